@@ -1,0 +1,267 @@
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QThread>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+struct ScriptState {
+    int depth = 0;
+    QList<int> buttons;
+    QStringList texts;
+    QList<ShownDialog> shown;
+    QList<ShellCall> shellCalls;
+    QList<QStringList> printed;
+};
+ScriptState& st()
+{
+    static ScriptState s;
+    return s;
+}
+
+QString defaultTitle()
+{
+    return QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Hemora")
+                                                         : QCoreApplication::applicationName();
+}
+
+int defaultButton(int buttons)
+{
+    const int set = buttons & 7;
+    const int def = (buttons & 768) / 256;  // 0, 1 or 2
+    static const QList<QList<int>> sets = {
+        {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore},
+        {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel}};
+    const auto& list = sets.value(set, sets[0]);
+    return list.value(def, list.first());
+}
+}  // namespace
+
+namespace script {
+void begin() { ++st().depth; }
+void end()
+{
+    if (st().depth > 0 && --st().depth == 0) {
+        st().buttons.clear();
+        st().texts.clear();
+        st().shown.clear();
+        st().shellCalls.clear();
+        st().printed.clear();
+    }
+}
+bool active() { return st().depth > 0; }
+void answer(int button) { st().buttons.append(button); }
+void answerText(const QString& text) { st().texts.append(text); }
+const QList<ShownDialog>& shown() { return st().shown; }
+QStringList shownPrompts()
+{
+    QStringList out;
+    for (const auto& d : st().shown) out << d.prompt;
+    return out;
+}
+void clearShown() { st().shown.clear(); }
+}  // namespace script
+
+int MsgBox(const QString& prompt, int buttons, const QString& title)
+{
+    const QString caption = title.isEmpty() ? defaultTitle() : title;
+    if (script::active()) {
+        int answer = st().buttons.isEmpty() ? defaultButton(buttons) : st().buttons.takeFirst();
+        st().shown.append({QStringLiteral("MsgBox"), prompt, caption, buttons, QString::number(answer)});
+        return answer;
+    }
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setText(prompt);
+    switch (buttons & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct B { int vb; QMessageBox::StandardButton qt; };
+    static const QList<QList<B>> sets = {
+        {{vbOK, QMessageBox::Ok}},
+        {{vbOK, QMessageBox::Ok}, {vbCancel, QMessageBox::Cancel}},
+        {{vbAbort, QMessageBox::Abort}, {vbRetry, QMessageBox::Retry}, {vbIgnore, QMessageBox::Ignore}},
+        {{vbYes, QMessageBox::Yes}, {vbNo, QMessageBox::No}, {vbCancel, QMessageBox::Cancel}},
+        {{vbYes, QMessageBox::Yes}, {vbNo, QMessageBox::No}},
+        {{vbRetry, QMessageBox::Retry}, {vbCancel, QMessageBox::Cancel}}};
+    const auto& set = sets.value(buttons & 7, sets[0]);
+    QMessageBox::StandardButtons std;
+    for (const auto& b : set) std |= b.qt;
+    box.setStandardButtons(std);
+    const int def = (buttons & 768) / 256;
+    box.setDefaultButton(set.value(def, set.first()).qt);
+    const int pressed = box.exec();
+    for (const auto& b : set)
+        if (b.qt == pressed) return b.vb;
+    // Escape on a box with Cancel gives Cancel; on other boxes the default answer.
+    return set.size() > 1 && (buttons & 7) != vbYesNo && (buttons & 7) != vbAbortRetryIgnore ? vbCancel
+                                                                                           : set.first().vb;
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    const QString caption = title.isEmpty() ? defaultTitle() : title;
+    if (script::active()) {
+        const QString answer = st().texts.isEmpty() ? QString() : st().texts.takeFirst();
+        st().shown.append({QStringLiteral("InputBox"), prompt, caption, 0, answer});
+        return answer;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? text : QString();
+}
+
+QString Environ(const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
+
+QString ComputerName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString ProgramFolder()
+{
+    QString home = qEnvironmentVariable("HEMORA_HOME");
+    if (home.isEmpty()) {
+        home = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    }
+    home = QDir::cleanPath(QDir::fromNativeSeparators(home));
+    while (home.size() > 1 && home.endsWith('/')) home.chop(1);
+    return home;
+}
+
+QString ProgramFile(const QString& fileName) { return ProgramFolder() + QLatin1Char('/') + fileName; }
+
+QString ProgramName() { return QStringLiteral("hemora"); }
+
+OsInfo SystemInfo()
+{
+    OsInfo info;
+    info.platform = QSysInfo::kernelType().isEmpty() ? QSysInfo::productType() : QSysInfo::kernelType();
+    if (!info.platform.isEmpty()) info.platform[0] = info.platform[0].toUpper();
+    const QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
+    info.version = parts.value(0, QStringLiteral("0")) + QLatin1Char('.') + parts.value(1, QStringLiteral("0"));
+    QString build = parts.value(2);
+    qsizetype i = 0;
+    while (i < build.size() && build[i].isDigit()) ++i;
+    info.build = build.left(i).isEmpty() ? QStringLiteral("0") : build.left(i);
+    info.servicePack = QSysInfo::prettyProductName();
+    return info;
+}
+
+bool ShellOpen(const QString& target, const QString& verb)
+{
+    if (script::active()) {
+        st().shellCalls.append({QStringLiteral("ShellOpen:") + verb, target, {}});
+        return true;
+    }
+    if (verb.compare(QStringLiteral("print"), Qt::CaseInsensitive) == 0) {
+        return QProcess::startDetached(QStringLiteral("lp"), {target});
+    }
+    const QUrl url = target.contains(QLatin1Char(':')) && !QFileInfo::exists(target) ? QUrl(target)
+                                                                                    : QUrl::fromLocalFile(target);
+    return QDesktopServices::openUrl(url);
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir)
+{
+    if (script::active()) {
+        st().shellCalls.append({QStringLiteral("StartProgram"), program, arguments});
+        return true;
+    }
+    return QProcess::startDetached(program, arguments, workingDir);
+}
+
+const QList<ShellCall>& shellCalls() { return st().shellCalls; }
+void clearShellCalls() { st().shellCalls.clear(); }
+
+void SetClipboardText(const QString& text)
+{
+    if (auto* cb = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr) cb->setText(text);
+}
+QString ClipboardText()
+{
+    auto* cb = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
+    return cb ? cb->text() : QString();
+}
+void ClearClipboard()
+{
+    if (auto* cb = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr) cb->clear();
+}
+
+void Beep()
+{
+    if (!script::active() && qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+bool PrintLines(const QStringList& lines, const QString& jobName)
+{
+    if (script::active()) {
+        st().printed.append(lines);
+        return true;
+    }
+    const QString pdf = qEnvironmentVariable("HEMORA_PRINT_PDF");
+    std::unique_ptr<QPagedPaintDevice> device;
+    if (!pdf.isEmpty()) {
+        auto writer = std::make_unique<QPdfWriter>(pdf);
+        writer->setTitle(jobName);
+        writer->setPageSize(QPageSize(QPageSize::A4));
+        device = std::move(writer);
+    } else {
+        if (QPrinterInfo::defaultPrinter().isNull()) return false;
+        auto printer = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+        printer->setDocName(jobName);
+        device = std::move(printer);
+    }
+    QPainter painter;
+    if (!painter.begin(device.get())) return false;
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().lineSpacing();
+    const int pageHeight = painter.viewport().height();
+    int y = lineHeight;
+    for (const QString& line : lines) {
+        if (y > pageHeight - lineHeight) {
+            device->newPage();
+            y = lineHeight;
+        }
+        painter.drawText(0, y, line);
+        y += lineHeight;
+    }
+    painter.end();
+    return true;
+}
+const QList<QStringList>& printedJobs() { return st().printed; }
+void clearPrintedJobs() { st().printed.clear(); }
+
+void DoEvents()
+{
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void Sleep(int milliseconds)
+{
+    if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+}  // namespace platform

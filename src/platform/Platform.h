@@ -1,0 +1,107 @@
+// Stand-ins for what the program took from the desktop platform: message and input boxes,
+// environment, program folder, shell open, program start, clipboard, beep, plain printing.
+// In tests the dialogs answer from a script and every text shown is recorded.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// Message box constants with the values the system's code was written against.
+enum : int {
+    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5,
+    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
+    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+    vbSystemModal = 4096,
+};
+enum : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+// Shows a message box and returns the button pressed (vbOK, vbYes, ...).
+int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title = QString());
+// Shows an input box; returns the text entered, "" when cancelled (as the original did).
+QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString());
+
+// One recorded dialog, as the script saw it.
+struct ShownDialog {
+    QString kind;      // "MsgBox" or "InputBox"
+    QString prompt;
+    QString title;
+    int buttons = 0;
+    QString answer;    // button number or the text returned
+};
+
+// Scripted dialogs for tests: while active, no window opens; answers are taken in order.
+// With no answer queued a message box returns its default button and an input box "".
+namespace script {
+void begin();
+void end();
+bool active();
+void answer(int button);                   // next MsgBox answer
+void answerText(const QString& text);      // next InputBox answer
+const QList<ShownDialog>& shown();
+QStringList shownPrompts();
+void clearShown();
+}  // namespace script
+
+// RAII helper for tests.
+struct ScriptedDialogs {
+    ScriptedDialogs() { script::begin(); }
+    ~ScriptedDialogs() { script::end(); }
+};
+
+// Environment and identity of the workstation.
+QString Environ(const QString& name);
+QString ComputerName();
+// The workstation folder: HEMORA_HOME, else the folder of the executable. Never ends in a separator.
+QString ProgramFolder();
+// Path of a file in the workstation folder.
+QString ProgramFile(const QString& fileName);
+// The program file's name without extension ("hemora").
+QString ProgramName();
+int VersionMajor();
+int VersionMinor();
+int VersionRevision();
+
+// Operating system identification for protocols.
+struct OsInfo {
+    QString platform;   // e.g. "Linux"
+    QString version;    // "major.minor"
+    QString build;      // build text
+    QString servicePack;
+};
+OsInfo SystemInfo();
+
+// Shell: open a file, a "mailto:" address or print a file ("print" verb). Returns false on failure.
+bool ShellOpen(const QString& target, const QString& verb = QStringLiteral("open"));
+// Starts a program detached, without a shell: the path and each argument apart.
+bool StartProgram(const QString& program, const QStringList& arguments = {}, const QString& workingDir = {});
+
+// Recording of shell and program calls for tests (active while dialogs are scripted).
+struct ShellCall { QString kind; QString target; QStringList arguments; };
+const QList<ShellCall>& shellCalls();
+void clearShellCalls();
+
+// Clipboard text.
+void SetClipboardText(const QString& text);
+QString ClipboardText();
+void ClearClipboard();
+
+// Default beep.
+void Beep();
+
+// Prints plain text lines on the default printer. With HEMORA_PRINT_PDF set, the job is written to
+// that PDF file instead; while dialogs are scripted the lines are recorded and nothing is printed.
+bool PrintLines(const QStringList& lines, const QString& jobName = QString());
+const QList<QStringList>& printedJobs();
+void clearPrintedJobs();
+
+// Lets pending window events run once.
+void DoEvents();
+
+// Sleep on the calling thread (milliseconds) while keeping no events pending.
+void Sleep(int milliseconds);
+
+}  // namespace platform
