@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Hemora and starts it on a demo site: a local SQLite database and
+# the workstation's registry file, created under build/demo on the first start.
+#   HEMORA_DEMO_DIR   the demo site's folder (default: <build>/demo); delete it to start afresh
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${HEMORA_BUILD_DIR:-$root/build}"
+demo="${HEMORA_DEMO_DIR:-$build/demo}"
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" hemora hemora-setup
+
+mkdir -p "$demo/home" "$demo/dayly"
+db="$demo/hemora.db"
+if [[ ! -f "$db" ]]; then
+  # Created under another name first, so an interrupted set-up leaves no half site behind.
+  rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db.new-journal"
+  "$build/tools/setup/hemora-setup" --sqlite "$db.new"
+  mv "$db.new" "$db"
+fi
+
+reports="$root/templates"
+if [[ ! -d "$reports" ]]; then
+  reports="$demo/reports"
+  mkdir -p "$reports"
+fi
+
+# A value of a registry export: backslash and quote escaped.
+reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
+
+# The workstation's machine settings, in the registry editor's export format (written on every
+# start so that moved folders are followed). A DSN keeps these values from being replaced by the
+# user settings' fall-back.
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n'
+  printf '"DB_ART"=%s\r\n' "$(reg ACCESS)"
+  printf '"Ext_Data"=%s\r\n' "$(reg "$db")"
+  printf '"Connect"=%s\r\n' "$(reg "")"
+  printf '"REPORT_PATH"=%s\r\n' "$(reg "$reports")"
+  printf '"DSN"=%s\r\n' "$(reg HEMORA_DEMO)"
+  printf '"DATABASE"=%s\r\n' "$(reg "")"
+  printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n'
+  printf '"KONSERVEN"=%s\r\n' "$(reg '\KONS.LOG')"
+  printf '"PATSTAMM"=%s\r\n' "$(reg '\PATSTAMM.LOG')"
+  printf '"DIAMED"=%s\r\n' "$(reg '\DIAMED.LOG')"
+  printf '"ERROR"=%s\r\n' "$(reg '\ERROR.LOG')"
+  printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n'
+  printf '"PFAD_DAYLY"=%s\r\n' "$(reg "$demo/dayly")"
+} >"$demo/registry.reg"
+[[ -f "$demo/user.reg" ]] || printf 'Windows Registry Editor Version 5.00\r\n\r\n' >"$demo/user.reg"
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "Run the demo under a virtual display:  xvfb-run -a $0" >&2
+  exit 1
+fi
+
+export HEMORA_REGISTRY="$demo/registry.reg"
+export HEMORA_USER_REGISTRY="$demo/user.reg"
+export HEMORA_HOME="$demo/home"
+exec "$build/src/hemora" "$@"
