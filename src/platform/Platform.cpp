@@ -149,7 +149,11 @@ QString ProgramFolder()
     return home;
 }
 
-QString ProgramFile(const QString& fileName) { return ProgramFolder() + QLatin1Char('/') + fileName; }
+QString ProgramFile(const QString& fileName)
+{
+    const QString folder = ProgramFolder();
+    return folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
+}
 
 QString ProgramName() { return QStringLiteral("hemora"); }
 
