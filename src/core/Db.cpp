@@ -1,0 +1,690 @@
+#include "core/Db.h"
+
+#include "core/HemoraError.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QSqlRecord>
+#include <QThread>
+#include <sqlite3.h>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace hemora::db {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+const QString kServerKinds[] = {QStringLiteral("ORACLE"), QStringLiteral("INFORMIX"), QStringLiteral("SQLSERVER")};
+
+bool isServerKind(const QString& dbArt)
+{
+    for (const auto& k : kServerKinds)
+        if (dbArt == k) return true;  // case-sensitive, as the kind was always written
+    return false;
+}
+
+// ---- SQLite functions of the original dialect ----
+
+QString argText(sqlite3_value* v)
+{
+    const auto* t = reinterpret_cast<const char16_t*>(sqlite3_value_text16(v));
+    return t ? QString::fromUtf16(t, sqlite3_value_bytes16(v) / 2) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    sqlite3_result_text16(ctx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+}
+
+bool anyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+    return false;
+}
+
+void fnUcase(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).toUpper());
+}
+void fnLcase(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).toLower());
+}
+void fnLen(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    sqlite3_result_int(c, static_cast<int>(argText(v[0]).size()));
+}
+void fnLeft(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).left(qMax(0, sqlite3_value_int(v[1]))));
+}
+void fnRight(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).right(qMax(0, sqlite3_value_int(v[1]))));
+}
+void fnMid(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    const QString s = argText(v[0]);
+    const int start = qMax(1, sqlite3_value_int(v[1]));
+    resultText(c, n > 2 ? s.mid(start - 1, qMax(0, sqlite3_value_int(v[2]))) : s.mid(start - 1));
+}
+void fnNz(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) != SQLITE_NULL) return sqlite3_result_value(c, v[0]);
+    if (n > 1) return sqlite3_result_value(c, v[1]);
+    sqlite3_result_text(c, "", 0, SQLITE_STATIC);
+}
+void fnCstr(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]));
+}
+
+void registerSqliteFunctions(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
+    if (!h) return;
+    struct F { const char* name; int args; void (*fn)(sqlite3_context*, int, sqlite3_value**); };
+    static const F fns[] = {
+        {"ucase", 1, fnUcase}, {"lcase", 1, fnLcase}, {"len", 1, fnLen}, {"hm_left", 2, fnLeft},
+        {"hm_right", 2, fnRight}, {"mid", 2, fnMid}, {"mid", 3, fnMid}, {"nz", 1, fnNz}, {"nz", 2, fnNz},
+        {"cstr", 1, fnCstr},
+    };
+    for (const auto& f : fns)
+        sqlite3_create_function_v2(h, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
+                                   nullptr, nullptr);
+}
+
+// ---- errors ----
+
+QString firstWord(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\w+)"));
+    const auto m = re.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+// The SQLSTATEs of the last call on an ODBC handle (Qt reports only the driver's native number).
+QString odbcStates(const QVariant& handle, SQLSMALLINT type)
+{
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
+        return {};
+    SQLHANDLE h = *static_cast<SQLHANDLE const*>(handle.data());
+    if (!h) return {};
+    QStringList states;
+    for (SQLSMALLINT i = 1; i <= 3; ++i) {
+        SQLCHAR state[6] = {0};
+        SQLINTEGER native = 0;
+        SQLCHAR msg[2];
+        SQLSMALLINT len = 0;
+        const SQLRETURN r = SQLGetDiagRecA(type, h, i, state, &native, msg, sizeof msg, &len);
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
+        states << QString::fromLatin1(reinterpret_cast<const char*>(state), 5);
+    }
+    return states.join(QLatin1Char(';'));
+}
+
+[[noreturn]] void raise(const QSqlError& e, const QString& sql, bool server, const QString& states = {})
+{
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    text = maskConnect(text);
+    const QString native = server && !states.isEmpty() ? states : e.nativeErrorCode();
+    if (!server) {
+        const int code = native.toInt();
+        const int primary = code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw HemoraError(err::Locked, text, native, sql);
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ||
+            text.contains(QLatin1String("UNIQUE constraint")))
+            throw HemoraError(err::DuplicateKey, text, native, sql);
+        if (text.contains(QLatin1String("syntax error"))) {
+            const QString verb = firstWord(sql);
+            const long n = verb == QLatin1String("UPDATE") ? err::SyntaxUpdate
+                           : verb == QLatin1String("INSERT") ? err::SyntaxInsert
+                                                             : err::SyntaxQueryExpr;
+            throw HemoraError(n, text, native, sql);
+        }
+        throw HemoraError(err::DbEngine, text, native, sql);
+    }
+    // ODBC: the native code carries the SQLSTATE(s).
+    if (native.contains(QLatin1String("23505"))) throw HemoraError(err::DuplicateKey, text, native, sql);
+    if (native.contains(QLatin1String("40001")) || native.contains(QLatin1String("40P01")))
+        throw HemoraError(err::SerializationFailure, text, native, sql);
+    if (native.startsWith(QLatin1String("08")) || native.contains(QLatin1String(";08")) ||
+        native.contains(QLatin1String("57P01")))
+        throw HemoraError(err::ObjectInvalid, text, native, sql);
+    throw HemoraError(err::OdbcCallFailed, text, native, sql);
+}
+
+bool isTransient(long number) { return number == err::Locked || number == err::SerializationFailure; }
+
+}  // namespace
+
+QString maskConnect(const QString& connect)
+{
+    static const QRegularExpression re(QStringLiteral("((?:PWD|PASSWORD)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = connect;
+    out.replace(re, QStringLiteral("\\1***"));
+    return out;
+}
+
+QVariant bindValue(const QVariant& v)
+{
+    if (!v.isValid()) return QVariant(QMetaType::fromType<QString>());
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+    return v;
+}
+
+// ---- Database ----
+
+Database::~Database() { close(); }
+
+Database::Database(Database&& o) noexcept { *this = std::move(o); }
+
+Database& Database::operator=(Database&& o) noexcept
+{
+    if (this != &o) {
+        close();
+        connectionName_ = std::exchange(o.connectionName_, QString());
+        dbArt_ = o.dbArt_;
+        describe_ = o.describe_;
+        server_ = o.server_;
+        closed_ = std::exchange(o.closed_, false);
+        engine_ = o.engine_;
+        txDepth_ = std::exchange(o.txDepth_, 0);
+    }
+    return *this;
+}
+
+Database Database::open(const QString& dbArt, const QString& name, const QString& connect)
+{
+    if (isServerKind(dbArt)) {
+        QString c = connect.trimmed();
+        if (c.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive)) c = c.mid(5);
+        const bool namesSource = c.contains(QRegularExpression(QStringLiteral("(^|;)\\s*(DRIVER|DSN|FILEDSN)\\s*="),
+                                                               QRegularExpression::CaseInsensitiveOption));
+        if (!namesSource && !name.isEmpty()) c = QStringLiteral("DSN=") + name + (c.isEmpty() ? QString() : QLatin1Char(';') + c);
+        return openOdbc(c, dbArt);
+    }
+    Database d = openSqlite(name, false);
+    d.dbArt_ = dbArt;
+    return d;
+}
+
+Database Database::openSqlite(const QString& path, bool create)
+{
+    if (path.isEmpty() || (!create && !QFileInfo::exists(path)))
+        throw HemoraError(err::FileNotFoundDb, err::text(err::FileNotFoundDb) + QStringLiteral(" (") + path + QLatin1Char(')'));
+    Database d;
+    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    d.dbArt_ = QStringLiteral("ACCESS");
+    d.describe_ = path;
+    d.engine_ = schema::Engine::SQLite;
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.connectionName_);
+        q.setDatabaseName(path);
+        q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!q.open()) {
+            const QSqlError e = q.lastError();
+            q = QSqlDatabase();
+            QSqlDatabase::removeDatabase(d.connectionName_);
+            d.connectionName_.clear();
+            throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), path);
+        }
+        registerSqliteFunctions(q);
+    }
+    // Several workstations share one file: readers never block the writer.
+    d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    d.executePassThrough(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return d;
+}
+
+Database Database::openOdbc(const QString& connect, const QString& dbArt)
+{
+    Database d;
+    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    d.dbArt_ = dbArt;
+    d.server_ = true;
+    d.describe_ = maskConnect(connect);
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), d.connectionName_);
+        q.setDatabaseName(connect);
+        if (!q.open()) {
+            const QSqlError e = q.lastError();
+            q = QSqlDatabase();
+            QSqlDatabase::removeDatabase(d.connectionName_);
+            d.connectionName_.clear();
+            throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), d.describe_);
+        }
+        // PostgreSQL is the server we run and test on; its DDL is the one rendered for servers.
+        d.engine_ = schema::Engine::PostgreSQL;
+    }
+    return d;
+}
+
+bool Database::isOpen() const { return isSet() && !closed_ && QSqlDatabase::database(connectionName_, false).isOpen(); }
+
+void Database::close()
+{
+    if (connectionName_.isEmpty()) return;
+    {
+        QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
+        if (q.isOpen()) q.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    connectionName_.clear();
+    closed_ = true;
+    txDepth_ = 0;
+}
+
+QString Database::describe() const { return describe_; }
+
+QSqlDatabase Database::qt() const
+{
+    checkUsable();
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+void Database::checkUsable() const
+{
+    if (closed_) throw HemoraError(err::ObjectInvalid);
+    if (connectionName_.isEmpty()) throw HemoraError(err::ObjectNotSet);
+}
+
+QString Database::prepareLocal(const QString& sql) const
+{
+    // LEFT and RIGHT are keywords of the local engine; as functions they become hm_left / hm_right.
+    if (sql.indexOf(QLatin1String("left"), 0, Qt::CaseInsensitive) < 0 &&
+        sql.indexOf(QLatin1String("right"), 0, Qt::CaseInsensitive) < 0)
+        return sql;
+    QString out;
+    out.reserve(sql.size() + 8);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == close) {
+                    if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'))) ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            qsizetype k = j;
+            while (k < n && sql[k].isSpace()) ++k;
+            const bool call = k < n && sql[k] == QLatin1Char('(');
+            if (call && word.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0) out += QLatin1String("hm_left");
+            else if (call && word.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0) out += QLatin1String("hm_right");
+            else out += word;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+int Database::run(const QString& sql, const Params& params, bool local)
+{
+    checkUsable();
+    QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
+    if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
+    const QString text = local && !server_ ? prepareLocal(sql) : sql;
+    QSqlQuery query(q);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = query.exec(text);
+    } else {
+        ok = query.prepare(text);
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindValue(params[i]));
+            ok = query.exec();
+        }
+    }
+    if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
+    return query.numRowsAffected();
+}
+
+int Database::execute(const QString& sql, const Params& params) { return run(sql, params, true); }
+
+int Database::executePassThrough(const QString& sql, const Params& params) { return run(sql, params, false); }
+
+Recordset Database::query(const QString& sql, const Params& params)
+{
+    checkUsable();
+    QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
+    if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
+    const QString text = server_ ? sql : prepareLocal(sql);
+    QSqlQuery query(q);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(text);
+    if (ok) {
+        for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindValue(params[i]));
+        ok = query.exec();
+    }
+    if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
+    QStringList cols;
+    const QSqlRecord rec = query.record();
+    for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
+    std::vector<QVariantList> rows;
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(cols.size());
+        for (int i = 0; i < cols.size(); ++i) row << query.value(i);
+        rows.push_back(std::move(row));
+    }
+    if (query.lastError().isValid()) raise(query.lastError(), sql, server_);
+    return Recordset(std::move(cols), std::move(rows));
+}
+
+std::optional<QVariant> Database::scalar(const QString& sql, const Params& params)
+{
+    Recordset rs = query(sql, params);
+    if (rs.isEOF() || rs.columns().isEmpty()) return std::nullopt;
+    return rs.field(0);
+}
+
+void Database::transaction(const std::function<void()>& body, int attempts)
+{
+    checkUsable();
+    if (txDepth_ > 0) {
+        body();
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
+        try {
+            if (server_) {
+                if (!q.transaction()) raise(q.lastError(), QStringLiteral("BEGIN"), true);
+            } else {
+                executePassThrough(QStringLiteral("BEGIN IMMEDIATE"));
+            }
+            txDepth_ = 1;
+            body();
+            txDepth_ = 0;
+            if (server_) {
+                if (!q.commit())
+                    raise(q.lastError(), QStringLiteral("COMMIT"), true, odbcStates(q.driver()->handle(), SQL_HANDLE_DBC));
+            } else {
+                executePassThrough(QStringLiteral("COMMIT"));
+            }
+            return;
+        } catch (const HemoraError& e) {
+            const bool began = txDepth_ > 0 || e.where() == QLatin1String("COMMIT");
+            txDepth_ = 0;
+            if (isSet() && !closed_) {
+                if (server_) q.rollback();
+                else {
+                    QSqlQuery rb(q);
+                    rb.exec(QStringLiteral("ROLLBACK"));
+                }
+            }
+            Q_UNUSED(began);
+            if (!isTransient(e.number()) || attempt >= attempts) throw;
+            QThread::msleep(static_cast<unsigned long>(25 * attempt * attempt));
+        } catch (...) {
+            txDepth_ = 0;
+            if (isSet() && !closed_) {
+                if (server_) q.rollback();
+                else {
+                    QSqlQuery rb(q);
+                    rb.exec(QStringLiteral("ROLLBACK"));
+                }
+            }
+            throw;
+        }
+    }
+}
+
+void Database::createSchema(const schema::Catalog& catalog)
+{
+    const QStringList statements = catalog.createStatements(engine_);
+    transaction([&] {
+        for (const auto& s : statements) execute(s);
+    });
+}
+
+int Database::schemaVersion()
+{
+    try {
+        const auto v = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
+        return v ? v->toInt() : 0;
+    } catch (const HemoraError&) {
+        if (server_ && txDepth_ > 0) throw;  // an aborted server transaction must be rolled back by its owner
+        return 0;
+    }
+}
+
+void Database::upgradeSchema(const schema::Catalog& catalog)
+{
+    const int have = schemaVersion();
+    if (have > catalog.version())
+        throw HemoraError(err::CannotOpenDb,
+                          QStringLiteral("Die Datenbank hat die Version %1; dieses Programm kennt nur Version %2.")
+                              .arg(have)
+                              .arg(catalog.version()));
+    for (int v = have + 1; v <= catalog.version(); ++v) {
+        for (const auto& step : catalog.upgrades()) {
+            if (step.version != v) continue;
+            transaction([&] {
+                for (const auto& s : engine_ == schema::Engine::SQLite ? step.sqlite : step.postgres) execute(s);
+                execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {v});
+            });
+        }
+    }
+}
+
+// ---- Recordset ----
+
+Recordset::Recordset(QStringList columns, std::vector<QVariantList> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows))
+{
+}
+
+int Recordset::indexOf(const QString& name) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QVariant Recordset::field(int index) const
+{
+    if (pos_ >= rows_.size()) throw HemoraError(err::NoCurrentRecord);
+    if (index < 0 || index >= columns_.size()) throw HemoraError(err::ItemNotFound);
+    return rows_[pos_][index];
+}
+
+QVariant Recordset::field(const QString& name) const
+{
+    const int i = indexOf(name);
+    if (i < 0) throw HemoraError(err::ItemNotFound, err::text(err::ItemNotFound) + QStringLiteral(" (") + name + QLatin1Char(')'));
+    return field(i);
+}
+
+QString Recordset::text(const QString& name) const
+{
+    const QVariant v = field(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// ---- Dynaset ----
+
+Dynaset::Dynaset(Database& db, const QString& table, const QString& whereSql, const Params& params,
+                 const QString& orderBy, const QStringList& keyColumns)
+    : db_(db), table_(table), keys_(keyColumns)
+{
+    if (keys_.isEmpty()) {
+        if (const auto* t = schema::site().table(table)) keys_ = t->primaryKey;
+    }
+    if (keys_.isEmpty())
+        throw HemoraError(err::InternalError, QStringLiteral("Tabelle ohne Schlüssel: ") + table);
+    QString sql = QStringLiteral("SELECT * FROM ") + schema::Catalog::ident(table, db.engine());
+    if (!whereSql.isEmpty()) sql += QStringLiteral(" WHERE ") + whereSql;
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    rs_ = db.query(sql, params);
+    for (const auto& k : keys_)
+        if (rs_.indexOf(k) < 0) throw HemoraError(err::ItemNotFound, err::text(err::ItemNotFound) + QStringLiteral(" (") + k + QLatin1Char(')'));
+}
+
+QVariant Dynaset::field(const QString& name) const
+{
+    if (mode_ != Mode::None) {
+        const int i = rs_.indexOf(name);
+        if (i < 0) throw HemoraError(err::ItemNotFound, err::text(err::ItemNotFound) + QStringLiteral(" (") + name + QLatin1Char(')'));
+        return buffer_[i];
+    }
+    return rs_.field(name);
+}
+
+QString Dynaset::text(const QString& name) const
+{
+    const QVariant v = field(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void Dynaset::AddNew()
+{
+    mode_ = Mode::Add;
+    buffer_.clear();
+    for (int i = 0; i < rs_.columns().size(); ++i) buffer_ << QVariant();
+    changed_.assign(static_cast<size_t>(rs_.columns().size()), false);
+}
+
+void Dynaset::Edit()
+{
+    if (rs_.isEOF()) throw HemoraError(err::NoCurrentRecord);
+    mode_ = Mode::Edit;
+    buffer_ = rs_.rows()[static_cast<size_t>(rs_.AbsolutePosition())];
+    changed_.assign(static_cast<size_t>(rs_.columns().size()), false);
+}
+
+void Dynaset::setField(const QString& name, const QVariant& value)
+{
+    if (mode_ == Mode::None) throw HemoraError(err::NoCurrentRecord, QStringLiteral("Aktualisieren ohne AddNew oder Edit."));
+    const int i = rs_.indexOf(name);
+    if (i < 0) throw HemoraError(err::ItemNotFound, err::text(err::ItemNotFound) + QStringLiteral(" (") + name + QLatin1Char(')'));
+    buffer_[i] = value;
+    changed_[static_cast<size_t>(i)] = true;
+}
+
+void Dynaset::CancelUpdate()
+{
+    mode_ = Mode::None;
+    buffer_.clear();
+}
+
+void Dynaset::Update()
+{
+    const auto e = db_.engine();
+    const QStringList& cols = rs_.columns();
+    if (mode_ == Mode::Add) {
+        QStringList names, marks;
+        Params values;
+        for (int i = 0; i < cols.size(); ++i) {
+            if (!changed_[static_cast<size_t>(i)]) continue;
+            names << schema::Catalog::ident(cols[i], e);
+            marks << QStringLiteral("?");
+            values << buffer_[i];
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + schema::Catalog::ident(table_, e) + QStringLiteral(" (") +
+                            names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                            marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        db_.execute(sql, values);
+        lastInsertId_ = QVariant();
+        const auto* t = schema::site().table(table_);
+        bool counter = false;
+        if (t)
+            for (const auto& c : t->columns) counter = counter || c.type == schema::Type::Counter;
+        if (counter) {
+            const auto id = db_.scalar(db_.isServer() ? QStringLiteral("SELECT lastval()")
+                                                      : QStringLiteral("SELECT last_insert_rowid()"));
+            if (id) lastInsertId_ = *id;
+        }
+    } else if (mode_ == Mode::Edit) {
+        QStringList sets, where;
+        Params values;
+        for (int i = 0; i < cols.size(); ++i) {
+            if (!changed_[static_cast<size_t>(i)]) continue;
+            sets << schema::Catalog::ident(cols[i], e) + QStringLiteral(" = ?");
+            values << buffer_[i];
+        }
+        if (sets.isEmpty()) {
+            mode_ = Mode::None;
+            return;
+        }
+        const auto& original = rs_.rows()[static_cast<size_t>(rs_.AbsolutePosition())];
+        for (const auto& k : keys_) {
+            const int i = rs_.indexOf(k);
+            if (original[i].isNull()) {
+                where << schema::Catalog::ident(k, e) + QStringLiteral(" IS NULL");
+            } else {
+                where << schema::Catalog::ident(k, e) + QStringLiteral(" = ?");
+                values << original[i];
+            }
+        }
+        const QString sql = QStringLiteral("UPDATE ") + schema::Catalog::ident(table_, e) + QStringLiteral(" SET ") +
+                            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        if (db_.execute(sql, values) < 1) throw HemoraError(err::NoCurrentRecord);
+        // The record set shows the edited row from now on.
+        auto rows = rs_.rows();
+        rows[static_cast<size_t>(rs_.AbsolutePosition())] = buffer_;
+        const int pos = rs_.AbsolutePosition();
+        rs_ = Recordset(rs_.columns(), std::move(rows));
+        rs_.setAbsolutePosition(pos);
+    } else {
+        throw HemoraError(err::NoCurrentRecord, QStringLiteral("Aktualisieren ohne AddNew oder Edit."));
+    }
+    mode_ = Mode::None;
+}
+
+void Dynaset::Delete()
+{
+    if (rs_.isEOF()) throw HemoraError(err::NoCurrentRecord);
+    const auto e = db_.engine();
+    QStringList where;
+    Params values;
+    for (const auto& k : keys_) {
+        const QVariant v = rs_.field(k);
+        if (v.isNull()) {
+            where << schema::Catalog::ident(k, e) + QStringLiteral(" IS NULL");
+        } else {
+            where << schema::Catalog::ident(k, e) + QStringLiteral(" = ?");
+            values << v;
+        }
+    }
+    db_.execute(QStringLiteral("DELETE FROM ") + schema::Catalog::ident(table_, e) + QStringLiteral(" WHERE ") +
+                    where.join(QStringLiteral(" AND ")),
+                values);
+}
+
+}  // namespace hemora::db

@@ -1,0 +1,168 @@
+// Database access. A Database is one connection of its own (a screen or helper opens one and
+// closes it when done). Kind "ACCESS" (or empty) is the local database file, SQLite here; the
+// server kinds "SQLSERVER", "ORACLE", "INFORMIX" are reached through ODBC with the connect string.
+// Every failure is raised as HemoraError; every value is a bound parameter ("?" placeholders).
+#pragma once
+#include "core/Schema.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QSqlDatabase>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace hemora::db {
+
+using Params = QVariantList;
+
+class Recordset;
+
+class Database {
+public:
+    Database() = default;  // not set: any use raises error 91
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens by kind: dbArt "ORACLE", "INFORMIX" or "SQLSERVER" (exact) is a server through ODBC
+    // with the connect string (a leading "ODBC;" is dropped; DSN=name is used when the string names
+    // no driver or data source); anything else is the local file `name`, which must exist.
+    static Database open(const QString& dbArt, const QString& name, const QString& connect);
+    // The local file; with create, a missing file is created.
+    static Database openSqlite(const QString& path, bool create = false);
+    // A server through ODBC.
+    static Database openOdbc(const QString& connect, const QString& dbArt = QStringLiteral("SQLSERVER"));
+
+    bool isSet() const { return !connectionName_.isEmpty(); }
+    bool isOpen() const;
+    void close();  // later use raises 3420
+
+    // The kind this handle was opened with ("ACCESS" for the local file).
+    const QString& dbArt() const { return dbArt_; }
+    bool isServer() const { return server_; }
+    schema::Engine engine() const { return engine_; }
+    // The file name or the connect string with its password masked: safe for logs and screens.
+    QString describe() const;
+
+    // Runs an action statement; returns the number of rows affected.
+    int execute(const QString& sql, const Params& params = {});
+    // Runs the statement unchanged on the connection (no local rewriting).
+    int executePassThrough(const QString& sql, const Params& params = {});
+    // A read ("snapshot"): all rows, read at once, the statement closed.
+    Recordset query(const QString& sql, const Params& params = {});
+    // The first column of the first row; std::nullopt when there is no row.
+    std::optional<QVariant> scalar(const QString& sql, const Params& params = {});
+
+    // One unit of work: begins (SQLite: BEGIN IMMEDIATE), runs the body, commits; rolls back on any
+    // error and raises it. The whole unit is retried on transient errors only (busy, serialization
+    // failure, deadlock), at most `attempts` times. A unit inside a unit joins the outer one.
+    void transaction(const std::function<void()>& body, int attempts = 4);
+    bool inTransaction() const { return txDepth_ > 0; }
+
+    // Creates every table, view and function of the catalogue (a new, empty database).
+    void createSchema(const schema::Catalog& catalog);
+    // The schema version recorded in the database (0 when none).
+    int schemaVersion();
+    // Brings an older database to the catalogue's version step by step; refuses a newer one.
+    void upgradeSchema(const schema::Catalog& catalog);
+
+    QSqlDatabase qt() const;
+
+private:
+    void checkUsable() const;
+    QString prepareLocal(const QString& sql) const;
+    int run(const QString& sql, const Params& params, bool local);
+
+    QString connectionName_;
+    QString dbArt_;
+    QString describe_;
+    bool server_ = false;
+    bool closed_ = false;
+    schema::Engine engine_ = schema::Engine::SQLite;
+    int txDepth_ = 0;
+};
+
+// Rows read at once; navigation as the system's record sets had it.
+class Recordset {
+public:
+    Recordset() = default;
+    Recordset(QStringList columns, std::vector<QVariantList> rows);
+
+    bool EOF_() const { return pos_ >= rows_.size(); }
+    bool isEOF() const { return EOF_(); }
+    bool BOF() const { return rows_.empty(); }
+    void MoveNext() { if (pos_ < rows_.size()) ++pos_; }
+    void MoveFirst() { pos_ = 0; }
+    void MoveLast() { pos_ = rows_.empty() ? 0 : rows_.size() - 1; }
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int AbsolutePosition() const { return static_cast<int>(pos_); }
+    void setAbsolutePosition(int pos) { pos_ = static_cast<size_t>(pos); }
+
+    // Field of the current row by name (case-insensitive) or index; raises 3021 without a current
+    // row and 3265 for an unknown name. A NULL is an invalid-free null QVariant (isNull()).
+    QVariant field(const QString& name) const;
+    QVariant field(int index) const;
+    QVariant operator[](const QString& name) const { return field(name); }
+    // The field as text: "" for NULL.
+    QString text(const QString& name) const;
+    bool isNull(const QString& name) const { return field(name).isNull(); }
+    bool hasField(const QString& name) const { return indexOf(name) >= 0; }
+    int indexOf(const QString& name) const;
+
+    const QStringList& columns() const { return columns_; }
+    const std::vector<QVariantList>& rows() const { return rows_; }
+
+private:
+    QStringList columns_;
+    std::vector<QVariantList> rows_;
+    size_t pos_ = 0;
+};
+
+// An editable record set over one table: AddNew / Edit / Update / Delete written back by the row's
+// key columns (the catalogue's primary key unless given).
+class Dynaset {
+public:
+    Dynaset(Database& db, const QString& table, const QString& whereSql = QString(), const Params& params = {},
+            const QString& orderBy = QString(), const QStringList& keyColumns = {});
+
+    bool isEOF() const { return rs_.isEOF(); }
+    void MoveNext() { rs_.MoveNext(); }
+    void MoveFirst() { rs_.MoveFirst(); }
+    int RecordCount() const { return rs_.RecordCount(); }
+    QVariant field(const QString& name) const;
+    QString text(const QString& name) const;
+
+    void AddNew();
+    void Edit();
+    void setField(const QString& name, const QVariant& value);
+    // Writes the new or edited row; an edited row that no longer exists raises 3021.
+    void Update();
+    void CancelUpdate();
+    // Deletes the current row by its key.
+    void Delete();
+    // The value of a counter column after AddNew/Update (the new row's key).
+    QVariant lastInsertId() const { return lastInsertId_; }
+
+private:
+    enum class Mode { None, Add, Edit };
+    Database& db_;
+    QString table_;
+    QStringList keys_;
+    Recordset rs_;
+    Mode mode_ = Mode::None;
+    QVariantList buffer_;
+    std::vector<bool> changed_;
+    QVariant lastInsertId_;
+};
+
+// A connect string with every password (PWD=, Password=) replaced by "***".
+QString maskConnect(const QString& connect);
+
+// Binds a value: bool becomes -1 / 0, an invalid QVariant becomes NULL.
+QVariant bindValue(const QVariant& v);
+
+}  // namespace hemora::db

@@ -1,0 +1,45 @@
+// Process-wide values set once at start-up and log-on and held until the program ends.
+// gPwd and gReportLogon hold the database password: never log, trace or show them.
+#pragma once
+#include <QString>
+
+namespace hemora {
+
+// Registry configuration of the workstation.
+inline QString gDbName;
+inline QString gDbConnect;
+inline QString gDbArt;
+inline QString gReportPath;
+inline QString gDsn;
+inline QString gUid;
+inline QString gPwd;
+inline QString gDatabase;
+inline QString gReportLogon;
+inline QString gDaylyPath;
+inline QString gEdiSendPath;
+inline QString gEdiTrx400;
+inline QString gTempTaleFilePath;
+inline QString gTempTaleProgramPath;
+inline QString gTempTaleRechner;
+inline QString gDiaData;
+inline QString gStartDb;
+inline QString gLogKonserven;
+inline QString gLogPatstamm;
+inline QString gLogDiamed;
+inline QString gLogError;
+
+// Workstation and logged-on user.
+inline QString gWorkstation;
+inline QString gUserCode;
+inline short gUserLevel = 0;
+inline QString gUserSurname;
+inline QString gUserDisplayName;
+inline QString gUserArztCode;
+inline QString gUserGroup;
+inline int gLoggedOn = 0;
+inline short gAppWindowCount = 0;
+
+// Statement trace switch (setting IDU_TRACE): on when exactly 1. Callers may set it.
+inline int gIduTrace = 0;
+
+}  // namespace hemora

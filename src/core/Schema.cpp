@@ -1,0 +1,178 @@
+#include "core/Schema.h"
+
+#include "core/HemoraError.h"
+
+#include <QSet>
+
+namespace hemora::schema {
+
+const Column* Table::column(const QString& n) const
+{
+    for (const auto& c : columns)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+Table& Catalog::add(Table table)
+{
+    if (this->table(table.name) || view(table.name))
+        throw HemoraError(err::InternalError, QStringLiteral("Tabelle doppelt im Katalog: ") + table.name);
+    tables_.push_back(std::move(table));
+    return tables_.back();
+}
+
+void Catalog::addView(View v)
+{
+    if (table(v.name) || view(v.name))
+        throw HemoraError(err::InternalError, QStringLiteral("Sicht doppelt im Katalog: ") + v.name);
+    views_.push_back(std::move(v));
+}
+
+void Catalog::addUpgrade(Upgrade step) { upgrades_.push_back(std::move(step)); }
+
+const Table* Catalog::table(const QString& name) const
+{
+    for (const auto& t : tables_)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+const View* Catalog::view(const QString& name) const
+{
+    for (const auto& v : views_)
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0) return &v;
+    return nullptr;
+}
+
+QString Catalog::ident(const QString& name, Engine engine)
+{
+    // Words that cannot stand as bare column or table names on one of the engines.
+    static const QSet<QString> reserved = {
+        QStringLiteral("all"), QStringLiteral("analyse"), QStringLiteral("analyze"), QStringLiteral("and"),
+        QStringLiteral("any"), QStringLiteral("array"), QStringLiteral("as"), QStringLiteral("asc"),
+        QStringLiteral("both"), QStringLiteral("case"), QStringLiteral("cast"), QStringLiteral("check"),
+        QStringLiteral("collate"), QStringLiteral("column"), QStringLiteral("constraint"), QStringLiteral("create"),
+        QStringLiteral("current_date"), QStringLiteral("current_time"), QStringLiteral("current_user"),
+        QStringLiteral("default"), QStringLiteral("desc"), QStringLiteral("distinct"), QStringLiteral("do"),
+        QStringLiteral("else"), QStringLiteral("end"), QStringLiteral("except"), QStringLiteral("false"),
+        QStringLiteral("for"), QStringLiteral("foreign"), QStringLiteral("from"), QStringLiteral("grant"),
+        QStringLiteral("group"), QStringLiteral("having"), QStringLiteral("in"), QStringLiteral("index"),
+        QStringLiteral("into"), QStringLiteral("is"), QStringLiteral("join"), QStringLiteral("key"),
+        QStringLiteral("leading"), QStringLiteral("left"), QStringLiteral("limit"), QStringLiteral("not"),
+        QStringLiteral("null"), QStringLiteral("offset"), QStringLiteral("on"), QStringLiteral("only"),
+        QStringLiteral("or"), QStringLiteral("order"), QStringLiteral("primary"), QStringLiteral("references"),
+        QStringLiteral("right"), QStringLiteral("select"), QStringLiteral("set"), QStringLiteral("table"),
+        QStringLiteral("then"), QStringLiteral("to"), QStringLiteral("trailing"), QStringLiteral("true"),
+        QStringLiteral("union"), QStringLiteral("unique"), QStringLiteral("user"), QStringLiteral("using"),
+        QStringLiteral("values"), QStringLiteral("when"), QStringLiteral("where"), QStringLiteral("window"),
+        QStringLiteral("with"), QStringLiteral("position"), QStringLiteral("time"), QStringLiteral("date"),
+    };
+    const QString lower = name.toLower();
+    bool plain = !lower.isEmpty() && !lower[0].isDigit();
+    for (QChar c : lower)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_')) plain = false;
+    if (engine == Engine::PostgreSQL) {
+        return plain && !reserved.contains(lower) ? lower : QLatin1Char('"') + lower + QLatin1Char('"');
+    }
+    return plain && !reserved.contains(lower) ? name : QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+namespace {
+QString typeSql(const Column& c, Engine e)
+{
+    const bool pg = e == Engine::PostgreSQL;
+    switch (c.type) {
+    case Type::Text: return pg ? QStringLiteral("varchar(%1)").arg(c.width > 0 ? c.width : 255)
+                               : QStringLiteral("TEXT");
+    case Type::Memo: return QStringLiteral("TEXT");
+    case Type::Byte:
+    case Type::Short:
+    case Type::Bool: return pg ? QStringLiteral("smallint") : QStringLiteral("INTEGER");
+    case Type::Long: return pg ? QStringLiteral("integer") : QStringLiteral("INTEGER");
+    case Type::Double: return pg ? QStringLiteral("double precision") : QStringLiteral("REAL");
+    case Type::Currency: return pg ? QStringLiteral("numeric(19,4)") : QStringLiteral("REAL");
+    case Type::DateTime: return pg ? QStringLiteral("timestamp") : QStringLiteral("TEXT");
+    case Type::Counter: return pg ? QStringLiteral("serial") : QStringLiteral("INTEGER");
+    case Type::Binary: return pg ? QStringLiteral("bytea") : QStringLiteral("BLOB");
+    }
+    return QStringLiteral("TEXT");
+}
+}  // namespace
+
+QStringList Catalog::tableStatements(const Table& t, Engine e)
+{
+    QStringList defs;
+    const bool singleCounterKey = t.primaryKey.size() == 1 && t.column(t.primaryKey.first()) &&
+                                  t.column(t.primaryKey.first())->type == Type::Counter;
+    for (const auto& c : t.columns) {
+        QString d = ident(c.name, e) + QLatin1Char(' ') + typeSql(c, e);
+        if (c.type == Type::Counter && e == Engine::SQLite && singleCounterKey &&
+            c.name.compare(t.primaryKey.first(), Qt::CaseInsensitive) == 0)
+            d += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+        if (c.notNull) d += QStringLiteral(" NOT NULL");
+        if (!c.defaultSql.isEmpty()) d += QStringLiteral(" DEFAULT ") + c.defaultSql;
+        defs << d;
+    }
+    if (!t.primaryKey.isEmpty() && !(singleCounterKey && e == Engine::SQLite)) {
+        QStringList k;
+        for (const auto& n : t.primaryKey) k << ident(n, e);
+        defs << QStringLiteral("PRIMARY KEY (") + k.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE ") + ident(t.name, e) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    for (const auto& i : t.indexes) {
+        QStringList k;
+        for (const auto& n : i.columns) k << ident(n, e);
+        out << QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") +
+                   ident(i.name, e) + QStringLiteral(" ON ") + ident(t.name, e) + QStringLiteral(" (") +
+                   k.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return out;
+}
+
+namespace {
+// The original dialect's functions that statements use, for the server (SQLite gets C functions).
+QStringList postgresCompatFunctions()
+{
+    const QString f = QStringLiteral("CREATE OR REPLACE FUNCTION %1 LANGUAGE sql IMMUTABLE AS $$ %2 $$");
+    return {
+        f.arg(QStringLiteral("ucase(text) RETURNS text"), QStringLiteral("SELECT upper($1)")),
+        f.arg(QStringLiteral("lcase(text) RETURNS text"), QStringLiteral("SELECT lower($1)")),
+        f.arg(QStringLiteral("len(text) RETURNS integer"), QStringLiteral("SELECT length($1)")),
+        f.arg(QStringLiteral("mid(text, integer) RETURNS text"), QStringLiteral("SELECT substr($1, $2)")),
+        f.arg(QStringLiteral("mid(text, integer, integer) RETURNS text"), QStringLiteral("SELECT substr($1, $2, $3)")),
+        f.arg(QStringLiteral("nz(anyelement, anyelement) RETURNS anyelement"), QStringLiteral("SELECT COALESCE($1, $2)")),
+        f.arg(QStringLiteral("iif(boolean, anyelement, anyelement) RETURNS anyelement"),
+              QStringLiteral("SELECT CASE WHEN $1 THEN $2 ELSE $3 END")),
+        f.arg(QStringLiteral("iif(boolean, text, text) RETURNS text"),
+              QStringLiteral("SELECT CASE WHEN $1 THEN $2 ELSE $3 END")),
+        f.arg(QStringLiteral("nz(text, text) RETURNS text"), QStringLiteral("SELECT COALESCE($1, $2)")),
+        f.arg(QStringLiteral("nz(bigint, bigint) RETURNS bigint"), QStringLiteral("SELECT COALESCE($1, $2)")),
+        f.arg(QStringLiteral("nz(double precision, double precision) RETURNS double precision"),
+              QStringLiteral("SELECT COALESCE($1, $2)")),
+        f.arg(QStringLiteral("iif(integer, anyelement, anyelement) RETURNS anyelement"),
+              QStringLiteral("SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END")),
+        f.arg(QStringLiteral("cstr(anyelement) RETURNS text"), QStringLiteral("SELECT CAST($1 AS text)")),
+    };
+}
+}  // namespace
+
+QStringList Catalog::createStatements(Engine e) const
+{
+    QStringList out;
+    if (e == Engine::PostgreSQL) out << postgresCompatFunctions();
+    for (const auto& t : tables_) out << tableStatements(t, e);
+    for (const auto& v : views_) out << QStringLiteral("CREATE VIEW ") + ident(v.name, e) + QStringLiteral(" AS ") + v.select;
+    out << QStringLiteral("CREATE TABLE hemora_schema (version integer NOT NULL)");
+    out << QStringLiteral("INSERT INTO hemora_schema (version) VALUES (%1)").arg(version_);
+    return out;
+}
+
+Catalog& site()
+{
+    static Catalog catalog;
+    return catalog;
+}
+
+}  // namespace hemora::schema

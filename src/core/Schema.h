@@ -1,0 +1,103 @@
+// The schema catalogue: every table and view of the program, written by the subsystem that owns
+// it, rendered as DDL for SQLite (the local database file) and PostgreSQL (the server we test on).
+// Yes/no columns hold -1 and 0; dates are text.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace hemora::schema {
+
+enum class Type {
+    Text,      // text of a given width (varchar)
+    Memo,      // long text
+    Byte,      // 0..255
+    Short,     // 16-bit integer
+    Long,      // 32-bit integer
+    Double,
+    Currency,  // fixed point, 4 decimals
+    Bool,      // yes/no as -1 / 0 (smallint)
+    DateTime,  // a date/time value (most dates are Text in the system's two forms)
+    Counter,   // auto-increment 32-bit key
+    Binary,
+};
+
+struct Column {
+    QString name;
+    Type type = Type::Text;
+    int width = 0;            // for Text
+    bool notNull = false;
+    QString defaultSql;       // a literal default, as SQL ("0", "'x'")
+};
+
+struct Index {
+    QString name;
+    QStringList columns;
+    bool unique = false;
+};
+
+struct Table {
+    QString name;
+    std::vector<Column> columns;
+    QStringList primaryKey;
+    std::vector<Index> indexes;
+
+    const Column* column(const QString& name) const;  // case-insensitive
+};
+
+struct View {
+    QString name;
+    QString select;           // the view's SELECT in the common dialect (compatibility functions allowed)
+};
+
+enum class Engine { SQLite, PostgreSQL };
+
+// A step that brings a database from version-1 to version, run in one transaction.
+struct Upgrade {
+    int version = 0;
+    QStringList sqlite;
+    QStringList postgres;
+};
+
+class Catalog {
+public:
+    // The catalogue version a new database records; an older database is upgraded step by step.
+    int version() const { return version_; }
+    void setVersion(int v) { version_ = v; }
+
+    // Adds a table or view; a second definition of the same name replaces nothing and throws.
+    Table& add(Table table);
+    void addView(View view);
+    void addUpgrade(Upgrade step);
+
+    const Table* table(const QString& name) const;  // case-insensitive
+    const View* view(const QString& name) const;
+    const std::vector<Table>& tables() const { return tables_; }
+    const std::vector<View>& views() const { return views_; }
+    const std::vector<Upgrade>& upgrades() const { return upgrades_; }
+
+    // DDL to create everything: compatibility functions (PostgreSQL), tables, indexes, views,
+    // and the version table with its row.
+    QStringList createStatements(Engine engine) const;
+    static QStringList tableStatements(const Table& table, Engine engine);
+
+    // The identifier as the engine needs it (PostgreSQL: lower case, reserved words quoted).
+    static QString ident(const QString& name, Engine engine);
+
+private:
+    int version_ = 1;
+    std::vector<Table> tables_;
+    std::vector<View> views_;
+    std::vector<Upgrade> upgrades_;
+};
+
+// Short forms for table definitions: {"PNR", Type::Text, 10}.
+inline Column text(const char* name, int width, bool notNull = false) { return {QString::fromLatin1(name), Type::Text, width, notNull, {}}; }
+inline Column col(const char* name, Type type, bool notNull = false) { return {QString::fromLatin1(name), type, 0, notNull, {}}; }
+
+// The process-wide catalogue. Each folder adds its tables through its own function
+// (core: addCoreTables); the program and the site set-up tool fill it once with every folder's.
+Catalog& site();
+void addCoreTables(Catalog& catalog);
+
+}  // namespace hemora::schema

@@ -1,0 +1,169 @@
+#include "core/Db.h"
+#include "core/HemoraError.h"
+#include "support/DbFixture.h"
+
+using namespace hemora;
+using hemora::schema::Type;
+
+namespace {
+
+struct DbLayer : test::DbTest {
+    void addTables(schema::Catalog& c) override
+    {
+        schema::Table t;
+        t.name = QStringLiteral("patstamm_t");
+        t.columns = {schema::text("PNR", 10, true), schema::text("NAME", 60), schema::col("AKTIV", Type::Bool),
+                     schema::col("ANZ", Type::Short), schema::text("ORDER", 10)};
+        t.primaryKey = {QStringLiteral("PNR")};
+        c.add(t);
+        schema::Table k;
+        k.name = QStringLiteral("counter_t");
+        k.columns = {schema::col("ID", Type::Counter), schema::text("TXT", 20)};
+        k.primaryKey = {QStringLiteral("ID")};
+        c.add(k);
+        schema::site();  // the dynaset finds keys in the site catalogue; these tests give them
+    }
+    int count(const QString& table) { return db().scalar("SELECT COUNT(*) FROM " + table)->toInt(); }
+};
+
+TEST_P(DbLayer, ParametersKeepQuotesAndUmlautsAsData)
+{
+    const QString nasty = QStringLiteral("O'Brien; DROP TABLE x -- \"Müßig\" ÄÖÜ");
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV) VALUES (?, ?, ?)", {"1", nasty, true});
+    auto rs = db().query("SELECT NAME, AKTIV FROM patstamm_t WHERE NAME = ?", {nasty});
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.text("name"), nasty);
+    EXPECT_EQ(rs.field("AKTIV").toInt(), -1);  // yes is -1
+    rs.MoveNext();
+    EXPECT_TRUE(rs.isEOF());
+    EXPECT_THROW(rs.field("NAME"), HemoraError);
+}
+
+TEST_P(DbLayer, CompatibilityFunctionsOfTheOriginalDialect)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", QStringLiteral("  müller  ")});
+    db().execute("INSERT INTO patstamm_t (PNR) VALUES (?)", {"2"});
+    struct Case { const char* expr; QVariant expected; };
+    const Case cases[] = {
+        {"UCASE(TRIM(NAME))", QStringLiteral("MÜLLER")},
+        {"LCASE('ABC')", QStringLiteral("abc")},
+        {"LTRIM(NAME)", QStringLiteral("müller  ")},
+        {"RTRIM(NAME)", QStringLiteral("  müller")},
+        {"LEFT(TRIM(NAME), 3)", QStringLiteral("mül")},
+        {"RIGHT(TRIM(NAME), 2)", QStringLiteral("er")},
+        {"MID(TRIM(NAME), 2, 3)", QStringLiteral("üll")},
+        {"MID(TRIM(NAME), 4)", QStringLiteral("ler")},
+        {"LEN(TRIM(NAME))", 6},
+        {"IIF(PNR = '1', 'ja', 'nein')", QStringLiteral("ja")},
+        {"NZ(ORDER_MISSING, 'x')", QVariant()},
+    };
+    for (const auto& c : cases) {
+        if (c.expected.isNull()) continue;
+        const auto v = db().scalar(QStringLiteral("SELECT %1 FROM patstamm_t WHERE PNR = ?").arg(c.expr), {"1"});
+        ASSERT_TRUE(v.has_value()) << c.expr;
+        EXPECT_EQ(v->toString(), c.expected.toString()) << c.expr;
+    }
+    EXPECT_EQ(db().scalar("SELECT NZ(NAME, '-') FROM patstamm_t WHERE PNR = ?", {"2"})->toString(), "-");
+    EXPECT_EQ(db().scalar("SELECT NZ(ANZ, 0) FROM patstamm_t WHERE PNR = ?", {"2"})->toInt(), 0);
+    // LEFT JOIN stays a join
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM patstamm_t a LEFT JOIN patstamm_t b ON a.PNR = b.PNR")->toInt(), 2);
+}
+
+TEST_P(DbLayer, DynasetEditsAreWrittenBackByKey)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES ('1', 'A'), ('2', 'B')");
+    {
+        db::Dynaset ds(db(), "patstamm_t", "PNR = ?", {"2"}, {}, {"PNR"});
+        ASSERT_EQ(ds.RecordCount(), 1);
+        ds.Edit();
+        ds.setField("NAME", "B2");
+        ds.setField("ORDER", "o");  // a reserved word as column name
+        ds.Update();
+        EXPECT_EQ(ds.text("NAME"), "B2");
+        ds.AddNew();
+        ds.setField("PNR", "3");
+        ds.setField("NAME", "C");
+        ds.Update();
+    }
+    auto rs = db().query("SELECT PNR, NAME FROM patstamm_t ORDER BY PNR");
+    QStringList got;
+    for (; !rs.isEOF(); rs.MoveNext()) got << rs.text("PNR") + "=" + rs.text("NAME");
+    EXPECT_EQ(got, QStringList({"1=A", "2=B2", "3=C"}));
+
+    db::Dynaset del(db(), "patstamm_t", "PNR = ?", {"1"}, {}, {"PNR"});
+    del.Delete();
+    EXPECT_EQ(count("patstamm_t"), 2);
+
+    // The row vanished under our feet: the edit must not pass as done.
+    db::Dynaset stale(db(), "patstamm_t", "PNR = ?", {"3"}, {}, {"PNR"});
+    db().execute("DELETE FROM patstamm_t WHERE PNR = '3'");
+    stale.Edit();
+    stale.setField("NAME", "X");
+    EXPECT_THROW(stale.Update(), HemoraError);
+}
+
+TEST_P(DbLayer, RolledBackUnitLeavesNothingAndErrorsCarryTheirNumbers)
+{
+    try {
+        db().transaction([&] {
+            db().execute("INSERT INTO patstamm_t (PNR) VALUES ('1')");
+            db().execute("INSERT INTO patstamm_t (PNR) VALUES ('1')");
+        });
+        FAIL() << "duplicate key accepted";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::DuplicateKey) << e.sqlState().toStdString() << e.description().toStdString();
+    }
+    EXPECT_EQ(count("patstamm_t"), 0);
+    EXPECT_FALSE(db().inTransaction());
+
+    db().transaction([&] { db().execute("INSERT INTO patstamm_t (PNR) VALUES ('1')"); });
+    EXPECT_EQ(count("patstamm_t"), 1);
+
+    // A failed read raises; it never returns an empty result.
+    EXPECT_THROW(db().query("SELECT nosuchcolumn FROM patstamm_t"), HemoraError);
+
+    db::Database unset;
+    try { unset.execute("DELETE FROM patstamm_t"); FAIL(); } catch (const HemoraError& e) { EXPECT_EQ(e.number(), err::ObjectNotSet); }
+    db::Database other = openAnother();
+    other.close();
+    try { other.execute("DELETE FROM patstamm_t"); FAIL(); } catch (const HemoraError& e) { EXPECT_EQ(e.number(), err::ObjectInvalid); }
+}
+
+TEST_P(DbLayer, TwoConnectionsSeeEachOthersCommittedRows)
+{
+    db::Database other = openAnother();
+    other.transaction([&] { other.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"a"}); });
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"b"});
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 2);
+    EXPECT_EQ(db().scalar("SELECT MAX(ID) FROM counter_t")->toInt(), 2);
+}
+
+TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
+{
+    EXPECT_EQ(db().schemaVersion(), 1);
+    schema::Catalog next;
+    next.setVersion(2);
+    next.addUpgrade({2, {"ALTER TABLE patstamm_t ADD COLUMN EXTRA TEXT"}, {"ALTER TABLE patstamm_t ADD COLUMN extra varchar(5)"}});
+    db().upgradeSchema(next);
+    EXPECT_EQ(db().schemaVersion(), 2);
+    db().execute("UPDATE patstamm_t SET EXTRA = 'x'");
+    schema::Catalog old;  // version 1
+    EXPECT_THROW(db().upgradeSchema(old), HemoraError);
+}
+
+HEMORA_DB_TEST_SUITE(DbLayer);
+
+TEST(DbText, ConnectStringsAreMaskedAndMissingFilesNotCreated)
+{
+    EXPECT_EQ(db::maskConnect("DSN=x;UID=u;PWD=geheim;DATABASE=d"), "DSN=x;UID=u;PWD=***;DATABASE=d");
+    EXPECT_EQ(db::maskConnect("ODBC;Password={a;b};x=1"), "ODBC;Password=***;x=1");
+    try {
+        db::Database::open("ACCESS", "/nonexistent/dir/h.db", "ODBC;");
+        FAIL();
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::FileNotFoundDb);
+    }
+    EXPECT_FALSE(QFile::exists("/nonexistent/dir/h.db"));
+}
+
+}  // namespace

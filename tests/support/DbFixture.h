@@ -1,0 +1,54 @@
+// Data-layer tests run one body per engine: SQLite always, PostgreSQL through ODBC when
+// HEMORA_TEST_ODBC holds a connect string (skipped otherwise). Each test gets a fresh database:
+// a new SQLite file, or a new schema on the server that is dropped afterwards.
+//
+//     struct MyTest : hemora::test::DbTest {};
+//     TEST_P(MyTest, Something) { db().execute(...); }
+//     HEMORA_DB_TEST_SUITE(MyTest);
+#pragma once
+#include "core/Db.h"
+#include "core/Schema.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace hemora::test {
+
+enum class DbEngine { SQLite, Odbc };
+
+class DbTest : public testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Tables the test needs, created in SetUp; override to add them (default: none).
+    virtual void addTables(schema::Catalog& catalog) { Q_UNUSED(catalog); }
+
+    db::Database& db() { return db_; }
+    // Another connection to the same database (a second workstation).
+    db::Database openAnother() const;
+    bool isServer() const { return GetParam() == DbEngine::Odbc; }
+    const schema::Catalog& catalog() const { return catalog_; }
+
+    // The values the executor reopens with (set as the registry would).
+    QString dbArt() const;
+    QString dbName() const;
+    QString dbConnect() const;
+
+private:
+    db::Database db_;
+    schema::Catalog catalog_;
+    QTemporaryDir dir_;
+    QString path_;
+    QString schema_;
+    QString connect_;
+};
+
+std::string engineName(const testing::TestParamInfo<DbEngine>& info);
+
+}  // namespace hemora::test
+
+#define HEMORA_DB_TEST_SUITE(Suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                        \
+                             testing::Values(hemora::test::DbEngine::SQLite, hemora::test::DbEngine::Odbc), \
+                             hemora::test::engineName)
