@@ -1,0 +1,19 @@
+#include "app/SiteSchema.h"
+
+#include "core/Schema.h"
+
+#include <mutex>
+
+namespace hemora {
+
+void fillSiteSchema()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        schema::Catalog& site = schema::site();
+        schema::addCoreTables(site);
+        // Each further folder adds its tables here as it lands.
+    });
+}
+
+}  // namespace hemora

@@ -1,0 +1,85 @@
+// hemora-setup: creates a new site database, the local file or a server reached through ODBC, with
+// the program's full schema and the site's first rows. It refuses a database that already holds
+// tables, and never prints a password.
+#include "app/SiteSetup.h"
+#include "core/Db.h"
+#include "core/HemoraError.h"
+#include "core/Schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+
+using namespace hemora;
+
+namespace {
+
+void print(FILE* to, const QString& text) { std::fputs(qPrintable(text + QLatin1Char('\n')), to); }
+
+int usage()
+{
+    print(stderr, QStringLiteral(
+        "usage: hemora-setup --sqlite <file>\n"
+        "       hemora-setup --odbc <connect string>\n"
+        "       hemora-setup --odbc -        (reads the connect string from standard input)\n"
+        "Creates a new site database with the full schema. An existing database must be empty."));
+    return 2;
+}
+
+void removeSqliteFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("hemora-setup"));
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) return usage();
+    const QString kind = args.at(1);
+    QString target = args.at(2);
+    if (kind != QLatin1String("--sqlite") && kind != QLatin1String("--odbc")) return usage();
+    const bool sqlite = kind == QLatin1String("--sqlite");
+
+    // A connect string with a password is better not given on the command line, where other users
+    // of the machine can read it: "-" takes it from standard input.
+    if (!sqlite && target == QLatin1String("-")) {
+        QTextStream in(stdin);
+        target = in.readLine().trimmed();
+    }
+    if (target.isEmpty()) return usage();
+
+    const bool fileExisted = sqlite && QFileInfo::exists(target);
+    bool created = false;
+    try {
+        db::Database db = sqlite ? db::Database::openSqlite(target, true) : db::Database::openOdbc(target);
+        const QString where = db.describe();
+        const QStringList existing = setup::existingTables(db);
+        if (!existing.isEmpty()) {
+            print(stderr, QStringLiteral("hemora-setup: %1 already holds %2 table(s) or view(s); a new site needs "
+                                         "an empty database. Nothing was changed.").arg(where).arg(existing.size()));
+            return 1;
+        }
+        created = setup::createSite(db);
+        if (!created) {
+            print(stderr, QStringLiteral("hemora-setup: %1 is no longer empty; nothing was changed.").arg(where));
+            return 1;
+        }
+        const int version = db.schemaVersion();
+        const auto tables = schema::site().tables().size();
+        db.close();
+        print(stdout, QStringLiteral("Created the site database %1: schema version %2, %3 table(s).")
+                          .arg(where).arg(version).arg(tables));
+        return 0;
+    } catch (const HemoraError& e) {
+        if (sqlite && !fileExisted && !created) removeSqliteFiles(target);
+        print(stderr, QStringLiteral("hemora-setup: error %1: %2").arg(e.number()).arg(e.description()));
+        return 1;
+    }
+}
