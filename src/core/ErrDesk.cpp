@@ -1,12 +1,23 @@
 #include "core/ErrDesk.h"
 
+#include "core/ErrDeskWindow.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextCodec>
 #include <QTime>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace hemora {
@@ -17,26 +28,59 @@ ErrDesk& ErrDesk::instance()
     return desk;
 }
 
+// One OnError call waiting for its choice in its own event loop.
+struct ErrDesk::Pending {
+    ErrorReport report;
+    int choice = 0;
+    QEventLoop* loop = nullptr;
+};
+
 namespace {
-// "hh:mm:ss" of now; formatting the time is the only work besides the insertion.
-QString timeOfEntry()
+const QString kCrLf = QStringLiteral("\r\n");
+
+QByteArray toWindows1252(const QString& text)
 {
+    static QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
+    return codec ? codec->fromUnicode(text) : text.toLatin1();
+}
+
+void writeTwoDigits(char* at, int value)
+{
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
+}
+
+bool isMailbox(const QString& address)
+{
+    // A plain mailbox only: nothing that would add headers, bodies or attachments to the "mailto:".
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9.!#$%'*+/=^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
+    return re.match(address).hasMatch();
+}
+
+QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+}  // namespace
+
+// ---- registration ----
+
+QString ErrDesk::timeOfEntry()
+{
+    if (clock_) return clock_().toString(QStringLiteral("HH:mm:ss"));
     const std::time_t t = std::time(nullptr);
+    if (static_cast<long long>(t) == lastEntrySecond_) return lastEntryTime_;
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[9];
-    buf[0] = char('0' + tm.tm_hour / 10);
-    buf[1] = char('0' + tm.tm_hour % 10);
+    char buf[8];
+    writeTwoDigits(buf, tm.tm_hour);
     buf[2] = ':';
-    buf[3] = char('0' + tm.tm_min / 10);
-    buf[4] = char('0' + tm.tm_min % 10);
+    writeTwoDigits(buf + 3, tm.tm_min);
     buf[5] = ':';
-    buf[6] = char('0' + tm.tm_sec / 10);
-    buf[7] = char('0' + tm.tm_sec % 10);
-    buf[8] = 0;
-    return QString::fromLatin1(buf, 8);
+    writeTwoDigits(buf + 6, tm.tm_sec);
+    lastEntrySecond_ = static_cast<long long>(t);
+    lastEntryTime_ = QString::fromLatin1(buf, 8);
+    return lastEntryTime_;
 }
-}  // namespace
 
 void ErrDesk::push(QString line, bool asParameter)
 {
@@ -50,14 +94,62 @@ void ErrDesk::push(QString line, bool asParameter)
     if (lines_.size() > static_cast<size_t>(kMaxLines)) lines_.pop_back();
 }
 
+namespace {
+// Appends UTF-8 text; names and signatures are nearly always ASCII, which needs no conversion.
+void appendUtf8(QString& to, const char* text)
+{
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            to += QString::fromUtf8(text, static_cast<qsizetype>(n));
+            return;
+        }
+    to += QLatin1StringView(text, static_cast<qsizetype>(n));
+}
+}  // namespace
+
 void ErrDesk::CallStack(const QString& signature)
 {
-    instance().push(timeOfEntry() + QLatin1Char(' ') + signature, false);
+    ErrDesk& desk = instance();
+    QString line;
+    line.reserve(9 + signature.size());
+    line += desk.timeOfEntry();
+    line += QLatin1Char(' ');
+    line += signature;
+    desk.push(std::move(line), false);
+}
+
+void ErrDesk::CallStackUtf8(const char* signature)
+{
+    ErrDesk& desk = instance();
+    QString line;
+    line.reserve(9 + static_cast<qsizetype>(std::strlen(signature)));
+    line += desk.timeOfEntry();
+    line += QLatin1Char(' ');
+    appendUtf8(line, signature);
+    desk.push(std::move(line), false);
 }
 
 void ErrDesk::CallStackParamText(const QString& name, const QString& valueText)
 {
-    instance().push(QLatin1Char('\t') + name + QLatin1String(":\t") + valueText, true);
+    QString line;
+    line.reserve(3 + name.size() + valueText.size());
+    line += QLatin1Char('\t');
+    line += name;
+    line += QLatin1StringView(":\t");
+    line += valueText;
+    instance().push(std::move(line), true);
+}
+
+void ErrDesk::CallStackParamUtf8(const char* name, const QString& valueText)
+{
+    QString line;
+    line.reserve(3 + static_cast<qsizetype>(std::strlen(name)) + valueText.size());
+    line += QLatin1Char('\t');
+    appendUtf8(line, name);
+    line += QLatin1StringView(":\t");
+    line += valueText;
+    instance().push(std::move(line), true);
 }
 
 void ErrDesk::CallStackParam(const QString& name, const QVariant& value)
@@ -75,15 +167,16 @@ QString ErrDesk::ValueText(const QVariant& value)
     const int type = value.typeId();
     if (type == QMetaType::QStringList || type == QMetaType::QVariantList || type == QMetaType::QByteArrayList)
         return QStringLiteral("[ARRAY]");
-    if (type == QMetaType::Nullptr || value.isNull()) {
-        // A null string is an empty text, not a database null.
-        if (type == QMetaType::QString) return QString();
-        return QStringLiteral("[NULL]");
-    }
+    // An object reference before the null test: an unset one is "[NOTHING]", not a database null.
     if (type == QMetaType::QObjectStar) {
         const QObject* obj = value.value<QObject*>();
         return obj ? QStringLiteral("[OBJECT:") + QString::fromLatin1(obj->metaObject()->className()) + QLatin1Char(']')
                    : QStringLiteral("[NOTHING]");
+    }
+    if (type == QMetaType::Nullptr || value.isNull()) {
+        // A null string is an empty text, not a database null.
+        if (type == QMetaType::QString) return QString();
+        return QStringLiteral("[NULL]");
     }
     switch (type) {
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
@@ -131,7 +224,11 @@ void ErrDesk::terminateProgram()
 
 void ErrDesk::scriptChoices(const QList<int>& choices) { scripted_ = choices; }
 
-void ErrDesk::setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+void ErrDesk::setClock(std::function<QDateTime()> clock)
+{
+    clock_ = std::move(clock);
+    lastEntrySecond_ = -1;
+}
 
 QDateTime ErrDesk::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 
@@ -141,22 +238,331 @@ void ErrDesk::resetForTest()
     progInfo_.clear();
     scripted_.clear();
     clock_ = nullptr;
-    terminate_ = nullptr;
+    lastEntrySecond_ = -1;
     choice_ = 0;
     errorsShown_ = 0;
+    hiddenWait_ = false;
+    supportAddress_.clear();
+}
+
+ErrDeskWindow* ErrDesk::window() const { return window_.data(); }
+
+int ErrDesk::errorsWaiting() const
+{
+    int n = 0;
+    for (const Pending* p : waiting_)
+        if (p->choice == 0) ++n;
+    return n;
 }
 
 QString ErrDesk::eptPath() const { return platform::ProgramFile(platform::ProgramName() + QStringLiteral(".EPT")); }
 QString ErrDesk::errPath() const { return platform::ProgramFile(platform::ProgramName() + QStringLiteral(".ERR")); }
 
+// ---- protocol ----
+
+int ErrDesk::ShownMask(int mask)
+{
+    // Without any continuation button the window could not be left: show all three.
+    return (mask & 14) == 0 ? 14 : (mask & 14);
+}
+
+QString ErrDesk::ProtocolText(const ErrorReport& report, const QDateTime& at)
+{
+    const QString rule(70, QLatin1Char('-'));
+    const QString b(10, QLatin1Char(' '));
+    QString t;
+    const auto line = [&t](const QString& s) {
+        t += s;
+        t += kCrLf;
+    };
+    line(rule);
+    line(QStringLiteral("F E H L E R P R O T O K O L L vom ErrorDesk"));
+    line(rule);
+    line(report.caption);
+    line(rule);
+    line(ErrDeskWindow::errorFrameCaption().toUpper());
+    const QStringList titles = ErrDeskWindow::errorTitles();
+    const QStringList values = {report.number, report.module, report.procedure, report.line};
+    for (int i = 0; i < 4; ++i) line(b + titles[i] + QLatin1Char('\t') + values[i]);
+    line(b + QStringLiteral("Datum/Uhrzeit:\t") + at.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral(" / ") +
+         at.toString(QStringLiteral("HH:mm:ss")));
+    line(rule);
+    line(ErrDeskWindow::callStackFrameCaption().toUpper());
+    for (const QString& l : report.callStack) line(b + l);
+    line(rule);
+    line(QStringLiteral("SYSTEMINFO:"));
+    const platform::OsInfo os = platform::SystemInfo();
+    line(b + QStringLiteral("Plattform:\t") + os.platform);
+    line(b + QStringLiteral("Version:\t") + os.version);
+    bool numeric = false;
+    const qulonglong build = os.build.toULongLong(&numeric);
+    // The service-pack text as read from its fixed field of 128 characters, ended by NUL.
+    const QString servicePack = LPSTRToVBString(os.servicePack.left(127) + QChar(0));
+    line(b + QStringLiteral("Build:\t") + (numeric ? QString::number(build & 0xFFFFu) : os.build) +
+         QStringLiteral("   ") + servicePack);
+    line(rule);
+    return t;
+}
+
+QString ErrDesk::protocolText() const
+{
+    if (!window_ || !window_->hasReport()) return QString();
+    return ProtocolText(window_->report(), now());
+}
+
+QStringList ErrDesk::WrapForPrint(const QString& line)
+{
+    QStringList out;
+    const QString text = line + QLatin1Char(' ');
+    const QString indent(20, QLatin1Char(' '));
+    QString current;
+    qsizetype count = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        // Each word keeps its blank; a run of blanks gives one-character words.
+        const qsizetype blank = text.indexOf(QLatin1Char(' '), start);
+        const qsizetype end = blank < 0 ? text.size() : blank + 1;
+        const QString word = text.mid(start, end - start);
+        start = end;
+        count += word.size();
+        if (count > 73) {
+            if (!current.isEmpty()) out << current;
+            current = indent;
+            count = word.size();
+        }
+        current += word;
+    }
+    if (!current.isEmpty()) out << current;
+    return out;
+}
+
+bool ErrDesk::appendProtocol(const QString& protocol)
+{
+    QFile file(eptPath());
+    const QByteArray bytes = toWindows1252(protocol + kCrLf);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        return true;
+    }
+    // The window is shown all the same; the console at least keeps the error.
+    std::fprintf(stderr, "ErrDesk: %s: %s\n%s", qUtf8Printable(nativePath(eptPath())),
+                 qUtf8Printable(file.errorString()), qUtf8Printable(protocol));
+    return false;
+}
+
+void ErrDesk::printProtocol(const QString& protocol)
+{
+    QStringList out;
+    const QStringList lines = (protocol + kCrLf).split(kCrLf);
+    for (const QString& l : lines) out << WrapForPrint(l);
+    if (!platform::PrintLines(out, caption()))
+        platform::MsgBox(QStringLiteral("Das Fehlerprotokoll konnte nicht gedruckt werden."),
+                         platform::vbOKOnly | platform::vbExclamation);
+}
+
+void ErrDesk::saveProtocol(const QString& protocol)
+{
+    const QString path = errPath();
+    if (QFileInfo::exists(path) &&
+        platform::MsgBox(QStringLiteral("Vorhandene Datei '") + nativePath(path) + QStringLiteral("' überschreiben ?"),
+                         platform::vbYesNo | platform::vbQuestion) != platform::vbYes)
+        return;
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    const QByteArray bytes = toWindows1252(protocol + kCrLf);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        platform::MsgBox(QStringLiteral("Das Fehlerprotokoll wurde in die Datei '") + nativePath(path) +
+                             QStringLiteral("' geschrieben !"),
+                         platform::vbOKOnly | platform::vbInformation);
+    } else {
+        platform::MsgBox(QStringLiteral("Das Fehlerprotokoll konnte nicht in die Datei '") + nativePath(path) +
+                             QStringLiteral("' geschrieben werden !"),
+                         platform::vbOKOnly | platform::vbExclamation);
+    }
+}
+
+void ErrDesk::mailProtocol(const QString& protocol)
+{
+    const QString address = supportAddress_.trimmed();
+    if (!isMailbox(address)) {
+        platform::ClearClipboard();
+        platform::SetClipboardText(protocol);
+        const QString why = address.isEmpty()
+                                ? QStringLiteral("Für den technischen Support ist keine EMail-Adresse eingerichtet.")
+                                : QStringLiteral("Die EMail-Adresse des technischen Supports '") + address +
+                                      QStringLiteral("' ist ungültig.");
+        platform::MsgBox(why + kCrLf + QStringLiteral("Das Fehlerprotokoll wurde in die Zwischenablage kopiert."),
+                         platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
+    platform::MsgBox(
+        QStringList{QStringLiteral("Es wird jetzt Ihr Standard-Email-Programm aufgerufen. Die Fehlerbeschreibung "
+                                   "sowie das Fehlerprotokoll"),
+                    QStringLiteral("wurden zu Ihrer Bequemlichkeit in die Zwischenablage kopiert."), QString(),
+                    QStringLiteral("Bitte fügen Sie den Inhalt der Zwischenablage in Ihre Email ein, indem Sie in "
+                                   "Ihrem Email-Programm"),
+                    QStringLiteral("die Tasten [Strg] und [Einfg] gleichzeitig betätigen. Alternativ können Sie den "
+                                   "Inhalt in die EMail"),
+                    QStringLiteral("einfügen, indem Sie den Befehl 'Einfügen' aus dem Menü 'Bearbeiten' ausführen.")}
+            .join(kCrLf),
+        platform::vbOKOnly);
+    platform::ClearClipboard();
+    platform::SetClipboardText(protocol);
+    if (platform::ClipboardText() != protocol)
+        platform::MsgBox(QStringLiteral("Das Fehlerprotokoll konnte nicht in die Zwischenablage kopiert werden."),
+                         platform::vbOKOnly | platform::vbExclamation);
+    if (!platform::ShellOpen(QStringLiteral("mailto:") + address, QStringLiteral("open")))
+        platform::MsgBox(QStringLiteral("Das Standard-Email-Programm konnte nicht aufgerufen werden."),
+                         platform::vbOKOnly | platform::vbExclamation);
+}
+
+void ErrDesk::pressProtocol(int index)
+{
+    if (!window_ || !window_->hasReport()) return;
+    // Built anew from the window's contents at each press.
+    const QString protocol = protocolText();
+    switch (index) {
+    case 0: printProtocol(protocol); break;
+    case 1: saveProtocol(protocol); break;
+    case 2: mailProtocol(protocol); break;
+    default: break;
+    }
+}
+
+// ---- the window and the choice ----
+
+ErrDeskWindow* ErrDesk::ensureWindow()
+{
+    if (!window_ && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        window_ = new ErrDeskWindow;
+        // The handlers run on Qt's behalf: nothing they call throws (Qt and the platform layer report
+        // failures by results), so no exception can cross the event loop from here.
+        QObject::connect(window_, &ErrDeskWindow::continueChosen, window_, [this](int c) { pressContinue(c); });
+        QObject::connect(window_, &ErrDeskWindow::protocolChosen, window_, [this](int i) { pressProtocol(i); });
+    }
+    return window_.data();
+}
+
+void ErrDesk::present(const ErrorReport& report)
+{
+    window_->showReport(report);
+    if (hiddenWait_) return;
+    if (!window_->isVisible()) window_->centre();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void ErrDesk::pressContinue(int choice)
+{
+    if (choice < 1 || choice > 3) return;
+    // The error shown is the oldest one still waiting.
+    Pending* shown = nullptr;
+    for (Pending* p : waiting_)
+        if (p->choice == 0) {
+            shown = p;
+            break;
+        }
+    if (!shown) {
+        choice_ = choice;
+        return;
+    }
+    if ((ShownMask(shown->report.mask) & (1 << choice)) == 0) return;
+    choice_ = choice;
+    shown->choice = choice;
+    // Later errors stand above this call on the stack, so it can only return after them. "Programm
+    // beenden" must not wait for them: the program ends here.
+    if (choice == EndProgram && shown != waiting_.back()) terminateProgram();
+    shown->loop->exit();
+    for (Pending* p : waiting_)
+        if (p->choice == 0) {
+            present(p->report);
+            return;
+        }
+    window_->hide();
+}
+
+// Errors are served one at a time, in the order they came. A second error raised while the window
+// is open (a timer, a handler run by a message box) comes from an event loop that runs inside the
+// first OnError call, so it stands higher on the stack. It queues behind the first and waits in an
+// event loop of its own; the window keeps serving the first. Once the first is answered, its loop is
+// told to exit and the window turns to the second; the first call returns when the second has
+// returned and the stack has unwound to it. No call ever waits on one below it, so nothing deadlocks.
+int ErrDesk::waitForChoice(ErrorReport report)
+{
+    Pending pending{std::move(report)};
+    QEventLoop loop;
+    pending.loop = &loop;
+    waiting_.push_back(&pending);
+    if (errorsWaiting() == 1) present(pending.report);
+    while (pending.choice == 0) loop.exec(QEventLoop::DialogExec);
+    waiting_.pop_back();  // every later call has returned by now
+    // A call below that was answered meanwhile may sit in a dispatcher that went back to sleep:
+    // wake it so it returns now rather than at the next event.
+    if (!waiting_.empty() && waiting_.back()->choice != 0) waiting_.back()->loop->exit();
+    return pending.choice;
+}
+
+ErrorReport ErrDesk::makeReport(const QString& module, const QString& procedure, int mask)
+{
+    if (progInfo_.isEmpty())
+        progInfo_ = platform::ProgramName() + QStringLiteral("  V") + QString::number(platform::VersionMajor()) +
+                    QLatin1Char('.') + QString::number(platform::VersionMinor()) + QLatin1Char('.') +
+                    QString::number(platform::VersionRevision());
+    ErrorReport r;
+    r.caption = caption();
+    r.number = QString::number(errNumber_) + QStringLiteral(" (") + errDescription_ + QLatin1Char(')');
+    r.module = module;
+    r.procedure = procedure;
+    r.line = QString::number(errStep_);
+    r.callStack = callStackLines();
+    r.mask = mask & 255;
+    return r;
+}
+
+int ErrDesk::OnError(const QString& module, const QString& procedure, int mask)
+{
+    return instance().onError(module, procedure, mask);
+}
+
+int ErrDesk::onError(const QString& module, const QString& procedure, int mask)
+{
+    ++errorsShown_;
+    // The error is read at once: a handler run below may raise and report one of its own.
+    const ErrorReport report = makeReport(module, procedure, mask);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // A busy cursor of the failing procedure must not stay over the window.
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    }
+    platform::DoEvents();
+
+    // The protocol goes to the .EPT before the window shows, whatever the user chooses.
+    appendProtocol(ProtocolText(report, now()));
+
+    if (!ensureWindow()) {
+        // No window can show without a GUI application: the protocol is written, the program ends.
+        std::fprintf(stderr, "%s", qUtf8Printable(ProtocolText(report, now())));
+        choice_ = EndProgram;
+        return choice_;
+    }
+    if (!scripted_.isEmpty() || ((testMode_ || platform::script::active()) && !hiddenWait_)) {
+        // Tests: the window is filled but never shown.
+        window_->showReport(report);
+        const int c = scripted_.isEmpty() ? LeaveProcedure : scripted_.takeFirst();
+        choice_ = (c >= ContinueNext && c <= EndProgram) ? c : LeaveProcedure;
+        return choice_;
+    }
+    platform::Beep();
+    return waitForChoice(report);
+}
+
 // ---- procedure mechanism ----
 
 Proc::Proc(const char* signature, std::initializer_list<ProcParam> params) : signature_(signature)
 {
-    ErrDesk::CallStack(QString::fromUtf8(signature));
+    ErrDesk::CallStackUtf8(signature);
     // Last declared first, so they stand in declared order below the procedure line.
-    for (auto it = std::rbegin(params); it != std::rend(params); ++it)
-        ErrDesk::CallStackParamText(QString::fromUtf8(it->name), it->text);
+    for (auto it = std::rbegin(params); it != std::rend(params); ++it) ErrDesk::CallStackParamUtf8(it->name, it->text);
 }
 
 QString Proc::moduleName() const
@@ -187,37 +593,26 @@ void Proc::fail(long number, const QString& description)
     else if (choice == ErrDesk::EndProgram) desk.terminateProgram();
 }
 
+namespace {
+void reportGuarded(const char* module, const char* procedure, long number, const QString& description)
+{
+    ErrDesk::instance().setCurrentError(number, description, 0);
+    if (ErrDesk::OnError(QString::fromUtf8(module), QString::fromUtf8(procedure), 255) == ErrDesk::EndProgram)
+        ErrDesk::instance().terminateProgram();
+}
+}  // namespace
+
 void guarded(const char* module, const char* procedure, const std::function<void()>& body)
 {
     try {
         body();
     } catch (const HemoraError& e) {
-        ErrDesk::instance().setCurrentError(e.number(), e.description(), 0);
-        if (ErrDesk::OnError(QString::fromUtf8(module), QString::fromUtf8(procedure), 255) == ErrDesk::EndProgram)
-            ErrDesk::instance().terminateProgram();
+        reportGuarded(module, procedure, e.number(), e.description());
+    } catch (const std::bad_alloc&) {
+        reportGuarded(module, procedure, err::OutOfMemory, err::text(err::OutOfMemory));
     } catch (const std::exception& e) {
-        ErrDesk::instance().setCurrentError(err::InternalError, QString::fromLocal8Bit(e.what()), 0);
-        if (ErrDesk::OnError(QString::fromUtf8(module), QString::fromUtf8(procedure), 255) == ErrDesk::EndProgram)
-            ErrDesk::instance().terminateProgram();
+        reportGuarded(module, procedure, err::InternalError, QString::fromLocal8Bit(e.what()));
     }
-}
-
-// Placeholder until the error window lands: scripted answers only, otherwise leave.
-int ErrDesk::OnError(const QString& module, const QString& procedure, int mask)
-{
-    return instance().onError(module, procedure, mask);
-}
-
-int ErrDesk::onError(const QString&, const QString&, int)
-{
-    ++errorsShown_;
-    if (progInfo_.isEmpty())
-        progInfo_ = platform::ProgramName() + QStringLiteral("  V") + QString::number(platform::VersionMajor()) +
-                    QLatin1Char('.') + QString::number(platform::VersionMinor()) + QLatin1Char('.') +
-                    QString::number(platform::VersionRevision());
-    const int c = scripted_.isEmpty() ? LeaveProcedure : scripted_.takeFirst();
-    choice_ = (c >= 1 && c <= 3) ? c : LeaveProcedure;
-    return choice_;
 }
 
 }  // namespace hemora

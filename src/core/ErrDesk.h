@@ -9,6 +9,9 @@
 #include <QDateTime>
 #include <deque>
 #include <functional>
+#include <vector>
+
+#include <QPointer>
 
 namespace hemora {
 
@@ -21,6 +24,17 @@ inline constexpr ObjParam objParam{};
 // A null value ("[NULL]"); an invalid QVariant is an empty one ("[EMPTY]").
 struct NullParam {};
 inline constexpr NullParam nullParam{};
+
+// What the error window shows for one error; the protocol is built from it.
+struct ErrorReport {
+    QString caption;        // program text + " - Fehlermeldung"
+    QString number;         // "53 (Datei nicht gefunden)"
+    QString module;
+    QString procedure;
+    QString line;           // number of the failing step
+    QStringList callStack;  // newest first
+    int mask = 255;         // continuation buttons shown (bits 1, 2, 3)
+};
 
 class ErrDesk {
 public:
@@ -35,6 +49,9 @@ public:
     static void CallStackParam(const QString& name, ObjParam);
     static void CallStackParam(const QString& name, NullParam);
     static void CallStackParamText(const QString& name, const QString& valueText);
+    // The same for texts in UTF-8 as the procedure mechanism holds them (no text made in between).
+    static void CallStackUtf8(const char* signature);
+    static void CallStackParamUtf8(const char* name, const QString& valueText);
     // The value text of a parameter, as the call stack shows it.
     static QString ValueText(const QVariant& value);
 
@@ -44,6 +61,19 @@ public:
     static int OnError(const QString& module, const QString& procedure, int mask);
     static void SetProgInfo(const QString& text);
     static QString LPSTRToVBString(const QString& text);
+
+    // The protocol text of a report at a given time, lines ending in CR LF.
+    static QString ProtocolText(const ErrorReport& report, const QDateTime& at);
+    // One protocol line as "&Drucken" prints it: wrapped at 73 characters, continuations indented by 20.
+    static QStringList WrapForPrint(const QString& line);
+    // The mask as the window shows it: at least one button, or the window could never be left.
+    static int ShownMask(int mask);
+
+    // Handlers of the window's buttons (tests call them directly).
+    // cmdContinue(1..3): stores the choice of the error shown and hides the window after the last one.
+    void pressContinue(int choice);
+    // cmdProtocol(0..2): "&Drucken", "&Speichern", "&EMail" for the error shown; the window stays.
+    void pressProtocol(int index);
 
     // What the window and protocol show.
     const std::deque<QString>& lines() const { return lines_; }
@@ -60,25 +90,44 @@ public:
     [[noreturn]] void terminateProgram();
 
     // Tests: answers for the next errors instead of showing the window, and a fixed clock.
+    // The clock also stamps the call-stack lines while it is set.
     void scriptChoices(const QList<int>& choices);
+    // Test runs: an error without a scripted answer leaves the procedure (2) instead of waiting on
+    // the window. Set once by the test environment.
+    void setTestMode(bool on) { testMode_ = on; }
+    // Tests of the waiting itself: unscripted errors wait for a button press as in the program,
+    // but the window is never shown (a timer in the test presses the buttons).
+    void setHiddenWaitForTest(bool on) { hiddenWait_ = on; }
     void setClock(std::function<QDateTime()> clock);
     QDateTime now() const;
-    // Clears the list, the program text and the scripted state (tests only).
+    // Clears the list, the program text, the clock and the scripted state (tests only); the
+    // terminate function set by the test environment stays.
     void resetForTest();
 
     // The window, created on the first error (nullptr before).
-    ErrDeskWindow* window() const { return window_; }
+    ErrDeskWindow* window() const;
     int errorsShown() const { return errorsShown_; }
+    // Errors handed to OnError that are still waiting for their choice.
+    int errorsWaiting() const;
 
     // The support mailbox of "&EMail": a setting of the installation.
     void setSupportAddress(const QString& address) { supportAddress_ = address; }
     QString supportAddress() const { return supportAddress_; }
 
 private:
+    struct Pending;
     ErrDesk() = default;
-    friend class ErrDeskWindow;
     void push(QString line, bool asParameter);
+    QString timeOfEntry();
     int onError(const QString& module, const QString& procedure, int mask);
+    ErrorReport makeReport(const QString& module, const QString& procedure, int mask);
+    ErrDeskWindow* ensureWindow();
+    void present(const ErrorReport& report);
+    int waitForChoice(ErrorReport report);
+    bool appendProtocol(const QString& protocol);
+    void printProtocol(const QString& protocol);
+    void saveProtocol(const QString& protocol);
+    void mailProtocol(const QString& protocol);
 
     std::deque<QString> lines_;
     QString progInfo_;
@@ -89,10 +138,16 @@ private:
     QList<int> scripted_;
     std::function<QDateTime()> clock_;
     std::function<void()> terminate_;
-    ErrDeskWindow* window_ = nullptr;
+    QPointer<ErrDeskWindow> window_;
     int errorsShown_ = 0;
-    int depth_ = 0;
     QString supportAddress_;
+    bool testMode_ = false;
+    bool hiddenWait_ = false;
+    // OnError calls waiting in their own event loop, oldest (lowest on the stack) first.
+    std::vector<Pending*> waiting_;
+    // Time of entry of the last registration, reused within the same second.
+    long long lastEntrySecond_ = -1;
+    QString lastEntryTime_;
 };
 
 }  // namespace hemora

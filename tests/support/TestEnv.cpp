@@ -19,6 +19,7 @@ void installEnvironment()
     home() = std::make_unique<QTemporaryDir>();
     qputenv("HEMORA_HOME", QDir::toNativeSeparators(home()->path()).toLocal8Bit());
     ErrDesk::instance().setTerminate([] { throw ProgramEnded{}; });
+    ErrDesk::instance().setTestMode(true);
 }
 
 QString homeFolder() { return home() ? home()->path() : QString(); }

@@ -1,0 +1,51 @@
+#include "core/HemoraApplication.h"
+
+#include "core/ErrDesk.h"
+
+#include <QEvent>
+#include <QMetaEnum>
+#include <QWidget>
+
+namespace hemora {
+
+HemoraApplication::HemoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool HemoraApplication::notify(QObject* receiver, QEvent* event)
+{
+    return deliverGuarded(receiver, event, [&] { return QApplication::notify(receiver, event); });
+}
+
+namespace {
+QString nameOf(const QObject* object)
+{
+    if (!object) return QStringLiteral("QApplication");
+    return object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                          : object->objectName();
+}
+}  // namespace
+
+QString HemoraApplication::strayModule(const QObject* receiver)
+{
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver)) return nameOf(widget->window());
+    return nameOf(receiver);
+}
+
+QString HemoraApplication::strayProcedure(const QObject* receiver, const QEvent* event)
+{
+    QString eventName;
+    if (event) {
+        const char* key = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        eventName = key ? QString::fromLatin1(key) : QString::number(static_cast<int>(event->type()));
+    }
+    return nameOf(receiver) + QLatin1Char('_') + eventName;
+}
+
+void HemoraApplication::reportStray(QObject* receiver, QEvent* event, long number, const QString& description)
+{
+    ErrDesk& desk = ErrDesk::instance();
+    desk.setCurrentError(number, description, 0);
+    if (ErrDesk::OnError(strayModule(receiver), strayProcedure(receiver, event), 255) == ErrDesk::EndProgram)
+        desk.terminateProgram();
+}
+
+}  // namespace hemora
