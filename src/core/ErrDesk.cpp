@@ -16,6 +16,7 @@
 #include <QTextCodec>
 #include <QTime>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -106,6 +107,41 @@ void appendUtf8(QString& to, const char* text)
         }
     to += QLatin1StringView(text, static_cast<qsizetype>(n));
 }
+
+// Passwords and connect strings never reach the protocol or the screen, should a procedure ever
+// register one: the value of a parameter so named is masked.
+bool isSecretName(QStringView name)
+{
+    // A plain scan: this runs for every parameter of every procedure entered.
+    const auto lower = [](QChar c) { return c.unicode() < 128 ? char(std::tolower(c.unicode())) : '\0'; };
+    const auto at = [&](qsizetype i, const char* word) {
+        for (qsizetype k = 0; word[k]; ++k)
+            if (i + k >= name.size() || lower(name[i + k]) != word[k]) return false;
+        return true;
+    };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        switch (lower(name[i])) {
+        case 'p':
+            if (at(i, "pwd") || at(i, "passw")) return true;
+            break;
+        case 'k':
+            if (at(i, "kennw")) return true;
+            break;
+        case 'c':
+            if (at(i, "connect")) return true;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+void appendParamValue(QString& line, const QString& valueText)
+{
+    const QStringView name = QStringView(line).sliced(1, line.size() - 3);
+    if (isSecretName(name) && !valueText.isEmpty()) line += QLatin1StringView("*****");
+    else line += valueText;
+}
 }  // namespace
 
 void ErrDesk::CallStack(const QString& signature)
@@ -137,7 +173,7 @@ void ErrDesk::CallStackParamText(const QString& name, const QString& valueText)
     line += QLatin1Char('\t');
     line += name;
     line += QLatin1StringView(":\t");
-    line += valueText;
+    appendParamValue(line, valueText);
     instance().push(std::move(line), true);
 }
 
@@ -148,7 +184,7 @@ void ErrDesk::CallStackParamUtf8(const char* name, const QString& valueText)
     line += QLatin1Char('\t');
     appendUtf8(line, name);
     line += QLatin1StringView(":\t");
-    line += valueText;
+    appendParamValue(line, valueText);
     instance().push(std::move(line), true);
 }
 
