@@ -47,7 +47,7 @@ start_cluster() {
   chmod 700 "$dir"
   as_owner mkdir -p "$dir/sock"
 
-  as_owner "$bindir/initdb" -D "$dir/data" -U postgres -E UTF8 --no-locale --no-sync \
+  as_owner "$bindir/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 --no-sync \
     --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
 
