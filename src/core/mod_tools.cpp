@@ -1,0 +1,145 @@
+#include "core/mod_tools.h"
+
+#include "core/AnsiFile.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
+#include "core/Proc.h"
+#include "platform/Platform.h"
+
+#include <QRegularExpression>
+
+using hemora::Proc;
+
+namespace mod_tools {
+
+QString CreateWannein()
+{
+    Proc p("[mod_tools] Public Function CreateWannein() As String");
+    QString result;
+    p(1, [&] {
+        const QDateTime t = hemora::hooks::now();
+        result = t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
+    });
+    return result;
+}
+
+bool validate_hhmm(const QString& sZeit)
+{
+    Proc p("[mod_tools] Public Function validate_hhmm(sZeit As String) As Boolean", {{"sZeit", sZeit}});
+    bool result = false;
+    p(1, [&] {
+        static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-2][0-9]:[0-5][0-9]")));
+        if (!re.match(sZeit).hasMatch()) return;
+        const int hours = sZeit.mid(0, 2).toInt();
+        const int minutes = sZeit.mid(3, 2).toInt();
+        result = hours <= 23 && minutes <= 59;
+    });
+    return result;
+}
+
+bool validate_ddmmyyyy(const QString& thedate)
+{
+    Proc p("[mod_tools] Public Function validate_ddmmyyyy(thedate As String) As Boolean", {{"thedate", thedate}});
+    bool result = false;
+    p(1, [&] {
+        static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-3][0-9]\\.[0-1][0-9]\\.[1-2][0-9][0-9][0-9]")));
+        if (!re.match(thedate).hasMatch()) return;
+        const int day = thedate.mid(0, 2).toInt();
+        const int month = thedate.mid(3, 2).toInt();
+        const int year = thedate.mid(6, 4).toInt();
+        const bool leap = year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
+        switch (month) {
+        case 1: case 3: case 5: case 7: case 8: case 10: case 12: result = day >= 1 && day <= 31; break;
+        case 4: case 6: case 9: case 11: result = day >= 1 && day <= 30; break;
+        case 2: result = day >= 1 && day <= (leap ? 29 : 28); break;
+        default: result = false;
+        }
+    });
+    return result;
+}
+
+namespace {
+QString rtrim(const QString& s)
+{
+    int n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+}  // namespace
+
+bool validate_kommastellen(const QString& sZahl, int iAnzKomma)
+{
+    Proc p("[mod_tools] Public Function validate_kommastellen(sZahl As String, iAnzKomma As Integer) As Boolean",
+           {{"sZahl", sZahl}, {"iAnzKomma", iAnzKomma}});
+    bool result = false;
+    p(1, [&] {
+        const int pos = sZahl.indexOf(QLatin1Char(',')) + 1;
+        result = pos == 0 || rtrim(sZahl).size() - pos <= iAnzKomma;
+    });
+    return result;
+}
+
+namespace {
+void keyFilter(const char* signature, int& code, int further)
+{
+    Proc p(signature, {{"iCheck", code}});
+    p(1, [&] {
+        if (code < 32) return;
+        if (code >= 48 && code <= 57) return;
+        if (further != 0 && code == further) return;
+        code = 0;
+    });
+}
+}  // namespace
+
+void only_number(int& iCheck) { keyFilter("[mod_tools] Public Sub only_number(iCheck As Variant)", iCheck, 0); }
+void Only_Number_komma(int& iCheck)
+{
+    keyFilter("[mod_tools] Public Sub Only_Number_komma(iCheck As Variant)", iCheck, 44);
+}
+void Only_Number_doublepoint(int& iCheck)
+{
+    keyFilter("[mod_tools] Public Sub Only_Number_doublepoint(iCheck As Variant)", iCheck, 58);
+}
+void only_number_point(int& icheck)
+{
+    keyFilter("[mod_tools] Public Sub only_number_point(icheck As Variant)", icheck, 46);
+}
+
+void create_dd_mm_yyyy(QString& sdate, const QString& sdatemark)
+{
+    Proc p("[mod_tools] Public Sub create_dd_mm_yyyy(sdate As String, sdatemark As String)",
+           {{"sdate", sdate}, {"sdatemark", sdatemark}});
+    p(1, [&] {
+        if (rtrim(sdate).size() == 8 && !sdate.contains(QLatin1Char('.')))
+            sdate = sdate.mid(0, 2) + sdatemark + sdate.mid(2, 2) + sdatemark + sdate.mid(4);
+    });
+}
+
+void PCS_LOG_SQLSTMT(const QString& SqlStmt, const QString& VonWo)
+{
+    Proc p("[mod_tools] Public Sub PCS_LOG_SQLSTMT(SqlStmt As String, VonWo As String)",
+           {{"SqlStmt", SqlStmt}, {"VonWo", VonWo}});
+    QString line;
+    p(1, [&] {
+        line = VonWo + QStringLiteral(" -- ") + hemora::hooks::now().toString(QStringLiteral("HH:mm:ss")) +
+               QStringLiteral(" -- ") + SqlStmt + QStringLiteral("\r\n");
+    });
+    p(2, [&] { hemora::appendAnsi(platform::ProgramFile(hemora::gWorkstation + QStringLiteral("_sqltext.text")), line); });
+}
+
+void PrintOutLogging(const QString& sText)
+{
+    Proc p("[mod_tools] Public Sub PrintOutLogging(sText As String)", {{"sText", sText}});
+    if (hemora::hooks::settingInt(QStringLiteral("REPORT_LOGGING"), 0) != 1) return;
+    QString path;
+    QString line;
+    p(1, [&] {
+        path = platform::ProgramFile(QStringLiteral("PrintOutLogging") +
+                                     hemora::hooks::now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
+        line = CreateWannein() + QStringLiteral(" ") + sText + QStringLiteral("\r\n");
+    });
+    p(2, [&] { hemora::appendAnsi(path, line); });
+}
+
+}  // namespace mod_tools
