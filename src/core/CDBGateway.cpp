@@ -1,0 +1,122 @@
+#include "core/CDBGateway.h"
+
+#include "core/HemoraError.h"
+
+namespace hemora {
+
+namespace {
+QString rtrim(const QString& s)
+{
+    int n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace()) --n;
+    return s.left(n);
+}
+
+QString plainText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    default: return v.toString();
+    }
+}
+}  // namespace
+
+QString CDBGateway::cell(const db::Recordset& rs, const QString& column, Trim trim)
+{
+    try {
+        const int i = rs.indexOf(column);
+        if (i < 0) return {};
+        const QVariant v = rs.field(i);
+        if (v.isNull()) return {};
+        const QString s = plainText(v);
+        switch (trim) {
+        case Trim::Both: return s.trimmed();
+        case Trim::Right: return rtrim(s);
+        case Trim::None: return s;
+        }
+        return s;
+    } catch (...) {
+        return {};
+    }
+}
+
+void CDBGateway::clearError()
+{
+    errorNumber_ = 0;
+    errorText_.clear();
+}
+
+void CDBGateway::storeError(long number, const QString& text)
+{
+    errorNumber_ = number == 0 ? err::InternalError : number;
+    errorText_ = text;
+}
+
+QVariant CDBGateway::number(const QString& property)
+{
+    const QString t = property.trimmed();
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok) return n;
+    const double d = t.toDouble(&ok);
+    if (ok) return d;
+    throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
+}
+
+void CDBGateway::readRows(db::Database& db, const QString& head, const CSQLWheres& wheres,
+                          const CSQLOrderBys& orderBys, const std::function<void(const db::Recordset&)>& perRow)
+{
+    try {
+        db::Recordset rs = db.query(head + wheres.Where() + orderBys.OrderBy(), wheres.Parameters());
+        while (!rs.isEOF()) {
+            perRow(rs);
+            rs.MoveNext();
+        }
+        clearError();
+    } catch (const HemoraError& e) {
+        storeError(e.number(), e.description());
+    } catch (const std::exception& e) {
+        storeError(err::InternalError, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void CDBGateway::insertRow(db::Database& db, const QString& table,
+                           const std::function<void(QStringList& columns, QVariantList& values)>& build)
+{
+    try {
+        QStringList columns;
+        QVariantList values;
+        build(columns, values);
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+        db.executePassThrough(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                                  QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                              values);
+        clearError();
+    } catch (const HemoraError& e) {
+        storeError(e.number(), e.description());
+    } catch (const std::exception& e) {
+        storeError(err::InternalError, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void CDBUpdate::Update(const QString& sUpdate, const QString& sTable, const CSQLWheres& CWheres, db::Database& db,
+                       const QVariantList& assignmentValues)
+{
+    try {
+        db.executePassThrough(QStringLiteral("UPDATE ") + sTable + QStringLiteral(" SET ") + sUpdate + CWheres.Where(),
+                              assignmentValues + CWheres.Parameters());
+        clearError();
+    } catch (const HemoraError& e) {
+        storeError(e.number(), e.description());
+    } catch (const std::exception& e) {
+        storeError(err::InternalError, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+}  // namespace hemora

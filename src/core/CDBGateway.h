@@ -1,0 +1,72 @@
+// The table-gateway pattern: Query reads rows into record objects of a collection, Insert writes
+// one record as a new row, CDBUpdate runs one UPDATE. Gateways never show a message and never
+// raise: a failure is kept in IsError / ErrorText for the caller to test right after the call.
+#pragma once
+#include "core/CSQLOrderBys.h"
+#include "core/CSQLWheres.h"
+#include "core/Db.h"
+
+#include <functional>
+
+namespace hemora {
+
+// The collection class of a record class (CBlutban1 -> cBlutban1s).
+template <class T>
+class RecordCollection {
+public:
+    std::shared_ptr<T> Add(std::shared_ptr<T> record, const QString& sKey = QString()) { return list_.add(record, sKey); }
+    std::shared_ptr<T> Add(const T& record, const QString& sKey = QString())
+    {
+        return list_.add(std::make_shared<T>(record), sKey);
+    }
+    std::shared_ptr<T> Item(int position) const { return list_.item(position); }
+    std::shared_ptr<T> Item(const QString& key) const { return list_.item(key); }
+    int Count() const { return list_.count(); }
+    void Remove(int position) { list_.remove(position); }
+    void Remove(const QString& key) { list_.remove(key); }
+    auto begin() const { return list_.begin(); }
+    auto end() const { return list_.end(); }
+
+private:
+    KeyedList<T> list_;
+};
+
+// Error state and the shared read/write steps of every gateway.
+class CDBGateway {
+public:
+    const QString& ErrorText() const { return errorText_; }
+    bool IsError() const { return errorNumber_ != 0; }
+    long ErrorNumber() const { return errorNumber_; }
+
+    enum class Trim { Both, Right, None };
+    // The column of the current row as text: numbers in plain decimal form; "" when the column is
+    // missing, NULL or cannot be read.
+    static QString cell(const db::Recordset& rs, const QString& column, Trim trim = Trim::Both);
+
+protected:
+    // Runs the read; perRow is called for each row in server order. A failure is stored.
+    void readRows(db::Database& db, const QString& head, const CSQLWheres& wheres, const CSQLOrderBys& orderBys,
+                  const std::function<void(const db::Recordset&)>& perRow);
+    // One insert with one bound value per column, the columns and values made by `build` (which
+    // may raise, for a property that is no number); a failure is stored.
+    void insertRow(db::Database& db, const QString& table,
+                   const std::function<void(QStringList& columns, QVariantList& values)>& build);
+    void clearError();
+    void storeError(long number, const QString& text);
+    // A property as a number for a numeric column; raises 13 when it is not one.
+    static QVariant number(const QString& property);
+
+private:
+    long errorNumber_ = 0;
+    QString errorText_;
+};
+
+// One UPDATE with a condition list: "UPDATE " + sTable + " SET " + sUpdate + CWheres.Where().
+// The assignment values are bound first, then the conditions' values.
+class CDBUpdate : public CDBGateway {
+public:
+    void Update(const QString& sUpdate, const QString& sTable, const CSQLWheres& CWheres, db::Database& db,
+                const QVariantList& assignmentValues = {});
+};
+
+}  // namespace hemora

@@ -1,0 +1,80 @@
+// The ordered list with optional keys behind the condition and sort lists and every collection
+// class of the table gateways: positions 1..Count, keys unique without regard to case.
+#pragma once
+#include "core/HemoraError.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace hemora {
+
+namespace err {
+inline constexpr long InvalidProcedureCall = 5;
+inline constexpr long KeyAlreadyAssociated = 457;
+}  // namespace err
+
+template <class T>
+class KeyedList {
+public:
+    using Ptr = std::shared_ptr<T>;
+
+    // Appends the item; a non-empty key must not be held yet (457), the list is then unchanged.
+    Ptr add(Ptr item, const QString& key)
+    {
+        if (!key.isEmpty() && find(key) >= 0)
+            throw HemoraError(err::KeyAlreadyAssociated,
+                              QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet"));
+        items_.push_back({key, item});
+        return item;
+    }
+    // By position (1..Count) or by key; anything else raises 5.
+    Ptr item(int position) const { return items_.at(checked(position)).item; }
+    Ptr item(const QString& key) const { return items_.at(checked(key)).item; }
+    void remove(int position) { items_.erase(items_.begin() + checked(position)); }
+    void remove(const QString& key) { items_.erase(items_.begin() + checked(key)); }
+    int count() const { return static_cast<int>(items_.size()); }
+    void clear() { items_.clear(); }
+
+    struct Entry { QString key; Ptr item; };
+    class const_iterator {
+    public:
+        explicit const_iterator(typename std::vector<Entry>::const_iterator it) : it_(it) {}
+        const T& operator*() const { return *it_->item; }
+        const T* operator->() const { return it_->item.get(); }
+        const_iterator& operator++() { ++it_; return *this; }
+        bool operator!=(const const_iterator& o) const { return it_ != o.it_; }
+        bool operator==(const const_iterator& o) const { return it_ == o.it_; }
+    private:
+        typename std::vector<Entry>::const_iterator it_;
+    };
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
+
+private:
+    int find(const QString& key) const
+    {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (!items_[i].key.isEmpty() && items_[i].key.compare(key, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    [[noreturn]] static void invalid()
+    {
+        throw HemoraError(err::InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument"));
+    }
+    size_t checked(int position) const
+    {
+        if (position < 1 || position > count()) invalid();
+        return static_cast<size_t>(position - 1);
+    }
+    size_t checked(const QString& key) const
+    {
+        const int i = key.isEmpty() ? -1 : find(key);
+        if (i < 0) invalid();
+        return static_cast<size_t>(i);
+    }
+
+    std::vector<Entry> items_;
+};
+
+}  // namespace hemora
