@@ -43,7 +43,8 @@ public:
 
     static ErrDesk& instance();
 
-    // Registration (cheap: a bounded list of 40 lines).
+    // Registration (cheap: a bounded list of 40 lines). The value of a parameter whose name speaks of a
+    // password or connect string (pwd, passw, kennw, connect) shows as "*****".
     static void CallStack(const QString& signature);
     static void CallStackParam(const QString& name, const QVariant& value);
     static void CallStackParam(const QString& name, ObjParam);
