@@ -1,14 +1,7 @@
 // The program: the application object, the site's schema catalogue and the main window.
 #include "app/SiteSchema.h"
-#include "core/MDIForm1.h"
-
-#if __has_include("core/HemoraApplication.h")
 #include "core/HemoraApplication.h"
-using Application = hemora::HemoraApplication;
-#else
-#include <QApplication>
-using Application = QApplication;
-#endif
+#include "core/MDIForm1.h"
 
 #include <QtGlobal>
 #include <cstdio>
@@ -22,7 +15,7 @@ int main(int argc, char** argv)
         return 1;
     }
 #endif
-    Application app(argc, argv);
+    hemora::HemoraApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Hemora"));
     hemora::fillSiteSchema();
 
