@@ -1,4 +1,6 @@
 #include "core/Schema.h"
+#include "core/CommonTables.h"
+#include "core/StartupTables.h"
 
 namespace hemora::schema {
 
@@ -6,7 +8,8 @@ namespace hemora::schema {
 // function here as it lands.
 void addCoreTables(Catalog& catalog)
 {
-    Q_UNUSED(catalog);
+    addCommonTables(catalog);
+    addStartupTables(catalog);
 }
 
 }  // namespace hemora::schema

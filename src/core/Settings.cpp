@@ -1,0 +1,286 @@
+#include "core/Settings.h"
+
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+
+#include <QHash>
+#include <QLocale>
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+namespace hemora::settings {
+
+namespace {
+
+struct Value {
+    const Def* def = nullptr;
+    qint32 number = 0;
+    QString text;
+    short saved = 0;
+};
+
+QHash<QString, Value>& store()
+{
+    static QHash<QString, Value> values = [] {
+        QHash<QString, Value> v;
+        v.reserve(static_cast<int>(definitions().size()));
+        for (const Def& d : definitions()) v.insert(d.keyText(), Value{&d, 0, QString(), 0});
+        return v;
+    }();
+    return values;
+}
+
+[[noreturn]] void fault(const QString& what, const QString& key)
+{
+    throw HemoraError(err::InternalError, QStringLiteral("%1: %2").arg(what, key));
+}
+
+Value& slot(const QString& key)
+{
+    auto it = store().find(key);
+    if (it == store().end()) fault(QStringLiteral("Unbekannte Einstellung"), key);
+    return it.value();
+}
+
+bool isNumberKind(Kind k) { return k == Kind::Int || k == Kind::Long; }
+
+QString* globalTarget(const Def& d)
+{
+    if (d.has(F::TempTaleFile)) return &gTempTaleFilePath;
+    if (d.has(F::TempTaleProgram)) return &gTempTaleProgramPath;
+    if (d.has(F::TempTaleRechner)) return &gTempTaleRechner;
+    if (d.has(F::DisplayName)) return &gUserDisplayName;
+    return nullptr;
+}
+
+QString fixedWidth(const QString& s, Kind k)
+{
+    const int width = k == Kind::Fixed10 ? 10 : 30;
+    return s.leftJustified(width, QLatin1Char(' '), true);
+}
+
+}  // namespace
+
+const Def* find(const QString& key)
+{
+    auto it = store().constFind(key);
+    return it == store().constEnd() ? nullptr : it->def;
+}
+
+int count() { return static_cast<int>(definitions().size()); }
+
+short integer(const QString& key)
+{
+    const Value& v = slot(key);
+    if (v.def->kind != Kind::Int) fault(QStringLiteral("Einstellung ist keine Zahl"), key);
+    return static_cast<short>(v.number);
+}
+
+qint32 longValue(const QString& key)
+{
+    const Value& v = slot(key);
+    if (!isNumberKind(v.def->kind)) fault(QStringLiteral("Einstellung ist keine Zahl"), key);
+    return v.number;
+}
+
+QString text(const QString& key)
+{
+    const Value& v = slot(key);
+    if (isNumberKind(v.def->kind)) fault(QStringLiteral("Einstellung ist kein Text"), key);
+    if (QString* g = globalTarget(*v.def)) return *g;
+    return v.text;
+}
+
+QString listText(const QString& list, int n)
+{
+    for (const Def& d : definitions())
+        if (d.kind == Kind::List && d.index == n && QString::fromUtf16(d.list) == list) return text(d.keyText());
+    fault(QStringLiteral("Unbekanntes Listenelement"), list + QString::number(n));
+}
+
+short saved(const QString& key)
+{
+    const Value& v = slot(key);
+    if (!v.def->has(F::SavedCopy)) fault(QStringLiteral("Einstellung ohne Kopie"), key);
+    return v.saved;
+}
+
+void setInteger(const QString& key, short value)
+{
+    Value& v = slot(key);
+    if (v.def->kind != Kind::Int) fault(QStringLiteral("Einstellung ist keine Zahl"), key);
+    v.number = value;
+}
+
+void setLong(const QString& key, qint32 value)
+{
+    Value& v = slot(key);
+    if (v.def->kind != Kind::Long) fault(QStringLiteral("Einstellung ist keine lange Zahl"), key);
+    v.number = value;
+}
+
+void setText(const QString& key, const QString& value)
+{
+    Value& v = slot(key);
+    if (isNumberKind(v.def->kind)) fault(QStringLiteral("Einstellung ist kein Text"), key);
+    const QString stored = (v.def->kind == Kind::Fixed10 || v.def->kind == Kind::Fixed30) ? fixedWidth(value, v.def->kind) : value;
+    if (QString* g = globalTarget(*v.def)) *g = stored;
+    v.text = stored;
+}
+
+void setSaved(const QString& key, short value)
+{
+    Value& v = slot(key);
+    if (!v.def->has(F::SavedCopy)) fault(QStringLiteral("Einstellung ohne Kopie"), key);
+    v.saved = value;
+}
+
+void applyBuiltIns()
+{
+    for (auto it = store().begin(); it != store().end(); ++it) {
+        Value& v = it.value();
+        const Def& d = *v.def;
+        v.saved = 0;
+        v.number = isNumberKind(d.kind) ? d.number : 0;
+        if (isNumberKind(d.kind)) continue;
+        // The temperature-logger values keep what the registry gave them.
+        if (d.has(F::TempTaleFile) || d.has(F::TempTaleProgram) || d.has(F::TempTaleRechner)) continue;
+        QString t = d.textValue();
+        // The installation's database password completes the built-in connect string; it is no
+        // constant of the program.
+        if (d.has(F::OdbcConnDefault)) t += rtrimBlanks(gPwd) + QLatin1Char(';');
+        if (d.kind == Kind::Fixed10 || d.kind == Kind::Fixed30) t = fixedWidth(t, d.kind);
+        v.text = t;
+        if (QString* g = globalTarget(d)) *g = t;
+    }
+}
+
+QString valueText(const QString& key)
+{
+    const Value& v = slot(key);
+    if (isNumberKind(v.def->kind)) return QString::number(v.number);
+    return text(key);
+}
+
+// --- conversions ---------------------------------------------------------------------------------
+
+double readNumber(const QString& input)
+{
+    QString s;
+    s.reserve(input.size());
+    for (QChar c : input)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')) s.append(c);
+
+    if (s.size() >= 2 && s.at(0) == QLatin1Char('&')) {
+        const QChar base = s.at(1).toUpper();
+        if (base == QLatin1Char('H') || base == QLatin1Char('O')) {
+            const int radix = base == QLatin1Char('H') ? 16 : 8;
+            quint64 value = 0;
+            int digits = 0;
+            for (int i = 2; i < s.size(); ++i) {
+                const int d = s.at(i).isDigit() ? s.at(i).digitValue()
+                              : (radix == 16 && s.at(i).toUpper() >= QLatin1Char('A') && s.at(i).toUpper() <= QLatin1Char('F'))
+                                  ? s.at(i).toUpper().unicode() - 'A' + 10
+                                  : -1;
+                if (d < 0 || d >= radix) break;
+                value = value * radix + static_cast<quint64>(d);
+                if (++digits > 16) break;
+            }
+            // As the system read them: a value that fits 16 bits is a signed 16-bit number, one
+            // that fits 32 bits a signed 32-bit number.
+            if (value <= 0xFFFFu) return static_cast<double>(static_cast<qint16>(value));
+            if (value <= 0xFFFFFFFFu) return static_cast<double>(static_cast<qint32>(value));
+            return static_cast<double>(value);
+        }
+    }
+
+    int i = 0;
+    QByteArray num;
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) num.append(static_cast<char>(s.at(i++).unicode()));
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.unicode() >= '0' && c.unicode() <= '9') {
+            num.append(static_cast<char>(c.unicode()));
+            digits = true;
+        } else if (c == QLatin1Char('.') && !point) {
+            num.append('.');
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0.0;
+    if (i < s.size() && (s.at(i).toUpper() == QLatin1Char('E') || s.at(i).toUpper() == QLatin1Char('D'))) {
+        int j = i + 1;
+        QByteArray exp("e");
+        if (j < s.size() && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-'))) exp.append(static_cast<char>(s.at(j++).unicode()));
+        bool expDigits = false;
+        for (; j < s.size() && s.at(j).unicode() >= '0' && s.at(j).unicode() <= '9'; ++j) {
+            exp.append(static_cast<char>(s.at(j).unicode()));
+            expDigits = true;
+        }
+        if (expDigits) num.append(exp);
+    }
+    return std::strtod(num.constData(), nullptr);
+}
+
+namespace {
+double roundHalfEven(double value)
+{
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value);
+    std::fesetround(mode);
+    return r;
+}
+}  // namespace
+
+short toInt16(double value)
+{
+    const double r = roundHalfEven(value);
+    if (!std::isfinite(r) || r < -32768.0 || r > 32767.0) throw HemoraError(err::Overflow);
+    return static_cast<short>(r);
+}
+
+qint32 toInt32(double value)
+{
+    const double r = roundHalfEven(value);
+    if (!std::isfinite(r) || r < -2147483648.0 || r > 2147483647.0) throw HemoraError(err::Overflow);
+    return static_cast<qint32>(r);
+}
+
+short strictInt16(const QString& text)
+{
+    const QString t = trimBlanks(text);
+    bool ok = false;
+    const double v = QLocale().toDouble(t, &ok);
+    if (!ok) throw HemoraError(err::TypeMismatch);
+    return toInt16(v);
+}
+
+QString numberText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+QString trimBlanks(const QString& s) { return rtrimBlanks(ltrimBlanks(s)); }
+
+QString rtrimBlanks(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
+QString ltrimBlanks(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i) == QLatin1Char(' ')) ++i;
+    return s.mid(i);
+}
+
+}  // namespace hemora::settings

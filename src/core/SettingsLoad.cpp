@@ -1,0 +1,238 @@
+#include "core/SettingsLoad.h"
+
+#include "core/Db.h"
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Hooks.h"
+#include "core/Settings.h"
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+
+namespace {
+
+using namespace hemora;
+using namespace hemora::settings;
+
+// The loader's own keys and those of the second table, each looked up by its upper-case key.
+const Def* lookup(const QString& key, KeyTable table)
+{
+    const Def* d = find(key);
+    return d && d->table == table ? d : nullptr;
+}
+
+// One row of the loader's own list; false when no key takes it.
+bool takeLoaderRow(const QString& bez, const QString& wert)
+{
+    const QString name = trimBlanks(bez.toUpper());
+    const Def* d = lookup(name, KeyTable::Loader);
+    if (!d) return false;
+    const QString key = d->keyText();
+    // These keys match only when the table holds them in upper case.
+    if (d->has(F::CaseSensitiveKey) && trimBlanks(bez) != key) return false;
+    const QString trimmed = trimBlanks(wert);
+    if (d->has(F::OnlyIfNotEmptyOrNull) && (trimmed.isEmpty() || trimmed == QLatin1String("NULL"))) return false;
+
+    switch (d->kind) {
+    case Kind::Int: {
+        short v = 0;
+        if (d->has(F::StrictTrimmed)) v = strictInt16(trimmed);
+        else if (d->has(F::StrictUntrimmed)) v = strictInt16(wert);
+        else v = toInt16(readNumber(trimmed));
+        setInteger(key, v);
+        if (d->has(F::SavedCopy)) setSaved(key, v);
+        if (d->has(F::DayLabelFlag)) gAnzahlTagesetikettenInTable = -1;
+        break;
+    }
+    case Kind::Long:
+        setLong(key, toInt32(readNumber(trimmed)));
+        break;
+    case Kind::TextKeepLeading:
+        setText(key, rtrimBlanks(wert));
+        break;
+    default: {
+        QString v = trimmed;
+        if (d->has(F::NumberAsText)) v = numberText(readNumber(trimmed));
+        if (d->has(F::BlankEmpties) && v == QLatin1String("BLANK")) v.clear();
+        setText(key, v);
+        break;
+    }
+    }
+    return true;
+}
+
+// Reports a row that cannot be taken and lets the load go on with the next row; choice 3 ends
+// the program. The value is not named: a row may hold a connect string with its password.
+void reportBadRow(const HemoraError& e, const QString& key, int row)
+{
+    ErrDesk::CallStack(QStringLiteral("[Module10] Sub syspara_lesen(db As Database)"));
+    ErrDesk::CallStackParam(QStringLiteral("BEZEICHNUN"), QVariant(key));
+    ErrDesk& desk = ErrDesk::instance();
+    desk.setCurrentError(e.number(), e.description() + QStringLiteral(" (syspara: ") + key + QLatin1Char(')'), row);
+    if (ErrDesk::OnError(QStringLiteral("Module10"), QStringLiteral("syspara_lesen"), 255) == ErrDesk::EndProgram)
+        desk.terminateProgram();
+}
+
+// Cuts a printer name after the first occurrence of the workstation name and the one character
+// after it. A name that holds nothing after that stays as it is.
+void cutPrinterName(const QString& key, bool needBackslash)
+{
+    const QString ws = gWorkstation;
+    if (ws.isEmpty()) return;  // an empty name is contained in every name: nothing to cut by
+    const QString name = text(key);
+    const QString pattern = needBackslash ? ws + QLatin1Char('\\') : ws;
+    const qsizetype pos = name.indexOf(pattern, 0, Qt::CaseInsensitive);
+    if (pos < 0) return;
+    const qsizetype from = pos + ws.size() + 1;
+    if (from >= name.size()) return;
+    setText(key, name.mid(from));
+}
+
+}  // namespace
+
+namespace Module10 {
+
+void syspara_defaults()
+{
+    applyBuiltIns();
+    // The common helpers read the settings through their lookup slot.
+    hemora::hooks::setSettingLookup([](const QString& key) -> std::optional<QString> {
+        if (!find(key)) return std::nullopt;
+        return valueText(key);
+    });
+    gKisPatNr.clear();
+    gKisSvNr.clear();
+    gKisName.clear();
+    gKisVorname.clear();
+    gKisGebDat.clear();
+    gKisGeschlecht.clear();
+    gDbConnectCopy = gDbConnect;
+    gDbNameCopy = gDbName;
+    gEdiFieldSep = QString(QChar(9));
+    gAstmFieldDelim = QStringLiteral("|");
+    gAstmComponentDelim = QStringLiteral("^");
+    gPrintUnitSlipReport = -1;
+    gLoggedOn = 0;
+    gUserSurname.clear();
+    gMpaFileName.clear();
+    gReprintForMpa = 0;
+    gDesktopWindowTitle = QStringLiteral("Program Manager");
+    gDiaProfileCount = 4;
+    for (auto& c : gDiaProfileCode) c.clear();
+    gDiaProfileCode[1] = QStringLiteral("PR01");
+    gDiaProfileCode[2] = QStringLiteral("PR09a");
+    gDiaProfileCode[3] = QStringLiteral("PR13g");
+    gDiaProfileCode[4] = QStringLiteral("PR07");
+    for (auto& profile : gDiaProfileCaption)
+        for (auto& line : profile) line.clear();
+    gDiaProfileCaption[1][1] = QStringLiteral("Gruppe: ");
+    gDiaProfileCaption[1][2] = QStringLiteral("Rh (D): ");
+    gDiaProfileCaption[2][1] = QStringLiteral("Phänotyp: ");
+    gDiaProfileCaption[2][2] = QStringLiteral("Kell: ");
+    gDiaProfileCaption[3][1] = QStringLiteral("A.S. Enzymtest: ");
+    gDiaProfileCaption[3][2] = QStringLiteral("A.S. Coombstest: ");
+    gDiaProfileCaption[4][1] = QStringLiteral("Gruppe: ");
+    gAnzahlTagesetikettenInTable = 0;
+    gAldruckStopInTable = 0;
+    gAldruckKpStopInTable = 0;
+}
+
+void syspara_lesen(hemora::db::Database& db)
+{
+    gAppVersion = QStringLiteral("%1.%2.%3")
+                      .arg(platform::VersionMajor())
+                      .arg(platform::VersionMinor())
+                      .arg(platform::VersionRevision());
+    hemora::db::Recordset rs = db.query(QStringLiteral("select * from syspara where wert is not null"));
+    int row = 0;
+    for (; !rs.isEOF(); rs.MoveNext()) {
+        ++row;
+        const QVariant bez = rs.field(QStringLiteral("BEZEICHNUN"));
+        const QString wert = rs.text(QStringLiteral("WERT"));
+        try {
+            if (bez.isNull()) throw HemoraError(err::InvalidUseOfNull);
+            if (!takeLoaderRow(bez.toString(), wert)) Module2::SysparaKeys2(bez.toString(), wert);
+        } catch (const HemoraError& e) {
+            reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : trimBlanks(bez.toString()), row);
+        }
+    }
+    Module2::SysparaPostProcess();
+}
+
+}  // namespace Module10
+
+namespace Module2 {
+
+void SysparaKeys2(const QString& bezeichnung, const QString& wert)
+{
+    const QString name = trimBlanks(bezeichnung.toUpper());
+    const Def* d = lookup(name, KeyTable::Keys2);
+    if (!d) return;
+    const QString key = d->keyText();
+    const QString trimmed = trimBlanks(wert);
+    switch (d->kind) {
+    case Kind::Int: {
+        short v = toInt16(readNumber(trimmed));
+        if (d->has(F::OnlyMinusOne)) v = v == -1 ? -1 : 0;
+        setInteger(key, v);
+        if (d->has(F::AldruckFlag)) gAldruckStopInTable = -1;
+        if (d->has(F::AldruckKpFlag)) gAldruckKpStopInTable = -1;
+        break;
+    }
+    case Kind::Long:
+        setLong(key, toInt32(readNumber(trimmed)));
+        break;
+    case Kind::TextKeepLeading: {
+        QString v = rtrimBlanks(wert);
+        if (d->has(F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
+        setText(key, v);
+        break;
+    }
+    case Kind::Fixed10:
+    case Kind::Fixed30:
+        setText(key, trimmed);
+        break;
+    default:
+        setText(key, d->has(F::AppendBlank) ? trimmed + QLatin1Char(' ') : trimmed);
+        break;
+    }
+}
+
+void SysparaPostProcess()
+{
+    if (integer(QStringLiteral("MEHRFACHKREUZEN")) == 1) setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 0);
+    if (text(QStringLiteral("CLI")) == QLatin1String("CLI2.81TC2"))
+        gReportLogon = platform::GetSetting(QStringLiteral("Hemora"), QStringLiteral("Start"), QStringLiteral("EXT_REP_LOGON"),
+                                            QStringLiteral(" "));
+    const short mode = integer(QStringLiteral("DRUCKNAMEN_AENDERUNG"));
+    if (mode == 1) {
+        const bool sameNames = integer(QStringLiteral("RECHNERNAMEN_GLEICH")) == 1;
+        for (int i = 1; i <= 6; ++i) cutPrinterName(QStringLiteral("PRINTER_NAME_%1").arg(i), sameNames);
+    } else if (mode == 5) {
+        cutPrinterName(QStringLiteral("PRINTER_NAME_5"), false);
+    }
+}
+
+}  // namespace Module2
+
+namespace mod_ASTMGlob {
+
+void LoadASTMSettings(hemora::db::Database& db)
+{
+    setText(QStringLiteral("ASTMORTHORESULTTYP"), QStringLiteral("RM"));
+    setInteger(QStringLiteral("ASTMORTHOPNR_IST_KISNR"), 0);
+    setInteger(QStringLiteral("ASTMOID_IST_PID"), 0);
+    setInteger(QStringLiteral("BGR_BGR2_ONLY_ONE_RECORD"), 0);
+    setText(QStringLiteral("AUTOVUE_PATH"), QString());
+    hemora::db::Recordset rs = db.query(QStringLiteral("select * from syspara where wert is not null"));
+    for (; !rs.isEOF(); rs.MoveNext()) {
+        const QString name = trimBlanks(rs.text(QStringLiteral("BEZEICHNUN")).toUpper());
+        const Def* d = lookup(name, KeyTable::Analyser);
+        if (!d) continue;
+        const QString wert = trimBlanks(rs.text(QStringLiteral("WERT")));
+        if (d->kind == Kind::Int) setInteger(d->keyText(), toInt16(readNumber(wert)));
+        else setText(d->keyText(), wert);
+    }
+}
+
+}  // namespace mod_ASTMGlob
