@@ -17,6 +17,7 @@ if [[ ! -f "$db" ]]; then
   rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db.new-journal"
   "$build/tools/setup/hemora-setup" --sqlite "$db.new"
   mv "$db.new" "$db"
+  echo "Demo site created in $demo"
 fi
 
 reports="$root/templates"

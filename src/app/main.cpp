@@ -4,13 +4,17 @@
 #include "core/MDIForm1.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    // Without a display Qt would abort with a message about plugins; say what to do instead.
+    const bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+                               || std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "-platform") == 0; });
+    if (!platformGiven && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fputs("hemora: no display found. Start it under xvfb-run, for example: xvfb-run -a hemora\n", stderr);
         return 1;
     }
