@@ -1,6 +1,5 @@
 #include "core/Schema.h"
 #include "core/CommonTables.h"
-#include "core/StartupTables.h"
 
 namespace hemora::schema {
 
@@ -9,7 +8,6 @@ namespace hemora::schema {
 void addCoreTables(Catalog& catalog)
 {
     addCommonTables(catalog);
-    addStartupTables(catalog);
 }
 
 }  // namespace hemora::schema

@@ -1,0 +1,81 @@
+#include "core/CommonTables.h"
+
+namespace hemora::schema {
+
+namespace {
+Column num(const char* name) { return col(name, Type::Long); }
+Column flag(const char* name) { return col(name, Type::Short); }
+
+Table counterTable(const char* name, std::initializer_list<const char*> splits)
+{
+    Table t;
+    t.name = QString::fromLatin1(name);
+    t.columns = {text("intANZ", 80, true), text("JJMM", 4), text("STATION", 40), num("anzahl")};
+    for (const char* s : splits) t.columns.push_back(num(s));
+    t.columns.push_back(flag("aktiv"));
+    t.primaryKey = {QStringLiteral("intANZ")};
+    t.indexes = {{t.name + QStringLiteral("_month"), {QStringLiteral("JJMM"), QStringLiteral("STATION"), QStringLiteral("aktiv")}, false}};
+    return t;
+}
+}  // namespace
+
+View openAdministrationsView()
+{
+    // Units issued to a patient (current stock row in AUS or AUE) whose administration is not yet
+    // recorded; the patient's name and blood group from the current master row, the issue and
+    // alarm dates and the origin from the unit's current movement rows for that admission.
+    const QString mv = QStringLiteral(
+        "(select max(k.%1) from konsbew k where k.knr = b.KNR and k.bart = b.bart and k.pnr = b.Pnr "
+        "and k.aufnahme = b.AUFNAHME and k.aktiv = -1)");
+    return {QStringLiteral("Offene_Verabreicht"),
+            QStringLiteral("select ") + mv.arg(QStringLiteral("vonwo")) + QStringLiteral(" as VONWO, ") +
+                mv.arg(QStringLiteral("aladat")) + QStringLiteral(" as ALADAT, b.KNR as KNR, p.Name as Name, b.Pnr as Pnr, "
+                "b.AUFNAHME as AUFNAHME, p.Bgr as BGR, b.ABLDATUM as ABLDATUM, p.Vorname as vorname, b.stat as stat, "
+                "b.BGR as BGR_KONS, p.Gebdat as gebdat, p.Geschlecht as GESCHLECHT, ") +
+                mv.arg(QStringLiteral("ausdatum")) + QStringLiteral(" as AUSDATUM, ") + mv.arg(QStringLiteral("aladatum")) +
+                QStringLiteral(" as ALADATUM, b.bart as bart, ") + mv.arg(QStringLiteral("ausdat")) +
+                QStringLiteral(" as AUSDAT, b.abldat as abldat from blutban1 b left join patstamm p on p.pnr = b.Pnr "
+                               "and p.aktiv = -1 where b.AKTIV = -1 and b.stat in ('AUS', 'AUE')")};
+}
+
+void addCommonTables(Catalog& catalog)
+{
+    // The daily control row; the start-up may have defined it already.
+    if (!catalog.table(QStringLiteral("heute"))) {
+        catalog.add({QStringLiteral("heute"),
+                     {text("intheute", 20, true), text("datum", 10), col("lfdnr", Type::Short), col("okend", Type::Short),
+                      text("DaylyEnd", 20)},
+                     {QStringLiteral("intheute")},
+                     {}});
+    }
+
+    // Running numbers of new patients per key letter and month. The key makes a second row of
+    // the same month impossible, so two workstations can never both start a month at 001.
+    catalog.add({QStringLiteral("patnr"), {text("BJJMM", 10, true), num("LFDNR")}, {QStringLiteral("BJJMM")}, {}});
+
+    // Analyses per month and ward.
+    catalog.add(counterTable("akanz", {"gefunden", "ngefunden"}));
+    catalog.add(counterTable("bgranz", {}));
+    catalog.add(counterTable("eiganz", {}));
+    catalog.add(counterTable("akscraz", {"positiv", "negativ"}));
+
+    // The unit stock: one current row (AKTIV -1) per unit number and product.
+    {
+        Table t;
+        t.name = QStringLiteral("blutban1");
+        t.columns = {text("INTB1OLD", 48), text("KNR", 30), text("Pnr", 20), text("AUFNAHME", 10), text("BGR", 10),
+                     text("ABLDATUM", 10), text("STANDORT", 30), text("stat", 10), flag("AKTIV"), text("WANNEIN", 18),
+                     text("abldat", 10), flag("WEREIN"), text("NAUFN", 10), flag("druck"), text("bart", 10),
+                     text("NPNR", 20), text("rh", 20), text("KELL", 10), text("instnr", 20), text("LIEFERSCHEIN_NR", 40),
+                     text("WANNEIN_LS", 18), text("status", 10), text("LIEFERUNG", 40), text("bartcode", 30),
+                     col("TTKONTROLLE", Type::Double), text("sapmaterialnr", 30)};
+        t.indexes = {{QStringLiteral("blutban1_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
+                     {QStringLiteral("blutban1_key"), {QStringLiteral("INTB1OLD")}, false},
+                     {QStringLiteral("blutban1_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
+        catalog.add(t);
+    }
+
+    catalog.addView(openAdministrationsView());
+}
+
+}  // namespace hemora::schema

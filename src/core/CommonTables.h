@@ -1,0 +1,10 @@
+#pragma once
+#include "core/Schema.h"
+
+namespace hemora::schema {
+// Tables of the common helpers: the daily control row, the running-number and analysis counters,
+// the unit stock and the view of open administrations.
+void addCommonTables(Catalog& catalog);
+// The view of open administrations alone (tests that build their own tables).
+View openAdministrationsView();
+}  // namespace hemora::schema
