@@ -1,6 +1,7 @@
 #include "app/SiteSchema.h"
 
 #include "core/Schema.h"
+#include "data/WriterTables.h"
 
 #include <mutex>
 
@@ -12,6 +13,7 @@ void fillSiteSchema()
     std::call_once(once, [] {
         schema::Catalog& site = schema::site();
         schema::addCoreTables(site);
+        schema::addWriterTables(site);
         // Each further folder adds its tables here as it lands.
     });
 }

@@ -42,4 +42,11 @@ inline short gAppWindowCount = 0;
 // Statement trace switch (setting IDU_TRACE): on when exactly 1. Callers may set it.
 inline int gIduTrace = 0;
 
+// Admission-data log name (built like gLogPatstamm from the value PATDAT of section LOGDATEIEN).
+inline QString gLogPatdat;
+// -1 while the admission screen was opened for acute blood issue, else 0 (set by the main menu).
+inline short gAcuteIssueMode = 0;
+// -1: the next unit accompanying note may record the unit for the patient's SAP order.
+inline short gSapBookOnUnitSlip = -1;
+
 }  // namespace hemora

@@ -1,0 +1,223 @@
+// Patient master rows and admission rows.
+#include "data/Module5_Frame.h"
+
+#include <QThread>
+
+namespace Module5 {
+
+using namespace frame;
+using hemora::objParam;
+using hemora::Proc;
+
+namespace {
+
+struct MasterRow {
+    QString gdat, gebdat;
+};
+
+// Steps 3 to 6 of the master-row writers; `dayFromNinth` takes the day of a "yyyy.mm.dd" Gdatd from
+// characters 9 and 10 (the version writer's form).
+void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
+               const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+               const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
+               short aktivflag, Database& db1, bool dayFromNinth)
+{
+    auto step = [&](int n, const std::function<void()>& body) {
+        if (p) (*p)(n, body);
+        else body();
+    };
+    MasterRow dates;
+    bool inserted = false;
+    step(3, [&] {
+        if (werein.trimmed().isEmpty()) werein = userCodeText();
+        if (WannEin.trimmed().isEmpty()) WannEin = stamp();
+    });
+    step(4, [&] {
+        dates.gebdat = Gdats.mid(2, 1) == QLatin1String(".") ? dmyToYmd(Gdats) : Gdats;
+        if (Gdatd.mid(4, 1) == QLatin1String("."))
+            dates.gdat = (dayFromNinth ? Gdatd.mid(8, 2) : Gdatd.right(2)) + QLatin1Char('.') + Gdatd.mid(5, 2) +
+                         QLatin1Char('.') + Gdatd.left(4);
+        else
+            dates.gdat = Gdatd;
+    });
+    step(5, [&] {
+        Row(QStringLiteral("patstamm"))("intPST", Pnr + today() + timeOfDay())("pnr", Pnr)("Name", zuname)(
+            "Vorname", vorname)("Gdat", dates.gdat)("Gebdat", dates.gebdat)("Bgr", bgr)("rh", rhesus)("kell", kell)(
+            "dvnr1", LIC)("svnr", SVNR)("Geschlecht", geschl)("Werein", shortNumber(werein))("Wannein", WannEin)(
+            "aktiv", aktivflag == -1 ? -1 : -2)
+            .insert(db1);
+        inserted = true;
+    });
+    // Without an error dialog a failed insert ends the writer before the log line.
+    if (!p && !inserted) return;
+    step(6, [&] {
+        const QStringList fields{QStringLiteral("PATSTAMM ADD | ") + userCodeDigits(), Pnr, zuname, vorname, Gdatd, Gdats,
+                                 bgr, rhesus, kell, geschl, SVNR, LIC, werein, stamp()};
+        appendLog(hemora::gLogPatstamm, fields.join(QStringLiteral(" | ")));
+    });
+}
+
+}  // namespace
+
+void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
+                       const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                       const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
+                       short aktivflag, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_patstamm(Pnr As String, zuname As String, vorname As String, Gdatd As String, "
+           "Gdats As String, bgr As String, rhesus As String, kell As String, geschl As String, SVNR As String, "
+           "LIC As String, werein As String, WannEin As String)",
+           {{"Pnr", Pnr}, {"zuname", zuname}, {"vorname", vorname}, {"Gdatd", Gdatd}, {"Gdats", Gdats}, {"bgr", bgr},
+            {"rhesus", rhesus}, {"kell", kell}, {"geschl", geschl}, {"SVNR", SVNR}, {"LIC", LIC}, {"werein", werein},
+            {"WannEin", WannEin}});
+    bool active = false;
+    p(2, [&] {
+        active = exists(db1, QStringLiteral("SELECT pnr, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+                        {Pnr.trimmed()});
+    });
+    if (active || p.left()) return;
+    masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin, aktivflag,
+              db1, false);
+}
+
+void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
+                               const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                               const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein,
+                               QString& WannEin, short aktivflag, Database& db1)
+{
+    masterRow(nullptr, Pnr, zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin,
+              aktivflag, db1, true);
+}
+
+void write_to_prename(const QString& intpst, const QString& prename, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_prename(intpst As String, prename As String)",
+           {{"intpst", intpst}, {"prename", prename}});
+    p(1, [&] { Row(QStringLiteral("prename"))("intpst", intpst)("prename", prename)("aktiv", -1).insert(db1); });
+}
+
+void write_to_titel(const QString& intpst, const QString& titel, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_titel(intpst As String, titel As String)", {{"intpst", intpst}, {"titel", titel}});
+    p(1, [&] { Row(QStringLiteral("titel"))("intpst", intpst)("titel", titel).insert(db1); });
+}
+
+void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
+                     const QString& kisnr, short eigenblut, QString& tagesnummer, const QString& optermin, QString& intnumm,
+                     const QString& endValue, QString& hbValue, const QString& thromboValue, const QString& abdatumValue,
+                     const QString& abzeitValue, const QString& akstatusValue, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_Patdat(Pnr As String, aufnahme As String, Klasse As String, bestrahlt As String, "
+           "kisnr As String, eigenblut As Integer, tagesnummer As String, optermin As String, intnumm As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Klasse", Klasse}, {"bestrahlt", bestrahlt}, {"kisnr", kisnr},
+            {"eigenblut", static_cast<int>(eigenblut)}, {"tagesnummer", tagesnummer}, {"optermin", optermin},
+            {"intnumm", intnumm}});
+    p(1, [&] {
+        const QStringList fields{QStringLiteral("PDAT ADD | ") + userCodeDigits(), Pnr, aufnahme, kisnr, tagesnummer,
+                                 optermin, intnumm, stamp()};
+        appendLog(hemora::gLogPatdat, fields.join(QStringLiteral(" | ")));
+    });
+    short akut = 0;
+    p(2, [&] {
+        if (tagesnummer.trimmed().isEmpty()) tagesnummer = QStringLiteral(" ");
+        if (intnumm.trimmed().isEmpty()) intnumm = QStringLiteral(" ");
+        akut = hemora::gAcuteIssueMode != 0 ? -1 : 0;
+        const int comma = hbValue.indexOf(QLatin1Char(','));
+        if (comma >= 0) hbValue[comma] = QLatin1Char('.');
+    });
+    QString key;
+    p(3, [&] { key = Pnr + aufnahme + today() + timeOfDay(); });
+    // Deactivating the old rows and inserting the new one stand or fall together: an admission is
+    // never left without its current row.
+    p(4, [&] {
+        const QString pnr = Pnr;
+        const QString auf = aufnahme;
+        const QString match = QStringLiteral(" WHERE RTRIM(pnr) = RTRIM(?) AND RTRIM(aufnahme) = RTRIM(?)");
+        Row row(QStringLiteral("Patdat"));
+        row("intPd", key)("pnr", Pnr)("Aufnahme", aufnahme)("INTNUMMER", intnumm)("TAGESNUMM", tagesnummer)(
+            "Eindat", today())("Eindatum", todayDisplay())("Klasse", Klasse)("opdatum", optermin)("kisnr", kisnr)(
+            "akut", akut)("bestrahlt", shortNumber(bestrahlt))("eigenblut", eigenblut);
+        const QString end = QString(endValue).remove(QLatin1Char(' '));
+        if (settings().KREUZBLUT > 0 && !end.isEmpty()) row("end", number(end));
+        row("Werein", userCode())("Wannein", stamp());
+        if (!hbValue.trimmed().isEmpty()) row("HB", number(hbValue));
+        if (!thromboValue.trimmed().isEmpty()) row("THROMBO", number(thromboValue));
+        auto rtrimmed = [](QString s) {
+            while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+            return s;
+        };
+        if (!abdatumValue.trimmed().isEmpty()) row("ABDATUM", rtrimmed(abdatumValue));
+        if (!abzeitValue.trimmed().isEmpty()) row("ABZEIT", rtrimmed(abzeitValue));
+        if (settings().BEFUND_LINDGAU == 1) row("AKSTATUS", rtrimmed(akstatusValue));
+        row("aktiv", -1);
+        db1.transaction([&] {
+            exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match, {pnr, auf});
+            row.insert(db1);
+            exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match + QStringLiteral(" AND intpd <> ?"),
+                 {pnr, auf, key});
+        });
+    });
+}
+
+void write_to_Pat_stat(const QString& Pnr, const QString& aufnahme, const QString& stat, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_Pat_stat(Pnr As String, aufnahme As String, stat As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"stat", stat}});
+    p(1, [&] {
+        db1.transaction([&] {
+            // Only a first admission replaces its ward here; later admissions are moved by the station change.
+            if (aufnahme == QLatin1String("0001"))
+                exec(db1, QStringLiteral("UPDATE Pat_stat SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                     {Pnr, aufnahme});
+            Row(QStringLiteral("Pat_stat"))("Intpstat", Pnr + aufnahme + today() + timeOfDay())("pnr", Pnr)(
+                "Aufnahme", aufnahme)("stat", stat)("Werein", userCode())("Wannein", stamp())("aktiv", -1)
+                .insert(db1);
+        });
+    });
+}
+
+void write_to_patkr_a(const QString& Pnr, const QString& aufnahme, short kanz, short k_rest, const QString& kellog,
+                      const QString& bart, const QString& bgrmuster, short autosearch, short antigen_konserven, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_patkr_a(Pnr As String, aufnahme As String, kanz As Integer, k_rest As Integer, "
+           "kellog As String, bart As String, bgrmuster As String, autosearch As Integer)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"kanz", static_cast<int>(kanz)}, {"k_rest", static_cast<int>(k_rest)},
+            {"kellog", kellog}, {"bart", bart}, {"bgrmuster", bgrmuster}, {"autosearch", static_cast<int>(autosearch)}});
+    auto request = [&](short rest, short aktiv) {
+        return Row(QStringLiteral("Patkr_a"))("pnr", Pnr)("Aufnahme", aufnahme)("Kanz", kanz)("Kellog", kellog)(
+            "BART", bart)("bgrMuster", bgrmuster)("autosearch", autosearch)("K_rest", rest)(
+            "intPD", Pnr + aufnahme + today() + timeOfDay())("aktiv", aktiv);
+    };
+    p(1, [&] {
+        const Row first = request(k_rest, -1);
+        if (antigen_konserven != -1) {
+            first.insert(db1);
+            return;
+        }
+        // The antigen row's key must be at least one second later; both rows stand or fall together.
+        const QString second = timeOfDay();
+        while (timeOfDay() == second) QThread::msleep(20);
+        const Row antigen = request(-9999, -2);
+        db1.transaction([&] {
+            first.insert(db1);
+            antigen.insert(db1);
+        });
+    });
+}
+
+void write_to_Patbgr_a(const QString& Pnr, const QString& aufnahme, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_Patbgr_a(Pnr As String, aufnahme As String)", {{"Pnr", Pnr}, {"aufnahme", aufnahme}});
+    p(1, [&] {
+        const QString pnr = Pnr.trimmed();
+        const QString auf = aufnahme.trimmed();
+        const QString blank = QStringLiteral(" ");
+        Row(QStringLiteral("Patbgr_a"))("Intpatbgr", pnr + auf + today() + timeOfDay())("pnr", pnr)("Aufnahme", auf)(
+            "code1", 0)("code2", 0)("code3", 0)("Wanncode1", blank)("Wanncode2", blank)("Wanncode3", blank)(
+            "AB0D2", settings().DETAIL_BEI_BLUTGRUPPE == 1 ? QStringLiteral("DT") : QString(""))("AB0D3", QString(""))(
+            "Druck", 0)("aktiv", -1)
+            .insert(db1);
+    });
+}
+
+}  // namespace Module5

@@ -1,0 +1,227 @@
+// Tables filled by the table writers, with the columns, types and widths they write.
+//
+// Column list notation: "name:T50" text of 50, "name:S" 16-bit number, "name:L" 32-bit number,
+// "name:D" floating number, "name:M" long text.
+// Chosen where the writers' descriptions say only "text" or "number": flags, -1/0 switches, states
+// and small counts are 16-bit numbers (S); running numbers, order numbers and monthly counts that
+// may grow are 32-bit (L); HB, THROMBO and the twelve-digit moment `end` are floating numbers (D).
+// Widths are chosen to hold every composed row key whole and the longest value the callers pass.
+// No row key is declared unique: writers of the same second may compose the same key.
+#include "data/WriterTables.h"
+
+#include <QStringList>
+
+namespace hemora::schema {
+
+namespace {
+
+Column parse(const QString& spec)
+{
+    const int colon = spec.indexOf(QLatin1Char(':'));
+    Column c;
+    c.name = spec.left(colon);
+    const QString kind = spec.mid(colon + 1);
+    switch (kind.at(0).toLatin1()) {
+    case 'T': c.type = Type::Text; c.width = kind.mid(1).toInt(); break;
+    case 'S': c.type = Type::Short; break;
+    case 'L': c.type = Type::Long; break;
+    case 'D': c.type = Type::Double; break;
+    default: c.type = Type::Memo; break;
+    }
+    return c;
+}
+
+void table(Catalog& catalog, const char* name, const char* columns, std::vector<Index> indexes = {})
+{
+    Table t;
+    t.name = QString::fromLatin1(name);
+    for (const QString& spec : QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        t.columns.push_back(parse(spec));
+    t.indexes = std::move(indexes);
+    catalog.add(std::move(t));
+}
+
+Index idx(const char* name, QStringList cols) { return Index{QString::fromLatin1(name), std::move(cols), false}; }
+
+// Shared widths.
+#define PNR "pnr:T20 "
+#define AUF "Aufnahme:T10 "
+#define STAMP "Werein:S Wannein:T18 "
+
+}  // namespace
+
+void addWriterTables(Catalog& c)
+{
+    // Patient master rows. DWLang and RHPosNeg are kept by other subsystems.
+    table(c, "patstamm",
+          "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T10 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
+          "Geschlecht:T10 " STAMP "aktiv:S DWLang:T10 RHPosNeg:T10",
+          {idx("patstamm_pnr", {"pnr", "aktiv"})});
+    table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
+    table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
+
+    // Admission rows. verdatum/verdat of Pat_stat are set by the station change.
+    table(c, "Patdat",
+          "intPd:T60 " PNR AUF "INTNUMMER:T20 TAGESNUMM:T20 Eindat:T10 Eindatum:T10 Klasse:T10 opdatum:T20 kisnr:T20 "
+          "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:T50 aktiv:S",
+          {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
+    table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
+          {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
+    table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S");
+    table(c, "Patbgr_a",
+          "Intpatbgr:T60 " PNR AUF "code1:S code2:S code3:S Wanncode1:T18 Wanncode2:T18 Wanncode3:T18 AB0D2:T10 "
+          "AB0D3:T10 Druck:S aktiv:S");
+
+    // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
+    table(c, "patein",
+          "intPE:T80 " PNR AUF "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T10 Geschlecht:T10 svnr:T20 MAC:T20 "
+          "LIC:T20 lfdnr:S AKUT:S " STAMP "aktiv:S");
+    table(c, "bgr_az",
+          PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 druck:S werein:S INTBGR_AZ:T80 Anm1:T50 "
+          "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S");
+    table(c, "bgr_arbeitsplatzliste",
+          PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 werein:S INTBGR_AZ:T80 lfdnr:T20 "
+          "tagesnumme:T20 anm2:T50 aktiv:S station:T20");
+
+    // Admission side rows.
+    table(c, "AnaErg",
+          "INTANA:T80 " PNR AUF "Probenr:T10 ananr:T10 anashort:T20 anaunit:T20 muss:S Wannauftra:T18 aktiv:S "
+          "ergebnis:T50");
+    table(c, "anf_pers", "INTPD:T60 " PNR AUF "anf_pers:T50 aktiv:S");
+    table(c, "abn_pers", "INTPD:T60 " PNR AUF "abn_pers:T50 aktiv:S");
+    table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255");
+    table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:T255 aktiv:S");
+    table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:T255 aktiv:S");
+
+    // Print-job table.
+    table(c, "befuakan",
+          "Intbakan:T80 " AUF "Art:T100 Inhalt:T255 ANM:T255 Datum:T10 JOBNR:T20 COMPNAME:T50 PRINTDATE:T10 aktiv:S");
+
+    // Serology test requests; the result columns belong to the test workstations (gefunden and
+    // befund of ak_befun are read by the antibody summary).
+    table(c, "ak_befun", "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255",
+          {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
+    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
+    table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S");
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
+        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S");
+    table(c, "THR_BEFUN", "INTTHR:T60 " PNR AUF "aktiv:S");
+    table(c, "HEPA_BEFUN", "INTHEPA:T60 " PNR AUF "aktiv:S");
+
+    // DiaMed gel-card results.
+    table(c, "DiaErg",
+          "pnr:T20 aufnahme:T10 name:T50 vorname:T50 geschlecht:T10 gebdat:T10 e1:T20 e2:T20 e3:T20 e4:T20 e5:T20 "
+          "e6:T20 ergebnis:T50 test:T20 bezeichnun:T50 kartennr:T30 knnr1:T20 wannerg:T30 wererg:T30 wannerg2:T30 "
+          "transmit:S aktiv:S intdia:T80");
+
+    // Autologous donations. The incident text of eigzw is `descr` (read back so by the donation screen).
+    table(c, "eigblut", "INTPD:T80 " PNR AUF "knr:T30 bart:T10 " STAMP "aktiv:S");
+    table(c, "eigspend",
+          "intpd:T32 " PNR "aufnahme:T10 knr:T30 abnahmed:T10 menge:S zeit:T10 geschwind:S zwfall:S abperson:T50 "
+          "mengeery:S mengeplasma:S aktiv:S");
+    table(c, "eigzw", "intpd:T60 " PNR "aufnahme:T10 descr:T255 aktiv:S");
+
+    // Unit assignment and antigen typing (same columns).
+    for (const char* t : {"konszu", "ak4kons"})
+        table(c, t,
+              "INTKZU:T90 " PNR AUF "bart:T10 bgr:T10 konsbgr:T10 knr:T30 stat:T10 name:T50 vorname:T50 abldat:T10 "
+              "geschlecht:T10 gebdat:T10 new:S new_ora10:S aktiv:S",
+              {idx(qstrcmp(t, "konszu") == 0 ? "konszu_knr" : "ak4kons_knr", {"knr", "bart"})});
+
+    // Crossmatch results, remarks and findings.
+    table(c, "kr_anal",
+          "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 KR_OK:T10 Anadatum:T10 Anadat:T10 " STAMP "aktiv:S",
+          {idx("kr_anal_knr", {"knr", "bart"})});
+    table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S");
+    table(c, "ktstbef",
+          "INTktstbef:T90 KNR:T20 BART:T10 PNR:T20 AUFNAHME:T10 Abldat:T10 Konsbgr:T10 Patbgr:T10 Name:T50 "
+          "Vorname:T50 Gebdat:T10 Geschlecht:T10 BartBez:T50 Station:T20 Konto:T20 AK:T60 tagesnumm:T20 "
+          "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
+          "NACHTEST:S DRUCK:S",
+          {idx("ktstbef_knr", {"KNR", "BART"})});
+    table(c, "rohdata",
+          "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
+          "aktiv:S");
+    table(c, "krtest", "Intanz:T60 jjmm:T4 Station:T20 vertr:L unvertr:L OB:L BVERT:L aktiv:S");
+    table(c, "kalarm",
+          "intkala:T80 name:T101 gebdat:T10 patbgr:T10 patbart:T10 konsanz:S konsbart:T10 konsbgr:T10 station:T20 "
+          "pnr:T20 compname:T50 bartbez:T50");
+
+    // Print work tables; name to patbgr of k_az_tmp are filled by the work sheet print.
+    table(c, "k_az_tmp",
+          "INTKAZTMP:T61 " PNR "aufnahme:T10 knr:T30 bart:T10 standort:T20 bgr:T10 abldat:T10 abldatum:T10 "
+          "compname:T50 aktiv:S name:T50 vorname:T50 gebdat:T10 station:T20 konto:T20 tagesnumm:T20 bezeichnun:T50 "
+          "patbgr:T10");
+    table(c, "kon_temp",
+          "intk_tmp:T61 knr:T30 stat:T10 bgr:T10 bart:T10 abldatum:T10 " PNR "aufnahme:T10 werein:S wannein:T18 "
+          "aktiv:S");
+
+    // Issue list and sub-depot issues.
+    table(c, "blutaust",
+          "Intb1old:T48 Pnr:T20 " AUF "KNR:T30 Bart:T10 Bgr:T10 Name:T50 Vorname:T50 Geschlecht:T10 Gdat:T10 "
+          "PatBgr:T10 opdatum:T20 CompName:T50 Abldatum:T10",
+          {idx("blutaust_key", {"Intb1old"}), idx("blutaust_knr", {"KNR", "Bart"})});
+    table(c, "kons_subdepot",
+          "Intb1old:T48 Pnr:T20 " AUF "KNR:T30 Bart:T10 Bgr:T10 Name:T50 Vorname:T50 Geschlecht:T10 Gdat:T10 "
+          "PatBgr:T10 opdatum:T20 CompName:T50 Abldatum:T10 kisnr:T20 subdepot:T10 werein:S wannein:T18 "
+          "UEBERNOMMEN:T100 EXT_KURZ:T20 STAT:T10 Aktiv:S");
+
+    // Unit movements, returns, transfusions. vonwo, ausdatum and ausdat of konsbew are set later by others.
+    table(c, "konsbew",
+          "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 aladatum:T10 aladat:T10 was:T20 " STAMP "aktiv:S Status:T10 "
+          "vonwo:T20 ausdatum:T10 ausdat:T10");
+    table(c, "retour",
+          "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "werein:S wannein:T18 retdatum:T10 retdat:T10 aktiv:S");
+    table(c, "verabr_k",
+          "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "veraDatum:T10 veraDat:T10 veratime:T10 veraend:T10 "
+          "indikation:T255 arzt:T50 komplika:S st_verni:S abldatum:T10 abldat:T10 werein:S abkuerzung:T20 "
+          "NotfallVerab:S BSTPAT:T2 BSTKONS:T2 BSTCHB:T50 MENGE_VERNICHTET:T3 BEGRUENDUNG_VERNICHTET:T250 "
+          "TRANSPORT:T50 aktiv:S wannein:T18");
+    table(c, "verabanm", "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "anm:T255");
+    for (const char* t : {"VERAB", "VERNI"})
+        table(c, t, "intanz:T80 jjmm:T4 station:T20 bgr:T3 bart:T12 anzahl:L aktiv:S");
+
+    // Unit archive, history, remarks. TTKONTROLLE of ban1old is written by others.
+    table(c, "ban1old",
+          "intb1Old:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T10 rh:T10 kell:T10 stat:T10 npnr:T20 abldat:T10 "
+          "abldatum:T10 standort:T20 druck:S werein:S wannein:T18 lieferschein_nr:T20 wannein_ls:T18 instnr:T10 "
+          "wannaus:T18 BARTCODE:T30 SAPMATERIALNR:T30 aktiv:S TTKONTROLLE:T20");
+    table(c, "kons_gesamt_info",
+          "int_gesamtinfo:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T10 rh:T10 kell:T10 stat:T10 abldat:T10 "
+          "abldatum:T10 kr_anal_pnr:T20 kr_anal_aufnahme:T10 kr_anal_kr_ok:T20 kr_anal_anadat:T10 "
+          "kr_anal_anadatum:T10 blutaust_opdatum:T20");
+    table(c, "kons_anmerkung", "intb1Old:T60 anmerkung:T255 werein:S wannein:T18 aktiv:S",
+          {idx("kons_anmerkung_key", {"intb1Old"})});
+
+    // Delivery receipt.
+    table(c, "konsein",
+          "INTKnsein:T90 knr:T30 bgr:T10 abldat:T10 abldatum:T10 prod2:T20 lsnr:T20 lsfilenr:T50 prod1:T20 bart:T10 "
+          "bezeichnun:T50 posnr:T3 prod6:T20 wannein:T10 aktiv:S");
+    table(c, "LIEFER_EINGANG",
+          "LIEFERSCHEIN_NR:T20 TRANSPORT_NR:T20 WANNEIN:T18 INSTNR:T10 TT_FILE:T80 ANMERKUNG:T80 WEREIN:S AKTIV:S");
+
+    // Supplier orders and EDI files.
+    table(c, "BestErf",
+          "Intberf:T60 bgr:T10 bart:T10 rh_form:T20 kell:T10 bartcode:T20 sollterm:T10 menge:S dringl:T6 aktiv:S");
+    table(c, "BestInst", "InstNr:T10 bart:T10");
+    table(c, "b_header", "bnr:L instnr:T10 status:T10 Werein:S Wannein:T10 gesendet:S aktiv:S");
+    table(c, "b_pos",
+          "INTBPOS:T40 bnr:L posnr:L bgr:T10 blutart:T10 bartcode:T20 rhform:T20 kell:T10 anz:L erhalten:L "
+          "dringl:T6 status:T10 aktiv:S");
+    table(c, "konsbest", "intkbest:T80 bgrukell:T20 bartcode:T20 bart:T10 bestand:L");
+    table(c, "edidatei", "INTedi:T40 nr:L art:T10 datei:T20 wannein:T18 gesendet:S quit:S");
+
+    // Reagent batches.
+    table(c, "produkt",
+          "INTprod:T40 Hersteller:T50 produkt:T50 chb:T50 hdatum:T10 adatum:T10 menge:T20 pgruppe:T20 "
+          "print4dayly:T2 WANNEIN:T18 WEREIN:S LFDNR:L abgel:S Verbraucht:S aktiv:S");
+
+    // Findings outbox.
+    table(c, "pat_befund",
+          "INTPABEFUND:T90 " PNR AUF "kisnr:T20 licnr:T20 bart:T10 patbgr:T20 konsbgr:T10 knr:T30 status:T10 "
+          "titel:T50 prename:T50 name:T50 vorname:T50 abldat:T10 geschlecht:T10 gebdat:T10 befund:T255 "
+          "befunddatum:T10 eindatum:T10 klasse:T10 station:T20 konto:T6 auftragnr:T20 lfdauftragnr:T20 "
+          "versandstatus:S wannein:T18 aktiv:S");
+}
+
+}  // namespace hemora::schema

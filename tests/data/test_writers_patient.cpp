@@ -1,0 +1,212 @@
+#include "test_writers_fixture.h"
+
+using namespace hemora;
+using namespace Module5;
+
+namespace {
+
+struct PatientWriters : test::WriterTest {
+    void SetUp() override
+    {
+        WriterTest::SetUp();
+        gLogPatstamm = QStringLiteral("\\WS1_patstamm.log");
+        gLogPatdat = QStringLiteral("\\WS1_patdat.log");
+        QFile::remove(platform::ProgramFile("WS1_patstamm.log"));
+        QFile::remove(platform::ProgramFile("WS1_patdat.log"));
+    }
+    // A unique key lets a test make the insert of a multi-statement writer fail.
+    void uniqueKey(const char* table, const char* column)
+    {
+        db().execute(QStringLiteral("CREATE UNIQUE INDEX u_%1 ON %1 (%2)").arg(table, column));
+    }
+    void patstamm(const QString& pnr, const QString& gdat, short aktivflag, QString werein = "", QString wann = "",
+                  bool version = false)
+    {
+        auto fn = version ? write_to_patstamm_version : write_to_patstamm;
+        fn(pnr, "O'Brien", "Anna", gdat, gdat, "A", "+", "K-", "W", "1234010170", "LIC1", werein, wann, aktivflag, db());
+        lastWerein = werein;
+        lastWann = wann;
+    }
+    void patdat(const QString& pnr, const QString& auf, QString hb = "", QString end = "0", QString akstatus = "")
+    {
+        QString tn = "", in = "  ";
+        write_to_Patdat(pnr, auf, "A", "0", "K1", 0, tn, "2020.10.01", in, end, hb, "150", "", "", akstatus, db());
+        lastTagesnummer = tn;
+        lastHb = hb;
+    }
+    QString lastWerein, lastWann, lastTagesnummer, lastHb;
+};
+
+TEST_P(PatientWriters, MasterRowsTakeTheirKeyDatesDefaultsAndLog)
+{
+    struct Case {
+        const char* gdat;
+        short aktivflag;
+        const char* gdatCol;
+        const char* gebdatCol;
+        int aktiv;
+    };
+    const Case cases[] = {{"1970.05.31", -1, "31.05.1970", "1970.05.31", -1},
+                          {"31.05.1970", 0, "31.05.1970", "1970.05.31", -2},
+                          {"", -1, "", "", -1}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString pnr = QStringLiteral("1000000%1").arg(++n);
+        patstamm(pnr, c.gdat, c.aktivflag);
+        auto rs = rows("SELECT * FROM patstamm WHERE pnr = ?", {pnr});
+        ASSERT_FALSE(rs.isEOF()) << c.gdat;
+        EXPECT_EQ(rs.text("intPST"), pnr + "2020.09.3014:05:09");
+        EXPECT_EQ(rs.text("Gdat"), c.gdatCol);
+        EXPECT_EQ(rs.text("Gebdat"), c.gebdatCol);
+        EXPECT_FALSE(rs.isNull("Gdat"));
+        EXPECT_EQ(rs.field("aktiv").toInt(), c.aktiv);
+        EXPECT_EQ(rs.text("Name"), "O'Brien");
+        EXPECT_EQ(rs.field("Werein").toInt(), 12);
+        EXPECT_EQ(rs.text("Wannein"), "2020.09.3014:05:09");
+        EXPECT_EQ(lastWerein, " 12");
+    }
+    const QByteArray log = readFile("WS1_patstamm.log");
+    EXPECT_TRUE(log.startsWith("PATSTAMM ADD | 12 | 10000001 | O'Brien | Anna | 1970.05.31 | 1970.05.31 | A | + | K- | W | "
+                               "1234010170 | LIC1 |  12 | 2020.09.3014:05:09\r\n"))
+        << log.constData();
+    EXPECT_EQ(log.count('\n'), 3);
+}
+
+TEST_P(PatientWriters, AnActiveMasterRowStopsTheWriterButNotTheVersionWriter)
+{
+    patstamm("10000001", "1970.05.31", -1);
+    patstamm(" 10000001 ", "1970.05.31", -1);  // found in its trimmed form
+    EXPECT_EQ(count("patstamm"), 1);
+    EXPECT_EQ(readFile("WS1_patstamm.log").count('\n'), 1);
+
+    patstamm("10000001", "1970.05.31", -2, " 7", "2019.01.0101:02:03", true);
+    EXPECT_EQ(count("patstamm"), 2);
+    auto rs = rows("SELECT * FROM patstamm WHERE aktiv = -2");
+    EXPECT_EQ(rs.field("Werein").toInt(), 7);
+    EXPECT_EQ(rs.text("Wannein"), "2019.01.0101:02:03");
+    EXPECT_EQ(rs.text("intPST"), "100000012020.09.3014:05:09");
+    EXPECT_EQ(lastWann, "2019.01.0101:02:03");
+}
+
+TEST_P(PatientWriters, PrenameAndTitle)
+{
+    write_to_prename("K1", "Maria", db());
+    write_to_titel("K1", "Dr.", db());
+    EXPECT_EQ(count("prename", "intpst = 'K1' AND prename = 'Maria' AND aktiv = -1"), 1);
+    EXPECT_EQ(count("titel", "intpst = 'K1' AND titel = 'Dr.'"), 1);
+}
+
+TEST_P(PatientWriters, AdmissionDataKeepsExactlyOneCurrentRow)
+{
+    patdat("10000001", "0001", "12,5");
+    clock = clock.addDays(1);
+    patdat("10000001", "0001");
+    patdat("10000001", "0002");
+    EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aufnahme = '0001'"), 2);
+    auto rs = rows("SELECT * FROM Patdat WHERE aufnahme = '0001' AND aktiv = -1");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text("Eindat"), "2020.10.01");
+    EXPECT_EQ(rs.text("Eindatum"), "01.10.2020");
+    EXPECT_EQ(rs.text("TAGESNUMM"), " ");
+    EXPECT_EQ(rs.text("INTNUMMER"), " ");
+    EXPECT_TRUE(rs.isNull("end"));  // KREUZBLUT 0
+    EXPECT_TRUE(rs.isNull("AKSTATUS"));
+    EXPECT_EQ(lastTagesnummer, " ");
+    auto first = rows("SELECT HB, THROMBO FROM Patdat WHERE aktiv = 0");
+    EXPECT_DOUBLE_EQ(first.field("HB").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(first.field("THROMBO").toDouble(), 150);
+    EXPECT_EQ(count("Patdat", "aufnahme = '0002' AND aktiv = -1"), 1);
+    EXPECT_TRUE(readFile("WS1_patdat.log").startsWith("PDAT ADD | 12 | 10000001 | 0001 | K1 |  | 2020.10.01 |    | "));
+}
+
+TEST_P(PatientWriters, AdmissionDataSettingColumnsAndHbComeBack)
+{
+    settings().KREUZBLUT = 2;
+    settings().BEFUND_LINDGAU = 1;
+    patdat("10000001", "0001", "9,8", "2020 09301605", "");
+    EXPECT_EQ(lastHb, "9.8");
+    auto rs = rows("SELECT * FROM Patdat");
+    EXPECT_DOUBLE_EQ(rs.field("end").toDouble(), 202009301605.0);
+    EXPECT_FALSE(rs.isNull("AKSTATUS"));
+    EXPECT_EQ(rs.text("AKSTATUS"), "");
+}
+
+TEST_P(PatientWriters, AFailedInsertLeavesTheCurrentAdmissionRowAsItWas)
+{
+    patdat("10000001", "0001");
+    clock = clock.addSecs(60);
+    uniqueKey("Patdat", "intPd");
+    // A row with the key the next write will compose: the insert fails after the deactivation ran.
+    db().execute("INSERT INTO Patdat (intPd, pnr, aufnahme, aktiv) VALUES ('1000000100012020.09.3014:06:09', 'X', 'X', 0)");
+    ErrDesk::instance().scriptChoices({1});
+    patdat("10000001", "0001");
+    EXPECT_EQ(errors(), 1);
+    EXPECT_EQ(count("Patdat", "pnr = '10000001' AND aktiv = -1"), 1);
+}
+
+TEST_P(PatientWriters, WardOfAFirstAdmissionReplacesTheOldOne)
+{
+    for (auto [auf, stat] : {std::pair{"0001", "ST1"}, {"0001", "ST2"}, {"0002", "ST1"}, {"0002", "ST3"}}) {
+        write_to_Pat_stat("10000001", auf, stat, db());
+        clock = clock.addSecs(1);
+    }
+    EXPECT_EQ(count("Pat_stat", "aufnahme = '0001' AND aktiv = -1 AND stat = 'ST2'"), 1);
+    EXPECT_EQ(count("Pat_stat", "aufnahme = '0001' AND aktiv = 0"), 1);
+    EXPECT_EQ(count("Pat_stat", "aufnahme = '0002' AND aktiv = -1"), 2);
+
+    uniqueKey("Pat_stat", "Intpstat");
+    db().execute("INSERT INTO Pat_stat (Intpstat, aktiv) VALUES ('1000000100012020.09.3014:05:13', 0)");
+    write_to_Pat_stat("10000001", "0001", "ST4", db());
+    EXPECT_EQ(errors(), 1);
+    EXPECT_EQ(count("Pat_stat", "aufnahme = '0001' AND aktiv = -1 AND stat = 'ST2'"), 1);
+}
+
+TEST_P(PatientWriters, AntigenRequestAddsASecondRowOneSecondLater)
+{
+    int calls = 0;
+    setClockForTest([&] { return clock.addSecs(++calls / 3); });
+    write_to_patkr_a("10000001", "0001", 2, 2, "K", "EK", "A+", 0, -1, db());
+    write_to_patkr_a("10000002", "0001", 2, 2, "K", "EK", "A+", 0, 0, db());
+    auto rs = rows("SELECT * FROM Patkr_a WHERE pnr = '10000001' ORDER BY aktiv DESC");
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.field("K_rest").toInt(), 2);
+    const QString firstKey = rs.text("intPD");
+    rs.MoveNext();
+    EXPECT_EQ(rs.field("K_rest").toInt(), -9999);
+    EXPECT_EQ(rs.field("aktiv").toInt(), -2);
+    EXPECT_GT(rs.text("intPD"), firstKey);
+    EXPECT_EQ(count("Patkr_a", "pnr = '10000002'"), 1);
+}
+
+TEST_P(PatientWriters, AntigenRequestWhoseSecondInsertFailsLeavesNoFirstRow)
+{
+    int calls = 0;
+    setClockForTest([&] { return clock.addSecs(++calls / 3); });
+    uniqueKey("Patkr_a", "intPD");
+    for (int s = 1; s < 4; ++s)
+        db().execute("INSERT INTO Patkr_a (intPD, pnr) VALUES (?, 'X')",
+                     {"1000000100012020.09.3014:05:" + QString::number(9 + s)});
+    write_to_patkr_a("10000001", "0001", 2, 2, "K", "EK", "A+", 0, -1, db());
+    EXPECT_EQ(errors(), 1);
+    EXPECT_EQ(count("Patkr_a", "pnr = '10000001'"), 0);
+}
+
+TEST_P(PatientWriters, EmptyBloodGroupDeterminationIsTrimmed)
+{
+    settings().DETAIL_BEI_BLUTGRUPPE = 1;
+    write_to_Patbgr_a(" 10000001 ", " 0001", db());
+    settings().DETAIL_BEI_BLUTGRUPPE = 2;
+    write_to_Patbgr_a("10000002", "0001", db());
+    auto rs = rows("SELECT * FROM Patbgr_a ORDER BY pnr");
+    EXPECT_EQ(rs.text("Intpatbgr"), "1000000100012020.09.3014:05:09");
+    EXPECT_EQ(rs.text("pnr"), "10000001");
+    EXPECT_EQ(rs.text("Wanncode2"), " ");
+    EXPECT_EQ(rs.text("AB0D2"), "DT");
+    rs.MoveNext();
+    EXPECT_EQ(rs.text("AB0D2"), "");
+    EXPECT_FALSE(rs.isNull("AB0D2"));
+}
+
+HEMORA_DB_TEST_SUITE(PatientWriters);
+
+}  // namespace
