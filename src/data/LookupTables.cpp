@@ -1,0 +1,57 @@
+#include "data/LookupTables.h"
+
+namespace hemora::schema {
+
+namespace {
+Column yesNo(const char* name) { return col(name, Type::Bool); }
+}  // namespace
+
+void addLookupTables(Catalog& catalog)
+{
+    {
+        // Stations and their accounts; maintained outside the program.
+        Table t;
+        t.name = QStringLiteral("konten");
+        t.columns = {text("stat", 10), text("konto", 20), text("AbtName", 60), text("ext_kurz", 10), yesNo("extern"),
+                     text("MAILADRESSE", 120), yesNo("aktiv")};
+        t.indexes = {{QStringLiteral("konten_stat"), {QStringLiteral("stat")}, false},
+                     {QStringLiteral("konten_konto"), {QStringLiteral("konto")}, false}};
+        catalog.add(t);
+    }
+    {
+        // Product types; maintained outside the program.
+        Table t;
+        t.name = QStringLiteral("blutart");
+        t.columns = {text("blutart", 10), text("BEZEICHNUN", 60), text("BARTCODE", 30), yesNo("KR_TEST"),
+                     text("BARTTYP", 10), yesNo("EIGENBLUT"), yesNo("aktiv")};
+        t.indexes = {{QStringLiteral("blutart_blutart"), {QStringLiteral("blutart")}, false},
+                     {QStringLiteral("blutart_bartcode_ix"), {QStringLiteral("BARTCODE")}, false}};
+        catalog.add(t);
+    }
+    {
+        // Manufacturers' product numbers and the product type each stands for.
+        Table t;
+        t.name = QStringLiteral("blutart_bartcode");
+        t.columns = {text("BARTCODE", 30), text("blutart", 10)};
+        t.indexes = {{QStringLiteral("blutart_bartcode_code"), {QStringLiteral("BARTCODE")}, false}};
+        catalog.add(t);
+    }
+    {
+        // The counter of the daily running number; one current row.
+        Table t;
+        t.name = QStringLiteral("lfdnr");
+        t.columns = {text("INTLFDNR", 40, true), text("DATUM", 8), text("LFDNR", 11), yesNo("Aktiv")};
+        t.primaryKey = {QStringLiteral("INTLFDNR")};
+        catalog.add(t);
+    }
+    {
+        // Catalogue of billable services.
+        Table t;
+        t.name = QStringLiteral("ref_leistung");
+        t.columns = {text("kurzbez", 20), text("ref_nr", 20), text("bezeichnung", 80), yesNo("aktiv")};
+        t.indexes = {{QStringLiteral("ref_leistung_kurzbez"), {QStringLiteral("kurzbez")}, false}};
+        catalog.add(t);
+    }
+}
+
+}  // namespace hemora::schema

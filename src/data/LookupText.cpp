@@ -1,0 +1,49 @@
+#include "data/Module8_checks.h"
+
+namespace hemora::lookups {
+
+QString ucase(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out) {
+        const QChar u = c.toUpper();
+        if (u != c && c != QChar(0x00DF)) c = u;
+    }
+    return out;
+}
+
+QString rtrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
+long long leadingNumber(const QString& s)
+{
+    const QString t = s.trimmed();
+    long long v = 0;
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) {
+        negative = t.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    for (; i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128; ++i) {
+        if (v < 1000000000000000LL) v = v * 10 + (t.at(i).unicode() - '0');
+    }
+    return negative ? -v : v;
+}
+
+QString likeEscape(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('!');
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace hemora::lookups

@@ -1,0 +1,68 @@
+// Module8: checks of what users type or scan (dates, names and free texts, blood-group entries,
+// unit numbers), the blood-group plausibility, the request bookkeeping of units and the product
+// checks. Out-parameters are references, as the callers pass them.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+
+namespace hemora {
+// -1 while the current patient counts as a child, else 0 (set by kind_check).
+inline short gPatIsChild = 0;
+}  // namespace hemora
+
+namespace Module8 {
+
+// ---- dates
+// "dd.mm.yyyy" -> "yyyy.mm.dd"; any other text unchanged.
+QString ChangeDat2YYYYMMDD(const QString& sOrigDat);
+// "yyyy.mm.dd" -> "dd.mm.yyyy"; any other text unchanged.
+QString ChangeDat2DDMMYYYY(const QString& sOrigDat);
+// Silent normaliser: returns "" or the fault text, dat_err 0..5, dat_text_out "dd.mm.yyyy" on 0.
+// A two-digit year falls in the hundred years from 96 years before to 3 years after this year.
+QString f_Datum_Check(QString& dat_text, QString& dat_text_out, short& dat_err);
+// The check of typed dates, with its messages.
+void datum_check(QString& dat_text, short& dat_err);
+// The birth-date check of the admission; sets errlog 1 and errtxt on a refusal (never 0).
+void gebdat_check(QString& dattext, const QString& vn, short& errlog, QString& errtxt);
+// Sets gPatIsChild from a birth date "dd.mm.yyyy".
+void kind_check(const QString& dattext);
+// The year a two-digit year stands for, relative to `currentYear`.
+int twoDigitYear(int yy, int currentYear);
+
+// ---- texts
+void commacheck(QString& ntext);
+void commacheck2(QString& ntext);
+void namencheck(QString& ntext);
+void umlaut_chg(const QString& Tname, QString& search_key);
+QString StripLeadingEquals(const QString& code);
+
+// ---- blood-group and result entries
+void rh_form_check(QString& txt, short& testrh, const QString& BGR, const QString& VONWO);
+void bgr_ergebnis_check(const QString& bgt, const QString& rht, const QString& tcc, const QString& tdd,
+                        const QString& tee, const QString& KELL, QString& lbldo);
+void check_to_kell(const QString& BGR, QString& bgrret);
+void textkell_check(QString& Textkell);
+void ak_screening_check(QString& ak_screening);
+
+// ---- unit numbers
+// Brings an entered unit number into its stored form; test = 1 after the too-short warning.
+void tstknr(QString& txt3, const QString& bart, short& test, hemora::db::Database& db1);
+// Duplicate check at unit receipt. `db` names the table: only "BLUTBAN1" and "BAN1OLD" are read.
+void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString& db, short& OK,
+                          const QString& produktgruppe, hemora::db::Database& db1);
+// Opens the site database into an empty reference.
+void EnsureDatabaseOpen(hemora::db::Database& db);
+
+}  // namespace Module8
+
+namespace hemora::lookups {
+// Upper case character by character, as the system's UCase: "ß" stays, lengths never change.
+QString ucase(const QString& s);
+// Text without trailing blanks (VB RTrim).
+QString rtrim(const QString& s);
+// The leading whole number of a text (VB Val on digits): "0002" -> 2, "x" -> 0.
+long long leadingNumber(const QString& s);
+// A LIKE pattern operand with its wildcards escaped by "!" (use with ESCAPE '!').
+QString likeEscape(const QString& s);
+}  // namespace hemora::lookups

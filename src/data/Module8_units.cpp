@@ -1,0 +1,128 @@
+// Unit numbers: the stored form of an entered or scanned number and the duplicate check at receipt.
+#include "data/LookupSettings.h"
+#include "data/Module8_checks.h"
+
+#include "core/Globals.h"
+#include "core/Proc.h"
+#include "platform/Platform.h"
+
+using namespace hemora;
+
+namespace {
+
+// The length of an ISBT 128 donation identification number.
+constexpr int kIsbtDinLength = 13;
+
+QString removeAll(const QString& s, const QString& setting)
+{
+    if (setting.size() != 1) return s;  // an empty or longer setting matches no single character
+    QString out = s;
+    out.remove(setting.at(0));
+    return out;
+}
+
+}  // namespace
+
+namespace Module8 {
+
+void EnsureDatabaseOpen(db::Database& db)
+{
+    if (!db.isSet()) db = db::Database::open(gDbArt, gDbName, gDbConnect);
+}
+
+void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
+{
+    Proc p("[Module8] Sub tstknr(txt3 As String, bart As String, test As Integer, db1 As Database)",
+           {{"txt3", txt3}, {"bart", bart}, {"test", int(test)}, {"db1", objParam}});
+    QString n = txt3.trimmed();
+    bool exempt = false;
+    p(1, [&] {
+        if (!n.isEmpty() && n.at(0) == QChar(0x00C1)) n[0] = QLatin1Char('A');
+        n = removeAll(n, lookups::text("KONS_DELIMITER"));
+        n = removeAll(n, lookups::text("KONS_ELIMINATOR"));
+    });
+    p(2, [&] {
+        if (!n.isEmpty() && n.size() < 6) {
+            platform::MsgBox(QStringLiteral("Sie haben eine falsche oder keine Konservennummer eingegeben!") +
+                                 QStringLiteral("\r\n") + QStringLiteral("Die Konservennummer mindestens 6-stellig sein!"),
+                             platform::vbOKOnly | platform::vbExclamation);
+            test = 1;
+            return;
+        }
+        const QString delimiter = lookups::text("KONS_DELIMITER");
+        const int pos = lookups::num("KONS_DELIMITER_POS");
+        if (lookups::num("KONS_DELIMITER_INSERT") == 1 && pos >= 1 && n.size() == pos &&
+            n.mid(pos - 1, 1) != delimiter)
+            n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
+    });
+    p(3, [&] {
+        const QString code = bart.trimmed();
+        if (code.isEmpty()) return;
+        EnsureDatabaseOpen(db1);
+        const db::Recordset rs =
+            db1.query(QStringLiteral("SELECT barttyp FROM blutart WHERE blutart = ? AND aktiv = -1"), {code});
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("barttyp"))) {
+            const QString type = rs.text(QStringLiteral("barttyp")).trimmed();
+            exempt = type == QLatin1String("KNO") || type == QLatin1String("APO");
+        }
+    });
+    p(4, [&] {
+        if (exempt || lookups::text("LS_LIEFERANT") != QLatin1String("KORNAU_ISBT128_V2.2")) return;
+        // A scan that still carries the ISBT 128 data identifier "=" would otherwise lose the
+        // last character of the donation number itself.
+        if (n.size() > kIsbtDinLength && n.startsWith(QLatin1Char('='))) n = n.mid(1);
+        if (n.size() > kIsbtDinLength) n = n.left(kIsbtDinLength);
+    });
+    txt3 = n;
+}
+
+void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString& db, short& OK,
+                          const QString& produktgruppe, db::Database& db1)
+{
+    Proc p("[Module8] Sub check_knr_in_blutban(KNR As String, bart As String, db As String, OK As Integer, "
+           "produktgruppe As String, db1 As Database)",
+           {{"KNR", KNR}, {"bart", bart}, {"db", db}, {"OK", int(OK)}, {"produktgruppe", produktgruppe}, {"db1", objParam}});
+    db::Recordset rs;
+    const QString table = db.trimmed().toUpper();
+    const bool apo = produktgruppe.trimmed() == QLatin1String("APO");
+    p(1, [&] {
+        // The table name comes from the caller: only the stock and its history are read.
+        if (table != QLatin1String("BLUTBAN1") && table != QLatin1String("BAN1OLD"))
+            throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Konservental: ") + db);
+        const QString from = table.toLower();
+        if (apo) {
+            rs = db1.query(QStringLiteral("SELECT knr FROM ") + from +
+                               QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr LIKE ? ESCAPE '!'"),
+                           {bart.trimmed(), lookups::likeEscape(KNR.trimmed()) + lookups::text("SQL_DELI1")});
+        } else {
+            rs = db1.query(QStringLiteral("SELECT knr FROM ") + from +
+                               QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr = ?"),
+                           {bart.trimmed(), KNR.trimmed()});
+        }
+    });
+    p(2, [&] {
+        OK = -1;
+        if (rs.isEOF()) return;
+        if (apo) {
+            OK = short(rs.RecordCount());
+            return;
+        }
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            if (table == QLatin1String("BLUTBAN1")) {
+                OK = 0;
+                platform::MsgBox(QStringLiteral("Konserve\nBlutart = ") + bart + QStringLiteral("\nKonservennummer: ") + KNR +
+                                     QStringLiteral("\nBereits vorhanden"),
+                                 platform::vbOKOnly | platform::vbExclamation);
+            } else {
+                const int answer = platform::MsgBox(
+                    QStringLiteral("Konserve ist in der\nHistorien Datenbank bereits aufgenommen! Wollen Sie diese "
+                                   "Konserve dennoch aufnehmen?"),
+                    platform::vbYesNo | platform::vbExclamation);
+                if (answer == platform::vbYes) return;
+                OK = 0;
+            }
+        }
+    });
+}
+
+}  // namespace Module8

@@ -1,0 +1,158 @@
+#include "LookupFixture.h"
+
+#include "core/Globals.h"
+#include "data/Module8_checks.h"
+
+using namespace hemora;
+
+namespace {
+
+const QString kShort = QStringLiteral(
+    "Sie haben eine falsche oder keine Konservennummer eingegeben!\r\nDie Konservennummer mindestens 6-stellig sein!");
+
+struct UnitNumbers : test::LookupTest {
+    void SetUp() override
+    {
+        test::LookupTest::SetUp();
+        if (IsSkipped()) return;
+        row("blutart", {"blutart", "BARTTYP", "aktiv"}, {"EK", "EK", -1});
+        row("blutart", {"blutart", "BARTTYP", "aktiv"}, {"APH", "APO", -1});
+        row("blutart", {"blutart", "BARTTYP", "aktiv"}, {"KN", " KNO ", -1});
+        row("blutart", {"blutart", "BARTTYP", "aktiv"}, {"OLD", "APO", 0});
+        row("blutart", {"blutart", "aktiv"}, {"NUL", -1});
+    }
+    QString check(const QString& entry, const QString& bart, short* test = nullptr)
+    {
+        QString t = entry;
+        short flag = 0;
+        Module8::tstknr(t, bart, flag, db());
+        if (test) *test = flag;
+        return t;
+    }
+};
+
+TEST_P(UnitNumbers, DelimitersLengthAndInsertion)
+{
+    short test = 0;
+    EXPECT_EQ(check(QStringLiteral("   "), QString(), &test), QString());
+    EXPECT_EQ(test, 0);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+
+    EXPECT_EQ(check(QStringLiteral("12.34.5"), QString(), &test), QStringLiteral("12345"));
+    EXPECT_EQ(test, 1);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().first().prompt, kShort);
+
+    EXPECT_EQ(check(QStringLiteral(" 1234567.8 "), QString()), QStringLiteral("12345678"));
+    EXPECT_EQ(check(QStringLiteral("Á123456"), QString()), QStringLiteral("A123456"));
+
+    lookups::set(QStringLiteral("KONS_DELIMITER_INSERT"), 1);
+    EXPECT_EQ(check(QStringLiteral("1234567.8"), QString()), QStringLiteral("1234567.8"));
+    EXPECT_EQ(check(QStringLiteral("12345678"), QString()), QStringLiteral("1234567.8"));
+    EXPECT_EQ(check(QStringLiteral("123456789"), QString()), QStringLiteral("123456789"));
+    lookups::set(QStringLiteral("KONS_DELIMITER_POS"), 4);
+    EXPECT_EQ(check(QStringLiteral("1234"), QString(), &test), QStringLiteral("1234"));  // below 6: never inserted
+
+    lookups::set(QStringLiteral("KONS_ELIMINATOR"), QStringLiteral("-"));
+    lookups::set(QStringLiteral("KONS_DELIMITER_INSERT"), 0);
+    EXPECT_EQ(check(QStringLiteral("12-34-56.78"), QString()), QStringLiteral("12345678"));
+    lookups::set(QStringLiteral("KONS_ELIMINATOR"), QStringLiteral("-/"));  // two characters match nothing
+    EXPECT_EQ(check(QStringLiteral("12-34-5678"), QString()), QStringLiteral("12-34-5678"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(UnitNumbers, IsbtDonationNumberLimit)
+{
+    const QString scan = QStringLiteral("A999926123456001");  // 16 characters
+    EXPECT_EQ(check(scan, QStringLiteral("EK")), scan);  // other supplier: whole
+    lookups::set(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
+    EXPECT_EQ(check(scan, QStringLiteral("EK")), QStringLiteral("A999926123456"));
+    EXPECT_EQ(check(scan, QString()), QStringLiteral("A999926123456"));
+    EXPECT_EQ(check(scan, QStringLiteral("APH")), scan);
+    EXPECT_EQ(check(scan, QStringLiteral("KN")), scan);
+    EXPECT_EQ(check(scan, QStringLiteral("OLD")), QStringLiteral("A999926123456"));  // no active row
+    EXPECT_EQ(check(scan, QStringLiteral("NUL")), QStringLiteral("A999926123456"));  // type NULL
+    EXPECT_EQ(check(scan, QStringLiteral("XX")), QStringLiteral("A999926123456"));
+    // A scan with its data identifier keeps every character of the donation number.
+    EXPECT_EQ(check(QStringLiteral("=A99992612345600"), QString()), QStringLiteral("A999926123456"));
+    EXPECT_EQ(check(QStringLiteral("A999926123456"), QString()), QStringLiteral("A999926123456"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(UnitNumbers, OpensTheSiteDatabaseOnlyWhenAProductIsGiven)
+{
+    db::Database empty;
+    QString t = QStringLiteral("12345678");
+    short test = 0;
+    Module8::tstknr(t, QString(), test, empty);
+    EXPECT_FALSE(empty.isSet());
+    Module8::tstknr(t, QStringLiteral("EK"), test, empty);
+    EXPECT_TRUE(empty.isSet());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+struct Receipt : test::LookupTest {
+    void SetUp() override
+    {
+        test::LookupTest::SetUp();
+        if (IsSkipped()) return;
+        row("blutban1", {"knr", "bart", "aktiv"}, {"1000001", "EK", -1});
+        row("blutban1", {"knr", "bart", "aktiv"}, {"1000002", "EK", 0});
+        row("ban1old", {"knr", "bart", "aktiv"}, {"2000001", "EK", -1});
+        row("ban1old", {"knr", "bart", "aktiv"}, {"2000001", "EK", -1});
+        row("blutban1", {"knr", "bart", "aktiv"}, {"4711-001", "APH", -1});
+        row("blutban1", {"knr", "bart", "aktiv"}, {"4711-002", "APH", -1});
+        row("blutban1", {"knr", "bart", "aktiv"}, {"4711_X", "APH", -1});
+        row("blutban1", {"knr", "bart", "aktiv"}, {"47119", "APH", -1});
+    }
+    short check(const char* knr, const char* bart, const char* table, const char* group = "")
+    {
+        short ok = 99;
+        Module8::check_knr_in_blutban(QString::fromUtf8(knr), QString::fromUtf8(bart), QString::fromUtf8(table), ok,
+                                      QString::fromUtf8(group), db());
+        return ok;
+    }
+};
+
+TEST_P(Receipt, StockRefusesHistoryAsks)
+{
+    EXPECT_EQ(check("1000001", "EK", "BLUTBAN1"), 0);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().first().prompt,
+              QStringLiteral("Konserve\nBlutart = EK\nKonservennummer: 1000001\nBereits vorhanden"));
+    EXPECT_EQ(check("1000002", "EK", "blutban1"), -1);  // inactive row
+    EXPECT_EQ(check("1000001", "EC", "BLUTBAN1"), -1);
+
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    EXPECT_EQ(check("2000001", "EK", "BAN1OLD"), -1);
+    EXPECT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().first().buttons, platform::vbYesNo | platform::vbExclamation);
+    platform::script::answer(platform::vbNo);
+    platform::script::answer(platform::vbYes);
+    EXPECT_EQ(check("2000001", "EK", "BAN1OLD"), 0);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(Receipt, BatchNumbersCountTheirUnitsWithWildcardsTakenLiterally)
+{
+    EXPECT_EQ(check("4711", "APH", "BLUTBAN1", "APO"), 4);
+    EXPECT_EQ(check("4711-", "APH", "BLUTBAN1", "APO"), 2);
+    EXPECT_EQ(check("4711_", "APH", "BLUTBAN1", "APO"), 1);  // "_" is no wildcard here
+    EXPECT_EQ(check("47%", "APH", "BLUTBAN1", "APO"), -1);
+    EXPECT_EQ(check("4712", "APH", "BLUTBAN1", "APO"), -1);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+}
+
+TEST_P(Receipt, OnlyTheStockAndItsHistoryMayBeNamed)
+{
+    ErrDesk::instance().scriptChoices({2});
+    EXPECT_EQ(check("1000001", "EK", "blutban1 WHERE 1=1; DROP TABLE blutart; --"), 99);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM blutart")).has_value());
+}
+
+HEMORA_DB_TEST_SUITE(UnitNumbers);
+HEMORA_DB_TEST_SUITE(Receipt);
+
+}  // namespace
