@@ -2,6 +2,7 @@
 
 #include "core/Schema.h"
 #include "data/WriterTables.h"
+#include "data/LookupTables.h"
 
 #include <mutex>
 
@@ -14,6 +15,7 @@ void fillSiteSchema()
         schema::Catalog& site = schema::site();
         schema::addCoreTables(site);
         schema::addWriterTables(site);
+        schema::addLookupTables(site);
         // Each further folder adds its tables here as it lands.
     });
 }
