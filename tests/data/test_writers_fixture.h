@@ -39,6 +39,7 @@ struct WriterTest : DbTest {
         DbTest::SetUp();
         ErrDesk::instance().resetForTest();
         Module5::settings() = Module5::Settings{};
+        savedServices = Module5::services();
         gUserCode = QStringLiteral("12");
         gWorkstation = QStringLiteral("WS1");
         gAcuteIssueMode = 0;
@@ -50,6 +51,7 @@ struct WriterTest : DbTest {
     {
         Module5::setClockForTest(nullptr);
         Module5::setRandomForTest(nullptr);
+        Module5::services() = savedServices;
         gUserCode.clear();
         gWorkstation.clear();
         DbTest::TearDown();
@@ -72,6 +74,7 @@ struct WriterTest : DbTest {
     }
 
     QDateTime clock;
+    Module5::Services savedServices;
 };
 
 }  // namespace hemora::test

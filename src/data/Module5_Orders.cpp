@@ -1,0 +1,302 @@
+// Blood-group order queue and work lists, admission side rows, print-job and scratch tables.
+#include "data/Module5_Frame.h"
+
+#include "platform/Platform.h"
+
+#include <QThread>
+#include <optional>
+
+namespace Module5 {
+
+using namespace frame;
+using hemora::HemoraError;
+using hemora::objParam;
+using hemora::Proc;
+namespace err = hemora::err;
+
+namespace {
+
+// Birth date in "dd.mm.yyyy" from either form.
+QString displayBirthDate(const QString& gebdat)
+{
+    if (gebdat.mid(2, 1) == QLatin1String(".")) return gebdat.trimmed();
+    return ymdToDmy(gebdat.trimmed());
+}
+
+QString compactToday() { return now().date().toString(QStringLiteral("yyyyMMdd")); }
+
+// Largest lfdnr of the rows a read returns, or nothing when it returns none.
+std::optional<long> largest(Database& db, const QString& sql, const hemora::db::Params& params)
+{
+    auto rs = db.query(sql, params);
+    if (rs.isEOF() || rs.field(0).toLongLong() == 0) return std::nullopt;
+    return rs.field(1).toLongLong();
+}
+
+QString rtrimmed(QString s)
+{
+    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+    return s;
+}
+
+}  // namespace
+
+void write_to_patein(const QString& Pnr, const QString& aufnahme, const QString& n_name, const QString& n_vorname,
+                     const QString& n_gebdat, const QString& bgr, const QString& n_geschl, const QString& n_svnr,
+                     const QString& n_mac, const QString& n_lic, short& n_lfdnr, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_patein(Pnr As String, aufnahme As String, n_name As String, n_vorname As String, "
+           "n_gebdat As String, bgr As String, n_geschl As String, n_svnr As String, n_mac As String, n_lic As String, "
+           "n_lfdnr As Integer)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"n_name", n_name}, {"n_vorname", n_vorname}, {"n_gebdat", n_gebdat},
+            {"bgr", bgr}, {"n_geschl", n_geschl}, {"n_svnr", n_svnr}, {"n_mac", n_mac}, {"n_lic", n_lic},
+            {"n_lfdnr", static_cast<int>(n_lfdnr)}});
+    // The running number is read and used in one unit of work, so two workstations do not draw the same.
+    p(1, [&] {
+        long n = 1;
+        db1.transaction([&] {
+            n = 1;
+            if (auto m = largest(db1, QStringLiteral("SELECT COUNT(*), MAX(lfdnr) FROM bgr_az WHERE ANFDAT = ? AND aktiv <> 0"),
+                                 {today()}))
+                n = std::max(n, *m) + 1;
+            if (auto m = largest(db1, QStringLiteral("SELECT COUNT(*), MAX(lfdnr) FROM patein"), {}))
+                n = std::max(n, *m) + 1;
+            if (n > 32767) throw HemoraError(err::Overflow);
+            Row(QStringLiteral("patein"))("intPE", Pnr.trimmed() + aufnahme.trimmed() + n_mac.trimmed() + today() +
+                                                       timeOfDay())("pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(
+                "Name", n_name.trimmed())("Vorname", n_vorname.trimmed())("Gdat", n_gebdat.trimmed())(
+                "Gebdat", n_gebdat.trimmed())("Bgr", bgr.trimmed())("Geschlecht", n_geschl.trimmed())(
+                "svnr", n_svnr.trimmed())("MAC", n_mac.trimmed())("LIC", n_lic.trimmed())("lfdnr", static_cast<int>(n))(
+                "AKUT", hemora::gAcuteIssueMode != 0 ? -1 : 0)("Werein", userCode())("Wannein", stamp())("aktiv", -1)
+                .insert(db1);
+        });
+        n_lfdnr = static_cast<short>(n);
+    });
+}
+
+void write_to_bgr_az(const QString& Pnr, const QString& aufnahme, const QString& nname, const QString& vorname,
+                     const QString& gebdat, short i, const QString& anm1, const QString& anm2, const QString& u1,
+                     const QString& station, const QString& KONTO, const QString& tagesnumme, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_bgr_az(Pnr As String, aufnahme As String, nname As String, vorname As String, "
+           "gebdat As String, i As Integer, anm1 As String, anm2 As String, u1 As String, station As String, "
+           "KONTO As String, tagesnumme As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"nname", nname}, {"vorname", vorname}, {"gebdat", gebdat},
+            {"i", static_cast<int>(i)}, {"anm1", anm1}, {"anm2", anm2}, {"u1", u1}, {"station", station},
+            {"KONTO", KONTO}, {"tagesnumme", tagesnumme}});
+    p(1, [&] {
+        Row(QStringLiteral("bgr_az"))("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())("name", nname.trimmed())(
+            "vorname", vorname.trimmed())("gdat", gebdat.trimmed())("gebdat", displayBirthDate(gebdat))("ANFDAT", today())(
+            "druck", 0)("werein", userCode())(
+            "INTBGR_AZ", Pnr.trimmed() + aufnahme.trimmed() + QString::number(i) + today() + timeOfDay())(
+            "Anm1", anm1.trimmed())("Anm2", anm2.trimmed())("U1", u1.trimmed())("station", station.trimmed())(
+            "konto", KONTO.trimmed())("lfdnr", static_cast<int>(i))("tagesnumme", tagesnumme.trimmed())("aktiv", -1)
+            .insert(db1);
+    });
+}
+
+void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme, const QString& nname,
+                                    const QString& vorname, const QString& gebdat, QString& tagesnumme,
+                                    const QString& DiaMednr, Database& db1)
+{
+    // tagesnumme is registered before DiaMedNr, so the desk lists DiaMedNr first.
+    Proc p("[Module5] Sub write_to_bgr_arbeitsplatzliste(Pnr As String, aufnahme As String, nname As String, "
+           "vorname As String, gebdat As String, tagesnumme As String, DiaMedNr As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"nname", nname}, {"vorname", vorname}, {"gebdat", gebdat},
+            {"DiaMedNr", DiaMednr}, {"tagesnumme", tagesnumme}});
+    QString day;
+    p(1, [&] {
+        day.clear();
+        if (aufnahme != QLatin1String("0001") || settings().PAT_LFD_TAGESUMMER_NUR_0001 != 1) return;
+        auto rs = db1.query(QStringLiteral("SELECT tagesnumme FROM bgr_arbeitsplatzliste WHERE aktiv = -1 AND lfdnr LIKE ? "
+                                           "ORDER BY tagesnumme"),
+                            {compactToday() + QLatin1Char('%')});
+        if (rs.isEOF()) {
+            day = compactToday() + QStringLiteral("01");
+            return;
+        }
+        rs.MoveLast();
+        const int next = rs.text(QStringLiteral("tagesnumme")).trimmed().right(2).toInt() + 1;
+        // The labels carry two digits: a hundredth number of one day is refused.
+        if (next > 99) throw HemoraError(err::Overflow);
+        day = compactToday() + QStringLiteral("%1").arg(next, 2, 10, QLatin1Char('0'));
+    });
+    tagesnumme = day;
+    p(2, [&] {
+        const bool control = !settings().BGR_ARBPL_REP_3.trimmed().isEmpty() && aufnahme != QLatin1String("0001");
+        Row row(QStringLiteral("bgr_arbeitsplatzliste"));
+        row("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())("name", nname.trimmed())("vorname", vorname.trimmed())(
+            "gdat", gebdat.trimmed())("gebdat", displayBirthDate(gebdat))("ANFDAT", today())("werein", userCode())(
+            "INTBGR_AZ", Pnr.trimmed() + aufnahme.trimmed() + DiaMednr + today() + timeOfDay())("lfdnr", DiaMednr)(
+            "tagesnumme", day)("anm2", control ? QStringLiteral("BLUTGRUPPENKONTROLLE") : QString(""))("aktiv", -1);
+        if (settings().DIAMED_DATABASE_LOCAL != 1) {
+            row.insert(db1);
+            return;
+        }
+        // The workstation's DiaMed work-list file, named by the settings; it must exist.
+        const QString file = settings().DIAMED_DATABASE_FILE.isEmpty()
+                                 ? platform::ProgramFile(QStringLiteral("DiaMed.mdb"))
+                                 : settings().DIAMED_DATABASE_FILE;
+        Database dia = Database::openSqlite(file, false);
+        dia.transaction([&] { dia.execute(row.sqlText(dia), row.values()); });
+        dia.close();
+    });
+}
+
+void write_to_anaerg(const QString& Pnr, const QString& aufnahme, const QString& anashort, const QString& ananr,
+                     short muss, const QString& unit, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_anaerg(Pnr As String, aufnahme As String, anashort As String, ananr As String, "
+           "muss As Integer, unit As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"anashort", anashort}, {"ananr", ananr},
+            {"muss", static_cast<int>(muss)}, {"unit", unit}});
+    bool present = false;
+    p(1, [&] {
+        present = exists(db1,
+                         QStringLiteral("SELECT pnr FROM anaerg WHERE aktiv = -1 AND pnr = ? AND aufnahme = ? AND ananr = ? "
+                                        "AND probenr = 'P10001'"),
+                         {Pnr, aufnahme, ananr});
+    });
+    if (present) return;
+    p(2, [&] {
+        Row(QStringLiteral("AnaErg"))("INTANA", Pnr + aufnahme + ananr + today() + timeOfDay())("pnr", Pnr)(
+            "Aufnahme", aufnahme)("Probenr", QStringLiteral("P10001"))("ananr", ananr)("anashort", anashort)(
+            "anaunit", unit)("muss", static_cast<int>(muss))("Wannauftra", stamp())("aktiv", -1)
+            .insert(db1);
+    });
+}
+
+namespace {
+void personRow(const char* signature, const char* table, const char* column, const QString& Pnr,
+               const QString& aufnahme, const QString& person, Database& db1)
+{
+    Proc p(signature, {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"anf_pers", person}});
+    QString key;
+    p(1, [&] { key = services().get_intpd(Pnr, aufnahme, db1); });
+    p(2, [&] {
+        Row(QString::fromLatin1(table))("INTPD", key.trimmed())("pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(
+            column, person.trimmed())("aktiv", -1)
+            .insert(db1);
+    });
+}
+}  // namespace
+
+void write_to_anf_pers(const QString& Pnr, const QString& aufnahme, const QString& anf_pers, Database& db1)
+{
+    personRow("[Module5] Sub write_to_anf_pers(Pnr As String, aufnahme As String, anf_pers As String)", "anf_pers",
+              "anf_pers", Pnr, aufnahme, anf_pers, db1);
+}
+
+void write_to_abn_pers(const QString& Pnr, const QString& aufnahme, const QString& anf_pers, Database& db1)
+{
+    personRow("[Module5] Sub write_to_abn_pers(Pnr As String, aufnahme As String, anf_pers As String)", "abn_pers",
+              "abn_pers", Pnr, aufnahme, anf_pers, db1);
+}
+
+void write_to_diagnose(const QString& Pnr, const QString& aufnahme, const QString& Diagnose, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_diagnose(Pnr As String, aufnahme As String, Diagnose As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Diagnose", Diagnose}});
+    QString key;
+    p(1, [&] { key = services().get_intpd(Pnr, aufnahme, db1); });
+    if (key.trimmed().isEmpty()) return;
+    p(2, [&] {
+        Row(QStringLiteral("Diagnose"))("INTPD", key)("pnr", Pnr)("Aufnahme", aufnahme)("Diagnose", Diagnose).insert(db1);
+    });
+}
+
+void write_to_anmerkung(const QString& Pnr, const QString& aufnahme, const QString& anm, const QString& Tabelle,
+                        Database& db1)
+{
+    Proc p("[Module5] Sub write_to_anmerkung(Pnr As String, aufnahme As String, anm As String, Tabelle As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"anm", anm}, {"Tabelle", Tabelle}});
+    const QString upper = Tabelle.toUpper();
+    if (upper != QLatin1String("DAT_AN") && upper != QLatin1String("INTANM")) return;
+    p(1, [&] {
+        const bool datAn = upper == QLatin1String("DAT_AN");
+        Row(datAn ? QStringLiteral("Dat_An") : QStringLiteral("IntAnm"))(
+            "Intpd", Pnr.trimmed() + aufnahme.trimmed() + today() + timeOfDay() + QString::number(rndInt(100)))(
+            "Pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(datAn ? "Anm1" : "Anm", rtrimmed(anm))("aktiv", -1)
+            .insert(db1);
+    });
+    // Keys carry the second: the next remark must not share it.
+    p(2, [&] { QThread::msleep(1000); });
+}
+
+void write_to_befuakan(const QString& Aufnahme, const QString& art, QString& Inhalt, const QString& Anm,
+                       QString& datum_an, const QString& jobnr, short zeilennr, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_befuakan(Aufnahme As String, art As String, Inhalt As String, Anm As String, "
+           "datum_an As String, jobnr As String, zeilennr As Integer)",
+           {{"Aufnahme", Aufnahme}, {"art", art}, {"Inhalt", Inhalt}, {"Anm", Anm}, {"datum_an", datum_an},
+            {"jobnr", jobnr}, {"zeilennr", static_cast<int>(zeilennr)}});
+    p(1, [&] {
+        const QString line = (QStringLiteral("00000") + QString::number(zeilennr)).right(5);
+        const QString key = Aufnahme.trimmed() + today() + timeOfDay() + line + QString::number(rndInt(100000) + 1);
+        Inhalt = Inhalt.trimmed();
+        if (datum_an.trimmed().isEmpty()) datum_an = QStringLiteral(" ");
+        else if (datum_an.mid(4, 1) == QLatin1String(".")) datum_an = ymdToDmy(datum_an);
+        if (hemora::gDbArt == QLatin1String("SQLSERVER")) Inhalt.replace(QLatin1Char(','), QLatin1Char('|'));
+        Row(QStringLiteral("befuakan"))("Intbakan", key)("Aufnahme", Aufnahme.trimmed())("Art", art.trimmed())(
+            "Inhalt", Inhalt)("ANM", Anm.trimmed())("Datum", datum_an.trimmed().left(10))("JOBNR", jobnr.trimmed())(
+            "COMPNAME", hemora::gWorkstation.trimmed())("PRINTDATE", today())("aktiv", -1)
+            .insert(db1);
+    });
+}
+
+namespace {
+// The catalogue name of an allowed table, or empty when the name is not in the set.
+QString allowed(const QString& name, std::initializer_list<const char*> set)
+{
+    const QString n = name.trimmed();
+    for (const char* s : set)
+        if (n.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return QString::fromLatin1(s);
+    return QString();
+}
+
+bool hasWorkstationColumn(const QString& table)
+{
+    const auto* t = tableDef(table);
+    return t && t->column(QStringLiteral("compname"));
+}
+}  // namespace
+
+void delete_tabelle(const QString& TabName, Database& db1)
+{
+    Proc p("[Module5] Sub delete_tabelle(TabName As String)", {{"TabName", TabName}});
+    const QString table =
+        allowed(TabName, {"K_AZ_TMP", "Befuakan", "Kon_Temp", "Kons_gesamt_info", "KonsEin", "BestInst", "BestErf", "KonsBest"});
+    if (table.isEmpty()) return;
+    p(1, [&] {
+        // A work table that records its workstation is emptied for this workstation only.
+        if (hasWorkstationColumn(table))
+            exec(db1, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE compname = ?"), {hemora::gWorkstation});
+        else
+            exec(db1, QStringLiteral("DELETE FROM ") + table);
+    });
+}
+
+void delete_tabelle_select(const QString& TabName, Database& db1)
+{
+    Proc p("[Module5] Sub delete_tabelle_select(TabName As String)", {{"TabName", TabName}});
+    const QString table = allowed(TabName, {"kalarm"});
+    if (table.isEmpty()) return;
+    p(1, [&] {
+        exec(db1, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE compname = ?"), {hemora::gWorkstation});
+    });
+}
+
+void delete_tabelle_select_datum(const QString& TabName, Database& db1)
+{
+    Proc p("[Module5] Sub delete_tabelle_select_datum(TabName As String)", {{"TabName", TabName}});
+    if (allowed(TabName, {"BefuAkAn", "Befuakan"}).isEmpty()) return;
+    p(1, [&] {
+        const QString before = now().date().addDays(-2).toString(QStringLiteral("yyyy.MM.dd"));
+        // Job "0" rows are taken from this workstation only: another one may be printing its own.
+        exec(db1,
+             QStringLiteral("DELETE FROM befuakan WHERE compname = ? AND (printdate < ? OR jobnr = '0')"),
+             {hemora::gWorkstation, before});
+    });
+}
+
+}  // namespace Module5
