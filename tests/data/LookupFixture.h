@@ -2,10 +2,12 @@
 // admission and unit tables their owners define (only where the catalogue lacks them), fixed
 // settings and clock, scripted dialogs and error choices.
 #pragma once
+#include "core/CommonTables.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "data/LookupSettings.h"
 #include "data/LookupTables.h"
+#include "data/WriterTables.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
 
@@ -77,12 +79,33 @@ inline void addPatientAndUnitTables(schema::Catalog& c)
     addTestTable(c, "dcoombs", {text("pnr", 10), text("aufnahme", 4), text("erg", 20), text("WANNEIN", 18), yn("aktiv")});
 }
 
+// The owners' tables, each widened by the stand-in columns the owner does not define (yet), and
+// the stand-ins of tables no owner defines so far; then the lookup tables.
+inline void addLookupTestTables(schema::Catalog& c)
+{
+    schema::Catalog owners;
+    schema::addCommonTables(owners);
+    schema::addWriterTables(owners);
+    schema::Catalog standIns;
+    addPatientAndUnitTables(standIns);
+    for (const schema::Table& t : owners.tables()) {
+        schema::Table widened = t;
+        if (const schema::Table* s = standIns.table(t.name))
+            for (const schema::Column& col : s->columns)
+                if (!widened.column(col.name)) widened.columns.push_back(col);
+        c.add(widened);
+    }
+    for (const schema::Table& t : standIns.tables())
+        if (!owners.table(t.name)) c.add(t);
+    for (const schema::View& v : owners.views()) c.addView(v);
+    schema::addLookupTables(c);
+}
+
 class LookupTest : public DbTest {
 protected:
     void addTables(schema::Catalog& c) override
     {
-        schema::addLookupTables(c);
-        addPatientAndUnitTables(c);
+        addLookupTestTables(c);
     }
     void SetUp() override
     {

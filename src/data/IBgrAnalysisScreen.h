@@ -1,0 +1,21 @@
+// What the blood-group display needs of the blood-group analysis screen. The screen implements it
+// and registers itself while it is open; the display writes nothing while no screen is registered.
+#pragma once
+#include <QString>
+
+namespace hemora {
+
+class IBgrAnalysisScreen {
+public:
+    virtual ~IBgrAnalysisScreen() = default;
+    // The caption of the result label (L_erg), in the entry form of the analysis.
+    virtual QString resultText() const = 0;
+    // Hides the result label and shows the display label (L_BGR_DISP) with this caption.
+    virtual void showDisplayForm(const QString& caption) = 0;
+};
+
+// The open analysis screen, or nullptr.
+IBgrAnalysisScreen* bgrAnalysisScreen();
+void setBgrAnalysisScreen(IBgrAnalysisScreen* screen);
+
+}  // namespace hemora

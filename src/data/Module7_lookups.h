@@ -1,0 +1,25 @@
+// Module7: the small shared lookups (blood group and first reading, antibody screening, identity,
+// admissions and case numbers, stations and accounts, products and unit remarks, running numbers,
+// crossmatch remarks and services). Each reads through the caller's database unless it says
+// otherwise; out-parameters are references, as the callers pass them.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Module7 {
+
+using hemora::db::Database;
+
+// ---- blood group
+bool BGRErsteingabe(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
+bool BGREingabeID4ASTM_bei_0001(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
+// Not instrumented: a database error reaches the caller.
+bool IsDoppelbestimmung(const QString& pnr, const QString& aufnahme, Database& db1);
+bool HasSerumGP(const QString& pnr, Database& db1);
+void get_patstamm_bgr(const QString& Pnr, QString& patbgr, Database& db1, short& erfolglos);
+void get_rh_and_kell(const QString& BGR, QString& rhesus, QString& KELL);
+void get_bgr_rh_rhform_kell(const QString& bg, QString& BGR, QString& rh, QString& rhform, QString& KELLtext);
+
+}  // namespace Module7
