@@ -23,3 +23,13 @@ void get_rh_and_kell(const QString& BGR, QString& rhesus, QString& KELL);
 void get_bgr_rh_rhform_kell(const QString& bg, QString& BGR, QString& rh, QString& rhform, QString& KELLtext);
 
 }  // namespace Module7
+
+namespace Module7 {
+
+// ---- antibody screening and identification requests
+void get_ak_scre_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Database& db1);
+void get_ak_scre_vid(const QString& Pnr, const QString& AUFNAHME, short& anf, QString& sAKSErg, Database& db1);
+void get_ak_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Database& db1);
+QString GetLastAKSErg(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
+
+}  // namespace Module7
