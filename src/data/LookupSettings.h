@@ -1,6 +1,6 @@
-// Site settings (SYSPARA) and the clock as the shared lookups and checks read them.
-// Every key starts at its built-in default; the settings load at log-on overwrites the keys the
-// table holds (trimmed text, whole numbers). Tests set values directly and reset afterwards.
+// Site settings (SYSPARA) as the shared lookups and checks read them, and their clock.
+// The values are the running site settings (core/Settings.h); an unknown key is error 51.
+// Tests set values directly and reset them to the built-in values afterwards.
 #pragma once
 #include <QDateTime>
 #include <QString>
@@ -9,13 +9,13 @@
 
 namespace hemora::lookups {
 
-// A whole-number setting; an unknown key is 0.
+// A whole-number setting.
 int num(const char* key);
-// A text setting; an unknown key is "".
+// A text setting.
 QString text(const char* key);
-// Sets a key (the settings load, tests). Keys are matched in upper case.
+// Sets a key (tests, screens that replace a value for the run).
 void set(const QString& key, const QVariant& value);
-// Every key back to its built-in default.
+// Every setting back to its built-in value.
 void resetSettings();
 
 // The workstation's date and time; tests fix it.
