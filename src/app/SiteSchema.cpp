@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "data/LookupTables.h"
+#include "reports/ReportsSchema.h"
 
 #include <mutex>
 
@@ -16,6 +17,7 @@ void fillSiteSchema()
         schema::addCoreTables(site);
         schema::addWriterTables(site);
         schema::addLookupTables(site);
+        schema::addReportTables(site);
         // Each further folder adds its tables here as it lands.
     });
 }

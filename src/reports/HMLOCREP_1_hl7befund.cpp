@@ -1,0 +1,221 @@
+// The HL7 findings files: the printed finding as PDF in base64 in an ORU^R01 findings message, and
+// the blood-group message, written into the report copy folder and handed to HL7BEFUNDDIR.
+#include "core/AnsiFile.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
+#include "core/Proc.h"
+#include "platform/Platform.h"
+#include "reports/HMLOCREP_1_output.h"
+#include "reports/ReportContext.h"
+#include "reports/ReportOutputInternal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace hemora;
+using namespace hemora::reports;
+using namespace hemora::reports::out;
+
+namespace hemora::reports {
+
+namespace {
+int& toolTimeout()
+{
+    static int ms = 60000;
+    return ms;
+}
+
+// Run ids already used by this program: a second finding within the same second gets "_2", ...
+QString& lastStamp()
+{
+    static QString s;
+    return s;
+}
+int& stampRuns()
+{
+    static int n = 0;
+    return n;
+}
+
+// Values go into the message as data: a field separator, an escape character or a line break in
+// a name or identifier would shift the fields of the segment.
+QString hl7Value(QString v)
+{
+    v.replace(QLatin1Char('\\'), QLatin1String("\\E\\"));
+    v.replace(QLatin1Char('|'), QLatin1String("\\F\\"));
+    v.remove(QLatin1Char('\r'));
+    v.remove(QLatin1Char('\n'));
+    return v;
+}
+
+// "yyyy.mm.dd" or "dd.mm.yyyy" as yyyymmdd; anything else gives an empty PID-7.
+QString hl7Date(const QString& stored)
+{
+    const QString d = stored.trimmed();
+    auto digits = [](const QString& s) { return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); }); };
+    if (d.size() == 10 && d[4] == QLatin1Char('.') && d[7] == QLatin1Char('.')) {
+        const QString r = d.mid(0, 4) + d.mid(5, 2) + d.mid(8, 2);
+        if (digits(r)) return r;
+    }
+    if (d.size() == 10 && d[2] == QLatin1Char('.') && d[5] == QLatin1Char('.')) {
+        const QString r = d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2);
+        if (digits(r)) return r;
+    }
+    return {};
+}
+
+// The base64 text of the PDF in the .b64 file: by the configured tool (started without a shell and
+// waited for) or, without one, in process. The result is checked against the PDF.
+QByteArray encodeBase64(const QString& pdf, const QString& b64)
+{
+    QFile in(pdf);
+    if (!in.open(QIODevice::ReadOnly)) throw HemoraError(err::FileNotFound, err::text(err::FileNotFound) + QStringLiteral(": ") + pdf);
+    const QByteArray pdfBytes = in.readAll();
+    in.close();
+    const QString tool = setText("HL7BASE64TOOL", QString()).trimmed();
+    if (tool.isEmpty()) {
+        QFile out(b64);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdfBytes.toBase64()) < 0)
+            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + b64);
+    } else {
+        QProcess process;
+        process.setProgram(localPath(tool));
+        process.setArguments({QStringLiteral("-e"), pdf, b64});
+        process.start();
+        if (!process.waitForStarted(toolTimeout()))
+            throw HemoraError(err::FileNotFound, QStringLiteral("Base64-Programm nicht gestartet: ") + tool);
+        if (!process.waitForFinished(toolTimeout())) {
+            process.kill();
+            process.waitForFinished(1000);
+            throw HemoraError(err::PathFileAccess, QStringLiteral("Base64-Programm nicht fertig geworden: ") + tool);
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            throw HemoraError(err::PathFileAccess, QStringLiteral("Base64-Programm mit Fehler beendet (%1): ").arg(process.exitCode()) + tool);
+    }
+    QFile f(b64);
+    if (!f.open(QIODevice::ReadOnly)) throw HemoraError(err::FileNotFound, err::text(err::FileNotFound) + QStringLiteral(": ") + b64);
+    QByteArray text = f.readAll();
+    text.replace("\r", "");
+    text.replace("\n", "");
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded != pdfBytes)
+        throw HemoraError(err::PathFileAccess, QStringLiteral("Base64-Datei unvollständig oder fehlerhaft: ") + b64);
+    return text;
+}
+
+void writeNew(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(toAnsi(text)) < 0)
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+}
+
+void copyReplacing(const QString& from, const QString& to)
+{
+    if (QFile::exists(to) && !QFile::remove(to))
+        throw HemoraError(err::PermissionDenied, err::text(err::PermissionDenied) + QStringLiteral(": ") + to);
+    if (!QFile::copy(from, to)) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + to);
+}
+
+}  // namespace
+
+void setBase64ToolTimeoutForTest(int milliseconds) { toolTimeout() = milliseconds > 0 ? milliseconds : 60000; }
+
+}  // namespace hemora::reports
+
+namespace HMLOCREP_1 {
+
+void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+                         const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
+                         ApplicationPtr& crxApplication, const QString& sPNR, const QString& sAufnahme)
+{
+    Proc p("[HMLOCREP_1] Sub report_outHL7Befund(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application, sPNR As String, sAufnahme As String)",
+           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
+            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
+            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
+            {"Report1", objParam}, {"crxApplication", objParam}, {"sPNR", sPNR}, {"sAufnahme", sAufnahme}});
+    bool skip = false;
+    p(1, [&] {
+        if (!Report1) throw HemoraError(err::ObjectNotSet);
+        const QString printer = GetDrucker4Report(Report1);
+        if (printer != QLatin1String("-")) Printer_Name = printer;
+    });
+    p(2, [&] {
+        platform::DoEvents();
+        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out"));
+    });
+    // A provisional finding is not sent as a final result.
+    p(3, [&] { skip = setInt("DEMO", 0) != 0 || gHl7BefundBestaetigung <= 0; });
+    if (!skip) {
+        Report& report = *Report1;
+        QString ts, run, pdf, b64, hl7, bgr;
+        QByteArray base64;
+        p(4, [&] { selectByName(report, Printer_Name, false, true, {}); });
+        p(6, [&] {
+            logOnReport(report, Other_ConnectString);
+            platform::DoEvents();
+        });
+        p(7, [&] {
+            ts = hooks::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+            const QString folder = setText("REPORT_COPY", QString());
+            const QString head = fileNamePart(gWorkstation) + QStringLiteral("_HL7Befund") + fileNamePart(rtrim(sPNR)) + fileNamePart(rtrim(sAufnahme)) +
+                                 QLatin1Char('_');
+            // One run id per finding: the second finding within a second gets "_2" and so on, in
+            // its file names and its message control id.
+            int n = ts == lastStamp() ? stampRuns() + 1 : 1;
+            for (;; ++n) {
+                run = n == 1 ? ts : ts + QLatin1Char('_') + QString::number(n);
+                pdf = joinPath(folder, head + run + QStringLiteral(".pdf"));
+                b64 = pdf.left(pdf.size() - 3) + QStringLiteral("b64");
+                hl7 = pdf.left(pdf.size() - 3) + QStringLiteral("hl7");
+                bgr = pdf.left(pdf.size() - 4) + QStringLiteral("BGR.hl7");
+                if (!QFile::exists(pdf) && !QFile::exists(hl7) && !QFile::exists(bgr)) break;
+            }
+            lastStamp() = ts;
+            stampRuns() = n;
+            report.Export(FormatPdf, pdf);
+        });
+        p(8, [&] { base64 = encodeBase64(pdf, b64); });
+        const QString crlf = QStringLiteral("\r\n");
+        QString pid, pv1;
+        p(9, [&] {
+            pid = QStringLiteral("PID|||") + hl7Value(gHl7BefundPatId) + QStringLiteral("||") + hl7Value(gHl7BefundName) + QStringLiteral("||") +
+                  hl7Date(gHl7BefundGebdat) + QLatin1Char('|') + hl7Value(gHl7BefundGeschlecht) + QStringLiteral("||||||||||||||||") + crlf;
+            pv1 = QStringLiteral("PV1|||||||||||||||||||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + crlf;
+        });
+        p(10, [&] {
+            const QString msh = setText("HL7BEFUNDMSH", QString()) + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
+            const QString obr = QStringLiteral("OBR||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + hl7Value(gHl7BefundPatId) +
+                                QStringLiteral("^Blutgruppenbefund^||||") + ts + QStringLiteral("||||||||||||||||||||||||") + crlf;
+            const QString obx = QStringLiteral("OBX||ST|PACS_BEFTEXT||") + QString::fromLatin1(base64) + QStringLiteral("||||||||||") + crlf;
+            writeNew(hl7, msh + pid + pv1 + obr + obx);
+        });
+        p(11, [&] {
+            const QString abo = rtrim(gHl7BefundBgr.left(2));
+            const QChar sign = gHl7BefundBgr.size() >= 3 ? gHl7BefundBgr[2] : QChar();
+            const QString rh = sign == QLatin1Char('+') ? QStringLiteral("pos") : sign == QLatin1Char('-') ? QStringLiteral("neg") : QString();
+            const QString msh = setText("HL7BEFUNDBGRMSH", QString()) + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
+            const QString obr = QStringLiteral("OBR||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + hl7Value(gHl7BefundPatId) +
+                                QStringLiteral("^BLUTGRUPPE^||||") + ts + QStringLiteral("||||||||||||||||||F||||||") + crlf;
+            auto obx = [&](const QString& code, const QString& value) {
+                return QStringLiteral("OBX||TX|") + code + QStringLiteral("||") + hl7Value(value) + QStringLiteral("||||||F|||") + ts + QLatin1Char('|') + crlf;
+            };
+            writeNew(bgr, msh + pid + pv1 + obr + obx(QStringLiteral("BGR^Blutgruppe gesamt"), abo + QLatin1Char(' ') + rh) + obr +
+                              obx(QStringLiteral("AB0^Blutgruppe"), abo) + obr + obx(QStringLiteral("RHESUS^Rhesusfaktor"), rh));
+        });
+        p(12, [&] {
+            const QString dir = setText("HL7BEFUNDDIR", QString());
+            if (rtrim(dir).isEmpty()) return;
+            copyReplacing(hl7, localPath(dir + QFileInfo(hl7).fileName()));
+            copyReplacing(bgr, localPath(dir + QFileInfo(bgr).fileName()));
+        });
+    }
+    p(13, [&] {
+        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out"));
+        Report1.reset();
+        crxApplication.reset();
+    });
+}
+
+}  // namespace HMLOCREP_1

@@ -1,0 +1,455 @@
+#include "reports/HMLOCREP_1_output.h"
+
+#include "core/AnsiFile.h"
+#include "core/Db.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/mod_tools.h"
+#include "platform/Platform.h"
+#include "reports/FrmReport.h"
+#include "reports/Printers.h"
+#include "reports/ReportContext.h"
+#include "reports/ReportOutputInternal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+using namespace hemora;
+using namespace hemora::reports;
+
+namespace hemora::reports {
+
+namespace {
+BefundVorschau& befundVorschau()
+{
+    static BefundVorschau f;
+    return f;
+}
+std::function<void()>& bringVidierung()
+{
+    static std::function<void()> f;
+    return f;
+}
+PrintFile& printFileHook()
+{
+    static PrintFile f;
+    return f;
+}
+}  // namespace
+
+PrinterSet printerSet(int n)
+{
+    const QString i = QString::number(n);
+    return {hooks::settingText(QStringLiteral("PRINTER_NAME_") + i, QString()),
+            hooks::settingText(QStringLiteral("PRINTER_PORT_") + i, QString()),
+            hooks::settingText(QStringLiteral("PRINTER_DRIVER_") + i, QString())};
+}
+
+void setBefundVorschau(BefundVorschau show) { befundVorschau() = std::move(show); }
+void setBringVidierungToFront(std::function<void()> bring) { bringVidierung() = std::move(bring); }
+void setPrintFile(PrintFile print) { printFileHook() = std::move(print); }
+
+namespace out {
+
+int setInt(const char* key, int builtIn) { return hooks::settingInt(QString::fromLatin1(key), builtIn); }
+QString setText(const char* key, const QString& builtIn) { return hooks::settingText(QString::fromLatin1(key), builtIn); }
+bool traceOn() { return setInt("TRACE", 0) == 1; }
+
+QString rtrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
+// A whole number as the system's CInt reads it; anything else is a conversion error (13).
+int toWhole(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + text + QLatin1Char('"'));
+    return v;
+}
+
+// A part of a file name taken from data (case number, patient number, template name): it must
+// not lead out of its folder.
+QString fileNamePart(const QString& part)
+{
+    if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')) || part.contains(QLatin1String("..")) ||
+        part.contains(QLatin1Char(':')))
+        throw HemoraError(err::PathFileAccess, QStringLiteral("Unzulässiger Dateiname: ") + part);
+    return part;
+}
+
+// Folder + "\" + name as the settings write it, with the local separators.
+QString joinPath(const QString& folder, const QString& name)
+{
+    // An empty folder would put the file at the root of the drive; the program's folder takes it.
+    if (folder.trimmed().isEmpty()) return platform::ProgramFile(name);
+    return localPath(folder + QLatin1Char('\\') + name);
+}
+
+void selectByName(Report& report, const QString& printerName, bool trimmed, bool traceEach,
+                  const std::function<void()>& onMatch)
+{
+    for (const InstalledPrinter& p : printerSystem().printers()) {
+        if (traceEach && traceOn()) HMLOCREP_1::trace_print(printerName + QStringLiteral(" ---- ") + p.deviceName);
+        const bool match = trimmed ? rtrim(printerName).toUpper() == rtrim(p.deviceName).toUpper()
+                                   : printerName.toUpper() == p.deviceName.toUpper();
+        if (match) {
+            report.SelectPrinter(p.driverName, p.deviceName, p.port);
+            if (onMatch) onMatch();
+        }
+    }
+}
+
+void logOnReport(Report& report, short otherConnectString)
+{
+    if (setInt("OLEDB_REPORT_CONNECT", 0) == 0) {
+        if (report.tableCount() >= 1) report.SetLogOnInfo(gDsn, QString(), gUid, gPwd);
+        report.Refresh();
+        if (report.tableCount() >= 1 && otherConnectString >= 1) report.SetLogOnInfo(gReportLogon, QString(), QString(), QString());
+    } else if (report.tableCount() >= 1) {
+        report.setConnectionString(gReportLogon);
+        report.Refresh();
+    }
+}
+
+void preview(const ReportPtr& report)
+{
+    FrmReport& w = FrmReport::instance();
+    w.show();
+    w.Report1()->setReportSource(report);
+    w.Report1()->ViewReport();
+    w.raise();
+    w.activateWindow();
+}
+
+void printReport(Report& report, int copies)
+{
+    printerSystem().print(report, report.printerName(), report.paperSource(), copies > 0 ? copies : report.design().copies);
+}
+
+QString stamp() { return hooks::now().toString(QStringLiteral("yyyyMMddHHmmss")); }
+
+QString copyName(const QString& form)
+{
+    const QString f = form.trimmed();
+    return joinPath(setText("REPORT_COPY", QString()),
+                    fileNamePart(gWorkstation) + QLatin1Char('_') + fileNamePart(f.left(std::max<qsizetype>(0, f.size() - 4))) +
+                        QLatin1Char('_') + stamp() + QLatin1Char('.') + setText("CREXPORTFORMATTYPE_EXTENSION", QStringLiteral("rpt")));
+}
+
+// The PDF of the variants: tried up to six times, a second apart, until the file is there.
+void exportPdfWithRetry(Report& report, const QString& fileName)
+{
+    for (int counter = 0;; ++counter) {
+        report.Export(FormatPdf, localPath(fileName));
+        if (!QFileInfo::exists(localPath(fileName))) platform::Sleep(1000);
+        const QString found = QFileInfo::exists(localPath(fileName)) ? QFileInfo(localPath(fileName)).fileName() : QString();
+        if (setInt("HEMORA_TESTMODUS", 0) == 1) platform::MsgBox(found);
+        if (!found.isEmpty() || counter >= 5) break;
+    }
+}
+
+void appendLine(const QString& file, const QString& line) { appendAnsi(platform::ProgramFile(gWorkstation + file), line + QStringLiteral("\r\n")); }
+
+}  // namespace out
+}  // namespace hemora::reports
+
+namespace HMLOCREP_1 {
+
+using namespace hemora::reports::out;
+
+void trace_print(const QString& tracetext)
+{
+    Proc p("[HMLOCREP_1] Sub trace_print(tracetext As String)", {{"tracetext", tracetext}});
+    QString path;
+    p(1, [&] { path = platform::ProgramFile(gWorkstation + QStringLiteral("_trace.txt")); });
+    p(2, [&] {
+        const QDateTime now = hooks::now();
+        appendAnsi(path, now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char(' ') + gUserDisplayName + QStringLiteral("\r\n") +
+                             tracetext + QStringLiteral("\r\n"));
+    });
+}
+
+namespace {
+QString assigned(const ReportPtr& report, bool option)
+{
+    QString specific, general, result = QStringLiteral("-");
+    // Every error is passed over: no database or a failed read gives "-".
+    try {
+        if (!report) return result;
+        const QString ws = rtrim(gWorkstation).toUpper();
+        const QString key = report->reportName().toUpper();
+        if (!rtrim(key).isEmpty()) {
+            db::Database database = db::Database::open(gDbArt, gDbName, gDbConnect);
+            db::Recordset rs = database.query(
+                QStringLiteral("select workstation, drucker, druckOption1 from DRUCKER4REPORT where aktiv = -1 and reportname = ? order by workstation"),
+                {key});
+            for (; !rs.isEOF(); rs.MoveNext()) {
+                const QString value = rs.text(option ? QStringLiteral("druckOption1") : QStringLiteral("drucker"));
+                const QVariant w = rs.field(QStringLiteral("workstation"));
+                if (w.isNull() || rtrim(w.toString()) == QLatin1String("-") || w.toString().isEmpty()) general = value;
+                else if (rtrim(w.toString()).toUpper() == ws) specific = rtrim(value);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    if (!rtrim(specific).isEmpty()) result = specific;
+    else if (!rtrim(general).isEmpty()) result = general;
+    return rtrim(result);
+}
+}  // namespace
+
+QString GetDrucker4Report(const ReportPtr& Report1) { return assigned(Report1, false); }
+QString GetDruckOption4Report(const ReportPtr& Report1) { return assigned(Report1, true); }
+
+void GetDruckAlternativReport(const QString& reportname, const QString& workstation, QString& reportvorlage, QString& drucker)
+{
+    reportvorlage = QStringLiteral("NO");
+    drucker = QStringLiteral("NO");
+    db::Database database = db::Database::open(gDbArt, gDbName, gDbConnect);
+    db::Recordset rs = database.query(
+        QStringLiteral("select reportvorlage, drucker from DRUCK_ALTERNATIV_REPORT where REPORTNAME = ? and WORKSTATION = ? and aktiv = -1"),
+        {rtrim(reportname), rtrim(workstation)});
+    for (; !rs.isEOF(); rs.MoveNext()) {
+        if (!rs.isNull(QStringLiteral("reportvorlage"))) {
+            // The template name comes from a table: it must name a file in the template folder.
+            const QString name = rtrim(rs.text(QStringLiteral("reportvorlage")));
+            templatePath(name);
+            reportvorlage = name;
+        }
+        if (!rs.isNull(QStringLiteral("drucker"))) drucker = rtrim(rs.text(QStringLiteral("drucker")));
+    }
+}
+
+void report_out(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+                const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
+                ApplicationPtr& crxApplication)
+{
+    Proc p("[HMLOCREP_1] Sub report_out(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application)",
+           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
+            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
+            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
+            {"Report1", objParam}, {"crxApplication", objParam}});
+    QString printer, option;
+    bool demo = false;
+    p(1, [&] {
+        if (!Report1) throw HemoraError(err::ObjectNotSet);
+        printer = GetDrucker4Report(Report1);
+        if (printer != QLatin1String("-")) Printer_Name = printer;
+    });
+    p(2, [&] { option = GetDruckOption4Report(Report1); });
+    p(3, [&] { if (traceOn()) platform::MsgBox(printer + QLatin1Char(' ') + option); });
+    p(4, [&] { platform::DoEvents(); });
+    p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
+    p(6, [&] { demo = setInt("DEMO", 0) != 0; });
+    if (!demo) {
+        Report& report = *Report1;
+        p(7, [&] {
+            selectByName(report, Printer_Name, true, true, [&] {
+                if (option != QLatin1String("-")) report.setPaperSource(toWhole(option));
+                if (traceOn()) platform::MsgBox(report.printerName() + QLatin1Char(' ') + QString::number(report.paperSource()));
+            });
+        });
+        // No printer dialog: the selection above is applied as it stands.
+        p(9, [&] { logOnReport(report, Other_ConnectString); });
+        p(10, [&] { platform::DoEvents(); });
+        p(11, [&] {
+            if (desti == 1 && Anzahl >= 0) {
+                printReport(report, Anzahl);
+                mod_tools::PrintOutLogging(QStringLiteral("Drucker: ") + Printer_Name + QStringLiteral(" -- Report: ") + Form);
+            } else {
+                preview(Report1);
+            }
+        });
+        p(12, [&] { platform::DoEvents(); });
+        p(13, [&] {
+            if (!setText("REPORT_COPY", QString()).trimmed().isEmpty())
+                report.Export(setInt("CREXPORTFORMATTYPE", 1), copyName(Form));
+        });
+        p(14, [&] {
+            const QString mpa = setText("MPA_REPORT", QString());
+            if (mpa.trimmed().isEmpty() || gMpaFileName.trimmed().isEmpty()) return;
+            if (Form != QLatin1String("bgrBEFK.rpt") && Form != setText("BEFUND_REPORT", QStringLiteral("bgrbef1.rpt"))) return;
+            for (Field& f : report.FormulaFields()) {
+                if (f.plainName == QLatin1String("Duplikat")) report.setFormula(f.plainName, QStringLiteral("! K O P I E !"));
+                if (f.plainName.toUpper() == QLatin1String("UNTER")) report.setFormula(f.plainName, QString());
+            }
+            const int format = toWhole(setText("MPA_REPORT_FORMAT_TYPE", QString()));
+            report.Export(format, joinPath(mpa, fileNamePart(gMpaFileName) + QStringLiteral("_1_1.") + setText("MPA_REPORT_EXTENSION", QString())));
+        });
+        p(15, [&] {
+            if (setInt("DUKO_BEFUND_DUPLIKAT", 0) == 3 && gReprintForMpa == -1) gHl7BefundDuplikat = 0;
+            const QString befundReport = setText("BEFUND_REPORT", QStringLiteral("bgrbef1.rpt"));
+            if (Form == befundReport && setInt("HL7BEFUND", 0) == 1 && gHl7BefundDuplikat == 0 && !rtrim(gHl7BefundKisNr).isEmpty()) {
+                PrinterSet set1 = printerSet(1);
+                QString pnr = gHl7BefundPnr, aufnahme = gHl7BefundAufnahme;
+                // The output keeps its own reference: the hand-over releases only its arguments.
+                ReportPtr r = Report1;
+                ApplicationPtr a = crxApplication;
+                report_outHL7Befund(befundReport, 1, 1, set1.name, set1.port, set1.driver, 1, 0, r, a, pnr, aufnahme);
+            }
+        });
+    }
+    p(16, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out")); });
+    p(17, [&] {
+        Report1.reset();
+        crxApplication.reset();
+    });
+}
+
+void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+                           const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
+                           ApplicationPtr& crxApplication, const QString& fileName)
+{
+    Proc p("[HMLOCREP_1] Sub report_out_BGRAUSWEIS(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application)",
+           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
+            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
+            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
+            {"Report1", objParam}, {"crxApplication", objParam}});
+    bool demo = false;
+    p(1, [&] {
+        if (!Report1) throw HemoraError(err::ObjectNotSet);
+        const QString printer = GetDrucker4Report(Report1);
+        if (printer != QLatin1String("-")) Printer_Name = printer;
+    });
+    p(4, [&] { platform::DoEvents(); });
+    p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
+    p(6, [&] { demo = setInt("DEMO", 0) != 0; });
+    if (!demo) {
+        Report& report = *Report1;
+        // Compared without trimming: a name with trailing blanks matches no printer here.
+        p(7, [&] { if (!rtrim(Printer_Name).isEmpty()) selectByName(report, Printer_Name, false, true, {}); });
+        p(9, [&] { logOnReport(report, Other_ConnectString); });
+        p(10, [&] { platform::DoEvents(); });
+        p(11, [&] {
+            if (desti == 1 && Anzahl > 0) { printReport(report, Anzahl); appendLine(QStringLiteral("_bgrausweis.log"), QStringLiteral("REPORT Print 1")); }
+            else if (desti == 1 && Anzahl == 0) { printReport(report, 0); appendLine(QStringLiteral("_bgrausweis.log"), QStringLiteral("REPORT Print 2")); }
+            else if (desti == 1 && Anzahl == -1) {}
+            else preview(Report1);
+        });
+        p(12, [&] { platform::DoEvents(); });
+        p(13, [&] { if (!setText("REPORT_COPY", QString()).trimmed().isEmpty()) exportPdfWithRetry(report, fileName); });
+    }
+    p(16, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out")); });
+    p(17, [&] {
+        Report1.reset();
+        crxApplication.reset();
+    });
+}
+
+void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+                        const QString& Printer_Driver, short Other_ConnectString, short& Anzahl, ReportPtr& Report1,
+                        ApplicationPtr& crxApplication, const QString& sFileName, bool bBefundVorschau)
+{
+    Proc p("[HMLOCREP_1] Sub report_out_Lindgau(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application, sFileName As String, bBefundVorschau As Boolean)",
+           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
+            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
+            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
+            {"Report1", objParam}, {"crxApplication", objParam}, {"sFileName", sFileName}, {"bBefundVorschau", bBefundVorschau}});
+    bool demo = false;
+    p(1, [&] {
+        if (!Report1) throw HemoraError(err::ObjectNotSet);
+        const QString printer = GetDrucker4Report(Report1);
+        if (printer != QLatin1String("-")) Printer_Name = printer;
+    });
+    p(4, [&] { platform::DoEvents(); });
+    p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
+    p(6, [&] { demo = setInt("DEMO", 0) != 0; });
+    if (!demo) {
+        Report& report = *Report1;
+        p(7, [&] { selectByName(report, Printer_Name, false, true, {}); });
+        p(8, [&] { if (bringVidierung()) bringVidierung()(); });
+        p(9, [&] { logOnReport(report, Other_ConnectString); });
+        p(10, [&] {
+            platform::DoEvents();
+            if (bBefundVorschau) {
+                Anzahl = 1;
+                desti = 0;
+            }
+        });
+        p(11, [&] {
+            if (desti == 1 && Anzahl > 0) { printReport(report, Anzahl); appendLine(QStringLiteral("_befu.log"), QStringLiteral("REPORT Print 1")); }
+            else if (desti == 1 && Anzahl == 0) { printReport(report, 0); appendLine(QStringLiteral("_befu.log"), QStringLiteral("REPORT Print 2")); }
+            else if (desti == 1 && Anzahl == -1) {}
+            else if (bBefundVorschau && befundVorschau()) befundVorschau()(sFileName, Report1);
+            else preview(Report1);
+        });
+        p(12, [&] { platform::DoEvents(); });
+        p(13, [&] { if (!setText("REPORT_COPY", QString()).trimmed().isEmpty()) exportPdfWithRetry(report, sFileName); });
+    }
+    p(16, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out")); });
+    p(17, [&] {
+        Report1.reset();
+        crxApplication.reset();
+    });
+}
+
+void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
+                         const QString& Printer_Driver, short Other_ConnectString, short Anzahl, ReportPtr& Report1,
+                         ApplicationPtr& crxApplication)
+{
+    Proc p("[HMLOCREP_1] Sub report_out_with_pdf(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application)",
+           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
+            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
+            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
+            {"Report1", objParam}, {"crxApplication", objParam}});
+    QString printer, option;
+    bool demo = false;
+    p(1, [&] {
+        if (!Report1) throw HemoraError(err::ObjectNotSet);
+        printer = GetDrucker4Report(Report1);
+        if (printer != QLatin1String("-")) Printer_Name = printer;
+        option = GetDruckOption4Report(Report1);
+        if (traceOn()) platform::MsgBox(printer + QLatin1Char(' ') + option);
+        platform::DoEvents();
+        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out"));
+    });
+    p(2, [&] { demo = setInt("DEMO", 0) != 0; });
+    if (!demo) {
+        Report& report = *Report1;
+        p(3, [&] {
+            selectByName(report, Printer_Name, true, true, [&] {
+                if (option != QLatin1String("-")) report.setPaperSource(toWhole(option));
+                if (traceOn()) platform::MsgBox(report.printerName() + QLatin1Char(' ') + QString::number(report.paperSource()));
+            });
+            logOnReport(report, Other_ConnectString);
+        });
+        p(4, [&] { platform::DoEvents(); });
+        p(5, [&] {
+            if (desti == 1 && Anzahl >= 0) {
+                const QString file = copyName(Form);
+                report.Export(setInt("CREXPORTFORMATTYPE", 1), file);
+                const int times = Anzahl > 0 ? Anzahl : 1;
+                for (int i = 0; i < times; ++i) {
+                    if (printFileHook()) printFileHook()(file, Printer_Name);
+                    else {
+                        QStringList args;
+                        if (!rtrim(Printer_Name).isEmpty()) args << QStringLiteral("-d") << rtrim(Printer_Name);
+                        args << file;
+                        platform::StartProgram(QStringLiteral("lp"), args);
+                    }
+                }
+                mod_tools::PrintOutLogging(QStringLiteral("Drucker: ") + Printer_Name + QStringLiteral(" -- Report: ") + Form);
+            } else {
+                preview(Report1);
+            }
+        });
+        p(8, [&] {
+            platform::DoEvents();
+            if (!setText("REPORT_COPY", QString()).trimmed().isEmpty()) report.Export(setInt("CREXPORTFORMATTYPE", 1), copyName(Form));
+        });
+    }
+    p(9, [&] {
+        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out"));
+        Report1.reset();
+        crxApplication.reset();
+    });
+}
+
+}  // namespace HMLOCREP_1

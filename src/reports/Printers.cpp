@@ -1,0 +1,89 @@
+#include "reports/Printers.h"
+
+#include "core/HemoraError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+
+namespace hemora::reports {
+
+namespace {
+
+constexpr long kPrinterError = 482;
+
+class SystemPrinters : public PrinterSystem {
+public:
+    QList<InstalledPrinter> printers() override
+    {
+        QList<InstalledPrinter> out;
+        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+            out.append({info.printerName(), info.makeAndModel(), info.printerName()});
+        return out;
+    }
+
+    void print(Report& report, const QString& name, int paperSource, int copies) override
+    {
+        QPrinterInfo info = QPrinterInfo::printerInfo(name);
+        if (info.isNull()) info = QPrinterInfo::defaultPrinter();
+        if (info.isNull()) throw HemoraError(kPrinterError, QStringLiteral("Druckerfehler: kein Drucker installiert"));
+        QPrinter printer(info, QPrinter::HighResolution);
+        printer.setDocName(QFileInfo(report.design().path).fileName());
+        printer.setCopyCount(std::max(1, copies));
+        if (paperSource > 0) printer.setPaperSource(static_cast<QPrinter::PaperSource>(paperSource));
+        const QSizeF s = report.design().pageSize;
+        const bool landscape = s.width() > s.height();
+        printer.setPageLayout(QPageLayout(QPageSize(landscape ? s.transposed() : s, QPageSize::Millimeter),
+                                          landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        printer.setFullPage(true);
+        report.paint(printer, printer.resolution());
+    }
+};
+
+std::shared_ptr<PrinterSystem>& current()
+{
+    static std::shared_ptr<PrinterSystem> system = std::make_shared<SystemPrinters>();
+    return system;
+}
+
+}  // namespace
+
+PrinterSystem& printerSystem() { return *current(); }
+
+void setPrinterSystem(std::shared_ptr<PrinterSystem> system)
+{
+    current() = system ? std::move(system) : std::make_shared<SystemPrinters>();
+}
+
+RecordingPrinters::RecordingPrinters(QList<InstalledPrinter> installed, QString folder)
+    : installed_(std::move(installed)), folder_(std::move(folder))
+{
+}
+
+void RecordingPrinters::print(Report& report, const QString& printer, int paperSource, int copies)
+{
+    PrintJob job;
+    // An unknown printer name prints on the default printer, as the spooler would.
+    bool known = false;
+    for (const InstalledPrinter& p : installed_)
+        if (p.deviceName == printer) known = true;
+    job.printer = known ? printer : QString();
+    job.paperSource = paperSource;
+    job.copies = copies;
+    job.document = QFileInfo(report.design().path).fileName();
+    const Rendered& r = report.render();
+    job.pages = static_cast<int>(r.pages.size());
+    for (int i = 0; i < job.pages; ++i) job.text << r.pageText(i);
+    if (!folder_.isEmpty()) {
+        QString safe = job.printer.isEmpty() ? QStringLiteral("default") : job.printer;
+        safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+        job.file = QDir(folder_).filePath(QStringLiteral("%1_%2.pdf").arg(jobs_.size() + 1).arg(safe));
+        report.Export(FormatPdf, job.file);
+    }
+    jobs_.append(job);
+}
+
+}  // namespace hemora::reports

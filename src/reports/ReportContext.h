@@ -1,0 +1,22 @@
+// The findings-print context: set by the blood-group findings print before it prints, read by the
+// report output (archive copy, HL7 findings files), cleared by the findings print at its end.
+// gMpaFileName and gReprintForMpa are held with the settings (core/Settings.h).
+#pragma once
+#include <QString>
+
+namespace hemora {
+
+inline QString gHl7BefundPnr;
+inline QString gHl7BefundAufnahme;
+inline QString gHl7BefundPatId;
+inline QString gHl7BefundName;      // surname "^" first name "^^^^"
+inline QString gHl7BefundGebdat;    // as stored: "yyyy.mm.dd" (older rows "dd.mm.yyyy")
+inline QString gHl7BefundGeschlecht;
+inline QString gHl7BefundKisNr;
+inline QString gHl7BefundBgr;       // ABO in characters 1-2, Rh sign in character 3
+inline short gHl7BefundDuplikat = 0;  // -1 for a duplicate
+// The finding's confirmation value (above 0: confirmed by a second person). A provisional finding
+// is never sent as a final HL7 result. Set by the findings print together with gHl7BefundBgr.
+inline short gHl7BefundBestaetigung = 0;
+
+}  // namespace hemora

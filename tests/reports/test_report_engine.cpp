@@ -1,0 +1,245 @@
+#include "ReportTestSupport.h"
+
+#include "core/HemoraError.h"
+#include "reports/ReportEngine.h"
+#include "support/DbFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using namespace hemora::reports;
+
+namespace {
+
+const char* kList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report>
+  <page size="A4" left="20" top="15" right="15" bottom="15"/>
+  <printer copies="2" papersource="0"/>
+  <formula name="instname">Design Institut</formula>
+  <formula name="Abteilung">Design Abteilung</formula>
+  <formula name="Duplikat"></formula>
+  <parameter name="station">X</parameter>
+  <query>select PNR, NAME, STATION, ANM from rep_pat where STATION = :station or :Abteilung = 'alle' order by STATION, PNR</query>
+  <pageheader height="16">
+    <text x="0" y="0" w="170" h="6" size="12" bold="1">{@instname} - {@abteilung}</text>
+    <text x="0" y="8" w="170" h="6" showif="{@Duplikat}">{@Duplikat}</text>
+  </pageheader>
+  <group field="STATION">
+    <header height="8"><text x="0" y="1" w="100" h="6" bold="1">Station {STATION}</text></header>
+    <footer height="8"><text x="0" y="1" w="100" h="6">Ende {STATION}</text></footer>
+  </group>
+  <detail height="6">
+    <text x="0" y="0" w="30" h="5">{PNR}</text>
+    <text x="35" y="0" w="60" h="5">{NAME}</text>
+    <text x="100" y="0" w="70" h="5" wrap="1" showif="{ANM} &lt;&gt; '-'">{ANM}</text>
+  </detail>
+  <pagefooter height="8"><text x="0" y="0" w="170" h="5" align="right">Seite {PageNumber} von {TotalPages}</text></pagefooter>
+</report>
+)";
+
+struct ReportEngine : test::DbTest {
+    void addTables(schema::Catalog& c) override
+    {
+        schema::Table t;
+        t.name = QStringLiteral("rep_pat");
+        t.columns = {schema::text("PNR", 10, true), schema::text("NAME", 60), schema::text("STATION", 10), schema::col("ANM", schema::Type::Memo)};
+        t.primaryKey = {QStringLiteral("PNR")};
+        c.add(t);
+    }
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        if (IsSkipped()) return;
+        gReportPath = dir.path() + QLatin1Char('/');
+        test::writeFile(dir.filePath(QStringLiteral("PatListe.rpt")), kList);
+    }
+    void addRow(const QString& pnr, const QString& name, const QString& station, const QString& anm = QString())
+    {
+        db().execute(QStringLiteral("insert into rep_pat (PNR, NAME, STATION, ANM) values (?, ?, ?, ?)"), {pnr, name, station, anm});
+    }
+    ReportPtr open() { return Application().OpenReport(gReportPath + QStringLiteral("patliste.RPT")); }
+    QTemporaryDir dir;
+};
+
+TEST_P(ReportEngine, FillsFormulaParameterAndQueryValuesAsDataIntoThePdf)
+{
+    addRow(QStringLiteral("1"), QStringLiteral("O'Brien {@instname}"), QStringLiteral("CHI"));
+    addRow(QStringLiteral("2"), QStringLiteral("Müller-Lüdenscheidt"), QStringLiteral("CHI"));
+    addRow(QStringLiteral("3"), QStringLiteral("Andere Station"), QStringLiteral("INT"));
+    ReportPtr r = open();
+    fillFormulas(*r, {{QStringLiteral("INSTNAME "), QStringLiteral("Spital 'Süd'")}, {QStringLiteral("abteilung"), QStringLiteral("Blutdepot")}});
+    ASSERT_TRUE(r->setParameter(QStringLiteral("{?Station}"), QStringLiteral("CHI")));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    r->Export(FormatPdf, pdf);
+
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Spital 'Süd' - Blutdepot"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("O'Brien {@instname}"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Müller-Lüdenscheidt")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Andere Station")));  // the parameter filtered the query
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1")));
+    EXPECT_EQ(test::pdfPages(pdf), 1);
+}
+
+TEST_P(ReportEngine, GroupsWrapsAndBreaksPages)
+{
+    const QString longText = QStringLiteral("Wärmeautoantikörper nachgewiesen, Kreuzprobe nur mit gewaschenen Erythrozyten, "
+                                            "Rücksprache mit dem diensthabenden Arzt der Blutbank vor jeder Transfusion.");
+    for (int i = 1; i <= 60; ++i)
+        addRow(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Name %1").arg(i), i <= 30 ? QStringLiteral("A") : QStringLiteral("B"),
+               i == 1 ? longText : QStringLiteral("-"));
+    ReportPtr r = open();
+    r->setFormula(QStringLiteral("abteilung"), QStringLiteral("alle"));  // the query takes every station
+    const Rendered& out = r->render();
+    ASSERT_GE(out.pages.size(), 2u);
+    const QStringList first = out.pageText(0);
+    // Header, group header, then the first row with its remark broken over several lines.
+    EXPECT_EQ(first.at(0), QStringLiteral("Design Institut - alle"));
+    EXPECT_EQ(first.at(1), QStringLiteral("Station A"));
+    const qsizetype remark = first.indexOf(QStringLiteral("Wärmeautoantikörper nachgewiesen,"));
+    ASSERT_GE(remark, 0) << first.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("-")));  // a hidden field prints nothing
+    QStringList all;
+    for (int p = 0; p < static_cast<int>(out.pages.size()); ++p) all << out.pageText(p);
+    EXPECT_EQ(all.join(QLatin1Char(' ')).remove(QLatin1Char('\n')).count(QStringLiteral("Ende A")), 1);
+    EXPECT_LT(all.indexOf(QStringLiteral("Ende A")), all.indexOf(QStringLiteral("Station B")));
+    EXPECT_LT(all.indexOf(QStringLiteral("030")), all.indexOf(QStringLiteral("Ende A")));
+    EXPECT_EQ(all.last(), QStringLiteral("Seite %1 von %1").arg(out.pages.size()));
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    r->Export(FormatPdf, pdf);
+    EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(out.pages.size()));
+    EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("Ende B")));
+}
+
+TEST_P(ReportEngine, OwnFormatKeepsValuesAndRowsAndReopensWithoutTheDatabase)
+{
+    addRow(QStringLiteral("7"), QStringLiteral("Ærø & <Söhne>"), QStringLiteral("X"));
+    ReportPtr r = open();
+    r->setFormula(QStringLiteral("Duplikat"), QStringLiteral("! K O P I E !"));
+    const QString copy = dir.filePath(QStringLiteral("copy.rpt"));
+    r->Export(FormatOwn, copy);
+    db().execute(QStringLiteral("delete from rep_pat"));
+    ReportPtr again = Application().OpenReport(copy);
+    const QStringList text = again->render().pages.at(0).ops.empty() ? QStringList() : again->render().pageText(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("! K O P I E !")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Ærø & <Söhne>")));
+}
+
+TEST_P(ReportEngine, AQueryValueMissingOrAColumnUnknownIsAnError)
+{
+    test::writeFile(dir.filePath(QStringLiteral("bad.rpt")),
+                    "<report><query>select PNR from rep_pat where PNR = :nix</query><detail height='5'><text>{PNR}</text></detail></report>");
+    ReportPtr r = Application().OpenReport(dir.filePath(QStringLiteral("bad.rpt")));
+    try {
+        r->render();
+        FAIL();
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::TooFewParameters);
+    }
+    test::writeFile(dir.filePath(QStringLiteral("bad2.rpt")),
+                    "<report><query>select PNR from rep_pat</query><detail height='5'><text>{NAME}</text></detail></report>");
+    addRow(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("y"));
+    try {
+        Application().OpenReport(dir.filePath(QStringLiteral("bad2.rpt")))->render();
+        FAIL();
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::ItemNotFound);
+    }
+}
+
+HEMORA_DB_TEST_SUITE(ReportEngine);
+
+struct Templates : testing::Test {
+    QTemporaryDir dir;
+    QString write(const QString& name, const QByteArray& xml)
+    {
+        test::writeFile(dir.filePath(name), xml);
+        return dir.filePath(name);
+    }
+};
+
+TEST_F(Templates, FormulaConventionComparesWithoutCaseAndTheLaterPairWins)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("f.rpt"),
+        "<report><formula name='Name'>d1</formula><formula name='Vorname'>d2</formula><formula name='Rest'>bleibt</formula>"
+        "<detail height='5'><text>{@name}|{@VORNAME}|{@rest}</text></detail></report>"));
+    fillFormulas(*r, {{QStringLiteral("NAME"), QStringLiteral("erst")},
+                      {QStringLiteral(" vorname "), QStringLiteral("  Anna ")},
+                      {QStringLiteral("name"), QStringLiteral("später")},
+                      {QStringLiteral("ohneFeld"), QStringLiteral("x")}});
+    EXPECT_EQ(r->render().pageText(0), QStringList{QStringLiteral("später|Anna|bleibt")});
+    EXPECT_EQ(r->FormulaFields().at(0).name(false), QStringLiteral("{@Name}"));
+}
+
+TEST_F(Templates, LabelStockWithCode39AndOneRecordWithoutQuery)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("KONSETIK.RPT"),
+        "<report><page width='100' height='50' left='3' top='3' right='3' bottom='3'/>"
+        "<formula name='KNRBAR'></formula><formula name='BGR'></formula>"
+        "<detail height='40'><barcode x='2' y='2' w='90' h='15'>{@KNRBAR}</barcode><text x='2' y='20' w='90' h='6'>{@BGR}</text></detail></report>"));
+    r->setFormula(QStringLiteral("KNRBAR"), QStringLiteral("*AB12345*"));
+    r->setFormula(QStringLiteral("BGR"), QStringLiteral("0 Rh pos"));
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    r->Export(FormatPdf, pdf);
+    EXPECT_EQ(test::pdfPages(pdf), 1);
+    EXPECT_EQ(r->render().pages.at(0).ops.at(0).barcode, QStringLiteral("AB12345"));
+    r->setFormula(QStringLiteral("KNRBAR"), QStringLiteral("*ab*"));
+    EXPECT_THROW(r->render(), HemoraError);  // lower case is no Code 39 character
+}
+
+TEST_F(Templates, Code39PatternsHaveThreeWideElementsAndFrameTheData)
+{
+    const QString all = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%");
+    QSet<QString> seen;
+    for (QChar c : all) {
+        const std::vector<int> p = code39Pattern(QString(c));
+        ASSERT_EQ(p.size(), 29u);  // start, gap, character, gap, stop
+        const std::vector<int> ch(p.begin() + 10, p.begin() + 19);
+        EXPECT_EQ(std::count(ch.begin(), ch.end(), 3), 3) << QString(c).toStdString();
+        QString key;
+        for (int w : ch) key += QString::number(w);
+        seen.insert(key);
+    }
+    EXPECT_EQ(seen.size(), all.size());
+    EXPECT_THROW(code39Pattern(QStringLiteral("A*B")), HemoraError);
+}
+
+TEST_F(Templates, TemplateNamesAreFoundWithoutCaseAndNamesFromTablesStayInTheFolder)
+{
+    write(QStringLiteral("DayList.RPT"), "<report><detail height='5'><text>x</text></detail></report>");
+    gReportPath = dir.path() + QLatin1Char('/');
+    EXPECT_NO_THROW(Application().OpenReport(gReportPath + QStringLiteral("daylist.rpt")));
+    EXPECT_EQ(Application().OpenReport(gReportPath + QStringLiteral("DAYLIST.rpt"))->reportName(), QStringLiteral("DAYLIST.RPT"));
+    try {
+        Application().OpenReport(gReportPath + QStringLiteral("fehlt.rpt"));
+        FAIL();
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::FileNotFound);
+    }
+    for (const char* bad : {"../x.rpt", "a/b.rpt", "a\\b.rpt", "..", "c:x.rpt", ""})
+        EXPECT_THROW(templatePath(QString::fromLatin1(bad)), HemoraError) << bad;
+    EXPECT_EQ(templatePath(QStringLiteral("DIAMEDETIK.RPT")), gReportPath + QStringLiteral("DIAMEDETIK.RPT"));
+}
+
+TEST_F(Templates, MalformedTemplatesAreRefusedWithTheirName)
+{
+    const char* cases[] = {
+        "<report><detail><text>{@undeclared}</text></detail></report>",
+        "<report><detail><text>{offen</text></detail></report>",
+        "<report><detail><blink/></detail></report>",
+        "<report><page size='A9'/></report>",
+        "<report><detail><text showif=\"{@x} ~ 'a'\">x</text></detail><formula name='x'/></report>",
+        "<bericht/>",
+        "<report>",
+    };
+    for (const char* xml : cases) {
+        try {
+            Application().OpenReport(write(QStringLiteral("m.rpt"), xml));
+            ADD_FAILURE() << xml;
+        } catch (const HemoraError& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("m.rpt"))) << e.description().toStdString();
+        }
+    }
+}
+
+}  // namespace
