@@ -1,0 +1,171 @@
+#include "core/MainMenu.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <algorithm>
+
+namespace hemora::menus {
+
+namespace {
+// clang-format off
+constexpr ItemDef kTree[] = {
+    {"Programm", "", u"PRO&GRAMM", true, true},  // 1
+    {"Ende", "Programm", u"&Beenden", true, true},  // 2
+    {"Konserven", "", u"&KONSERVEN", true, true},  // 3
+    {"Konsein_allg", "Konserven", u"Konserveneingang", true, true},  // 4
+    {"kons_eingang_manuell", "Konsein_allg", u"Konserveneingang manuell", true, true},  // 5
+    {"Kons_lief", "Konsein_allg", u"Konserveneingang Lieferscheindiskette", false, true},  // 6
+    {"Konservenzuweisung", "Konserven", u"Konserven&zuweisung", true, true},  // 7
+    {"KONANTIGEN", "Konserven", u"Konservenzuweisung zur Antigenbestimmung", true, true},  // 8
+    {"nix6", "Konserven", u"-------------------------", true, true},  // 9
+    {"Kons_aus_bereit", "Konserven", u"Ausgabe bereitgestellter Konserven", true, true},  // 10
+    {"AUS_BC", "Konserven", u"Ausgabe bereitgestellter Konserven BARCODE", true, true},  // 11
+    {"akutaus", "Konserven", u"Akuter Konservenausgang", false, false},  // 12
+    {"nix_1", "Konserven", u"-------------------------", true, true},  // 13
+    {"KonsRet", "Konserven", u"Konserven Retour ", false, false},  // 14
+    {"nix1_2", "Konserven", u"-------------------------", false, false},  // 15
+    {"VERABRETOUR", "Konserven", u"Konserven Verabreicht/Retour", true, true},  // 16
+    {"VERABRETOURB", "Konserven", u"Konserven Verabreicht/Retour Barcode", true, true},  // 17
+    {"nix2", "Konserven", u"-------------------------", true, true},  // 18
+    {"konslager", "Konserven", u"Konservenbestand", true, true},  // 19
+    {"nix3", "Konserven", u"-------------------------", false, true},  // 20
+    {"Kons_anm", "Konserven", u"Konserven Anmerkung", false, false},  // 21
+    {"Konservenbestand", "Konserven", u"Konserven &Bestandsprüfung", false, true},  // 22
+    {"nix4", "Konserven", u"-------------------------", false, false},  // 23
+    {"Trafu", "Konserven", u"Transfusuonsrückmeldung starten", false, false},  // 24
+    {"nix5", "Konserven", u"-------------------------", false, false},  // 25
+    {"konsbest", "Konserven", u"Konserven&bestellung", false, false},  // 26
+    {"mnunix6", "Konserven", u"-------------------------", false, false},  // 27
+    {"mnuEditKonsStatus", "Konserven", u"Konservenstatus ändern", false, false},  // 28
+    {"MnuKonsedit", "Konserven", u"Konservendaten ändern", true, true},  // 29
+    {"mnuExtraLeistungKOnserven", "Konserven", u"Extraleistung Konserven", false, false},  // 30
+    {"mnunix7", "Konserven", u"-------------------------", true, true},  // 31
+    {"mnuLDGALSM", "Konserven", u"Lieferschein-Modul", true, true},  // 32
+    {"PATIENT", "", u"&PATIENT", true, true},  // 33
+    {"PAt_auf", "PATIENT", u"Patientenaufnahme", true, true},  // 34
+    {"PATDAT", "PATIENT", u"Patientendaten", true, true},  // 35
+    {"Analysen", "", u"&ANALYSEN", true, true},  // 36
+    {"BGR", "Analysen", u"Blutgruppenbestimmung", true, true},  // 37
+    {"Kreuztest", "Analysen", u"K&reuztest", true, true},  // 38
+    {"akscree", "Analysen", u"Antikörper Suchtest", true, true},  // 39
+    {"AKSUCHE", "Analysen", u"A&K-Differenzierung", true, true},  // 40
+    {"dcoombs", "Analysen", u"Direkter Coombs", true, true},  // 41
+    {"mcoombs", "Analysen", u"Monospezifischer Coombs", true, true},  // 42
+    {"IGG_SUB", "Analysen", u"IGG-Subklassen", false, false},  // 43
+    {"DW_SUCHE", "Analysen", u"Dweak Suche", false, false},  // 44
+    {"DW_BEST", "Analysen", u"Dweak Bestimmung", false, false},  // 45
+    {"mnuICTSGP", "Analysen", u"ICT/SGP", true, true},  // 46
+    {"k_agg", "Analysen", u"Kälteagglutinine", false, true},  // 47
+    {"rhesus", "Analysen", u"Analyse Rhesusformel", false, false},  // 48
+    {"BGR_nach", "Analysen", u"Blutgruppe Ergebnis Nacherfassung", false, false},  // 49
+    {"ANTIGEN", "Analysen", u"Blutprodukt Antigenbestimmung", false, false},  // 50
+    {"Thrombo_f", "Analysen", u"Thrombo-Funktionstest", false, true},  // 51
+    {"Hepa_f", "Analysen", u"Heparintest", false, true},  // 52
+    {"mnuExtratest_0", "Analysen", u"Extratest", false, false},  // 53
+    {"mnuExtratest_1", "Analysen", u"ET2", false, false},  // 54
+    {"mnuExtratest_2", "Analysen", u"ET3", false, false},  // 55
+    {"DiaMed", "Analysen", u"DiaMed-Datenübernahme", false, false},  // 56
+    {"Routinen", "", u"&ROUTINEN", true, true},  // 57
+    {"OpenModul", "Routinen", u"Geöffnete Module", true, true},  // 58
+    {"pwdedit", "Routinen", u"Passwort ändern", true, true},  // 59
+    {"KonsHist", "Routinen", u"Konserven Historie", false, false},  // 60
+    {"KonsDupl", "Routinen", u"Konserven Befund Duplikat", false, false},  // 61
+    {"PatZus", "Routinen", u"Patienten Zusammenführen", false, false},  // 62
+    {"mukizu", "Routinen", u"Mutter-Kind-Zuordnung", false, false},  // 63
+    {"MuKiAend", "Routinen", u"Mutter-Kind-Änderung", false, false},  // 64
+    {"EB_LI_DRUCK", "Routinen", u"Eigenblutspender Listendruck", false, false},  // 65
+    {"mnuEditSyspara", "Routinen", u"Ändern Systemparameter", false, false},  // 66
+    {"mnuprinter1", "Routinen", u"Druckerauswahl", true, true},  // 67
+    {"mnudaylist", "Routinen", u"Tagesübersicht", true, true},  // 68
+    {"mnuLiTagNr", "Routinen", u"Liste Tagesnummern", true, true},  // 69
+    {"mnuSAPCL", "Routinen", u"SAP Clearingstelle", true, true},  // 70
+    {"mnuASTMServerFreischalten", "Routinen", u"ASTMServer für Blutdepot freischalten", false, false},  // 71
+    {"mnuWaechterprogrammfreischalten", "Routinen", u"Wächterprogramm für Blutdepot freischalten", false, false},  // 72
+    {"Reagenz", "", u"R&EAGENZIEN", false, true},  // 73
+    {"Rbearbeiten", "Reagenz", u"Bearbeiten", true, true},  // 74
+    {"Rstatinfo", "Reagenz", u"Statusinformation", true, true},  // 75
+    {"Berichte", "", u"&Berichte", false, false},  // 76
+    {"Bbr_VID", "Berichte", u"Blutgruppen-Vidierung", true, true},  // 77
+    {"mnuHemoraVidierung", "", u"HEMORA-VIDIERUNG", false, false},  // 78
+    {"NETKURS", "", u"NETKURS", false, false},  // 79
+    {"MnuEigenblut", "", u"EIGENBLUT", false, false},  // 80
+    {"UEBER", "", u"&ÜBER", true, true},  // 81
+    {"ADMIN", "", u"ADMINISTRATIO&N", false, true},  // 82
+    {"SETTING", "ADMIN", u"AutoVue &Settings", true, true},  // 83
+};
+// clang-format on
+
+const char* const kOrder = "hemoraMenuOrder";
+QPointer<QMainWindow> g_main;
+
+bool hasChildren(const char* name)
+{
+    return std::any_of(std::begin(kTree), std::end(kTree), [&](const ItemDef& d) { return qstrcmp(d.parent, name) == 0; });
+}
+}  // namespace
+
+std::span<const ItemDef> designTree() { return kTree; }
+
+QMainWindow* mainWindow() { return g_main.data(); }
+
+void build(QMainWindow& window)
+{
+    g_main = &window;
+    QMenuBar* bar = window.menuBar();
+    QHash<QString, QMenu*> menus;
+    int order = 0;
+    for (const ItemDef& d : kTree) {
+        const QString name = QString::fromLatin1(d.name);
+        const QString caption = QString::fromUtf16(d.caption);
+        QMenu* parent = *d.parent ? menus.value(QString::fromLatin1(d.parent)) : nullptr;
+        QAction* action = nullptr;
+        if (hasChildren(d.name)) {
+            QMenu* menu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+            menu->setObjectName(name + QStringLiteral("_menu"));
+            menus.insert(name, menu);
+            action = menu->menuAction();
+        } else {
+            action = new QAction(caption, &window);
+            if (caption == QLatin1String("-------------------------")) action->setSeparator(true);
+            if (parent) parent->addAction(action);
+            else bar->addAction(action);
+        }
+        action->setObjectName(name);
+        action->setProperty(kOrder, order++);
+        action->setVisible(d.visible);
+        action->setEnabled(d.enabled);
+    }
+    if (QAction* ende = item(QStringLiteral("Ende"), &window))
+        QObject::connect(ende, &QAction::triggered, &window, [w = &window] { w->close(); });
+}
+
+QList<QAction*> items(const QWidget* window)
+{
+    const QWidget* w = window ? window : g_main.data();
+    QList<QAction*> out;
+    if (!w) return out;
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->property(kOrder).isValid()) out.append(a);
+    std::sort(out.begin(), out.end(), [](QAction* a, QAction* b) { return a->property(kOrder).toInt() < b->property(kOrder).toInt(); });
+    return out;
+}
+
+QAction* item(const QString& name, const QWidget* window)
+{
+    for (QAction* a : items(window))
+        if (a->objectName() == name) return a;
+    return nullptr;
+}
+
+void show(QAction* action, bool on)
+{
+    if (!action) return;
+    action->setEnabled(on);
+    action->setVisible(on);
+}
+
+}  // namespace hemora::menus

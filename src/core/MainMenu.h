@@ -1,0 +1,40 @@
+// The menu tree of the main window as the design gives it: names, captions, and the state at load.
+// Menu items are QActions whose objectName is the item's name (an array element mnuExtratest(0) is
+// mnuExtratest_0); a title of the menu bar is its menu's menuAction(). The caption is the action's
+// text, "&" included, as the rights table names it.
+#pragma once
+#include <QList>
+#include <QString>
+#include <span>
+
+class QAction;
+class QMainWindow;
+class QWidget;
+
+namespace hemora::menus {
+
+struct ItemDef {
+    const char* name;
+    const char* parent;      // "" for a title of the menu bar
+    const char16_t* caption;
+    bool visible;
+    bool enabled;
+};
+
+// The 83 items in menu order.
+std::span<const ItemDef> designTree();
+
+// Builds the menu bar of the window from the design tree and makes it the program's main window
+// for the menu routines. "&Beenden" closes the window.
+void build(QMainWindow& window);
+// The main window the menus were built on (nullptr before).
+QMainWindow* mainWindow();
+
+// Every menu item of the window, in control order.
+QList<QAction*> items(const QWidget* window = nullptr);
+// The item of that name; nullptr when there is none.
+QAction* item(const QString& name, const QWidget* window = nullptr);
+// Sets Visible and Enabled ("on" / "off" of the log-on's switches).
+void show(QAction* action, bool on);
+
+}  // namespace hemora::menus
