@@ -1,5 +1,6 @@
 #include "core/Schema.h"
 #include "core/CommonTables.h"
+#include "core/StartupTables.h"
 
 namespace hemora::schema {
 
@@ -8,6 +9,7 @@ namespace hemora::schema {
 void addCoreTables(Catalog& catalog)
 {
     addCommonTables(catalog);
+    addStartupTables(catalog);
 }
 
 }  // namespace hemora::schema
