@@ -1,0 +1,43 @@
+// Gateway of the unit stock table blutban1: Query reads units into CBlutban1 records, Insert
+// stores a newly received unit as a new current row.
+#pragma once
+#include "core/CDBGateway.h"
+
+class CBlutban1 {
+public:
+    QString lfdnr;
+    QString KNR;
+    QString INTB1OLD;
+    QString Pnr;
+    QString AUFNAHME;
+    QString BGR;
+    QString ABLDATUM;
+    QString STANDORT;
+    QString stat;
+    QString AKTIV;
+    QString WANNEIN;
+    QString abldat;
+    QString WEREIN;
+    QString NAUFN;
+    QString druck;
+    QString bart;
+    QString NPNR;
+    QString rh;
+    QString KELL;
+    QString instnr;
+    QString LIEFERSCHEIN_NR;
+    QString WANNEIN_LS;
+    QString status;
+    QString LIEFERUNG;
+    QString bartcode;
+    QString TTKontrolle;
+    QString SAPMATNR;
+};
+
+using cBlutban1s = hemora::RecordCollection<CBlutban1>;
+
+class CDBTblBkutban1 : public hemora::CDBGateway {
+public:
+    cBlutban1s Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
+    void Insert(const CBlutban1& TBLBLUTBAN1, hemora::db::Database& db);
+};

@@ -1,0 +1,159 @@
+#include "core/CDBTblBkutban1.h"
+#include "core/CommonTables.h"
+#include "core/Hooks.h"
+#include "support/DbFixture.h"
+
+#include <QMap>
+
+using namespace hemora;
+
+namespace {
+
+struct UnitStock : test::DbTest {
+    QMap<QString, QString> settings;
+    void addTables(schema::Catalog& c) override
+    {
+        schema::Catalog all;
+        schema::addCommonTables(all);
+        c.add(*all.table(QStringLiteral("blutban1")));
+    }
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        hooks::setSettingLookup([this](const QString& k) -> std::optional<QString> {
+            if (!settings.contains(k)) return std::nullopt;
+            return settings.value(k);
+        });
+        hooks::setClockForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+    }
+    void TearDown() override
+    {
+        hooks::setSettingLookup(nullptr);
+        hooks::setClockForTest(nullptr);
+        test::DbTest::TearDown();
+    }
+    static CBlutban1 unit(const QString& knr)
+    {
+        CBlutban1 u;
+        u.KNR = knr;
+        u.bart = QStringLiteral(" EK ");
+        u.INTB1OLD = QStringLiteral("KEY-") + knr;
+        u.BGR = QStringLiteral("A");
+        u.rh = QStringLiteral("CcD.ee");
+        u.KELL = QStringLiteral("-");
+        u.ABLDATUM = QStringLiteral("01.06.2024");
+        u.abldat = QStringLiteral("2024.06.01");
+        u.STANDORT = QStringLiteral("K1");
+        u.stat = QString();
+        u.WEREIN = QStringLiteral("12");
+        u.instnr = QStringLiteral("I7");
+        u.LIEFERSCHEIN_NR = QStringLiteral("LS'1");
+        u.WANNEIN_LS = QStringLiteral("2024.05.0600:00:00");
+        u.bartcode = QStringLiteral("BC1");
+        u.SAPMATNR = QStringLiteral("SAP9");
+        // Ignored by Insert.
+        u.AKTIV = QStringLiteral("0");
+        u.druck = QStringLiteral("-1");
+        u.WANNEIN = QStringLiteral("1999.01.0100:00:00");
+        return u;
+    }
+    cBlutban1s all(CDBTblBkutban1& gw)
+    {
+        CSQLWheres w;
+        CSQLOrderBys o;
+        o.Add(QStringLiteral("KNR"));
+        return gw.Query(w, o, db());
+    }
+};
+
+TEST_P(UnitStock, InsertWritesFixedValuesAndQueryReadsThemBack)
+{
+    CDBTblBkutban1 gw;
+    gw.Insert(unit(QStringLiteral("O'1")), db());
+    ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
+    CSQLWheres w;
+    CSQLOrderBys o;
+    w.Add(QStringLiteral("KNR = ?"), {}, {QStringLiteral("O'1")});
+    w.Add(QStringLiteral("bart = ?"), {}, {QStringLiteral("EK")});
+    auto units = gw.Query(w, o, db());
+    ASSERT_FALSE(gw.IsError());
+    ASSERT_EQ(units.Count(), 1);
+    const CBlutban1& u = *units.Item(1);
+    EXPECT_EQ(u.AKTIV, QStringLiteral("-1"));
+    EXPECT_EQ(u.druck, QStringLiteral("0"));
+    EXPECT_EQ(u.WANNEIN, QStringLiteral("2024.05.0607:08:09"));
+    EXPECT_EQ(u.WEREIN, QStringLiteral("12"));
+    EXPECT_EQ(u.LIEFERSCHEIN_NR, QStringLiteral("LS'1"));
+    EXPECT_EQ(u.rh, QStringLiteral("CcD.ee"));
+    EXPECT_EQ(u.NAUFN, QString());
+    EXPECT_EQ(u.LIEFERUNG, QString());
+    EXPECT_EQ(u.lfdnr, QString());
+    EXPECT_EQ(u.TTKontrolle, QString());
+    EXPECT_EQ(u.bartcode, QString());
+    EXPECT_EQ(u.SAPMATNR, QString());
+    // Barcode and SAP number were not written while the settings were off.
+    EXPECT_TRUE(db().scalar(QStringLiteral("select bartcode from blutban1"))->isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("select sapmaterialnr from blutban1"))->isNull());
+}
+
+TEST_P(UnitStock, SettingsSwitchBarcodeAndSapNumber)
+{
+    CDBTblBkutban1 gw;
+    settings[QStringLiteral("BARTCODE4LIEFERUNG")] = QStringLiteral("1");
+    settings[QStringLiteral("SAPMAT_GET_SAPMATNR")] = QStringLiteral("1");  // like 0
+    gw.Insert(unit(QStringLiteral("U1")), db());
+    ASSERT_FALSE(gw.IsError());
+    settings[QStringLiteral("SAPMAT_GET_SAPMATNR")] = QStringLiteral("2");
+    gw.Insert(unit(QStringLiteral("U2")), db());
+    ASSERT_FALSE(gw.IsError());
+    db().execute(QStringLiteral("update blutban1 set bartcode = '  BC  ', sapmaterialnr = ' S ' where KNR = 'U2'"));
+    auto units = all(gw);
+    ASSERT_EQ(units.Count(), 2);
+    EXPECT_EQ(units.Item(1)->bartcode, QStringLiteral("BC1"));
+    EXPECT_EQ(units.Item(1)->SAPMATNR, QString());
+    EXPECT_EQ(units.Item(2)->bartcode, QStringLiteral("  BC"));
+    EXPECT_EQ(units.Item(2)->SAPMATNR, QStringLiteral(" S"));
+    settings.clear();
+    units = all(gw);
+    EXPECT_EQ(units.Item(2)->bartcode, QString());
+    EXPECT_EQ(units.Item(2)->SAPMATNR, QString());
+}
+
+TEST_P(UnitStock, TemperatureCheckAndUserCode)
+{
+    CDBTblBkutban1 gw;
+    CBlutban1 u = unit(QStringLiteral("U1"));
+    u.TTKontrolle = QStringLiteral("   ");
+    gw.Insert(u, db());
+    ASSERT_FALSE(gw.IsError());
+    u = unit(QStringLiteral("U2"));
+    u.TTKontrolle = QStringLiteral("3  ");
+    gw.Insert(u, db());
+    ASSERT_FALSE(gw.IsError());
+    EXPECT_EQ(db().scalar(QStringLiteral("select TTKONTROLLE from blutban1 where KNR = 'U2'"))->toDouble(), 3.0);
+    EXPECT_TRUE(db().scalar(QStringLiteral("select TTKONTROLLE from blutban1 where KNR = 'U1'"))->isNull());
+
+    for (const char* code : {"", "abc"}) {
+        u = unit(QStringLiteral("U3"));
+        u.WEREIN = QString::fromLatin1(code);
+        gw.Insert(u, db());
+        EXPECT_TRUE(gw.IsError()) << code;
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from blutban1 where KNR = 'U3'"))->toInt(), 0);
+}
+
+TEST_P(UnitStock, MissingColumnLeavesThePropertyEmpty)
+{
+    CDBTblBkutban1 gw;
+    gw.Insert(unit(QStringLiteral("U1")), db());
+    db().execute(QStringLiteral("alter table blutban1 drop column LIEFERUNG"));
+    auto units = all(gw);
+    ASSERT_FALSE(gw.IsError());
+    ASSERT_EQ(units.Count(), 1);
+    EXPECT_EQ(units.Item(1)->KNR, QStringLiteral("U1"));
+    EXPECT_EQ(units.Item(1)->LIEFERUNG, QString());
+}
+
+HEMORA_DB_TEST_SUITE(UnitStock);
+
+}  // namespace
