@@ -1,0 +1,169 @@
+#include "core/DdeLink.h"
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
+#include "core/Module10_files.h"
+#include "platform/Platform.h"
+#include "support/DbFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QThread>
+#include <thread>
+
+using namespace hemora;
+
+namespace {
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+struct Settings {
+    QMap<QString, QString> values;
+    Settings()
+    {
+        hooks::setSettingLookup([this](const QString& k) -> std::optional<QString> {
+            if (!values.contains(k)) return std::nullopt;
+            return values.value(k);
+        });
+    }
+    ~Settings() { hooks::setSettingLookup(nullptr); }
+};
+
+TEST(Files, FileExistsFindsOrdinaryFilesOnly)
+{
+    QTemporaryDir dir;
+    touch(dir.filePath(QStringLiteral("a.pdf")));
+    touch(dir.filePath(QStringLiteral(".hidden.pdf")));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.pdf"));
+    const QString base = dir.path() + QLatin1Char('/');
+    EXPECT_TRUE(Module10::FileExists(base + QStringLiteral("a.pdf")));
+    EXPECT_TRUE(Module10::FileExists(base + QStringLiteral("*.pdf")));
+    EXPECT_TRUE(Module10::FileExists(QString(base).replace(QLatin1Char('/'), QLatin1Char('\\')) + QStringLiteral("a.pdf")));
+    EXPECT_FALSE(Module10::FileExists(base + QStringLiteral(".hidden.pdf")));
+    EXPECT_FALSE(Module10::FileExists(base + QStringLiteral("folder.pdf")));
+    EXPECT_FALSE(Module10::FileExists(base + QStringLiteral("*.txt")));
+    EXPECT_FALSE(Module10::FileExists(base + QStringLiteral("nofolder/a.pdf")));
+}
+
+TEST(Files, DeleteFilesAndDeleteFileIfExists)
+{
+    QTemporaryDir dir;
+    for (const char* n : {"a.pdf", "b.pdf", "c.txt"}) touch(dir.filePath(QString::fromLatin1(n)));
+    Module10::DeleteFiles(dir.path() + QLatin1Char('/'), QStringLiteral("*.pdf"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("c.txt")});
+    Module10::DeleteFileIfExists(dir.filePath(QStringLiteral("c.txt")));
+    Module10::DeleteFileIfExists(dir.filePath(QStringLiteral("none.txt")));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(Files, StartAppWithoutShellAndItsTrace)
+{
+    Settings settings;
+    settings.values[QStringLiteral("TRACE_RFC")] = QStringLiteral("1");
+    gUserCode = QStringLiteral("17");
+    hooks::setClockForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+    const QString log = platform::ProgramFile(QStringLiteral("RFC.LOG"));
+    QFile::remove(log);
+
+    EXPECT_EQ(Module10::startApp(QStringLiteral("/nonexistent/pat_data.exe 123")), 0.0);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("2024.05.06  7:08:09 17 ")) << text.constData();
+    EXPECT_TRUE(text.endsWith("\r\n\tSTART -->   /nonexistent/pat_data.exe 123\r\n\r\n")) << text.constData();
+    f.close();
+
+    // A semicolon is an argument, not a second command.
+    EXPECT_GT(Module10::startApp(QStringLiteral("/bin/true ; touch /tmp/hemora-s1-shell")), 0.0);
+    QThread::msleep(200);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/hemora-s1-shell")));
+
+    // An unwritable trace does not keep the program from starting.
+    QFile::remove(log);
+    QDir().mkpath(log);
+    EXPECT_GT(Module10::startApp(QStringLiteral("/bin/true")), 0.0);
+    QDir(log).removeRecursively();
+    hooks::setClockForTest(nullptr);
+    gUserCode.clear();
+}
+
+TEST(Links, CreateLinkHandsTheTextToThePartner)
+{
+    QLineEdit pnr(QStringLiteral("P\t0815"));
+    EXPECT_EQ(Module10::CreateLink(&pnr, QStringLiteral("s1_partner"), QStringLiteral("T"), QStringLiteral("Text1"), 0), 0);
+    EXPECT_EQ(pnr.property("LinkTopic").toString(), QStringLiteral("s1_partner|T"));
+    EXPECT_EQ(Module10::CreateLink(&pnr, QStringLiteral("s1_partner"), QStringLiteral("T"), QStringLiteral("Text1"), 2),
+              dde::NoPartner);
+
+    dde::Partner partner(QStringLiteral("s1_partner"));
+    ASSERT_TRUE(partner.listening());
+    QStringList received;
+    std::thread server([&] { received = partner.serve(1, 5000); });
+    EXPECT_EQ(Module10::CreateLink(&pnr, QStringLiteral("s1_partner"), QStringLiteral("T"), QStringLiteral("Text1"), 2), 0);
+    server.join();
+    EXPECT_EQ(received, QStringList{QStringLiteral("T|Text1|P\t0815")});
+    EXPECT_EQ(dde::socketPath(QStringLiteral("../x")), QString());
+}
+
+TEST(Links, PatDataLinkStartsTheProgramOnceAndSaysWhenNoLinkComesUp)
+{
+    platform::ScriptedDialogs dialogs;
+    Settings settings;
+    Module10::setPartnerWaitForTest(3000);
+    QLineEdit pnr(QStringLiteral("0815"));
+
+    // The program starts and comes up a moment later: the second attempt hands the number over.
+    settings.values[QStringLiteral("PAT_DATA_PROGRAM")] = QStringLiteral("c:\\programme\\pat_data.exe");
+    QStringList received;
+    std::thread program([&] {
+        QThread::msleep(800);
+        dde::Partner partner(QStringLiteral("pat_data"));
+        received = partner.serve(1, 5000);
+    });
+    EXPECT_EQ(Module10::PatDataLink(&pnr), 0);
+    program.join();
+    EXPECT_EQ(received, QStringList{QStringLiteral("Frm_pat_data|Text1|0815")});
+    ASSERT_EQ(platform::shellCalls().size(), 1);
+    EXPECT_EQ(platform::shellCalls().front().target, QStringLiteral("c:/programme/pat_data.exe"));
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+
+    // It never comes up: 282 and the message.
+    Module10::setPartnerWaitForTest(100);
+    EXPECT_EQ(Module10::PatDataLink(&pnr), dde::NoPartner);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Kann leider keine Verbindung aufbauen!")});
+    platform::clearShellCalls();
+    Module10::setPartnerWaitForTest(5000);
+}
+
+struct Station : test::DbTest {
+    void addTables(schema::Catalog& c) override
+    {
+        schema::Table t;
+        t.name = QStringLiteral("pat_stat");
+        t.columns = {schema::text("pnr", 20), schema::text("aufnahme", 10), schema::text("stat", 20),
+                     schema::col("aktiv", schema::Type::Short)};
+        c.add(t);
+    }
+};
+
+TEST_P(Station, ReadStationGivesTheLastCurrentWard)
+{
+    db().execute(QStringLiteral("insert into pat_stat (pnr, aufnahme, stat, aktiv) values "
+                                "('P1', '0001', 'OLD', 0), ('P1', '0001', 'W1 ', -1), ('P1', '0001', NULL, -1)"));
+    QString station = QStringLiteral("x");
+    Module10::read_station(QStringLiteral("P1"), QStringLiteral("0001"), station, db());
+    EXPECT_EQ(station, QStringLiteral("W1 "));
+    Module10::read_station(QStringLiteral("P'1"), QStringLiteral("0001"), station, db());
+    EXPECT_EQ(station, QString());
+}
+
+HEMORA_DB_TEST_SUITE(Station);
+
+}  // namespace
