@@ -36,3 +36,16 @@ bool HasAKBefundOhneCode(const QString& Pnr, Database& db1);
 inline const QString kVerdachtText = QStringLiteral("Verdacht auf irreguläre Antikörper!");
 
 }  // namespace Module6
+
+namespace Module6 {
+
+// ---- admission screen panels
+// The history of a known patient on the admission screen.
+void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1);
+// The master-data panel of a further admission; bgr receives the blood group as shown.
+void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Database& db1);
+
+// Design text of the issued-units label.
+inline const QString kAusgegebeneKonserven = QStringLiteral("Ausgegebene Konserven");
+
+}  // namespace Module6

@@ -1,0 +1,68 @@
+// Services of later subsystems that the summaries and checks call (archive, findings reports,
+// blood-group details, hospital interfaces, analysers, SAP, report engine). The program wires
+// them at start-up; calling one that is not wired raises error 51.
+#pragma once
+#include "core/Db.h"
+#include "core/HemoraError.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace hemora {
+
+// One Ortho order record of a patient (the fields the checks fill).
+struct OrthoPatient {
+    QString pnr;
+    QString field11;
+    QString aufnahme;
+};
+// One Ortho test record: patient number, a second text and ten flags (-1/0).
+struct OrthoTest {
+    QString pnr;
+    QString text2;
+    short flags[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+struct LookupServices {
+    using Db = db::Database;
+    // Archive and gateway interface.
+    std::function<void(const QString& pnr, QString& akText, QString& aksText, const QString& sAZ, short askFlag, Db&)>
+        AKStatus4Patient;
+    std::function<QString(const QString& pnr, Db&)> LastDCT4Patient;
+    std::function<void(const QString& tabelle, const QString& pnr, const QString& aufnahme, Db&)> SetVidierung4Tabelle;
+    // Findings reports.
+    std::function<QString(const QString& pnr, Db&)> GetDWLang;
+    // Blood-group details, Rh formula and work lists.
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& bgr, short akut, Db&)>
+        bgr_erstergebnis_eintrag;
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& bgr, Db&)> bgr_zweitergebnis_eintrag;
+    std::function<void(QString& lstartserie, Db&)> bgr_startserie;
+    std::function<void(short anzahl, QString& lstartserie, Db&)> bgr_arbeitsliste;
+    std::function<void(short tstart, short anzahl, Db&)> arbpl_count;
+    std::function<void(const QString& pnr, const QString& aufnahme, short iPosNeg, bool bFirst, Db&)> WriteRhPosNeg;
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& sDWLang, Db&)> WriteErgDWLang4BGR;
+    // Hospital information system interfaces.
+    std::function<void(const QString& pnr, const QString& bgr, const QString& rhfo, const QString& kell, Db&)>
+        Patientenstamm_Aendern4BGR;
+    // Report output engine.
+    std::function<void(short i, short start, Db&)> bgr_anforderung_druck;
+    // Ortho analyser.
+    std::function<short(std::vector<OrthoPatient>&, std::vector<OrthoTest>&, Db&)> Ortho_Export;
+    // SAP ward requests.
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr, Db&)>
+        StornoSingle2SAPKONSBE;
+};
+
+// The process-wide services.
+LookupServices& lookupServices();
+
+// The service, or error 51 when it is not wired.
+template <class F>
+const F& service(const F& f, const char* name)
+{
+    if (!f) throw HemoraError(err::InternalError, QStringLiteral("%1 ist nicht verfügbar").arg(QString::fromUtf8(name)));
+    return f;
+}
+
+}  // namespace hemora
