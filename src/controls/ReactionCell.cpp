@@ -46,6 +46,10 @@ void ReactionCell::setLocked(bool locked)
     locked_ = locked;
     setReadOnly(locked);
     setText(reading_);
+    // A stored reading looks set apart from the cells open for entry.
+    QPalette pal;
+    if (locked) pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    setPalette(pal);
 }
 
 void ReactionCell::commitPending()

@@ -266,4 +266,10 @@ std::optional<QStringList> readingsFor(Rule rule, const QList<Role>& roles, cons
     return std::nullopt;
 }
 
+QString rhFormulaFillText(const QString& cPair, const QString& ePair)
+{
+    const QString e = ePair.rightJustified(4, QLatin1Char(' '));
+    return cPair.leftJustified(3, QLatin1Char(' ')).left(3) + e.right(4);
+}
+
 }  // namespace hemora::reaction

@@ -46,4 +46,8 @@ QString deriveResult(Rule rule, const QList<Role>& roles, const QStringList& lab
 std::optional<QStringList> readingsFor(Rule rule, const QList<Role>& roles, const QStringList& readings,
                                        const QString& result);
 
+// The 7-character Rh-formula text a prefill hands to fillFromResult: the C pair padded right and cut
+// to 3, then the E pair padded left and cut to its last 4 ("Cc" + "ee" gives "Cc   ee").
+QString rhFormulaFillText(const QString& cPair, const QString& ePair);
+
 }  // namespace hemora::reaction

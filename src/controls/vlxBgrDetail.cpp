@@ -200,6 +200,11 @@ void vlxBgrDetail::relayout()
             grid_->addWidget(cells_[i], 2, i);
         }
     }
+    // Keep the cells together at the top left when the row is given more room.
+    const int rows = vertical ? count_ + 1 : 3;
+    const int cols = vertical ? 2 : std::max(count_, 1);
+    for (int r = 0; r <= MaxCells + 1; ++r) grid_->setRowStretch(r, r == rows ? 1 : 0);
+    for (int c = 0; c <= MaxCells; ++c) grid_->setColumnStretch(c, c == cols ? 1 : 0);
     setTabOrder(cells_[0], cells_[1]);
     for (int i = 1; i + 1 < MaxCells; ++i) setTabOrder(cells_[i], cells_[i + 1]);
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QStyle>
 
 namespace hemora {
 
@@ -52,10 +53,16 @@ vlxChoice::vlxChoice(const QString& name, int index, const QStringList& offered,
     combo_->setObjectName(objectName() + QStringLiteral("_combo"));
     combo_->addItem(QString());
     combo_->addItems(offered);
-    int longest = 1;
-    for (const QString& o : offered) longest = std::max(longest, int(o.size()));
+    // Compact: the longest value and the arrow, no more (three parts of the Rh formula share ~140 px).
+    QString longest = QStringLiteral("0");
+    for (const QString& o : offered)
+        if (combo_->fontMetrics().horizontalAdvance(o) > combo_->fontMetrics().horizontalAdvance(longest)) longest = o;
+    combo_->setMinimumContentsLength(int(longest.size()));
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo_->setMinimumContentsLength(longest);
+    const int arrow = combo_->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, combo_);
+    compactWidth_ = std::min(combo_->sizeHint().width(), combo_->fontMetrics().horizontalAdvance(longest) + arrow + 18);
+    combo_->setFixedWidth(compactWidth_);
+    combo_->view()->setMinimumWidth(combo_->fontMetrics().horizontalAdvance(longest + QStringLiteral("MM")));
     combo_->setMaxVisibleItems(offered.size() + 2);
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +106,7 @@ void vlxChoice::display(const QString& v, bool canonical)
         combo_->setCurrentIndex(v.isEmpty() ? 0 : offered_.indexOf(v) + 1);
         combo_->setPalette(QPalette());
         combo_->setToolTip(QString());
+        combo_->setFixedWidth(compactWidth_);
     } else {
         combo_->addItem(v);
         combo_->setCurrentIndex(combo_->count() - 1);
@@ -108,6 +116,9 @@ void vlxChoice::display(const QString& v, bool canonical)
         pal.setColor(QPalette::WindowText, Qt::red);
         combo_->setPalette(pal);
         combo_->setToolTip(OtherTip + QStringLiteral(": \"") + v + QLatin1Char('"'));
+        // A kept text is shown whole: what the user sees is what is stored.
+        const int arrow = combo_->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, combo_);
+        combo_->setFixedWidth(std::max(compactWidth_, combo_->fontMetrics().horizontalAdvance(v) + arrow + 18));
     }
 }
 

@@ -58,6 +58,7 @@ private:
     bool canonical_ = true;
     QString typed_;
     qint64 typedAt_ = 0;
+    int compactWidth_ = 0;
 };
 
 // ABO group of a unit: "A", "B", "0", "AB".

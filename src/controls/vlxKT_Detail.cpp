@@ -132,6 +132,10 @@ void vlxKT_Detail::relayout()
         methodLabels_[m]->setVisible(shown);
         if (shown) place(methodLabels_[m], 0, m + 1);
     }
+    const int rows = (linesAsColumns_ ? methods_ : lines_) + 1;
+    const int cols = (linesAsColumns_ ? lines_ : methods_) + 1;
+    for (int r = 0; r <= MaxMethods + 1; ++r) grid_->setRowStretch(r, r == rows ? 1 : 0);
+    for (int c = 0; c <= MaxMethods + 1; ++c) grid_->setColumnStretch(c, c == cols ? 1 : 0);
     QWidget* prev = nullptr;
     // Tab order follows the flat index: line by line, method by method.
     for (int i = 0; i < MaxCells; ++i) {

@@ -1,4 +1,5 @@
 // Selectors: accepted texts, one state, no event from code, user picks by mouse and keys.
+#include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
 
 #include <QAbstractItemView>
@@ -25,21 +26,7 @@ Make make(const char* name)
     return [name] { return std::make_unique<T>(QString::fromLatin1(name)); };
 }
 
-// Opens the drop-down with a mouse click and takes the row showing `text` with the arrow keys and
-// Return (the offscreen platform delivers no mouse release to a popup row).
-void pickFromDropDown(vlxChoice& c, const QString& text)
-{
-    QComboBox* box = c.comboBox();
-    QTest::mouseClick(box, Qt::LeftButton);
-    QAbstractItemView* view = box->view();
-    ASSERT_TRUE(view->isVisible()) << "drop-down did not open";
-    const int row = box->findText(text, Qt::MatchExactly);
-    ASSERT_GE(row, 0) << text.toStdString();
-    while (view->currentIndex().row() < row) QTest::keyClick(view, Qt::Key_Down);
-    while (view->currentIndex().row() > row) QTest::keyClick(view, Qt::Key_Up);
-    QTest::keyClick(view, Qt::Key_Return);
-    ASSERT_FALSE(view->isVisible());
-}
+void pickFromDropDown(vlxChoice& c, const QString& text) { ASSERT_TRUE(hemora::test::userPick(c, text)) << text.toStdString(); }
 
 }  // namespace
 
@@ -84,6 +71,8 @@ TEST(Choice, AcceptedTexts)
         EXPECT_EQ(ctl->text(), ctl->value());
         EXPECT_EQ(ctl->comboBox()->currentText(), ctl->value()) << "shown text differs from value for " << c.in;
         EXPECT_EQ(ctl->isCanonical(), c.canonical) << c.in;
+        const QComboBox* box = ctl->comboBox();
+        EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance(ctl->value())) << "value cut off: " << c.in;
     }
 }
 

@@ -1,4 +1,5 @@
 // Reaction grid: addressing, layout by lines and methods, captions, user entry.
+#include "controls/UserActions.h"
 #include "controls/vlxKT_Detail.h"
 
 #include <QLabel>
@@ -114,6 +115,9 @@ TEST(KTDetail, UserEntryAndNoSignalFromCode)
     QTest::keyClick(cell(*g, 6), Qt::Key_Return);
     EXPECT_EQ(g->cellText(6), "-");
     EXPECT_EQ(clicks.count(), 2);
+    ASSERT_TRUE(hemora::test::userTypeCell(*g, 6, ""));
+    EXPECT_EQ(g->cellText(6), "");
+    EXPECT_EQ(clicks.count(), 3);
     // Crossmatch orientation: the two lines are columns, a test line per row.
     EXPECT_LT(cell(*g, 0)->x(), cell(*g, 5)->x());
     EXPECT_EQ(cell(*g, 0)->y(), cell(*g, 5)->y());

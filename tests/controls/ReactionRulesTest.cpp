@@ -178,6 +178,18 @@ TEST(ReactionRules, FillForms)
     EXPECT_FALSE(readingsFor(sgp.rule, sgp.roles, {"", ""}, "A "));
 }
 
+TEST(ReactionRules, RhFormulaFillText)
+{
+    struct Case { const char* c; const char* e; const char* text; };
+    const Case cases[] = {{"Cc", "ee", "Cc   ee"}, {"Cwc", "Ee", "Cwc  Ee"}, {"", "ee", "     ee"},
+                          {"CC", "", "CC     "}, {"", "", "       "}, {"CwCx", "xEEEE", "CwCEEEE"}};
+    for (const Case& k : cases) EXPECT_EQ(rhFormulaFillText(k.c, k.e), QString::fromLatin1(k.text)) << k.c << "/" << k.e;
+    const Layout l = *layoutFor("RHFORM");
+    EXPECT_EQ(deriveResult(l.rule, l.roles, l.labels,
+                           *readingsFor(l.rule, l.roles, QStringList(6, QString()), rhFormulaFillText("Cwc", "ee"))),
+              "Cwc ee");
+}
+
 TEST(ReactionRules, ReactionCycle)
 {
     QString r = "NAVI";
