@@ -33,3 +33,22 @@ void get_ak_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Databas
 QString GetLastAKSErg(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
 
 }  // namespace Module7
+
+namespace Module7 {
+
+// ---- patient identity
+// Outside "ORACLE" sites the caller's database is closed and reopened into db1 first.
+void get_patstamm_info(const QString& Pnr, QString& Name, QString& vorname, QString& gebdat_gdat, QString& gebdat_gebdat,
+                       QString& GESCHLECHT, QString& patbgr, QString& SVNR, QString& dvnr1, QString& intpst,
+                       Database& db1, short& erfolglos);
+void GET_PRENAME(const QString& intpst, QString& prename, Database& db1);
+void GET_TITEL(const QString& intpst, QString& Titel, Database& db1);
+void get_from_eigspend(const QString& Pnr, const QString& AUFNAHME, QString& AbnahmeD, QString& sknr, short& menge,
+                       QString& Zeit, short& Geschwind, short& ZWFall, QString& AbPerson, short& MengeEry,
+                       short& MengePlasma, Database& db1);
+
+}  // namespace Module7
+
+namespace Module6 {
+void get_intpst(const QString& Pnr, QString& intpst, hemora::db::Database& db1);
+}
