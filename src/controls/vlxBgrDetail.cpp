@@ -213,6 +213,7 @@ void vlxBgrDetail::userChanged(int cell, const QString& reading)
 {
     current_ = cell;
     values_[cell] = reading;
+    entry_ = true;  // a row the user entered into is one to store
     recompute();
     emit clicked();
 }

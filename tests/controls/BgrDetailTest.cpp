@@ -219,6 +219,10 @@ TEST(BgrDetail, UserClickStepsTheReactionCycle)
     EXPECT_EQ(resultSeenInHandler, 1);  // the handler already sees the new result
     EXPECT_EQ(row.currentCell(), 0);
 
+    row.setEntryFlag(false);
+    QTest::mouseClick(cell(row, 0), Qt::LeftButton);
+    EXPECT_TRUE(row.entryFlag());  // the user's entry makes the row one to store
+
     // A closed cell ignores the user.
     row.setCellOpen(2, false);
     row.setCellValue(2, "+");
