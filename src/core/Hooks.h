@@ -20,7 +20,8 @@ int settingInt(const QString& key, int builtIn);
 QString settingText(const QString& key, const QString& builtIn);
 
 // Module5.write_to_Pat_stat (the table writer of pat_stat): the new current ward row of an admission.
-using WritePatStat = std::function<void(QString& pnr, QString& aufnahme, QString& stat, db::Database& db)>;
+// The table writers fill it at start-up.
+using WritePatStat = std::function<void(const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db)>;
 void setWriteToPatStat(WritePatStat writer);
 const WritePatStat& writeToPatStat();
 
