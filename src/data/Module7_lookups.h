@@ -52,3 +52,27 @@ void get_from_eigspend(const QString& Pnr, const QString& AUFNAHME, QString& Abn
 namespace Module6 {
 void get_intpst(const QString& Pnr, QString& intpst, hemora::db::Database& db1);
 }
+
+namespace Module7 {
+
+// ---- admissions, case and day numbers
+void get_Patdat_TagesnummerOrtho(const QString& Pnr, const QString& AUFNAHME, QString& tagesnummer, Database& db1);
+void get_patdat_tagesnummer(const QString& Pnr, const QString& AUFNAHME, QString& tagesnummer, Database& db1);
+void get_patdat_tagesnummer4KONSAL_AZ_TAGESNUMMER(const QString& Pnr, const QString& AUFNAHME, QString& tagesnummer,
+                                                  Database& db1);
+QString GetAZ(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
+// These two open the site database themselves, with the site's configured connection.
+QString GetAZ2(const QString& sPNR, const QString& sAUFNAHME);
+QString GetAZkurz(const QString& sPNR, const QString& sAUFNAHME);
+void get_last_kisnr(const QString& Pnr, QString& kisnr, Database& db1);
+void get_last_aufnahme(const QString& Pnr, QString& AUFNAHME, Database& db1);
+// The admission range of a case as two values: the patient's lowest admission number and the
+// highest admission carrying the case number ("" when none carries it); both "" without admissions.
+void get_aufnahme_max_min(const QString& kisnr, const QString& Pnr, QString& AUFNAHME_von, QString& AUFNAHME_bis,
+                          Database& db1);
+// The condition on a column holding the admission number for those bounds, with placeholders:
+// "(col >= ? and col <= ?)", "(col >= ?)" or "" (no admission); the values are appended to params.
+QString aufnahmeRangeCondition(const QString& column, const QString& von, const QString& bis,
+                               hemora::db::Params& params);
+
+}  // namespace Module7
