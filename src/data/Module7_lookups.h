@@ -76,3 +76,19 @@ QString aufnahmeRangeCondition(const QString& column, const QString& von, const 
                                hemora::db::Params& params);
 
 }  // namespace Module7
+
+namespace Module7 {
+
+// ---- stations and accounts
+void get_aktual_station(const QString& Pnr, const QString& AUFNAHME, QString& station, Database& db1);
+void get_aktual_konto(const QString& Pnr, const QString& AUFNAHME, QString& konto, QString& station, Database& db1);
+QString GetStation(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
+// Station of the patient's highest-numbered admission; AUFNAHME is not used and comes back unchanged.
+void get_station(const QString& Pnr, QString& AUFNAHME, QString& station, Database& db1);
+void get_last_station(const QString& Pnr, QString& AUFNAHME, QString& station, Database& db1);
+QString GetKonto4Station(const QString& sStation, Database& db1);
+void GET_KONTO_F_KONTEN(const QString& station, QString& konto, QString& Abtname, Database& db1);
+void GET_STATION_FROM_KONTO(const QString& konto, QString& station, Database& db1);
+void get_station_extern(const QString& station, QString& ext_kurz, Database& db1);
+
+}  // namespace Module7
