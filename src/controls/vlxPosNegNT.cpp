@@ -21,12 +21,9 @@ vlxPosNegNT::vlxPosNegNT(const QString& name, int index, QWidget* parent) : vlxE
         connect(b, &QToolButton::clicked, this, [this, value] { userChoose(value); });
         return b;
     };
-    pos_ = button(QStringLiteral("pos"), QStringLiteral("_pos"), Positive);
-    neg_ = button(QStringLiteral("neg"), QStringLiteral("_neg"), Negative);
+    pos_ = button(Positive, QStringLiteral("_pos"), Positive);
+    neg_ = button(Negative, QStringLiteral("_neg"), Negative);
     nt_ = button(QStringLiteral("n.t."), QStringLiteral("_nt"), NotTested);
-    pos_->setToolTip(Positive);
-    neg_->setToolTip(Negative);
-    nt_->setToolTip(QStringLiteral("nicht getestet"));
     other_ = new QLabel(this);
     other_->setObjectName(objectName() + QStringLiteral("_text"));
     auto* lay = new QHBoxLayout(this);
