@@ -2,6 +2,7 @@
 # Installs what is missing, builds Hemora and starts it on a demo site: a local SQLite database and
 # the workstation's registry file, created under build/demo on the first start.
 #   HEMORA_DEMO_DIR   the demo site's folder (default: <build>/demo); delete it to start afresh
+#   HEMORA_DEMO_PASSWORD  the password of the demo user "admin" when the site is created (default: demo)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
@@ -15,7 +16,8 @@ db="$demo/hemora.db"
 if [[ ! -f "$db" ]]; then
   # Created under another name first, so an interrupted set-up leaves no half site behind.
   rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db.new-journal"
-  "$build/tools/setup/hemora-setup" --sqlite "$db.new"
+  # The demo's administrator; the password goes to the tool on standard input, never as an argument.
+  printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi
@@ -38,7 +40,7 @@ reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
   printf '"DB_ART"=%s\r\n' "$(reg ACCESS)"
   printf '"Ext_Data"=%s\r\n' "$(reg "$db")"
   printf '"Connect"=%s\r\n' "$(reg "")"
-  printf '"REPORT_PATH"=%s\r\n' "$(reg "$reports")"
+  printf '"REPORT_PATH"=%s\r\n' "$(reg "$reports/")"
   printf '"DSN"=%s\r\n' "$(reg HEMORA_DEMO)"
   printf '"DATABASE"=%s\r\n' "$(reg "")"
   printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n'

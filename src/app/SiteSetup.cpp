@@ -2,7 +2,10 @@
 
 #include "app/SiteSchema.h"
 #include "core/Db.h"
+#include "core/HemoraError.h"
+#include "core/MainMenu.h"
 #include "core/Schema.h"
+#include "core/modPWD.h"
 
 namespace hemora::setup {
 
@@ -19,7 +22,9 @@ QStringList existingTables(db::Database& db)
     return names;
 }
 
-bool createSite(db::Database& db)
+bool createSite(db::Database& db) { return createSite(db, FirstAdmin{}); }
+
+bool createSite(db::Database& db, const FirstAdmin& admin)
 {
     fillSiteSchema();
     bool created = false;
@@ -27,15 +32,64 @@ bool createSite(db::Database& db)
         // Checked inside the unit: on the local file its write lock keeps a second set-up out.
         if (!existingTables(db).isEmpty()) return;
         db.createSchema(schema::site());
-        addFirstRows(db);
+        addFirstRows(db, admin.name.isEmpty() ? nullptr : &admin);
         created = true;
     });
     return created;
 }
 
-void addFirstRows(db::Database& db)
+void addFirstRows(db::Database& db) { addFirstRows(db, nullptr); }
+
+QString checkAdmin(const FirstAdmin& admin)
 {
-    Q_UNUSED(db);
+    const QString name = admin.name.trimmed();
+    if (name.isEmpty() || name.size() > 20) return QStringLiteral("the administrator's name must have 1 to 20 characters");
+    const QString password = admin.password.trimmed();
+    if (password.size() < 4 || password.size() > 10)
+        return QStringLiteral("the administrator's password must have 4 to 10 characters (blanks at both ends do not count)");
+    return QString();
+}
+
+void addFirstRows(db::Database& db, const FirstAdmin* admin)
+{
+    const schema::Catalog& site = schema::site();
+    if (site.table(QStringLiteral("whoami")))
+        db.execute(QStringLiteral("insert into whoami (INSTNAME, ABTEILUNG, GESLEITER, ABTLEITER, aktiv) values (?, ?, ?, ?, -1)"),
+                   {QStringLiteral("Krankenhaus"), QStringLiteral("Blutdepot"), QVariant(), QVariant()});
+    if (site.table(QStringLiteral("heute")))
+        db.execute(QStringLiteral("insert into heute (intheute, datum, lfdnr, okend) values ('1', '01.01.2000', 1, 0)"));
+    if (site.table(QStringLiteral("syspara"))) {
+        // Rows the settings quick editor may update; the program itself never inserts settings.
+        const QStringList keys = {QStringLiteral("ALDRUCK_STOP"), QStringLiteral("ALDRUCKKP_STOP")};
+        for (const QString& key : keys)
+            db.execute(QStringLiteral("insert into syspara (BEZEICHNUN, WERT, AKTIV) values (?, '0', -1)"), {key});
+        db.execute(QStringLiteral("insert into syspara (BEZEICHNUN, WERT, AKTIV) values ('ANZAHL_TAGESETIKETTEN', '1', -1)"));
+    }
+    if (site.table(QStringLiteral("zber"))) {
+        // One rights row for every caption the menu shows at load, and the settings editor, which
+        // only a rights row shows. Every group may use them; the settings editor only "chef".
+        QStringList seen;
+        int modul = 0;
+        for (const menus::ItemDef& d : menus::designTree()) {
+            const QString caption = QString::fromUtf16(d.caption);
+            const bool editor = qstrcmp(d.name, "mnuEditSyspara") == 0;
+            if ((!d.visible && !editor) || caption.startsWith(QLatin1Char('-')) || seen.contains(caption)) continue;
+            seen << caption;
+            const int others = editor ? 0 : -1;
+            db.execute(QStringLiteral("insert into zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8) "
+                                      "values (?, ?, ?, -1, ?, ?, ?, -1, ?, ?, ?, ?, ?, ?, 0, 0)"),
+                       {caption, ++modul, caption, others, others, others, others, others, others, others, others, others});
+        }
+    }
+    if (admin && site.table(QStringLiteral("pcode"))) {
+        const QString problem = checkAdmin(*admin);
+        if (!problem.isEmpty()) throw HemoraError(err::InternalError, problem);
+        const QString name = admin->name.trimmed().toUpper();
+        db.execute(QStringLiteral("insert into pcode (CODE, NAME, passwort, PWDV, aktiv, LABEL) values (1, ?, ?, ?, -1, 3)"),
+                   {name, modPWD::HashPassword(admin->password), QString::fromLatin1(modPWD::kHashScheme)});
+        if (site.table(QStringLiteral("syspara")))
+            db.execute(QStringLiteral("insert into syspara (BEZEICHNUN, WERT, AKTIV) values ('ADMINISTRATION_MENU_USER', ?, -1)"), {name});
+    }
 }
 
 }  // namespace hemora::setup

@@ -1,5 +1,6 @@
 // A new site database: the full schema catalogue and the site's first rows.
 #pragma once
+#include <QString>
 #include <QStringList>
 
 namespace hemora::db {
@@ -11,12 +12,25 @@ namespace hemora::setup {
 // The tables and views the database already holds (on a server: those of its current schema).
 QStringList existingTables(db::Database& db);
 
+// The first administrator of a new site: the log-on name and the password, which is stored only as
+// its hash.
+struct FirstAdmin {
+    QString name;
+    QString password;
+};
+
 // Creates the site's schema (schema::site(), filled by fillSiteSchema) and its first rows in one
 // unit of work. Returns false and changes nothing when the database already holds tables or views.
 bool createSite(db::Database& db);
+bool createSite(db::Database& db, const FirstAdmin& admin);
 
-// The site's first rows, written inside createSite's unit of work. None yet: the workstation header
-// (whoami), the menu rights and the first administrator come with the log-on and menu subsystems.
+// The site's first rows, written inside createSite's unit of work: the institution's header
+// (whoami), the daily control row, the menu rights of every group, the settings rows the quick
+// editor may store, and, when given, the first administrator (level 3, group "chef").
 void addFirstRows(db::Database& db);
+void addFirstRows(db::Database& db, const FirstAdmin* admin);
+
+// Why an administrator cannot be created with these values ("" when it can).
+QString checkAdmin(const FirstAdmin& admin);
 
 }  // namespace hemora::setup

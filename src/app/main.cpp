@@ -2,7 +2,10 @@
 #include "app/SiteSchema.h"
 #include "core/HemoraApplication.h"
 #include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/frmLogon.h"
 
+#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +27,9 @@ int main(int argc, char** argv)
     hemora::fillSiteSchema();
 
     hemora::MDIForm1 mainWindow;
+    hemora::menus::build(mainWindow);
     mainWindow.show();
+    // The log-on window is the main window's first child; its loading is the program's start-up.
+    QTimer::singleShot(0, &mainWindow, [&mainWindow] { hemora::frmLogon::Load(mainWindow); });
     return app.exec();
 }

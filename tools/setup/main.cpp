@@ -21,10 +21,12 @@ void print(FILE* to, const QString& text) { std::fputs(qPrintable(text + QLatin1
 int usage()
 {
     print(stderr, QStringLiteral(
-        "usage: hemora-setup --sqlite <file>\n"
-        "       hemora-setup --odbc <connect string>\n"
-        "       hemora-setup --odbc -        (reads the connect string from standard input)\n"
-        "Creates a new site database with the full schema. An existing database must be empty."));
+        "usage: hemora-setup --sqlite <file> [--admin <name>]\n"
+        "       hemora-setup --odbc <connect string> [--admin <name>]\n"
+        "       hemora-setup --odbc - [--admin <name>]   (reads the connect string from standard input)\n"
+        "Creates a new site database with the full schema. An existing database must be empty.\n"
+        "With --admin, the first administrator is created; the password is read from the next line of\n"
+        "standard input (4 to 10 characters) and stored only as its hash."));
     return 2;
 }
 
@@ -40,7 +42,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hemora-setup"));
 
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    setup::FirstAdmin admin;
+    if (args.size() == 5 && args.at(3) == QLatin1String("--admin")) {
+        admin.name = args.at(4);
+        args = args.mid(0, 3);
+    }
     if (args.size() != 3) return usage();
     const QString kind = args.at(1);
     QString target = args.at(2);
@@ -49,11 +56,20 @@ int main(int argc, char** argv)
 
     // A connect string with a password is better not given on the command line, where other users
     // of the machine can read it: "-" takes it from standard input.
+    QTextStream in(stdin);
     if (!sqlite && target == QLatin1String("-")) {
-        QTextStream in(stdin);
         target = in.readLine().trimmed();
     }
     if (target.isEmpty()) return usage();
+    if (!admin.name.isEmpty()) {
+        // The password never stands on the command line, where other users could read it.
+        admin.password = in.readLine();
+        const QString problem = setup::checkAdmin(admin);
+        if (!problem.isEmpty()) {
+            print(stderr, QStringLiteral("hemora-setup: ") + problem + QStringLiteral(". Nothing was changed."));
+            return 2;
+        }
+    }
 
     const bool fileExisted = sqlite && QFileInfo::exists(target);
     bool created = false;
@@ -66,7 +82,7 @@ int main(int argc, char** argv)
                                          "an empty database. Nothing was changed.").arg(where).arg(existing.size()));
             return 1;
         }
-        created = setup::createSite(db);
+        created = setup::createSite(db, admin);
         if (!created) {
             print(stderr, QStringLiteral("hemora-setup: %1 is no longer empty; nothing was changed.").arg(where));
             return 1;
@@ -76,6 +92,8 @@ int main(int argc, char** argv)
         db.close();
         print(stdout, QStringLiteral("Created the site database %1: schema version %2, %3 table(s).")
                           .arg(where).arg(version).arg(tables));
+        if (!admin.name.isEmpty())
+            print(stdout, QStringLiteral("First administrator: %1 (log on with the password given).").arg(admin.name.trimmed().toUpper()));
         return 0;
     } catch (const HemoraError& e) {
         if (sqlite && !fileExisted && !created) removeSqliteFiles(target);

@@ -1,0 +1,168 @@
+// The first rows of a new site and the first log-on on it: the institution's header, the daily
+// control row, the menu rights and the first administrator, whose password is stored only as its
+// hash; the set-up tool takes that password from standard input.
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/Db.h"
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/Schema.h"
+#include "core/frmLogon.h"
+#include "core/modPWD.h"
+#include "platform/EnvGuard.h"
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+#include "support/DbFixture.h"
+
+#include <QAction>
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using hemora::test::DbEngine;
+using hemora::test::EnvGuard;
+
+namespace {
+
+QAtomicInt counter;
+
+class FirstSite : public testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        fillSiteSchema();
+        ErrDesk::instance().resetForTest();
+        if (GetParam() == DbEngine::SQLite) {
+            path_ = dir_.filePath(QStringLiteral("site.db"));
+            return;
+        }
+        base_ = qEnvironmentVariable("HEMORA_TEST_ODBC");
+        if (base_.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+        schema_ = QStringLiteral("first_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+        db::Database admin = db::Database::openOdbc(base_);
+        admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
+        admin.execute(QStringLiteral("CREATE SCHEMA ") + schema_);
+    }
+    void TearDown() override
+    {
+        platform::ReloadRegistry();
+        if (schema_.isEmpty()) return;
+        try {
+            db::Database admin = db::Database::openOdbc(base_);
+            admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
+        } catch (...) {
+        }
+    }
+    bool sqlite() const { return GetParam() == DbEngine::SQLite; }
+    QString connect() const { return base_ + QStringLiteral(";ConnSettings=SET search_path TO ") + schema_; }
+    db::Database open() { return sqlite() ? db::Database::openSqlite(path_, true) : db::Database::openOdbc(connect()); }
+
+    QTemporaryDir dir_;
+    QString path_, base_, schema_;
+};
+
+QByteArray regValue(const QString& v)
+{
+    QString s = v;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return "\"" + s.toUtf8() + "\"";
+}
+
+}  // namespace
+
+TEST_P(FirstSite, FirstRowsAndTheFirstLogOn)
+{
+    {
+        db::Database db = open();
+        EXPECT_THROW(setup::createSite(db, {QStringLiteral("admin"), QStringLiteral("   ab  ")}), HemoraError);
+        EXPECT_TRUE(setup::existingTables(db).isEmpty());  // nothing was left behind
+        ASSERT_TRUE(setup::createSite(db, {QStringLiteral("admin"), QStringLiteral("demo")}));
+        db::Recordset u = db.query(QStringLiteral("select * from pcode"));
+        ASSERT_EQ(u.RecordCount(), 1);
+        EXPECT_EQ(u.text(QStringLiteral("NAME")), QStringLiteral("ADMIN"));
+        EXPECT_EQ(u.field(QStringLiteral("LABEL")).toInt(), 3);
+        EXPECT_EQ(u.text(QStringLiteral("PWDV")), QStringLiteral("3"));
+        EXPECT_TRUE(modPWD::IsHash(u.text(QStringLiteral("passwort"))));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from whoami where aktiv = -1"))->toInt(), 1);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from heute"))->toInt(), 1);
+        EXPECT_EQ(db.scalar(QStringLiteral("select tag from zber where bez = ?"), {QStringLiteral("Ändern Systemparameter")})->toInt(), 0);
+        EXPECT_EQ(db.scalar(QStringLiteral("select chef from zber where bez = ?"), {QStringLiteral("Ändern Systemparameter")})->toInt(), -1);
+        EXPECT_EQ(db.scalar(QStringLiteral("select tag from zber where bez = ?"), {QStringLiteral("Konserven&zuweisung")})->toInt(), -1);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from zber where bez like '---%'"))->toInt(), 0);
+    }
+
+    // The workstation starts on the new site and the administrator logs on.
+    QDir().mkpath(dir_.filePath(QStringLiteral("reports")));
+    QFile reg(dir_.filePath(QStringLiteral("machine.reg")));
+    ASSERT_TRUE(reg.open(QIODevice::WriteOnly));
+    reg.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
+    reg.write("\"DB_ART\"=" + regValue(sqlite() ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER")) + "\r\n\"Ext_Data\"="
+              + regValue(sqlite() ? path_ : QString()) + "\r\n\"Connect\"=" + regValue(sqlite() ? QString() : QStringLiteral("ODBC;") + connect())
+              + "\r\n\"REPORT_PATH\"=" + regValue(dir_.filePath(QStringLiteral("reports")) + QLatin1Char('/')) + "\r\n\"DSN\"=\"DEMO\"\r\n");
+    reg.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n\"ERROR\"=\"\\\\ERROR.LOG\"\r\n");
+    reg.close();
+    EnvGuard machine("HEMORA_REGISTRY", reg.fileName().toLocal8Bit());
+    EnvGuard user("HEMORA_USER_REGISTRY", dir_.filePath(QStringLiteral("none.reg")).toLocal8Bit());
+    EnvGuard client("CLIENTNAME", "DEMO01");
+    platform::ReloadRegistry();
+    platform::ScriptedDialogs dialogs;
+    frmLogon::setInstanceCounter([] { return 1; });
+
+    MDIForm1 main;
+    menus::build(main);
+    frmLogon* form = frmLogon::Load(main);
+    ASSERT_TRUE(form->timer()->isActive());
+    form->Timer1_Timer();
+    for (const platform::ShownDialog& d : platform::script::shown())  // only the date-format note may come
+        EXPECT_TRUE(d.prompt.startsWith(QStringLiteral("Achtung Datumsformat"))) << d.prompt.toStdString();
+    form->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("admin"));
+    form->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("demo"));
+    form->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    frmLogon::setInstanceCounter({});
+
+    EXPECT_EQ(gLoggedOn, 1);
+    EXPECT_EQ(gUserCode, QStringLiteral("1"));
+    EXPECT_TRUE(main.windowTitle().startsWith(QStringLiteral("Hemora [ADMIN]")));
+    EXPECT_TRUE(menus::item(QStringLiteral("mnuEditSyspara"))->isVisible());
+    EXPECT_TRUE(menus::item(QStringLiteral("Konserven"))->isVisible());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(FirstSite, ToolReadsThePasswordFromStandardInput)
+{
+    if (!sqlite()) GTEST_SKIP() << "the tool's database kinds are covered by the site set-up tests";
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/setup/hemora-setup");
+    ASSERT_TRUE(QFileInfo(tool).isExecutable());
+    auto run = [&](const QByteArray& input, QString* out) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool, {QStringLiteral("--sqlite"), path_, QStringLiteral("--admin"), QStringLiteral("admin")});
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        *out = QString::fromLocal8Bit(p.readAll());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(run("ab\n", &out), 2);
+    EXPECT_FALSE(QFileInfo::exists(path_));
+    EXPECT_EQ(run("s3cret\n", &out), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("s3cret")));
+    db::Database db = db::Database::openSqlite(path_);
+    EXPECT_EQ(modPWD::Verify(QStringLiteral("s3cret"), db.scalar(QStringLiteral("select passwort from pcode"))->toString(), QStringLiteral("3")),
+              modPWD::Match::Hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FirstSite, testing::Values(DbEngine::SQLite, DbEngine::Odbc), hemora::test::engineName);
