@@ -297,4 +297,15 @@ TEST(BgrDetail, ReaderInterfaceAndNames)
     EXPECT_EQ(r.groupText(), "Rhesus");
     e1.setTitle("Rh-Fomel");
     EXPECT_EQ(r.groupText(), "Rh-Fomel");  // verbatim
+
+    // What a detail writer sees of an Rh-formula row.
+    vlxBgrDetail rf("vlxBgrDetail1", -1, "RHFORM");
+    rf.setTitle("Rh-Formel");
+    const QStringList readings{"+", "-", "+", "-", "+", "-"};
+    for (int i = 0; i < 6; ++i) rf.setCellValue(i, readings[i]);
+    const ReactionRowReader& rr = rf;
+    QStringList seen;
+    for (int i = 0; i <= 5; ++i) seen << rr.cellLabel(i) + "=" + rr.cellValue(i);
+    EXPECT_EQ(seen, (QStringList{"C=+", "Cw=-", "c=+", "E=-", "e=+", "Kell=-"}));
+    EXPECT_EQ(rr.resultText(), "Cc ee");
 }
