@@ -26,18 +26,6 @@ int& toolTimeout()
     return ms;
 }
 
-// Run ids already used by this program: a second finding within the same second gets "_2", ...
-QString& lastStamp()
-{
-    static QString s;
-    return s;
-}
-int& stampRuns()
-{
-    static int n = 0;
-    return n;
-}
-
 // Values go into the message as data: a field separator, an escape character or a line break in
 // a name or identifier would shift the fields of the segment.
 QString hl7Value(QString v)
@@ -161,10 +149,9 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             const QString folder = setText("REPORT_COPY", QString());
             const QString head = fileNamePart(gWorkstation) + QStringLiteral("_HL7Befund") + fileNamePart(rtrim(sPNR)) + fileNamePart(rtrim(sAufnahme)) +
                                  QLatin1Char('_');
-            // One run id per finding: the second finding within a second gets "_2" and so on, in
-            // its file names and its message control id.
-            int n = ts == lastStamp() ? stampRuns() + 1 : 1;
-            for (;; ++n) {
+            // One run id per finding: a second finding within the same second gets "_2" and so on,
+            // in its file names and its message control id (the files of a run are never deleted).
+            for (int n = 1;; ++n) {
                 run = n == 1 ? ts : ts + QLatin1Char('_') + QString::number(n);
                 pdf = joinPath(folder, head + run + QStringLiteral(".pdf"));
                 b64 = pdf.left(pdf.size() - 3) + QStringLiteral("b64");
@@ -172,8 +159,6 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
                 bgr = pdf.left(pdf.size() - 4) + QStringLiteral("BGR.hl7");
                 if (!QFile::exists(pdf) && !QFile::exists(hl7) && !QFile::exists(bgr)) break;
             }
-            lastStamp() = ts;
-            stampRuns() = n;
             report.Export(FormatPdf, pdf);
         });
         p(8, [&] { base64 = encodeBase64(pdf, b64); });

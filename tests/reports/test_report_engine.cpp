@@ -243,3 +243,23 @@ TEST_F(Templates, MalformedTemplatesAreRefusedWithTheirName)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShippedTemplates, EveryTemplateWeShipOpensAndLaysOut)
+{
+    const QString source = qEnvironmentVariable("HEMORA_SOURCE_DIR");
+    if (source.isEmpty()) GTEST_SKIP() << "HEMORA_SOURCE_DIR not set";
+    const QStringList files = QDir(source + QStringLiteral("/templates")).entryList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT")}, QDir::Files);
+    EXPECT_FALSE(files.isEmpty());
+    for (const QString& f : files) {
+        ReportPtr r;
+        ASSERT_NO_THROW(r = Application().OpenReport(source + QStringLiteral("/templates/") + f)) << f.toStdString();
+        // Laid out with saved (empty) data, so no database is needed.
+        if (r->tableCount() == 0) {
+            EXPECT_GE(r->pageCount(), 1) << f.toStdString();
+        }
+    }
+}
+
+}  // namespace
