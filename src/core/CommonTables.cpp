@@ -68,7 +68,8 @@ void addCommonTables(Catalog& catalog)
                      text("abldat", 10), flag("WEREIN"), text("NAUFN", 10), flag("druck"), text("bart", 10),
                      text("NPNR", 20), text("rh", 20), text("KELL", 10), text("instnr", 20), text("LIEFERSCHEIN_NR", 40),
                      text("WANNEIN_LS", 18), text("status", 10), text("LIEFERUNG", 40), text("bartcode", 30),
-                     col("TTKONTROLLE", Type::Double), text("sapmaterialnr", 30)};
+                     col("TTKONTROLLE", Type::Double), text("sapmaterialnr", 30),
+                     text("wannaus", 18)};
         t.indexes = {{QStringLiteral("blutban1_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
                      {QStringLiteral("blutban1_key"), {QStringLiteral("INTB1OLD")}, false},
                      {QStringLiteral("blutban1_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};

@@ -1,0 +1,331 @@
+// Unit assignment, crossmatch results, remarks and findings, raw reaction readings, crossmatch
+// statistics and stock alarms.
+#include "data/Module5_Frame.h"
+
+namespace Module5 {
+
+using namespace frame;
+using hemora::HemoraError;
+using hemora::objParam;
+using hemora::Proc;
+namespace err = hemora::err;
+
+namespace {
+
+const QString& element(const std::vector<QString>& list, size_t i)
+{
+    if (i >= list.size()) throw HemoraError(err::SubscriptOutOfRange);
+    return list[i];
+}
+
+const QString& element(const QStringList& list, int i)
+{
+    if (i < 0 || i >= list.size()) throw HemoraError(err::SubscriptOutOfRange);
+    return list[i];
+}
+
+QString flagColumn() { return settings().ORA_VERSION == QLatin1String("10+") ? QStringLiteral("new_ora10") : QStringLiteral("new"); }
+
+// The completed 60-character key of a reading.
+QString completeKey(QString key)
+{
+    if (key.trimmed().size() < 42) key = key.trimmed() + today() + timeOfDay();
+    if (key.trimmed().size() < 56) key = key.trimmed() + userCodeDigits();
+    while (key.trimmed().size() < 61) key = key.trimmed() + QString::number(rndInt(10));
+    if (key.trimmed().size() > 60) key = key.trimmed().left(60);
+    return key;
+}
+
+void insertReading(Database& db1, const QString& key, const QString& Pnr, const QString& aufnahme, const QString& bereich,
+                   const QString& Bestimmung, const QString& gruppe, const QString& art, const QString& ergebnis)
+{
+    Row(QStringLiteral("rohdata"))("introhdata", key)("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())(
+        "bereich", bereich.trimmed())("bestimmung", Bestimmung.trimmed().toUpper())("Gruppe", gruppe.trimmed())(
+        "Art", art.trimmed())("Ergebnis", ergebnis.trimmed())("JJMM", now().date().toString(QStringLiteral("yyMM")))(
+        "aktiv", -1)
+        .insert(db1);
+}
+
+}  // namespace
+
+void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
+                     const QString& abldat, const QString& konsbgr, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_konszu(Pnr As String, aufnahme As String, bart As String, bgr As String, "
+           "KNR As String, stat As String, name As String, vorname As String, abldat As String, geschlecht As String, "
+           "gebdat As String, konsbgr As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bart", bart}, {"KNR", KNR}, {"stat", stat}, {"abldat", abldat},
+            {"konsbgr", konsbgr}, {"db1", objParam}});
+    p(1, [&] {
+        if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) return;
+        auto rs = db1.query(QStringLiteral("SELECT nachtest FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
+                            {Pnr.trimmed(), aufnahme.trimmed(), KNR.trimmed(), bart.trimmed()});
+        // Released without crossmatch and the crossmatch still to follow: the unit stays reserved.
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("nachtest")) && rs.field(QStringLiteral("nachtest")).toInt() == -1)
+            stat = QStringLiteral("RES");
+    });
+    bool autologous = false;
+    p(2, [&] {
+        auto rs = db1.query(QStringLiteral("SELECT eigenblut FROM blutart WHERE aktiv = -1 AND blutart = ?"), {bart.trimmed()});
+        autologous = !rs.isEOF() && !rs.isNull(QStringLiteral("eigenblut")) &&
+                     rs.field(QStringLiteral("eigenblut")).toInt() == -1;
+    });
+    PatstammInfo info;
+    short erfolglos = 1;
+    p(3, [&] { services().get_patstamm_info(Pnr, info, db1, erfolglos); });
+    if (erfolglos != 0 || p.left()) return;
+    p(4, [&] {
+        Row row(QStringLiteral("konszu"));
+        row("INTKZU", Pnr.trimmed() + aufnahme.trimmed() + bart.trimmed() + KNR.trimmed() + today() + timeOfDay() +
+                          QLatin1Char(' ') + QString::number(rndInt(10)))("pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(
+            "bart", bart.trimmed())("bgr", info.patbgr.trimmed())("konsbgr", konsbgr.trimmed())("knr", KNR.trimmed())(
+            "stat", stat.trimmed())("name", info.Name.trimmed())("vorname", info.vorname.trimmed())(
+            "abldat", abldat.trimmed())("geschlecht", info.GESCHLECHT.trimmed())("gebdat", info.gebdat_gebdat.trimmed());
+        row(flagColumn() == QLatin1String("new") ? "new" : "new_ora10", autologous ? 0 : -1)("aktiv", -1);
+        row.insert(db1);
+    });
+}
+
+void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR,
+                         Database& db1)
+{
+    Proc p("[Module5] Sub write_to_konszu_all(Pnr As String, aufnahme As String, bart As String, KNR As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bart", bart}, {"KNR", KNR}});
+    bool patient = false;
+    p(1, [&] { patient = exists(db1, QStringLiteral("SELECT pnr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Pnr}); });
+    if (!patient) return;
+    bool unit = false;
+    QString stockAufnahme, stockAbldat, stockBgr;
+    p(2, [&] {
+        auto rs = db1.query(QStringLiteral("SELECT bgr, abldat, aufnahme FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                            {KNR, bart});
+        if (rs.isEOF()) return;
+        unit = true;
+        stockAufnahme = rs.text(QStringLiteral("aufnahme"));
+        stockAbldat = rs.text(QStringLiteral("abldat")).trimmed();
+        stockBgr = rs.text(QStringLiteral("bgr")).trimmed();
+    });
+    if (!unit) return;
+    QString stat = QStringLiteral("BER");
+    p(3, [&] {
+        if (stockAufnahme.trimmed().isEmpty()) return;
+        const QString station = services().get_station(Pnr, stockAufnahme, db1);
+        if (!services().get_station_extern(station, db1).trimmed().isEmpty()) stat = QStringLiteral("BEE");
+    });
+    p(4, [&] { write_to_konszu(Pnr, aufnahme, bart, KNR, stat, stockAbldat, stockBgr, db1); });
+}
+
+void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
+                      const QString& krtesterg, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_kr_anal(Pnr As String, aufnahme As String, KNR As String, bart As String, "
+           "krtesterg As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"KNR", KNR}, {"bart", bart}, {"krtesterg", krtesterg}});
+    // Moving earlier results into history and storing the new verdict stand or fall together.
+    p(1, [&] {
+        bool history = false;
+        db1.transaction([&] {
+            const QString keys = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1");
+            history = exists(db1, QStringLiteral("SELECT pnr FROM kr_anal") + keys + QStringLiteral(" AND kr_ok = 'O_KT'"),
+                             {Pnr, aufnahme, KNR, bart});
+            if (history) exec(db1, QStringLiteral("UPDATE Kr_anal SET aktiv = -2") + keys, {Pnr, aufnahme, KNR, bart});
+            Row(QStringLiteral("kr_anal"))("INTKRANAL", Pnr + aufnahme + KNR + bart + today() + timeOfDay())("pnr", Pnr)(
+                "Aufnahme", aufnahme)("knr", KNR)("bart", bart)("KR_OK", krtesterg)("Anadatum", today())(
+                "Anadat", todayDisplay())("Werein", userCode())("Wannein", stamp())("aktiv", -1)
+                .insert(db1);
+        });
+        if (history) hemora::gSapBookOnUnitSlip = 0;
+    });
+}
+
+void write_to_kt_bef_a(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
+                       const QString& Anmerkung, const QString& strnr, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_kt_bef_a(Pnr As String, aufnahme As String, KNR As String, bart As String, "
+           "Anmerkung As String, strnr As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"KNR", KNR}, {"bart", bart}, {"Anmerkung", Anmerkung}, {"strnr", strnr}});
+    p(1, [&] {
+        Row(QStringLiteral("KT_BEF_A"))(
+            "Intktbefa", Pnr + aufnahme + KNR + bart + today() + timeOfDay() + QLatin1Char(' ') + QString::number(rndInt(1000)))(
+            "pnr", Pnr)("Aufnahme", aufnahme)("knr", KNR)("bart", bart)("anm", Anmerkung)("aktiv", -1)
+            .insert(db1);
+    });
+}
+
+void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val, Database& db1)
+{
+    Proc p("[Module5] Sub kt_db_bef_write(datastr() As String, pvis As Integer, kanz_val As Integer, db1 As Database)",
+           {{"datastr", QStringLiteral("[ARRAY]")}, {"pvis", static_cast<int>(pvis)},
+            {"kanz_val", static_cast<int>(kanz_val)}, {"db1", objParam}});
+    QString PNR, AUFNAHME, KNR, BART, K_BEF;
+    short K_ERG = -1, NACHTEST = 0;
+    p(1, [&] {
+        PNR = element(datastr, 3).trimmed();
+        AUFNAHME = element(datastr, 4).trimmed();
+        KNR = element(datastr, 1).left(19).trimmed();
+        BART = element(datastr, 2).trimmed();
+        NACHTEST = element(datastr, 19) == QLatin1String("1") ? -1 : 0;
+    });
+    p(2, [&] {
+        const QString verdict = element(datastr, 16);
+        auto countDown = [&] {
+            kanz_val = static_cast<short>(shortNumber(element(datastr, 17)) - 1);
+            datastr[17] = signedText(kanz_val);
+        };
+        if (verdict == QLatin1String("JA") && pvis != 0) {
+            countDown();
+            K_BEF = QStringLiteral("VERTRÄGLICH");
+        } else if (verdict == QLatin1String("NEIN") && pvis != 0) {
+            K_ERG = 0;
+            K_BEF = QStringLiteral("UNVERTRÄGLICH");
+        } else if (verdict == QLatin1String("OHNE BEFUND") && pvis != 0) {
+            K_BEF = QStringLiteral("OHNE BEFUND");
+            pvis = 0;
+        } else {
+            countDown();
+            K_BEF = QStringLiteral("OHNE KREUZTEST");
+        }
+    });
+    QString AK;
+    p(3, [&] {
+        short found = 0;
+        QString summary;
+        services().get_ak_befund(summary, found, PNR, 0, db1);
+        AK = summary.trimmed();
+        if (AK.size() > 60) AK = AK.left(59);
+    });
+    QStringList remarks(6);
+    p(4, [&] {
+        auto rs = db1.query(QStringLiteral("SELECT anm FROM KT_BEF_A WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                           "AND aktiv = -1"),
+                            {PNR, AUFNAHME, KNR, BART});
+        for (int i = 0; i < 6 && !rs.isEOF(); ++i, rs.MoveNext())
+            remarks[i] = rs.text(QStringLiteral("anm")).trimmed().left(159);
+    });
+    // Looking for the finding and writing it are one unit: two workstations never add two rows.
+    p(5, [&] {
+        const hemora::db::Params keys{PNR, AUFNAHME, KNR, BART};
+        const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?");
+        const QString kbef = K_BEF.trimmed().left(19);
+        db1.transaction([&] {
+            if (exists(db1, QStringLiteral("SELECT pnr FROM ktstbef") + where, keys)) {
+                hemora::db::Params values;
+                for (const QString& r : remarks) values << cut(QStringLiteral("ktstbef"), QStringLiteral("ZusText1"), r);
+                values << kbef << static_cast<int>(K_ERG) << static_cast<int>(NACHTEST);
+                values += keys;
+                exec(db1,
+                     QStringLiteral("UPDATE ktstbef SET ZusText1 = ?, ZusText2 = ?, ZusText3 = ?, ZusText4 = ?, ZusText5 = ?, "
+                                    "ZusText6 = ?, K_BEF = ?, K_ERG = ?, NACHTEST = ?, DRUCK = 0") +
+                         where,
+                     values);
+                return;
+            }
+            const QString day = services().get_patdat_tagesnummer(PNR, AUFNAHME, db1).trimmed();
+            Row row(QStringLiteral("ktstbef"));
+            row("INTktstbef", PNR + AUFNAHME + KNR + BART + today() + timeOfDay())("KNR", KNR)("BART", BART)("PNR", PNR)(
+                "AUFNAHME", AUFNAHME);
+            const char* cols[] = {"Abldat", "Konsbgr", "Patbgr", "Name", "Vorname", "Gebdat", "Geschlecht", "BartBez", "Station", "Konto"};
+            for (int i = 0; i < 10; ++i) row(cols[i], element(datastr, 5 + i).trimmed());
+            row("AK", AK)("tagesnumm", day)("ZusText1", remarks[0])("ZusText2", remarks[1])("ZusText3", remarks[2])(
+                "ZusText4", remarks[3])("ZusText5", remarks[4])("ZusText6", remarks[5])("K_BEF", kbef)("K_ERG", static_cast<int>(K_ERG))(
+                "NACHTEST", static_cast<int>(NACHTEST))("DRUCK", 0);
+            row.insert(db1);
+        });
+    });
+}
+
+void write_to_rohdata(QString& introhdata, const QString& Pnr, const QString& aufnahme, const QString& bereich,
+                      const QString& Bestimmung, const QString& gruppe, const QString& art, const QString& ergebnis,
+                      Database& db1)
+{
+    Proc p("[Module5] Sub write_to_rohdata(introhdata As String, Pnr As String, aufnahme As String, bereich As String, "
+           "Bestimmung As String, gruppe As String, art As String, ergebnis As String)",
+           {{"introhdata", introhdata}, {"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bereich", bereich},
+            {"Bestimmung", Bestimmung}, {"gruppe", gruppe}, {"art", art}, {"ergebnis", ergebnis}});
+    p(1, [&] { introhdata = completeKey(introhdata); });
+    p(2, [&] { insertReading(db1, introhdata, Pnr, aufnahme, bereich, Bestimmung, gruppe, art, ergebnis); });
+}
+
+void write_detail_krtest(QString& Pnr, QString& aufnahme, const QStringList& T_Erg, const QStringList& T_Eig,
+                         const QStringList& art, const QStringList& T_Col, const QString& l7, Database& db1)
+{
+    Proc p("[Module5] Sub write_detail_krtest(Pnr As String, aufnahme As String, T_Erg() As String, T_Eig() As String, "
+           "art() As String, T_Col() As String, l7 As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"T_Erg", QStringLiteral("[ARRAY]")}, {"T_Eig", QStringLiteral("[ARRAY]")},
+            {"art", QStringLiteral("[ARRAY]")}, {"T_Col", QStringLiteral("[ARRAY]")}, {"l7", l7}});
+    Pnr = Pnr.trimmed();
+    aufnahme = aufnahme.trimmed();
+    // The readings and bookings of one crossmatch grid stand or fall together.
+    p(1, [&] {
+        auto reading = [](const QString& s) { return !s.trimmed().isEmpty() && s != QLatin1String("NAVI"); };
+        const QString unit = l7.trimmed().left(8);
+        const QString control = QStringLiteral("EK") + l7.trimmed().left(7);
+        auto write = [&](const QString& caption, const QString& medium, int i, const QString& gruppe, const QString& value) {
+            const QString key = Pnr + aufnahme + QStringLiteral("KT") + caption + medium + QString::number(i) + today() +
+                                timeOfDay();
+            insertReading(db1, completeKey(key), Pnr, aufnahme, QStringLiteral("KT"), caption, gruppe, medium, value);
+        };
+        db1.transaction([&] {
+            for (int i = 0; i < 5; ++i) {
+                if (reading(element(T_Erg, i)) || reading(element(T_Erg, i + 5))) {
+                    const QString medium = element(art, i).toUpper();
+                    QString code;
+                    if (medium == QLatin1String("LISS") || medium == QLatin1String("COOMBS") || medium == QLatin1String("AHG"))
+                        code = QStringLiteral("KP/L");
+                    else if (medium == QLatin1String("ENZYM") || medium == QLatin1String("BROMELIN") ||
+                             medium == QLatin1String("BR") || medium == QLatin1String("FICIN"))
+                        code = QStringLiteral("KP/E");
+                    else if (medium == QLatin1String("PAPAIN") || medium == QLatin1String("P"))
+                        code = QStringLiteral("KP/P");
+                    if (!code.isEmpty() && services().Write_Leistung) services().Write_Leistung(Pnr, aufnahme, code, 1, db1);
+                }
+                if (reading(element(T_Erg, i))) write(element(T_Col, 0), element(art, i), i, unit, element(T_Erg, i));
+            }
+            for (int i = 5; i < 10; ++i)
+                if (reading(element(T_Erg, i))) write(element(T_Col, 1), element(art, i - 5), i, unit, element(T_Erg, i));
+            for (int i = 0; i < 10; ++i) {
+                if (element(T_Eig, i).trimmed().isEmpty() || element(T_Erg, i) == QLatin1String("NAVI")) continue;
+                const int row = i < 5 ? i : i - 5;
+                write(element(T_Col, i < 5 ? 0 : 1), element(art, row), i, control, element(T_Eig, i));
+            }
+        });
+    });
+}
+
+void write_to_krtest(const QString& JJMM, short vertr, short unvertr, short ohnekr, short ohnebef, const QString& station,
+                     Database& db1)
+{
+    Proc p("[Module5] Sub write_to_krtest(JJMM As String, vertr As Integer, unvertr As Integer, ohnekr As Integer, "
+           "ohnebef As Integer, station As String)",
+           {{"JJMM", JJMM}, {"vertr", static_cast<int>(vertr)}, {"unvertr", static_cast<int>(unvertr)},
+            {"ohnekr", static_cast<int>(ohnekr)}, {"ohnebef", static_cast<int>(ohnebef)}, {"station", station}});
+    p(1, [&] {
+        Row(QStringLiteral("krtest"))("Intanz", JJMM + station + today() + timeOfDay())("jjmm", JJMM)(
+            "Station", station.trimmed())("vertr", static_cast<int>(vertr))("unvertr", static_cast<int>(unvertr))(
+            "OB", static_cast<int>(ohnekr))("BVERT", static_cast<int>(ohnebef))("aktiv", -1)
+            .insert(db1);
+    });
+}
+
+void write_to_kalarm(const QString& name1, const QString& vorname1, const QString& gdat, const QString& bgr1,
+                     const QString& bart, short kons, const QString& kbart, const QString& sbgr, const QString& station,
+                     const QString& Pnr, const QString& bartbez, Database& db1)
+{
+    Proc p("[Module5] Sub write_to_kalarm(name1 As String, vorname1 As String, gdat As String, bgr1 As String, "
+           "bart As String, kons As Integer, kbart As String, sbgr As String, station As String, Pnr As String, "
+           "bartbez As String)",
+           {{"name1", name1}, {"vorname1", vorname1}, {"gdat", gdat}, {"bgr1", bgr1}, {"bart", bart},
+            {"kons", static_cast<int>(kons)}, {"kbart", kbart}, {"sbgr", sbgr}, {"station", station}, {"Pnr", Pnr},
+            {"bartbez", bartbez}});
+    p(1, [&] {
+        Row(QStringLiteral("kalarm"))(
+            "intkala", Pnr.trimmed() + bart.trimmed() + today() + timeOfDay() + QString::number(rndInt(10000) + 1))(
+            "name", name1.trimmed() + QLatin1Char(' ') + vorname1.trimmed())("gebdat", gdat.trimmed())(
+            "patbgr", bgr1.trimmed())("patbart", bart.trimmed())("konsanz", static_cast<int>(kons))(
+            "konsbart", kbart.trimmed())("konsbgr", sbgr.trimmed())("station", station.trimmed())("pnr", Pnr.trimmed())(
+            "compname", hemora::gWorkstation)("bartbez", bartbez.trimmed())
+            .insert(db1);
+    });
+}
+
+}  // namespace Module5

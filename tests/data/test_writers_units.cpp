@@ -1,0 +1,298 @@
+#include "test_writers_fixture.h"
+
+using namespace hemora;
+using namespace Module5;
+
+namespace {
+
+struct UnitWriters : test::WriterTest {
+    void SetUp() override
+    {
+        WriterTest::SetUp();
+        gLogKonserven = QStringLiteral("\\WS1_konserven.log");
+        QFile::remove(platform::ProgramFile("WS1_konserven.log"));
+        QFile::remove(platform::ProgramFile("Verab.log"));
+    }
+    void stock(const QString& knr, const QString& bart, int aktiv = -1, const QString& key = "B1KEY")
+    {
+        db().execute("INSERT INTO blutban1 (INTB1OLD, knr, bart, bgr, abldat, ABLDATUM, aktiv) "
+                     "VALUES (?, ?, ?, '0-', '2021.01.31', '31.01.2021', ?)",
+                     {key, knr, bart, aktiv});
+    }
+    void assignment(const QString& key, const QString& knr, const QString& pnr, const QString& auf, const QString& stat,
+                    int aktiv = -1)
+    {
+        db().execute("INSERT INTO konszu (INTKZU, knr, bart, pnr, aufnahme, stat, name, vorname, konsbgr, aktiv) "
+                     "VALUES (?, ?, 'EK', ?, ?, ?, 'Huber', 'Eva', NULL, ?)",
+                     {key, knr, pnr, auf, stat, aktiv});
+    }
+    void admission(const QString& pnr, const QString& auf, const QVariant& opdatum)
+    {
+        db().execute("INSERT INTO Patdat (pnr, aufnahme, opdatum, kisnr, aktiv) VALUES (?, ?, ?, NULL, -1)",
+                     {pnr, auf, opdatum});
+    }
+    short rebuild()
+    {
+        short d = 0;
+        write_to_blutaust(d, db());
+        return d;
+    }
+};
+
+TEST_P(UnitWriters, WorkRowsForTypingAndPrints)
+{
+    setRandomForTest([] { return 0.3; });
+    write_to_ak4kons(" 10000001", "0001", "EK", "A+", " K1 ", "ANA", "Huber", "Eva", "2021.03.15", "W", "1970.05.31", "0-", db());
+    EXPECT_EQ(count("ak4kons", "INTKZU = '100000010001EKK12020.09.3014:05:09 3' AND knr = 'K1' AND new = -1 AND new_ora10 IS NULL"), 1);
+    write_to_k_az_tmp("K1", "10000001", "0001", "EK", "ST1", "0-", "2021.03.15", db());
+    auto rs = rows("SELECT * FROM k_az_tmp");
+    EXPECT_EQ(rs.text("INTKAZTMP"), "100000010001K1EK2020.09.3014:05:093001");
+    EXPECT_EQ(rs.text("abldat"), "15.03.2021");
+    EXPECT_EQ(rs.text("abldatum"), "2021.03.15");
+    EXPECT_EQ(rs.text("compname"), "WS1");
+    write_to_kon_temp(QString(40, 'K'), " RES ", "0-", "EK", "2021.03.15", " 10000001", "0001", db());
+    rs = rows("SELECT * FROM kon_temp");
+    EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(40, 'K') + "EK2020.09.3014:05:093001").left(61));
+    EXPECT_EQ(rs.text("stat"), " RES ");
+    EXPECT_EQ(rs.text("pnr"), " 10000001");
+}
+
+TEST_P(UnitWriters, IssueListListsReadyUnitsOnce)
+{
+    for (const char* k : {"K1", "K2", "K3", "K4", "K5", "K6"}) stock(k, "EK");
+    admission("10000001", "0001", "2020.10.01");
+    admission("10000002", "0001", QVariant());
+    assignment("A1", "K1", "10000001", "0001", "BER");
+    assignment("A2", "K2", "10000002", "0001", "BEE");
+    assignment("A3", "K3", "10000001", "0001", "RES");
+    assignment("A4", "K4", "10000001", "0001", "ber");
+    assignment("A5", "K5", "10000003", "0001", "BER");  // no admission
+    assignment("A6", "K6", "10000001", "0001", "BER");
+    db().execute("INSERT INTO ktstbef (PNR, AUFNAHME, KNR, BART, NACHTEST) VALUES ('10000001', '0001', 'K6', 'EK', -1)");
+    db().execute("INSERT INTO blutaust (Intb1old, KNR) VALUES ('OLD', 'K9')");
+    EXPECT_EQ(rebuild(), 0);
+    auto rs = rows("SELECT * FROM blutaust ORDER BY KNR");
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.text("Intb1old"), "A1");
+    EXPECT_EQ(rs.text("opdatum"), "2020.10.01");
+    EXPECT_EQ(rs.text("Bgr"), " ");
+    EXPECT_EQ(rs.text("PatBgr"), " ");
+    EXPECT_EQ(rs.text("Abldatum"), " ");
+    EXPECT_EQ(rs.text("Gdat"), "");
+    EXPECT_EQ(rs.text("CompName"), "WS1");
+    rs.MoveNext();
+    EXPECT_EQ(rs.text("opdatum"), "-");
+}
+
+TEST_P(UnitWriters, IssueListHidesRepeatsAndDropsUnitsGoneFromStock)
+{
+    stock("K1", "EK");
+    admission("10000001", "0001", "x");
+    admission("10000001", "0002", "y");
+    assignment("A1", "K1", "10000001", "0001", "BER");
+    assignment("A2", "K1", "10000001", "0001", "BER");
+    assignment("A3", "K1", "10000001", "0002", "BER");
+    EXPECT_EQ(rebuild(), 1);
+    EXPECT_EQ(count("blutaust"), 3);
+    EXPECT_EQ(count("blutaust", "Name = '***'"), 1);
+
+    // Keys alike in their first 48 characters: neither is listed.
+    const QString k48(48, 'Z');
+    assignment(k48 + "1", "K1", "10000001", "0001", "BER");
+    assignment(k48 + "2", "K1", "10000001", "0002", "BER");
+    rebuild();
+    EXPECT_EQ(count("blutaust", "Intb1old = ?", {k48}), 0);
+
+    // The unit leaves the stock: its list rows and assignments go.
+    db().execute("UPDATE blutban1 SET aktiv = 0");
+    assignment("B1", "K7", "10000001", "0001", "RES", 0);
+    rebuild();
+    EXPECT_EQ(count("blutaust"), 0);
+    EXPECT_EQ(count("konszu", "knr = 'K1'"), 0);
+    EXPECT_EQ(count("konszu", "knr = 'K7'"), 1);
+}
+
+TEST_P(UnitWriters, IssueListWithMultipleCrossmatchDeletesOnlyListedAdmissions)
+{
+    settings().MEHRFACHKREUZEN = 1;
+    admission("10000001", "0001", "x");
+    assignment("A1", "K1", "10000001", "0001", "BER");
+    assignment("A2", "K1", "10000002", "0001", "RES");
+    rebuild();
+    EXPECT_EQ(count("konszu", "knr = 'K1'"), 1);
+    EXPECT_EQ(count("konszu", "pnr = '10000002'"), 1);
+}
+
+TEST_P(UnitWriters, AFailingRebuildLeavesTheLastListStanding)
+{
+    stock("K1", "EK");
+    admission("10000001", "0001", "x");
+    assignment("A1", "K1", "10000001", "0001", "BER");
+    rebuild();
+    db().execute("CREATE UNIQUE INDEX u_ba ON blutaust (KNR)");
+    assignment("A2", "K1", "10000001", "0001", "BER");  // a second row of K1 now fails
+    rebuild();
+    EXPECT_EQ(errors(), 1);
+    EXPECT_EQ(count("blutaust", "Intb1old = 'A1'"), 1);
+}
+
+TEST_P(UnitWriters, SubDepotRowNeedsStockPatientAdmissionAndForExternAStation)
+{
+    stock("K1", "EK", -1, "B1KEY1234567890123456789012345678901234567890");  // 46 characters
+    db().execute("INSERT INTO patstamm (pnr, Bgr, aktiv) VALUES ('10000001', ' A+ ', -1)");
+    admission("10000001", "0001", QVariant());
+    write_to_subdepot("10000001", "0001", "K1", "EK", "Huber", "Eva", "31.05.1970", "W", "SUBDEPOT", "Sr. A", db());
+    auto rs = rows("SELECT * FROM kons_subdepot");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text("Intb1old"), QString("B1KEY1234567890123456789012345678901234567890" "14:05:09").left(48));
+    EXPECT_EQ(rs.text("opdatum"), "-");
+    EXPECT_EQ(rs.text("kisnr"), " ");
+    EXPECT_EQ(rs.text("PatBgr"), "A+");
+    EXPECT_EQ(rs.text("Abldatum"), "31.01.2021");
+    EXPECT_EQ(rs.text("STAT"), "WTG");
+    EXPECT_EQ(rs.text("EXT_KURZ"), "");
+    EXPECT_EQ(rs.text("UEBERNOMMEN"), "Sr. A");
+
+    settings().VERBUND_IN_ONE_DB = 1;
+    write_to_subdepot("10000001", "0001", "K1", "EK", "", "", "", "", "EXTERN", "", db());   // no station
+    write_to_subdepot("10000001", "0001", "K2", "EK", "", "", "", "", "SUBDEPOT", "", db()); // no stock row
+    write_to_subdepot("10000001", "0002", "K1", "EK", "", "", "", "", "SUBDEPOT", "", db()); // no admission
+    EXPECT_EQ(count("kons_subdepot"), 1);
+    db().execute("INSERT INTO pat_stat (pnr, aufnahme, stat, aktiv) VALUES ('10000001', '0001', 'E1', -1)");
+    db().execute("INSERT INTO konten (stat, ext_kurz, extern, aktiv) VALUES ('E1', ' KH2 ', -1, -1)");
+    write_to_subdepot("10000001", "0001", "K1", "EK", "", "", "", "", "extern", "", db());
+    write_to_subdepot("10000001", "0001", "K1", "EK", "", "", "", "", "EXTERN", "", db());
+    EXPECT_EQ(count("kons_subdepot", "EXT_KURZ = 'KH2' AND STAT = 'AUE' AND subdepot = 'EXTERN'"), 1);
+    EXPECT_EQ(count("kons_subdepot", "subdepot = 'extern' AND EXT_KURZ = ''"), 1);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(UnitWriters, MovementsTakeTheirAlarmDateAndMarkForeignCrossmatches)
+{
+    clock = QDateTime(QDate(2020, 12, 30), QTime(14, 5, 9));
+    setRandomForTest([] { return 0.0042; });
+    stock("K2", "EK");
+    stock("K4", "EK");
+    struct Case {
+        const char* knr;
+        short krtest, fk;
+        const char *aladatum, *aladat, *status, *stock;
+    };
+    const Case cases[] = {{"K1", -1, 0, "03.01.2021", "2021.01.03", "", nullptr},
+                          {"K2", 0, 1, "31.01.2021", "2021.01.31", "FK", "FK"},
+                          {"K3", 0, 1, "", "", "FK", nullptr},
+                          {"K4", 2, 1, "31.01.2021", "2021.01.31", "", "FK"},
+                          {"K5", 0, 0, "", "", "", nullptr}};
+    for (const auto& c : cases) {
+        write_to_konsbew(" 10000001", "0001", c.knr, "EK", c.krtest, " MANUKONS ", c.fk, db());
+        auto rs = rows("SELECT * FROM konsbew WHERE knr = ?", {c.knr});
+        EXPECT_EQ(rs.text("aladatum"), c.aladatum) << c.knr;
+        EXPECT_EQ(rs.text("aladat"), c.aladat) << c.knr;
+        EXPECT_EQ(rs.text("Status"), c.status) << c.knr;
+        EXPECT_EQ(rs.text("was"), "MANUKONS");
+        EXPECT_EQ(rs.text("INTKRANAL"), QString(" 100000010001") + c.knr + "EK2020.12.3014:05:09 42");
+        if (c.stock) {
+            EXPECT_EQ(rows("SELECT status FROM blutban1 WHERE knr = ?", {c.knr}).text("status"), c.stock);
+        }
+    }
+}
+
+TEST_P(UnitWriters, ReturnsAreLoggedAndWaitForTheirListWhenAsked)
+{
+    write_to_retour("1002", "0001", "EK", "4711", "AUS", db());
+    settings().KONS_RETOUR_PRINT = 1;
+    write_to_retour("1002", "0001", "EK", "4712", "BER", db());
+    EXPECT_EQ(count("retour", "knr = '4711' AND aktiv = -1 AND retdatum = '30.09.2020' AND retdat = '2020.09.30'"), 1);
+    EXPECT_EQ(count("retour", "knr = '4712' AND aktiv = -2"), 1);
+    EXPECT_EQ(readFile("WS1_konserven.log"),
+              "KONERVEN-Retour 4711 EK 12 2020.09.3014:05:09 1002 0001 Aus Staus = AUS\r\n"
+              "KONERVEN-Retour 4712 EK 12 2020.09.3014:05:09 1002 0001 Aus Staus = BER\r\n");
+}
+
+TEST_P(UnitWriters, LeavingTheStockIsStampedOnlyWhenAsked)
+{
+    stock("K1", "EK");
+    stock("K1", "EK", 0);
+    wannaus_bei_Konserven(" K1 ", "EK", db());
+    EXPECT_EQ(count("blutban1", "wannaus IS NOT NULL"), 0);
+    settings().WANNAUS_BEI_KONSERVEN = 1;
+    wannaus_bei_Konserven(" K1 ", "EK", db());
+    EXPECT_EQ(count("blutban1", "wannaus = '2020.09.3014:05:09'"), 2);
+}
+
+TEST_P(UnitWriters, TransfusionRowLogAndSettingColumns)
+{
+    write_to_verabreicht("K1", "EK", "0001", "10000001", "07.03.2020", "10:00", "11:00", "Anämie", "Dr. O'Neill", -1, 0,
+                         "2020.04.15", "OE1", "-1", "0", "CH1", "", "", "", -1, db());
+    auto rs = rows("SELECT * FROM verabr_k");
+    EXPECT_EQ(rs.text("veraDatum"), "2020.03.07");
+    EXPECT_EQ(rs.text("veraDat"), "07.03.2020");
+    EXPECT_EQ(rs.text("abldatum"), "2020.04.15");
+    EXPECT_EQ(rs.text("abldat"), "15.04.2020");
+    EXPECT_TRUE(rs.isNull("abkuerzung"));
+    EXPECT_TRUE(rs.isNull("NotfallVerab"));
+    const QString log = QString::fromLatin1(readFile("Verab.log"));
+    EXPECT_TRUE(log.startsWith("INSERT INTO verabr_k (intkranal, knr,")) << log.toStdString();
+    EXPECT_TRUE(log.contains("'Dr. O''Neill', -1, 0, '2020.04.15', '15.04.2020', 12, '-1', '0'")) << log.toStdString();
+
+    settings().OEBIG = 1;
+    settings().KONSVERAB_NOTFALL = 1;
+    write_to_verabreicht("K2", "EK", "0001", "10000001", "07.03.2020", " ", " ", "BK Vernichtet", " ", 0, -1, " ", "OE1",
+                         "0", "0", "", "", "", "", 5, db());
+    rs = rows("SELECT * FROM verabr_k WHERE knr = 'K2'");
+    EXPECT_EQ(rs.text("abkuerzung"), "OE1");
+    EXPECT_EQ(rs.field("NotfallVerab").toInt(), 0);
+    EXPECT_EQ(rs.text("abldat"), " .. ");
+
+    write_to_verabreicht_anm("K1", "EK", "0001", "10000001", "Fieber", db());
+    EXPECT_EQ(count("verabanm", "anm = 'Fieber' AND intkranal = '100000010001K1EK2020.09.3014:05:09'"), 1);
+}
+
+TEST_P(UnitWriters, MonthlyCountsStartAndRise)
+{
+    write_to_verab_verni("VERNI", "2009", "EK", "A+ pos", " ST1 ", db());
+    write_to_verab_verni("VERNI", "2009", "EK", "A+ ", "ST1", db());
+    write_to_verab_verni("VERNI", "2009", "FKEK", "A+", "ST1", db());
+    write_to_verab_verni("VERAB", "2009", "EK", "A+", "ST1", db());
+    write_to_verab_verni("patdat", "2009", "EK", "A+", "ST1", db());
+    EXPECT_EQ(count("VERNI", "bart = 'EK' AND bgr = 'A+ ' AND station = 'ST1' AND anzahl = 2"), 1);
+    EXPECT_EQ(count("VERNI", "intanz = '2009EKA+  ST1 2020.09.3014:05:09'"), 1);
+    EXPECT_EQ(count("VERNI"), 2);
+    EXPECT_EQ(count("VERAB"), 1);
+}
+
+TEST_P(UnitWriters, ArchiveHistoryAndRemarks)
+{
+    settings().WANNAUS_BEI_KONSERVEN = 1;
+    settings().BARTCODE4LIEFERUNG = 1;
+    settings().SAPMAT_GET_SAPMATNR = 2;
+    setRandomForTest([] { return 0.4711; });
+    stock("K1", "EK");
+    write_to_ban1old("K1 ", "0-", "ccddee", "K-", "EK ", "VER", "31.01.2021", "2021.01.31", "10000001", "0001", "", "ST1",
+                     7, " 2020.01.0101:01:01 ", -1, 0, db(), "LS1", "2020.01.01", "I1", "BC1  ", "1", "SAP1 ");
+    auto rs = rows("SELECT * FROM ban1old");
+    EXPECT_EQ(rs.text("intb1Old"), "K1 EK 2020.09.3014:05:09 471");
+    EXPECT_EQ(rs.text("knr"), "K1 ");
+    EXPECT_EQ(rs.text("bart"), "EK");
+    EXPECT_EQ(rs.field("werein").toInt(), 7);
+    EXPECT_EQ(rs.text("wannein"), "2020.01.0101:01:01");
+    EXPECT_EQ(rs.text("wannaus"), "2020.09.3014:05:09");
+    EXPECT_EQ(rs.text("BARTCODE"), "BC1");
+    EXPECT_EQ(count("blutban1", "wannaus IS NOT NULL"), 1);
+
+    write_to_kons_gesamt_info("4711", "0-", "", "", "EK", "BER", "", "", "1", "0001", "", "", "JA", "", "", "", db());
+    EXPECT_TRUE(rows("SELECT int_gesamtinfo FROM kons_gesamt_info").text("int_gesamtinfo").startsWith("EK47112020.09.3014:05:094711"));
+
+    write_to_kons_anmerkung("alt", "B1", db());
+    write_to_kons_anmerkung("neu", "B1", db());
+    db().execute("UPDATE kons_anmerkung SET aktiv = 0 WHERE anmerkung = 'alt'");
+    write_to_kons_anmerkung("x", "B2", db());
+    delete_kons_anmerkung("B1", db());
+    delete_kons_anmerkung("B9", db());
+    EXPECT_EQ(count("kons_anmerkung", "intb1old = 'B1' AND aktiv = 0"), 2);
+    EXPECT_EQ(count("kons_anmerkung", "intb1old = 'B2' AND aktiv = -1 AND werein = 12"), 1);
+}
+
+HEMORA_DB_TEST_SUITE(UnitWriters);
+
+}  // namespace
