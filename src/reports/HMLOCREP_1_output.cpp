@@ -188,7 +188,8 @@ QString assigned(const ReportPtr& report, bool option)
         if (!rtrim(key).isEmpty()) {
             db::Database database = db::Database::open(gDbArt, gDbName, gDbConnect);
             db::Recordset rs = database.query(
-                QStringLiteral("select workstation, drucker, druckOption1 from DRUCKER4REPORT where aktiv = -1 and reportname = ? order by workstation"),
+                QStringLiteral("select workstation, drucker, druckOption1 from DRUCKER4REPORT where aktiv = -1 and reportname = ? "
+                               "order by case when workstation is null then 0 else 1 end, workstation"),
                 {key});
             for (; !rs.isEOF(); rs.MoveNext()) {
                 const QString value = rs.text(option ? QStringLiteral("druckOption1") : QStringLiteral("drucker"));
