@@ -23,7 +23,11 @@ void addLookupTables(Catalog& catalog)
         Table t;
         t.name = QStringLiteral("blutart");
         t.columns = {text("blutart", 10), text("BEZEICHNUN", 60), text("BARTCODE", 30), yesNo("KR_TEST"),
-                     text("BARTTYP", 10), yesNo("EIGENBLUT"), yesNo("aktiv")};
+                     text("BARTTYP", 10), yesNo("EIGENBLUT"), yesNo("aktiv"),
+                     // Read and written by the product table gateway.
+                     text("KONSBEN", 50), col("CHB", Type::Long), col("pos", Type::Short), col("KMAX", Type::Short),
+                     col("KMIN", Type::Short), col("RETOUR", Type::Short), col("slen", Type::Short), text("WANNEIN", 18),
+                     col("HALTBAR", Type::Short), col("WEREIN", Type::Short), text("instnr", 20)};
         t.indexes = {{QStringLiteral("blutart_blutart"), {QStringLiteral("blutart")}, false},
                      {QStringLiteral("blutart_bartcode_ix"), {QStringLiteral("BARTCODE")}, false}};
         catalog.add(t);
@@ -51,6 +55,18 @@ void addLookupTables(Catalog& catalog)
         t.columns = {text("kurzbez", 20), text("ref_nr", 20), text("bezeichnung", 80), yesNo("aktiv")};
         t.indexes = {{QStringLiteral("ref_leistung_kurzbez"), {QStringLiteral("kurzbez")}, false}};
         catalog.add(t);
+    }
+    // Autologous units still to be considered for their patient (in stock, not issued), with the
+    // patient's master data; only where the stock and master tables are in the catalogue.
+    if (catalog.table(QStringLiteral("blutban1")) && catalog.table(QStringLiteral("patstamm")) &&
+        !catalog.view(QStringLiteral("vw_eb4patient2check"))) {
+        catalog.addView({QStringLiteral("vw_eb4patient2check"),
+                         QStringLiteral("select b.Pnr as Pnr, p.name as name, p.vorname as vorname, p.gebdat as gebdat, "
+                                        "b.bart as bart, b.KNR as KNR from blutban1 b "
+                                        "inner join patstamm p on p.pnr = b.Pnr and p.aktiv = -1 "
+                                        "where b.AKTIV = -1 and (b.stat is null or b.stat <> 'AUS') "
+                                        "and exists (select 1 from blutart a where a.blutart = b.bart "
+                                        "and a.EIGENBLUT = -1 and a.aktiv = -1)")});
     }
 }
 

@@ -66,3 +66,19 @@ long long leadingNumber(const QString& s);
 // A LIKE pattern operand with its wildcards escaped by "!" (use with ESCAPE '!').
 QString likeEscape(const QString& s);
 }  // namespace hemora::lookups
+
+namespace Module8 {
+
+// ---- autologous units and product types
+// Namesake check with its question; false when the user answers No, or when the check could not
+// be made (the error was shown): a failure never lets the workflow go on unwarned.
+bool Check4AuthologeKonservenWithName_Vorname(const QString& sNAME, const QString& sVORNAME, const QString& sGEBDAT,
+                                              const QString& sPNR, const QString& sBART, const QString& sVonWo);
+// Whether a reserved or crossmatched autologous unit is held for the patient; true when the
+// question could not be answered (the error was shown).
+bool CheckKonsAutho4Patient(const QString& sPNR, hemora::db::Database& db1);
+// Product-type predicates on their own connection; a failure reaches the caller's error handling.
+bool CheckBARTisAutho(const QString& sBART);
+bool CheckBARTisAktiv(const QString& sBART);
+
+}  // namespace Module8
