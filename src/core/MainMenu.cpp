@@ -115,6 +115,8 @@ QMainWindow* mainWindow() { return g_main.data(); }
 void build(QMainWindow& window)
 {
     g_main = &window;
+    // The main window builds its menus once; a later call only makes it the main window again.
+    if (!items(&window).isEmpty()) return;
     QMenuBar* bar = window.menuBar();
     QHash<QString, QMenu*> menus;
     int order = 0;

@@ -1,52 +1,300 @@
 #include "core/Module10_locks.h"
 
 #include "core/AnsiFile.h"
+#include "core/Db.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
+#include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/Settings.h"
 #include "platform/Platform.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
 
 using namespace hemora;
 
 namespace {
 
-void checkOnLogin(const char* signature, const char* lockName)
+const char* const kTimeFormat = "dd.MM.yyyy hh:mm:ss";
+
+struct Module {
+    const char* lockName;      // file in the shared folder
+    const char* cleanup;       // signatures
+    const char* check;
+    const char* write;
+    const char* protocol;
+    const char* title;         // piece of M1 and M3
+    const char* overrideText;  // M4 after its first piece
+    const char* overrideModule;
+};
+
+const Module kKonszu{
+    "konszu.txt",
+    "[Module10] Sub konszu_check_on_login()",
+    "[Module10] Sub check_konszu_login(error_nr As Integer)",
+    "[Module10] Sub write_konszu_login()",
+    "[Module10] Sub write_error_konszu_login(Rechner As String, usr_code As String, login_date_and_time As String, error_nr As Integer)",
+    "Konservenzuweisung ",
+    "beträgt über 15 Minuten. Der Zugriff wird Ihnen nun freigeschalten. Bitte achten Sie bei der Konservenzuweisung "
+    "besonders auf die Blutgruppenkonformität und legen Sie auf den Rechner ",
+    "Modul KONSERVENZUWEISUNG augestiegen werden muss oder starten Sie den Rechner ",
+};
+const Module kKrtest{
+    "krtest.txt",
+    "[Module10] Sub krtest_check_on_login()",
+    "[Module10] Sub check_krtest_login(error_nr As Integer)",
+    "[Module10] Sub write_krtest_login()",
+    "[Module10] Sub write_error_krtest_login(Rechner As String, usr_code As String, login_date_and_time As String, error_nr As Integer)",
+    "KREUZTEST ",
+    "beträgt über 15 Minuten. Der Zugriff wird Ihnen nun freigeschalten. Bitte achten Sie bei dem Kreuztest "
+    "besonders auf die Konservenkonformität und legen Sie auf den Rechner ",
+    "Modul KREUZTEST augestiegen werden muss oder starten Sie den Rechner ",
+};
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QString myCode() { return settings::trimBlanks(gUserCode); }
+QString myLine1() { return gWorkstation + QLatin1Char('\t') + myCode(); }
+
+// Line 1 of the lock as the check last saw it, per lock file: the write may replace that holder
+// (one without an active user row), never a holder that came after the check.
+QHash<QString, QString>& seenHolder()
 {
-    Proc p(signature);
-    const QString lockFile = localPath(gDaylyPath + QLatin1Char('\\') + QString::fromLatin1(lockName));
+    static QHash<QString, QString> seen;
+    return seen;
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    QStringList lines = fromAnsi(f.readAll()).split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// Replaces the whole file at once.
+void replaceFile(const QString& path, const QString& text)
+{
+    QSaveFile f(path);
+    const QByteArray bytes = toAnsi(text);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+}
+
+// Splits line 1 at its first TAB; raises error 9 when there is none.
+std::pair<QString, QString> holderOf(const QString& line1)
+{
+    const qsizetype tab = line1.indexOf(QLatin1Char('\t'));
+    if (tab < 0) throw HemoraError(err::SubscriptOutOfRange);
+    return {line1.left(tab), line1.mid(tab + 1)};
+}
+
+// The attempt file named after a workstation and code, or "" when the name would leave the folder.
+QString attemptFileOf(const QString& workstation, const QString& code)
+{
+    const QString name = workstation + code + QStringLiteral(".txt");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."))
+        || name.contains(QLatin1Char(':')))
+        return QString();
+    return platform::ProgramFile(name);
+}
+
+void cleanup(const Module& m)
+{
+    Proc p(m.cleanup);
+    const QString lock = Module10::ModuleLockFile(QString::fromLatin1(m.lockName));
     bool exists = false;
     QString line1;
-    p(1, [&] { exists = QFileInfo(lockFile).isFile(); });
+    p(1, [&] { exists = QFileInfo(lock).isFile(); });
     if (!exists) return;
     p(2, [&] {
-        QFile f(lockFile);
-        if (!f.open(QIODevice::ReadOnly)) throw HemoraError(err::PathFileAccess);
-        line1 = fromAnsi(f.readLine());
-        while (line1.endsWith(QLatin1Char('\n')) || line1.endsWith(QLatin1Char('\r'))) line1.chop(1);
+        const QStringList lines = readLines(lock);
+        line1 = lines.value(0);
     });
     p(3, [&] {
-        if (line1.contains(gWorkstation) && line1.contains(gUserCode)) Module2::DeleteFile(lockFile);
+        // Both fields exactly: PC1 with user 2 must not free the lock of PC12 with user 25.
+        const qsizetype tab = line1.indexOf(QLatin1Char('\t'));
+        if (tab >= 0 && line1.left(tab) == gWorkstation && line1.mid(tab + 1) == myCode()) Module2::DeleteFile(lock);
     });
     p(4, [&] {
-        const qsizetype tab = line1.indexOf(QLatin1Char('\t'));
-        if (tab < 0) throw HemoraError(err::SubscriptOutOfRange);
-        const QString name = line1.left(tab) + line1.mid(tab + 1) + QStringLiteral(".txt");
-        // The name comes from a shared file: it must stay a file of the program folder.
-        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String(".."))) return;
-        const QString attempts = platform::ProgramFile(name);
-        if (QFileInfo(attempts).isFile()) Module2::DeleteFile(attempts);
+        const auto [workstation, code] = holderOf(line1);
+        const QString attempts = attemptFileOf(workstation, code);
+        if (!attempts.isEmpty() && QFileInfo(attempts).isFile()) Module2::DeleteFile(attempts);
     });
+}
+
+void protocol(const Module& m, const QString& Rechner, const QString& usr_code, const QString& login_date_and_time,
+              short& error_nr)
+{
+    Proc p(m.protocol, {{"Rechner", Rechner}, {"usr_code", usr_code}, {"login_date_and_time", login_date_and_time},
+                        {"error_nr", static_cast<int>(error_nr)}});
+    db::Database db;
+    db::Recordset rs;
+    bool found = false;
+    QString holderName;
+    QString attempts;
+    p(1, [&] { error_nr = 0; });
+    p(2, [&] {
+        db = db::Database::open(gDbArt, gDbName, gDbConnect);
+        bool numeric = false;
+        const qlonglong code = settings::trimBlanks(usr_code).toLongLong(&numeric);
+        // A code that is no number names no user.
+        if (numeric) rs = db.query(QStringLiteral("select * from pcode where code = ? and aktiv = -1"), {code});
+        found = numeric && !rs.isEOF();
+    });
+    if (found) {
+        p(4, [&] {
+            if (!rs.isNull(QStringLiteral("Titel"))) holderName += settings::trimBlanks(rs.text(QStringLiteral("Titel"))) + QLatin1Char(' ');
+            if (!rs.isNull(QStringLiteral("vorname"))) holderName += settings::trimBlanks(rs.text(QStringLiteral("vorname"))) + QLatin1Char(' ');
+            if (!rs.isNull(QStringLiteral("Name"))) holderName += settings::trimBlanks(rs.text(QStringLiteral("Name")));
+        });
+        p(5, [&] { attempts = Module10::LockAttemptFile(); });
+        const QString m1 = U("Derzeit benutzt das Modul ") + U(m.title) + holderName + U(" auf dem Rechner ") + Rechner
+                           + U(" seit ") + login_date_and_time;
+        const QString please = U(" Bitte informieren Sie den Anwender, dass dieser aus dem Modul aussteigt!");
+        const QString now = Module10::LockTimeText(hooks::now());
+        bool exists = false;
+        p(6, [&] {
+            exists = QFileInfo(attempts).isFile();
+            if (exists) return;
+            error_nr = 1;
+            platform::MsgBox(m1, platform::vbOKOnly, QStringLiteral("Hemora"));
+            appendAnsi(attempts, now + QStringLiteral("\t1\r\n"));
+        });
+        if (exists) {
+            p(7, [&] {
+                const QStringList lines = readLines(attempts);
+                if (lines.size() > 10) throw HemoraError(err::SubscriptOutOfRange);
+                const QString firstText = lines.value(0).section(QLatin1Char('\t'), 0, 0);
+                QDateTime first = QDateTime::fromString(firstText, QString::fromLatin1(kTimeFormat));
+                if (!first.isValid()) throw HemoraError(err::TypeMismatch);
+                // Whole clock minutes: both times cut to the minute.
+                QDateTime current = hooks::now();
+                first.setTime(QTime(first.time().hour(), first.time().minute()));
+                current.setTime(QTime(current.time().hour(), current.time().minute()));
+                const qint64 minutes = first.secsTo(current) / 60;
+                const int n = static_cast<int>(lines.size());
+                if (minutes > 15 || n == 3) {
+                    error_nr = 4;
+                    const QString m4 = U("Das ist der dritte Zugriffsversuch bzw. die Differenzzeit zwischen dem ersten und diesem Zugriffsversuch ")
+                                       + U(m.overrideText) + Rechner + U(" eine Notiz, dass aus dem ") + U(m.overrideModule)
+                                       + Rechner + U(" neu!");
+                    platform::MsgBox(m4, platform::vbOKOnly, QStringLiteral("Hemora"));
+                    Module2::DeleteFile(attempts);
+                    appendAnsi(Module10::ModuleLockFile(QStringLiteral("konszu.err")),
+                               U("Besetzt durch: ") + Rechner + QLatin1Char(' ') + usr_code + U(" Freigabe an: ") + gWorkstation
+                                   + QLatin1Char(' ') + QLatin1Char(' ') + myCode() + QStringLiteral("\r\n"));
+                    replaceFile(Module10::ModuleLockFile(QString::fromLatin1(m.lockName)), myLine1() + QStringLiteral("\r\n"));
+                } else if (n == 2) {
+                    error_nr = 3;
+                    platform::MsgBox(U("Derzeit benutzt noch immer das Modul ") + U(m.title) + holderName + U(" auf dem Rechner ")
+                                         + Rechner + U(" seit ") + login_date_and_time + please,
+                                     platform::vbOKOnly, QStringLiteral("Hemora"));
+                    appendAnsi(attempts, now + QStringLiteral("\t3\r\n"));
+                } else {
+                    error_nr = 2;
+                    platform::MsgBox(m1 + please, platform::vbOKOnly, QStringLiteral("Hemora"));
+                    appendAnsi(attempts, now + QStringLiteral("\t2\r\n"));
+                }
+            });
+        }
+    }
+    p(8, [&] { db.close(); });
+}
+
+void check(const Module& m, short& error_nr)
+{
+    Proc p(m.check, {{"error_nr", static_cast<int>(error_nr)}});
+    const QString lock = Module10::ModuleLockFile(QString::fromLatin1(m.lockName));
+    bool exists = false;
+    QString line1, line2;
+    p(1, [&] {
+        seenHolder().remove(lock);
+        cleanup(m);
+    });
+    p(2, [&] { exists = QFileInfo(lock).isFile(); });
+    if (!exists) return;
+    p(3, [&] {
+        const QStringList lines = readLines(lock);
+        if (lines.size() < 2) throw HemoraError(err::SubscriptOutOfRange);
+        line1 = lines[0];
+        line2 = lines[1];
+        holderOf(line1);
+        seenHolder().insert(lock, line1);
+    });
+    p(4, [&] {
+        error_nr = 0;
+        const auto [workstation, code] = holderOf(line1);
+        protocol(m, workstation, code, line2, error_nr);
+    });
+}
+
+bool write(const Module& m)
+{
+    Proc p(m.write);
+    const QString lock = Module10::ModuleLockFile(QString::fromLatin1(m.lockName));
+    const QString text = myLine1() + QStringLiteral("\r\n") + Module10::LockTimeText(hooks::now()) + QStringLiteral("\r\n");
+    bool written = false;
+    p(1, [&] {
+        QFile f(lock);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QByteArray bytes = toAnsi(text);
+            if (f.write(bytes) != bytes.size() || !f.flush())
+                throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + lock);
+            written = true;
+            return;
+        }
+        if (!QFileInfo(lock).isFile())
+            throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + lock);
+        // Taken: ours (an override or a lock of our own), or the holder the check saw and let go.
+        const QString line1 = readLines(lock).value(0);
+        const QString seen = seenHolder().value(lock);
+        if (line1 == myLine1() || (!seen.isEmpty() && line1 == seen)) {
+            replaceFile(lock, text);
+            written = true;
+        }
+    });
+    seenHolder().remove(lock);
+    return written;
 }
 
 }  // namespace
 
 namespace Module10 {
 
-void konszu_check_on_login() { checkOnLogin("[Module10] Sub konszu_check_on_login()", "konszu.txt"); }
-void krtest_check_on_login() { checkOnLogin("[Module10] Sub krtest_check_on_login()", "krtest.txt"); }
+QString ModuleLockFile(const QString& name) { return localPath(gDaylyPath + QLatin1Char('\\') + name); }
+
+QString LockAttemptFile() { return platform::ProgramFile(gWorkstation + myCode() + QStringLiteral(".txt")); }
+
+QString LockTimeText(const QDateTime& at) { return at.toString(QString::fromLatin1(kTimeFormat)); }
+
+void konszu_check_on_login() { cleanup(kKonszu); }
+void krtest_check_on_login() { cleanup(kKrtest); }
+
+void check_konszu_login(short& error_nr) { check(kKonszu, error_nr); }
+void check_krtest_login(short& error_nr) { check(kKrtest, error_nr); }
+
+bool write_konszu_login() { return write(kKonszu); }
+bool write_krtest_login() { return write(kKrtest); }
+
+void write_error_konszu_login(const QString& Rechner, const QString& usr_code, const QString& login_date_and_time,
+                              short& error_nr)
+{
+    protocol(kKonszu, Rechner, usr_code, login_date_and_time, error_nr);
+}
+void write_error_krtest_login(const QString& Rechner, const QString& usr_code, const QString& login_date_and_time,
+                              short& error_nr)
+{
+    protocol(kKrtest, Rechner, usr_code, login_date_and_time, error_nr);
+}
 
 }  // namespace Module10

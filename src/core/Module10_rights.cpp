@@ -13,14 +13,49 @@ using namespace hemora;
 
 namespace Module10 {
 
+namespace {
+// The group columns of zber, upper-cased as setlevel compares them.
+bool isGroupColumn(const QString& group)
+{
+    static const QStringList groups = {"C9", "NACHT", "TAG", "CHEF", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8"};
+    return groups.contains(group);
+}
+
+// When the rights cannot be applied the menus would keep the design's state, which lets a user
+// work without the rights of a group: no working menu is shown then.
+void hideWorkingMenus()
+{
+    for (const menus::ItemDef& d : menus::designTree()) {
+        if (*d.parent || qstrcmp(d.name, "Programm") == 0 || qstrcmp(d.name, "UEBER") == 0) continue;
+        if (QAction* a = menus::item(QString::fromLatin1(d.name))) a->setVisible(false);
+    }
+}
+}  // namespace
+
 void setlevel(const QString& grp, db::Database& db)
 {
     Proc p("[Module10] Sub setlevel(grp)", {{"grp", grp}});
     QString group;
     db::Recordset rs;
-    p(1, [&] { group = settings::trimBlanks(grp).toUpper(); });
-    p(2, [&] { rs = db.query(QStringLiteral("select * from zber where aktiv = -1")); });
-    p(3, [&] {
+    bool failed = false;
+    // Every failing step marks the rights as not applied before the error handler is asked.
+    const auto guard = [&](auto&& body) {
+        return [&, body] {
+            try {
+                body();
+            } catch (...) {
+                failed = true;
+                throw;
+            }
+        };
+    };
+    p(1, guard([&] {
+        group = settings::trimBlanks(grp).toUpper();
+        if (!group.isEmpty() && !isGroupColumn(group))
+            throw HemoraError(err::ItemNotFound, QStringLiteral("Unbekannte Benutzergruppe: ") + group);
+    }));
+    p(2, guard([&] { rs = db.query(QStringLiteral("select * from zber where aktiv = -1")); }));
+    p(3, guard([&] {
         const QList<QAction*> all = menus::items();
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (rs.isNull(QStringLiteral("bez"))) continue;
@@ -45,7 +80,9 @@ void setlevel(const QString& grp, db::Database& db)
                 }
             }
         }
-    });
+    }));
+    // A user whose level selects no group has no rights at all.
+    if (failed || group.isEmpty()) hideWorkingMenus();
 }
 
 void akt_menuitems(db::Database& db)

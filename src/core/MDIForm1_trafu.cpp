@@ -1,0 +1,108 @@
+// Shipping of the transfusion messages to the supplier's EDI transfer program. The open file's row
+// is marked as shipped before its file is copied, so the writer starts a new file for the next
+// message and nothing appended after the copy is lost; only the copied row is marked, so an open
+// order file stays open. A copy that fails opens the row again for a later click.
+#include "core/MDIForm1_services.h"
+
+#include "core/AnsiFile.h"
+#include "core/Db.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Hooks.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/Trafu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace hemora {
+
+namespace {
+std::function<void()>& beforeCopyHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A file name from a row must stay a name inside its folder.
+void checkName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String("..")) || name.contains(QLatin1Char(':')))
+        throw HemoraError(err::PathFileAccess, QStringLiteral("Ungültiger Dateiname in edidatei: ") + name);
+}
+}  // namespace
+
+namespace trafu {
+
+QString shippingStamp(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("hh:mm:ss"));
+}
+
+void copyOver(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.exists()) throw HemoraError(err::FileNotFound, err::text(err::FileNotFound) + QStringLiteral(": ") + source);
+    if (!in.open(QIODevice::ReadOnly)) throw HemoraError(err::PermissionDenied);
+    const QByteArray bytes = in.readAll();
+    in.close();
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+        throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + QFileInfo(target).absolutePath());
+    // Written beside and renamed over: the transfer program never sees half a file.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + target);
+}
+
+void setBeforeCopyHookForTest(std::function<void()> hook) { beforeCopyHook() = std::move(hook); }
+
+}  // namespace trafu
+
+namespace services {
+
+void Trafu_Click()
+{
+    Proc p("[MDIForm1] Private Sub Trafu_Click()");
+    db::Database db;
+    db::Recordset rs;
+    p(1, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(2, [&] {
+        rs = db.query(QStringLiteral("select * from edidatei where art = ? and gesendet = 0 order by nr"), {QStringLiteral("TRANS")});
+    });
+    // Oldest first; normally there is one open file.
+    for (; !p.left() && rs.RecordCount() > 0 && !rs.isEOF(); rs.MoveNext()) {
+        const QVariant stored = rs.field(QStringLiteral("datei"));
+        const QString name = settings::trimBlanks(stored.toString());
+        bool closed = false;
+        p(3, [&] {
+            checkName(name);
+            db.transaction([&] {
+                closed = db.execute(QStringLiteral("update edidatei set gesendet = 1, wanngesend = ? where art = ? and datei = ? and gesendet = 0"),
+                                    {trafu::shippingStamp(hooks::now()), QStringLiteral("TRANS"), stored})
+                         > 0;
+            });
+        });
+        if (!closed) continue;  // shipped meanwhile by another workstation
+        p(4, [&] {
+            try {
+                if (beforeCopyHook()) beforeCopyHook()();
+                trafu::copyOver(localPath(gEdiSendPath + name + QStringLiteral(".edi")),
+                                localPath(gEdiTrx400 + name + QStringLiteral(".edi")));
+            } catch (...) {
+                db.transaction([&] {
+                    db.execute(QStringLiteral("update edidatei set gesendet = 0, wanngesend = NULL where art = ? and datei = ? and gesendet = 1"),
+                               {QStringLiteral("TRANS"), stored});
+                });
+                throw;
+            }
+        });
+    }
+    p(5, [&] { db.close(); });
+}
+
+}  // namespace services
+}  // namespace hemora

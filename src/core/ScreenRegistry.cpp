@@ -1,0 +1,219 @@
+#include "core/ScreenRegistry.h"
+
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "platform/Platform.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+
+namespace hemora::screens {
+
+namespace {
+struct Entry {
+    ScreenHooks hooks;
+    QPointer<QWidget> instance;
+};
+QHash<QString, Entry>& entries()
+{
+    static QHash<QString, Entry> e;
+    return e;
+}
+QHash<QString, std::function<void()>>& procedures()
+{
+    static QHash<QString, std::function<void()>> p;
+    return p;
+}
+
+void closedScreen(const QString& name)
+{
+    auto& e = entries();
+    const auto it = e.find(name);
+    if (it == e.end()) {
+        menus::restoreFor(name);
+        return;
+    }
+    it->instance = nullptr;
+    const auto closed = it->hooks.closed;
+    if (closed) closed();
+    else menus::restoreFor(name);
+}
+
+// The child window of a screen: its closing, once the screen has accepted it, is the screen's.
+class ScreenWindow : public QMdiSubWindow {
+public:
+    explicit ScreenWindow(QString name) : name_(std::move(name)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted() && !done_) {
+            done_ = true;
+            closedScreen(name_);
+        }
+    }
+
+private:
+    QString name_;
+    bool done_ = false;
+};
+
+// A top-level screen: its closing is seen after it was accepted.
+class CloseWatch : public QObject {
+public:
+    CloseWatch(QWidget* w, QString name) : QObject(w), name_(std::move(name)) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isVisible() && closing_) {
+            closing_ = false;
+            closedScreen(name_);
+        } else if (event->type() == QEvent::Close) {
+            closing_ = true;  // the Hide that follows an accepted close
+        }
+        return false;
+    }
+
+private:
+    QString name_;
+    bool closing_ = false;
+};
+}  // namespace
+
+void registerScreen(const QString& name, ScreenHooks hooks)
+{
+    Entry& e = entries()[name];
+    e.hooks = std::move(hooks);
+}
+
+void unregisterScreen(const QString& name)
+{
+    auto& e = entries();
+    const auto it = e.find(name);
+    if (it == e.end()) return;
+    if (it->instance) {
+        QWidget* w = it->instance;
+        it->instance = nullptr;
+        QWidget* victim = qobject_cast<QMdiSubWindow*>(w->parentWidget()) ? w->parentWidget() : w;
+        delete victim;
+    }
+    e.erase(e.find(name));
+}
+
+bool isRegistered(const QString& name) { return entries().contains(name); }
+
+QWidget* instance(const QString& name)
+{
+    const auto it = entries().constFind(name);
+    return it == entries().constEnd() ? nullptr : it->instance.data();
+}
+
+QWidget* load(const QString& name)
+{
+    auto& e = entries();
+    auto it = e.find(name);
+    if (it == e.end() || !it->hooks.create) return nullptr;
+    if (it->instance) return it->instance;
+    QWidget* w = it->hooks.create();
+    if (!w) return nullptr;
+    if (w->objectName().isEmpty()) w->setObjectName(name);
+    // The hook may have registered again: look the entry up anew.
+    it = e.find(name);
+    it->instance = w;
+    QMainWindow* main = menus::mainWindow();
+    auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    if (mdi && !it->hooks.topLevel) {
+        auto* sub = new ScreenWindow(name);
+        sub->setWidget(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        mdi->addSubWindow(sub);
+        sub->show();
+    } else {
+        new CloseWatch(w, name);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+    const auto opened = it->hooks.opened;
+    if (opened) opened(w);
+    return entries().value(name).instance.data();
+}
+
+QWidget* show(const QString& name)
+{
+    QWidget* w = load(name);
+    if (!w) return nullptr;
+    QMainWindow* main = menus::mainWindow();
+    auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        sub->show();
+        if (mdi) mdi->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    return w;
+}
+
+void setMode(const QString& name, const QString& value)
+{
+    QWidget* w = load(name);
+    if (!w) return;
+    const auto hook = entries().value(name).hooks.setMode;
+    if (hook) hook(w, value);
+}
+
+void operation(const QString& name, const QString& op)
+{
+    QWidget* w = instance(name);
+    if (!w) return;
+    const auto hook = entries().value(name).hooks.operation;
+    if (hook) hook(w, op);
+}
+
+void setCaption(const QString& name, const QString& caption)
+{
+    QWidget* w = instance(name);
+    if (!w) return;
+    w->setWindowTitle(caption);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->setWindowTitle(caption);
+}
+
+void registerProcedure(const QString& name, std::function<void()> body) { procedures()[name] = std::move(body); }
+
+bool runProcedure(const QString& name)
+{
+    const auto body = procedures().value(name);
+    if (!body) return false;
+    body();
+    return true;
+}
+
+QString notAvailableText(const QString& caption)
+{
+    QString plain = caption;
+    plain.remove(QLatin1Char('&'));
+    return QStringLiteral("\"") + plain.trimmed() + QStringLiteral("\" ist in dieser Version nicht verfügbar.");
+}
+
+void showNotAvailable(const QString& caption)
+{
+    platform::MsgBox(notAvailableText(caption), platform::vbOKOnly | platform::vbInformation, QStringLiteral("Hemora"));
+}
+
+void resetRegistry()
+{
+    const QStringList names = entries().keys();
+    for (const QString& n : names) unregisterScreen(n);
+    procedures().clear();
+}
+
+}  // namespace hemora::screens

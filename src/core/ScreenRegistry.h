@@ -1,0 +1,60 @@
+// The one place where a working screen makes itself known to the main window's menu commands:
+// its name (the window's name, e.g. "frmKonsEin"), how its one instance is made, how a mode value
+// is handed to it, its named operations and what runs when it opens and closes. A screen of a
+// later folder registers at start-up (src/app/Screens.cpp); a command whose screen is not
+// registered tells the user once that the screen is not available in this version.
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace hemora::screens {
+
+struct ScreenHooks {
+    // Makes the one instance; the registry puts it into a child window of the main window.
+    std::function<QWidget*()> create;
+    // Hands a mode value to the open screen (frmCoomb.LTabelle, Frm_MutterKind.Lbl_Art).
+    std::function<void(QWidget*, const QString& value)> setMode;
+    // A named operation of the open screen ("formstart").
+    std::function<void(QWidget*, const QString& operation)> operation;
+    // Runs once the new instance stands in its child window (the screen's load).
+    std::function<void(QWidget*)> opened;
+    // Runs after the screen has closed. Unset: the menu items that commands disabled for the
+    // screen are restored (see MenuService.h).
+    std::function<void()> closed;
+    // A top-level window of its own instead of a child window.
+    bool topLevel = false;
+};
+
+void registerScreen(const QString& name, ScreenHooks hooks);
+void unregisterScreen(const QString& name);
+bool isRegistered(const QString& name);
+
+// The open instance, or nullptr.
+QWidget* instance(const QString& name);
+// Creates the screen when it is not open (it becomes visible); returns the instance, nullptr when
+// the screen is not registered or its creation failed.
+QWidget* load(const QString& name);
+// load(), then shows the screen modeless and brings it forward.
+QWidget* show(const QString& name);
+// Sets a mode value; creates the screen first when it is not open.
+void setMode(const QString& name, const QString& value);
+// Runs a named operation of the open screen.
+void operation(const QString& name, const QString& op);
+// Sets the caption of the open screen's window.
+void setCaption(const QString& name, const QString& caption);
+
+// Procedures of higher folders that the commands call (e.g. "Module8.Blutban1_check").
+void registerProcedure(const QString& name, std::function<void()> body);
+// Runs the procedure when one is registered; returns false when none is.
+bool runProcedure(const QString& name);
+
+// The information shown when a command's screen is not registered.
+QString notAvailableText(const QString& caption);
+void showNotAvailable(const QString& caption);
+
+// Forgets every screen and procedure (tests).
+void resetRegistry();
+
+}  // namespace hemora::screens
