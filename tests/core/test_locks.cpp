@@ -1,0 +1,229 @@
+// One-workstation module locks with two simulated workstations sharing the folder and the database.
+#include "core/AnsiFile.h"
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "core/Module10_locks.h"
+#include "core/ScreenRegistry.h"
+#include "core/StartupTables.h"
+#include "platform/Platform.h"
+#include "support/DbFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace hemora;
+
+namespace {
+
+struct Locks : test::DbTest {
+    void addTables(schema::Catalog& c) override { schema::addStartupTables(c); }
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        if (IsSkipped()) return;
+        ErrDesk::instance().resetForTest();
+        gDbArt = dbArt();
+        gDbName = dbName();
+        gDbConnect = dbConnect();
+        gDaylyPath = shared.path();
+        db().execute(QStringLiteral("insert into pcode (CODE, NAME, aktiv, TITEL, VORNAME) values (12, 'HUBER', -1, 'Dr.', 'Eva')"));
+        db().execute(QStringLiteral("insert into pcode (CODE, NAME, aktiv) values (25, 'BERG', -1)"));
+        db().execute(QStringLiteral("insert into pcode (CODE, NAME, aktiv, TITEL) values (30, 'ALT', 0, 'Dr.')"));
+        at(10, 0, 0);
+        as("PC5", "7");
+        QFile::remove(Module10::LockAttemptFile());
+    }
+    void TearDown() override
+    {
+        hooks::setClockForTest({});
+        for (const QString& f : QDir(platform::ProgramFolder()).entryList({"PC*.txt"})) QFile::remove(platform::ProgramFile(f));
+        test::DbTest::TearDown();
+    }
+
+    void at(int h, int m, int s)
+    {
+        now = QDateTime(QDate(2026, 12, 16), QTime(h, m, s));
+        hooks::setClockForTest([this] { return now; });
+    }
+    static void as(const char* workstation, const char* code)
+    {
+        gWorkstation = QString::fromLatin1(workstation);
+        gUserCode = QString::fromLatin1(code);
+    }
+    QString lockFile(const char* name = "konszu.txt") const { return shared.filePath(QString::fromLatin1(name)); }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void holdAs(const char* workstation, const char* code, const char* module = "konszu")
+    {
+        as(workstation, code);
+        ASSERT_TRUE(qstrcmp(module, "konszu") == 0 ? Module10::write_konszu_login() : Module10::write_krtest_login());
+    }
+    short press(const char* module = "konszu")
+    {
+        short r = 0;
+        if (qstrcmp(module, "konszu") == 0) Module10::check_konszu_login(r);
+        else Module10::check_krtest_login(r);
+        return r;
+    }
+
+    QTemporaryDir shared;
+    QDateTime now;
+    platform::ScriptedDialogs dialogs;
+};
+
+TEST_P(Locks, FreeModuleIsTakenAndWrittenWithWorkstationUserAndTime)
+{
+    EXPECT_EQ(press(), 0);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_TRUE(Module10::write_konszu_login());
+    EXPECT_EQ(read(lockFile()), QByteArray("PC5\t7\r\n16.12.2026 10:00:00\r\n"));
+    // Our own lock left behind: the check's clean-up releases it without a word.
+    EXPECT_EQ(press(), 0);
+    EXPECT_FALSE(QFile::exists(lockFile()));
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+}
+
+TEST_P(Locks, FourPressesAgainstAForeignLockRefuseThreeTimesThenOverride)
+{
+    holdAs("PC3", "12");
+    as("PC5", "7");
+    const QString m1 = QStringLiteral("Derzeit benutzt das Modul Konservenzuweisung Dr. Eva HUBER auf dem Rechner PC3 seit 16.12.2026 10:00:00");
+    const QString please = QStringLiteral(" Bitte informieren Sie den Anwender, dass dieser aus dem Modul aussteigt!");
+    EXPECT_EQ(press(), 1);
+    at(10, 2, 0);
+    EXPECT_EQ(press(), 2);
+    at(10, 4, 0);
+    EXPECT_EQ(press(), 3);
+    EXPECT_EQ(read(Module10::LockAttemptFile()),
+              QByteArray("16.12.2026 10:00:00\t1\r\n16.12.2026 10:02:00\t2\r\n16.12.2026 10:04:00\t3\r\n"));
+    at(10, 5, 0);
+    EXPECT_EQ(press(), 4);
+    const QStringList prompts = platform::script::shownPrompts();
+    ASSERT_EQ(prompts.size(), 4);
+    EXPECT_EQ(prompts[0], m1);
+    EXPECT_EQ(prompts[1], m1 + please);
+    EXPECT_EQ(prompts[2], QStringLiteral("Derzeit benutzt noch immer das Modul Konservenzuweisung Dr. Eva HUBER auf dem Rechner PC3 seit "
+                                         "16.12.2026 10:00:00") + please);
+    EXPECT_TRUE(prompts[3].startsWith(QStringLiteral("Das ist der dritte Zugriffsversuch bzw. die Differenzzeit zwischen dem ersten und diesem "
+                                                     "Zugriffsversuch beträgt über 15 Minuten. Der Zugriff wird Ihnen nun freigeschalten. "
+                                                     "Bitte achten Sie bei der Konservenzuweisung besonders auf die Blutgruppenkonformität "
+                                                     "und legen Sie auf den Rechner PC3 eine Notiz, dass aus dem Modul KONSERVENZUWEISUNG")));
+    EXPECT_TRUE(prompts[3].endsWith(QStringLiteral("oder starten Sie den Rechner PC3 neu!")));
+    for (const auto& d : platform::script::shown()) {
+        EXPECT_EQ(d.buttons, platform::vbOKOnly);
+        EXPECT_EQ(d.title, "Hemora");
+    }
+    EXPECT_FALSE(QFile::exists(Module10::LockAttemptFile()));
+    EXPECT_EQ(read(shared.filePath("konszu.err")), QByteArray("Besetzt durch: PC3 12 Freigabe an: PC5  7\r\n"));
+    EXPECT_EQ(read(lockFile()), QByteArray("PC5\t7\r\n"));
+    // The command's full write follows.
+    EXPECT_TRUE(Module10::write_konszu_login());
+    EXPECT_EQ(read(lockFile()), QByteArray("PC5\t7\r\n16.12.2026 10:05:00\r\n"));
+}
+
+TEST_P(Locks, MinuteBoundariesDecideTheTimedOverride)
+{
+    const struct { QTime first, second; short result; } cases[] = {
+        {QTime(10, 0, 59), QTime(10, 16, 0), 4},
+        {QTime(10, 0, 0), QTime(10, 15, 59), 2},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(lockFile());
+        QFile::remove(Module10::LockAttemptFile());
+        holdAs("PC3", "12");
+        as("PC5", "7");
+        at(c.first.hour(), c.first.minute(), c.first.second());
+        EXPECT_EQ(press(), 1);
+        at(c.second.hour(), c.second.minute(), c.second.second());
+        EXPECT_EQ(press(), c.result) << c.second.toString().toStdString();
+    }
+}
+
+TEST_P(Locks, ReleaseComparesWorkstationAndUserExactly)
+{
+    holdAs("PC12", "25");
+    as("PC1", "2");
+    Module10::konszu_check_on_login();
+    EXPECT_TRUE(QFile::exists(lockFile())) << "PC1/2 must not free the lock of PC12/25";
+    as("PC12", "25");
+    Module10::konszu_check_on_login();
+    EXPECT_FALSE(QFile::exists(lockFile()));
+}
+
+TEST_P(Locks, TwoWorkstationsCannotBothTakeAFreeModule)
+{
+    as("PC5", "7");
+    EXPECT_EQ(press(), 0);  // PC5 finds it free ...
+    holdAs("PC3", "12");    // ... PC3 takes it meanwhile
+    as("PC5", "7");
+    EXPECT_FALSE(Module10::write_konszu_login());
+    EXPECT_TRUE(read(lockFile()).startsWith("PC3\t12\r\n"));
+}
+
+TEST_P(Locks, HolderWithoutActiveUserIsOverwrittenSilently)
+{
+    holdAs("PC9", "30");
+    as("PC5", "7");
+    EXPECT_EQ(press(), 0);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_FALSE(QFile::exists(Module10::LockAttemptFile()));
+    EXPECT_TRUE(Module10::write_konszu_login());
+    EXPECT_TRUE(read(lockFile()).startsWith("PC5\t7\r\n"));
+}
+
+TEST_P(Locks, RefusalsOfBothModulesAddUpAndTheNameSkipsNullColumns)
+{
+    holdAs("PC3", "25");
+    holdAs("PC4", "25", "krtest");
+    as("PC5", "7");
+    EXPECT_EQ(press(), 1);
+    EXPECT_EQ(platform::script::shownPrompts().last(),
+              QStringLiteral("Derzeit benutzt das Modul Konservenzuweisung BERG auf dem Rechner PC3 seit 16.12.2026 10:00:00"));
+    EXPECT_EQ(press(), 2);
+    EXPECT_EQ(press("krtest"), 3);
+    EXPECT_TRUE(platform::script::shownPrompts().last().startsWith(QStringLiteral("Derzeit benutzt noch immer das Modul KREUZTEST BERG")));
+    EXPECT_EQ(press("krtest"), 4);
+    EXPECT_EQ(read(lockFile("krtest.txt")), QByteArray("PC5\t7\r\n"));
+    EXPECT_TRUE(read(lockFile()).startsWith("PC3\t25"));  // the unit-assignment lock stays
+    EXPECT_EQ(read(shared.filePath("konszu.err")), QByteArray("Besetzt durch: PC4 25 Freigabe an: PC5  7\r\n"));
+}
+
+TEST_P(Locks, UnitAssignmentCommandEntersOnlyWhenTheCheckLetsIn)
+{
+    auto* main = new MDIForm1;
+    menus::resetMenuService();
+    screens::ScreenHooks h;
+    h.create = [] { return new QWidget; };
+    screens::registerScreen(QStringLiteral("frmKonsZuweis"), h);
+    QAction* item = menus::item(QStringLiteral("Konservenzuweisung"), main);
+
+    holdAs("PC3", "12");
+    as("PC5", "7");
+    item->trigger();
+    EXPECT_EQ(screens::instance(QStringLiteral("frmKonsZuweis")), nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(main->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(QFile::exists(Module10::LockAttemptFile()));
+
+    QFile::remove(lockFile());
+    item->trigger();
+    EXPECT_NE(screens::instance(QStringLiteral("frmKonsZuweis")), nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(QFile::exists(Module10::LockAttemptFile()));
+    EXPECT_TRUE(read(lockFile()).startsWith("PC5\t7\r\n"));
+    screens::resetRegistry();
+    delete main;
+}
+
+}  // namespace
+
+HEMORA_DB_TEST_SUITE(Locks);
