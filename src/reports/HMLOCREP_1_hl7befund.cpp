@@ -67,9 +67,13 @@ QByteArray encodeBase64(const QString& pdf, const QString& b64)
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdfBytes.toBase64()) < 0)
             throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + b64);
     } else {
+        // The site's command: a program path, or a program with its own arguments (quoted as a
+        // command line); started without a shell, each argument apart.
+        QStringList command = QFileInfo::exists(localPath(tool)) ? QStringList{localPath(tool)} : QProcess::splitCommand(tool);
+        if (command.isEmpty()) throw HemoraError(err::FileNotFound, QStringLiteral("Base64-Programm: ") + tool);
         QProcess process;
-        process.setProgram(localPath(tool));
-        process.setArguments({QStringLiteral("-e"), pdf, b64});
+        process.setProgram(command.takeFirst());
+        process.setArguments(command + QStringList{QStringLiteral("-e"), pdf, b64});
         process.start();
         if (!process.waitForStarted(toolTimeout()))
             throw HemoraError(err::FileNotFound, QStringLiteral("Base64-Programm nicht gestartet: ") + tool);
@@ -135,7 +139,7 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
     });
     // A provisional finding is not sent as a final result.
     p(3, [&] { skip = setInt("DEMO", 0) != 0 || gHl7BefundBestaetigung <= 0; });
-    if (!skip) {
+    if (!skip && Report1) {
         Report& report = *Report1;
         QString ts, run, pdf, b64, hl7, bgr;
         QByteArray base64;

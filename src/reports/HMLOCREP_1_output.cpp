@@ -249,7 +249,7 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
     p(4, [&] { platform::DoEvents(); });
     p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
     p(6, [&] { demo = setInt("DEMO", 0) != 0; });
-    if (!demo) {
+    if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
         p(7, [&] {
             selectByName(report, Printer_Name, true, true, [&] {
@@ -322,7 +322,7 @@ void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString
     p(4, [&] { platform::DoEvents(); });
     p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
     p(6, [&] { demo = setInt("DEMO", 0) != 0; });
-    if (!demo) {
+    if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
         // Compared without trimming: a name with trailing blanks matches no printer here.
         p(7, [&] { if (!rtrim(Printer_Name).isEmpty()) selectByName(report, Printer_Name, false, true, {}); });
@@ -362,7 +362,7 @@ void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& 
     p(4, [&] { platform::DoEvents(); });
     p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
     p(6, [&] { demo = setInt("DEMO", 0) != 0; });
-    if (!demo) {
+    if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
         p(7, [&] { selectByName(report, Printer_Name, false, true, {}); });
         p(8, [&] { if (bringVidierung()) bringVidierung()(); });
@@ -412,7 +412,7 @@ void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& 
         if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out"));
     });
     p(2, [&] { demo = setInt("DEMO", 0) != 0; });
-    if (!demo) {
+    if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
         p(3, [&] {
             selectByName(report, Printer_Name, true, true, [&] {

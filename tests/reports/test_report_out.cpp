@@ -271,6 +271,25 @@ TEST_P(ReportOut, LogOnNeverKeepsThePassword)
     for (const QString& line : ErrDesk::instance().callStackLines()) EXPECT_FALSE(line.contains(QStringLiteral("geheim")));
 }
 
+TEST_P(ReportOut, NoReportIsAnErrorAndATemplateWithoutTablesIsNotLoggedOn)
+{
+    ReportPtr none;
+    ApplicationPtr app;
+    QString printer;
+    ErrDesk::instance().scriptChoices({1});
+    HMLOCREP_1::report_out(QStringLiteral("x.rpt"), 1, 1, printer, {}, {}, 1, 1, none, app);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(printers->jobs().isEmpty());
+
+    test::writeFile(dir.filePath(QStringLiteral("ETIK.RPT")), "<report><formula name='a'>x</formula><detail height='5'><text>{@a}</text></detail></report>");
+    app = std::make_shared<Application>();
+    ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("ETIK.RPT"));
+    ReportPtr keep = r;
+    HMLOCREP_1::report_out(QStringLiteral("ETIK.RPT"), 1, 1, printer, {}, {}, 1, 1, r, app);
+    EXPECT_EQ(keep->logOn().count, 0);
+    EXPECT_EQ(printers->jobs().size(), 1);
+}
+
 HEMORA_DB_TEST_SUITE(ReportOut);
 
 }  // namespace
