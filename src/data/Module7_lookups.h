@@ -92,3 +92,21 @@ void GET_STATION_FROM_KONTO(const QString& konto, QString& station, Database& db
 void get_station_extern(const QString& station, QString& ext_kurz, Database& db1);
 
 }  // namespace Module7
+
+namespace Module7 {
+
+// ---- products and unit remarks ("NOFOUND" where the callers test for it)
+QString GetBlutartBezeichnung(const QString& sBlutart, Database& db1);
+QString GetBlutart(const QString& sBartCode, Database& db1);
+QString GetBlutartFromBlutartBartCode(const QString& sBartCode, Database& db1);
+void get_blutart_langbezeichnung(const QString& bart, QString& BEZEICHNUN, Database& db1);
+void Get_Blutart_Kreuzprobe(const QString& bart, bool& bKreuzprobe, QString& bart_langtext, Database& db1);
+// Also appends the line "Nach G_GET_FROM_DUKO" to the workstation's "<name>_patend.txt".
+void GET_BARTTYP_F_BLUTART(QString& verrtyp, const QString& bart, Database& db1);
+// Not instrumented: a database error reaches the caller.
+QString GetBartCode4Blutart(const QString& bart, Database& db1);
+QString GetKonsAnmerkung(const QString& bart, const QString& knr, Database& db1);
+
+inline const QString kNoFound = QStringLiteral("NOFOUND");
+
+}  // namespace Module7

@@ -1,0 +1,149 @@
+// Product types: long name, barcode, crossmatch flag, billing type, the product of a barcode; the
+// remarks of a unit.
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+
+#include "core/Globals.h"
+#include "core/Proc.h"
+#include "platform/Platform.h"
+
+#include <QFile>
+
+using namespace hemora;
+using lookups::rtrim;
+
+namespace {
+
+// The column of every row in turn, the last non-NULL value winning; `fallback` when none.
+QString lastNonNull(db::Recordset rs, const char* column, const QString& fallback)
+{
+    QString result = fallback;
+    for (; !rs.isEOF(); rs.MoveNext())
+        if (!rs.isNull(QString::fromLatin1(column))) result = rs.text(QString::fromLatin1(column));
+    return result;
+}
+
+}  // namespace
+
+namespace Module7 {
+
+QString GetBlutartBezeichnung(const QString& sBlutart, Database& db1)
+{
+    Proc p("[Module7] Function GetBlutartBezeichnung(sBlutart As String, db1 As Database) As String",
+           {{"sBlutart", sBlutart}, {"db1", objParam}});
+    QString result;
+    p(1, [&] {
+        result = lastNonNull(db1.query(QStringLiteral("SELECT BEZEICHNUN FROM blutart WHERE blutart = ?"), {rtrim(sBlutart)}),
+                             "BEZEICHNUN", kNoFound);
+    });
+    return p.left() ? QString() : result;
+}
+
+QString GetBlutart(const QString& sBartCode, Database& db1)
+{
+    Proc p("[Module7] Function GetBlutart(sBartCode As String, db1 As Database) As String",
+           {{"sBartCode", sBartCode}, {"db1", objParam}});
+    QString result;
+    p(1, [&] {
+        result = lastNonNull(
+            db1.query(QStringLiteral("SELECT blutart FROM blutart WHERE BARTCODE = ? AND aktiv = -1"), {rtrim(sBartCode)}),
+            "blutart", kNoFound);
+    });
+    p(2, [&] {
+        if (result == kNoFound) result = GetBlutartFromBlutartBartCode(sBartCode, db1);
+    });
+    return p.left() ? QString() : result;
+}
+
+QString GetBlutartFromBlutartBartCode(const QString& sBartCode, Database& db1)
+{
+    Proc p("[Module7] Function GetBlutartFromBlutartBartCode(sBartCode As String, db1 As Database) As String",
+           {{"sBartCode", sBartCode}, {"db1", objParam}});
+    QString result = kNoFound;
+    p(1, [&] {
+        int current = 0;
+        db::Recordset rs =
+            db1.query(QStringLiteral("SELECT blutart FROM blutart_bartcode WHERE BARTCODE = ?"), {rtrim(sBartCode)});
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            if (rs.isNull(QStringLiteral("blutart"))) continue;
+            const QString code = rs.text(QStringLiteral("blutart"));
+            if (Module8::CheckBARTisAktiv(code)) {
+                result = code;
+                ++current;
+            }
+        }
+        if (current > 1) {
+            platform::MsgBox(QStringLiteral("Es gibt mehr als 1 Blutart für die Produktnummer des Herstellers"),
+                             platform::vbOKOnly | platform::vbCritical);
+            result = kNoFound;
+        }
+    });
+    return p.left() ? QString() : result;
+}
+
+void get_blutart_langbezeichnung(const QString& bart, QString& BEZEICHNUN, Database& db1)
+{
+    Proc p("[Module7] Sub get_blutart_langbezeichnung(bart As String, BEZEICHNUN As String, db1 As Database)",
+           {{"bart", bart}, {"BEZEICHNUN", BEZEICHNUN}, {"db1", objParam}});
+    p(1, [&] {
+        const db::Recordset rs =
+            db1.query(QStringLiteral("SELECT BEZEICHNUN FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+        BEZEICHNUN = rs.isEOF() ? QString() : rs.text(QStringLiteral("BEZEICHNUN"));
+    });
+}
+
+void Get_Blutart_Kreuzprobe(const QString& bart, bool& bKreuzprobe, QString& bart_langtext, Database& db1)
+{
+    Proc p("[Module7] Sub Get_Blutart_Kreuzprobe(bart As String, bKreuzprobe As Boolean, bart_langtext As String, db1 "
+           "As Database)",
+           {{"bart", bart}, {"bKreuzprobe", bKreuzprobe}, {"bart_langtext", bart_langtext}, {"db1", objParam}});
+    p(1, [&] {
+        const db::Recordset rs =
+            db1.query(QStringLiteral("SELECT BEZEICHNUN, KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+        bKreuzprobe = false;
+        if (rs.isEOF()) return;
+        bart_langtext = rs.text(QStringLiteral("BEZEICHNUN")).trimmed();
+        bKreuzprobe = !rs.isNull(QStringLiteral("KR_TEST")) && rs.field(QStringLiteral("KR_TEST")).toInt() == -1;
+    });
+}
+
+void GET_BARTTYP_F_BLUTART(QString& verrtyp, const QString& bart, Database& db1)
+{
+    Proc p("[Module7] Sub GET_BARTTYP_F_BLUTART(verrtyp As String, bart As String, db1 As Database)",
+           {{"verrtyp", verrtyp}, {"bart", bart}, {"db1", objParam}});
+    p(1, [&] {
+        verrtyp.clear();
+        const db::Recordset rs =
+            db1.query(QStringLiteral("SELECT barttyp FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart.trimmed()});
+        if (!rs.isEOF()) verrtyp = rs.text(QStringLiteral("barttyp")).trimmed();
+    });
+    p(2, [&] {
+        QFile trace(platform::ProgramFile(gWorkstation + QStringLiteral("_patend.txt")));
+        if (!trace.open(QIODevice::Append)) throw HemoraError(err::PathFileAccess, trace.fileName());
+        trace.write("Nach G_GET_FROM_DUKO\r\n");
+    });
+}
+
+QString GetBartCode4Blutart(const QString& bart, Database& db1)
+{
+    return lastNonNull(
+        db1.query(QStringLiteral("SELECT bartcode FROM blutart WHERE blutart = ? AND aktiv = -1"), {rtrim(bart)}),
+        "bartcode", QString());
+}
+
+QString GetKonsAnmerkung(const QString& bart, const QString& knr, Database& db1)
+{
+    QString result;
+    db::Recordset rs = db1.query(
+        QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE intb1old LIKE ? ESCAPE '!' AND aktiv = -1 ORDER BY "
+                       "wannein"),
+        {lookups::likeEscape(rtrim(bart) + rtrim(knr)) + QStringLiteral("%")});
+    for (; !rs.isEOF(); rs.MoveNext()) {
+        if (rs.isNull(QStringLiteral("anmerkung"))) continue;
+        const QString remark = rs.text(QStringLiteral("anmerkung"));
+        result = rtrim(result).isEmpty() ? remark : result + QStringLiteral("; ") + remark;
+    }
+    return result;
+}
+
+}  // namespace Module7
