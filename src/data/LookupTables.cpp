@@ -46,6 +46,8 @@ void addLookupTables(Catalog& catalog)
         t.name = QStringLiteral("lfdnr");
         t.columns = {text("INTLFDNR", 40, true), text("DATUM", 8), text("LFDNR", 11), yesNo("Aktiv")};
         t.primaryKey = {QStringLiteral("INTLFDNR")};
+        // The counter is one row: a second current row from a simultaneous first draw is refused.
+        t.indexes = {{QStringLiteral("lfdnr_aktiv"), {QStringLiteral("Aktiv")}, true}};
         catalog.add(t);
     }
     {

@@ -110,3 +110,14 @@ QString GetKonsAnmerkung(const QString& bart, const QString& knr, Database& db1)
 inline const QString kNoFound = QStringLiteral("NOFOUND");
 
 }  // namespace Module7
+
+namespace Module7 {
+
+// ---- running numbers
+// The next daily running number "yyyymmdd" + three digits; drawn in one unit of work, so two
+// workstations never receive the same number. After the 999th of a day it raises error 6.
+void get_new_lfdnr(QString& nr, Database& db1);
+// The number of the next outgoing delivery note ("yyyy/00001" first of a year, then "yyyy00002").
+void Get_LIEFERSCHEIN_Nr_Neu(QString& s_LSNR, Database& db1);
+
+}  // namespace Module7
