@@ -6,7 +6,7 @@
 // field: recomputed from the readings on every cell change for kinds with a rule, otherwise only what
 // setResult put. Closed cells (stored readings) are read-only to the user, writable by code.
 #pragma once
-#include "controls/ReactionRowReader.h"
+#include "data/ReactionRowReader.h"
 #include "controls/ReactionRules.h"
 #include "controls/vlxEntryBase.h"
 
