@@ -209,7 +209,7 @@ void addWriterTables(Catalog& c)
           "INTBPOS:T40 bnr:L posnr:L bgr:T10 blutart:T10 bartcode:T20 rhform:T20 kell:T10 anz:L erhalten:L "
           "dringl:T6 status:T10 aktiv:S");
     table(c, "konsbest", "intkbest:T80 bgrukell:T20 bartcode:T20 bart:T10 bestand:L");
-    table(c, "edidatei", "INTedi:T40 nr:L art:T10 datei:T20 wannein:T18 gesendet:S quit:S");
+    table(c, "edidatei", "INTedi:T40 nr:L art:T10 datei:T20 wannein:T18 gesendet:S quit:S wanngesend:T16");
 
     // Reagent batches.
     table(c, "produkt",

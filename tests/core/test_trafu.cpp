@@ -1,0 +1,148 @@
+// Shipping of the open transfusion-message file to the supplier's EDI transfer folder.
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
+#include "core/MDIForm1_services.h"
+#include "core/Schema.h"
+#include "core/Trafu.h"
+#include "platform/Platform.h"
+#include "support/DbFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace hemora;
+
+namespace {
+
+struct Trafu : test::DbTest {
+    void addTables(schema::Catalog& c) override
+    {
+        using schema::col;
+        using schema::text;
+        c.add({QStringLiteral("edidatei"),
+               {text("INTedi", 40), col("nr", schema::Type::Long), text("art", 10), text("datei", 20), text("wannein", 18),
+                col("gesendet", schema::Type::Short), col("quit", schema::Type::Short), text("wanngesend", 16)},
+               {},
+               {}});
+    }
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        if (IsSkipped()) return;
+        ErrDesk::instance().resetForTest();
+        gDbArt = dbArt();
+        gDbName = dbName();
+        gDbConnect = dbConnect();
+        QDir().mkpath(dir.filePath("send"));
+        QDir().mkpath(dir.filePath("trx"));
+        gEdiSendPath = dir.filePath("send") + QLatin1Char('/');
+        gEdiTrx400 = dir.filePath("trx") + QLatin1Char('/');
+        hooks::setClockForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)); });
+    }
+    void TearDown() override
+    {
+        trafu::setBeforeCopyHookForTest({});
+        hooks::setClockForTest({});
+        test::DbTest::TearDown();
+    }
+    void file(const QString& path, const QByteArray& bytes, bool append = false)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void registerFile(int nr, const char* art, const QString& datei)
+    {
+        db().execute(QStringLiteral("insert into edidatei (INTedi, nr, art, datei, gesendet, quit) values (?, ?, ?, ?, 0, 0)"),
+                     {QString::number(nr), nr, QString::fromLatin1(art), datei});
+    }
+    // The transfusion-message writer: appends to the open file, or starts a new one.
+    void writeMessage(const QByteArray& message)
+    {
+        auto open = db().scalar(QStringLiteral("select datei from edidatei where art = 'TRANS' and gesendet = 0"));
+        QString name;
+        if (open) {
+            name = open->toString().trimmed();
+        } else {
+            const int nr = db().scalar(QStringLiteral("select max(nr) from edidatei where art = 'TRANS'"))->toInt() + 1;
+            name = QStringLiteral("T%1").arg(nr, 7, 10, QLatin1Char('0'));
+            registerFile(nr, "TRANS", name);
+        }
+        file(dir.filePath("send/" + name + ".edi"), message, true);
+    }
+    QString col(const char* sql) { return db().scalar(QString::fromLatin1(sql))->toString(); }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    platform::ScriptedDialogs dialogs;
+};
+
+TEST_P(Trafu, NothingOpenShipsNothing)
+{
+    registerFile(1, "BEST", QStringLiteral("B0000001"));
+    services::Trafu_Click();
+    EXPECT_TRUE(QDir(dir.filePath("trx")).isEmpty());
+    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "0");
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+}
+
+TEST_P(Trafu, OpenFileIsCopiedOverTheOldOneAndOnlyItsRowIsMarked)
+{
+    writeMessage("MSG1\r\n");
+    registerFile(5, "BEST", QStringLiteral("B0000005"));
+    file(dir.filePath("trx/T0000001.edi"), "old content that is longer\r\n");
+    services::Trafu_Click();
+    EXPECT_EQ(read(dir.filePath("trx/T0000001.edi")), QByteArray("MSG1\r\n"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("send/T0000001.edi")));
+    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "1");
+    EXPECT_EQ(col("select wanngesend from edidatei where nr = 1"), "2026121609:05:07");
+    EXPECT_EQ(col("select gesendet from edidatei where art = 'BEST'"), "0");  // the order file stays open
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    // The next message starts a new file.
+    writeMessage("MSG2\r\n");
+    EXPECT_EQ(col("select datei from edidatei where gesendet = 0 and art = 'TRANS'"), "T0000002");
+}
+
+TEST_P(Trafu, AMessageWrittenWhileShippingGoesIntoANewFile)
+{
+    writeMessage("MSG1\r\n");
+    trafu::setBeforeCopyHookForTest([this] { writeMessage("MSG2\r\n"); });
+    services::Trafu_Click();
+    EXPECT_EQ(read(dir.filePath("trx/T0000001.edi")), QByteArray("MSG1\r\n"));
+    EXPECT_EQ(col("select datei from edidatei where art = 'TRANS' and gesendet = 0"), "T0000002");
+    trafu::setBeforeCopyHookForTest({});
+    services::Trafu_Click();
+    EXPECT_EQ(read(dir.filePath("trx/T0000002.edi")), QByteArray("MSG2\r\n"));
+}
+
+TEST_P(Trafu, AFailedCopyLeavesTheRowOpen)
+{
+    registerFile(1, "TRANS", QStringLiteral("T0000001"));  // its file is missing
+    ErrDesk::instance().scriptChoices({2});
+    services::Trafu_Click();
+    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "0");
+    EXPECT_TRUE(db().scalar(QStringLiteral("select wanngesend from edidatei where nr = 1"))->isNull());
+    file(dir.filePath("send/T0000001.edi"), "LATE\r\n");
+    services::Trafu_Click();
+    EXPECT_EQ(read(dir.filePath("trx/T0000001.edi")), QByteArray("LATE\r\n"));
+    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "1");
+}
+
+TEST_P(Trafu, ARowNamingAnotherFolderIsRefused)
+{
+    registerFile(1, "TRANS", QStringLiteral("..\\..\\x"));
+    ErrDesk::instance().scriptChoices({2});
+    services::Trafu_Click();
+    EXPECT_EQ(col("select gesendet from edidatei where nr = 1"), "0");
+    EXPECT_TRUE(QDir(dir.filePath("trx")).isEmpty());
+}
+
+}  // namespace
+
+HEMORA_DB_TEST_SUITE(Trafu);
