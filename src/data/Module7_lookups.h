@@ -121,3 +121,20 @@ void get_new_lfdnr(QString& nr, Database& db1);
 void Get_LIEFERSCHEIN_Nr_Neu(QString& s_LSNR, Database& db1);
 
 }  // namespace Module7
+
+namespace Module7 {
+
+// ---- crossmatch remarks and services
+void get_krtest_eblut(const QString& bart, short& krtest, short& eblut, Database& db1);
+// Remark lines of a crossmatch finding into positions 1..iz (at most 10) of bTest; a date
+// "dd.mm.yyyy" in sAnaDatum comes back as "yyyy.mm.dd".
+void GetKTBefAnmBTest(const QString& sPNR, const QString& sAUFNAHME, const QString& sknr, const QString& sBART,
+                      QString& sAnaDatum, QStringList& bTest, short& iz, Database& db1);
+QString GetKTBefAnm(const QString& sPNR, const QString& sAUFNAHME, const QString& sknr, const QString& sBART,
+                    QString& sAnaDatum, Database& db1);
+// Not instrumented: a database error reaches the caller.
+QString GetRefNr4Leistung(const QString& kurzbez, Database& db1);
+QString GetIntPaEnd4Patend(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& indikation,
+                           Database& db1);
+
+}  // namespace Module7
