@@ -3,7 +3,9 @@
 #include "core/HemoraApplication.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
+#include "core/StartupScreens.h"
 #include "core/frmLogon.h"
+#include "core/mod_tools.h"
 
 #include <QTimer>
 #include <QtGlobal>
@@ -28,6 +30,11 @@ int main(int argc, char** argv)
 
     hemora::MDIForm1 mainWindow;
     hemora::menus::build(mainWindow);
+    hemora::registerStartupScreens();
+    // The log-on runs the daily-run check when the daily run is due.
+    hemora::frmLogon::setDailyRunCheck([](hemora::db::Database& db, bool lindgau) {
+        return lindgau ? mod_tools::bCheckDaylyRun4Today(db) : mod_tools::bCheckDaylyRun4Today2(db);
+    });
     mainWindow.show();
     // The log-on window is the main window's first child; its loading is the program's start-up.
     QTimer::singleShot(0, &mainWindow, [&mainWindow] { hemora::frmLogon::Load(mainWindow); });

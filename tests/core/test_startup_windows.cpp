@@ -7,6 +7,8 @@
 #include "core/MainMenu.h"
 #include "core/Settings.h"
 #include "core/SettingsLoad.h"
+#include "core/ScreenRegistry.h"
+#include "core/StartupScreens.h"
 #include "core/StartupTables.h"
 #include "core/frm_Short_Login.h"
 #include "core/frmPasswd.h"
@@ -284,3 +286,17 @@ TEST_P(Windows, PrinterRolesForThisSession)
 }
 
 HEMORA_DB_TEST_SUITE(Windows);
+
+TEST(StartupScreens, MenuCommandsFindTheWindows)
+{
+    MDIForm1 main;
+    menus::build(main);
+    registerStartupScreens();
+    registerStartupScreens();  // a second call changes nothing
+    for (const char* name : {"frmPasswd", "frmsyspara", "frmdrucker2"}) {
+        QWidget* w = screens::load(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(name));
+    }
+    screens::resetRegistry();
+}
