@@ -5,6 +5,9 @@
 //     struct MyTest : hemora::test::DbTest {};
 //     TEST_P(MyTest, Something) { db().execute(...); }
 //     HEMORA_DB_TEST_SUITE(MyTest);
+//
+// A derived SetUp calls DbTest::SetUp() first and returns when the engine is skipped:
+//     void SetUp() override { DbTest::SetUp(); if (IsSkipped()) return; ... }
 #pragma once
 #include "core/Db.h"
 #include "core/Schema.h"
