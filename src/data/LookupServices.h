@@ -1,6 +1,6 @@
-// Services of later subsystems that the summaries and checks call (archive, findings reports,
-// blood-group details, hospital interfaces, analysers, SAP, report engine). The program wires
-// them at start-up; calling one that is not wired raises error 51.
+// Services of other subsystems that the summaries and checks call (archive, findings reports,
+// blood-group details, hospital interfaces, analysers, SAP, report engine, status updates). The
+// program wires them at start-up; calling one that is not wired raises error 51.
 #pragma once
 #include "core/Db.h"
 #include "core/HemoraError.h"
@@ -49,6 +49,17 @@ struct LookupServices {
     std::function<void(short i, short start, Db&)> bgr_anforderung_druck;
     // Ortho analyser.
     std::function<short(std::vector<OrthoPatient>&, std::vector<OrthoTest>&, Db&)> Ortho_Export;
+    // Status transitions and update routines (DB_UPDATE, Module9 of the status subsystem).
+    std::function<void(const QString& pnr, const QString& aufnahme, Db&)> UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME;
+    std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Db&)>
+        delete_blutaust;
+    std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Db&)>
+        delete_konszu_select;
+    std::function<void(short krest, short kanz, const QString& pnr, const QString& aufnahme, Db&)> edit_patkr_a;
+    std::function<void(short druck, const QString& stat, const QString& knr, const QString& bart, const QString& pnr,
+                       const QString& aufnahme, Db&)>
+        update_blutban1;
+    std::function<void(const QString& knr, const QString& bart, Db&)> Update_Blutban1_reset_PNR_AUFNAHME_STATUS;
     // SAP ward requests.
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr, Db&)>
         StornoSingle2SAPKONSBE;

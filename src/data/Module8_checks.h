@@ -82,3 +82,12 @@ bool CheckBARTisAutho(const QString& sBART);
 bool CheckBARTisAktiv(const QString& sBART);
 
 }  // namespace Module8
+
+namespace Module8 {
+
+// ---- withdrawal of a blood-group result
+// Deactivates the admission's blood-group request, writes a fresh one and queues the
+// determination again (by settings: master blood group cleared, screening requested again).
+void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, hemora::db::Database& db1);
+
+}  // namespace Module8

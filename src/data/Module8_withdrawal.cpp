@@ -1,0 +1,120 @@
+// Withdrawal of an implausible blood-group result: the determination starts again.
+#include "data/LookupServices.h"
+#include "data/LookupSettings.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/mod_hemorauh.h"
+#include "core/mod_tools.h"
+#include "platform/Platform.h"
+
+using namespace hemora;
+using lookups::rtrim;
+
+namespace {
+
+bool anyActive(db::Database& db, const char* table, const QString& pnr, const QString* aufnahme = nullptr)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE pnr = ? AND aktiv = -1").arg(QLatin1String(table));
+    db::Params params{pnr};
+    if (aufnahme) {
+        sql += QStringLiteral(" AND aufnahme = ?");
+        params << *aufnahme;
+    }
+    const auto n = db.scalar(sql, params);
+    return n && n->toLongLong() > 0;
+}
+
+}  // namespace
+
+namespace Module8 {
+
+void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database& db1)
+{
+    Proc p("[Module8] Sub reset_codeandbgr(Pnr As String, AUFNAHME As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
+    LookupServices& svc = lookupServices();
+    const bool first = AUFNAHME == QLatin1String("0001");
+    const QString screeningKey = rtrim(Pnr) + rtrim(AUFNAHME);
+    p(1, [&] {
+        Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                           db1, {Pnr, AUFNAHME});
+    });
+    p(2, [&] { Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1); });
+    if (first && lookups::num("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
+        p(3, [&] { service(svc.Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(Pnr, "", "", "", db1); });
+        p(4, [&] {
+            short pending = 0;
+            Module7::get_ak_scre_anf(Pnr, AUFNAHME, pending, db1);
+            if (pending != 0 || !anyActive(db1, "AK_SCREE", Pnr, &AUFNAHME)) return;
+            mod_hemorauh::DuplicateDBRowWanneinLeer(QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, true, QStringLiteral("ERG"),
+                                                    QString(), QStringLiteral("INTAKS"),
+                                                    screeningKey + mod_tools::CreateWannein(), QString(), QString(),
+                                                    QString(), QString(), QString(), QString(), db1);
+        });
+        p(5, [&] {
+            if (anyActive(db1, "konszu", rtrim(Pnr)) || anyActive(db1, "blutban1", rtrim(Pnr)))
+                platform::MsgBox(QStringLiteral("Achtung für den Patient(in) wurden bereits Konserven zugewiesen, reserviert "
+                                                "oder ausgegeben !!!!!"),
+                                 platform::vbOKOnly | platform::vbCritical);
+        });
+    }
+    if (!first && lookups::num("BGRCHECK_NOTOK_AKS_NICHT_SPEICHERN") == 1) {
+        p(6, [&] {
+            short pending = 0;
+            Module7::get_ak_scre_anf(Pnr, AUFNAHME, pending, db1);
+            if (pending != 0 || !anyActive(db1, "AK_SCREE", Pnr, &AUFNAHME)) return;
+            const QString stamp = mod_tools::CreateWannein();
+            mod_hemorauh::DuplicateDBRow(QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, true, QStringLiteral("ERG"), QString(),
+                                         QStringLiteral("INTAKS"), screeningKey + stamp, QStringLiteral("WANNEIN"), stamp,
+                                         QString(), QString(), QString(), QString(), db1);
+        });
+    }
+    QString name, vorname, gebdat, sex, svnr, dvnr1, kisnr;
+    bool queue = false;
+    p(7, [&] {
+        const db::Recordset master = db1.query(
+            QStringLiteral("SELECT name, vorname, gebdat, geschlecht, svnr, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+            {Pnr});
+        if (master.isEOF()) return;
+        name = master.text(QStringLiteral("name")).trimmed();
+        vorname = master.text(QStringLiteral("vorname")).trimmed();
+        gebdat = master.text(QStringLiteral("gebdat")).trimmed();
+        sex = master.text(QStringLiteral("geschlecht")).trimmed();
+        svnr = master.text(QStringLiteral("svnr")).trimmed();
+        dvnr1 = master.text(QStringLiteral("dvnr1")).trimmed();
+        const db::Recordset admission = db1.query(
+            QStringLiteral("SELECT kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME});
+        if (admission.isEOF() || lookups::num("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG") != 1) return;
+        kisnr = admission.text(QStringLiteral("kisnr")).trimmed();
+        queue = true;
+    });
+    if (!queue) return;
+    if (lookups::num("WRITEARBLISTE4RESETBGR") == 0) {
+        short series = 0;
+        p(8, [&] {
+            QString counter;
+            service(svc.bgr_startserie, "bgr_startserie")(counter, db1);
+            series = short(lookups::leadingNumber(counter) + 1);
+        });
+        short entry = series;
+        p(9, [&] {
+            Module5::write_to_patein(Pnr, AUFNAHME, name, vorname, gebdat, QString(), sex, svnr, kisnr, dvnr1, entry, db1);
+        });
+        p(10, [&] {
+            QString s = QString::number(series);
+            service(svc.bgr_arbeitsliste, "bgr_arbeitsliste")(0, s, db1);
+        });
+        p(11, [&] { service(svc.arbpl_count, "arbpl_count")(entry, 1, db1); });
+    } else {
+        p(12, [&] {
+            service(svc.UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME, "UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME")(Pnr, AUFNAHME, db1);
+        });
+        p(13, [&] { service(svc.bgr_anforderung_druck, "bgr_anforderung_druck")(0, 0, db1); });
+    }
+}
+
+}  // namespace Module8

@@ -1,0 +1,118 @@
+#include "LookupFixture.h"
+
+#include "data/LookupServices.h"
+#include "data/Module8_checks.h"
+
+using namespace hemora;
+
+namespace {
+
+struct Withdrawal : test::LookupTest {
+    QStringList calls;
+    QString counter = QStringLiteral("4");
+    void SetUp() override
+    {
+        test::LookupTest::SetUp();
+        if (IsSkipped()) return;
+        LookupServices& s = lookupServices();
+        s.Patientenstamm_Aendern4BGR = [this](const QString& pnr, const QString& b, const QString& r, const QString& k,
+                                              db::Database&) { calls << QStringLiteral("stamm %1 [%2%3%4]").arg(pnr, b, r, k); };
+        s.bgr_startserie = [this](QString& serie, db::Database&) { serie = counter; };
+        s.bgr_arbeitsliste = [this](short n, QString& serie, db::Database&) {
+            calls << QStringLiteral("arbeitsliste %1 %2").arg(n).arg(serie);
+        };
+        s.arbpl_count = [this](short start, short n, db::Database&) { calls << QStringLiteral("count %1 %2").arg(start).arg(n); };
+        s.UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME = [this](const QString& pnr, const QString& a, db::Database&) {
+            calls << QStringLiteral("druck0 %1 %2").arg(pnr, a);
+        };
+        s.bgr_anforderung_druck = [this](short i, short start, db::Database&) {
+            calls << QStringLiteral("anforderung_druck %1 %2").arg(i).arg(start);
+        };
+        row("patstamm", {"pnr", "aktiv", "name", "vorname", "gebdat", "geschlecht", "bgr"},
+            {"P1", -1, " MEIER ", "ANNA", "1960.02.01", "W", "A +"});
+        row("patdat", {"pnr", "aufnahme", "aktiv", "kisnr"}, {"P1", "0001", -1, "AZ1"});
+        row("patdat", {"pnr", "aufnahme", "aktiv", "kisnr"}, {"P1", "0002", -1, "AZ2"});
+        for (const char* a : {"0001", "0002"})
+            row("patbgr_a", {"pnr", "aufnahme", "code1", "bgr", "aktiv"}, {"P1", a, 12, "A +", -1});
+    }
+    void TearDown() override
+    {
+        lookupServices() = LookupServices();
+        test::LookupTest::TearDown();
+    }
+    int count(const QString& sql, const db::Params& params = {}) { return db().scalar(sql, params)->toInt(); }
+};
+
+TEST_P(Withdrawal, FurtherAdmissionIsQueuedAgainOnTheWorkList)
+{
+    Module8::reset_codeandbgr("P1", "0002", db());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = '0002' AND aktiv = 0 AND code1 = 12")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = '0002' AND aktiv = -1 AND code1 = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = '0001' AND aktiv = -1")), 1);
+    const db::Recordset entry = db().query(QStringLiteral("SELECT Name, MAC, lfdnr FROM patein WHERE pnr = 'P1'"));
+    ASSERT_EQ(entry.RecordCount(), 1);
+    EXPECT_EQ(entry.text("Name"), QStringLiteral("MEIER"));
+    EXPECT_EQ(entry.text("MAC"), QStringLiteral("AZ2"));
+    const int number = entry.field("lfdnr").toInt();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("arbeitsliste 0 5"), QStringLiteral("count %1 1").arg(number)}));
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(Withdrawal, FirstAdmissionClearsTheMasterBloodGroupAndWarnsOnce)
+{
+    lookups::set(QStringLiteral("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR"), 1);
+    row("konszu", {"pnr", "aufnahme", "bart", "knr", "stat", "aktiv"}, {"P1", "0002", "EK", "1", "RES", -1});
+    row("blutban1", {"KNR", "bart", "Pnr", "stat", "AKTIV"}, {"1", "EK", "P1", "RES", -1});
+    row("AK_SCREE", {"INTAks", "pnr", "aufnahme", "erg", "wannein", "aktiv"}, {"K0", "P1", "0001", "negativ", "2026.03.0108:00:00", -1});
+    counter.clear();
+    Module8::reset_codeandbgr("P1", "0001", db());
+    ASSERT_GE(calls.size(), 1);
+    EXPECT_EQ(calls.first(), QStringLiteral("stamm P1 []"));
+    EXPECT_EQ(calls[1], QStringLiteral("arbeitsliste 0 1"));  // an empty counter gives series 1
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().first().prompt,
+              QStringLiteral("Achtung für den Patient(in) wurden bereits Konserven zugewiesen, reserviert oder ausgegeben !!!!!"));
+    const db::Recordset scr = db().query(QStringLiteral("SELECT erg, wannein FROM AK_SCREE WHERE aktiv = -1"));
+    ASSERT_EQ(scr.RecordCount(), 1);
+    EXPECT_TRUE(scr.text("erg").trimmed().isEmpty());
+    EXPECT_TRUE(scr.text("wannein").trimmed().isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(Withdrawal, PendingScreeningIsLeftAlone)
+{
+    lookups::set(QStringLiteral("BGRCHECK_NOTOK_AKS_NICHT_SPEICHERN"), 1);
+    row("AK_SCREE", {"INTAks", "pnr", "aufnahme", "aktiv"}, {"K0", "P1", "0002", -1});
+    Module8::reset_codeandbgr("P1", "0002", db());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AK_SCREE")), 1);
+
+    db().execute(QStringLiteral("UPDATE AK_SCREE SET erg = 'positiv'"));
+    Module8::reset_codeandbgr("P1", "0002", db());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AK_SCREE")), 2);
+    const db::Recordset scr = db().query(QStringLiteral("SELECT erg, wannein FROM AK_SCREE WHERE aktiv = -1"));
+    ASSERT_EQ(scr.RecordCount(), 1);
+    EXPECT_TRUE(scr.text("erg").trimmed().isEmpty());
+    EXPECT_EQ(scr.text("wannein").size(), 18);
+}
+
+TEST_P(Withdrawal, NoQueueWithoutAdmissionOrWhenSwitchedOff)
+{
+    Module8::reset_codeandbgr("P1", "0003", db());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = '0003' AND aktiv = -1")), 1);
+    lookups::set(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
+    Module8::reset_codeandbgr("P1", "0002", db());
+    EXPECT_TRUE(calls.isEmpty());
+
+    lookups::set(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 1);
+    lookups::set(QStringLiteral("WRITEARBLISTE4RESETBGR"), 1);
+    Module8::reset_codeandbgr("P1", "0002", db());
+    EXPECT_EQ(calls, (QStringList{"druck0 P1 0002", "anforderung_druck 0 0"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patein")), 0);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+HEMORA_DB_TEST_SUITE(Withdrawal);
+
+}  // namespace
