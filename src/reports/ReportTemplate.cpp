@@ -175,8 +175,12 @@ Template parseTemplate(const QByteArray& xml, const QString& path)
         QSizeF size = namedPage(page.attribute(QStringLiteral("size")), path);
         if (page.hasAttribute(QStringLiteral("width")) || page.hasAttribute(QStringLiteral("height")))
             size = QSizeF(num(page, "width", size.width(), path), num(page, "height", size.height(), path));
-        const bool landscape = page.attribute(QStringLiteral("orientation")).toLower() == QLatin1String("landscape");
-        if (landscape != (size.width() > size.height())) size.transpose();
+        // An orientation turns the paper; without one, width and height stand as written.
+        const QString orientation = page.attribute(QStringLiteral("orientation")).trimmed().toLower();
+        if (!orientation.isEmpty()) {
+            const bool landscape = orientation == QLatin1String("landscape");
+            if (landscape != (size.width() > size.height())) size.transpose();
+        }
         if (size.width() <= 0 || size.height() <= 0) bad(path, QStringLiteral("Seitengröße"));
         t.pageSize = size;
         t.margins = QMarginsF(num(page, "left", 15, path), num(page, "top", 15, path),

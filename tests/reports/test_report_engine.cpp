@@ -182,6 +182,7 @@ TEST_F(Templates, LabelStockWithCode39AndOneRecordWithoutQuery)
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
     r->Export(FormatPdf, pdf);
     EXPECT_EQ(test::pdfPages(pdf), 1);
+    EXPECT_EQ(r->design().pageSize, QSizeF(100, 50));  // a label stock keeps its width and height
     EXPECT_EQ(r->render().pages.at(0).ops.at(0).barcode, QStringLiteral("AB12345"));
     r->setFormula(QStringLiteral("KNRBAR"), QStringLiteral("*ab*"));
     EXPECT_THROW(r->render(), HemoraError);  // lower case is no Code 39 character
