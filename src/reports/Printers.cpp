@@ -1,8 +1,11 @@
 #include "reports/Printers.h"
 
 #include "core/HemoraError.h"
+#include "core/Hooks.h"
+#include "platform/Platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinter>
@@ -29,7 +32,19 @@ public:
     {
         QPrinterInfo info = QPrinterInfo::printerInfo(name);
         if (info.isNull()) info = QPrinterInfo::defaultPrinter();
-        if (info.isNull()) throw HemoraError(kPrinterError, QStringLiteral("Druckerfehler: kein Drucker installiert"));
+        if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty()) info = QPrinterInfo::availablePrinters().first();
+        if (info.isNull()) {
+            // A workstation without any printer keeps the job as a PDF in its folder
+            // "Druckausgabe", so nothing printed is lost.
+            const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
+            if (!QDir().mkpath(folder)) throw HemoraError(kPrinterError, QStringLiteral("Druckerfehler: kein Drucker installiert"));
+            const QString base = QDir(folder).filePath(hooks::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
+                                                       QFileInfo(report.design().path).completeBaseName());
+            QString file = base + QStringLiteral(".pdf");
+            for (int n = 2; QFile::exists(file); ++n) file = base + QStringLiteral("_%1.pdf").arg(n);
+            report.Export(FormatPdf, file);
+            return;
+        }
         QPrinter printer(info, QPrinter::HighResolution);
         printer.setDocName(QFileInfo(report.design().path).fileName());
         printer.setCopyCount(std::max(1, copies));

@@ -33,7 +33,8 @@ public:
     virtual ~PrinterSystem() = default;
     virtual QList<InstalledPrinter> printers() = 0;
     // Prints `copies` copies of the report on the named printer (the default printer when the name
-    // is empty or not installed); raises HemoraError when nothing can print.
+    // is empty or not installed). The system's printers: on a workstation without any printer the
+    // job is kept as a PDF file in the folder "Druckausgabe" of the workstation folder.
     virtual void print(Report& report, const QString& printer, int paperSource, int copies) = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -168,6 +169,27 @@ TEST_F(Variants, ReceiptLabelWithoutReportCopyWritesItsPrintFileInTheProgramFold
     ASSERT_EQ(platform::shellCalls().size(), 1);
     EXPECT_EQ(platform::shellCalls()[0].arguments.last(), file);
     QFile::remove(file);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has printers";
+    setPrinterSystem(nullptr);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(QStringLiteral("Liste.rpt")), "<report><detail height='5'><text>Zeile eins</text></detail></report>");
+    ReportPtr r = Application().OpenReport(dir.filePath(QStringLiteral("Liste.rpt")));
+    hooks::setClockForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
+    printerSystem().print(*r, QStringLiteral("gibt es nicht"), 0, 1);
+    printerSystem().print(*r, QString(), 0, 1);
+    hooks::setClockForTest({});
+    const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
+    EXPECT_TRUE(test::pdfText(folder + QStringLiteral("/20210102030405_Liste.pdf")).contains(QStringLiteral("Zeile eins")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
+    QDir(folder).removeRecursively();
 }
 
 }  // namespace
