@@ -130,6 +130,7 @@ TEST_P(ReportOut, PrinterLookupPrefersTheWorkstationRow)
         {"blank workstation printer falls to general", {{QStringLiteral("PC07"), QStringLiteral("   ")}, {QString(), QStringLiteral("G")}}, QStringLiteral("G")},
         {"case and trailing blanks of the workstation", {{QStringLiteral("pc07   "), QStringLiteral("W2  ")}}, QStringLiteral("W2")},
         {"no row", {}, QStringLiteral("-")},
+        {"several general rows: the last in workstation order", {{QStringLiteral("-"), QStringLiteral("G2")}, {QString(""), QStringLiteral("G3")}, {QVariant(), QStringLiteral("G1")}}, QStringLiteral("G2")},
     };
     ApplicationPtr app = std::make_shared<Application>();
     ReportPtr r = app->OpenReport(gReportPath + QStringLiteral("freigabekonserven.rpt"));
