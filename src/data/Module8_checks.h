@@ -5,6 +5,7 @@
 #include "core/Db.h"
 
 #include <QString>
+#include <functional>
 
 namespace hemora {
 // -1 while the current patient counts as a child, else 0 (set by kind_check).
@@ -89,5 +90,22 @@ namespace Module8 {
 // Deactivates the admission's blood-group request, writes a fresh one and queues the
 // determination again (by settings: master blood group cleared, screening requested again).
 void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, hemora::db::Database& db1);
+
+}  // namespace Module8
+
+class QObject;
+
+namespace Module8 {
+
+// ---- blood-group plausibility
+// Decides whether a blood-group reading may stand against the master data (first reading,
+// codecount 0) or the first reading (second reading, codecount 1); records an agreeing first
+// reading, and on a disagreement warns, logs to BLUTGRUPPE.LOG and withdraws the admission's result.
+void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr0, short code, short codecount,
+                  const QString& AUFNAHME, const QString& Pnr, short& OK, const QString& efAnmerkung, QObject* stammform,
+                  hemora::db::Database& db1, QString& eoz, const QString& sDWLang, const QString& sDWLangStamm,
+                  short iRhPosNeg, short iRhPosNegstamm);
+// Tests: the one-second pause after a master version is written.
+void setBgrPruefungPauseForTest(std::function<void()> pause);
 
 }  // namespace Module8

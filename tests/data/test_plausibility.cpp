@@ -1,0 +1,256 @@
+#include "LookupFixture.h"
+
+#include "core/Globals.h"
+#include "data/LookupServices.h"
+#include "data/Module8_checks.h"
+
+#include <QFile>
+
+using namespace hemora;
+
+namespace {
+
+struct Plausibility : test::LookupTest {
+    QStringList calls;
+    QString flags;  // flags of the last Ortho test record, "1" for set
+    void SetUp() override
+    {
+        test::LookupTest::SetUp();
+        if (IsSkipped()) return;
+        Module8::setBgrPruefungPauseForTest([this] { calls << QStringLiteral("pause"); });
+        LookupServices& s = lookupServices();
+        s.bgr_erstergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, short akut, db::Database&) {
+            calls << QStringLiteral("erst %1 %2 %3 %4").arg(pnr, a, bgr).arg(akut);
+        };
+        s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&) {
+            calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr);
+        };
+        s.SetVidierung4Tabelle = [this](const QString& t, const QString&, const QString&, db::Database&) {
+            calls << QStringLiteral("vid ") + t;
+        };
+        s.WriteErgDWLang4BGR = [this](const QString&, const QString&, const QString& dw, db::Database&) {
+            calls << QStringLiteral("dw ") + dw;
+        };
+        s.WriteRhPosNeg = [this](const QString&, const QString&, short v, bool first, db::Database&) {
+            calls << QStringLiteral("rhposneg %1 %2").arg(v).arg(first);
+        };
+        s.Ortho_Export = [this](std::vector<OrthoPatient>& p, std::vector<OrthoTest>& t, db::Database&) -> short {
+            calls << QStringLiteral("ortho %1 %2").arg(p.at(0).pnr, p.at(0).aufnahme);
+            flags.clear();
+            for (short f : t.at(0).flags) flags += f == -1 ? QLatin1Char('1') : QLatin1Char('0');
+            return 0;
+        };
+        QFile::remove(logPath());
+        row("patbgr_a", {"pnr", "aufnahme", "code1", "aktiv"}, {"P1", "0002", 0, -1});
+        row("patbgr_a", {"pnr", "aufnahme", "code1", "aktiv"}, {"P1", "0001", 0, -1});
+        gUserCode = QStringLiteral("17");
+    }
+    void TearDown() override
+    {
+        Module8::setBgrPruefungPauseForTest(nullptr);
+        lookupServices() = LookupServices();
+        gUserCode.clear();
+        test::LookupTest::TearDown();
+    }
+    static QString logPath() { return platform::ProgramFile(QStringLiteral("BLUTGRUPPE.LOG")); }
+    static QByteArray log()
+    {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    struct Result {
+        short ok;
+        QString eoz;
+        QString master;
+    };
+    Result check(const char* reading, const char* master, short codecount, const char* aufnahme = "0002",
+                 const char* first = "", const char* remark = "", const char* dw = "", const char* dwStamm = "")
+    {
+        QString m = QString::fromUtf8(master);
+        QString eoz = QStringLiteral("caller");
+        short ok = 9;
+        Module8::bgr_pruefung(QString::fromUtf8(reading), m, QString::fromUtf8(first), 0, codecount,
+                              QString::fromUtf8(aufnahme), "P1", ok, QString::fromUtf8(remark), nullptr, db(), eoz,
+                              QString::fromUtf8(dw), QString::fromUtf8(dwStamm), 0, 0);
+        return {ok, eoz, m};
+    }
+    bool withdrawn(const char* aufnahme = "0002")
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = ? AND aktiv = 0"),
+                           {QString::fromUtf8(aufnahme)})
+                   ->toInt() > 0;
+    }
+};
+
+TEST_P(Plausibility, FirstReadingAgainstTheMaster)
+{
+    Result r = check("A +ccddee-", "A +CcD.ee+", 0, "0002", "", "Bemerkung zur Bestimmung");
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_EQ(r.eoz, QStringLiteral("BGR1"));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A +ccddee- 0")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dat_An WHERE Anm1 = 'Bemerkung zur Bestimmung'"))->toInt(), 1);
+    EXPECT_FALSE(withdrawn());
+    EXPECT_TRUE(log().isEmpty());
+
+    calls.clear();
+    lookups::set(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    r = check("A +", "A +CcD.ee+", 0);
+    EXPECT_EQ(calls, (QStringList{"erst P1 0002 A + 0", "zweit P1 0002 A +", "vid PATBGR_A"}));
+    calls.clear();
+    check("A +", "A +", 0, "0001");  // the first admission never counts twice
+    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0001 A + 0")});
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(Plausibility, MismatchWithTheMasterIsLoggedWarnedAndWithdrawn)
+{
+    lookups::setClockForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(9, 5, 7)); });
+    gAppWindowCount = 3;
+    const Result r = check("B +CcD.ee+", "A +CcD.ee+", 0);
+    gAppWindowCount = 0;
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(r.eoz, QStringLiteral("caller"));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(withdrawn());
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! ")});
+    EXPECT_EQ(log(), QByteArray("2026.03.31  9:05:07 17 3\r\n\r\nPATSTAMM-BGR -->   A +\r\nEINGABE-BGR --->   B +\r\n\r\n\r\n"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(Plausibility, ShorterReadingSetsTheCompareLength)
+{
+    lookups::set(QStringLiteral("BGR_TEST_TO_STAMM_LEN"), 6);
+    EXPECT_EQ(check("A +Cc", "A +CcD.ee+", 0).ok, 1);  // five characters compared
+    EXPECT_EQ(check("A +cc", "A +CcD.ee+", 0).ok, 0);
+    EXPECT_EQ(check("A +ccD.ee+", "A +CcD.ee+", 0).ok, 1);  // at least as long: three
+}
+
+TEST_P(Plausibility, WeakDAndRhCodeMismatchesWithdrawWithoutLog)
+{
+    lookups::set(QStringLiteral("DWLANG"), 1);
+    const Result r = check("A +", "A +", 0, "0002", "", "", "Typ 1", "");
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die Eingabe für DW-Lang stimmt nicht mit der im Patientenstamm überein! ")});
+    EXPECT_TRUE(withdrawn());
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_P(Plausibility, NotDeterminableMasterMayBeReplaced)
+{
+    row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "NBN"});
+    platform::script::answer(platform::vbNo);
+    platform::script::answer(platform::vbNo);
+    Result r = check("A +", "NBN", 0);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_EQ(r.master, QStringLiteral("NBN"));
+    ASSERT_EQ(platform::script::shown().size(), 3);
+    EXPECT_EQ(platform::script::shown()[0].prompt,
+              QStringLiteral("BGR Stammdaten ist NB, wollen sie den Wert mit der aktuellen BGR A  überschreiben ?"));
+    EXPECT_EQ(platform::script::shown()[1].prompt,
+              QStringLiteral("RH-Faktor Stammdaten ist N, wollen sie den Wert mit dem aktuellen RH-Faktor + überschreiben ?"));
+
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
+    r = check("A +", "NBN", 0);
+    EXPECT_EQ(r.master, QStringLiteral("A +"));
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_EQ(calls.count(QStringLiteral("pause")), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm"))->toInt(), 3);
+
+    platform::script::clearShown();
+    check("NB", "NB", 0, "0001");  // both not determinable: no question
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+}
+
+TEST_P(Plausibility, WithoutMasterComparison)
+{
+    lookups::set(QStringLiteral("BGR_TEST_TO_STAMM"), 0);
+    EXPECT_EQ(check("A +", "B +", 0).ok, 0);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(withdrawn());
+    EXPECT_EQ(check("A +", "", 0, "0001").ok, 1);  // first admission without master: recorded
+    lookups::set(QStringLiteral("BGR_TEST_TO_STAMM"), 1);
+    lookups::set(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    calls.clear();
+    EXPECT_EQ(check("A +", "", 0, "0002").ok, 1);  // further admission without master: first reading only
+    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A + 0")});
+}
+
+struct SecondCase {
+    const char* first;
+    const char* second;
+    int unequalLengths;
+    short ok;
+    const char* message;
+};
+
+TEST_P(Plausibility, SecondReadingAgainstTheFirst)
+{
+    const SecondCase cases[] = {
+        {"A +CcD.ee+", "A +CcD.ee+", 0, 1, ""},
+        {"A +", "A +", 0, 1, ""},
+        {"A +", "A +CcD.ee+", 0, 0, "Die Blutgruppe stimmt nicht mit der Ersteingabe überein!"},
+        {"A +CcD.ee+", "A +CcD.ee+ extra", 0, 1, ""},
+        {"A", "A +", 0, 0, "Die Länge der Blutgruppeingabe 1 oder 2 ist kleiner 3!"},
+        {"A +", "A +CcD.ee+", 1, 1, ""},
+        {"A +CcD.ee", "A +CcD.ee+", 1, 1, ""},
+        {"A +CcD.ee +", "A +CcD.ee+", 1, 0, "Die Rhesusformel und/oder Kell stimmt nicht mit der Ersteingabe überein!"},
+        {"A +CcD.ee-", "A +CcD.ee+", 1, 0, "Die Blutgruppe stimmt nicht mit der Ersteingabe überein!"},
+    };
+    for (const SecondCase& c : cases) {
+        platform::script::clearShown();
+        db().execute(QStringLiteral("UPDATE patbgr_a SET aktiv = -1"));
+        db().execute(QStringLiteral("DELETE FROM patbgr_a WHERE code1 IS NULL OR intpatbgr IS NOT NULL"));
+        lookups::set(QStringLiteral("BGR_1_UND_2_UNGLEICH_LANG"), c.unequalLengths);
+        const Result r = check(c.second, "", 1, "0002", c.first);
+        EXPECT_EQ(r.ok, c.ok) << c.first << " / " << c.second;
+        const QStringList prompts = platform::script::shownPrompts();
+        EXPECT_EQ(prompts.join(QLatin1Char('|')), QString::fromUtf8(c.message)) << c.first << " / " << c.second;
+        const bool lengthRefusal = QString::fromUtf8(c.message).startsWith(QStringLiteral("Die Länge"));
+        EXPECT_EQ(withdrawn(), c.ok == 0 && !lengthRefusal) << c.first << " / " << c.second;
+    }
+    EXPECT_TRUE(calls.isEmpty());  // a second reading records nothing itself
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(Plausibility, SecondReadingLogAndWeakDText)
+{
+    check("A +CcD.ee+", "", 1, "0002", "A +");
+    EXPECT_EQ(log().mid(log().indexOf("\r\n\r\n") + 4),
+              QByteArray("ERSTEINGABE-BGR   -->   A +       \r\nZWEITEINGABE-BGR --->   A +CcD.ee+\r\n"
+                         "AUFNAHME         --->   0002\r\n\r\n\r\n"));
+    lookups::set(QStringLiteral("DWLANG"), 1);
+    EXPECT_EQ(check("A +", "", 1, "0002", "A +", "", "Typ 2", "").ok, 1);  // none stored: not compared
+    EXPECT_EQ(check("A +", "", 1, "0002", "A +", "", "Typ 2", "Typ 1").ok, 0);
+}
+
+TEST_P(Plausibility, OrthoOrderAfterAMismatch)
+{
+    lookups::set(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+    row("patstamm", {"pnr", "aktiv", "gebdat", "bgr"}, {"P1", -1, "1960.02.01", "A +"});
+    check("B +", "A +", 0, "0002");
+    EXPECT_TRUE(calls.contains(QStringLiteral("ortho P1 0002")));
+    EXPECT_EQ(flags, QStringLiteral("1100000000"));
+    check("B +", "A +", 0, "0001");
+    EXPECT_EQ(flags, QStringLiteral("0101100000"));
+    lookups::set(QStringLiteral("ORTHO_BGRLANGWITHRHFO"), 1);
+    check("B +", "A +", 0, "0001");
+    EXPECT_EQ(flags, QStringLiteral("0101100100"));
+
+    db().execute(QStringLiteral("UPDATE patstamm SET gebdat = '2026.01.01'"));  // a child
+    check("B +", "A +", 0, "0002");
+    EXPECT_EQ(flags, QStringLiteral("0000000000"));
+    lookups::set(QStringLiteral("KIND_ORTHO"), 1);
+    check("B +", "A +", 0, "0001");
+    EXPECT_EQ(flags, QStringLiteral("1101000100"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+HEMORA_DB_TEST_SUITE(Plausibility);
+
+}  // namespace
