@@ -12,6 +12,11 @@ demo="${HEMORA_DEMO_DIR:-$build/demo}"
 "$root/scripts/build.sh" hemora hemora-setup
 
 mkdir -p "$demo/home" "$demo/dayly"
+# The daily job that the first log-on of a day starts: on the demo site it has nothing to do.
+if [[ ! -x "$demo/dayly/dayly.exe" ]]; then
+  printf '#!/bin/sh\n# The demo site'"'"'s daily job: nothing to do.\nexit 0\n' >"$demo/dayly/dayly.exe"
+  chmod +x "$demo/dayly/dayly.exe"
+fi
 db="$demo/hemora.db"
 if [[ ! -f "$db" ]]; then
   # Created under another name first, so an interrupted set-up leaves no half site behind.
