@@ -16,32 +16,10 @@ namespace Module5 {
 
 using hemora::db::Database;
 
-// Settings the writers read. The settings loader sets them at start-up over these built-in defaults.
-struct Settings {
-    int KREUZBLUT = 0;
-    int BEFUND_LINDGAU = 0;
-    int DETAIL_BEI_BLUTGRUPPE = 0;
-    int DIAMED_DATABASE_LOCAL = 0;
-    int PAT_LFD_TAGESUMMER_NUR_0001 = 0;
-    QString BGR_ARBPL_REP_3;
-    QString ORA_VERSION;
-    int MEHRFACHKREUZEN = 0;
-    int EB_PLASMATRENNUNG = 0;
-    int VERBUND_IN_ONE_DB = 0;
-    int KT_ALARM_NORMAL = 4;
-    int KONS_RETOUR_PRINT = 0;
-    int WANNAUS_BEI_KONSERVEN = 0;
-    int OEBIG = 0;
-    int KONSVERAB_NOTFALL = 0;
-    int BARTCODE4LIEFERUNG = 0;
-    int SAPMAT_GET_SAPMATNR = 0;
-    int EXTERNES_HAUS = 0;
-    int EXTERNES_HAUS_NAME_TABELLE = 0;
-    QString KONSBEGLEITSCHEIN_AZ_TAGESNUMMER = QStringLiteral("TAGESNUMMER");
-    // The workstation's local DiaMed work-list database file; empty: "DiaMed.mdb" in the workstation folder.
-    QString DIAMED_DATABASE_FILE;
-};
-Settings& settings();
+// The settings the writers read are the site settings (core/Settings.h). The workstation's local
+// DiaMed work-list database file is a setting of the workstation; empty means "DiaMed.mdb" in the
+// workstation folder.
+QString& diamedDatabaseFile();
 
 // Master data of a patient as the assignment writer needs it.
 struct PatstammInfo {

@@ -24,7 +24,7 @@ const QString& element(const QStringList& list, int i)
     return list[i];
 }
 
-QString flagColumn() { return settings().ORA_VERSION == QLatin1String("10+") ? QStringLiteral("new_ora10") : QStringLiteral("new"); }
+QString flagColumn() { return settingText("ORA_VERSION") == QLatin1String("10+") ? QStringLiteral("new_ora10") : QStringLiteral("new"); }
 
 // The completed 60-character key of a reading.
 QString completeKey(QString key)

@@ -1,5 +1,8 @@
 #include "data/Module5_Frame.h"
 
+#include "core/Settings.h"
+#include "data/Module6_summaries.h"
+#include "data/Module7_lookups.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -16,66 +19,36 @@ namespace {
 std::function<QDateTime()> testClock;
 std::function<double()> testRandom;
 
-// Small versions of the neighbours' lookups, as their services describe them.
+// The neighbours' lookups; the admission key and the service booking have no owner here yet.
 Services defaultServices()
 {
     Services s;
-    s.get_patstamm_info = [](const QString& Pnr, PatstammInfo& info, Database& db1, short& erfolglos) {
-        erfolglos = 0;
-        info = PatstammInfo{};
-        info.vorname = QStringLiteral("UBK");
-        auto rs = db1.query(QStringLiteral("SELECT intpst, svnr, dvnr1, name, vorname, bgr, gebdat, geschlecht, gdat "
-                                           "FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                            {Pnr});
-        if (rs.isEOF()) {
-            erfolglos = 1;
-            return;
-        }
-        auto take = [&](const char* col, QString& out) {
-            if (!rs.isNull(QString::fromLatin1(col))) out = rs.text(QString::fromLatin1(col));
-        };
-        take("intpst", info.intpst);
-        take("svnr", info.SVNR);
-        take("dvnr1", info.dvnr1);
-        take("name", info.Name);
-        take("vorname", info.vorname);
-        take("bgr", info.patbgr);
-        take("gebdat", info.gebdat_gebdat);
-        take("geschlecht", info.GESCHLECHT);
-        take("gdat", info.gebdat_gdat);
+    s.get_patstamm_info = [](const QString& Pnr, PatstammInfo& i, Database& db1, short& erfolglos) {
+        Module7::get_patstamm_info(Pnr, i.Name, i.vorname, i.gebdat_gdat, i.gebdat_gebdat, i.GESCHLECHT, i.patbgr, i.SVNR,
+                                   i.dvnr1, i.intpst, db1, erfolglos);
     };
-    s.get_station = [](const QString& Pnr, const QString&, Database& db1) {
-        auto rs = db1.query(QStringLiteral("SELECT aufnahme, stat FROM pat_stat WHERE pnr = ? AND aktiv = -1"), {Pnr});
-        QString station;
-        long best = 0;
-        for (; !rs.isEOF(); rs.MoveNext()) {
-            const long n = rs.text(QStringLiteral("aufnahme")).trimmed().toLong();
-            if (n >= 1 && n >= best) {
-                best = n;
-                station = rs.text(QStringLiteral("stat"));
-            }
-        }
+    s.get_station = [](const QString& Pnr, const QString& AUFNAHME, Database& db1) {
+        QString auf = AUFNAHME, station;
+        Module7::get_station(Pnr, auf, station, db1);
         return station;
     };
     s.get_station_extern = [](const QString& station, Database& db1) {
-        if (settings().EXTERNES_HAUS != 1 || settings().EXTERNES_HAUS_NAME_TABELLE != 1) return QString();
-        auto rs = db1.query(QStringLiteral("SELECT ext_kurz FROM konten WHERE stat = ? AND aktiv = -1"), {station});
-        if (rs.isEOF() || rs.isNull(QStringLiteral("ext_kurz"))) return QString();
-        return rs.text(QStringLiteral("ext_kurz")).trimmed();
+        QString ext;
+        Module7::get_station_extern(station, ext, db1);
+        return ext;
     };
     s.get_patdat_tagesnummer = [](const QString& Pnr, const QString& AUFNAHME, Database& db1) {
-        auto rs = db1.query(QStringLiteral("SELECT tagesnumm, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                            {Pnr, AUFNAHME});
-        if (rs.isEOF()) return QString();
-        const QString kind = settings().KONSBEGLEITSCHEIN_AZ_TAGESNUMMER;
-        if (kind == QLatin1String("TAGESNUMMER")) return rs.text(QStringLiteral("tagesnumm"));
-        if (kind == QLatin1String("AZ")) return rs.text(QStringLiteral("kisnr"));
-        return QString();
+        QString day;
+        Module7::get_patdat_tagesnummer(Pnr, AUFNAHME, day, db1);
+        return day;
     };
     s.GET_TITEL = [](const QString& intpst, Database& db1) {
-        auto rs = db1.query(QStringLiteral("SELECT titel FROM titel WHERE intpst = ?"), {intpst});
-        if (rs.isEOF() || rs.text(QStringLiteral("titel")).trimmed().isEmpty()) return QString();
-        return rs.text(QStringLiteral("titel")).trimmed();
+        QString titel;
+        Module7::GET_TITEL(intpst, titel, db1);
+        return titel;
+    };
+    s.get_ak_befund = [](QString& summary, short& found, const QString& Pnr, short screening, Database& db1) {
+        Module6::get_ak_befund(summary, found, Pnr, screening, db1);
     };
     s.get_intpd = [](const QString& Pnr, const QString& AUFNAHME, Database& db1) {
         auto rs = db1.query(QStringLiteral("SELECT intpd FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
@@ -85,35 +58,14 @@ Services defaultServices()
             key = Pnr.trimmed() + AUFNAHME.trimmed() + frame::today() + frame::timeOfDay();
         return key;
     };
-    s.get_ak_befund = [](QString& summary, short& ak_gefunden, const QString& Pnr, short, Database& db1) {
-        ak_gefunden = 0;
-        auto rs = db1.query(QStringLiteral("SELECT gefunden, verdacht, befund FROM ak_befun WHERE pnr = ? AND aktiv = -1 "
-                                           "ORDER BY aufnahme"),
-                            {Pnr});
-        if (rs.isEOF()) return;
-        QStringList parts;
-        for (; !rs.isEOF(); rs.MoveNext()) {
-            if (rs.field(QStringLiteral("gefunden")).toInt() == -1 || rs.field(QStringLiteral("verdacht")).toInt() == -1)
-                ak_gefunden = -1;
-            const QString befund = rs.text(QStringLiteral("befund")).trimmed();
-            const QString upper = befund.toUpper();
-            if (!upper.contains(QLatin1String("ANTI ")) && !upper.contains(QLatin1String("AUTO"))) continue;
-            for (const QString& part : befund.split(QLatin1Char(';'))) {
-                const QString p = part.trimmed();
-                if (!p.isEmpty() && !parts.contains(p)) parts << p;
-            }
-        }
-        summary = parts.join(QLatin1Char(';'));
-        if (summary.isEmpty() && ak_gefunden == -1) summary = QStringLiteral("Verdacht auf irreguläre Antikörper!");
-    };
     return s;
 }
 }  // namespace
 
-Settings& settings()
+QString& diamedDatabaseFile()
 {
-    static Settings s;
-    return s;
+    static QString file;
+    return file;
 }
 
 Services& services()
@@ -230,6 +182,9 @@ double number(const QString& text)
     if (!ok) throw hemora::HemoraError(hemora::err::TypeMismatch);
     return v;
 }
+
+short setting(const char* key) { return hemora::settings::integer(QString::fromLatin1(key)); }
+QString settingText(const char* key) { return hemora::settings::text(QString::fromLatin1(key)); }
 
 short shortNumber(const QString& text)
 {

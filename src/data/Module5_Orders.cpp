@@ -107,7 +107,7 @@ void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme,
     QString day;
     p(1, [&] {
         day.clear();
-        if (aufnahme != QLatin1String("0001") || settings().PAT_LFD_TAGESUMMER_NUR_0001 != 1) return;
+        if (aufnahme != QLatin1String("0001") || setting("PAT_LFD_TAGESUMMER_NUR_0001") != 1) return;
         auto rs = db1.query(QStringLiteral("SELECT tagesnumme FROM bgr_arbeitsplatzliste WHERE aktiv = -1 AND lfdnr LIKE ? "
                                            "ORDER BY tagesnumme"),
                             {compactToday() + QLatin1Char('%')});
@@ -123,20 +123,20 @@ void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme,
     });
     tagesnumme = day;
     p(2, [&] {
-        const bool control = !settings().BGR_ARBPL_REP_3.trimmed().isEmpty() && aufnahme != QLatin1String("0001");
+        const bool control = !settingText("BGR_ARBPL_REP_3").trimmed().isEmpty() && aufnahme != QLatin1String("0001");
         Row row(QStringLiteral("bgr_arbeitsplatzliste"));
         row("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())("name", nname.trimmed())("vorname", vorname.trimmed())(
             "gdat", gebdat.trimmed())("gebdat", displayBirthDate(gebdat))("ANFDAT", today())("werein", userCode())(
             "INTBGR_AZ", Pnr.trimmed() + aufnahme.trimmed() + DiaMednr + today() + timeOfDay())("lfdnr", DiaMednr)(
             "tagesnumme", day)("anm2", control ? QStringLiteral("BLUTGRUPPENKONTROLLE") : QString(""))("aktiv", -1);
-        if (settings().DIAMED_DATABASE_LOCAL != 1) {
+        if (setting("DIAMED_DATABASE_LOCAL") != 1) {
             row.insert(db1);
             return;
         }
         // The workstation's DiaMed work-list file, named by the settings; it must exist.
-        const QString file = settings().DIAMED_DATABASE_FILE.isEmpty()
+        const QString file = diamedDatabaseFile().isEmpty()
                                  ? platform::ProgramFile(QStringLiteral("DiaMed.mdb"))
-                                 : settings().DIAMED_DATABASE_FILE;
+                                 : diamedDatabaseFile();
         Database dia = Database::openSqlite(file, false);
         dia.transaction([&] { dia.execute(row.sqlText(dia), row.values()); });
         dia.close();

@@ -194,7 +194,7 @@ void write_to_eigspend(const QString& Pnr, const QString& abnahmed, const QStrin
         Row row(QStringLiteral("eigspend"));
         row("intpd", key)("pnr", Pnr)("aufnahme", aufnahme)("knr", sknr)("abnahmed", abnahmed)("menge", static_cast<int>(menge))(
             "zeit", zeit)("geschwind", static_cast<int>(geschwind))("zwfall", static_cast<int>(zwfall))("abperson", abperson);
-        if (settings().EB_PLASMATRENNUNG == 1)
+        if (setting("EB_PLASMATRENNUNG") == 1)
             row("mengeery", static_cast<int>(mengeery))("mengeplasma", static_cast<int>(mengeplasma));
         row("aktiv", -1).insert(db1);
     });

@@ -56,10 +56,10 @@ TEST_P(CrossmatchWriters, AssignmentStatusFlagAndPatientData)
     EXPECT_EQ(rs.text("gebdat"), "1970.05.31");
     EXPECT_TRUE(rs.isNull("new_ora10"));
 
-    settings().ORA_VERSION = "10+";
+    settings::setText("ORA_VERSION", "10+");
     konszu("RES", "K5");
     EXPECT_EQ(count("konszu", "knr = 'K5' AND new_ora10 = -1 AND new IS NULL"), 1);
-    settings().ORA_VERSION = "10";
+    settings::setText("ORA_VERSION", "10");
     konszu("RES", "K6");
     EXPECT_EQ(count("konszu", "knr = 'K6' AND new = -1"), 1);
 }
@@ -80,8 +80,8 @@ TEST_P(CrossmatchWriters, AssignmentFromStockChoosesItsStatus)
     db().execute("INSERT INTO blutban1 (knr, bart, bgr, abldat, aufnahme, aktiv) VALUES ('K2', 'EK', '0-', '2020.10.30', '0001', -1)");
     db().execute("INSERT INTO pat_stat (pnr, aufnahme, stat, aktiv) VALUES ('10000001', '0003', 'EXT1', -1)");
     db().execute("INSERT INTO konten (stat, ext_kurz, aktiv) VALUES ('EXT1', ' KH2 ', -1)");
-    settings().EXTERNES_HAUS = 1;
-    settings().EXTERNES_HAUS_NAME_TABELLE = 1;
+    settings::setInteger("EXTERNES_HAUS", 1);
+    settings::setInteger("EXTERNES_HAUS_NAME_TABELLE", 1);
     write_to_konszu_all("10000001", "0002", "EK", "K1", db());
     write_to_konszu_all("10000001", "0002", "EK", "K2", db());
     write_to_konszu_all("10000001", "0002", "EK", "K9", db());   // not in stock

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/Settings.h"
 #include "data/Module5.h"
 #include "data/WriterTables.h"
 #include "platform/Platform.h"
@@ -38,7 +39,7 @@ struct WriterTest : DbTest {
     {
         DbTest::SetUp();
         ErrDesk::instance().resetForTest();
-        Module5::settings() = Module5::Settings{};
+        settings::applyBuiltIns();
         savedServices = Module5::services();
         gUserCode = QStringLiteral("12");
         gWorkstation = QStringLiteral("WS1");
@@ -52,6 +53,8 @@ struct WriterTest : DbTest {
         Module5::setClockForTest(nullptr);
         Module5::setRandomForTest(nullptr);
         Module5::services() = savedServices;
+        Module5::diamedDatabaseFile().clear();
+        settings::applyBuiltIns();
         gUserCode.clear();
         gWorkstation.clear();
         DbTest::TearDown();

@@ -66,18 +66,18 @@ TEST_P(OrderWriters, RequestListTakesBirthDatesInEitherForm)
 
 TEST_P(OrderWriters, WorkPlaceListDayNumbersAndMarker)
 {
-    settings().PAT_LFD_TAGESUMMER_NUR_0001 = 1;
+    settings::setInteger("PAT_LFD_TAGESUMMER_NUR_0001", 1);
     EXPECT_EQ(arbeitsplatz("0001", "2020093001", db()), "2020093001");
     db().execute("INSERT INTO bgr_arbeitsplatzliste (lfdnr, tagesnumme, aktiv) VALUES ('2020093002', '2020093007', -1)");
     EXPECT_EQ(arbeitsplatz("0001", "2020093003", db()), "2020093008");
-    settings().BGR_ARBPL_REP_3 = "x";
+    settings::setText("BGR_ARBPL_REP_3", "x");
     EXPECT_EQ(arbeitsplatz("0002", "2020093004", db()), "");
     auto rs = rows("SELECT * FROM bgr_arbeitsplatzliste WHERE lfdnr = '2020093004'");
     EXPECT_EQ(rs.text("anm2"), "BLUTGRUPPENKONTROLLE");
     EXPECT_EQ(rs.text("tagesnumme"), "");
     EXPECT_EQ(rs.text("INTBGR_AZ"), "1000000100022020093004" "2020.09.3014:05:09");
     EXPECT_EQ(count("bgr_arbeitsplatzliste", "anm2 = '' AND lfdnr = '2020093001'"), 1);
-    settings().PAT_LFD_TAGESUMMER_NUR_0001 = 0;
+    settings::setInteger("PAT_LFD_TAGESUMMER_NUR_0001", 0);
     EXPECT_EQ(arbeitsplatz("0001", "2020093005", db()), "");
 }
 
@@ -92,16 +92,16 @@ TEST_P(OrderWriters, WorkPlaceListGoesIntoTheLocalFileWhenAsked)
         only.add(*local.table("bgr_arbeitsplatzliste"));
         Database::openSqlite(file, true).createSchema(only);
     }
-    settings().DIAMED_DATABASE_LOCAL = 1;
-    settings().DIAMED_DATABASE_FILE = file;
-    settings().PAT_LFD_TAGESUMMER_NUR_0001 = 1;
+    settings::setInteger("DIAMED_DATABASE_LOCAL", 1);
+    diamedDatabaseFile() = file;
+    settings::setInteger("PAT_LFD_TAGESUMMER_NUR_0001", 1);
     db().execute("INSERT INTO bgr_arbeitsplatzliste (lfdnr, tagesnumme, aktiv) VALUES ('2020093001', '2020093001', -1)");
     EXPECT_EQ(arbeitsplatz("0001", "2020093002", db()), "2020093002");  // numbered from the main database
     EXPECT_EQ(count("bgr_arbeitsplatzliste"), 1);
     Database local = Database::openSqlite(file);
     EXPECT_EQ(local.scalar("SELECT tagesnumme FROM bgr_arbeitsplatzliste")->toString(), "2020093002");
 
-    settings().DIAMED_DATABASE_FILE = dir.filePath("missing.db");
+    diamedDatabaseFile() = dir.filePath("missing.db");
     arbeitsplatz("0001", "2020093003", db());
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("bgr_arbeitsplatzliste"), 1);

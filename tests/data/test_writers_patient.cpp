@@ -121,8 +121,8 @@ TEST_P(PatientWriters, AdmissionDataKeepsExactlyOneCurrentRow)
 
 TEST_P(PatientWriters, AdmissionDataSettingColumnsAndHbComeBack)
 {
-    settings().KREUZBLUT = 2;
-    settings().BEFUND_LINDGAU = 1;
+    settings::setInteger("KREUZBLUT", 2);
+    settings::setInteger("BEFUND_LINDGAU", 1);
     patdat("10000001", "0001", "9,8", "2020 09301605", "");
     EXPECT_EQ(lastHb, "9.8");
     auto rs = rows("SELECT * FROM Patdat");
@@ -193,9 +193,9 @@ TEST_P(PatientWriters, AntigenRequestWhoseSecondInsertFailsLeavesNoFirstRow)
 
 TEST_P(PatientWriters, EmptyBloodGroupDeterminationIsTrimmed)
 {
-    settings().DETAIL_BEI_BLUTGRUPPE = 1;
+    settings::setInteger("DETAIL_BEI_BLUTGRUPPE", 1);
     write_to_Patbgr_a(" 10000001 ", " 0001", db());
-    settings().DETAIL_BEI_BLUTGRUPPE = 2;
+    settings::setInteger("DETAIL_BEI_BLUTGRUPPE", 2);
     write_to_Patbgr_a("10000002", "0001", db());
     auto rs = rows("SELECT * FROM Patbgr_a ORDER BY pnr");
     EXPECT_EQ(rs.text("Intpatbgr"), "1000000100012020.09.3014:05:09");

@@ -117,7 +117,7 @@ TEST_P(SerologyWriters, AutologousRows)
     write_to_eigspend("10000001", "30.09.2020", "K1", 450, "0001", "09:05", 3, 0, "Sr. A", 200, 250, db());
     EXPECT_EQ(rows("SELECT intpd FROM eigspend").text("intpd"), "10000001K195320200930");
     EXPECT_TRUE(rows("SELECT mengeery FROM eigspend").isNull("mengeery"));
-    settings().EB_PLASMATRENNUNG = 1;
+    settings::setInteger("EB_PLASMATRENNUNG", 1);
     clock = QDateTime(QDate(2020, 9, 30), QTime(19, 15, 13));
     write_to_eigspend("10000001", "30.09.2020", "K2345678901", 450, "0001", "19:15", 3, -1, "Sr. A", 0, 250, db());
     auto rs = rows("SELECT * FROM eigspend WHERE knr = 'K2345678901'");

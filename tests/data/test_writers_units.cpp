@@ -114,7 +114,7 @@ TEST_P(UnitWriters, IssueListHidesRepeatsAndDropsUnitsGoneFromStock)
 
 TEST_P(UnitWriters, IssueListWithMultipleCrossmatchDeletesOnlyListedAdmissions)
 {
-    settings().MEHRFACHKREUZEN = 1;
+    settings::setInteger("MEHRFACHKREUZEN", 1);
     admission("10000001", "0001", "x");
     assignment("A1", "K1", "10000001", "0001", "BER");
     assignment("A2", "K1", "10000002", "0001", "RES");
@@ -153,7 +153,7 @@ TEST_P(UnitWriters, SubDepotRowNeedsStockPatientAdmissionAndForExternAStation)
     EXPECT_EQ(rs.text("EXT_KURZ"), "");
     EXPECT_EQ(rs.text("UEBERNOMMEN"), "Sr. A");
 
-    settings().VERBUND_IN_ONE_DB = 1;
+    settings::setInteger("VERBUND_IN_ONE_DB", 1);
     write_to_subdepot("10000001", "0001", "K1", "EK", "", "", "", "", "EXTERN", "", db());   // no station
     write_to_subdepot("10000001", "0001", "K2", "EK", "", "", "", "", "SUBDEPOT", "", db()); // no stock row
     write_to_subdepot("10000001", "0002", "K1", "EK", "", "", "", "", "SUBDEPOT", "", db()); // no admission
@@ -200,7 +200,7 @@ TEST_P(UnitWriters, MovementsTakeTheirAlarmDateAndMarkForeignCrossmatches)
 TEST_P(UnitWriters, ReturnsAreLoggedAndWaitForTheirListWhenAsked)
 {
     write_to_retour("1002", "0001", "EK", "4711", "AUS", db());
-    settings().KONS_RETOUR_PRINT = 1;
+    settings::setInteger("KONS_RETOUR_PRINT", 1);
     write_to_retour("1002", "0001", "EK", "4712", "BER", db());
     EXPECT_EQ(count("retour", "knr = '4711' AND aktiv = -1 AND retdatum = '30.09.2020' AND retdat = '2020.09.30'"), 1);
     EXPECT_EQ(count("retour", "knr = '4712' AND aktiv = -2"), 1);
@@ -215,7 +215,7 @@ TEST_P(UnitWriters, LeavingTheStockIsStampedOnlyWhenAsked)
     stock("K1", "EK", 0);
     wannaus_bei_Konserven(" K1 ", "EK", db());
     EXPECT_EQ(count("blutban1", "wannaus IS NOT NULL"), 0);
-    settings().WANNAUS_BEI_KONSERVEN = 1;
+    settings::setInteger("WANNAUS_BEI_KONSERVEN", 1);
     wannaus_bei_Konserven(" K1 ", "EK", db());
     EXPECT_EQ(count("blutban1", "wannaus = '2020.09.3014:05:09'"), 2);
 }
@@ -235,8 +235,8 @@ TEST_P(UnitWriters, TransfusionRowLogAndSettingColumns)
     EXPECT_TRUE(log.startsWith("INSERT INTO verabr_k (intkranal, knr,")) << log.toStdString();
     EXPECT_TRUE(log.contains("'Dr. O''Neill', -1, 0, '2020.04.15', '15.04.2020', 12, '-1', '0'")) << log.toStdString();
 
-    settings().OEBIG = 1;
-    settings().KONSVERAB_NOTFALL = 1;
+    settings::setInteger("OEBIG", 1);
+    settings::setInteger("KONSVERAB_NOTFALL", 1);
     write_to_verabreicht("K2", "EK", "0001", "10000001", "07.03.2020", " ", " ", "BK Vernichtet", " ", 0, -1, " ", "OE1",
                          "0", "0", "", "", "", "", 5, db());
     rs = rows("SELECT * FROM verabr_k WHERE knr = 'K2'");
@@ -263,9 +263,9 @@ TEST_P(UnitWriters, MonthlyCountsStartAndRise)
 
 TEST_P(UnitWriters, ArchiveHistoryAndRemarks)
 {
-    settings().WANNAUS_BEI_KONSERVEN = 1;
-    settings().BARTCODE4LIEFERUNG = 1;
-    settings().SAPMAT_GET_SAPMATNR = 2;
+    settings::setInteger("WANNAUS_BEI_KONSERVEN", 1);
+    settings::setInteger("BARTCODE4LIEFERUNG", 1);
+    settings::setInteger("SAPMAT_GET_SAPMATNR", 2);
     setRandomForTest([] { return 0.4711; });
     stock("K1", "EK");
     write_to_ban1old("K1 ", "0-", "ccddee", "K-", "EK ", "VER", "31.01.2021", "2021.01.31", "10000001", "0001", "", "ST1",
