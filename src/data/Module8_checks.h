@@ -109,3 +109,17 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
 void setBgrPruefungPauseForTest(std::function<void()> pause);
 
 }  // namespace Module8
+
+namespace Module8 {
+
+// ---- request bookkeeping when a unit leaves an assignment
+// Removes the assignments of issued units whose administration is still open.
+void konszu_pruefung(hemora::db::Database& db1);
+// After an issue: the unit's other assignments are dissolved; patients whose crossmatch of it was
+// final get one more unit to provide.
+void anforderung_check(const QString& bart, const QString& KNR, hemora::db::Database& db1);
+// A request for a unit withdrawn or the unit taken back.
+void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const QString& Pnr, const QString& AUFNAHME,
+                                  hemora::db::Database& db1);
+
+}  // namespace Module8

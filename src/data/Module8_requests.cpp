@@ -1,0 +1,159 @@
+// Crossmatch requests, issue list, stock row and SAP messages when a unit leaves an assignment.
+#include "data/LookupServices.h"
+#include "data/LookupSettings.h"
+#include "data/Module8_checks.h"
+
+#include "core/AnsiFile.h"
+#include "core/Globals.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "platform/Platform.h"
+
+using namespace hemora;
+using lookups::rtrim;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+bool multiple()
+{
+    return lookups::num("MEHRFACHKREUZEN") == 1;
+}
+
+// The first crossmatch finding of the patient's admission for the unit has nachtest 0 (final).
+bool finalCrossmatch(db::Database& db, const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr)
+{
+    const db::Recordset rs = db.query(
+        QStringLiteral("SELECT nachtest FROM ktstbef WHERE PNR = ? AND Aufnahme = ? AND BART = ? AND KNR = ?"),
+        {pnr, aufnahme, bart, knr});
+    return !rs.isEOF() && !rs.isNull(QStringLiteral("nachtest")) && rs.field(QStringLiteral("nachtest")).toInt() == 0;
+}
+
+// Deletes the unit's active assignments, with MEHRFACHKREUZEN only those of one patient's admission.
+void deleteAssignments(db::Database& db, const QString& bart, const QString& knr, const QString& pnr,
+                       const QString& aufnahme)
+{
+    if (multiple())
+        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1 AND PNR = ? AND "
+                                          "AUFNAHME = ?"),
+                           db, {bart, knr, pnr, aufnahme});
+    else
+        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1"), db, {bart, knr});
+}
+
+void logLostUnit(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr)
+{
+    const QDateTime now = lookups::now();
+    const QString pad(22, QLatin1Char(' '));
+    const QString entry = now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") +
+                          now.toString(QStringLiteral("H:mm:ss")) + QLatin1Char(' ') + gUserCode + QLatin1Char(' ') +
+                          QString::number(gAppWindowCount) + CRLF + QStringLiteral("\tMEHRFACHKREUZEN -->   ") + pnr +
+                          QLatin1Char('/') + aufnahme + CRLF + QLatin1Char('\t') + pad + bart + QLatin1Char('/') + knr + CRLF +
+                          QLatin1Char('\t') + pad + QStringLiteral("steht nicht mehr zur Verfügung!") + CRLF + CRLF;
+    appendAnsi(platform::ProgramFile(QStringLiteral("M_KR.LOG")), entry);
+}
+
+}  // namespace
+
+namespace Module8 {
+
+void konszu_pruefung(db::Database& db1)
+{
+    Proc p("[Module8] Sub konszu_pruefung(db1 As Database)", {{"db1", objParam}});
+    p(1, [&] {
+        db::Recordset rs = db1.query(QStringLiteral("SELECT bart, knr FROM konszu WHERE aktiv = -1"));
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QString bart = rs.text(QStringLiteral("bart")).trimmed();
+            const QString knr = rs.text(QStringLiteral("knr")).trimmed();
+            const db::Recordset open = db1.query(
+                QStringLiteral("SELECT pnr, aufnahme FROM Offene_Verabreicht WHERE bart = ? AND knr = ?"), {bart, knr});
+            if (open.isEOF()) continue;
+            deleteAssignments(db1, bart, knr, rtrim(open.text(QStringLiteral("pnr"))),
+                              rtrim(open.text(QStringLiteral("aufnahme"))));
+        }
+    });
+}
+
+void anforderung_check(const QString& bart, const QString& KNR, db::Database& db1)
+{
+    Proc p("[Module8] Sub anforderung_check(bart As String, KNR As String, db1 As Database)",
+           {{"bart", bart}, {"KNR", KNR}, {"db1", objParam}});
+    LookupServices& svc = lookupServices();
+    QString lastPnr, lastAufnahme;
+    bool visited = false;
+    p(1, [&] { konszu_pruefung(db1); });
+    p(2, [&] {
+        db::Recordset rs = db1.query(
+            QStringLiteral("SELECT pnr, aufnahme FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1"), {bart, KNR});
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QString pnr = rs.text(QStringLiteral("pnr"));
+            const QString aufnahme = rs.text(QStringLiteral("aufnahme"));
+            lastPnr = pnr;
+            lastAufnahme = aufnahme;
+            visited = true;
+            const db::Recordset request = db1.query(
+                QStringLiteral("SELECT k_rest FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+            if (request.isEOF()) continue;
+            if (finalCrossmatch(db1, pnr, aufnahme, bart, KNR)) {
+                const int rest = request.field(QStringLiteral("k_rest")).toInt() + 1;
+                Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"),
+                                   db1, {rest, pnr, aufnahme});
+                if (lookups::num("SAP_KONS_MELDUNG") == 1) {
+                    logLostUnit(pnr, aufnahme, bart, KNR);
+                    service(svc.StornoSingle2SAPKONSBE, "StornoSingle2SAPKONSBE")(pnr, aufnahme, bart, KNR, db1);
+                }
+            }
+            service(svc.delete_blutaust, "delete_blutaust")(KNR, bart, pnr, aufnahme, db1);
+            if (!multiple()) service(svc.delete_konszu_select, "delete_konszu_select")(KNR, bart, pnr, aufnahme, db1);
+        }
+    });
+    p(3, [&] {
+        if (visited && finalCrossmatch(db1, lastPnr, lastAufnahme, bart, KNR))
+            deleteAssignments(db1, bart, KNR, lastPnr, lastAufnahme);
+    });
+}
+
+void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const QString& Pnr, const QString& AUFNAHME,
+                                  db::Database& db1)
+{
+    Proc p("[Module8] Sub anforderung_check_ruecknahme(KNR As String, bart As String, Pnr As String, AUFNAHME As "
+           "String, db1 As Database)",
+           {{"KNR", KNR}, {"bart", bart}, {"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
+    LookupServices& svc = lookupServices();
+    p(1, [&] { service(svc.delete_blutaust, "delete_blutaust")(KNR, bart, Pnr, AUFNAHME, db1); });
+    p(2, [&] { service(svc.delete_konszu_select, "delete_konszu_select")(KNR, bart, Pnr, AUFNAHME, db1); });
+    p(3, [&] {
+        const db::Recordset request = db1.query(
+            QStringLiteral("SELECT k_rest, kanz FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME});
+        if (request.isEOF()) return;
+        const int rest = request.field(QStringLiteral("k_rest")).toInt();
+        const int kanz = request.field(QStringLiteral("kanz")).toInt();
+        service(svc.edit_patkr_a, "edit_patkr_a")(short(rest > 0 ? rest - 1 : 0), short(kanz > 0 ? kanz - 1 : 0), Pnr,
+                                                  AUFNAHME, db1);
+    });
+    bool remaining = false;
+    p(4, [&] {
+        db::Recordset rs = db1.query(
+            QStringLiteral("SELECT pnr, aufnahme, stat FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1"), {bart, KNR});
+        remaining = !rs.isEOF();
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QString stat = rs.text(QStringLiteral("stat")).trimmed();
+            if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) break;
+            service(svc.update_blutban1, "update_blutban1")(-1, stat, KNR, bart, rs.text(QStringLiteral("pnr")).trimmed(),
+                                                            rs.text(QStringLiteral("aufnahme")).trimmed(), db1);
+        }
+    });
+    p(5, [&] {
+        if (remaining) return;
+        const db::Recordset product =
+            db1.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+        if (product.isEOF()) return;
+        if (!product.isNull(QStringLiteral("EIGENBLUT")) && product.field(QStringLiteral("EIGENBLUT")).toInt() == -1)
+            service(svc.update_blutban1, "update_blutban1")(-1, QStringLiteral("RES"), KNR, bart, Pnr, QStringLiteral(" "), db1);
+        else
+            service(svc.Update_Blutban1_reset_PNR_AUFNAHME_STATUS, "Update_Blutban1_reset_PNR_AUFNAHME_STATUS")(KNR, bart, db1);
+    });
+}
+
+}  // namespace Module8

@@ -1,0 +1,176 @@
+#include "LookupFixture.h"
+
+#include "core/Globals.h"
+#include "data/LookupServices.h"
+#include "data/Module8_checks.h"
+
+#include <QFile>
+
+using namespace hemora;
+
+namespace {
+
+struct RequestBookkeeping : test::LookupTest {
+    QStringList calls;
+    void SetUp() override
+    {
+        test::LookupTest::SetUp();
+        if (IsSkipped()) return;
+        LookupServices& s = lookupServices();
+        // The status routines as their owners describe them, on the fixture's tables.
+        s.delete_blutaust = [this](const QString& knr, const QString& bart, const QString& pnr, const QString& a,
+                                   db::Database& db) {
+            calls << QStringLiteral("blutaust %1").arg(pnr);
+            db.execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND Aufnahme = ?"),
+                       {knr, bart, pnr, a});
+        };
+        s.delete_konszu_select = [this](const QString& knr, const QString& bart, const QString& pnr, const QString& a,
+                                        db::Database& db) {
+            calls << QStringLiteral("konszu_select %1").arg(pnr);
+            db.execute(QStringLiteral("DELETE FROM konszu WHERE KNR = ? AND bart = ? AND pnr = ? AND aufnahme = ?"),
+                       {knr, bart, pnr, a});
+        };
+        s.edit_patkr_a = [this](short krest, short kanz, const QString& pnr, const QString&, db::Database&) {
+            calls << QStringLiteral("patkr_a %1 %2 %3").arg(pnr).arg(krest).arg(kanz);
+        };
+        s.update_blutban1 = [this](short druck, const QString& stat, const QString& knr, const QString&, const QString& pnr,
+                                   const QString& a, db::Database&) {
+            calls << QStringLiteral("blutban1 %1 %2 %3 %4 [%5]").arg(druck).arg(stat, knr, pnr, a);
+        };
+        s.Update_Blutban1_reset_PNR_AUFNAHME_STATUS = [this](const QString& knr, const QString&, db::Database&) {
+            calls << QStringLiteral("reset ") + knr;
+        };
+        s.StornoSingle2SAPKONSBE = [this](const QString& pnr, const QString& a, const QString& bart, const QString& knr,
+                                          db::Database&) { calls << QStringLiteral("storno %1 %2 %3 %4").arg(pnr, a, bart, knr); };
+        QFile::remove(logPath());
+        row("blutart", {"blutart", "EIGENBLUT", "aktiv"}, {"EK", 0, -1});
+        row("blutart", {"blutart", "EIGENBLUT", "aktiv"}, {"EB", -1, -1});
+    }
+    void TearDown() override
+    {
+        lookupServices() = LookupServices();
+        test::LookupTest::TearDown();
+    }
+    static QString logPath() { return platform::ProgramFile(QStringLiteral("M_KR.LOG")); }
+    void assign(const char* pnr, const char* stat = "BER", const char* knr = "U1", const char* bart = "EK")
+    {
+        row("konszu", {"pnr", "aufnahme", "bart", "knr", "stat", "aktiv"}, {pnr, "0001", bart, knr, stat, -1});
+        row("blutaust", {"Pnr", "Aufnahme", "KNR", "Bart", "Name"}, {pnr, "0001", knr, bart, "X"});
+    }
+    void request(const char* pnr, int kanz, int krest)
+    {
+        row("patkr_a", {"PNR", "Aufnahme", "Kanz", "K_rest", "aktiv"}, {pnr, "0001", kanz, krest, -1});
+    }
+    void finding(const char* pnr, const QVariant& nachtest)
+    {
+        row("ktstbef", {"PNR", "AUFNAHME", "BART", "KNR", "NACHTEST"}, {pnr, "0001", "EK", "U1", nachtest});
+    }
+    void issuedTo(const char* pnr)
+    {
+        row("blutban1", {"KNR", "bart", "Pnr", "AUFNAHME", "stat", "AKTIV"}, {"U1", "EK", pnr, "0001", "AUS", -1});
+    }
+    int rows(const char* sql) { return db().scalar(QString::fromUtf8(sql))->toInt(); }
+};
+
+TEST_P(RequestBookkeeping, IssueWithoutMultipleCrossmatchRemovesEveryAssignment)
+{
+    assign("A");
+    assign("B");
+    request("B", 2, 1);
+    finding("B", 0);
+    issuedTo("A");
+    Module8::anforderung_check("EK", "U1", db());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM konszu"), 0);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 1);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(QFile::exists(logPath()));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(RequestBookkeeping, MultipleCrossmatchGivesTheOtherPatientOneMoreUnit)
+{
+    lookups::set(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    lookups::set(QStringLiteral("SAP_KONS_MELDUNG"), 1);
+    lookups::setClockForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(8, 4, 3)); });
+    gUserCode = QStringLiteral("17");
+    assign("A");
+    assign("B");
+    request("B", 2, 1);
+    row("patkr_a", {"PNR", "Aufnahme", "Kanz", "K_rest", "BART", "aktiv"}, {"B", "0001", 2, 1, "TK", -1});
+    finding("B", 0);
+    issuedTo("A");
+    Module8::anforderung_check("EK", "U1", db());
+    gUserCode.clear();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM patkr_a WHERE K_rest = 2"), 2);  // every active request row of the admission
+    EXPECT_EQ(calls, (QStringList{"storno B 0001 EK U1", "blutaust B"}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM konszu"), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM blutaust WHERE Pnr = 'A'"), 1);
+    QFile f(logPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("2026.03.31  8:04:03 17 0\r\n\tMEHRFACHKREUZEN -->   B/0001\r\n\t                      "
+                                      "EK/U1\r\n\t                      steht nicht mehr zur Verf\xfcgung!\r\n\r\n"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(RequestBookkeeping, CrossmatchToRepeatOrMissingChangesNoCount)
+{
+    lookups::set(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    lookups::set(QStringLiteral("SAP_KONS_MELDUNG"), 1);
+    for (const QVariant& nachtest : {QVariant(-1), QVariant(), QVariant(QStringLiteral("none"))}) {
+        db().execute(QStringLiteral("DELETE FROM konszu"));
+        db().execute(QStringLiteral("DELETE FROM patkr_a"));
+        db().execute(QStringLiteral("DELETE FROM ktstbef"));
+        calls.clear();
+        assign("B");
+        request("B", 2, 1);
+        if (nachtest.toString() != QLatin1String("none")) finding("B", nachtest);
+        Module8::anforderung_check("EK", "U1", db());
+        EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 1);
+        EXPECT_EQ(calls, QStringList{QStringLiteral("blutaust B")});
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM konszu"), 1);
+    }
+    EXPECT_FALSE(QFile::exists(logPath()));
+
+    db().execute(QStringLiteral("DELETE FROM patkr_a"));  // no active request: passed over entirely
+    calls.clear();
+    Module8::anforderung_check("EK", "U1", db());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_P(RequestBookkeeping, WithdrawalShrinksTheRequestAndHandsTheStockRowOn)
+{
+    assign("A", "BER");
+    assign("B", "BER");
+    request("A", 3, 2);
+    Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
+    EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A", "patkr_a A 1 2", "blutban1 -1 BER U1 B [0001]"}));
+
+    calls.clear();
+    db().execute(QStringLiteral("DELETE FROM konszu"));
+    db().execute(QStringLiteral("DELETE FROM patkr_a"));
+    assign("C", "RES");
+    assign("D", "BER");
+    request("A", 1, 0);
+    Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
+    EXPECT_EQ(calls.mid(2), QStringList{QStringLiteral("patkr_a A 0 0")});  // first remaining is RES: stock row unchanged
+}
+
+TEST_P(RequestBookkeeping, LastAssignmentOfAnAutologousUnitKeepsItReserved)
+{
+    assign("A", "RES", "E1", "EB");
+    Module8::anforderung_check_ruecknahme("E1", "EB", "A", "0001", db());
+    EXPECT_EQ(calls.last(), QStringLiteral("blutban1 -1 RES E1 A [ ]"));
+    calls.clear();
+    assign("A", "RES", "U2", "EK");
+    Module8::anforderung_check_ruecknahme("U2", "EK", "A", "0001", db());
+    EXPECT_EQ(calls.last(), QStringLiteral("reset U2"));
+    calls.clear();
+    assign("A", "RES", "X1", "XX");  // no product row: the stock row is not changed
+    Module8::anforderung_check_ruecknahme("X1", "XX", "A", "0001", db());
+    EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A"}));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+HEMORA_DB_TEST_SUITE(RequestBookkeeping);
+
+}  // namespace
