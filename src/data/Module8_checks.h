@@ -123,3 +123,14 @@ void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const
                                   hemora::db::Database& db1);
 
 }  // namespace Module8
+
+namespace Module8 {
+
+// ---- stock and station consistency
+// Gives every non-autologous stock unit that names a patient but no admission the patient's
+// latest admission; opens the site database itself.
+void Blutban1_check();
+// Not instrumented: whether the admission's current ward is an external house.
+bool IsStationExtern(const QString& pnr, const QString& aufnahme, hemora::db::Database& db);
+
+}  // namespace Module8
