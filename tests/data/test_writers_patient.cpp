@@ -1,5 +1,9 @@
 #include "test_writers_fixture.h"
 
+#include "core/HemoraError.h"
+
+#include <QRegularExpression>
+
 using namespace hemora;
 using namespace Module5;
 
@@ -205,6 +209,30 @@ TEST_P(PatientWriters, EmptyBloodGroupDeterminationIsTrimmed)
     rs.MoveNext();
     EXPECT_EQ(rs.text("AB0D2"), "");
     EXPECT_FALSE(rs.isNull("AB0D2"));
+}
+
+TEST_P(PatientWriters, AFailingWriterRegistersItselfAndItsParametersInDeclaredOrder)
+{
+    db().execute("DROP TABLE titel");
+    ErrDesk::instance().scriptChoices({2});
+    write_to_titel("K1", "Dr.", db());
+    EXPECT_EQ(errors(), 1);
+    const QStringList stack = ErrDesk::instance().callStackLines();
+    const int at = stack.indexOf(QRegularExpression(".*\\[Module5\\] Sub write_to_titel\\(intpst As String, titel As String\\)$"));
+    ASSERT_GE(at, 0) << stack.join("\n").toStdString();
+    ASSERT_GT(stack.size(), at + 2);
+    EXPECT_TRUE(stack[at + 1].contains("intpst") && stack[at + 1].contains("K1")) << stack[at + 1].toStdString();
+    EXPECT_TRUE(stack[at + 2].contains("titel") && stack[at + 2].contains("Dr.")) << stack[at + 2].toStdString();
+}
+
+TEST_P(PatientWriters, TheVersionWriterLeavesItsFailureToTheCaller)
+{
+    db().execute("DROP TABLE patstamm");
+    QString werein, wann;
+    EXPECT_THROW(write_to_patstamm_version("10000001", "A", "B", "", "", "", "", "", "", "", "", werein, wann, -2, db()),
+                 HemoraError);
+    EXPECT_EQ(errors(), 0);
+    EXPECT_TRUE(readFile("WS1_patstamm.log").isEmpty());
 }
 
 HEMORA_DB_TEST_SUITE(PatientWriters);
