@@ -1,4 +1,5 @@
 // The program: the application object, the site's schema catalogue and the main window.
+#include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "core/HemoraApplication.h"
 #include "core/MDIForm1.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     hemora::HemoraApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Hemora"));
     hemora::fillSiteSchema();
+    hemora::registerScreens();
 
     hemora::MDIForm1 mainWindow;
     hemora::menus::build(mainWindow);

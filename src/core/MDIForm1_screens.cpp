@@ -1,5 +1,5 @@
-// The screens of the main window's own folder in the screen registry, and the re-confirmation
-// dialog that the idle watch asks for.
+// The main window's own screen (the about box) in the screen registry, and the re-confirmation
+// dialog that the idle watch asks for. The log-on's screens register in StartupScreens.cpp.
 #include "core/MDIForm1_menus.h"
 
 #include "core/Globals.h"
@@ -7,10 +7,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/frmAbout.h"
-#include "core/frmPasswd.h"
 #include "core/frm_Short_Login.h"
-#include "core/frmdrucker2.h"
-#include "core/frmsyspara.h"
 
 namespace hemora::commands {
 
@@ -29,9 +26,6 @@ void plain(const char* name)
 void registerCoreScreens()
 {
     plain<frmAbout>("frmAbout");
-    plain<frmPasswd>("frmPasswd");
-    plain<frmsyspara>("frmsyspara");
-    plain<frmdrucker2>("frmdrucker2");
     IdleWatch::setRequest([] { frm_Short_Login::request(settings::trimBlanks(gUserDisplayName), gUserSurname); });
 }
 
