@@ -76,6 +76,27 @@ TEST_P(Rights, RowsMatchCaptionsExactlyAndTheLaterRowDecides)
     EXPECT_TRUE(ErrDesk::instance().callStackLines().join('\n').contains("[Module10] Sub setlevel(grp)"));
 }
 
+TEST_P(Rights, EachGroupReadsItsOwnColumn)
+{
+    const char* const groups[] = {"C9", "nacht", "tag", "chef", "C1", "C2", "C3", "C4", "C5", "C6", "c7", "c8"};
+    for (const char* allowed : groups) {
+        db().execute(QStringLiteral("delete from zber"));
+        QString cols, vals;
+        db::Params params{QStringLiteral("K&reuztest")};
+        for (const char* g : groups) {
+            cols += QStringLiteral(", ") + QString::fromLatin1(g);
+            vals += QStringLiteral(", ?");
+            params << (qstrcmp(g, allowed) == 0 ? -1 : 0);
+        }
+        db().execute(QStringLiteral("insert into zber (bez, aktiv") + cols + QStringLiteral(") values (?, -1") + vals + QStringLiteral(")"), params);
+        for (const char* g : groups) {
+            item("Kreuztest")->setEnabled(false);
+            Module10::setlevel(QString::fromLatin1(g), db());
+            EXPECT_EQ(item("Kreuztest")->isEnabled(), qstrcmp(g, allowed) == 0) << g << " row for " << allowed;
+        }
+    }
+}
+
 TEST_P(Rights, NoWorkingMenuWhenTheRightsCannotBeApplied)
 {
     const struct { const char* group; bool nullRight; } cases[] = {
