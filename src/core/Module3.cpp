@@ -74,6 +74,7 @@ const Item kStart[] = {
 const Item kLogs[] = {
     {"LOGDATEIEN", "KONSERVEN", " ", &gLogKonserven}, {"LOGDATEIEN", "PATSTAMM", " ", &gLogPatstamm},
     {"LOGDATEIEN", "DIAMED", " ", &gLogDiamed},       {"LOGDATEIEN", "ERROR", " ", &gLogError},
+    {"LOGDATEIEN", "PATDAT", " ", &gLogPatdat},
 };
 const Item kMiddle[] = {
     {"DAYLY", "PFAD_DAYLY", " ", &gDaylyPath},
