@@ -9,6 +9,8 @@
 #include "core/frmAbout.h"
 #include "core/frm_Short_Login.h"
 
+#include <QMdiSubWindow>
+
 namespace hemora::commands {
 
 namespace {
@@ -25,7 +27,21 @@ void plain(const char* name)
 
 void registerCoreScreens()
 {
-    plain<frmAbout>("frmAbout");
+    if (!screens::isRegistered(QStringLiteral("frmAbout"))) {
+        screens::ScreenHooks h;
+        h.create = [] { return static_cast<QWidget*>(new frmAbout); };
+        // A fixed single border without minimise and maximise buttons.
+        h.opened = [](QWidget* w) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+                sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                    | Qt::WindowCloseButtonHint);
+                sub->adjustSize();
+                sub->setFixedSize(sub->size());
+                sub->move(0, 0);
+            }
+        };
+        screens::registerScreen(QStringLiteral("frmAbout"), h);
+    }
     IdleWatch::setRequest([] { frm_Short_Login::request(settings::trimBlanks(gUserDisplayName), gUserSurname); });
 }
 
