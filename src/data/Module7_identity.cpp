@@ -42,7 +42,8 @@ void get_patstamm_info(const QString& Pnr, QString& Name, QString& vorname, QStr
         dvnr1.clear();
     });
     p(2, [&] {
-        if (gDatabase == QLatin1String("ORACLE")) return;
+        // Reopening inside a unit of work would throw the caller's open changes away.
+        if (gDatabase == QLatin1String("ORACLE") || db1.inTransaction()) return;
         db1.close();
         db1 = db::Database::open(gDbArt, gDbName, gDbConnect);
     });

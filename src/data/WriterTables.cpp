@@ -54,7 +54,7 @@ void addWriterTables(Catalog& c)
 {
     // Patient master rows. DWLang and RHPosNeg are kept by other subsystems.
     table(c, "patstamm",
-          "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T10 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
+          "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
           "Geschlecht:T10 " STAMP "aktiv:S DWLang:T10 RHPosNeg:T10",
           {idx("patstamm_pnr", {"pnr", "aktiv"})});
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
@@ -169,7 +169,7 @@ void addWriterTables(Catalog& c)
     // Unit movements, returns, transfusions. vonwo, ausdatum and ausdat of konsbew are set later by others.
     table(c, "konsbew",
           "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 aladatum:T10 aladat:T10 was:T20 " STAMP "aktiv:S Status:T10 "
-          "vonwo:T20 ausdatum:T10 ausdat:T10");
+          "vonwo:T20 ausdatum:T10 ausdat:T10 UEBERNOMMEN:T100 NOTFALLAUSGABE:S");
     table(c, "retour",
           "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "werein:S wannein:T18 retdatum:T10 retdat:T10 aktiv:S");
     table(c, "verabr_k",
