@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "data/LookupTables.h"
+#include "data/StatusTables.h"
 #include "reports/ReportsSchema.h"
 
 #include <mutex>
@@ -17,6 +18,7 @@ void fillSiteSchema()
         schema::addCoreTables(site);
         schema::addWriterTables(site);
         schema::addLookupTables(site);
+        schema::addStatusTables(site);
         schema::addReportTables(site);
         // Each further folder adds its tables here as it lands.
     });

@@ -1,0 +1,179 @@
+// Unit status transitions and the shared update routines: issue, take-back and renewed
+// crossmatch, assignment repair, archiving (Module9); the unit, movement, report and patient row
+// updates and the recomputation of a unit's owner (DB_UPDATE); the reaction detail rows, lab
+// values, received units and delivery-note lines (Write_spec_for_hemora).
+//
+// Every routine takes the caller's open database last, runs its statements through
+// Module2::DBExecute with bound values and reports failures to the error desk. Where a routine
+// changes several rows that must agree (a unit's status, movements, assignment and history), those
+// statements run as one unit of work: a failure inside leaves none of them behind.
+#pragma once
+#include "core/Db.h"
+#include "data/KonsStat.h"
+#include "data/ReactionRowReader.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace hemora {
+// Name of the person taking units over, typed on the issue screen.
+inline QString gIssueTakenOverBy;
+}  // namespace hemora
+
+namespace Module9 {
+
+using hemora::db::Database;
+
+// The services of higher subsystems these routines call (report engine, request checks, SAP).
+// The owning subsystem puts its procedure in at start-up; a print service left empty prints
+// nothing. The two request checks start with a small version of this subsystem's own.
+struct StatusServices {
+    // The unit's accompanying note.
+    std::function<void(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
+                       const QString& ergebnis, short fk, Database& db1)>
+        konsbegleitschein_bar;
+    // Receipt labels of products without individual numbers, and the unit label.
+    std::function<void(const QString& sbart, const QString& sknr, const QString& sLfdNr, const QString& sabldat,
+                       const QString& hersteller)>
+        APO_EINGANG_ETIKETTE, KNO_EINGANG_ETIKETTE;
+    std::function<void(const QString& KNR, const QString& bart, const QString& bgr, const QString& abldat)>
+        kons_ein_etikette;
+    // SAP goods-receipt booking of one unit.
+    std::function<void(const QString& bart, const QString& knr, const QString& ls_wannein, const QString& ls_nr,
+                       const QString& instnr, const QString& abldat, const QString& bgr, const QString& barttyp,
+                       const QString& bartcode, Database& db1)>
+        SAPMATBuchung4KonsEingang;
+    // Releases a unit's remaining assignments once it left the stock for one patient.
+    std::function<void(const QString& bart, const QString& KNR, Database& db1)> anforderung_check;
+    // Takes a unit back from an admission's request and gives it its owner.
+    std::function<void(const QString& KNR, const QString& bart, const QString& Pnr, const QString& AUFNAHME,
+                       Database& db1)>
+        anforderung_check_ruecknahme;
+};
+StatusServices& statusServices();
+// The small versions of the two request checks (also what statusServices() starts with).
+void anforderung_check_local(const QString& bart, const QString& KNR, Database& db1);
+void anforderung_check_ruecknahme_local(const QString& KNR, const QString& bart, const QString& Pnr,
+                                        const QString& AUFNAHME, Database& db1);
+
+// ---- issue, take-back, renewed crossmatch
+void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1);
+void statusänderung_ruecknahme(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, Database& db1);
+void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString& KNR, QString& bart, Database& db1);
+
+// ---- assignment repair and archiving
+void update_konszu(Database& db1);
+void edit_blutban1_to_ban1old(Database& db1);
+
+// ---- result, request and patient edits
+void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1);
+// Tabelle is one of the fixed request and result tables; any other name is refused (error 51).
+void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& Tabelle, Database& db1);
+void edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1);
+void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
+                        const QString& rhform, Database& db1);
+void delete_blutaust(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme, Database& db1);
+void delete_konszu_select(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
+                          Database& db1);
+void edit_patkr_a(short krest, short kanz, const QString& Pnr, const QString& aufnahme, Database& db1);
+
+// The tables edit_reset_ANF and edit_to_coombs_erg accept.
+bool isRequestTable(const QString& Tabelle);
+
+}  // namespace Module9
+
+namespace DB_UPDATE {
+
+using hemora::db::Database;
+
+// ---- unit, assignment and movement rows
+void update_blutban1(short druck, const QString& stat, const QString& knr_s, const QString& bart_s,
+                     const QString& pnr_s, const QString& aufnahme_s, Database& db1);
+void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR, const QString& BART, Database& db1);
+void Update_Blutban1_druck0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1);
+void Update_Blutban1_Druck1_BY_Druck0(Database& db1);
+void UPDATE_KONSZU_AKTIV0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1);
+void Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(const QString& ALADATUM, const QString& ALADAT, const QString& Pnr,
+                                              const QString& AUFNAHME, const QString& KNR, const QString& BART,
+                                              short ETC, Database& db1);
+void Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(const QString& AUSDATUM, const QString& AUSDAT, const QString& Pnr,
+                                              const QString& AUFNAHME, const QString& KNR, const QString& BART,
+                                              const QString& IntkrAnal, Database& db1);
+
+// ---- owner and status of a unit that left its patient
+void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString& BART, Database& db1);
+
+// ---- unit history report
+void update_kons_anal_to_kons_gesamt_info(const QString& Pnr, const QString& Aufnahme, const QString& KNR,
+                                          const QString& bart, const QString& kr_ok, const QString& anadat,
+                                          const QString& anadatum, Database& db1);
+void update_blutaust_to_kons_gesamt_info(const QString& pnr, const QString& aufnahme, const QString& knr,
+                                         const QString& bart, const QString& blutaust_opdatum, Database& db1);
+void update_patstamm_to_kons_gesamt_info(const QString& int_gesamtinfo, const QString& name, const QString& vorname,
+                                         const QString& patbgr, const QString& dvnr1, const QString& svnr,
+                                         const QString& geschlecht, const QString& gdat, Database& db1);
+void update_pat_stat_to_kons_gesamt_info(const QString& int_kons, const QString& station, Database& db1);
+void update_konto_to_kons_gesamt_info(const QString& int_kons, const QString& station, const QString& konto,
+                                      Database& db1);
+
+// ---- patient and request rows
+// Only the admission's current request row of the product bart is changed.
+void update_patkr_a(short kanz, short k_rest, const QString& Pnr, const QString& aufnahme, const QString& bart,
+                    Database& db1);
+void update_patstamm_aktiv(const QString& sPNR, const QString& sVonWo, Database& db1);
+void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const QString& Pnr, const QString& AUFNAHME, Database& db1);
+// Not instrumented: a failure reaches the caller.
+void UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME(const QString& Pnr, const QString& AUFNAHME, Database& Db1);
+
+}  // namespace DB_UPDATE
+
+namespace Write_spec_for_hemora {
+
+using hemora::db::Database;
+
+// ---- reaction detail rows
+void write_detail(const QString& Pnr, const QString& aufnahme, const QString& bereich, const QString& test,
+                  const QString& Bestimmung, short anzahl, const hemora::ReactionRowReader& Detail, Database& db1);
+
+// What the Coombs writers read of the Coombs screen.
+struct CoombsFields {
+    QStringList T_Erg = QStringList(2);    // 0, 1
+    QStringList T_ID = QStringList(24);    // 0..23
+    QStringList T_ROE = QStringList(6);    // 0..5
+    QStringList L_MonoC = {QStringLiteral("IgG"), QStringLiteral("IgA"), QStringLiteral("IgM"),
+                           QStringLiteral("C3c"), QStringLiteral("C3d"), QStringLiteral("Ctrl")};
+    const hemora::ReactionRowReader* vlxICTSGP = nullptr;  // positions 0..3
+};
+void write_detail_KT_COOMBS(const QString& Pnr, const QString& aufnahme, const QString& test, const QString& Endergebnis,
+                            const CoombsFields& frmCoomb, Database& db1);
+void write_mcmbs(const QString& Bestimmung, const QString& kurzbez, short anzahl, const QString& Pnr,
+                 const QString& Aufnahme, const QString& test, const CoombsFields& frmCoomb, Database& db1);
+
+// ---- lab values of an admission
+void write_to_RB_Daten(const QString& Pnr, const QString& AUFNAHME, const QString& Analyse, const QString& Wert,
+                       Database& db1);
+
+// ---- received units
+// One row of the receipt list, cells by caption (matched without regard to case).
+struct KonsEinRow {
+    QStringList captions;
+    QStringList cells;
+    QString cell(const QString& caption) const;
+};
+void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
+                       const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1);
+// Returns the stored row id, or "" when the unit was not stored.
+QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
+                        const QString& sort, const QString& eblutpnr, const QString& hersteller,
+                        const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
+                        short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
+                        Database& db1);
+
+// ---- delivery-note lines
+void write_to_Lieferschein(const QString& s_LSNR, const QString& s_KNR, const QString& s_Bart, const QString& s_Person,
+                           const QString& s_Transportmittel, const QString& s_Transport_nr, const QString& s_PNR,
+                           const QString& s_Aufnahme, const QString& s_TempTale_nr, Database& db1);
+
+}  // namespace Write_spec_for_hemora

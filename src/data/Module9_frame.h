@@ -1,0 +1,38 @@
+// What the status routines share: the writers' clock and statement helpers, and the unit of work
+// that also fails when a routine called inside it reported an error of its own.
+#pragma once
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/Proc.h"
+#include "data/Module5_Frame.h"
+#include "data/Module9.h"
+
+namespace Module9::frame {
+
+using namespace Module5::frame;
+using hemora::db::Params;
+using hemora::db::Recordset;
+
+// A text that is never the null QString, so an empty value is stored as "" and not as NULL.
+inline QString txt(const QString& s) { return s.isNull() ? QString("") : s; }
+// Text without trailing blanks.
+inline QString rtrim(QString s)
+{
+    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+    return s;
+}
+
+// One unit of work: the body's statements stand or fall together. A routine called inside that
+// handled a failure itself (the user chose to go on) still undoes the whole unit.
+inline void atomically(Database& db, const std::function<void()>& body)
+{
+    const int before = hemora::ErrDesk::instance().errorsShown();
+    db.transaction([&] {
+        body();
+        if (hemora::ErrDesk::instance().errorsShown() != before)
+            throw hemora::HemoraError(hemora::err::InternalError,
+                                      QStringLiteral("Änderung zurückgenommen: ein Teilschritt ist fehlgeschlagen"));
+    });
+}
+
+}  // namespace Module9::frame

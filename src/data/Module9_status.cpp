@@ -1,0 +1,616 @@
+// Module9: issue, take-back and renewed crossmatch of a prepared unit, assignment repair,
+// archiving of finished units and the small result, request and patient edits.
+#include "core/mod_extratests.h"
+#include "data/LookupServices.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9_frame.h"
+#include "platform/Platform.h"
+
+#include <QRegularExpression>
+
+namespace Module9 {
+
+using namespace Module9::frame;
+using hemora::KonsStat;
+using hemora::objParam;
+using hemora::Proc;
+namespace kons = hemora::kons;
+
+StatusServices& statusServices()
+{
+    static StatusServices s{{}, {}, {}, {}, {}, anforderung_check_local, anforderung_check_ruecknahme_local};
+    return s;
+}
+
+namespace {
+
+QString code(KonsStat s) { return kons::text(s); }
+
+void printNote(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
+               const QString& ergebnis, short fk, Database& db1)
+{
+    if (statusServices().konsbegleitschein_bar) statusServices().konsbegleitschein_bar(KNR, bart, Pnr, aufnahme, ergebnis, fk, db1);
+}
+
+// The nachtest mark of the first crossmatch finding of the admission's unit; nullopt when none.
+std::optional<QVariant> nachtest(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
+                                 Database& db1)
+{
+    const Recordset rs = db1.query(QStringLiteral("SELECT NACHTEST FROM ktstbef WHERE PNR = ? AND AUFNAHME = ? AND BART = ? "
+                                                  "AND KNR = ?"),
+                                   {txt(Pnr), txt(aufnahme), txt(bart), txt(KNR)});
+    if (rs.isEOF()) return std::nullopt;
+    return rs.field(QStringLiteral("NACHTEST"));
+}
+
+bool retestAsked(const std::optional<QVariant>& v) { return v && !v->isNull() && v->toInt() == -1; }
+
+}  // namespace
+
+// ---- the small request checks of this subsystem (the request-check subsystem may replace them)
+
+void anforderung_check_local(const QString& bart, const QString& KNR, Database& db1)
+{
+    Proc p("[Module8] Sub anforderung_check(bart As String, KNR As String, db1 As Database)",
+           {{"bart", bart}, {"KNR", KNR}, {"db1", objParam}});
+    // Assignments of units already issued to that very admission are stale everywhere.
+    p(1, [&] {
+        exec(db1, QStringLiteral("DELETE FROM konszu WHERE aktiv = -1 AND EXISTS (SELECT 1 FROM Offene_Verabreicht o "
+                                 "WHERE o.KNR = konszu.knr AND o.bart = konszu.bart AND o.Pnr = konszu.pnr "
+                                 "AND o.AUFNAHME = konszu.aufnahme)"));
+    });
+    std::optional<QVariant> lastMark;
+    QString lastPnr, lastAuf;
+    p(2, [&] {
+        const Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme FROM konszu WHERE bart = ? AND knr = ? AND aktiv = -1"),
+                                       {txt(bart), txt(KNR)});
+        for (const auto& row : rs.rows()) {
+            const QString pnr = row.at(0).toString(), auf = row.at(1).toString();
+            if (!exists(db1, QStringLiteral("SELECT 1 FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf}))
+                continue;
+            lastMark = nachtest(KNR, bart, pnr, auf, db1);
+            lastPnr = pnr;
+            lastAuf = auf;
+            if (lastMark && !lastMark->isNull() && lastMark->toInt() == 0)
+                exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = k_rest + 1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                     {pnr, auf});
+            exec(db1, QStringLiteral("UPDATE blutaust SET Name = ? WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                 {kons::kBlutaustGone, txt(KNR), txt(bart), pnr, auf});
+            delete_blutaust(KNR, bart, pnr, auf, db1);
+            if (setting("MEHRFACHKREUZEN") != 1) delete_konszu_select(KNR, bart, pnr, auf, db1);
+        }
+    });
+    p(3, [&] {
+        if (!(lastMark && !lastMark->isNull() && lastMark->toInt() == 0)) return;
+        if (setting("MEHRFACHKREUZEN") == 1)
+            exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                 {txt(KNR), txt(bart), lastPnr, lastAuf});
+        else
+            exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(KNR), txt(bart)});
+    });
+}
+
+void anforderung_check_ruecknahme_local(const QString& KNR, const QString& bart, const QString& Pnr,
+                                        const QString& AUFNAHME, Database& db1)
+{
+    Proc p("[Module8] Sub anforderung_check_ruecknahme(KNR As String, bart As String, Pnr As String, "
+           "AUFNAHME As String, db1 As Database)",
+           {{"KNR", KNR}, {"bart", bart}, {"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
+    p(1, [&] { delete_blutaust(KNR, bart, Pnr, AUFNAHME, db1); });
+    p(2, [&] { delete_konszu_select(KNR, bart, Pnr, AUFNAHME, db1); });
+    p(3, [&] {
+        const Recordset rs = db1.query(QStringLiteral("SELECT k_rest, kanz FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                       {txt(Pnr), txt(AUFNAHME)});
+        if (rs.isEOF()) return;
+        const int rest = std::max(0, rs.field(QStringLiteral("k_rest")).toInt() - 1);
+        const int anz = std::max(0, rs.field(QStringLiteral("kanz")).toInt() - 1);
+        edit_patkr_a(static_cast<short>(rest), static_cast<short>(anz), Pnr, AUFNAHME, db1);
+    });
+    p(4, [&] {
+        const Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, stat FROM konszu WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                       {txt(KNR), txt(bart)});
+        if (!rs.isEOF()) {
+            for (const auto& row : rs.rows()) {
+                const KonsStat s = kons::fromStored(row.at(2));
+                if (!kons::isReady(s)) break;
+                DB_UPDATE::update_blutban1(kons::kDruckDone, code(s), KNR, bart, row.at(0).toString(), row.at(1).toString(), db1);
+            }
+            return;
+        }
+        if (exists(db1, QStringLiteral("SELECT 1 FROM blutart WHERE blutart = ? AND EIGENBLUT = -1"), {txt(bart)}))
+            DB_UPDATE::update_blutban1(kons::kDruckDone, code(KonsStat::RES), KNR, bart, Pnr, QStringLiteral(" "), db1);
+        else
+            DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(KNR, bart, db1);
+    });
+}
+
+// ---- issue
+
+void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1)
+{
+    Proc p("[Module9] Sub statusänderung(Pnr As String, aufnahme As String, KNR As String, bart As String, "
+           "db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"KNR", KNR}, {"bart", bart}, {"db1", objParam}});
+    const auto unitLine = [&] {
+        return QStringLiteral("STATUSÄNDERUNG ") + Pnr + QLatin1Char(' ') + aufnahme + QLatin1Char(' ') + KNR +
+               QLatin1Char('\t') + bart + QLatin1Char(' ') + stamp();
+    };
+    p(1, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
+    p(2, [&] {
+        appendLog(QStringLiteral("Statusaenderung_AUSGABE.Log"), stamp() + QLatin1Char('\t') + Pnr + QLatin1Char('\t') +
+                                                                      aufnahme + QLatin1Char('\t') + bart +
+                                                                      QLatin1Char('\t') + KNR);
+    });
+    p(3, [&] {
+        if (!rtrim(aufnahme).isEmpty()) return;
+        const Recordset rs = db1.query(QStringLiteral("SELECT aufnahme FROM konsbew WHERE pnr = ? AND knr = ? AND bart = ? "
+                                                      "AND aktiv = -1"),
+                                       {txt(Pnr), txt(KNR), txt(bart)});
+        if (rs.isEOF())
+            platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -2-"));
+        else if (rs.isNull(QStringLiteral("aufnahme")))
+            platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -1-"));
+        else
+            aufnahme = rs.text(QStringLiteral("aufnahme")).trimmed();
+    });
+    p(4, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
+
+    bool listed = false;
+    p(5, [&] {
+        listed = exists(db1, QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                        {txt(KNR), txt(bart), txt(Pnr), txt(aufnahme)});
+    });
+    if (p.left()) return;
+    if (!listed) {
+        p(6, [&] { delete_konszu_select(KNR, bart, Pnr, aufnahme, db1); });
+        return;
+    }
+
+    bool ready = false;
+    QString fkMark("");
+    p(7, [&] {
+        const QString stats = setting("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
+                                                               : QStringLiteral("('BER', 'BEE')");
+        const Recordset rs = db1.query(QStringLiteral("SELECT status FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 "
+                                                      "AND stat IN ") + stats,
+                                       {txt(KNR), txt(bart)});
+        ready = !rs.isEOF();
+        if (ready) fkMark = rs.text(QStringLiteral("status"));
+    });
+    if (p.left()) return;
+    if (!ready) {
+        p(8, [&] { statusServices().anforderung_check(bart, KNR, db1); });
+        return;
+    }
+
+    // Status, archive, issue list, movements, assignment and the release of the other
+    // assignments stand or fall together: the unit is issued entirely or not at all.
+    p(9, [&] {
+        atomically(db1, [&] {
+            QString status = code(KonsStat::AUS);
+            if (setting("EXTERNES_HAUS") == 1) {
+                const Recordset rs = db1.query(QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                               {txt(Pnr), txt(aufnahme)});
+                if (!rs.isEOF() && !rs.isNull(QStringLiteral("stat")) &&
+                    exists(db1, QStringLiteral("SELECT 1 FROM konten WHERE stat = ? AND extern = -1 AND aktiv = -1"),
+                           {rs.text(QStringLiteral("stat")).trimmed()}))
+                    status = code(setting("VERBUND_IN_ONE_DB") != 0 ? KonsStat::AUE : KonsStat::WTG);
+            }
+            DB_UPDATE::update_blutban1(kons::kDruckDone, status, KNR, bart, Pnr, aufnahme, db1);
+            if (status != code(KonsStat::AUS)) {
+                const Recordset closing = db1.query(QStringLiteral("SELECT knr, bart FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK')"));
+                for (const auto& row : closing.rows())
+                    Module5::wannaus_bei_Konserven(row.at(0).toString().trimmed(), row.at(1).toString().trimmed(), db1);
+                const Recordset rows = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK', 'CHG')"));
+                QStringList cols;
+                for (const QString& c : rows.columns())
+                    if (c.compare(QLatin1String("lfdnr"), Qt::CaseInsensitive) != 0 &&
+                        c.compare(QLatin1String("NAUFN"), Qt::CaseInsensitive) != 0 &&
+                        c.compare(QLatin1String("status"), Qt::CaseInsensitive) != 0 &&
+                        c.compare(QLatin1String("LIEFERUNG"), Qt::CaseInsensitive) != 0)
+                        cols << c;
+                QStringList marks;
+                for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+                for (const auto& row : rows.rows()) {
+                    Params v;
+                    for (const QString& c : cols) {
+                        QVariant x = row.at(rows.indexOf(c));
+                        if (c.compare(QLatin1String("TTKONTROLLE"), Qt::CaseInsensitive) == 0 && !x.isNull())
+                            x = QString::number(x.toDouble());
+                        v << cut(QStringLiteral("ban1old"), c, x);
+                    }
+                    exec(db1, QStringLiteral("INSERT INTO ban1old (") + cols.join(QStringLiteral(", ")) +
+                                  QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                         v);
+                    exec(db1, QStringLiteral("DELETE FROM blutban1 WHERE knr = ? AND bart = ? AND stat = ? AND aktiv = ? "
+                                             "AND COALESCE(INTB1OLD, '') = ?"),
+                         {row.at(rows.indexOf(QStringLiteral("knr"))), row.at(rows.indexOf(QStringLiteral("bart"))),
+                          row.at(rows.indexOf(QStringLiteral("stat"))), row.at(rows.indexOf(QStringLiteral("aktiv"))),
+                          txt(row.at(rows.indexOf(QStringLiteral("INTB1OLD"))).toString())});
+                }
+            }
+            exec(db1, QStringLiteral("UPDATE blutaust SET Name = ? WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                 {kons::kBlutaustGone, txt(KNR), txt(bart), txt(Pnr), txt(aufnahme)});
+            // Every other current movement of the unit ends here, whatever its patient or admission.
+            exec(db1, QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1 "
+                                     "AND NOT (COALESCE(pnr, '') = ? AND COALESCE(aufnahme, '') = ?)"),
+                 {txt(bart), txt(KNR), txt(Pnr), txt(aufnahme)});
+            QString sql = QStringLiteral("UPDATE konsbew SET ausdatum = ?, ausdat = ?, vonwo = ?");
+            Params v{todayDisplay(), today(), kons::vonwo(kons::kVonwoIssue, hemora::gUserCode, timeOfDay())};
+            const QString taker = hemora::gIssueTakenOverBy.trimmed();
+            if (!taker.isEmpty()) sql += QStringLiteral(", UEBERNOMMEN = ?"), v << taker.toUpper();
+            if (setting("KONSAUS_NOTFALL") == 1)
+                sql += QStringLiteral(", NOTFALLAUSGABE = ?"), v << (notfallausgabe == -1 ? -1 : 0);
+            exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND bart = ? AND knr = ? AND aktiv = -1"),
+                 v + Params{txt(Pnr), txt(aufnahme), txt(bart), txt(KNR)});
+            delete_konszu_select(KNR, bart, Pnr, aufnahme, db1);
+            statusServices().anforderung_check(bart, KNR, db1);
+        });
+    });
+    if (p.left()) return;
+
+    p(10, [&] {
+        const Recordset art = db1.query(QStringLiteral("SELECT KR_TEST, EIGENBLUT FROM blutart WHERE blutart = ? AND aktiv = -1"),
+                                        {txt(bart)});
+        const bool krTest = !art.isEOF() && art.field(QStringLiteral("KR_TEST")).toInt() == -1;
+        const bool eigen = !art.isEOF() && art.field(QStringLiteral("EIGENBLUT")).toInt() == -1;
+        const bool ohneKt = setting("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 1;
+        if (!(setting("KONS_BEGL_BEI_AUSGABE") == 1 && (ohneKt || krTest))) return;
+        const bool markedFk = fkMark.trimmed() == kons::kStatusFK;
+        if (!fkMark.trimmed().isEmpty() && !markedFk) return;
+        hemora::gSapBookOnUnitSlip = 0;
+        short fk = 0;
+        QString result = eigen ? QStringLiteral("AUTOLOG") : QString("");
+        const auto fromKrAnal = [&] {
+            const Recordset kr = db1.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE bart = ? AND knr = ? AND pnr = ? "
+                                                          "AND aufnahme = ? AND aktiv = -1"),
+                                           {txt(bart), txt(KNR), txt(Pnr), txt(aufnahme)});
+            if (!kr.isEOF() && !kr.isNull(QStringLiteral("KR_OK"))) result = kr.text(QStringLiteral("KR_OK")).trimmed();
+        };
+        if (krTest) {
+            const Recordset mv = db1.query(QStringLiteral("SELECT Status FROM konsbew WHERE bart = ? AND knr = ? AND pnr = ? "
+                                                          "AND aufnahme = ? AND aktiv = -1") +
+                                               (markedFk ? QStringLiteral(" ORDER BY wannein DESC") : QString()),
+                                           {txt(bart), txt(KNR), txt(Pnr), txt(aufnahme)});
+            if (!mv.isEOF() && !mv.isNull(QStringLiteral("Status"))) {
+                if (mv.text(QStringLiteral("Status")).trimmed() == kons::kStatusFK) {
+                    fk = 1;
+                    if (markedFk) result = kons::kKrJa;
+                } else {
+                    fromKrAnal();
+                }
+            }
+        } else if (ohneKt) {
+            result = QStringLiteral("VERTRÄGLICH");
+        }
+        if (!markedFk || (fk == 1 && setting("KONSBEGL_FK_NUR_BEI_ZUWEISUNG") == 0))
+            printNote(KNR, bart, Pnr, aufnahme, result, fk, db1);
+    });
+}
+
+// ---- take-back and renewed crossmatch
+
+void statusänderung_ruecknahme(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, Database& db1)
+{
+    Proc p("[Module9] Sub statusänderung_ruecknahme(Pnr As String, aufnahme As String, KNR As String, bart As String, "
+           "db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"KNR", KNR}, {"bart", bart}, {"db1", objParam}});
+    Pnr = Pnr.trimmed(), aufnahme = aufnahme.trimmed(), KNR = KNR.trimmed(), bart = bart.trimmed();
+    bool listed = false;
+    p(1, [&] {
+        listed = exists(db1, QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                        {KNR, bart, Pnr, aufnahme});
+    });
+    if (p.left()) return;
+    if (!listed) {
+        p(2, [&] { statusServices().anforderung_check_ruecknahme(KNR, bart, Pnr, aufnahme, db1); });
+        return;
+    }
+    // The movement, assignment, request, owner and issue list change as one.
+    p(3, [&] {
+        atomically(db1, [&] {
+            const bool ready = exists(db1, QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? "
+                                                          "AND stat IN ('BER', 'BEE') AND aktiv = -1"),
+                                      {KNR, bart});
+            if (!ready) {
+                delete_konszu_select(KNR, bart, Pnr, aufnahme, db1);
+            } else {
+                exec(db1, QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
+                                         "AND knr = ? AND aktiv = -1"),
+                     {kons::vonwo(kons::kVonwoTakeBack, hemora::gUserCode, timeOfDay(), 20), Pnr, aufnahme, bart, KNR});
+                const auto mark = nachtest(KNR, bart, Pnr, aufnahme, db1);
+                if (!mark)
+                    delete_konszu_select(KNR, bart, Pnr, aufnahme, db1);
+                else if (retestAsked(mark))
+                    exec(db1, QStringLiteral("DELETE FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                             "AND stat = ?"),
+                         {Pnr, aufnahme, KNR, bart, code(KonsStat::RES)});
+                statusServices().anforderung_check_ruecknahme(KNR, bart, Pnr, aufnahme, db1);
+                DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(KNR, bart, db1);
+            }
+            exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                 {KNR, bart, Pnr, aufnahme});
+        });
+    });
+}
+
+void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString& KNR, QString& bart, Database& db1)
+{
+    Proc p("[Module9] Sub statusänderung_erneute_kreuzprobe(Pnr As String, AUFNAHME As String, KNR As String, "
+           "bart As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"KNR", KNR}, {"bart", bart}, {"db1", objParam}});
+    Pnr = Pnr.trimmed(), AUFNAHME = AUFNAHME.trimmed(), KNR = KNR.trimmed(), bart = bart.trimmed();
+    bool listed = false;
+    p(1, [&] {
+        listed = exists(db1, QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                        {KNR, bart, Pnr, AUFNAHME});
+    });
+    if (!listed) return;
+    p(2, [&] {
+        atomically(db1, [&] {
+            if (exists(db1, QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND stat IN ('BER', 'BEE') "
+                                           "AND aktiv = -1"),
+                       {KNR, bart})) {
+                exec(db1, QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = -2 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
+                                         "AND knr = ? AND aktiv = -1"),
+                     {kons::vonwo(kons::kVonwoRecrossmatch, hemora::gUserCode, timeOfDay(), 20), Pnr, AUFNAHME, bart, KNR});
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(code(KonsStat::RES), KNR, bart, db1);
+                exec(db1, QStringLiteral("UPDATE konszu SET stat = ? WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
+                                         "AND aktiv = -1"),
+                     {code(KonsStat::RES), KNR, bart, Pnr, AUFNAHME});
+            }
+            exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                 {KNR, bart, Pnr, AUFNAHME});
+            exec(db1, QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE knr = ? AND bart = ? AND AKTIV = -1"), {KNR, bart});
+        });
+    });
+}
+
+// ---- assignment repair
+
+void update_konszu(Database& db1)
+{
+    Proc p("[Module9] Sub update_konszu(db1 As Database)", {{"db1", objParam}});
+    Recordset stock;
+    p(1, [&] {
+        Database own = Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
+        stock = own.query(QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat FROM blutban1 "
+                                         "WHERE stat IN ('BER', 'BEE') AND aktiv = -1 ORDER BY bart, KNR"));
+        own.close();
+    });
+    for (const auto& row : stock.rows()) {
+        if (p.left()) break;
+        const QString knr = row.at(0).toString(), bart = row.at(1).toString();
+        // Each unit is repaired as one unit of work, seeing the database as it is when reached.
+        p(2, [&] {
+            atomically(db1, [&] {
+                if (exists(db1, QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1"),
+                           {rtrim(knr), rtrim(bart)}))
+                    return;
+                const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
+                if (!pnr.trimmed().isEmpty() && !auf.trimmed().isEmpty() &&
+                    exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr})) {
+                    QString station(""), ext(""), a = auf;
+                    Module7::get_station(pnr, a, station, db1);
+                    Module7::get_station_extern(station, ext, db1);
+                    QString stat = code(ext.trimmed().isEmpty() ? KonsStat::BER : KonsStat::BEE);
+                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, row.at(5).toString().trimmed(), row.at(4).toString(), db1);
+                    return;
+                }
+                if (exists(db1, QStringLiteral("SELECT 1 FROM blutart WHERE blutart = ? AND aktiv = -1 AND EIGENBLUT = -1"), {bart}))
+                    exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});
+                else
+                    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr.trimmed(), bart.trimmed(), db1);
+            });
+        });
+    }
+}
+
+// ---- archiving
+
+void edit_blutban1_to_ban1old(Database& db1)
+{
+    Proc p("[Module9] Sub edit_blutban1_to_ban1old(db1 As Database)", {{"db1", objParam}});
+    QStringList logLines;
+    bool moved = false;
+    // Copy and delete take exactly the same rows in one unit of work: no unit leaves the stock
+    // without its history row, and no history row is written twice.
+    p(1, [&] {
+        atomically(db1, [&] {
+            logLines.clear();
+            const Recordset rs = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + QLatin1String(kons::kEndedList));
+            if (rs.isEOF()) return;
+            const auto count = [&] { return db1.scalar(QStringLiteral("SELECT COUNT(*) FROM ban1old"))->toInt(); };
+            const int before = count();
+            const bool barcode = setting("BARTCODE4LIEFERUNG") == 1, sap = setting("SAPMAT_GET_SAPMATNR") == 2;
+            for (const auto& row : rs.rows()) {
+                const auto v = [&](const char* c) { return row.at(rs.indexOf(QString::fromLatin1(c))); };
+                const auto s = [&](const char* c) { return v(c).isNull() ? QString("") : v(c).toString(); };
+                Module5::write_to_ban1old(s("KNR"), s("BGR"), s("rh"), s("KELL"), s("bart"), s("stat"), s("ABLDATUM"),
+                                          s("abldat"), s("Pnr"), s("AUFNAHME"), s("NPNR"), s("STANDORT"),
+                                          static_cast<short>(v("WEREIN").toInt()), s("WANNEIN"),
+                                          static_cast<short>(v("aktiv").toInt()), static_cast<short>(v("druck").toInt()),
+                                          db1, s("LIEFERSCHEIN_NR"), s("WANNEIN_LS"), s("instnr"),
+                                          barcode ? s("bartcode") : QString(""), QString(""),
+                                          sap ? s("sapmaterialnr") : QString(""));
+                exec(db1, QStringLiteral("DELETE FROM blutban1 WHERE knr = ? AND bart = ? AND stat = ? AND aktiv = ? "
+                                         "AND COALESCE(INTB1OLD, '') = ?"),
+                     {v("KNR"), v("bart"), v("stat"), v("aktiv"), s("INTB1OLD")});
+                logLines << QStringLiteral("KONSVERBAR ") + s("KNR") + QLatin1Char(' ') + s("bart") + QLatin1Char(' ') +
+                                s("BGR") + QLatin1Char('\t') + s("abldat") + QLatin1Char(' ') + s("WEREIN") +
+                                QLatin1Char(' ') + s("WANNEIN") + QLatin1Char(' ') + hemora::gUserCode +
+                                QLatin1Char(' ') + stamp();
+            }
+            if (count() - before != static_cast<int>(rs.rows().size()))
+                throw hemora::HemoraError(hemora::err::InternalError,
+                                          QStringLiteral("Archivierung zurückgenommen: Historienzeilen unvollständig"));
+        });
+        moved = true;
+    });
+    if (!moved) return;
+    p(2, [&] {
+        for (const QString& line : logLines) appendLog(hemora::gLogKonserven, line);
+    });
+}
+
+// ---- result, request and patient edits
+
+bool isRequestTable(const QString& Tabelle)
+{
+    static const QStringList fixed{QStringLiteral("AK_SCREE"), QStringLiteral("AK_BEFUN"), QStringLiteral("HEPA_BEFUN"),
+                                   QStringLiteral("THR_BEFUN"), QStringLiteral("DCOOMBS"), QStringLiteral("MCOOMBS"),
+                                   QStringLiteral("COOMBS"), QStringLiteral("IGGSUB"), QStringLiteral("DU_SUCH"),
+                                   QStringLiteral("DU_BEST")};
+    const QString t = Tabelle.trimmed().toUpper();
+    if (fixed.contains(t)) return true;
+    // An extra test's own table, as loaded from its definition; only a plain name.
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+    if (!plain.match(t).hasMatch()) return false;
+    for (int i = 0; i < hemora::gExtraTestCount && i < 11; ++i)
+        if (hemora::gExtraTestTabelle[i].trimmed().toUpper() == t) return true;
+    return false;
+}
+
+namespace {
+QString checkedTable(const QString& Tabelle)
+{
+    if (!isRequestTable(Tabelle))
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Unbekannte Tabelle: ") + Tabelle);
+    return Tabelle.trimmed();
+}
+}  // namespace
+
+void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1)
+{
+    Proc p("[Module9] Sub edit_patstamm_bgr(Pnr As String, bgr As String, wedit As Integer)",
+           {{"Pnr", Pnr}, {"bgr", bgr}, {"wedit", static_cast<int>(wedit)}});
+    const QString seven(7, QLatin1Char(' '));
+    QString newHead = bgr.left(3), newForm, newKell;
+    bool found = false;
+    QString stored(""), form, kell, result, latest("");
+    p(1, [&] {
+        QString r, k;
+        Module7::get_rh_and_kell(bgr, r, k);
+        newForm = r.trimmed();
+        newKell = k.trimmed();
+    });
+    p(2, [&] {
+        const Recordset rs = db1.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Pnr.trimmed()});
+        wedit = 0;
+        if (rs.isEOF()) return;
+        found = true;
+        if (rs.isNull(QStringLiteral("Bgr"))) {
+            form = newForm;
+            kell = newKell;
+            result = newHead + (newForm.isEmpty() ? seven : newForm) + newKell;
+            return;
+        }
+        stored = rs.text(QStringLiteral("Bgr")).trimmed();
+        const QString sHead = stored.left(3);
+        QString r, k;
+        Module7::get_rh_and_kell(stored, r, k);
+        const QString sForm = r.trimmed(), sKell = k.trimmed();
+        const QString head = (newHead != sHead && newHead.trimmed().length() == 3) ? newHead : sHead;
+        form = (newForm != sForm && !newForm.isEmpty()) ? newForm : sForm;
+        kell = (newKell != sKell && !newKell.isEmpty()) ? newKell : sKell;
+        result = (form.length() < 6 && !kell.isEmpty()) ? head + seven + kell : head + form + kell;
+    });
+    if (!found || p.left()) return;
+    p(3, [&] {
+        const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                       {Pnr.trimmed()});
+        if (!rs.rows().empty()) latest = rs.rows().back().at(0).toString().trimmed();
+    });
+    if (setting("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1 && latest != QStringLiteral("0001")) return;
+    if (result == stored) return;
+    p(4, [&] {
+        exec(db1, QStringLiteral("UPDATE patstamm SET Wannein = ?, Bgr = ?, rh = ?, kell = ? WHERE pnr = ? AND aktiv = -1"),
+             {stamp(), result, txt(form), txt(kell), Pnr.trimmed()});
+        wedit = -1;
+    });
+}
+
+void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& Tabelle, Database& db1)
+{
+    Proc p("[Module9] Sub edit_reset_ANF(Pnr As String, aufnahme As String, Tabelle As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Tabelle", Tabelle}});
+    p(1, [&] {
+        const QString table = checkedTable(Tabelle);
+        // The trim function comes from a setting: only the three known ones.
+        QString fn = settingText("DB_TRIM").trimmed().toUpper();
+        if (fn != QLatin1String("LTRIM") && fn != QLatin1String("RTRIM") && fn != QLatin1String("TRIM")) fn = QStringLiteral("LTRIM");
+        exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET aktiv = 0 WHERE ") + fn + QStringLiteral("(pnr) = ? AND ") +
+                      fn + QStringLiteral("(aufnahme) = ?"),
+             {Pnr.trimmed(), aufnahme.trimmed()});
+    });
+}
+
+void edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1)
+{
+    Proc p("[Module9] Sub edit_to_ak_scree_erg(Pnr As String, aufnahme As String, sc_erg As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"sc_erg", sc_erg}, {"db1", objParam}});
+    p(1, [&] {
+        exec(db1, QStringLiteral("UPDATE ak_scree SET erg = ?, Werein = ?, Wannein = ? WHERE pnr = ? AND aufnahme = ? "
+                                 "AND aktiv = -1"),
+             {txt(sc_erg), userCode(), stamp(), Pnr.trimmed(), aufnahme.trimmed()});
+    });
+}
+
+void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
+                        const QString& rhform, Database& db1)
+{
+    Proc p("[Module9] Sub edit_to_coombs_erg(Pnr As String, aufnahme As String, Tabelle As String, sc_erg As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Tabelle", Tabelle}, {"sc_erg", sc_erg}});
+    p(1, [&] {
+        const QString table = checkedTable(Tabelle);
+        QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Wannein = ?, Werein = ?, erg = ?");
+        Params v{stamp(), userCode(), txt(sc_erg)};
+        if (rhform.trimmed().length() >= 6) sql += QStringLiteral(", rhform = ?"), v << rhform;
+        exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), v + Params{txt(Pnr), aufnahme.trimmed()});
+    });
+    p(2, [&] {
+        if (setting("BEFUND_LINDGAU") != 1) return;
+        Tabelle = rtrim(Tabelle.toUpper());
+        hemora::lookupServices().SetVidierung4Tabelle(Tabelle, Pnr, aufnahme, db1);
+    });
+}
+
+void delete_blutaust(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme, Database& db1)
+{
+    Proc p("[Module9] Sub delete_blutaust(KNR As String, bart As String, Pnr As String, aufnahme As String, "
+           "db1 As Database)",
+           {{"KNR", KNR}, {"bart", bart}, {"Pnr", Pnr}, {"aufnahme", aufnahme}, {"db1", objParam}});
+    p(1, [&] {
+        exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+             {txt(KNR), txt(bart), txt(Pnr), txt(aufnahme)});
+    });
+}
+
+void delete_konszu_select(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
+                          Database& db1)
+{
+    Proc p("[Module9] Sub delete_konszu_select(KNR As String, bart As String, Pnr As String, aufnahme As String, "
+           "db1 As Database)",
+           {{"KNR", KNR}, {"bart", bart}, {"Pnr", Pnr}, {"aufnahme", aufnahme}, {"db1", objParam}});
+    bool keep = false;
+    p(1, [&] { keep = retestAsked(nachtest(KNR, bart, Pnr, aufnahme, db1)); });
+    if (keep || p.left()) return;
+    p(2, [&] {
+        exec(db1, QStringLiteral("DELETE FROM konszu WHERE pnr = ? AND aufnahme = ? AND bart = ? AND knr = ?"),
+             {txt(Pnr), txt(aufnahme), txt(bart), txt(KNR)});
+    });
+}
+
+void edit_patkr_a(short krest, short kanz, const QString& Pnr, const QString& aufnahme, Database& db1)
+{
+    Proc p("[Module9] Sub edit_patkr_a(krest As Integer, kanz As Integer, Pnr As String, aufnahme As String, "
+           "db1 As Database)",
+           {{"krest", static_cast<int>(krest)}, {"kanz", static_cast<int>(kanz)}, {"Pnr", Pnr}, {"aufnahme", aufnahme},
+            {"db1", objParam}});
+    p(1, [&] {
+        exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+             {static_cast<int>(krest), static_cast<int>(kanz), txt(Pnr), txt(aufnahme)});
+    });
+}
+
+}  // namespace Module9

@@ -1,0 +1,409 @@
+// Write_spec_for_hemora: reaction detail rows of serological tests with their services, lab
+// values of an admission, storing received units and the lines of outgoing delivery notes.
+#include "core/CDBTblBkutban1.h"
+#include "core/mod_extratests.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9_frame.h"
+
+#include <cmath>
+
+namespace Write_spec_for_hemora {
+
+using namespace Module9::frame;
+using hemora::KonsStat;
+using hemora::objParam;
+using hemora::Proc;
+namespace kons = hemora::kons;
+
+namespace {
+
+bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+
+void book(const QString& Pnr, const QString& aufnahme, const QString& kurzbez, long anzahl, Database& db1)
+{
+    if (Module5::services().Write_Leistung) Module5::services().Write_Leistung(Pnr, aufnahme, kurzbez, anzahl, db1);
+}
+
+void rohdata(QString key, const QString& Pnr, const QString& aufnahme, const QString& bereich, const QString& bestimmung,
+             const QString& gruppe, const QString& art, const QString& ergebnis, Database& db1)
+{
+    Module5::write_to_rohdata(key, Pnr, aufnahme, bereich, bestimmung, gruppe, art, ergebnis, db1);
+}
+
+QString dateTime() { return today() + timeOfDay(); }
+
+}  // namespace
+
+// ---- reaction detail rows
+
+void write_detail(const QString& Pnr, const QString& aufnahme, const QString& bereich, const QString& test,
+                  const QString& Bestimmung, short anzahl, const hemora::ReactionRowReader& Detail, Database& db1)
+{
+    Proc p("[Write_spec_for_hemora] Sub write_detail(Pnr As String, aufnahme As String, bereich As String, "
+           "test As String, Bestimmung As String, anzahl As Integer, Detail As vlxBgrDetail, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bereich", bereich}, {"test", test}, {"Bestimmung", Bestimmung},
+            {"anzahl", static_cast<int>(anzahl)}, {"Detail", objParam}, {"db1", objParam}});
+    bool rh = false;
+    int rhCount = 0;
+    const QString testT = test.trimmed();
+    for (int pos = 0; pos <= anzahl; ++pos) {
+        if (p.left()) return;
+        p(1, [&] {
+            const QString reading = Detail.cellValue(pos);
+            if (blank(reading)) return;
+            // The Rhesus result control counts every reading, in use or not.
+            if (Detail.controlName() == QLatin1String("vlxKT_RhErg")) rh = true;
+            if (!Detail.isCellOpen(pos)) return;
+            const QString label = Detail.cellLabel(pos);
+            if (testT == QLatin1String("Rh-Formel") ||
+                (testT == QLatin1String("Rhesus") && (label == QLatin1String("Du") || label == QLatin1String("CDE")))) {
+                rh = true;
+                ++rhCount;
+            }
+            rohdata(Pnr + aufnahme + test + Bestimmung + label + QString::number(pos) + dateTime(), Pnr, aufnahme, bereich,
+                    Bestimmung, Detail.groupText(), label, reading, db1);
+        });
+    }
+    p(2, [&] {
+        if (rhCount > 0) book(Pnr, aufnahme, QStringLiteral("AGNWP"), rhCount, db1);
+        if (!rh || test != QLatin1String("Rhesus")) return;
+        if (!blank(settingText("LEISTUNG_RH_ID")) && Bestimmung == QLatin1String("ID"))
+            book(Pnr, aufnahme, settingText("LEISTUNG_RH_ID"), 1, db1);
+        if (!blank(settingText("LEISTUNG_RH_ROE")) && Bestimmung == QLatin1String("ROE"))
+            book(Pnr, aufnahme, settingText("LEISTUNG_RH_ROE"), 1, db1);
+    });
+    const QString result = Detail.resultText();
+    if (blank(result) || p.left()) return;
+    p(3, [&] {
+        QString key = Pnr + aufnahme + test + bereich + QLatin1Char(' ') + Bestimmung + QStringLiteral("ERGEBNIS") + dateTime() +
+                      QString::number(rnd() * 10000.0, 'g', 7);
+        rohdata(key.left(59), Pnr, aufnahme, bereich, Bestimmung, Detail.groupText(), QStringLiteral("ERGEBNIS"), result, db1);
+    });
+    p(4, [&] {
+        const auto bookIf = [&](const char* key, bool cond) {
+            if (cond && !blank(settingText(key))) book(Pnr, aufnahme, settingText(key), 1, db1);
+        };
+        bookIf("LEISTUNG_RHFORMEL_TYP", test == QLatin1String("Rh-Formel"));
+        bookIf("LEISTUNG_SGP_ID", test == QLatin1String("Serum-GP") && Bestimmung == QLatin1String("ID"));
+        bookIf("LEISTUNG_SGP_ROE", test == QLatin1String("Serum-GP") && Bestimmung == QLatin1String("ROE"));
+        bookIf("LEISTUNG_BGR_ID", test == QLatin1String("Blutgruppe") && Bestimmung == QLatin1String("ID"));
+        bookIf("LEISTUNG_BGR_ROE", test == QLatin1String("Blutgruppe") && Bestimmung == QLatin1String("ROE"));
+    });
+}
+
+void write_detail_KT_COOMBS(const QString& Pnr, const QString& aufnahme, const QString& test, const QString& Endergebnis,
+                            const CoombsFields& frmCoomb, Database& db1)
+{
+    Proc p("[Write_spec_for_hemora] Sub write_detail_KT_COOMBS(Pnr As String, aufnahme As String, test As String, "
+           "Endergebnis As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"test", test}, {"Endergebnis", Endergebnis}, {"db1", objParam}});
+    const QString sp(" ");
+    const auto row = [&](const QString& area, const QString& bestimmung, const QString& art, const QString& pos,
+                         const QString& ergebnis) {
+        rohdata(Pnr + aufnahme + area + bestimmung + art + pos + dateTime(), Pnr, aufnahme, area, bestimmung, sp, art,
+                ergebnis, db1);
+    };
+    const auto finalRow = [&] {
+        rohdata(Pnr + aufnahme + test + QStringLiteral("IDERGEBNIS") + dateTime(), Pnr, aufnahme, test, QStringLiteral("ID"),
+                sp, QStringLiteral("ERGEBNIS"), Endergebnis, db1);
+    };
+    p(1, [&] {
+        for (int i = 0; i < hemora::gExtraTestCount && i < 11; ++i) {
+            if (rtrim(hemora::gExtraTestBereichRohdata[i]) != rtrim(test)) continue;
+            if (hemora::gExtraTestModus[i] != QLatin1String("DCT")) return;
+            const QString area = hemora::gExtraTestBereichRohdata[i];
+            bool written = false;
+            if (!blank(frmCoomb.T_Erg.value(0))) row(area, hemora::gExtraTestD1Bez[i], sp, QStringLiteral("0"), frmCoomb.T_Erg.value(0)), written = true;
+            if (!blank(frmCoomb.T_Erg.value(1))) row(area, hemora::gExtraTestD2Bez[i], sp, QStringLiteral("0"), frmCoomb.T_Erg.value(1)), written = true;
+            if (written && !blank(hemora::gExtraTestBezLeistung[i])) book(Pnr, aufnahme, hemora::gExtraTestBezLeistung[i], 1, db1);
+            return;
+        }
+    });
+    p(2, [&] {
+        if (test == QLatin1String("ICTSGP")) {
+            if (!frmCoomb.vlxICTSGP) return;
+            for (int pos = 0; pos <= 3; ++pos) {
+                const QString reading = frmCoomb.vlxICTSGP->cellValue(pos);
+                if (blank(reading)) continue;
+                book(Pnr, aufnahme, QStringLiteral("ICT"), 1, db1);
+                row(QStringLiteral("ICTSGP"), QStringLiteral("ID"), frmCoomb.vlxICTSGP->cellLabel(pos), QString::number(pos), reading);
+            }
+        } else if (test == QLatin1String("MCMBS")) {
+            write_mcmbs(QStringLiteral("ID"), QStringLiteral("MDCT"), 4, Pnr, aufnahme, test, frmCoomb, db1);
+            write_mcmbs(QStringLiteral("ROE"), QStringLiteral("MDCT"), 4, Pnr, aufnahme, test, frmCoomb, db1);
+        } else if (test == QLatin1String("DCMBS")) {
+            if (!blank(frmCoomb.T_Erg.value(0))) row(QStringLiteral("DCMBS"), QStringLiteral("ID1"), sp, QStringLiteral("0"), frmCoomb.T_Erg.value(0));
+            if (!blank(frmCoomb.T_Erg.value(1))) row(QStringLiteral("DCMBS"), QStringLiteral("ID2"), sp, QStringLiteral("0"), frmCoomb.T_Erg.value(1));
+        } else if (test == QLatin1String("IGGSUB")) {
+            static const char* arts[] = {"IGG1 1", "IGG1 100", "IGG3 1", "IGG3 100", "CTRL", "ANTIIGG 10"};
+            book(Pnr, aufnahme, QStringLiteral("NAV"), 1, db1);
+            for (int pos = 6; pos <= 11; ++pos)
+                row(QStringLiteral("IGGSUB"), QStringLiteral("ID"), QString::fromLatin1(arts[pos - 6]), QString::number(pos),
+                    frmCoomb.T_ID.value(pos));
+        } else if (test == QLatin1String("DU_SUCH")) {
+            static const char* dweak[] = {"ROE", "MonoKL", "DHuman", "DCT", "Totem", "DW KO"};        // 12..17
+            static const char* other[] = {"PCTL CTL", "PCTL TOT", "PCTL IGG", "PAT CTL", "PAT TOT", "PAT IGG"};
+            const bool isDweak = settingText("DU_SUCHE") == QLatin1String("Dweak");
+            book(Pnr, aufnahme, QStringLiteral("NAV"), 1, db1);
+            for (int pos = 17; pos >= 12; --pos)
+                row(QStringLiteral("DU_SUCH"), QStringLiteral("ID"), QString::fromLatin1((isDweak ? dweak : other)[pos - 12]),
+                    QString::number(pos), frmCoomb.T_ID.value(pos));
+            if (!blank(frmCoomb.T_ID.value(12))) finalRow();
+        } else if (test == QLatin1String("DU_BEST")) {
+            book(Pnr, aufnahme, QStringLiteral("NAV"), 1, db1);
+            for (int pos = 18; pos <= 23; ++pos)
+                row(QStringLiteral("DU_BEST"), QStringLiteral("ID"), QStringLiteral("D") + QString::number(pos - 17),
+                    QString::number(pos), frmCoomb.T_ID.value(pos));
+            if (!blank(frmCoomb.T_ID.value(23))) finalRow();
+        }
+    });
+}
+
+void write_mcmbs(const QString& Bestimmung, const QString& kurzbez, short anzahl, const QString& Pnr,
+                 const QString& Aufnahme, const QString& test, const CoombsFields& frmCoomb, Database& db1)
+{
+    Proc p("[Write_spec_for_hemora] Sub write_mcmbs(Bestimmung As String, kurzbez As String, anzahl As Integer, "
+           "Pnr As String, Aufnahme As String, test As String, db1 As Database)",
+           {{"Bestimmung", Bestimmung}, {"kurzbez", kurzbez}, {"anzahl", static_cast<int>(anzahl)}, {"Pnr", Pnr},
+            {"Aufnahme", Aufnahme}, {"test", test}, {"db1", objParam}});
+    int counted = 0;
+    p(1, [&] {
+        const QStringList& fields = Bestimmung == QLatin1String("ID") ? frmCoomb.T_ID : frmCoomb.T_ROE;
+        for (int pos = 0; pos <= anzahl; ++pos) {
+            const QString v = fields.value(pos);
+            if (blank(v)) continue;
+            ++counted;
+            const QString caption = frmCoomb.L_MonoC.value(pos);
+            rohdata(Pnr + Aufnahme + test + Bestimmung + caption + QString::number(pos) + dateTime(), Pnr, Aufnahme, test,
+                    Bestimmung, QStringLiteral(" "), caption, v, db1);
+        }
+    });
+    p(2, [&] {
+        if (counted > 0) book(Pnr, Aufnahme, kurzbez, counted, db1);
+    });
+}
+
+// ---- lab values
+
+void write_to_RB_Daten(const QString& Pnr, const QString& AUFNAHME, const QString& Analyse, const QString& Wert,
+                       Database& db1)
+{
+    Proc p("[Write_spec_for_hemora] Sub write_to_RB_Daten(Pnr As String, AUFNAHME As String, Analyse As String, "
+           "Wert As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"Analyse", Analyse}, {"Wert", Wert}, {"db1", objParam}});
+    p(1, [&] {
+        exec(db1, QStringLiteral("INSERT INTO rb_daten (Parameter, Wert, Werein, Wannein, Aktiv, Pnr, Aufnahme) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {cut(QStringLiteral("rb_daten"), QStringLiteral("Parameter"), txt(Analyse.trimmed())),
+              cut(QStringLiteral("rb_daten"), QStringLiteral("Wert"), txt(Wert.trimmed())), userCode(), stamp(), -1,
+              txt(Pnr.trimmed()), txt(AUFNAHME.trimmed())});
+    });
+}
+
+// ---- received units
+
+QString KonsEinRow::cell(const QString& caption) const
+{
+    for (int i = 0; i < captions.size(); ++i)
+        if (captions[i].compare(caption, Qt::CaseInsensitive) == 0) return cells.value(i);
+    return QString("");
+}
+
+QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
+                        const QString& sort, const QString& eblutpnr, const QString& hersteller,
+                        const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
+                        short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
+                        Database& db1)
+{
+    Proc p("[Module5] Sub f_write_to_kons(sbgr As String, sbart As String, sabldat As String, sknr As String, "
+           "sort As String, eblutpnr As String, hersteller As String, ls_wannein As String, ls_nr As String, "
+           "db1 As Database)",
+           {{"sbgr", sbgr}, {"sbart", sbart}, {"sabldat", sabldat}, {"sknr", sknr}, {"sort", sort},
+            {"eblutpnr", eblutpnr}, {"hersteller", hersteller}, {"ls_wannein", ls_wannein}, {"ls_nr", ls_nr},
+            {"db1", objParam}});
+    const bool noNumber =
+        (sBartTyp == QLatin1String("APO") || sBartTyp == QLatin1String("KNO")) && iSuchlaenge == 0;
+    if (!((!blank(sbgr) || noNumber) && !blank(sbart) && sabldat.trimmed().length() == 10)) return QString();
+    bool duplicate = false;
+    p(1, [&] {
+        duplicate = !noNumber && exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                        {txt(sknr), txt(sbart)});
+    });
+    if (duplicate || p.left()) return QString();
+
+    const QString t = sbgr.trimmed();
+    const QString kell = (t.length() > 9 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
+    const QString rh = t.length() <= 3 ? QString("") : t.mid(3, t.length() - 3 - kell.length()).trimmed();
+    const QString e = sabldat.trimmed();
+    QString abldatum, abldat;
+    if (e.at(2) == QLatin1Char('.')) {
+        abldatum = e;
+        abldat = e.mid(6, 4) + QLatin1Char('.') + e.mid(3, 2) + QLatin1Char('.') + e.left(2);
+    } else {
+        abldat = e;
+        abldatum = e.mid(8, 2) + QLatin1Char('.') + e.mid(5, 2) + QLatin1Char('.') + e.left(4);
+    }
+    // Units without numbers of their own share a unit number: the running number keeps their
+    // row ids apart, for both types.
+    const QString key = sbart.trimmed() + sknr.trimmed() + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
+    const bool autologous = eblutpnr.trimmed().length() == 8;
+
+    QString stat(""), pnr(""), aufnahme("");
+    short anf = 0;
+    bool stored = false;
+    // The stock row first; only a stored unit counts against a request, is assigned, moves and is logged.
+    p(2, [&] {
+        atomically(db1, [&] {
+            int rest = 0;
+            if (autologous) {
+                pnr = eblutpnr;
+                const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
+                                                              "AND k_rest > 0 AND aktiv = -1"),
+                                               {eblutpnr, txt(sbart)});
+                if (rs.isEOF()) {
+                    stat = kons::text(KonsStat::RES);
+                } else {
+                    aufnahme = rs.text(QStringLiteral("AUFNAHME"));
+                    QString station(""), ext(""), a = aufnahme;
+                    Module7::get_station(eblutpnr, a, station, db1);
+                    Module7::get_station_extern(station, ext, db1);
+                    stat = kons::text(ext.trimmed().isEmpty() ? KonsStat::BER : KonsStat::BEE);
+                    anf = 1;
+                    rest = rs.field(QStringLiteral("K_rest")).toInt() - 1;
+                }
+            }
+            CBlutban1 r;
+            r.BGR = sbgr, r.Pnr = pnr, r.KELL = kell, r.rh = rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = abldatum;
+            r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode, r.stat = stat;
+            r.instnr = txt(hersteller), r.LIEFERSCHEIN_NR = txt(ls_nr), r.WANNEIN_LS = txt(ls_wannein);
+            r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
+            r.lfdnr = QString::number(iLfdNr);
+            CDBTblBkutban1 gateway;
+            gateway.Insert(r, db1);
+            if (gateway.IsError())
+                throw hemora::HemoraError(hemora::err::OdbcCallFailed,
+                                          QStringLiteral("Konserve ") + sknr.trimmed() + QStringLiteral(" nicht gespeichert: ") +
+                                              gateway.ErrorText());
+            if (!autologous) return;
+            if (anf == 1) {
+                exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND bart = ? AND k_rest > 0 AND aktiv = -1"),
+                     {rest, eblutpnr, txt(sbart)});
+                Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
+            }
+            if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))
+                Module5::write_to_eigblut(eblutpnr, sbart, sknr, anf, aufnahme, db1);
+            else if (anf == 1)
+                exec(db1, QStringLiteral("UPDATE eigblut SET bart = ?, AUFNAHME = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                     {txt(sbart), aufnahme, txt(sknr), txt(sbart)});
+            else
+                exec(db1, QStringLiteral("UPDATE eigblut SET bart = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                     {txt(sbart), txt(sknr), txt(sbart)});
+            if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1);
+        });
+        stored = true;
+    });
+    if (!stored) return QString();
+    p(3, [&] {
+        appendLog(hemora::gLogKonserven, QStringLiteral("KONERVENEINGANG ") + sknr + QLatin1Char(' ') + sbart + QLatin1Char(' ') +
+                                             sbgr + QLatin1Char('\t') + sabldat + QLatin1Char(' ') + hemora::gUserCode +
+                                             QLatin1Char(' ') + stamp());
+    });
+    // The note of an autologous unit says so; "NEIN" would read as incompatible.
+    p(4, [&] {
+        if (anf == 1 && setting("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 && Module9::statusServices().konsbegleitschein_bar)
+            Module9::statusServices().konsbegleitschein_bar(sknr, sbart, eblutpnr, aufnahme, QStringLiteral("AUTOLOG"), 0, db1);
+    });
+    return key;
+}
+
+void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
+                       const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1)
+{
+    Proc p("[Module10] Sub sel_kons_to_write(ls_wannein As String, ls_nr As String, Kons_vorhanden As Integer, "
+           "db1 As Database)",
+           {{"ls_wannein", ls_wannein}, {"ls_nr", ls_nr}, {"Kons_vorhanden", static_cast<int>(Kons_vorhanden)},
+            {"db1", objParam}});
+    Kons_vorhanden = 0;
+    short lfd = 0;
+    if (grdGrid1.empty()) return;
+    Kons_vorhanden = 1;
+    const auto& svc = Module9::statusServices();
+    QStringList storedKeys;
+    for (const KonsEinRow& row : grdGrid1) {
+        if (p.left()) return;
+        const QString sbgr = row.cell(QStringLiteral("Blutgruppe")).trimmed(), sbart = row.cell(QStringLiteral("Blutart")).trimmed();
+        const QString sabldat = row.cell(QStringLiteral("Ablaufdatum")).trimmed(), sknr = row.cell(QStringLiteral("Kons.Nr.:")).trimmed();
+        const QString sort = row.cell(QStringLiteral("Standort")).trimmed(), pnr = row.cell(QStringLiteral("Pnr")).trimmed();
+        const QString hersteller = row.cell(QStringLiteral("Hersteller")).trimmed(), typ = row.cell(QStringLiteral("BartTyp")).trimmed();
+        bool ok = false;
+        const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
+        const short such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
+        const QString bartcode = setting("BARTCODE4LIEFERUNG") == 1 ? row.cell(QStringLiteral("BARTCODE")).trimmed() : QString("");
+        const QString anm = setting("KONSANM4KONSEIN") == 1 ? rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
+        const QString sap = setting("SAPMAT_GET_SAPMATNR") == 2 ? rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
+        p(1, [&] {
+            if (!((typ == QLatin1String("APO") || typ == QLatin1String("KNO")) && such == 0)) return;
+            ++lfd;
+            if (setting("APO_EINGANG_ETIK") == 1 && svc.APO_EINGANG_ETIKETTE)
+                svc.APO_EINGANG_ETIKETTE(sbart, sknr, QString::number(lfd), sabldat, hersteller);
+            if (setting("KNO_EINGANG_ETIK") == 1 && svc.KNO_EINGANG_ETIKETTE)
+                svc.KNO_EINGANG_ETIKETTE(sbart, sknr, QString::number(lfd), sabldat, hersteller);
+        });
+        p(2, [&] {
+            const QString key = f_write_to_kons(sbgr, sbart, sabldat, sknr, sort, pnr, hersteller, ls_wannein, ls_nr, typ, such,
+                                                lfd, bartcode, sTTKontrolle, sap, db1);
+            if (!key.isEmpty()) storedKeys << key;
+        });
+        p(3, [&] {
+            if (!blank(anm)) Module5::write_to_kons_anmerkung(anm, rtrim(sbart) + rtrim(sknr) + dateTime(), db1);
+        });
+        p(4, [&] {
+            if (setting("BEFUND_LINDGAU") == 1 && svc.SAPMATBuchung4KonsEingang)
+                svc.SAPMATBuchung4KonsEingang(sbart, sknr, ls_wannein, ls_nr, hersteller, sabldat, sbgr, typ, bartcode, db1);
+        });
+    }
+    p(5, [&] {
+        if (setting("KONSEIN_DRUCK") != 1) return;
+        for (const KonsEinRow& row : grdGrid1) {
+            const QString bart = row.cell(QStringLiteral("Blutart")).trimmed();
+            const Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+            if (!rs.isEOF() && rs.field(QStringLiteral("KR_TEST")).toInt() == -1 && svc.kons_ein_etikette)
+                svc.kons_ein_etikette(row.cell(QStringLiteral("Kons.Nr.:")).trimmed(), bart,
+                                      row.cell(QStringLiteral("Blutgruppe")).trimmed(),
+                                      row.cell(QStringLiteral("Ablaufdatum")).trimmed());
+        }
+    });
+    // Only this receipt's units leave the pending print marks: units waiting for the next
+    // crossmatch work sheet stay on it.
+    p(6, [&] {
+        for (const QString& key : storedKeys)
+            exec(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE INTB1OLD = ? AND Druck = 0 AND aktiv = -1"), {key});
+    });
+}
+
+// ---- delivery-note lines
+
+void write_to_Lieferschein(const QString& s_LSNR, const QString& s_KNR, const QString& s_Bart, const QString& s_Person,
+                           const QString& s_Transportmittel, const QString& s_Transport_nr, const QString& s_PNR,
+                           const QString& s_Aufnahme, const QString& s_TempTale_nr, Database& db1)
+{
+    Proc p("[Write_spec_for_hemora] Sub write_to_Lieferschein(s_LSNR As String, s_KNR As String, s_Bart As String, "
+           "s_Person As String, s_Transportmittel As String, s_Transport_nr As String, s_PNR As String, "
+           "s_Aufnahme As String, s_TempTale_nr As String, db1 As Database)",
+           {{"s_LSNR", s_LSNR}, {"s_KNR", s_KNR}, {"s_Bart", s_Bart}, {"s_Person", s_Person},
+            {"s_Transportmittel", s_Transportmittel}, {"s_Transport_nr", s_Transport_nr}, {"s_PNR", s_PNR},
+            {"s_Aufnahme", s_Aufnahme}, {"s_TempTale_nr", s_TempTale_nr}, {"db1", objParam}});
+    p(1, [&] {
+        const auto v = [](const char* col, const QString& s) {
+            return cut(QStringLiteral("liefer_daten"), QString::fromLatin1(col), txt(s.trimmed()));
+        };
+        exec(db1, QStringLiteral("INSERT INTO liefer_daten (lsnr, KNR, BART, Pnr, Aufnahme, PERSON, Transportmittel, "
+                                 "Transport_nr, Datum, TempTale_nr, Werein, Wannein, Aktiv) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {v("lsnr", s_LSNR), v("KNR", s_KNR), v("BART", s_Bart), v("Pnr", s_PNR), v("Aufnahme", s_Aufnahme),
+              v("PERSON", s_Person), v("Transportmittel", s_Transportmittel), v("Transport_nr", s_Transport_nr),
+              todayDisplay(), v("TempTale_nr", s_TempTale_nr), userCode(), stamp(), -1});
+    });
+}
+
+}  // namespace Write_spec_for_hemora

@@ -1,0 +1,397 @@
+// Unit status codes, unit row updates, owner recomputation, issue, take-back, renewed crossmatch,
+// assignment repair and archiving; the walk of one unit through all of them.
+#include "test_status_fixture.h"
+
+#include "data/KonsStat.h"
+
+using namespace hemora;
+using namespace hemora::test;
+
+TEST(KonsStatCodes, FreeReadyEndedAndIssueReason)
+{
+    for (const QVariant& v : {QVariant(), QVariant(QString("")), QVariant(QStringLiteral(" ")), QVariant(QStringLiteral("   "))})
+        EXPECT_TRUE(kons::isFree(v));
+    EXPECT_FALSE(kons::isFree(QStringLiteral("+++")));
+    EXPECT_EQ(kons::fromStored(QStringLiteral("+++")), KonsStat::Proposed);
+    EXPECT_EQ(kons::fromStored(QStringLiteral("BER ")), KonsStat::BER);
+    EXPECT_EQ(kons::fromStored(QStringLiteral("xyz")), KonsStat::Other);
+    for (KonsStat s : {KonsStat::VER, KonsStat::VRN, KonsStat::WTG, KonsStat::UBK, KonsStat::RET}) EXPECT_TRUE(kons::isEnded(s));
+    for (KonsStat s : {KonsStat::AUS, KonsStat::BER, KonsStat::BEE, KonsStat::RES, KonsStat::CHG, KonsStat::Free})
+        EXPECT_FALSE(kons::isEnded(s));
+    EXPECT_TRUE(kons::isIssueReason(QStringLiteral("AUSGABE1214:05:09")));
+    EXPECT_FALSE(kons::isIssueReason(QStringLiteral("ANF_RETOUR12")));
+    EXPECT_EQ(kons::vonwo(kons::kVonwoTakeBack, QStringLiteral("123"), QStringLiteral("14:05:09"), 20),
+              QStringLiteral("ANF_RETOUR12314:05:0"));
+}
+
+struct StatusUnits : StatusTest {};
+
+TEST_P(StatusUnits, UpdateBlutban1StampsFreesAndLogs)
+{
+    struct Case {
+        const char* stat;
+        int wannausSetting;
+        bool stamped;
+        const char* status;
+    } cases[] = {{"AUS", 1, true, "FK"}, {"AUS", 0, false, "FK"}, {"AUS", 2, false, "FK"}, {"AUS ", 1, false, "FK"},
+                 {"", 0, false, " "},     {"   ", 0, false, " "},  {"RES", 0, false, "FK"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString knr = QStringLiteral("K") + QString::number(++n);
+        unit(knr, QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), 0,
+             QStringLiteral("FK"));
+        settings::setInteger(QStringLiteral("WANNAUS_BEI_KONSERVEN_EINTRAG"), static_cast<short>(c.wannausSetting));
+        DB_UPDATE::update_blutban1(-1, QString::fromLatin1(c.stat), knr, QStringLiteral("EK"), QStringLiteral("P2"),
+                                   QStringLiteral("0002"), db());
+        EXPECT_EQ(value(QStringLiteral("SELECT wannaus FROM blutban1 WHERE KNR = ?"), {knr}),
+                  c.stamped ? QStringLiteral("2020.09.3014:05:09") : QString())
+            << c.stat;
+        EXPECT_EQ(value(QStringLiteral("SELECT status FROM blutban1 WHERE KNR = ?"), {knr}), QString::fromLatin1(c.status)) << c.stat;
+        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("P2"));
+        EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("-1"));
+    }
+    // No row: nothing changes, the line is still written.
+    DB_UPDATE::update_blutban1(-1, QStringLiteral("AUS"), QStringLiteral("NONE"), QStringLiteral("EK"), QString(""), QString(""), db());
+    const QString log = readLog(gLogKonserven);
+    EXPECT_EQ(log.count(QStringLiteral("STATUSÄNDERUNG UPDATE BLUTBAN1 DURCHGEFÜHRT  UPDATE blutban1 SET ")), 8);
+    EXPECT_TRUE(log.contains(QStringLiteral("WHERE knr = 'NONE' AND Bart = 'EK' AND aktiv = -1  2020.09.3014:05:09\r\n")));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, PrintMarksAssignmentsAndAlarmDates)
+{
+    unit(QStringLiteral("A"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
+    unit(QStringLiteral("B"), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'B'"));
+    DB_UPDATE::Update_Blutban1_Druck1_BY_Druck0(db());
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("druck = -1")), 1);
+    DB_UPDATE::Update_Blutban1_druck0_BY_KNR_BART(QStringLiteral("A"), QStringLiteral("EK"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = 'A'")), QStringLiteral("0"));
+
+    assignment(QStringLiteral("A"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    assignment(QStringLiteral("A"), QStringLiteral("P2"), QStringLiteral("0001"), QStringLiteral("RES"));
+    DB_UPDATE::UPDATE_KONSZU_AKTIV0_BY_KNR_BART(QStringLiteral("A"), QStringLiteral("EK"), db());
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("aktiv = 0")), 2);
+
+    movement(QStringLiteral("M1"), QStringLiteral("A"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("M2"), QStringLiteral("B"), QStringLiteral("P1"), QStringLiteral("0002"));
+    db().execute(QStringLiteral("UPDATE konsbew SET aladat = '2020.10.07' WHERE INTKRANAL = 'M1'"));
+    db().execute(QStringLiteral("UPDATE konsbew SET aladat = '2020.09.30' WHERE INTKRANAL = 'M2'"));
+    // Brought forward only, all admissions of the patient (blank admission adds no condition).
+    DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(QStringLiteral("01.10.2020"), QStringLiteral("2020.10.01"),
+                                                        QStringLiteral("P1"), QStringLiteral("  "), QString(""), QString(""), 1, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT aladat FROM konsbew WHERE INTKRANAL = 'M1'")), QStringLiteral("2020.10.01"));
+    EXPECT_EQ(value(QStringLiteral("SELECT aladat FROM konsbew WHERE INTKRANAL = 'M2'")), QStringLiteral("2020.09.30"));
+
+    db().execute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE INTKRANAL = 'M1'"));
+    DB_UPDATE::Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(QStringLiteral("30.09.2020"), QStringLiteral("2020.09.30"),
+                                                        QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("A"),
+                                                        QStringLiteral("EK"), QStringLiteral("M1"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM konsbew WHERE INTKRANAL = 'M1'")), QStringLiteral("-1"));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, RecomputedOwner)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    admission(QStringLiteral("P1"), QStringLiteral("0002"));
+    struct Case {
+        int mehrfach;
+        const char* listAuf;   // nullptr: no issue-list row
+        const char* listName;
+        const char* moveAuf;   // nullptr: no movement row
+        const char* stat;
+        const char* pnr;
+        const char* auf;
+    } cases[] = {
+        {0, "0001", "HUBER", nullptr, "", "", ""},
+        {1, "0001", "HUBER", "0003", "BER", "P1", "0001"},
+        {1, "", "HUBER", "0003", "BER", "P1", "0003"},
+        {1, "", "HUBER", "", "BER", "P1", "0002"},
+        {1, "", "HUBER", nullptr, "BER", "P1", ""},
+        {1, "0001", "***", nullptr, "", "", ""},
+        {1, nullptr, nullptr, nullptr, "", "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString knr = QStringLiteral("R") + QString::number(++n);
+        settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), static_cast<short>(c.mehrfach));
+        unit(knr, QStringLiteral("RES"), QStringLiteral("P9"), QStringLiteral("0009"), QStringLiteral("EK"), 0, QStringLiteral("FK"));
+        if (c.listAuf) issueList(knr, QStringLiteral("P1"), QString::fromLatin1(c.listAuf), QString::fromLatin1(c.listName));
+        if (c.moveAuf) movement(knr + QStringLiteral("M"), knr, QStringLiteral("P1"), QString::fromLatin1(c.moveAuf));
+        DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, QStringLiteral("EK"), db());
+        SCOPED_TRACE(knr.toStdString());
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {knr}), QString::fromLatin1(c.stat));
+        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {knr}), QString::fromLatin1(c.pnr));
+        EXPECT_EQ(value(QStringLiteral("SELECT AUFNAHME FROM blutban1 WHERE KNR = ?"), {knr}), QString::fromLatin1(c.auf));
+        EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("-1"));
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, IssueClosesEveryOtherCurrentMovementOfTheUnit)
+{
+    // Every first admission is "0001": another patient's 0001 and this patient's other admission.
+    patient(QStringLiteral("P1"));
+    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("OWN"), QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("OTHERPAT"), QStringLiteral("U1"), QStringLiteral("P2"), QStringLiteral("0001"));
+    movement(QStringLiteral("OTHERADM"), QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0002"));
+    movement(QStringLiteral("BOTH"), QStringLiteral("U1"), QStringLiteral("P3"), QStringLiteral("0004"));
+    QString pnr("P1"), auf("0001"), knr("U1"), bart("EK");
+    gIssueTakenOverBy = QStringLiteral("meier ");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("aktiv = -1")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT INTKRANAL FROM konsbew WHERE aktiv = -1")), QStringLiteral("OWN"));
+    EXPECT_EQ(value(QStringLiteral("SELECT vonwo FROM konsbew WHERE INTKRANAL = 'OWN'")), QStringLiteral("AUSGABE1214:05:09"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UEBERNOMMEN FROM konsbew WHERE INTKRANAL = 'OWN'")), QStringLiteral("MEIER"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ausdatum FROM konsbew WHERE INTKRANAL = 'OWN'")), QStringLiteral("30.09.2020"));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringLiteral("AUS"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Name FROM blutaust WHERE KNR = 'U1'")), QStringLiteral("***"));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, IssueGuardsAndExternalHouse)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EXT1"));
+    db().execute(QStringLiteral("INSERT INTO konten (stat, ext_kurz, extern, aktiv) VALUES ('EXT1', 'NB', -1, -1)"));
+    // Not on the issue list: nothing is issued, this admission's assignment goes.
+    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    QString pnr("P1"), auf("0001"), knr("U1"), bart("EK");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringLiteral("BER"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    // Listed RES without multiple crossmatch: not issued.
+    unit(QStringLiteral("U2"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("0001"));
+    knr = QStringLiteral("U2");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U2'")), QStringLiteral("RES"));
+    // External house in another database: WTG and archived with every closed unit of the stock.
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    unit(QStringLiteral("U3"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("OLD"), QStringLiteral("VRN"));
+    issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("M3"), QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    knr = QStringLiteral("U3");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('U3', 'OLD')")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM ban1old WHERE knr = 'U3'")), QStringLiteral("WTG"));
+    EXPECT_EQ(count(QStringLiteral("ban1old")), 2);
+    EXPECT_TRUE(kons::isIssueReason(value(QStringLiteral("SELECT vonwo FROM konsbew WHERE INTKRANAL = 'M3'"))));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, IssueNoteResults)
+{
+    patient(QStringLiteral("P1"));
+    product(QStringLiteral("EK"), -1, 0);
+    product(QStringLiteral("EB"), 0, -1);
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    db().execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) "
+                                "VALUES ('K1', 'P1', '0001', 'U1', 'EK', 'JA ', -1)"));
+    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("M1"), QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("UPDATE konsbew SET Status = 'X' WHERE INTKRANAL = 'M1'"));
+    QString pnr("P1"), auf("0001"), knr("U1"), bart("EK");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    // An autologous product without crossmatch and OHNE_KT = 1: "VERTRÄGLICH".
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
+    unit(QStringLiteral("U2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EB"));
+    issueList(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("HUBER"), QStringLiteral("EB"));
+    knr = QStringLiteral("U2"), bart = QStringLiteral("EB");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    EXPECT_EQ(notes, QStringList({QStringLiteral("U1|EK|P1|0001|JA|0"), QStringLiteral("U2|EB|P1|0001|VERTRÄGLICH|0")}));
+    EXPECT_EQ(gSapBookOnUnitSlip, 0);
+    gSapBookOnUnitSlip = -1;
+}
+
+TEST_P(StatusUnits, TakeBackAndRenewedCrossmatch)
+{
+    patient(QStringLiteral("P1"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"), 2, 1);
+    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), -1,
+         QStringLiteral("FK"));
+    issueList(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("M1"), QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    QString pnr(" P1 "), auf("0001 "), knr("U1"), bart(" EK");
+    Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db());
+    EXPECT_EQ(pnr, QStringLiteral("P1"));
+    EXPECT_EQ(bart, QStringLiteral("EK"));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1")), QStringLiteral("RES"));
+    EXPECT_EQ(value(QStringLiteral("SELECT status FROM blutban1")), QStringLiteral("FK"));
+    EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM konsbew")), QStringLiteral("-2"));
+    EXPECT_EQ(value(QStringLiteral("SELECT vonwo FROM konsbew")), QStringLiteral("NEUE_KP1214:05:09"));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM konszu")), QStringLiteral("RES"));
+    EXPECT_EQ(count(QStringLiteral("blutaust")), 0);
+
+    // Crossmatched again, then the request is withdrawn.
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER'"));
+    db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER'"));
+    issueList(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("M2"), QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    Module9::statusänderung_ruecknahme(pnr, auf, knr, bart, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT status FROM blutban1")), QStringLiteral(" "));
+    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM konsbew WHERE INTKRANAL = 'M2'")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT vonwo FROM konsbew WHERE INTKRANAL = 'M2'")), QStringLiteral("ANF_RETOUR1214:05:09"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(count(QStringLiteral("blutaust")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Kanz FROM patkr_a")), QStringLiteral("1"));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, AssignmentRepair)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    product(QStringLiteral("EB"), 0, -1);
+    unit(QStringLiteral("HELD"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("HELD"), QStringLiteral("P7"), QStringLiteral("0001"), QStringLiteral("BER"));
+    unit(QStringLiteral("OWNED"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("RETEST"), QStringLiteral("BEE"), QStringLiteral("P1"), QStringLiteral("0001"));
+    finding(QStringLiteral("RETEST"), QStringLiteral("P1"), QStringLiteral("0001"), -1);
+    unit(QStringLiteral("AUTO"), QStringLiteral("BER"), QStringLiteral("  "), QString(""), QStringLiteral("EB"));
+    unit(QStringLiteral("ORPHAN"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
+    unit(QStringLiteral("OTHER"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    Module9::update_konszu(db());
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'HELD'")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM konszu WHERE knr = 'OWNED'")), QStringLiteral("BER"));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM konszu WHERE knr = 'RETEST'")), QStringLiteral("RES"));
+    EXPECT_EQ(value(QStringLiteral("SELECT AKTIV FROM blutban1 WHERE KNR = 'AUTO'")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'ORPHAN'")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'OTHER'")), QStringLiteral("AUS"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 3);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, ArchivingCopiesLogsAndDeletesTheSameRows)
+{
+    unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("V2"), QStringLiteral("RET"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0, abldat = NULL, BGR = NULL WHERE KNR = 'V2'"));
+    unit(QStringLiteral("S1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("S2"), QString(""));
+    Module9::edit_blutban1_to_ban1old(db());
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 2);
+    EXPECT_EQ(count(QStringLiteral("ban1old")), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM ban1old WHERE knr = 'V2'")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT abldat FROM ban1old WHERE knr = 'V2'")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT abldat FROM ban1old WHERE knr = 'V1'")), QStringLiteral("2020.10.30"));
+    const QString log = readLog(gLogKonserven);
+    EXPECT_TRUE(log.contains(QStringLiteral("KONSVERBAR V1 EK A  pos\t2020.10.30 12 2020.09.0110:00:00 12 2020.09.3014:05:09\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("KONSVERBAR V2 EK \t 12 2020.09.0110:00:00 12 2020.09.3014:05:09\r\n")));
+    // Nothing left to archive: a second run changes nothing.
+    Module9::edit_blutban1_to_ban1old(db());
+    EXPECT_EQ(count(QStringLiteral("ban1old")), 2);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusUnits, ArchivingThatCannotWriteHistoryKeepsTheUnitsInStock)
+{
+    unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    refuseInserts(QStringLiteral("ban1old"));
+    ErrDesk::instance().scriptChoices({1, 1, 1, 1});
+    Module9::edit_blutban1_to_ban1old(db());
+    EXPECT_GE(errors(), 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'V1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("ban1old")), 0);
+    EXPECT_FALSE(readLog(gLogKonserven).contains(QStringLiteral("KONSVERBAR")));
+}
+
+// One unit from receipt to the history table; after every step its stock row, movements,
+// assignments and issue list agree.
+TEST_P(StatusUnits, UnitWalk)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    product(QStringLiteral("EK"), -1, 0);
+    request(QStringLiteral("P1"), QStringLiteral("0001"), 2, 2);
+    const QString K("4711");
+    const auto agrees = [&](const char* step, const QString& stat, const QString& pnr, int assignments, int current,
+                            int listed) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {K}), 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {K}).trimmed(), stat);
+        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {K}).trimmed(), pnr);
+        EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {K}), assignments);
+        if (assignments == 1) {
+            EXPECT_EQ(value(QStringLiteral("SELECT stat FROM konszu WHERE knr = ?"), {K}), stat);
+        }
+        EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1"), {K}), current);
+        EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = ? AND Name <> '***'"), {K}), listed);
+        EXPECT_EQ(errors(), 0);
+    };
+    const auto reserve = [&] {
+        DB_UPDATE::update_blutban1(0, QStringLiteral("RES"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db());
+        QString stat("RES");
+        Module5::write_to_konszu(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), K, stat,
+                                 QStringLiteral("2020.10.30"), QStringLiteral("A  pos"), db());
+        Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
+    };
+    const auto crossmatched = [&] {
+        DB_UPDATE::update_blutban1(-1, QStringLiteral("BER"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db());
+        db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = ? AND aktiv = -1"), {K});
+        db().execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ?"), {K});
+        issueList(K, QStringLiteral("P1"), QStringLiteral("0001"));
+    };
+    QString pnr("P1"), auf("0001"), knr(K), bart("EK");
+
+    Write_spec_for_hemora::KonsEinRow row{{QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"),
+                                           QStringLiteral("Kons.Nr.:"), QStringLiteral("Standort"), QStringLiteral("PNR"),
+                                           QStringLiteral("Hersteller"), QStringLiteral("BartTyp"), QStringLiteral("Suchlänge")},
+                                          {QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.10.2020"), K,
+                                           QStringLiteral("KS1"), QString(""), QStringLiteral("100"), QStringLiteral("EK"),
+                                           QStringLiteral("8")}};
+    short vorhanden = 0;
+    Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""),
+                                             {row}, db());
+    agrees("receipt", QString(""), QString(""), 0, 0, 0);
+    reserve();
+    agrees("reservation", QStringLiteral("RES"), QStringLiteral("P1"), 1, 1, 0);
+    crossmatched();
+    agrees("crossmatch", QStringLiteral("BER"), QStringLiteral("P1"), 1, 1, 1);
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    agrees("issue", QStringLiteral("AUS"), QStringLiteral("P1"), 0, 1, 0);
+    EXPECT_TRUE(kons::isIssueReason(value(QStringLiteral("SELECT vonwo FROM konsbew WHERE knr = ? AND aktiv = -1"), {K})));
+
+    // Back from the ward to the stock (the return closes the issue movement), reserved and
+    // crossmatched again, then the request is withdrawn.
+    db().execute(QStringLiteral("UPDATE konsbew SET aktiv = 0, vonwo = 'KNS_RETOUR1214:05:09' WHERE knr = ? AND aktiv = -1"), {K});
+    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(K, QStringLiteral("EK"), db());
+    agrees("return", QString(""), QString(""), 0, 0, 0);
+    reserve();
+    crossmatched();
+    agrees("second crossmatch", QStringLiteral("BER"), QStringLiteral("P1"), 1, 1, 1);
+    Module9::statusänderung_ruecknahme(pnr, auf, knr, bart, db());
+    agrees("take-back", QString(""), QString(""), 0, 0, 0);
+
+    reserve();
+    crossmatched();
+    Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db());
+    agrees("renewed crossmatch", QStringLiteral("RES"), QStringLiteral("P1"), 1, 0, 0);
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -2"), {K}), 1);
+    Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
+    crossmatched();
+    agrees("third crossmatch", QStringLiteral("BER"), QStringLiteral("P1"), 1, 1, 1);
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    agrees("second issue", QStringLiteral("AUS"), QStringLiteral("P1"), 0, 1, 0);
+
+    DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("VER"), K, QStringLiteral("EK"), db());
+    Module9::edit_blutban1_to_ban1old(db());
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {K}), 0);
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("knr = ? AND stat = 'VER' AND pnr = 'P1'"), {K}), 1);
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = ?"), {K}), 0);
+    EXPECT_EQ(errors(), 0);
+}
+
+HEMORA_DB_TEST_SUITE(StatusUnits);

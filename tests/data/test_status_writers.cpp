@@ -1,0 +1,299 @@
+// Received units, reaction detail rows, lab values, delivery-note lines, report and patient row
+// updates, and the result, request and patient edits.
+#include "test_status_fixture.h"
+
+#include "core/mod_extratests.h"
+
+using namespace hemora;
+using namespace hemora::test;
+using Write_spec_for_hemora::KonsEinRow;
+
+namespace {
+
+// A reaction row as the detail writer reads it.
+struct FakeRow : ReactionRowReader {
+    QString name = QStringLiteral("vlxKT_Detail");
+    QStringList values, labels;
+    QList<bool> open;
+    QString group = QStringLiteral("Gruppe"), result;
+    QString controlName() const override { return name; }
+    int cellCount() const override { return static_cast<int>(values.size()); }
+    QString cellValue(int c) const override { return values.value(c); }
+    QString cellLabel(int c) const override { return labels.value(c); }
+    bool isCellOpen(int c) const override { return open.value(c, false); }
+    QString groupText() const override { return group; }
+    QString resultText() const override { return result; }
+};
+
+KonsEinRow receiptRow(const QString& bgr, const QString& bart, const QString& abl, const QString& knr, const QString& pnr,
+                      const QString& typ = QStringLiteral("EK"), const QString& such = QStringLiteral("8"))
+{
+    return {{QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
+             QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"), QStringLiteral("BartTyp"),
+             QStringLiteral("Suchlänge")},
+            {bgr, bart, abl, knr, QStringLiteral("KS1"), pnr, QStringLiteral("100"), typ, such}};
+}
+
+}  // namespace
+
+struct StatusWriters : StatusTest {
+    QStringList bookings;
+    Module5::Services savedWriterServices;
+    void SetUp() override
+    {
+        StatusTest::SetUp();
+        savedWriterServices = Module5::services();
+        Module5::services().Write_Leistung = [this](const QString&, const QString&, const QString& k, long n, db::Database&) {
+            bookings << k + QLatin1Char('x') + QString::number(n);
+        };
+        Module5::setRandomForTest([] { return 0.5; });
+    }
+    void TearDown() override
+    {
+        Module5::services() = savedWriterServices;
+        gExtraTestCount = 0;
+        StatusTest::TearDown();
+    }
+    void receive(const std::vector<KonsEinRow>& rows, short& vorhanden)
+    {
+        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden,
+                                                 QString(""), rows, db());
+    }
+};
+
+TEST_P(StatusWriters, ReceiptStoresOrdinaryUnitsAndSplitsTheirData)
+{
+    unit(QStringLiteral("PENDING"), QStringLiteral("RES"), QStringLiteral("P9"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
+    short vorhanden = 7;
+    receive({}, vorhanden);
+    EXPECT_EQ(vorhanden, 0);
+    receive({receiptRow(QStringLiteral("A  pos   +"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("815"), QString("")),
+             receiptRow(QStringLiteral("0  neg"), QStringLiteral("EK"), QStringLiteral("2020.09.30"), QStringLiteral("816"), QString("")),
+             receiptRow(QStringLiteral("B  pos"), QStringLiteral("EK"), QStringLiteral("30.9.2020"), QStringLiteral("817"), QString("")),
+             receiptRow(QString(""), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("818"), QString("")),
+             receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("815"), QString(""))},
+            vorhanden);
+    EXPECT_EQ(vorhanden, 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR <> 'PENDING'")), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT KELL FROM blutban1 WHERE KNR = '815'")), QStringLiteral("+"));
+    EXPECT_EQ(value(QStringLiteral("SELECT rh FROM blutban1 WHERE KNR = '815'")), QStringLiteral("pos"));
+    EXPECT_EQ(value(QStringLiteral("SELECT INTB1OLD FROM blutban1 WHERE KNR = '815'")), QStringLiteral("EK8152020.09.3014:05:09"));
+    EXPECT_EQ(value(QStringLiteral("SELECT abldat FROM blutban1 WHERE KNR = '815'")), QStringLiteral("2020.09.30"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ABLDATUM FROM blutban1 WHERE KNR = '816'")), QStringLiteral("30.09.2020"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KELL FROM blutban1 WHERE KNR = '816'")), QString(""));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('815', '816') AND druck = -1")), 2);
+    // A unit waiting for the next crossmatch work sheet stays on it.
+    EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = 'PENDING'")), QStringLiteral("0"));
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 2);
+    EXPECT_TRUE(readLog(gLogKonserven).contains(QStringLiteral("KONERVENEINGANG 815 EK A  pos   +\t30.09.2020 12 2020.09.3014:05:09\r\n")));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, UnitsWithoutNumbersGetUniqueRowIds)
+{
+    short vorhanden = 0;
+    receive({receiptRow(QString(""), QStringLiteral("PL"), QStringLiteral("30.09.2020"), QStringLiteral("1"), QString(""), QStringLiteral("KNO"), QStringLiteral("0")),
+             receiptRow(QString(""), QStringLiteral("PL"), QStringLiteral("30.09.2020"), QStringLiteral("1"), QString(""), QStringLiteral("KNO"), QStringLiteral("0")),
+             receiptRow(QString(""), QStringLiteral("AP"), QStringLiteral("30.09.2020"), QStringLiteral("1"), QString(""), QStringLiteral("APO"), QStringLiteral("0"))},
+            vorhanden);
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 3);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT INTB1OLD) FROM blutban1"))->toInt(), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT INTB1OLD FROM blutban1 WHERE bart = 'AP'")), QStringLiteral("AP12020.09.3014:05:093"));
+}
+
+TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
+{
+    patient(QStringLiteral("EB000001"));
+    admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
+    request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("900"), QStringLiteral("EB000001")),
+             receiptRow(QStringLiteral("A  pos"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("901"), QStringLiteral("EB00001"))},
+            vorhanden);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = '900'")), QStringLiteral("BER"));
+    EXPECT_EQ(value(QStringLiteral("SELECT AUFNAHME FROM blutban1 WHERE KNR = '900'")), QStringLiteral("0002"));
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM konszu WHERE knr = '900'")), QStringLiteral("BER"));
+    EXPECT_EQ(value(QStringLiteral("SELECT was FROM konsbew WHERE knr = '900'")), QStringLiteral("AUTOKONS"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Aufnahme FROM eigblut WHERE knr = '900'")), QStringLiteral("0002"));
+    // Seven characters: an ordinary unit.
+    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = '901'")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = '901'")), QString(""));
+    // The note of an autologous unit says so instead of "NEIN" (incompatible).
+    EXPECT_EQ(notes, QStringList{QStringLiteral("900|EB|EB000001|0002|AUTOLOG|0")});
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, AUnitThatCannotBeStoredChangesNothingElse)
+{
+    patient(QStringLiteral("EB000001"));
+    admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
+    request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));
+    refuseInserts(QStringLiteral("blutban1"));
+    ErrDesk::instance().scriptChoices({1, 1, 1});
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("900"), QStringLiteral("EB000001"))},
+            vorhanden);
+    EXPECT_GE(errors(), 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("konsbew")), 0);
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(count(QStringLiteral("eigblut")), 0);
+    EXPECT_FALSE(readLog(gLogKonserven).contains(QStringLiteral("KONERVENEINGANG")));
+    EXPECT_TRUE(notes.isEmpty());
+}
+
+TEST_P(StatusWriters, DetailRowsAndServices)
+{
+    settings::setText(QStringLiteral("LEISTUNG_RH_ID"), QStringLiteral("RHID"));
+    settings::setText(QStringLiteral("LEISTUNG_BGR_ID"), QStringLiteral("BGRID"));
+    FakeRow rh;
+    rh.name = QStringLiteral("vlxKT_RhErg");
+    rh.values = {QStringLiteral("+"), QStringLiteral("+"), QStringLiteral("-"), QString(""), QStringLiteral("++")};
+    rh.labels = {QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("CDE"), QStringLiteral("Du"), QStringLiteral("RhKo")};
+    rh.open = {true, true, true, true, false};
+    Write_spec_for_hemora::write_detail(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BGR1"), QStringLiteral("Rhesus"),
+                                        QStringLiteral("ID"), 4, rh, db());
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("bereich = 'BGR1'")), 3);
+    EXPECT_EQ(bookings, QStringList({QStringLiteral("AGNWPx1"), QStringLiteral("RHIDx1")}));
+
+    bookings.clear();
+    FakeRow abo;
+    abo.values = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB")};
+    abo.labels = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB")};
+    abo.open = {true, true, true};
+    abo.result = QStringLiteral("AB");
+    Write_spec_for_hemora::write_detail(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BGR2"), QStringLiteral("Blutgruppe"),
+                                        QStringLiteral("ID"), 2, abo, db());
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("bereich = 'BGR2'")), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT Ergebnis FROM rohdata WHERE Art = 'ERGEBNIS'")), QStringLiteral("AB"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Gruppe FROM rohdata WHERE Art = 'ERGEBNIS'")), QStringLiteral("Gruppe"));
+    EXPECT_EQ(bookings, QStringList{QStringLiteral("BGRIDx1")});
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, CoombsRows)
+{
+    Write_spec_for_hemora::CoombsFields f;
+    f.T_ID[1] = QStringLiteral("+");
+    f.T_ROE[0] = QStringLiteral("-");
+    f.T_ROE[2] = QStringLiteral("+");
+    f.T_ROE[5] = QStringLiteral("-");
+    Write_spec_for_hemora::write_detail_KT_COOMBS(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("MCMBS"), QString(""), f, db());
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("bereich = 'MCMBS'")), 3);
+    EXPECT_EQ(bookings, QStringList({QStringLiteral("MDCTx1"), QStringLiteral("MDCTx2")}));
+
+    bookings.clear();
+    Write_spec_for_hemora::CoombsFields d;
+    d.T_ID[12] = QStringLiteral("+");
+    Write_spec_for_hemora::write_detail_KT_COOMBS(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("DU_SUCH"), QString(""), d, db());
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("bereich = 'DU_SUCH'")), 7);
+    EXPECT_EQ(value(QStringLiteral("SELECT Ergebnis FROM rohdata WHERE bereich = 'DU_SUCH' AND Art = 'PCTL CTL'")), QStringLiteral("+"));
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("Art = 'ERGEBNIS'")), 1);
+    Write_spec_for_hemora::write_detail_KT_COOMBS(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("IGGSUB"), QString(""),
+                                                  Write_spec_for_hemora::CoombsFields{}, db());
+    EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("bereich = 'IGGSUB'")), 6);
+    EXPECT_EQ(bookings, QStringList({QStringLiteral("NAVx1"), QStringLiteral("NAVx1")}));
+
+    gExtraTestCount = 1;
+    gExtraTestBereichRohdata[0] = QStringLiteral("XTRA");
+    gExtraTestModus[0] = QStringLiteral("DCT");
+    gExtraTestD1Bez[0] = QStringLiteral("eins");
+    gExtraTestBezLeistung[0] = QStringLiteral("XL");
+    Write_spec_for_hemora::CoombsFields x;
+    x.T_Erg[0] = QStringLiteral("pos");
+    Write_spec_for_hemora::write_detail_KT_COOMBS(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("XTRA  "), QString(""), x, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT bestimmung FROM rohdata WHERE bereich = 'XTRA'")), QStringLiteral("EINS"));
+    EXPECT_TRUE(bookings.contains(QStringLiteral("XLx1")));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, LabValuesAndDeliveryNoteLines)
+{
+    Write_spec_for_hemora::write_to_RB_Daten(QStringLiteral(" P1 "), QStringLiteral("0001"), QStringLiteral(" HB "), QStringLiteral(" 12,5 "), db());
+    Write_spec_for_hemora::write_to_RB_Daten(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("HB"), QString(""), db());
+    EXPECT_EQ(count(QStringLiteral("rb_daten"), QStringLiteral("Aktiv = -1 AND Pnr = 'P1'")), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT Wert FROM rb_daten WHERE Parameter = 'HB' AND Wert <> ''")), QStringLiteral("12,5"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Wannein FROM rb_daten")), QStringLiteral("2020.09.3014:05:09"));
+
+    Write_spec_for_hemora::write_to_Lieferschein(QStringLiteral("2020/00001"), QStringLiteral(" 815 "), QStringLiteral("EK"), QString(""),
+                                                 QString(""), QString(""), QString(""), QString(""), QStringLiteral("T1"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT KNR FROM liefer_daten")), QStringLiteral("815"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM liefer_daten")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT PERSON FROM liefer_daten")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT Datum FROM liefer_daten")), QStringLiteral("30.09.2020"));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, RequestCountsStayWithTheirProduct)
+{
+    request(QStringLiteral("P1"), QStringLiteral("0001"), 2, 2, QStringLiteral("EK"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"), 4, 4, QStringLiteral("TK"));
+    db().execute(QStringLiteral("INSERT INTO patkr_a (pnr, Aufnahme, Kanz, K_rest, BART, aktiv) VALUES ('P1', '0001', 9, 9, 'EK', -2)"));
+    DB_UPDATE::update_patkr_a(2, 1, QStringLiteral(" P1 "), QStringLiteral("0001 "), QStringLiteral("EK"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a WHERE BART = 'EK' AND aktiv = -1")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a WHERE BART = 'TK'")), QStringLiteral("4"));
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a WHERE aktiv = -2")), QStringLiteral("9"));
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, PatientRowsAndReportRows)
+{
+    patient(QStringLiteral("P1"));
+    DB_UPDATE::update_patstamm_aktiv(QStringLiteral("P1"), QStringLiteral("Patienten_Aufnahme"), db());
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("aktiv = -1")), 0);
+    EXPECT_EQ(readLog(gLogPatstamm), QStringLiteral("PATSTAMM LÖSCHUNG | 12 | P1 | 2020.09.3014:05:09 | Patienten_Aufnahme\r\n"));
+
+    db().execute(QStringLiteral("INSERT INTO bgr_az (pnr, Aufnahme, druck, aktiv) VALUES ('P1', '0001', -1, 0)"));
+    DB_UPDATE::UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME(QStringLiteral("P1  "), QStringLiteral("0001 "), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT druck FROM bgr_az")), QStringLiteral("0"));
+
+    for (const char* id : {"G1", "G2"})
+        db().execute(QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart, pnr, aufnahme) VALUES (?, 'U1', 'EK', 'P1', '0001')"),
+                     {QString::fromLatin1(id)});
+    DB_UPDATE::update_kons_anal_to_kons_gesamt_info(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U1"), QStringLiteral("EK"),
+                                                    QStringLiteral(" JA "), QStringLiteral("2020.09.30"), QStringLiteral("30.09.2020"), db());
+    EXPECT_EQ(count(QStringLiteral("kons_gesamt_info"), QStringLiteral("kr_anal_kr_ok = 'JA' AND kr_anal_anadat = '2020.09.30'")), 2);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, PatientBloodGroupMerge)
+{
+    struct Case {
+        const char* stored;  // nullptr: NULL
+        const char* incoming;
+        const char* result;
+        short wedit;
+    } cases[] = {
+        {"A +ccddee+", "A", "A +ccddee+", 0},
+        {"A +       +", "A +CcDEee+", "A +CcDEee+", -1},
+        {nullptr, "0 -", "0 -", -1},
+        {"A +CcD+", "A +CcD+", "A +       +", -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("P") + QString::number(++n);
+        patient(pnr, c.stored ? QString::fromLatin1(c.stored) : QString());
+        if (!c.stored) db().execute(QStringLiteral("UPDATE patstamm SET Bgr = NULL WHERE pnr = ?"), {pnr});
+        short wedit = 5;
+        Module9::edit_patstamm_bgr(pnr, QString::fromLatin1(c.incoming), wedit, db());
+        EXPECT_EQ(wedit, c.wedit) << c.incoming;
+        EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ?"), {pnr}).trimmed(),
+                  QString::fromLatin1(c.result).trimmed())
+            << c.incoming;
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusWriters, RequestTablesAreFixedNames)
+{
+    db().execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, aktiv) VALUES ('X', ' P1', '0001', -1)"));
+    Module9::edit_reset_ANF(QStringLiteral("P1 "), QStringLiteral("0001"), QStringLiteral("AK_SCREE"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM AK_SCREE")), QStringLiteral("0"));
+    ErrDesk::instance().scriptChoices({1});
+    Module9::edit_reset_ANF(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("patstamm; --"), db());
+    EXPECT_EQ(errors(), 1);
+}
+
+HEMORA_DB_TEST_SUITE(StatusWriters);
