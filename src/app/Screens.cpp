@@ -1,6 +1,8 @@
 #include "app/Screens.h"
 
+#include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
+#include "data/Module5.h"
 
 #include <mutex>
 
@@ -15,6 +17,11 @@ void registerScreens()
         // and the procedures the commands call:
         //   screens::registerProcedure(QStringLiteral("Module8.Blutban1_check"), [] { Module8::Blutban1_check(); });
         // The main window's own screens are registered by the main window itself.
+
+        // The common helpers reach the table writers through their hooks.
+        hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {
+            Module5::write_to_Pat_stat(pnr, aufnahme, stat, db);
+        });
     });
 }
 
