@@ -1,9 +1,10 @@
 // Services of other subsystems that the summaries and checks call (archive, findings reports,
 // blood-group details, hospital interfaces, analysers, SAP, report engine, status updates). The
-// program wires them at start-up; calling one that is not wired raises error 51.
+// program wires the later subsystems' at start-up; calling one that is not wired raises error 51.
 #pragma once
 #include "core/Db.h"
 #include "core/HemoraError.h"
+#include "data/Module9.h"
 
 #include <QString>
 #include <functional>
@@ -49,17 +50,20 @@ struct LookupServices {
     std::function<void(short i, short start, Db&)> bgr_anforderung_druck;
     // Ortho analyser.
     std::function<short(std::vector<OrthoPatient>&, std::vector<OrthoTest>&, Db&)> Ortho_Export;
-    // Status transitions and update routines (DB_UPDATE, Module9 of the status subsystem).
-    std::function<void(const QString& pnr, const QString& aufnahme, Db&)> UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME;
+    // Status transitions and update routines: the status subsystem's own, unless a test replaces them.
+    std::function<void(const QString& pnr, const QString& aufnahme, Db&)> UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME =
+        DB_UPDATE::UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME;
     std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Db&)>
-        delete_blutaust;
+        delete_blutaust = Module9::delete_blutaust;
     std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Db&)>
-        delete_konszu_select;
-    std::function<void(short krest, short kanz, const QString& pnr, const QString& aufnahme, Db&)> edit_patkr_a;
+        delete_konszu_select = Module9::delete_konszu_select;
+    std::function<void(short krest, short kanz, const QString& pnr, const QString& aufnahme, Db&)> edit_patkr_a =
+        Module9::edit_patkr_a;
     std::function<void(short druck, const QString& stat, const QString& knr, const QString& bart, const QString& pnr,
                        const QString& aufnahme, Db&)>
-        update_blutban1;
-    std::function<void(const QString& knr, const QString& bart, Db&)> Update_Blutban1_reset_PNR_AUFNAHME_STATUS;
+        update_blutban1 = DB_UPDATE::update_blutban1;
+    std::function<void(const QString& knr, const QString& bart, Db&)> Update_Blutban1_reset_PNR_AUFNAHME_STATUS =
+        DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS;
     // SAP ward requests.
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr, Db&)>
         StornoSingle2SAPKONSBE;

@@ -171,6 +171,19 @@ TEST_P(RequestBookkeeping, LastAssignmentOfAnAutologousUnitKeepsItReserved)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+TEST_P(RequestBookkeeping, WithoutReplacementTheStatusRoutinesDoTheWork)
+{
+    lookupServices() = LookupServices();
+    assign("A", "RES", "X1", "XX");
+    request("A", 3, 2);
+    Module8::anforderung_check_ruecknahme("X1", "XX", "A", "0001", db());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM blutaust"), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM konszu"), 0);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 1);
+    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a"), 2);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 HEMORA_DB_TEST_SUITE(RequestBookkeeping);
 
 }  // namespace
