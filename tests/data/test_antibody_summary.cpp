@@ -106,7 +106,7 @@ TEST_P(AntibodySummary, LastFindingOnlyForThePrint)
     EXPECT_EQ(run(Which::OhneTiter).first, QStringLiteral("Kälteagglutinine positiv"));
 }
 
-TEST_P(AntibodySummary, LastScreeningPiece)
+TEST_P(AntibodySummary, LastScreeningIsAppended)
 {
     finding({"Anti D", -1, 0});
     row("ak_scree", {"pnr", "aufnahme", "aktiv", "erg", "wannein"}, {"P1", "0001", -1, "negativ", "2019.01.0108:00:00"});
