@@ -1,4 +1,5 @@
 #include "core/CDBTblBkutban1.h"
+#include "core/VbStrings.h"
 
 #include "core/Hooks.h"
 
@@ -13,12 +14,7 @@ QString stamp()
     return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString rtrim(const QString& s)
-{
-    int n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+using hemora::vb::rtrim;
 }  // namespace
 
 cBlutban1s CDBTblBkutban1::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)

@@ -23,7 +23,7 @@
 namespace hemora {
 
 namespace {
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString u8text(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 frmsyspara::frmsyspara(QWidget* parent) : QWidget(parent)
@@ -109,8 +109,8 @@ void frmsyspara::Form_Load()
         resize(680, 267);  // 10200 x 4000 twips
     });
     p(2, [&] {
-        (settings::integer(S("ALDRUCK_STOP")) == 0 ? oalj_ : oaln_)->setChecked(true);
-        (settings::integer(S("ALDRUCKKP_STOP")) == 0 ? oalkj_ : oalkn_)->setChecked(true);
+        (settings::integer(u8text("ALDRUCK_STOP")) == 0 ? oalj_ : oaln_)->setChecked(true);
+        (settings::integer(u8text("ALDRUCKKP_STOP")) == 0 ? oalkj_ : oalkn_)->setChecked(true);
     });
     p(3, [&] {
         for (int i = 0; i < 3; ++i) {
@@ -124,9 +124,9 @@ void frmsyspara::Form_Load()
                 chkSyspara_[i]->setEnabled(false);
             }
     });
-    p(4, [&] { txtAnz_->setText(QString::number(settings::integer(S("ANZAHL_TAGESETIKETTEN")))); });
+    p(4, [&] { txtAnz_->setText(QString::number(settings::integer(u8text("ANZAHL_TAGESETIKETTEN")))); });
     p(5, [&] {
-        frame3_->setVisible(settings::integer(S("ASTM")) == 3);
+        frame3_->setVisible(settings::integer(u8text("ASTM")) == 3);
         timer1_->start();
     });
 }
@@ -137,16 +137,16 @@ void frmsyspara::pbSave_Click(short Index)
     if (Index == 0 || Index == 2) {
         const bool bgr = Index == 0;
         const bool yes = (bgr ? oalj_ : oalkj_)->isChecked();
-        const QString key = bgr ? S("ALDRUCK_STOP") : S("ALDRUCKKP_STOP");
+        const QString key = bgr ? u8text("ALDRUCK_STOP") : u8text("ALDRUCKKP_STOP");
         p(1, [&] {
             if (chkSession_[Index]->isChecked()) settings::setInteger(key, yes ? 0 : 1);
         });
         p(2, [&] {
-            if (chkSyspara_[Index]->isChecked()) UpdateSyspara(key, yes ? S("0") : S("1"));
+            if (chkSyspara_[Index]->isChecked()) UpdateSyspara(key, yes ? u8text("0") : u8text("1"));
         });
         p(3, [&] {
-            platform::MsgBox(bgr ? S("Arbeitslistendruck für BGR  wurde nach ihrem Wunsch geändert")
-                                 : S("Arbeitslistendruck für KP wurde nach ihrem Wunsch geändert"),
+            platform::MsgBox(bgr ? u8text("Arbeitslistendruck für BGR  wurde nach ihrem Wunsch geändert")
+                                 : u8text("Arbeitslistendruck für KP wurde nach ihrem Wunsch geändert"),
                              platform::vbInformation, ProgramTitle());
         });
         return;
@@ -160,14 +160,14 @@ void frmsyspara::pbSave_Click(short Index)
         number = settings::readNumber(settings::ltrimBlanks(txtAnz_->text()));
         const short count = settings::toInt16(number);
         valid = true;
-        if (chkSession_[1]->isChecked()) settings::setInteger(S("ANZAHL_TAGESETIKETTEN"), count);
+        if (chkSession_[1]->isChecked()) settings::setInteger(u8text("ANZAHL_TAGESETIKETTEN"), count);
     });
     if (!valid) return;
     const QString text = QString::number(number, 'g', 15);
     p(2, [&] {
-        if (chkSyspara_[1]->isChecked()) UpdateSyspara(S("ANZAHL_TAGESETIKETTEN"), text);
+        if (chkSyspara_[1]->isChecked()) UpdateSyspara(u8text("ANZAHL_TAGESETIKETTEN"), text);
     });
-    p(3, [&] { platform::MsgBox(S("Anzahl Tagesetiketten = ") + text, platform::vbInformation, ProgramTitle()); });
+    p(3, [&] { platform::MsgBox(u8text("Anzahl Tagesetiketten = ") + text, platform::vbInformation, ProgramTitle()); });
 }
 
 void frmsyspara::UpdateSyspara(const QString& sBezeichnung, const QString& sWert)
@@ -224,7 +224,7 @@ void frmsyspara::Timer1_Timer()
 {
     Proc p("[frmsyspara] Private Sub Timer1_Timer()");
     p(1, [&] {
-        if (settings::integer(S("ASTM")) != 3) {
+        if (settings::integer(u8text("ASTM")) != 3) {
             timer1_->stop();
             return;
         }

@@ -1,4 +1,5 @@
 #include "core/mod_hemorauh.h"
+#include "core/VbStrings.h"
 
 #include "core/Proc.h"
 
@@ -8,12 +9,7 @@ namespace mod_hemorauh {
 
 namespace {
 
-QString rtrim(const QString& s)
-{
-    int n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+using hemora::vb::rtrim;
 
 bool isSign(QChar c) { return c == QLatin1Char('+') || c == QLatin1Char('-'); }
 

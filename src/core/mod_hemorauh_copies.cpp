@@ -1,4 +1,5 @@
 #include "core/mod_hemorauh.h"
+#include "core/VbStrings.h"
 
 #include "core/Db.h"
 #include "core/Globals.h"
@@ -23,12 +24,7 @@ struct Pair {
 
 enum class Stamp { New, Empty, Source };
 
-QString rtrim(const QString& s)
-{
-    int n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+using hemora::vb::rtrim;
 
 // Table and key names come from the calling code; anything but a plain name is a program fault.
 const QString& checkedName(const QString& name)

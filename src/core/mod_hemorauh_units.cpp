@@ -1,4 +1,5 @@
 #include "core/mod_hemorauh.h"
+#include "core/VbStrings.h"
 
 #include "core/Db.h"
 #include "core/Globals.h"
@@ -16,12 +17,7 @@ namespace db = hemora::db;
 namespace mod_hemorauh {
 
 namespace {
-QString rtrim(const QString& s)
-{
-    int n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+using hemora::vb::rtrim;
 
 QString productText(const QComboBox* cmb) { return cmb->currentText(); }
 

@@ -1,4 +1,5 @@
 #include "core/mod_tools.h"
+#include "core/VbStrings.h"
 
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
@@ -59,12 +60,7 @@ bool validate_ddmmyyyy(const QString& thedate)
 }
 
 namespace {
-QString rtrim(const QString& s)
-{
-    int n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+using hemora::vb::rtrim;
 }  // namespace
 
 bool validate_kommastellen(const QString& sZahl, int iAnzKomma)

@@ -1,4 +1,5 @@
 #include "core/mod_tools.h"
+#include "core/VbStrings.h"
 
 #include "core/AnsiFile.h"
 #include "core/Db.h"
@@ -16,12 +17,7 @@ namespace mod_tools {
 
 namespace {
 
-QString rtrim(const QString& s)
-{
-    int n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+using hemora::vb::rtrim;
 
 // A program the site configured, started without a shell; a start that fails is an error.
 void start(const QString& path)

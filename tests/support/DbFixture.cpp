@@ -18,6 +18,12 @@ std::string engineName(const testing::TestParamInfo<DbEngine>& info)
     return info.param == DbEngine::SQLite ? "SQLite" : "Odbc";
 }
 
+std::vector<DbEngine> engines()
+{
+    if (odbcBase().isEmpty()) return {DbEngine::SQLite};
+    return {DbEngine::SQLite, DbEngine::Odbc};
+}
+
 void DbTest::SetUp()
 {
     addTables(catalog_);

@@ -6,13 +6,13 @@
 //     TEST_P(MyTest, Something) { db().execute(...); }
 //     HEMORA_DB_TEST_SUITE(MyTest);
 //
-// A derived SetUp calls DbTest::SetUp() first and returns when the engine is skipped:
-//     void SetUp() override { DbTest::SetUp(); if (IsSkipped()) return; ... }
+// A derived SetUp calls DbTest::SetUp() first.
 #pragma once
 #include "core/Db.h"
 #include "core/Schema.h"
 
 #include <QTemporaryDir>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace hemora::test {
@@ -48,10 +48,12 @@ private:
 };
 
 std::string engineName(const testing::TestParamInfo<DbEngine>& info);
+// SQLite always; the server through ODBC when HEMORA_TEST_ODBC is set.
+std::vector<DbEngine> engines();
 
 }  // namespace hemora::test
 
 #define HEMORA_DB_TEST_SUITE(Suite)                                                                  \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                        \
-                             testing::Values(hemora::test::DbEngine::SQLite, hemora::test::DbEngine::Odbc), \
+                             testing::ValuesIn(hemora::test::engines()),                           \
                              hemora::test::engineName)
