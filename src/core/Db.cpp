@@ -420,6 +420,17 @@ void Database::transaction(const std::function<void()>& body, int attempts)
         body();
         return;
     }
+    const auto rollback = [this] {
+        txDepth_ = 0;
+        if (!isSet() || closed_) return;
+        QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
+        if (server_) {
+            q.rollback();
+        } else {
+            QSqlQuery rb(q);
+            rb.exec(QStringLiteral("ROLLBACK"));
+        }
+    };
     for (int attempt = 1;; ++attempt) {
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
         try {
@@ -439,27 +450,11 @@ void Database::transaction(const std::function<void()>& body, int attempts)
             }
             return;
         } catch (const HemoraError& e) {
-            const bool began = txDepth_ > 0 || e.where() == QLatin1String("COMMIT");
-            txDepth_ = 0;
-            if (isSet() && !closed_) {
-                if (server_) q.rollback();
-                else {
-                    QSqlQuery rb(q);
-                    rb.exec(QStringLiteral("ROLLBACK"));
-                }
-            }
-            Q_UNUSED(began);
+            rollback();
             if (!isTransient(e.number()) || attempt >= attempts) throw;
             QThread::msleep(static_cast<unsigned long>(25 * attempt * attempt));
         } catch (...) {
-            txDepth_ = 0;
-            if (isSet() && !closed_) {
-                if (server_) q.rollback();
-                else {
-                    QSqlQuery rb(q);
-                    rb.exec(QStringLiteral("ROLLBACK"));
-                }
-            }
+            rollback();
             throw;
         }
     }
