@@ -26,9 +26,9 @@ namespace Module9 {
 
 using hemora::db::Database;
 
-// The services of higher subsystems these routines call (report engine, request checks, SAP).
-// The owning subsystem puts its procedure in at start-up; a print service left empty prints
-// nothing. The two request checks start with a small version of this subsystem's own.
+// The services of higher subsystems these routines call (report engine, SAP) and the request
+// checks. The owning subsystem puts its procedure in at start-up; a print service left empty
+// prints nothing. The request checks start as Module8's.
 struct StatusServices {
     // The unit's accompanying note.
     std::function<void(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
@@ -53,10 +53,9 @@ struct StatusServices {
         anforderung_check_ruecknahme;
 };
 StatusServices& statusServices();
-// The small versions of the two request checks (also what statusServices() starts with).
-void anforderung_check_local(const QString& bart, const QString& KNR, Database& db1);
-void anforderung_check_ruecknahme_local(const QString& KNR, const QString& bart, const QString& Pnr,
-                                        const QString& AUFNAHME, Database& db1);
+// Puts this subsystem's routines into the lookup services the request checks call; the program
+// runs it once at start-up.
+void installStatusServices();
 
 // ---- issue, take-back, renewed crossmatch
 void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1);

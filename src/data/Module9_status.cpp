@@ -3,6 +3,7 @@
 #include "core/mod_extratests.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
 
@@ -18,7 +19,7 @@ namespace kons = hemora::kons;
 
 StatusServices& statusServices()
 {
-    static StatusServices s{{}, {}, {}, {}, {}, anforderung_check_local, anforderung_check_ruecknahme_local};
+    static StatusServices s{{}, {}, {}, {}, {}, Module8::anforderung_check, Module8::anforderung_check_ruecknahme};
     return s;
 }
 
@@ -47,81 +48,17 @@ bool retestAsked(const std::optional<QVariant>& v) { return v && !v->isNull() &&
 
 }  // namespace
 
-// ---- the small request checks of this subsystem (the request-check subsystem may replace them)
+// ---- what the request checks call of this subsystem
 
-void anforderung_check_local(const QString& bart, const QString& KNR, Database& db1)
+void installStatusServices()
 {
-    Proc p("[Module8] Sub anforderung_check(bart As String, KNR As String, db1 As Database)",
-           {{"bart", bart}, {"KNR", KNR}, {"db1", objParam}});
-    // Assignments of units already issued to that very admission are stale everywhere.
-    p(1, [&] {
-        exec(db1, QStringLiteral("DELETE FROM konszu WHERE aktiv = -1 AND EXISTS (SELECT 1 FROM Offene_Verabreicht o "
-                                 "WHERE o.KNR = konszu.knr AND o.bart = konszu.bart AND o.Pnr = konszu.pnr "
-                                 "AND o.AUFNAHME = konszu.aufnahme)"));
-    });
-    std::optional<QVariant> lastMark;
-    QString lastPnr, lastAuf;
-    p(2, [&] {
-        const Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme FROM konszu WHERE bart = ? AND knr = ? AND aktiv = -1"),
-                                       {txt(bart), txt(KNR)});
-        for (const auto& row : rs.rows()) {
-            const QString pnr = row.at(0).toString(), auf = row.at(1).toString();
-            if (!exists(db1, QStringLiteral("SELECT 1 FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf}))
-                continue;
-            lastMark = nachtest(KNR, bart, pnr, auf, db1);
-            lastPnr = pnr;
-            lastAuf = auf;
-            if (lastMark && !lastMark->isNull() && lastMark->toInt() == 0)
-                exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = k_rest + 1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                     {pnr, auf});
-            exec(db1, QStringLiteral("UPDATE blutaust SET Name = ? WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
-                 {kons::kBlutaustGone, txt(KNR), txt(bart), pnr, auf});
-            delete_blutaust(KNR, bart, pnr, auf, db1);
-            if (setting("MEHRFACHKREUZEN") != 1) delete_konszu_select(KNR, bart, pnr, auf, db1);
-        }
-    });
-    p(3, [&] {
-        if (!(lastMark && !lastMark->isNull() && lastMark->toInt() == 0)) return;
-        if (setting("MEHRFACHKREUZEN") == 1)
-            exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                 {txt(KNR), txt(bart), lastPnr, lastAuf});
-        else
-            exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(KNR), txt(bart)});
-    });
-}
-
-void anforderung_check_ruecknahme_local(const QString& KNR, const QString& bart, const QString& Pnr,
-                                        const QString& AUFNAHME, Database& db1)
-{
-    Proc p("[Module8] Sub anforderung_check_ruecknahme(KNR As String, bart As String, Pnr As String, "
-           "AUFNAHME As String, db1 As Database)",
-           {{"KNR", KNR}, {"bart", bart}, {"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
-    p(1, [&] { delete_blutaust(KNR, bart, Pnr, AUFNAHME, db1); });
-    p(2, [&] { delete_konszu_select(KNR, bart, Pnr, AUFNAHME, db1); });
-    p(3, [&] {
-        const Recordset rs = db1.query(QStringLiteral("SELECT k_rest, kanz FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                                       {txt(Pnr), txt(AUFNAHME)});
-        if (rs.isEOF()) return;
-        const int rest = std::max(0, rs.field(QStringLiteral("k_rest")).toInt() - 1);
-        const int anz = std::max(0, rs.field(QStringLiteral("kanz")).toInt() - 1);
-        edit_patkr_a(static_cast<short>(rest), static_cast<short>(anz), Pnr, AUFNAHME, db1);
-    });
-    p(4, [&] {
-        const Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, stat FROM konszu WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                       {txt(KNR), txt(bart)});
-        if (!rs.isEOF()) {
-            for (const auto& row : rs.rows()) {
-                const KonsStat s = kons::fromStored(row.at(2));
-                if (!kons::isReady(s)) break;
-                DB_UPDATE::update_blutban1(kons::kDruckDone, code(s), KNR, bart, row.at(0).toString(), row.at(1).toString(), db1);
-            }
-            return;
-        }
-        if (exists(db1, QStringLiteral("SELECT 1 FROM blutart WHERE blutart = ? AND EIGENBLUT = -1"), {txt(bart)}))
-            DB_UPDATE::update_blutban1(kons::kDruckDone, code(KonsStat::RES), KNR, bart, Pnr, QStringLiteral(" "), db1);
-        else
-            DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(KNR, bart, db1);
-    });
+    hemora::LookupServices& svc = hemora::lookupServices();
+    svc.UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME = DB_UPDATE::UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME;
+    svc.delete_blutaust = delete_blutaust;
+    svc.delete_konszu_select = delete_konszu_select;
+    svc.edit_patkr_a = edit_patkr_a;
+    svc.update_blutban1 = DB_UPDATE::update_blutban1;
+    svc.Update_Blutban1_reset_PNR_AUFNAHME_STATUS = DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS;
 }
 
 // ---- issue

@@ -5,6 +5,7 @@
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
+#include "data/LookupServices.h"
 #include "data/LookupTables.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
@@ -33,6 +34,8 @@ struct StatusTest : DbTest {
         ErrDesk::instance().resetForTest();
         settings::applyBuiltIns();
         savedServices = Module9::statusServices();
+        savedLookups = lookupServices();
+        Module9::installStatusServices();
         gUserCode = QStringLiteral("12");
         gWorkstation = QStringLiteral("WS1");
         gLogKonserven = QStringLiteral("WS1_Konserven.log");
@@ -60,6 +63,7 @@ struct StatusTest : DbTest {
         Module5::setClockForTest(nullptr);
         Module5::setRandomForTest(nullptr);
         Module9::statusServices() = savedServices;
+        lookupServices() = savedLookups;
         settings::applyBuiltIns();
         gUserCode.clear();
         gWorkstation.clear();
@@ -161,6 +165,7 @@ struct StatusTest : DbTest {
     QDateTime clock;
     QStringList notes;
     Module9::StatusServices savedServices;
+    LookupServices savedLookups;
 };
 
 }  // namespace hemora::test
