@@ -297,3 +297,41 @@ TEST_P(StatusWriters, RequestTablesAreFixedNames)
 }
 
 HEMORA_DB_TEST_SUITE(StatusWriters);
+
+struct StatusEdits : StatusTest {};
+
+TEST_P(StatusEdits, AssignmentStaysWhileARetestIsAsked)
+{
+    struct Case {
+        const char* knr;
+        int nachtest;  // 99: no finding
+        int kept;
+    } cases[] = {{"K1", -1, 1}, {"K2", 0, 0}, {"K3", 99, 0}};
+    for (const Case& c : cases) {
+        const QString knr = QString::fromLatin1(c.knr);
+        assignment(knr, QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+        if (c.nachtest != 99) finding(knr, QStringLiteral("P1"), QStringLiteral("0001"), c.nachtest);
+        Module9::delete_konszu_select(knr, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db());
+        EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = ?"), {knr}), c.kept) << c.knr;
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_P(StatusEdits, CoombsResultKeepsAShortFormula)
+{
+    db().execute(QStringLiteral("INSERT INTO dCoombs (INTDC, pnr, Aufnahme, aktiv) VALUES ('X', 'P1', '0001', -1)"));
+    // The Coombs tables carry their result columns from the test workstations.
+    for (const char* col : {"erg", "rhform", "Wannein"})
+        db().execute(QStringLiteral("ALTER TABLE dCoombs ADD COLUMN ") + QString::fromLatin1(col) + QStringLiteral(" VARCHAR(50)"));
+    db().execute(QStringLiteral("ALTER TABLE dCoombs ADD COLUMN Werein SMALLINT"));
+    QString table = QStringLiteral("dCoombs");
+    Module9::edit_to_coombs_erg(QStringLiteral("P1"), QStringLiteral(" 0001 "), table, QStringLiteral("pos"), QStringLiteral("CcD"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM dCoombs")), QStringLiteral("pos"));
+    EXPECT_EQ(value(QStringLiteral("SELECT rhform FROM dCoombs")), QString());
+    Module9::edit_to_coombs_erg(QStringLiteral("P1"), QStringLiteral("0001"), table, QStringLiteral("neg"), QStringLiteral(" CcDdEe"), db());
+    EXPECT_EQ(value(QStringLiteral("SELECT rhform FROM dCoombs")), QStringLiteral(" CcDdEe"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Werein FROM dCoombs")), QStringLiteral("12"));
+    EXPECT_EQ(errors(), 0);
+}
+
+HEMORA_DB_TEST_SUITE(StatusEdits);
