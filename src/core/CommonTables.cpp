@@ -63,7 +63,7 @@ void addCommonTables(Catalog& catalog)
     {
         Table t;
         t.name = QStringLiteral("blutban1");
-        t.columns = {text("INTB1OLD", 48), text("KNR", 30), text("Pnr", 20), text("AUFNAHME", 10), text("BGR", 10),
+        t.columns = {text("INTB1OLD", 48), text("KNR", 30), text("Pnr", 20), text("AUFNAHME", 10), text("BGR", 20),
                      text("ABLDATUM", 10), text("STANDORT", 30), text("stat", 10), flag("AKTIV"), text("WANNEIN", 18),
                      text("abldat", 10), flag("WEREIN"), text("NAUFN", 10), flag("druck"), text("bart", 10),
                      text("NPNR", 20), text("rh", 20), text("KELL", 10), text("instnr", 20), text("LIEFERSCHEIN_NR", 40),

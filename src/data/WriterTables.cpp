@@ -43,7 +43,8 @@ void table(Catalog& catalog, const char* name, const char* columns, std::vector<
 
 Index idx(const char* name, QStringList cols) { return Index{QString::fromLatin1(name), std::move(cols), false}; }
 
-// Shared widths.
+// Shared widths. Blood-group texts are 20 wide: the merged form "group + blanks + Kell sign" is 11
+// characters, and a cut to a narrower column would drop the Kell sign.
 #define PNR "pnr:T20 "
 #define AUF "Aufnahme:T10 "
 #define STAMP "Werein:S Wannein:T18 "
@@ -74,7 +75,7 @@ void addWriterTables(Catalog& c)
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
     table(c, "patein",
-          "intPE:T80 " PNR AUF "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T10 Geschlecht:T10 svnr:T20 MAC:T20 "
+          "intPE:T80 " PNR AUF "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 Geschlecht:T10 svnr:T20 MAC:T20 "
           "LIC:T20 lfdnr:S AKUT:S " STAMP "aktiv:S");
     table(c, "bgr_az",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 druck:S werein:S INTBGR_AZ:T80 Anm1:T50 "
@@ -124,7 +125,7 @@ void addWriterTables(Catalog& c)
     // Unit assignment and antigen typing (same columns).
     for (const char* t : {"konszu", "ak4kons"})
         table(c, t,
-              "INTKZU:T90 " PNR AUF "bart:T10 bgr:T10 konsbgr:T10 knr:T30 stat:T10 name:T50 vorname:T50 abldat:T10 "
+              "INTKZU:T90 " PNR AUF "bart:T10 bgr:T20 konsbgr:T20 knr:T30 stat:T10 name:T50 vorname:T50 abldat:T10 "
               "geschlecht:T10 gebdat:T10 new:S new_ora10:S aktiv:S",
               {idx(qstrcmp(t, "konszu") == 0 ? "konszu_knr" : "ak4kons_knr", {"knr", "bart"})});
 
@@ -134,7 +135,7 @@ void addWriterTables(Catalog& c)
           {idx("kr_anal_knr", {"knr", "bart"})});
     table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S");
     table(c, "ktstbef",
-          "INTktstbef:T90 KNR:T20 BART:T10 PNR:T20 AUFNAHME:T10 Abldat:T10 Konsbgr:T10 Patbgr:T10 Name:T50 "
+          "INTktstbef:T90 KNR:T20 BART:T10 PNR:T20 AUFNAHME:T10 Abldat:T10 Konsbgr:T20 Patbgr:T20 Name:T50 "
           "Vorname:T50 Gebdat:T10 Geschlecht:T10 BartBez:T50 Station:T20 Konto:T20 AK:T60 tagesnumm:T20 "
           "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
           "NACHTEST:S DRUCK:S",
@@ -144,26 +145,26 @@ void addWriterTables(Catalog& c)
           "aktiv:S");
     table(c, "krtest", "Intanz:T60 jjmm:T4 Station:T20 vertr:L unvertr:L OB:L BVERT:L aktiv:S");
     table(c, "kalarm",
-          "intkala:T80 name:T101 gebdat:T10 patbgr:T10 patbart:T10 konsanz:S konsbart:T10 konsbgr:T10 station:T20 "
+          "intkala:T80 name:T101 gebdat:T10 patbgr:T20 patbart:T10 konsanz:S konsbart:T10 konsbgr:T20 station:T20 "
           "pnr:T20 compname:T50 bartbez:T50");
 
     // Print work tables; name to patbgr of k_az_tmp are filled by the work sheet print.
     table(c, "k_az_tmp",
-          "INTKAZTMP:T61 " PNR "aufnahme:T10 knr:T30 bart:T10 standort:T20 bgr:T10 abldat:T10 abldatum:T10 "
+          "INTKAZTMP:T61 " PNR "aufnahme:T10 knr:T30 bart:T10 standort:T20 bgr:T20 abldat:T10 abldatum:T10 "
           "compname:T50 aktiv:S name:T50 vorname:T50 gebdat:T10 station:T20 konto:T20 tagesnumm:T20 bezeichnun:T50 "
-          "patbgr:T10");
+          "patbgr:T20");
     table(c, "kon_temp",
-          "intk_tmp:T61 knr:T30 stat:T10 bgr:T10 bart:T10 abldatum:T10 " PNR "aufnahme:T10 werein:S wannein:T18 "
+          "intk_tmp:T61 knr:T30 stat:T10 bgr:T20 bart:T10 abldatum:T10 " PNR "aufnahme:T10 werein:S wannein:T18 "
           "aktiv:S");
 
     // Issue list and sub-depot issues.
     table(c, "blutaust",
-          "Intb1old:T48 Pnr:T20 " AUF "KNR:T30 Bart:T10 Bgr:T10 Name:T50 Vorname:T50 Geschlecht:T10 Gdat:T10 "
-          "PatBgr:T10 opdatum:T20 CompName:T50 Abldatum:T10",
+          "Intb1old:T48 Pnr:T20 " AUF "KNR:T30 Bart:T10 Bgr:T20 Name:T50 Vorname:T50 Geschlecht:T10 Gdat:T10 "
+          "PatBgr:T20 opdatum:T20 CompName:T50 Abldatum:T10",
           {idx("blutaust_key", {"Intb1old"}), idx("blutaust_knr", {"KNR", "Bart"})});
     table(c, "kons_subdepot",
-          "Intb1old:T48 Pnr:T20 " AUF "KNR:T30 Bart:T10 Bgr:T10 Name:T50 Vorname:T50 Geschlecht:T10 Gdat:T10 "
-          "PatBgr:T10 opdatum:T20 CompName:T50 Abldatum:T10 kisnr:T20 subdepot:T10 werein:S wannein:T18 "
+          "Intb1old:T48 Pnr:T20 " AUF "KNR:T30 Bart:T10 Bgr:T20 Name:T50 Vorname:T50 Geschlecht:T10 Gdat:T10 "
+          "PatBgr:T20 opdatum:T20 CompName:T50 Abldatum:T10 kisnr:T20 subdepot:T10 werein:S wannein:T18 "
           "UEBERNOMMEN:T100 EXT_KURZ:T20 STAT:T10 Aktiv:S");
 
     // Unit movements, returns, transfusions. vonwo, ausdatum and ausdat of konsbew are set later by others.
@@ -183,11 +184,11 @@ void addWriterTables(Catalog& c)
 
     // Unit archive, history, remarks. TTKONTROLLE of ban1old is written by others.
     table(c, "ban1old",
-          "intb1Old:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T10 rh:T10 kell:T10 stat:T10 npnr:T20 abldat:T10 "
+          "intb1Old:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T20 rh:T10 kell:T10 stat:T10 npnr:T20 abldat:T10 "
           "abldatum:T10 standort:T20 druck:S werein:S wannein:T18 lieferschein_nr:T20 wannein_ls:T18 instnr:T10 "
           "wannaus:T18 BARTCODE:T30 SAPMATERIALNR:T30 aktiv:S TTKONTROLLE:T20");
     table(c, "kons_gesamt_info",
-          "int_gesamtinfo:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T10 rh:T10 kell:T10 stat:T10 abldat:T10 "
+          "int_gesamtinfo:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T20 rh:T10 kell:T10 stat:T10 abldat:T10 "
           "abldatum:T10 kr_anal_pnr:T20 kr_anal_aufnahme:T10 kr_anal_kr_ok:T20 kr_anal_anadat:T10 "
           "kr_anal_anadatum:T10 blutaust_opdatum:T20");
     table(c, "kons_anmerkung", "intb1Old:T60 anmerkung:T255 werein:S wannein:T18 aktiv:S",
@@ -195,18 +196,18 @@ void addWriterTables(Catalog& c)
 
     // Delivery receipt.
     table(c, "konsein",
-          "INTKnsein:T90 knr:T30 bgr:T10 abldat:T10 abldatum:T10 prod2:T20 lsnr:T20 lsfilenr:T50 prod1:T20 bart:T10 "
+          "INTKnsein:T90 knr:T30 bgr:T20 abldat:T10 abldatum:T10 prod2:T20 lsnr:T20 lsfilenr:T50 prod1:T20 bart:T10 "
           "bezeichnun:T50 posnr:T3 prod6:T20 wannein:T10 aktiv:S");
     table(c, "LIEFER_EINGANG",
           "LIEFERSCHEIN_NR:T20 TRANSPORT_NR:T20 WANNEIN:T18 INSTNR:T10 TT_FILE:T80 ANMERKUNG:T80 WEREIN:S AKTIV:S");
 
     // Supplier orders and EDI files.
     table(c, "BestErf",
-          "Intberf:T60 bgr:T10 bart:T10 rh_form:T20 kell:T10 bartcode:T20 sollterm:T10 menge:S dringl:T6 aktiv:S");
+          "Intberf:T60 bgr:T20 bart:T10 rh_form:T20 kell:T10 bartcode:T20 sollterm:T10 menge:S dringl:T6 aktiv:S");
     table(c, "BestInst", "InstNr:T10 bart:T10");
     table(c, "b_header", "bnr:L instnr:T10 status:T10 Werein:S Wannein:T10 gesendet:S aktiv:S");
     table(c, "b_pos",
-          "INTBPOS:T40 bnr:L posnr:L bgr:T10 blutart:T10 bartcode:T20 rhform:T20 kell:T10 anz:L erhalten:L "
+          "INTBPOS:T40 bnr:L posnr:L bgr:T20 blutart:T10 bartcode:T20 rhform:T20 kell:T10 anz:L erhalten:L "
           "dringl:T6 status:T10 aktiv:S");
     table(c, "konsbest", "intkbest:T80 bgrukell:T20 bartcode:T20 bart:T10 bestand:L");
     table(c, "edidatei", "INTedi:T40 nr:L art:T10 datei:T20 wannein:T18 gesendet:S quit:S wanngesend:T16");
@@ -218,7 +219,7 @@ void addWriterTables(Catalog& c)
 
     // Findings outbox.
     table(c, "pat_befund",
-          "INTPABEFUND:T90 " PNR AUF "kisnr:T20 licnr:T20 bart:T10 patbgr:T20 konsbgr:T10 knr:T30 status:T10 "
+          "INTPABEFUND:T90 " PNR AUF "kisnr:T20 licnr:T20 bart:T10 patbgr:T20 konsbgr:T20 knr:T30 status:T10 "
           "titel:T50 prename:T50 name:T50 vorname:T50 abldat:T10 geschlecht:T10 gebdat:T10 befund:T255 "
           "befunddatum:T10 eindatum:T10 klasse:T10 station:T20 konto:T6 auftragnr:T20 lfdauftragnr:T20 "
           "versandstatus:S wannein:T18 aktiv:S");
