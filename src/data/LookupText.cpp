@@ -1,4 +1,5 @@
 #include "data/Module8_checks.h"
+#include "core/VbStrings.h"
 
 namespace hemora::lookups {
 
@@ -12,12 +13,7 @@ QString ucase(const QString& s)
     return out;
 }
 
-QString rtrim(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+QString rtrim(const QString& s) { return hemora::vb::rtrim(s); }
 
 long long leadingNumber(const QString& s)
 {

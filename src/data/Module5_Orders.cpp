@@ -1,5 +1,6 @@
 // Blood-group order queue and work lists, admission side rows, print-job and scratch tables.
 #include "data/Module5_Frame.h"
+#include "core/VbStrings.h"
 
 #include "platform/Platform.h"
 
@@ -33,11 +34,6 @@ std::optional<long> largest(Database& db, const QString& sql, const hemora::db::
     return rs.field(1).toLongLong();
 }
 
-QString rtrimmed(QString s)
-{
-    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
-    return s;
-}
 
 }  // namespace
 
@@ -216,7 +212,7 @@ void write_to_anmerkung(const QString& Pnr, const QString& aufnahme, const QStri
         const bool datAn = upper == QLatin1String("DAT_AN");
         Row(datAn ? QStringLiteral("Dat_An") : QStringLiteral("IntAnm"))(
             "Intpd", Pnr.trimmed() + aufnahme.trimmed() + today() + timeOfDay() + QString::number(rndInt(100)))(
-            "Pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(datAn ? "Anm1" : "Anm", rtrimmed(anm))("aktiv", -1)
+            "Pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(datAn ? "Anm1" : "Anm", hemora::vb::rtrim(anm))("aktiv", -1)
             .insert(db1);
     });
     // Keys carry the second: the next remark must not share it.

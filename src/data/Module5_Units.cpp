@@ -1,6 +1,7 @@
 // Unit work rows, the issue list rebuild, sub-depot issues, unit movements and returns,
 // transfusion rows and monthly statistics, unit archive, history and remarks.
 #include "data/Module5_Frame.h"
+#include "core/VbStrings.h"
 
 namespace Module5 {
 
@@ -18,11 +19,6 @@ QString orBlank(const hemora::db::Recordset& rs, const char* col)
     return v.isEmpty() ? QStringLiteral(" ") : v;
 }
 
-QString rtrimmed(QString s)
-{
-    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
-    return s;
-}
 
 // A text a read must not find missing.
 QString required(const hemora::db::Recordset& rs, const char* col)
@@ -148,7 +144,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
                                                 "ORDER BY knr, bart, pnr, aufnahme"));
             QString pk, pb, pp, pa;
             for (; !all.isEOF(); all.MoveNext()) {
-                const QString k = rtrimmed(all.text(QStringLiteral("knr")));
+                const QString k = hemora::vb::rtrim(all.text(QStringLiteral("knr")));
                 const QString b = all.text(QStringLiteral("bart"));
                 const QString pn = all.text(QStringLiteral("pnr"));
                 const QString a = all.text(QStringLiteral("aufnahme"));
@@ -174,8 +170,8 @@ void write_to_blutaust(short& doppelt, Database& db1)
                 if (setting("MEHRFACHKREUZEN") == 1)
                     exec(db1,
                          QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = ? AND RTRIM(aufnahme) = ?"),
-                         {knr, bart, rtrimmed(visible.text(QStringLiteral("pnr"))),
-                          rtrimmed(visible.text(QStringLiteral("aufnahme")))});
+                         {knr, bart, hemora::vb::rtrim(visible.text(QStringLiteral("pnr"))),
+                          hemora::vb::rtrim(visible.text(QStringLiteral("aufnahme")))});
                 else
                     exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?"), {knr, bart});
             }
@@ -420,8 +416,8 @@ void write_to_ban1old(const QString& KNR, const QString& bgr, const QString& rh,
             "werein", static_cast<int>(werein))("wannein", WannEin.trimmed())("lieferschein_nr", lieferschein_nr.trimmed())(
             "wannein_ls", wannein_ls.trimmed())("instnr", instnr.trimmed());
         if (setting("WANNAUS_BEI_KONSERVEN") == 1) row("wannaus", stamp());
-        if (setting("BARTCODE4LIEFERUNG") == 1) row("BARTCODE", rtrimmed(BARTCODE));
-        if (setting("SAPMAT_GET_SAPMATNR") == 2) row("SAPMATERIALNR", rtrimmed(SAPMATERIALNR));
+        if (setting("BARTCODE4LIEFERUNG") == 1) row("BARTCODE", hemora::vb::rtrim(BARTCODE));
+        if (setting("SAPMAT_GET_SAPMATNR") == 2) row("SAPMATERIALNR", hemora::vb::rtrim(SAPMATERIALNR));
         row("aktiv", static_cast<int>(aktiv)).insert(db1);
     });
 }

@@ -2,6 +2,7 @@
 // that also fails when a routine called inside it reported an error of its own.
 #pragma once
 #include "core/ErrDesk.h"
+#include "core/VbStrings.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "data/Module5_Frame.h"
@@ -16,11 +17,7 @@ using hemora::db::Recordset;
 // A text that is never the null QString, so an empty value is stored as "" and not as NULL.
 inline QString txt(const QString& s) { return s.isNull() ? QString("") : s; }
 // Text without trailing blanks.
-inline QString rtrim(QString s)
-{
-    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
-    return s;
-}
+inline QString rtrim(const QString& s) { return hemora::vb::rtrim(s); }
 
 // One unit of work: the body's statements stand or fall together. A routine called inside that
 // handled a failure itself (the user chose to go on) still undoes the whole unit.

@@ -1,4 +1,5 @@
 #include "reports/HMLOCREP_1_output.h"
+#include "core/VbStrings.h"
 
 #include "core/AnsiFile.h"
 #include "core/Db.h"
@@ -58,12 +59,7 @@ int setInt(const char* key, int builtIn) { return hooks::settingInt(QString::fro
 QString setText(const char* key, const QString& builtIn) { return hooks::settingText(QString::fromLatin1(key), builtIn); }
 bool traceOn() { return setInt("TRACE", 0) == 1; }
 
-QString rtrim(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
+QString rtrim(const QString& s) { return hemora::vb::rtrim(s); }
 
 // A whole number as the system's CInt reads it; anything else is a conversion error (13).
 int toWhole(const QString& text)
