@@ -15,12 +15,12 @@ namespace hemora::schema {
 
 namespace {
 
-Column parse(const QString& spec)
+Column parse(const QString& def)
 {
-    const int colon = spec.indexOf(QLatin1Char(':'));
+    const int colon = def.indexOf(QLatin1Char(':'));
     Column c;
-    c.name = spec.left(colon);
-    const QString kind = spec.mid(colon + 1);
+    c.name = def.left(colon);
+    const QString kind = def.mid(colon + 1);
     switch (kind.at(0).toLatin1()) {
     case 'T': c.type = Type::Text; c.width = kind.mid(1).toInt(); break;
     case 'S': c.type = Type::Short; break;
@@ -35,8 +35,8 @@ void table(Catalog& catalog, const char* name, const char* columns, std::vector<
 {
     Table t;
     t.name = QString::fromLatin1(name);
-    for (const QString& spec : QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        t.columns.push_back(parse(spec));
+    for (const QString& d : QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        t.columns.push_back(parse(d));
     t.indexes = std::move(indexes);
     catalog.add(std::move(t));
 }
