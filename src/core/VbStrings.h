@@ -19,6 +19,6 @@ inline QString ltrim(const QString& s)
     return s.mid(i);
 }
 
-inline QString trim(const QString& s) { return rtrim(ltrim(s)); }
+inline QString trim(const QString& s) { return vb::rtrim(vb::ltrim(s)); }
 
 }  // namespace hemora::vb
