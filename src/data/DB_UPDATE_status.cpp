@@ -1,6 +1,7 @@
 // DB_UPDATE: the shared update statements of unit rows, movements, the unit history report and
 // patient-side rows, and the recomputation of a unit's owner after it left its patient.
 #include "core/CDBVWOffeneVerabreicht.h"
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
@@ -331,7 +332,7 @@ void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const QString& Pnr, const QString&
 void UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME(const QString& Pnr, const QString& AUFNAHME, Database& Db1)
 {
     Db1.executePassThrough(QStringLiteral("UPDATE bgr_az SET druck = 0 WHERE PNR = ? AND AUFNAHME = ?"),
-                           {rtrim(txt(Pnr)), rtrim(txt(AUFNAHME))});
+                           {hemora::vb::rtrim(txt(Pnr)), hemora::vb::rtrim(txt(AUFNAHME))});
 }
 
 }  // namespace DB_UPDATE

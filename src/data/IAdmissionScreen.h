@@ -54,6 +54,8 @@ public:
 
 // The open admission screen, or nullptr.
 IAdmissionScreen* admissionScreen();
+// The open admission screen; raises error 91 when it is not open.
+IAdmissionScreen& requireAdmissionScreen();
 void setAdmissionScreen(IAdmissionScreen* screen);
 
 }  // namespace hemora

@@ -1,6 +1,7 @@
 #include "data/LookupServices.h"
 
 #include "data/IAdmissionScreen.h"
+#include "core/HemoraError.h"
 
 namespace hemora {
 
@@ -19,6 +20,13 @@ IAdmissionScreen*& openAdmissionScreen()
 }  // namespace
 
 IAdmissionScreen* admissionScreen() { return openAdmissionScreen(); }
+
+IAdmissionScreen& requireAdmissionScreen()
+{
+    IAdmissionScreen* s = admissionScreen();
+    if (!s) throw HemoraError(err::ObjectNotSet, QStringLiteral("Die Patientenaufnahme ist nicht geöffnet"));
+    return *s;
+}
 void setAdmissionScreen(IAdmissionScreen* screen) { openAdmissionScreen() = screen; }
 
 }  // namespace hemora

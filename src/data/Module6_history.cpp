@@ -19,12 +19,6 @@ namespace {
 const QString kFindingNote = QStringLiteral("AK-Befund in der Patientenhistorie gefunden");
 const QString kSampleNote = QStringLiteral(" Kreuzblut vorhanden! ");
 
-IAdmissionScreen& screen()
-{
-    IAdmissionScreen* s = admissionScreen();
-    if (!s) throw HemoraError(err::ObjectNotSet, QStringLiteral("Die Patientenaufnahme ist nicht geöffnet"));
-    return *s;
-}
 
 // Date and time of a time stamp "yyyy.mm.ddhh:mm:ss" as "dd.mm.yyyy hh:mm:ss".
 QString stampText(const QString& wannein)
@@ -78,7 +72,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
     QString sample;
     p(1, [&] {
         // Nothing of the previous patient may stay on the screen, whichever branch runs below.
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         s.setAntibodyText(QString());
         s.setAntibodyHistoryNote(QString());
         s.setScreeningText(QString());
@@ -88,7 +82,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
         s.setIssuedUnitsText(kAusgegebeneKonserven);
     });
     p(2, [&] {
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         if (lookups::num("BEFUND_LINDGAU") == 1) {
             QString akText, aksText;
             service(lookupServices().AKStatus4Patient, "AKStatus4Patient")(Pnr, akText, aksText, sMAC, -1, db1);
@@ -154,13 +148,13 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
     p(4, [&] {
         const auto incidents = db1.scalar(
             QStringLiteral("SELECT COUNT(*) FROM verabr_k WHERE pnr = ? AND komplika = -1 AND aktiv = -1"), {Pnr});
-        screen().setIncidentText(incidents && incidents->toLongLong() > 0 ? QStringLiteral("TRANSFUSIONSZWISCHENFALL")
+        requireAdmissionScreen().setIncidentText(incidents && incidents->toLongLong() > 0 ? QStringLiteral("TRANSFUSIONSZWISCHENFALL")
                                                                           : QString());
     });
     p(5, [&] {
         const db::Recordset rs = db1.query(
             QStringLiteral("SELECT bart, stat FROM blutban1 WHERE pnr = ? AND aktiv = -1 ORDER BY bart, stat"), {Pnr});
-        screen().setUnitsText(groupText(QStringLiteral("Konserven "), rs, "bart", "stat") + sample);
+        requireAdmissionScreen().setUnitsText(groupText(QStringLiteral("Konserven "), rs, "bart", "stat") + sample);
     });
     p(6, [&] {
         const db::Recordset rs = db1.query(
@@ -169,7 +163,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
                            "-1 ORDER BY k.bart, k.stat"),
             {Pnr});
         if (rs.isEOF()) return;
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         s.setUnitsText(s.unitsText() + groupText(QStringLiteral("Konserven (mehrfachgekreuzt) "), rs, "kbart", "kstat") +
                        sample);
     });
@@ -199,7 +193,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
             ++count;
             issued += QLatin1Char(' ') + done.text(QStringLiteral("knr")).trimmed() + QStringLiteral(", ");
         }
-        if (count >= 1) screen().setIssuedUnitsText(issued);
+        if (count >= 1) requireAdmissionScreen().setIssuedUnitsText(issued);
     });
 }
 

@@ -16,12 +16,6 @@ using Hospital = IAdmissionScreen::Hospital;
 
 namespace {
 
-IAdmissionScreen& screen()
-{
-    IAdmissionScreen* s = admissionScreen();
-    if (!s) throw HemoraError(err::ObjectNotSet, QStringLiteral("Die Patientenaufnahme ist nicht geöffnet"));
-    return *s;
-}
 
 bool anyRow(db::Database& db, const char* table, const QString& pnr)
 {
@@ -39,7 +33,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
     Proc p("[Module6] Sub PATSTAMM_INFO(vonwo As String, Pnr As String, bgr As String, db1 As Database)",
            {{"vonwo", vonwo}, {"Pnr", Pnr}, {"bgr", bgr}, {"db1", objParam}});
     p(1, [&] {
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         s.enableFirstName();
         s.setBloodGroupRequestEnabled(true);
         s.setBloodGroupRequested(false);
@@ -48,7 +42,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
         s.showUnitRequest();
     });
     p(2, [&] {
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         if (vonwo == QLatin1String("KIS")) {
             s.setKnownPatient(Known::Name, s.hospitalPatient(Hospital::Name));
             s.setKnownPatient(Known::FirstName, s.hospitalPatient(Hospital::FirstName));
@@ -80,7 +74,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
         }
     });
     p(3, [&] {
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         s.setBloodGroupDisplayShown(false);
         s.setBloodGroupDisplay(QString());
         bgr = s.knownPatient(Known::BloodGroup).trimmed();
@@ -92,7 +86,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
         }
     });
     p(4, [&] {
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         if (!s.knownPatient(Known::BloodGroup).trimmed().isEmpty()) return;
         s.setBloodGroupRequested(true);
         if (anyRow(db1, "patbgr_a", Pnr)) {
@@ -102,7 +96,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
     });
     p(5, [&] {
         if (lookups::num("DWLANG") != 1) return;
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         const QString w = service(lookupServices().GetDWLang, "GetDWLang")(Pnr, db1);
         const bool plain = s.isBloodGroupShown();
         const QString caption = plain ? s.knownPatient(Known::BloodGroup) : s.bloodGroupDisplay();
@@ -113,7 +107,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
         else s.setBloodGroupDisplay(text);
     });
     p(6, [&] {
-        IAdmissionScreen& s = screen();
+        IAdmissionScreen& s = requireAdmissionScreen();
         s.setRemarksNote(anyRow(db1, "dat_an", Pnr) ? QStringLiteral("Anmerkungen für Patienten gefunden!") : QString());
         s.setInternalRemarksNote(anyRow(db1, "Intanm", Pnr) ? QStringLiteral("INTERNE Anmerkungen für Patienten gefunden!")
                                                             : QString());

@@ -1,16 +1,17 @@
 // Autologous units: the namesake check, the patient's own units, product-type predicates.
 #include "data/Module8_checks.h"
+#include "data/Module8_common.h"
 
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "platform/Platform.h"
 
 using namespace hemora;
+using Module8::common::CRLF;
 using lookups::rtrim;
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 
 db::Database siteDatabase()
 {

@@ -1,18 +1,16 @@
 // Blood-group and result entries: the Rh formula rules, the analysis result text, the stored unit
 // form and the three-state result fields.
 #include "data/Module8_checks.h"
+#include "data/Module8_common.h"
 
 #include "core/Proc.h"
 #include "platform/Platform.h"
 
 using namespace hemora;
+using Module8::common::warn;
 
 namespace {
 
-void warn(const QString& text)
-{
-    platform::MsgBox(text, platform::vbOKOnly | platform::vbExclamation);
-}
 
 void stepThreeStates(QString& value)
 {

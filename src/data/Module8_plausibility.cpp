@@ -1,6 +1,7 @@
 // Whether a blood-group reading may stand: against the master data for a first reading, against
 // the first reading for a second one. A disagreement is warned, logged and withdrawn.
 #include "data/LookupServices.h"
+#include "data/Module8_common.h"
 #include "data/LookupSettings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -15,11 +16,12 @@
 #include <QThread>
 
 using namespace hemora;
+using Module8::common::warn;
+using Module8::common::CRLF;
 using lookups::rtrim;
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 
 std::function<void()>& pauseHook()
 {
@@ -33,10 +35,6 @@ void pauseOneSecond()
     else QThread::sleep(1);
 }
 
-void warn(const QString& text)
-{
-    platform::MsgBox(text, platform::vbOKOnly | platform::vbExclamation);
-}
 
 // One entry of BLUTGRUPPE.LOG: the stamp line, an empty line, the given lines, two empty lines.
 void logMismatch(const QStringList& lines)

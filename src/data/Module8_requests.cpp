@@ -1,5 +1,6 @@
 // Crossmatch requests, issue list, stock row and SAP messages when a unit leaves an assignment.
 #include "data/LookupServices.h"
+#include "data/Module8_common.h"
 #include "data/LookupSettings.h"
 #include "data/Module8_checks.h"
 
@@ -10,11 +11,11 @@
 #include "platform/Platform.h"
 
 using namespace hemora;
+using Module8::common::CRLF;
 using lookups::rtrim;
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 
 bool multiple()
 {

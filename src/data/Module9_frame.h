@@ -16,8 +16,6 @@ using hemora::db::Recordset;
 
 // A text that is never the null QString, so an empty value is stored as "" and not as NULL.
 inline QString txt(const QString& s) { return s.isNull() ? QString("") : s; }
-// Text without trailing blanks.
-inline QString rtrim(const QString& s) { return hemora::vb::rtrim(s); }
 
 // One unit of work: the body's statements stand or fall together. A routine called inside that
 // handled a failure itself (the user chose to go on) still undoes the whole unit.

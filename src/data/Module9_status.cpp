@@ -1,6 +1,7 @@
 // Module9: issue, take-back and renewed crossmatch of a prepared unit, assignment repair,
 // archiving of finished units and the small result, request and patient edits.
 #include "core/mod_extratests.h"
+#include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -79,7 +80,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                                                                       QLatin1Char('\t') + KNR);
     });
     p(3, [&] {
-        if (!rtrim(aufnahme).isEmpty()) return;
+        if (!hemora::vb::rtrim(aufnahme).isEmpty()) return;
         const Recordset rs = db1.query(QStringLiteral("SELECT aufnahme FROM konsbew WHERE pnr = ? AND knr = ? AND bart = ? "
                                                       "AND aktiv = -1"),
                                        {txt(Pnr), txt(KNR), txt(bart)});
@@ -322,7 +323,7 @@ void update_konszu(Database& db1)
         p(2, [&] {
             atomically(db1, [&] {
                 if (exists(db1, QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1"),
-                           {rtrim(knr), rtrim(bart)}))
+                           {hemora::vb::rtrim(knr), hemora::vb::rtrim(bart)}))
                     return;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 if (!pnr.trimmed().isEmpty() && !auf.trimmed().isEmpty() &&
@@ -507,7 +508,7 @@ void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Ta
     });
     p(2, [&] {
         if (setting("BEFUND_LINDGAU") != 1) return;
-        Tabelle = rtrim(Tabelle.toUpper());
+        Tabelle = hemora::vb::rtrim(Tabelle.toUpper());
         hemora::lookupServices().SetVidierung4Tabelle(Tabelle, Pnr, aufnahme, db1);
     });
 }

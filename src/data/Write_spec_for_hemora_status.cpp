@@ -1,6 +1,7 @@
 // Write_spec_for_hemora: reaction detail rows of serological tests with their services, lab
 // values of an admission, storing received units and the lines of outgoing delivery notes.
 #include "core/CDBTblBkutban1.h"
+#include "core/VbStrings.h"
 #include "core/mod_extratests.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
@@ -109,7 +110,7 @@ void write_detail_KT_COOMBS(const QString& Pnr, const QString& aufnahme, const Q
     };
     p(1, [&] {
         for (int i = 0; i < hemora::gExtraTestCount && i < 11; ++i) {
-            if (rtrim(hemora::gExtraTestBereichRohdata[i]) != rtrim(test)) continue;
+            if (hemora::vb::rtrim(hemora::gExtraTestBereichRohdata[i]) != hemora::vb::rtrim(test)) continue;
             if (hemora::gExtraTestModus[i] != QLatin1String("DCT")) return;
             const QString area = hemora::gExtraTestBereichRohdata[i];
             bool written = false;
@@ -339,8 +340,8 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
         const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
         const short such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
         const QString bartcode = setting("BARTCODE4LIEFERUNG") == 1 ? row.cell(QStringLiteral("BARTCODE")).trimmed() : QString("");
-        const QString anm = setting("KONSANM4KONSEIN") == 1 ? rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
-        const QString sap = setting("SAPMAT_GET_SAPMATNR") == 2 ? rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
+        const QString anm = setting("KONSANM4KONSEIN") == 1 ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
+        const QString sap = setting("SAPMAT_GET_SAPMATNR") == 2 ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
         p(1, [&] {
             if (!((typ == QLatin1String("APO") || typ == QLatin1String("KNO")) && such == 0)) return;
             ++lfd;
@@ -355,7 +356,7 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
             if (!key.isEmpty()) storedKeys << key;
         });
         p(3, [&] {
-            if (!blank(anm)) Module5::write_to_kons_anmerkung(anm, rtrim(sbart) + rtrim(sknr) + dateTime(), db1);
+            if (!blank(anm)) Module5::write_to_kons_anmerkung(anm, hemora::vb::rtrim(sbart) + hemora::vb::rtrim(sknr) + dateTime(), db1);
         });
         p(4, [&] {
             if (setting("BEFUND_LINDGAU") == 1 && svc.SAPMATBuchung4KonsEingang)
