@@ -1,6 +1,7 @@
 #include "core/CDBGateway.h"
 
 #include "core/HemoraError.h"
+#include "core/Schema.h"
 
 namespace hemora {
 
@@ -109,7 +110,8 @@ void CDBUpdate::Update(const QString& sUpdate, const QString& sTable, const CSQL
                        const QVariantList& assignmentValues)
 {
     try {
-        db.executePassThrough(QStringLiteral("UPDATE ") + sTable + QStringLiteral(" SET ") + sUpdate + CWheres.Where(),
+        // The table name is the only text taken into the statement; values are bound.
+        db.executePassThrough(QStringLiteral("UPDATE ") + schema::Catalog::checkedName(sTable) + QStringLiteral(" SET ") + sUpdate + CWheres.Where(),
                               assignmentValues + CWheres.Parameters());
         clearError();
     } catch (const HemoraError& e) {

@@ -68,13 +68,26 @@ QString Catalog::ident(const QString& name, Engine engine)
         QStringLiteral("with"), QStringLiteral("position"), QStringLiteral("time"), QStringLiteral("date"),
     };
     const QString lower = name.toLower();
-    bool plain = !lower.isEmpty() && !lower[0].isDigit();
-    for (QChar c : lower)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_')) plain = false;
+    const bool plain = isPlainName(name);
     if (engine == Engine::PostgreSQL) {
         return plain && !reserved.contains(lower) ? lower : QLatin1Char('"') + lower + QLatin1Char('"');
     }
     return plain && !reserved.contains(lower) ? name : QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+bool Catalog::isPlainName(const QString& name)
+{
+    if (name.isEmpty() || name[0].isDigit()) return false;
+    for (QChar c : name)
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_')))) return false;
+    return true;
+}
+
+const QString& Catalog::checkedName(const QString& name)
+{
+    if (!isPlainName(name))
+        throw HemoraError(err::InternalError, QStringLiteral("Ungültiger Tabellen- oder Spaltenname: ") + name);
+    return name;
 }
 
 namespace {

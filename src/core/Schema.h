@@ -83,6 +83,10 @@ public:
 
     // The identifier as the engine needs it (PostgreSQL: lower case, reserved words quoted).
     static QString ident(const QString& name, Engine engine);
+    // A table or column name that statements may carry as text: letters, digits, "_", no leading
+    // digit. Names come from the program's own code; anything else is refused by checkedName.
+    static bool isPlainName(const QString& name);
+    static const QString& checkedName(const QString& name);
 
 private:
     int version_ = 1;

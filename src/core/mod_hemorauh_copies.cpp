@@ -7,7 +7,6 @@
 #include "core/Proc.h"
 #include "core/mod_tools.h"
 
-#include <QRegularExpression>
 
 using hemora::HemoraError;
 using hemora::Proc;
@@ -27,13 +26,7 @@ enum class Stamp { New, Empty, Source };
 using hemora::vb::rtrim;
 
 // Table and key names come from the calling code; anything but a plain name is a program fault.
-const QString& checkedName(const QString& name)
-{
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
-    if (!re.match(name).hasMatch())
-        throw HemoraError(hemora::err::InternalError, QStringLiteral("Ungültiger Tabellen- oder Spaltenname: ") + name);
-    return name;
-}
+const QString& checkedName(const QString& name) { return hemora::schema::Catalog::checkedName(name); }
 
 bool isNumber(const QVariant& v)
 {
