@@ -127,6 +127,11 @@ TEST_P(Gateway, QueryInsertUpdateWithQuotesAndNulls)
     up.Update(QStringLiteral("NAME = ?, NUM = ?"), QStringLiteral("gw_t"), uw, db(), {QStringLiteral("D'Arcy"), 3});
     ASSERT_FALSE(up.IsError()) << up.ErrorText().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("select NUM from gw_t where NAME = ?"), {QStringLiteral("D'Arcy")})->toInt(), 3);
+
+    // Only a plain table name is taken into the statement text.
+    up.Update(QStringLiteral("NUM = ?"), QStringLiteral("gw_t SET NUM = 9 --"), CSQLWheres(), db(), {4});
+    EXPECT_TRUE(up.IsError());
+    EXPECT_EQ(db().scalar(QStringLiteral("select NUM from gw_t where NAME = ?"), {QStringLiteral("D'Arcy")})->toInt(), 3);
 }
 
 TEST_P(Gateway, RejectedStatementGivesEmptyCollectionAndError)
