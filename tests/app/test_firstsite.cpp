@@ -36,8 +36,6 @@ using hemora::test::EnvGuard;
 
 namespace {
 
-QAtomicInt counter;
-
 class FirstSite : public testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
@@ -48,29 +46,21 @@ protected:
             path_ = dir_.filePath(QStringLiteral("site.db"));
             return;
         }
-        base_ = qEnvironmentVariable("HEMORA_TEST_ODBC");
-        if (base_.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-        schema_ = QStringLiteral("first_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
-        db::Database admin = db::Database::openOdbc(base_);
-        admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
-        admin.execute(QStringLiteral("CREATE SCHEMA ") + schema_);
+        if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+        server_.emplace(QStringLiteral("first"));
     }
     void TearDown() override
     {
         platform::ReloadRegistry();
-        if (schema_.isEmpty()) return;
-        try {
-            db::Database admin = db::Database::openOdbc(base_);
-            admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
-        } catch (...) {
-        }
+        server_.reset();
     }
     bool sqlite() const { return GetParam() == DbEngine::SQLite; }
-    QString connect() const { return base_ + QStringLiteral(";ConnSettings=SET search_path TO ") + schema_; }
+    QString connect() const { return server_ ? server_->connect() : QString(); }
     db::Database open() { return sqlite() ? db::Database::openSqlite(path_, true) : db::Database::openOdbc(connect()); }
 
     QTemporaryDir dir_;
-    QString path_, base_, schema_;
+    QString path_;
+    std::optional<test::ServerSchema> server_;
 };
 
 QByteArray regValue(const QString& v)

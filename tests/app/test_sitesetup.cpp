@@ -21,8 +21,6 @@ using hemora::test::DbEngine;
 
 namespace {
 
-QAtomicInt schemaCounter;
-
 // An empty database per test: a new file, or a new schema on the server.
 class SiteSetup : public testing::TestWithParam<DbEngine> {
 protected:
@@ -34,25 +32,16 @@ protected:
             path_ = dir_.filePath(QStringLiteral("site.db"));
             return;
         }
-        base_ = qEnvironmentVariable("HEMORA_TEST_ODBC");
-        if (base_.isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-        schema_ = QStringLiteral("setup_%1_%2").arg(QCoreApplication::applicationPid()).arg(schemaCounter.fetchAndAddRelaxed(1));
-        db::Database admin = db::Database::openOdbc(base_);
-        admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
-        admin.execute(QStringLiteral("CREATE SCHEMA ") + schema_);
+        if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+        server_.emplace(QStringLiteral("setup"));
     }
     void TearDown() override
     {
-        if (schema_.isEmpty()) return;
-        try {
-            db::Database admin = db::Database::openOdbc(base_);
-            admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
-        } catch (...) {
-        }
+        server_.reset();
     }
 
     bool sqlite() const { return GetParam() == DbEngine::SQLite; }
-    QString connect() const { return base_ + QStringLiteral(";ConnSettings=SET search_path TO ") + schema_; }
+    QString connect() const { return server_ ? server_->connect() : QString(); }
     db::Database open() { return sqlite() ? db::Database::openSqlite(path_, true) : db::Database::openOdbc(connect()); }
 
     // Runs hemora-setup on this test's database; the connect string goes in on standard input.
@@ -75,8 +64,7 @@ protected:
 
     QTemporaryDir dir_;
     QString path_;
-    QString base_;
-    QString schema_;
+    std::optional<test::ServerSchema> server_;
 };
 
 QStringList lower(QStringList names)
@@ -133,7 +121,7 @@ TEST_P(SiteSetup, ToolCreatesOnceThenRefusesAndNeverPrintsThePassword)
 
     if (!sqlite()) {
         const QRegularExpressionMatch pwd = QRegularExpression(QStringLiteral("(?:^|;)\\s*PWD=([^;]+)"),
-                                                               QRegularExpression::CaseInsensitiveOption).match(base_);
+                                                               QRegularExpression::CaseInsensitiveOption).match(test::odbcBase());
         if (pwd.hasMatch()) {
             EXPECT_FALSE(out.contains(pwd.captured(1)));
             EXPECT_FALSE(again.contains(pwd.captured(1)));

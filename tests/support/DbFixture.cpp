@@ -10,8 +10,28 @@ namespace hemora::test {
 namespace {
 QAtomicInt schemaCounter;
 
-QString odbcBase() { return qEnvironmentVariable("HEMORA_TEST_ODBC"); }
 }  // namespace
+
+QString odbcBase() { return qEnvironmentVariable("HEMORA_TEST_ODBC"); }
+
+ServerSchema::ServerSchema(const QString& prefix)
+    : name_(QStringLiteral("%1_%2_%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(schemaCounter.fetchAndAddRelaxed(1)))
+{
+    db::Database admin = db::Database::openOdbc(odbcBase());
+    admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + name_ + QStringLiteral(" CASCADE"));
+    admin.execute(QStringLiteral("CREATE SCHEMA ") + name_);
+}
+
+ServerSchema::~ServerSchema()
+{
+    try {
+        db::Database admin = db::Database::openOdbc(odbcBase());
+        admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + name_ + QStringLiteral(" CASCADE"));
+    } catch (...) {
+    }
+}
+
+QString ServerSchema::connect() const { return odbcBase() + QStringLiteral(";ConnSettings=SET search_path TO ") + name_; }
 
 std::string engineName(const testing::TestParamInfo<DbEngine>& info)
 {
@@ -33,14 +53,8 @@ void DbTest::SetUp()
         db_ = db::Database::openSqlite(path_, true);
     } else {
         if (odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-        schema_ = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(schemaCounter.fetchAndAddRelaxed(1));
-        {
-            db::Database admin = db::Database::openOdbc(odbcBase());
-            admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
-            admin.execute(QStringLiteral("CREATE SCHEMA ") + schema_);
-        }
-        connect_ = odbcBase() + QStringLiteral(";ConnSettings=SET search_path TO ") + schema_;
-        db_ = db::Database::openOdbc(connect_);
+        server_.emplace(QStringLiteral("t"));
+        db_ = db::Database::openOdbc(server_->connect());
     }
     db_.createSchema(catalog_);
     gDbArt = dbArt();
@@ -51,13 +65,7 @@ void DbTest::SetUp()
 void DbTest::TearDown()
 {
     db_.close();
-    if (!schema_.isEmpty()) {
-        try {
-            db::Database admin = db::Database::openOdbc(odbcBase());
-            admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + schema_ + QStringLiteral(" CASCADE"));
-        } catch (...) {
-        }
-    }
+    server_.reset();
     gDbArt.clear();
     gDbName.clear();
     gDbConnect.clear();
@@ -67,6 +75,9 @@ db::Database DbTest::openAnother() const { return db::Database::open(dbArt(), db
 
 QString DbTest::dbArt() const { return GetParam() == DbEngine::SQLite ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER"); }
 QString DbTest::dbName() const { return GetParam() == DbEngine::SQLite ? path_ : QString(); }
-QString DbTest::dbConnect() const { return GetParam() == DbEngine::SQLite ? QStringLiteral("ODBC;") : QStringLiteral("ODBC;") + connect_; }
+QString DbTest::dbConnect() const
+{
+    return GetParam() == DbEngine::SQLite || !server_ ? QStringLiteral("ODBC;") : QStringLiteral("ODBC;") + server_->connect();
+}
 
 }  // namespace hemora::test

@@ -12,12 +12,31 @@
 #include "core/Schema.h"
 
 #include <QTemporaryDir>
+#include <optional>
 #include <vector>
 #include <gtest/gtest.h>
 
 namespace hemora::test {
 
 enum class DbEngine { SQLite, Odbc };
+
+// The test server's connect string (HEMORA_TEST_ODBC), "" when none is configured.
+QString odbcBase();
+
+// A fresh, empty schema on the test server, dropped again when this object goes.
+class ServerSchema {
+public:
+    explicit ServerSchema(const QString& prefix);
+    ~ServerSchema();
+    ServerSchema(const ServerSchema&) = delete;
+    ServerSchema& operator=(const ServerSchema&) = delete;
+    const QString& name() const { return name_; }
+    // The connect string whose connections work in this schema.
+    QString connect() const;
+
+private:
+    QString name_;
+};
 
 class DbTest : public testing::TestWithParam<DbEngine> {
 protected:
@@ -43,8 +62,7 @@ private:
     schema::Catalog catalog_;
     QTemporaryDir dir_;
     QString path_;
-    QString schema_;
-    QString connect_;
+    std::optional<ServerSchema> server_;
 };
 
 std::string engineName(const testing::TestParamInfo<DbEngine>& info);
