@@ -72,8 +72,11 @@ function(hemora_test folder)
   endforeach()
   target_precompile_headers(test_${folder} REUSE_FROM hemora_testsupport)
   hemora_warnings(test_${folder})
-  add_test(NAME ${folder} COMMAND test_${folder})
-  set_tests_properties(${folder} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 900)
+  # Each case is its own CTest test: -R picks one, a crash ends only its case, -j spreads them.
+  gtest_discover_tests(test_${folder}
+    TEST_PREFIX "${folder}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 300)
 endfunction()
