@@ -2,7 +2,9 @@
 
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
+#include "data/LookupServices.h"
 #include "data/Module5.h"
+#include "reports/HMLOCREP_1_befund.h"
 
 #include <mutex>
 
@@ -22,6 +24,8 @@ void registerScreens()
         hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {
             Module5::write_to_Pat_stat(pnr, aufnahme, stat, db);
         });
+        // The findings lookups of the report module.
+        lookupServices().GetDWLang = [](const QString& pnr, db::Database& db) { return HMLOCREP_1::GetDWLang(pnr, db); };
     });
 }
 

@@ -17,6 +17,7 @@ void fillSiteSchema()
         schema::Catalog& site = schema::site();
         schema::addCoreTables(site);
         schema::addWriterTables(site);
+        schema::addWriterUpgrades(site);
         schema::addLookupTables(site);
         schema::addStatusTables(site);
         schema::addReportTables(site);

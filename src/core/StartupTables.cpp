@@ -18,7 +18,9 @@ void addStartupTables(Catalog& catalog)
     catalog.add({QStringLiteral("pcode"),
                  {col("CODE", Type::Long, true), text("NAME", 20), text("passwort", 255), text("PWDV", 10),
                   col("aktiv", Type::Bool), col("LABEL", Type::Short), text("arztcode", 10), text("TITEL", 20),
-                  text("VORNAME", 30)},
+                  text("VORNAME", 30),
+                  // The user's number and name in the hospital information system.
+                  text("kiscode1nr", 10), text("kiscode1name", 50), text("kiscode1vorname", 50)},
                  {QStringLiteral("CODE")},
                  {{QStringLiteral("pcode_name"), {QStringLiteral("NAME")}, false}}});
 

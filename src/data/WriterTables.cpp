@@ -96,16 +96,16 @@ void addWriterTables(Catalog& c)
 
     // Print-job table.
     table(c, "befuakan",
-          "Intbakan:T80 " AUF "Art:T100 Inhalt:T255 ANM:T255 Datum:T10 JOBNR:T20 COMPNAME:T50 PRINTDATE:T10 aktiv:S");
+          "Intbakan:T80 " AUF "Art:T100 Inhalt:M ANM:M Datum:T10 JOBNR:T20 COMPNAME:T50 PRINTDATE:T10 aktiv:S");
 
     // Serology test requests; the result columns belong to the test workstations (gefunden and
     // befund of ak_befun are read by the antibody summary).
-    table(c, "ak_befun", "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255",
+    table(c, "ak_befun", "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 wannein:T18",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S");
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
-        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S");
+        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T50 Wannein:T18 Werein:S rhform:T20");
     table(c, "THR_BEFUN", "INTTHR:T60 " PNR AUF "aktiv:S");
     table(c, "HEPA_BEFUN", "INTHEPA:T60 " PNR AUF "aktiv:S");
 
@@ -223,6 +223,39 @@ void addWriterTables(Catalog& c)
           "titel:T50 prename:T50 name:T50 vorname:T50 abldat:T10 geschlecht:T10 gebdat:T10 befund:T255 "
           "befunddatum:T10 eindatum:T10 klasse:T10 station:T20 konto:T6 auftragnr:T20 lfdauftragnr:T20 "
           "versandstatus:S wannein:T18 aktiv:S");
+}
+
+// Version 2: the findings print reads the results of the Coombs-type tests and the antibody
+// finding's date, and its print rows hold whole texts.
+void addWriterUpgrades(Catalog& c)
+{
+    if (c.version() < 2) c.setVersion(2);
+    Upgrade u;
+    u.version = 2;
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
+        const QString table = QString::fromLatin1(t);
+        u.sqlite << QStringLiteral("ALTER TABLE %1 ADD COLUMN erg TEXT").arg(table)
+                 << QStringLiteral("ALTER TABLE %1 ADD COLUMN Wannein TEXT").arg(table)
+                 << QStringLiteral("ALTER TABLE %1 ADD COLUMN Werein INTEGER").arg(table)
+                 << QStringLiteral("ALTER TABLE %1 ADD COLUMN rhform TEXT").arg(table);
+        u.postgres << QStringLiteral("ALTER TABLE %1 ADD COLUMN erg varchar(50)").arg(table.toLower())
+                   << QStringLiteral("ALTER TABLE %1 ADD COLUMN wannein varchar(18)").arg(table.toLower())
+                   << QStringLiteral("ALTER TABLE %1 ADD COLUMN werein smallint").arg(table.toLower())
+                   << QStringLiteral("ALTER TABLE %1 ADD COLUMN rhform varchar(20)").arg(table.toLower());
+    }
+    u.sqlite << QStringLiteral("ALTER TABLE ak_befun ADD COLUMN wannein TEXT");
+    u.postgres << QStringLiteral("ALTER TABLE ak_befun ADD COLUMN wannein varchar(18)")
+               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN inhalt TYPE TEXT")
+               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN anm TYPE TEXT");
+    // The users' hospital-system identity (pcode), read by the findings lookups.
+    for (const char* col : {"kiscode1nr", "kiscode1name", "kiscode1vorname"}) {
+        u.sqlite << QStringLiteral("ALTER TABLE pcode ADD COLUMN %1 TEXT").arg(QLatin1String(col));
+        u.postgres << QStringLiteral("ALTER TABLE pcode ADD COLUMN %1 varchar(%2)")
+                          .arg(QLatin1String(col))
+                          .arg(qstrcmp(col, "kiscode1nr") == 0 ? 10 : 50);
+    }
+    // SQLite keeps any length in a text column: nothing to change for the print rows.
+    c.addUpgrade(std::move(u));
 }
 
 }  // namespace hemora::schema

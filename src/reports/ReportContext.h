@@ -16,7 +16,8 @@ inline QString gHl7BefundKisNr;
 inline QString gHl7BefundBgr;       // ABO in characters 1-2, Rh sign in character 3
 inline short gHl7BefundDuplikat = 0;  // -1 for a duplicate
 // The finding's confirmation value (above 0: confirmed by a second person). A provisional finding
-// is never sent as a final HL7 result. Set by the findings print together with gHl7BefundBgr.
+// is never sent as a final HL7 result. The findings print sets it to 0 when it starts (together
+// with emptying gHl7BefundBgr) and to the final value after its provisional rules, before it prints.
 inline short gHl7BefundBestaetigung = 0;
 
 }  // namespace hemora
