@@ -96,7 +96,7 @@ void addWriterTables(Catalog& c)
 
     // Print-job table.
     table(c, "befuakan",
-          "Intbakan:T80 " AUF "Art:T100 Inhalt:M ANM:M Datum:T10 JOBNR:T20 COMPNAME:T50 PRINTDATE:T10 aktiv:S");
+          "Intbakan:T80 " AUF "Art:T100 Inhalt:M ANM:M Datum:T10 JOBNR:T30 COMPNAME:T50 PRINTDATE:T10 aktiv:S");
 
     // Serology test requests; the result columns belong to the test workstations (gefunden and
     // befund of ak_befun are read by the antibody summary).
@@ -246,7 +246,9 @@ void addWriterUpgrades(Catalog& c)
     u.sqlite << QStringLiteral("ALTER TABLE ak_befun ADD COLUMN wannein TEXT");
     u.postgres << QStringLiteral("ALTER TABLE ak_befun ADD COLUMN wannein varchar(18)")
                << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN inhalt TYPE TEXT")
-               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN anm TYPE TEXT");
+               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN anm TYPE TEXT")
+               // A job number is date, time and a number up to 32000: 23 characters.
+               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN jobnr TYPE varchar(30)");
     // The users' hospital-system identity (pcode), read by the findings lookups.
     for (const char* col : {"kiscode1nr", "kiscode1name", "kiscode1vorname"}) {
         u.sqlite << QStringLiteral("ALTER TABLE pcode ADD COLUMN %1 TEXT").arg(QLatin1String(col));

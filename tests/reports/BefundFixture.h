@@ -10,7 +10,9 @@
 #include "core/Settings.h"
 #include "core/SettingsLoad.h"
 #include "core/mod_extratests.h"
+#include "data/LookupSettings.h"
 #include "data/LookupTables.h"
+#include "data/Module5.h"
 #include "data/WriterTables.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
@@ -92,7 +94,10 @@ protected:
         gExtraTestCount = 0;
         gReportPath = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/");
         settings::setText(QStringLiteral("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER"), QStringLiteral("TAGESNUMMER"));
-        hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)); });
+        const auto clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)); };
+        hooks::setClockForTest(clock);
+        Module5::setClockForTest(clock);
+        lookups::setClockForTest(clock);
         printers = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{}, pdfDir.path());
         reports::setPrinterSystem(printers);
         reports::setDatabaseOpener([this] { return openAnother(); });
@@ -109,6 +114,8 @@ protected:
         reports::setDatabaseOpener({});
         reports::setBefundExports(nullptr);
         hooks::setClockForTest({});
+        Module5::setClockForTest({});
+        lookups::setClockForTest({});
         hooks::setSettingLookup({});
         DbTest::TearDown();
     }

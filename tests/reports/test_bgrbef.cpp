@@ -48,7 +48,9 @@ TEST_P(Bgrbef, TheTwoPersonRuleRefusesOnlyWhatItMust)
         printers->clear();
         print(P, QString::fromLatin1(c.admission));
         EXPECT_EQ(platform::script::shownPrompts().contains(text), c.message);
-        if (c.message) EXPECT_TRUE(printers->jobs().isEmpty());
+        if (c.message) {
+            EXPECT_TRUE(printers->jobs().isEmpty());
+        }
     }
 }
 
@@ -159,8 +161,9 @@ TEST_P(Bgrbef, ThePrintDecision)
         print(P, QStringLiteral("0002"), 1, c.dup);
         EXPECT_EQ(!printers->jobs().isEmpty(), c.printed);
         // In acute-issue mode the provisional mark is left off.
-        if (c.printed && c.confirmation == 0)
+        if (c.printed && c.confirmation == 0) {
             EXPECT_EQ(printedText().contains(QStringLiteral("VORLÄUFIGER BEFUND")), !c.acute);
+        }
     }
     // Output mode 2 and 0 print nothing.
     printers->clear();
@@ -237,7 +240,9 @@ TEST_P(Bgrbef, TheExportGates)
         QString aufnahme = QStringLiteral("0002"), jobnr = QStringLiteral("J1");
         HMLOCREP_1::bgrbef_dru(P, aufnahme, jobnr, c.dup, c.sendestufe, c.ausgabe, db());
         EXPECT_EQ(exports->calls, c.calls);
-        if (c.reprint) EXPECT_EQ(gReprintForMpa, 0);
+        if (c.reprint) {
+            EXPECT_EQ(gReprintForMpa, 0);
+        }
     }
 }
 
