@@ -341,6 +341,33 @@ TEST_P(Bgrbef, TheWholeFindingRenderedToPdf)
     }
 }
 
+TEST_P(Bgrbef, OnlyAConfirmedFindingWithItsOwnBloodGroupLeavesAsHl7File)
+{
+    QTemporaryDir copies;
+    setInt("HL7BEFUND", 1);
+    setText("REPORT_COPY", copies.path());
+    setText("HL7BEFUNDMSH", QStringLiteral("MSH|^~\\&|HEMORA|BB|KIS|SP|"));
+    setText("HL7BEFUNDBGRMSH", QStringLiteral("MSH|^~\\&|HEMORA|BB|LAB|SP|"));
+    const auto files = [&] { return QDir(copies.path()).entryList({QStringLiteral("*.hl7")}, QDir::Files, QDir::Name); };
+    confirmedPatient();
+    print(P, QStringLiteral("0002"));
+    ASSERT_EQ(files().size(), 2);
+    EXPECT_TRUE(fromAnsi(test::readFile(copies.filePath(files().last()))).contains(QStringLiteral("AB0^Blutgruppe||A|")));
+    // Provisional: nothing is sent.
+    db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 0 WHERE aufnahme = '0002'"));
+    hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 12, 0)); });
+    print(P, QStringLiteral("0002"));
+    EXPECT_EQ(files().size(), 2);
+    // Patient B without master row but with a case number: never patient A's blood group.
+    admission(QStringLiteral("4712"), QStringLiteral("0001"), QStringLiteral("K300"));
+    bgrRow(QStringLiteral("4712"), QStringLiteral("0001"), 12, 17);
+    hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 13, 0)); });
+    print(QStringLiteral("4712"), QStringLiteral("0001"));
+    EXPECT_EQ(printers->jobs().size(), 3);
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_TRUE(gHl7BefundBgr.isEmpty());
+}
+
 TEST_P(Bgrbef, GetDWLangThroughItsSlot)
 {
     lookupServices().GetDWLang = [](const QString& pnr, db::Database& db) { return HMLOCREP_1::GetDWLang(pnr, db); };
