@@ -71,6 +71,8 @@ function(hemora_test folder)
     target_link_libraries(test_${folder} PRIVATE hemora_${lib})
   endforeach()
   target_precompile_headers(test_${folder} REUSE_FROM hemora_testsupport)
+  # The shipped templates, for tests that print through them.
+  target_compile_definitions(test_${folder} PRIVATE HEMORA_TEMPLATE_DIR="${PROJECT_SOURCE_DIR}/templates")
   hemora_warnings(test_${folder})
   # Each case is its own CTest test: -R picks one, a crash ends only its case, -j spreads them.
   gtest_discover_tests(test_${folder}

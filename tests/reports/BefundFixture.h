@@ -92,7 +92,7 @@ protected:
         gAcuteIssueMode = 0;
         gReprintForMpa = 0;
         gExtraTestCount = 0;
-        gReportPath = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/");
+        gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
         settings::setText(QStringLiteral("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER"), QStringLiteral("TAGESNUMMER"));
         const auto clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)); };
         hooks::setClockForTest(clock);

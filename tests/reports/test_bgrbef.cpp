@@ -317,9 +317,10 @@ TEST_P(Bgrbef, ThePrintLogLinesByteForByte)
                  {job, job});
     print(P, QStringLiteral("0002"), 3, 0, job);
     const QByteArray log = test::readFile(platform::ProgramFile(QStringLiteral("PC07_befu.log")));
-    EXPECT_EQ(log, toAnsi(QStringLiteral("READFROMDB Anm.: Größe x 01.03.2024  J77 PC07\r\n"
-                                         "   J77 PC07\r\n"
-                                         "REPORT 4711 0002 Huber PC07  J77\r\n")));
+    const QString want = QStringLiteral("READFROMDB Anm.: Größe x 01.03.2024  J77 PC07\r\n"
+                                        "   J77 PC07\r\n"
+                                        "REPORT 4711 0002 Huber PC07  J77\r\n");
+    EXPECT_EQ(log, toAnsi(want)) << fromAnsi(log).toStdString();
 }
 
 TEST_P(Bgrbef, TheWholeFindingRenderedToPdf)
