@@ -320,10 +320,6 @@ TEST_P(StatusEdits, AssignmentStaysWhileARetestIsAsked)
 TEST_P(StatusEdits, CoombsResultKeepsAShortFormula)
 {
     db().execute(QStringLiteral("INSERT INTO dCoombs (INTDC, pnr, Aufnahme, aktiv) VALUES ('X', 'P1', '0001', -1)"));
-    // The Coombs tables carry their result columns from the test workstations.
-    for (const char* col : {"erg", "rhform", "Wannein"})
-        db().execute(QStringLiteral("ALTER TABLE dCoombs ADD COLUMN ") + QString::fromLatin1(col) + QStringLiteral(" VARCHAR(50)"));
-    db().execute(QStringLiteral("ALTER TABLE dCoombs ADD COLUMN Werein SMALLINT"));
     QString table = QStringLiteral("dCoombs");
     Module9::edit_to_coombs_erg(QStringLiteral("P1"), QStringLiteral(" 0001 "), table, QStringLiteral("pos"), QStringLiteral("CcD"), db());
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM dCoombs")), QStringLiteral("pos"));

@@ -23,7 +23,12 @@ struct BefundContent : BefundTest {
         c.arrange(*this);
         const QString job = print(QStringLiteral("4711"), QStringLiteral("0001"), 2);
         EXPECT_EQ(rows(job), c.expected);
-        EXPECT_TRUE(ErrDesk::instance().errorsShown() == 0);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << [] {
+            QString all;
+            for (const QString& f : QDir(platform::ProgramFolder()).entryList({QStringLiteral("*.EPT")}))
+                all += fromAnsi(test::readFile(platform::ProgramFolder() + QLatin1Char('/') + f));
+            return all.toStdString();
+        }();
     }
     // Public access for the case tables.
     using BefundTest::patient;
