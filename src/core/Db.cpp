@@ -470,13 +470,16 @@ void Database::createSchema(const schema::Catalog& catalog)
 
 int Database::schemaVersion()
 {
-    try {
-        const auto v = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
-        return v ? v->toInt() : 0;
-    } catch (const HemoraError&) {
-        if (server_ && txDepth_ > 0) throw;  // an aborted server transaction must be rolled back by its owner
-        return 0;
-    }
+    // Only a database without the version table has no version; a failed read is an error.
+    const bool recorded =
+        scalar(engine_ == schema::Engine::SQLite
+                   ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = 'hemora_schema'")
+                   : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE lower(table_name) = 'hemora_schema' "
+                                    "AND table_schema = current_schema()"))
+            .has_value();
+    if (!recorded) return 0;
+    const auto v = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
+    return v ? v->toInt() : 0;
 }
 
 void Database::upgradeSchema(const schema::Catalog& catalog)

@@ -65,7 +65,7 @@ public:
 
     // Creates every table, view and function of the catalogue (a new, empty database).
     void createSchema(const schema::Catalog& catalog);
-    // The schema version recorded in the database (0 when none).
+    // The schema version recorded in the database (0 when it has no version table); a failed read raises.
     int schemaVersion();
     // Brings an older database to the catalogue's version step by step; refuses a newer one.
     void upgradeSchema(const schema::Catalog& catalog);

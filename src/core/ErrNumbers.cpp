@@ -8,6 +8,7 @@ namespace err {
 QString text(long number)
 {
     static const QHash<long, QString> texts = {
+        {InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument")},
         {Overflow, QStringLiteral("Überlauf")},
         {OutOfMemory, QStringLiteral("Nicht genügend Speicher")},
         {SubscriptOutOfRange, QStringLiteral("Index außerhalb des gültigen Bereichs")},
@@ -21,6 +22,8 @@ QString text(long number)
         {PathNotFound, QStringLiteral("Pfad nicht gefunden")},
         {ObjectNotSet, QStringLiteral("Objektvariable oder With-Blockvariable nicht festgelegt")},
         {InvalidUseOfNull, QStringLiteral("Unzulässige Verwendung von Null")},
+        {KeyAlreadyAssociated, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet")},
+        {PrinterError, QStringLiteral("Druckerfehler")},
         {NoCurrentRecord, QStringLiteral("Kein aktueller Datensatz.")},
         {DuplicateKey, QStringLiteral("Die von Ihnen vorgenommenen Änderungen an der Tabelle konnten nicht "
                                       "vorgenommen werden, da der Index, der Primärschlüssel oder die Beziehung "

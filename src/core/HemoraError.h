@@ -9,6 +9,7 @@ namespace hemora {
 // Error numbers the code tells apart. Texts are in ErrNumbers.cpp.
 namespace err {
 enum : long {
+    InvalidProcedureCall = 5,   // invalid procedure call or argument
     Overflow = 6,               // 16-bit overflow of a checked conversion
     OutOfMemory = 7,
     SubscriptOutOfRange = 9,
@@ -22,6 +23,8 @@ enum : long {
     PathNotFound = 76,
     ObjectNotSet = 91,          // no database object set
     InvalidUseOfNull = 94,
+    KeyAlreadyAssociated = 457, // a collection already holds the key
+    PrinterError = 482,
     NoCurrentRecord = 3021,
     DuplicateKey = 3022,
     FileNotFoundDb = 3024,

@@ -111,6 +111,8 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
 QString GetBartBezeichnung(const QString& bart)
 {
     QString result;
+    // By definition this lookup fails silently: the product name only labels a row of the
+    // selection dialog, and any error gives "" without a message.
     try {
         db::Database db = openOwn();
         db::Recordset rs = db.query(QStringLiteral("select BEZEICHNUN from BLUTART where BLUTART = ?"), {rtrim(bart)});
@@ -150,7 +152,8 @@ QString GetKonsZuweiser(const QString& sPNR, const QString& sAUFNAHME, const QSt
             result = rtrim(rs.text(QStringLiteral("titel"))) + QLatin1Char(' ') + rtrim(rs.text(QStringLiteral("vorname"))) +
                      QLatin1Char(' ') + rtrim(rs.text(QStringLiteral("name")));
     });
-    return result;
+    // Left through the error window: "", never "NOUSER", so the note does not read as looked up.
+    return p.left() ? QString("") : result;
 }
 
 bool CheckAnzPat4Mehrfachkreuzen(const QString& SKNr, const QString& sBART, db::Database& db1)

@@ -366,10 +366,9 @@ void write_to_verab_verni(const QString& tbl, const QString& JJMM, const QString
     Proc p("[Module5] Sub write_to_verab_verni(tbl As String, JJMM As String, bart As String, bgr As String, "
            "stat As String)",
            {{"tbl", tbl}, {"JJMM", JJMM}, {"bart", bart}, {"bgr", bgr}, {"stat", stat}});
-    QString table;
-    for (const char* t : {"VERAB", "VERNI"})
-        if (tbl.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) table = QString::fromLatin1(t);
-    if (table.isEmpty()) return;
+    // Only the two statistics tables, written exactly so; any other name writes nothing.
+    if (tbl != QLatin1String("VERAB") && tbl != QLatin1String("VERNI")) return;
+    const QString table = tbl;
     // The count is read and raised in one unit of work, so two workstations never lose a count.
     p(1, [&] {
         const hemora::db::Params keys{JJMM, bart, bgr.left(3), stat.trimmed()};

@@ -281,10 +281,8 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             r.lfdnr = QString::number(iLfdNr);
             CDBTblBkutban1 gateway;
             gateway.Insert(r, db1);
-            if (gateway.IsError())
-                throw hemora::HemoraError(hemora::err::OdbcCallFailed,
-                                          QStringLiteral("Konserve ") + sknr.trimmed() + QStringLiteral(" nicht gespeichert: ") +
-                                              gateway.ErrorText());
+            // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
+            gateway.RaiseError(QStringLiteral("Konserve ") + sknr.trimmed() + QStringLiteral(" nicht gespeichert: "));
             if (!autologous) return;
             if (anf == 1) {
                 exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND bart = ? AND k_rest > 0 AND aktiv = -1"),

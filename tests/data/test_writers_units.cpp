@@ -254,7 +254,10 @@ TEST_P(UnitWriters, MonthlyCountsStartAndRise)
     write_to_verab_verni("VERNI", "2009", "EK", "A+ ", "ST1", db());
     write_to_verab_verni("VERNI", "2009", "FKEK", "A+", "ST1", db());
     write_to_verab_verni("VERAB", "2009", "EK", "A+", "ST1", db());
+    // Only the two names exactly as written: another table or another case writes nothing.
     write_to_verab_verni("patdat", "2009", "EK", "A+", "ST1", db());
+    write_to_verab_verni("verni", "2009", "EK", "A+", "ST1", db());
+    write_to_verab_verni("Verab", "2009", "EK", "A+", "ST1", db());
     EXPECT_EQ(count("VERNI", "bart = 'EK' AND bgr = 'A+ ' AND station = 'ST1' AND anzahl = 2"), 1);
     EXPECT_EQ(count("VERNI", "intanz = '2009EKA+  ST1 2020.09.3014:05:09'"), 1);
     EXPECT_EQ(count("VERNI"), 2);
