@@ -3,6 +3,7 @@
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
 #include "data/Module5.h"
+#include "data/Module8_checks.h"
 
 #include <mutex>
 
@@ -14,9 +15,10 @@ void registerScreens()
     std::call_once(once, [] {
         // Each folder registers its screens here as they land, for example:
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
-        // and the procedures the commands call:
-        //   screens::registerProcedure(QStringLiteral("Module8.Blutban1_check"), [] { Module8::Blutban1_check(); });
         // The main window's own screens are registered by the main window itself.
+
+        // The procedures the commands call.
+        screens::registerProcedure(QStringLiteral("Module8.Blutban1_check"), [] { Module8::Blutban1_check(); });
 
         // The common helpers reach the table writers through their hooks.
         hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {

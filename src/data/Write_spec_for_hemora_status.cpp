@@ -307,10 +307,10 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
                                              sbgr + QLatin1Char('\t') + sabldat + QLatin1Char(' ') + hemora::gUserCode +
                                              QLatin1Char(' ') + stamp());
     });
-    // The note of an autologous unit says so; "NEIN" would read as incompatible.
+    // The note takes "NEIN" from this caller and prints it as an issue without crossmatch.
     p(4, [&] {
         if (anf == 1 && setting("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 && Module9::statusServices().konsbegleitschein_bar)
-            Module9::statusServices().konsbegleitschein_bar(sknr, sbart, eblutpnr, aufnahme, QStringLiteral("AUTOLOG"), 0, db1);
+            Module9::statusServices().konsbegleitschein_bar(sknr, sbart, eblutpnr, aufnahme, QStringLiteral("NEIN"), 0, db1);
     });
     return key;
 }

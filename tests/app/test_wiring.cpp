@@ -1,5 +1,6 @@
 #include "app/Screens.h"
 #include "core/Hooks.h"
+#include "core/ScreenRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,4 +10,11 @@ TEST(Wiring, TheProgramStartFillsTheTableWriterHooks)
 {
     hemora::registerScreens();
     EXPECT_TRUE(static_cast<bool>(hemora::hooks::writeToPatStat()));
+}
+
+// Issuing from the ready list first repairs units without an admission: the command finds the check.
+TEST(Wiring, TheProgramStartRegistersTheStockCheckOfTheIssueCommand)
+{
+    hemora::registerScreens();
+    EXPECT_TRUE(hemora::screens::hasProcedure(QStringLiteral("Module8.Blutban1_check")));
 }

@@ -119,8 +119,8 @@ TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
     // Seven characters: an ordinary unit.
     EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = '901'")), QString(""));
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = '901'")), QString(""));
-    // The note of an autologous unit says so instead of "NEIN" (incompatible).
-    EXPECT_EQ(notes, QStringList{QStringLiteral("900|EB|EB000001|0002|AUTOLOG|0")});
+    // The note is printed with "NEIN", fk 0: an issue without crossmatch.
+    EXPECT_EQ(notes, QStringList{QStringLiteral("900|EB|EB000001|0002|NEIN|0")});
     EXPECT_EQ(errors(), 0);
 }
 

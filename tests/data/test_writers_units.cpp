@@ -112,6 +112,28 @@ TEST_P(UnitWriters, IssueListHidesRepeatsAndDropsUnitsGoneFromStock)
     EXPECT_EQ(count("konszu", "knr = 'K7'"), 1);
 }
 
+// An assignment without row key, name or first name fails the rebuild, which keeps the last list.
+TEST_P(UnitWriters, IssueListRebuildFailsOnAnAssignmentWithoutKeyOrName)
+{
+    stock("K1", "EK");
+    admission("10000001", "0001", "x");
+    for (const char* column : {"INTKZU", "name", "vorname"}) {
+        SCOPED_TRACE(column);
+        db().execute("DELETE FROM konszu");
+        db().execute("DELETE FROM blutaust");
+        db().execute("INSERT INTO blutaust (Intb1old, KNR, Name) VALUES ('LAST', 'K1', 'Alt')");
+        assignment("A1", "K1", "10000001", "0001", "BER");
+        db().execute(QStringLiteral("UPDATE konszu SET %1 = NULL").arg(QLatin1String(column)));
+        ErrDesk::instance().scriptChoices({2});
+        rebuild();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains("94")) << ErrDesk::instance().protocolText().toStdString();
+        EXPECT_EQ(count("blutaust"), 1);
+        EXPECT_EQ(count("blutaust", "Intb1old = 'LAST'"), 1);
+        ErrDesk::instance().resetForTest();
+    }
+}
+
 TEST_P(UnitWriters, IssueListWithMultipleCrossmatchDeletesOnlyListedAdmissions)
 {
     settings::setInteger("MEHRFACHKREUZEN", 1);
