@@ -105,7 +105,8 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
             result = !rtrim(hemora::gPickedUnitNr).isEmpty();
         }
     });
-    return result;
+    // Left through the error window: False, so the caller never goes on with an unchecked unit.
+    return p.left() ? false : result;
 }
 
 QString GetBartBezeichnung(const QString& bart)
@@ -181,7 +182,7 @@ bool CheckAnzPat4Mehrfachkreuzen(const QString& SKNr, const QString& sBART, db::
             }
         }
     });
-    return result;
+    return p.left() ? false : result;
 }
 
 QString GetBSTCHB(db::Database& db1)
@@ -194,7 +195,7 @@ QString GetBSTCHB(db::Database& db1)
         if (rs.isEOF()) return;
         result = rs.isNull(QStringLiteral("chb")) ? QStringLiteral("-") : rs.text(QStringLiteral("chb")).trimmed();
     });
-    return result;
+    return p.left() ? QString("") : result;
 }
 
 QString GetLastHemoraAufnahme(const QString& sPNR, db::Database& db1)
@@ -208,7 +209,7 @@ QString GetLastHemoraAufnahme(const QString& sPNR, db::Database& db1)
         for (; !rs.isEOF(); rs.MoveNext())
             if (!rs.isNull(QStringLiteral("AUFNAHME"))) result = rtrim(rs.text(QStringLiteral("AUFNAHME")));
     });
-    return result;
+    return p.left() ? QString("") : result;
 }
 
 namespace {

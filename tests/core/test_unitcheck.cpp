@@ -2,6 +2,7 @@
 #include "core/ErrDesk.h"
 #include "core/frmKonserven4Auswahl.h"
 #include "core/mod_hemorauh.h"
+#include "core/Proc.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
 
@@ -196,6 +197,57 @@ TEST_P(UnitCheck, Lookups)
     db().execute(QStringLiteral("insert into patdat (pnr, AUFNAHME, aktiv) values ('P1', '0002 ', -1), ('P1', '0001', -1), ('P1', '0003', 0)"));
     EXPECT_EQ(mod_hemorauh::GetLastHemoraAufnahme(QStringLiteral("P1  "), db()), QStringLiteral("0002"));
     EXPECT_EQ(mod_hemorauh::GetLastHemoraAufnahme(QStringLiteral("P2"), db()), QString());
+}
+
+// Left through the error window, each routine returns the empty value of its result: "" for the
+// text lookups (GetKonsZuweiser too, never "NOUSER"), False for the checks.
+TEST_P(UnitCheck, LeavingAfterAnErrorGivesTheEmptyValue)
+{
+    db().execute(QStringLiteral("insert into konsbew (knr, bart, pnr, aufnahme, aktiv, wannein, WEREIN) values "
+                                "('U1', 'EK', 'P1', '0001', -1, '2024.01.0100:00:00', 8)"));
+    db().execute(QStringLiteral("insert into kr_anal (knr, bart, aktiv) values ('K3', 'EK', -1), ('K3', 'EK', -1)"));
+    db().execute(QStringLiteral("insert into blutaust (knr, bart, name) values ('K3', 'EK', 'A'), ('K3', 'EK', 'B')"));
+    db().execute(QStringLiteral("insert into PRODUKT (chb, adatum, lfdnr, pgruppe, aktiv, abgel, verbraucht) "
+                                "values ('B2', '2024.01.02', 1, 'Bedside', -1, 0, 0)"));
+    db().execute(QStringLiteral("insert into patdat (pnr, AUFNAHME, aktiv) values ('P1', '0002', -1)"));
+    const auto zuweiser = [&] {
+        return mod_hemorauh::GetKonsZuweiser(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U1"), QStringLiteral("EK"), db());
+    };
+    const auto leaving = [](const char* procedure, int step) {
+        Proc::failStepForTest(QString::fromLatin1(procedure), step);
+        ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    };
+
+    // The user code was found, the name lookup fails: "" and not "NOUSER".
+    db().execute(QStringLiteral("drop table pcode"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    EXPECT_EQ(zuweiser(), QString(""));
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    EXPECT_EQ(zuweiser(), QStringLiteral("NOUSER"));  // went on: the start value stands
+    leaving("GetKonsZuweiser", 2);
+    EXPECT_EQ(zuweiser(), QString(""));
+
+    leaving("CheckAnzPat4Mehrfachkreuzen", 2);
+    EXPECT_FALSE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral("K3"), QStringLiteral("EK"), db()));
+    EXPECT_TRUE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral("K3"), QStringLiteral("EK"), db()));
+    leaving("GetBSTCHB", 1);
+    EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QString(""));
+    leaving("GetLastHemoraAufnahme", 1);
+    EXPECT_EQ(mod_hemorauh::GetLastHemoraAufnahme(QStringLiteral("P1"), db()), QString(""));
+
+    // The unit check had already set True when its read fails: leaving gives False, no dialog.
+    frmKonserven4Auswahl::setUserForTest([](frmKonserven4Auswahl&) { ADD_FAILURE() << "dialog shown"; });
+    platform::ScriptedDialogs dialogs;
+    db().execute(QStringLiteral("drop table blutban1"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    QLineEdit knr(QStringLiteral("U1"));
+    QComboBox bart;
+    bart.setEditable(true);
+    bart.setEditText(QStringLiteral("EK"));
+    EXPECT_FALSE(mod_hemorauh::CheckKonserve4Maske(&knr, &bart));
+    EXPECT_EQ(bart.currentText(), QStringLiteral("EK"));
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 7);
 }
 
 TEST(UnitText, RemoveBlankAndPoint)
