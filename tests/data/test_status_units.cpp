@@ -130,6 +130,23 @@ TEST_P(StatusUnits, RecomputedOwner)
     EXPECT_EQ(errors(), 0);
 }
 
+// A unit off the issue list whose open administrations cannot be read: the user is told, the
+// unit stays as it was, and no error window follows.
+TEST_P(StatusUnits, ResetSaysSoWhenTheOpenAdministrationsCannotBeRead)
+{
+    unit(QStringLiteral("V1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht"));
+    platform::ScriptedDialogs dialogs;
+    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("V1"), QStringLiteral("EK"), db());
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().front().prompt, QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"));
+    EXPECT_EQ(platform::script::shown().front().title, QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
+    EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly | platform::vbCritical);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'V1'")), QStringLiteral("AUS"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = 'V1'")), QStringLiteral("P1"));
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_P(StatusUnits, IssueClosesEveryOtherCurrentMovementOfTheUnit)
 {
     // Every first admission is "0001": another patient's 0001 and this patient's other admission.
@@ -209,6 +226,61 @@ TEST_P(StatusUnits, IssueNoteResults)
     EXPECT_EQ(notes, QStringList({QStringLiteral("U1|EK|P1|0001|JA|0"), QStringLiteral("U2|EB|P1|0001|VERTRÄGLICH|0")}));
     EXPECT_EQ(gSapBookOnUnitSlip, 0);
     gSapBookOnUnitSlip = -1;
+}
+
+// A unit crossmatched elsewhere gets its note with "JA" and fk 1 (none when the site prints such
+// notes only at assignment); an emergency issue is marked only where the site records it.
+TEST_P(StatusUnits, IssueOfAUnitCrossmatchedElsewhereAndInAnEmergency)
+{
+    patient(QStringLiteral("P1"));
+    product(QStringLiteral("EK"), -1, 0);
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    QString pnr("P1"), auf("0001"), bart("EK");
+    const auto issue = [&](const char* knr, int notfall) {
+        const QString k = QString::fromLatin1(knr);
+        unit(k, QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), -1, QStringLiteral("FK"));
+        issueList(k, QStringLiteral("P1"), QStringLiteral("0001"));
+        movement(QStringLiteral("M") + k, k, QStringLiteral("P1"), QStringLiteral("0001"));
+        db().execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE knr = ?"), {k});
+        QString kk = k;
+        Module9::statusänderung(pnr, auf, kk, bart, static_cast<short>(notfall), db());
+        return value(QStringLiteral("SELECT NOTFALLAUSGABE FROM konsbew WHERE knr = ?"), {k});
+    };
+    EXPECT_EQ(issue("F1", -1), QString());  // KONSAUS_NOTFALL 0: not written
+    settings::setInteger(QStringLiteral("KONSAUS_NOTFALL"), 1);
+    EXPECT_EQ(issue("F2", -1), QStringLiteral("-1"));
+    EXPECT_EQ(issue("F3", 0), QStringLiteral("0"));
+    settings::setInteger(QStringLiteral("KONSBEGL_FK_NUR_BEI_ZUWEISUNG"), 1);
+    issue("F4", 0);
+    EXPECT_EQ(notes, QStringList({QStringLiteral("F1|EK|P1|0001|JA|1"), QStringLiteral("F2|EK|P1|0001|JA|1"),
+                                  QStringLiteral("F3|EK|P1|0001|JA|1")}));
+    for (const char* k : {"F1", "F2", "F3", "F4"})
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {QString::fromLatin1(k)}), QStringLiteral("AUS")) << k;
+    EXPECT_EQ(errors(), 0);
+}
+
+// Without an admission the issue looks for it in the unit's movement: a row without admission says
+// "-1-", no row "-2-"; then nothing is issued.
+TEST_P(StatusUnits, IssueWithoutAdmissionSaysWhichLookupFound)
+{
+    patient(QStringLiteral("P1"));
+    unit(QStringLiteral("N1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("N1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("MN1"), QStringLiteral("N1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("UPDATE konsbew SET Aufnahme = NULL WHERE INTKRANAL = 'MN1'"));
+    unit(QStringLiteral("N2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("N2"), QStringLiteral("P1"), QStringLiteral("0001"));
+    for (const char* knr : {"N1", "N2"}) {
+        platform::ScriptedDialogs dialogs;
+        QString pnr("P1"), auf("  "), k(QString::fromLatin1(knr)), bart("EK");
+        Module9::statusänderung(pnr, auf, k, bart, 0, db());
+        ASSERT_EQ(platform::script::shown().size(), 1) << knr;
+        EXPECT_EQ(platform::script::shown().front().prompt,
+                  QStringLiteral("Keine Aufnahme vorhanden! ") + (k == "N1" ? QStringLiteral("-1-") : QStringLiteral("-2-")));
+        EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly);
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {k}), QStringLiteral("BER")) << knr;
+    }
+    EXPECT_EQ(errors(), 0);
 }
 
 TEST_P(StatusUnits, TakeBackAndRenewedCrossmatch)
