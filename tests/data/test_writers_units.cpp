@@ -153,6 +153,7 @@ TEST_P(UnitWriters, AFailingRebuildLeavesTheLastListStanding)
     rebuild();
     db().execute("CREATE UNIQUE INDEX u_ba ON blutaust (KNR)");
     assignment("A2", "K1", "10000001", "0001", "BER");  // a second row of K1 now fails
+    ErrDesk::instance().scriptChoices({2});
     rebuild();
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("blutaust", "Intb1old = 'A1'"), 1);
