@@ -226,6 +226,11 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
             int ascii = ke->text().at(0).unicode();
             const int typed = ascii;
             if (!g_->userKey(ascii)) return true;
+            // Enter takes the value at once (the delegate would only queue it).
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !qobject_cast<QComboBox*>(watched)) {
+                commitAndClose();
+                return true;
+            }
             if (ascii != typed) {
                 QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(ascii)));
                 reposting_ = true;
@@ -310,7 +315,7 @@ bool GridView::focusNextPrevChild(bool next)
 
 GroupBand::GroupBand(DataGrid* g, GridView* view) : QWidget(g), g_(g), view_(view)
 {
-    setFixedHeight(view->horizontalHeader()->sizeHint().height());
+    setFixedHeight(fontMetrics().height() + 8);
 }
 
 QRect GroupBand::groupRect(int group) const
@@ -490,6 +495,8 @@ void DataGrid::applyColumns()
         view_->setColumnHidden(c, !columns_[c].visible);
         view_->setColumnWidth(c, pixels(columns_[c].widthTwips));
     }
+    const int h = view_->horizontalHeader()->sizeHint().height();
+    if (h > 0) band_->setFixedHeight(h);
     band_->setVisible(!groups_.isEmpty());
     band_->update();
 }
@@ -555,14 +562,14 @@ void DataGrid::setMultiSelect(bool on)
 
 void DataGrid::setFieldSeparator(QChar c) { separator_ = c; }
 
-void DataGrid::setVisibleFlag(bool on) { setVisible(on); }
-
-bool DataGrid::visibleFlag() const
+void DataGrid::setVisibleFlag(bool on)
 {
-    // Hidden only when hidden on purpose, as the entry controls: a grid on a tab page not shown
-    // still reports yes.
-    return !(testAttribute(Qt::WA_WState_Hidden) && testAttribute(Qt::WA_WState_ExplicitShowHide));
+    visibleFlag_ = on;
+    setVisible(on);
 }
+
+// The grid's own flag: a grid on a tab page not shown still reports yes.
+bool DataGrid::visibleFlag() const { return visibleFlag_; }
 
 // ---- rows ---------------------------------------------------------------------------------
 

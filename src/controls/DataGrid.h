@@ -199,6 +199,7 @@ private:
     Bookmark editedRow_ = 0;     // a row with a cell taken from the user, until the user leaves it
     QPointer<QWidget> editor_;   // the open cell editor
     bool watching_ = false;
+    bool visibleFlag_ = true;
     bool multi_ = false;
     bool bound_ = false;
     QChar separator_ = QLatin1Char('\t');

@@ -84,11 +84,11 @@ struct Events {
         QObject::connect(g, &DataGrid::rowLoaded, g, [this](Bookmark) { seen << QStringLiteral("rowLoaded"); });
         QObject::connect(g, &DataGrid::printInitialize, g, [this](QString&, QString&) { seen << QStringLiteral("printInitialize"); });
     }
-    QString take()
+    std::string take()
     {
         const QString s = seen.join(QLatin1Char(' '));
         seen.clear();
-        return s;
+        return s.toStdString();
     }
 };
 
