@@ -326,6 +326,9 @@ TEST(DataGrid, UserActionsRaiseTheirEventsInOrder)
     EXPECT_EQ(g.currentRow(), 0);
     userDoubleClickRow(g, 1);
     EXPECT_EQ(ev.take(), "selectionChanged clicked doubleClicked");
+    QTableView* v = g.tableView();
+    userDoubleClick(v->viewport(), QPoint(5, v->visualRect(v->model()->index(2, 0)).bottom() + 5));
+    EXPECT_EQ(ev.take(), "clicked");  // a double click below the rows acts on no row
 
     userClickHeader(g, 1);
     EXPECT_EQ(ev.take(), "headClicked:1");
