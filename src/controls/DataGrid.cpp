@@ -283,7 +283,8 @@ void GridView::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Backtab: {
         const int col = g_->nextVisibleColumn(g_->currentColumn_, ev->key() == Qt::Key_Tab ? 1 : -1);
         if (col < 0 || cur < 0) {
-            QTableView::focusNextPrevChild(ev->key() == Qt::Key_Tab);
+            // Past the last cell Tab leaves the grid (the item view's own handling would come back here).
+            QAbstractScrollArea::focusNextPrevChild(ev->key() == Qt::Key_Tab);
         } else {
             g_->userColumn(col);
         }
@@ -308,7 +309,7 @@ bool GridView::focusNextPrevChild(bool next)
 {
     // Tab moves between the cells while the grid has a current row; the key handler leaves the grid.
     if (g_->current_ && g_->nextVisibleColumn(g_->currentColumn_, next ? 1 : -1) >= 0) return false;
-    return QTableView::focusNextPrevChild(next);
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 // ---- group band ---------------------------------------------------------------------------

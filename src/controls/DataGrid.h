@@ -15,11 +15,13 @@
 //   error 3021; a bookmark of a removed row or of an earlier fill is error 3021.
 // - visibleFlag() is the grid's own Visible flag, not whether Qt shows it right now.
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;

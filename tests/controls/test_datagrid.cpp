@@ -396,6 +396,10 @@ TEST(DataGrid, UserActionsRaiseTheirEventsInOrder)
     EXPECT_EQ(g.cell(0, QStringLiteral("Art")), "TK");
     ASSERT_TRUE(userPick(g, 0, QStringLiteral("Art"), QStringLiteral("TK")));  // the same entry again counts
     EXPECT_EQ(ev.take(), "clicked comboClosedUp:4");
+
+    userKey(g, Qt::Key_Tab);  // past the last cell: on to the next control
+    EXPECT_TRUE(s.button->hasFocus());
+    EXPECT_EQ(ev.take(), "rowUpdated");
 }
 
 TEST(DataGrid, ReadOnlyUnlessEditable)
