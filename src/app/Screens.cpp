@@ -1,5 +1,6 @@
 #include "app/Screens.h"
 
+#include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
 #include "data/Module5.h"
@@ -24,6 +25,8 @@ void registerScreens()
         hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {
             Module5::write_to_Pat_stat(pnr, aufnahme, stat, db);
         });
+        // The unit-number check shows the unit selection dialog through its hook.
+        hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
     });
 }
 

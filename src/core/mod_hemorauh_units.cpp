@@ -4,12 +4,11 @@
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
-#include "core/frmKonserven4Auswahl.h"
+#include "core/Hooks.h"
 #include "platform/Platform.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <memory>
 
 using hemora::Proc;
 namespace db = hemora::db;
@@ -49,12 +48,11 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
     bool found = false;
     int n = 0;
     QString last;
-    std::unique_ptr<frmKonserven4Auswahl> dialog;
+    QStringList products;  // "code TAB name", for the selection dialog
     p(1, [&] {
         result = true;
         hemora::gPickedUnitNr.clear();
         db::Database db = openOwn();
-        dialog = std::make_unique<frmKonserven4Auswahl>();
         db::Recordset rs = db.query(QStringLiteral("select KNR, bart from blutban1 where KNR = ? order by bart"), {knr});
         const QString typed = rtrim(productText(cmbBART));
         for (; !rs.isEOF(); rs.MoveNext()) {
@@ -64,10 +62,15 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
             if (bart != last) {
                 ++n;
                 last = bart;
-                dialog->AddItem(bart + QLatin1Char('\t') + GetBartBezeichnung(bart));
+                products << bart + QLatin1Char('\t') + GetBartBezeichnung(bart);
             }
         }
     });
+    auto showDialog = [&] {
+        const hemora::hooks::ShowUnitChoice& show = hemora::hooks::showUnitChoice();
+        if (!show) throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Konservenauswahl nicht verfügbar"));
+        show(products);
+    };
     p(2, [&] {
         const QString typed = rtrim(productText(cmbBART));
         if (n == 0) {
@@ -92,14 +95,14 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
                                "wolen sie diese angezeigt bekommen ?"),
                 platform::vbYesNo + platform::vbQuestion);
             if (answer == platform::vbYes) {
-                dialog->showModal();
+                showDialog();
                 if (!rtrim(hemora::gPickedUnitNr).isEmpty()) setProductText(cmbBART, hemora::gPickedUnitNr);
             }
             result = true;
         } else {
             platform::MsgBox(QStringLiteral("Für diese Konserve gibt es mehr als ein Produkt, bitte wählen sie ihr Produkt"),
                              platform::vbInformation);
-            dialog->showModal();
+            showDialog();
             setProductText(cmbBART, hemora::gPickedUnitNr);
             // Closed without a pick: the field is empty, and the caller must not go on with it.
             result = !rtrim(hemora::gPickedUnitNr).isEmpty();

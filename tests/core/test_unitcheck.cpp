@@ -1,6 +1,9 @@
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
-#include "core/frmKonserven4Auswahl.h"
+#include "controls/UserActions.h"
+#include "controls/frmKonserven4Auswahl.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
 #include "core/mod_hemorauh.h"
 #include "core/Proc.h"
 #include "platform/Platform.h"
@@ -9,7 +12,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 
 using namespace hemora;
 using schema::Type;
@@ -46,6 +48,7 @@ struct UnitCheck : test::DbTest {
     void SetUp() override
     {
         test::DbTest::SetUp();
+        hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);  // as the program's start does
         for (const char* row : {"U1,EK,0", "U1,EK,-1", "U2,TK,-1", "U2,EK,-1", "U4,,-1"}) {
             const QStringList f = QString::fromLatin1(row).split(QLatin1Char(','));
             db().execute(QStringLiteral("insert into blutban1 (KNR, bart, AKTIV) values (?, ?, ?)"),
@@ -56,6 +59,7 @@ struct UnitCheck : test::DbTest {
     void TearDown() override
     {
         frmKonserven4Auswahl::setUserForTest(nullptr);
+        hooks::setShowUnitChoice({});
         ErrDesk::instance().resetForTest();
         test::DbTest::TearDown();
     }
@@ -67,12 +71,11 @@ void userPicks(int row, QStringList* listed = nullptr)
     frmKonserven4Auswahl::setUserForTest([row, listed](frmKonserven4Auswahl& dlg) {
         if (listed)
             for (int r = 0; r < dlg.SSDBGrid1()->rowCount(); ++r)
-                *listed << dlg.SSDBGrid1()->item(r, 0)->text() + QLatin1Char('\t') + dlg.SSDBGrid1()->item(r, 1)->text();
+                *listed << dlg.SSDBGrid1()->cell(r, QStringLiteral("BART")) + QLatin1Char('\t') + dlg.SSDBGrid1()->cell(r, QStringLiteral("Bezeichnung"));
         if (row < 0) {
-            dlg.pbAbbruch()->click();
+            QTest::mouseClick(dlg.pbAbbruch(), Qt::LeftButton);
         } else {
-            dlg.SSDBGrid1()->setCurrentCell(row, 0);
-            dlg.pbSelect()->click();
+            test::userDoubleClickRow(*dlg.SSDBGrid1(), row);
         }
     });
 }
@@ -115,10 +118,10 @@ TEST_P(UnitCheck, DecisionTable)
         frmKonserven4Auswahl::setUserForTest([&](frmKonserven4Auswahl& dlg) {
             shown = true;
             if (c.pick < 0) {
-                dlg.pbAbbruch()->click();
+                QTest::mouseClick(dlg.pbAbbruch(), Qt::LeftButton);
             } else {
-                dlg.SSDBGrid1()->setCurrentCell(c.pick, 0);
-                dlg.pbSelect()->click();
+                test::userClickRow(*dlg.SSDBGrid1(), c.pick);
+                QTest::mouseClick(dlg.pbSelect(), Qt::LeftButton);
             }
         });
         QLineEdit knr(QString::fromLatin1(c.knr));
@@ -149,6 +152,10 @@ TEST_P(UnitCheck, DialogListsProductsWithNamesAndKeepsEarlierPickOnCancel)
     bart.setEditText(QStringLiteral("XX"));
     mod_hemorauh::CheckKonserve4Maske(&knr, &bart);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("EK\tErythrozyten"), QStringLiteral("TK\tThrombozyten")}));
+    userPicks(1);  // a double click on the second product takes it
+    bart.setEditText(QStringLiteral("XX"));
+    EXPECT_TRUE(mod_hemorauh::CheckKonserve4Maske(&knr, &bart));
+    EXPECT_EQ(bart.currentText(), QStringLiteral("TK"));
 
     frmKonserven4Auswahl dlg;  // loading empties the pick
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Konservenauswahl"));
