@@ -95,6 +95,16 @@ Upgrade analyserExchangeTables()
     return step;
 }
 
+// Version 5: the blood group and the double-determination mark of a determination row, which the
+// blood-group lookups read.
+Upgrade bloodGroupDeterminationColumns()
+{
+    Upgrade step;
+    step.version = 5;
+    step.addColumn(QStringLiteral("Patbgr_a"), text("bgr", 20)).addColumn(QStringLiteral("Patbgr_a"), shortNum("doppelbestimmung"));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -102,6 +112,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitHistoryMirrorsStock());
     catalog.addUpgrade(columnsTheCodeUses());
     catalog.addUpgrade(analyserExchangeTables());
+    catalog.addUpgrade(bloodGroupDeterminationColumns());
 }
 
 }  // namespace hemora::schema

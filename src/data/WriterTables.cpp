@@ -74,7 +74,7 @@ void addWriterTables(Catalog& c)
     table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S");
     table(c, "Patbgr_a",
           "Intpatbgr:T60 " PNR AUF "code1:S code2:S code3:S Wanncode1:T18 Wanncode2:T18 Wanncode3:T18 AB0D2:T10 "
-          "AB0D3:T10 Druck:S aktiv:S");
+          "AB0D3:T10 Druck:S aktiv:S bgr:T20 doppelbestimmung:S");
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
     table(c, "patein",

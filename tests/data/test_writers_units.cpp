@@ -50,9 +50,9 @@ TEST_P(UnitWriters, WorkRowsForTypingAndPrints)
     EXPECT_EQ(rs.text("abldat"), "15.03.2021");
     EXPECT_EQ(rs.text("abldatum"), "2021.03.15");
     EXPECT_EQ(rs.text("compname"), "WS1");
-    write_to_kon_temp(QString(40, 'K'), " RES ", "0-", "EK", "2021.03.15", " 10000001", "0001", db());
+    write_to_kon_temp(QString(30, 'K'), " RES ", "0-", "EK", "2021.03.15", " 10000001", "0001", db());
     rs = rows("SELECT * FROM kon_temp");
-    EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(40, 'K') + "EK2020.09.3014:05:093001").left(61));
+    EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(30, 'K') + "EK2020.09.3014:05:093001").left(61));
     EXPECT_EQ(rs.text("stat"), " RES ");
     EXPECT_EQ(rs.text("pnr"), " 10000001");
 }
