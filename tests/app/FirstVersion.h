@@ -1,5 +1,5 @@
 // A site database as the first version's set-up made it: the first catalogue's statements, kept in
-// tests/app/data, run on an empty database.
+// tests/app/data, run on an empty database; and where the source tree is.
 #pragma once
 #include "core/Db.h"
 
@@ -8,9 +8,16 @@
 
 namespace hemora::test {
 
+// The source tree: HEMORA_SOURCE_DIR when set, else the tree this binary was built from.
+inline QString sourceDir()
+{
+    const QString env = qEnvironmentVariable("HEMORA_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(HEMORA_TEST_SOURCE_DIR) : env;
+}
+
 inline void createFirstVersion(db::Database& db)
 {
-    QFile f(qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/tests/app/data/schema_v1_") +
+    QFile f(sourceDir() + QStringLiteral("/tests/app/data/schema_v1_") +
             (db.engine() == schema::Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres")) +
             QStringLiteral(".sql"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();

@@ -6,6 +6,7 @@
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Schema.h"
+#include "FirstVersion.h"
 #include "support/DbFixture.h"
 
 #include <QDirIterator>
@@ -27,10 +28,10 @@ struct Statement {
 // Runs of adjacent string literals that begin a read or an action statement.
 std::vector<Statement> writtenStatements()
 {
-    const QString root = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/src");
-    static const QRegularExpression run(QString::fromLatin1(R"((?:"(?:[^"\\\n]|\\.)*"\s*)+)"));
-    static const QRegularExpression literal(QString::fromLatin1(R"("((?:[^"\\\n]|\\.)*)")"));
-    static const QRegularExpression verb(QString::fromLatin1(R"(^\s*(select|insert|update|delete)\s)"),
+    const QString root = test::sourceDir() + QStringLiteral("/src");
+    static const QRegularExpression run(QString::fromLatin1(R"re((?:"(?:[^"\\\n]|\\.)*"\s*)+)re"));
+    static const QRegularExpression literal(QString::fromLatin1(R"re("((?:[^"\\\n]|\\.)*)")re"));
+    static const QRegularExpression verb(QString::fromLatin1(R"re(^\s*(select|insert|update|delete)\s)re"),
                                          QRegularExpression::CaseInsensitiveOption);
     // Statements of one engine's own catalogue (the set-up's look at existing tables, row ids).
     static const QRegularExpression engineOnly(QStringLiteral("sqlite_|information_schema|pg_|last_insert_rowid|lastval"),
