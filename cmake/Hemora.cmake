@@ -3,15 +3,15 @@
 set(HEMORA_LAYER_platform 0)
 set(HEMORA_LAYER_core 1)
 set(HEMORA_LAYER_data 2)
-set(HEMORA_LAYER_controls 3)
 set(HEMORA_LAYER_reports 3)
-set(HEMORA_LAYER_instruments 4)
-set(HEMORA_LAYER_patients 5)
-set(HEMORA_LAYER_serology 6)
-set(HEMORA_LAYER_units 7)
-set(HEMORA_LAYER_hospital 8)
-set(HEMORA_LAYER_archive 9)
-set(HEMORA_LAYER_app 10)
+set(HEMORA_LAYER_controls 4)
+set(HEMORA_LAYER_instruments 5)
+set(HEMORA_LAYER_patients 6)
+set(HEMORA_LAYER_serology 7)
+set(HEMORA_LAYER_units 8)
+set(HEMORA_LAYER_hospital 9)
+set(HEMORA_LAYER_archive 10)
+set(HEMORA_LAYER_app 11)
 
 function(hemora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -79,6 +79,6 @@ function(hemora_test folder)
     TEST_PREFIX "${folder}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;HEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                TIMEOUT 300)
 endfunction()

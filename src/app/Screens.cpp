@@ -1,9 +1,11 @@
 #include "app/Screens.h"
 
+#include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
+#include "data/Module8_checks.h"
 #include "reports/HMLOCREP_1_befund.h"
 
 #include <mutex>
@@ -16,9 +18,10 @@ void registerScreens()
     std::call_once(once, [] {
         // Each folder registers its screens here as they land, for example:
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
-        // and the procedures the commands call:
-        //   screens::registerProcedure(QStringLiteral("Module8.Blutban1_check"), [] { Module8::Blutban1_check(); });
         // The main window's own screens are registered by the main window itself.
+
+        // The procedures the commands call.
+        screens::registerProcedure(QStringLiteral("Module8.Blutban1_check"), [] { Module8::Blutban1_check(); });
 
         // The common helpers reach the table writers through their hooks.
         hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {
@@ -26,6 +29,8 @@ void registerScreens()
         });
         // The findings lookups of the report module.
         lookupServices().GetDWLang = [](const QString& pnr, db::Database& db) { return HMLOCREP_1::GetDWLang(pnr, db); };
+        // The unit-number check shows the unit selection dialog through its hook.
+        hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
     });
 }
 

@@ -116,16 +116,11 @@ void frmAnmerkung::pbSave_Click()
     bool stored = false;
     p(1, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(2, [&] {
-        const bool pub = oOeffentlich_->isChecked();
-        const QString table = pub ? QStringLiteral("Dat_An") : QStringLiteral("INTANM");
-        // The writer reports its own errors and returns: whether the row stands is read back.
-        const QString count = QStringLiteral("select count(*) from ") + (pub ? QStringLiteral("Dat_An") : QStringLiteral("IntAnm"))
-                              + QStringLiteral(" where Pnr = ? and Aufnahme = ? and ") + (pub ? QStringLiteral("Anm1") : QStringLiteral("Anm"))
-                              + QStringLiteral(" = ? and aktiv = -1");
-        const db::Params key{lPNR_->text().trimmed(), lAUFNAHME_->text().trimmed(), remark};
-        const int before = db.scalar(count, key).value_or(0).toInt();
-        Module5::write_to_anmerkung(lPNR_->text(), lAUFNAHME_->text(), remark, table, db);
-        stored = db.scalar(count, key).value_or(0).toInt() > before;
+        const QString table = oOeffentlich_->isChecked() ? QStringLiteral("Dat_An") : QStringLiteral("INTANM");
+        // The writer reports its own errors; only a write that completed counts as stored.
+        stored = Proc::outcomeOf([&] {
+                     Module5::write_to_anmerkung(lPNR_->text(), lAUFNAHME_->text(), remark, table, db);
+                 }) == Proc::Completed;
     });
     if (db.isSet() && db.isOpen()) db.close();
     if (!stored) {

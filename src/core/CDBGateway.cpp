@@ -46,16 +46,18 @@ QString CDBGateway::cell(const db::Recordset& rs, const QString& column, Trim tr
     }
 }
 
-void CDBGateway::clearError()
+void CDBGateway::clearError() { error_ = HemoraError(0, QString()); }
+
+void CDBGateway::storeError(const HemoraError& error)
 {
-    errorNumber_ = 0;
-    errorText_.clear();
+    error_ = error.number() == 0 ? HemoraError(err::InternalError, error.description(), error.sqlState(), error.where())
+                                 : error;
 }
 
-void CDBGateway::storeError(long number, const QString& text)
+void CDBGateway::RaiseError(const QString& context) const
 {
-    errorNumber_ = number == 0 ? err::InternalError : number;
-    errorText_ = text;
+    if (!IsError()) return;
+    throw HemoraError(error_.number(), context + error_.description(), error_.sqlState(), error_.where());
 }
 
 QVariant CDBGateway::number(const QString& property)
@@ -80,9 +82,9 @@ void CDBGateway::readRows(db::Database& db, const QString& head, const CSQLWhere
         }
         clearError();
     } catch (const HemoraError& e) {
-        storeError(e.number(), e.description());
+        storeError(e);
     } catch (const std::exception& e) {
-        storeError(err::InternalError, QString::fromLocal8Bit(e.what()));
+        storeError(HemoraError(err::InternalError, QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -100,9 +102,9 @@ void CDBGateway::insertRow(db::Database& db, const QString& table,
                               values);
         clearError();
     } catch (const HemoraError& e) {
-        storeError(e.number(), e.description());
+        storeError(e);
     } catch (const std::exception& e) {
-        storeError(err::InternalError, QString::fromLocal8Bit(e.what()));
+        storeError(HemoraError(err::InternalError, QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -115,9 +117,9 @@ void CDBUpdate::Update(const QString& sUpdate, const QString& sTable, const CSQL
                               assignmentValues + CWheres.Parameters());
         clearError();
     } catch (const HemoraError& e) {
-        storeError(e.number(), e.description());
+        storeError(e);
     } catch (const std::exception& e) {
-        storeError(err::InternalError, QString::fromLocal8Bit(e.what()));
+        storeError(HemoraError(err::InternalError, QString::fromLocal8Bit(e.what())));
     }
 }
 

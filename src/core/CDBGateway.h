@@ -5,6 +5,7 @@
 #include "core/CSQLOrderBys.h"
 #include "core/CSQLWheres.h"
 #include "core/Db.h"
+#include "core/HemoraError.h"
 
 #include <functional>
 
@@ -34,9 +35,14 @@ private:
 // Error state and the shared read/write steps of every gateway.
 class CDBGateway {
 public:
-    const QString& ErrorText() const { return errorText_; }
-    bool IsError() const { return errorNumber_ != 0; }
-    long ErrorNumber() const { return errorNumber_; }
+    const QString& ErrorText() const { return error_.description(); }
+    bool IsError() const { return error_.number() != 0; }
+    long ErrorNumber() const { return error_.number(); }
+    // The failure as it was raised (number, driver text, state code, statement), so that a caller
+    // inside a unit of work can pass it on and a busy or conflicting write is retried.
+    const HemoraError& Error() const { return error_; }
+    // Raises the kept failure again, its description preceded by `context`; nothing when none.
+    void RaiseError(const QString& context = QString()) const;
 
     enum class Trim { Both, Right, None };
     // The column of the current row as text: numbers in plain decimal form; "" when the column is
@@ -52,13 +58,12 @@ protected:
     void insertRow(db::Database& db, const QString& table,
                    const std::function<void(QStringList& columns, QVariantList& values)>& build);
     void clearError();
-    void storeError(long number, const QString& text);
+    void storeError(const HemoraError& error);
     // A property as a number for a numeric column; raises 13 when it is not one.
     static QVariant number(const QString& property);
 
 private:
-    long errorNumber_ = 0;
-    QString errorText_;
+    HemoraError error_{0, QString()};
 };
 
 // One UPDATE with a condition list: "UPDATE " + sTable + " SET " + sUpdate + CWheres.Where().

@@ -584,6 +584,7 @@ int ErrDesk::onError(const QString& module, const QString& procedure, int mask)
     if (!scripted_.isEmpty() || ((testMode_ || platform::script::active()) && !hiddenWait_)) {
         // Tests: the window is filled but never shown.
         window_->showReport(report);
+        if (scripted_.isEmpty() && unscripted_) unscripted_(ProtocolText(report, now()));
         const int c = scripted_.isEmpty() ? LeaveProcedure : scripted_.takeFirst();
         choice_ = (c >= ContinueNext && c <= EndProgram) ? c : LeaveProcedure;
         return choice_;
@@ -620,18 +621,88 @@ QString Proc::procedureName() const
     return words.isEmpty() ? QString() : words.last();
 }
 
+namespace {
+// The outcome watches of Proc::outcomeOf open on this thread, innermost first.
+struct OutcomeWatch {
+    Proc::Outcome worst = Proc::Completed;
+    OutcomeWatch* outer = nullptr;
+};
+thread_local OutcomeWatch* tWatch = nullptr;
+
+void noteOutcome(Proc::Outcome outcome)
+{
+    for (OutcomeWatch* w = tWatch; w; w = w->outer)
+        if (outcome > w->worst) w->worst = outcome;
+}
+}  // namespace
+
+Proc::Outcome Proc::outcomeOf(const std::function<void()>& body)
+{
+    struct Scope {
+        OutcomeWatch watch;
+        Scope() : watch{Completed, tWatch} { tWatch = &watch; }
+        ~Scope() { tWatch = watch.outer; }
+    } scope;
+    body();
+    return scope.watch.worst;
+}
+
 void Proc::fail(long number, const QString& description)
 {
     ErrDesk& desk = ErrDesk::instance();
+    ++failures_;
     desk.setCurrentError(number, description, step_);
     const int choice = ErrDesk::OnError(moduleName(), procedureName(), 255);
-    if (choice == ErrDesk::LeaveProcedure) left_ = true;
-    else if (choice == ErrDesk::EndProgram) desk.terminateProgram();
+    if (choice == ErrDesk::EndProgram) desk.terminateProgram();
+    if (choice == ErrDesk::LeaveProcedure) {
+        leave();
+    } else {
+        if (outcome_ < WentOnAfterError) outcome_ = WentOnAfterError;
+        noteOutcome(WentOnAfterError);
+    }
+}
+
+namespace {
+struct InjectedFailure {
+    QString procedure;
+    int step = 0;
+    long number = 0;
+};
+InjectedFailure& injectedFailure()
+{
+    static InjectedFailure f;
+    return f;
+}
+}  // namespace
+
+void Proc::failStepForTest(const QString& procedure, int step, long number)
+{
+    injectedFailure() = {procedure, step, number};
+    injected_ = true;
+}
+
+void Proc::raiseInjected() const
+{
+    InjectedFailure& f = injectedFailure();
+    if (f.step != step_ || f.procedure != procedureName()) return;
+    injected_ = false;
+    const long number = f.number;
+    f = {};
+    throw HemoraError(number);
+}
+
+void Proc::leave()
+{
+    left_ = true;
+    outcome_ = LeftAfterError;
+    noteOutcome(LeftAfterError);
 }
 
 namespace {
 void reportGuarded(const char* module, const char* procedure, long number, const QString& description)
 {
+    // The handler that raised ends here: for a caller watching, it was left.
+    noteOutcome(Proc::LeftAfterError);
     ErrDesk::instance().setCurrentError(number, description, 0);
     if (ErrDesk::OnError(QString::fromUtf8(module), QString::fromUtf8(procedure), 255) == ErrDesk::EndProgram)
         ErrDesk::instance().terminateProgram();

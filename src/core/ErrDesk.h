@@ -94,8 +94,13 @@ public:
     // The clock also stamps the call-stack lines while it is set.
     void scriptChoices(const QList<int>& choices);
     // Test runs: an error without a scripted answer leaves the procedure (2) instead of waiting on
-    // the window. Set once by the test environment.
-    void setTestMode(bool on) { testMode_ = on; }
+    // the window, and is handed to `unscripted` (the test environment fails the test with it), so
+    // no test passes over a failure it did not expect. Set once by the test environment.
+    void setTestMode(bool on, std::function<void(const QString& protocol)> unscripted = {})
+    {
+        testMode_ = on;
+        unscripted_ = std::move(unscripted);
+    }
     // Tests of the waiting itself: unscripted errors wait for a button press as in the program,
     // but the window is never shown (a timer in the test presses the buttons).
     void setHiddenWaitForTest(bool on) { hiddenWait_ = on; }
@@ -143,6 +148,7 @@ private:
     int errorsShown_ = 0;
     QString supportAddress_;
     bool testMode_ = false;
+    std::function<void(const QString&)> unscripted_;
     bool hiddenWait_ = false;
     // OnError calls waiting in their own event loop, oldest (lowest on the stack) first.
     std::vector<Pending*> waiting_;

@@ -8,6 +8,7 @@ namespace err {
 QString text(long number)
 {
     static const QHash<long, QString> texts = {
+        {InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument")},
         {Overflow, QStringLiteral("Überlauf")},
         {OutOfMemory, QStringLiteral("Nicht genügend Speicher")},
         {SubscriptOutOfRange, QStringLiteral("Index außerhalb des gültigen Bereichs")},
@@ -21,6 +22,8 @@ QString text(long number)
         {PathNotFound, QStringLiteral("Pfad nicht gefunden")},
         {ObjectNotSet, QStringLiteral("Objektvariable oder With-Blockvariable nicht festgelegt")},
         {InvalidUseOfNull, QStringLiteral("Unzulässige Verwendung von Null")},
+        {KeyAlreadyAssociated, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet")},
+        {PrinterError, QStringLiteral("Druckerfehler")},
         {NoCurrentRecord, QStringLiteral("Kein aktueller Datensatz.")},
         {DuplicateKey, QStringLiteral("Die von Ihnen vorgenommenen Änderungen an der Tabelle konnten nicht "
                                       "vorgenommen werden, da der Index, der Primärschlüssel oder die Beziehung "
@@ -31,6 +34,8 @@ QString text(long number)
         {SyntaxInsert, QStringLiteral("Syntaxfehler in der INSERT INTO-Anweisung.")},
         {SyntaxUpdate, QStringLiteral("Syntaxfehler in der UPDATE-Anweisung.")},
         {OdbcCallFailed, QStringLiteral("ODBC-Aufruf fehlgeschlagen.")},
+        {FieldTooSmall, QStringLiteral("Das Feld ist zu klein, um die Datenmenge aufzunehmen, die Sie hinzufügen "
+                                       "wollten. Versuchen Sie, weniger Daten einzufügen.")},
         {Locked, QStringLiteral("Aktualisieren nicht möglich; momentan gesperrt.")},
         {ItemNotFound, QStringLiteral("Element in dieser Auflistung nicht gefunden.")},
         {ObjectInvalid, QStringLiteral("Objekt ungültig oder nicht mehr festgelegt.")},

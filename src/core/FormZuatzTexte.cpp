@@ -260,7 +260,8 @@ void FormZuatzTexte::Form_Load()
 
 void FormZuatzTexte::Label1_Change()
 {
-    // Only the antibody list reads another section for another target; its refill reports nothing.
+    // Only the antibody list reads another section for another target. By definition the refill at
+    // a token change reports nothing: a failure leaves the list as far as it was filled.
     if (member_ != Member::Antibody) return;
     try {
         fill();

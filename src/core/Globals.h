@@ -48,5 +48,7 @@ inline QString gLogPatdat;
 inline short gAcuteIssueMode = 0;
 // -1: the next unit accompanying note may record the unit for the patient's SAP order.
 inline short gSapBookOnUnitSlip = -1;
+// The product code picked in the unit selection dialog frmKonserven4Auswahl; empty when none.
+inline QString gPickedUnitNr;
 
 }  // namespace hemora

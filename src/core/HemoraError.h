@@ -9,6 +9,7 @@ namespace hemora {
 // Error numbers the code tells apart. Texts are in ErrNumbers.cpp.
 namespace err {
 enum : long {
+    InvalidProcedureCall = 5,   // invalid procedure call or argument
     Overflow = 6,               // 16-bit overflow of a checked conversion
     OutOfMemory = 7,
     SubscriptOutOfRange = 9,
@@ -22,6 +23,8 @@ enum : long {
     PathNotFound = 76,
     ObjectNotSet = 91,          // no database object set
     InvalidUseOfNull = 94,
+    KeyAlreadyAssociated = 457, // a collection already holds the key
+    PrinterError = 482,
     NoCurrentRecord = 3021,
     DuplicateKey = 3022,
     FileNotFoundDb = 3024,
@@ -30,6 +33,7 @@ enum : long {
     SyntaxInsert = 3134,
     SyntaxUpdate = 3144,        // syntax error in an UPDATE statement (local engine)
     OdbcCallFailed = 3146,      // any other error reported by a server
+    FieldTooSmall = 3163,       // a value longer than its column
     Locked = 3218,              // could not update; currently locked (busy)
     ItemNotFound = 3265,        // item not found in this collection (unknown field)
     ObjectInvalid = 3420,       // database object invalid or no longer set

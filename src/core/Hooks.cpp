@@ -13,6 +13,11 @@ WritePatStat& patStatSlot()
     static WritePatStat slot;
     return slot;
 }
+ShowUnitChoice& unitChoiceSlot()
+{
+    static ShowUnitChoice slot;
+    return slot;
+}
 std::function<QDateTime()>& clockSlot()
 {
     static std::function<QDateTime()> slot;
@@ -41,6 +46,9 @@ QString settingText(const QString& key, const QString& builtIn)
 
 void setWriteToPatStat(WritePatStat writer) { patStatSlot() = std::move(writer); }
 const WritePatStat& writeToPatStat() { return patStatSlot(); }
+
+void setShowUnitChoice(ShowUnitChoice show) { unitChoiceSlot() = std::move(show); }
+const ShowUnitChoice& showUnitChoice() { return unitChoiceSlot(); }
 
 QDateTime now() { return clockSlot() ? clockSlot()() : QDateTime::currentDateTime(); }
 void setClockForTest(std::function<QDateTime()> clock) { clockSlot() = std::move(clock); }

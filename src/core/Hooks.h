@@ -3,6 +3,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,13 @@ QString settingText(const QString& key, const QString& builtIn);
 using WritePatStat = std::function<void(const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db)>;
 void setWriteToPatStat(WritePatStat writer);
 const WritePatStat& writeToPatStat();
+
+// The unit selection dialog frmKonserven4Auswahl (a grid screen of the controls): shows the
+// products of one unit number, each "code TAB name", modally; loading it empties gPickedUnitNr,
+// a pick puts the code there. The controls fill it at start-up.
+using ShowUnitChoice = std::function<void(const QStringList& products)>;
+void setShowUnitChoice(ShowUnitChoice show);
+const ShowUnitChoice& showUnitChoice();
 
 // The clock of time stamps and counters; tests fix it.
 QDateTime now();

@@ -9,11 +9,6 @@
 
 namespace hemora {
 
-namespace err {
-inline constexpr long InvalidProcedureCall = 5;
-inline constexpr long KeyAlreadyAssociated = 457;
-}  // namespace err
-
 template <class T>
 class KeyedList {
 public:
@@ -23,8 +18,7 @@ public:
     Ptr add(Ptr item, const QString& key)
     {
         if (!key.isEmpty() && find(key) >= 0)
-            throw HemoraError(err::KeyAlreadyAssociated,
-                              QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet"));
+            throw HemoraError(err::KeyAlreadyAssociated);
         items_.push_back({key, item});
         return item;
     }
@@ -60,7 +54,7 @@ private:
     }
     [[noreturn]] static void invalid()
     {
-        throw HemoraError(err::InvalidProcedureCall, QStringLiteral("Unzulässiger Prozeduraufruf oder ungültiges Argument"));
+        throw HemoraError(err::InvalidProcedureCall);
     }
     size_t checked(int position) const
     {

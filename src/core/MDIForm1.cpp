@@ -88,6 +88,8 @@ void MDIForm1::MDIForm_Load()
         move(0, 0);
         setWindowState(windowState() | Qt::WindowMaximized);
     });
+    // The frame paints and queued window events run before the log-on window goes on.
+    p(3, [&] { platform::DoEvents(); });
     p(4, [&] {
         // Date and time follow the clock; the key panels show the key names.
         static const char* const keyNames[] = {"CAPS", "SCRL", "NUM", "INS"};
@@ -110,6 +112,7 @@ void MDIForm1::MDIForm_Load()
     });
     p(5, [&] { gSaverMinutes = 0; });
     p(6, [&] {
+        platform::DoEvents();
         // Timer1 runs from the load until the program ends, also while the window is hidden.
         if (!idle_) idle_ = new IdleWatch(*this);
     });

@@ -88,6 +88,7 @@ void Trafu_Click()
         });
         if (!closed) continue;  // shipped meanwhile by another workstation
         p(4, [&] {
+            checkName(name);  // the path below is built from it: checked where it is used
             try {
                 if (beforeCopyHook()) beforeCopyHook()();
                 trafu::copyOver(localPath(gEdiSendPath + name + QStringLiteral(".edi")),

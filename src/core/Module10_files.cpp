@@ -62,6 +62,7 @@ void DeleteFileIfExists(const QString& fname)
     if (!f.remove()) throw HemoraError(hemora::err::PermissionDenied, f.errorString());
 }
 
+// By definition every error is ignored here: a file that cannot be deleted stays, the rest go.
 void DeleteFiles(const QString& folder, const QString& pattern)
 {
     try {

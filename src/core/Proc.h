@@ -18,10 +18,25 @@
 // Parameters are listed in declared order; they are registered last first so the call stack shows
 // them in declared order. Never register a password or a connect string: pass a masked text.
 // In a long loop, `if (p.left()) break;` stops early once the user chose to leave.
+//
+// Guard steps: a check that a later step relies on (a name put into statement text, a range, a
+// right, a file path, a program to start) runs as `p.guard(n, ...)`. When it fails the procedure
+// is left whatever the user chooses (choice 3 still ends the program), so "go on" never reaches a
+// step with an unchecked value.
+//
+//     p.guard(1, [&] { checkedName(table); });
+//     p(2, [&] { db.query("select * from " + table + " where knr = ?", {knr}); });
+//
+// Outcome: a caller that must know whether a procedure did its work (a screen asking whether a
+// writer stored its rows, a unit of work that must not commit half a change) reads it, never
+// counts rows or error windows:
+//
+//     if (Proc::outcomeOf([&] { Module5::write_to_anmerkung(...); }) != Proc::Completed) ...
 #pragma once
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
 
+#include <functional>
 #include <initializer_list>
 
 namespace hemora {
@@ -43,6 +58,13 @@ struct ProcParam {
 
 class Proc {
 public:
+    // What became of a procedure: ordered from good to bad.
+    enum Outcome : int {
+        Completed = 0,         // every step ran without an error
+        WentOnAfterError = 1,  // a step failed and the user chose 1 (go on with the next step)
+        LeftAfterError = 2,    // a step failed and the user chose 2, or a guard step failed
+    };
+
     explicit Proc(const char* signature, std::initializer_list<ProcParam> params = {});
     Proc(const Proc&) = delete;
     Proc& operator=(const Proc&) = delete;
@@ -54,6 +76,7 @@ public:
         if (left_) return;
         step_ = step;
         try {
+            if (injected_) [[unlikely]] raiseInjected();
             body();
         } catch (const HemoraError& e) {
             fail(e.number(), e.description());
@@ -64,7 +87,25 @@ public:
         }
     }
 
+    // A guard step: runs like a step, but its failure leaves the procedure whatever the choice.
+    template <class F>
+    void guard(int step, F&& body)
+    {
+        if (left_) return;
+        const int failuresBefore = failures_;
+        (*this)(step, std::forward<F>(body));
+        if (failures_ != failuresBefore) leave();
+    }
+
     bool left() const { return left_; }
+    Outcome outcome() const { return outcome_; }
+    // Runs `body` and returns the worst outcome of every procedure that failed while it ran (the
+    // one called and those it called in turn); Completed when none failed. An exception that
+    // leaves `body` passes through.
+    static Outcome outcomeOf(const std::function<void()>& body);
+    // Tests: the next run of step `step` of the procedure `procedure` (its name as in the
+    // signature) fails with `number` before its body runs, so paths after a failure can be tried.
+    static void failStepForTest(const QString& procedure, int step, long number = err::InternalError);
     int step() const { return step_; }
     const char* signature() const { return signature_; }
     // "Module5" and "get_station" from the signature.
@@ -73,10 +114,15 @@ public:
 
 private:
     void fail(long number, const QString& description);
+    void leave();
+    void raiseInjected() const;
+    static inline bool injected_ = false;
 
     const char* signature_;
     int step_ = 0;
+    int failures_ = 0;
     bool left_ = false;
+    Outcome outcome_ = Completed;
 };
 
 // Runs a handler that Qt calls (slot, timer, event) so no exception crosses the event loop:

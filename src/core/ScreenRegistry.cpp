@@ -189,6 +189,8 @@ void setCaption(const QString& name, const QString& caption)
 
 void registerProcedure(const QString& name, std::function<void()> body) { procedures()[name] = std::move(body); }
 
+bool hasProcedure(const QString& name) { return static_cast<bool>(procedures().value(name)); }
+
 bool runProcedure(const QString& name)
 {
     const auto body = procedures().value(name);

@@ -49,6 +49,7 @@ void setCaption(const QString& name, const QString& caption);
 void registerProcedure(const QString& name, std::function<void()> body);
 // Runs the procedure when one is registered; returns false when none is.
 bool runProcedure(const QString& name);
+bool hasProcedure(const QString& name);
 
 // The information shown when a command's screen is not registered.
 QString notAvailableText(const QString& caption);

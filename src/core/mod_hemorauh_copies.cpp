@@ -106,7 +106,8 @@ void duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bA
     db::Params keyValues;
     Copy copy;
     bool found = false;
-    p(1, [&] {
+    // The names go into the statements of steps 2 and 4: a failed check leaves, whatever the choice.
+    p.guard(1, [&] {
         checkedName(sTabelle);
         QStringList conditions;
         for (const Key& k : keys) {

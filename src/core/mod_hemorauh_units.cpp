@@ -4,12 +4,11 @@
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
-#include "core/frmKonserven4Auswahl.h"
+#include "core/Hooks.h"
 #include "platform/Platform.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <memory>
 
 using hemora::Proc;
 namespace db = hemora::db;
@@ -49,12 +48,11 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
     bool found = false;
     int n = 0;
     QString last;
-    std::unique_ptr<frmKonserven4Auswahl> dialog;
+    QStringList products;  // "code TAB name", for the selection dialog
     p(1, [&] {
         result = true;
         hemora::gPickedUnitNr.clear();
         db::Database db = openOwn();
-        dialog = std::make_unique<frmKonserven4Auswahl>();
         db::Recordset rs = db.query(QStringLiteral("select KNR, bart from blutban1 where KNR = ? order by bart"), {knr});
         const QString typed = rtrim(productText(cmbBART));
         for (; !rs.isEOF(); rs.MoveNext()) {
@@ -64,10 +62,15 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
             if (bart != last) {
                 ++n;
                 last = bart;
-                dialog->AddItem(bart + QLatin1Char('\t') + GetBartBezeichnung(bart));
+                products << bart + QLatin1Char('\t') + GetBartBezeichnung(bart);
             }
         }
     });
+    auto showDialog = [&] {
+        const hemora::hooks::ShowUnitChoice& show = hemora::hooks::showUnitChoice();
+        if (!show) throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Konservenauswahl nicht verfügbar"));
+        show(products);
+    };
     p(2, [&] {
         const QString typed = rtrim(productText(cmbBART));
         if (n == 0) {
@@ -92,25 +95,28 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
                                "wolen sie diese angezeigt bekommen ?"),
                 platform::vbYesNo + platform::vbQuestion);
             if (answer == platform::vbYes) {
-                dialog->showModal();
+                showDialog();
                 if (!rtrim(hemora::gPickedUnitNr).isEmpty()) setProductText(cmbBART, hemora::gPickedUnitNr);
             }
             result = true;
         } else {
             platform::MsgBox(QStringLiteral("Für diese Konserve gibt es mehr als ein Produkt, bitte wählen sie ihr Produkt"),
                              platform::vbInformation);
-            dialog->showModal();
+            showDialog();
             setProductText(cmbBART, hemora::gPickedUnitNr);
             // Closed without a pick: the field is empty, and the caller must not go on with it.
             result = !rtrim(hemora::gPickedUnitNr).isEmpty();
         }
     });
-    return result;
+    // Left through the error window: False, so the caller never goes on with an unchecked unit.
+    return p.left() ? false : result;
 }
 
 QString GetBartBezeichnung(const QString& bart)
 {
     QString result;
+    // By definition this lookup fails silently: the product name only labels a row of the
+    // selection dialog, and any error gives "" without a message.
     try {
         db::Database db = openOwn();
         db::Recordset rs = db.query(QStringLiteral("select BEZEICHNUN from BLUTART where BLUTART = ?"), {rtrim(bart)});
@@ -150,7 +156,8 @@ QString GetKonsZuweiser(const QString& sPNR, const QString& sAUFNAHME, const QSt
             result = rtrim(rs.text(QStringLiteral("titel"))) + QLatin1Char(' ') + rtrim(rs.text(QStringLiteral("vorname"))) +
                      QLatin1Char(' ') + rtrim(rs.text(QStringLiteral("name")));
     });
-    return result;
+    // Left through the error window: "", never "NOUSER", so the note does not read as looked up.
+    return p.left() ? QString("") : result;
 }
 
 bool CheckAnzPat4Mehrfachkreuzen(const QString& SKNr, const QString& sBART, db::Database& db1)
@@ -178,7 +185,7 @@ bool CheckAnzPat4Mehrfachkreuzen(const QString& SKNr, const QString& sBART, db::
             }
         }
     });
-    return result;
+    return p.left() ? false : result;
 }
 
 QString GetBSTCHB(db::Database& db1)
@@ -191,7 +198,7 @@ QString GetBSTCHB(db::Database& db1)
         if (rs.isEOF()) return;
         result = rs.isNull(QStringLiteral("chb")) ? QStringLiteral("-") : rs.text(QStringLiteral("chb")).trimmed();
     });
-    return result;
+    return p.left() ? QString("") : result;
 }
 
 QString GetLastHemoraAufnahme(const QString& sPNR, db::Database& db1)
@@ -205,7 +212,7 @@ QString GetLastHemoraAufnahme(const QString& sPNR, db::Database& db1)
         for (; !rs.isEOF(); rs.MoveNext())
             if (!rs.isNull(QStringLiteral("AUFNAHME"))) result = rtrim(rs.text(QStringLiteral("AUFNAHME")));
     });
-    return result;
+    return p.left() ? QString("") : result;
 }
 
 namespace {

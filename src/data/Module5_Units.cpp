@@ -119,13 +119,20 @@ void write_to_blutaust(short& doppelt, Database& db1)
                     const QString ext = services().get_station_extern(services().get_station(pnr, auf, db1), db1).trimmed();
                     if (!ext.isEmpty()) opdatum = ext;
                 }
-                const QString key = kz.text(QStringLiteral("INTKZU")).trimmed().left(48);
+                // An assignment without row key, name or first name cannot be listed: the rebuild fails.
+                const auto required = [&](const char* column) {
+                    if (kz.isNull(QString::fromLatin1(column)))
+                        throw hemora::HemoraError(hemora::err::InvalidUseOfNull,
+                                                  hemora::err::text(hemora::err::InvalidUseOfNull) + QStringLiteral(": konszu.") +
+                                                      QString::fromLatin1(column));
+                    return kz.text(QString::fromLatin1(column)).trimmed();
+                };
+                const QString key = required("INTKZU").left(48);
                 auto listed = db1.query(QStringLiteral("SELECT knr, bart, pnr, aufnahme, name FROM blutaust WHERE Intb1old = ?"),
                                         {key});
                 if (listed.isEOF()) {
                     Row(QStringLiteral("blutaust"))("Intb1old", key)("Pnr", pnr)("Aufnahme", auf)("KNR", knr)("Bart", bart)(
-                        "Bgr", orBlank(kz, "konsbgr"))("Name", kz.text(QStringLiteral("name")).trimmed())(
-                        "Vorname", kz.text(QStringLiteral("vorname")).trimmed())(
+                        "Bgr", orBlank(kz, "konsbgr"))("Name", required("name"))("Vorname", required("vorname"))(
                         "Geschlecht", kz.text(QStringLiteral("geschlecht")).trimmed())(
                         "Gdat", kz.text(QStringLiteral("gebdat")).trimmed())("PatBgr", orBlank(kz, "bgr"))(
                         "opdatum", opdatum.trimmed())("CompName", hemora::gWorkstation.trimmed())(
@@ -366,10 +373,9 @@ void write_to_verab_verni(const QString& tbl, const QString& JJMM, const QString
     Proc p("[Module5] Sub write_to_verab_verni(tbl As String, JJMM As String, bart As String, bgr As String, "
            "stat As String)",
            {{"tbl", tbl}, {"JJMM", JJMM}, {"bart", bart}, {"bgr", bgr}, {"stat", stat}});
-    QString table;
-    for (const char* t : {"VERAB", "VERNI"})
-        if (tbl.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) table = QString::fromLatin1(t);
-    if (table.isEmpty()) return;
+    // Only the two statistics tables, written exactly so; any other name writes nothing.
+    if (tbl != QLatin1String("VERAB") && tbl != QLatin1String("VERNI")) return;
+    const QString table = tbl;
     // The count is read and raised in one unit of work, so two workstations never lose a count.
     p(1, [&] {
         const hemora::db::Params keys{JJMM, bart, bgr.left(3), stat.trimmed()};

@@ -1,7 +1,6 @@
 // What the status routines share: the writers' clock and statement helpers, and the unit of work
 // that also fails when a routine called inside it reported an error of its own.
 #pragma once
-#include "core/ErrDesk.h"
 #include "core/VbStrings.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
@@ -18,13 +17,11 @@ using hemora::db::Recordset;
 inline QString txt(const QString& s) { return s.isNull() ? QString("") : s; }
 
 // One unit of work: the body's statements stand or fall together. A routine called inside that
-// handled a failure itself (the user chose to go on) still undoes the whole unit.
+// handled a failure itself (the user chose to go on or to leave it) still undoes the whole unit.
 inline void atomically(Database& db, const std::function<void()>& body)
 {
-    const int before = hemora::ErrDesk::instance().errorsShown();
     db.transaction([&] {
-        body();
-        if (hemora::ErrDesk::instance().errorsShown() != before)
+        if (hemora::Proc::outcomeOf(body) != hemora::Proc::Completed)
             throw hemora::HemoraError(hemora::err::InternalError,
                                       QStringLiteral("Änderung zurückgenommen: ein Teilschritt ist fehlgeschlagen"));
     });

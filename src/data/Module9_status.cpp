@@ -140,23 +140,12 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                 for (const auto& row : closing.rows())
                     Module5::wannaus_bei_Konserven(row.at(0).toString().trimmed(), row.at(1).toString().trimmed(), db1);
                 const Recordset rows = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK', 'CHG')"));
-                QStringList cols;
-                for (const QString& c : rows.columns())
-                    if (c.compare(QLatin1String("lfdnr"), Qt::CaseInsensitive) != 0 &&
-                        c.compare(QLatin1String("NAUFN"), Qt::CaseInsensitive) != 0 &&
-                        c.compare(QLatin1String("status"), Qt::CaseInsensitive) != 0 &&
-                        c.compare(QLatin1String("LIEFERUNG"), Qt::CaseInsensitive) != 0)
-                        cols << c;
+                // The history has the stock's columns: each row is copied whole.
+                const QStringList& cols = rows.columns();
                 QStringList marks;
                 for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
                 for (const auto& row : rows.rows()) {
-                    Params v;
-                    for (const QString& c : cols) {
-                        QVariant x = row.at(rows.indexOf(c));
-                        if (c.compare(QLatin1String("TTKONTROLLE"), Qt::CaseInsensitive) == 0 && !x.isNull())
-                            x = QString::number(x.toDouble());
-                        v << cut(QStringLiteral("ban1old"), c, x);
-                    }
+                    const Params v(row.begin(), row.end());
                     exec(db1, QStringLiteral("INSERT INTO ban1old (") + cols.join(QStringLiteral(", ")) +
                                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
                          v);
@@ -352,14 +341,13 @@ void edit_blutban1_to_ban1old(Database& db1)
     QStringList logLines;
     bool moved = false;
     // Copy and delete take exactly the same rows in one unit of work: no unit leaves the stock
-    // without its history row, and no history row is written twice.
+    // without its history row (a history write that did not complete undoes the unit), and no
+    // history row is written twice.
     p(1, [&] {
         atomically(db1, [&] {
             logLines.clear();
             const Recordset rs = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + QLatin1String(kons::kEndedList));
             if (rs.isEOF()) return;
-            const auto count = [&] { return db1.scalar(QStringLiteral("SELECT COUNT(*) FROM ban1old"))->toInt(); };
-            const int before = count();
             const bool barcode = setting("BARTCODE4LIEFERUNG") == 1, sap = setting("SAPMAT_GET_SAPMATNR") == 2;
             for (const auto& row : rs.rows()) {
                 const auto v = [&](const char* c) { return row.at(rs.indexOf(QString::fromLatin1(c))); };
@@ -379,9 +367,6 @@ void edit_blutban1_to_ban1old(Database& db1)
                                 QLatin1Char(' ') + s("WANNEIN") + QLatin1Char(' ') + hemora::gUserCode +
                                 QLatin1Char(' ') + stamp();
             }
-            if (count() - before != static_cast<int>(rs.rows().size()))
-                throw hemora::HemoraError(hemora::err::InternalError,
-                                          QStringLiteral("Archivierung zurückgenommen: Historienzeilen unvollständig"));
         });
         moved = true;
     });

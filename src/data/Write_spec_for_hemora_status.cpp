@@ -195,8 +195,8 @@ void write_to_RB_Daten(const QString& Pnr, const QString& AUFNAHME, const QStrin
     p(1, [&] {
         exec(db1, QStringLiteral("INSERT INTO rb_daten (Parameter, Wert, Werein, Wannein, Aktiv, Pnr, Aufnahme) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-             {cut(QStringLiteral("rb_daten"), QStringLiteral("Parameter"), txt(Analyse.trimmed())),
-              cut(QStringLiteral("rb_daten"), QStringLiteral("Wert"), txt(Wert.trimmed())), userCode(), stamp(), -1,
+             {fit(QStringLiteral("rb_daten"), QStringLiteral("Parameter"), txt(Analyse.trimmed())),
+              fit(QStringLiteral("rb_daten"), QStringLiteral("Wert"), txt(Wert.trimmed())), userCode(), stamp(), -1,
               txt(Pnr.trimmed()), txt(AUFNAHME.trimmed())});
     });
 }
@@ -281,10 +281,8 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             r.lfdnr = QString::number(iLfdNr);
             CDBTblBkutban1 gateway;
             gateway.Insert(r, db1);
-            if (gateway.IsError())
-                throw hemora::HemoraError(hemora::err::OdbcCallFailed,
-                                          QStringLiteral("Konserve ") + sknr.trimmed() + QStringLiteral(" nicht gespeichert: ") +
-                                              gateway.ErrorText());
+            // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
+            gateway.RaiseError(QStringLiteral("Konserve ") + sknr.trimmed() + QStringLiteral(" nicht gespeichert: "));
             if (!autologous) return;
             if (anf == 1) {
                 exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND bart = ? AND k_rest > 0 AND aktiv = -1"),
@@ -309,10 +307,10 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
                                              sbgr + QLatin1Char('\t') + sabldat + QLatin1Char(' ') + hemora::gUserCode +
                                              QLatin1Char(' ') + stamp());
     });
-    // The note of an autologous unit says so; "NEIN" would read as incompatible.
+    // The note takes "NEIN" from this caller and prints it as an issue without crossmatch.
     p(4, [&] {
         if (anf == 1 && setting("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 && Module9::statusServices().konsbegleitschein_bar)
-            Module9::statusServices().konsbegleitschein_bar(sknr, sbart, eblutpnr, aufnahme, QStringLiteral("AUTOLOG"), 0, db1);
+            Module9::statusServices().konsbegleitschein_bar(sknr, sbart, eblutpnr, aufnahme, QStringLiteral("NEIN"), 0, db1);
     });
     return key;
 }
@@ -396,7 +394,7 @@ void write_to_Lieferschein(const QString& s_LSNR, const QString& s_KNR, const QS
             {"s_Aufnahme", s_Aufnahme}, {"s_TempTale_nr", s_TempTale_nr}, {"db1", objParam}});
     p(1, [&] {
         const auto v = [](const char* col, const QString& s) {
-            return cut(QStringLiteral("liefer_daten"), QString::fromLatin1(col), txt(s.trimmed()));
+            return fit(QStringLiteral("liefer_daten"), QString::fromLatin1(col), txt(s.trimmed()));
         };
         exec(db1, QStringLiteral("INSERT INTO liefer_daten (lsnr, KNR, BART, Pnr, Aufnahme, PERSON, Transportmittel, "
                                  "Transport_nr, Datum, TempTale_nr, Werein, Wannein, Aktiv) "

@@ -25,6 +25,7 @@ struct ScriptState {
     int depth = 0;
     QList<int> buttons;
     QStringList texts;
+    QList<std::optional<QString>> printers;
     QList<ShownDialog> shown;
     QList<ShellCall> shellCalls;
     QList<QStringList> printed;
@@ -60,6 +61,7 @@ void end()
     if (st().depth > 0 && --st().depth == 0) {
         st().buttons.clear();
         st().texts.clear();
+        st().printers.clear();
         st().shown.clear();
         st().shellCalls.clear();
         st().printed.clear();
@@ -68,6 +70,8 @@ void end()
 bool active() { return st().depth > 0; }
 void answer(int button) { st().buttons.append(button); }
 void answerText(const QString& text) { st().texts.append(text); }
+void answerPrinter(const QString& name) { st().printers.append(name); }
+void cancelPrinter() { st().printers.append(std::nullopt); }
 const QList<ShownDialog>& shown() { return st().shown; }
 QStringList shownPrompts()
 {
@@ -129,6 +133,23 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     bool ok = false;
     const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? text : QString();
+}
+
+std::optional<QString> ChoosePrinter(const QStringList& printers, const QString& preselected)
+{
+    const QString caption = QStringLiteral("Drucken");
+    if (script::active()) {
+        const std::optional<QString> answer = st().printers.isEmpty() ? std::optional<QString>(preselected) : st().printers.takeFirst();
+        st().shown.append({QStringLiteral("Printer"), printers.join(QLatin1Char('\n')), caption, answer ? vbOK : vbCancel,
+                           answer.value_or(QString())});
+        return answer;
+    }
+    if (printers.isEmpty()) return preselected;
+    bool ok = false;
+    const QString name = QInputDialog::getItem(nullptr, caption, QStringLiteral("Drucker:"), printers,
+                                               std::max<qsizetype>(0, printers.indexOf(preselected)), false, &ok);
+    if (!ok) return std::nullopt;
+    return name;
 }
 
 QString Environ(const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }

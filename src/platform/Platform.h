@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -24,9 +25,13 @@ int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title =
 // Shows an input box; returns the text entered, "" when cancelled (as the original did).
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString());
 
+// The printer dialog of a print: the user picks one of the installed printers (device names) or
+// cancels (std::nullopt). `preselected` is marked when it opens; "" is the default printer.
+std::optional<QString> ChoosePrinter(const QStringList& printers, const QString& preselected = QString());
+
 // One recorded dialog, as the script saw it.
 struct ShownDialog {
-    QString kind;      // "MsgBox" or "InputBox"
+    QString kind;      // "MsgBox", "InputBox" or "Printer"
     QString prompt;
     QString title;
     int buttons = 0;
@@ -34,13 +39,16 @@ struct ShownDialog {
 };
 
 // Scripted dialogs for tests: while active, no window opens; answers are taken in order.
-// With no answer queued a message box returns its default button and an input box "".
+// With no answer queued a message box returns its default button, an input box "" and the
+// printer dialog is confirmed with its preselected printer.
 namespace script {
 void begin();
 void end();
 bool active();
 void answer(int button);                   // next MsgBox answer
 void answerText(const QString& text);      // next InputBox answer
+void answerPrinter(const QString& name);   // next printer dialog: this printer
+void cancelPrinter();                      // next printer dialog: cancelled
 const QList<ShownDialog>& shown();
 QStringList shownPrompts();
 void clearShown();

@@ -176,7 +176,8 @@ namespace {
 QString assigned(const ReportPtr& report, bool option)
 {
     QString specific, general, result = QStringLiteral("-");
-    // Every error is passed over: no database or a failed read gives "-".
+    // By definition every error is passed over here: no database or a failed read gives "-", a
+    // failure in the middle of the rows what was read up to it.
     try {
         if (!report) return result;
         const QString ws = rtrim(gWorkstation).toUpper();

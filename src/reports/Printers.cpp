@@ -16,8 +16,6 @@ namespace hemora::reports {
 
 namespace {
 
-constexpr long kPrinterError = 482;
-
 class SystemPrinters : public PrinterSystem {
 public:
     QList<InstalledPrinter> printers() override
@@ -37,7 +35,7 @@ public:
             // A workstation without any printer keeps the job as a PDF in its folder
             // "Druckausgabe", so nothing printed is lost.
             const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
-            if (!QDir().mkpath(folder)) throw HemoraError(kPrinterError, QStringLiteral("Druckerfehler: kein Drucker installiert"));
+            if (!QDir().mkpath(folder)) throw HemoraError(err::PrinterError, QStringLiteral("Druckerfehler: kein Drucker installiert"));
             const QString base = QDir(folder).filePath(hooks::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
                                                        QFileInfo(report.design().path).completeBaseName());
             QString file = base + QStringLiteral(".pdf");

@@ -548,7 +548,7 @@ void Report::paint(QPagedPaintDevice& device, double dpi)
 {
     const Rendered& r = render();
     QPainter painter;
-    if (!painter.begin(&device)) throw HemoraError(482, QStringLiteral("Druckerfehler"));
+    if (!painter.begin(&device)) throw HemoraError(err::PrinterError);
     for (int i = 0; i < static_cast<int>(r.pages.size()); ++i) {
         if (i > 0) device.newPage();
         paintPage(painter, r, i, dpi);
@@ -633,7 +633,7 @@ void Report::Export(int format, const QString& target)
             throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
         return;
     }
-    throw HemoraError(5, QStringLiteral("Exportformat %1 wird nicht unterstützt").arg(format));
+    throw HemoraError(err::InvalidProcedureCall, QStringLiteral("Exportformat %1 wird nicht unterstützt").arg(format));
 }
 
 void fillFormulas(Report& report, const std::vector<std::pair<QString, QString>>& pairs)

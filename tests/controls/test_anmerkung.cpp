@@ -76,12 +76,15 @@ TEST_P(Anmerkung, PublicAndInternalRemarksGoToTheirTables)
 TEST_P(Anmerkung, StaysOpenWhenTheRowWasNotStored)
 {
     db().execute(QStringLiteral("drop table Dat_An"));
-    ErrDesk::instance().scriptChoices({2});
-    dlg->text1()->setPlainText(QStringLiteral("Grund der Übermittlung"));
-    dlg->pbSave_Click();
-    EXPECT_FALSE(dlg->saved());
-    EXPECT_EQ(dlg->text1()->toPlainText(), QStringLiteral("Grund der Übermittlung"));
-    EXPECT_TRUE(platform::script::shownPrompts().last().startsWith("Die Anmerkung wurde nicht gespeichert"));
+    // The writer reports its error; whether the user goes on or leaves it, nothing was stored.
+    for (int choice : {1, 2}) {
+        ErrDesk::instance().scriptChoices({choice});
+        dlg->text1()->setPlainText(QStringLiteral("Grund der Übermittlung"));
+        dlg->pbSave_Click();
+        EXPECT_FALSE(dlg->saved()) << choice;
+        EXPECT_EQ(dlg->text1()->toPlainText(), QStringLiteral("Grund der Übermittlung"));
+        EXPECT_TRUE(platform::script::shownPrompts().last().startsWith("Die Anmerkung wurde nicht gespeichert")) << choice;
+    }
     EXPECT_FALSE(dlg->close());  // no other way out
 }
 

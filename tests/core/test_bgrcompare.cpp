@@ -1,3 +1,5 @@
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
 #include "core/mod_hemorauh.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,36 @@ TEST(BgrCompare, ComparisonCodes)
         EXPECT_EQ(mod_hemorauh::CheckBGR_KIS2HMR_4MOREKISDATEN(QString::fromLatin1(c.kis), QString::fromLatin1(c.hmr)), c.more)
             << c.kis << " / " << c.hmr;
     }
+}
+
+// Left through the error window, each returns the empty value of its type; the comparison keeps
+// bNB as far as it had been set.
+TEST(BgrCompare, LeavingAfterAnErrorGivesTheEmptyValue)
+{
+    using hemora::ErrDesk;
+    using hemora::Proc;
+    const auto leaving = [](const char* procedure, int step) {
+        ErrDesk::instance().resetForTest();
+        Proc::failStepForTest(QString::fromLatin1(procedure), step);
+        ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    };
+    leaving("GetRHFormel", 1);
+    EXPECT_EQ(mod_hemorauh::GetRHFormel(QStringLiteral("A +CcDdee +")), QString(""));
+    leaving("GetKell", 1);
+    EXPECT_EQ(mod_hemorauh::GetKell(QStringLiteral("A +CcDdee +")), QString(""));
+    bool nb = false;
+    leaving("CheckBGR_KIS2HMR_V1", 2);
+    EXPECT_FALSE(mod_hemorauh::CheckBGR_KIS2HMR_V1(QStringLiteral("NB"), QStringLiteral("A +"), nb));
+    EXPECT_TRUE(nb);  // set in the step before
+    nb = true;
+    leaving("CheckBGR_KIS2HMR_V1", 1);
+    EXPECT_FALSE(mod_hemorauh::CheckBGR_KIS2HMR_V1(QStringLiteral("A +"), QStringLiteral("A +"), nb));
+    EXPECT_TRUE(nb);  // not reached
+    leaving("CheckBGR_KIS2HMR_4MOREKISDATEN", 1);
+    EXPECT_EQ(mod_hemorauh::CheckBGR_KIS2HMR_4MOREKISDATEN(QStringLiteral("A +CcDdee +"), QStringLiteral("A +")), 0);
+    EXPECT_EQ(mod_hemorauh::CheckBGR_KIS2HMR_4MOREKISDATEN(QStringLiteral("A +CcDdee +"), QStringLiteral("A +")), 3);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    ErrDesk::instance().resetForTest();
 }
 
 }  // namespace

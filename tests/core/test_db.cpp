@@ -151,6 +151,16 @@ TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
     EXPECT_THROW(db().upgradeSchema(old), HemoraError);
 }
 
+// Only a database without the version table has version 0; a version that cannot be read is an
+// error, never a reason to treat the database as new.
+TEST_P(DbLayer, SchemaVersionThatCannotBeReadRaises)
+{
+    db().execute("DROP TABLE hemora_schema");
+    EXPECT_EQ(db().schemaVersion(), 0);
+    db().execute("CREATE TABLE hemora_schema (other INTEGER)");
+    EXPECT_THROW(db().schemaVersion(), HemoraError);
+}
+
 HEMORA_DB_TEST_SUITE(DbLayer);
 
 TEST(DbText, ConnectStringsAreMaskedAndMissingFilesNotCreated)

@@ -210,9 +210,13 @@ TEST_F(ErrDeskTest, TheChoiceIsAlwaysOneTwoOrThree)
     EXPECT_EQ(raise(ErrDesk::EndProgram), 3);
     EXPECT_EQ(raise(0), 2);
     EXPECT_EQ(raise(7), 2);
-    // Nothing scripted in a test run: the procedure is left, no window waits.
+    // Nothing scripted in a test run: the procedure is left, no window waits, and the test is told.
+    QString reported;
+    desk.setTestMode(true, [&](const QString& protocol) { reported = protocol; });
     desk.setCurrentError(err::FileNotFound, err::text(err::FileNotFound), 1);
     EXPECT_EQ(ErrDesk::OnError("m", "p", 255), 2);
+    test::failOnUnscriptedErrors();
+    EXPECT_TRUE(reported.contains(QStringLiteral("53 (Datei nicht gefunden)")));
 }
 
 TEST_F(ErrDeskTest, TheProgramTextComesFromNameAndVersionOrFromSetProgInfo)

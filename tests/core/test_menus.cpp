@@ -367,3 +367,13 @@ TEST_F(Menus, WindowListActivatesTheChosenScreen)
 }
 
 }  // namespace
+
+// The load lets queued window events run (twice: before the panels and at its end), so the frame
+// paints and waiting events are done before the log-on window goes on.
+TEST(MainWindowLoad, RunsQueuedWindowEvents)
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    MDIForm1 frame;
+    EXPECT_TRUE(ran);
+}

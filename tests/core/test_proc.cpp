@@ -55,3 +55,111 @@ TEST_F(ProcTest, ParametersStandInDeclaredOrderBelowTheirProcedure)
     EXPECT_EQ(p.moduleName(), "m");
     EXPECT_EQ(p.procedureName(), "f");
 }
+
+namespace {
+// A writer that calls another: the inner one's failure is the caller's business too.
+void inner(bool fail)
+{
+    Proc p("[modTest] Sub inner()");
+    p(1, [&] {
+        if (fail) throw HemoraError(err::DuplicateKey);
+    });
+}
+void outer(bool innerFails, bool ownFails)
+{
+    Proc p("[modTest] Sub outer()");
+    p(1, [&] { inner(innerFails); });
+    p(2, [&] {
+        if (ownFails) throw HemoraError(err::FileNotFound);
+    });
+}
+
+// A guard step checks what step 2 puts into a statement; "go on" must never reach step 2.
+QStringList guardedStatement(const QString& name)
+{
+    Proc p("[modTest] Sub guardedStatement(name As String)", {{"name", name}});
+    QStringList trace;
+    p.guard(1, [&] {
+        if (name.contains(QLatin1Char(' '))) throw HemoraError(err::SyntaxQueryExpr);
+        trace << "checked";
+    });
+    p(2, [&] { trace << "select * from " + name; });
+    return trace;
+}
+}  // namespace
+
+TEST_F(ProcTest, TheCallerReadsHowTheProcedureAndThoseItCalledEnded)
+{
+    struct Case {
+        bool innerFails, ownFails;
+        QList<int> choices;
+        Proc::Outcome expected;
+    };
+    const Case cases[] = {
+        {false, false, {}, Proc::Completed},
+        {false, true, {ErrDesk::ContinueNext}, Proc::WentOnAfterError},
+        {false, true, {ErrDesk::LeaveProcedure}, Proc::LeftAfterError},
+        {true, false, {ErrDesk::ContinueNext}, Proc::WentOnAfterError},
+        {true, false, {ErrDesk::LeaveProcedure}, Proc::LeftAfterError},   // left inside, the caller went on
+        {true, true, {ErrDesk::LeaveProcedure, ErrDesk::ContinueNext}, Proc::LeftAfterError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.innerFails << c.ownFails << c.choices.size());
+        ErrDesk::instance().scriptChoices(c.choices);
+        EXPECT_EQ(Proc::outcomeOf([&] { outer(c.innerFails, c.ownFails); }), c.expected);
+    }
+    // Watches nest; an outer one also sees what an inner one saw.
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    Proc::Outcome in = Proc::Completed;
+    EXPECT_EQ(Proc::outcomeOf([&] { in = Proc::outcomeOf([&] { outer(false, true); }); }), Proc::WentOnAfterError);
+    EXPECT_EQ(in, Proc::WentOnAfterError);
+    // An error that leaves the body passes through, and the watch is closed.
+    EXPECT_THROW(Proc::outcomeOf([] { throw HemoraError(err::InternalError); }), HemoraError);
+    EXPECT_EQ(Proc::outcomeOf([] { outer(false, false); }), Proc::Completed);
+}
+
+TEST_F(ProcTest, AFailedGuardStepLeavesWhateverTheUserChooses)
+{
+    EXPECT_EQ(guardedStatement("blutban1"), QStringList({"checked", "select * from blutban1"}));
+    for (int choice : {ErrDesk::ContinueNext, ErrDesk::LeaveProcedure}) {
+        ErrDesk::instance().scriptChoices({choice});
+        Proc::Outcome outcome = Proc::Completed;
+        QStringList trace;
+        outcome = Proc::outcomeOf([&] { trace = guardedStatement("x; drop table y"); });
+        EXPECT_TRUE(trace.isEmpty()) << choice;
+        EXPECT_EQ(outcome, Proc::LeftAfterError) << choice;
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::EndProgram});
+    EXPECT_THROW(guardedStatement("a b"), test::ProgramEnded);
+}
+
+TEST_F(ProcTest, AStepMadeToFailForATestRaisesOnceBeforeItsBody)
+{
+    QStringList trace;
+    Proc::failStepForTest(QStringLiteral("work"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    EXPECT_EQ(work(trace), 0);
+    EXPECT_TRUE(trace.isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("51 (Interner Fehler)")));
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    EXPECT_EQ(work(trace), 3);  // only once: step 2's own error this time
+}
+
+// An error window that the test did not script is reported to the test environment, which fails the test.
+TEST_F(ProcTest, AnUnscriptedErrorWindowIsReportedInTestMode)
+{
+    QString reported;
+    ErrDesk::instance().setTestMode(true, [&](const QString& protocol) { reported = protocol; });
+    QStringList trace;
+    EXPECT_EQ(work(trace), 1);  // left, as before
+    test::failOnUnscriptedErrors();
+    EXPECT_TRUE(reported.contains(QStringLiteral("53 (Datei nicht gefunden)"))) << reported.toStdString();
+    // A scripted one is not reported.
+    reported.clear();
+    ErrDesk::instance().setTestMode(true, [&](const QString& protocol) { reported = protocol; });
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    work(trace);
+    test::failOnUnscriptedErrors();
+    EXPECT_TRUE(reported.isEmpty());
+}

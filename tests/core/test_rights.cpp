@@ -6,6 +6,7 @@
 #include "core/MenuService.h"
 #include "core/Module10_rights.h"
 #include "core/StartupTables.h"
+#include "core/HemoraError.h"
 #include "core/mod_extratests.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
@@ -150,6 +151,36 @@ TEST_P(Rights, ExtraTestsFillTheTablesAndTheirEntriesInOrder)
     EXPECT_TRUE(item("mnuExtratest_1")->isEnabled());
     EXPECT_FALSE(item("mnuExtratest_2")->isVisible());
     EXPECT_EQ(item("mnuExtratest_2")->text(), "ET3");
+}
+
+// A site database made before the columns were required may hold NULL in them: the loading ends
+// with an error, the tests loaded before stay loaded and counted, the failing row is not counted.
+TEST_P(Rights, ExtraTestWithNullInARequiredColumnEndsTheLoading)
+{
+    db().execute(QStringLiteral("drop table EXTRATEST_DEFINITION"));
+    db().execute(QStringLiteral("create table EXTRATEST_DEFINITION (testnr smallint, aktiv smallint, bez varchar(50), "
+                                "modus varchar(20), bereichrohdata varchar(50), befunddruck smallint, Tabelle varchar(50), "
+                                "d1bez varchar(50), d2bez varchar(50), d3bez varchar(50), d4bez varchar(50), "
+                                "d5bez varchar(50), d6bez varchar(50), bez_leistung varchar(50))"));
+    for (const char* column : {"bez", "modus", "Tabelle"}) {
+        SCOPED_TRACE(column);
+        db().execute(QStringLiteral("delete from EXTRATEST_DEFINITION"));
+        const char* ins = "insert into EXTRATEST_DEFINITION (testnr, aktiv, bez, modus, befunddruck, Tabelle) "
+                          "values (?, -1, 'Eis', 'M', 1, 'T1')";
+        db().execute(QString::fromLatin1(ins), {1});
+        db().execute(QString::fromLatin1(ins), {2});
+        db().execute(QStringLiteral("update EXTRATEST_DEFINITION set %1 = NULL where testnr = 2").arg(QLatin1String(column)));
+        try {
+            mod_extratests::LoadExtratestDefinition(db());
+            ADD_FAILURE() << "loaded past a NULL";
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::InvalidUseOfNull);
+        }
+        EXPECT_EQ(gExtraTestCount, 1);
+        EXPECT_EQ(gExtraTestBez[0], "Eis");
+        EXPECT_EQ(gExtraTestBez[1], "");
+        EXPECT_EQ(gExtraTestTabelle[1], "");
+    }
 }
 
 }  // namespace

@@ -174,13 +174,17 @@ TEST_P(RowCopies, WithoutAktivNothingIsReplacedAndTheSourceStateIsKept)
 TEST_P(RowCopies, NamesFromOutsideTheProgramAreRefused)
 {
     add(QStringLiteral("K1"), QStringLiteral("a"), -1);
-    ErrDesk::instance().scriptChoices({2});
-    mod_hemorauh::DuplicateDBRow4PK1(QStringLiteral("verlauf"), QStringLiteral("x"), QStringLiteral("1=1 or INTPD"), true,
-                                     true, QStringLiteral("INTPD"), QStringLiteral("K5"), {}, {}, {}, {}, {}, {}, {}, {},
-                                     db());
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
-    EXPECT_EQ(current().size(), 1);
-    EXPECT_EQ(current().front()["INTPD"].toString(), QStringLiteral("K1"));
+    // "Go on" after the failed check must not run the statements with the unchecked name either.
+    for (int choice : {1, 2}) {
+        ErrDesk::instance().resetForTest();
+        ErrDesk::instance().scriptChoices({choice});
+        mod_hemorauh::DuplicateDBRow4PK1(QStringLiteral("verlauf"), QStringLiteral("x"), QStringLiteral("1=1 or INTPD"), true,
+                                         true, QStringLiteral("INTPD"), QStringLiteral("K5"), {}, {}, {}, {}, {}, {}, {}, {},
+                                         db());
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1) << choice;
+        EXPECT_EQ(current().size(), 1) << choice;
+        EXPECT_EQ(current().front()["INTPD"].toString(), QStringLiteral("K1")) << choice;
+    }
 }
 
 HEMORA_DB_TEST_SUITE(RowCopies);

@@ -150,6 +150,44 @@ TEST_P(Gateway, RejectedStatementGivesEmptyCollectionAndError)
     EXPECT_FALSE(gw.IsError());
 }
 
+// Inside a unit of work a gateway's failure is raised again with its own number and driver state,
+// so a busy or conflicting write retries the whole unit instead of losing it.
+TEST_P(Gateway, ATransientFailureRaisedAgainRetriesTheUnitOfWork)
+{
+    struct Busy : CDBGwTest {
+        int attempts = 0;
+        void InsertOnce(db::Database& db)
+        {
+            insertRow(db, QStringLiteral("gw_t"), [&](QStringList& c, QVariantList& v) {
+                if (++attempts == 1) throw HemoraError(err::Locked, QStringLiteral("database is locked"), QStringLiteral("5"));
+                c << QStringLiteral("NAME");
+                v << QStringLiteral("A");
+            });
+        }
+    } gw;
+    db().transaction([&] {
+        gw.InsertOnce(db());
+        if (gw.IsError()) {
+            EXPECT_EQ(gw.Error().number(), err::Locked);
+            EXPECT_EQ(gw.Error().sqlState(), QStringLiteral("5"));
+        }
+        gw.RaiseError(QStringLiteral("Zeile nicht gespeichert: "));
+    });
+    EXPECT_EQ(gw.attempts, 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from gw_t"))->toInt(), 1);
+
+    // A lasting failure keeps its number and carries the caller's context.
+    CDBGwTest plain;
+    plain.Insert({QStringLiteral("B"), QStringLiteral("x"), {}}, db());
+    try {
+        plain.RaiseError(QStringLiteral("Zeile B: "));
+        ADD_FAILURE() << "no error raised";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::TypeMismatch);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Zeile B: ")));
+    }
+}
+
 HEMORA_DB_TEST_SUITE(Gateway);
 
 }  // namespace

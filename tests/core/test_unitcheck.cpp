@@ -1,14 +1,17 @@
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
-#include "core/frmKonserven4Auswahl.h"
+#include "controls/UserActions.h"
+#include "controls/frmKonserven4Auswahl.h"
+#include "core/Globals.h"
+#include "core/Hooks.h"
 #include "core/mod_hemorauh.h"
+#include "core/Proc.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 
 using namespace hemora;
 using schema::Type;
@@ -45,6 +48,7 @@ struct UnitCheck : test::DbTest {
     void SetUp() override
     {
         test::DbTest::SetUp();
+        hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);  // as the program's start does
         for (const char* row : {"U1,EK,0", "U1,EK,-1", "U2,TK,-1", "U2,EK,-1", "U4,,-1"}) {
             const QStringList f = QString::fromLatin1(row).split(QLatin1Char(','));
             db().execute(QStringLiteral("insert into blutban1 (KNR, bart, AKTIV) values (?, ?, ?)"),
@@ -55,6 +59,7 @@ struct UnitCheck : test::DbTest {
     void TearDown() override
     {
         frmKonserven4Auswahl::setUserForTest(nullptr);
+        hooks::setShowUnitChoice({});
         ErrDesk::instance().resetForTest();
         test::DbTest::TearDown();
     }
@@ -66,12 +71,11 @@ void userPicks(int row, QStringList* listed = nullptr)
     frmKonserven4Auswahl::setUserForTest([row, listed](frmKonserven4Auswahl& dlg) {
         if (listed)
             for (int r = 0; r < dlg.SSDBGrid1()->rowCount(); ++r)
-                *listed << dlg.SSDBGrid1()->item(r, 0)->text() + QLatin1Char('\t') + dlg.SSDBGrid1()->item(r, 1)->text();
+                *listed << dlg.SSDBGrid1()->cell(r, QStringLiteral("BART")) + QLatin1Char('\t') + dlg.SSDBGrid1()->cell(r, QStringLiteral("Bezeichnung"));
         if (row < 0) {
-            dlg.pbAbbruch()->click();
+            QTest::mouseClick(dlg.pbAbbruch(), Qt::LeftButton);
         } else {
-            dlg.SSDBGrid1()->setCurrentCell(row, 0);
-            dlg.pbSelect()->click();
+            test::userDoubleClickRow(*dlg.SSDBGrid1(), row);
         }
     });
 }
@@ -114,10 +118,10 @@ TEST_P(UnitCheck, DecisionTable)
         frmKonserven4Auswahl::setUserForTest([&](frmKonserven4Auswahl& dlg) {
             shown = true;
             if (c.pick < 0) {
-                dlg.pbAbbruch()->click();
+                QTest::mouseClick(dlg.pbAbbruch(), Qt::LeftButton);
             } else {
-                dlg.SSDBGrid1()->setCurrentCell(c.pick, 0);
-                dlg.pbSelect()->click();
+                test::userClickRow(*dlg.SSDBGrid1(), c.pick);
+                QTest::mouseClick(dlg.pbSelect(), Qt::LeftButton);
             }
         });
         QLineEdit knr(QString::fromLatin1(c.knr));
@@ -148,6 +152,10 @@ TEST_P(UnitCheck, DialogListsProductsWithNamesAndKeepsEarlierPickOnCancel)
     bart.setEditText(QStringLiteral("XX"));
     mod_hemorauh::CheckKonserve4Maske(&knr, &bart);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("EK\tErythrozyten"), QStringLiteral("TK\tThrombozyten")}));
+    userPicks(1);  // a double click on the second product takes it
+    bart.setEditText(QStringLiteral("XX"));
+    EXPECT_TRUE(mod_hemorauh::CheckKonserve4Maske(&knr, &bart));
+    EXPECT_EQ(bart.currentText(), QStringLiteral("TK"));
 
     frmKonserven4Auswahl dlg;  // loading empties the pick
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Konservenauswahl"));
@@ -196,6 +204,57 @@ TEST_P(UnitCheck, Lookups)
     db().execute(QStringLiteral("insert into patdat (pnr, AUFNAHME, aktiv) values ('P1', '0002 ', -1), ('P1', '0001', -1), ('P1', '0003', 0)"));
     EXPECT_EQ(mod_hemorauh::GetLastHemoraAufnahme(QStringLiteral("P1  "), db()), QStringLiteral("0002"));
     EXPECT_EQ(mod_hemorauh::GetLastHemoraAufnahme(QStringLiteral("P2"), db()), QString());
+}
+
+// Left through the error window, each routine returns the empty value of its result: "" for the
+// text lookups (GetKonsZuweiser too, never "NOUSER"), False for the checks.
+TEST_P(UnitCheck, LeavingAfterAnErrorGivesTheEmptyValue)
+{
+    db().execute(QStringLiteral("insert into konsbew (knr, bart, pnr, aufnahme, aktiv, wannein, WEREIN) values "
+                                "('U1', 'EK', 'P1', '0001', -1, '2024.01.0100:00:00', 8)"));
+    db().execute(QStringLiteral("insert into kr_anal (knr, bart, aktiv) values ('K3', 'EK', -1), ('K3', 'EK', -1)"));
+    db().execute(QStringLiteral("insert into blutaust (knr, bart, name) values ('K3', 'EK', 'A'), ('K3', 'EK', 'B')"));
+    db().execute(QStringLiteral("insert into PRODUKT (chb, adatum, lfdnr, pgruppe, aktiv, abgel, verbraucht) "
+                                "values ('B2', '2024.01.02', 1, 'Bedside', -1, 0, 0)"));
+    db().execute(QStringLiteral("insert into patdat (pnr, AUFNAHME, aktiv) values ('P1', '0002', -1)"));
+    const auto zuweiser = [&] {
+        return mod_hemorauh::GetKonsZuweiser(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U1"), QStringLiteral("EK"), db());
+    };
+    const auto leaving = [](const char* procedure, int step) {
+        Proc::failStepForTest(QString::fromLatin1(procedure), step);
+        ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    };
+
+    // The user code was found, the name lookup fails: "" and not "NOUSER".
+    db().execute(QStringLiteral("drop table pcode"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    EXPECT_EQ(zuweiser(), QString(""));
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    EXPECT_EQ(zuweiser(), QStringLiteral("NOUSER"));  // went on: the start value stands
+    leaving("GetKonsZuweiser", 2);
+    EXPECT_EQ(zuweiser(), QString(""));
+
+    leaving("CheckAnzPat4Mehrfachkreuzen", 2);
+    EXPECT_FALSE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral("K3"), QStringLiteral("EK"), db()));
+    EXPECT_TRUE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral("K3"), QStringLiteral("EK"), db()));
+    leaving("GetBSTCHB", 1);
+    EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QString(""));
+    leaving("GetLastHemoraAufnahme", 1);
+    EXPECT_EQ(mod_hemorauh::GetLastHemoraAufnahme(QStringLiteral("P1"), db()), QString(""));
+
+    // The unit check had already set True when its read fails: leaving gives False, no dialog.
+    frmKonserven4Auswahl::setUserForTest([](frmKonserven4Auswahl&) { ADD_FAILURE() << "dialog shown"; });
+    platform::ScriptedDialogs dialogs;
+    db().execute(QStringLiteral("drop table blutban1"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    QLineEdit knr(QStringLiteral("U1"));
+    QComboBox bart;
+    bart.setEditable(true);
+    bart.setEditText(QStringLiteral("EK"));
+    EXPECT_FALSE(mod_hemorauh::CheckKonserve4Maske(&knr, &bart));
+    EXPECT_EQ(bart.currentText(), QStringLiteral("EK"));
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 7);
 }
 
 TEST(UnitText, RemoveBlankAndPoint)

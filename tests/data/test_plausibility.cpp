@@ -218,6 +218,25 @@ TEST_P(Plausibility, SecondReadingAgainstTheFirst)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// With BGR_2_CHECK_TOTAL_LENGTH 0 the readings are compared over exactly BGR_TEST_LEN characters:
+// a difference behind them passes, one within them does not.
+TEST_P(Plausibility, SecondReadingWithoutTotalLengthComparesTheTestLengthOnly)
+{
+    const struct { int total; const char* first; const char* second; short ok; } cases[] = {
+        {-1, "A +CcD.ee+ X1", "A +CcD.ee+ X2", 0},
+        {0, "A +CcD.ee+ X1", "A +CcD.ee+ X2", 1},
+        {0, "A +CcD.ee+", "A +CcD.ee-", 0},
+        {0, "A +", "A +CcD.ee+", 0},
+    };
+    for (const auto& c : cases) {
+        db().execute(QStringLiteral("UPDATE patbgr_a SET aktiv = -1"));
+        db().execute(QStringLiteral("DELETE FROM patbgr_a WHERE code1 IS NULL OR intpatbgr IS NOT NULL"));
+        lookups::set(QStringLiteral("BGR_2_CHECK_TOTAL_LENGTH"), c.total);
+        EXPECT_EQ(check(c.second, "", 1, "0002", c.first).ok, c.ok) << c.total << " " << c.first << " / " << c.second;
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(Plausibility, SecondReadingLogAndWeakDText)
 {
     check("A +CcD.ee+", "", 1, "0002", "A +");

@@ -130,6 +130,24 @@ TEST_P(StatusUnits, RecomputedOwner)
     EXPECT_EQ(errors(), 0);
 }
 
+// A unit off the issue list whose open administrations cannot be read: the user is told, the unit
+// is not taken back as issued, and no error window follows.
+TEST_P(StatusUnits, ResetSaysSoWhenTheOpenAdministrationsCannotBeRead)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    unit(QStringLiteral("V1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht"));
+    platform::ScriptedDialogs dialogs;
+    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("V1"), QStringLiteral("EK"), db());
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().front().prompt, QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"));
+    EXPECT_EQ(platform::script::shown().front().title, QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
+    EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly | platform::vbCritical);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'V1'")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = 'V1'")), QString(""));
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_P(StatusUnits, IssueClosesEveryOtherCurrentMovementOfTheUnit)
 {
     // Every first admission is "0001": another patient's 0001 and this patient's other admission.
@@ -209,6 +227,61 @@ TEST_P(StatusUnits, IssueNoteResults)
     EXPECT_EQ(notes, QStringList({QStringLiteral("U1|EK|P1|0001|JA|0"), QStringLiteral("U2|EB|P1|0001|VERTRÄGLICH|0")}));
     EXPECT_EQ(gSapBookOnUnitSlip, 0);
     gSapBookOnUnitSlip = -1;
+}
+
+// A unit crossmatched elsewhere gets its note with "JA" and fk 1 (none when the site prints such
+// notes only at assignment); an emergency issue is marked only where the site records it.
+TEST_P(StatusUnits, IssueOfAUnitCrossmatchedElsewhereAndInAnEmergency)
+{
+    patient(QStringLiteral("P1"));
+    product(QStringLiteral("EK"), -1, 0);
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    QString pnr("P1"), auf("0001"), bart("EK");
+    const auto issue = [&](const char* knr, int notfall) {
+        const QString k = QString::fromLatin1(knr);
+        unit(k, QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), -1, QStringLiteral("FK"));
+        issueList(k, QStringLiteral("P1"), QStringLiteral("0001"));
+        movement(QStringLiteral("M") + k, k, QStringLiteral("P1"), QStringLiteral("0001"));
+        db().execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE knr = ?"), {k});
+        QString kk = k;
+        Module9::statusänderung(pnr, auf, kk, bart, static_cast<short>(notfall), db());
+        return value(QStringLiteral("SELECT NOTFALLAUSGABE FROM konsbew WHERE knr = ?"), {k});
+    };
+    EXPECT_NE(issue("F1", -1), QStringLiteral("-1"));  // KONSAUS_NOTFALL 0: not written
+    settings::setInteger(QStringLiteral("KONSAUS_NOTFALL"), 1);
+    EXPECT_EQ(issue("F2", -1), QStringLiteral("-1"));
+    EXPECT_EQ(issue("F3", 0), QStringLiteral("0"));
+    settings::setInteger(QStringLiteral("KONSBEGL_FK_NUR_BEI_ZUWEISUNG"), 1);
+    issue("F4", 0);
+    EXPECT_EQ(notes, QStringList({QStringLiteral("F1|EK|P1|0001|JA|1"), QStringLiteral("F2|EK|P1|0001|JA|1"),
+                                  QStringLiteral("F3|EK|P1|0001|JA|1")}));
+    for (const char* k : {"F1", "F2", "F3", "F4"})
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {QString::fromLatin1(k)}), QStringLiteral("AUS")) << k;
+    EXPECT_EQ(errors(), 0);
+}
+
+// Without an admission the issue looks for it in the unit's movement: a row without admission says
+// "-1-", no row "-2-"; then nothing is issued.
+TEST_P(StatusUnits, IssueWithoutAdmissionSaysWhichLookupFound)
+{
+    patient(QStringLiteral("P1"));
+    unit(QStringLiteral("N1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("N1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("MN1"), QStringLiteral("N1"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db().execute(QStringLiteral("UPDATE konsbew SET Aufnahme = NULL WHERE INTKRANAL = 'MN1'"));
+    unit(QStringLiteral("N2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("N2"), QStringLiteral("P1"), QStringLiteral("0001"));
+    for (const char* knr : {"N1", "N2"}) {
+        platform::ScriptedDialogs dialogs;
+        QString pnr("P1"), auf("  "), k(QString::fromLatin1(knr)), bart("EK");
+        Module9::statusänderung(pnr, auf, k, bart, 0, db());
+        ASSERT_EQ(platform::script::shown().size(), 1) << knr;
+        EXPECT_EQ(platform::script::shown().front().prompt,
+                  QStringLiteral("Keine Aufnahme vorhanden! ") + (k == "N1" ? QStringLiteral("-1-") : QStringLiteral("-2-")));
+        EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly);
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {k}), QStringLiteral("BER")) << knr;
+    }
+    EXPECT_EQ(errors(), 0);
 }
 
 TEST_P(StatusUnits, TakeBackAndRenewedCrossmatch)
@@ -294,6 +367,70 @@ TEST_P(StatusUnits, ArchivingCopiesLogsAndDeletesTheSameRows)
     Module9::edit_blutban1_to_ban1old(db());
     EXPECT_EQ(count(QStringLiteral("ban1old")), 2);
     EXPECT_EQ(errors(), 0);
+}
+
+// A unit whose every text fills its column: its stock row holds the given values for the key
+// columns and a distinct letter repeated to the full width everywhere else.
+QVariantMap fullWidthUnit(hemora::db::Database& db, const QString& knr, const QString& stat, const QString& pnr,
+                          const QString& auf)
+{
+    const schema::Table stock = schema::unitStockTable();
+    QVariantMap row;
+    QStringList names, marks;
+    hemora::db::Params values;
+    char letter = 'a';
+    for (const schema::Column& c : stock.columns) {
+        QVariant v;
+        if (c.type == schema::Type::Text) v = QString(c.width, QLatin1Char(letter++));
+        else if (c.type == schema::Type::Double) v = 36.5;
+        else v = -1;
+        const QString n = c.name.toUpper();
+        if (n == "KNR") v = knr + QString(c.width - knr.size(), QLatin1Char('9'));
+        if (n == "BART") v = QStringLiteral("EK");
+        if (n == "STAT") v = stat;
+        if (n == "STATUS") v = QStringLiteral("FK");
+        if (n == "PNR") v = pnr;
+        if (n == "AUFNAHME") v = auf;
+        if (n == "WEREIN") v = 12;
+        row[n] = v;
+        names << c.name;
+        marks << QStringLiteral("?");
+        values << v;
+    }
+    db.execute(QStringLiteral("INSERT INTO blutban1 (") + names.join(", ") + QStringLiteral(") VALUES (") + marks.join(", ") + ")",
+               values);
+    return row;
+}
+
+// The history keeps the unit's values whole: the issue to an external house copies the whole row
+// (the "FK" mark and the delivery columns included), the archiving the columns it hands over.
+TEST_P(StatusUnits, ArchivedUnitsKeepTheirValuesWhole)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EXT1"));
+    db().execute(QStringLiteral("INSERT INTO konten (stat, ext_kurz, extern, aktiv) VALUES ('EXT1', 'NB', -1, -1)"));
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    const QVariantMap swept = fullWidthUnit(db(), QStringLiteral("W"), QStringLiteral("VRN"), QStringLiteral("P9"), QStringLiteral("0009"));
+    unit(QStringLiteral("U3"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    QString pnr("P1"), auf("0001"), knr("U3"), bart("EK");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    ASSERT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
+    {
+        const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM ban1old WHERE knr = ?"), {swept["KNR"]});
+        ASSERT_EQ(rs.RecordCount(), 1);
+        for (auto it = swept.begin(); it != swept.end(); ++it)
+            EXPECT_EQ(rs.field(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+    }
+
+    const QVariantMap archived = fullWidthUnit(db(), QStringLiteral("V"), QStringLiteral("VER"), QStringLiteral("P8"), QStringLiteral("0008"));
+    Module9::edit_blutban1_to_ban1old(db());
+    ASSERT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
+    const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM ban1old WHERE knr = ?"), {archived["KNR"]});
+    ASSERT_EQ(rs.RecordCount(), 1);
+    for (const char* c : {"KNR", "BART", "PNR", "AUFNAHME", "BGR", "RH", "KELL", "STAT", "NPNR", "ABLDAT", "ABLDATUM",
+                          "STANDORT", "WANNEIN", "LIEFERSCHEIN_NR", "WANNEIN_LS", "INSTNR", "WEREIN", "DRUCK", "AKTIV"})
+        EXPECT_EQ(rs.field(c).toString(), archived[c].toString()) << c;
 }
 
 TEST_P(StatusUnits, ArchivingThatCannotWriteHistoryKeepsTheUnitsInStock)

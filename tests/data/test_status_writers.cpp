@@ -119,8 +119,85 @@ TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
     // Seven characters: an ordinary unit.
     EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = '901'")), QString(""));
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = '901'")), QString(""));
-    // The note of an autologous unit says so instead of "NEIN" (incompatible).
-    EXPECT_EQ(notes, QStringList{QStringLiteral("900|EB|EB000001|0002|AUTOLOG|0")});
+    // The note is printed with "NEIN", fk 0: an issue without crossmatch.
+    EXPECT_EQ(notes, QStringList{QStringLiteral("900|EB|EB000001|0002|NEIN|0")});
+    EXPECT_EQ(errors(), 0);
+}
+
+// An autologous unit without an open request is reserved for the patient without admission; no
+// request, assignment, movement or note is touched, and an existing donation row keeps its admission.
+TEST_P(StatusWriters, AutologousUnitWithoutOpenRequest)
+{
+    patient(QStringLiteral("EB000001"));
+    admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
+    request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 0, QStringLiteral("EB"));  // none left
+    db().execute(QStringLiteral("INSERT INTO eigblut (INTPD, Pnr, Aufnahme, knr, bart, aktiv) "
+                                "VALUES ('E1', 'EB000001', '0001', '901', 'EB', -1)"));
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("900"), QStringLiteral("EB000001")),
+             receiptRow(QStringLiteral("A  pos"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("901"), QStringLiteral("EB000001"))},
+            vorhanden);
+    for (const char* knr : {"900", "901"}) {
+        EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ?"), {QString::fromLatin1(knr)}), QStringLiteral("RES")) << knr;
+        EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = ?"), {QString::fromLatin1(knr)}), QStringLiteral("EB000001"));
+        EXPECT_EQ(value(QStringLiteral("SELECT AUFNAHME FROM blutban1 WHERE KNR = ?"), {QString::fromLatin1(knr)}).trimmed(), QString(""));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT Aufnahme FROM eigblut WHERE knr = '900'")).trimmed(), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT Aufnahme FROM eigblut WHERE knr = '901'")), QStringLiteral("0001"));
+    EXPECT_EQ(count(QStringLiteral("eigblut")), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(count(QStringLiteral("konsbew")), 0);
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_EQ(errors(), 0);
+}
+
+// Receipt labels follow the two settings alone (both print for every unit without own number),
+// the unit label only products that need a crossmatch, and a typed remark is kept only with
+// KONSANM4KONSEIN = 1.
+TEST_P(StatusWriters, ReceiptLabelsAndRemarks)
+{
+    product(QStringLiteral("EK"), -1, 0);
+    product(QStringLiteral("PL"), 0, 0);
+    QStringList labels;
+    auto& svc = Module9::statusServices();
+    svc.APO_EINGANG_ETIKETTE = [&](const QString& b, const QString& k, const QString& n, const QString&, const QString&) {
+        labels << QStringLiteral("APO ") + b + QLatin1Char(' ') + k + QLatin1Char(' ') + n;
+    };
+    svc.KNO_EINGANG_ETIKETTE = [&](const QString& b, const QString& k, const QString& n, const QString&, const QString&) {
+        labels << QStringLiteral("KNO ") + b + QLatin1Char(' ') + k + QLatin1Char(' ') + n;
+    };
+    svc.kons_ein_etikette = [&](const QString& k, const QString& b, const QString& g, const QString& a) {
+        labels << QStringLiteral("UNIT ") + k + QLatin1Char(' ') + b + QLatin1Char(' ') + g + QLatin1Char(' ') + a;
+    };
+    const auto withRemark = [](KonsEinRow row, const QString& remark) {
+        row.captions << QStringLiteral("KONSANM");
+        row.cells << remark;
+        return row;
+    };
+    const auto receiveAll = [&] {
+        short vorhanden = 0;
+        receive({withRemark(receiptRow(QString(""), QStringLiteral("PL"), QStringLiteral("30.09.2020"), QStringLiteral("1"), QString(""),
+                                       QStringLiteral("KNO"), QStringLiteral("0")), QStringLiteral("gekühlt lagern")),
+                 withRemark(receiptRow(QString(""), QStringLiteral("PL"), QStringLiteral("30.09.2020"), QStringLiteral("1"), QString(""),
+                                       QStringLiteral("APO"), QStringLiteral("0")), QStringLiteral("   ")),
+                 withRemark(receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("815"),
+                                       QString("")), QString(""))},
+                vorhanden);
+    };
+    receiveAll();  // every switch off
+    EXPECT_TRUE(labels.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("kons_anmerkung")), 0);
+
+    db().execute(QStringLiteral("DELETE FROM blutban1"));
+    for (const char* s : {"APO_EINGANG_ETIK", "KNO_EINGANG_ETIK", "KONSEIN_DRUCK", "KONSANM4KONSEIN"})
+        settings::setInteger(QString::fromLatin1(s), 1);
+    receiveAll();
+    EXPECT_EQ(labels, QStringList({QStringLiteral("APO PL 1 1"), QStringLiteral("KNO PL 1 1"), QStringLiteral("APO PL 1 2"),
+                                   QStringLiteral("KNO PL 1 2"), QStringLiteral("UNIT 815 EK A  pos 30.09.2020")}));
+    EXPECT_EQ(count(QStringLiteral("kons_anmerkung")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT anmerkung FROM kons_anmerkung")), QStringLiteral("gekühlt lagern"));
+    EXPECT_TRUE(value(QStringLiteral("SELECT intb1Old FROM kons_anmerkung")).startsWith(QStringLiteral("PL1")));
     EXPECT_EQ(errors(), 0);
 }
 
@@ -206,6 +283,57 @@ TEST_P(StatusWriters, CoombsRows)
     Write_spec_for_hemora::write_detail_KT_COOMBS(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("XTRA  "), QString(""), x, db());
     EXPECT_EQ(value(QStringLiteral("SELECT bestimmung FROM rohdata WHERE bereich = 'XTRA'")), QStringLiteral("EINS"));
     EXPECT_TRUE(bookings.contains(QStringLiteral("XLx1")));
+    EXPECT_EQ(errors(), 0);
+}
+
+// The Art codes of each Coombs-type test, the weak-D search's two code sets switched by DU_SUCHE,
+// and the services each books.
+TEST_P(StatusWriters, CoombsArtCodesPerTest)
+{
+    const auto rowsOf = [&](const char* area) {
+        QStringList out;
+        auto rs = db().query(QStringLiteral("SELECT Art, bestimmung, Ergebnis FROM rohdata WHERE bereich = ?"),
+                             {QString::fromLatin1(area)});
+        for (; !rs.isEOF(); rs.MoveNext())
+            out << rs.text(QStringLiteral("Art")) + QLatin1Char('|') + rs.text(QStringLiteral("bestimmung")) + QLatin1Char('|') +
+                       rs.text(QStringLiteral("Ergebnis")).trimmed();
+        out.sort();
+        return out;
+    };
+    const auto coombs = [&](const char* test, const QString& end, const Write_spec_for_hemora::CoombsFields& f) {
+        Write_spec_for_hemora::write_detail_KT_COOMBS(QStringLiteral("P1"), QStringLiteral("0001"), QString::fromLatin1(test), end, f, db());
+    };
+
+    FakeRow ict;
+    ict.values = {QStringLiteral("+"), QString(" "), QStringLiteral("-"), QStringLiteral("++")};
+    ict.labels = {QStringLiteral("SGP I"), QStringLiteral("SGP II"), QStringLiteral("SGP III"), QStringLiteral("AK")};
+    Write_spec_for_hemora::CoombsFields f;
+    f.vlxICTSGP = &ict;
+    coombs("ICTSGP", QString(""), f);
+    EXPECT_EQ(rowsOf("ICTSGP"), QStringList({"AK|ID|++", "SGP I|ID|+", "SGP III|ID|-"}));
+    EXPECT_EQ(bookings, QStringList({"ICTx1", "ICTx1", "ICTx1"}));
+
+    bookings.clear();
+    Write_spec_for_hemora::CoombsFields d;
+    d.T_Erg[0] = QStringLiteral("pos");
+    d.T_Erg[1] = QStringLiteral("neg");
+    coombs("DCMBS", QString(""), d);
+    EXPECT_EQ(rowsOf("DCMBS"), QStringList({" |ID1|pos", " |ID2|neg"}));
+    EXPECT_TRUE(bookings.isEmpty());
+
+    Write_spec_for_hemora::CoombsFields b;
+    for (int pos = 18; pos <= 23; ++pos) b.T_ID[pos] = QString::number(pos);
+    b.T_ID[20] = QString("");
+    coombs("DU_BEST", QStringLiteral("D VI"), b);
+    EXPECT_EQ(rowsOf("DU_BEST"), QStringList({"D1|ID|18", "D2|ID|19", "D3|ID|", "D4|ID|21", "D5|ID|22", "D6|ID|23", "ERGEBNIS|ID|D VI"}));
+    EXPECT_EQ(bookings, QStringList({"NAVx1"}));
+
+    settings::setText(QStringLiteral("DU_SUCHE"), QStringLiteral("Dweak"));
+    Write_spec_for_hemora::CoombsFields w;
+    for (int pos = 12; pos <= 17; ++pos) w.T_ID[pos] = QString::number(pos);
+    coombs("DU_SUCH", QStringLiteral("Dweak"), w);
+    EXPECT_EQ(rowsOf("DU_SUCH"), QStringList({"DCT|ID|15", "DHuman|ID|14", "DW KO|ID|17", "ERGEBNIS|ID|Dweak", "MonoKL|ID|13",
+                                              "ROE|ID|12", "Totem|ID|16"}));
     EXPECT_EQ(errors(), 0);
 }
 

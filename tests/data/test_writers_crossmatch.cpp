@@ -113,6 +113,7 @@ TEST_P(CrossmatchWriters, VerdictAfterReleaseWithoutCrossmatchMovesOldRowsToHist
     db().execute("CREATE UNIQUE INDEX u_kr ON kr_anal (INTKRANAL)");
     db().execute("INSERT INTO kr_anal (INTKRANAL, aktiv) VALUES ('100000010001K1EK2020.09.3014:05:10', 0)");
     gSapBookOnUnitSlip = -1;
+    ErrDesk::instance().scriptChoices({2});
     write_to_kr_anal("10000001", "0001", "K1", "EK", "JA", db());
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("kr_anal", "INTKRANAL = 'OLD' AND aktiv = -1"), 1);
@@ -238,6 +239,7 @@ TEST_P(CrossmatchWriters, CrossmatchGridBecomesReadingsAndBookings)
     db().execute("DELETE FROM rohdata");
     db().execute("CREATE UNIQUE INDEX u_roh ON rohdata (JJMM, Ergebnis)");
     db().execute("INSERT INTO rohdata (JJMM, Ergebnis) VALUES ('2009', '1+')");
+    ErrDesk::instance().scriptChoices({2});
     write_detail_krtest(pnr, auf, erg, eig, media, {"Sp1", "Sp2"}, "123", db());
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("rohdata"), 1);

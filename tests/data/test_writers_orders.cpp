@@ -102,6 +102,7 @@ TEST_P(OrderWriters, WorkPlaceListGoesIntoTheLocalFileWhenAsked)
     EXPECT_EQ(local.scalar("SELECT tagesnumme FROM bgr_arbeitsplatzliste")->toString(), "2020093002");
 
     diamedDatabaseFile() = dir.filePath("missing.db");
+    ErrDesk::instance().scriptChoices({2});
     arbeitsplatz("0001", "2020093003", db());
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("bgr_arbeitsplatzliste"), 1);

@@ -160,6 +160,7 @@ TEST_P(PatientWriters, WardOfAFirstAdmissionReplacesTheOldOne)
 
     uniqueKey("Pat_stat", "Intpstat");
     db().execute("INSERT INTO Pat_stat (Intpstat, aktiv) VALUES ('1000000100012020.09.3014:05:13', 0)");
+    ErrDesk::instance().scriptChoices({2});
     write_to_Pat_stat("10000001", "0001", "ST4", db());
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("Pat_stat", "aufnahme = '0001' AND aktiv = -1 AND stat = 'ST2'"), 1);
@@ -190,6 +191,7 @@ TEST_P(PatientWriters, AntigenRequestWhoseSecondInsertFailsLeavesNoFirstRow)
     for (int s = 1; s < 4; ++s)
         db().execute("INSERT INTO Patkr_a (intPD, pnr) VALUES (?, 'X')",
                      {"1000000100012020.09.3014:05:" + QString::number(9 + s)});
+    ErrDesk::instance().scriptChoices({2});
     write_to_patkr_a("10000001", "0001", 2, 2, "K", "EK", "A+", 0, -1, db());
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("Patkr_a", "pnr = '10000001'"), 0);
@@ -227,7 +229,8 @@ TEST_P(PatientWriters, AFailingWriterRegistersItselfAndItsParametersInDeclaredOr
 
 TEST_P(PatientWriters, TheVersionWriterLeavesItsFailureToTheCaller)
 {
-    db().execute("DROP TABLE patstamm");
+    // The site's views read the master table: they go with it.
+    db().execute(isServer() ? "DROP TABLE patstamm CASCADE" : "DROP TABLE patstamm");
     QString werein, wann;
     EXPECT_THROW(write_to_patstamm_version("10000001", "A", "B", "", "", "", "", "", "", "", "", werein, wann, -2, db()),
                  HemoraError);

@@ -73,6 +73,7 @@ TEST_P(SupplyWriters, OrderRows)
 
     db().execute("INSERT INTO blutart (blutart, instnr, aktiv) VALUES ('EK', 'I7', -1)");
     write_to_bestinst("EK", db());
+    ErrDesk::instance().scriptChoices({2});  // no supplier for TK
     write_to_bestinst("TK", db());
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("BestInst"), 1);

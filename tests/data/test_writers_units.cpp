@@ -50,9 +50,9 @@ TEST_P(UnitWriters, WorkRowsForTypingAndPrints)
     EXPECT_EQ(rs.text("abldat"), "15.03.2021");
     EXPECT_EQ(rs.text("abldatum"), "2021.03.15");
     EXPECT_EQ(rs.text("compname"), "WS1");
-    write_to_kon_temp(QString(40, 'K'), " RES ", "0-", "EK", "2021.03.15", " 10000001", "0001", db());
+    write_to_kon_temp(QString(30, 'K'), " RES ", "0-", "EK", "2021.03.15", " 10000001", "0001", db());
     rs = rows("SELECT * FROM kon_temp");
-    EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(40, 'K') + "EK2020.09.3014:05:093001").left(61));
+    EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(30, 'K') + "EK2020.09.3014:05:093001").left(61));
     EXPECT_EQ(rs.text("stat"), " RES ");
     EXPECT_EQ(rs.text("pnr"), " 10000001");
 }
@@ -112,6 +112,28 @@ TEST_P(UnitWriters, IssueListHidesRepeatsAndDropsUnitsGoneFromStock)
     EXPECT_EQ(count("konszu", "knr = 'K7'"), 1);
 }
 
+// An assignment without row key, name or first name fails the rebuild, which keeps the last list.
+TEST_P(UnitWriters, IssueListRebuildFailsOnAnAssignmentWithoutKeyOrName)
+{
+    stock("K1", "EK");
+    admission("10000001", "0001", "x");
+    for (const char* column : {"INTKZU", "name", "vorname"}) {
+        SCOPED_TRACE(column);
+        db().execute("DELETE FROM konszu");
+        db().execute("DELETE FROM blutaust");
+        db().execute("INSERT INTO blutaust (Intb1old, KNR, Name) VALUES ('LAST', 'K1', 'Alt')");
+        assignment("A1", "K1", "10000001", "0001", "BER");
+        db().execute(QStringLiteral("UPDATE konszu SET %1 = NULL").arg(QLatin1String(column)));
+        ErrDesk::instance().scriptChoices({2});
+        rebuild();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains("94")) << ErrDesk::instance().protocolText().toStdString();
+        EXPECT_EQ(count("blutaust"), 1);
+        EXPECT_EQ(count("blutaust", "Intb1old = 'LAST'"), 1);
+        ErrDesk::instance().resetForTest();
+    }
+}
+
 TEST_P(UnitWriters, IssueListWithMultipleCrossmatchDeletesOnlyListedAdmissions)
 {
     settings::setInteger("MEHRFACHKREUZEN", 1);
@@ -131,6 +153,7 @@ TEST_P(UnitWriters, AFailingRebuildLeavesTheLastListStanding)
     rebuild();
     db().execute("CREATE UNIQUE INDEX u_ba ON blutaust (KNR)");
     assignment("A2", "K1", "10000001", "0001", "BER");  // a second row of K1 now fails
+    ErrDesk::instance().scriptChoices({2});
     rebuild();
     EXPECT_EQ(errors(), 1);
     EXPECT_EQ(count("blutaust", "Intb1old = 'A1'"), 1);
@@ -254,7 +277,10 @@ TEST_P(UnitWriters, MonthlyCountsStartAndRise)
     write_to_verab_verni("VERNI", "2009", "EK", "A+ ", "ST1", db());
     write_to_verab_verni("VERNI", "2009", "FKEK", "A+", "ST1", db());
     write_to_verab_verni("VERAB", "2009", "EK", "A+", "ST1", db());
+    // Only the two names exactly as written: another table or another case writes nothing.
     write_to_verab_verni("patdat", "2009", "EK", "A+", "ST1", db());
+    write_to_verab_verni("verni", "2009", "EK", "A+", "ST1", db());
+    write_to_verab_verni("Verab", "2009", "EK", "A+", "ST1", db());
     EXPECT_EQ(count("VERNI", "bart = 'EK' AND bgr = 'A+ ' AND station = 'ST1' AND anzahl = 2"), 1);
     EXPECT_EQ(count("VERNI", "intanz = '2009EKA+  ST1 2020.09.3014:05:09'"), 1);
     EXPECT_EQ(count("VERNI"), 2);
@@ -291,6 +317,47 @@ TEST_P(UnitWriters, ArchiveHistoryAndRemarks)
     delete_kons_anmerkung("B9", db());
     EXPECT_EQ(count("kons_anmerkung", "intb1old = 'B1' AND aktiv = 0"), 2);
     EXPECT_EQ(count("kons_anmerkung", "intb1old = 'B2' AND aktiv = -1 AND werein = 12"), 1);
+}
+
+// A text longer than its column is refused with 3163 through the writer's error handling: nothing
+// is stored cut. Values exactly at the column's width are stored whole.
+TEST_P(UnitWriters, TextLongerThanItsColumnIsRefusedNotCut)
+{
+    struct Case {
+        const char* what;
+        int bgr, standort, lieferschein;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"all at full width", 20, 30, 40, true},
+        {"storage place one too long", 20, 31, 40, false},
+        {"blood group one too long", 21, 30, 40, false},
+        {"delivery note one too long", 20, 30, 41, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute("DELETE FROM ban1old");
+        ErrDesk::instance().resetForTest();
+        ErrDesk::instance().scriptChoices({2});
+        write_to_ban1old(QString(30, '9'), QString(c.bgr, 'A'), QString(20, 'c'), QString(10, 'K'), "EK", "VER",
+                         "31.01.2021", "2021.01.31", QString(20, 'p'), QString(10, 'a'), QString(20, 'n'),
+                         QString(c.standort, 's'), 7, "2020.01.0101:01:01", -1, 0, db(), QString(c.lieferschein, 'l'),
+                         "2020.01.0101:01:01", QString(20, 'i'), "", "", "");
+        if (c.stored) {
+            EXPECT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
+            auto rs = rows("SELECT * FROM ban1old");
+            ASSERT_EQ(rs.RecordCount(), 1);
+            EXPECT_EQ(rs.text("BGR"), QString(c.bgr, 'A'));
+            EXPECT_EQ(rs.text("STANDORT"), QString(c.standort, 's'));
+            EXPECT_EQ(rs.text("LIEFERSCHEIN_NR"), QString(c.lieferschein, 'l'));
+            EXPECT_EQ(rs.text("rh"), QString(20, 'c'));
+            EXPECT_EQ(rs.text("instnr"), QString(20, 'i'));
+        } else {
+            EXPECT_EQ(errors(), 1);
+            EXPECT_TRUE(ErrDesk::instance().protocolText().contains("3163")) << ErrDesk::instance().protocolText().toStdString();
+            EXPECT_EQ(count("ban1old"), 0);
+        }
+    }
 }
 
 HEMORA_DB_TEST_SUITE(UnitWriters);

@@ -3,6 +3,7 @@
 #include "core/ErrDesk.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 
 namespace hemora::test {
 
@@ -19,7 +20,15 @@ void installEnvironment()
     home() = std::make_unique<QTemporaryDir>();
     qputenv("HEMORA_HOME", QDir::toNativeSeparators(home()->path()).toLocal8Bit());
     ErrDesk::instance().setTerminate([] { throw ProgramEnded{}; });
-    ErrDesk::instance().setTestMode(true);
+    failOnUnscriptedErrors();
+}
+
+void failOnUnscriptedErrors()
+{
+    // An error window the test did not script fails the test: no test passes over a hidden failure.
+    ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
+        ADD_FAILURE() << "Error window the test did not script (ErrDesk::scriptChoices):\n" << protocol.toStdString();
+    });
 }
 
 QString homeFolder() { return home() ? home()->path() : QString(); }

@@ -1,14 +1,14 @@
-#include "core/frmKonserven4Auswahl.h"
+#include "controls/frmKonserven4Auswahl.h"
 
+#include "controls/DataGrid.h"
+#include "core/Globals.h"
 #include "core/Proc.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,14 +26,14 @@ frmKonserven4Auswahl::frmKonserven4Auswahl(QWidget* parent) : QDialog(parent)
     setModal(true);
     label_ = new QLabel(QStringLiteral("Für die Konservennummer stehen folgende Produkte zur Verfügung -"), this);
     label_->setObjectName(QStringLiteral("Label1"));
-    grid_ = new QTableWidget(0, 2, this);
-    grid_->setObjectName(QStringLiteral("SSDBGrid1"));
-    grid_->setHorizontalHeaderLabels({QStringLiteral("BART"), QStringLiteral("Bezeichnung")});
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->verticalHeader()->hide();
+    grid_ = new hemora::DataGrid(QStringLiteral("SSDBGrid1"), this);
+    hemora::GridColumn bart;
+    bart.name = bart.caption = QStringLiteral("BART");
+    bart.widthTwips = 1500;
+    hemora::GridColumn name;
+    name.name = name.caption = QStringLiteral("Bezeichnung");
+    name.widthTwips = 4500;
+    grid_->setColumns({bart, name});
     select_ = new QPushButton(QStringLiteral("Konserve auswählen"), this);
     select_->setObjectName(QStringLiteral("pbSelect"));
     cancel_ = new QPushButton(QStringLiteral("Abbruch"), this);
@@ -53,7 +53,7 @@ frmKonserven4Auswahl::frmKonserven4Auswahl(QWidget* parent) : QDialog(parent)
         hemora::guarded("frmKonserven4Auswahl", "pbSelect_Click", [this] { pbSelect_Click(); });
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] {
+    connect(grid_, &hemora::DataGrid::doubleClicked, this, [this] {
         hemora::guarded("frmKonserven4Auswahl", "SSDBGrid1_DblClick", [this] { pbSelect_Click(); });
     });
 
@@ -65,29 +65,33 @@ frmKonserven4Auswahl::frmKonserven4Auswahl(QWidget* parent) : QDialog(parent)
 
 void frmKonserven4Auswahl::AddItem(const QString& row)
 {
-    const QStringList cols = row.split(QLatin1Char('\t'));
-    const int r = grid_->rowCount();
-    grid_->insertRow(r);
-    grid_->setItem(r, 0, new QTableWidgetItem(cols.value(0)));
-    grid_->setItem(r, 1, new QTableWidgetItem(cols.value(1)));
+    grid_->addItem(row);
     // The first row is current when the dialog opens.
-    if (r == 0) grid_->setCurrentCell(0, 0);
+    if (grid_->rowCount() == 1) grid_->setCurrentRow(0);
 }
 
 void frmKonserven4Auswahl::pbSelect_Click()
 {
-    const int r = grid_->currentRow();
-    if (r >= 0 && grid_->item(r, 0)) hemora::gPickedUnitNr = grid_->item(r, 0)->text();
+    if (grid_->currentRow() >= 0) hemora::gPickedUnitNr = grid_->text(QStringLiteral("BART"));
     accept();
 }
 
 void frmKonserven4Auswahl::showModal()
 {
     if (testUser()) {
+        show();
         testUser()(*this);
+        hide();
         return;
     }
     exec();
 }
 
 void frmKonserven4Auswahl::setUserForTest(std::function<void(frmKonserven4Auswahl&)> user) { testUser() = std::move(user); }
+
+void frmKonserven4Auswahl::choose(const QStringList& products)
+{
+    frmKonserven4Auswahl dialog;
+    for (const QString& p : products) dialog.AddItem(p);
+    dialog.showModal();
+}

@@ -1,0 +1,1006 @@
+#include "controls/DataGrid.h"
+#include "controls/DataGrid_p.h"
+
+#include "core/HemoraError.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QVBoxLayout>
+
+namespace hemora {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kDefaultTwips = 1440;
+
+Bookmark nextBookmark()
+{
+    // Never reused, not even across grids: a bookmark of an earlier fill can never name a new row.
+    static Bookmark next = 0;
+    return ++next;
+}
+
+[[noreturn]] void fail(long number) { throw HemoraError(number); }
+
+bool isTicked(const QString& cell)
+{
+    const QString t = cell.trimmed();
+    return t == QLatin1String("-1") || t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+int pixels(int twips) { return (twips > 0 ? twips : kDefaultTwips) / kTwipsPerPixel; }
+
+}  // namespace
+
+QString GridRow::cell(const QString& key) const
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(key, Qt::CaseInsensitive) == 0) return cells.value(i);
+    for (int i = 0; i < captions.size(); ++i)
+        if (captions[i].compare(key, Qt::CaseInsensitive) == 0) return cells.value(i);
+    fail(err::ItemNotFound);
+}
+
+// ---- model --------------------------------------------------------------------------------
+
+namespace detail {
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(g_->rows_.size()); }
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(g_->columns_.size()); }
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    const auto& row = g_->rows_[static_cast<size_t>(index.row())];
+    const GridColumn& col = g_->columns_[index.column()];
+    const QString cell = row.cells.value(index.column());
+    const bool check = col.style == GridColumn::CheckBox;
+    switch (role) {
+    case Qt::DisplayRole: return check ? QVariant() : QVariant(cell);
+    case Qt::EditRole: return cell;
+    case Qt::CheckStateRole: return check ? QVariant(isTicked(cell) ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::BackgroundRole:
+        return g_->isMarked(row.id) ? QVariant(g_->palette().brush(QPalette::Active, QPalette::Highlight)) : QVariant();
+    case Qt::ForegroundRole:
+        return g_->isMarked(row.id) ? QVariant(g_->palette().brush(QPalette::Active, QPalette::HighlightedText)) : QVariant();
+    default: return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return section < g_->columns_.size() ? g_->columns_[section].caption : QString();
+    // The row pointer sits in the row's header, apart from the highlight of the marked rows.
+    return g_->current_ && section == g_->rowOf(g_->current_) ? QStringLiteral("\u25B6") : QString();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    const GridColumn& col = g_->columns_[index.column()];
+    if (col.editable && !g_->bound_ && col.style != GridColumn::CheckBox) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    // Only the editors of the view write here: every call is a user's edit.
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    g_->userCommitted(index.row(), index.column(), value.toString());
+    return true;
+}
+
+// ---- delegate -----------------------------------------------------------------------------
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn& col = g_->columns_[index.column()];
+    if (col.style == GridColumn::DropDown) {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(g_->objectName() + QStringLiteral("_dropdown"));
+        box->addItems(col.entries);
+        const int row = index.row();
+        const int column = index.column();
+        // Activated comes for every pick by the user, the same entry again included.
+        connect(box, &QComboBox::activated, g_, [this, row, column, box](int i) {
+            g_->userPicked(row, column, box->itemText(i));
+        });
+        return box;
+    }
+    auto* edit = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
+    if (edit) edit->setObjectName(g_->objectName() + QStringLiteral("_editor"));
+    return edit;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    // A drop-down takes its value when the user picks; closing it otherwise changes nothing.
+    if (qobject_cast<QComboBox*>(editor)) return;
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// ---- view ---------------------------------------------------------------------------------
+
+GridView::GridView(DataGrid* g) : QTableView(g), g_(g)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    // Editors open only where the grid asks (AllEditTriggers forces one); typing forwards the key.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed);
+    setSortingEnabled(false);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 10);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+void GridView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->accept();
+        return;
+    }
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    g_->userPress(idx.isValid() ? idx.row() : -1, idx.isValid() ? idx.column() : -1, e->modifiers());
+    e->accept();
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+void GridView::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    e->accept();
+    // Only on a row: a double click into the empty area must not act on a row nobody pointed at.
+    if (e->button() == Qt::LeftButton && indexAt(e->position().toPoint()).isValid()) emit g_->doubleClicked();
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTableView::edit(index, trigger, event)) return false;
+    if (QWidget* w = indexWidget(index)) {
+        // Installed after the delegate's filter, so it sees every key first.
+        w->installEventFilter(this);
+        g_->editor_ = w;
+        g_->updateWatch();
+        if (auto* box = qobject_cast<QComboBox*>(w)) box->setFocus();
+    }
+    return true;
+}
+
+void GridView::commitAndClose()
+{
+    QWidget* w = g_->editor_;
+    if (!w) return;
+    commitData(w);
+    closeEditor(w, QAbstractItemDelegate::NoHint);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = !focus || g_->inside(focus);
+    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::RevertModelCache ? hint : QAbstractItemDelegate::NoHint);
+    if (g_->editor_ == editor) g_->editor_ = nullptr;
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        const int col = g_->nextVisibleColumn(g_->currentColumn_, hint == QAbstractItemDelegate::EditNextItem ? 1 : -1);
+        if (col >= 0) {
+            g_->setPointer(g_->current_, col);
+            setFocus();
+            g_->startEdit(nullptr);
+            return;
+        }
+    }
+    if (hadFocus) setFocus();
+    g_->updateWatch();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == g_->editor_ && !reposting_) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (!ke->text().isEmpty() && ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab) {
+            int ascii = ke->text().at(0).unicode();
+            const int typed = ascii;
+            if (!g_->userKey(ascii)) return true;
+            // Enter takes the value at once (the delegate would only queue it).
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !qobject_cast<QComboBox*>(watched)) {
+                commitAndClose();
+                return true;
+            }
+            if (ascii != typed) {
+                QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(ascii)));
+                reposting_ = true;
+                QCoreApplication::sendEvent(watched, &changed);
+                reposting_ = false;
+                return true;
+            }
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void GridView::keyPressEvent(QKeyEvent* e)
+{
+    QKeyEvent* ev = e;
+    std::unique_ptr<QKeyEvent> changed;
+    if (!e->text().isEmpty() && e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab) {
+        int ascii = e->text().at(0).unicode();
+        const int typed = ascii;
+        if (!g_->userKey(ascii)) {
+            e->accept();
+            return;
+        }
+        if (ascii != typed) {
+            changed = std::make_unique<QKeyEvent>(QEvent::KeyPress, 0, e->modifiers(), QString(QChar(ascii)));
+            ev = changed.get();
+        }
+    }
+    const int rows = static_cast<int>(g_->rows_.size());
+    const int cur = g_->currentRow();
+    const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) - 1);
+    const bool ctrl = ev->modifiers() & Qt::ControlModifier;
+    auto moveTo = [&](int row) {
+        if (rows == 0) return;
+        g_->userMove(std::clamp(row, 0, rows - 1), ev->modifiers());
+    };
+    switch (ev->key()) {
+    case Qt::Key_Up: moveTo(cur < 0 ? 0 : cur - 1); break;
+    case Qt::Key_Down: moveTo(cur < 0 ? 0 : cur + 1); break;
+    case Qt::Key_PageUp: moveTo(cur < 0 ? 0 : cur - page); break;
+    case Qt::Key_PageDown: moveTo(cur < 0 ? 0 : cur + page); break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (ctrl) moveTo(ev->key() == Qt::Key_Home ? 0 : rows - 1);
+        else g_->userColumn(g_->nextVisibleColumn(ev->key() == Qt::Key_Home ? -1 : g_->columnCount(), ev->key() == Qt::Key_Home ? 1 : -1));
+        break;
+    case Qt::Key_Left: g_->userColumn(g_->nextVisibleColumn(g_->currentColumn_, -1)); break;
+    case Qt::Key_Right: g_->userColumn(g_->nextVisibleColumn(g_->currentColumn_, 1)); break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const int col = g_->nextVisibleColumn(g_->currentColumn_, ev->key() == Qt::Key_Tab ? 1 : -1);
+        if (col < 0 || cur < 0) {
+            // Past the last cell Tab leaves the grid (the item view's own handling would come back here).
+            QAbstractScrollArea::focusNextPrevChild(ev->key() == Qt::Key_Tab);
+        } else {
+            g_->userColumn(col);
+        }
+        break;
+    }
+    case Qt::Key_Space:
+        if (cur >= 0 && g_->isCheckCell(g_->currentColumn_)) g_->userTick(cur, g_->currentColumn_);
+        else if (ctrl) g_->userToggleMark();
+        else g_->startEdit(ev);
+        break;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: g_->startEdit(nullptr); break;
+    default:
+        if (!ev->text().isEmpty() && ev->text().at(0).isPrint()) g_->startEdit(ev);
+        break;
+    }
+    e->accept();
+}
+
+bool GridView::focusNextPrevChild(bool next)
+{
+    // Tab moves between the cells while the grid has a current row; the key handler leaves the grid.
+    if (g_->current_ && g_->nextVisibleColumn(g_->currentColumn_, next ? 1 : -1) >= 0) return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// ---- group band ---------------------------------------------------------------------------
+
+GroupBand::GroupBand(DataGrid* g, GridView* view) : QWidget(g), g_(g), view_(view)
+{
+    setFixedHeight(fontMetrics().height() + 8);
+}
+
+QRect GroupBand::groupRect(int group) const
+{
+    const auto& gr = g_->groups_[group];
+    int left = -1, right = -1;
+    for (int c = gr.first; c <= gr.last && c < g_->columns_.size(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const int x = view_->columnViewportPosition(c);
+        if (left < 0) left = x;
+        right = x + view_->columnWidth(c);
+    }
+    if (left < 0) return {};
+    const int offset = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    return QRect(offset + left, 0, right - left, height());
+}
+
+void GroupBand::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    for (int i = 0; i < g_->groups_.size(); ++i) {
+        const QRect r = groupRect(i);
+        if (r.isEmpty()) continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(this);
+        opt.rect = r;
+        opt.text = g_->groups_[i].caption;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.orientation = Qt::Horizontal;
+        style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+    }
+}
+
+void GroupBand::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (e->button() != Qt::LeftButton) return;
+    for (int i = 0; i < g_->groups_.size(); ++i)
+        if (groupRect(i).contains(e->position().toPoint())) {
+            g_->finishEditing();
+            emit g_->groupHeadClicked(i);
+            return;
+        }
+}
+
+}  // namespace detail
+
+// ---- the grid -----------------------------------------------------------------------------
+
+const QString DataGrid::PageNumber = QStringLiteral("<Seite>");
+const QString DataGrid::PrintDate = QStringLiteral("<Datum>");
+const QString DataGrid::PrintTime = QStringLiteral("<Zeit>");
+
+DataGrid::DataGrid(const QString& objectName, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    captionLabel_ = new QLabel(this);
+    captionLabel_->setObjectName(objectName + QStringLiteral("_caption"));
+    captionLabel_->setAlignment(Qt::AlignCenter);
+    captionLabel_->setFrameShape(QFrame::Panel);
+    captionLabel_->setFrameShadow(QFrame::Raised);
+    captionLabel_->setAutoFillBackground(true);
+    captionLabel_->setBackgroundRole(QPalette::Dark);
+    captionLabel_->setForegroundRole(QPalette::BrightText);
+    QFont f = captionLabel_->font();
+    f.setBold(true);
+    captionLabel_->setFont(f);
+    captionLabel_->hide();
+
+    model_ = new detail::GridModel(this);
+    view_ = new detail::GridView(this);
+    view_->setObjectName(objectName + QStringLiteral("_view"));
+    view_->setModel(model_);
+    view_->setItemDelegate(new detail::GridDelegate(this));
+    setFocusProxy(view_);
+    band_ = new detail::GroupBand(this, view_);
+    band_->setObjectName(objectName + QStringLiteral("_groups"));
+    band_->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(captionLabel_);
+    layout->addWidget(band_);
+    layout->addWidget(view_);
+
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        finishEditing();
+        emit headClicked(section);
+    });
+    auto repaintBand = [this] { band_->update(); };
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, repaintBand);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintBand);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !inside(now) && (editor_ || editedRow_)) {
+            finishEditing();
+            leaveRowIfEdited(0);
+        }
+    });
+}
+
+DataGrid::~DataGrid()
+{
+    if (watching_) qApp->removeEventFilter(this);
+}
+
+QTableView* DataGrid::tableView() const { return view_; }
+QWidget* DataGrid::groupBand() const { return band_; }
+QRect DataGrid::groupRect(int group) const
+{
+    if (group < 0 || group >= groups_.size()) fail(err::SubscriptOutOfRange);
+    return band_->groupRect(group);
+}
+
+void DataGrid::setCaption(const QString& t)
+{
+    captionLabel_->setText(t);
+    captionLabel_->setVisible(!t.isEmpty());
+}
+
+QString DataGrid::caption() const { return captionLabel_->text(); }
+
+// ---- columns ------------------------------------------------------------------------------
+
+void DataGrid::setColumns(const QList<GridColumn>& columns)
+{
+    model_->beginReset();
+    columns_ = columns;
+    groups_.clear();
+    rows_.clear();
+    clearRowState();
+    currentColumn_ = 0;
+    model_->endReset();
+    applyColumns();
+}
+
+void DataGrid::insertColumn(int position, const GridColumn& c)
+{
+    if (position < 0 || position > columns_.size()) fail(err::SubscriptOutOfRange);
+    model_->beginReset();
+    columns_.insert(position, c);
+    for (Row& r : rows_)
+        if (position <= r.cells.size()) r.cells.insert(position, QString());
+    for (Group& g : groups_) {
+        if (g.first >= position) ++g.first;
+        if (g.last >= position) ++g.last;
+    }
+    model_->endReset();
+    applyColumns();
+    setPointer(current_, currentColumn_ >= position ? currentColumn_ + 1 : currentColumn_);
+}
+
+void DataGrid::removeAllColumns() { setColumns({}); }
+
+void DataGrid::addGroup(const QString& caption, int firstColumn, int lastColumn)
+{
+    if (firstColumn < 0 || lastColumn < firstColumn || lastColumn >= columns_.size()) fail(err::SubscriptOutOfRange);
+    groups_.append({caption, firstColumn, lastColumn});
+    band_->setVisible(true);
+    band_->update();
+}
+
+int DataGrid::groupCount() const { return static_cast<int>(groups_.size()); }
+
+int DataGrid::groupWidthTwips(int group) const
+{
+    if (group < 0 || group >= groups_.size()) fail(err::SubscriptOutOfRange);
+    int sum = 0;
+    for (int c = groups_[group].first; c <= groups_[group].last; ++c)
+        if (columns_[c].visible) sum += columns_[c].widthTwips > 0 ? columns_[c].widthTwips : kDefaultTwips;
+    return sum;
+}
+
+void DataGrid::applyColumns()
+{
+    for (int c = 0; c < columns_.size(); ++c) {
+        view_->setColumnHidden(c, !columns_[c].visible);
+        view_->setColumnWidth(c, pixels(columns_[c].widthTwips));
+    }
+    const int h = view_->horizontalHeader()->sizeHint().height();
+    if (h > 0) band_->setFixedHeight(h);
+    band_->setVisible(!groups_.isEmpty());
+    band_->update();
+}
+
+void DataGrid::setColumnVisible(const QString& key, bool on)
+{
+    const int c = keyIndex(key);
+    columns_[c].visible = on;
+    view_->setColumnHidden(c, !on);
+    if (on) view_->setColumnWidth(c, pixels(columns_[c].widthTwips));
+    band_->update();
+}
+
+void DataGrid::setColumnCaption(const QString& key, const QString& t)
+{
+    const int c = keyIndex(key);
+    columns_[c].caption = t;
+    model_->headerChanged(Qt::Horizontal, c, c);
+}
+
+void DataGrid::setColumnName(const QString& key, const QString& name) { columns_[keyIndex(key)].name = name; }
+
+void DataGrid::setColumnWidthTwips(const QString& key, int twips)
+{
+    const int c = keyIndex(key);
+    columns_[c].widthTwips = twips;
+    view_->setColumnWidth(c, pixels(twips));
+    band_->update();
+}
+
+int DataGrid::columnCount() const { return static_cast<int>(columns_.size()); }
+
+int DataGrid::column(const QString& key) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name.compare(key, Qt::CaseInsensitive) == 0) return i;
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].caption.compare(key, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+GridColumn DataGrid::columnAt(int column) const
+{
+    if (column < 0 || column >= columns_.size()) fail(err::SubscriptOutOfRange);
+    return columns_[column];
+}
+
+int DataGrid::keyIndex(const QString& key) const
+{
+    const int c = column(key);
+    if (c < 0) throw HemoraError(err::ItemNotFound, err::text(err::ItemNotFound) + QStringLiteral(": ") + key);
+    return c;
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    multi_ = on;
+    if (!on && marks_.size() > 1) {
+        marks_ = {marks_.first()};
+        repaintRows();
+    }
+}
+
+void DataGrid::setFieldSeparator(QChar c) { separator_ = c; }
+
+void DataGrid::setVisibleFlag(bool on)
+{
+    visibleFlag_ = on;
+    setVisible(on);
+}
+
+// The grid's own flag: a grid on a tab page not shown still reports yes.
+bool DataGrid::visibleFlag() const { return visibleFlag_; }
+
+// ---- rows ---------------------------------------------------------------------------------
+
+Bookmark DataGrid::addItem(const QString& line)
+{
+    QStringList cells = line.split(separator_);
+    const int n = static_cast<int>(columns_.size());
+    // Cells past the last column: a line ending in the separator leaves empty ones, which go; a
+    // value there would belong to no column, so the row is refused rather than shifted.
+    for (int i = n; i < cells.size(); ++i)
+        if (!cells[i].isEmpty())
+            throw HemoraError(err::SubscriptOutOfRange,
+                              err::text(err::SubscriptOutOfRange) + QStringLiteral(": %1 Felder für %2 Spalten").arg(cells.size()).arg(n));
+    if (cells.size() > n) cells.resize(n);
+    return append(std::move(cells));
+}
+
+Bookmark DataGrid::addRow(const QStringList& cells)
+{
+    if (cells.size() > columns_.size()) {
+        for (int i = static_cast<int>(columns_.size()); i < cells.size(); ++i)
+            if (!cells[i].isEmpty()) fail(err::SubscriptOutOfRange);
+        return append(cells.mid(0, columns_.size()));
+    }
+    return append(cells);
+}
+
+Bookmark DataGrid::append(QStringList cells)
+{
+    while (cells.size() < columns_.size()) cells.append(QString());
+    const int r = static_cast<int>(rows_.size());
+    model_->beginInsert(r, r);
+    rows_.push_back({nextBookmark(), std::move(cells)});
+    if (!indexDirty_) index_.insert(rows_.back().id, r);
+    model_->endInsert();
+    return rows_.back().id;
+}
+
+void DataGrid::removeRow(int row)
+{
+    checkedRow(row);
+    const Bookmark b = rows_[static_cast<size_t>(row)].id;
+    model_->beginRemove(row, row);
+    rows_.erase(rows_.begin() + row);
+    indexDirty_ = true;
+    model_->endRemove();
+    marks_.removeAll(b);
+    baseMarks_.removeAll(b);
+    if (anchor_ == b) anchor_ = 0;
+    if (editedRow_ == b) editedRow_ = 0;
+    if (current_ == b) setPointer(0, currentColumn_);
+    else setPointer(current_, currentColumn_);
+}
+
+void DataGrid::removeAll() { resetRows({}); }
+
+void DataGrid::clearRowState()
+{
+    marks_.clear();
+    baseMarks_.clear();
+    anchor_ = 0;
+    current_ = 0;
+    editedRow_ = 0;
+    index_.clear();
+    indexDirty_ = true;
+}
+
+void DataGrid::resetRows(std::vector<Row> rows)
+{
+    for (Row& r : rows) r.id = nextBookmark();
+    model_->beginReset();
+    rows_ = std::move(rows);
+    clearRowState();
+    model_->endReset();
+    setPointer(0, currentColumn_);
+}
+
+int DataGrid::rowCount() const { return static_cast<int>(rows_.size()); }
+
+int DataGrid::checkedRow(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        throw HemoraError(err::SubscriptOutOfRange, err::text(err::SubscriptOutOfRange) + QStringLiteral(": Zeile %1").arg(row));
+    return row;
+}
+
+void DataGrid::rebuildIndex() const
+{
+    index_.clear();
+    index_.reserve(static_cast<qsizetype>(rows_.size()));
+    for (size_t i = 0; i < rows_.size(); ++i) index_.insert(rows_[i].id, static_cast<int>(i));
+    indexDirty_ = false;
+}
+
+int DataGrid::rowOf(Bookmark b) const
+{
+    if (!b) return -1;
+    if (indexDirty_) rebuildIndex();
+    return index_.value(b, -1);
+}
+
+int DataGrid::checkedBookmark(Bookmark b) const
+{
+    const int r = rowOf(b);
+    if (r < 0) fail(err::NoCurrentRecord);
+    return r;
+}
+
+Bookmark DataGrid::bookmark(int row) const { return rows_[static_cast<size_t>(checkedRow(row))].id; }
+
+QString DataGrid::cell(int row, const QString& key) const
+{
+    const int c = keyIndex(key);
+    return rows_[static_cast<size_t>(checkedRow(row))].cells.value(c);
+}
+
+QString DataGrid::cell(int row, int column) const
+{
+    if (column < 0 || column >= columns_.size()) fail(err::SubscriptOutOfRange);
+    return rows_[static_cast<size_t>(checkedRow(row))].cells.value(column);
+}
+
+QString DataGrid::cell(Bookmark b, const QString& key) const
+{
+    const int c = keyIndex(key);
+    return rows_[static_cast<size_t>(checkedBookmark(b))].cells.value(c);
+}
+
+GridRow DataGrid::row(int row) const
+{
+    GridRow out;
+    for (const GridColumn& c : columns_) {
+        out.names << c.name;
+        out.captions << c.caption;
+    }
+    out.cells = rows_[static_cast<size_t>(checkedRow(row))].cells;
+    return out;
+}
+
+GridRow DataGrid::row(Bookmark b) const { return row(checkedBookmark(b)); }
+
+void DataGrid::setCell(int row, const QString& key, const QString& t)
+{
+    const int c = keyIndex(key);
+    rows_[static_cast<size_t>(checkedRow(row))].cells[c] = t;
+    model_->cellChanged(row, c);
+}
+
+// ---- pointer and marks --------------------------------------------------------------------
+
+int DataGrid::currentRow() const { return rowOf(current_); }
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (row < 0) {
+        setPointer(0, currentColumn_);
+        return;
+    }
+    setPointer(bookmark(row), currentColumn_);
+}
+
+int DataGrid::currentColumn() const { return currentColumn_; }
+
+void DataGrid::setCurrentColumn(int column)
+{
+    if (column < 0 || column >= columns_.size()) fail(err::SubscriptOutOfRange);
+    setPointer(current_, column);
+}
+
+void DataGrid::moveFirst() { setPointer(rows_.empty() ? 0 : rows_.front().id, currentColumn_); }
+
+void DataGrid::moveNext()
+{
+    const int r = rowOf(current_);
+    if (r < 0) fail(err::NoCurrentRecord);
+    setPointer(r + 1 < rowCount() ? rows_[static_cast<size_t>(r + 1)].id : 0, currentColumn_);
+}
+
+QString DataGrid::text(const QString& key) const
+{
+    const int c = keyIndex(key);
+    const int r = rowOf(current_);
+    if (r < 0) fail(err::NoCurrentRecord);
+    return rows_[static_cast<size_t>(r)].cells.value(c);
+}
+
+Bookmark DataGrid::selectedBookmark(int position) const
+{
+    if (position < 0 || position >= marks_.size()) fail(err::SubscriptOutOfRange);
+    return marks_[position];
+}
+
+void DataGrid::addToSelection(Bookmark b)
+{
+    checkedBookmark(b);
+    if (!multi_) marks_.clear();
+    if (!marks_.contains(b)) marks_.append(b);
+    repaintRows();
+}
+
+void DataGrid::clearSelection()
+{
+    marks_.clear();
+    baseMarks_.clear();
+    repaintRows();
+}
+
+void DataGrid::repaintRows() { view_->viewport()->update(); }
+
+void DataGrid::setPointer(Bookmark b, int column)
+{
+    const int before = rowOf(current_);
+    current_ = rowOf(b) >= 0 ? b : 0;
+    currentColumn_ = std::clamp(column, 0, std::max(0, columnCount() - 1));
+    const int r = rowOf(current_);
+    QItemSelectionModel* sel = view_->selectionModel();
+    const QModelIndex idx = r >= 0 ? model_->index(r, currentColumn_) : QModelIndex();
+    if (sel->currentIndex() != idx) sel->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    if (idx.isValid()) view_->scrollTo(idx);
+    if (before >= 0 && before < rowCount()) model_->headerChanged(Qt::Vertical, before, before);
+    if (r >= 0) model_->headerChanged(Qt::Vertical, r, r);
+}
+
+int DataGrid::nextVisibleColumn(int from, int step) const
+{
+    for (int c = from + step; c >= 0 && c < columns_.size(); c += step)
+        if (columns_[c].visible) return c;
+    return -1;
+}
+
+bool DataGrid::isCheckCell(int column) const
+{
+    return column >= 0 && column < columns_.size() && columns_[column].style == GridColumn::CheckBox && columns_[column].editable && !bound_;
+}
+
+bool DataGrid::inside(const QWidget* w) const
+{
+    // Across window borders too: a drop-down's list is a window of its own.
+    for (; w; w = w->parentWidget())
+        if (w == this) return true;
+    return false;
+}
+
+// ---- user actions -------------------------------------------------------------------------
+
+void DataGrid::userPress(int row, int column, Qt::KeyboardModifiers mods)
+{
+    finishEditing();
+    if (row < 0) {
+        emit clicked();
+        return;
+    }
+    const Bookmark b = rows_[static_cast<size_t>(row)].id;
+    leaveRowIfEdited(b);
+    const QList<Bookmark> before = marks_;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    if (shift && multi_ && rowOf(anchor_) >= 0) {
+        marks_ = baseMarks_;
+        const int a = rowOf(anchor_);
+        const int step = row >= a ? 1 : -1;
+        for (int r = a;; r += step) {
+            const Bookmark m = rows_[static_cast<size_t>(r)].id;
+            if (!marks_.contains(m)) marks_.append(m);
+            if (r == row) break;
+        }
+    } else if (ctrl) {
+        if (marks_.contains(b)) marks_.removeAll(b);
+        else if (multi_) marks_.append(b);
+        else marks_ = {b};
+        anchor_ = b;
+        baseMarks_ = marks_;
+    } else {
+        marks_ = {b};
+        anchor_ = b;
+        baseMarks_.clear();
+    }
+    setPointer(b, column);
+    repaintRows();
+    if (marks_ != before) emit selectionChanged();
+    emit clicked();
+    // The handlers may have refilled the grid: act only on the row still there.
+    const int r = rowOf(b);
+    if (r < 0 || current_ != b || ctrl || shift) return;
+    if (isCheckCell(column)) userTick(r, column);
+    else startEdit(nullptr);
+}
+
+void DataGrid::userMove(int row, Qt::KeyboardModifiers mods)
+{
+    finishEditing();
+    const Bookmark b = rows_[static_cast<size_t>(row)].id;
+    if (b == current_ && !(mods & Qt::ShiftModifier)) return;
+    leaveRowIfEdited(b);
+    const QList<Bookmark> before = marks_;
+    if ((mods & Qt::ShiftModifier) && multi_) {
+        if (rowOf(anchor_) < 0) {
+            anchor_ = current_ ? current_ : b;
+            baseMarks_.clear();
+        }
+        marks_ = baseMarks_;
+        const int a = rowOf(anchor_);
+        const int step = row >= a ? 1 : -1;
+        for (int r = a;; r += step) {
+            const Bookmark m = rows_[static_cast<size_t>(r)].id;
+            if (!marks_.contains(m)) marks_.append(m);
+            if (r == row) break;
+        }
+    } else if (!(mods & Qt::ControlModifier)) {
+        marks_ = {b};
+        anchor_ = b;
+        baseMarks_.clear();
+    }
+    const bool moved = b != current_;
+    setPointer(b, currentColumn_);
+    repaintRows();
+    if (marks_ != before) emit selectionChanged();
+    if (moved || marks_ != before) emit clicked();
+}
+
+void DataGrid::userColumn(int column)
+{
+    if (column < 0) return;
+    finishEditing();
+    setPointer(current_, column);
+}
+
+void DataGrid::userToggleMark()
+{
+    if (!current_) return;
+    finishEditing();
+    if (marks_.contains(current_)) marks_.removeAll(current_);
+    else if (multi_) marks_.append(current_);
+    else marks_ = {current_};
+    anchor_ = current_;
+    baseMarks_ = marks_;
+    repaintRows();
+    emit selectionChanged();
+    emit clicked();
+}
+
+void DataGrid::userTick(int row, int column)
+{
+    finishEditing();
+    const Bookmark b = rows_[static_cast<size_t>(row)].id;
+    QString& cell = rows_[static_cast<size_t>(row)].cells[column];
+    cell = isTicked(cell) ? QStringLiteral("0") : QStringLiteral("-1");
+    model_->cellChanged(row, column);
+    editedRow_ = b;
+    updateWatch();
+    emit cellUpdated(column);
+}
+
+void DataGrid::userCommitted(int row, int column, const QString& value)
+{
+    if (row < 0 || row >= rowCount()) return;
+    QString& cell = rows_[static_cast<size_t>(row)].cells[column];
+    if (cell == value) return;
+    cell = value;
+    model_->cellChanged(row, column);
+    editedRow_ = rows_[static_cast<size_t>(row)].id;
+    updateWatch();
+    emit cellUpdated(column);
+}
+
+void DataGrid::userPicked(int row, int column, const QString& value)
+{
+    if (row < 0 || row >= rowCount()) return;
+    const Bookmark b = rows_[static_cast<size_t>(row)].id;
+    QString& cell = rows_[static_cast<size_t>(row)].cells[column];
+    const bool changed = cell != value;
+    cell = value;
+    model_->cellChanged(row, column);
+    editedRow_ = b;
+    view_->commitAndClose();
+    updateWatch();
+    emit comboClosedUp(column);
+    if (changed) emit cellUpdated(column);
+}
+
+bool DataGrid::userKey(int& ascii)
+{
+    emit keyPressed(ascii);
+    return ascii != 0;
+}
+
+void DataGrid::startEdit(QKeyEvent* typed)
+{
+    const int r = rowOf(current_);
+    if (r < 0 || bound_) return;
+    const GridColumn& c = columns_.value(currentColumn_);
+    if (!c.editable || c.style == GridColumn::CheckBox) return;
+    view_->edit(model_->index(r, currentColumn_), typed ? QAbstractItemView::AnyKeyPressed : QAbstractItemView::AllEditTriggers, typed);
+}
+
+void DataGrid::finishEditing()
+{
+    if (editor_) view_->commitAndClose();
+}
+
+void DataGrid::leaveRowIfEdited(Bookmark next)
+{
+    if (editedRow_ && editedRow_ != next) {
+        editedRow_ = 0;
+        updateWatch();
+        emit rowUpdated();
+    }
+}
+
+void DataGrid::updateWatch()
+{
+    // While a typed value or an edited row waits, a press on anything outside the grid (a button)
+    // takes it first, whether or not that widget takes the focus.
+    const bool want = editor_ || editedRow_;
+    if (want == watching_) return;
+    watching_ = want;
+    if (want) qApp->installEventFilter(this);
+    else qApp->removeEventFilter(this);
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Shortcut) && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (!inside(w)) {
+            finishEditing();
+            leaveRowIfEdited(0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace hemora

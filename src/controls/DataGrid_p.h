@@ -1,0 +1,82 @@
+// Inner parts of DataGrid: the model over its rows, the cell editors, the view and the band of
+// column groups. Only DataGrid*.cpp include this.
+#pragma once
+#include "controls/DataGrid.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace hemora::detail {
+
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(DataGrid* g) : QAbstractTableModel(g), g_(g) {}
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+    void beginInsert(int first, int last) { beginInsertRows({}, first, last); }
+    void endInsert() { endInsertRows(); }
+    void beginRemove(int first, int last) { beginRemoveRows({}, first, last); }
+    void endRemove() { endRemoveRows(); }
+    void cellChanged(int row, int column) { emit dataChanged(index(row, column), index(row, column)); }
+    void headerChanged(Qt::Orientation o, int first, int last) { emit headerDataChanged(o, first, last); }
+
+private:
+    DataGrid* g_;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DataGrid* g) : QStyledItemDelegate(g), g_(g) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    DataGrid* g_;
+};
+
+class GridView : public QTableView {
+public:
+    explicit GridView(DataGrid* g);
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    using QTableView::edit;
+    void commitAndClose();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    DataGrid* g_;
+    bool reposting_ = false;
+};
+
+class GroupBand : public QWidget {
+public:
+    GroupBand(DataGrid* g, GridView* view);
+    QRect groupRect(int group) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    DataGrid* g_;
+    GridView* view_;
+};
+
+}  // namespace hemora::detail

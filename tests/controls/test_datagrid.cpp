@@ -1,0 +1,523 @@
+// The data grid: lines to cells, keys, marking order, the row pointer, bookmarks, which actions
+// raise which events, editing, printing.
+#include "controls/UserActions.h"
+#include "core/HemoraError.h"
+#include "core/Hooks.h"
+#include "platform/Platform.h"
+#include "reports/Printers.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using namespace hemora::test;
+
+namespace {
+
+GridColumn col(const char* name, const char* caption = "", bool visible = true, bool editable = false,
+               GridColumn::Style style = GridColumn::Text, QStringList entries = {})
+{
+    GridColumn c;
+    c.name = QString::fromUtf8(name);
+    c.caption = QString::fromUtf8(*caption ? caption : name);
+    c.visible = visible;
+    c.editable = editable;
+    c.style = style;
+    c.entries = std::move(entries);
+    c.widthTwips = 1200;
+    return c;
+}
+
+long errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const HemoraError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// A shown, active window holding one grid and a button beside it.
+struct Screen {
+    QWidget w;
+    DataGrid* g;
+    QPushButton* button;
+    explicit Screen(const QList<GridColumn>& cols, bool multi = false)
+    {
+        g = new DataGrid(QStringLiteral("SSDBGrid1"), &w);
+        g->setColumns(cols);
+        g->setMultiSelect(multi);
+        button = new QPushButton(QStringLiteral("OK"), &w);
+        button->setObjectName(QStringLiteral("cmdOK"));
+        auto* lay = new QVBoxLayout(&w);
+        lay->addWidget(g);
+        lay->addWidget(button);
+        w.resize(700, 420);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    void rows(int n)
+    {
+        for (int i = 0; i < n; ++i) g->addItem(QStringLiteral("R%1\t%2").arg(i).arg(i * 10));
+    }
+};
+
+// Every event of a grid, in order, as "name" or "name:argument".
+struct Events {
+    QStringList seen;
+    explicit Events(DataGrid* g)
+    {
+        QObject::connect(g, &DataGrid::clicked, g, [this] { seen << QStringLiteral("clicked"); });
+        QObject::connect(g, &DataGrid::doubleClicked, g, [this] { seen << QStringLiteral("doubleClicked"); });
+        QObject::connect(g, &DataGrid::headClicked, g, [this](int c) { seen << QStringLiteral("headClicked:%1").arg(c); });
+        QObject::connect(g, &DataGrid::groupHeadClicked, g, [this](int c) { seen << QStringLiteral("groupHeadClicked:%1").arg(c); });
+        QObject::connect(g, &DataGrid::selectionChanged, g, [this] { seen << QStringLiteral("selectionChanged"); });
+        QObject::connect(g, &DataGrid::keyPressed, g, [this](int& k) { seen << QStringLiteral("keyPressed:%1").arg(k); });
+        QObject::connect(g, &DataGrid::cellUpdated, g, [this](int c) { seen << QStringLiteral("cellUpdated:%1").arg(c); });
+        QObject::connect(g, &DataGrid::rowUpdated, g, [this] { seen << QStringLiteral("rowUpdated"); });
+        QObject::connect(g, &DataGrid::comboClosedUp, g, [this](int c) { seen << QStringLiteral("comboClosedUp:%1").arg(c); });
+        QObject::connect(g, &DataGrid::rowLoaded, g, [this](Bookmark) { seen << QStringLiteral("rowLoaded"); });
+        QObject::connect(g, &DataGrid::printInitialize, g, [this](QString&, QString&) { seen << QStringLiteral("printInitialize"); });
+    }
+    std::string take()
+    {
+        const QString s = seen.join(QLatin1Char(' '));
+        seen.clear();
+        return s.toStdString();
+    }
+};
+
+QList<GridColumn> abc() { return {col("A"), col("B", "B", false), col("C")}; }
+
+}  // namespace
+
+TEST(DataGrid, LinesToCells)
+{
+    struct Case {
+        QChar separator;
+        bool asCells;
+        QStringList in;  // one line, or the cells for addRow
+        QStringList cells;
+        long error;
+    };
+    const QChar tab = QLatin1Char('\t');
+    const QChar bar = QLatin1Char('|');
+    const Case cases[] = {
+        {tab, false, {"1\t2\t3"}, {"1", "2", "3"}, 0},                 // the hidden middle column takes its cell
+        {tab, false, {"1\t2"}, {"1", "2", ""}, 0},                     // fewer cells: the rest empty
+        {tab, false, {"1"}, {"1", "", ""}, 0},
+        {tab, false, {""}, {"", "", ""}, 0},
+        {tab, false, {"1\t2\t3\t"}, {"1", "2", "3"}, 0},               // a trailing separator
+        {tab, false, {"1\t2\t3\t\t"}, {"1", "2", "3"}, 0},
+        {tab, false, {"1\t2\t3\tP-77"}, {}, 9},                        // a value past the last column
+        {tab, false, {" a \t\t c  "}, {" a ", "", " c  "}, 0},         // blanks kept
+        {tab, false, {"a|b\tc"}, {"a|b", "c", ""}, 0},
+        {bar, false, {"a|b|c"}, {"a", "b", "c"}, 0},
+        {bar, false, {"Grund\tmit Tab|b"}, {"Grund\tmit Tab", "b", ""}, 0},
+        {bar, false, {"a|b|c|d"}, {}, 9},
+        {tab, true, {"Mül\tler", "x"}, {"Mül\tler", "x", ""}, 0},      // addRow: a TAB inside a cell stays there
+        {bar, true, {"a|b", "c", "d"}, {"a|b", "c", "d"}, 0},
+        {tab, true, {"a", "b", "c", ""}, {"a", "b", "c"}, 0},
+        {tab, true, {"a", "b", "c", "d"}, {}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.join(QStringLiteral(" / ")).toStdString());
+        DataGrid g(QStringLiteral("g"));
+        g.setColumns(abc());
+        g.setFieldSeparator(c.separator);
+        const long error = errorOf([&] { c.asCells ? g.addRow(c.in) : g.addItem(c.in.front()); });
+        EXPECT_EQ(error, c.error);
+        if (c.error) {
+            EXPECT_EQ(g.rowCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(g.rowCount(), 1);
+        EXPECT_EQ(g.row(0).cells, c.cells);
+        EXPECT_EQ(g.cell(0, QStringLiteral("b")), c.cells[1]);
+    }
+}
+
+TEST(DataGrid, ColumnKeys)
+{
+    DataGrid g(QStringLiteral("g"));
+    g.setColumns({col("PNR", "Patientennummer"), col("Geschlecht", "M/W"), col("Nr", "Name"), col("Name", "Nachname"),
+                  col("Intern", "Intern", false)});
+    g.addItem(QStringLiteral("P1\tw\t7\tMeier\tgeheim"));
+    EXPECT_EQ(g.cell(0, QStringLiteral("Pnr")), "P1");
+    EXPECT_EQ(g.cell(0, QStringLiteral("patientennummer")), "P1");
+    EXPECT_EQ(g.cell(0, QStringLiteral("m/w")), "w");
+    EXPECT_EQ(g.cell(0, QStringLiteral("NAME")), "Meier");  // a name before another column's caption
+    EXPECT_EQ(g.cell(0, QStringLiteral("intern")), "geheim");
+    EXPECT_EQ(g.row(g.bookmark(0)).cell(QStringLiteral("name")), "Meier");
+    EXPECT_EQ(g.column(QStringLiteral("Ort")), -1);
+    EXPECT_EQ(errorOf([&] { g.cell(0, QStringLiteral("Ort")); }), 3265);
+    EXPECT_EQ(errorOf([&] { g.row(0).cell(QStringLiteral("Ort")); }), 3265);
+    EXPECT_EQ(errorOf([&] { g.setColumnVisible(QStringLiteral("Ort"), true); }), 3265);
+
+    // Columns inserted and renamed while the screen runs.
+    g.insertColumn(1, col("Station", "Stat."));
+    EXPECT_EQ(g.cell(0, QStringLiteral("station")), "");
+    EXPECT_EQ(g.cell(0, QStringLiteral("M/W")), "w");
+    g.setColumnCaption(QStringLiteral("Station"), QStringLiteral("Ward"));
+    g.setColumnName(QStringLiteral("ward"), QStringLiteral("Ort"));
+    g.setCell(0, QStringLiteral("ort"), QStringLiteral("S3"));
+    EXPECT_EQ(g.cell(0, 1), "S3");
+    EXPECT_EQ(g.columnAt(1).caption, "Ward");
+}
+
+TEST(DataGrid, MarkingOrderAndRowPointer)
+{
+    Screen s({col("Nr"), col("Wert")}, true);
+    s.rows(6);
+    DataGrid& g = *s.g;
+    QList<Bookmark> b;
+    for (int i = 0; i < 6; ++i) b << g.bookmark(i);
+
+    EXPECT_EQ(g.currentRow(), -1);  // a fill leaves no current row
+    EXPECT_EQ(errorOf([&] { g.text(QStringLiteral("Nr")); }), 3021);
+
+    userClickRow(g, 3, Qt::ControlModifier);
+    userClickRow(g, 1, Qt::ControlModifier);
+    userClickRow(g, 2, Qt::ControlModifier);
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[3], b[1], b[2]}));
+    EXPECT_EQ(g.cell(g.selectedBookmark(0), QStringLiteral("Nr")), "R3");  // "the selected row" is the first marked
+    EXPECT_EQ(g.currentRow(), 2);
+    EXPECT_EQ(g.text(QStringLiteral("Nr")), "R2");
+
+    userClickRow(g, 1, Qt::ControlModifier);  // drops a middle row
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[3], b[2]}));
+
+    userClickRow(g, 5);
+    userClickRow(g, 2, Qt::ShiftModifier);  // from the anchor towards the clicked row
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[5], b[4], b[3], b[2]}));
+    userClickRow(g, 5, Qt::ShiftModifier);  // a new range from the same anchor replaces the last
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[5]}));
+
+    userClickRow(g, 0);
+    userKey(g, Qt::Key_Down, Qt::ShiftModifier);
+    userKey(g, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[0], b[1], b[2]}));
+    userKey(g, Qt::Key_Down, Qt::ControlModifier);  // the pointer alone
+    EXPECT_EQ(g.currentRow(), 3);
+    userKey(g, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[0], b[1], b[2], b[3]}));
+
+    // Code: the pointer and the marks apart.
+    g.clearSelection();
+    g.setCurrentRow(4);
+    EXPECT_EQ(g.selectedCount(), 0);
+    g.addToSelection(b[1]);
+    g.addToSelection(b[0]);
+    g.addToSelection(b[1]);
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[1], b[0]}));
+    EXPECT_EQ(g.currentRow(), 4);
+    g.removeRow(0);  // a removed row leaves the marks
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[1]}));
+    EXPECT_EQ(errorOf([&] { g.selectedBookmark(1); }), 9);
+    EXPECT_EQ(errorOf([&] { g.addToSelection(b[0]); }), 3021);
+
+    g.setMultiSelect(false);
+    userClickRow(g, 0, Qt::ControlModifier);
+    userClickRow(g, 2, Qt::ControlModifier);
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[3]}));
+    userClickRow(g, 3, Qt::ShiftModifier);
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[4]}));
+    g.addToSelection(b[5]);  // replaces in single selection
+    EXPECT_EQ(g.selectedBookmarks(), (QList<Bookmark>{b[5]}));
+
+    g.removeAll();
+    EXPECT_EQ(g.selectedCount(), 0);
+    EXPECT_EQ(g.currentRow(), -1);
+}
+
+TEST(DataGrid, MoveFirstAndNext)
+{
+    DataGrid g(QStringLiteral("g"));
+    g.setColumns({col("Nr")});
+    g.moveFirst();
+    EXPECT_EQ(g.currentRow(), -1);
+    for (const char* v : {"a", "b"}) g.addItem(QString::fromLatin1(v));
+    QStringList walked;
+    for (g.moveFirst(); g.currentRow() >= 0; g.moveNext()) walked << g.text(QStringLiteral("Nr"));
+    EXPECT_EQ(walked, (QStringList{"a", "b"}));
+    EXPECT_EQ(errorOf([&] { g.moveNext(); }), 3021);
+    EXPECT_EQ(g.selectedCount(), 0);
+}
+
+TEST(DataGrid, BookmarksNameTheirRowOnly)
+{
+    DataGrid g(QStringLiteral("g"));
+    g.setColumns({col("Nr")});
+    for (const char* v : {"a", "b", "c"}) g.addItem(QString::fromLatin1(v));
+    const Bookmark a = g.bookmark(0), c = g.bookmark(2);
+    g.setCurrentRow(2);
+    g.removeRow(0);  // a row removed above
+    EXPECT_EQ(g.cell(c, QStringLiteral("Nr")), "c");
+    EXPECT_EQ(g.rowOf(c), 1);
+    EXPECT_EQ(g.text(QStringLiteral("Nr")), "c");  // the pointer stays on its row
+    EXPECT_EQ(errorOf([&] { g.cell(a, QStringLiteral("Nr")); }), 3021);
+    g.removeRow(1);
+    EXPECT_EQ(errorOf([&] { g.cell(c, QStringLiteral("Nr")); }), 3021);
+    EXPECT_EQ(g.currentRow(), -1);
+
+    g.removeAll();
+    for (const char* v : {"x", "y", "z"}) g.addItem(QString::fromLatin1(v));  // a refill: new rows in the old places
+    EXPECT_EQ(errorOf([&] { g.row(c); }), 3021);
+    EXPECT_EQ(g.rowOf(c), -1);
+    EXPECT_EQ(errorOf([&] { g.bookmark(3); }), 9);
+    EXPECT_EQ(errorOf([&] { g.cell(-1, 0); }), 9);
+}
+
+TEST(DataGrid, CodeRaisesNoEvent)
+{
+    Screen s({col("Nr"), col("Wert", "Wert", true, true)}, true);
+    s.rows(4);
+    DataGrid& g = *s.g;
+    g.addGroup(QStringLiteral("Gruppe"), 0, 1);
+    Events ev(&g);
+    const std::pair<const char*, std::function<void()>> ops[] = {
+        {"addItem", [&] { g.addItem(QStringLiteral("X\t1")); }},
+        {"addRow", [&] { g.addRow({QStringLiteral("Y"), QStringLiteral("2")}); }},
+        {"setCurrentRow", [&] { g.setCurrentRow(1); }},
+        {"setCurrentColumn", [&] { g.setCurrentColumn(1); }},
+        {"moveFirst/Next", [&] { g.moveFirst(); g.moveNext(); }},
+        {"addToSelection", [&] { g.addToSelection(g.bookmark(2)); g.addToSelection(g.bookmark(0)); }},
+        {"clearSelection", [&] { g.clearSelection(); }},
+        {"setCell", [&] { g.setCell(1, QStringLiteral("Wert"), QStringLiteral("9")); }},
+        {"removeRow", [&] { g.removeRow(1); }},
+        {"columns", [&] { g.setColumnVisible(QStringLiteral("Wert"), false); g.setColumnVisible(QStringLiteral("Wert"), true); g.setColumnWidthTwips(QStringLiteral("Nr"), 600); }},
+        {"caption", [&] { g.setCaption(QStringLiteral("Liste")); }},
+        {"removeAll", [&] { g.removeAll(); }},
+        {"setColumns", [&] { g.setColumns({col("Nr")}); }},
+    };
+    for (const auto& [name, op] : ops) {
+        op();
+        EXPECT_EQ(ev.take(), "") << name;
+    }
+}
+
+TEST(DataGrid, UserActionsRaiseTheirEventsInOrder)
+{
+    Screen s({col("Nr"), col("Wert"), col("Menge", "Menge", true, true), col("Ok", "Ok", true, true, GridColumn::CheckBox),
+              col("Art", "Art", true, true, GridColumn::DropDown, {"EK", "TK", "FFP"})});
+    DataGrid& g = *s.g;
+    g.addGroup(QStringLiteral("Konserve"), 0, 1);
+    g.addGroup(QStringLiteral("Ausgabe"), 2, 4);
+    Events ev(&g);
+
+    ASSERT_TRUE(userClickEmpty(g));  // an empty grid
+    EXPECT_EQ(ev.take(), "clicked");
+
+    g.addItem(QStringLiteral("1\ta\t\t0\tEK"));
+    g.addItem(QStringLiteral("2\tb\t\t0\tEK"));
+    g.addItem(QStringLiteral("3\tc\t\t0\tEK"));
+    userClickRow(g, 0);
+    EXPECT_EQ(ev.take(), "selectionChanged clicked");
+    EXPECT_EQ(g.currentRow(), 0);
+    userClickRow(g, 0);
+    EXPECT_EQ(ev.take(), "clicked");
+    ASSERT_TRUE(userClickEmpty(g));  // below the rows: neither marks nor pointer change
+    EXPECT_EQ(ev.take(), "clicked");
+    EXPECT_EQ(g.currentRow(), 0);
+    userDoubleClickRow(g, 1);
+    EXPECT_EQ(ev.take(), "selectionChanged clicked doubleClicked");
+    QTableView* v = g.tableView();
+    userDoubleClick(v->viewport(), QPoint(5, v->visualRect(v->model()->index(2, 0)).bottom() + 5));
+    EXPECT_EQ(ev.take(), "clicked");  // a double click below the rows acts on no row
+
+    userClickHeader(g, 1);
+    EXPECT_EQ(ev.take(), "headClicked:1");
+    EXPECT_EQ(g.cell(0, 0), "1");  // a header click never sorts
+    userClickGroupHeader(g, 1);
+    EXPECT_EQ(ev.take(), "groupHeadClicked:1");
+
+    userKey(g, Qt::Key_Down);
+    EXPECT_EQ(ev.take(), "selectionChanged clicked");
+    EXPECT_EQ(g.currentRow(), 2);
+    userKey(g, Qt::Key_Down);  // nowhere to go
+    EXPECT_EQ(ev.take(), "");
+    userKey(g, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(ev.take(), "clicked");
+    userKey(g, Qt::Key_Right);
+    EXPECT_EQ(ev.take(), "");
+
+    // A typed value is taken when the user leaves the cell; here by pressing a button.
+    QString seenByButton;
+    QObject::connect(s.button, &QPushButton::clicked, &g, [&] { seenByButton = g.cell(0, QStringLiteral("Menge")); });
+    ASSERT_TRUE(userEditCell(g, 0, QStringLiteral("Menge"), QStringLiteral("25")));
+    EXPECT_EQ(ev.take(), "selectionChanged clicked keyPressed:50 keyPressed:53");
+    EXPECT_EQ(g.cell(0, QStringLiteral("Menge")), "");
+    QTest::mouseClick(s.button, Qt::LeftButton);
+    EXPECT_EQ(ev.take(), "cellUpdated:2 rowUpdated");
+    EXPECT_EQ(seenByButton, "25");
+
+    // Tab takes the value and moves on; leaving the row raises the row's update.
+    ASSERT_TRUE(userEditCell(g, 1, QStringLiteral("Menge"), QStringLiteral("3")));
+    userKey(g, Qt::Key_Tab);
+    EXPECT_EQ(g.currentColumn(), 3);
+    userKey(g, Qt::Key_Up);
+    EXPECT_EQ(ev.take(), "selectionChanged clicked keyPressed:51 cellUpdated:2 rowUpdated selectionChanged clicked");
+
+    // Escape drops what was typed.
+    ASSERT_TRUE(userEditCell(g, 2, QStringLiteral("Menge"), QStringLiteral("7")));
+    ev.take();
+    userKey(g, Qt::Key_Escape);
+    EXPECT_EQ(ev.take(), "keyPressed:27");
+    QTest::mouseClick(s.button, Qt::LeftButton);
+    EXPECT_EQ(g.cell(2, QStringLiteral("Menge")), "");
+    EXPECT_EQ(ev.take(), "");
+
+    // A handler drops "+" and turns "a" into "A".
+    QObject::connect(&g, &DataGrid::keyPressed, &g, [](int& k) {
+        if (k == '+') k = 0;
+        if (k == 'a') k = 'A';
+    });
+    ASSERT_TRUE(userEditCell(g, 2, QStringLiteral("Menge"), QStringLiteral("1+a")));
+    userKey(g, Qt::Key_Return);
+    EXPECT_EQ(g.cell(2, QStringLiteral("Menge")), "1A");
+    ev.take();
+    userKey(g, '+');  // into the grid itself: nothing opens
+    EXPECT_EQ(ev.take(), "keyPressed:43");
+
+    userTick(g, 0, QStringLiteral("Ok"));
+    EXPECT_EQ(ev.take(), "rowUpdated selectionChanged clicked cellUpdated:3");
+    EXPECT_EQ(g.cell(0, QStringLiteral("Ok")), "-1");
+    userKey(g, Qt::Key_Space);
+    EXPECT_EQ(g.cell(0, QStringLiteral("Ok")), "0");
+    EXPECT_EQ(ev.take(), "keyPressed:32 cellUpdated:3");
+
+    ASSERT_TRUE(userPick(g, 0, QStringLiteral("Art"), QStringLiteral("TK")));
+    EXPECT_EQ(ev.take(), "clicked comboClosedUp:4 cellUpdated:4");
+    EXPECT_EQ(g.cell(0, QStringLiteral("Art")), "TK");
+    ASSERT_TRUE(userPick(g, 0, QStringLiteral("Art"), QStringLiteral("TK")));  // the same entry again counts
+    EXPECT_EQ(ev.take(), "clicked comboClosedUp:4");
+
+    userKey(g, Qt::Key_Tab);  // past the last cell: on to the next control
+    EXPECT_TRUE(s.button->hasFocus());
+    EXPECT_EQ(ev.take(), "rowUpdated");
+}
+
+TEST(DataGrid, ReadOnlyUnlessEditable)
+{
+    Screen s({col("Nr"), col("Ok", "Ok", true, false, GridColumn::CheckBox)});
+    s.g->addItem(QStringLiteral("1\t-1"));
+    EXPECT_FALSE(userEditCell(*s.g, 0, QStringLiteral("Nr"), QStringLiteral("9")));
+    userTick(*s.g, 0, QStringLiteral("Ok"));
+    userKey(*s.g, 'x');
+    EXPECT_EQ(s.g->row(0).cells, (QStringList{"1", "-1"}));
+}
+
+TEST(DataGrid, VisibleIsTheGridsOwnFlagAndGroupsSpanShownColumns)
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Eins"));
+    auto* g = new DataGrid(QStringLiteral("SSDBGrid2"));
+    tabs.addTab(g, QStringLiteral("Zwei"));
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_TRUE(g->visibleFlag());
+    g->setVisibleFlag(false);
+    EXPECT_FALSE(g->visibleFlag());
+    g->setVisibleFlag(true);
+    EXPECT_TRUE(g->visibleFlag());
+
+    QList<GridColumn> cols = {col("A"), col("B"), col("C"), col("D")};
+    cols[0].widthTwips = 1500;
+    cols[1].widthTwips = 3000;
+    cols[2].widthTwips = 750;
+    g->setColumns(cols);
+    g->addGroup(QStringLiteral("Erste"), 0, 2);
+    g->addGroup(QStringLiteral("Zweite"), 3, 3);
+    EXPECT_EQ(g->groupWidthTwips(0), 5250);
+    g->setColumnVisible(QStringLiteral("B"), false);
+    EXPECT_EQ(g->groupWidthTwips(0), 2250);
+    tabs.setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->groupRect(0).width(), 150);  // 100 + 50 pixels
+    EXPECT_EQ(g->groupRect(1).left(), g->groupRect(0).right() + 1);
+}
+
+namespace {
+
+struct PrintFixture : testing::Test {
+    std::shared_ptr<reports::RecordingPrinters> printers =
+        std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{QStringLiteral("Labor"), QString(), QString()}});
+    platform::ScriptedDialogs dialogs;
+    void SetUp() override
+    {
+        reports::setPrinterSystem(printers);
+        hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
+    }
+    void TearDown() override
+    {
+        reports::setPrinterSystem(nullptr);
+        hooks::setClockForTest({});
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintFixture, ShownColumnsEveryRowAndPagePlaceholders)
+{
+    DataGrid g(QStringLiteral("SSDBGrid1"));
+    g.setColumns({col("Knr", "Konserve"), col("Geheim", "Geheim", false), col("Text", "Bemerkung")});
+    QStringList words;
+    for (int i = 0; i < 60; ++i) words << QStringLiteral("Wort%1").arg(i);
+    const QString longText = words.join(QLatin1Char(' '));
+    g.addRow({QStringLiteral("K0"), QStringLiteral("VERBORGEN"), longText});
+    for (int i = 1; i < 120; ++i) g.addRow({QStringLiteral("K%1").arg(i), QStringLiteral("VERBORGEN"), QStringLiteral("kurz")});
+    Events ev(&g);
+    QObject::connect(&g, &DataGrid::printInitialize, &g, [](QString& header, QString& footer) {
+        header = QStringLiteral("Ausgabeliste Seite ") + DataGrid::PageNumber;
+        footer = QStringLiteral("Gedruckt am ") + DataGrid::PrintDate + QStringLiteral(" um ") + DataGrid::PrintTime;
+    });
+    EXPECT_TRUE(g.printRows());
+    EXPECT_EQ(ev.take(), "printInitialize");
+    ASSERT_EQ(printers->jobs().size(), 1);
+    const reports::PrintJob& job = printers->jobs().front();
+    EXPECT_EQ(job.printer, "");  // the default printer, without asking
+    ASSERT_GE(job.pages, 2);
+    const QString all = job.text.join(QLatin1Char(' '));
+    EXPECT_FALSE(all.contains(QStringLiteral("VERBORGEN")));
+    EXPECT_FALSE(all.contains(QStringLiteral("Geheim")));
+    EXPECT_TRUE(all.contains(longText)) << "a long cell is wrapped, never cut";
+    for (int i = 0; i < 120; ++i) EXPECT_TRUE(job.text.contains(QStringLiteral("K%1").arg(i))) << i;
+    EXPECT_TRUE(job.text.contains(QStringLiteral("Ausgabeliste Seite 1")));
+    EXPECT_TRUE(job.text.contains(QStringLiteral("Ausgabeliste Seite 2")));
+    EXPECT_EQ(job.text.count(QStringLiteral("Konserve")), job.pages);  // the captions on every page
+    EXPECT_EQ(job.text.count(QStringLiteral("Gedruckt am 05.03.2024 um 14:07")), job.pages);
+}
+
+TEST_F(PrintFixture, PrinterChoiceAndOffer)
+{
+    DataGrid g(QStringLiteral("SSDBGrid1"));
+    g.setColumns({col("Knr")});
+    g.addItem(QStringLiteral("K1"));
+
+    platform::script::answerPrinter(QStringLiteral("Labor"));
+    EXPECT_TRUE(g.printRows(true));
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(printers->jobs().back().printer, "Labor");
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().back().kind, "Printer");
+    EXPECT_EQ(platform::script::shown().back().prompt, "Labor");
+
+    platform::script::cancelPrinter();
+    EXPECT_FALSE(g.printRows(true));
+    EXPECT_EQ(printers->jobs().size(), 1);  // cancel prints nothing
+
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    EXPECT_FALSE(g.offerPrint());
+    EXPECT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Möchten Sie einen Ausdruck der angezeigten Liste?")});
+    platform::script::answer(platform::vbYes);
+    EXPECT_TRUE(g.offerPrint());
+    EXPECT_EQ(printers->jobs().size(), 2);
+}
