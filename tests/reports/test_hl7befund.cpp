@@ -1,6 +1,7 @@
 #include "ReportTestSupport.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
@@ -56,12 +57,12 @@ struct Hl7Befund : testing::Test {
     void TearDown() override
     {
         setPrinterSystem(nullptr);
-        hooks::setClockForTest({});
+        clock::setForTest({});
         setBase64ToolTimeoutForTest(0);
     }
     void setClock(QTime t)
     {
-        hooks::setClockForTest([t] { return QDateTime(QDate(2024, 3, 3), t); });
+        clock::setForTest([t] { return QDateTime(QDate(2024, 3, 3), t); });
     }
     QString copies() const { return dir.filePath(QStringLiteral("kopien")); }
     QString outbox() const { return dir.filePath(QStringLiteral("kis")); }
@@ -81,7 +82,7 @@ struct Hl7Befund : testing::Test {
     QStringList hl7Files() const { return QDir(copies()).entryList({QStringLiteral("*.hl7")}, QDir::Files, QDir::Name); }
 
     QTemporaryDir dir;
-    test::ReportSettings settings;
+    test::ScopedSettings settings;
 };
 
 TEST_F(Hl7Befund, WritesBothMessagesByteForByteAndHandsThemOver)
