@@ -203,7 +203,7 @@ TEST_P(UnitCheck, Lookups)
     db().execute(prod, {QStringLiteral(" B2 "), QStringLiteral("2024.01.02"), 1, QStringLiteral("Bedside"), -1, 0, 0});
     db().execute(prod, {QStringLiteral("OLD"), QStringLiteral("2024.01.01"), 1, QStringLiteral("Bedside"), -1, -1, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("B2"));
-    db().execute(prod, {QStringLiteral(" B0\t"), QStringLiteral("2024.01.01"), 4, QStringLiteral("Bedside"), -1, 0, 0});
+    db().execute(prod, {QStringLiteral(" B0\t"), QStringLiteral("2024.01.01"), 6, QStringLiteral("Bedside"), -1, 0, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("B0\t"));
     db().execute(prod, {QVariant(), QStringLiteral("2024.01.01"), 5, QStringLiteral("Bedside"), -1, 0, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("-"));

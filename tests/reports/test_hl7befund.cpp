@@ -147,7 +147,7 @@ TEST_F(Hl7Befund, OnlyAConfirmedFindingOfTheFindingsTemplateWithACaseNumberIsSen
         EXPECT_EQ(hl7Files().size(), c.files ? 2 : 0) << c.name;
         EXPECT_EQ(QDir(copies()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), c.files ? 1 : 0) << c.name;
         for (const QString& f : QDir(copies()).entryList(QDir::Files)) QFile::remove(copies() + QLatin1Char('/') + f);
-        settings.values.clear();
+        settings.reset();
     }
 }
 
