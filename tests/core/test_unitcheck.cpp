@@ -205,6 +205,7 @@ TEST_P(UnitCheck, Lookups)
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("B2"));
     db().execute(prod, {QStringLiteral(" B0\t"), QStringLiteral("2024.01.01"), 6, QStringLiteral("Bedside"), -1, 0, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("B0\t"));
+    db().execute(QStringLiteral("delete from PRODUKT where lfdnr = 6"));
     db().execute(prod, {QVariant(), QStringLiteral("2024.01.01"), 5, QStringLiteral("Bedside"), -1, 0, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("-"));
 
