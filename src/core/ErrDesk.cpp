@@ -576,7 +576,7 @@ int ErrDesk::onError(const QString& module, const QString& procedure, int mask)
     if (!scripted_.isEmpty() || ((testMode_ || platform::script::active()) && !hiddenWait_)) {
         // Tests: the window is filled but never shown.
         window_->showReport(report);
-        if (scripted_.isEmpty() && unscripted_) unscripted_(ProtocolText(report, now()));
+        if (scripted_.isEmpty() && unscripted_) unscripted_(ProtocolText(report, clock::now()));
         const int c = scripted_.isEmpty() ? LeaveProcedure : scripted_.takeFirst();
         choice_ = (c >= ContinueNext && c <= EndProgram) ? c : LeaveProcedure;
         return choice_;
