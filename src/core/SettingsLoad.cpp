@@ -4,8 +4,8 @@
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 
@@ -24,13 +24,13 @@ const Def* lookup(const QString& key, KeyTable table)
 // One row of the loader's own list; false when no key takes it.
 bool takeLoaderRow(const QString& bez, const QString& wert)
 {
-    const QString name = trimBlanks(bez.toUpper());
+    const QString name = hemora::vb::trim(bez.toUpper());
     const Def* d = lookup(name, KeyTable::Loader);
     if (!d) return false;
     const QString key = d->keyText();
     // These keys match only when the table holds them in upper case.
-    if (d->has(F::CaseSensitiveKey) && trimBlanks(bez) != key) return false;
-    const QString trimmed = trimBlanks(wert);
+    if (d->has(F::CaseSensitiveKey) && hemora::vb::trim(bez) != key) return false;
+    const QString trimmed = hemora::vb::trim(wert);
     if (d->has(F::OnlyIfNotEmptyOrNull) && (trimmed.isEmpty() || trimmed == QLatin1String("NULL"))) return false;
 
     switch (d->kind) {
@@ -48,7 +48,7 @@ bool takeLoaderRow(const QString& bez, const QString& wert)
         setLong(key, toInt32(readNumber(trimmed)));
         break;
     case Kind::TextKeepLeading:
-        setText(key, rtrimBlanks(wert));
+        setText(key, hemora::vb::rtrim(wert));
         break;
     default: {
         QString v = trimmed;
@@ -95,11 +95,6 @@ namespace Module10 {
 void syspara_defaults()
 {
     applyBuiltIns();
-    // The common helpers read the settings through their lookup slot.
-    hemora::hooks::setSettingLookup([](const QString& key) -> std::optional<QString> {
-        if (!find(key)) return std::nullopt;
-        return valueText(key);
-    });
     gKisPatNr.clear();
     gKisSvNr.clear();
     gKisName.clear();
@@ -153,7 +148,7 @@ void syspara_lesen(hemora::db::Database& db)
             if (bez.isNull()) throw HemoraError(err::InvalidUseOfNull);
             if (!takeLoaderRow(bez.toString(), wert)) Module2::SysparaKeys2(bez.toString(), wert);
         } catch (const HemoraError& e) {
-            reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : trimBlanks(bez.toString()), row);
+            reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : hemora::vb::trim(bez.toString()), row);
         }
     }
     Module2::SysparaPostProcess();
@@ -165,11 +160,11 @@ namespace Module2 {
 
 void SysparaKeys2(const QString& bezeichnung, const QString& wert)
 {
-    const QString name = trimBlanks(bezeichnung.toUpper());
+    const QString name = hemora::vb::trim(bezeichnung.toUpper());
     const Def* d = lookup(name, KeyTable::Keys2);
     if (!d) return;
     const QString key = d->keyText();
-    const QString trimmed = trimBlanks(wert);
+    const QString trimmed = hemora::vb::trim(wert);
     switch (d->kind) {
     case Kind::Int: {
         short v = toInt16(readNumber(trimmed));
@@ -183,7 +178,7 @@ void SysparaKeys2(const QString& bezeichnung, const QString& wert)
         setLong(key, toInt32(readNumber(trimmed)));
         break;
     case Kind::TextKeepLeading: {
-        QString v = rtrimBlanks(wert);
+        QString v = hemora::vb::rtrim(wert);
         if (d->has(F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
         setText(key, v);
         break;
@@ -226,10 +221,10 @@ void LoadASTMSettings(hemora::db::Database& db)
     setText(QStringLiteral("AUTOVUE_PATH"), QString());
     hemora::db::Recordset rs = db.query(QStringLiteral("select * from syspara where wert is not null"));
     for (; !rs.isEOF(); rs.MoveNext()) {
-        const QString name = trimBlanks(rs.text(QStringLiteral("BEZEICHNUN")).toUpper());
+        const QString name = hemora::vb::trim(rs.text(QStringLiteral("BEZEICHNUN")).toUpper());
         const Def* d = lookup(name, KeyTable::Analyser);
         if (!d) continue;
-        const QString wert = trimBlanks(rs.text(QStringLiteral("WERT")));
+        const QString wert = hemora::vb::trim(rs.text(QStringLiteral("WERT")));
         if (d->kind == Kind::Int) setInteger(d->keyText(), toInt16(readNumber(wert)));
         else setText(d->keyText(), wert);
     }

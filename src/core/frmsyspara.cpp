@@ -5,6 +5,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "core/frmLogon.h"
 #include "platform/Platform.h"
 
@@ -157,7 +158,7 @@ void frmsyspara::pbSave_Click(short Index)
     double number = 0;
     bool valid = false;
     p(1, [&] {
-        number = settings::readNumber(settings::ltrimBlanks(txtAnz_->text()));
+        number = settings::readNumber(hemora::vb::ltrim(txtAnz_->text()));
         const short count = settings::toInt16(number);
         valid = true;
         if (chkSession_[1]->isChecked()) settings::setInteger(u8text("ANZAHL_TAGESETIKETTEN"), count);
@@ -178,7 +179,7 @@ void frmsyspara::UpdateSyspara(const QString& sBezeichnung, const QString& sWert
     p(2, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(3, [&] {
         Module2::DBExecute(QStringLiteral("update syspara set WERT = ? where RTRIM(BEZEICHNUN) = ?"), db,
-                           {settings::rtrimBlanks(sWert), settings::rtrimBlanks(sBezeichnung)});
+                           {hemora::vb::rtrim(sWert), hemora::vb::rtrim(sBezeichnung)});
     });
     p(4, [&] {
         if (db.isSet() && db.isOpen()) db.close();
