@@ -5,6 +5,7 @@
 #include "core/ScreenRegistry.h"
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
+#include "serology/Module10.h"
 
 #include <mutex>
 
@@ -27,6 +28,8 @@ void registerScreens()
         });
         // The unit-number check shows the unit selection dialog through its hook.
         hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
+        // The checks and the admission reach the blood-group readings and work list through their slots.
+        Module10::installBloodGroupServices();
     });
 }
 

@@ -84,6 +84,7 @@ const Item kMiddle[] = {
 };
 const Item kEnd[] = {
     {"DIAMED", "DIA_DATA", " ", &gDiaData},
+    {"DIAMED", "ARBPLDR", " ", &gArbplDr},
     {"START", "DB", " ", &gStartDb},
 };
 
