@@ -307,7 +307,7 @@ void arbpl_count(short tstart, short anzahl, Database& db1)
 QStringList pendingRequestKeys(Database& db1)
 {
     QStringList keys;
-    for (const auto& row : db1.query(QStringLiteral("SELECT INTBGR_AZ FROM bgr_az WHERE druck = 0 AND aktiv <> 0")).rows())
+    for (const auto rs_ = db1.query(QStringLiteral("SELECT INTBGR_AZ FROM bgr_az WHERE druck = 0 AND aktiv <> 0")); const auto& row : rs_.rows())
         keys << row.at(0).toString();
     return keys;
 }

@@ -10,6 +10,11 @@
 #include "data/Module5.h"
 #include "serology/Module10.h"
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace hemora::test {
 
 inline QDateTime fixedNow() { return QDateTime(QDate(2024, 3, 15), QTime(14, 22, 1)); }
@@ -44,6 +49,7 @@ protected:
         gBgrFirstResultDone = 0;
         gAcuteIssueMode = 0;
         gArbplDr.clear();
+        gLogPatstamm = QStringLiteral("\\TEST_PATSTAMM.LOG");
     }
     void TearDown() override
     {
@@ -53,13 +59,14 @@ protected:
         gBgrFirstResultDone = 0;
         gUserCode.clear();
         gArbplDr.clear();
+        gLogPatstamm.clear();
         LookupTest::TearDown();
     }
     // One column of the rows a query returns, each value as text ("<NULL>" for NULL).
     QStringList column(const QString& sql, const QVariantList& params = {})
     {
         QStringList out;
-        for (const auto& r : db().query(sql, params).rows())
+        for (const auto rs_ = db().query(sql, params); const auto& r : rs_.rows())
             out << (r.at(0).isNull() ? QStringLiteral("<NULL>") : r.at(0).toString());
         return out;
     }

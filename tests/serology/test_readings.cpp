@@ -47,10 +47,9 @@ struct Readings : SerologyTest {
     QStringList rawRows(const QString& pnr = QStringLiteral("P1"))
     {
         QStringList out;
-        for (const auto& r : db().query(QStringLiteral("SELECT introhdata, bereich, bestimmung, Gruppe, Art, Ergebnis FROM "
+        for (const auto rs_ = db().query(QStringLiteral("SELECT introhdata, bereich, bestimmung, Gruppe, Art, Ergebnis FROM "
                                                        "rohdata WHERE pnr = ? ORDER BY introhdata"),
-                                        {pnr})
-                                 .rows())
+                                        {pnr}); const auto& r : rs_.rows())
             out << QStringLiteral("%1|%2|%3|%4|%5").arg(r[1].toString(), r[2].toString(), r[3].toString(),
                                                         r[4].toString(), r[5].toString());
         return out;
@@ -171,7 +170,7 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
         EXPECT_EQ(m("Bgr"), b(k.mBgr)) << n;
         EXPECT_EQ(bgr, b(k.out)) << n;
         QStringList raw;
-        for (const auto& r : db().query(QStringLiteral("SELECT Art, Ergebnis FROM rohdata WHERE pnr = ? ORDER BY introhdata"), {pnr}).rows())
+        for (const auto rs_ = db().query(QStringLiteral("SELECT Art, Ergebnis FROM rohdata WHERE pnr = ? ORDER BY introhdata"), {pnr}); const auto& r : rs_.rows())
             raw << (r[0].toString() == QLatin1String("KELL") ? QStringLiteral("K") : QStringLiteral("R")) + r[1].toString();
         EXPECT_EQ(raw.join(QLatin1Char(' ')), QString::fromUtf8(k.raw)) << n;
         EXPECT_EQ(value(QStringLiteral("SELECT werein FROM patstamm WHERE pnr = ?"), {pnr}), QStringLiteral("<NULL>"));

@@ -185,7 +185,7 @@ TEST_P(RequestLists, ShippedTemplateReadBack)
     request(QStringLiteral("X1"), QString(""), -1);  // printed before
     request(QStringLiteral("X2"), QString(""), 0, 0);  // deactivated
     HMLOCREP_1::bgr_anforderung_druck(0, 11, db());
-    ASSERT_EQ(printers->jobs().size(), 2);
+    ASSERT_EQ(printers->jobs().size(), 2) << ErrDesk::instance().protocolText().toStdString();
     const QString control = pdfText(printers->jobs()[0].file);
     const QString first = pdfText(printers->jobs()[1].file);
     for (const QString& page : {control, first}) {

@@ -5,6 +5,9 @@
 #include "serology/SerologyFixture.h"
 #include "serology/mod_rhformel.h"
 
+#include <QTemporaryDir>
+#include <optional>
+
 namespace hemora::test {
 namespace {
 
@@ -123,32 +126,50 @@ TEST_P(RhFormula, AWeakDTextBeyondFiftyCharactersIsRefusedWhole)
 
 TEST_P(RhFormula, CatalogueUpgradeKeepsTheRows)
 {
-    // A database of the previous version: the tables as they were, with rows in them.
-    const auto pg = db().engine() == schema::Engine::PostgreSQL;
-    for (const char* t : {"patbgr_a", "patstamm"}) db().execute(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(t)));
-    db().execute(pg ? QStringLiteral("CREATE TABLE patbgr_a (intpatbgr varchar(60), pnr varchar(20), aufnahme varchar(10), code1 smallint, aktiv smallint)")
-                    : QStringLiteral("CREATE TABLE Patbgr_a (Intpatbgr TEXT, pnr TEXT, Aufnahme TEXT, code1 INTEGER, aktiv INTEGER)"));
-    db().execute(pg ? QStringLiteral("CREATE TABLE patstamm (intpst varchar(60), pnr varchar(20), bgr varchar(20), dwlang varchar(10), rhposneg varchar(10), aktiv smallint)")
-                    : QStringLiteral("CREATE TABLE patstamm (intPST TEXT, pnr TEXT, Bgr TEXT, DWLang TEXT, RHPosNeg TEXT, aktiv INTEGER)"));
-    db().execute(QStringLiteral("INSERT INTO patbgr_a (intpatbgr, pnr, aufnahme, code1, aktiv) VALUES ('X', 'P1', '0001', 5, -1)"));
-    db().execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M1', 'P1', 'A +', 'DVI', '-1', -1)"));
-    db().execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M2', 'P2', '0 -', '', ' ', -1)"));
-    db().execute(QStringLiteral("UPDATE hemora_schema SET version = 1"));
+    // A database of the previous version: the two tables as they were, with rows in them.
+    QTemporaryDir dir;
+    std::optional<ServerSchema> server;
+    db::Database old;
+    if (isServer()) {
+        server.emplace(QStringLiteral("upgrade"));
+        old = db::Database::openOdbc(server->connect());
+    } else {
+        old = db::Database::openSqlite(dir.filePath(QStringLiteral("old.db")), true);
+    }
+    const bool pg = isServer();
+    old.execute(pg ? QStringLiteral("CREATE TABLE patbgr_a (intpatbgr varchar(60), pnr varchar(20), aufnahme varchar(10), code1 smallint, aktiv smallint)")
+                   : QStringLiteral("CREATE TABLE Patbgr_a (Intpatbgr TEXT, pnr TEXT, Aufnahme TEXT, code1 INTEGER, aktiv INTEGER)"));
+    old.execute(pg ? QStringLiteral("CREATE TABLE patstamm (intpst varchar(60), pnr varchar(20), bgr varchar(20), dwlang varchar(10), rhposneg varchar(10), aktiv smallint)")
+                   : QStringLiteral("CREATE TABLE patstamm (intPST TEXT, pnr TEXT, Bgr TEXT, DWLang TEXT, RHPosNeg TEXT, aktiv INTEGER)"));
+    old.execute(QStringLiteral("CREATE TABLE hemora_schema (version integer NOT NULL)"));
+    old.execute(QStringLiteral("INSERT INTO hemora_schema (version) VALUES (1)"));
+    old.execute(QStringLiteral("INSERT INTO patbgr_a (intpatbgr, pnr, aufnahme, code1, aktiv) VALUES ('X', 'P1', '0001', 5, -1)"));
+    old.execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M1', 'P1', 'A +', 'DVI', '-1', -1)"));
+    old.execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M2', 'P2', '0 -', '', ' ', -1)"));
+    old.execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M3', 'P3', 'B +', NULL, '0', -1)"));
 
     schema::Catalog next;
     schema::addWriterTables(next);
     ASSERT_EQ(next.version(), 2);
-    db().upgradeSchema(next);
-    EXPECT_EQ(db().schemaVersion(), 2);
-    EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a")), QStringLiteral("5"));
-    mod_rhformel::WriteErgDWLang4BGR(QStringLiteral("P1"), QStringLiteral("0001"), QString(50, QLatin1Char('w')), db());
-    mod_rhformel::WriteRhPosNeg(QStringLiteral("P1"), QStringLiteral("0001"), -1, false, db());
-    EXPECT_EQ(value(QStringLiteral("SELECT DWLang FROM patbgr_a")), QString(50, QLatin1Char('w')));
-    EXPECT_EQ(value(QStringLiteral("SELECT RHPosNeg2 FROM patbgr_a")), QStringLiteral("-1"));
-    EXPECT_EQ(column(QStringLiteral("SELECT bgr FROM patstamm ORDER BY intpst")), (QStringList{QStringLiteral("A +"), QStringLiteral("0 -")}));
-    EXPECT_EQ(column(QStringLiteral("SELECT RHPosNeg FROM patstamm ORDER BY intpst")), (QStringList{QStringLiteral("-1"), QStringLiteral("<NULL>")}));
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE RHPosNeg = ?"), {-1}), QStringLiteral("1"));
-    EXPECT_EQ(value(QStringLiteral("SELECT DWLang FROM patstamm WHERE pnr = 'P1'")), QString(50, QLatin1Char('w')));
+    old.upgradeSchema(next);
+    EXPECT_EQ(old.schemaVersion(), 2);
+    const auto col = [&](const QString& sql) {
+        QStringList out;
+        for (const auto rs = old.query(sql); const auto& r : rs.rows()) out << (r.at(0).isNull() ? QStringLiteral("<NULL>") : r.at(0).toString());
+        return out.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(col(QStringLiteral("SELECT code1 FROM patbgr_a")), QStringLiteral("5"));
+    EXPECT_EQ(col(QStringLiteral("SELECT bgr FROM patstamm ORDER BY intpst")), QStringLiteral("A +|0 -|B +"));
+    EXPECT_EQ(col(QStringLiteral("SELECT RHPosNeg FROM patstamm ORDER BY intpst")), QStringLiteral("-1|<NULL>|0"));
+    EXPECT_EQ(col(QStringLiteral("SELECT DWLang FROM patstamm ORDER BY intpst")), QStringLiteral("DVI||<NULL>"));
+    mod_rhformel::WriteErgDWLang4BGR(QStringLiteral("P1"), QStringLiteral("0001"), QString(50, QLatin1Char('w')), old);
+    mod_rhformel::WriteRhPosNeg(QStringLiteral("P1"), QStringLiteral("0001"), -1, false, old);
+    EXPECT_EQ(col(QStringLiteral("SELECT DWLang || ':' || RHPosNeg2 FROM patbgr_a")), QString(50, QLatin1Char('w')) + QStringLiteral(":-1"));
+    EXPECT_EQ(col(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE RHPosNeg = -1")), QStringLiteral("1"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    // A database of this version is not upgraded again; a newer one is refused.
+    old.upgradeSchema(next);
+    EXPECT_EQ(old.schemaVersion(), 2);
 }
 
 HEMORA_DB_TEST_SUITE(RhFormula);

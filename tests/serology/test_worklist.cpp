@@ -68,9 +68,8 @@ struct WorkList : SerologyTest {
     QStringList requests()
     {
         QStringList out;
-        for (const auto& r : db().query(QStringLiteral("SELECT pnr, aufnahme, Anm1, Anm2, U1, station, konto, tagesnumme, lfdnr, "
-                                                       "druck, gdat, gebdat FROM bgr_az ORDER BY lfdnr, pnr"))
-                                 .rows()) {
+        for (const auto rs_ = db().query(QStringLiteral("SELECT pnr, aufnahme, Anm1, Anm2, U1, station, konto, tagesnumme, lfdnr, "
+                                                       "druck, gdat, gebdat FROM bgr_az ORDER BY lfdnr, pnr")); const auto& r : rs_.rows()) {
             QStringList f;
             for (const QVariant& v : r) f << (v.isNull() ? QStringLiteral("~") : v.toString());
             out << f[0] + QLatin1Char('/') + f[1] + QLatin1Char(' ') + f.mid(2).join(QLatin1Char('|'));
@@ -144,7 +143,7 @@ TEST_P(WorkList, Markers)
     lookups::set(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("bgrarb.rpt"));
     run();
     QStringList marks;
-    for (const auto& r : db().query(QStringLiteral("SELECT pnr, Anm1, Anm2 FROM bgr_az ORDER BY lfdnr")).rows())
+    for (const auto rs_ = db().query(QStringLiteral("SELECT pnr, Anm1, Anm2 FROM bgr_az ORDER BY lfdnr")); const auto& r : rs_.rows())
         marks << r[0].toString() + QLatin1Char(':') + r[1].toString() + QLatin1Char(':') + r[2].toString();
     EXPECT_EQ(marks, (QStringList{QStringLiteral("C1:PLUS DCT - KEINE SGP:"), QStringLiteral("C2::"),
                                   QStringLiteral("C3:PLUS DCT - KEINE SGP:"), QStringLiteral("A2:KEINE SGP:BLUTGRUPPENKONTROLLE")}));
