@@ -8,6 +8,7 @@
 #include "data/LookupFixture.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
+#include "reports/ReportsSchema.h"
 #include "serology/Module10.h"
 
 #include <ostream>
@@ -24,6 +25,7 @@ protected:
     void addTables(schema::Catalog& c) override
     {
         LookupTest::addTables(c);
+        schema::addReportTables(c);
         for (const char* t : {"ASTMSamples", "ASTMSampleDetail"})
             addTestTable(c, t,
                          {schema::text("PNR", 20), schema::text("AUFNAHME", 10), schema::text("HEMORATEST", 20),

@@ -113,6 +113,11 @@ TEST_P(WorkList, FileRequestRowsMasterCounterAndPrint)
     EXPECT_EQ(file(QStringLiteral("15032405.arb")), QByteArray());
     EXPECT_EQ(value(QStringLiteral("SELECT lfdnr FROM heute")), QStringLiteral("5"));
     EXPECT_EQ(printers->jobs().size(), 1);
+
+    // The same patient queued again: the master stays the one row.
+    queue(QStringLiteral("P1"), QStringLiteral("0001"), 6, QStringLiteral("Müller"));
+    EXPECT_EQ(run(), QStringLiteral(" 7"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patstamm")), QStringLiteral("1"));
 }
 
 TEST_P(WorkList, SeriesNumberAndFolderOfTheFile)
