@@ -1,7 +1,6 @@
 #include "reports/HMLOCREP_1_lists.h"
 
 #include "core/Globals.h"
-#include "core/ErrDesk.h"
 #include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -65,10 +64,10 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
             // A list that failed to print leaves its requests unprinted for the next list.
             bool printed = false;
             p(3, [&] {
-                const int before = hemora::ErrDesk::instance().errorsShown();
-                printList(controlForm, {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("3")}},
-                          requestPrinter == 5 ? 5 : 1, 1);
-                printed = hemora::ErrDesk::instance().errorsShown() == before;
+                printed = Proc::outcomeOf([&] {
+                    printList(controlForm, {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("3")}},
+                              requestPrinter == 5 ? 5 : 1, 1);
+                }) == Proc::Completed;
             });
             // Only the requests read before the print: one stored meanwhile waits for the next list.
             if (printed) p(4, [&] {
