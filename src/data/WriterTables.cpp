@@ -51,44 +51,8 @@ Index idx(const char* name, QStringList cols) { return Index{QString::fromLatin1
 
 }  // namespace
 
-// Version 2: the readings' columns on the determination rows; on the patient master the weak-D
-// text widened to 50 and the Rh pos-neg mark turned from text into a number (a text that is no
-// whole number becomes NULL).
-void addBloodGroupColumnsUpgrade(Catalog& c)
-{
-    constexpr int kVersion = 2;
-    if (c.version() < kVersion) c.setVersion(kVersion);
-    const char* added[][3] = {
-        {"BGR", "TEXT", "varchar(20)"},     {"rh", "TEXT", "varchar(20)"},
-        {"kell", "TEXT", "varchar(10)"},    {"intdruck", "INTEGER", "smallint"},
-        {"Reagenz", "TEXT", "varchar(20)"}, {"DWLang", "TEXT", "varchar(50)"},
-        {"RHPosNeg", "INTEGER", "smallint"}, {"RHPosNeg2", "INTEGER", "smallint"},
-        {"doppelbestimmung", "INTEGER", "smallint"},
-    };
-    Upgrade step;
-    step.version = kVersion;
-    for (const auto& a : added) {
-        step.sqlite << QStringLiteral("ALTER TABLE Patbgr_a ADD COLUMN %1 %2").arg(QLatin1String(a[0]), QLatin1String(a[1]));
-        step.postgres << QStringLiteral("ALTER TABLE patbgr_a ADD COLUMN %1 %2").arg(QString::fromLatin1(a[0]).toLower(),
-                                                                                    QLatin1String(a[2]));
-    }
-    step.sqlite << QStringLiteral("ALTER TABLE patstamm ADD COLUMN RHPosNeg_upg INTEGER")
-                << QStringLiteral("UPDATE patstamm SET RHPosNeg_upg = CASE WHEN trim(RHPosNeg) GLOB '[0-9]*' AND "
-                                  "trim(RHPosNeg) NOT GLOB '*[^0-9]*' THEN CAST(trim(RHPosNeg) AS INTEGER) "
-                                  "WHEN trim(RHPosNeg) GLOB '-[0-9]*' AND substr(trim(RHPosNeg), 2) NOT GLOB '*[^0-9]*' "
-                                  "THEN CAST(trim(RHPosNeg) AS INTEGER) END")
-                << QStringLiteral("ALTER TABLE patstamm DROP COLUMN RHPosNeg")
-                << QStringLiteral("ALTER TABLE patstamm RENAME COLUMN RHPosNeg_upg TO RHPosNeg");
-    step.postgres << QStringLiteral("ALTER TABLE patstamm ALTER COLUMN dwlang TYPE varchar(50)")
-                  << QStringLiteral("ALTER TABLE patstamm ALTER COLUMN rhposneg TYPE smallint USING CASE WHEN "
-                                    "trim(rhposneg) ~ '^(-|)[0-9]+$' AND length(ltrim(trim(rhposneg), '-')) <= 4 "
-                                    "THEN CAST(trim(rhposneg) AS smallint) END");
-    c.addUpgrade(step);
-}
-
 void addWriterTables(Catalog& c)
 {
-    addBloodGroupColumnsUpgrade(c);
     // Patient master rows. DWLang (the weak-D long text) and RHPosNeg (-1/0) are kept by the
     // blood-group routines.
     table(c, "patstamm",

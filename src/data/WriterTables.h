@@ -5,5 +5,4 @@ namespace hemora::schema {
 // The tables the table writers fill.
 void addWriterTables(Catalog& catalog);
 // The step that brings a version-1 database to the blood-group columns (added by addWriterTables).
-void addBloodGroupColumnsUpgrade(Catalog& catalog);
 }  // namespace hemora::schema
