@@ -7,6 +7,7 @@
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
 #include "reports/HMLOCREP_1_befund.h"
+#include "serology/Module10.h"
 
 #include <mutex>
 
@@ -31,6 +32,8 @@ void registerScreens()
         lookupServices().GetDWLang = [](const QString& pnr, db::Database& db) { return HMLOCREP_1::GetDWLang(pnr, db); };
         // The unit-number check shows the unit selection dialog through its hook.
         hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
+        // The checks and the admission reach the blood-group readings and work list through their slots.
+        Module10::installBloodGroupServices();
     });
 }
 

@@ -19,7 +19,6 @@ void fillSiteSchema()
         schema::Catalog& site = schema::site();
         schema::addCoreTables(site);
         schema::addWriterTables(site);
-        schema::addWriterUpgrades(site);
         schema::addLookupTables(site);
         schema::addStatusTables(site);
         schema::addReportTables(site);

@@ -95,13 +95,52 @@ Upgrade analyserExchangeTables()
     return step;
 }
 
-// Version 5: the blood group and the double-determination mark of a determination row, which the
-// blood-group lookups read.
+// Version 5: the readings' columns on the determination rows (blood group, Rh, Kell, weak-D text,
+// Rh pos-neg marks, double-determination mark); on the patient master the weak-D text widened to 50
+// and the Rh pos-neg mark turned from text into a number (a text that is no whole number becomes NULL).
 Upgrade bloodGroupDeterminationColumns()
 {
     Upgrade step;
     step.version = 5;
-    step.addColumn(QStringLiteral("Patbgr_a"), text("bgr", 20)).addColumn(QStringLiteral("Patbgr_a"), shortNum("doppelbestimmung"));
+    const QString determinations = QStringLiteral("Patbgr_a");
+    for (const Column& c : {text("BGR", 20), text("rh", 20), text("kell", 10), shortNum("intdruck"), text("Reagenz", 20),
+                            text("DWLang", 50), shortNum("RHPosNeg"), shortNum("RHPosNeg2"), shortNum("doppelbestimmung")})
+        step.addColumn(determinations, c);
+    step.widen(QStringLiteral("patstamm"), text("DWLang", 50));
+    step.add([](Engine e) {
+        if (e == Engine::PostgreSQL)
+            return QStringList{QStringLiteral(
+                "ALTER TABLE patstamm ALTER COLUMN rhposneg TYPE smallint USING CASE WHEN "
+                "trim(rhposneg) ~ '^(-|)[0-9]+$' AND length(ltrim(trim(rhposneg), '-')) <= 4 "
+                "THEN CAST(trim(rhposneg) AS smallint) END")};
+        return QStringList{
+            QStringLiteral("ALTER TABLE patstamm ADD COLUMN RHPosNeg_upg INTEGER"),
+            QStringLiteral("UPDATE patstamm SET RHPosNeg_upg = CASE WHEN trim(RHPosNeg) GLOB '[0-9]*' AND "
+                           "trim(RHPosNeg) NOT GLOB '*[^0-9]*' THEN CAST(trim(RHPosNeg) AS INTEGER) "
+                           "WHEN trim(RHPosNeg) GLOB '-[0-9]*' AND substr(trim(RHPosNeg), 2) NOT GLOB '*[^0-9]*' "
+                           "THEN CAST(trim(RHPosNeg) AS INTEGER) END"),
+            QStringLiteral("ALTER TABLE patstamm DROP COLUMN RHPosNeg"),
+            QStringLiteral("ALTER TABLE patstamm RENAME COLUMN RHPosNeg_upg TO RHPosNeg")};
+    });
+    return step;
+}
+
+// Version 6: the findings print reads the results of the Coombs-type tests and the antibody finding's
+// date, its print rows hold whole texts, and the users carry their identity in the hospital system.
+Upgrade findingsColumns()
+{
+    Upgrade step;
+    step.version = 6;
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
+        for (const Column& c : {text("erg", 50), text("Wannein", 18), shortNum("Werein"), text("rhform", 20)})
+            step.addColumn(QString::fromLatin1(t), c);
+    step.addColumn(QStringLiteral("ak_befun"), text("wannein", 18));
+    const QString printRows = QStringLiteral("befuakan");
+    step.widen(printRows, col("Inhalt", Type::Memo)).widen(printRows, col("ANM", Type::Memo));
+    // A job number is date, time and a number up to 32000: 23 characters.
+    step.widen(printRows, text("JOBNR", 30));
+    for (const Column& c : {text("kiscode1nr", 10), text("kiscode1name", 50), text("kiscode1vorname", 50)})
+        step.addColumn(QStringLiteral("pcode"), c);
     return step;
 }
 
@@ -113,6 +152,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(columnsTheCodeUses());
     catalog.addUpgrade(analyserExchangeTables());
     catalog.addUpgrade(bloodGroupDeterminationColumns());
+    catalog.addUpgrade(findingsColumns());
 }
 
 }  // namespace hemora::schema

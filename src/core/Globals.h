@@ -22,6 +22,7 @@ inline QString gTempTaleFilePath;
 inline QString gTempTaleProgramPath;
 inline QString gTempTaleRechner;
 inline QString gDiaData;
+inline QString gArbplDr;  // DIAMED\ARBPLDR: folder of the blood-group work-list file
 inline QString gStartDb;
 inline QString gLogKonserven;
 inline QString gLogPatstamm;
@@ -46,6 +47,9 @@ inline int gIduTrace = 0;
 inline QString gLogPatdat;
 // -1 while the admission screen was opened for acute blood issue, else 0 (set by the main menu).
 inline short gAcuteIssueMode = 0;
+// 1 once the first blood-group reading of the current commit was recorded; the commits of the
+// analysis and admission screens set it back to 0 before they record readings.
+inline short gBgrFirstResultDone = 0;
 // -1: the next unit accompanying note may record the unit for the patient's SAP order.
 inline short gSapBookOnUnitSlip = -1;
 // The product code picked in the unit selection dialog frmKonserven4Auswahl; empty when none.

@@ -85,6 +85,7 @@ const Item kMiddle[] = {
 };
 const Item kEnd[] = {
     {"DIAMED", "DIA_DATA", " ", &gDiaData},
+    {"DIAMED", "ARBPLDR", " ", &gArbplDr},
     {"START", "DB", " ", &gStartDb},
 };
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <QString>
 
+#include "data/ReactionRowReader.h"
+
 namespace hemora {
 
 class IAdmissionScreen {
@@ -50,6 +52,9 @@ public:
     // Remark notes.
     virtual void setRemarksNote(const QString& text) = 0;          // LabelInfo
     virtual void setInternalRemarksNote(const QString& text) = 0;  // LIntAnm
+
+    // The serum counter-check card of the emergency blood group (vlxKT_SGPErg(1)).
+    virtual const ReactionRowReader& serumCheckCard() const = 0;
 };
 
 // The open admission screen, or nullptr.

@@ -12,6 +12,15 @@ public:
     virtual QString resultText() const = 0;
     // Hides the result label and shows the display label (L_BGR_DISP) with this caption.
     virtual void showDisplayForm(const QString& caption) = 0;
+
+    // The analyser sample being taken over, one set per result kind (sASTMPNR, sASTMAUFNAHME,
+    // sASTMHEMORATEST, sASTMKISNR, sASTMWANNEIN and the same names ending RHFO, ABD, AB0, SGP);
+    // every field empty while no sample of that kind is taken over.
+    enum class AstmSet { Bgr, Rhfo, Abd, Ab0, Sgp };
+    struct AstmSample {
+        QString pnr, aufnahme, hemoratest, kisnr, wannein;
+    };
+    virtual AstmSample astmSample(AstmSet set) const = 0;
 };
 
 // The open analysis screen, or nullptr.

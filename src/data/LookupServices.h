@@ -43,6 +43,9 @@ struct LookupServices {
     std::function<void(short tstart, short anzahl, Db&)> arbpl_count;
     std::function<void(const QString& pnr, const QString& aufnahme, short iPosNeg, bool bFirst, Db&)> WriteRhPosNeg;
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& sDWLang, Db&)> WriteErgDWLang4BGR;
+    std::function<void(Db&)> Killbgraz_liste;
+    std::function<void(QString& bgr, const QString& rhformel, short kell)> makePatbgr;
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& sbgr, Db&)> Write2RhFormelAnf;
     // Hospital information system interfaces.
     std::function<void(const QString& pnr, const QString& bgr, const QString& rhfo, const QString& kell, Db&)>
         Patientenstamm_Aendern4BGR;

@@ -9,8 +9,6 @@
 // No row key is declared unique: writers of the same second may compose the same key.
 #include "data/WriterTables.h"
 
-#include "core/CommonTables.h"
-
 #include <QStringList>
 
 namespace hemora::schema {
@@ -55,26 +53,27 @@ Index idx(const char* name, QStringList cols) { return Index{QString::fromLatin1
 
 void addWriterTables(Catalog& c)
 {
-    // Patient master rows. DWLang and RHPosNeg are kept by other subsystems.
+    // Patient master rows. DWLang (the weak-D long text) and RHPosNeg (-1/0) are kept by the
+    // blood-group routines.
     table(c, "patstamm",
           "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
-          "Geschlecht:T10 " STAMP "aktiv:S DWLang:T10 RHPosNeg:T10",
+          "Geschlecht:T10 " STAMP "aktiv:S DWLang:T50 RHPosNeg:S",
           {idx("patstamm_pnr", {"pnr", "aktiv"})});
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
     table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
 
-    // Admission rows. verdatum/verdat of Pat_stat are set by the station change. AKSTATUS takes the
-    // patient's whole antibody text, which has no bound.
+    // Admission rows. verdatum/verdat of Pat_stat are set by the station change.
     table(c, "Patdat",
           "intPd:T60 " PNR AUF "INTNUMMER:T20 TAGESNUMM:T20 Eindat:T10 Eindatum:T10 Klasse:T10 opdatum:T20 kisnr:T20 "
-          "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:M aktiv:S",
+          "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:T50 aktiv:S",
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S");
     table(c, "Patbgr_a",
           "Intpatbgr:T60 " PNR AUF "code1:S code2:S code3:S Wanncode1:T18 Wanncode2:T18 Wanncode3:T18 AB0D2:T10 "
-          "AB0D3:T10 Druck:S aktiv:S bgr:T20 doppelbestimmung:S");
+          "AB0D3:T10 Druck:S aktiv:S BGR:T20 rh:T20 kell:T10 intdruck:S Reagenz:T20 DWLang:T50 RHPosNeg:S RHPosNeg2:S "
+          "doppelbestimmung:S");
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
     table(c, "patein",
@@ -187,14 +186,15 @@ void addWriterTables(Catalog& c)
     for (const char* t : {"VERAB", "VERNI"})
         table(c, t, "intanz:T80 jjmm:T4 station:T20 bgr:T3 bart:T12 anzahl:L aktiv:S");
 
-    // Unit history (the stock's columns) and remarks.
-    c.add(unitHistoryTable());
-    // The unit history report: the writer's columns, then those the report's completion fills.
+    // Unit archive, history, remarks. TTKONTROLLE of ban1old is written by others.
+    table(c, "ban1old",
+          "intb1Old:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T20 rh:T10 kell:T10 stat:T10 npnr:T20 abldat:T10 "
+          "abldatum:T10 standort:T20 druck:S werein:S wannein:T18 lieferschein_nr:T20 wannein_ls:T18 instnr:T10 "
+          "wannaus:T18 BARTCODE:T30 SAPMATERIALNR:T30 aktiv:S TTKONTROLLE:T20");
     table(c, "kons_gesamt_info",
           "int_gesamtinfo:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T20 rh:T10 kell:T10 stat:T10 abldat:T10 "
           "abldatum:T10 kr_anal_pnr:T20 kr_anal_aufnahme:T10 kr_anal_kr_ok:T20 kr_anal_anadat:T10 "
-          "kr_anal_anadatum:T10 blutaust_opdatum:T20 name:T50 vorname:T50 patbgr:T20 geschlecht:T10 gebdat:T10 "
-          "dvnr1:T20 svnr:T20 station:T20 abtname:T60 konto:T20");
+          "kr_anal_anadatum:T10 blutaust_opdatum:T20");
     table(c, "kons_anmerkung", "intb1Old:T60 anmerkung:T255 werein:S wannein:T18 aktiv:S",
           {idx("kons_anmerkung_key", {"intb1Old"})});
 
@@ -227,41 +227,6 @@ void addWriterTables(Catalog& c)
           "titel:T50 prename:T50 name:T50 vorname:T50 abldat:T10 geschlecht:T10 gebdat:T10 befund:T255 "
           "befunddatum:T10 eindatum:T10 klasse:T10 station:T20 konto:T6 auftragnr:T20 lfdauftragnr:T20 "
           "versandstatus:S wannein:T18 aktiv:S");
-}
-
-// Version 2: the findings print reads the results of the Coombs-type tests and the antibody
-// finding's date, and its print rows hold whole texts.
-void addWriterUpgrades(Catalog& c)
-{
-    if (c.version() < 2) c.setVersion(2);
-    Upgrade u;
-    u.version = 2;
-    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
-        const QString table = QString::fromLatin1(t);
-        u.sqlite << QStringLiteral("ALTER TABLE %1 ADD COLUMN erg TEXT").arg(table)
-                 << QStringLiteral("ALTER TABLE %1 ADD COLUMN Wannein TEXT").arg(table)
-                 << QStringLiteral("ALTER TABLE %1 ADD COLUMN Werein INTEGER").arg(table)
-                 << QStringLiteral("ALTER TABLE %1 ADD COLUMN rhform TEXT").arg(table);
-        u.postgres << QStringLiteral("ALTER TABLE %1 ADD COLUMN erg varchar(50)").arg(table.toLower())
-                   << QStringLiteral("ALTER TABLE %1 ADD COLUMN wannein varchar(18)").arg(table.toLower())
-                   << QStringLiteral("ALTER TABLE %1 ADD COLUMN werein smallint").arg(table.toLower())
-                   << QStringLiteral("ALTER TABLE %1 ADD COLUMN rhform varchar(20)").arg(table.toLower());
-    }
-    u.sqlite << QStringLiteral("ALTER TABLE ak_befun ADD COLUMN wannein TEXT");
-    u.postgres << QStringLiteral("ALTER TABLE ak_befun ADD COLUMN wannein varchar(18)")
-               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN inhalt TYPE TEXT")
-               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN anm TYPE TEXT")
-               // A job number is date, time and a number up to 32000: 23 characters.
-               << QStringLiteral("ALTER TABLE befuakan ALTER COLUMN jobnr TYPE varchar(30)");
-    // The users' hospital-system identity (pcode), read by the findings lookups.
-    for (const char* col : {"kiscode1nr", "kiscode1name", "kiscode1vorname"}) {
-        u.sqlite << QStringLiteral("ALTER TABLE pcode ADD COLUMN %1 TEXT").arg(QLatin1String(col));
-        u.postgres << QStringLiteral("ALTER TABLE pcode ADD COLUMN %1 varchar(%2)")
-                          .arg(QLatin1String(col))
-                          .arg(qstrcmp(col, "kiscode1nr") == 0 ? 10 : 50);
-    }
-    // SQLite keeps any length in a text column: nothing to change for the print rows.
-    c.addUpgrade(std::move(u));
 }
 
 }  // namespace hemora::schema

@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
+#include "data/LookupServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,4 +19,17 @@ TEST(Wiring, TheProgramStartRegistersTheStockCheckOfTheIssueCommand)
 {
     hemora::registerScreens();
     EXPECT_TRUE(hemora::screens::hasProcedure(QStringLiteral("Module8.Blutban1_check")));
+}
+
+// The checks and the admission reach the blood-group readings, the work list and its print
+// through their lookup slots; an empty slot raises error 51 in the middle of a commit.
+TEST(Wiring, TheProgramStartFillsTheBloodGroupSlots)
+{
+    hemora::registerScreens();
+    const hemora::LookupServices& s = hemora::lookupServices();
+    const bool filled[] = {bool(s.bgr_erstergebnis_eintrag), bool(s.bgr_zweitergebnis_eintrag), bool(s.WriteErgDWLang4BGR),
+                           bool(s.WriteRhPosNeg),           bool(s.bgr_startserie),            bool(s.bgr_arbeitsliste),
+                           bool(s.arbpl_count),             bool(s.bgr_anforderung_druck),     bool(s.Killbgraz_liste),
+                           bool(s.makePatbgr),              bool(s.Write2RhFormelAnf)};
+    for (size_t i = 0; i < std::size(filled); ++i) EXPECT_TRUE(filled[i]) << i;
 }

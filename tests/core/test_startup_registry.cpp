@@ -67,6 +67,7 @@ TEST_F(RegistryConfig, MachineSourceWithDsnIsTheOnlyOneRead)
               + section(kMain, "LOGDATEIEN", "\"KONSERVEN\"=\"\\\\KONS.LOG\"\r\n\"ERROR\"=\"ERROR.LOG\"\r\n")
               + section(kMain, "EDI", "\"EDI_TRX400\"=\"x\"\r\n")
               + section(kMain, "START", "\"DB\"=\"qual\"\r\n")
+              + section(kMain, "DIAMED", "\"ARBPLDR\"=\"D:\\\\DiaMed\\\\Arbeitsliste\"\r\n")
               + section(kWow, "start", "\"Ext_Data\"=\"other.db\"\r\n"));
     write("user.reg", userSection("Start", "\"Ext_Data\"=\"user.db\"\r\n"));
 
@@ -82,6 +83,7 @@ TEST_F(RegistryConfig, MachineSourceWithDsnIsTheOnlyOneRead)
     EXPECT_EQ(gLogPatstamm, QStringLiteral("\\PC01_"));
     EXPECT_EQ(gEdiTrx400, QStringLiteral("x"));
     EXPECT_EQ(gStartDb, QStringLiteral("qual"));
+    EXPECT_EQ(gArbplDr, QStringLiteral("D:\\DiaMed\\Arbeitsliste"));
     EXPECT_EQ(gDaylyPath, QString());                  // missing in source 1: "" without the default
 }
 
@@ -110,6 +112,7 @@ TEST_F(RegistryConfig, NoDsnAnywhereGivesTheUserSettingsWithDefaults)
     EXPECT_EQ(gReportLogon, QStringLiteral("DSN=;UID=;PWD=;"));
     EXPECT_EQ(gLogError, QStringLiteral("\\PC01_"));
     EXPECT_EQ(gDiaData, QStringLiteral(" "));
+    EXPECT_EQ(gArbplDr, QStringLiteral(" "));
 }
 
 TEST_F(RegistryConfig, ExpandableConnectReadsAsItsDefault)

@@ -7,7 +7,24 @@
 
 namespace hemora::test {
 
+// A reaction card: rows by index, each with caption, reaction and open flag.
+struct CardDouble : ReactionRowReader {
+    QString name = QStringLiteral("vlxKT_SGPErg");
+    QString title = QStringLiteral("Serum-GP");
+    QStringList labels, values;
+    QList<bool> open;
+    QString summary;
+    QString controlName() const override { return name; }
+    int cellCount() const override { return int(values.size()); }
+    QString cellValue(int i) const override { return values.value(i); }
+    QString cellLabel(int i) const override { return labels.value(i); }
+    bool isCellOpen(int i) const override { return open.value(i, true); }
+    QString groupText() const override { return title; }
+    QString resultText() const override { return summary; }
+};
+
 struct AdmissionScreenDouble : IAdmissionScreen {
+    CardDouble card;               // vlxKT_SGPErg(1)
     QMap<QString, QString> field;  // by the screen's control names
     QMap<QString, bool> flag;      // visibility, enabled and ticked states
     QMap<QString, QString> matching, list;
@@ -55,6 +72,7 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     QString patientListCell(const QString& c) const override { return list.value(c); }
     void setRemarksNote(const QString& t) override { field["LabelInfo"] = t; }
     void setInternalRemarksNote(const QString& t) override { field["LIntAnm"] = t; }
+    const ReactionRowReader& serumCheckCard() const override { return card; }
 };
 
 }  // namespace hemora::test

@@ -82,6 +82,7 @@ struct AnalysisScreenDouble : IBgrAnalysisScreen {
         resultVisible = false;
         display = caption;
     }
+    AstmSample astmSample(AstmSet) const override { return {}; }
 };
 
 TEST_F(BloodGroupTexts, DisplayOfTheAnalysisResult)

@@ -1,0 +1,117 @@
+#include "reports/HMLOCREP_1_lists.h"
+
+#include "core/Globals.h"
+#include "core/Hooks.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "reports/HMLOCREP_1_output.h"
+
+#include <cmath>
+
+namespace HMLOCREP_1 {
+
+using hemora::HemoraError;
+using hemora::objParam;
+using hemora::Proc;
+namespace hooks = hemora::hooks;
+namespace reports = hemora::reports;
+
+namespace {
+
+const QString kControl = QStringLiteral("BLUTGRUPPENKONTROLLE");
+
+// Prints one list from its template; with ALDRUCK_STOP set the template is opened and filled but
+// not printed.
+void printList(const QString& form, const std::vector<std::pair<QString, QString>>& formulas, int printer, short copies)
+{
+    auto app = std::make_shared<reports::Application>();
+    reports::ReportPtr report = app->OpenReport(reports::templatePath(form));
+    reports::fillFormulas(*report, formulas);
+    if (hooks::settingInt(QStringLiteral("ALDRUCK_STOP"), 0) != 0) return;
+    reports::PrinterSet set = reports::printerSet(printer);
+    report_out(form, 1, 1, set.name, set.port, set.driver, 1, copies, report, app);
+}
+
+}  // namespace
+
+QString orderNumber(short start, int perSeries)
+{
+    if (start < 1) return QString("");
+    if (perSeries == 0) throw HemoraError(11, QStringLiteral("Division durch Null"));
+    return QString::number(static_cast<long long>(std::floor(double(start) / perSeries + 0.9999999)));
+}
+
+void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
+{
+    Proc p("[HMLOCREP_1] Sub bgr_anforderung_druck(i As Integer, start As Integer)",
+           {{"start", int(start)}, {"i", int(i)}});
+    const std::pair<QString, QString> inst{QStringLiteral("instname"), hemora::gInstName};
+    const std::pair<QString, QString> dept{QStringLiteral("abteilung"), hemora::gDeptName};
+    const int requestPrinter = hooks::settingInt(QStringLiteral("ANFORDERUNGDRUCKER"), 0);
+    QString auftrNr;
+    p(1, [&] { auftrNr = orderNumber(start, hooks::settingInt(QStringLiteral("BGR_ARBPL_ANZAHL"), 10)); });
+
+    const QString controlForm = hooks::settingText(QStringLiteral("BGR_ARBPL_REP_3"), QString());
+    if (!controlForm.trimmed().isEmpty()) {
+        QStringList keys;
+        p(2, [&] {
+            const auto rs = db.query(QStringLiteral("SELECT INTBGR_AZ FROM bgr_az WHERE druck = 0 AND aktiv <> 0 AND ANM2 = ?"),
+                                     {kControl});
+            for (const auto& row : rs.rows()) keys << row.at(0).toString();
+        });
+        if (!keys.isEmpty()) {
+            // A list that failed to print leaves its requests unprinted for the next list.
+            bool printed = false;
+            p(3, [&] {
+                printed = Proc::outcomeOf([&] {
+                    printList(controlForm, {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("3")}},
+                              requestPrinter == 5 ? 5 : 1, 1);
+                }) == Proc::Completed;
+            });
+            // Only the requests read before the print: one stored meanwhile waits for the next list.
+            if (printed) p(4, [&] {
+                db.transaction([&] {
+                    for (qsizetype from = 0; from < keys.size(); from += 500) {
+                        const QStringList part = keys.mid(from, 500);
+                        hemora::db::Params values;
+                        for (const QString& k : part) values << k;
+                        Module2::DBExecute(
+                            QStringLiteral("UPDATE bgr_az SET druck = -1 WHERE druck = 0 AND aktiv <> 0 AND ANM2 = ? AND "
+                                           "INTBGR_AZ IN (") +
+                                QStringList(part.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            db, hemora::db::Params{kControl} + values);
+                    }
+                });
+            });
+        }
+    }
+
+    bool pending = false;
+    p(5, [&] {
+        pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM bgr_az WHERE druck = 0 AND aktiv <> 0"))->toInt() > 0;
+    });
+    if (!pending || p.left()) return;
+    const int onlyOne = hooks::settingInt(QStringLiteral("ONLY_ONE_BGARBLISTE"), 1);
+    if (onlyOne != 0 && onlyOne != 1) return;
+    if (i == 0 || i == 1) {
+        p(6, [&] {
+            printList(hooks::settingText(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("bgrarb.rpt")),
+                      {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("1")}, {QStringLiteral("AuftrNr"), auftrNr}},
+                      requestPrinter == 5 ? 5 : 1, 0);
+        });
+    }
+    if (onlyOne != 0 || (i != 0 && i != 2)) return;
+    p(7, [&] {
+        int printer = 1;
+        short copies = 0;
+        if (requestPrinter == 2) printer = 2;
+        else if (requestPrinter == 5) printer = 5;
+        else if (hooks::settingInt(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE"), 0) == 1) copies = 2;
+        printList(hooks::settingText(QStringLiteral("BGR_ARBPL_REP_2"), QStringLiteral("bgrarb.rpt")),
+                  {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("2")}, {QStringLiteral("AuftrNr"), auftrNr}},
+                  printer, copies);
+    });
+}
+
+}  // namespace HMLOCREP_1

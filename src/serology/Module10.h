@@ -1,0 +1,68 @@
+// Module10, blood-group part: the first and second reading of an admission's blood group, the
+// search pattern, the blood-group text composers, the emergency reading, the blood-group work list
+// with its series counter and request-list housekeeping.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+#include <vector>
+
+namespace Module10 {
+
+using hemora::db::Database;
+
+// ---- blood-group text
+
+// Reading form from the three Rh-formula parts, ABO group with Rh sign and the Kell text.
+void make_bgr(const QString& Rh_c_teil, const QString& rh_d_Teil, const QString& rh_eteil, const QString& bgrin,
+              const QString& KELLtext, QString& kel, QString& rhform, QString& bgr);
+// Patient form: the first three characters of bgr, the formula area and the Kell sign of the code
+// (-1 positive, 1 negative, anything else none).
+void makePatbgr(QString& bgr, const QString& rhformel, short kell);
+
+// The result-label form ("A +CcD.ee    Kell positiv") brought to the stored form ("A +CcD.ee +");
+// a text without "Kell" gives `withoutKell`.
+QString normaliseLabel(const QString& text, const QString& withoutKell);
+
+// ---- readings
+
+// Column assignments of the determination row's update, in order.
+using SetList = std::vector<std::pair<QString, QVariant>>;
+
+void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, short akut,
+                              Database& db1);
+// On return bgr holds the merged text, after a master alignment the composed master text.
+void bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1);
+void bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);
+// The emergency part of a first reading: appends its assignments to the set list, stores the
+// admission screen's serum counter-check card and books the P1/P2 services. Runs inside the
+// reading's unit of work.
+void akut_handling(const QString& Pnr, const QString& AUFNAHME, SetList& sets, Database& db1);
+
+// ---- work list, series counter, request list
+
+// Turns the queued blood-group orders into one work-list series (see the work-list file layout).
+void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1);
+void bgr_startserie(QString& lstartserie, Database& db1);
+// Sets the series start in heute to tstart + anzahl; beyond 16 bits is error 6 and nothing changes.
+void arbpl_count(short tstart, short anzahl, Database& db1);
+// The keys of the pending request-list rows (druck 0, aktiv not 0).
+QStringList pendingRequestKeys(Database& db1);
+// Marks the given pending request-list rows printed (read before their print).
+void bgr_az_tbl_druckstatus(const QStringList& keys, Database& db1);
+// Deletes request-list rows requested more than 30 days ago.
+void Killbgraz_liste(Database& db1);
+
+// The work-list file name for a series start ("ddmmyy" + "00" pattern + ".arb"); raises 13 when
+// the series start is no whole number.
+QString workListFileName(const QDate& day, const QString& lstartserie);
+// The folder of the work-list file: ARBPLDR, else the workstation folder.
+QString workListFolder();
+
+// The start-up wiring of the lookup services to these routines.
+void installBloodGroupServices();
+
+}  // namespace Module10

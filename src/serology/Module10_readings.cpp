@@ -1,0 +1,365 @@
+// Module10: first and second blood-group reading, search pattern, emergency reading, the text
+// composers, and the analyser hand-over of the readings.
+#include "serology/Module10.h"
+
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/IAdmissionScreen.h"
+#include "data/IBgrAnalysisScreen.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
+#include "platform/Platform.h"
+
+namespace Module10 {
+
+using namespace Module9::frame;
+using hemora::objParam;
+using hemora::Proc;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+
+namespace {
+
+const QString kKellMarker = QStringLiteral("KELLKELLKELLKELL");
+const QString kRhMarker = QStringLiteral("RHFORMRHFORMRHFORMRHFORM");
+
+bool isSign(const QString& s) { return s == QLatin1String("+") || s == QLatin1String("-"); }
+
+// The text after the third character of the trimmed text, trimmed; "" for three or fewer.
+QString restAfterGroup(const QString& s)
+{
+    const QString t = trim(s);
+    return t.size() > 3 ? trim(t.mid(3)) : QString("");
+}
+
+void book(const QString& Pnr, const QString& aufnahme, const QString& kurzbez, Database& db1)
+{
+    if (Module5::services().Write_Leistung) Module5::services().Write_Leistung(Pnr, aufnahme, kurzbez, 1, db1);
+}
+
+// The Kell and Rh-formula raw rows of a reading, each only when its value is not blank.
+void rawReadingRows(const QString& Pnr, const QString& aufnahme, const QString& rh, const QString& kell, Database& db1)
+{
+    if (!trim(kell).isEmpty()) {
+        QString key = Pnr + aufnahme + kKellMarker + today() + timeOfDay();
+        const QString k = QStringLiteral("KELL");
+        Module5::write_to_rohdata(key, Pnr, aufnahme, k, k, k, k, kell, db1);
+    }
+    if (!trim(rh).isEmpty()) {
+        QString key = Pnr + aufnahme + kRhMarker + today() + timeOfDay();
+        const QString r = QStringLiteral("RHFORM");
+        Module5::write_to_rohdata(key, Pnr, aufnahme, r, r, r, r, rh, db1);
+    }
+}
+
+// Every active row of the admission (the determination row and a pending Rh-formula row alike).
+void updateDetermination(const QString& Pnr, const QString& aufnahme, const SetList& sets, Database& db1)
+{
+    QStringList items;
+    hemora::db::Params values;
+    for (const auto& [column, value] : sets) {
+        items << hemora::schema::Catalog::checkedName(column) + QStringLiteral(" = ?");
+        values << value;
+    }
+    values << trim(Pnr) << trim(aufnahme);
+    exec(db1, QStringLiteral("UPDATE patbgr_a SET ") + items.join(QStringLiteral(", ")) +
+                  QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+         values);
+}
+
+}  // namespace
+
+// ---- analyser hand-over
+
+namespace astm {
+
+// Marks an analyser sample taken over (ASTMSamples, then ASTMSampleDetail). A failure is kept in
+// the returned text and shown nowhere: the readings do not look at it.
+QString WriteHemoraErgEinOrtho(const QString& sampleAufnahme, const QString& PNR, const QString& AUFNAHME,
+                               const QString& test, const QString& kisnr, const QString& wannein,
+                               const QString& user, Database& db1)
+{
+    const bool fill = rtrim(sampleAufnahme).isEmpty();
+    const bool byStamp = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
+    const auto run = [&](const QString& table, const QString& statusColumn) {
+        QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + statusColumn +
+                      QStringLiteral(" = 'RESOK', WannEinErg = ?, WerEinErg = ?");
+        hemora::db::Params v{stamp(), user};
+        if (fill) {
+            sql += QStringLiteral(", AUFNAHME = ?");
+            v << AUFNAHME;
+        }
+        sql += QStringLiteral(" WHERE PNR = ?");
+        v << PNR;
+        if (!fill) {
+            sql += QStringLiteral(" AND AUFNAHME = ?");
+            v << AUFNAHME;
+        }
+        sql += QStringLiteral(" AND HEMORATEST = ? AND KISNR = ?");
+        v << test << kisnr;
+        if (byStamp) {
+            sql += QStringLiteral(" AND WANNEIN = ?");
+            v << wannein;
+        }
+        db1.executePassThrough(sql, v);
+    };
+    try {
+        run(QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSTATUS"));
+        run(QStringLiteral("ASTMSampleDetail"), QStringLiteral("DETAILSTATUS"));
+    } catch (const hemora::HemoraError& e) {
+        return e.description();
+    }
+    return QString();
+}
+
+}  // namespace astm
+
+namespace {
+
+// The analyser samples shown on the analysis screen, each only when it is this reading's patient's.
+void handOver(const QString& Pnr, const QString& aufnahme, Database& db1)
+{
+    if (hemora::settings::integer(QStringLiteral("ASTM")) != 3) return;
+    const hemora::IBgrAnalysisScreen* screen = hemora::bgrAnalysisScreen();
+    if (!screen) return;
+    using Set = hemora::IBgrAnalysisScreen::AstmSet;
+    for (const Set set : {Set::Bgr, Set::Rhfo, Set::Abd, Set::Ab0, Set::Sgp}) {
+        const auto s = screen->astmSample(set);
+        if (rtrim(s.pnr).isEmpty() || rtrim(s.pnr) != rtrim(Pnr)) continue;
+        astm::WriteHemoraErgEinOrtho(s.aufnahme, s.pnr, aufnahme, s.hemoratest, s.kisnr, s.wannein, userCodeDigits(),
+                                     db1);
+    }
+}
+
+}  // namespace
+
+// ---- blood-group text
+
+void make_bgr(const QString& Rh_c_teil, const QString& rh_d_Teil, const QString& rh_eteil, const QString& bgrin,
+              const QString& KELLtext, QString& kel, QString& rhform, QString& bgr)
+{
+    const QString group = bgrin.left(3);
+    rhform = Rh_c_teil + rh_d_Teil + rh_eteil;
+    kel = QString("");
+    if (trim(rhform).size() < 6) rhform = QString("");
+    if (!trim(KELLtext).isEmpty()) {
+        if (KELLtext == QLatin1String("positiv")) kel = QStringLiteral("+");
+        else if (KELLtext == QLatin1String("negativ")) kel = QStringLiteral("-");
+    }
+    if (trim(rhform).isEmpty()) kel = QString(7, QLatin1Char(' ')) + kel;
+    bgr = trim(group + rhform) + kel;
+}
+
+void makePatbgr(QString& bgr, const QString& rhformel, short kell)
+{
+    const QString area = trim(rhformel).size() >= 6 ? rhformel : QString(6, QLatin1Char(' '));
+    const QString head = bgr.left(3) + area;
+    if (kell == -1) bgr = head + QLatin1Char('+');
+    else if (kell == 1) bgr = head + QLatin1Char('-');
+    else bgr = head;
+}
+
+QString normaliseLabel(const QString& text, const QString& withoutKell)
+{
+    const qsizetype at = text.indexOf(QLatin1String("Kell"));
+    if (at < 0) return withoutKell;
+    QString kept = text.left(std::max<qsizetype>(0, at - 1));
+    const auto signed10 = [&](QChar sign) { return (kept + QString(7, QLatin1Char(' '))).left(10) + sign; };
+    if (text.endsWith(QLatin1String("positiv"))) kept = signed10(QLatin1Char('+'));
+    else if (text.endsWith(QLatin1String("negativ"))) kept = signed10(QLatin1Char('-'));
+    return kept;
+}
+
+// ---- readings
+
+void akut_handling(const QString& Pnr, const QString& AUFNAHME, SetList& sets, Database& db1)
+{
+    Proc p("[Module10] Sub akut_handling(Pnr As String, AUFNAHME As String, sql As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"sql", QStringLiteral("[SET]")}, {"db1", objParam}});
+    p(1, [&] {
+        if (setting("BGR_AKUT_IN_ARBPL") == 0) {
+            sets.emplace_back(QStringLiteral("code2"), userCode());
+            sets.emplace_back(QStringLiteral("Wanncode2"), stamp());
+            sets.emplace_back(QStringLiteral("intdruck"), 1);
+        }
+        sets.emplace_back(QStringLiteral("Reagenz"), QStringLiteral("AKUT"));
+    });
+    const hemora::IAdmissionScreen* screen = hemora::admissionScreen();
+    if (!screen) return;
+    const hemora::ReactionRowReader& card = screen->serumCheckCard();
+    if (trim(card.cellValue(0)).isEmpty()) return;
+    short n = 5;
+    p(2, [&] {
+        if (hemora::settings::readNumber(settingText("P1_UND_P2_NICHT_BEI_ROE")) == 1 ||
+            settingText("SGP_ART") == QLatin1String("SGP"))
+            n = 3;
+    });
+    p(3, [&] {
+        Write_spec_for_hemora::write_detail(Pnr, AUFNAHME, QStringLiteral("BGR1"), QStringLiteral("Serum-GP"),
+                                            QStringLiteral("ID"), n, card, db1);
+    });
+    p(4, [&] {
+        if (n != 5 || setting("P1P2_VERRECHNUNG") != 1) return;
+        const bool p1 = !trim(card.cellValue(4)).isEmpty();
+        const bool p2 = !trim(card.cellValue(5)).isEmpty();
+        const QString one = trim(settingText("P1P2_NUR_EINE_LEISTUNG"));
+        if (!one.isEmpty()) {
+            if (p1 || p2) book(Pnr, AUFNAHME, one, db1);
+            return;
+        }
+        if (p1) book(Pnr, AUFNAHME, QStringLiteral("AKS/P"), db1);
+        if (p2) book(Pnr, AUFNAHME, QStringLiteral("AKS/P"), db1);
+    });
+}
+
+void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, short akut,
+                              Database& db1)
+{
+    Proc p("[Module10] Sub bgr_erstergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, akut As "
+           "Integer, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bgr", bgr}, {"akut", int(akut)}, {"db1", objParam}});
+    if (hemora::gBgrFirstResultDone == 0) {
+        // Raw rows, emergency additions, determination row and service: one reading, whole or not at all.
+        bool recorded = false;
+        p(1, [&] {
+            atomically(db1, [&] {
+                QString rh(" "), kell(" ");
+                Module7::get_rh_and_kell(bgr, rh, kell);
+                rawReadingRows(Pnr, aufnahme, rh, kell, db1);
+                SetList sets;
+                if (akut != 0) akut_handling(Pnr, aufnahme, sets, db1);
+                sets.emplace_back(QStringLiteral("code1"), userCode());
+                sets.emplace_back(QStringLiteral("Wanncode1"), stamp());
+                sets.emplace_back(QStringLiteral("BGR"), txt(bgr));
+                sets.emplace_back(QStringLiteral("rh"), rh);
+                sets.emplace_back(QStringLiteral("kell"), kell);
+                updateDetermination(Pnr, aufnahme, sets, db1);
+                book(Pnr, aufnahme, QStringLiteral("BG"), db1);
+            });
+            recorded = true;
+        });
+        if (recorded) hemora::gBgrFirstResultDone = 1;
+    }
+    p(2, [&] { handOver(Pnr, aufnahme, db1); });
+}
+
+void bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1)
+{
+    Proc p("[Module10] Sub bgr_zweitergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As "
+           "Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bgr", bgr}, {"db1", objParam}});
+    QString result = bgr;
+    bool recorded = false;
+    p(1, [&] {
+        atomically(db1, [&] {
+            QString b = bgr;
+            const hemora::db::Recordset rows =
+                db1.query(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                          {trim(Pnr), trim(aufnahme)});
+            const hemora::IBgrAnalysisScreen* screen = hemora::bgrAnalysisScreen();
+            const QString label = normaliseLabel(screen ? screen->resultText() : QString(), QString(""));
+            b = normaliseLabel(b, b);
+            result = b;
+            if (rows.isEOF()) return;
+
+            if (!rows.isNull(QStringLiteral("BGR")) &&
+                (trim(rows.text(QStringLiteral("BGR"))).size() < trim(b).size() || label != trim(b))) {
+                const QString mine = restAfterGroup(b);
+                const QString shown = restAfterGroup(label);
+                if (mine.size() != shown.size()) {
+                    if (isSign(mine) && (shown.size() == 6 || shown.size() == 7))
+                        b = b.left(3) + shown + mine;
+                    else if (isSign(shown) && (mine.size() == 6 || mine.size() == 7))
+                        b = b.left(3) + mine + shown;
+                }
+            }
+            QString rh(" "), kell(" ");
+            Module7::get_rh_and_kell(b, rh, kell);
+            const QString ownRh = rh, ownKell = kell;
+            const bool hasKell = !rtrim(kell).isEmpty();
+            const bool hasRh = !rtrim(rh).isEmpty();
+            updateDetermination(Pnr, aufnahme,
+                                {{QStringLiteral("code2"), userCode()},
+                                 {QStringLiteral("BGR"), b},
+                                 {QStringLiteral("rh"), rh},
+                                 {QStringLiteral("kell"), kell},
+                                 {QStringLiteral("Wanncode2"), stamp()}},
+                                db1);
+            result = b;
+            if (trim(aufnahme) != QLatin1String("0001") && setting("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1) return;
+
+            const hemora::db::Recordset master =
+                db1.query(QStringLiteral("SELECT kell, rh, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
+            if (!master.isEOF()) {
+                SetList items;
+                int marker = 0;
+                const bool kellNull = master.isNull(QStringLiteral("kell"));
+                const QString mKell = trim(master.text(QStringLiteral("kell")));
+                if (hasKell) {
+                    if (kellNull) {
+                        items.emplace_back(QStringLiteral("kell"), trim(kell));
+                        marker = 2;
+                    } else if (mKell != trim(kell)) {
+                        items.emplace_back(QStringLiteral("kell"), trim(kell));
+                        marker = 1;
+                    }
+                } else if (!kellNull) {
+                    kell = mKell;
+                    items.emplace_back(QStringLiteral("kell"), kell);
+                    marker = 3;
+                }
+                const bool rhNull = master.isNull(QStringLiteral("rh"));
+                const QString mRh = trim(master.text(QStringLiteral("rh")));
+                if (hasRh) {
+                    if (rhNull) {
+                        items.emplace_back(QStringLiteral("rh"), trim(rh));
+                        marker = 5;
+                    } else if (mRh != trim(rh)) {
+                        items.emplace_back(QStringLiteral("rh"), trim(rh));
+                        marker = 4;
+                    }
+                } else if (!rhNull) {
+                    rh = mRh;
+                    items.emplace_back(QStringLiteral("rh"), rh);
+                    marker = 6;
+                }
+                if (marker >= 2) {
+                    b = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
+                        (trim(kell) + QLatin1Char(' ')).left(1);
+                    items.emplace_back(QStringLiteral("bgr"), trim(b));
+                    QStringList set;
+                    hemora::db::Params values;
+                    for (const auto& [column, value] : items) {
+                        set << column + QStringLiteral(" = ?");
+                        values << value;
+                    }
+                    values << trim(Pnr);
+                    exec(db1, QStringLiteral("UPDATE patstamm SET ") + set.join(QStringLiteral(", ")) +
+                                  QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
+                         values);
+                    result = b;
+                }
+            }
+            rawReadingRows(Pnr, aufnahme, hasRh ? ownRh : QString(""), hasKell ? ownKell : QString(""), db1);
+            if (setting("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL") == 0 && hemora::gBgrFirstResultDone == 0)
+                book(Pnr, aufnahme, QStringLiteral("BG"), db1);
+        });
+        recorded = true;
+    });
+    if (recorded) bgr = result;
+    platform::DoEvents();
+    p(2, [&] { handOver(Pnr, aufnahme, db1); });
+}
+
+void bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1)
+{
+    Proc p("[Module10] Sub bgr_suchmuster_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bgr", bgr}, {"db1", objParam}});
+    p(1, [&] {
+        exec(db1, QStringLiteral("UPDATE patkr_a SET bgrmuster = ? WHERE pnr = ? AND aktiv = -1"),
+             {txt(bgr.left(3)), trim(Pnr)});
+    });
+}
+
+}  // namespace Module10

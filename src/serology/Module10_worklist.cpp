@@ -1,0 +1,363 @@
+// Module10: the blood-group work list (queue to request list, work-list file, patient master,
+// Ortho order, release), its series counter and the request-list housekeeping.
+#include "serology/Module10.h"
+
+#include "core/AnsiFile.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/LookupServices.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9_frame.h"
+#include "platform/Platform.h"
+#include "reports/HMLOCREP_1_lists.h"
+#include "serology/mod_rhformel.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace Module10 {
+
+using namespace Module9::frame;
+using hemora::HemoraError;
+using hemora::objParam;
+using hemora::Proc;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+
+namespace {
+
+// One queued order.
+struct Order {
+    QVariant rawPnr, rawAufnahme, rawName;  // the queue row's values, to take it from the queue
+    QString pnr, aufnahme, name, vorname, gebdat, gebdatStored, sex, svnr, lic, marker, queuedAt;
+    short lfdnr = 0, akut = 0, werein = 0;
+};
+
+QVariant required(const hemora::db::Recordset& rs, const char* column)
+{
+    const QVariant v = rs.field(QString::fromLatin1(column));
+    if (v.isNull()) throw HemoraError(hemora::err::InvalidUseOfNull);
+    return v;
+}
+
+short shortField(const hemora::db::Recordset& rs, const char* column)
+{
+    return shortNumber(required(rs, column).toString());
+}
+
+QString optionalText(const hemora::db::Recordset& rs, const char* column, const QString& ifNull)
+{
+    const QVariant v = rs.field(QString::fromLatin1(column));
+    return v.isNull() ? ifNull : v.toString();
+}
+
+// "dd.mm.yyyy" to "yyyy.mm.dd"; any other form as it is.
+QString sortableDate(const QString& d)
+{
+    if (d.size() > 2 && d.at(2) == QLatin1Char('.')) return d.right(4) + QLatin1Char('.') + d.mid(3, 2) + QLatin1Char('.') + d.left(2);
+    return d;
+}
+
+QString childLimit()
+{
+    return now().date().addDays(-hemora::settings::integer(QStringLiteral("KIND_TAGE"))).toString(QStringLiteral("yyyy.MM.dd"));
+}
+
+std::vector<Order> readQueue(Database& db1)
+{
+    const hemora::db::Recordset rs = db1.query(QStringLiteral(
+        "SELECT pnr, AUFNAHME, Name, Vorname, Gdat, Geschlecht, SVNR, LIC, lfdnr, akut, Werein, WANNEIN FROM patein "
+        "WHERE aktiv = -1 ORDER BY lfdnr"));
+    const QString limit = childLimit();
+    std::vector<Order> orders;
+    for (hemora::db::Recordset r = rs; !r.isEOF(); r.MoveNext()) {
+        Order o;
+        o.rawPnr = required(r, "pnr");
+        o.rawAufnahme = required(r, "AUFNAHME");
+        o.rawName = r.field(QStringLiteral("Name"));
+        o.pnr = trim(o.rawPnr.toString());
+        o.aufnahme = trim(o.rawAufnahme.toString());
+        o.name = trim(optionalText(r, "Name", QString("")));
+        o.vorname = trim(optionalText(r, "Vorname", QString("")));
+        o.gebdatStored = trim(required(r, "Gdat").toString());
+        o.gebdat = sortableDate(o.gebdatStored);
+        o.sex = optionalText(r, "Geschlecht", QStringLiteral("-"));
+        o.svnr = optionalText(r, "SVNR", QString(""));
+        o.lic = optionalText(r, "LIC", QStringLiteral(" "));
+        o.lfdnr = shortField(r, "lfdnr");
+        o.akut = shortField(r, "akut");
+        o.werein = shortField(r, "Werein");
+        o.queuedAt = trim(required(r, "WANNEIN").toString());
+        if (o.gebdat > limit) o.marker = QStringLiteral("PLUS DCT - KEINE SGP");
+        else if (o.aufnahme != QLatin1String("0001")) o.marker = QStringLiteral("KEINE SGP");
+        else o.marker = QString("");
+        orders.push_back(std::move(o));
+    }
+    return orders;
+}
+
+// Takes the order from the queue; false when another run took it first.
+bool dequeue(const Order& o, Database& db1)
+{
+    if (o.rawName.isNull())
+        return db1.execute(QStringLiteral("DELETE FROM patein WHERE pnr = ? AND AUFNAHME = ? AND Name IS NULL"),
+                           {o.rawPnr, o.rawAufnahme}) > 0;
+    return db1.execute(QStringLiteral("DELETE FROM patein WHERE pnr = ? AND AUFNAHME = ? AND Name = ?"),
+                       {o.rawPnr, o.rawAufnahme, o.rawName}) > 0;
+}
+
+std::optional<hemora::db::Recordset> firstRow(Database& db1, const QString& sql, const hemora::db::Params& params)
+{
+    hemora::db::Recordset rs = db1.query(sql, params);
+    if (rs.isEOF()) return std::nullopt;
+    return rs;
+}
+
+// The Ortho test flags of an order (Spezial, AntiScr, PapAntiScr, BluGr, Serum, AutoPoly, DatPoly, rh, ...).
+void orthoFlags(const Order& o, bool child, bool doppel, short (&f)[10])
+{
+    enum { Spezial = 0, AntiScr = 1, BluGr = 3, Serum = 4, Rh = 7 };
+    const bool first = o.aufnahme == QLatin1String("0001");
+    const bool rhWithLong = setting("ORTHO_BGRLANGWITHRHFO") == 1;
+    if (child) {
+        if (setting("KIND_ORTHO") != 1) return;
+        f[BluGr] = f[Spezial] = f[AntiScr] = -1;
+        if (first) f[Rh] = -1;
+        return;
+    }
+    if (first) {
+        f[BluGr] = f[Serum] = f[AntiScr] = -1;
+        if (rhWithLong) f[Rh] = -1;
+        return;
+    }
+    f[Spezial] = f[AntiScr] = -1;
+    if ((setting("CHECKPAT4SGPDETAIL") == 1 || setting("BGR_LANG4AUTOMAT") == 1) && doppel) {
+        f[Spezial] = 0;
+        f[BluGr] = f[Serum] = f[AntiScr] = -1;
+        if (rhWithLong) f[Rh] = -1;
+    }
+}
+
+}  // namespace
+
+QString workListFileName(const QDate& day, const QString& lstartserie)
+{
+    bool ok = false;
+    const int series = trim(lstartserie).toInt(&ok);
+    if (!ok) throw HemoraError(hemora::err::TypeMismatch, QStringLiteral("Serienummer ist keine Zahl: ") + lstartserie);
+    return day.toString(QStringLiteral("ddMMyy")) + QStringLiteral("%1").arg(series, 2, 10, QLatin1Char('0')) +
+           QStringLiteral(".arb");
+}
+
+QString workListFolder()
+{
+    const QString configured = trim(hemora::gArbplDr);
+    return configured.isEmpty() ? platform::ProgramFolder() : hemora::localPath(configured);
+}
+
+void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
+{
+    Proc p("[Module10] Sub bgr_arbeitsliste(anzahl As Integer, lstartserie As String, db1 As Database)",
+           {{"anzahl", int(anzahl)}, {"lstartserie", lstartserie}, {"db1", objParam}});
+    if (anzahl == 0) anzahl = 30000;
+    const bool diamed = setting("DIAMED") == 1;
+    QFile file;
+    p(1, [&] {
+        if (!diamed) return;
+        file.setFileName(QDir(workListFolder()).filePath(workListFileName(now().date(), lstartserie)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw HemoraError(hemora::err::PathFileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
+    });
+    std::vector<Order> orders;
+    p(2, [&] { orders = readQueue(db1); });
+    if (p.left()) return;
+    const short last = orders.empty() ? 0 : orders.back().lfdnr;
+
+    int written = 0;
+    for (const Order& o : orders) {
+        bool taken = false, toList = true;
+        QString masterBirth;
+        bool doppel = false;
+        const bool ortho = setting("ORTHO_AUTOVIEW") == 1 && setting("ASTM_BGRORDER_DIREKT_JA") == 0;
+        // Request row, patient master, release and dequeue: one entry, whole or not at all.
+        p(3, [&] {
+            bool took = false;
+            atomically(db1, [&] {
+                toList = true;
+                took = dequeue(o, db1);
+                if (!took) return;
+                QString marker = o.marker;
+                if (setting("NO_BGR_BEI_NEUAUFNAHME") == 1 && setting("NO_DRUCK_ARBPL_NEUAUFNAHME_ANM") == 0) {
+                    marker = QStringLiteral("BGR");
+                    if (!exists(db1, QStringLiteral("SELECT 1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
+                        marker = QStringLiteral("AK-SUCHTEST");
+                        toList = false;
+                    }
+                }
+                const QString acute = o.akut == -1 ? QString::number(o.werein) + QLatin1Char('/') + o.queuedAt
+                                                   : QStringLiteral(" ");
+                QString station(""), konto("");
+                if (setting("BGR_ARB_STAT_UND_KONTO") == 1) {
+                    if (const auto ward = firstRow(db1, QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND "
+                                                                       "aufnahme = ? AND aktiv = -1"),
+                                                   {o.pnr, o.aufnahme})) {
+                        station = trim(ward->text(QStringLiteral("stat")));
+                        if (const auto account = firstRow(db1, QStringLiteral("SELECT konto FROM konten WHERE stat = ? "
+                                                                              "AND aktiv = -1"),
+                                                          {station}))
+                            konto = trim(account->text(QStringLiteral("konto"))).left(6);
+                    }
+                }
+                QString day = QStringLiteral("-");
+                if (const auto adm = firstRow(db1, QStringLiteral("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND "
+                                                                  "aufnahme = ? AND aktiv = -1"),
+                                              {o.pnr, o.aufnahme})) {
+                    if (settingText("BGR_AZ_KENNZEICHEN") == QLatin1String("TGNUM") && !adm->isNull(QStringLiteral("TAGESNUMM")))
+                        day = trim(adm->text(QStringLiteral("TAGESNUMM")));
+                    else if (!adm->isNull(QStringLiteral("kisnr")))
+                        day = trim(adm->text(QStringLiteral("kisnr")));
+                }
+                const QString anm2 = !trim(settingText("BGR_ARBPL_REP_3")).isEmpty() && o.aufnahme != QLatin1String("0001")
+                                         ? QStringLiteral("BLUTGRUPPENKONTROLLE")
+                                         : QString("");
+                if (toList)
+                    Module5::write_to_bgr_az(o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.lfdnr, marker, anm2, acute,
+                                             station, konto, day, db1);
+                if (o.aufnahme == QLatin1String("0001") && o.akut == 0) {
+                    QString by = QString::number(o.werein), at = o.queuedAt;
+                    Module5::write_to_patstamm(o.pnr, o.name, o.vorname, o.gebdat, o.gebdatStored, QStringLiteral(" "),
+                                               QStringLiteral(" "), QStringLiteral(" "), o.sex, o.svnr, o.lic, by, at, -1,
+                                               db1);
+                }
+                if (ortho) {
+                    QString n, v, gdat, sex, bgr, sv, dv, intpst;
+                    short none = 0;
+                    Module7::get_patstamm_info(o.pnr, n, v, gdat, masterBirth, sex, bgr, sv, dv, intpst, db1, none);
+                    doppel = Module7::IsDoppelbestimmung(o.pnr, o.aufnahme, db1);
+                }
+                exec(db1, QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                     {o.pnr, o.aufnahme});
+            });
+            taken = took;
+        });
+        if (p.left()) break;
+        if (!taken) continue;  // failed and undone, or another workstation's run took it
+        if (!toList) platform::MsgBox(QStringLiteral("Variable iArbplWrite(J) <> 1 ") + QStringLiteral(" 0"));
+        p(4, [&] {
+            if (!diamed || !file.isOpen()) return;
+            const QString record = QStringList{o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.sex}.join(QLatin1Char('\t')) +
+                                   QStringLiteral("\r\n\r\n");
+            if (file.write(hemora::toAnsi(record)) < 0 || !file.flush())
+                throw HemoraError(hemora::err::PathFileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
+        });
+        p(5, [&] {
+            if (!ortho) return;
+            const bool child = !masterBirth.isEmpty() && masterBirth >= childLimit();
+            std::vector<hemora::OrthoPatient> patients(1);
+            patients[0].pnr = o.pnr;
+            patients[0].field11 = QString("");
+            patients[0].aufnahme = o.aufnahme;
+            std::vector<hemora::OrthoTest> tests(1);
+            tests[0].pnr = o.pnr;
+            tests[0].text2 = QString("");
+            orthoFlags(o, child, doppel, tests[0].flags);
+            hemora::service(hemora::lookupServices().Ortho_Export, "Ortho_Export")(patients, tests, db1);
+        });
+        if (p.left()) break;
+        if (toList && ++written == anzahl) break;
+    }
+    if (file.isOpen()) file.close();
+    if (written == 0 || p.left()) return;
+
+    p(6, [&] { arbpl_count(last, 1, db1); });
+    p(7, [&] {
+        if (last == 32767) throw HemoraError(hemora::err::Overflow);
+        lstartserie = QLatin1Char(' ') + QString::number(last + 1);
+    });
+    QStringList keys;
+    p(8, [&] { keys = pendingRequestKeys(db1); });
+    p(9, [&] { HMLOCREP_1::bgr_anforderung_druck(0, last, db1); });
+    platform::DoEvents();
+    p(10, [&] { bgr_az_tbl_druckstatus(keys, db1); });
+}
+
+// ---- series counter and request list
+
+void bgr_startserie(QString& lstartserie, Database& db1)
+{
+    Proc p("[Module10] Sub bgr_startserie(lstartserie As String, db1 As Database)",
+           {{"lstartserie", lstartserie}, {"db1", objParam}});
+    p(1, [&] {
+        const hemora::db::Recordset rs = db1.query(QStringLiteral("SELECT lfdnr FROM heute"));
+        if (!rs.isEOF()) lstartserie = rs.text(QStringLiteral("lfdnr"));
+    });
+}
+
+void arbpl_count(short tstart, short anzahl, Database& db1)
+{
+    Proc p("[Module10] Sub arbpl_count(tstart As Integer, anzahl As Integer, db1 As Database)",
+           {{"tstart", int(tstart)}, {"anzahl", int(anzahl)}, {"db1", objParam}});
+    p(1, [&] {
+        const int next = int(tstart) + int(anzahl);
+        if (next > 32767 || next < -32768) throw HemoraError(hemora::err::Overflow);
+        exec(db1, QStringLiteral("UPDATE heute SET lfdnr = ?"), {next});
+    });
+}
+
+QStringList pendingRequestKeys(Database& db1)
+{
+    QStringList keys;
+    for (const auto rs_ = db1.query(QStringLiteral("SELECT INTBGR_AZ FROM bgr_az WHERE druck = 0 AND aktiv <> 0")); const auto& row : rs_.rows())
+        keys << row.at(0).toString();
+    return keys;
+}
+
+void bgr_az_tbl_druckstatus(const QStringList& keys, Database& db1)
+{
+    Proc p("[Module10] Sub bgr_az_tbl_druckstatus(db1 As Database)", {{"db1", objParam}});
+    p(1, [&] {
+        atomically(db1, [&] {
+            for (qsizetype from = 0; from < keys.size(); from += 500) {
+                const QStringList part = keys.mid(from, 500);
+                hemora::db::Params values;
+                for (const QString& k : part) values << k;
+                exec(db1,
+                     QStringLiteral("UPDATE bgr_az SET druck = -1 WHERE druck = 0 AND aktiv <> 0 AND INTBGR_AZ IN (") +
+                         QStringList(part.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'),
+                     values);
+            }
+        });
+    });
+}
+
+void Killbgraz_liste(Database& db1)
+{
+    Proc p("[Module10] Sub Killbgraz_liste(db1 As Database)", {{"db1", objParam}});
+    p(1, [&] {
+        exec(db1, QStringLiteral("DELETE FROM bgr_az WHERE ANFDAT < ?"),
+             {now().addDays(-30).date().toString(QStringLiteral("yyyy.MM.dd"))});
+    });
+}
+
+// ---- start-up wiring
+
+void installBloodGroupServices()
+{
+    hemora::LookupServices& s = hemora::lookupServices();
+    s.bgr_erstergebnis_eintrag = bgr_erstergebnis_eintrag;
+    s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db) {
+        QString b = bgr;
+        bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db);
+    };
+    s.bgr_startserie = bgr_startserie;
+    s.bgr_arbeitsliste = [](short anzahl, QString& lstartserie, Database& db) { bgr_arbeitsliste(anzahl, lstartserie, db); };
+    s.arbpl_count = arbpl_count;
+    s.bgr_anforderung_druck = HMLOCREP_1::bgr_anforderung_druck;
+    s.Killbgraz_liste = Killbgraz_liste;
+    s.makePatbgr = makePatbgr;
+    s.Write2RhFormelAnf = mod_rhformel::Write2RhFormelAnf;
+    s.WriteErgDWLang4BGR = mod_rhformel::WriteErgDWLang4BGR;
+    s.WriteRhPosNeg = mod_rhformel::WriteRhPosNeg;
+}
+
+}  // namespace Module10

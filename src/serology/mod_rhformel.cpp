@@ -1,0 +1,136 @@
+#include "serology/mod_rhformel.h"
+
+#include "core/VbStrings.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9_frame.h"
+
+namespace mod_rhformel {
+
+using namespace Module9::frame;
+using hemora::objParam;
+using hemora::Proc;
+
+namespace {
+
+// The weak-D text as stored: right-trimmed, at most the 50 characters of its columns.
+QString weakDText(const QString& sDWLang)
+{
+    const QString t = hemora::vb::rtrim(sDWLang);
+    if (t.size() > 50)
+        throw hemora::HemoraError(3163, QStringLiteral("Der Text für schwach D ist länger als 50 Zeichen: ") + t);
+    return txt(t);
+}
+
+void masterWeakD(const QString& sPNR, const QString& text, Database& db1)
+{
+    exec(db1, QStringLiteral("UPDATE patstamm SET DWLang = ? WHERE PNR = ? AND aktiv = -1"), {text, txt(sPNR)});
+}
+
+}  // namespace
+
+QString GetNow() { return stamp(); }
+
+void Write2RhFormelAnf(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub Write2RhFormelAnf(Pnr As String, AUFNAHME As String, sbgr As String, "
+           "db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"sbgr", sbgr}, {"db1", objParam}});
+    QString rh(" "), kell(" ");
+    p(1, [&] { Module7::get_rh_and_kell(sbgr, rh, kell); });
+    p(2, [&] {
+        Row(QStringLiteral("patbgr_a"))("Intpatbgr", Pnr.trimmed() + AUFNAHME.trimmed() + today() + timeOfDay())(
+            "pnr", Pnr.trimmed())("Aufnahme", AUFNAHME.trimmed())("BGR", sbgr.left(3))("kell", kell)("code1", -9999)(
+            "code2", -9999)("code3", -9999)("Wanncode1", QStringLiteral(" "))("Wanncode2", QStringLiteral(" "))(
+            "Wanncode3", QStringLiteral(" "))("AB0D3", QStringLiteral("RH"))("Druck", 0)("aktiv", -1)
+            .insert(db1);
+    });
+}
+
+void WriteErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub WriteErgRhFormel(Pnr As String, AUFNAHME As String, sbgr As String, "
+           "db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"sbgr", sbgr}, {"db1", objParam}});
+    const QString t = GetNow();
+    QString rh(" "), kell(" ");
+    p(1, [&] { Module7::get_rh_and_kell(sbgr, rh, kell); });
+    // The result row and the master stand or fall together.
+    p(2, [&] {
+        atomically(db1, [&] {
+            exec(db1, QStringLiteral("UPDATE patbgr_a SET bgr = ?, rh = ?, kell = ?, wanncode1 = ?, wanncode2 = ?, "
+                                     "code1 = ?, code2 = ? WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' AND aktiv = -1"),
+                 {txt(sbgr), rh, kell, t, t, userCode(), userCode(), txt(Pnr), txt(AUFNAHME)});
+            exec(db1, QStringLiteral("UPDATE patstamm SET bgr = ?, rh = ?, kell = ?, wannein = ?, werein = ? "
+                                     "WHERE PNR = ? AND aktiv = -1"),
+                 {txt(sbgr), rh, kell, t, userCode(), txt(Pnr)});
+        });
+    });
+}
+
+void WriteErgDWLang(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub WriteErgDWLang(sPNR As String, sAUFNAHME As String, sDWLang As String, "
+           "db1 As Database)",
+           {{"sPNR", sPNR}, {"sAUFNAHME", sAUFNAHME}, {"sDWLang", sDWLang}, {"db1", objParam}});
+    p(1, [&] {
+        const QString text = weakDText(sDWLang);
+        atomically(db1, [&] {
+            exec(db1, QStringLiteral("UPDATE patbgr_a SET DWLang = ? WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' "
+                                     "AND aktiv = -1"),
+                 {text, txt(sPNR), txt(sAUFNAHME)});
+            masterWeakD(sPNR, text, db1);
+        });
+    });
+}
+
+void WriteErgDWLang4BGR(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub WriteErgDWLang4BGR(sPNR As String, sAUFNAHME As String, sDWLang As String, "
+           "db1 As Database)",
+           {{"sPNR", sPNR}, {"sAUFNAHME", sAUFNAHME}, {"sDWLang", sDWLang}, {"db1", objParam}});
+    p(1, [&] {
+        const QString text = weakDText(sDWLang);
+        atomically(db1, [&] {
+            exec(db1, QStringLiteral("UPDATE patbgr_a SET DWLang = ? WHERE PNR = ? AND AUFNAHME = ? AND aktiv = -1"),
+                 {text, txt(sPNR), txt(sAUFNAHME)});
+            masterWeakD(sPNR, text, db1);
+        });
+    });
+}
+
+void WriteRhPosNeg(const QString& sPNR, const QString& sAUFNAHME, short iPosNeg, bool bFirst, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub WriteRhPosNeg(sPNR As String, sAUFNAHME As String, iPosNeg As Integer, "
+           "bFirst As Boolean, db1 As Database)",
+           {{"sPNR", sPNR}, {"sAUFNAHME", sAUFNAHME}, {"iPosNeg", int(iPosNeg)}, {"bFirst", bFirst}, {"db1", objParam}});
+    p(1, [&] {
+        atomically(db1, [&] {
+            exec(db1,
+                 bFirst ? QStringLiteral("UPDATE patbgr_a SET RHPosNeg = ? WHERE PNR = ? AND AUFNAHME = ? AND aktiv = -1")
+                        : QStringLiteral("UPDATE patbgr_a SET RHPosNeg2 = ? WHERE PNR = ? AND AUFNAHME = ? AND aktiv = -1"),
+                 {int(iPosNeg), txt(sPNR), txt(sAUFNAHME)});
+            exec(db1, QStringLiteral("UPDATE patstamm SET RHPosNeg = ? WHERE PNR = ? AND aktiv = -1"),
+                 {int(iPosNeg), txt(sPNR)});
+        });
+    });
+}
+
+void UpdateDWLang4Patstamm(const QString& sPNR, const QString& sDWLang, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub UpdateDWLang4Patstamm(sPNR As String, sDWLang As String, db1 As Database)",
+           {{"sPNR", sPNR}, {"sDWLang", sDWLang}, {"db1", objParam}});
+    p(1, [&] { masterWeakD(sPNR, weakDText(sDWLang), db1); });
+}
+
+void UpdateRHPosNeg4Patstammm(const QString& sPNR, const QString& sRHPosNeg, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub UpdateRHPosNeg4Patstammm(sPNR As String, sRHPosNeg As String, db1 As Database)",
+           {{"sPNR", sPNR}, {"sRHPosNeg", sRHPosNeg}, {"db1", objParam}});
+    if (hemora::vb::rtrim(sRHPosNeg).isEmpty()) return;
+    p(1, [&] {
+        exec(db1, QStringLiteral("UPDATE patstamm SET RHPosNeg = ? WHERE PNR = ? AND aktiv = -1"),
+             {int(shortNumber(sRHPosNeg)), txt(sPNR)});
+    });
+}
+
+}  // namespace mod_rhformel

@@ -1,0 +1,388 @@
+// First and second blood-group reading, search pattern, emergency reading and the analyser
+// hand-over, on every engine.
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
+#include "data/AdmissionScreenDouble.h"
+#include "data/IBgrAnalysisScreen.h"
+#include "data/Module8_checks.h"
+#include "serology/SerologyFixture.h"
+
+namespace hemora::test {
+namespace {
+
+QString b(const char* s) { return QString::fromUtf8(s).replace(QLatin1Char('_'), QLatin1Char(' ')); }
+
+struct AnalysisScreen : IBgrAnalysisScreen {
+    QString label;
+    QMap<int, AstmSample> samples;
+    QString resultText() const override { return label; }
+    void showDisplayForm(const QString&) override {}
+    AstmSample astmSample(AstmSet set) const override { return samples.value(int(set)); }
+};
+
+struct Readings : SerologyTest {
+    void SetUp() override
+    {
+        SerologyTest::SetUp();
+        if (IsSkipped()) return;
+        // The service writer books into patend, so an undone reading must take its services along.
+        Module5::services().Write_Leistung = [this](const QString& pnr, const QString& auf, const QString& k, long n,
+                                                    db::Database& db1) {
+            booked << QStringLiteral("%1/%2 %3 %4").arg(pnr, auf, k).arg(n);
+            if (failService == k) {
+                Proc p("[Mod_Write_and_Check_Leistung] Sub Write_Leistung()");
+                p(1, [] { throw HemoraError(err::OdbcCallFailed, QStringLiteral("Leistung nicht gebucht")); });
+                return;
+            }
+            db1.execute(QStringLiteral("INSERT INTO patend (pnr, aufnahme, indikation, aktiv) VALUES (?, ?, ?, -1)"),
+                        {pnr, auf, k});
+        };
+    }
+    void TearDown() override
+    {
+        setBgrAnalysisScreen(nullptr);
+        setAdmissionScreen(nullptr);
+        SerologyTest::TearDown();
+    }
+    QStringList rawRows(const QString& pnr = QStringLiteral("P1"))
+    {
+        QStringList out;
+        for (const auto rs_ = db().query(QStringLiteral("SELECT introhdata, bereich, bestimmung, Gruppe, Art, Ergebnis FROM "
+                                                       "rohdata WHERE pnr = ? ORDER BY introhdata"),
+                                        {pnr}); const auto& r : rs_.rows())
+            out << QStringLiteral("%1|%2|%3|%4|%5").arg(r[1].toString(), r[2].toString(), r[3].toString(),
+                                                        r[4].toString(), r[5].toString());
+        return out;
+    }
+    QString det(const char* col, const QString& where = QStringLiteral("AB0D3 IS NULL"))
+    {
+        return value(QStringLiteral("SELECT %1 FROM patbgr_a WHERE pnr = 'P1' AND ").arg(QString::fromLatin1(col)) + where);
+    }
+    int services() { return value(QStringLiteral("SELECT COUNT(*) FROM patend")).toInt(); }
+
+    QString failService;
+};
+
+TEST_P(Readings, FirstReadingFillsTheRowLeavesRawRowsAndBooksOnce)
+{
+    determination("P1", "0001");
+    determination("P1", "0001", QStringLiteral("A +"), QStringLiteral("RH"));  // the pending Rh-formula request
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+CcD.ee+"), 0, db());
+
+    for (const QString& where : {QStringLiteral("AB0D3 IS NULL"), QStringLiteral("AB0D3 = 'RH'")}) {
+        EXPECT_EQ(det("BGR", where), b("A_+CcD.ee+"));
+        EXPECT_EQ(det("rh", where), QStringLiteral("CcD.ee"));
+        EXPECT_EQ(det("kell", where), QStringLiteral("+"));
+        EXPECT_EQ(det("code1", where), QStringLiteral("12"));
+        EXPECT_EQ(det("Wanncode1", where), QStringLiteral("2024.03.1514:22:01"));
+        EXPECT_EQ(det("code2", where), QStringLiteral("0"));
+        EXPECT_EQ(det("Reagenz", where), QStringLiteral("<NULL>"));
+    }
+    EXPECT_EQ(rawRows(), (QStringList{QStringLiteral("KELL|KELL|KELL|KELL|+"), QStringLiteral("RHFORM|RHFORM|RHFORM|RHFORM|CcD.ee")}));
+    const QStringList keys = column(QStringLiteral("SELECT introhdata FROM rohdata ORDER BY introhdata"));
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_TRUE(keys[0].startsWith(QStringLiteral("P10001KELLKELLKELLKELL2024.03.1514:22:01")));
+    EXPECT_TRUE(keys[1].startsWith(QStringLiteral("P10001RHFORMRHFORMRHFORMRHFORM2024.03.1514:22:01")));
+    EXPECT_EQ(booked, QStringList{QStringLiteral("P1/0001 BG 1")});
+    EXPECT_EQ(gBgrFirstResultDone, 1);
+
+    // A further first reading of the same commit records nothing.
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("B_-"), 0, db());
+    EXPECT_EQ(det("BGR"), b("A_+CcD.ee+"));
+    EXPECT_EQ(booked.size(), 1);
+    EXPECT_EQ(rawRows().size(), 2);
+}
+
+TEST_P(Readings, FirstReadingWithoutFormulaOrKell)
+{
+    determination("P1", "0001");
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("0_-"), 0, db());
+    EXPECT_EQ(det("BGR"), b("0_-"));
+    EXPECT_EQ(det("rh"), QStringLiteral(" "));
+    EXPECT_EQ(det("kell"), QStringLiteral(" "));
+    EXPECT_TRUE(rawRows().isEmpty());
+
+    // Without a determination row the raw rows and the service still stand.
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P2"), QStringLiteral("0001"), b("A_+CcD.ee-"), 0, db());
+    EXPECT_EQ(rawRows(QStringLiteral("P2")).size(), 2);
+    EXPECT_EQ(booked.size(), 2);
+}
+
+TEST_P(Readings, SecondReadingMerge)
+{
+    struct Case {
+        const char *reading, *label, *stored, *expected;
+    } cases[] = {
+        {"A_+CcD.ee____Kell_positiv", "A_+CcD.ee____Kell_positiv", "A_+", "A_+CcD.ee_+"},
+        {"A_+CcD.ee", "A_+_Kell_positiv", "A_+", "A_+CcD.ee+"},   // formula from the reading, Kell from the label
+        {"A_+_______+", "A_+CcD.ee____Kell_", "A_+", "A_+CcD.ee+"},  // Kell from the reading, formula from the label
+        {"A_+CcD.ee", "", "A_+", "A_+CcD.ee"},                      // analysis screen closed
+        {"A_+CcD.ee", "A_+_Kell_positiv", "<NULL>", "A_+CcD.ee"},    // row without BGR: no merge
+        {"A_+Cc", "A_+_Kell_positiv", "A_+", "A_+Cc"},               // five characters: no merge
+    };
+    AnalysisScreen screen;
+    setBgrAnalysisScreen(&screen);
+    int n = 0;
+    for (const Case& k : cases) {
+        const QString pnr = QStringLiteral("P1");
+        const QString auf = QStringLiteral("000%1").arg(++n + 1);
+        determination(pnr, auf, QString::fromUtf8(k.stored) == QLatin1String("<NULL>") ? QVariant() : QVariant(b(k.stored)));
+        screen.label = b(k.label);
+        QString bgr = b(k.reading);
+        Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, db());
+        EXPECT_EQ(bgr, b(k.expected)) << k.reading << " / " << k.label;
+        EXPECT_EQ(value(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = 'P1' AND aufnahme = ?"), {auf}), b(k.expected));
+        EXPECT_EQ(value(QStringLiteral("SELECT code2 FROM patbgr_a WHERE pnr = 'P1' AND aufnahme = ?"), {auf}),
+                  QStringLiteral("12"));
+        EXPECT_EQ(value(QStringLiteral("SELECT Wanncode2 FROM patbgr_a WHERE pnr = 'P1' AND aufnahme = ?"), {auf}),
+                  QStringLiteral("2024.03.1514:22:01"));
+    }
+}
+
+TEST_P(Readings, SecondReadingAlignsTheMaster)
+{
+    // Master kell and rh, the reading, then the master's kell, rh and bgr afterwards, the text
+    // handed back and the reading's own raw rows.
+    struct Case {
+        const char *kell, *rh, *reading, *mKell, *mRh, *mBgr, *out, *raw;
+    } cases[] = {
+        {"<NULL>", "<NULL>", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee"},  // 2 then 5
+        {"+", "CcD.ee", "A_+CcD.ee", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "RCcD.ee"},       // 3
+        {"-", "CcD.ee", "A_+CcD.ee+", "-", "CcD.ee", "A_+", "A_+CcD.ee+", "K+ RCcD.ee"},             // 1: unchanged
+        {"-", "ccddee", "A_+CcD.ee+", "+", "CcD.ee", "A_+CcD.ee__+", "A_+CcD.ee__+", "K+ RCcD.ee"},   // 1 then 4
+        {"+", "CcD.ee", "A_+CcD.ee+", "+", "CcD.ee", "A_+", "A_+CcD.ee+", "K+ RCcD.ee"},             // equal: 0
+        {"<NULL>", "ccddee", "0_-_______-", "-", "ccddee", "0_-ccddee__-", "0_-ccddee__-", "K-"},     // 2 then 6
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const QString pnr = QStringLiteral("P%1").arg(++n);
+        const auto nullable = [](const char* v) { return QString::fromUtf8(v) == QLatin1String("<NULL>") ? QVariant() : QVariant(b(v)); };
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "BGR", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), QStringLiteral("A +"), -1});
+        row("patstamm", {"intPST", "pnr", "Bgr", "rh", "kell", "aktiv"}, {pnr, pnr, QStringLiteral("A +"), nullable(k.rh), nullable(k.kell), -1});
+        QString bgr = b(k.reading);
+        Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0001"), bgr, db());
+        const auto m = [&](const char* c) {
+            return value(QStringLiteral("SELECT %1 FROM patstamm WHERE pnr = ?").arg(QString::fromLatin1(c)), {pnr});
+        };
+        EXPECT_EQ(m("kell"), b(k.mKell)) << n;
+        EXPECT_EQ(m("rh"), b(k.mRh)) << n;
+        EXPECT_EQ(m("Bgr"), b(k.mBgr)) << n;
+        EXPECT_EQ(bgr, b(k.out)) << n;
+        QStringList raw;
+        for (const auto rs_ = db().query(QStringLiteral("SELECT Art, Ergebnis FROM rohdata WHERE pnr = ? ORDER BY introhdata"), {pnr}); const auto& r : rs_.rows())
+            raw << (r[0].toString() == QLatin1String("KELL") ? QStringLiteral("K") : QStringLiteral("R")) + r[1].toString();
+        EXPECT_EQ(raw.join(QLatin1Char(' ')), QString::fromUtf8(k.raw)) << n;
+        EXPECT_EQ(value(QStringLiteral("SELECT werein FROM patstamm WHERE pnr = ?"), {pnr}), QStringLiteral("<NULL>"));
+    }
+    EXPECT_EQ(booked.size(), n);
+}
+
+TEST_P(Readings, SecondReadingOfARetestLeavesTheMaster)
+{
+    lookups::set(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
+    master(QStringLiteral("P1"), QStringLiteral("A +"), QVariant(), QVariant());
+    determination("P1", "0002", QStringLiteral("A +"));
+    determination("P1", "0001", QStringLiteral("A +"));
+    QString bgr = b("A_+CcD.ee+");
+    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), bgr, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT BGR FROM patbgr_a WHERE aufnahme = '0002'")), b("A_+CcD.ee+"));
+    EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("<NULL>"));
+    EXPECT_TRUE(rawRows().isEmpty());
+    EXPECT_TRUE(booked.isEmpty());
+
+    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("+"));
+    EXPECT_EQ(rawRows().size(), 2);
+    EXPECT_EQ(booked.size(), 1);
+}
+
+TEST_P(Readings, SecondReadingAfterAFirstOfTheSameCommitBooksNothing)
+{
+    determination("P1", "0001");
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
+    QString bgr = b("A_+");
+    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    EXPECT_EQ(booked, QStringList{QStringLiteral("P1/0001 BG 1")});
+    EXPECT_EQ(det("code2"), QStringLiteral("12"));
+
+    // And a site that bills the blood group once never books it with the second reading.
+    gBgrFirstResultDone = 0;
+    lookups::set(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL"), 1);
+    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    EXPECT_EQ(booked.size(), 1);
+}
+
+TEST_P(Readings, SecondReadingWithoutDeterminationRecordsNothing)
+{
+    master(QStringLiteral("P1"), QStringLiteral("A +"), QVariant(), QVariant());
+    QString bgr = b("A_+CcD.ee+");
+    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    EXPECT_TRUE(rawRows().isEmpty());
+    EXPECT_TRUE(booked.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("<NULL>"));
+}
+
+TEST_P(Readings, AFailedStepUndoesTheWholeReadingAlsoWhenTheUserGoesOn)
+{
+    determination("P1", "0001");
+    failService = QStringLiteral("BG");
+    ErrDesk::instance().scriptChoices({1, 1});
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+CcD.ee+"), 0, db());
+    EXPECT_EQ(det("code1"), QStringLiteral("0"));
+    EXPECT_EQ(det("BGR"), QStringLiteral("<NULL>"));
+    EXPECT_TRUE(rawRows().isEmpty());
+    EXPECT_EQ(gBgrFirstResultDone, 0);
+
+    master(QStringLiteral("P1"), QStringLiteral("A +"), QVariant(), QVariant());
+    ErrDesk::instance().scriptChoices({1, 1});
+    QString bgr = b("A_+CcD.ee+");
+    Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
+    EXPECT_EQ(bgr, b("A_+CcD.ee+"));
+    EXPECT_EQ(det("code2"), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm")), QStringLiteral("<NULL>"));
+    EXPECT_TRUE(rawRows().isEmpty());
+}
+
+TEST_P(Readings, EmergencyReadingWhoseUpdateFailsLeavesNothing)
+{
+    determination("P1", "0001");
+    AdmissionScreenDouble screen;
+    screen.card.labels = {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("O"),
+                          QStringLiteral("P1"), QStringLiteral("P2")};
+    screen.card.values = {QStringLiteral("+"), QStringLiteral("0"), QStringLiteral("+"), QStringLiteral("0"),
+                          QStringLiteral("0"), QStringLiteral("0")};
+    setAdmissionScreen(&screen);
+    lookups::set(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
+    lookups::set(QStringLiteral("P1P2_VERRECHNUNG"), 1);
+    db().execute(QStringLiteral("ALTER TABLE patbgr_a RENAME COLUMN Reagenz TO Reagenz_x"));
+    ErrDesk::instance().scriptChoices({1, 1, 1});
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), -1, db());
+    EXPECT_TRUE(rawRows().isEmpty());
+    EXPECT_EQ(services(), 0);
+    EXPECT_EQ(det("code1"), QStringLiteral("0"));
+}
+
+TEST_P(Readings, EmergencyAdditions)
+{
+    // BGR_AKUT_IN_ARBPL, SGP_ART, P1_UND_P2_NICHT_BEI_ROE, P1P2_VERRECHNUNG, P1P2_NUR_EINE_LEISTUNG,
+    // the reactions of rows 0, 4 and 5 -> code2 and intdruck, the card rows stored, services.
+    struct Case {
+        int inArbpl;
+        const char *sgpArt, *notRoe;
+        int billed;
+        const char *oneService, *r0, *r4, *r5;
+        const char *code2, *intdruck;
+        int rows;
+        const char* services;
+    } cases[] = {
+        {0, "SGP", "0", 0, "", "", "", "", "12", "1", 0, "BG"},
+        {1, "SGP", "0", 0, "", "+", "", "", "0", "<NULL>", 4, "BG"},
+        {0, "SGPII", "0", 1, "", "+", "+", "0", "12", "1", 6, "AKS/P AKS/P BG"},
+        {0, "SGPII", "0", 1, "P1P2", "+", "+", "0", "12", "1", 6, "P1P2 BG"},
+        {0, "SGPII", "0", 1, "", "+", "", "0", "12", "1", 5, "AKS/P BG"},
+        {0, "SGP", "0", 1, "", "+", "+", "0", "12", "1", 4, "BG"},
+        {0, "SGPII", "1", 1, "", "+", "+", "0", "12", "1", 4, "BG"},
+        {0, "SGPII", "0", 0, "", "+", "+", "0", "12", "1", 6, "BG"},
+    };
+    AdmissionScreenDouble screen;
+    setAdmissionScreen(&screen);
+    int n = 0;
+    for (const Case& k : cases) {
+        const QString pnr = QStringLiteral("P%1").arg(++n);
+        row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), 0, 0, -1});
+        lookups::set(QStringLiteral("BGR_AKUT_IN_ARBPL"), k.inArbpl);
+        lookups::set(QStringLiteral("SGP_ART"), QString::fromUtf8(k.sgpArt));
+        lookups::set(QStringLiteral("P1_UND_P2_NICHT_BEI_ROE"), QString::fromUtf8(k.notRoe));
+        lookups::set(QStringLiteral("P1P2_VERRECHNUNG"), k.billed);
+        lookups::set(QStringLiteral("P1P2_NUR_EINE_LEISTUNG"), QString::fromUtf8(k.oneService));
+        screen.card.labels = {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("O"),
+                              QStringLiteral("P1"), QStringLiteral("P2")};
+        screen.card.values = {QString::fromUtf8(k.r0), QStringLiteral("0"), QStringLiteral("+"), QStringLiteral("0"),
+                              QString::fromUtf8(k.r4), QString::fromUtf8(k.r5)};
+        booked.clear();
+        gBgrFirstResultDone = 0;
+        Module10::bgr_erstergebnis_eintrag(pnr, QStringLiteral("0001"), b("A_+"), -1, db());
+        const auto col = [&](const char* c) {
+            return value(QStringLiteral("SELECT %1 FROM patbgr_a WHERE pnr = ?").arg(QString::fromLatin1(c)), {pnr});
+        };
+        EXPECT_EQ(col("code1"), QStringLiteral("12")) << n;
+        EXPECT_EQ(col("code2"), QString::fromUtf8(k.code2)) << n;
+        EXPECT_EQ(col("Wanncode2"), k.inArbpl == 0 ? QStringLiteral("2024.03.1514:22:01") : QStringLiteral("<NULL>")) << n;
+        EXPECT_EQ(col("intdruck"), QString::fromUtf8(k.intdruck)) << n;
+        EXPECT_EQ(col("Reagenz"), QStringLiteral("AKUT")) << n;
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM rohdata WHERE pnr = ? AND bereich = 'BGR1' AND Gruppe = "
+                                       "'Serum-GP' AND bestimmung = 'ID'"),
+                        {pnr}),
+                  QString::number(k.rows))
+            << n;
+        QStringList codes;
+        for (const QString& s : booked) codes << s.section(QLatin1Char(' '), 1, 1);
+        EXPECT_EQ(codes.join(QLatin1Char(' ')), QString::fromUtf8(k.services)) << n;
+    }
+    // Without the emergency flag Reagenz stays untouched.
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "Reagenz", "aktiv"}, {QStringLiteral("X"), QStringLiteral("PX"), QStringLiteral("0001"), QStringLiteral("R1"), -1});
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("PX"), QStringLiteral("0001"), b("A_+"), 0, db());
+    EXPECT_EQ(value(QStringLiteral("SELECT Reagenz FROM patbgr_a WHERE pnr = 'PX'")), QStringLiteral("R1"));
+}
+
+TEST_P(Readings, AnalyserHandOverOnlyForThisPatientsSamples)
+{
+    lookups::set(QStringLiteral("ASTM"), 3);
+    for (const auto& [pnr, test] : {std::pair{"P1", "BGR"}, std::pair{"P1", "RHFO"}, std::pair{"P9", "AB0"}})
+        for (const char* table : {"ASTMSamples", "ASTMSampleDetail"})
+            row(table, {"PNR", "AUFNAHME", "HEMORATEST", "KISNR", "WANNEIN"},
+                {QString::fromLatin1(pnr), QString(""), QString::fromLatin1(test), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")});
+    determination("P1", "0001");
+
+    // Screen closed: nothing is taken over.
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
+    EXPECT_EQ(column(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE ASTMSTATUS IS NOT NULL")).size(), 0);
+
+    AnalysisScreen screen;
+    using S = IBgrAnalysisScreen::AstmSet;
+    screen.samples[int(S::Bgr)] = {QStringLiteral("P1"), QString(""), QStringLiteral("BGR"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
+    screen.samples[int(S::Rhfo)] = {QStringLiteral("P1"), QString(""), QStringLiteral("RHFO"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
+    screen.samples[int(S::Ab0)] = {QStringLiteral("P9"), QString(""), QStringLiteral("AB0"), QStringLiteral("K1"), QStringLiteral("2024.03.1510:00:00")};
+    setBgrAnalysisScreen(&screen);
+    // A further first reading of the commit still hands over.
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
+    EXPECT_EQ(column(QStringLiteral("SELECT PNR || HEMORATEST || ASTMSTATUS || AUFNAHME || WerEinErg FROM ASTMSamples WHERE "
+                                    "ASTMSTATUS IS NOT NULL ORDER BY HEMORATEST")),
+              (QStringList{QStringLiteral("P1BGRRESOK000112"), QStringLiteral("P1RHFORESOK000112")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT DETAILSTATUS FROM ASTMSampleDetail WHERE PNR = 'P9'")), QStringList{QStringLiteral("<NULL>")});
+    EXPECT_EQ(column(QStringLiteral("SELECT WannEinErg FROM ASTMSampleDetail WHERE DETAILSTATUS = 'RESOK'")).size(), 2);
+}
+
+TEST_P(Readings, SearchPatternOnEveryActiveRequestOfThePatient)
+{
+    for (const auto& [auf, aktiv] : {std::pair{"0001", -1}, std::pair{"0002", -1}, std::pair{"0003", 0}})
+        row("Patkr_a", {"pnr", "Aufnahme", "aktiv"}, {QStringLiteral("P1"), QString::fromLatin1(auf), aktiv});
+    Module10::bgr_suchmuster_eintrag(QStringLiteral("P1"), QStringLiteral("0009"), QStringLiteral("AB-ccddee-"), db());
+    EXPECT_EQ(column(QStringLiteral("SELECT bgrMuster FROM Patkr_a ORDER BY Aufnahme")),
+              (QStringList{QStringLiteral("AB-"), QStringLiteral("AB-"), QStringLiteral("<NULL>")}));
+}
+
+TEST_P(Readings, ReachedThroughTheSlotsAsTheBloodGroupCheckCallsThem)
+{
+    lookups::set(QStringLiteral("DWLANG"), 1);
+    lookups::set(QStringLiteral("RHPOSNEG"), 1);
+    determination("P1", "0001");
+    master(QStringLiteral("P1"), QVariant(), QVariant(), QVariant());
+    QString stamm(""), eoz;
+    short ok = 0;
+    Module8::bgr_pruefung(b("A_+CcD.ee+"), stamm, QString(""), 0, 0, QStringLiteral("0001"), QStringLiteral("P1"), ok,
+                          QString(""), nullptr, db(), eoz, QStringLiteral("DVI"), QString(""), -1, 0);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(det("BGR"), b("A_+CcD.ee+"));
+    EXPECT_EQ(det("DWLang"), QStringLiteral("DVI"));
+    EXPECT_EQ(det("RHPosNeg"), QStringLiteral("-1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT RHPosNeg FROM patstamm")), QStringLiteral("-1"));
+    EXPECT_EQ(booked, QStringList{QStringLiteral("P1/0001 BG 1")});
+}
+
+HEMORA_DB_TEST_SUITE(Readings);
+
+}  // namespace
+}  // namespace hemora::test

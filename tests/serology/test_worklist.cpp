@@ -1,0 +1,332 @@
+// The blood-group work list: queue to request list, work-list file, patient master, Ortho order,
+// release and dequeue; the series counter and the request-list housekeeping.
+#include "core/AnsiFile.h"
+#include "core/ErrDesk.h"
+#include "platform/Platform.h"
+#include "reports/Printers.h"
+#include "serology/SerologyFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace hemora::test {
+namespace {
+
+// Printers that record every job and can run something while a list prints.
+struct Printers : reports::RecordingPrinters {
+    Printers() : RecordingPrinters({{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}}) {}
+    std::function<void()> whilePrinting;
+    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    {
+        if (whilePrinting) whilePrinting();
+        RecordingPrinters::print(report, printer, paperSource, copies);
+    }
+};
+
+struct WorkList : SerologyTest {
+    void SetUp() override
+    {
+        SerologyTest::SetUp();
+        if (IsSkipped()) return;
+        gReportPath = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/");
+        printers = std::make_shared<Printers>();
+        reports::setPrinterSystem(printers);
+        reports::setDatabaseOpener([this] { return openAnother(); });
+        gArbplDr = folder.path();
+        lookups::set(QStringLiteral("DIAMED"), 1);
+        row("heute", {"intheute", "lfdnr"}, {QStringLiteral("H"), 1});
+    }
+    void TearDown() override
+    {
+        reports::setPrinterSystem(nullptr);
+        reports::setDatabaseOpener({});
+        gReportPath.clear();
+        SerologyTest::TearDown();
+    }
+    void queue(const QString& pnr, const QString& auf, int lfdnr, const QVariant& name = QStringLiteral("Muster"),
+               const QString& gdat = QStringLiteral("07.03.1961"), int akut = 0, const QVariant& sex = QStringLiteral("M"))
+    {
+        row("patein", {"intPE", "pnr", "Aufnahme", "Name", "Vorname", "Gdat", "Geschlecht", "svnr", "LIC", "lfdnr",
+                       "AKUT", "Werein", "Wannein", "aktiv"},
+            {pnr + auf, pnr, auf, name, QStringLiteral("Eva"), gdat, sex, QStringLiteral("SV1"), QVariant(), lfdnr, akut, 12,
+             QStringLiteral("2024.03.1514:22:01"), -1});
+    }
+    QString run(short anzahl = 0, const QString& series = QStringLiteral(" 5"))
+    {
+        QString s = series;
+        Module10::bgr_arbeitsliste(anzahl, s, db());
+        return s;
+    }
+    QByteArray file(const QString& name)
+    {
+        QFile f(QDir(folder.path()).filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+        return f.readAll();
+    }
+    // "pnr/aufnahme anm1|anm2|u1|station|konto|tagesnumme|lfdnr|druck" of every request row.
+    QStringList requests()
+    {
+        QStringList out;
+        for (const auto rs_ = db().query(QStringLiteral("SELECT pnr, aufnahme, Anm1, Anm2, U1, station, konto, tagesnumme, lfdnr, "
+                                                       "druck, gdat, gebdat FROM bgr_az ORDER BY lfdnr, pnr")); const auto& r : rs_.rows()) {
+            QStringList f;
+            for (const QVariant& v : r) f << (v.isNull() ? QStringLiteral("~") : v.toString());
+            out << f[0] + QLatin1Char('/') + f[1] + QLatin1Char(' ') + f.mid(2).join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<Printers> printers;
+};
+
+TEST_P(WorkList, FileRequestRowsMasterCounterAndPrint)
+{
+    queue(QStringLiteral("P1"), QStringLiteral("0001"), 3, QStringLiteral("Müller"), QStringLiteral("07.03.1961"), 0, QVariant());
+    queue(QStringLiteral("P2"), QStringLiteral("0002"), 4, QStringLiteral("Weiß"), QStringLiteral("1961.03.07"), -1);
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "intdruck", "aktiv"}, {QStringLiteral("B1"), QStringLiteral("P1"), QStringLiteral("0001"), 1, -1});
+    row("patdat", {"intPd", "pnr", "Aufnahme", "TAGESNUMM", "kisnr", "aktiv"}, {QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("T17"), QStringLiteral("K1"), -1});
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {QStringLiteral("D2"), QStringLiteral("P2"), QStringLiteral("0002"), QStringLiteral("K2"), -1});
+
+    EXPECT_EQ(run(), QStringLiteral(" 5"));
+    EXPECT_EQ(file(QStringLiteral("15032405.arb")),
+              toAnsi(QStringLiteral("P1\t0001\tMüller\tEva\t1961.03.07\t-\r\n\r\nP2\t0002\tWeiß\tEva\t1961.03.07\tM\r\n\r\n")));
+    EXPECT_EQ(requests(), (QStringList{QStringLiteral("P1/0001 |||||T17|3|-1|1961.03.07|07.03.1961"),
+                                       QStringLiteral("P2/0002 KEINE SGP||12/2024.03.1514:22:01|||K2|4|-1|1961.03.07|07.03.1961")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT lfdnr FROM heute")), QStringLiteral("5"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patein")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT intdruck FROM patbgr_a")), QStringLiteral("0"));
+    // A master for the first admission only (the second is acute and not "0001").
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || ' ' || Name || ' ' || Gdat || ' ' || Gebdat || ' ' || Bgr || '|' || Geschlecht || "
+                                    "' ' || Werein || ' ' || Wannein FROM patstamm")),
+              QStringList{QStringLiteral("P1 Müller 07.03.1961 1961.03.07  |- 12 2024.03.1514:22:01")});
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(printers->jobs()[0].document.toLower(), QStringLiteral("bgrarb.rpt"));
+    const QString page = printers->jobs()[0].text.join(QLatin1Char('\n'));
+    EXPECT_TRUE(page.contains(QStringLiteral("Weiß"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Serie 1"))) << page.toStdString();  // series 4 of 10 per series
+
+    // The next run on the same day with the same series number overwrites the file; an empty
+    // queue leaves it empty and changes nothing else.
+    EXPECT_EQ(run(), QStringLiteral(" 5"));
+    EXPECT_EQ(file(QStringLiteral("15032405.arb")), QByteArray());
+    EXPECT_EQ(value(QStringLiteral("SELECT lfdnr FROM heute")), QStringLiteral("5"));
+    EXPECT_EQ(printers->jobs().size(), 1);
+
+    // The same patient queued again: the master stays the one row.
+    queue(QStringLiteral("P1"), QStringLiteral("0001"), 6, QStringLiteral("Müller"));
+    EXPECT_EQ(run(), QStringLiteral(" 7"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patstamm")), QStringLiteral("1"));
+}
+
+TEST_P(WorkList, SeriesNumberAndFolderOfTheFile)
+{
+    for (const auto& [series, name] : {std::pair{" 7", "15032407.arb"}, std::pair{"123", "150324123.arb"}}) {
+        run(0, QString::fromLatin1(series));
+        EXPECT_NE(file(QString::fromLatin1(name)), QByteArray("<missing>")) << name;
+    }
+    // Without ARBPLDR the file goes into the workstation folder.
+    gArbplDr = QStringLiteral(" ");
+    run(0, QStringLiteral("8"));
+    EXPECT_TRUE(QFile::exists(QDir(platform::ProgramFolder()).filePath(QStringLiteral("15032408.arb"))));
+    QFile::remove(QDir(platform::ProgramFolder()).filePath(QStringLiteral("15032408.arb")));
+    // Without DIAMED no file at all.
+    lookups::set(QStringLiteral("DIAMED"), 0);
+    gArbplDr = folder.path();
+    run(0, QStringLiteral("9"));
+    EXPECT_EQ(file(QStringLiteral("15032409.arb")), QByteArray("<missing>"));
+}
+
+TEST_P(WorkList, Markers)
+{
+    // KIND_TAGE 365 before 15 March 2024 is 16 March 2023.
+    queue(QStringLiteral("C1"), QStringLiteral("0001"), 1, QStringLiteral("Kind"), QStringLiteral("14.03.2024"));
+    queue(QStringLiteral("C2"), QStringLiteral("0001"), 2, QStringLiteral("Grenze"), QStringLiteral("16.03.2023"));
+    queue(QStringLiteral("C3"), QStringLiteral("0001"), 3, QStringLiteral("Tag"), QStringLiteral("17.03.2023"));
+    queue(QStringLiteral("A2"), QStringLiteral("0002"), 4);
+    lookups::set(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("bgrarb.rpt"));
+    run();
+    QStringList marks;
+    for (const auto rs_ = db().query(QStringLiteral("SELECT pnr, Anm1, Anm2 FROM bgr_az ORDER BY lfdnr")); const auto& r : rs_.rows())
+        marks << r[0].toString() + QLatin1Char(':') + r[1].toString() + QLatin1Char(':') + r[2].toString();
+    EXPECT_EQ(marks, (QStringList{QStringLiteral("C1:PLUS DCT - KEINE SGP:"), QStringLiteral("C2::"),
+                                  QStringLiteral("C3:PLUS DCT - KEINE SGP:"), QStringLiteral("A2:KEINE SGP:BLUTGRUPPENKONTROLLE")}));
+    // The control list printed the control request, then the first list the rest.
+    ASSERT_EQ(printers->jobs().size(), 2);
+    EXPECT_TRUE(printers->jobs()[0].text.join(QLatin1Char('\n')).contains(QStringLiteral("Blutgruppenkontrollen")));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM bgr_az WHERE druck = 0")), QStringLiteral("0"));
+}
+
+TEST_P(WorkList, NewAdmissionMarkersWithoutAnActiveDetermination)
+{
+    lookups::set(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME"), 1);
+    queue(QStringLiteral("P1"), QStringLiteral("0001"), 1);
+    queue(QStringLiteral("P2"), QStringLiteral("0001"), 2);
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "aktiv"}, {QStringLiteral("B"), QStringLiteral("P1"), QStringLiteral("0009"), -1});
+    platform::script::answer(platform::vbOK);
+    EXPECT_EQ(run(), QStringLiteral(" 3"));
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || Anm1 FROM bgr_az")), QStringList{QStringLiteral("P1:BGR")});
+    EXPECT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().value(0).prompt, QStringLiteral("Variable iArbplWrite(J) <> 1  0"));
+    // Processed all the same: dequeued, master created, file record written.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patein")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patstamm")), QStringLiteral("2"));
+    EXPECT_EQ(file(QStringLiteral("15032405.arb")).count("\r\n\r\n"), 2);
+}
+
+TEST_P(WorkList, WardAccountAndDayNumber)
+{
+    lookups::set(QStringLiteral("BGR_ARB_STAT_UND_KONTO"), 1);
+    lookups::set(QStringLiteral("BGR_AZ_KENNZEICHEN"), QStringLiteral("KIS"));
+    queue(QStringLiteral("P1"), QStringLiteral("0001"), 1);
+    queue(QStringLiteral("P2"), QStringLiteral("0001"), 2);
+    row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {QStringLiteral("S"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("CHI "), -1});
+    row("konten", {"stat", "konto", "aktiv"}, {QStringLiteral("CHI"), QStringLiteral("1234567890"), -1});
+    row("patdat", {"intPd", "pnr", "Aufnahme", "TAGESNUMM", "kisnr", "aktiv"}, {QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("T17"), QStringLiteral("K1"), -1});
+    run();
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || station || ':' || konto || ':' || tagesnumme FROM bgr_az ORDER BY lfdnr")),
+              (QStringList{QStringLiteral("P1:CHI:123456:K1"), QStringLiteral("P2:::-")}));
+}
+
+TEST_P(WorkList, CountLimitLeavesTheRestQueued)
+{
+    for (int i = 1; i <= 5; ++i) queue(QStringLiteral("P%1").arg(i), QStringLiteral("0002"), 10 + i);
+    EXPECT_EQ(run(2), QStringLiteral(" 16"));
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM bgr_az ORDER BY lfdnr")), (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM patein ORDER BY lfdnr")),
+              (QStringList{QStringLiteral("P3"), QStringLiteral("P4"), QStringLiteral("P5")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT lfdnr FROM heute")), QStringLiteral("16"));
+}
+
+TEST_P(WorkList, TwoWorkstationsTakeEachOrderOnce)
+{
+    for (int i = 1; i <= 3; ++i) queue(QStringLiteral("P%1").arg(i), QStringLiteral("0002"), i);
+    // The second workstation runs its list right after the first one's first entry.
+    lookups::set(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+    bool second = false;
+    lookupServices().Ortho_Export = [&](std::vector<OrthoPatient>&, std::vector<OrthoTest>&, db::Database&) -> short {
+        if (second) return 0;
+        second = true;
+        db::Database other = openAnother();
+        short n = 0;
+        QString s = QStringLiteral("6");
+        Module10::bgr_arbeitsliste(n, s, other);
+        return 0;
+    };
+    run();
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM bgr_az ORDER BY lfdnr")),
+              (QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")}));
+    EXPECT_EQ(file(QStringLiteral("15032405.arb")), toAnsi(QStringLiteral("P1\t0002\tMuster\tEva\t1961.03.07\tM\r\n\r\n")));
+    EXPECT_EQ(file(QStringLiteral("15032406.arb")).count("\r\n\r\n"), 2);
+}
+
+TEST_P(WorkList, AFailingEntryIsUndoneWholeAndTheRunGoesOn)
+{
+    for (int i = 1; i <= 3; ++i) queue(QStringLiteral("P%1").arg(i), QStringLiteral("0001"), i);
+    if (isServer()) {
+        db().execute(QStringLiteral("CREATE FUNCTION refuse_p2() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                    "IF NEW.pnr = 'P2' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$"));
+        db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bgr_az FOR EACH ROW EXECUTE FUNCTION refuse_p2()"));
+    } else {
+        db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON bgr_az WHEN NEW.pnr = 'P2' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    ErrDesk::instance().scriptChoices({1, 1, 1, 1});
+    run();
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM bgr_az ORDER BY lfdnr")), (QStringList{QStringLiteral("P1"), QStringLiteral("P3")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM patein")), QStringList{QStringLiteral("P2")});
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM patstamm ORDER BY pnr")), (QStringList{QStringLiteral("P1"), QStringLiteral("P3")}));
+    EXPECT_EQ(file(QStringLiteral("15032405.arb")).count("\r\n\r\n"), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT lfdnr FROM heute")), QStringLiteral("4"));
+}
+
+TEST_P(WorkList, ARequestStoredWhileTheListPrintsStaysUnprinted)
+{
+    queue(QStringLiteral("P1"), QStringLiteral("0002"), 1);
+    printers->whilePrinting = [this] {
+        db::Database other = openAnother();
+        Module5::write_to_bgr_az(QStringLiteral("P9"), QStringLiteral("0001"), QStringLiteral("Spät"), QStringLiteral("Eva"),
+                                 QStringLiteral("1961.03.07"), 99, QString(""), QString(""), QString(""), QString(""),
+                                 QString(""), QStringLiteral("-"), other);
+    };
+    run();
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || druck FROM bgr_az ORDER BY lfdnr")),
+              (QStringList{QStringLiteral("P1:-1"), QStringLiteral("P9:0")}));
+}
+
+TEST_P(WorkList, SeriesCounter)
+{
+    QString s = QStringLiteral("x");
+    db().execute(QStringLiteral("DELETE FROM heute"));
+    Module10::bgr_startserie(s, db());
+    EXPECT_EQ(s, QStringLiteral("x"));
+    Module10::arbpl_count(9, 1, db());  // no row: nothing to change
+    row("heute", {"intheute", "lfdnr"}, {QStringLiteral("H"), 3});
+    Module10::arbpl_count(9, 1, db());
+    Module10::bgr_startserie(s, db());
+    EXPECT_EQ(s, QStringLiteral("10"));
+
+    ErrDesk::instance().scriptChoices({1});
+    Module10::arbpl_count(32767, 1, db());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT lfdnr FROM heute")), QStringLiteral("10"));
+}
+
+TEST_P(WorkList, OldRequestsDeletedAtTheMonthBoundary)
+{
+    Module5::setClockForTest([] { return QDateTime(QDate(2024, 3, 31), QTime(0, 5, 0)); });
+    for (const char* day : {"2024.02.28", "2024.02.29", "2024.03.01", "2024.03.31"})
+        row("bgr_az", {"pnr", "Aufnahme", "ANFDAT", "druck", "aktiv", "INTBGR_AZ"},
+            {QStringLiteral("P1"), QStringLiteral("0001"), QString::fromLatin1(day), 0, 0, QString::fromLatin1(day)});
+    Module10::Killbgraz_liste(db());
+    EXPECT_EQ(column(QStringLiteral("SELECT ANFDAT FROM bgr_az ORDER BY ANFDAT")),
+              (QStringList{QStringLiteral("2024.03.01"), QStringLiteral("2024.03.31")}));
+}
+
+TEST_P(WorkList, PendingRowsMarkedPrintedByTheirKeys)
+{
+    for (const auto& [key, aktiv] : {std::pair{"K1", -1}, std::pair{"K2", 0}, std::pair{"K3", -1}})
+        row("bgr_az", {"pnr", "Aufnahme", "ANFDAT", "druck", "aktiv", "INTBGR_AZ"},
+            {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("2024.03.15"), 0, aktiv, QString::fromLatin1(key)});
+    const QStringList keys = Module10::pendingRequestKeys(db());
+    EXPECT_EQ(keys.size(), 2);
+    Module10::bgr_az_tbl_druckstatus({QStringLiteral("K1"), QStringLiteral("K2")}, db());
+    EXPECT_EQ(column(QStringLiteral("SELECT INTBGR_AZ || ':' || druck FROM bgr_az ORDER BY INTBGR_AZ")),
+              (QStringList{QStringLiteral("K1:-1"), QStringLiteral("K2:0"), QStringLiteral("K3:0")}));
+}
+
+TEST_P(WorkList, OrthoOrderFlags)
+{
+    lookups::set(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+    lookups::set(QStringLiteral("ORTHO_BGRLANGWITHRHFO"), 1);
+    lookups::set(QStringLiteral("KIND_ORTHO"), 1);
+    lookups::set(QStringLiteral("CHECKPAT4SGPDETAIL"), 1);
+    QStringList sent;
+    lookupServices().Ortho_Export = [&](std::vector<OrthoPatient>& p, std::vector<OrthoTest>& t, db::Database&) -> short {
+        QString f;
+        for (short v : t[0].flags) f += v == -1 ? QLatin1Char('x') : QLatin1Char('.');
+        sent << p[0].pnr + QLatin1Char('/') + p[0].aufnahme + QLatin1Char(' ') + f;
+        return 0;
+    };
+    // Adult first admission; adult re-admission, plain and double determination; child, first and
+    // again (born exactly KIND_TAGE days ago counts as a child here).
+    queue(QStringLiteral("A1"), QStringLiteral("0001"), 1);
+    queue(QStringLiteral("A2"), QStringLiteral("0002"), 2);
+    queue(QStringLiteral("A3"), QStringLiteral("0002"), 3);
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "doppelbestimmung", "aktiv"}, {QStringLiteral("D"), QStringLiteral("A3"), QStringLiteral("0002"), -1, -1});
+    queue(QStringLiteral("C1"), QStringLiteral("0001"), 4, QStringLiteral("Kind"), QStringLiteral("16.03.2023"));
+    for (const char* p : {"A2", "A3", "C2"})
+        row("patstamm", {"intPST", "pnr", "Gebdat", "aktiv"}, {QString::fromLatin1(p), QString::fromLatin1(p),
+                                                               QString::fromLatin1(p) == QLatin1String("C2") ? QStringLiteral("2024.01.01") : QStringLiteral("1961.03.07"), -1});
+    queue(QStringLiteral("C2"), QStringLiteral("0002"), 5, QStringLiteral("Kind"), QStringLiteral("01.01.2024"));
+    run();
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("A1/0001 .x.xx..x.."), QStringLiteral("A2/0002 xx........"),
+                                 QStringLiteral("A3/0002 .x.xx..x.."), QStringLiteral("C1/0001 xx.x...x.."),
+                                 QStringLiteral("C2/0002 xx.x......")}));
+}
+
+HEMORA_DB_TEST_SUITE(WorkList);
+
+}  // namespace
+}  // namespace hemora::test
