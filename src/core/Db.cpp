@@ -460,6 +460,12 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     }
 }
 
+void Database::setReadOnly()
+{
+    executePassThrough(server_ ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
+                               : QStringLiteral("PRAGMA query_only = ON"));
+}
+
 void Database::createSchema(const schema::Catalog& catalog)
 {
     const QStringList statements = catalog.createStatements(engine_);

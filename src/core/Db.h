@@ -63,6 +63,10 @@ public:
     void transaction(const std::function<void()>& body, int attempts = 4);
     bool inTransaction() const { return txDepth_ > 0; }
 
+    // From now on the connection only reads; a statement that would write fails (the local file:
+    // query_only; a server: every transaction of the session read-only).
+    void setReadOnly();
+
     // Creates every table, view and function of the catalogue (a new, empty database).
     void createSchema(const schema::Catalog& catalog);
     // The schema version recorded in the database (0 when it has no version table); a failed read raises.

@@ -137,21 +137,38 @@ void syspara_defaults()
     gAldruckKpStopInTable = 0;
 }
 
-void syspara_lesen(hemora::db::Database& db)
+std::vector<SysparaRow> ReadSyspara(hemora::db::Database& db)
+{
+    // Only the two columns the loads use; the descriptions beside them are not read.
+    hemora::db::Recordset rs = db.query(QStringLiteral("select BEZEICHNUN, WERT from syspara where wert is not null"));
+    std::vector<SysparaRow> rows;
+    rows.reserve(static_cast<size_t>(rs.RecordCount()));
+    for (const QVariantList& r : rs.rows()) rows.push_back({r[0], r[1].isNull() ? QString() : r[1].toString()});
+    return rows;
+}
+
+void LoadSettings(hemora::db::Database& db)
+{
+    const std::vector<SysparaRow> rows = ReadSyspara(db);
+    syspara_lesen(rows);
+    mod_ASTMGlob::LoadASTMSettings(rows);
+}
+
+void syspara_lesen(hemora::db::Database& db) { syspara_lesen(ReadSyspara(db)); }
+
+void syspara_lesen(const std::vector<SysparaRow>& rows)
 {
     gAppVersion = QStringLiteral("%1.%2.%3")
                       .arg(platform::VersionMajor())
                       .arg(platform::VersionMinor())
                       .arg(platform::VersionRevision());
-    hemora::db::Recordset rs = db.query(QStringLiteral("select * from syspara where wert is not null"));
     int row = 0;
-    for (; !rs.isEOF(); rs.MoveNext()) {
+    for (const SysparaRow& r : rows) {
         ++row;
-        const QVariant bez = rs.field(QStringLiteral("BEZEICHNUN"));
-        const QString wert = rs.text(QStringLiteral("WERT"));
+        const QVariant& bez = r.bezeichnung;
         try {
             if (bez.isNull()) throw HemoraError(err::InvalidUseOfNull);
-            if (!takeLoaderRow(bez.toString(), wert)) Module2::SysparaKeys2(bez.toString(), wert);
+            if (!takeLoaderRow(bez.toString(), r.wert)) Module2::SysparaKeys2(bez.toString(), r.wert);
         } catch (const HemoraError& e) {
             reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : trimBlanks(bez.toString()), row);
         }
@@ -217,19 +234,20 @@ void SysparaPostProcess()
 
 namespace mod_ASTMGlob {
 
-void LoadASTMSettings(hemora::db::Database& db)
+void LoadASTMSettings(hemora::db::Database& db) { LoadASTMSettings(Module10::ReadSyspara(db)); }
+
+void LoadASTMSettings(const std::vector<Module10::SysparaRow>& rows)
 {
     setText(QStringLiteral("ASTMORTHORESULTTYP"), QStringLiteral("RM"));
     setInteger(QStringLiteral("ASTMORTHOPNR_IST_KISNR"), 0);
     setInteger(QStringLiteral("ASTMOID_IST_PID"), 0);
     setInteger(QStringLiteral("BGR_BGR2_ONLY_ONE_RECORD"), 0);
     setText(QStringLiteral("AUTOVUE_PATH"), QString());
-    hemora::db::Recordset rs = db.query(QStringLiteral("select * from syspara where wert is not null"));
-    for (; !rs.isEOF(); rs.MoveNext()) {
-        const QString name = trimBlanks(rs.text(QStringLiteral("BEZEICHNUN")).toUpper());
+    for (const Module10::SysparaRow& r : rows) {
+        const QString name = trimBlanks(r.bezeichnung.toString().toUpper());
         const Def* d = lookup(name, KeyTable::Analyser);
         if (!d) continue;
-        const QString wert = trimBlanks(rs.text(QStringLiteral("WERT")));
+        const QString wert = trimBlanks(r.wert);
         if (d->kind == Kind::Int) setInteger(d->keyText(), toInt16(readNumber(wert)));
         else setText(d->keyText(), wert);
     }
