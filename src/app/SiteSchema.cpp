@@ -1,5 +1,7 @@
 #include "app/SiteSchema.h"
 
+#include "app/SiteUpgrades.h"
+
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "data/LookupTables.h"
@@ -21,6 +23,7 @@ void fillSiteSchema()
         schema::addStatusTables(site);
         schema::addReportTables(site);
         // Each further folder adds its tables here as it lands.
+        schema::addSiteUpgrades(site);
     });
 }
 

@@ -38,6 +38,14 @@ bool createSite(db::Database& db, const FirstAdmin& admin)
     return created;
 }
 
+int upgradeSite(db::Database& db)
+{
+    fillSiteSchema();
+    const auto before = db.scalar(QStringLiteral("SELECT version FROM hemora_schema"));
+    db.upgradeSchema(schema::site());
+    return before ? before->toInt() : 0;
+}
+
 void addFirstRows(db::Database& db) { addFirstRows(db, nullptr); }
 
 QString checkAdmin(const FirstAdmin& admin)

@@ -30,6 +30,11 @@ bool createSite(db::Database& db, const FirstAdmin& admin);
 void addFirstRows(db::Database& db);
 void addFirstRows(db::Database& db, const FirstAdmin* admin);
 
+// Brings an existing site database to the catalogue's version (schema::site(), filled by
+// fillSiteSchema) step by step, as the program does at start-up; refuses a newer database. Returns
+// the version the database had before.
+int upgradeSite(db::Database& db);
+
 // Why an administrator cannot be created with these values ("" when it can).
 QString checkAdmin(const FirstAdmin& admin);
 

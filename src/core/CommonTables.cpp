@@ -38,6 +38,34 @@ View openAdministrationsView()
                                "and p.aktiv = -1 where b.AKTIV = -1 and b.stat in ('AUS', 'AUE')")};
 }
 
+Table unitStockTable()
+{
+    // The unit stock: one current row (AKTIV -1) per unit number and product. The row key holds the
+    // product, the unit number, the stamp and a running number whole.
+    Table t;
+    t.name = QStringLiteral("blutban1");
+    t.columns = {text("INTB1OLD", 90), text("KNR", 30), text("Pnr", 20), text("AUFNAHME", 10), text("BGR", 20),
+                 text("ABLDATUM", 10), text("STANDORT", 30), text("stat", 10), flag("AKTIV"), text("WANNEIN", 18),
+                 text("abldat", 10), flag("WEREIN"), text("NAUFN", 10), flag("druck"), text("bart", 10),
+                 text("NPNR", 20), text("rh", 20), text("KELL", 10), text("instnr", 20), text("LIEFERSCHEIN_NR", 40),
+                 text("WANNEIN_LS", 18), text("status", 10), text("LIEFERUNG", 40), text("bartcode", 30),
+                 col("TTKONTROLLE", Type::Double), text("sapmaterialnr", 30), text("wannaus", 18)};
+    t.indexes = {{QStringLiteral("blutban1_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
+                 {QStringLiteral("blutban1_key"), {QStringLiteral("INTB1OLD")}, false},
+                 {QStringLiteral("blutban1_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
+    return t;
+}
+
+Table unitHistoryTable()
+{
+    // Rows move whole from the stock into the history, so it has the stock's columns in its order.
+    Table t = unitStockTable();
+    t.name = QStringLiteral("ban1old");
+    t.indexes = {{QStringLiteral("ban1old_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
+                 {QStringLiteral("ban1old_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
+    return t;
+}
+
 void addCommonTables(Catalog& catalog)
 {
     // The daily control row; the start-up may have defined it already.
@@ -59,22 +87,7 @@ void addCommonTables(Catalog& catalog)
     catalog.add(counterTable("eiganz", {}));
     catalog.add(counterTable("akscraz", {"positiv", "negativ"}));
 
-    // The unit stock: one current row (AKTIV -1) per unit number and product.
-    {
-        Table t;
-        t.name = QStringLiteral("blutban1");
-        t.columns = {text("INTB1OLD", 48), text("KNR", 30), text("Pnr", 20), text("AUFNAHME", 10), text("BGR", 20),
-                     text("ABLDATUM", 10), text("STANDORT", 30), text("stat", 10), flag("AKTIV"), text("WANNEIN", 18),
-                     text("abldat", 10), flag("WEREIN"), text("NAUFN", 10), flag("druck"), text("bart", 10),
-                     text("NPNR", 20), text("rh", 20), text("KELL", 10), text("instnr", 20), text("LIEFERSCHEIN_NR", 40),
-                     text("WANNEIN_LS", 18), text("status", 10), text("LIEFERUNG", 40), text("bartcode", 30),
-                     col("TTKONTROLLE", Type::Double), text("sapmaterialnr", 30),
-                     text("wannaus", 18)};
-        t.indexes = {{QStringLiteral("blutban1_knr"), {QStringLiteral("KNR"), QStringLiteral("bart"), QStringLiteral("AKTIV")}, false},
-                     {QStringLiteral("blutban1_key"), {QStringLiteral("INTB1OLD")}, false},
-                     {QStringLiteral("blutban1_pnr"), {QStringLiteral("Pnr"), QStringLiteral("AUFNAHME")}, false}};
-        catalog.add(t);
-    }
+    catalog.add(unitStockTable());
 
     catalog.addView(openAdministrationsView());
 }

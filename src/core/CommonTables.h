@@ -5,6 +5,9 @@ namespace hemora::schema {
 // Tables of the common helpers: the daily control row, the running-number and analysis counters,
 // the unit stock and the view of open administrations.
 void addCommonTables(Catalog& catalog);
+// The unit stock `blutban1`, and its history `ban1old` with the same columns in the same order.
+Table unitStockTable();
+Table unitHistoryTable();
 // The view of open administrations alone (tests that build their own tables).
 View openAdministrationsView();
 }  // namespace hemora::schema

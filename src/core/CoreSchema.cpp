@@ -1,4 +1,5 @@
 #include "core/Schema.h"
+#include "core/AnalyserTables.h"
 #include "core/CommonTables.h"
 #include "core/StartupTables.h"
 
@@ -10,6 +11,7 @@ void addCoreTables(Catalog& catalog)
 {
     addCommonTables(catalog);
     addStartupTables(catalog);
+    addAnalyserTables(catalog);
 }
 
 }  // namespace hemora::schema

@@ -164,6 +164,8 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type)
     }
     // ODBC: the native code carries the SQLSTATE(s).
     if (native.contains(QLatin1String("23505"))) throw HemoraError(err::DuplicateKey, text, native, sql);
+    // A text longer than its column: the server refuses it, as the original engine did.
+    if (native.contains(QLatin1String("22001"))) throw HemoraError(err::FieldTooSmall, text, native, sql);
     if (native.contains(QLatin1String("40001")) || native.contains(QLatin1String("40P01")))
         throw HemoraError(err::SerializationFailure, text, native, sql);
     if (native.startsWith(QLatin1String("08")) || native.contains(QLatin1String(";08")) ||
@@ -506,22 +508,42 @@ int Database::schemaVersion()
     return v ? v->toInt() : 0;
 }
 
+QString Database::newerSchemaText(int database, int program)
+{
+    return QStringLiteral("Die Datenbank hat die Version %1, dieses Programm kennt nur die Version %2. "
+                          "Bitte verwenden Sie ein neueres Hemora-Programm.")
+        .arg(database)
+        .arg(program);
+}
+
+int Database::lockedSchemaVersion()
+{
+    // On the local file BEGIN IMMEDIATE already holds the write lock; the server locks the row.
+    const auto v = scalar(server_ ? QStringLiteral("SELECT version FROM hemora_schema FOR UPDATE")
+                                  : QStringLiteral("SELECT version FROM hemora_schema"));
+    if (!v) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
+    return v->toInt();
+}
+
 void Database::upgradeSchema(const schema::Catalog& catalog)
 {
-    const int have = schemaVersion();
-    if (have > catalog.version())
-        throw HemoraError(err::CannotOpenDb,
-                          QStringLiteral("Die Datenbank hat die Version %1; dieses Programm kennt nur Version %2.")
-                              .arg(have)
-                              .arg(catalog.version()));
-    for (int v = have + 1; v <= catalog.version(); ++v) {
-        for (const auto& step : catalog.upgrades()) {
-            if (step.version != v) continue;
-            transaction([&] {
-                for (const auto& s : engine_ == schema::Engine::SQLite ? step.sqlite : step.postgres) execute(s);
-                execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {v});
-            });
-        }
+    const int program = catalog.version();
+    const auto recorded = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
+    if (!recorded) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
+    const int have = recorded->toInt();
+    if (have > program) throw HemoraError(err::CannotOpenDb, newerSchemaText(have, program));
+    for (int v = have + 1; v <= program; ++v) {
+        const schema::Upgrade* step = nullptr;
+        for (const auto& u : catalog.upgrades())
+            if (u.version == v) step = &u;
+        if (!step) throw HemoraError(err::InternalError, QStringLiteral("Aktualisierungsschritt %1 fehlt.").arg(v));
+        transaction([&] {
+            const int now = lockedSchemaVersion();
+            if (now > program) throw HemoraError(err::CannotOpenDb, newerSchemaText(now, program));
+            if (now >= v) return;  // another workstation did this step meanwhile
+            for (const auto& s : engine_ == schema::Engine::SQLite ? step->sqlite : step->postgres) execute(s);
+            execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {v});
+        });
     }
 }
 

@@ -76,8 +76,12 @@ public:
     void createSchema(const schema::Catalog& catalog);
     // The schema version recorded in the database (0 when it has no version table); a failed read raises.
     int schemaVersion();
-    // Brings an older database to the catalogue's version step by step; refuses a newer one.
+    // Brings an older database to the catalogue's version step by step, each step one unit of work;
+    // refuses a newer one (CannotOpenDb with newerSchemaText). Each step first locks the version row:
+    // a second workstation upgrading at the same moment waits there and then finds the step done.
     void upgradeSchema(const schema::Catalog& catalog);
+    // The refusal of a database newer than the program, naming both versions.
+    static QString newerSchemaText(int database, int program);
 
     QSqlDatabase qt() const;
 
@@ -87,6 +91,7 @@ private:
     int run(const QString& sql, const Params& params, bool local);
     // Prepares, binds and runs a read, forward only; raises on failure.
     QSqlQuery runRead(const QString& sql, const Params& params);
+    int lockedSchemaVersion();
 
     QString connectionName_;
     QString dbArt_;

@@ -34,6 +34,8 @@ QString text(long number)
         {SyntaxInsert, QStringLiteral("Syntaxfehler in der INSERT INTO-Anweisung.")},
         {SyntaxUpdate, QStringLiteral("Syntaxfehler in der UPDATE-Anweisung.")},
         {OdbcCallFailed, QStringLiteral("ODBC-Aufruf fehlgeschlagen.")},
+        {FieldTooSmall, QStringLiteral("Das Feld ist zu klein, um die Datenmenge aufzunehmen, die Sie hinzufügen "
+                                       "wollten. Versuchen Sie, weniger Daten einzufügen.")},
         {Locked, QStringLiteral("Aktualisieren nicht möglich; momentan gesperrt.")},
         {ItemNotFound, QStringLiteral("Element in dieser Auflistung nicht gefunden.")},
         {ObjectInvalid, QStringLiteral("Objekt ungültig oder nicht mehr festgelegt.")},

@@ -33,6 +33,7 @@ enum : long {
     SyntaxInsert = 3134,
     SyntaxUpdate = 3144,        // syntax error in an UPDATE statement (local engine)
     OdbcCallFailed = 3146,      // any other error reported by a server
+    FieldTooSmall = 3163,       // a value longer than its column
     Locked = 3218,              // could not update; currently locked (busy)
     ItemNotFound = 3265,        // item not found in this collection (unknown field)
     ObjectInvalid = 3420,       // database object invalid or no longer set

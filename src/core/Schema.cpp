@@ -3,6 +3,7 @@
 #include "core/HemoraError.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace hemora::schema {
 
@@ -28,7 +29,71 @@ void Catalog::addView(View v)
     views_.push_back(std::move(v));
 }
 
-void Catalog::addUpgrade(Upgrade step) { upgrades_.push_back(std::move(step)); }
+void Catalog::addUpgrade(Upgrade step)
+{
+    for (const auto& u : upgrades_)
+        if (u.version == step.version)
+            throw HemoraError(err::InternalError, QStringLiteral("Aktualisierungsschritt doppelt: %1").arg(step.version));
+    version_ = std::max(version_, step.version);
+    upgrades_.push_back(std::move(step));
+}
+
+Upgrade& Upgrade::add(const std::function<QStringList(Engine)>& statements)
+{
+    sqlite << statements(Engine::SQLite);
+    postgres << statements(Engine::PostgreSQL);
+    return *this;
+}
+
+Upgrade& Upgrade::addColumn(const QString& table, const Column& column)
+{
+    return add([&](Engine e) {
+        return QStringList{QStringLiteral("ALTER TABLE ") + Catalog::ident(table, e) + QStringLiteral(" ADD COLUMN ") +
+                           Catalog::ident(column.name, e) + QLatin1Char(' ') + Catalog::typeSql(column, e)};
+    });
+}
+
+Upgrade& Upgrade::widen(const QString& table, const Column& column)
+{
+    return add([&](Engine e) {
+        if (e == Engine::SQLite) return QStringList{};
+        return QStringList{QStringLiteral("ALTER TABLE ") + Catalog::ident(table, e) + QStringLiteral(" ALTER COLUMN ") +
+                           Catalog::ident(column.name, e) + QStringLiteral(" TYPE ") + Catalog::typeSql(column, e)};
+    });
+}
+
+Upgrade& Upgrade::createTable(const Table& table)
+{
+    return add([&](Engine e) { return Catalog::tableStatements(table, e); });
+}
+
+Upgrade& Upgrade::rebuildTable(const Table& table, const QStringList& copied,
+                               const std::function<QString(const QString&, Engine)>& source)
+{
+    return add([&](Engine e) {
+        Table fresh = table;
+        fresh.name = table.name + QStringLiteral("_upgrade");
+        fresh.indexes.clear();
+        QStringList out = Catalog::tableStatements(fresh, e);
+        QStringList names, values;
+        for (const auto& c : copied) {
+            names << Catalog::ident(c, e);
+            const QString expr = source ? source(c, e) : QString();
+            values << (expr.isEmpty() ? names.last() : expr);
+        }
+        out << QStringLiteral("INSERT INTO ") + Catalog::ident(fresh.name, e) + QStringLiteral(" (") +
+                   names.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM ") + Catalog::ident(table.name, e);
+        out << QStringLiteral("DROP TABLE ") + Catalog::ident(table.name, e);
+        out << QStringLiteral("ALTER TABLE ") + Catalog::ident(fresh.name, e) + QStringLiteral(" RENAME TO ") +
+                   Catalog::ident(table.name, e);
+        Table indexed = table;
+        indexed.columns.clear();
+        const QStringList withIndexes = Catalog::tableStatements(indexed, e);
+        out << withIndexes.mid(1);  // the indexes only
+        return out;
+    });
+}
 
 const Table* Catalog::table(const QString& name) const
 {
@@ -90,8 +155,7 @@ const QString& Catalog::checkedName(const QString& name)
     return name;
 }
 
-namespace {
-QString typeSql(const Column& c, Engine e)
+QString Catalog::typeSql(const Column& c, Engine e)
 {
     const bool pg = e == Engine::PostgreSQL;
     switch (c.type) {
@@ -110,7 +174,6 @@ QString typeSql(const Column& c, Engine e)
     }
     return QStringLiteral("TEXT");
 }
-}  // namespace
 
 QStringList Catalog::tableStatements(const Table& t, Engine e)
 {

@@ -4,6 +4,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace hemora::schema {
@@ -52,11 +53,26 @@ struct View {
 
 enum class Engine { SQLite, PostgreSQL };
 
-// A step that brings a database from version-1 to version, run in one transaction.
+// A step that brings a database from version-1 to version, run in one transaction. A step is
+// written once and never changed: it holds its own column definitions, not the catalogue's.
 struct Upgrade {
     int version = 0;
     QStringList sqlite;
     QStringList postgres;
+
+    // Renders the step's statements for both engines.
+    Upgrade& add(const std::function<QStringList(Engine)>& statements);
+    // A new column at the end of the table.
+    Upgrade& addColumn(const QString& table, const Column& column);
+    // A text column made wider or made a long text (the local engine keeps no widths).
+    Upgrade& widen(const QString& table, const Column& column);
+    // A new table with its indexes.
+    Upgrade& createTable(const Table& table);
+    // The table rebuilt as `table` (new columns, widths, order): the columns of `copied` are carried
+    // over by name (or from the expression `source` gives for a column, "" for the column itself),
+    // everything else starts empty; the old table goes.
+    Upgrade& rebuildTable(const Table& table, const QStringList& copied,
+                          const std::function<QString(const QString&, Engine)>& source = {});
 };
 
 class Catalog {
@@ -68,6 +84,7 @@ public:
     // Adds a table or view; a second definition of the same name replaces nothing and throws.
     Table& add(Table table);
     void addView(View view);
+    // Adds the step that brings a database to step.version; the catalogue's version is its last step's.
     void addUpgrade(Upgrade step);
 
     const Table* table(const QString& name) const;  // case-insensitive
@@ -83,6 +100,8 @@ public:
 
     // The identifier as the engine needs it (PostgreSQL: lower case, reserved words quoted).
     static QString ident(const QString& name, Engine engine);
+    // The column's type as the engine declares it.
+    static QString typeSql(const Column& column, Engine engine);
     // A table or column name that statements may carry as text: letters, digits, "_", no leading
     // digit. Names come from the program's own code; anything else is refused by checkedName.
     static bool isPlainName(const QString& name);

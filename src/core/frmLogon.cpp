@@ -58,6 +58,19 @@ std::function<bool(db::Database&, bool)>& dailyRunSlot()
     return f;
 }
 
+// Brings the site database to the program's schema right after it is opened. Returns the refusal
+// of a database newer than the program ("" otherwise); any other failure is raised.
+QString bringSchemaUpToDate(db::Database& db)
+{
+    try {
+        db.upgradeSchema(schema::site());
+    } catch (const HemoraError& e) {
+        if (e.number() == err::CannotOpenDb) return e.description();
+        throw;
+    }
+    return QString();
+}
+
 // The terminal-server client's name, from the first environment entry that starts with
 // "CLIENTNAME=" exactly; "" when there is none.
 QString clientName()
@@ -250,7 +263,24 @@ void frmLogon::Form_Load()
     if (stop) return;
     p(5, [&] { Module10::syspara_defaults(); });
     platform::DoEvents();
-    p(6, [&] { db_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    // The program works only on a database of its own schema version: an older one is upgraded here,
+    // a newer one, or one whose upgrade failed, ends the start-up.
+    bool upToDate = false;
+    QString refusal;
+    p(6, [&] {
+        db_ = db::Database::open(gDbArt, gDbName, gDbConnect);
+        refusal = bringSchemaUpToDate(db_);
+        upToDate = refusal.isEmpty();
+    });
+    if (db_.isOpen() && !upToDate) {
+        if (refusal.isEmpty())
+            refusal = QStringLiteral("Die Datenbank konnte nicht auf die Version %1 dieses Programms gebracht werden.")
+                          .arg(schema::site().version());
+        platform::MsgBox(refusal, platform::vbCritical, ProgramTitle());
+        hideWorkingMenus();
+        form_ende();
+        return;
+    }
     p(7, [&] {
         Module10::LoadSettings(db_);  // syspara_lesen, then LoadASTMSettings, on one read of syspara
         if (settings::integer(QStringLiteral("EXTRATESTS")) != 0) mod_extratests::LoadExtratestDefinition(db_);

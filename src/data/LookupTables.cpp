@@ -58,6 +58,18 @@ void addLookupTables(Catalog& catalog)
         t.indexes = {{QStringLiteral("ref_leistung_kurzbez"), {QStringLiteral("kurzbez")}, false}};
         catalog.add(t);
     }
+    {
+        // Transfusion and service records of the units; the lookups find a record's key, the patient
+        // data window updates the patient columns of rows not yet exported (komplika empty).
+        Table t;
+        t.name = QStringLiteral("patend");
+        t.columns = {text("INTPAEND", 90), text("pnr", 20), text("aufnahme", 10), text("knr", 30), text("indikation", 255),
+                     col("komplika", Type::Short), text("sendkey", 50), text("name", 50), text("vorname", 50),
+                     text("geschlecht", 10), text("gebdat", 10), col("werein", Type::Short), text("wannein", 18),
+                     yesNo("aktiv")};
+        t.indexes = {{QStringLiteral("patend_pnr"), {QStringLiteral("pnr"), QStringLiteral("aufnahme"), QStringLiteral("knr")}, false}};
+        catalog.add(t);
+    }
     // Autologous units still to be considered for their patient (in stock, not issued), with the
     // patient's master data; only where the stock and master tables are in the catalogue.
     if (catalog.table(QStringLiteral("blutban1")) && catalog.table(QStringLiteral("patstamm")) &&

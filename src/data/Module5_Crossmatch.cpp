@@ -210,7 +210,7 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
         db1.transaction([&] {
             if (exists(db1, QStringLiteral("SELECT pnr FROM ktstbef") + where, keys)) {
                 hemora::db::Params values;
-                for (const QString& r : remarks) values << cut(QStringLiteral("ktstbef"), QStringLiteral("ZusText1"), r);
+                for (const QString& r : remarks) values << r;
                 values << kbef << static_cast<int>(K_ERG) << static_cast<int>(NACHTEST);
                 values += keys;
                 exec(db1,

@@ -117,14 +117,16 @@ const hemora::schema::Table* tableDef(const QString& name)
     return hemora::schema::site().table(name);
 }
 
-QVariant cut(const QString& table, const QString& column, const QVariant& v)
+QVariant fit(const QString& table, const QString& column, const QVariant& v)
 {
     if (v.typeId() != QMetaType::QString) return v;
     const auto* t = tableDef(table);
     const auto* c = t ? t->column(column) : nullptr;
     if (!c || c->type != hemora::schema::Type::Text || c->width <= 0) return v;
-    const QString s = v.toString();
-    return s.size() > c->width ? QVariant(s.left(c->width)) : v;
+    if (v.toString().size() > c->width)
+        throw HemoraError(err::FieldTooSmall, err::text(err::FieldTooSmall) + QStringLiteral(" (") + t->name +
+                                                  QLatin1Char('.') + c->name + QLatin1Char(')'));
+    return v;
 }
 
 QString Row::sqlText(const Database& db) const
@@ -145,7 +147,7 @@ Params Row::values() const
     for (const auto& [name, value] : cols_) {
         // An empty text is stored as an empty text, never as a missing value.
         if (value.typeId() == QMetaType::QString && value.toString().isNull()) out << QVariant(QStringLiteral(""));
-        else out << cut(table_, name, value);
+        else out << fit(table_, name, value);
     }
     return out;
 }

@@ -1,5 +1,5 @@
 // What every table writer shares: the clock and random source, the row key and time stamp forms,
-// rows whose texts are cut to their column widths, and the statement executor.
+// rows whose texts are checked against their column widths, and the statement executor.
 #pragma once
 #include "core/Globals.h"
 #include "core/HemoraError.h"
@@ -41,8 +41,9 @@ QString ident(const Database& db, const QString& name);
 
 // The definition of a table the writers fill (or of the site catalogue); nullptr when unknown.
 const hemora::schema::Table* tableDef(const QString& name);
-// The value cut to the column's width when it is a text of a text column.
-QVariant cut(const QString& table, const QString& column, const QVariant& v);
+// The value unchanged; a text longer than its text column raises 3163 ("field too small"), so
+// nothing is stored cut. Where a value is meant to be cut, the writer cuts it itself.
+QVariant fit(const QString& table, const QString& column, const QVariant& v);
 
 // A row for one insert: columns in the order written.
 class Row {

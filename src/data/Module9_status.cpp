@@ -140,23 +140,12 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                 for (const auto& row : closing.rows())
                     Module5::wannaus_bei_Konserven(row.at(0).toString().trimmed(), row.at(1).toString().trimmed(), db1);
                 const Recordset rows = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK', 'CHG')"));
-                QStringList cols;
-                for (const QString& c : rows.columns())
-                    if (c.compare(QLatin1String("lfdnr"), Qt::CaseInsensitive) != 0 &&
-                        c.compare(QLatin1String("NAUFN"), Qt::CaseInsensitive) != 0 &&
-                        c.compare(QLatin1String("status"), Qt::CaseInsensitive) != 0 &&
-                        c.compare(QLatin1String("LIEFERUNG"), Qt::CaseInsensitive) != 0)
-                        cols << c;
+                // The history has the stock's columns: each row is copied whole.
+                const QStringList& cols = rows.columns();
                 QStringList marks;
                 for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
                 for (const auto& row : rows.rows()) {
-                    Params v;
-                    for (const QString& c : cols) {
-                        QVariant x = row.at(rows.indexOf(c));
-                        if (c.compare(QLatin1String("TTKONTROLLE"), Qt::CaseInsensitive) == 0 && !x.isNull())
-                            x = QString::number(x.toDouble());
-                        v << cut(QStringLiteral("ban1old"), c, x);
-                    }
+                    const Params v(row.begin(), row.end());
                     exec(db1, QStringLiteral("INSERT INTO ban1old (") + cols.join(QStringLiteral(", ")) +
                                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
                          v);

@@ -195,8 +195,8 @@ void write_to_RB_Daten(const QString& Pnr, const QString& AUFNAHME, const QStrin
     p(1, [&] {
         exec(db1, QStringLiteral("INSERT INTO rb_daten (Parameter, Wert, Werein, Wannein, Aktiv, Pnr, Aufnahme) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-             {cut(QStringLiteral("rb_daten"), QStringLiteral("Parameter"), txt(Analyse.trimmed())),
-              cut(QStringLiteral("rb_daten"), QStringLiteral("Wert"), txt(Wert.trimmed())), userCode(), stamp(), -1,
+             {fit(QStringLiteral("rb_daten"), QStringLiteral("Parameter"), txt(Analyse.trimmed())),
+              fit(QStringLiteral("rb_daten"), QStringLiteral("Wert"), txt(Wert.trimmed())), userCode(), stamp(), -1,
               txt(Pnr.trimmed()), txt(AUFNAHME.trimmed())});
     });
 }
@@ -394,7 +394,7 @@ void write_to_Lieferschein(const QString& s_LSNR, const QString& s_KNR, const QS
             {"s_Aufnahme", s_Aufnahme}, {"s_TempTale_nr", s_TempTale_nr}, {"db1", objParam}});
     p(1, [&] {
         const auto v = [](const char* col, const QString& s) {
-            return cut(QStringLiteral("liefer_daten"), QString::fromLatin1(col), txt(s.trimmed()));
+            return fit(QStringLiteral("liefer_daten"), QString::fromLatin1(col), txt(s.trimmed()));
         };
         exec(db1, QStringLiteral("INSERT INTO liefer_daten (lsnr, KNR, BART, Pnr, Aufnahme, PERSON, Transportmittel, "
                                  "Transport_nr, Datum, TempTale_nr, Werein, Wannein, Aktiv) "

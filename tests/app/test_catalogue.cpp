@@ -2,12 +2,13 @@
 #include "core/Schema.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace hemora;
 
 // A blood-group text in its merged form ("A pos" + blanks + Kell sign) is 11 characters; the table
-// writers cut texts to their column's width, so a narrower column would silently drop the Kell sign.
+// writers refuse a text longer than its column, so a narrower column would refuse every such group.
 TEST(SiteCatalogue, BloodGroupColumnsHoldTheKellSign)
 {
     fillSiteSchema();
@@ -21,4 +22,56 @@ TEST(SiteCatalogue, BloodGroupColumnsHoldTheKellSign)
         }
     }
     EXPECT_GT(seen, 0);
+}
+
+// The history receives whole stock rows: the same columns in the same order, types and widths.
+TEST(SiteCatalogue, UnitHistoryMirrorsTheStock)
+{
+    fillSiteSchema();
+    const auto* stock = schema::site().table(QStringLiteral("blutban1"));
+    const auto* history = schema::site().table(QStringLiteral("ban1old"));
+    ASSERT_TRUE(stock && history);
+    ASSERT_EQ(history->columns.size(), stock->columns.size());
+    for (size_t i = 0; i < stock->columns.size(); ++i) {
+        const auto& s = stock->columns[i];
+        const auto& h = history->columns[i];
+        EXPECT_EQ(h.name.toLower(), s.name.toLower()) << i;
+        EXPECT_EQ(h.type, s.type) << s.name.toStdString();
+        EXPECT_EQ(h.width, s.width) << s.name.toStdString();
+    }
+}
+
+// Each step brings the version one further, and the catalogue's version is the last step's.
+TEST(SiteCatalogue, UpgradeStepsFollowEachOther)
+{
+    fillSiteSchema();
+    std::vector<int> versions;
+    for (const auto& u : schema::site().upgrades()) versions.push_back(u.version);
+    std::sort(versions.begin(), versions.end());
+    for (size_t i = 0; i < versions.size(); ++i) EXPECT_EQ(versions[i], static_cast<int>(i) + 2);
+    EXPECT_EQ(schema::site().version(), static_cast<int>(versions.size()) + 1);
+}
+
+// The analyser exchange tables with the columns the settings editor and the analyser link use.
+TEST(SiteCatalogue, AnalyserExchangeTables)
+{
+    fillSiteSchema();
+    const QStringList common = {"PNR", "AUFNAHME", "HEMORATEST", "KNR", "BART", "WEREIN", "WANNEIN", "KISNR", "AKTIV",
+                                "WannEinErg", "WerEinErg"};
+    const struct {
+        const char* table;
+        QStringList own;
+    } tables[] = {{"ASTMSamples", {"ASTMSTATUS", "SENDERID"}},
+                  {"ASTMSampleDetail", {"DETAILSTATUS", "SENDETYP", "ASTMP", "ASTMO", "ASTMR", "ASTMT"}}};
+    for (const auto& t : tables) {
+        const auto* def = schema::site().table(QString::fromLatin1(t.table));
+        ASSERT_TRUE(def) << t.table;
+        EXPECT_EQ(def->columns.size(), static_cast<size_t>(common.size() + t.own.size())) << t.table;
+        for (const QString& c : common + t.own) {
+            const auto* col = def->column(c);
+            ASSERT_TRUE(col) << t.table << "." << c.toStdString();
+            const bool number = c == "WEREIN" || c == "WerEinErg" || c == "AKTIV";
+            EXPECT_EQ(col->type != schema::Type::Text && col->type != schema::Type::Memo, number) << c.toStdString();
+        }
+    }
 }

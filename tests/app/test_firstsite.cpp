@@ -15,6 +15,7 @@
 #include "platform/EnvGuard.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
+#include "FirstVersion.h"
 #include "support/DbFixture.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,6 +37,13 @@ using hemora::test::DbEngine;
 using hemora::test::EnvGuard;
 
 namespace {
+
+QByteArray regValue(const QString& v)
+{
+    QString s = v;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return "\"" + s.toUtf8() + "\"";
+}
 
 class FirstSite : public testing::TestWithParam<DbEngine> {
 protected:
@@ -58,17 +67,33 @@ protected:
     QString connect() const { return server_ ? server_->connect() : QString(); }
     db::Database open() { return sqlite() ? db::Database::openSqlite(path_, true) : db::Database::openOdbc(connect()); }
 
+    // The machine's registry file naming this site's database; the guards hold while it lives.
+    struct Workstation {
+        explicit Workstation(FirstSite& site)
+        {
+            QDir().mkpath(site.dir_.filePath(QStringLiteral("reports")));
+            QFile reg(site.dir_.filePath(QStringLiteral("machine.reg")));
+            EXPECT_TRUE(reg.open(QIODevice::WriteOnly));
+            const bool sqlite = site.sqlite();
+            reg.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
+            reg.write("\"DB_ART\"=" + regValue(sqlite ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER")) + "\r\n\"Ext_Data\"="
+                      + regValue(sqlite ? site.path_ : QString()) + "\r\n\"Connect\"=" + regValue(sqlite ? QString() : QStringLiteral("ODBC;") + site.connect())
+                      + "\r\n\"REPORT_PATH\"=" + regValue(site.dir_.filePath(QStringLiteral("reports")) + QLatin1Char('/')) + "\r\n\"DSN\"=\"DEMO\"\r\n");
+            reg.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n\"ERROR\"=\"\\\\ERROR.LOG\"\r\n");
+            reg.close();
+            machine.emplace("HEMORA_REGISTRY", reg.fileName().toLocal8Bit());
+            user.emplace("HEMORA_USER_REGISTRY", site.dir_.filePath(QStringLiteral("none.reg")).toLocal8Bit());
+            platform::ReloadRegistry();
+        }
+        std::optional<EnvGuard> machine, user;
+        EnvGuard client{"CLIENTNAME", "DEMO01"};
+    };
+
     QTemporaryDir dir_;
     QString path_;
     std::optional<test::ServerSchema> server_;
 };
 
-QByteArray regValue(const QString& v)
-{
-    QString s = v;
-    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return "\"" + s.toUtf8() + "\"";
-}
 
 }  // namespace
 
@@ -94,19 +119,7 @@ TEST_P(FirstSite, FirstRowsAndTheFirstLogOn)
     }
 
     // The workstation starts on the new site and the administrator logs on.
-    QDir().mkpath(dir_.filePath(QStringLiteral("reports")));
-    QFile reg(dir_.filePath(QStringLiteral("machine.reg")));
-    ASSERT_TRUE(reg.open(QIODevice::WriteOnly));
-    reg.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
-    reg.write("\"DB_ART\"=" + regValue(sqlite() ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER")) + "\r\n\"Ext_Data\"="
-              + regValue(sqlite() ? path_ : QString()) + "\r\n\"Connect\"=" + regValue(sqlite() ? QString() : QStringLiteral("ODBC;") + connect())
-              + "\r\n\"REPORT_PATH\"=" + regValue(dir_.filePath(QStringLiteral("reports")) + QLatin1Char('/')) + "\r\n\"DSN\"=\"DEMO\"\r\n");
-    reg.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n\"ERROR\"=\"\\\\ERROR.LOG\"\r\n");
-    reg.close();
-    EnvGuard machine("HEMORA_REGISTRY", reg.fileName().toLocal8Bit());
-    EnvGuard user("HEMORA_USER_REGISTRY", dir_.filePath(QStringLiteral("none.reg")).toLocal8Bit());
-    EnvGuard client("CLIENTNAME", "DEMO01");
-    platform::ReloadRegistry();
+    Workstation ws(*this);
     platform::ScriptedDialogs dialogs;
     frmLogon::setInstanceCounter([] { return 1; });
 
@@ -128,6 +141,51 @@ TEST_P(FirstSite, FirstRowsAndTheFirstLogOn)
     EXPECT_TRUE(menus::item(QStringLiteral("mnuEditSyspara"))->isVisible());
     EXPECT_TRUE(menus::item(QStringLiteral("Konserven"))->isVisible());
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// A workstation of the new version starts on a database of the first version: the log-on brings
+// it to the catalogue's version right after opening it. A database of a newer program ends the
+// start-up with a message naming both versions.
+TEST_P(FirstSite, StartUpUpgradesAnOlderDatabaseAndRefusesANewerOne)
+{
+    {
+        db::Database db = open();
+        test::createFirstVersion(db);
+        setup::addFirstRows(db);
+    }
+    Workstation ws(*this);
+    platform::ScriptedDialogs dialogs;
+    frmLogon::setInstanceCounter([] { return 1; });
+    {
+        MDIForm1 main;
+        menus::build(main);
+        frmLogon* form = frmLogon::Load(main);
+        EXPECT_TRUE(form->timer()->isActive());
+        for (const platform::ShownDialog& d : platform::script::shown())
+            EXPECT_TRUE(d.prompt.startsWith(QStringLiteral("Achtung Datumsformat"))) << d.prompt.toStdString();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+        form->timer()->stop();
+    }
+    const int program = schema::site().version();
+    {
+        db::Database db = open();
+        EXPECT_EQ(db.schemaVersion(), program);
+        db.execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {program + 1});
+    }
+    platform::script::clearShown();
+    {
+        MDIForm1 main;
+        menus::build(main);
+        QPointer<frmLogon> form = frmLogon::Load(main);
+        EXPECT_TRUE(!form || !form->timer()->isActive());
+        bool refused = false;
+        for (const platform::ShownDialog& d : platform::script::shown())
+            refused = refused || d.prompt == db::Database::newerSchemaText(program + 1, program);
+        EXPECT_TRUE(refused);
+    }
+    frmLogon::setInstanceCounter({});
+    db::Database db = open();
+    EXPECT_EQ(db.schemaVersion(), program + 1);
 }
 
 TEST_P(FirstSite, ToolReadsThePasswordFromStandardInput)

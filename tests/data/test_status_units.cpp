@@ -369,6 +369,70 @@ TEST_P(StatusUnits, ArchivingCopiesLogsAndDeletesTheSameRows)
     EXPECT_EQ(errors(), 0);
 }
 
+// A unit whose every text fills its column: its stock row holds the given values for the key
+// columns and a distinct letter repeated to the full width everywhere else.
+QVariantMap fullWidthUnit(hemora::db::Database& db, const QString& knr, const QString& stat, const QString& pnr,
+                          const QString& auf)
+{
+    const schema::Table stock = schema::unitStockTable();
+    QVariantMap row;
+    QStringList names, marks;
+    hemora::db::Params values;
+    char letter = 'a';
+    for (const schema::Column& c : stock.columns) {
+        QVariant v;
+        if (c.type == schema::Type::Text) v = QString(c.width, QLatin1Char(letter++));
+        else if (c.type == schema::Type::Double) v = 36.5;
+        else v = -1;
+        const QString n = c.name.toUpper();
+        if (n == "KNR") v = knr + QString(c.width - knr.size(), QLatin1Char('9'));
+        if (n == "BART") v = QStringLiteral("EK");
+        if (n == "STAT") v = stat;
+        if (n == "STATUS") v = QStringLiteral("FK");
+        if (n == "PNR") v = pnr;
+        if (n == "AUFNAHME") v = auf;
+        if (n == "WEREIN") v = 12;
+        row[n] = v;
+        names << c.name;
+        marks << QStringLiteral("?");
+        values << v;
+    }
+    db.execute(QStringLiteral("INSERT INTO blutban1 (") + names.join(", ") + QStringLiteral(") VALUES (") + marks.join(", ") + ")",
+               values);
+    return row;
+}
+
+// The history keeps the unit's values whole: the issue to an external house copies the whole row
+// (the "FK" mark and the delivery columns included), the archiving the columns it hands over.
+TEST_P(StatusUnits, ArchivedUnitsKeepTheirValuesWhole)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EXT1"));
+    db().execute(QStringLiteral("INSERT INTO konten (stat, ext_kurz, extern, aktiv) VALUES ('EXT1', 'NB', -1, -1)"));
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    const QVariantMap swept = fullWidthUnit(db(), QStringLiteral("W"), QStringLiteral("VRN"), QStringLiteral("P9"), QStringLiteral("0009"));
+    unit(QStringLiteral("U3"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    QString pnr("P1"), auf("0001"), knr("U3"), bart("EK");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    ASSERT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
+    {
+        const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM ban1old WHERE knr = ?"), {swept["KNR"]});
+        ASSERT_EQ(rs.RecordCount(), 1);
+        for (auto it = swept.begin(); it != swept.end(); ++it)
+            EXPECT_EQ(rs.field(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+    }
+
+    const QVariantMap archived = fullWidthUnit(db(), QStringLiteral("V"), QStringLiteral("VER"), QStringLiteral("P8"), QStringLiteral("0008"));
+    Module9::edit_blutban1_to_ban1old(db());
+    ASSERT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
+    const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM ban1old WHERE knr = ?"), {archived["KNR"]});
+    ASSERT_EQ(rs.RecordCount(), 1);
+    for (const char* c : {"KNR", "BART", "PNR", "AUFNAHME", "BGR", "RH", "KELL", "STAT", "NPNR", "ABLDAT", "ABLDATUM",
+                          "STANDORT", "WANNEIN", "LIEFERSCHEIN_NR", "WANNEIN_LS", "INSTNR", "WEREIN", "DRUCK", "AKTIV"})
+        EXPECT_EQ(rs.field(c).toString(), archived[c].toString()) << c;
+}
+
 TEST_P(StatusUnits, ArchivingThatCannotWriteHistoryKeepsTheUnitsInStock)
 {
     unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));

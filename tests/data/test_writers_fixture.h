@@ -1,10 +1,14 @@
-// Shared fixture of the table-writer tests: the writers' tables plus the few tables of other
-// subsystems they read (stock, products, accounts, extra tests), a fixed clock, user 12 on "WS1".
+// Shared fixture of the table-writer tests: the writers' tables and the tables of other subsystems
+// they read (stock, products, accounts, extra tests), as the site defines them; a fixed clock, user
+// 12 on "WS1".
 #pragma once
+#include "core/CommonTables.h"
 #include "core/ErrDesk.h"
+#include "core/StartupTables.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "data/Module5.h"
+#include "data/LookupTables.h"
 #include "data/WriterTables.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
@@ -14,25 +18,13 @@
 namespace hemora::test {
 
 struct WriterTest : DbTest {
+    // The site's own definitions of every table the writers fill or read; tests add rows only.
     void addTables(schema::Catalog& c) override
     {
+        schema::addCommonTables(c);
+        schema::addStartupTables(c);
         schema::addWriterTables(c);
-        auto add = [&](const char* name, std::vector<schema::Column> cols) {
-            schema::Table t;
-            t.name = QString::fromLatin1(name);
-            t.columns = std::move(cols);
-            c.add(t);
-        };
-        using schema::Type;
-        add("blutban1", {schema::text("INTB1OLD", 60), schema::text("knr", 30), schema::text("bart", 10),
-                         schema::text("bgr", 10), schema::text("abldat", 10), schema::text("ABLDATUM", 10),
-                         schema::text("pnr", 20), schema::text("aufnahme", 10), schema::text("stat", 10),
-                         schema::text("status", 10), schema::text("wannaus", 18), schema::col("aktiv", Type::Short)});
-        add("blutart", {schema::text("blutart", 10), schema::col("eigenblut", Type::Short), schema::text("instnr", 10),
-                        schema::col("aktiv", Type::Short)});
-        add("konten", {schema::text("stat", 20), schema::text("ext_kurz", 20), schema::col("extern", Type::Short),
-                       schema::col("aktiv", Type::Short)});
-        add("EXTRATEST_DEFINITION", {schema::text("Tabelle", 30), schema::col("aktiv", Type::Short)});
+        schema::addLookupTables(c);
     }
 
     void SetUp() override

@@ -229,7 +229,8 @@ TEST_P(PatientWriters, AFailingWriterRegistersItselfAndItsParametersInDeclaredOr
 
 TEST_P(PatientWriters, TheVersionWriterLeavesItsFailureToTheCaller)
 {
-    db().execute("DROP TABLE patstamm");
+    // The site's views read the master table: they go with it.
+    db().execute(isServer() ? "DROP TABLE patstamm CASCADE" : "DROP TABLE patstamm");
     QString werein, wann;
     EXPECT_THROW(write_to_patstamm_version("10000001", "A", "B", "", "", "", "", "", "", "", "", werein, wann, -2, db()),
                  HemoraError);

@@ -67,9 +67,9 @@ TEST_P(SerologyWriters, RequestRowsOfEachTest)
 
 TEST_P(SerologyWriters, CoombsRequestsOnlyIntoFixedOrConfiguredRequestTables)
 {
-    db().execute("INSERT INTO EXTRATEST_DEFINITION (Tabelle, aktiv) VALUES ('ET_KAELTE  ', -1)");
-    db().execute("INSERT INTO EXTRATEST_DEFINITION (Tabelle, aktiv) VALUES ('ET_FREMD', -1)");
-    db().execute("INSERT INTO EXTRATEST_DEFINITION (Tabelle, aktiv) VALUES ('patstamm', -1)");
+    db().execute("INSERT INTO EXTRATEST_DEFINITION (testnr, bez, modus, befunddruck, Tabelle, aktiv) VALUES (1, 'T1', 'M', 0, 'ET_KAELTE  ', -1)");
+    db().execute("INSERT INTO EXTRATEST_DEFINITION (testnr, bez, modus, befunddruck, Tabelle, aktiv) VALUES (2, 'T2', 'M', 0, 'ET_FREMD', -1)");
+    db().execute("INSERT INTO EXTRATEST_DEFINITION (testnr, bez, modus, befunddruck, Tabelle, aktiv) VALUES (3, 'T3', 'M', 0, 'patstamm', -1)");
     for (const char* name : {"MCOOMBS", "dCoombs", "et_kaelte", "ET_FREMD", "patstamm", "x; DROP TABLE patdat"})
         write_to_coombs_anf("10000001", "0001", name, db());
     EXPECT_EQ(count("MCoombs", "INTDC = '1000000100012020.09.3014:05:09'"), 1);

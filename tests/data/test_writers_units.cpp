@@ -50,9 +50,9 @@ TEST_P(UnitWriters, WorkRowsForTypingAndPrints)
     EXPECT_EQ(rs.text("abldat"), "15.03.2021");
     EXPECT_EQ(rs.text("abldatum"), "2021.03.15");
     EXPECT_EQ(rs.text("compname"), "WS1");
-    write_to_kon_temp(QString(40, 'K'), " RES ", "0-", "EK", "2021.03.15", " 10000001", "0001", db());
+    write_to_kon_temp(QString(30, 'K'), " RES ", "0-", "EK", "2021.03.15", " 10000001", "0001", db());
     rs = rows("SELECT * FROM kon_temp");
-    EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(40, 'K') + "EK2020.09.3014:05:093001").left(61));
+    EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(30, 'K') + "EK2020.09.3014:05:093001").left(61));
     EXPECT_EQ(rs.text("stat"), " RES ");
     EXPECT_EQ(rs.text("pnr"), " 10000001");
 }
@@ -317,6 +317,47 @@ TEST_P(UnitWriters, ArchiveHistoryAndRemarks)
     delete_kons_anmerkung("B9", db());
     EXPECT_EQ(count("kons_anmerkung", "intb1old = 'B1' AND aktiv = 0"), 2);
     EXPECT_EQ(count("kons_anmerkung", "intb1old = 'B2' AND aktiv = -1 AND werein = 12"), 1);
+}
+
+// A text longer than its column is refused with 3163 through the writer's error handling: nothing
+// is stored cut. Values exactly at the column's width are stored whole.
+TEST_P(UnitWriters, TextLongerThanItsColumnIsRefusedNotCut)
+{
+    struct Case {
+        const char* what;
+        int bgr, standort, lieferschein;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"all at full width", 20, 30, 40, true},
+        {"storage place one too long", 20, 31, 40, false},
+        {"blood group one too long", 21, 30, 40, false},
+        {"delivery note one too long", 20, 30, 41, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute("DELETE FROM ban1old");
+        ErrDesk::instance().resetForTest();
+        ErrDesk::instance().scriptChoices({2});
+        write_to_ban1old(QString(30, '9'), QString(c.bgr, 'A'), QString(20, 'c'), QString(10, 'K'), "EK", "VER",
+                         "31.01.2021", "2021.01.31", QString(20, 'p'), QString(10, 'a'), QString(20, 'n'),
+                         QString(c.standort, 's'), 7, "2020.01.0101:01:01", -1, 0, db(), QString(c.lieferschein, 'l'),
+                         "2020.01.0101:01:01", QString(20, 'i'), "", "", "");
+        if (c.stored) {
+            EXPECT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
+            auto rs = rows("SELECT * FROM ban1old");
+            ASSERT_EQ(rs.RecordCount(), 1);
+            EXPECT_EQ(rs.text("BGR"), QString(c.bgr, 'A'));
+            EXPECT_EQ(rs.text("STANDORT"), QString(c.standort, 's'));
+            EXPECT_EQ(rs.text("LIEFERSCHEIN_NR"), QString(c.lieferschein, 'l'));
+            EXPECT_EQ(rs.text("rh"), QString(20, 'c'));
+            EXPECT_EQ(rs.text("instnr"), QString(20, 'i'));
+        } else {
+            EXPECT_EQ(errors(), 1);
+            EXPECT_TRUE(ErrDesk::instance().protocolText().contains("3163")) << ErrDesk::instance().protocolText().toStdString();
+            EXPECT_EQ(count("ban1old"), 0);
+        }
+    }
 }
 
 HEMORA_DB_TEST_SUITE(UnitWriters);

@@ -1,6 +1,7 @@
 // hemora-setup: creates a new site database, the local file or a server reached through ODBC, with
 // the program's full schema and the site's first rows. It refuses a database that already holds
-// tables, and never prints a password.
+// tables, and never prints a password. With --upgrade it brings an existing site database to the
+// program's schema version instead.
 #include "app/SiteSetup.h"
 #include "core/Db.h"
 #include "core/HemoraError.h"
@@ -24,7 +25,11 @@ int usage()
         "usage: hemora-setup --sqlite <file> [--admin <name>]\n"
         "       hemora-setup --odbc <connect string> [--admin <name>]\n"
         "       hemora-setup --odbc - [--admin <name>]   (reads the connect string from standard input)\n"
+        "       hemora-setup --sqlite <file> --upgrade\n"
+        "       hemora-setup --odbc <connect string>|- --upgrade\n"
         "Creates a new site database with the full schema. An existing database must be empty.\n"
+        "With --upgrade, an existing site database is brought to this program's schema version, step by\n"
+        "step, each step in one transaction (as the program does at start-up); a newer one is refused.\n"
         "With --admin, the first administrator is created; the password is read from the next line of\n"
         "standard input (4 to 10 characters) and stored only as its hash."));
     return 2;
@@ -44,7 +49,11 @@ int main(int argc, char** argv)
 
     QStringList args = QCoreApplication::arguments();
     setup::FirstAdmin admin;
-    if (args.size() == 5 && args.at(3) == QLatin1String("--admin")) {
+    bool upgrade = false;
+    if (args.size() == 4 && args.at(3) == QLatin1String("--upgrade")) {
+        upgrade = true;
+        args = args.mid(0, 3);
+    } else if (args.size() == 5 && args.at(3) == QLatin1String("--admin")) {
         admin.name = args.at(4);
         args = args.mid(0, 3);
     }
@@ -68,6 +77,29 @@ int main(int argc, char** argv)
         if (!problem.isEmpty()) {
             print(stderr, QStringLiteral("hemora-setup: ") + problem + QStringLiteral(". Nothing was changed."));
             return 2;
+        }
+    }
+
+    if (upgrade) {
+        if (sqlite && !QFileInfo::exists(target)) {
+            print(stderr, QStringLiteral("hemora-setup: %1 does not exist; nothing to upgrade.").arg(target));
+            return 1;
+        }
+        try {
+            db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+            const QString where = db.describe();
+            const int before = setup::upgradeSite(db);
+            const int now = db.schemaVersion();
+            db.close();
+            if (before == now)
+                print(stdout, QStringLiteral("The site database %1 is at schema version %2; nothing to do.").arg(where).arg(now));
+            else
+                print(stdout, QStringLiteral("Upgraded the site database %1 from schema version %2 to %3.")
+                                  .arg(where).arg(before).arg(now));
+            return 0;
+        } catch (const HemoraError& e) {
+            print(stderr, QStringLiteral("hemora-setup: error %1: %2").arg(e.number()).arg(e.description()));
+            return 1;
         }
     }
 

@@ -1,0 +1,45 @@
+#include "core/AnalyserTables.h"
+
+#include "core/Schema.h"
+
+namespace hemora::schema {
+
+namespace {
+// Every column is text except the user codes and the active flag. WANNEIN and WannEinErg are the
+// 18-character stamps; the record lines are kept whole, however long the analyser sends them.
+std::vector<Column> sampleColumns()
+{
+    return {text("PNR", 20), text("AUFNAHME", 10), text("HEMORATEST", 20), text("KNR", 30), text("BART", 10),
+            col("WEREIN", Type::Short), text("WANNEIN", 18), text("KISNR", 30), col("AKTIV", Type::Short),
+            text("WannEinErg", 18), col("WerEinErg", Type::Short)};
+}
+}  // namespace
+
+void addAnalyserTables(Catalog& catalog)
+{
+    {
+        Table t;
+        t.name = QStringLiteral("ASTMSamples");
+        t.columns = sampleColumns();
+        t.columns.insert(t.columns.begin() + 3, text("ASTMSTATUS", 10));
+        t.columns.insert(t.columns.begin() + 6, text("SENDERID", 50));
+        t.indexes = {{QStringLiteral("astmsamples_key"),
+                      {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"), QStringLiteral("AKTIV")},
+                      false},
+                     {QStringLiteral("astmsamples_status"), {QStringLiteral("ASTMSTATUS"), QStringLiteral("AKTIV")}, false}};
+        catalog.add(t);
+    }
+    {
+        Table t;
+        t.name = QStringLiteral("ASTMSampleDetail");
+        t.columns = sampleColumns();
+        for (const char* c : {"DETAILSTATUS", "SENDETYP"}) t.columns.push_back(text(c, 10));
+        for (const char* c : {"ASTMP", "ASTMO", "ASTMR", "ASTMT"}) t.columns.push_back(col(c, Type::Memo));
+        t.indexes = {{QStringLiteral("astmsampledetail_key"),
+                      {QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"), QStringLiteral("AKTIV")},
+                      false}};
+        catalog.add(t);
+    }
+}
+
+}  // namespace hemora::schema

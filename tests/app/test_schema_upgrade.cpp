@@ -1,0 +1,208 @@
+// A site database made by an earlier version (the first catalogue, kept as its statements) is
+// brought to the catalogue's version: by the site set-up, by the tool, and by two workstations at
+// the same moment; the upgraded schema equals a new site's, rows are kept, a newer one is refused.
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/Db.h"
+#include "core/HemoraError.h"
+#include "core/Schema.h"
+#include "FirstVersion.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using hemora::test::DbEngine;
+
+namespace {
+
+class SchemaUpgrade : public testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        fillSiteSchema();
+        ASSERT_TRUE(dir_.isValid());
+        if (GetParam() == DbEngine::Odbc) {
+            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+            old_.emplace(QStringLiteral("upold"));
+            fresh_.emplace(QStringLiteral("upnew"));
+        }
+    }
+    void TearDown() override
+    {
+        old_.reset();
+        fresh_.reset();
+    }
+
+    bool sqlite() const { return GetParam() == DbEngine::SQLite; }
+    db::Database openOld(bool create = false)
+    {
+        return sqlite() ? db::Database::openSqlite(dir_.filePath(QStringLiteral("old.db")), create)
+                        : db::Database::openOdbc(old_->connect());
+    }
+    db::Database openFresh()
+    {
+        return sqlite() ? db::Database::openSqlite(dir_.filePath(QStringLiteral("new.db")), true)
+                        : db::Database::openOdbc(fresh_->connect());
+    }
+
+    // The database as the first version's set-up made it.
+    db::Database makeFirstVersion()
+    {
+        db::Database db = openOld(true);
+        test::createFirstVersion(db);
+        return db;
+    }
+
+    QTemporaryDir dir_;
+    std::optional<test::ServerSchema> old_, fresh_;
+};
+
+// Every table with its columns in order (name, type, width), every index and view, by name.
+QStringList describe(db::Database& db)
+{
+    QStringList out;
+    if (db.engine() == schema::Engine::SQLite) {
+        db::Recordset objects = db.query(QStringLiteral(
+            "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY type, lower(name)"));
+        for (; !objects.isEOF(); objects.MoveNext()) {
+            const QString type = objects.text(QStringLiteral("type")), name = objects.text(QStringLiteral("name")).toLower();
+            out << type + QLatin1Char(' ') + name;
+            if (type != QLatin1String("table")) continue;
+            db::Recordset cols = db.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"), {name});
+            for (; !cols.isEOF(); cols.MoveNext())
+                out << QStringLiteral("  ") + cols.text(QStringLiteral("name")).toLower() + QLatin1Char(' ') + cols.text(QStringLiteral("type"));
+        }
+        return out;
+    }
+    db::Recordset cols = db.query(QStringLiteral(
+        "SELECT table_name, column_name, data_type, character_maximum_length FROM information_schema.columns "
+        "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position"));
+    for (; !cols.isEOF(); cols.MoveNext())
+        out << cols.text(QStringLiteral("table_name")) + QLatin1Char('.') + cols.text(QStringLiteral("column_name")) +
+                   QLatin1Char(' ') + cols.text(QStringLiteral("data_type")) + QLatin1Char(' ') +
+                   cols.text(QStringLiteral("character_maximum_length"));
+    db::Recordset idx = db.query(QStringLiteral(
+        "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() ORDER BY indexname"));
+    for (; !idx.isEOF(); idx.MoveNext()) out << QStringLiteral("index ") + idx.text(QStringLiteral("indexname"));
+    db::Recordset views = db.query(QStringLiteral(
+        "SELECT table_name FROM information_schema.views WHERE table_schema = current_schema() ORDER BY table_name"));
+    for (; !views.isEOF(); views.MoveNext()) out << QStringLiteral("view ") + views.text(QStringLiteral("table_name"));
+    return out;
+}
+
+}  // namespace
+
+TEST_P(SchemaUpgrade, BringsAFirstVersionDatabaseToTheCatalogueAndKeepsItsRows)
+{
+    db::Database db = makeFirstVersion();
+    ASSERT_EQ(db.schemaVersion(), 1);
+    ASSERT_GT(schema::site().version(), 1);
+    // An archived unit as the first version stored it, with the widest values its columns took.
+    db.execute(QStringLiteral("INSERT INTO ban1old (intb1Old, knr, bart, pnr, aufnahme, bgr, rh, kell, stat, standort, "
+                              "instnr, lieferschein_nr, werein, druck, aktiv, TTKONTROLLE) "
+                              "VALUES (?, ?, 'EK', 'P1', '0001', 'A pos', 'ccddee', 'K-', 'VER', ?, ?, ?, 12, 0, -1, ' 12.5')"),
+               {QString(90, QLatin1Char('k')), QString(30, QLatin1Char('9')), QString(20, QLatin1Char('s')),
+                QString(10, QLatin1Char('i')), QString(20, QLatin1Char('l'))});
+    db.execute(QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart) VALUES ('G1', 'U1', 'EK')"));
+
+    EXPECT_EQ(setup::upgradeSite(db), 1);
+    EXPECT_EQ(db.schemaVersion(), schema::site().version());
+
+    db::Database fresh = openFresh();
+    fresh.createSchema(schema::site());
+    EXPECT_EQ(describe(db), describe(fresh));
+
+    db::Recordset rs = db.query(QStringLiteral("SELECT * FROM ban1old"));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text(QStringLiteral("INTB1OLD")), QString(90, QLatin1Char('k')));
+    EXPECT_EQ(rs.text(QStringLiteral("KNR")), QString(30, QLatin1Char('9')));
+    EXPECT_EQ(rs.text(QStringLiteral("rh")), QStringLiteral("ccddee"));
+    EXPECT_EQ(rs.text(QStringLiteral("STANDORT")), QString(20, QLatin1Char('s')));
+    EXPECT_EQ(rs.text(QStringLiteral("LIEFERSCHEIN_NR")), QString(20, QLatin1Char('l')));
+    EXPECT_EQ(rs.field(QStringLiteral("TTKONTROLLE")).toDouble(), 12.5);
+    EXPECT_EQ(rs.field(QStringLiteral("WEREIN")).toInt(), 12);
+    EXPECT_TRUE(rs.isNull(QStringLiteral("status")));
+    // The columns the report completion writes exist now.
+    EXPECT_EQ(db.execute(QStringLiteral("UPDATE kons_gesamt_info SET name = 'N', abtname = 'A', konto = 'K' WHERE int_gesamtinfo = 'G1'")), 1);
+
+    // A second start finds nothing to do.
+    EXPECT_EQ(setup::upgradeSite(db), schema::site().version());
+    EXPECT_EQ(describe(db), describe(fresh));
+}
+
+TEST_P(SchemaUpgrade, RefusesADatabaseOfANewerProgramNamingBothVersions)
+{
+    db::Database db = openFresh();
+    db.createSchema(schema::site());
+    const int program = schema::site().version();
+    db.execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {program + 3});
+    try {
+        db.upgradeSchema(schema::site());
+        FAIL() << "a newer database was accepted";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::CannotOpenDb);
+        EXPECT_EQ(e.description(), db::Database::newerSchemaText(program + 3, program));
+        EXPECT_TRUE(e.description().contains(QString::number(program + 3)));
+        EXPECT_TRUE(e.description().contains(QString::number(program)));
+    }
+    EXPECT_EQ(db.schemaVersion(), program + 3);
+}
+
+// Two workstations start on the old database at the same moment: one does each step, the other
+// waits for it and finds it done; neither fails.
+TEST_P(SchemaUpgrade, TwoWorkstationsAtTheSameMomentBothStart)
+{
+    { db::Database db = makeFirstVersion(); }
+    QStringList failures;
+    QMutex lock;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back(QThread::create([&] {
+            try {
+                db::Database db = openOld();
+                db.upgradeSchema(schema::site());
+            } catch (const HemoraError& e) {
+                QMutexLocker l(&lock);
+                failures << QString::number(e.number()) + QStringLiteral(": ") + e.description();
+            }
+        }));
+    }
+    for (auto& t : threads) t->start();
+    for (auto& t : threads) ASSERT_TRUE(t->wait(120000));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    db::Database db = openOld();
+    EXPECT_EQ(db.schemaVersion(), schema::site().version());
+    db::Database fresh = openFresh();
+    fresh.createSchema(schema::site());
+    EXPECT_EQ(describe(db), describe(fresh));
+}
+
+TEST_P(SchemaUpgrade, SetupToolUpgradesAnExistingDatabase)
+{
+    if (!sqlite()) GTEST_SKIP() << "the tool's database kinds are covered by the site set-up tests";
+    { db::Database db = makeFirstVersion(); }
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/setup/hemora-setup");
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << tool.toStdString();
+    const auto run = [&] {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool, {QStringLiteral("--sqlite"), dir_.filePath(QStringLiteral("old.db")), QStringLiteral("--upgrade")});
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromLocal8Bit(p.readAll());
+    };
+    EXPECT_TRUE(run().contains(QStringLiteral("from schema version 1 to %1").arg(schema::site().version())));
+    EXPECT_TRUE(run().contains(QStringLiteral("nothing to do")));
+    db::Database db = openOld();
+    EXPECT_EQ(db.schemaVersion(), schema::site().version());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgrade, testing::Values(DbEngine::SQLite, DbEngine::Odbc), hemora::test::engineName);
