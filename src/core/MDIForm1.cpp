@@ -5,6 +5,7 @@
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
 #include "core/Proc.h"
+#include "core/ProgramIcon.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -33,6 +35,7 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QString::fromLatin1(kDesignCaption));
+    setWindowIcon(ProgramIcon());
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
@@ -171,6 +174,8 @@ void MDIForm1::MDIForm_Unload(short& Cancel)
 {
     Proc p("[MDIForm1] Private Sub MDIForm_Unload(Cancel As Integer)", {{"Cancel", static_cast<int>(Cancel)}});
     p(1, [&] {
+        closingChildren_ = true;
+        const auto reset = qScopeGuard([this] { closingChildren_ = false; });
         if (!closeOtherWindows()) Cancel = 1;
     });
 }
