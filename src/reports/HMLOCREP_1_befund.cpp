@@ -4,7 +4,7 @@
 
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
+#include "core/Clock.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -186,7 +186,7 @@ struct Finding {
 
 QString neueBefundJobNr()
 {
-    const QDateTime t = hooks::now();
+    const QDateTime t = clock::now();
     return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("hh:mm:ss")) +
            QString::number(QRandomGenerator::global()->bounded(1, 32001));
 }

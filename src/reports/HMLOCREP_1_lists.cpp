@@ -1,7 +1,6 @@
 #include "reports/HMLOCREP_1_lists.h"
 
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -14,7 +13,7 @@ namespace HMLOCREP_1 {
 using hemora::HemoraError;
 using hemora::objParam;
 using hemora::Proc;
-namespace hooks = hemora::hooks;
+namespace settings = hemora::settings;
 namespace reports = hemora::reports;
 
 namespace {
@@ -28,7 +27,7 @@ void printList(const QString& form, const std::vector<std::pair<QString, QString
     auto app = std::make_shared<reports::Application>();
     reports::ReportPtr report = app->OpenReport(reports::templatePath(form));
     reports::fillFormulas(*report, formulas);
-    if (hooks::settingInt(QStringLiteral("ALDRUCK_STOP"), 0) != 0) return;
+    if (settings::integer(QStringLiteral("ALDRUCK_STOP")) != 0) return;
     reports::PrinterSet set = reports::printerSet(printer);
     report_out(form, 1, 1, set.name, set.port, set.driver, 1, copies, report, app);
 }
@@ -48,11 +47,11 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
            {{"start", int(start)}, {"i", int(i)}});
     const std::pair<QString, QString> inst{QStringLiteral("instname"), hemora::gInstName};
     const std::pair<QString, QString> dept{QStringLiteral("abteilung"), hemora::gDeptName};
-    const int requestPrinter = hooks::settingInt(QStringLiteral("ANFORDERUNGDRUCKER"), 0);
+    const int requestPrinter = settings::integer(QStringLiteral("ANFORDERUNGDRUCKER"));
     QString auftrNr;
-    p(1, [&] { auftrNr = orderNumber(start, hooks::settingInt(QStringLiteral("BGR_ARBPL_ANZAHL"), 10)); });
+    p(1, [&] { auftrNr = orderNumber(start, settings::integer(QStringLiteral("BGR_ARBPL_ANZAHL"))); });
 
-    const QString controlForm = hooks::settingText(QStringLiteral("BGR_ARBPL_REP_3"), QString());
+    const QString controlForm = settings::text(QStringLiteral("BGR_ARBPL_REP_3"));
     if (!controlForm.trimmed().isEmpty()) {
         QStringList keys;
         p(2, [&] {
@@ -92,11 +91,11 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
         pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM bgr_az WHERE druck = 0 AND aktiv <> 0"))->toInt() > 0;
     });
     if (!pending || p.left()) return;
-    const int onlyOne = hooks::settingInt(QStringLiteral("ONLY_ONE_BGARBLISTE"), 1);
+    const int onlyOne = settings::integer(QStringLiteral("ONLY_ONE_BGARBLISTE"));
     if (onlyOne != 0 && onlyOne != 1) return;
     if (i == 0 || i == 1) {
         p(6, [&] {
-            printList(hooks::settingText(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("bgrarb.rpt")),
+            printList(settings::text(QStringLiteral("BGR_ARBPL_REP_1")),
                       {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("1")}, {QStringLiteral("AuftrNr"), auftrNr}},
                       requestPrinter == 5 ? 5 : 1, 0);
         });
@@ -107,8 +106,8 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
         short copies = 0;
         if (requestPrinter == 2) printer = 2;
         else if (requestPrinter == 5) printer = 5;
-        else if (hooks::settingInt(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE"), 0) == 1) copies = 2;
-        printList(hooks::settingText(QStringLiteral("BGR_ARBPL_REP_2"), QStringLiteral("bgrarb.rpt")),
+        else if (settings::integer(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE")) == 1) copies = 2;
+        printList(settings::text(QStringLiteral("BGR_ARBPL_REP_2")),
                   {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("2")}, {QStringLiteral("AuftrNr"), auftrNr}},
                   printer, copies);
     });

@@ -4,13 +4,13 @@
 #include "ReportTestSupport.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/SettingsLoad.h"
 #include "core/mod_extratests.h"
-#include "data/LookupSettings.h"
 #include "data/LookupTables.h"
 #include "data/Module5.h"
 #include "data/WriterTables.h"
@@ -94,10 +94,7 @@ protected:
         gExtraTestCount = 0;
         gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
         settings::setText(QStringLiteral("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER"), QStringLiteral("TAGESNUMMER"));
-        const auto clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)); };
-        hooks::setClockForTest(clock);
-        Module5::setClockForTest(clock);
-        lookups::setClockForTest(clock);
+        clock::setForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)); });
         printers = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{}, pdfDir.path());
         reports::setPrinterSystem(printers);
         reports::setDatabaseOpener([this] { return openAnother(); });
@@ -113,10 +110,7 @@ protected:
         reports::setPrinterSystem(nullptr);
         reports::setDatabaseOpener({});
         reports::setBefundExports(nullptr);
-        hooks::setClockForTest({});
-        Module5::setClockForTest({});
-        lookups::setClockForTest({});
-        hooks::setSettingLookup({});
+        clock::setForTest({});
         DbTest::TearDown();
     }
 

@@ -356,13 +356,13 @@ TEST_P(Bgrbef, OnlyAConfirmedFindingWithItsOwnBloodGroupLeavesAsHl7File)
     EXPECT_TRUE(fromAnsi(test::readFile(copies.filePath(files().last()))).contains(QStringLiteral("AB0^Blutgruppe||A|")));
     // Provisional: nothing is sent.
     db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 0 WHERE aufnahme = '0002'"));
-    hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 12, 0)); });
+    clock::setForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 12, 0)); });
     print(P, QStringLiteral("0002"));
     EXPECT_EQ(files().size(), 2);
     // Patient B without master row but with a case number: never patient A's blood group.
     admission(QStringLiteral("4712"), QStringLiteral("0001"), QStringLiteral("K300"));
     bgrRow(QStringLiteral("4712"), QStringLiteral("0001"), 12, 17);
-    hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 13, 0)); });
+    clock::setForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 13, 0)); });
     print(QStringLiteral("4712"), QStringLiteral("0001"));
     EXPECT_EQ(printers->jobs().size(), 3);
     EXPECT_EQ(files().size(), 2);
