@@ -380,7 +380,7 @@ int Database::execute(const QString& sql, const Params& params) { return run(sql
 
 int Database::executePassThrough(const QString& sql, const Params& params) { return run(sql, params, false); }
 
-Recordset Database::query(const QString& sql, const Params& params)
+QSqlQuery Database::runRead(const QString& sql, const Params& params)
 {
     checkUsable();
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
@@ -394,6 +394,12 @@ Recordset Database::query(const QString& sql, const Params& params)
         ok = query.exec();
     }
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
+    return query;
+}
+
+Recordset Database::query(const QString& sql, const Params& params)
+{
+    QSqlQuery query = runRead(sql, params);
     QStringList cols;
     const QSqlRecord rec = query.record();
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
@@ -406,6 +412,18 @@ Recordset Database::query(const QString& sql, const Params& params)
     }
     if (query.lastError().isValid()) raise(query.lastError(), sql, server_);
     return Recordset(std::move(cols), std::move(rows));
+}
+
+void Database::forEachRow(const QString& sql, const Params& params, const std::function<void(const QVariantList& values)>& row)
+{
+    QSqlQuery query = runRead(sql, params);
+    const int columns = query.record().count();
+    QVariantList values(columns);
+    while (query.next()) {
+        for (int i = 0; i < columns; ++i) values[i] = query.value(i);
+        row(values);
+    }
+    if (query.lastError().isValid()) raise(query.lastError(), sql, server_);
 }
 
 std::optional<QVariant> Database::scalar(const QString& sql, const Params& params)
@@ -460,6 +478,12 @@ void Database::transaction(const std::function<void()>& body, int attempts)
             throw;
         }
     }
+}
+
+void Database::setReadOnly()
+{
+    executePassThrough(server_ ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
+                               : QStringLiteral("PRAGMA query_only = ON"));
 }
 
 void Database::createSchema(const schema::Catalog& catalog)

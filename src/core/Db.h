@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class QSqlQuery;
+
 namespace hemora::db {
 
 using Params = QVariantList;
@@ -54,6 +56,9 @@ public:
     int executePassThrough(const QString& sql, const Params& params = {});
     // A read ("snapshot"): all rows, read at once, the statement closed.
     Recordset query(const QString& sql, const Params& params = {});
+    // A read passed forward only: each row's values go to `row` in turn and none is kept (the
+    // vector is reused from row to row). For reads that take every row once, such as the settings.
+    void forEachRow(const QString& sql, const Params& params, const std::function<void(const QVariantList& values)>& row);
     // The first column of the first row; std::nullopt when there is no row.
     std::optional<QVariant> scalar(const QString& sql, const Params& params = {});
 
@@ -62,6 +67,10 @@ public:
     // failure, deadlock), at most `attempts` times. A unit inside a unit joins the outer one.
     void transaction(const std::function<void()>& body, int attempts = 4);
     bool inTransaction() const { return txDepth_ > 0; }
+
+    // From now on the connection only reads; a statement that would write fails (the local file:
+    // query_only; a server: every transaction of the session read-only).
+    void setReadOnly();
 
     // Creates every table, view and function of the catalogue (a new, empty database).
     void createSchema(const schema::Catalog& catalog);
@@ -80,6 +89,8 @@ private:
     void checkUsable() const;
     QString prepareLocal(const QString& sql) const;
     int run(const QString& sql, const Params& params, bool local);
+    // Prepares, binds and runs a read, forward only; raises on failure.
+    QSqlQuery runRead(const QString& sql, const Params& params);
     int lockedSchemaVersion();
 
     QString connectionName_;

@@ -1,6 +1,7 @@
 #include "core/HemoraApplication.h"
 
 #include "core/ErrDesk.h"
+#include "core/ProgramIcon.h"
 
 #include <QEvent>
 #include <QMetaEnum>
@@ -8,7 +9,11 @@
 
 namespace hemora {
 
-HemoraApplication::HemoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+HemoraApplication::HemoraApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Every window without an icon of its own, message boxes included, shows the program's.
+    setWindowIcon(ProgramIcon());
+}
 
 bool HemoraApplication::notify(QObject* receiver, QEvent* event)
 {

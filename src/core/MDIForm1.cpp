@@ -4,6 +4,7 @@
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
 #include "core/Proc.h"
+#include "core/ProgramIcon.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -32,6 +34,7 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QString::fromLatin1(kDesignCaption));
+    setWindowIcon(ProgramIcon());
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
@@ -169,6 +172,8 @@ void MDIForm1::MDIForm_Unload(short& Cancel)
 {
     Proc p("[MDIForm1] Private Sub MDIForm_Unload(Cancel As Integer)", {{"Cancel", static_cast<int>(Cancel)}});
     p(1, [&] {
+        closingChildren_ = true;
+        const auto reset = qScopeGuard([this] { closingChildren_ = false; });
         if (!closeOtherWindows()) Cancel = 1;
     });
 }

@@ -33,6 +33,8 @@ public:
     // Asks the other windows of the program to close, oldest first; false when a pass closed none
     // of them, so the user gets the program back instead of a closing that never ends.
     bool closeOtherWindows();
+    // True while the window's own closing closes its children (their close reason "main window").
+    bool closingChildren() const { return closingChildren_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +52,7 @@ private:
     QTimer* clock_ = nullptr;
     IdleWatch* idle_ = nullptr;
     bool simpleText_ = false;
+    bool closingChildren_ = false;
 };
 
 }  // namespace hemora

@@ -9,25 +9,44 @@
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 
+#include <string>
+
 namespace {
 
 using namespace hemora;
 using namespace hemora::settings;
 
-// The loader's own keys and those of the second table, each looked up by its upper-case key.
+// A row's key as the loads look it up: upper case, blanks around cut. Most keys are stored in
+// upper case already; those skip the case mapping.
+QString keyOf(const QString& bez)
+{
+    bool plain = true;
+    for (QChar c : bez)
+        if (c.unicode() >= 0x80 || (c >= u'a' && c <= u'z')) {
+            plain = false;
+            break;
+        }
+    return trimBlanks(plain ? bez : bez.toUpper());
+}
+
+// The catalogue entry of a row's key when it belongs to the given list.
 const Def* lookup(const QString& key, KeyTable table)
 {
     const Def* d = find(key);
     return d && d->table == table ? d : nullptr;
 }
 
-// One row of the loader's own list; false when no key takes it.
-bool takeLoaderRow(const QString& bez, const QString& wert)
+// The key of an entry without copying its text.
+QString keyText(const Def& d)
 {
-    const QString name = trimBlanks(bez.toUpper());
-    const Def* d = lookup(name, KeyTable::Loader);
-    if (!d) return false;
-    const QString key = d->keyText();
+    return QString::fromRawData(reinterpret_cast<const QChar*>(d.key), static_cast<qsizetype>(std::char_traits<char16_t>::length(d.key)));
+}
+
+// One row of the loader's own list (d: its entry); false when the entry does not take it.
+bool takeLoaderRow(const Def& def, const QString& bez, const QString& wert)
+{
+    const Def* d = &def;
+    const QString key = keyText(*d);
     // These keys match only when the table holds them in upper case.
     if (d->has(F::CaseSensitiveKey) && trimBlanks(bez) != key) return false;
     const QString trimmed = trimBlanks(wert);
@@ -59,6 +78,72 @@ bool takeLoaderRow(const QString& bez, const QString& wert)
     }
     }
     return true;
+}
+
+// One row of the second key table (d: its entry).
+void takeKeys2Row(const Def& def, const QString& wert)
+{
+    const Def* d = &def;
+    const QString key = keyText(*d);
+    const QString trimmed = trimBlanks(wert);
+    switch (d->kind) {
+    case Kind::Int: {
+        short v = toInt16(readNumber(trimmed));
+        if (d->has(F::OnlyMinusOne)) v = v == -1 ? -1 : 0;
+        setInteger(key, v);
+        if (d->has(F::AldruckFlag)) gAldruckStopInTable = -1;
+        if (d->has(F::AldruckKpFlag)) gAldruckKpStopInTable = -1;
+        break;
+    }
+    case Kind::Long:
+        setLong(key, toInt32(readNumber(trimmed)));
+        break;
+    case Kind::TextKeepLeading: {
+        QString v = rtrimBlanks(wert);
+        if (d->has(F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
+        setText(key, v);
+        break;
+    }
+    case Kind::Fixed10:
+    case Kind::Fixed30:
+        setText(key, trimmed);
+        break;
+    default:
+        setText(key, d->has(F::AppendBlank) ? trimmed + QLatin1Char(' ') : trimmed);
+        break;
+    }
+}
+
+// The analyser settings: their start values, then one row (d: its entry).
+void analyserStartValues()
+{
+    setText(QStringLiteral("ASTMORTHORESULTTYP"), QStringLiteral("RM"));
+    setInteger(QStringLiteral("ASTMORTHOPNR_IST_KISNR"), 0);
+    setInteger(QStringLiteral("ASTMOID_IST_PID"), 0);
+    setInteger(QStringLiteral("BGR_BGR2_ONLY_ONE_RECORD"), 0);
+    setText(QStringLiteral("AUTOVUE_PATH"), QString());
+}
+void takeAnalyserRow(const Def& d, const QString& wert)
+{
+    const QString v = trimBlanks(wert);
+    if (d.kind == Kind::Int) setInteger(keyText(d), toInt16(readNumber(v)));
+    else setText(keyText(d), v);
+}
+
+void reportBadRow(const HemoraError& e, const QString& key, int row);
+
+// One row of the settings load (syspara_lesen), by its entry; a failure is reported and skipped.
+void loadRow(const Def* d, const QVariant& bez, const QString& wert, int row)
+{
+    try {
+        if (bez.isNull()) throw HemoraError(err::InvalidUseOfNull);
+        if (!d) return;
+        // A row the loader's entry does not take goes to the second table, which has no entry for it.
+        if (d->table == KeyTable::Loader) takeLoaderRow(*d, bez.toString(), wert);
+        else if (d->table == KeyTable::Keys2) takeKeys2Row(*d, wert);
+    } catch (const HemoraError& e) {
+        reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : trimBlanks(bez.toString()), row);
+    }
 }
 
 // Reports a row that cannot be taken and lets the load go on with the next row; choice 3 ends
@@ -137,25 +222,48 @@ void syspara_defaults()
     gAldruckKpStopInTable = 0;
 }
 
-void syspara_lesen(hemora::db::Database& db)
+std::vector<SysparaRow> ReadSyspara(hemora::db::Database& db)
+{
+    std::vector<SysparaRow> rows;
+    // Only the two columns the loads use; the descriptions beside them are not read.
+    db.forEachRow(QStringLiteral("select BEZEICHNUN, WERT from syspara where wert is not null"), {},
+                  [&](const QVariantList& r) { rows.push_back({r[0], r[1].isNull() ? QString() : r[1].toString()}); });
+    return rows;
+}
+
+void LoadSettings(hemora::db::Database& db)
+{
+    // One read serves both loads: each row's entry is looked up once; the analyser rows wait
+    // until the settings load has ended, as if the analyser settings were read afterwards.
+    gAppVersion = QStringLiteral("%1.%2.%3")
+                      .arg(platform::VersionMajor())
+                      .arg(platform::VersionMinor())
+                      .arg(platform::VersionRevision());
+    std::vector<std::pair<const Def*, QString>> analyser;
+    int row = 0;
+    db.forEachRow(QStringLiteral("select BEZEICHNUN, WERT from syspara where wert is not null"), {}, [&](const QVariantList& r) {
+        const QVariant& bez = r[0];
+        const QString wert = r[1].isNull() ? QString() : r[1].toString();
+        const Def* d = bez.isNull() ? nullptr : find(keyOf(bez.toString()));
+        if (d && d->table == KeyTable::Analyser) analyser.emplace_back(d, wert);
+        loadRow(d, bez, wert, ++row);
+    });
+    Module2::SysparaPostProcess();
+    analyserStartValues();
+    for (const auto& [d, wert] : analyser) takeAnalyserRow(*d, wert);
+}
+
+void syspara_lesen(hemora::db::Database& db) { syspara_lesen(ReadSyspara(db)); }
+
+void syspara_lesen(const std::vector<SysparaRow>& rows)
 {
     gAppVersion = QStringLiteral("%1.%2.%3")
                       .arg(platform::VersionMajor())
                       .arg(platform::VersionMinor())
                       .arg(platform::VersionRevision());
-    hemora::db::Recordset rs = db.query(QStringLiteral("select * from syspara where wert is not null"));
     int row = 0;
-    for (; !rs.isEOF(); rs.MoveNext()) {
-        ++row;
-        const QVariant bez = rs.field(QStringLiteral("BEZEICHNUN"));
-        const QString wert = rs.text(QStringLiteral("WERT"));
-        try {
-            if (bez.isNull()) throw HemoraError(err::InvalidUseOfNull);
-            if (!takeLoaderRow(bez.toString(), wert)) Module2::SysparaKeys2(bez.toString(), wert);
-        } catch (const HemoraError& e) {
-            reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : trimBlanks(bez.toString()), row);
-        }
-    }
+    for (const SysparaRow& r : rows)
+        loadRow(r.bezeichnung.isNull() ? nullptr : find(keyOf(r.bezeichnung.toString())), r.bezeichnung, r.wert, ++row);
     Module2::SysparaPostProcess();
 }
 
@@ -165,37 +273,7 @@ namespace Module2 {
 
 void SysparaKeys2(const QString& bezeichnung, const QString& wert)
 {
-    const QString name = trimBlanks(bezeichnung.toUpper());
-    const Def* d = lookup(name, KeyTable::Keys2);
-    if (!d) return;
-    const QString key = d->keyText();
-    const QString trimmed = trimBlanks(wert);
-    switch (d->kind) {
-    case Kind::Int: {
-        short v = toInt16(readNumber(trimmed));
-        if (d->has(F::OnlyMinusOne)) v = v == -1 ? -1 : 0;
-        setInteger(key, v);
-        if (d->has(F::AldruckFlag)) gAldruckStopInTable = -1;
-        if (d->has(F::AldruckKpFlag)) gAldruckKpStopInTable = -1;
-        break;
-    }
-    case Kind::Long:
-        setLong(key, toInt32(readNumber(trimmed)));
-        break;
-    case Kind::TextKeepLeading: {
-        QString v = rtrimBlanks(wert);
-        if (d->has(F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
-        setText(key, v);
-        break;
-    }
-    case Kind::Fixed10:
-    case Kind::Fixed30:
-        setText(key, trimmed);
-        break;
-    default:
-        setText(key, d->has(F::AppendBlank) ? trimmed + QLatin1Char(' ') : trimmed);
-        break;
-    }
+    if (const Def* d = lookup(keyOf(bezeichnung), KeyTable::Keys2)) takeKeys2Row(*d, wert);
 }
 
 void SysparaPostProcess()
@@ -217,22 +295,13 @@ void SysparaPostProcess()
 
 namespace mod_ASTMGlob {
 
-void LoadASTMSettings(hemora::db::Database& db)
+void LoadASTMSettings(hemora::db::Database& db) { LoadASTMSettings(Module10::ReadSyspara(db)); }
+
+void LoadASTMSettings(const std::vector<Module10::SysparaRow>& rows)
 {
-    setText(QStringLiteral("ASTMORTHORESULTTYP"), QStringLiteral("RM"));
-    setInteger(QStringLiteral("ASTMORTHOPNR_IST_KISNR"), 0);
-    setInteger(QStringLiteral("ASTMOID_IST_PID"), 0);
-    setInteger(QStringLiteral("BGR_BGR2_ONLY_ONE_RECORD"), 0);
-    setText(QStringLiteral("AUTOVUE_PATH"), QString());
-    hemora::db::Recordset rs = db.query(QStringLiteral("select * from syspara where wert is not null"));
-    for (; !rs.isEOF(); rs.MoveNext()) {
-        const QString name = trimBlanks(rs.text(QStringLiteral("BEZEICHNUN")).toUpper());
-        const Def* d = lookup(name, KeyTable::Analyser);
-        if (!d) continue;
-        const QString wert = trimBlanks(rs.text(QStringLiteral("WERT")));
-        if (d->kind == Kind::Int) setInteger(d->keyText(), toInt16(readNumber(wert)));
-        else setText(d->keyText(), wert);
-    }
+    analyserStartValues();
+    for (const Module10::SysparaRow& r : rows)
+        if (const Def* d = lookup(keyOf(r.bezeichnung.toString()), KeyTable::Analyser)) takeAnalyserRow(*d, r.wert);
 }
 
 }  // namespace mod_ASTMGlob

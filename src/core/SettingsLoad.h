@@ -2,12 +2,26 @@
 // key tables, the adjustments after loading and the analyser settings.
 #pragma once
 #include <QString>
+#include <QVariant>
+#include <vector>
 
 namespace hemora::db {
 class Database;
 }
 
 namespace Module10 {
+// A row of syspara that holds a value: the key (Null stays Null) and the value as stored.
+struct SysparaRow {
+    QVariant bezeichnung;
+    QString wert;
+};
+// The rows of syspara that hold a value, in the table's order: read once at start-up for the
+// settings and the analyser settings.
+std::vector<SysparaRow> ReadSyspara(hemora::db::Database& db);
+// The start-up's settings load on its open database: syspara read once, then syspara_lesen and
+// mod_ASTMGlob.LoadASTMSettings over those rows.
+void LoadSettings(hemora::db::Database& db);
+
 // Every setting and the start values of further program-wide values. Reads the registry values
 // (gDbName, gDbConnect, gPwd) already set; no input or output.
 void syspara_defaults();
@@ -16,6 +30,7 @@ void syspara_defaults();
 // converted (overflow, type mismatch) or whose key is Null is reported through the error handler
 // and skipped; the rows after it are still read.
 void syspara_lesen(hemora::db::Database& db);
+void syspara_lesen(const std::vector<SysparaRow>& rows);
 }  // namespace Module10
 
 namespace Module2 {
@@ -28,4 +43,5 @@ void SysparaPostProcess();
 namespace mod_ASTMGlob {
 // The analyser settings, read from syspara after the settings load.
 void LoadASTMSettings(hemora::db::Database& db);
+void LoadASTMSettings(const std::vector<Module10::SysparaRow>& rows);
 }  // namespace mod_ASTMGlob

@@ -17,6 +17,7 @@
 #include "core/mod_extratests.h"
 #include "platform/Instances.h"
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,7 +29,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -216,8 +216,10 @@ bool frmLogon::eventFilter(QObject* watched, QEvent* event)
 
 void frmLogon::closeEvent(QCloseEvent* event)
 {
+    // The close reasons: 0 the user's close box, 1 the program, 4 the main window closing.
+    const short reason = closingByProgram_ ? 1 : main_.closingChildren() ? 4 : 0;
     short cancel = 0;
-    Form_QueryUnload(cancel, closingByProgram_ ? 1 : 0);
+    Form_QueryUnload(cancel, reason);
     if (cancel) {
         event->ignore();
         return;
@@ -248,6 +250,9 @@ void frmLogon::Form_Load()
     p(3, [&] { Module3::ReadStartupSettings(firstEntry); });
     p(4, [&] {
         if (firstEntry == QLatin1String(".")) return;
+        // Without the workstation's registry file the path below is empty: say first which file it was.
+        if (const QString fault = platform::MachineRegistryFault(); !fault.isEmpty())
+            platform::MsgBox(fault, platform::vbExclamation, ProgramTitle());
         platform::MsgBox(QStringLiteral("Die Verbindung zu den Dateien am Server (Pfad ") + gReportPath
                              + QStringLiteral(") ist nicht vorhanden! Bitte verständigen Sie Ihre EDV!"),
                          platform::vbExclamation, ProgramTitle());
@@ -277,8 +282,7 @@ void frmLogon::Form_Load()
         return;
     }
     p(7, [&] {
-        Module10::syspara_lesen(db_);
-        mod_ASTMGlob::LoadASTMSettings(db_);
+        Module10::LoadSettings(db_);  // syspara_lesen, then LoadASTMSettings, on one read of syspara
         if (settings::integer(QStringLiteral("EXTRATESTS")) != 0) mod_extratests::LoadExtratestDefinition(db_);
     });
     platform::DoEvents();
@@ -296,7 +300,7 @@ void frmLogon::Form_Load()
     p(9, [&] {
         if (settings::integer(QStringLiteral("CHECK_SYSDATE_FORMAT")) != 1) return;
         const QDate today = hooks::now().date();
-        if (QLocale().toString(today, QLocale::ShortFormat) != today.toString(QStringLiteral("dd.MM.yyyy")))
+        if (platform::FormatDate(today, platform::ShortDateFormat()) != today.toString(QStringLiteral("dd.MM.yyyy")))
             platform::MsgBox(QStringLiteral("Achtung Datumsformat ihres Computers entspricht nicht den notwendigen Hemora-Einstellungen\r\n"
                                             "Korrektes Format ist DD.MM.YYYY"),
                              platform::vbInformation, QStringLiteral("HEMORA"));

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -24,6 +25,25 @@ namespace hemora {
 
 namespace {
 QString u8text(const char* s) { return QString::fromUtf8(s); }
+
+// The number a text begins with, leading blanks skipped: a sign, digits and a period as the only
+// decimal separator. What follows ends it, a blank too ("1 2" gives 1); no number at the start gives 0.
+double leadingNumber(const QString& text)
+{
+    const auto digit = [&](qsizetype i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ') ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
+    qsizetype digits = 0;
+    for (; digit(i); ++i) ++digits;
+    if (i < text.size() && text[i] == u'.')
+        for (++i; digit(i); ++i) ++digits;
+    if (digits == 0) return 0;
+    QStringView number = QStringView(text).mid(start, i - start);
+    if (number.endsWith(u'.')) number.chop(1);
+    return QLocale::c().toDouble(number) + 0.0;  // "-0" is 0
+}
 }  // namespace
 
 frmsyspara::frmsyspara(QWidget* parent) : QWidget(parent)
@@ -157,7 +177,7 @@ void frmsyspara::pbSave_Click(short Index)
     double number = 0;
     bool valid = false;
     p(1, [&] {
-        number = settings::readNumber(settings::ltrimBlanks(txtAnz_->text()));
+        number = leadingNumber(txtAnz_->text());
         const short count = settings::toInt16(number);
         valid = true;
         if (chkSession_[1]->isChecked()) settings::setInteger(u8text("ANZAHL_TAGESETIKETTEN"), count);

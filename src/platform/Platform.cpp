@@ -1,13 +1,17 @@
 #include "platform/Platform.h"
 
+#include "platform/Registry.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -157,6 +161,63 @@ QString Environ(const QString& name) { return qEnvironmentVariable(name.toLocal8
 QString ComputerName()
 {
     return QSysInfo::machineHostName();
+}
+
+QString ShortDateFormat()
+{
+    const RegValue v = ReadRegistryValue(RegRoot::CurrentUser, QStringLiteral("Control Panel\\International"),
+                                         QStringLiteral("sShortDate"));
+    const QString format = v.isString() ? v.text() : QString();
+    return format.isEmpty() ? QStringLiteral("dd.MM.yyyy") : format;
+}
+
+QString FormatDate(const QDate& date, const QString& format)
+{
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    QString out;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            // Quoted text; a doubled quote inside stands for the quote.
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                if (format[j] != QLatin1Char('\'')) {
+                    out += format[j];
+                } else if (j + 1 < n && format[j + 1] == QLatin1Char('\'')) {
+                    out += QLatin1Char('\'');
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            i = j + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && format[i + run] == c) ++run;
+        if (c == QLatin1Char('d')) {
+            if (run == 1) out += QString::number(date.day());
+            else if (run == 2) out += QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+            else if (run == 3) out += german.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else out += german.dayName(date.dayOfWeek(), QLocale::LongFormat);
+        } else if (c == QLatin1Char('M')) {
+            if (run == 1) out += QString::number(date.month());
+            else if (run == 2) out += QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));
+            else if (run == 3) out += german.monthName(date.month(), QLocale::ShortFormat);
+            else out += german.monthName(date.month(), QLocale::LongFormat);
+        } else if (c == QLatin1Char('y')) {
+            if (run == 1) out += QString::number(date.year() % 100);
+            else if (run == 2) out += QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
+            else out += QString::number(date.year());
+        } else if (c == QLatin1Char('g')) {
+            out += QStringLiteral("n. Chr.");
+        } else {
+            out += QString(run, c);
+        }
+        i += run;
+    }
+    return out;
 }
 
 QString ProgramFolder()

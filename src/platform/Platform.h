@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QDate;
 class QWidget;
 
 namespace platform {
@@ -72,6 +73,15 @@ QString ProgramName();
 int VersionMajor();
 int VersionMinor();
 int VersionRevision();
+
+// The user's short date format in the desktop's notation, as Windows keeps it for the user:
+// HKEY_CURRENT_USER\Control Panel\International, value sShortDate, of the user's registry file;
+// "dd.MM.yyyy", the form the program writes dates in, when the file holds none.
+QString ShortDateFormat();
+// A date written in that notation: d, dd, ddd, dddd (day; names in German), M, MM, MMM, MMMM
+// (month), y, yy, yyyy (year; yyy and yyyyy as yyyy), g and gg (era), text in single quotes
+// ('' for the quote itself); any other character stands as it is.
+QString FormatDate(const QDate& date, const QString& format);
 
 // Operating system identification for protocols.
 struct OsInfo {

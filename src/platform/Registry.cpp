@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextCodec>
 #include <QtEndian>
@@ -103,6 +104,17 @@ QString decodeFile(const QByteArray& bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) return text;
     return cp1252()->toUnicode(bytes);
+}
+
+// Whether the first non-empty line is one of the registry editor's two headers.
+bool hasExportHeader(const QString& text)
+{
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty()) continue;
+        return line == QLatin1String("Windows Registry Editor Version 5.00") || line == QLatin1String("REGEDIT4");
+    }
+    return false;
 }
 
 QString nodePath(const RegNode* node)
@@ -491,19 +503,31 @@ RegHive RegHive::parse(const QByteArray& bytes, RegRoot root, QStringList* skipp
     return hive;
 }
 
-RegHive RegHive::load(const QString& fileName, RegRoot root, QStringList* skipped)
+RegHive RegHive::load(const QString& fileName, RegRoot root, QStringList* skipped, RegFileState* state)
 {
+    const auto set = [state](RegFileState s) {
+        if (state) *state = s;
+    };
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.exists()) return RegHive(root);
-    constexpr qint64 kMaxSize = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSize) {
-        if (skipped) *skipped << QStringLiteral("%1: cannot be read, nothing read").arg(fileName);
+    if (fileName.isEmpty() || !file.exists()) {
+        set(RegFileState::Missing);
         return RegHive(root);
     }
+    constexpr qint64 kMaxSize = 64 * 1024 * 1024;
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSize) {
+        if (skipped) *skipped << QStringLiteral("%1: cannot be read, nothing read").arg(fileName);
+        set(RegFileState::Unreadable);
+        return RegHive(root);
+    }
+    const QByteArray bytes = file.readAll();
     QStringList lines;
-    RegHive hive = parse(file.readAll(), root, &lines);
+    RegHive hive = parse(bytes, root, &lines);
     if (skipped)
         for (const QString& l : lines) *skipped << fileName + QStringLiteral(": ") + l;
+    const QString text = decodeFile(bytes);
+    if (text.trimmed().isEmpty()) set(RegFileState::Empty);
+    else if (!hasExportHeader(text)) set(RegFileState::NotExport);
+    else set(RegFileState::Read);
     return hive;
 }
 
@@ -523,6 +547,7 @@ struct Store {
     std::optional<RegHive> machine;
     std::optional<RegHive> user;
     QStringList problems;
+    RegFileState machineState = RegFileState::Read;
 };
 Store& store()
 {
@@ -536,7 +561,7 @@ std::optional<RegHive> hiveFor(RegRoot root)
     std::lock_guard lock(s.mutex);
     if (!s.loaded) {
         s.problems.clear();
-        s.machine = RegHive::load(MachineRegistryFile(), RegRoot::LocalMachine, &s.problems);
+        s.machine = RegHive::load(MachineRegistryFile(), RegRoot::LocalMachine, &s.problems, &s.machineState);
         s.user = RegHive::load(UserRegistryFile(), RegRoot::CurrentUser, &s.problems);
         s.loaded = true;
     }
@@ -546,10 +571,12 @@ std::optional<RegHive> hiveFor(RegRoot root)
 }
 }  // namespace
 
+const char kDefaultMachineFile[] = "/etc/hemora/registry.reg";
+
 QString MachineRegistryFile()
 {
     const QString f = qEnvironmentVariable("HEMORA_REGISTRY");
-    return f.isEmpty() ? QStringLiteral("/etc/hemora/registry.reg") : f;
+    return f.isEmpty() ? QString::fromLatin1(kDefaultMachineFile) : f;
 }
 
 QString UserRegistryFile()
@@ -587,6 +614,31 @@ QStringList RegistryProblems()
     return store().problems;
 }
 
+QString MachineRegistryFault()
+{
+    hiveFor(RegRoot::LocalMachine);
+    RegFileState state;
+    {
+        std::lock_guard lock(store().mutex);
+        state = store().machineState;
+    }
+    QString why;
+    switch (state) {
+    case RegFileState::Read: return QString();
+    case RegFileState::Missing: why = QStringLiteral("ist nicht vorhanden"); break;
+    case RegFileState::Unreadable: why = QStringLiteral("kann nicht gelesen werden"); break;
+    case RegFileState::Empty: why = QStringLiteral("ist leer"); break;
+    case RegFileState::NotExport:
+        why = QStringLiteral("ist keine Exportdatei des Registrierungs-Editors (erste Zeile "
+                             "\"Windows Registry Editor Version 5.00\")");
+        break;
+    }
+    return QStringLiteral("Die Registrierungsdatei dieses Arbeitsplatzes \"%1\" %2.\r\n"
+                          "Die Umgebungsvariable HEMORA_REGISTRY nennt diese Datei; ist sie nicht gesetzt, "
+                          "gilt %3.")
+        .arg(MachineRegistryFile(), why, QString::fromLatin1(kDefaultMachineFile));
+}
+
 void ReloadRegistry()
 {
     std::lock_guard lock(store().mutex);
@@ -594,6 +646,7 @@ void ReloadRegistry()
     store().machine.reset();
     store().user.reset();
     store().problems.clear();
+    store().machineState = RegFileState::Read;
 }
 
 }  // namespace platform

@@ -89,6 +89,9 @@ private:
     const detail::RegNode* node_ = nullptr;
 };
 
+// How reading an export file went.
+enum class RegFileState { Read, Missing, Unreadable, Empty, NotExport };
+
 // The keys of one root, read from one export file.
 class RegHive {
 public:
@@ -97,7 +100,9 @@ public:
     // roots and malformed lines are skipped; each skipped line is described in *skipped ("line N: ...").
     static RegHive parse(const QByteArray& bytes, RegRoot root, QStringList* skipped = nullptr);
     // Reads the file; a missing file gives an empty hive (an unreadable one too, noted in *skipped).
-    static RegHive load(const QString& fileName, RegRoot root, QStringList* skipped = nullptr);
+    // *state says whether the file was read, and if not, why.
+    static RegHive load(const QString& fileName, RegRoot root, QStringList* skipped = nullptr,
+                        RegFileState* state = nullptr);
 
     RegRoot root() const;
     // Opens a key by its path below the root ("SOFTWARE\VELDMARK\HEMORA\start"; "" is the root).
@@ -126,6 +131,9 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 
 // Lines the last read of the registry files skipped, for the start-up's log.
 QStringList RegistryProblems();
+// Why the machine's file could not be read, in German for the user: the file, the reason (missing,
+// unreadable, empty, not a registry export) and that HEMORA_REGISTRY names it. "" when it was read.
+QString MachineRegistryFault();
 // Drops what was read, so the next access reads the files again (tests change the files).
 void ReloadRegistry();
 

@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace hemora::reports {
@@ -54,7 +55,8 @@ double lineHeightMm(const QFont& font)
     return pxToMm(QFontMetricsF(font, &referenceDevice()).lineSpacing());
 }
 
-// Breaks a text into lines that fit the width; a word longer than the line is cut.
+// Breaks a text into lines that fit the width; a word longer than the line is cut, and a line
+// holds at least one character however narrow the width is.
 QStringList wrapText(const QString& text, const QFont& font, double widthMm)
 {
     const QFontMetricsF fm(font, &referenceDevice());
@@ -68,9 +70,11 @@ QStringList wrapText(const QString& text, const QFont& font, double widthMm)
             const QString candidate = line.isEmpty() && w == 0 ? word : line + QLatin1Char(' ') + word;
             if (fits(candidate)) { line = candidate; continue; }
             if (!line.isEmpty() || w > 0) { out << line; line.clear(); }
-            while (!word.isEmpty() && !fits(word)) {
+            const auto oneCharacter = [](const QString& s) { return s.size() == 1 || (s.size() == 2 && s[0].isHighSurrogate()); };
+            while (!word.isEmpty() && !oneCharacter(word) && !fits(word)) {
                 qsizetype n = word.size() - 1;
                 while (n > 1 && !fits(word.left(n))) --n;
+                if (word[n - 1].isHighSurrogate()) n = n > 1 ? n - 1 : n + 1;  // never split a character
                 out << word.left(n);
                 word = word.mid(n);
             }
@@ -289,6 +293,7 @@ void Report::readRows()
             sql += c;
         }
         db::Database database = opener() ? opener()() : db::Database::open(gDbArt, gDbName, gDbConnect);
+        database.setReadOnly();  // the load refused every writing statement; the engine refuses the rest
         db::Recordset rs = database.query(sql, params);
         columns_ = rs.columns();
         rows_ = rs.rows();

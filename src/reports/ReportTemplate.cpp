@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace hemora::reports {
 
 namespace {
@@ -23,8 +25,101 @@ double num(const QDomElement& e, const char* attr, double fallback, const QStrin
     if (text.isEmpty()) return fallback;
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok) bad(path, QStringLiteral("Zahl erwartet in %1=\"%2\"").arg(QString::fromLatin1(attr), text));
+    if (!ok || !std::isfinite(v)) bad(path, QStringLiteral("Zahl erwartet in %1=\"%2\"").arg(QString::fromLatin1(attr), text));
     return v;
+}
+
+// A measure that must be greater than 0 (a width, a height, a font size).
+double positive(const QDomElement& e, const char* attr, double fallback, const QString& path)
+{
+    const double v = num(e, attr, fallback, path);
+    if (v <= 0)
+        bad(path, QStringLiteral("%1=\"%2\" in <%3> muss größer als 0 sein")
+                      .arg(QString::fromLatin1(attr), e.attribute(QString::fromLatin1(attr)), e.tagName()));
+    return v;
+}
+
+// A measure that may be 0 but not less (a band's height, a margin, a line's width).
+double notNegative(const QDomElement& e, const char* attr, double fallback, const QString& path)
+{
+    const double v = num(e, attr, fallback, path);
+    if (v < 0)
+        bad(path, QStringLiteral("%1=\"%2\" in <%3> darf nicht kleiner als 0 sein")
+                      .arg(QString::fromLatin1(attr), e.attribute(QString::fromLatin1(attr)), e.tagName()));
+    return v;
+}
+
+// Why a template's own query may not run, "" when it may: it must be one statement that only
+// reads, SELECT or WITH ... SELECT. Texts in quotes and comments are skipped; whatever could hide
+// the end of a text from this reading ("\" in a text, "$" quoting) is refused.
+QString queryFault(const QString& sql)
+{
+    static const QStringList kWriting = {
+        QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("MERGE"),
+        QStringLiteral("INTO"), QStringLiteral("CREATE"), QStringLiteral("DROP"), QStringLiteral("ALTER"),
+        QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"), QStringLiteral("REVOKE"), QStringLiteral("ATTACH"),
+        QStringLiteral("DETACH"), QStringLiteral("PRAGMA"), QStringLiteral("VACUUM"), QStringLiteral("REINDEX"),
+        QStringLiteral("COPY"), QStringLiteral("CALL"), QStringLiteral("EXEC"), QStringLiteral("EXECUTE"),
+        QStringLiteral("LOCK"), QStringLiteral("SET"),
+    };
+    QStringList words;
+    bool ended = false;  // after the statement's closing ";"
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0) return QStringLiteral("Kommentar ohne Ende");
+            i = end + 2;
+            continue;
+        }
+        if (ended) return QStringLiteral("mehr als eine Anweisung");
+        if (c == u';') {
+            ended = true;
+            ++i;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            for (;; ++j) {
+                if (j >= n) return c == u'"' ? QStringLiteral("Name in Anführungszeichen ohne Ende") : QStringLiteral("Text ohne Ende");
+                if (c == u'\'' && sql[j] == u'\\') return QStringLiteral("\"\\\" in einem Text");
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            i = j + 1;
+            continue;
+        }
+        if (c == u'$') return QStringLiteral("\"$\" außerhalb eines Textes");
+        if (c.isLetter() || c == u'_') {
+            qsizetype j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+            // ":name" is a parameter of the template, not a word of the statement.
+            if (!(i > 0 && sql[i - 1] == u':' && (i < 2 || sql[i - 2] != u':'))) words << sql.mid(i, j - i).toUpper();
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    if (words.isEmpty() || (words.first() != QLatin1String("SELECT") && words.first() != QLatin1String("WITH")))
+        return QStringLiteral("sie beginnt nicht mit SELECT oder WITH");
+    for (const QString& w : words)
+        if (kWriting.contains(w)) return QStringLiteral("\"%1\" ist nicht erlaubt").arg(w);
+    if (!words.contains(QLatin1String("SELECT"))) return QStringLiteral("WITH ohne SELECT");
+    return QString();
 }
 
 bool flag(const QDomElement& e, const char* attr)
@@ -114,7 +209,7 @@ Band parseBand(const QDomElement& e, const QString& path)
     Band b;
     if (e.isNull()) return b;
     b.present = true;
-    b.height = num(e, "height", 0, path);
+    b.height = notNegative(e, "height", 0, path);  // 0: as high as its elements reach
     b.newPageAfter = flag(e, "newpageafter");
     b.showIf = parseCondition(e.attribute(QStringLiteral("showif")), path);
     for (QDomElement it = e.firstChildElement(); !it.isNull(); it = it.nextSiblingElement()) {
@@ -129,16 +224,16 @@ Band parseBand(const QDomElement& e, const QString& path)
             const double x1 = num(it, "x1", 0, path), y1 = num(it, "y1", 0, path);
             el.rect = QRectF(QPointF(x1, y1), QPointF(num(it, "x2", x1, path), num(it, "y2", y1, path)));
         } else {
-            el.rect = QRectF(num(it, "x", 0, path), num(it, "y", 0, path), num(it, "w", 50, path), num(it, "h", 5, path));
+            el.rect = QRectF(num(it, "x", 0, path), num(it, "y", 0, path), positive(it, "w", 50, path), positive(it, "h", 5, path));
         }
         if (it.hasAttribute(QStringLiteral("font"))) el.fontFamily = it.attribute(QStringLiteral("font"));
-        el.fontSize = num(it, "size", el.kind == Element::Barcode ? 8 : 10, path);
+        el.fontSize = positive(it, "size", el.kind == Element::Barcode ? 8 : 10, path);
         el.bold = flag(it, "bold");
         el.italic = flag(it, "italic");
         const QString align = it.attribute(QStringLiteral("align")).toLower();
         el.align = align == QLatin1String("center") ? Qt::AlignHCenter : align == QLatin1String("right") ? Qt::AlignRight : Qt::AlignLeft;
         el.wrap = flag(it, "wrap");
-        el.lineWidth = num(it, "width", 0.3, path);
+        el.lineWidth = notNegative(it, "width", 0.3, path);
         el.showIf = parseCondition(it.attribute(QStringLiteral("showif")), path);
         if (el.kind == Element::Text || el.kind == Element::Barcode) el.content = parseContent(it.text(), path);
         b.elements.push_back(std::move(el));
@@ -183,8 +278,10 @@ Template parseTemplate(const QByteArray& xml, const QString& path)
         }
         if (size.width() <= 0 || size.height() <= 0) bad(path, QStringLiteral("Seitengröße"));
         t.pageSize = size;
-        t.margins = QMarginsF(num(page, "left", 15, path), num(page, "top", 15, path),
-                              num(page, "right", 15, path), num(page, "bottom", 15, path));
+        t.margins = QMarginsF(notNegative(page, "left", 15, path), notNegative(page, "top", 15, path),
+                              notNegative(page, "right", 15, path), notNegative(page, "bottom", 15, path));
+        if (t.margins.left() + t.margins.right() >= size.width() || t.margins.top() + t.margins.bottom() >= size.height())
+            bad(path, QStringLiteral("die Ränder lassen auf der Seite keinen Platz"));
     }
     const QDomElement printer = root.firstChildElement(QStringLiteral("printer"));
     if (!printer.isNull()) {
@@ -201,6 +298,10 @@ Template parseTemplate(const QByteArray& xml, const QString& path)
         for (const NamedValue& v : *list)
             if (v.name.isEmpty()) bad(path, QStringLiteral("Feld ohne Namen"));
     t.query = root.firstChildElement(QStringLiteral("query")).text().trimmed();
+    if (!t.query.isEmpty())
+        if (const QString fault = queryFault(t.query); !fault.isEmpty())
+            bad(path, QStringLiteral("Abfrage abgelehnt, erlaubt ist nur eine einzige lesende Anweisung (SELECT oder WITH … SELECT): ")
+                          + fault);
 
     t.reportHeader = parseBand(root.firstChildElement(QStringLiteral("reportheader")), path);
     t.pageHeader = parseBand(root.firstChildElement(QStringLiteral("pageheader")), path);

@@ -15,11 +15,12 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -206,19 +207,83 @@ TEST_P(Logon, StartUpFailures)
                                          "andere Hemora-Anwendung um Hemora für Sie wieder neu zu starten.")});
 }
 
-TEST_P(Logon, DateFormatCheckInformsAndGoesOn)
+TEST_P(Logon, DateFormatCheckReadsTheUsersShortDate)
 {
-    row("delete from syspara", {});
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));  // short dates with a two-digit year
+    row("delete from syspara", {});  // CHECK_SYSDATE_FORMAT keeps its built-in 1
+    const QString box = QStringLiteral("Achtung Datumsformat ihres Computers entspricht nicht den notwendigen Hemora-Einstellungen\r\n"
+                                       "Korrektes Format ist DD.MM.YYYY");
+    // The user's file as Windows keeps the setting; no value means the program's own form.
+    const struct {
+        const char* format;  // nullptr: the user's file holds no short date
+        bool box;
+    } cases[] = {{nullptr, false}, {"dd.MM.yyyy", false}, {"d.M.yyyy", false}, {"dd.MM.yy", true}, {"yyyy-MM-dd", true}};
+    for (const auto& c : cases) {
+        QFile f(dir.filePath(QStringLiteral("user.reg")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Windows Registry Editor Version 5.00\r\n\r\n");
+        if (c.format) f.write(QByteArray("[HKEY_CURRENT_USER\\Control Panel\\International]\r\n\"sShortDate\"=\"") + c.format + "\"\r\n");
+        f.close();
+        userReg.set(f.fileName().toLocal8Bit());
+        platform::ReloadRegistry();
+        platform::script::clearShown();
+        start();
+        if (c.box) {
+            ASSERT_EQ(platform::script::shown().size(), 1) << c.format;
+            EXPECT_EQ(platform::script::shown().first().prompt, box);
+            EXPECT_EQ(platform::script::shown().first().title, QStringLiteral("HEMORA"));
+            EXPECT_EQ(platform::script::shown().first().buttons, platform::vbInformation);
+        } else {
+            EXPECT_TRUE(platform::script::shown().isEmpty()) << (c.format ? c.format : "none");
+        }
+        EXPECT_EQ(w<QLabel>("Label6")->text(), QStringLiteral("Klinikum Nord"));  // the start-up went on
+        delete main;
+        main = nullptr;
+    }
+}
+
+TEST_P(Logon, UnreadableRegistryFileIsNamedBeforeTheFolderMessage)
+{
+    const QString file = dir.filePath(QStringLiteral("machine.reg"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n\"DSN\"=\"x\"\r\n");  // no header: garbled
+    f.close();
+    platform::ReloadRegistry();
     start();
-    QLocale::setDefault(before);
-    ASSERT_EQ(platform::script::shown().size(), 1);
-    EXPECT_EQ(platform::script::shown().first().prompt,
-              QStringLiteral("Achtung Datumsformat ihres Computers entspricht nicht den notwendigen Hemora-Einstellungen\r\n"
-                             "Korrektes Format ist DD.MM.YYYY"));
-    EXPECT_EQ(platform::script::shown().first().title, QStringLiteral("HEMORA"));
-    EXPECT_EQ(w<QLabel>("Label6")->text(), QStringLiteral("Klinikum Nord"));  // the start-up went on
+    const QStringList prompts = platform::script::shownPrompts();
+    ASSERT_EQ(prompts.size(), 2) << prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompts[0], QStringLiteral("Die Registrierungsdatei dieses Arbeitsplatzes \"") + file
+                              + QStringLiteral("\" ist keine Exportdatei des Registrierungs-Editors (erste Zeile \"Windows Registry "
+                                               "Editor Version 5.00\").\r\nDie Umgebungsvariable HEMORA_REGISTRY nennt diese Datei; "
+                                               "ist sie nicht gesetzt, gilt /etc/hemora/registry.reg."));
+    EXPECT_EQ(platform::script::shown().first().buttons, platform::vbExclamation);
+    EXPECT_TRUE(prompts[1].startsWith(QStringLiteral("Die Verbindung zu den Dateien am Server (Pfad ")));
+    EXPECT_TRUE(form->closed());  // then as before: the log-on window closes, the program stays
+    delete main;
+    main = nullptr;
+
+    // A missing file says so.
+    platform::script::clearShown();
+    QFile::remove(file);
+    platform::ReloadRegistry();
+    start();
+    ASSERT_EQ(platform::script::shownPrompts().size(), 2);
+    EXPECT_TRUE(platform::script::shownPrompts()[0].startsWith(QStringLiteral("Die Registrierungsdatei dieses Arbeitsplatzes \"") + file
+                                                              + QStringLiteral("\" ist nicht vorhanden.\r\n")));
+}
+
+TEST_P(Logon, ClosingTheMainWindowEndsNothingHere)
+{
+    start();
+    main->show();
+    QPointer<frmLogon> logon = form;
+    ASSERT_FALSE(logon->closed());
+    // The real close of the main window: it closes its children first, the log-on window among them.
+    EXPECT_NO_THROW(EXPECT_TRUE(main->close()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(logon.isNull());  // closed and gone, and the program was not ended
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
 TEST_P(Logon, FocusHandlers)

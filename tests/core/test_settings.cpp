@@ -351,3 +351,30 @@ TEST_P(SettingsLoad, AnalyserSettings)
     EXPECT_EQ(text(QStringLiteral("AUTOVUE_PATH")), QString());
     EXPECT_EQ(text(QStringLiteral("ASTMORTHORESULTTYP")), QStringLiteral("RM"));
 }
+
+TEST_P(SettingsLoad, TheStartUpReadsTheTableOnceForBothLoads)
+{
+    // Settings, second-table keys, analyser settings and bad rows mixed, as a site's table holds them.
+    row(QStringLiteral("AUTOVUE_PATNRTYP"), QStringLiteral("40000"));  // out of range: reaches the caller
+    row(QStringLiteral(" astmorthoworkdir "), QStringLiteral("  w:\\work  "));
+    row(QStringLiteral("KIND_TAGE"), QStringLiteral("40000"));
+    row(QStringLiteral("kind_tage"), QStringLiteral("12"));
+    row(QVariant(), QStringLiteral("1"));
+    row(QStringLiteral("aldruck_stop"), QStringLiteral("1"));
+    row(QStringLiteral("MEHRFACHKREUZEN"), QStringLiteral("1"));
+    ErrDesk::instance().scriptChoices({1, 1});
+    EXPECT_THROW(Module10::LoadSettings(db()), HemoraError);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);  // the two bad rows of the settings load
+    EXPECT_EQ(integer(QStringLiteral("KIND_TAGE")), 12);
+    EXPECT_EQ(integer(QStringLiteral("ALDRUCK_STOP")), 1);
+    EXPECT_EQ(gAldruckStopInTable, -1);
+    EXPECT_EQ(integer(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE")), 0);  // post-processed before the analyser rows
+    EXPECT_EQ(text(QStringLiteral("ASTMORTHORESULTTYP")), QStringLiteral("RM"));
+    EXPECT_EQ(text(QStringLiteral("ASTMORTHOWORKDIR")), QString());  // after the failing analyser row: not reached
+
+    db().execute(QStringLiteral("update syspara set WERT = '2' where BEZEICHNUN = 'AUTOVUE_PATNRTYP'"));
+    ErrDesk::instance().scriptChoices({1, 1});
+    Module10::LoadSettings(db());
+    EXPECT_EQ(integer(QStringLiteral("AUTOVUE_PATNRTYP")), 2);
+    EXPECT_EQ(text(QStringLiteral("ASTMORTHOWORKDIR")), QStringLiteral("w:\\work"));
+}

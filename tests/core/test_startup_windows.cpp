@@ -215,11 +215,22 @@ TEST_P(Windows, QuickEditorDayLabels)
     load();
     frmsyspara form;
     EXPECT_TRUE(w<QCheckBox>(&form, "chkSyspara_1")->isEnabled());
-    w<QLineEdit>(&form, "txtAnzTagetiketten")->setText(QStringLiteral(" 3 Stück"));
+    // The number the text begins with, leading blanks skipped; a blank ends it.
+    const struct {
+        const char* typed;
+        short count;
+        const char* stored;
+    } cases[] = {{" 3 Stück", 3, "3"}, {"1 2", 1, "1"}, {"  12", 12, "12"}, {"2.5", 2, "2.5"}, {"3.5x", 4, "3.5"}, {"7.", 7, "7"},
+                 {"Stück", 0, "0"}, {"", 0, "0"}, {"\t4", 0, "0"}, {"-1", -1, "-1"}, {"1,5", 1, "1"}};
+    for (const auto& c : cases) {
+        w<QLineEdit>(&form, "txtAnzTagetiketten")->setText(QString::fromUtf8(c.typed));
+        w<QPushButton>(&form, "pbSave_1")->click();
+        EXPECT_EQ(settings::integer(QStringLiteral("ANZAHL_TAGESETIKETTEN")), c.count) << c.typed;
+        EXPECT_EQ(stored("ANZAHL_TAGESETIKETTEN"), QString::fromUtf8(c.stored)) << c.typed;
+        EXPECT_EQ(platform::script::shownPrompts().last(), QStringLiteral("Anzahl Tagesetiketten = ") + QString::fromUtf8(c.stored));
+    }
+    w<QLineEdit>(&form, "txtAnzTagetiketten")->setText(QStringLiteral("3"));
     w<QPushButton>(&form, "pbSave_1")->click();
-    EXPECT_EQ(settings::integer(QStringLiteral("ANZAHL_TAGESETIKETTEN")), 3);
-    EXPECT_EQ(stored("ANZAHL_TAGESETIKETTEN"), QStringLiteral("3"));
-    EXPECT_EQ(platform::script::shownPrompts().last(), QStringLiteral("Anzahl Tagesetiketten = 3"));
 
     // A count outside the 16-bit range is refused before anything is stored: the next start of
     // every workstation reads this row.

@@ -1,7 +1,10 @@
 // The registry stand-in over export files.
+#include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "EnvGuard.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -315,4 +318,75 @@ TEST_F(ProcessRegistry, DefaultFileLocations)
     user_.unset();
     EXPECT_EQ(MachineRegistryFile(), QStringLiteral("/etc/hemora/registry.reg"));
     EXPECT_EQ(UserRegistryFile(), QDir::homePath() + QStringLiteral("/.config/hemora/user.reg"));
+}
+
+TEST_F(ProcessRegistry, MachineFileFaultNamesTheFileAndWhy)
+{
+    const QString file = dir_.filePath("registry.reg");
+    const QString tail = QStringLiteral(".\r\nDie Umgebungsvariable HEMORA_REGISTRY nennt diese Datei; ist sie nicht gesetzt, "
+                                        "gilt /etc/hemora/registry.reg.");
+    EXPECT_EQ(MachineRegistryFault(),
+              QStringLiteral("Die Registrierungsdatei dieses Arbeitsplatzes \"") + file + QStringLiteral("\" ist nicht vorhanden") + tail);
+
+    const struct {
+        QByteArray bytes;
+        const char* why;  // "" when the file is read
+    } cases[] = {
+        {QByteArray(), "ist leer"},
+        {" \r\n\r\n", "ist leer"},
+        {QByteArray(kStart) + "\"DSN\"=\"x\"\r\n", "ist keine Exportdatei des Registrierungs-Editors (erste Zeile \"Windows Registry Editor Version 5.00\")"},
+        {"\x89PNG\r\n\x1a\n\0\0", "ist keine Exportdatei des Registrierungs-Editors (erste Zeile \"Windows Registry Editor Version 5.00\")"},
+        {QByteArray(kHeader), ""},
+        {"REGEDIT4\r\n", ""},
+        {utf16File(QStringLiteral("Windows Registry Editor Version 5.00\r\n")), ""},
+    };
+    for (const auto& c : cases) {
+        write("registry.reg", c.bytes);
+        ReloadRegistry();
+        const QString expected = *c.why ? QStringLiteral("Die Registrierungsdatei dieses Arbeitsplatzes \"") + file + QStringLiteral("\" ")
+                                              + QString::fromUtf8(c.why) + tail
+                                        : QString();
+        EXPECT_EQ(MachineRegistryFault(), expected) << c.bytes.toStdString();
+    }
+
+    // A folder where the file should be cannot be read.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkdir(file));
+    ReloadRegistry();
+    EXPECT_TRUE(MachineRegistryFault().contains(QStringLiteral("\" kann nicht gelesen werden.\r\n"))) << MachineRegistryFault().toStdString();
+}
+
+TEST_F(ProcessRegistry, ShortDateFormatFromTheUsersFile)
+{
+    EXPECT_EQ(ShortDateFormat(), QStringLiteral("dd.MM.yyyy"));  // no user file
+    const auto international = [&](const QByteArray& value) {
+        write("user.reg", QByteArray(kHeader) + "[HKEY_CURRENT_USER\\Control Panel\\International]\r\n\"sShortDate\"=" + value + "\r\n");
+        ReloadRegistry();
+        return ShortDateFormat();
+    };
+    EXPECT_EQ(international("\"dd.MM.yy\""), QStringLiteral("dd.MM.yy"));
+    EXPECT_EQ(international("\"\""), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(international("dword:00000001"), QStringLiteral("dd.MM.yyyy"));  // not a text
+    // The machine's file cannot set the user's format.
+    write("user.reg", QByteArray(kHeader));
+    write("registry.reg", QByteArray(kHeader) + "[HKEY_CURRENT_USER\\Control Panel\\International]\r\n\"sShortDate\"=\"d/M/yy\"\r\n");
+    ReloadRegistry();
+    EXPECT_EQ(ShortDateFormat(), QStringLiteral("dd.MM.yyyy"));
+}
+
+TEST(DateFormat, WindowsDatePictures)
+{
+    const QDate d(2026, 3, 7);  // a Saturday
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"dd.MM.yyyy", "07.03.2026"}, {"d.M.yyyy", "7.3.2026"}, {"dd.MM.yy", "07.03.26"}, {"d.M.y", "7.3.26"},
+        {"yyyy-MM-dd", "2026-03-07"}, {"yyyyy", "2026"}, {"dddd, d. MMMM yyyy", "Samstag, 7. März 2026"},
+        {"ddd dd. MMM", "Sa. 07. März"}, {"'Tag' d", "Tag 7"}, {"dd'.'MM''yy", "07.0326"}, {"'it''s' d", "it's 7"},
+        {"dd/MM/yyyy gg", "07/03/2026 n. Chr."}, {"", ""}, {"'offen", "offen"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDate(d, QString::fromUtf8(c.format)), QString::fromUtf8(c.text)) << c.format;
+    EXPECT_EQ(FormatDate(QDate(2005, 12, 31), QStringLiteral("d.M.yy")), QStringLiteral("31.12.05"));
 }

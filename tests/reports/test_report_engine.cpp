@@ -147,6 +147,20 @@ TEST_P(ReportEngine, AQueryValueMissingOrAColumnUnknownIsAnError)
     }
 }
 
+TEST_P(ReportEngine, TheQueryRunsOnAConnectionThatOnlyReads)
+{
+    addRow(QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("y"));
+    db::Database reader = db::Database::open(gDbArt, gDbName, gDbConnect);
+    reader.setReadOnly();
+    EXPECT_EQ(reader.query(QStringLiteral("select PNR from rep_pat")).RecordCount(), 1);
+    EXPECT_THROW(reader.execute(QStringLiteral("delete from rep_pat")), HemoraError);
+    EXPECT_EQ(db().query(QStringLiteral("select PNR from rep_pat")).RecordCount(), 1);
+    // The report's own read goes on as before.
+    test::writeFile(dir.filePath(QStringLiteral("list.rpt")),
+                    "<report><query>select PNR from rep_pat</query><detail height='5'><text>{PNR}</text></detail></report>");
+    EXPECT_EQ(Application().OpenReport(dir.filePath(QStringLiteral("list.rpt")))->render().pageText(0), QStringList{QStringLiteral("1")});
+}
+
 HEMORA_DB_TEST_SUITE(ReportEngine);
 
 struct Templates : testing::Test {
@@ -240,6 +254,96 @@ TEST_F(Templates, MalformedTemplatesAreRefusedWithTheirName)
         } catch (const HemoraError& e) {
             EXPECT_TRUE(e.description().contains(QStringLiteral("m.rpt"))) << e.description().toStdString();
         }
+    }
+}
+
+TEST_F(Templates, WrappedTextNarrowerThanOneCharacterStillRenders)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("schmal.rpt"),
+        "<report><formula name='t'>AB</formula><detail height='5'><text w='1' wrap='1'>{@t}</text></detail></report>"));
+    EXPECT_EQ(r->render().pageText(0), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    r->setFormula(QStringLiteral("t"), QStringLiteral("x \U0001F600y z"));  // a character outside the BMP is never split
+    EXPECT_EQ(r->render().pageText(0), (QStringList{QStringLiteral("x"), QStringLiteral("\U0001F600"), QStringLiteral("y"), QStringLiteral("z")}));
+    r->setFormula(QStringLiteral("t"), QStringLiteral("Erythrozytenkonzentrat"));
+    EXPECT_EQ(r->render().pageText(0).join(QString()), QStringLiteral("Erythrozytenkonzentrat"));
+}
+
+TEST_F(Templates, MeasuresOfZeroOrLessAreRefusedAtLoad)
+{
+    const char* cases[] = {
+        "<report><detail height='5'><text w='0' wrap='1'>AB</text></detail></report>",
+        "<report><detail height='5'><text w='-3'>AB</text></detail></report>",
+        "<report><detail height='5'><text h='0'>AB</text></detail></report>",
+        "<report><detail height='5'><barcode w='0'>A</barcode></detail></report>",
+        "<report><detail height='5'><box w='10' h='-1'/></detail></report>",
+        "<report><detail height='5'><text size='0'>AB</text></detail></report>",
+        "<report><detail height='5'><text size='-8'>AB</text></detail></report>",
+        "<report><detail height='5'><text w='nan'>AB</text></detail></report>",
+        "<report><detail height='5'><text w='inf'>AB</text></detail></report>",
+        "<report><detail height='-5'><text>AB</text></detail></report>",
+        "<report><detail height='5'><line x1='0' x2='10' width='-1'/></detail></report>",
+        "<report><page width='100' height='50' left='60' right='40'/></report>",
+        "<report><page width='100' height='50' top='-1'/></report>",
+        "<report><page width='0' height='50'/></report>",
+    };
+    for (const char* xml : cases) {
+        try {
+            Application().OpenReport(write(QStringLiteral("mass.rpt"), xml));
+            ADD_FAILURE() << xml;
+        } catch (const HemoraError& e) {
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Berichtsvorlage mass.rpt: "))) << e.description().toStdString();
+        }
+    }
+    // A vertical line has no width, a band no height of its own.
+    EXPECT_NO_THROW(Application().OpenReport(write(QStringLiteral("ok.rpt"),
+        "<report><detail><line x1='5' y1='0' x2='5' y2='10' width='0'/><text>x</text></detail></report>"))->render());
+}
+
+TEST_F(Templates, TheQueryIsOneStatementThatOnlyReads)
+{
+    const char* refused[] = {
+        "delete from rep_pat",
+        "update rep_pat set NAME = 'x'",
+        "insert into rep_pat (PNR) values ('1')",
+        "drop table rep_pat",
+        "pragma writable_schema = 1",
+        "select 1; delete from rep_pat",
+        "select 1; select 2",
+        "select 1 ; -- gone\n delete from rep_pat",
+        "with d as (delete from rep_pat returning *) select * from d",
+        "select * into kopie from rep_pat",
+        "select * from rep_pat for update",
+        "with x as (select 1 as a) update rep_pat set NAME = 'x'",
+        "select E'\\'', 1; delete from rep_pat; --'",
+        "select $$it's$$, 1; delete from rep_pat; --'",
+        "select 1 /* offen",
+        "select 'offen",
+        "select \"offen",
+        "",
+        "-- nur ein Kommentar",
+    };
+    for (const char* sql : refused) {
+        const QByteArray xml = QByteArray("<report><query>") + QByteArray(sql).replace("&", "&amp;").replace("<", "&lt;")
+                               + "</query><detail height='5'><text>x</text></detail></report>";
+        try {
+            Application().OpenReport(write(QStringLiteral("abfrage.rpt"), xml));
+            if (*sql) ADD_FAILURE() << sql;  // an empty query is no query
+        } catch (const HemoraError& e) {
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Berichtsvorlage abfrage.rpt: Abfrage abgelehnt"))) << sql << " / " << e.description().toStdString();
+        }
+    }
+    const char* accepted[] = {
+        "select PNR from rep_pat where NAME = 'it''s; update -- no' order by PNR",
+        "SELECT \"update\" FROM t -- ; delete\n",
+        "select a from t /* ; delete */ where b = :station;",
+        "with recursive x(n) as (select 1 union all select n + 1 from x where n < 3) select n from x",
+        "select x::text from t",
+        "select replace(NAME, 'a', 'b') from rep_pat",
+    };
+    for (const char* sql : accepted) {
+        const QByteArray xml = QByteArray("<report><parameter name='station'/><query>") + QByteArray(sql).replace("&", "&amp;").replace("<", "&lt;")
+                               + "</query><detail height='5'><text>x</text></detail></report>";
+        EXPECT_NO_THROW(Application().OpenReport(write(QStringLiteral("abfrage.rpt"), xml))) << sql;
     }
 }
 
