@@ -2,7 +2,7 @@
 // report engine's printers.
 #include "controls/DataGrid.h"
 
-#include "core/Hooks.h"
+#include "core/Clock.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 
@@ -82,7 +82,7 @@ bool DataGrid::printRows(bool askPrinter)
     t.pageSize = QSizeF(kPageWidth, kPageHeight);
     t.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
     const double usable = kPageWidth - 2 * kMargin;
-    const QDateTime now = hooks::now();
+    const QDateTime now = clock::now();
 
     // The shown columns at their widths (twips: 1440 an inch), narrowed together to the page width.
     QList<int> shown;

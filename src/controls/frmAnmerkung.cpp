@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module5.h"
 #include "platform/Platform.h"
 
@@ -107,7 +108,7 @@ void frmAnmerkung::setInfo(const QString& info) { lInfo_->setText(info); }
 void frmAnmerkung::pbSave_Click()
 {
     Proc p("[frmAnmerkung] Private Sub pbSave_Click()");
-    const QString remark = settings::rtrimBlanks(text1_->toPlainText());
+    const QString remark = hemora::vb::rtrim(text1_->toPlainText());
     if (remark.size() < 5) {
         platform::MsgBox(QStringLiteral("Min. 5 Zeichen sind bei Anmerkung einzugeben"), platform::vbInformation, windowTitle());
         return;

@@ -1,6 +1,9 @@
 #include "core/CDBBlutart.h"
 
-#include "core/Hooks.h"
+#include "core/Clock.h"
+#include "core/VbStrings.h"
+
+using hemora::vb::trim;
 
 CBlutarts CDBBlutart::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
 {
@@ -33,17 +36,17 @@ CBlutarts CDBBlutart::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrde
 void CDBBlutart::Insert(const CBlutart& r, hemora::db::Database& db)
 {
     insertRow(db, QStringLiteral("blutart"), [&](QStringList& c, QVariantList& v) {
-        const QDateTime t = hemora::hooks::now();
+        const QDateTime t = hemora::clock::now();
         c << QStringLiteral("blutart") << QStringLiteral("bezeichnun") << QStringLiteral("bartcode")
           << QStringLiteral("konsben") << QStringLiteral("haltbar") << QStringLiteral("kmin") << QStringLiteral("kmax")
           << QStringLiteral("slen") << QStringLiteral("werein") << QStringLiteral("kr_test") << QStringLiteral("retour")
           << QStringLiteral("eigenblut") << QStringLiteral("chb") << QStringLiteral("wannein")
           << hemora::schema::Catalog::ident(QStringLiteral("pos"), db.engine()) << QStringLiteral("barttyp")
           << QStringLiteral("aktiv") << QStringLiteral("instnr");
-        v << r.blutart.trimmed() << r.BEZEICHNUN.trimmed() << r.bartcode.trimmed() << r.KONSBEN.trimmed()
+        v << trim(r.blutart) << trim(r.BEZEICHNUN) << trim(r.bartcode) << trim(r.KONSBEN)
           << number(r.HALTBAR) << number(r.KMIN) << number(r.KMAX) << number(r.slen) << number(r.WEREIN)
           << number(r.KR_TEST) << number(r.RETOUR) << number(r.EIGENBLUT) << number(r.CHB)
           << t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss")) << number(r.pos)
-          << r.BARTTYP.trimmed() << -1 << r.instnr.trimmed();
+          << trim(r.BARTTYP) << -1 << trim(r.instnr);
     });
 }

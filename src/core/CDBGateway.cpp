@@ -2,17 +2,11 @@
 
 #include "core/HemoraError.h"
 #include "core/Schema.h"
+#include "core/VbStrings.h"
 
 namespace hemora {
 
 namespace {
-QString rtrim(const QString& s)
-{
-    int n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace()) --n;
-    return s.left(n);
-}
-
 QString plainText(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -36,8 +30,8 @@ QString CDBGateway::cell(const db::Recordset& rs, const QString& column, Trim tr
         if (v.isNull()) return {};
         const QString s = plainText(v);
         switch (trim) {
-        case Trim::Both: return s.trimmed();
-        case Trim::Right: return rtrim(s);
+        case Trim::Both: return vb::trim(s);
+        case Trim::Right: return vb::rtrim(s);
         case Trim::None: return s;
         }
         return s;

@@ -13,23 +13,13 @@ namespace hemora {
 
 // The collection class of a record class (CBlutban1 -> cBlutban1s).
 template <class T>
-class RecordCollection {
+class RecordCollection : public KeyedCollection<T> {
 public:
-    std::shared_ptr<T> Add(std::shared_ptr<T> record, const QString& sKey = QString()) { return list_.add(record, sKey); }
+    std::shared_ptr<T> Add(std::shared_ptr<T> record, const QString& sKey = QString()) { return this->list_.add(record, sKey); }
     std::shared_ptr<T> Add(const T& record, const QString& sKey = QString())
     {
-        return list_.add(std::make_shared<T>(record), sKey);
+        return this->list_.add(std::make_shared<T>(record), sKey);
     }
-    std::shared_ptr<T> Item(int position) const { return list_.item(position); }
-    std::shared_ptr<T> Item(const QString& key) const { return list_.item(key); }
-    int Count() const { return list_.count(); }
-    void Remove(int position) { list_.remove(position); }
-    void Remove(const QString& key) { list_.remove(key); }
-    auto begin() const { return list_.begin(); }
-    auto end() const { return list_.end(); }
-
-private:
-    KeyedList<T> list_;
 };
 
 // Error state and the shared read/write steps of every gateway.

@@ -1,20 +1,22 @@
 #include "core/CDBTblBkutban1.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 
-#include "core/Hooks.h"
 
 namespace {
 // Settings read at the moment of the call: barcode at 1, SAP material number at 2.
-bool withBarcode() { return hemora::hooks::settingInt(QStringLiteral("BARTCODE4LIEFERUNG"), 0) == 1; }
-bool withSapMaterial() { return hemora::hooks::settingInt(QStringLiteral("SAPMAT_GET_SAPMATNR"), 0) == 2; }
+bool withBarcode() { return hemora::settings::integer(QStringLiteral("BARTCODE4LIEFERUNG")) == 1; }
+bool withSapMaterial() { return hemora::settings::integer(QStringLiteral("SAPMAT_GET_SAPMATNR")) == 2; }
 
 QString stamp()
 {
-    const QDateTime t = hemora::hooks::now();
+    const QDateTime t = hemora::clock::now();
     return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
 }
 
 using hemora::vb::rtrim;
+using hemora::vb::trim;
 }  // namespace
 
 cBlutban1s CDBTblBkutban1::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
@@ -62,13 +64,13 @@ void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db)
           << QStringLiteral("knr") << QStringLiteral("standort") << QStringLiteral("Aktiv") << QStringLiteral("Druck")
           << QStringLiteral("Werein") << QStringLiteral("Wannein") << QStringLiteral("STAT") << QStringLiteral("INSTNR")
           << QStringLiteral("LIEFERSCHEIN_NR") << QStringLiteral("WANNEIN_LS");
-        v << r.BGR.trimmed() << r.Pnr.trimmed() << r.KELL.trimmed() << r.rh.trimmed() << r.INTB1OLD.trimmed()
-          << r.bart.trimmed() << r.ABLDATUM.trimmed() << r.abldat.trimmed() << r.KNR.trimmed() << r.STANDORT.trimmed()
-          << -1 << 0 << number(r.WEREIN) << stamp() << r.stat.trimmed() << r.instnr.trimmed()
-          << r.LIEFERSCHEIN_NR.trimmed() << r.WANNEIN_LS.trimmed();
+        v << trim(r.BGR) << trim(r.Pnr) << trim(r.KELL) << trim(r.rh) << trim(r.INTB1OLD)
+          << trim(r.bart) << trim(r.ABLDATUM) << trim(r.abldat) << trim(r.KNR) << trim(r.STANDORT)
+          << -1 << 0 << number(r.WEREIN) << stamp() << trim(r.stat) << trim(r.instnr)
+          << trim(r.LIEFERSCHEIN_NR) << trim(r.WANNEIN_LS);
         if (withBarcode()) {
             c << QStringLiteral("BARTCODE");
-            v << r.bartcode.trimmed();
+            v << trim(r.bartcode);
         }
         if (!rtrim(r.TTKontrolle).isEmpty()) {
             c << QStringLiteral("TTKONTROLLE");
@@ -76,9 +78,9 @@ void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db)
         }
         if (withSapMaterial()) {
             c << QStringLiteral("SAPMATERIALNR");
-            v << r.SAPMATNR.trimmed();
+            v << trim(r.SAPMATNR);
         }
         c << QStringLiteral("aufnahme");
-        v << r.AUFNAHME.trimmed();
+        v << trim(r.AUFNAHME);
     });
 }

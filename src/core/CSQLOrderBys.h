@@ -12,20 +12,9 @@ private:
     QString orderBy_;
 };
 
-class CSQLOrderBys {
+class CSQLOrderBys : public hemora::KeyedCollection<CSQLOrderBy> {
 public:
-    void RemoveAll() { list_.clear(); }
     // "" when empty, else " ORDER BY " + the terms joined by " , ".
     QString OrderBy() const;
     std::shared_ptr<CSQLOrderBy> Add(const QString& SQLOrderBy, const QString& sKey = QString());
-    std::shared_ptr<CSQLOrderBy> Item(int position) const { return list_.item(position); }
-    std::shared_ptr<CSQLOrderBy> Item(const QString& key) const { return list_.item(key); }
-    int Count() const { return list_.count(); }
-    void Remove(int position) { list_.remove(position); }
-    void Remove(const QString& key) { list_.remove(key); }
-    auto begin() const { return list_.begin(); }
-    auto end() const { return list_.end(); }
-
-private:
-    hemora::KeyedList<CSQLOrderBy> list_;
 };

@@ -1,12 +1,21 @@
 #include "core/CSQLWheres.h"
 #include "core/CSQLOrderBys.h"
 
+namespace {
+// "" for an empty list, else the head and the items' texts joined.
+template <class List, class Text>
+QString clause(const List& list, const QString& head, const QString& separator, Text text)
+{
+    if (list.Count() == 0) return {};
+    QStringList parts;
+    for (const auto& item : list) parts << text(item);
+    return head + parts.join(separator);
+}
+}  // namespace
+
 QString CSQLWheres::Where() const
 {
-    if (list_.count() == 0) return {};
-    QStringList parts;
-    for (const auto& w : list_) parts << w.Condition();
-    return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return clause(*this, QStringLiteral(" WHERE "), QStringLiteral(" AND "), [](const CSQLWhere& w) { return w.Condition(); });
 }
 
 QVariantList CSQLWheres::Parameters() const
@@ -26,10 +35,8 @@ std::shared_ptr<CSQLWhere> CSQLWheres::Add(const QString& SQLWhere, const QStrin
 
 QString CSQLOrderBys::OrderBy() const
 {
-    if (list_.count() == 0) return {};
-    QStringList parts;
-    for (const auto& o : list_) parts << o.OrderBy();
-    return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(" , "));
+    return clause(*this, QStringLiteral(" ORDER BY "), QStringLiteral(" , "),
+                  [](const CSQLOrderBy& o) { return o.OrderBy(); });
 }
 
 std::shared_ptr<CSQLOrderBy> CSQLOrderBys::Add(const QString& SQLOrderBy, const QString& sKey)

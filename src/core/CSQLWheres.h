@@ -18,23 +18,12 @@ private:
     QVariantList parameters_;
 };
 
-class CSQLWheres {
+class CSQLWheres : public hemora::KeyedCollection<CSQLWhere> {
 public:
     // "" when empty, else " WHERE " + the conditions joined by " AND " (no brackets added).
     QString Where() const;
     // The values of all conditions in the order of their markers in Where().
     QVariantList Parameters() const;
-    void RemoveAll() { list_.clear(); }
     std::shared_ptr<CSQLWhere> Add(const QString& SQLWhere, const QString& sKey = QString(),
                                    const QVariantList& parameters = {});
-    std::shared_ptr<CSQLWhere> Item(int position) const { return list_.item(position); }
-    std::shared_ptr<CSQLWhere> Item(const QString& key) const { return list_.item(key); }
-    int Count() const { return list_.count(); }
-    void Remove(int position) { list_.remove(position); }
-    void Remove(const QString& key) { list_.remove(key); }
-    auto begin() const { return list_.begin(); }
-    auto end() const { return list_.end(); }
-
-private:
-    hemora::KeyedList<CSQLWhere> list_;
 };

@@ -1,5 +1,6 @@
 #include "core/ErrDesk.h"
 
+#include "core/Clock.h"
 #include "core/ErrDeskWindow.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
@@ -67,7 +68,7 @@ QString nativePath(const QString& path) { return QDir::toNativeSeparators(path);
 
 QString ErrDesk::timeOfEntry()
 {
-    if (clock_) return clock_().toString(QStringLiteral("HH:mm:ss"));
+    if (clock::fixed()) return clock::now().toString(QStringLiteral("HH:mm:ss"));
     const std::time_t t = std::time(nullptr);
     if (static_cast<long long>(t) == lastEntrySecond_) return lastEntryTime_;
     std::tm tm{};
@@ -260,20 +261,11 @@ void ErrDesk::terminateProgram()
 
 void ErrDesk::scriptChoices(const QList<int>& choices) { scripted_ = choices; }
 
-void ErrDesk::setClock(std::function<QDateTime()> clock)
-{
-    clock_ = std::move(clock);
-    lastEntrySecond_ = -1;
-}
-
-QDateTime ErrDesk::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
-
 void ErrDesk::resetForTest()
 {
     lines_.clear();
     progInfo_.clear();
     scripted_.clear();
-    clock_ = nullptr;
     lastEntrySecond_ = -1;
     choice_ = 0;
     errorsShown_ = 0;
@@ -343,7 +335,7 @@ QString ErrDesk::ProtocolText(const ErrorReport& report, const QDateTime& at)
 QString ErrDesk::protocolText() const
 {
     if (!window_ || !window_->hasReport()) return QString();
-    return ProtocolText(window_->report(), now());
+    return ProtocolText(window_->report(), clock::now());
 }
 
 QStringList ErrDesk::WrapForPrint(const QString& line)
@@ -573,18 +565,18 @@ int ErrDesk::onError(const QString& module, const QString& procedure, int mask)
     platform::DoEvents();
 
     // The protocol goes to the .EPT before the window shows, whatever the user chooses.
-    appendProtocol(ProtocolText(report, now()));
+    appendProtocol(ProtocolText(report, clock::now()));
 
     if (!ensureWindow()) {
         // No window can show without a GUI application: the protocol is written, the program ends.
-        std::fprintf(stderr, "%s", qUtf8Printable(ProtocolText(report, now())));
+        std::fprintf(stderr, "%s", qUtf8Printable(ProtocolText(report, clock::now())));
         choice_ = EndProgram;
         return choice_;
     }
     if (!scripted_.isEmpty() || ((testMode_ || platform::script::active()) && !hiddenWait_)) {
         // Tests: the window is filled but never shown.
         window_->showReport(report);
-        if (scripted_.isEmpty() && unscripted_) unscripted_(ProtocolText(report, now()));
+        if (scripted_.isEmpty() && unscripted_) unscripted_(ProtocolText(report, clock::now()));
         const int c = scripted_.isEmpty() ? LeaveProcedure : scripted_.takeFirst();
         choice_ = (c >= ContinueNext && c <= EndProgram) ? c : LeaveProcedure;
         return choice_;

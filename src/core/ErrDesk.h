@@ -90,8 +90,8 @@ public:
     void setTerminate(std::function<void()> terminate);
     [[noreturn]] void terminateProgram();
 
-    // Tests: answers for the next errors instead of showing the window, and a fixed clock.
-    // The clock also stamps the call-stack lines while it is set.
+    // Tests: answers for the next errors instead of showing the window. The protocol and the
+    // call-stack lines are stamped by the program's clock (core/Clock.h), which tests fix.
     void scriptChoices(const QList<int>& choices);
     // Test runs: an error without a scripted answer leaves the procedure (2) instead of waiting on
     // the window, and is handed to `unscripted` (the test environment fails the test with it), so
@@ -104,9 +104,7 @@ public:
     // Tests of the waiting itself: unscripted errors wait for a button press as in the program,
     // but the window is never shown (a timer in the test presses the buttons).
     void setHiddenWaitForTest(bool on) { hiddenWait_ = on; }
-    void setClock(std::function<QDateTime()> clock);
-    QDateTime now() const;
-    // Clears the list, the program text, the clock and the scripted state (tests only); the
+    // Clears the list, the program text and the scripted state (tests only); the
     // terminate function set by the test environment stays.
     void resetForTest();
 
@@ -142,7 +140,6 @@ private:
     QString errDescription_;
     int errStep_ = 0;
     QList<int> scripted_;
-    std::function<QDateTime()> clock_;
     std::function<void()> terminate_;
     QPointer<ErrDeskWindow> window_;
     int errorsShown_ = 0;

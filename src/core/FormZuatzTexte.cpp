@@ -4,6 +4,7 @@
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
 
@@ -238,7 +239,7 @@ QStringList FormZuatzTexte::entries() const
 void FormZuatzTexte::fill()
 {
     combo1_->clear();
-    const QString path = settings::trimBlanks(settings::text(QStringLiteral("INI_ANMERKUNG_PATH_UND_FILE")));
+    const QString path = hemora::vb::trim(settings::text(QStringLiteral("INI_ANMERKUNG_PATH_UND_FILE")));
     if (path.isEmpty() || !QFileInfo(localPath(path)).isFile()) {
         combo1_->addItems(builtInTexts(member_));
     } else {
@@ -282,7 +283,7 @@ void FormZuatzTexte::Combo1_Click(int index)
             if (!f) break;  // the target screen is closed: nothing to write into
             const bool anderer = qstrcmp(t.token, kAnderer) == 0;
             const QString old = textOf(f);
-            setTextOf(f, settings::trimBlanks(old).isEmpty() ? pick : old + (anderer ? QStringLiteral("; ") : QStringLiteral(" ")) + pick);
+            setTextOf(f, hemora::vb::trim(old).isEmpty() ? pick : old + (anderer ? QStringLiteral("; ") : QStringLiteral(" ")) + pick);
             if (anderer) {
                 if (QWidget* text1 = field("frmAntikUnt", "Text1")) text1->setFocus();
             } else if (member_ == Member::BGR) {

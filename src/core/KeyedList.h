@@ -71,4 +71,22 @@ private:
     std::vector<Entry> items_;
 };
 
+// The system's collection interface over a keyed list, shared by the condition and sort lists and
+// the gateways' record collections; each adds its own Add.
+template <class T>
+class KeyedCollection {
+public:
+    std::shared_ptr<T> Item(int position) const { return list_.item(position); }
+    std::shared_ptr<T> Item(const QString& key) const { return list_.item(key); }
+    int Count() const { return list_.count(); }
+    void Remove(int position) { list_.remove(position); }
+    void Remove(const QString& key) { list_.remove(key); }
+    void RemoveAll() { list_.clear(); }
+    auto begin() const { return list_.begin(); }
+    auto end() const { return list_.end(); }
+
+protected:
+    KeyedList<T> list_;
+};
+
 }  // namespace hemora

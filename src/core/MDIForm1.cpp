@@ -1,5 +1,6 @@
 #include "core/MDIForm1.h"
 
+#include "core/Clock.h"
 #include "core/IdleWatch.h"
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
@@ -129,9 +130,10 @@ void MDIForm1::StatusBar1_Click()
         simpleText_ = !simpleText_;
         for (QLabel* panel : panels_)
             if (panel) panel->setVisible(!simpleText_);
+        const QDateTime now = clock::now();
         if (simpleText_)
-            statusBar()->showMessage(locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ')
-                                     + locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+            statusBar()->showMessage(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                                     + locale.toString(now.time(), QLocale::ShortFormat));
         else statusBar()->clearMessage();
     });
 }
@@ -211,8 +213,9 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
 void MDIForm1::updateClockPanels()
 {
     const QLocale locale;
-    panels_[0]->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
-    panels_[1]->setText(locale.toString(QTime::currentTime(), QLocale::ShortFormat));
+    const QDateTime now = clock::now();
+    panels_[0]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    panels_[1]->setText(locale.toString(now.time(), QLocale::ShortFormat));
 }
 
 }  // namespace hemora

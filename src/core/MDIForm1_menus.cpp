@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/Globals.h"
+#include "core/VbStrings.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -305,7 +306,7 @@ void mnuExtratest_Click(short Index)
         return;
     }
     Proc p("[MDIForm1] Private Sub mnuExtratest_Click(Index As Integer)", {{"Index", static_cast<int>(Index)}});
-    p(1, [&] { screens::setMode(screen, settings::rtrimBlanks(captionOf(item))); });
+    p(1, [&] { screens::setMode(screen, hemora::vb::rtrim(captionOf(item))); });
     p(2, [&] { screens::load(screen); });
     p(3, [&] { menus::disable(item, screen); });
 }

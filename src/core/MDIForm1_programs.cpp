@@ -6,6 +6,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "platform/Platform.h"
 
 #include <QMainWindow>
@@ -15,11 +16,11 @@ namespace hemora::services {
 
 namespace {
 
-QString userCodeText() { return settings::trimBlanks(gUserCode); }
+QString userCodeText() { return hemora::vb::trim(gUserCode); }
 
 QString win7Folder()
 {
-    QString folder = settings::rtrimBlanks(settings::text(QStringLiteral("WIN7APP_PATH")));
+    QString folder = hemora::vb::rtrim(settings::text(QStringLiteral("WIN7APP_PATH")));
     if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
     return folder;
 }
@@ -37,7 +38,7 @@ void releaseMarker(const char* signature, const char* key, const char* defaultNa
     Proc p(signature);
     const QString k = QString::fromLatin1(key);
     p(1, [&] {
-        if (settings::rtrimBlanks(settings::text(k)).isEmpty())
+        if (hemora::vb::rtrim(settings::text(k)).isEmpty())
             settings::setText(k, gDaylyPath + QString::fromLatin1(defaultName));
     });
     p(2, [&] { Module2::DeleteFile(localPath(settings::text(k))); });
@@ -85,7 +86,7 @@ void mnuLDGALSM_Click()
 void NETKURS_Click()
 {
     // Only a web address is handed to the shell: a setting naming a local file or program opens nothing.
-    const QString address = settings::trimBlanks(settings::text(QStringLiteral("LINDGAU_NETKURS_URL")));
+    const QString address = hemora::vb::trim(settings::text(QStringLiteral("LINDGAU_NETKURS_URL")));
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;

@@ -6,6 +6,7 @@
 #include "core/IdleWatch.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "core/frmAbout.h"
 #include "core/frm_Short_Login.h"
 
@@ -42,7 +43,7 @@ void registerCoreScreens()
         };
         screens::registerScreen(QStringLiteral("frmAbout"), h);
     }
-    IdleWatch::setRequest([] { frm_Short_Login::request(settings::trimBlanks(gUserDisplayName), gUserSurname); });
+    IdleWatch::setRequest([] { frm_Short_Login::request(hemora::vb::trim(gUserDisplayName), gUserSurname); });
 }
 
 }  // namespace hemora::commands

@@ -5,13 +5,14 @@
 #include "core/MDIForm1_services.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/Trafu.h"
+#include "core/VbStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,13 +77,13 @@ void Trafu_Click()
     // Oldest first; normally there is one open file.
     for (; !p.left() && rs.RecordCount() > 0 && !rs.isEOF(); rs.MoveNext()) {
         const QVariant stored = rs.field(QStringLiteral("datei"));
-        const QString name = settings::trimBlanks(stored.toString());
+        const QString name = hemora::vb::trim(stored.toString());
         bool closed = false;
         p(3, [&] {
             checkName(name);
             db.transaction([&] {
                 closed = db.execute(QStringLiteral("update edidatei set gesendet = 1, wanngesend = ? where art = ? and datei = ? and gesendet = 0"),
-                                    {trafu::shippingStamp(hooks::now()), QStringLiteral("TRANS"), stored})
+                                    {trafu::shippingStamp(clock::now()), QStringLiteral("TRANS"), stored})
                          > 0;
             });
         });

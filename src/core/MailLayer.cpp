@@ -1,6 +1,7 @@
 #include "core/MailLayer.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Module3.h"
 #include "platform/Platform.h"
 
@@ -76,7 +77,7 @@ Outcome send(const QString& to, const QString& subject, const QString& body)
     const QString folder = outboxFolder();
     if (!QDir().mkpath(folder)) return {Result::Failed, folder};
     static std::atomic<int> sequence{0};
-    const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('_')
+    const QString name = clock::now().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('_')
                          + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') + QString::number(++sequence)
                          + QStringLiteral(".eml");
     QSaveFile f(QDir(folder).filePath(name));

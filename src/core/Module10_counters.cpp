@@ -1,8 +1,9 @@
 #include "core/Module10_counters.h"
 
+#include "core/Clock.h"
 #include "core/Db.h"
-#include "core/Hooks.h"
 #include "core/Module2.h"
+#include "core/VbStrings.h"
 #include "core/Proc.h"
 
 using hemora::HemoraError;
@@ -28,7 +29,7 @@ void patient_nr_new(QString& search_key, db::Database& db)
     Proc p("[Module10] Sub patient_nr_new(search_key As String)", {{"search_key", search_key}});
     QString bjjmm;
     QString number;
-    p(1, [&] { bjjmm = search_key + hemora::hooks::now().toString(QStringLiteral("yyMM")); });
+    p(1, [&] { bjjmm = search_key + hemora::clock::now().toString(QStringLiteral("yyMM")); });
     p(2, [&] {
         db.transaction([&] {
             number.clear();
@@ -83,9 +84,9 @@ void ana_anz(const QString& vonwo, short akerg, const QString& station, db::Data
                 splitValues = {akerg == 1 ? 1 : 0, akerg == 1 ? 0 : 1};
             }
         }
-        at = hemora::hooks::now();
+        at = hemora::clock::now();
         month = at.toString(QStringLiteral("yyMM"));
-        ward = station.trimmed();
+        ward = hemora::vb::trim(station);
     });
     p(2, [&] {
         db1.transaction([&] {

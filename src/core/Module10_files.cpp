@@ -1,11 +1,13 @@
 #include "core/Module10_files.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/DdeLink.h"
 #include "core/Db.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -47,7 +49,7 @@ bool FileExists(const QString& fname)
     bool result = false;
     p(1, [&] {
         for (const QString& name : matches(fname))
-            if (!name.trimmed().isEmpty()) {
+            if (!hemora::vb::trim(name).isEmpty()) {
                 result = true;
                 break;
             }
@@ -107,7 +109,7 @@ short PatDataLink(QWidget* Ctl)
         CreateLink(Ctl, app, topic, item, LinkNone);
         return r;
     }
-    if (startApp(hemora::hooks::settingText(QStringLiteral("PAT_DATA_PROGRAM"), QString())) == 0) return r;
+    if (startApp(hemora::settings::text(QStringLiteral("PAT_DATA_PROGRAM"))) == 0) return r;
     // The program just started needs a moment before it answers.
     QElapsedTimer t;
     t.start();
@@ -122,13 +124,13 @@ double startApp(const QString& appname)
     Proc p("[Module10] Public Function startApp(appname As String) As Double", {{"appname", appname}});
     double result = 0;
     p(1, [&] {
-        if (hemora::hooks::settingInt(QStringLiteral("TRACE_RFC"), 0) != 1) return;
+        if (hemora::settings::integer(QStringLiteral("TRACE_RFC")) != 1) return;
         try {
-            const QDateTime now = hemora::hooks::now();
+            const QDateTime now = hemora::clock::now();
             const int windows = qobject_cast<QApplication*>(QCoreApplication::instance())
                                     ? static_cast<int>(QApplication::topLevelWidgets().size())
                                     : 0;
-            const QString user = hemora::gUserCode.trimmed().isEmpty() ? QStringLiteral("0") : hemora::gUserCode.trimmed();
+            const QString user = hemora::vb::trim(hemora::gUserCode).isEmpty() ? QStringLiteral("0") : hemora::vb::trim(hemora::gUserCode);
             hemora::appendAnsi(platform::ProgramFile(QStringLiteral("RFC.LOG")),
                                now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") +
                                    now.toString(QStringLiteral("H:mm:ss")) + QLatin1Char(' ') + user + QLatin1Char(' ') +

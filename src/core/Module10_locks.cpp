@@ -1,13 +1,14 @@
 #include "core/Module10_locks.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -58,7 +59,7 @@ const Module kKrtest{
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-QString myCode() { return settings::trimBlanks(gUserCode); }
+QString myCode() { return hemora::vb::trim(gUserCode); }
 QString myLine1() { return gWorkstation + QLatin1Char('\t') + myCode(); }
 
 // Line 1 of the lock as the check last saw it, per lock file: the write may replace that holder
@@ -146,22 +147,22 @@ void protocol(const Module& m, const QString& Rechner, const QString& usr_code, 
     p(2, [&] {
         db = db::Database::open(gDbArt, gDbName, gDbConnect);
         bool numeric = false;
-        const qlonglong code = settings::trimBlanks(usr_code).toLongLong(&numeric);
+        const qlonglong code = hemora::vb::trim(usr_code).toLongLong(&numeric);
         // A code that is no number names no user.
         if (numeric) rs = db.query(QStringLiteral("select * from pcode where code = ? and aktiv = -1"), {code});
         found = numeric && !rs.isEOF();
     });
     if (found) {
         p(4, [&] {
-            if (!rs.isNull(QStringLiteral("Titel"))) holderName += settings::trimBlanks(rs.text(QStringLiteral("Titel"))) + QLatin1Char(' ');
-            if (!rs.isNull(QStringLiteral("vorname"))) holderName += settings::trimBlanks(rs.text(QStringLiteral("vorname"))) + QLatin1Char(' ');
-            if (!rs.isNull(QStringLiteral("Name"))) holderName += settings::trimBlanks(rs.text(QStringLiteral("Name")));
+            if (!rs.isNull(QStringLiteral("Titel"))) holderName += hemora::vb::trim(rs.text(QStringLiteral("Titel"))) + QLatin1Char(' ');
+            if (!rs.isNull(QStringLiteral("vorname"))) holderName += hemora::vb::trim(rs.text(QStringLiteral("vorname"))) + QLatin1Char(' ');
+            if (!rs.isNull(QStringLiteral("Name"))) holderName += hemora::vb::trim(rs.text(QStringLiteral("Name")));
         });
         p(5, [&] { attempts = Module10::LockAttemptFile(); });
         const QString m1 = U("Derzeit benutzt das Modul ") + U(m.title) + holderName + U(" auf dem Rechner ") + Rechner
                            + U(" seit ") + login_date_and_time;
         const QString please = U(" Bitte informieren Sie den Anwender, dass dieser aus dem Modul aussteigt!");
-        const QString now = Module10::LockTimeText(hooks::now());
+        const QString now = Module10::LockTimeText(clock::now());
         bool exists = false;
         p(6, [&] {
             exists = QFileInfo(attempts).isFile();
@@ -178,7 +179,7 @@ void protocol(const Module& m, const QString& Rechner, const QString& usr_code, 
                 QDateTime first = QDateTime::fromString(firstText, QString::fromLatin1(kTimeFormat));
                 if (!first.isValid()) throw HemoraError(err::TypeMismatch);
                 // Whole clock minutes: both times cut to the minute.
-                QDateTime current = hooks::now();
+                QDateTime current = clock::now();
                 first.setTime(QTime(first.time().hour(), first.time().minute()));
                 current.setTime(QTime(current.time().hour(), current.time().minute()));
                 const qint64 minutes = first.secsTo(current) / 60;
@@ -242,7 +243,7 @@ bool write(const Module& m)
 {
     Proc p(m.write);
     const QString lock = Module10::ModuleLockFile(QString::fromLatin1(m.lockName));
-    const QString text = myLine1() + QStringLiteral("\r\n") + Module10::LockTimeText(hooks::now()) + QStringLiteral("\r\n");
+    const QString text = myLine1() + QStringLiteral("\r\n") + Module10::LockTimeText(clock::now()) + QStringLiteral("\r\n");
     bool written = false;
     p(1, [&] {
         QFile f(lock);

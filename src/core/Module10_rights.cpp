@@ -6,6 +6,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 
 #include <QAction>
 
@@ -50,7 +51,7 @@ void setlevel(const QString& grp, db::Database& db)
         };
     };
     p(1, guard([&] {
-        group = settings::trimBlanks(grp).toUpper();
+        group = hemora::vb::trim(grp).toUpper();
         if (!group.isEmpty() && !isGroupColumn(group))
             throw HemoraError(err::ItemNotFound, QStringLiteral("Unbekannte Benutzergruppe: ") + group);
     }));
@@ -59,7 +60,7 @@ void setlevel(const QString& grp, db::Database& db)
         const QList<QAction*> all = menus::items();
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (rs.isNull(QStringLiteral("bez"))) continue;
-            const QString caption = settings::trimBlanks(rs.text(QStringLiteral("bez")));
+            const QString caption = hemora::vb::trim(rs.text(QStringLiteral("bez")));
             short right = 0;
             if (!group.isEmpty()) {
                 const QVariant v = rs.field(group);
@@ -70,7 +71,7 @@ void setlevel(const QString& grp, db::Database& db)
                 right = settings::toInt16(d);
             }
             for (QAction* a : all) {
-                if (settings::trimBlanks(a->text()) != caption) continue;
+                if (hemora::vb::trim(a->text()) != caption) continue;
                 if (right == -1) {
                     a->setText(caption);
                     a->setEnabled(true);
@@ -96,9 +97,9 @@ void akt_menuitems(db::Database& db)
             QString value;
             bool found = false;
             if (!rs.isNull(QStringLiteral("bez"))) {
-                value = settings::trimBlanks(rs.text(QStringLiteral("bez")));
+                value = hemora::vb::trim(rs.text(QStringLiteral("bez")));
                 for (QAction* a : all)
-                    if (settings::trimBlanks(a->text()) == value) {
+                    if (hemora::vb::trim(a->text()) == value) {
                         found = true;
                         break;
                     }

@@ -1,12 +1,12 @@
 #include "core/Module2.h"
 
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "platform/Platform.h"
 
 #include <QFile>
 #include <QTextCodec>
-#include <QTime>
 #include <QWidget>
 
 namespace Module2 {
@@ -15,9 +15,7 @@ using hemora::HemoraError;
 namespace err = hemora::err;
 
 namespace {
-int (*secondsClock)() = nullptr;
-
-int nowSeconds() { return secondsClock ? secondsClock() : QTime::currentTime().second(); }
+int nowSeconds() { return hemora::clock::now().time().second(); }
 
 // A failing trace write never changes how the statement runs.
 void traceLine(const QString& line)
@@ -34,8 +32,6 @@ bool isServerKind()
            hemora::gDbArt == QLatin1String("SQLSERVER");
 }
 }  // namespace
-
-void setSecondsClockForTest(int (*clock)()) { secondsClock = clock; }
 
 void DBExecute(const QString& sql, hemora::db::Database& db, const hemora::db::Params& params)
 {

@@ -22,7 +22,4 @@ void ResetHourglass(QWidget* window);
 // Deletes the file; any failure is ignored.
 void DeleteFile(const QString& path);
 
-// Tests: the seconds of "now" used for the trace's durations.
-void setSecondsClockForTest(int (*clock)());
-
 }  // namespace Module2

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 
@@ -21,7 +22,7 @@ QString RegReadValue(quint32 root, const QString& keyPath, const QString& valueN
     // The text is read with its terminating NUL, so the blank trim below leaves its own blanks.
     if (v.type == platform::RegType::Sz) value = v.text() + QChar(0);
     else if (v.type == platform::RegType::Dword) value = static_cast<qint32>(v.dword());
-    QString result = settings::rtrimBlanks(value.toString());
+    QString result = hemora::vb::rtrim(value.toString());
     if (result.endsWith(QChar(0))) result.chop(1);
     return result;
 }
@@ -113,11 +114,11 @@ QString logName(const QString& configured)
 QString readAll(Source source)
 {
     for (const Item& item : kStart) *item.target = read(source, item);
-    gReportLogon = QStringLiteral("DSN=") + settings::rtrimBlanks(gDsn) + QStringLiteral(";UID=") + settings::rtrimBlanks(gUid)
-                   + QStringLiteral(";PWD=") + settings::rtrimBlanks(gPwd) + QLatin1Char(';');
+    gReportLogon = QStringLiteral("DSN=") + hemora::vb::rtrim(gDsn) + QStringLiteral(";UID=") + hemora::vb::rtrim(gUid)
+                   + QStringLiteral(";PWD=") + hemora::vb::rtrim(gPwd) + QLatin1Char(';');
     for (const Item& item : kLogs) *item.target = logName(read(source, item));
     for (const Item& item : kMiddle) *item.target = read(source, item);
-    if (source == Source::User && settings::rtrimBlanks(gReportPath).isEmpty()) gReportPath.clear();
+    if (source == Source::User && hemora::vb::rtrim(gReportPath).isEmpty()) gReportPath.clear();
     const QString listing = FirstListing(gReportPath);
     for (const Item& item : kEnd) *item.target = read(source, item);
     return listing;
@@ -128,8 +129,8 @@ QString readAll(Source source)
 void ReadStartupSettings(QString& firstEntry)
 {
     firstEntry = readAll(Source::Machine);
-    if (settings::rtrimBlanks(gDsn).isEmpty()) firstEntry = readAll(Source::Wow6432);
-    if (settings::rtrimBlanks(gDsn).isEmpty()) firstEntry = readAll(Source::User);
+    if (hemora::vb::rtrim(gDsn).isEmpty()) firstEntry = readAll(Source::Wow6432);
+    if (hemora::vb::rtrim(gDsn).isEmpty()) firstEntry = readAll(Source::User);
 }
 
 }  // namespace Module3

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/HemoraError.h"
+#include "core/VbStrings.h"
 
 #include <QHash>
 #include <QLocale>
@@ -20,12 +21,27 @@ struct Value {
     short saved = 0;
 };
 
+QString fixedWidth(const QString& s, Kind k)
+{
+    const int width = k == Kind::Fixed10 ? 10 : 30;
+    return s.leftJustified(width, QLatin1Char(' '), true);
+}
+
+bool isNumberKind(Kind k) { return k == Kind::Int || k == Kind::Long; }
+
+// Until the settings load runs, every key holds its built-in value (the program-wide values
+// beside the settings are left to the load).
 QHash<QString, Value>& store()
 {
     static QHash<QString, Value> values = [] {
         QHash<QString, Value> v;
         v.reserve(static_cast<int>(definitions().size()));
-        for (const Def& d : definitions()) v.insert(d.keyText(), Value{&d, 0, QString(), 0});
+        for (const Def& d : definitions()) {
+            const bool number = isNumberKind(d.kind);
+            QString text = number ? QString() : d.textValue();
+            if (d.kind == Kind::Fixed10 || d.kind == Kind::Fixed30) text = fixedWidth(text, d.kind);
+            v.insert(d.keyText(), Value{&d, number ? d.number : 0, text, 0});
+        }
         return v;
     }();
     return values;
@@ -43,8 +59,6 @@ Value& slot(const QString& key)
     return it.value();
 }
 
-bool isNumberKind(Kind k) { return k == Kind::Int || k == Kind::Long; }
-
 QString* globalTarget(const Def& d)
 {
     if (d.has(F::TempTaleFile)) return &gTempTaleFilePath;
@@ -52,12 +66,6 @@ QString* globalTarget(const Def& d)
     if (d.has(F::TempTaleRechner)) return &gTempTaleRechner;
     if (d.has(F::DisplayName)) return &gUserDisplayName;
     return nullptr;
-}
-
-QString fixedWidth(const QString& s, Kind k)
-{
-    const int width = k == Kind::Fixed10 ? 10 : 30;
-    return s.leftJustified(width, QLatin1Char(' '), true);
 }
 
 }  // namespace
@@ -149,18 +157,11 @@ void applyBuiltIns()
         QString t = d.textValue();
         // The installation's database password completes the built-in connect string; it is no
         // constant of the program.
-        if (d.has(F::OdbcConnDefault)) t += rtrimBlanks(gPwd) + QLatin1Char(';');
+        if (d.has(F::OdbcConnDefault)) t += vb::rtrim(gPwd) + QLatin1Char(';');
         if (d.kind == Kind::Fixed10 || d.kind == Kind::Fixed30) t = fixedWidth(t, d.kind);
         v.text = t;
         if (QString* g = globalTarget(d)) *g = t;
     }
-}
-
-QString valueText(const QString& key)
-{
-    const Value& v = slot(key);
-    if (isNumberKind(v.def->kind)) return QString::number(v.number);
-    return text(key);
 }
 
 // --- conversions ---------------------------------------------------------------------------------
@@ -253,7 +254,7 @@ qint32 toInt32(double value)
 
 short strictInt16(const QString& text)
 {
-    const QString t = trimBlanks(text);
+    const QString t = vb::trim(text);
     bool ok = false;
     const double v = QLocale().toDouble(t, &ok);
     if (!ok) throw HemoraError(err::TypeMismatch);
@@ -265,22 +266,6 @@ QString numberText(double value)
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', 15);
-}
-
-QString trimBlanks(const QString& s) { return rtrimBlanks(ltrimBlanks(s)); }
-
-QString rtrimBlanks(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
-}
-
-QString ltrimBlanks(const QString& s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i) == QLatin1Char(' ')) ++i;
-    return s.mid(i);
 }
 
 }  // namespace hemora::settings

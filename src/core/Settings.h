@@ -61,8 +61,6 @@ void setSaved(const QString& key, short value);
 
 // Every setting to its built-in value (the settings part of Module10.syspara_defaults).
 void applyBuiltIns();
-// The value as text, whatever its kind (for the common helpers' setting lookup).
-QString valueText(const QString& key);
 
 // Conversions of the settings load.
 // The number at the start of a text: blanks, tabs and line feeds are skipped wherever they stand;
@@ -76,11 +74,6 @@ qint32 toInt32(double value);
 short strictInt16(const QString& text);
 // The number written back as text in the locale's general number format.
 QString numberText(double value);
-
-// Blanks only (not tabs): the system's Trim, LTrim and RTrim.
-QString trimBlanks(const QString& s);
-QString rtrimBlanks(const QString& s);
-QString ltrimBlanks(const QString& s);
 
 }  // namespace settings
 }  // namespace hemora

@@ -4,8 +4,8 @@
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 
@@ -26,7 +26,7 @@ QString keyOf(const QString& bez)
             plain = false;
             break;
         }
-    return trimBlanks(plain ? bez : bez.toUpper());
+    return hemora::vb::trim(plain ? bez : bez.toUpper());
 }
 
 // The catalogue entry of a row's key when it belongs to the given list.
@@ -48,8 +48,8 @@ bool takeLoaderRow(const Def& def, const QString& bez, const QString& wert)
     const Def* d = &def;
     const QString key = keyText(*d);
     // These keys match only when the table holds them in upper case.
-    if (d->has(F::CaseSensitiveKey) && trimBlanks(bez) != key) return false;
-    const QString trimmed = trimBlanks(wert);
+    if (d->has(F::CaseSensitiveKey) && hemora::vb::trim(bez) != key) return false;
+    const QString trimmed = hemora::vb::trim(wert);
     if (d->has(F::OnlyIfNotEmptyOrNull) && (trimmed.isEmpty() || trimmed == QLatin1String("NULL"))) return false;
 
     switch (d->kind) {
@@ -67,7 +67,7 @@ bool takeLoaderRow(const Def& def, const QString& bez, const QString& wert)
         setLong(key, toInt32(readNumber(trimmed)));
         break;
     case Kind::TextKeepLeading:
-        setText(key, rtrimBlanks(wert));
+        setText(key, hemora::vb::rtrim(wert));
         break;
     default: {
         QString v = trimmed;
@@ -85,7 +85,7 @@ void takeKeys2Row(const Def& def, const QString& wert)
 {
     const Def* d = &def;
     const QString key = keyText(*d);
-    const QString trimmed = trimBlanks(wert);
+    const QString trimmed = hemora::vb::trim(wert);
     switch (d->kind) {
     case Kind::Int: {
         short v = toInt16(readNumber(trimmed));
@@ -99,7 +99,7 @@ void takeKeys2Row(const Def& def, const QString& wert)
         setLong(key, toInt32(readNumber(trimmed)));
         break;
     case Kind::TextKeepLeading: {
-        QString v = rtrimBlanks(wert);
+        QString v = hemora::vb::rtrim(wert);
         if (d->has(F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
         setText(key, v);
         break;
@@ -125,7 +125,7 @@ void analyserStartValues()
 }
 void takeAnalyserRow(const Def& d, const QString& wert)
 {
-    const QString v = trimBlanks(wert);
+    const QString v = hemora::vb::trim(wert);
     if (d.kind == Kind::Int) setInteger(keyText(d), toInt16(readNumber(v)));
     else setText(keyText(d), v);
 }
@@ -142,7 +142,7 @@ void loadRow(const Def* d, const QVariant& bez, const QString& wert, int row)
         if (d->table == KeyTable::Loader) takeLoaderRow(*d, bez.toString(), wert);
         else if (d->table == KeyTable::Keys2) takeKeys2Row(*d, wert);
     } catch (const HemoraError& e) {
-        reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : trimBlanks(bez.toString()), row);
+        reportBadRow(e, bez.isNull() ? QStringLiteral("[NULL]") : hemora::vb::trim(bez.toString()), row);
     }
 }
 
@@ -180,11 +180,6 @@ namespace Module10 {
 void syspara_defaults()
 {
     applyBuiltIns();
-    // The common helpers read the settings through their lookup slot.
-    hemora::hooks::setSettingLookup([](const QString& key) -> std::optional<QString> {
-        if (!find(key)) return std::nullopt;
-        return valueText(key);
-    });
     gKisPatNr.clear();
     gKisSvNr.clear();
     gKisName.clear();

@@ -1,5 +1,6 @@
 #include "core/frmAbout.h"
 
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/MDIForm1_services.h"
 #include "core/MenuService.h"
@@ -81,7 +82,7 @@ void frmAbout::Form_Load()
                          + QString::number(platform::VersionMinor()) + QLatin1Char('.')
                          + QString::number(platform::VersionRevision()) + QStringLiteral(" auf dem Rechner: ") + gWorkstation);
     });
-    p(2, [&] { label2_->setText(label2DesignText() + QDate::currentDate().toString(QStringLiteral("yyyy"))); });
+    p(2, [&] { label2_->setText(label2DesignText() + clock::today().toString(QStringLiteral("yyyy"))); });
     // 1 twip from the top left of the main window's working area.
     p(3, [&] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->move(0, 0);

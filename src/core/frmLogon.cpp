@@ -1,9 +1,9 @@
 #include "core/frmLogon.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/Module10_locks.h"
@@ -13,6 +13,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/SettingsLoad.h"
+#include "core/VbStrings.h"
 #include "core/modPWD.h"
 #include "core/mod_extratests.h"
 #include "platform/Instances.h"
@@ -77,7 +78,7 @@ QString clientName()
 {
     for (char** e = HEMORA_ENVIRON; e && *e; ++e) {
         const QString entry = QString::fromLocal8Bit(*e);
-        if (entry.left(11) == QLatin1String("CLIENTNAME=")) return settings::trimBlanks(entry.mid(11));
+        if (entry.left(11) == QLatin1String("CLIENTNAME=")) return hemora::vb::trim(entry.mid(11));
     }
     return QString();
 }
@@ -241,7 +242,7 @@ void frmLogon::Form_Load()
     bool stop = false;
     p(2, [&] {
         gWorkstation = clientName();
-        if (settings::trimBlanks(gWorkstation).isEmpty() || gWorkstation == QLatin1String("Console"))
+        if (hemora::vb::trim(gWorkstation).isEmpty() || gWorkstation == QLatin1String("Console"))
             gWorkstation = Module3::RegGetString(Module3::HKEY_LOCAL_MACHINE,
                                                  QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ActiveComputerName"),
                                                  QStringLiteral("ComputerName"));
@@ -299,7 +300,7 @@ void frmLogon::Form_Load()
     });
     p(9, [&] {
         if (settings::integer(QStringLiteral("CHECK_SYSDATE_FORMAT")) != 1) return;
-        const QDate today = hooks::now().date();
+        const QDate today = clock::now().date();
         if (platform::FormatDate(today, platform::ShortDateFormat()) != today.toString(QStringLiteral("dd.MM.yyyy")))
             platform::MsgBox(QStringLiteral("Achtung Datumsformat ihres Computers entspricht nicht den notwendigen Hemora-Einstellungen\r\n"
                                             "Korrektes Format ist DD.MM.YYYY"),
@@ -310,7 +311,7 @@ void frmLogon::Form_Load()
         if (QFileInfo(patData).isFile()) settings::setText(QStringLiteral("PAT_DATA_PROGRAM"), QDir::toNativeSeparators(patData));
     });
     p(11, [&] {
-        if (settings::rtrimBlanks(gWorkstation).isEmpty()) gWorkstation = platform::ComputerName();
+        if (hemora::vb::rtrim(gWorkstation).isEmpty()) gWorkstation = platform::ComputerName();
     });
     p(12, [&] { timer1_->start(); });
 }
@@ -326,7 +327,7 @@ void frmLogon::Timer1_Timer()
         text2_->clear();
     });
     p(3, [&] {
-        if (settings::trimBlanks(gDbName).isEmpty()) gDbName.clear();
+        if (hemora::vb::trim(gDbName).isEmpty()) gDbName.clear();
         gDbConnectCopy = gDbConnect;
         gDbNameCopy = gDbName;
     });
@@ -350,7 +351,7 @@ void frmLogon::Timer1_Timer()
         }
         auto fill = [&](QLabel* label, const char* column) {
             const QString name = QString::fromLatin1(column);
-            if (!rs.isNull(name)) label->setText(settings::trimBlanks(rs.text(name)));
+            if (!rs.isNull(name)) label->setText(hemora::vb::trim(rs.text(name)));
         };
         fill(label6_, "INSTNAME");
         fill(label3_, "ABTEILUNG");
@@ -402,7 +403,7 @@ void frmLogon::Text1_GotFocus()
 void frmLogon::Text1_LostFocus()
 {
     Proc p("[frmLogon] Private Sub Text1_LostFocus()");
-    p(1, [&] { text1_->setText(settings::trimBlanks(text1_->text()).toUpper()); });
+    p(1, [&] { text1_->setText(hemora::vb::trim(text1_->text()).toUpper()); });
 }
 
 void frmLogon::Text2_GotFocus()

@@ -2,9 +2,9 @@
 #include "core/frmLogon.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/Module10_locks.h"
@@ -12,6 +12,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "core/modPWD.h"
 #include "platform/Platform.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 using settings::integer;
 using settings::text;
-using settings::trimBlanks;
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
@@ -79,7 +79,7 @@ void frmLogon::applySwitches(const QString& typedName)
     }
     if (integer(S("KONS_RETOUR")) == 1) showItem("KonsRet", true);
     if (integer(S("DIAMED")) == 1) showItem("DiaMed", true);
-    if (!trimBlanks(gEdiTrx400).isEmpty()) showItem("Trafu", true);
+    if (!hemora::vb::trim(gEdiTrx400).isEmpty()) showItem("Trafu", true);
     showItem("mnuICTSGP", integer(S("ICTSGP_BEI_AUFNAHME")) == 1);
     showItem("rhesus", integer(S("RHFORMEL")) == 1);
     showItem("ANTIGEN", integer(S("AK4KONS")) == 1);
@@ -92,7 +92,7 @@ void frmLogon::applySwitches(const QString& typedName)
     const struct { const char* item; const char* key; } captions[] = {
         {"IGG_SUB", "IGG_SUBKLASSEN"}, {"DW_BEST", "DU_BESTIMMUNG"}, {"DW_SUCHE", "DU_SUCHE"}};
     for (const auto& c : captions) {
-        const QString caption = trimBlanks(text(S(c.key)));
+        const QString caption = hemora::vb::trim(text(S(c.key)));
         if (caption.isEmpty()) continue;
         if (QAction* a = menus::item(QString::fromLatin1(c.item))) a->setText(caption);
         showItem(c.item, true);
@@ -111,13 +111,13 @@ void frmLogon::applySwitches(const QString& typedName)
 
 void frmLogon::startJob()
 {
-    const QString job = settings::rtrimBlanks(text(S("HEMORASTARTJOB")));
-    if (trimBlanks(job).isEmpty()) return;
+    const QString job = hemora::vb::rtrim(text(S("HEMORASTARTJOB")));
+    if (hemora::vb::trim(job).isEmpty()) return;
     if (!QFileInfo(localPath(job)).isFile()) return;
-    const QString ws = settings::rtrimBlanks(gWorkstation);
+    const QString ws = hemora::vb::rtrim(gWorkstation);
     // The marker's name is built from the workstation name: it must stay a plain file name.
     if (ws.contains(QLatin1Char('/')) || ws.contains(QLatin1Char('\\'))) return;
-    const QString marker = QDir::current().filePath(QStringLiteral("HMRJOB") + ws + hooks::now().toString(QStringLiteral("yyyyMMdd"))
+    const QString marker = QDir::current().filePath(QStringLiteral("HMRJOB") + ws + clock::now().toString(QStringLiteral("yyyyMMdd"))
                                                     + QStringLiteral(".log"));
     if (QFileInfo::exists(marker)) return;
     // Started without a shell: the program and its argument apart.
@@ -152,7 +152,7 @@ void frmLogon::Command1_Click()
     // the hash that replaces an old form at a successful log-on takes its place.
     step(3, [&] {
         if (presses_ < 3) return;
-        const QDateTime now = hooks::now();
+        const QDateTime now = clock::now();
         writeLog({logDate(now) + QStringLiteral("  ") + logTime(now) + QLatin1Char(' ') + QString::number(LoadedWindowCount()),
                   QStringLiteral("\tDREI UNGÜLTIGE STARTVERSUCHE VON: ") + namesTried_,
                   QStringLiteral("\tS T A R T   ") + ProgramTitle()});
@@ -181,7 +181,7 @@ void frmLogon::Command1_Click()
     step(7, [&] {
         // Names compare without regard to case, as the site's server did; the typed name is bound.
         users = db_.query(QStringLiteral("select * from pcode where UCASE(TRIM(NAME)) = UCASE(?) and aktiv = -1 order by CODE"),
-                          {trimBlanks(typedName)});
+                          {hemora::vb::trim(typedName)});
     });
     step(8, [&] {
         modPWD::Match match = modPWD::Match::No;
@@ -207,12 +207,12 @@ void frmLogon::Command1_Click()
     step(9, [&] {
         gUserCode = QString::number(settings::toInt16(code.toDouble()));
         gUserLevel = settings::toInt16(users.field(QStringLiteral("LABEL")).toDouble());
-        if (!users.isNull(QStringLiteral("arztcode"))) gUserArztCode = settings::rtrimBlanks(users.text(QStringLiteral("arztcode")));
+        if (!users.isNull(QStringLiteral("arztcode"))) gUserArztCode = hemora::vb::rtrim(users.text(QStringLiteral("arztcode")));
     });
     step(10, [&] {
         auto part = [&](const char* column) {
             const QString c = QString::fromLatin1(column);
-            return users.isNull(c) ? std::optional<QString>() : std::optional<QString>(trimBlanks(users.text(c)));
+            return users.isNull(c) ? std::optional<QString>() : std::optional<QString>(hemora::vb::trim(users.text(c)));
         };
         const auto titel = part("TITEL"), vorname = part("VORNAME"), name = part("NAME");
         QString display;
@@ -235,7 +235,7 @@ void frmLogon::Command1_Click()
         Module10::setlevel(gUserGroup, db_);
     });
     step(14, [&] {
-        main_.setWindowTitle(QStringLiteral("Hemora [") + trimBlanks(gUserDisplayName) + QStringLiteral("]     ")
+        main_.setWindowTitle(QStringLiteral("Hemora [") + hemora::vb::trim(gUserDisplayName) + QStringLiteral("]     ")
                              + QStringLiteral("    Version: A.") + QString::number(platform::VersionMajor()) + QLatin1Char('.')
                              + QString::number(platform::VersionMinor()) + QLatin1Char('.')
                              + QString::number(platform::VersionRevision()) + QStringLiteral("    ") + gWorkstation
@@ -251,7 +251,7 @@ void frmLogon::Command1_Click()
         if (integer(S("BEFUND_LINDGAU")) == 1 && !h.isNull(QStringLiteral("DaylyEnd"))) daylyEnd = h.text(QStringLiteral("DaylyEnd"));
     });
     step(17, [&] {
-        const QDateTime now = hooks::now();
+        const QDateTime now = clock::now();
         writeLog({logDate(now) + QStringLiteral("  ") + logTime(now) + QLatin1Char(' ') + gUserCode + QLatin1Char(' ')
                       + QString::number(LoadedWindowCount()),
                   QStringLiteral("\tS T A R T   ") + ProgramTitle(),
@@ -268,7 +268,7 @@ void frmLogon::Command1_Click()
         Module10::krtest_check_on_login();
     });
     step(20, [&] {
-        const QDateTime now = hooks::now();
+        const QDateTime now = clock::now();
         const short level = gUserLevel;
         const bool due = integer(S("DAYLY_SCHEDULER")) == 0
                          && now.toString(QStringLiteral("hh:mm:ss")) > text(S("DAYLY_TIME"))

@@ -1,12 +1,13 @@
 #include "core/frmPasswd.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Db.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "core/frmLogon.h"
 #include "core/modPWD.h"
 #include "platform/Platform.h"
@@ -116,7 +117,7 @@ void frmPasswd::Weiter_Click()
     step(3, [&] {
         // The stored password is the new one without blanks at both ends, so that is what must
         // have four characters: a password of blanks would be stored empty.
-        if (settings::trimBlanks(new1).size() >= 4 && settings::trimBlanks(new2).size() >= 4) return;
+        if (hemora::vb::trim(new1).size() >= 4 && hemora::vb::trim(new2).size() >= 4) return;
         platform::MsgBox(QStringLiteral("Die beiden Passwörter müssen mindestens 4 Zeichen lang sein!"), platform::vbOKOnly, ProgramTitle());
         done = true;
     });
@@ -146,7 +147,7 @@ void frmPasswd::Weiter_Click()
     });
     step(8, [&] {
         if (finish) return;
-        const QDateTime now = hooks::now();
+        const QDateTime now = clock::now();
         appendAnsi(platform::ProgramFile(QStringLiteral("PWD.LOG")), now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ")
                                                                       + now.toString(QStringLiteral("h:mm:ss")) + QLatin1Char(' ')
                                                                       + gUserCode + QStringLiteral("\r\n"));

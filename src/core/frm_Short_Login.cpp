@@ -1,13 +1,14 @@
 #include "core/frm_Short_Login.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "core/frmLogon.h"
 #include "core/modPWD.h"
 #include "platform/Platform.h"
@@ -115,14 +116,14 @@ void frm_Short_Login::Command1_Click()
     Proc p("[frm_Short_Login] Private Sub Command1_Click()");
     QString shownName;
     bool compare = true;
-    p(1, [&] { shownName = settings::trimBlanks(label2_->text()); });
+    p(1, [&] { shownName = hemora::vb::trim(label2_->text()); });
     p(2, [&] { compare = !label4_->text().isEmpty(); });
     if (compare) {
         QString typed;
         bool empty = false;
         p(3, [&] { Module2::SetHourglass(this); });
         p(4, [&] {
-            typed = settings::trimBlanks(text1_->text());
+            typed = hemora::vb::trim(text1_->text());
             if (!typed.isEmpty()) return;
             empty = true;
             platform::MsgBox(QStringLiteral("Sie müssen ein Passwort eingeben!"), platform::vbOKOnly, ProgramTitle());
@@ -151,7 +152,7 @@ void frm_Short_Login::Command1_Click()
     }
     p(7, [&] {
         if (failed_ < 3) return;
-        const QDateTime now = hooks::now();
+        const QDateTime now = clock::now();
         appendAnsi(localPath(platform::ProgramFolder() + gLogError),
                    now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") + now.toString(QStringLiteral("h:mm:ss"))
                        + QLatin1Char(' ') + QString::number(LoadedWindowCount() + 1) + QStringLiteral("\r\n\tDREI UNGÜLTIGE LOGINKONTROLLEN VON: ")

@@ -5,6 +5,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "core/frmLogon.h"
 #include "platform/Platform.h"
 
@@ -198,7 +199,7 @@ void frmsyspara::UpdateSyspara(const QString& sBezeichnung, const QString& sWert
     p(2, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(3, [&] {
         Module2::DBExecute(QStringLiteral("update syspara set WERT = ? where RTRIM(BEZEICHNUN) = ?"), db,
-                           {settings::rtrimBlanks(sWert), settings::rtrimBlanks(sBezeichnung)});
+                           {hemora::vb::rtrim(sWert), hemora::vb::rtrim(sBezeichnung)});
     });
     p(4, [&] {
         if (db.isSet() && db.isOpen()) db.close();

@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 
 #include <sodium.h>
 
@@ -59,7 +60,7 @@ QString PwdFormV1(const QString& text, const QString& key)
 
 void PwdFormV2Apply(QString& text)
 {
-    const QByteArray t = toAnsi(settings::rtrimBlanks(text));
+    const QByteArray t = toAnsi(hemora::vb::rtrim(text));
     const int n = static_cast<int>(t.size());
     QByteArray out;
     out.reserve(n);
@@ -87,12 +88,12 @@ void MigratePwdV2(const QString& password, const QString& name, db::Database& db
 {
     const QString sql = QStringLiteral("select * from pcode where NAME = ? and passwort = ? and aktiv = -1 order by CODE");
     auto pass = [&](const QString& form) {
-        db::Recordset rs = db.query(sql, {settings::trimBlanks(name), settings::trimBlanks(form)});
+        db::Recordset rs = db.query(sql, {hemora::vb::trim(name), hemora::vb::trim(form)});
         const bool found = !rs.isEOF();
         for (; !rs.isEOF(); rs.MoveNext()) {
-            if (!settings::rtrimBlanks(rs.text(QStringLiteral("PWDV"))).isEmpty()) continue;
+            if (!hemora::vb::rtrim(rs.text(QStringLiteral("PWDV"))).isEmpty()) continue;
             db.executePassThrough(QStringLiteral("update pcode set passwort = ?, PWDV = '2' where CODE = ?"),
-                                  {settings::rtrimBlanks(PwdFormV2(password)), rs.field(QStringLiteral("CODE"))});
+                                  {hemora::vb::rtrim(PwdFormV2(password)), rs.field(QStringLiteral("CODE"))});
         }
         return found;
     };
@@ -110,7 +111,7 @@ QString ComparisonForm(const QString& password)
 QString HashPassword(const QString& password)
 {
     ensureSodium();
-    const QByteArray utf8 = settings::trimBlanks(password).toUtf8();
+    const QByteArray utf8 = hemora::vb::trim(password).toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -122,19 +123,19 @@ bool IsHash(const QString& stored) { return stored.startsWith(QLatin1String("$ar
 
 Match Verify(const QString& typed, const QString& stored, const QString& pwdv)
 {
-    const QString have = settings::rtrimBlanks(stored);
+    const QString have = hemora::vb::rtrim(stored);
     if (have.isEmpty()) return Match::No;
-    const QString scheme = settings::trimBlanks(pwdv);
+    const QString scheme = hemora::vb::trim(pwdv);
     if (scheme == QLatin1String(kHashScheme) || IsHash(have)) {
         if (!IsHash(have)) return Match::No;
         ensureSodium();
-        const QByteArray utf8 = settings::trimBlanks(typed).toUtf8();
+        const QByteArray utf8 = hemora::vb::trim(typed).toUtf8();
         const QByteArray hash = have.toLatin1();
         return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size())) == 0
                    ? Match::Hash
                    : Match::No;
     }
-    auto same = [&](const QString& form) { return !form.isEmpty() && settings::rtrimBlanks(form) == have; };
+    auto same = [&](const QString& form) { return !form.isEmpty() && hemora::vb::rtrim(form) == have; };
     const bool v1 = settings::integer(QStringLiteral("PWD_V1")) == 1;
     const bool v2 = settings::integer(QStringLiteral("PWD_V2")) == 1;
     bool ok = false;
@@ -143,7 +144,7 @@ Match Verify(const QString& typed, const QString& stored, const QString& pwdv)
     else if (scheme.isEmpty())
         // The site's comparison form; with version 2 on, also the rows the old migration had not
         // yet rewritten (version-1 form or plain).
-        ok = same(ComparisonForm(typed)) || (v2 && (same(settings::trimBlanks(PwdFormV1(typed, typed))) || same(settings::trimBlanks(typed))));
+        ok = same(ComparisonForm(typed)) || (v2 && (same(hemora::vb::trim(PwdFormV1(typed, typed))) || same(hemora::vb::trim(typed))));
     return ok ? Match::Legacy : Match::No;
 }
 

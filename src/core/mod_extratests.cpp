@@ -4,6 +4,7 @@
 #include "core/HemoraError.h"
 #include "core/MainMenu.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 
 #include <QAction>
 
@@ -18,7 +19,7 @@ QString required(const db::Recordset& rs, const char* column)
 {
     const QString name = QString::fromLatin1(column);
     if (rs.isNull(name)) throw HemoraError(err::InvalidUseOfNull);
-    return settings::rtrimBlanks(rs.text(name));
+    return hemora::vb::rtrim(rs.text(name));
 }
 short requiredNumber(const db::Recordset& rs, const char* column)
 {
@@ -28,7 +29,7 @@ short requiredNumber(const db::Recordset& rs, const char* column)
 }
 QString optional(const db::Recordset& rs, const char* column)
 {
-    return settings::rtrimBlanks(rs.text(QString::fromLatin1(column)));
+    return hemora::vb::rtrim(rs.text(QString::fromLatin1(column)));
 }
 }  // namespace
 

@@ -151,6 +151,10 @@ void duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bA
 }  // namespace
 
 #define HEMORA_PAIR_PARAMS(n) {"sEditField" #n, sEditField##n}, {"sEditWert" #n, sEditWert##n}
+// The field/value pairs 1..5 of the wrappers below.
+#define HEMORA_EDIT_PAIRS_5 \
+    {sEditField1, sEditWert1}, {sEditField2, sEditWert2}, {sEditField3, sEditWert3}, {sEditField4, sEditWert4}, \
+        {sEditField5, sEditWert5}
 
 void DuplicateDBRow(const QString& sTabelle, const QString& sPNR, const QString& sAUFNAHME, bool bAktiv,
                     const QString& sEditField1, const QString& sEditWert1, const QString& sEditField2,
@@ -167,8 +171,7 @@ void DuplicateDBRow(const QString& sTabelle, const QString& sPNR, const QString&
             {"db1", hemora::objParam}});
     duplicate(p, sTabelle, {{QStringLiteral("PNR"), rtrim(sPNR)}, {QStringLiteral("AUFNAHME"), sAUFNAHME}}, bAktiv,
               bAktiv, Stamp::New,
-              {{sEditField1, sEditWert1}, {sEditField2, sEditWert2}, {sEditField3, sEditWert3}, {sEditField4, sEditWert4},
-               {sEditField5, sEditWert5}},
+              {HEMORA_EDIT_PAIRS_5},
               db1);
 }
 
@@ -187,8 +190,7 @@ void DuplicateDBRowWanneinLeer(const QString& sTabelle, const QString& sPNR, con
             {"db1", hemora::objParam}});
     duplicate(p, sTabelle, {{QStringLiteral("PNR"), rtrim(sPNR)}, {QStringLiteral("AUFNAHME"), sAUFNAHME}}, bAktiv,
               bAktiv, Stamp::Empty,
-              {{sEditField1, sEditWert1}, {sEditField2, sEditWert2}, {sEditField3, sEditWert3}, {sEditField4, sEditWert4},
-               {sEditField5, sEditWert5}},
+              {HEMORA_EDIT_PAIRS_5},
               db1);
 }
 
@@ -205,8 +207,7 @@ void DuplicateDBRowOnlyPNR(const QString& sTabelle, const QString& sPNR, bool bA
            {{"sTabelle", sTabelle}, {"sPNR", sPNR}, {"bAktiv", bAktiv}, HEMORA_PAIR_PARAMS(1), HEMORA_PAIR_PARAMS(2),
             HEMORA_PAIR_PARAMS(3), HEMORA_PAIR_PARAMS(4), HEMORA_PAIR_PARAMS(5), {"db1", hemora::objParam}});
     duplicate(p, sTabelle, {{QStringLiteral("PNR"), rtrim(sPNR)}}, bAktiv, bAktiv, Stamp::New,
-              {{sEditField1, sEditWert1}, {sEditField2, sEditWert2}, {sEditField3, sEditWert3}, {sEditField4, sEditWert4},
-               {sEditField5, sEditWert5}},
+              {HEMORA_EDIT_PAIRS_5},
               db1);
 }
 
@@ -226,8 +227,7 @@ void DuplicateDBRowKons(const QString& sTabelle, const QString& sknr, const QStr
             HEMORA_PAIR_PARAMS(6), {"db1", hemora::objParam}});
     duplicate(p, sTabelle, {{QStringLiteral("KNR"), rtrim(sknr)}, {QStringLiteral("bart"), sbart}}, bAktiv, bAktiv,
               Stamp::Source,
-              {{sEditField1, sEditWert1}, {sEditField2, sEditWert2}, {sEditField3, sEditWert3}, {sEditField4, sEditWert4},
-               {sEditField5, sEditWert5}, {sEditField6, sEditWert6}},
+              {HEMORA_EDIT_PAIRS_5, {sEditField6, sEditWert6}},
               db1);
 }
 
@@ -244,9 +244,11 @@ void DuplicateDBRow4PK1(const QString& sTabelle, const QString& sPKWert, const Q
            {{"sTabelle", sTabelle}, {"bAktiv", bAktiv}, HEMORA_PAIR_PARAMS(1), HEMORA_PAIR_PARAMS(2),
             HEMORA_PAIR_PARAMS(3), HEMORA_PAIR_PARAMS(4), HEMORA_PAIR_PARAMS(5), {"db1", hemora::objParam}});
     duplicate(p, sTabelle, {{rtrim(sPKField), rtrim(sPKWert)}}, bAktiv, bDeaktivieren, Stamp::New,
-              {{sEditField1, sEditWert1}, {sEditField2, sEditWert2}, {sEditField3, sEditWert3}, {sEditField4, sEditWert4},
-               {sEditField5, sEditWert5}},
+              {HEMORA_EDIT_PAIRS_5},
               db1);
 }
 
 }  // namespace mod_hemorauh
+
+#undef HEMORA_EDIT_PAIRS_5
+#undef HEMORA_PAIR_PARAMS

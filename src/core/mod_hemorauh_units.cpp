@@ -17,6 +17,7 @@ namespace mod_hemorauh {
 
 namespace {
 using hemora::vb::rtrim;
+using hemora::vb::trim;
 
 QString productText(const QComboBox* cmb) { return cmb->currentText(); }
 
@@ -142,7 +143,7 @@ QString GetKonsZuweiser(const QString& sPNR, const QString& sAUFNAHME, const QSt
     p(2, [&] {
         db::Recordset rs = db1.query(QStringLiteral("select WEREIN from konsbew where knr = ? and bart = ? and pnr = ? and "
                                                     "aufnahme = ? and aktiv = -1 order by wannein"),
-                                     {sknr.trimmed(), sbart.trimmed(), sPNR.trimmed(), sAUFNAHME.trimmed()});
+                                     {trim(sknr), trim(sbart), trim(sPNR), trim(sAUFNAHME)});
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QVariant w = rs.field(QStringLiteral("WEREIN"));
             code = w.isNull() || w.toString().trimmed().isEmpty() ? QStringLiteral("NOUSER")
@@ -169,13 +170,13 @@ bool CheckAnzPat4Mehrfachkreuzen(const QString& SKNr, const QString& sBART, db::
     int crossmatched = 0;
     p(1, [&] {
         db::Recordset rs = db1.query(QStringLiteral("select knr from kr_anal where knr = ? and bart = ? and aktiv = -1"),
-                                     {SKNr.trimmed(), sBART.trimmed()});
+                                     {trim(SKNr), trim(sBART)});
         crossmatched = rs.RecordCount();
     });
     p(2, [&] {
         if (crossmatched <= 1) return;
         db::Recordset rs = db1.query(QStringLiteral("select name from blutaust where knr = ? and bart = ? and name <> '***'"),
-                                     {SKNr.trimmed(), sBART.trimmed()});
+                                     {trim(SKNr), trim(sBART)});
         int named = 0;
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (rs.isNull(QStringLiteral("name"))) continue;
@@ -196,7 +197,7 @@ QString GetBSTCHB(db::Database& db1)
         db::Recordset rs = db1.query(QStringLiteral("select chb from PRODUKT where pgruppe = 'Bedside' and aktiv = -1 and "
                                                     "abgel = 0 and verbraucht = 0 order by adatum, lfdnr"));
         if (rs.isEOF()) return;
-        result = rs.isNull(QStringLiteral("chb")) ? QStringLiteral("-") : rs.text(QStringLiteral("chb")).trimmed();
+        result = rs.isNull(QStringLiteral("chb")) ? QStringLiteral("-") : trim(rs.text(QStringLiteral("chb")));
     });
     return p.left() ? QString("") : result;
 }

@@ -1,9 +1,10 @@
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "core/mod_tools.h"
 #include "core/VbStrings.h"
 
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Proc.h"
 #include "platform/Platform.h"
 
@@ -18,7 +19,7 @@ QString CreateWannein()
     Proc p("[mod_tools] Public Function CreateWannein() As String");
     QString result;
     p(1, [&] {
-        const QDateTime t = hemora::hooks::now();
+        const QDateTime t = hemora::clock::now();
         result = t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
     });
     return result;
@@ -118,7 +119,7 @@ void PCS_LOG_SQLSTMT(const QString& SqlStmt, const QString& VonWo)
            {{"SqlStmt", SqlStmt}, {"VonWo", VonWo}});
     QString line;
     p(1, [&] {
-        line = VonWo + QStringLiteral(" -- ") + hemora::hooks::now().toString(QStringLiteral("HH:mm:ss")) +
+        line = VonWo + QStringLiteral(" -- ") + hemora::clock::now().toString(QStringLiteral("HH:mm:ss")) +
                QStringLiteral(" -- ") + SqlStmt + QStringLiteral("\r\n");
     });
     p(2, [&] { hemora::appendAnsi(platform::ProgramFile(hemora::gWorkstation + QStringLiteral("_sqltext.text")), line); });
@@ -127,12 +128,12 @@ void PCS_LOG_SQLSTMT(const QString& SqlStmt, const QString& VonWo)
 void PrintOutLogging(const QString& sText)
 {
     Proc p("[mod_tools] Public Sub PrintOutLogging(sText As String)", {{"sText", sText}});
-    if (hemora::hooks::settingInt(QStringLiteral("REPORT_LOGGING"), 0) != 1) return;
+    if (hemora::settings::integer(QStringLiteral("REPORT_LOGGING")) != 1) return;
     QString path;
     QString line;
     p(1, [&] {
         path = platform::ProgramFile(QStringLiteral("PrintOutLogging") +
-                                     hemora::hooks::now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
+                                     hemora::clock::now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
         line = CreateWannein() + QStringLiteral(" ") + sText + QStringLiteral("\r\n");
     });
     p(2, [&] { hemora::appendAnsi(path, line); });

@@ -1,10 +1,11 @@
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "core/mod_tools.h"
 #include "core/VbStrings.h"
 
 #include "core/AnsiFile.h"
 #include "core/Db.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "platform/Platform.h"
@@ -45,7 +46,7 @@ bool dailyCheck(Proc& p, db::Database& db, bool needEnd)
             if (needEnd && !rs.isNull(QStringLiteral("DaylyEnd"))) daylyEnd = rtrim(rs.text(QStringLiteral("DaylyEnd")));
         }
     });
-    const QDate today = hemora::hooks::now().date();
+    const QDate today = hemora::clock::now().date();
     p(2, [&] {
         const bool started = datum == today.toString(QStringLiteral("dd.MM.yyyy"));
         const bool ended = daylyEnd.left(10) == today.toString(QStringLiteral("yyyy.MM.dd"));
@@ -60,7 +61,7 @@ bool dailyCheck(Proc& p, db::Database& db, bool needEnd)
                            {today.toString(QStringLiteral("dd.MM.yyyy")), lfdnr, intheute});
     });
     p(5, [&] {
-        const int eb = hemora::hooks::settingInt(QStringLiteral("LINDGAU_EIGENBLUT"), 0);
+        const int eb = hemora::settings::integer(QStringLiteral("LINDGAU_EIGENBLUT"));
         if (eb == 1 || eb == -1) StartEbDaily();
     });
     return false;
@@ -82,7 +83,7 @@ bool bCheckDaylyRun4Today2(db::Database& db)
 
 void StartEbDaily()
 {
-    QString folder = rtrim(hemora::hooks::settingText(QStringLiteral("WIN7APP_PATH"), QStringLiteral("c:\\programme\\hmro_ws\\")));
+    QString folder = rtrim(hemora::settings::text(QStringLiteral("WIN7APP_PATH")));
     if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
     start(folder + QStringLiteral("eigenblut\\eb_daily.exe"));
 }

@@ -1,6 +1,7 @@
 // DB_UPDATE: the shared update statements of unit rows, movements, the unit history report and
 // patient-side rows, and the recomputation of a unit's owner after it left its patient.
 #include "core/CDBVWOffeneVerabreicht.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
@@ -48,7 +49,7 @@ void update_blutban1(short druck, const QString& stat, const QString& knr_s, con
             {"aufnahme_s", aufnahme_s}, {"db1", objParam}});
     QStringList cols{QStringLiteral("pnr"), QStringLiteral("aufnahme"), QStringLiteral("druck"), QStringLiteral("stat")};
     Params values{txt(pnr_s), txt(aufnahme_s), static_cast<int>(druck), txt(stat)};
-    if (stat == kons::text(hemora::KonsStat::AUS) && setting("WANNAUS_BEI_KONSERVEN_EINTRAG") == 1) {
+    if (stat == kons::text(hemora::KonsStat::AUS) && hemora::settings::integer("WANNAUS_BEI_KONSERVEN_EINTRAG") == 1) {
         cols << QStringLiteral("wannaus");
         values << stamp();
     }
@@ -153,7 +154,7 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
     Proc p("[DB_UPDATE] Sub Update_Blutban1_reset_PNR_AUFNAHME_STATUS(KNR As String, BART As String, db1 As Database)",
            {{"KNR", KNR}, {"BART", BART}, {"db1", objParam}});
     p(1, [&] { update_blutban1(kons::kDruckDone, QString(""), KNR, BART, QString(""), QString(""), db1); });
-    if (setting("MEHRFACHKREUZEN") != 1 || p.left()) return;
+    if (hemora::settings::integer("MEHRFACHKREUZEN") != 1 || p.left()) return;
 
     bool listed = false;
     QString pnr(""), aufnahme("");

@@ -13,8 +13,6 @@ QString ucase(const QString& s)
     return out;
 }
 
-QString rtrim(const QString& s) { return hemora::vb::rtrim(s); }
-
 long long leadingNumber(const QString& s)
 {
     const QString t = s.trimmed();

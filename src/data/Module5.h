@@ -48,8 +48,8 @@ struct Services {
 };
 Services& services();
 
-// Tests: the clock and the random source of the writers (nullptr restores the real ones).
-void setClockForTest(std::function<QDateTime()> clock);
+// Tests: the random source of the writers (nullptr restores the real one); the clock is the
+// program's (core/Clock.h).
 void setRandomForTest(std::function<double()> random);
 
 // Patient master rows.

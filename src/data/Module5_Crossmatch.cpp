@@ -1,6 +1,8 @@
 // Unit assignment, crossmatch results, remarks and findings, raw reaction readings, crossmatch
 // statistics and stock alarms.
 #include "data/Module5_Frame.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 
 namespace Module5 {
 
@@ -24,7 +26,7 @@ const QString& element(const QStringList& list, int i)
     return list[i];
 }
 
-QString flagColumn() { return settingText("ORA_VERSION") == QLatin1String("10+") ? QStringLiteral("new_ora10") : QStringLiteral("new"); }
+QString flagColumn() { return hemora::settings::text("ORA_VERSION") == QLatin1String("10+") ? QStringLiteral("new_ora10") : QStringLiteral("new"); }
 
 // The completed 60-character key of a reading.
 QString completeKey(QString key)
@@ -41,7 +43,7 @@ void insertReading(Database& db1, const QString& key, const QString& Pnr, const 
 {
     Row(QStringLiteral("rohdata"))("introhdata", key)("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())(
         "bereich", bereich.trimmed())("bestimmung", Bestimmung.trimmed().toUpper())("Gruppe", gruppe.trimmed())(
-        "Art", art.trimmed())("Ergebnis", ergebnis.trimmed())("JJMM", now().date().toString(QStringLiteral("yyMM")))(
+        "Art", art.trimmed())("Ergebnis", ergebnis.trimmed())("JJMM", hemora::clock::now().date().toString(QStringLiteral("yyMM")))(
         "aktiv", -1)
         .insert(db1);
 }

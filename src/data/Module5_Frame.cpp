@@ -1,5 +1,6 @@
 #include "data/Module5_Frame.h"
 
+#include "core/Clock.h"
 #include "core/Settings.h"
 #include "data/Module6_summaries.h"
 #include "data/Module7_lookups.h"
@@ -16,7 +17,6 @@ using hemora::HemoraError;
 namespace err = hemora::err;
 
 namespace {
-std::function<QDateTime()> testClock;
 std::function<double()> testRandom;
 
 // The neighbours' lookups; the admission key and the service booking have no owner here yet.
@@ -74,18 +74,16 @@ Services& services()
     return s;
 }
 
-void setClockForTest(std::function<QDateTime()> clock) { testClock = std::move(clock); }
 void setRandomForTest(std::function<double()> random) { testRandom = std::move(random); }
 
 namespace frame {
 
-QDateTime now() { return testClock ? testClock() : QDateTime::currentDateTime(); }
-QString today() { return now().date().toString(QStringLiteral("yyyy.MM.dd")); }
-QString todayDisplay() { return now().date().toString(QStringLiteral("dd.MM.yyyy")); }
-QString timeOfDay() { return now().time().toString(QStringLiteral("HH:mm:ss")); }
+QString today() { return hemora::clock::now().date().toString(QStringLiteral("yyyy.MM.dd")); }
+QString todayDisplay() { return hemora::clock::now().date().toString(QStringLiteral("dd.MM.yyyy")); }
+QString timeOfDay() { return hemora::clock::now().time().toString(QStringLiteral("HH:mm:ss")); }
 QString stamp()
 {
-    const QDateTime t = now();
+    const QDateTime t = hemora::clock::now();
     return t.date().toString(QStringLiteral("yyyy.MM.dd")) + t.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
@@ -185,8 +183,6 @@ double number(const QString& text)
     return v;
 }
 
-short setting(const char* key) { return hemora::settings::integer(QString::fromLatin1(key)); }
-QString settingText(const char* key) { return hemora::settings::text(QString::fromLatin1(key)); }
 
 short shortNumber(const QString& text)
 {

@@ -16,7 +16,6 @@ namespace Module5::frame {
 
 using hemora::db::Params;
 
-QDateTime now();
 QString today();         // yyyy.mm.dd
 QString todayDisplay();  // dd.mm.yyyy
 QString timeOfDay();     // hh:mm:ss
@@ -79,9 +78,6 @@ inline int userCode() { return hemora::gUserCode.trimmed().toInt(); }
 }  // namespace Module5::frame
 
 namespace Module5::frame {
-// A whole-number and a text site setting.
-short setting(const char* key);
-QString settingText(const char* key);
 // A number held in a text (trimmed; a decimal point, never a comma); raises 13 when it holds none.
 double number(const QString& text);
 // A 16-bit whole number from a text; raises 13 for no number and 6 beyond the 16-bit range.

@@ -1,5 +1,7 @@
 // Blood-group order queue and work lists, admission side rows, print-job and scratch tables.
 #include "data/Module5_Frame.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 
 #include "platform/Platform.h"
@@ -24,7 +26,7 @@ QString displayBirthDate(const QString& gebdat)
     return ymdToDmy(gebdat.trimmed());
 }
 
-QString compactToday() { return now().date().toString(QStringLiteral("yyyyMMdd")); }
+QString compactToday() { return hemora::clock::now().date().toString(QStringLiteral("yyyyMMdd")); }
 
 // Largest lfdnr of the rows a read returns, or nothing when it returns none.
 std::optional<long> largest(Database& db, const QString& sql, const hemora::db::Params& params)
@@ -103,7 +105,7 @@ void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme,
     QString day;
     p(1, [&] {
         day.clear();
-        if (aufnahme != QLatin1String("0001") || setting("PAT_LFD_TAGESUMMER_NUR_0001") != 1) return;
+        if (aufnahme != QLatin1String("0001") || hemora::settings::integer("PAT_LFD_TAGESUMMER_NUR_0001") != 1) return;
         auto rs = db1.query(QStringLiteral("SELECT tagesnumme FROM bgr_arbeitsplatzliste WHERE aktiv = -1 AND lfdnr LIKE ? "
                                            "ORDER BY tagesnumme"),
                             {compactToday() + QLatin1Char('%')});
@@ -119,13 +121,13 @@ void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme,
     });
     tagesnumme = day;
     p(2, [&] {
-        const bool control = !settingText("BGR_ARBPL_REP_3").trimmed().isEmpty() && aufnahme != QLatin1String("0001");
+        const bool control = !hemora::settings::text("BGR_ARBPL_REP_3").trimmed().isEmpty() && aufnahme != QLatin1String("0001");
         Row row(QStringLiteral("bgr_arbeitsplatzliste"));
         row("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())("name", nname.trimmed())("vorname", vorname.trimmed())(
             "gdat", gebdat.trimmed())("gebdat", displayBirthDate(gebdat))("ANFDAT", today())("werein", userCode())(
             "INTBGR_AZ", Pnr.trimmed() + aufnahme.trimmed() + DiaMednr + today() + timeOfDay())("lfdnr", DiaMednr)(
             "tagesnumme", day)("anm2", control ? QStringLiteral("BLUTGRUPPENKONTROLLE") : QString(""))("aktiv", -1);
-        if (setting("DIAMED_DATABASE_LOCAL") != 1) {
+        if (hemora::settings::integer("DIAMED_DATABASE_LOCAL") != 1) {
             row.insert(db1);
             return;
         }
@@ -287,7 +289,7 @@ void delete_tabelle_select_datum(const QString& TabName, Database& db1)
     Proc p("[Module5] Sub delete_tabelle_select_datum(TabName As String)", {{"TabName", TabName}});
     if (allowed(TabName, {"BefuAkAn", "Befuakan"}).isEmpty()) return;
     p(1, [&] {
-        const QString before = now().date().addDays(-2).toString(QStringLiteral("yyyy.MM.dd"));
+        const QString before = hemora::clock::now().date().addDays(-2).toString(QStringLiteral("yyyy.MM.dd"));
         // Job "0" rows are taken from this workstation only: another one may be printing its own.
         exec(db1,
              QStringLiteral("DELETE FROM befuakan WHERE compname = ? AND (printdate < ? OR jobnr = '0')"),

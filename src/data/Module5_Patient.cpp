@@ -1,5 +1,6 @@
 // Patient master rows and admission rows.
 #include "data/Module5_Frame.h"
+#include "core/Settings.h"
 
 #include <QThread>
 
@@ -138,7 +139,7 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
             "Eindat", today())("Eindatum", todayDisplay())("Klasse", Klasse)("opdatum", optermin)("kisnr", kisnr)(
             "akut", akut)("bestrahlt", shortNumber(bestrahlt))("eigenblut", eigenblut);
         const QString end = QString(endValue).remove(QLatin1Char(' '));
-        if (setting("KREUZBLUT") > 0 && !end.isEmpty()) row("end", number(end));
+        if (hemora::settings::integer("KREUZBLUT") > 0 && !end.isEmpty()) row("end", number(end));
         row("Werein", userCode())("Wannein", stamp());
         if (!hbValue.trimmed().isEmpty()) row("HB", number(hbValue));
         if (!thromboValue.trimmed().isEmpty()) row("THROMBO", number(thromboValue));
@@ -148,7 +149,7 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
         };
         if (!abdatumValue.trimmed().isEmpty()) row("ABDATUM", rtrimmed(abdatumValue));
         if (!abzeitValue.trimmed().isEmpty()) row("ABZEIT", rtrimmed(abzeitValue));
-        if (setting("BEFUND_LINDGAU") == 1) row("AKSTATUS", rtrimmed(akstatusValue));
+        if (hemora::settings::integer("BEFUND_LINDGAU") == 1) row("AKSTATUS", rtrimmed(akstatusValue));
         row("aktiv", -1);
         db1.transaction([&] {
             exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match, {pnr, auf});
@@ -214,7 +215,7 @@ void write_to_Patbgr_a(const QString& Pnr, const QString& aufnahme, Database& db
         const QString blank = QStringLiteral(" ");
         Row(QStringLiteral("Patbgr_a"))("Intpatbgr", pnr + auf + today() + timeOfDay())("pnr", pnr)("Aufnahme", auf)(
             "code1", 0)("code2", 0)("code3", 0)("Wanncode1", blank)("Wanncode2", blank)("Wanncode3", blank)(
-            "AB0D2", setting("DETAIL_BEI_BLUTGRUPPE") == 1 ? QStringLiteral("DT") : QString(""))("AB0D3", QString(""))(
+            "AB0D2", hemora::settings::integer("DETAIL_BEI_BLUTGRUPPE") == 1 ? QStringLiteral("DT") : QString(""))("AB0D3", QString(""))(
             "Druck", 0)("aktiv", -1)
             .insert(db1);
     });

@@ -1,6 +1,8 @@
 // Serology test requests, DiaMed gel-card results, autologous donation rows.
 #include "data/Module5_Frame.h"
 
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "platform/Platform.h"
 
 namespace Module5 {
@@ -156,8 +158,8 @@ void write_to_diaerg(const QString& Pnr, const QString& aufnahme, const QString&
         else row("e1", erg1)("e2", erg2)("e3", erg3)("e4", erg4)("e5", erg5)("e6", erg6);
         row("ergebnis", erg)("test", kartennr)("bezeichnun", kartenbez)("kartennr", kartenchb)("knnr1", KartenKontrNr1)(
             "wannerg", lesedatum)("wererg", user)("wannerg2", auswertedatum)("transmit", 0)("aktiv", -1)(
-            "intdia", Pnr + aufnahme + kartennr + now().date().toString(QStringLiteral("yyyyMMdd")) +
-                          now().time().toString(QStringLiteral("HHmmss")));
+            "intdia", Pnr + aufnahme + kartennr + hemora::clock::now().date().toString(QStringLiteral("yyyyMMdd")) +
+                          hemora::clock::now().time().toString(QStringLiteral("HHmmss")));
         row.insert(db1);
     });
 }
@@ -187,14 +189,14 @@ void write_to_eigspend(const QString& Pnr, const QString& abnahmed, const QStrin
             {"aufnahme", aufnahme}, {"zeit", zeit}, {"geschwind", static_cast<int>(geschwind)},
             {"zwfall", static_cast<int>(zwfall)}, {"abperson", abperson}});
     p(1, [&] {
-        const QTime t = now().time();
+        const QTime t = hemora::clock::now().time();
         QString key = Pnr + sknr + QString::number(t.hour()) + QString::number(t.minute()) + QString::number(t.second()) +
-                      now().date().toString(QStringLiteral("yyyyMMdd"));
+                      hemora::clock::now().date().toString(QStringLiteral("yyyyMMdd"));
         if (key.trimmed().size() > 32) key = key.trimmed().left(32);
         Row row(QStringLiteral("eigspend"));
         row("intpd", key)("pnr", Pnr)("aufnahme", aufnahme)("knr", sknr)("abnahmed", abnahmed)("menge", static_cast<int>(menge))(
             "zeit", zeit)("geschwind", static_cast<int>(geschwind))("zwfall", static_cast<int>(zwfall))("abperson", abperson);
-        if (setting("EB_PLASMATRENNUNG") == 1)
+        if (hemora::settings::integer("EB_PLASMATRENNUNG") == 1)
             row("mengeery", static_cast<int>(mengeery))("mengeplasma", static_cast<int>(mengeplasma));
         row("aktiv", -1).insert(db1);
     });

@@ -1,6 +1,8 @@
 // Unit work rows, the issue list rebuild, sub-depot issues, unit movements and returns,
 // transfusion rows and monthly statistics, unit archive, history and remarks.
 #include "data/Module5_Frame.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 
 namespace Module5 {
@@ -53,7 +55,7 @@ void write_to_ak4kons(const QString& Pnr, const QString& AUFNAHME, const QString
             "pnr", Pnr.trimmed())("Aufnahme", AUFNAHME.trimmed())("bart", bart.trimmed())("bgr", BGR.trimmed())(
             "konsbgr", konsbgr.trimmed())("knr", KNR.trimmed())("stat", stat.trimmed())("name", Name.trimmed())(
             "vorname", vorname.trimmed())("abldat", abldat.trimmed())("geschlecht", Geschlecht.trimmed())(
-            "gebdat", gebdat.trimmed())(settingText("ORA_VERSION") == QLatin1String("10+") ? "new_ora10" : "new", -1)("aktiv", -1)
+            "gebdat", gebdat.trimmed())(hemora::settings::text("ORA_VERSION") == QLatin1String("10+") ? "new_ora10" : "new", -1)("aktiv", -1)
             .insert(db1);
     });
 }
@@ -174,7 +176,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
                 if (exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart}))
                     continue;
                 exec(db1, QStringLiteral("DELETE FROM blutaust WHERE knr = ? AND bart = ?"), {knr, bart});
-                if (setting("MEHRFACHKREUZEN") == 1)
+                if (hemora::settings::integer("MEHRFACHKREUZEN") == 1)
                     exec(db1,
                          QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = ? AND RTRIM(aufnahme) = ?"),
                          {knr, bart, hemora::vb::rtrim(visible.text(QStringLiteral("pnr"))),
@@ -244,7 +246,7 @@ void write_to_subdepot(const QString& Pnr, const QString& AUFNAHME, const QStrin
             "Gdat", sGDat)("PatBgr", patBgr)("opdatum", opdatum)("CompName", hemora::gWorkstation.trimmed())(
             "Abldatum", abldatum)("kisnr", kisnr)("subdepot", sSubdepot)("werein", userCode())("wannein", stamp())(
             "UEBERNOMMEN", sUebernommen)("EXT_KURZ", extern_ ? extKurz : QString(""))(
-            "STAT", setting("VERBUND_IN_ONE_DB") != 0 ? QStringLiteral("AUE") : QStringLiteral("WTG"))("Aktiv", -1)
+            "STAT", hemora::settings::integer("VERBUND_IN_ONE_DB") != 0 ? QStringLiteral("AUE") : QStringLiteral("WTG"))("Aktiv", -1)
             .insert(db1);
     });
 }
@@ -263,7 +265,7 @@ void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString
         db1.transaction([&] {
             QString aladatum(""), aladat("");
             if (krtest == -1) {
-                const QDate alarm = now().date().addDays(setting("KT_ALARM_NORMAL"));
+                const QDate alarm = hemora::clock::now().date().addDays(hemora::settings::integer("KT_ALARM_NORMAL"));
                 aladatum = alarm.toString(QStringLiteral("dd.MM.yyyy"));
                 aladat = alarm.toString(QStringLiteral("yyyy.MM.dd"));
             } else {
@@ -298,7 +300,7 @@ void write_to_retour(const QString& Pnr, const QString& aufnahme, const QString&
     p(2, [&] {
         Row(QStringLiteral("retour"))("intkranal", Pnr + aufnahme + KNR + bart + today() + timeOfDay())("knr", KNR)("bart", bart)(
             "aufnahme", aufnahme)("pnr", Pnr)("werein", userCode())("wannein", stamp())("retdatum", todayDisplay())(
-            "retdat", today())("aktiv", setting("KONS_RETOUR_PRINT") == 1 ? -2 : -1)
+            "retdat", today())("aktiv", hemora::settings::integer("KONS_RETOUR_PRINT") == 1 ? -2 : -1)
             .insert(db1);
     });
 }
@@ -307,7 +309,7 @@ void wannaus_bei_Konserven(const QString& KNR, const QString& BART, Database& db
 {
     Proc p("[Module5] Sub wannaus_bei_Konserven(KNR As String, BART As String, db1 As Database)",
            {{"KNR", KNR}, {"BART", BART}, {"db1", objParam}});
-    if (setting("WANNAUS_BEI_KONSERVEN") != 1) return;
+    if (hemora::settings::integer("WANNAUS_BEI_KONSERVEN") != 1) return;
     p(1, [&] {
         exec(db1, QStringLiteral("UPDATE blutban1 SET wannaus = ? WHERE knr = ? AND bart = ?"),
              {stamp(), KNR.trimmed(), BART.trimmed()});
@@ -334,8 +336,8 @@ void write_to_verabreicht(const QString& KNR, const QString& bart, const QString
             "veraDat", verdat)("veratime", vertime)("veraend", verend)("indikation", indikation)("arzt", arzt)(
             "komplika", static_cast<int>(komplika))("st_verni", static_cast<int>(st_verni))("abldatum", abdat)(
             "abldat", ymdToDmy(abdat))("werein", userCode());
-        if (setting("OEBIG") == 1) row("abkuerzung", abkuerzung);
-        if (setting("KONSVERAB_NOTFALL") == 1) row("NotfallVerab", notfall == -1 ? -1 : 0);
+        if (hemora::settings::integer("OEBIG") == 1) row("abkuerzung", abkuerzung);
+        if (hemora::settings::integer("KONSVERAB_NOTFALL") == 1) row("NotfallVerab", notfall == -1 ? -1 : 0);
         row("BSTPAT", BSTPAT)("BSTKONS", BSTKONS)("BSTCHB", BSTCHB)("MENGE_VERNICHTET", MENGE_VERNICHTET)(
             "BEGRUENDUNG_VERNICHTET", BEGRUENDUNG_VERNICHTET)("TRANSPORT", TRANSPORT)("aktiv", -1)("wannein", stamp());
     });
@@ -421,9 +423,9 @@ void write_to_ban1old(const QString& KNR, const QString& bgr, const QString& rh,
             "abldatum", abldatum.trimmed())("standort", standort.trimmed())("druck", static_cast<int>(druck))(
             "werein", static_cast<int>(werein))("wannein", WannEin.trimmed())("lieferschein_nr", lieferschein_nr.trimmed())(
             "wannein_ls", wannein_ls.trimmed())("instnr", instnr.trimmed());
-        if (setting("WANNAUS_BEI_KONSERVEN") == 1) row("wannaus", stamp());
-        if (setting("BARTCODE4LIEFERUNG") == 1) row("BARTCODE", hemora::vb::rtrim(BARTCODE));
-        if (setting("SAPMAT_GET_SAPMATNR") == 2) row("SAPMATERIALNR", hemora::vb::rtrim(SAPMATERIALNR));
+        if (hemora::settings::integer("WANNAUS_BEI_KONSERVEN") == 1) row("wannaus", stamp());
+        if (hemora::settings::integer("BARTCODE4LIEFERUNG") == 1) row("BARTCODE", hemora::vb::rtrim(BARTCODE));
+        if (hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2) row("SAPMATERIALNR", hemora::vb::rtrim(SAPMATERIALNR));
         row("aktiv", static_cast<int>(aktiv)).insert(db1);
     });
 }

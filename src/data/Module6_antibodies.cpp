@@ -1,5 +1,5 @@
 // The one-line summary of a patient's antibody findings.
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module6_summaries.h"
 #include "data/Module8_checks.h"
 
@@ -97,7 +97,7 @@ void summary(Family family, const char* signature, QString& ak_text, short& ak_g
     p(3, [&] {
         if (rs.isEOF()) return;
         ak_text.clear();
-        const int onlyLast = lookups::num("ONLY_LAST_AK_BEI_AUSDRUCK");
+        const int onlyLast = settings::integer("ONLY_LAST_AK_BEI_AUSDRUCK");
         if (family == Family::OhneTiter && onlyLast > 0) rs.MoveLast();
         for (; !rs.isEOF(); rs.MoveNext()) {
             const auto minusOne = [&](const char* c) {
@@ -119,7 +119,7 @@ void summary(Family family, const char* signature, QString& ak_text, short& ak_g
         if (ak_text.trimmed().isEmpty() && ak_gefunden == -1) ak_text = Module6::kVerdachtText;
     });
     p(4, [&] {
-        if (akscreen != 1 || lookups::num("POS_AK_SUCHTEST_ANZEIGE") != 1) return;
+        if (akscreen != 1 || settings::integer("POS_AK_SUCHTEST_ANZEIGE") != 1) return;
         const db::Recordset last = db1.query(
             QStringLiteral("SELECT wannein, erg FROM ak_scree WHERE pnr = ? AND aktiv = -1 ORDER BY wannein"), {Pnr});
         if (last.isEOF()) return;

@@ -1,8 +1,9 @@
 // The history of a known patient on the admission screen: antibody findings or last screening and
 // direct Coombs test, crossmatch sample, transfusion incident, the patient's units.
+#include "core/Clock.h"
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module6_summaries.h"
 #include "data/Module8_checks.h"
 
@@ -83,7 +84,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
     });
     p(2, [&] {
         IAdmissionScreen& s = requireAdmissionScreen();
-        if (lookups::num("BEFUND_LINDGAU") == 1) {
+        if (settings::integer("BEFUND_LINDGAU") == 1) {
             QString akText, aksText;
             service(lookupServices().AKStatus4Patient, "AKStatus4Patient")(Pnr, akText, aksText, sMAC, -1, db1);
             s.setAntibodyText(akText);
@@ -97,12 +98,12 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
         if (findings && findings->toLongLong() > 0) {
             QString t;
             short found = 0;
-            if (lookups::num("AKINFO4PATEIN") == 0) get_ak_befund(t, found, Pnr, 1, db1);
+            if (settings::integer("AKINFO4PATEIN") == 0) get_ak_befund(t, found, Pnr, 1, db1);
             else get_ak_befund_alle(t, found, Pnr, 1, db1);
             const QString suspicion = ucase(kVerdachtText);
-            const QString replacement = lookups::text("ERSATZTEXT_4_AKIRREGULAER_SCREEN");
+            const QString replacement = settings::text("ERSATZTEXT_4_AKIRREGULAER_SCREEN");
             if (ucase(t) == suspicion && !rtrim(replacement).isEmpty()) t = replacement;
-            if (lookups::num("PATAUF_AKTEXTVERS") == 1) {
+            if (settings::integer("PATAUF_AKTEXTVERS") == 1) {
                 if (ucase(t) == suspicion && !HasAKBefundOhneCode(Pnr, db1)) t.clear();
                 if (rtrim(t).size() > 60) t = t.left(60) + QStringLiteral(".....");
             }
@@ -113,7 +114,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
         db::Recordset rs = db1.query(
             QStringLiteral("SELECT erg, wannein FROM ak_scree WHERE pnr = ? AND aktiv = -1 ORDER BY wannein"), {Pnr});
         QString lastNegative;
-        const int lastVersion = lookups::num("LAST_AKSVERSION");
+        const int lastVersion = settings::integer("LAST_AKSVERSION");
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (rs.isNull(QStringLiteral("erg")) || rs.isNull(QStringLiteral("wannein"))) continue;
             const QString erg = rs.text(QStringLiteral("erg")).trimmed();
@@ -132,8 +133,8 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
         s.setCoombsText(service(lookupServices().LastDCT4Patient, "LastDCT4Patient")(Pnr, db1));
     });
     p(3, [&] {
-        if (lookups::num("KREUZBLUT") <= 0) return;
-        const QString now = lookups::now().toString(QStringLiteral("yyyyMMddHHmm"));
+        if (settings::integer("KREUZBLUT") <= 0) return;
+        const QString now = clock::now().toString(QStringLiteral("yyyyMMddHHmm"));
         db::Recordset rs = db1.query(QStringLiteral("SELECT %1 FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme DESC")
                                          .arg(schema::Catalog::ident(QStringLiteral("End"), db1.engine())),
                                      {Pnr});
@@ -168,7 +169,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
                        sample);
     });
     p(7, [&] {
-        if (lookups::num("KONS_AUSGABE_ANZEIGE") != 1) return;
+        if (settings::integer("KONS_AUSGABE_ANZEIGE") != 1) return;
         QString issued;
         int count = 0;
         db::Recordset out = db1.query(

@@ -1,7 +1,6 @@
 // The master-data panel of the admission screen for a further admission of a known patient.
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
-#include "data/LookupSettings.h"
 #include "data/Module6_summaries.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -52,7 +51,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
             s.setKnownPatient(Known::KisNumber, s.hospitalPatient(Hospital::Lic));
             s.setKnownPatient(Known::Sex, s.hospitalPatient(Hospital::Sex));
             s.setKnownPatient(Known::PatientNumber, s.matchingPatientCell(QStringLiteral("PNR")));
-            if (lookups::num("BEFUND_LINDGAU") != 1) return;
+            if (settings::integer("BEFUND_LINDGAU") != 1) return;
             QString stored;
             short none = 0;
             Module7::get_patstamm_bgr(s.knownPatient(Known::PatientNumber), stored, db1, none);
@@ -62,7 +61,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
                 {Known::FirstName, &gKisVorname}, {Known::BirthDate, &gKisGebDat}, {Known::Sex, &gKisGeschlecht}};
             for (const auto& [field, value] : fromHospital)
                 if (!lookups::rtrim(*value).isEmpty()) s.setKnownPatient(field, *value);
-            if (lookups::num("HEMORA_TESTMODUS") == 1)
+            if (settings::integer("HEMORA_TESTMODUS") == 1)
                 platform::MsgBox(QStringLiteral("Lindgau PatstammInfo ") + gKisVorname, platform::vbOKOnly);
         } else {
             const std::pair<Known, const char*> fromList[] = {
@@ -78,7 +77,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
         s.setBloodGroupDisplayShown(false);
         s.setBloodGroupDisplay(QString());
         bgr = s.knownPatient(Known::BloodGroup).trimmed();
-        if (bgr.size() > 2 && lookups::num("DISPLAY_BLUTGRUPPE") == 1) {
+        if (bgr.size() > 2 && settings::integer("DISPLAY_BLUTGRUPPE") == 1) {
             s.setBloodGroupDisplayShown(true);
             s.setBloodGroupShown(false);
             Display_Blutgruppe_allg(bgr);
@@ -95,12 +94,12 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
         }
     });
     p(5, [&] {
-        if (lookups::num("DWLANG") != 1) return;
+        if (settings::integer("DWLANG") != 1) return;
         IAdmissionScreen& s = requireAdmissionScreen();
         const QString w = service(lookupServices().GetDWLang, "GetDWLang")(Pnr, db1);
         const bool plain = s.isBloodGroupShown();
         const QString caption = plain ? s.knownPatient(Known::BloodGroup) : s.bloodGroupDisplay();
-        const QString text = lookups::num("DISPLAY_BLUTGRUPPE") == 0
+        const QString text = settings::integer("DISPLAY_BLUTGRUPPE") == 0
                                  ? caption.leftJustified(12, QLatin1Char(' '), true) + QLatin1Char(' ') + w
                                  : caption + QLatin1Char(' ') + w;
         if (plain) s.setKnownPatient(Known::BloodGroup, text);

@@ -1,6 +1,6 @@
 // Numbers of an admission: day number, hospital case number ("AZ"), short case number, the latest
 // admission and case number of a patient, and the admission range of a case.
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -56,8 +56,8 @@ void get_Patdat_TagesnummerOrtho(const QString& Pnr, const QString& AUFNAHME, QS
     p(1, [&] {
         db::Recordset rs = admissionRows(db1, Pnr, AUFNAHME);
         tagesnummer.clear();
-        const bool astm3 = lookups::num("ASTM") == 3;
-        const int type = lookups::num("AUTOVUE_PATNRTYP");
+        const bool astm3 = settings::integer("ASTM") == 3;
+        const int type = settings::integer("AUTOVUE_PATNRTYP");
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (astm3) {
                 if (!rs.isNull(QStringLiteral("kisnr"))) tagesnummer = rs.text(QStringLiteral("kisnr"));
@@ -73,7 +73,7 @@ void get_Patdat_TagesnummerOrtho(const QString& Pnr, const QString& AUFNAHME, QS
             }
         }
         tagesnummer = rtrim(tagesnummer);
-        if (tagesnummer.isEmpty() && astm3 && lookups::num("ASTMORTHOPNR_IST_KISNR") == 1) tagesnummer = rtrim(Pnr);
+        if (tagesnummer.isEmpty() && astm3 && settings::integer("ASTMORTHOPNR_IST_KISNR") == 1) tagesnummer = rtrim(Pnr);
     });
 }
 
@@ -85,7 +85,7 @@ void get_patdat_tagesnummer(const QString& Pnr, const QString& AUFNAHME, QString
     p(1, [&] {
         db::Recordset rs = admissionRows(db1, Pnr, AUFNAHME);
         tagesnummer.clear();
-        const QString key = lookups::text("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER");
+        const QString key = settings::text("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER");
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (!rs.isNull(QStringLiteral("Tagesnumm")) && key == QLatin1String("TAGESNUMMER")) {
                 if (filled(rs, "Tagesnumm")) tagesnummer = rs.text(QStringLiteral("Tagesnumm"));
@@ -106,7 +106,7 @@ void get_patdat_tagesnummer4KONSAL_AZ_TAGESNUMMER(const QString& Pnr, const QStr
         const db::Recordset rs = admissionRows(db1, Pnr, AUFNAHME);
         tagesnummer.clear();
         if (rs.isEOF()) return;
-        const QString key = lookups::text("KONSAL_AZ_TAGESNUMMER");
+        const QString key = settings::text("KONSAL_AZ_TAGESNUMMER");
         if (!rs.isNull(QStringLiteral("Tagesnumm")) && key == QLatin1String("TAGESNUMMER"))
             tagesnummer = rs.text(QStringLiteral("Tagesnumm"));
         else if (!rs.isNull(QStringLiteral("kisnr")) && key == QLatin1String("AZ"))

@@ -1,6 +1,6 @@
 // Blood-group lookups: first reading outstanding, double determination, serum counter-test, the
 // master blood group, and the splitting of a stored blood-group text.
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -108,7 +108,7 @@ void get_bgr_rh_rhform_kell(const QString& bg, QString& BGR, QString& rh, QStrin
         BGR = bg.left(2);
         const bool variant = rhform.contains(QLatin1String("Du")) || rhform.contains(QLatin1String("Dw")) ||
                              rhform.contains(QLatin1String("D6")) || rhform.contains(QLatin1String("Dp"));
-        if (variant && lookups::num("DW4POS") == 0) {
+        if (variant && settings::integer("DW4POS") == 0) {
             rh = QStringLiteral(" ");
             return;
         }

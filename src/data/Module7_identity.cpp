@@ -1,5 +1,4 @@
 // Identity of a patient: master data, master row key, birth name, title, autologous donation.
-#include "data/LookupSettings.h"
 #include "data/Module7_lookups.h"
 
 #include "core/Globals.h"
@@ -97,7 +96,7 @@ void get_from_eigspend(const QString& Pnr, const QString& AUFNAHME, QString& Abn
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"AbnahmeD", AbnahmeD}, {"sknr", sknr}, {"menge", int(menge)},
             {"Zeit", Zeit}, {"Geschwind", int(Geschwind)}, {"ZWFall", int(ZWFall)}, {"AbPerson", AbPerson},
             {"MengeEry", int(MengeEry)}, {"MengePlasma", int(MengePlasma)}, {"db1", objParam}});
-    const bool plasma = lookups::num("EB_PLASMATRENNUNG") == 1;
+    const bool plasma = settings::integer("EB_PLASMATRENNUNG") == 1;
     db::Recordset rs;
     p(1, [&] {
         sknr.clear();

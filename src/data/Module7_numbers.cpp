@@ -1,5 +1,6 @@
 // The daily running number and the number of the next delivery note.
-#include "data/LookupSettings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -14,7 +15,7 @@ void get_new_lfdnr(QString& nr, Database& db1)
 {
     Proc p("[Module7] Sub get_new_lfdnr(nr As String, db1 As Database)", {{"nr", nr}, {"db1", objParam}});
     p(1, [&] {
-        const QDateTime now = lookups::now();
+        const QDateTime now = clock::now();
         const QString today = now.toString(QStringLiteral("yyyyMMdd"));
         // On the server the counter row is locked until the draw is written; the local engine
         // serialises writers already (BEGIN IMMEDIATE).
@@ -61,7 +62,7 @@ void Get_LIEFERSCHEIN_Nr_Neu(QString& s_LSNR, Database& db1)
     Proc p("[Module7] Sub Get_LIEFERSCHEIN_Nr_Neu(s_LSNR As String, db1 As Database)",
            {{"s_LSNR", s_LSNR}, {"db1", objParam}});
     p(1, [&] {
-        const QString year = lookups::now().toString(QStringLiteral("yyyy"));
+        const QString year = clock::now().toString(QStringLiteral("yyyy"));
         // The highest stored number of this year, compared as plain text whatever the server's collation.
         QString highest;
         db::Recordset rs = db1.query(QStringLiteral("SELECT lsnr FROM liefer_daten WHERE lsnr LIKE ? ESCAPE '!'"),

@@ -1,5 +1,5 @@
 // Station of a patient or admission, account and department of a station, external houses.
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -161,7 +161,7 @@ void get_station_extern(const QString& station, QString& ext_kurz, Database& db1
            {{"station", station}, {"ext_kurz", ext_kurz}, {"db1", objParam}});
     p(1, [&] {
         ext_kurz.clear();
-        if (lookups::num("EXTERNES_HAUS") != 1 || lookups::num("EXTERNES_HAUS_NAME_TABELLE") != 1) return;
+        if (settings::integer("EXTERNES_HAUS") != 1 || settings::integer("EXTERNES_HAUS_NAME_TABELLE") != 1) return;
         const db::Recordset rs =
             db1.query(QStringLiteral("SELECT * FROM konten WHERE stat = ? AND aktiv = -1"), {station});
         if (!rs.isEOF() && !rs.isNull(QStringLiteral("ext_kurz"))) ext_kurz = rs.text(QStringLiteral("ext_kurz")).trimmed();

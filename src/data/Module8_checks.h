@@ -3,6 +3,7 @@
 // checks. Out-parameters are references, as the callers pass them.
 #pragma once
 #include "core/Db.h"
+#include "core/VbStrings.h"
 
 #include <QString>
 #include <functional>
@@ -60,8 +61,7 @@ void EnsureDatabaseOpen(hemora::db::Database& db);
 namespace hemora::lookups {
 // Upper case character by character, as the system's UCase: "ß" stays, lengths never change.
 QString ucase(const QString& s);
-// Text without trailing blanks (VB RTrim).
-QString rtrim(const QString& s);
+using vb::rtrim;
 // The leading whole number of a text (VB Val on digits): "0002" -> 2, "x" -> 0.
 long long leadingNumber(const QString& s);
 // A LIKE pattern operand with its wildcards escaped by "!" (use with ESCAPE '!').

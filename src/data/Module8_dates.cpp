@@ -1,5 +1,6 @@
 // Date conversions between "yyyy.mm.dd" and "dd.mm.yyyy" and the checks of typed dates.
-#include "data/LookupSettings.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
 #include "data/Module8_checks.h"
 
 #include "core/Proc.h"
@@ -42,7 +43,7 @@ bool leapYear(int y)
 // Today's key "yyyymmdd".
 QString todayKey()
 {
-    return lookups::today().toString(QStringLiteral("yyyyMMdd"));
+    return clock::today().toString(QStringLiteral("yyyyMMdd"));
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ QString f_Datum_Check(QString& dat_text, QString& dat_text_out, short& dat_err)
         if (day.size() == 1) day.prepend(QLatin1Char('0'));
         if (month.size() == 1) month.prepend(QLatin1Char('0'));
         if (year.size() == 2 && allDigits(year))
-            year = QString::number(twoDigitYear(year.toInt(), lookups::today().year()));
+            year = QString::number(twoDigitYear(year.toInt(), clock::today().year()));
         bool ok = allDigits(day) && allDigits(month) && allDigits(year) && day.size() == 2 && month.size() == 2 &&
                   monthValue <= 12;
         if (ok) ok = QDate(year.toInt(), month.toInt(), day.toInt()).isValid() && year.toInt() > 0;
@@ -166,7 +167,7 @@ void datum_check(QString& dat_text, short& dat_err)
         QString month = t.mid(d1 + 1, d2 - d1 - 1);
         QString year = t.mid(d2 + 1);
         if (year.size() == 2 && allDigits(year))
-            year = QString::number(twoDigitYear(year.toInt(), lookups::today().year()));
+            year = QString::number(twoDigitYear(year.toInt(), clock::today().year()));
         const long long y = lookups::leadingNumber(year);
         if (y < 1850 || y > 2100)
             return refuse(QStringLiteral("Sie haben ein falsches Jahr eingegeben") + LF + year + LF +
@@ -238,7 +239,7 @@ void kind_check(const QString& dattext)
     p(1, [&] {
         const QString birth = dattext.mid(6, 4) + QLatin1Char('.') + dattext.mid(3, 2) + QLatin1Char('.') + dattext.left(2);
         const QString limit =
-            lookups::today().addDays(-lookups::num("KIND_TAGE")).toString(QStringLiteral("yyyy.MM.dd"));
+            clock::today().addDays(-settings::integer("KIND_TAGE")).toString(QStringLiteral("yyyy.MM.dd"));
         gPatIsChild = birth < limit ? 0 : -1;
     });
 }

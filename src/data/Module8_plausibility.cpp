@@ -1,8 +1,9 @@
 // Whether a blood-group reading may stand: against the master data for a first reading, against
 // the first reading for a second one. A disagreement is warned, logged and withdrawn.
+#include "core/Clock.h"
 #include "data/LookupServices.h"
 #include "data/Module8_common.h"
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -39,7 +40,7 @@ void pauseOneSecond()
 // One entry of BLUTGRUPPE.LOG: the stamp line, an empty line, the given lines, two empty lines.
 void logMismatch(const QStringList& lines)
 {
-    const QDateTime now = lookups::now();
+    const QDateTime now = clock::now();
     QString entry = now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") + now.toString(QStringLiteral("H:mm:ss")) +
                     QLatin1Char(' ') + gUserCode + QLatin1Char(' ') + QString::number(gAppWindowCount) + CRLF + CRLF;
     for (const QString& l : lines) entry += l + CRLF;
@@ -49,7 +50,7 @@ void logMismatch(const QStringList& lines)
 
 bool detailCheckDemanded()
 {
-    return lookups::num("CHECKPAT4SGPDETAIL") == 1 || lookups::num("BGR_LANG4AUTOMAT") == 1;
+    return settings::integer("CHECKPAT4SGPDETAIL") == 1 || settings::integer("BGR_LANG4AUTOMAT") == 1;
 }
 
 // The reading after its ABO group and Rh sign, split into the rest and the Kell sign.
@@ -67,15 +68,15 @@ std::pair<QString, QString> restAndKell(const QString& reading)
 // The Ortho order after a mismatch with the master data.
 void orthoOrder(const QString& Pnr, const QString& AUFNAHME, db::Database& db1)
 {
-    if (lookups::num("ORTHO_AUTOVIEW") != 1) return;
+    if (settings::integer("ORTHO_AUTOVIEW") != 1) return;
     QString name, vorname, gdat, gebdat, sex, bgr, svnr, dvnr1, intpst;
     short none = 0;
     Module7::get_patstamm_info(Pnr, name, vorname, gdat, gebdat, sex, bgr, svnr, dvnr1, intpst, db1, none);
     const QString limit =
-        lookups::today().addDays(-lookups::num("KIND_TAGE")).toString(QStringLiteral("yyyy.MM.dd"));
+        clock::today().addDays(-settings::integer("KIND_TAGE")).toString(QStringLiteral("yyyy.MM.dd"));
     const bool child = !gebdat.isEmpty() && gebdat >= limit;
     const bool first = AUFNAHME == QLatin1String("0001");
-    const bool withFormula = lookups::num("ORTHO_BGRLANGWITHRHFO") == 1;
+    const bool withFormula = settings::integer("ORTHO_BGRLANGWITHRHFO") == 1;
     OrthoTest test;
     test.pnr = Pnr;
     short* f = test.flags;  // flag n is f[n - 1]
@@ -91,7 +92,7 @@ void orthoOrder(const QString& Pnr, const QString& AUFNAHME, db::Database& db1)
             f[3] = f[4] = f[1] = -1;
             if (withFormula) f[7] = -1;
         }
-    } else if (lookups::num("KIND_ORTHO") == 1) {
+    } else if (settings::integer("KIND_ORTHO") == 1) {
         f[3] = f[0] = f[1] = -1;
         if (first) f[7] = -1;
     }
@@ -135,15 +136,15 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     const auto recordFirst = [&] {
         OK = 1;
         service(svc.bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, 0, db1);
-        if (lookups::num("DWLANG") == 1) service(svc.WriteErgDWLang4BGR, "WriteErgDWLang4BGR")(Pnr, AUFNAHME, sDWLang, db1);
-        if (lookups::num("RHPOSNEG") == 1) service(svc.WriteRhPosNeg, "WriteRhPosNeg")(Pnr, AUFNAHME, iRhPosNeg, true, db1);
+        if (settings::integer("DWLANG") == 1) service(svc.WriteErgDWLang4BGR, "WriteErgDWLang4BGR")(Pnr, AUFNAHME, sDWLang, db1);
+        if (settings::integer("RHPOSNEG") == 1) service(svc.WriteRhPosNeg, "WriteRhPosNeg")(Pnr, AUFNAHME, iRhPosNeg, true, db1);
         if (remark.size() > 5) Module5::write_to_anmerkung(Pnr, AUFNAHME, remark, QStringLiteral("Dat_An"), db1);
         eoz = QStringLiteral("BGR1");
     };
     const auto versionMaster = [&] {
         mod_hemorauh::DuplicateDBRowOnlyPNR(
             QStringLiteral("PATSTAMM"), Pnr, true, QStringLiteral("BGR"), rtrim(bgrstamm1), QStringLiteral("INTPST"),
-            rtrim(Pnr) + lookups::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")), QString(), QString(), QString(),
+            rtrim(Pnr) + clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")), QString(), QString(), QString(),
             QString(), QString(), QString(), db1);
         pauseOneSecond();
     };
@@ -153,7 +154,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         if (readLen < masterLen) cmp = std::max(readLen, 3);
     });
     p(2, [&] {
-        if (lookups::num("BGRNB_OVERWRITE") != 1) return;
+        if (settings::integer("BGRNB_OVERWRITE") != 1) return;
         if (bgrstamm1.left(2) == QLatin1String("NB") && bgrtest.left(2) != QLatin1String("NB")) {
             const int answer = platform::MsgBox(QStringLiteral("BGR Stammdaten ist NB, wollen sie den Wert mit der aktuellen BGR ") +
                                                     bgrtest.left(2) + QStringLiteral(" überschreiben ?"),
@@ -165,7 +166,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         }
     });
     p(3, [&] {
-        if (lookups::num("BGRNB_OVERWRITE") != 1) return;
+        if (settings::integer("BGRNB_OVERWRITE") != 1) return;
         if (bgrstamm1.mid(2, 1) == QLatin1String("N") && bgrtest.mid(2, 1) != QLatin1String("N")) {
             const int answer = platform::MsgBox(
                 QStringLiteral("RH-Faktor Stammdaten ist N, wollen sie den Wert mit dem aktuellen RH-Faktor ") +
@@ -190,7 +191,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     if (which == Case::AgainstMaster) {
         enum class Outcome { Failed, Ended, RecordOnly, Mismatch, Agrees } outcome = Outcome::Failed;
         p(5, [&] {
-            if (lookups::num("BGR_TEST_TO_STAMM") != 1) {
+            if (settings::integer("BGR_TEST_TO_STAMM") != 1) {
                 outcome = Outcome::Ended;
                 return;
             }
@@ -198,17 +199,17 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
                 outcome = Outcome::RecordOnly;
                 return;
             }
-            cmp = std::min(cmp, lookups::num("BGR_TEST_TO_STAMM_LEN"));
+            cmp = std::min<int>(cmp, settings::integer("BGR_TEST_TO_STAMM_LEN"));
             const QString master = bgrstamm1.trimmed().left(cmp);
             const QString reading = bgrtest.trimmed().left(cmp);
             QString message;
             if (master != reading) {
                 logMismatch({QStringLiteral("PATSTAMM-BGR -->   ") + master, QStringLiteral("EINGABE-BGR --->   ") + reading});
                 message = QStringLiteral("Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! ");
-            } else if (lookups::num("RHPOSNEG") == 1 && iRhPosNegstamm != iRhPosNeg) {
+            } else if (settings::integer("RHPOSNEG") == 1 && iRhPosNegstamm != iRhPosNeg) {
                 message = QStringLiteral("Die eingegebene Kennung für RH-Faktor pos/neg Kennung stimmt nicht mit der im "
                                          "Patientenstamm überein! ");
-            } else if (lookups::num("DWLANG") == 1 && rtrim(sDWLang) != rtrim(sDWLangStamm)) {
+            } else if (settings::integer("DWLANG") == 1 && rtrim(sDWLang) != rtrim(sDWLangStamm)) {
                 message = QStringLiteral("Die Eingabe für DW-Lang stimmt nicht mit der im Patientenstamm überein! ");
             }
             outcome = message.isEmpty() ? Outcome::Agrees : Outcome::Mismatch;
@@ -227,11 +228,11 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         p(8, [&] { recordFirst(); });
         p(9, [&] {
             const bool doppel = detailCheckDemanded() && Module7::IsDoppelbestimmung(Pnr, AUFNAHME, db1);
-            if (firstAdmission || lookups::num("BGR_KONTROLLE_ANZ_EINGABEN") != 1 || doppel) return;
+            if (firstAdmission || settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") != 1 || doppel) return;
             service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1);
             service(svc.SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), Pnr, AUFNAHME, db1);
-            if (lookups::num("DWLANG") == 1) service(svc.WriteErgDWLang4BGR, "WriteErgDWLang4BGR")(Pnr, AUFNAHME, sDWLang, db1);
-            if (lookups::num("RHPOSNEG") == 1)
+            if (settings::integer("DWLANG") == 1) service(svc.WriteErgDWLang4BGR, "WriteErgDWLang4BGR")(Pnr, AUFNAHME, sDWLang, db1);
+            if (settings::integer("RHPOSNEG") == 1)
                 service(svc.WriteRhPosNeg, "WriteRhPosNeg")(Pnr, AUFNAHME, iRhPosNeg, false, db1);
             eoz = QStringLiteral("BGR1");
         });
@@ -247,10 +248,10 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             return;
         }
         bool detail = false;
-        const int testLen = lookups::num("BGR_TEST_LEN");
+        const int testLen = settings::integer("BGR_TEST_LEN");
         if (cmp < testLen) cmp = testLen;
-        if (lookups::num("BGR_2_CHECK_TOTAL_LENGTH") == 0) cmp = testLen;
-        if (lookups::num("BGR_1_UND_2_UNGLEICH_LANG") == 1) {
+        if (settings::integer("BGR_2_CHECK_TOTAL_LENGTH") == 0) cmp = testLen;
+        if (settings::integer("BGR_1_UND_2_UNGLEICH_LANG") == 1) {
             cmp = std::min(firstLen, readLen);
             cmp = int(bgr0.left(cmp).trimmed().size());
             if (bgr0.left(3) != bgrtest.left(3)) detail = true;
@@ -269,7 +270,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             message = QStringLiteral("Die Blutgruppe stimmt nicht mit der Ersteingabe überein!");
         } else if (detail) {
             message = QStringLiteral("Die Rhesusformel und/oder Kell stimmt nicht mit der Ersteingabe überein!");
-        } else if (lookups::num("DWLANG") == 1 && !rtrim(sDWLangStamm).isEmpty() && rtrim(sDWLangStamm) != rtrim(sDWLang)) {
+        } else if (settings::integer("DWLANG") == 1 && !rtrim(sDWLangStamm).isEmpty() && rtrim(sDWLangStamm) != rtrim(sDWLang)) {
             message = QStringLiteral("Der DW-Langtext stimmt nicht mit der Ersteingabe überein!");
         }
         if (message.isEmpty()) {

@@ -1,7 +1,8 @@
 // Crossmatch requests, issue list, stock row and SAP messages when a unit leaves an assignment.
+#include "core/Clock.h"
 #include "data/LookupServices.h"
 #include "data/Module8_common.h"
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module8_checks.h"
 
 #include "core/AnsiFile.h"
@@ -19,7 +20,7 @@ namespace {
 
 bool multiple()
 {
-    return lookups::num("MEHRFACHKREUZEN") == 1;
+    return settings::integer("MEHRFACHKREUZEN") == 1;
 }
 
 // The first crossmatch finding of the patient's admission for the unit has nachtest 0 (final).
@@ -45,7 +46,7 @@ void deleteAssignments(db::Database& db, const QString& bart, const QString& knr
 
 void logLostUnit(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr)
 {
-    const QDateTime now = lookups::now();
+    const QDateTime now = clock::now();
     const QString pad(22, QLatin1Char(' '));
     const QString entry = now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") +
                           now.toString(QStringLiteral("H:mm:ss")) + QLatin1Char(' ') + gUserCode + QLatin1Char(' ') +
@@ -100,7 +101,7 @@ void anforderung_check(const QString& bart, const QString& KNR, db::Database& db
                 const int rest = request.field(QStringLiteral("k_rest")).toInt() + 1;
                 Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"),
                                    db1, {rest, pnr, aufnahme});
-                if (lookups::num("SAP_KONS_MELDUNG") == 1) {
+                if (settings::integer("SAP_KONS_MELDUNG") == 1) {
                     logLostUnit(pnr, aufnahme, bart, KNR);
                     service(svc.StornoSingle2SAPKONSBE, "StornoSingle2SAPKONSBE")(pnr, aufnahme, bart, KNR, db1);
                 }

@@ -1,5 +1,5 @@
 // Unit numbers: the stored form of an entered or scanned number and the duplicate check at receipt.
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module8_checks.h"
 
 #include "core/Globals.h"
@@ -38,8 +38,8 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
     bool exempt = false;
     p(1, [&] {
         if (!n.isEmpty() && n.at(0) == QChar(0x00C1)) n[0] = QLatin1Char('A');
-        n = removeAll(n, lookups::text("KONS_DELIMITER"));
-        n = removeAll(n, lookups::text("KONS_ELIMINATOR"));
+        n = removeAll(n, settings::text("KONS_DELIMITER"));
+        n = removeAll(n, settings::text("KONS_ELIMINATOR"));
     });
     p(2, [&] {
         if (!n.isEmpty() && n.size() < 6) {
@@ -49,9 +49,9 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
             test = 1;
             return;
         }
-        const QString delimiter = lookups::text("KONS_DELIMITER");
-        const int pos = lookups::num("KONS_DELIMITER_POS");
-        if (lookups::num("KONS_DELIMITER_INSERT") == 1 && pos >= 1 && n.size() == pos &&
+        const QString delimiter = settings::text("KONS_DELIMITER");
+        const int pos = settings::integer("KONS_DELIMITER_POS");
+        if (settings::integer("KONS_DELIMITER_INSERT") == 1 && pos >= 1 && n.size() == pos &&
             n.mid(pos - 1, 1) != delimiter)
             n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
     });
@@ -67,7 +67,7 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
         }
     });
     p(4, [&] {
-        if (exempt || lookups::text("LS_LIEFERANT") != QLatin1String("KORNAU_ISBT128_V2.2")) return;
+        if (exempt || settings::text("LS_LIEFERANT") != QLatin1String("KORNAU_ISBT128_V2.2")) return;
         // A scan that still carries the ISBT 128 data identifier "=" would otherwise lose the
         // last character of the donation number itself.
         if (n.size() > kIsbtDinLength && n.startsWith(QLatin1Char('='))) n = n.mid(1);
@@ -93,7 +93,7 @@ void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString
         if (apo) {
             rs = db1.query(QStringLiteral("SELECT knr FROM ") + from +
                                QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr LIKE ? ESCAPE '!'"),
-                           {bart.trimmed(), lookups::likeEscape(KNR.trimmed()) + lookups::text("SQL_DELI1")});
+                           {bart.trimmed(), lookups::likeEscape(KNR.trimmed()) + settings::text("SQL_DELI1")});
         } else {
             rs = db1.query(QStringLiteral("SELECT knr FROM ") + from +
                                QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr = ?"),

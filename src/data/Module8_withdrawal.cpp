@@ -1,6 +1,6 @@
 // Withdrawal of an implausible blood-group result: the determination starts again.
 #include "data/LookupServices.h"
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -44,7 +44,7 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
                            db1, {Pnr, AUFNAHME});
     });
     p(2, [&] { Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1); });
-    if (first && lookups::num("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
+    if (first && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
         p(3, [&] { service(svc.Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(Pnr, "", "", "", db1); });
         p(4, [&] {
             short pending = 0;
@@ -62,7 +62,7 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
                                  platform::vbOKOnly | platform::vbCritical);
         });
     }
-    if (!first && lookups::num("BGRCHECK_NOTOK_AKS_NICHT_SPEICHERN") == 1) {
+    if (!first && settings::integer("BGRCHECK_NOTOK_AKS_NICHT_SPEICHERN") == 1) {
         p(6, [&] {
             short pending = 0;
             Module7::get_ak_scre_anf(Pnr, AUFNAHME, pending, db1);
@@ -88,12 +88,12 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
         dvnr1 = master.text(QStringLiteral("dvnr1")).trimmed();
         const db::Recordset admission = db1.query(
             QStringLiteral("SELECT kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME});
-        if (admission.isEOF() || lookups::num("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG") != 1) return;
+        if (admission.isEOF() || settings::integer("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG") != 1) return;
         kisnr = admission.text(QStringLiteral("kisnr")).trimmed();
         queue = true;
     });
     if (!queue) return;
-    if (lookups::num("WRITEARBLISTE4RESETBGR") == 0) {
+    if (settings::integer("WRITEARBLISTE4RESETBGR") == 0) {
         short series = 0;
         p(8, [&] {
             QString counter;

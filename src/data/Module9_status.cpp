@@ -1,6 +1,7 @@
 // Module9: issue, take-back and renewed crossmatch of a prepared unit, assignment repair,
 // archiving of finished units and the small result, request and patient edits.
 #include "core/mod_extratests.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
@@ -107,7 +108,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
     bool ready = false;
     QString fkMark("");
     p(7, [&] {
-        const QString stats = setting("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
+        const QString stats = hemora::settings::integer("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
                                                                : QStringLiteral("('BER', 'BEE')");
         const Recordset rs = db1.query(QStringLiteral("SELECT status FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 "
                                                       "AND stat IN ") + stats,
@@ -126,13 +127,13 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
     p(9, [&] {
         atomically(db1, [&] {
             QString status = code(KonsStat::AUS);
-            if (setting("EXTERNES_HAUS") == 1) {
+            if (hemora::settings::integer("EXTERNES_HAUS") == 1) {
                 const Recordset rs = db1.query(QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                                {txt(Pnr), txt(aufnahme)});
                 if (!rs.isEOF() && !rs.isNull(QStringLiteral("stat")) &&
                     exists(db1, QStringLiteral("SELECT 1 FROM konten WHERE stat = ? AND extern = -1 AND aktiv = -1"),
                            {rs.text(QStringLiteral("stat")).trimmed()}))
-                    status = code(setting("VERBUND_IN_ONE_DB") != 0 ? KonsStat::AUE : KonsStat::WTG);
+                    status = code(hemora::settings::integer("VERBUND_IN_ONE_DB") != 0 ? KonsStat::AUE : KonsStat::WTG);
             }
             DB_UPDATE::update_blutban1(kons::kDruckDone, status, KNR, bart, Pnr, aufnahme, db1);
             if (status != code(KonsStat::AUS)) {
@@ -166,7 +167,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
             Params v{todayDisplay(), today(), kons::vonwo(kons::kVonwoIssue, hemora::gUserCode, timeOfDay())};
             const QString taker = hemora::gIssueTakenOverBy.trimmed();
             if (!taker.isEmpty()) sql += QStringLiteral(", UEBERNOMMEN = ?"), v << taker.toUpper();
-            if (setting("KONSAUS_NOTFALL") == 1)
+            if (hemora::settings::integer("KONSAUS_NOTFALL") == 1)
                 sql += QStringLiteral(", NOTFALLAUSGABE = ?"), v << (notfallausgabe == -1 ? -1 : 0);
             exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND bart = ? AND knr = ? AND aktiv = -1"),
                  v + Params{txt(Pnr), txt(aufnahme), txt(bart), txt(KNR)});
@@ -181,8 +182,8 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                                         {txt(bart)});
         const bool krTest = !art.isEOF() && art.field(QStringLiteral("KR_TEST")).toInt() == -1;
         const bool eigen = !art.isEOF() && art.field(QStringLiteral("EIGENBLUT")).toInt() == -1;
-        const bool ohneKt = setting("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 1;
-        if (!(setting("KONS_BEGL_BEI_AUSGABE") == 1 && (ohneKt || krTest))) return;
+        const bool ohneKt = hemora::settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 1;
+        if (!(hemora::settings::integer("KONS_BEGL_BEI_AUSGABE") == 1 && (ohneKt || krTest))) return;
         const bool markedFk = fkMark.trimmed() == kons::kStatusFK;
         if (!fkMark.trimmed().isEmpty() && !markedFk) return;
         hemora::gSapBookOnUnitSlip = 0;
@@ -210,7 +211,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         } else if (ohneKt) {
             result = QStringLiteral("VERTRÄGLICH");
         }
-        if (!markedFk || (fk == 1 && setting("KONSBEGL_FK_NUR_BEI_ZUWEISUNG") == 0))
+        if (!markedFk || (fk == 1 && hemora::settings::integer("KONSBEGL_FK_NUR_BEI_ZUWEISUNG") == 0))
             printNote(KNR, bart, Pnr, aufnahme, result, fk, db1);
     });
 }
@@ -348,7 +349,7 @@ void edit_blutban1_to_ban1old(Database& db1)
             logLines.clear();
             const Recordset rs = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + QLatin1String(kons::kEndedList));
             if (rs.isEOF()) return;
-            const bool barcode = setting("BARTCODE4LIEFERUNG") == 1, sap = setting("SAPMAT_GET_SAPMATNR") == 2;
+            const bool barcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1, sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2;
             for (const auto& row : rs.rows()) {
                 const auto v = [&](const char* c) { return row.at(rs.indexOf(QString::fromLatin1(c))); };
                 const auto s = [&](const char* c) { return v(c).isNull() ? QString("") : v(c).toString(); };
@@ -444,7 +445,7 @@ void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
                                        {Pnr.trimmed()});
         if (!rs.rows().empty()) latest = rs.rows().back().at(0).toString().trimmed();
     });
-    if (setting("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1 && latest != QStringLiteral("0001")) return;
+    if (hemora::settings::integer("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1 && latest != QStringLiteral("0001")) return;
     if (result == stored) return;
     p(4, [&] {
         exec(db1, QStringLiteral("UPDATE patstamm SET Wannein = ?, Bgr = ?, rh = ?, kell = ? WHERE pnr = ? AND aktiv = -1"),
@@ -460,7 +461,7 @@ void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& 
     p(1, [&] {
         const QString table = checkedTable(Tabelle);
         // The trim function comes from a setting: only the three known ones.
-        QString fn = settingText("DB_TRIM").trimmed().toUpper();
+        QString fn = hemora::settings::text("DB_TRIM").trimmed().toUpper();
         if (fn != QLatin1String("LTRIM") && fn != QLatin1String("RTRIM") && fn != QLatin1String("TRIM")) fn = QStringLiteral("LTRIM");
         exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET aktiv = 0 WHERE ") + fn + QStringLiteral("(pnr) = ? AND ") +
                       fn + QStringLiteral("(aufnahme) = ?"),
@@ -492,7 +493,7 @@ void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Ta
         exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), v + Params{txt(Pnr), aufnahme.trimmed()});
     });
     p(2, [&] {
-        if (setting("BEFUND_LINDGAU") != 1) return;
+        if (hemora::settings::integer("BEFUND_LINDGAU") != 1) return;
         Tabelle = hemora::vb::rtrim(Tabelle.toUpper());
         hemora::lookupServices().SetVidierung4Tabelle(Tabelle, Pnr, aufnahme, db1);
     });

@@ -1,6 +1,7 @@
 // Write_spec_for_hemora: reaction detail rows of serological tests with their services, lab
 // values of an admission, storing received units and the lines of outgoing delivery notes.
 #include "core/CDBTblBkutban1.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_extratests.h"
 #include "data/Module7_lookups.h"
@@ -68,10 +69,10 @@ void write_detail(const QString& Pnr, const QString& aufnahme, const QString& be
     p(2, [&] {
         if (rhCount > 0) book(Pnr, aufnahme, QStringLiteral("AGNWP"), rhCount, db1);
         if (!rh || test != QLatin1String("Rhesus")) return;
-        if (!blank(settingText("LEISTUNG_RH_ID")) && Bestimmung == QLatin1String("ID"))
-            book(Pnr, aufnahme, settingText("LEISTUNG_RH_ID"), 1, db1);
-        if (!blank(settingText("LEISTUNG_RH_ROE")) && Bestimmung == QLatin1String("ROE"))
-            book(Pnr, aufnahme, settingText("LEISTUNG_RH_ROE"), 1, db1);
+        if (!blank(hemora::settings::text("LEISTUNG_RH_ID")) && Bestimmung == QLatin1String("ID"))
+            book(Pnr, aufnahme, hemora::settings::text("LEISTUNG_RH_ID"), 1, db1);
+        if (!blank(hemora::settings::text("LEISTUNG_RH_ROE")) && Bestimmung == QLatin1String("ROE"))
+            book(Pnr, aufnahme, hemora::settings::text("LEISTUNG_RH_ROE"), 1, db1);
     });
     const QString result = Detail.resultText();
     if (blank(result) || p.left()) return;
@@ -82,7 +83,7 @@ void write_detail(const QString& Pnr, const QString& aufnahme, const QString& be
     });
     p(4, [&] {
         const auto bookIf = [&](const char* key, bool cond) {
-            if (cond && !blank(settingText(key))) book(Pnr, aufnahme, settingText(key), 1, db1);
+            if (cond && !blank(hemora::settings::text(key))) book(Pnr, aufnahme, hemora::settings::text(key), 1, db1);
         };
         bookIf("LEISTUNG_RHFORMEL_TYP", test == QLatin1String("Rh-Formel"));
         bookIf("LEISTUNG_SGP_ID", test == QLatin1String("Serum-GP") && Bestimmung == QLatin1String("ID"));
@@ -144,7 +145,7 @@ void write_detail_KT_COOMBS(const QString& Pnr, const QString& aufnahme, const Q
         } else if (test == QLatin1String("DU_SUCH")) {
             static const char* dweak[] = {"ROE", "MonoKL", "DHuman", "DCT", "Totem", "DW KO"};        // 12..17
             static const char* other[] = {"PCTL CTL", "PCTL TOT", "PCTL IGG", "PAT CTL", "PAT TOT", "PAT IGG"};
-            const bool isDweak = settingText("DU_SUCHE") == QLatin1String("Dweak");
+            const bool isDweak = hemora::settings::text("DU_SUCHE") == QLatin1String("Dweak");
             book(Pnr, aufnahme, QStringLiteral("NAV"), 1, db1);
             for (int pos = 17; pos >= 12; --pos)
                 row(QStringLiteral("DU_SUCH"), QStringLiteral("ID"), QString::fromLatin1((isDweak ? dweak : other)[pos - 12]),
@@ -309,7 +310,7 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
     });
     // The note takes "NEIN" from this caller and prints it as an issue without crossmatch.
     p(4, [&] {
-        if (anf == 1 && setting("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 && Module9::statusServices().konsbegleitschein_bar)
+        if (anf == 1 && hemora::settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 && Module9::statusServices().konsbegleitschein_bar)
             Module9::statusServices().konsbegleitschein_bar(sknr, sbart, eblutpnr, aufnahme, QStringLiteral("NEIN"), 0, db1);
     });
     return key;
@@ -337,15 +338,15 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
         bool ok = false;
         const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
         const short such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
-        const QString bartcode = setting("BARTCODE4LIEFERUNG") == 1 ? row.cell(QStringLiteral("BARTCODE")).trimmed() : QString("");
-        const QString anm = setting("KONSANM4KONSEIN") == 1 ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
-        const QString sap = setting("SAPMAT_GET_SAPMATNR") == 2 ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
+        const QString bartcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1 ? row.cell(QStringLiteral("BARTCODE")).trimmed() : QString("");
+        const QString anm = hemora::settings::integer("KONSANM4KONSEIN") == 1 ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
+        const QString sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2 ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
         p(1, [&] {
             if (!((typ == QLatin1String("APO") || typ == QLatin1String("KNO")) && such == 0)) return;
             ++lfd;
-            if (setting("APO_EINGANG_ETIK") == 1 && svc.APO_EINGANG_ETIKETTE)
+            if (hemora::settings::integer("APO_EINGANG_ETIK") == 1 && svc.APO_EINGANG_ETIKETTE)
                 svc.APO_EINGANG_ETIKETTE(sbart, sknr, QString::number(lfd), sabldat, hersteller);
-            if (setting("KNO_EINGANG_ETIK") == 1 && svc.KNO_EINGANG_ETIKETTE)
+            if (hemora::settings::integer("KNO_EINGANG_ETIK") == 1 && svc.KNO_EINGANG_ETIKETTE)
                 svc.KNO_EINGANG_ETIKETTE(sbart, sknr, QString::number(lfd), sabldat, hersteller);
         });
         p(2, [&] {
@@ -357,12 +358,12 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
             if (!blank(anm)) Module5::write_to_kons_anmerkung(anm, hemora::vb::rtrim(sbart) + hemora::vb::rtrim(sknr) + dateTime(), db1);
         });
         p(4, [&] {
-            if (setting("BEFUND_LINDGAU") == 1 && svc.SAPMATBuchung4KonsEingang)
+            if (hemora::settings::integer("BEFUND_LINDGAU") == 1 && svc.SAPMATBuchung4KonsEingang)
                 svc.SAPMATBuchung4KonsEingang(sbart, sknr, ls_wannein, ls_nr, hersteller, sabldat, sbgr, typ, bartcode, db1);
         });
     }
     p(5, [&] {
-        if (setting("KONSEIN_DRUCK") != 1) return;
+        if (hemora::settings::integer("KONSEIN_DRUCK") != 1) return;
         for (const KonsEinRow& row : grdGrid1) {
             const QString bart = row.cell(QStringLiteral("Blutart")).trimmed();
             const Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});

@@ -1,9 +1,10 @@
 // The HL7 findings files: the printed finding as PDF in base64 in an ORU^R01 findings message, and
 // the blood-group message, written into the report copy folder and handed to HL7BEFUNDDIR.
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Proc.h"
+#include "core/Settings.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_output.h"
 #include "reports/ReportContext.h"
@@ -40,7 +41,7 @@ QString hl7Value(QString v)
 // "yyyy.mm.dd" or "dd.mm.yyyy" as yyyymmdd; anything else gives an empty PID-7.
 QString hl7Date(const QString& stored)
 {
-    const QString d = stored.trimmed();
+    const QString d = vb::trim(stored);
     auto digits = [](const QString& s) { return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); }); };
     if (d.size() == 10 && d[4] == QLatin1Char('.') && d[7] == QLatin1Char('.')) {
         const QString r = d.mid(0, 4) + d.mid(5, 2) + d.mid(8, 2);
@@ -61,7 +62,7 @@ QByteArray encodeBase64(const QString& pdf, const QString& b64)
     if (!in.open(QIODevice::ReadOnly)) throw HemoraError(err::FileNotFound, err::text(err::FileNotFound) + QStringLiteral(": ") + pdf);
     const QByteArray pdfBytes = in.readAll();
     in.close();
-    const QString tool = setText("HL7BASE64TOOL", QString()).trimmed();
+    const QString tool = vb::trim(settings::text("HL7BASE64TOOL"));
     if (tool.isEmpty()) {
         QFile out(b64);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdfBytes.toBase64()) < 0)
@@ -123,22 +124,15 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
                          ApplicationPtr& crxApplication, const QString& sPNR, const QString& sAufnahme)
 {
     Proc p("[HMLOCREP_1] Sub report_outHL7Befund(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application, sPNR As String, sAufnahme As String)",
-           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
-            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
-            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
-            {"Report1", objParam}, {"crxApplication", objParam}, {"sPNR", sPNR}, {"sAufnahme", sAufnahme}});
+           {HEMORA_REPORT_OUT_PARAMS, {"sPNR", sPNR}, {"sAufnahme", sAufnahme}});
     bool skip = false;
-    p(1, [&] {
-        if (!Report1) throw HemoraError(err::ObjectNotSet);
-        const QString printer = GetDrucker4Report(Report1);
-        if (printer != QLatin1String("-")) Printer_Name = printer;
-    });
+    p(1, [&] { takeAssignedPrinter(Report1, Printer_Name); });
     p(2, [&] {
         platform::DoEvents();
-        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out"));
+        traceOutput(true);
     });
     // A provisional finding is not sent as a final result.
-    p(3, [&] { skip = setInt("DEMO", 0) != 0 || gHl7BefundBestaetigung <= 0; });
+    p(3, [&] { skip = demoSite() || gHl7BefundBestaetigung <= 0; });
     if (!skip && Report1) {
         Report& report = *Report1;
         QString ts, run, pdf, b64, hl7, bgr;
@@ -149,8 +143,8 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             platform::DoEvents();
         });
         p(7, [&] {
-            ts = hooks::now().toString(QStringLiteral("yyyyMMddHHmmss"));
-            const QString folder = setText("REPORT_COPY", QString());
+            ts = clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+            const QString folder = settings::text("REPORT_COPY");
             const QString head = fileNamePart(gWorkstation) + QStringLiteral("_HL7Befund") + fileNamePart(rtrim(sPNR)) + fileNamePart(rtrim(sAufnahme)) +
                                  QLatin1Char('_');
             // One run id per finding: a second finding within the same second gets "_2" and so on,
@@ -174,7 +168,7 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             pv1 = QStringLiteral("PV1|||||||||||||||||||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + crlf;
         });
         p(10, [&] {
-            const QString msh = setText("HL7BEFUNDMSH", QString()) + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
+            const QString msh = settings::text("HL7BEFUNDMSH") + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
             const QString obr = QStringLiteral("OBR||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + hl7Value(gHl7BefundPatId) +
                                 QStringLiteral("^Blutgruppenbefund^||||") + ts + QStringLiteral("||||||||||||||||||||||||") + crlf;
             const QString obx = QStringLiteral("OBX||ST|PACS_BEFTEXT||") + QString::fromLatin1(base64) + QStringLiteral("||||||||||") + crlf;
@@ -184,7 +178,7 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             const QString abo = rtrim(gHl7BefundBgr.left(2));
             const QChar sign = gHl7BefundBgr.size() >= 3 ? gHl7BefundBgr[2] : QChar();
             const QString rh = sign == QLatin1Char('+') ? QStringLiteral("pos") : sign == QLatin1Char('-') ? QStringLiteral("neg") : QString();
-            const QString msh = setText("HL7BEFUNDBGRMSH", QString()) + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
+            const QString msh = settings::text("HL7BEFUNDBGRMSH") + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
             const QString obr = QStringLiteral("OBR||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + hl7Value(gHl7BefundPatId) +
                                 QStringLiteral("^BLUTGRUPPE^||||") + ts + QStringLiteral("||||||||||||||||||F||||||") + crlf;
             auto obx = [&](const QString& code, const QString& value) {
@@ -194,16 +188,15 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
                               obx(QStringLiteral("AB0^Blutgruppe"), abo) + obr + obx(QStringLiteral("RHESUS^Rhesusfaktor"), rh));
         });
         p(12, [&] {
-            const QString dir = setText("HL7BEFUNDDIR", QString());
+            const QString dir = settings::text("HL7BEFUNDDIR");
             if (rtrim(dir).isEmpty()) return;
             copyReplacing(hl7, localPath(dir + QFileInfo(hl7).fileName()));
             copyReplacing(bgr, localPath(dir + QFileInfo(bgr).fileName()));
         });
     }
     p(13, [&] {
-        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out"));
-        Report1.reset();
-        crxApplication.reset();
+        traceOutput(false);
+        release(Report1, crxApplication);
     });
 }
 

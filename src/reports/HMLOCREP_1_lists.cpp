@@ -28,7 +28,7 @@ void printList(const QString& form, const std::vector<std::pair<QString, QString
     auto app = std::make_shared<reports::Application>();
     reports::ReportPtr report = app->OpenReport(reports::templatePath(form));
     reports::fillFormulas(*report, formulas);
-    if (hooks::settingInt(QStringLiteral("ALDRUCK_STOP"), 0) != 0) return;
+    if (settings::integer(QStringLiteral("ALDRUCK_STOP")) != 0) return;
     reports::PrinterSet set = reports::printerSet(printer);
     report_out(form, 1, 1, set.name, set.port, set.driver, 1, copies, report, app);
 }
@@ -48,9 +48,9 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
            {{"start", int(start)}, {"i", int(i)}});
     const std::pair<QString, QString> inst{QStringLiteral("instname"), hemora::gInstName};
     const std::pair<QString, QString> dept{QStringLiteral("abteilung"), hemora::gDeptName};
-    const int requestPrinter = hooks::settingInt(QStringLiteral("ANFORDERUNGDRUCKER"), 0);
+    const int requestPrinter = settings::integer(QStringLiteral("ANFORDERUNGDRUCKER"));
     QString auftrNr;
-    p(1, [&] { auftrNr = orderNumber(start, hooks::settingInt(QStringLiteral("BGR_ARBPL_ANZAHL"), 10)); });
+    p(1, [&] { auftrNr = orderNumber(start, settings::integer(QStringLiteral("BGR_ARBPL_ANZAHL"))); });
 
     const QString controlForm = hooks::settingText(QStringLiteral("BGR_ARBPL_REP_3"), QString());
     if (!controlForm.trimmed().isEmpty()) {
@@ -92,7 +92,7 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
         pending = db.scalar(QStringLiteral("SELECT COUNT(*) FROM bgr_az WHERE druck = 0 AND aktiv <> 0"))->toInt() > 0;
     });
     if (!pending || p.left()) return;
-    const int onlyOne = hooks::settingInt(QStringLiteral("ONLY_ONE_BGARBLISTE"), 1);
+    const int onlyOne = settings::integer(QStringLiteral("ONLY_ONE_BGARBLISTE"));
     if (onlyOne != 0 && onlyOne != 1) return;
     if (i == 0 || i == 1) {
         p(6, [&] {
@@ -107,7 +107,7 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
         short copies = 0;
         if (requestPrinter == 2) printer = 2;
         else if (requestPrinter == 5) printer = 5;
-        else if (hooks::settingInt(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE"), 0) == 1) copies = 2;
+        else if (settings::integer(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE")) == 1) copies = 2;
         printList(hooks::settingText(QStringLiteral("BGR_ARBPL_REP_2"), QStringLiteral("bgrarb.rpt")),
                   {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("2")}, {QStringLiteral("AuftrNr"), auftrNr}},
                   printer, copies);

@@ -1,10 +1,10 @@
+#include "core/Clock.h"
 #include "reports/HMLOCREP_1_output.h"
 #include "core/VbStrings.h"
 
 #include "core/AnsiFile.h"
 #include "core/Db.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/mod_tools.h"
@@ -44,9 +44,8 @@ PrintFile& printFileHook()
 PrinterSet printerSet(int n)
 {
     const QString i = QString::number(n);
-    return {hooks::settingText(QStringLiteral("PRINTER_NAME_") + i, QString()),
-            hooks::settingText(QStringLiteral("PRINTER_PORT_") + i, QString()),
-            hooks::settingText(QStringLiteral("PRINTER_DRIVER_") + i, QString())};
+    return {settings::text(QStringLiteral("PRINTER_NAME_") + i), settings::text(QStringLiteral("PRINTER_PORT_") + i),
+            settings::text(QStringLiteral("PRINTER_DRIVER_") + i)};
 }
 
 void setBefundVorschau(BefundVorschau show) { befundVorschau() = std::move(show); }
@@ -55,11 +54,8 @@ void setPrintFile(PrintFile print) { printFileHook() = std::move(print); }
 
 namespace out {
 
-int setInt(const char* key, int builtIn) { return hooks::settingInt(QString::fromLatin1(key), builtIn); }
-QString setText(const char* key, const QString& builtIn) { return hooks::settingText(QString::fromLatin1(key), builtIn); }
-bool traceOn() { return setInt("TRACE", 0) == 1; }
+bool traceOn() { return settings::integer("TRACE") == 1; }
 
-QString rtrim(const QString& s) { return hemora::vb::rtrim(s); }
 
 // A whole number as the system's CInt reads it; anything else is a conversion error (13).
 int toWhole(const QString& text)
@@ -84,7 +80,7 @@ QString fileNamePart(const QString& part)
 QString joinPath(const QString& folder, const QString& name)
 {
     // An empty folder would put the file at the root of the drive; the program's folder takes it.
-    if (folder.trimmed().isEmpty()) return platform::ProgramFile(name);
+    if (vb::trim(folder).isEmpty()) return platform::ProgramFile(name);
     return localPath(folder + QLatin1Char('\\') + name);
 }
 
@@ -104,7 +100,7 @@ void selectByName(Report& report, const QString& printerName, bool trimmed, bool
 
 void logOnReport(Report& report, short otherConnectString)
 {
-    if (setInt("OLEDB_REPORT_CONNECT", 0) == 0) {
+    if (settings::integer("OLEDB_REPORT_CONNECT") == 0) {
         if (report.tableCount() >= 1) report.SetLogOnInfo(gDsn, QString(), gUid, gPwd);
         report.Refresh();
         if (report.tableCount() >= 1 && otherConnectString >= 1) report.SetLogOnInfo(gReportLogon, QString(), QString(), QString());
@@ -129,14 +125,14 @@ void printReport(Report& report, int copies)
     printerSystem().print(report, report.printerName(), report.paperSource(), copies > 0 ? copies : report.design().copies);
 }
 
-QString stamp() { return hooks::now().toString(QStringLiteral("yyyyMMddHHmmss")); }
+QString stamp() { return clock::now().toString(QStringLiteral("yyyyMMddHHmmss")); }
 
 QString copyName(const QString& form)
 {
-    const QString f = form.trimmed();
-    return joinPath(setText("REPORT_COPY", QString()),
+    const QString f = vb::trim(form);
+    return joinPath(settings::text("REPORT_COPY"),
                     fileNamePart(gWorkstation) + QLatin1Char('_') + fileNamePart(f.left(std::max<qsizetype>(0, f.size() - 4))) +
-                        QLatin1Char('_') + stamp() + QLatin1Char('.') + setText("CREXPORTFORMATTYPE_EXTENSION", QStringLiteral("rpt")));
+                        QLatin1Char('_') + stamp() + QLatin1Char('.') + settings::text("CREXPORTFORMATTYPE_EXTENSION"));
 }
 
 // The PDF of the variants: tried up to six times, a second apart, until the file is there.
@@ -146,12 +142,60 @@ void exportPdfWithRetry(Report& report, const QString& fileName)
         report.Export(FormatPdf, localPath(fileName));
         if (!QFileInfo::exists(localPath(fileName))) platform::Sleep(1000);
         const QString found = QFileInfo::exists(localPath(fileName)) ? QFileInfo(localPath(fileName)).fileName() : QString();
-        if (setInt("HEMORA_TESTMODUS", 0) == 1) platform::MsgBox(found);
+        if (settings::integer("HEMORA_TESTMODUS") == 1) platform::MsgBox(found);
         if (!found.isEmpty() || counter >= 5) break;
     }
 }
 
 void appendLine(const QString& file, const QString& line) { appendAnsi(platform::ProgramFile(gWorkstation + file), line + QStringLiteral("\r\n")); }
+
+QString takeAssignedPrinter(const ReportPtr& report, QString& printerName)
+{
+    if (!report) throw HemoraError(err::ObjectNotSet);
+    const QString printer = HMLOCREP_1::GetDrucker4Report(report);
+    if (printer != QLatin1String("-")) printerName = printer;
+    return printer;
+}
+
+void traceOutput(bool before)
+{
+    if (!traceOn()) return;
+    HMLOCREP_1::trace_print(before ? QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")
+                                   : QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out"));
+}
+
+bool demoSite() { return settings::integer("DEMO") != 0; }
+
+bool copyWanted() { return !vb::trim(settings::text("REPORT_COPY")).isEmpty(); }
+
+void selectWithOption(Report& report, const QString& printerName, const QString& option)
+{
+    selectByName(report, printerName, true, true, [&] {
+        if (option != QLatin1String("-")) report.setPaperSource(toWhole(option));
+        if (traceOn()) platform::MsgBox(report.printerName() + QLatin1Char(' ') + QString::number(report.paperSource()));
+    });
+}
+
+bool printCounted(Report& report, short desti, short count, const QString& logFile)
+{
+    if (desti != 1) return false;
+    if (count > 0) {
+        printReport(report, count);
+        appendLine(logFile, QStringLiteral("REPORT Print 1"));
+    } else if (count == 0) {
+        printReport(report, 0);
+        appendLine(logFile, QStringLiteral("REPORT Print 2"));
+    } else if (count != -1) {
+        return false;
+    }
+    return true;
+}
+
+void release(ReportPtr& report, ApplicationPtr& application)
+{
+    report.reset();
+    application.reset();
+}
 
 }  // namespace out
 }  // namespace hemora::reports
@@ -166,7 +210,7 @@ void trace_print(const QString& tracetext)
     QString path;
     p(1, [&] { path = platform::ProgramFile(gWorkstation + QStringLiteral("_trace.txt")); });
     p(2, [&] {
-        const QDateTime now = hooks::now();
+        const QDateTime now = clock::now();
         appendAnsi(path, now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char(' ') + gUserDisplayName + QStringLiteral("\r\n") +
                              tracetext + QStringLiteral("\r\n"));
     });
@@ -230,30 +274,18 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
                 ApplicationPtr& crxApplication)
 {
     Proc p("[HMLOCREP_1] Sub report_out(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application)",
-           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
-            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
-            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
-            {"Report1", objParam}, {"crxApplication", objParam}});
+           {HEMORA_REPORT_OUT_PARAMS});
     QString printer, option;
     bool demo = false;
-    p(1, [&] {
-        if (!Report1) throw HemoraError(err::ObjectNotSet);
-        printer = GetDrucker4Report(Report1);
-        if (printer != QLatin1String("-")) Printer_Name = printer;
-    });
+    p(1, [&] { printer = takeAssignedPrinter(Report1, Printer_Name); });
     p(2, [&] { option = GetDruckOption4Report(Report1); });
     p(3, [&] { if (traceOn()) platform::MsgBox(printer + QLatin1Char(' ') + option); });
     p(4, [&] { platform::DoEvents(); });
-    p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
-    p(6, [&] { demo = setInt("DEMO", 0) != 0; });
+    p(5, [&] { traceOutput(true); });
+    p(6, [&] { demo = demoSite(); });
     if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
-        p(7, [&] {
-            selectByName(report, Printer_Name, true, true, [&] {
-                if (option != QLatin1String("-")) report.setPaperSource(toWhole(option));
-                if (traceOn()) platform::MsgBox(report.printerName() + QLatin1Char(' ') + QString::number(report.paperSource()));
-            });
-        });
+        p(7, [&] { selectWithOption(report, Printer_Name, option); });
         // No printer dialog: the selection above is applied as it stands.
         p(9, [&] { logOnReport(report, Other_ConnectString); });
         p(10, [&] { platform::DoEvents(); });
@@ -267,24 +299,23 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
         });
         p(12, [&] { platform::DoEvents(); });
         p(13, [&] {
-            if (!setText("REPORT_COPY", QString()).trimmed().isEmpty())
-                report.Export(setInt("CREXPORTFORMATTYPE", 1), copyName(Form));
+            if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
         });
         p(14, [&] {
-            const QString mpa = setText("MPA_REPORT", QString());
-            if (mpa.trimmed().isEmpty() || gMpaFileName.trimmed().isEmpty()) return;
-            if (Form != QLatin1String("bgrBEFK.rpt") && Form != setText("BEFUND_REPORT", QStringLiteral("bgrbef1.rpt"))) return;
+            const QString mpa = settings::text("MPA_REPORT");
+            if (vb::trim(mpa).isEmpty() || vb::trim(gMpaFileName).isEmpty()) return;
+            if (Form != QLatin1String("bgrBEFK.rpt") && Form != settings::text("BEFUND_REPORT")) return;
             for (Field& f : report.FormulaFields()) {
                 if (f.plainName == QLatin1String("Duplikat")) report.setFormula(f.plainName, QStringLiteral("! K O P I E !"));
                 if (f.plainName.toUpper() == QLatin1String("UNTER")) report.setFormula(f.plainName, QString());
             }
-            const int format = toWhole(setText("MPA_REPORT_FORMAT_TYPE", QString()));
-            report.Export(format, joinPath(mpa, fileNamePart(gMpaFileName) + QStringLiteral("_1_1.") + setText("MPA_REPORT_EXTENSION", QString())));
+            const int format = toWhole(settings::text("MPA_REPORT_FORMAT_TYPE"));
+            report.Export(format, joinPath(mpa, fileNamePart(gMpaFileName) + QStringLiteral("_1_1.") + settings::text("MPA_REPORT_EXTENSION")));
         });
         p(15, [&] {
-            if (setInt("DUKO_BEFUND_DUPLIKAT", 0) == 3 && gReprintForMpa == -1) gHl7BefundDuplikat = 0;
-            const QString befundReport = setText("BEFUND_REPORT", QStringLiteral("bgrbef1.rpt"));
-            if (Form == befundReport && setInt("HL7BEFUND", 0) == 1 && gHl7BefundDuplikat == 0 && !rtrim(gHl7BefundKisNr).isEmpty()) {
+            if (settings::integer("DUKO_BEFUND_DUPLIKAT") == 3 && gReprintForMpa == -1) gHl7BefundDuplikat = 0;
+            const QString befundReport = settings::text("BEFUND_REPORT");
+            if (Form == befundReport && settings::integer("HL7BEFUND") == 1 && gHl7BefundDuplikat == 0 && !rtrim(gHl7BefundKisNr).isEmpty()) {
                 PrinterSet set1 = printerSet(1);
                 QString pnr = gHl7BefundPnr, aufnahme = gHl7BefundAufnahme;
                 // The output keeps its own reference: the hand-over releases only its arguments.
@@ -294,11 +325,8 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
             }
         });
     }
-    p(16, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out")); });
-    p(17, [&] {
-        Report1.reset();
-        crxApplication.reset();
-    });
+    p(16, [&] { traceOutput(false); });
+    p(17, [&] { release(Report1, crxApplication); });
 }
 
 void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
@@ -306,39 +334,24 @@ void report_out_BGRAUSWEIS(const QString& Form, short desti, short Acti, QString
                            ApplicationPtr& crxApplication, const QString& fileName)
 {
     Proc p("[HMLOCREP_1] Sub report_out_BGRAUSWEIS(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application)",
-           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
-            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
-            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
-            {"Report1", objParam}, {"crxApplication", objParam}});
+           {HEMORA_REPORT_OUT_PARAMS});
     bool demo = false;
-    p(1, [&] {
-        if (!Report1) throw HemoraError(err::ObjectNotSet);
-        const QString printer = GetDrucker4Report(Report1);
-        if (printer != QLatin1String("-")) Printer_Name = printer;
-    });
+    p(1, [&] { takeAssignedPrinter(Report1, Printer_Name); });
     p(4, [&] { platform::DoEvents(); });
-    p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
-    p(6, [&] { demo = setInt("DEMO", 0) != 0; });
+    p(5, [&] { traceOutput(true); });
+    p(6, [&] { demo = demoSite(); });
     if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
         // Compared without trimming: a name with trailing blanks matches no printer here.
         p(7, [&] { if (!rtrim(Printer_Name).isEmpty()) selectByName(report, Printer_Name, false, true, {}); });
         p(9, [&] { logOnReport(report, Other_ConnectString); });
         p(10, [&] { platform::DoEvents(); });
-        p(11, [&] {
-            if (desti == 1 && Anzahl > 0) { printReport(report, Anzahl); appendLine(QStringLiteral("_bgrausweis.log"), QStringLiteral("REPORT Print 1")); }
-            else if (desti == 1 && Anzahl == 0) { printReport(report, 0); appendLine(QStringLiteral("_bgrausweis.log"), QStringLiteral("REPORT Print 2")); }
-            else if (desti == 1 && Anzahl == -1) {}
-            else preview(Report1);
-        });
+        p(11, [&] { if (!printCounted(report, desti, Anzahl, QStringLiteral("_bgrausweis.log"))) preview(Report1); });
         p(12, [&] { platform::DoEvents(); });
-        p(13, [&] { if (!setText("REPORT_COPY", QString()).trimmed().isEmpty()) exportPdfWithRetry(report, fileName); });
+        p(13, [&] { if (copyWanted()) exportPdfWithRetry(report, fileName); });
     }
-    p(16, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out")); });
-    p(17, [&] {
-        Report1.reset();
-        crxApplication.reset();
-    });
+    p(16, [&] { traceOutput(false); });
+    p(17, [&] { release(Report1, crxApplication); });
 }
 
 void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
@@ -346,19 +359,12 @@ void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& 
                         ApplicationPtr& crxApplication, const QString& sFileName, bool bBefundVorschau)
 {
     Proc p("[HMLOCREP_1] Sub report_out_Lindgau(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application, sFileName As String, bBefundVorschau As Boolean)",
-           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
-            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
-            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
-            {"Report1", objParam}, {"crxApplication", objParam}, {"sFileName", sFileName}, {"bBefundVorschau", bBefundVorschau}});
+           {HEMORA_REPORT_OUT_PARAMS, {"sFileName", sFileName}, {"bBefundVorschau", bBefundVorschau}});
     bool demo = false;
-    p(1, [&] {
-        if (!Report1) throw HemoraError(err::ObjectNotSet);
-        const QString printer = GetDrucker4Report(Report1);
-        if (printer != QLatin1String("-")) Printer_Name = printer;
-    });
+    p(1, [&] { takeAssignedPrinter(Report1, Printer_Name); });
     p(4, [&] { platform::DoEvents(); });
-    p(5, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out")); });
-    p(6, [&] { demo = setInt("DEMO", 0) != 0; });
+    p(5, [&] { traceOutput(true); });
+    p(6, [&] { demo = demoSite(); });
     if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
         p(7, [&] { selectByName(report, Printer_Name, false, true, {}); });
@@ -372,20 +378,15 @@ void report_out_Lindgau(const QString& Form, short& desti, short Acti, QString& 
             }
         });
         p(11, [&] {
-            if (desti == 1 && Anzahl > 0) { printReport(report, Anzahl); appendLine(QStringLiteral("_befu.log"), QStringLiteral("REPORT Print 1")); }
-            else if (desti == 1 && Anzahl == 0) { printReport(report, 0); appendLine(QStringLiteral("_befu.log"), QStringLiteral("REPORT Print 2")); }
-            else if (desti == 1 && Anzahl == -1) {}
-            else if (bBefundVorschau && befundVorschau()) befundVorschau()(sFileName, Report1);
+            if (printCounted(report, desti, Anzahl, QStringLiteral("_befu.log"))) return;
+            if (bBefundVorschau && befundVorschau()) befundVorschau()(sFileName, Report1);
             else preview(Report1);
         });
         p(12, [&] { platform::DoEvents(); });
-        p(13, [&] { if (!setText("REPORT_COPY", QString()).trimmed().isEmpty()) exportPdfWithRetry(report, sFileName); });
+        p(13, [&] { if (copyWanted()) exportPdfWithRetry(report, sFileName); });
     }
-    p(16, [&] { if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out")); });
-    p(17, [&] {
-        Report1.reset();
-        crxApplication.reset();
-    });
+    p(16, [&] { traceOutput(false); });
+    p(17, [&] { release(Report1, crxApplication); });
 }
 
 void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& Printer_Name, const QString& Printer_Port,
@@ -393,36 +394,28 @@ void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& 
                          ApplicationPtr& crxApplication)
 {
     Proc p("[HMLOCREP_1] Sub report_out_with_pdf(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application)",
-           {{"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)}, {"Printer_Name", Printer_Name},
-            {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},
-            {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},
-            {"Report1", objParam}, {"crxApplication", objParam}});
+           {HEMORA_REPORT_OUT_PARAMS});
     QString printer, option;
     bool demo = false;
     p(1, [&] {
-        if (!Report1) throw HemoraError(err::ObjectNotSet);
-        printer = GetDrucker4Report(Report1);
-        if (printer != QLatin1String("-")) Printer_Name = printer;
+        printer = takeAssignedPrinter(Report1, Printer_Name);
         option = GetDruckOption4Report(Report1);
         if (traceOn()) platform::MsgBox(printer + QLatin1Char(' ') + option);
         platform::DoEvents();
-        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - VOR report_out"));
+        traceOutput(true);
     });
-    p(2, [&] { demo = setInt("DEMO", 0) != 0; });
+    p(2, [&] { demo = demoSite(); });
     if (!demo && Report1) {  // without a report (error 91, choice 1) there is nothing to output
         Report& report = *Report1;
         p(3, [&] {
-            selectByName(report, Printer_Name, true, true, [&] {
-                if (option != QLatin1String("-")) report.setPaperSource(toWhole(option));
-                if (traceOn()) platform::MsgBox(report.printerName() + QLatin1Char(' ') + QString::number(report.paperSource()));
-            });
+            selectWithOption(report, Printer_Name, option);
             logOnReport(report, Other_ConnectString);
         });
         p(4, [&] { platform::DoEvents(); });
         p(5, [&] {
             if (desti == 1 && Anzahl >= 0) {
                 const QString file = copyName(Form);
-                report.Export(setInt("CREXPORTFORMATTYPE", 1), file);
+                report.Export(settings::integer("CREXPORTFORMATTYPE"), file);
                 const int times = Anzahl > 0 ? Anzahl : 1;
                 for (int i = 0; i < times; ++i) {
                     if (printFileHook()) printFileHook()(file, Printer_Name);
@@ -440,13 +433,12 @@ void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& 
         });
         p(8, [&] {
             platform::DoEvents();
-            if (!setText("REPORT_COPY", QString()).trimmed().isEmpty()) report.Export(setInt("CREXPORTFORMATTYPE", 1), copyName(Form));
+            if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
         });
     }
     p(9, [&] {
-        if (traceOn()) trace_print(QStringLiteral("HMLOCREP_1 - REPORT_OUT - NACH report_out"));
-        Report1.reset();
-        crxApplication.reset();
+        traceOutput(false);
+        release(Report1, crxApplication);
     });
 }
 

@@ -1,7 +1,7 @@
 #include "reports/Printers.h"
 
+#include "core/Clock.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -36,7 +36,7 @@ public:
             // "Druckausgabe", so nothing printed is lost.
             const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
             if (!QDir().mkpath(folder)) throw HemoraError(err::PrinterError, QStringLiteral("Druckerfehler: kein Drucker installiert"));
-            const QString base = QDir(folder).filePath(hooks::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
+            const QString base = QDir(folder).filePath(clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
                                                        QFileInfo(report.design().path).completeBaseName());
             QString file = base + QStringLiteral(".pdf");
             for (int n = 2; QFile::exists(file); ++n) file = base + QStringLiteral("_%1.pdf").arg(n);

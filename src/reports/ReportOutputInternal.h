@@ -1,16 +1,22 @@
 // Helpers shared by the output procedures (not for callers of the report output).
 #pragma once
+#include "core/VbStrings.h"
 #include "reports/ReportEngine.h"
 
 #include <QString>
 #include <functional>
 
+// The parameters the output procedures share, for their protocol registration.
+#define HEMORA_REPORT_OUT_PARAMS                                                                                       \
+    {"Form", Form}, {"desti", static_cast<int>(desti)}, {"Acti", static_cast<int>(Acti)},                          \
+        {"Printer_Name", Printer_Name}, {"Printer_Port", Printer_Port}, {"Printer_Driver", Printer_Driver},        \
+        {"Other_ConnectString", static_cast<int>(Other_ConnectString)}, {"Anzahl", static_cast<int>(Anzahl)},     \
+        {"Report1", objParam}, {"crxApplication", objParam}
+
 namespace hemora::reports::out {
 
-int setInt(const char* key, int builtIn);
-QString setText(const char* key, const QString& builtIn);
 bool traceOn();
-QString rtrim(const QString& s);
+using vb::rtrim;
 int toWhole(const QString& text);
 QString fileNamePart(const QString& part);
 // Folder + "\" + name with the local separators; an empty folder is the program's folder.
@@ -23,5 +29,21 @@ QString stamp();
 QString copyName(const QString& form);
 void exportPdfWithRetry(Report& report, const QString& fileName);
 void appendLine(const QString& file, const QString& line);
+
+// Steps the output procedures share.
+// The printer assigned to the report for this workstation replaces the caller's, if any (91 without a report).
+QString takeAssignedPrinter(const ReportPtr& report, QString& printerName);
+// The trace line before (true) or after the output.
+void traceOutput(bool before);
+bool demoSite();
+// A copy of each output is wanted (REPORT_COPY names a folder).
+bool copyWanted();
+// Selects the printer by its trimmed name and puts the assigned paper tray in.
+void selectWithOption(Report& report, const QString& printerName, const QString& option);
+// Printing by count as the card and finding outputs do: -1 prints nothing, each print is logged
+// to the workstation's log file. False when the output is not a print (the caller shows it).
+bool printCounted(Report& report, short desti, short count, const QString& logFile);
+// Lets go of the report and its application.
+void release(ReportPtr& report, ApplicationPtr& application);
 
 }  // namespace hemora::reports::out

@@ -1,5 +1,6 @@
 #include "reports/ReportEngine.h"
 
+#include "core/Clock.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
@@ -333,7 +334,7 @@ public:
     Rendered run()
     {
         out_.pageSize = t_.pageSize;
-        out_.printDate = QDateTime::currentDateTime();
+        out_.printDate = clock::now();
         top_ = t_.margins.top();
         bottom_ = t_.pageSize.height() - t_.margins.bottom();
         const int rowCount = static_cast<int>(r_.rows_.size());

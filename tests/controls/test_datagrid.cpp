@@ -1,8 +1,8 @@
 // The data grid: lines to cells, keys, marking order, the row pointer, bookmarks, which actions
 // raise which events, editing, printing.
 #include "controls/UserActions.h"
+#include "core/Clock.h"
 #include "core/HemoraError.h"
-#include "core/Hooks.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 
@@ -452,12 +452,12 @@ struct PrintFixture : testing::Test {
     void SetUp() override
     {
         reports::setPrinterSystem(printers);
-        hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
+        clock::setForTest([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
     }
     void TearDown() override
     {
         reports::setPrinterSystem(nullptr);
-        hooks::setClockForTest({});
+        clock::setForTest({});
     }
 };
 

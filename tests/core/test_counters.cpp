@@ -1,8 +1,8 @@
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
-#include "core/Hooks.h"
 #include "core/Module10_counters.h"
 #include "support/DbFixture.h"
+#include "support/FixedClock.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,10 +12,7 @@ using namespace hemora;
 
 namespace {
 
-struct FixedClock {
-    explicit FixedClock(const QDateTime& t) { hooks::setClockForTest([t] { return t; }); }
-    ~FixedClock() { hooks::setClockForTest(nullptr); }
-};
+using test::FixedClock;
 
 struct Counters : test::DbTest {
     void addTables(schema::Catalog& c) override
@@ -102,6 +99,19 @@ TEST_P(Counters, AnalysisCountsByKindOutcomeAndWard)
     EXPECT_EQ(other[0].toInt(), 1);
     EXPECT_TRUE(other[1].isNull());
     EXPECT_TRUE(other[2].isNull());
+}
+
+// The ward key loses its blanks only: " W1\t" is a ward of its own, not W1.
+TEST_P(Counters, WardKeyKeepsTabsAndLineBreaks)
+{
+    FixedClock clock(QDateTime(QDate(2025, 12, 5), QTime(8, 9, 10)));
+    Module10::ana_anz(QStringLiteral("BGR"), 0, QStringLiteral(" W1\t"), db());
+    Module10::ana_anz(QStringLiteral("BGR"), 0, QStringLiteral("W1"), db());
+    Module10::ana_anz(QStringLiteral("BGR"), 0, QStringLiteral("W1\n "), db());
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from bgranz"))->toInt(), 3);
+    for (const QString& ward : {QStringLiteral("W1\t"), QStringLiteral("W1"), QStringLiteral("W1\n")})
+        EXPECT_EQ(db().scalar(QStringLiteral("select anzahl from bgranz where STATION = ?"), {ward})->toInt(), 1)
+            << ward.toStdString();
 }
 
 TEST_P(Counters, RetiredRowStartsANewCurrentRow)

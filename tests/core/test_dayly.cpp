@@ -1,10 +1,11 @@
+#include "core/Clock.h"
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/mod_tools.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
+#include "support/TestSettings.h"
 
 #include <QMap>
 
@@ -13,7 +14,7 @@ using namespace hemora;
 namespace {
 
 struct Dayly : test::DbTest {
-    QMap<QString, QString> settings;
+    test::ScopedSettings settings;
     void addTables(schema::Catalog& c) override
     {
         schema::Catalog all;
@@ -23,11 +24,7 @@ struct Dayly : test::DbTest {
     void SetUp() override
     {
         test::DbTest::SetUp();
-        hooks::setClockForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(6, 0, 0)); });
-        hooks::setSettingLookup([this](const QString& k) -> std::optional<QString> {
-            if (!settings.contains(k)) return std::nullopt;
-            return settings.value(k);
-        });
+        clock::setForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(6, 0, 0)); });
         gDaylyPath = QStringLiteral("\\\\server\\dayly");
         platform::script::begin();
         platform::clearShellCalls();
@@ -36,8 +33,7 @@ struct Dayly : test::DbTest {
     {
         platform::clearShellCalls();
         platform::script::end();
-        hooks::setClockForTest(nullptr);
-        hooks::setSettingLookup(nullptr);
+        clock::setForTest(nullptr);
         gDaylyPath.clear();
         ErrDesk::instance().resetForTest();
         test::DbTest::TearDown();
@@ -102,8 +98,8 @@ TEST_P(Dayly, AutologousDailyProgram)
     };
     row(QStringLiteral("1"), QStringLiteral("05.05.2024"), 1, QVariant());
     for (const auto& c : cases) {
-        settings[QStringLiteral("LINDGAU_EIGENBLUT")] = QString::fromLatin1(c.eb);
-        settings[QStringLiteral("WIN7APP_PATH")] = QString::fromLatin1(c.path);
+        settings.set(QStringLiteral("LINDGAU_EIGENBLUT"), QString::fromLatin1(c.eb));
+        settings.set(QStringLiteral("WIN7APP_PATH"), QString::fromLatin1(c.path));
         db().execute(QStringLiteral("update heute set datum = '05.05.2024'"));
         EXPECT_FALSE(mod_tools::bCheckDaylyRun4Today2(db()));
         QStringList expected{dayly};

@@ -1,4 +1,5 @@
 #include "core/ErrDesk.h"
+#include "core/Clock.h"
 #include "core/ErrDeskWindow.h"
 #include "core/HemoraApplication.h"
 #include "core/Proc.h"
@@ -47,11 +48,15 @@ struct ErrDeskTest : testing::Test {
     void SetUp() override
     {
         desk.resetForTest();
-        desk.setClock([] { return kNow; });
+        clock::setForTest([] { return kNow; });
         QFile::remove(desk.eptPath());
         QFile::remove(desk.errPath());
     }
-    void TearDown() override { desk.resetForTest(); }
+    void TearDown() override
+    {
+        desk.resetForTest();
+        clock::setForTest({});
+    }
 
     // One error in "[modTest] Sub work(...)", step 2, answered with the given choice.
     int raise(int choice, int mask = 255, long number = err::FileNotFound,
@@ -105,7 +110,7 @@ TEST_F(ErrDeskTest, ProcedureEntriesKeepTextsBeyondAscii)
 
 TEST_F(ErrDeskTest, WithoutTheClockTheTimeOfEntryIsTheWallClock)
 {
-    desk.setClock(nullptr);
+    clock::setForTest({});
     ErrDesk::CallStack(QStringLiteral("[m] Sub f()"));
     const QString line = desk.callStackLines().value(0);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-2]\\d:[0-5]\\d:[0-5]\\d \\[m\\] Sub f\\(\\)$")).match(line).hasMatch())

@@ -1,10 +1,11 @@
+#include "core/Clock.h"
 #include "core/DdeLink.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Module10_files.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,18 +24,6 @@ void touch(const QString& path)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
-
-struct Settings {
-    QMap<QString, QString> values;
-    Settings()
-    {
-        hooks::setSettingLookup([this](const QString& k) -> std::optional<QString> {
-            if (!values.contains(k)) return std::nullopt;
-            return values.value(k);
-        });
-    }
-    ~Settings() { hooks::setSettingLookup(nullptr); }
-};
 
 TEST(Files, FileExistsFindsOrdinaryFilesOnly)
 {
@@ -65,10 +54,10 @@ TEST(Files, DeleteFilesAndDeleteFileIfExists)
 
 TEST(Files, StartAppWithoutShellAndItsTrace)
 {
-    Settings settings;
-    settings.values[QStringLiteral("TRACE_RFC")] = QStringLiteral("1");
+    test::ScopedSettings settings;
+    settings.set(QStringLiteral("TRACE_RFC"), QStringLiteral("1"));
     gUserCode = QStringLiteral("17");
-    hooks::setClockForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+    clock::setForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
     const QString log = platform::ProgramFile(QStringLiteral("RFC.LOG"));
     QFile::remove(log);
 
@@ -90,7 +79,7 @@ TEST(Files, StartAppWithoutShellAndItsTrace)
     QDir().mkpath(log);
     EXPECT_GT(Module10::startApp(QStringLiteral("/bin/true")), 0.0);
     QDir(log).removeRecursively();
-    hooks::setClockForTest(nullptr);
+    clock::setForTest(nullptr);
     gUserCode.clear();
 }
 
@@ -115,12 +104,12 @@ TEST(Links, CreateLinkHandsTheTextToThePartner)
 TEST(Links, PatDataLinkStartsTheProgramOnceAndSaysWhenNoLinkComesUp)
 {
     platform::ScriptedDialogs dialogs;
-    Settings settings;
+    test::ScopedSettings settings;
     Module10::setPartnerWaitForTest(3000);
     QLineEdit pnr(QStringLiteral("0815"));
 
     // The program starts and comes up a moment later: the second attempt hands the number over.
-    settings.values[QStringLiteral("PAT_DATA_PROGRAM")] = QStringLiteral("c:\\programme\\pat_data.exe");
+    settings.set(QStringLiteral("PAT_DATA_PROGRAM"), QStringLiteral("c:\\programme\\pat_data.exe"));
     QStringList received;
     std::thread program([&] {
         QThread::msleep(800);

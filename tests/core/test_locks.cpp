@@ -1,8 +1,8 @@
 // One-workstation module locks with two simulated workstations sharing the folder and the database.
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
@@ -41,7 +41,7 @@ struct Locks : test::DbTest {
     }
     void TearDown() override
     {
-        hooks::setClockForTest({});
+        clock::setForTest({});
         for (const QString& f : QDir(platform::ProgramFolder()).entryList({"PC*.txt"})) QFile::remove(platform::ProgramFile(f));
         test::DbTest::TearDown();
     }
@@ -49,7 +49,7 @@ struct Locks : test::DbTest {
     void at(int h, int m, int s)
     {
         now = QDateTime(QDate(2026, 12, 16), QTime(h, m, s));
-        hooks::setClockForTest([this] { return now; });
+        clock::setForTest([this] { return now; });
     }
     static void as(const char* workstation, const char* code)
     {

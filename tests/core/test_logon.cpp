@@ -1,7 +1,7 @@
 // The start-up of the log-on window and the log-on, driven as a user would on the offscreen platform.
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/Settings.h"
@@ -53,7 +53,7 @@ struct Logon : test::DbTest {
             dailyRuns << lindgau;
             return true;
         });
-        hooks::setClockForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0)); });
+        clock::setForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0)); });
         QDir().mkpath(dir.filePath(QStringLiteral("reports")));
         QDir().mkpath(dir.filePath(QStringLiteral("dayly")));
         writeRegistry(dir.filePath(QStringLiteral("reports")) + QLatin1Char('/'));
@@ -72,7 +72,7 @@ struct Logon : test::DbTest {
         main = nullptr;
         frmLogon::setInstanceCounter({});
         frmLogon::setDailyRunCheck({});
-        hooks::setClockForTest({});
+        clock::setForTest({});
         platform::ReloadRegistry();
         test::DbTest::TearDown();
     }

@@ -1,8 +1,9 @@
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/mod_tools.h"
 #include "platform/Platform.h"
+#include "support/FixedClock.h"
+#include "support/TestSettings.h"
 
 #include <QFile>
 #include <QMap>
@@ -12,23 +13,7 @@ using namespace hemora;
 
 namespace {
 
-struct FixedClock {
-    explicit FixedClock(const QDateTime& t) { hooks::setClockForTest([t] { return t; }); }
-    ~FixedClock() { hooks::setClockForTest(nullptr); }
-};
-
-struct Settings {
-    QMap<QString, QString> values;
-    Settings()
-    {
-        hooks::setSettingLookup([this](const QString& k) -> std::optional<QString> {
-            auto it = values.find(k);
-            if (it == values.end()) return std::nullopt;
-            return *it;
-        });
-    }
-    ~Settings() { hooks::setSettingLookup(nullptr); }
-};
+using test::FixedClock;
 
 QByteArray readAll(const QString& path)
 {
@@ -124,7 +109,7 @@ TEST(ModTools, PcsTraceLineKeepsStatementLineBreaks)
 
 TEST(ModTools, PrintOutLoggingOnlyWhenSwitchedOnOneFilePerDay)
 {
-    Settings settings;
+    test::ScopedSettings settings;
     const QString f1 = platform::ProgramFile(QStringLiteral("PrintOutLogging20200930.txt"));
     const QString f2 = platform::ProgramFile(QStringLiteral("PrintOutLogging20201001.txt"));
     QFile::remove(f1);
@@ -133,7 +118,7 @@ TEST(ModTools, PrintOutLoggingOnlyWhenSwitchedOnOneFilePerDay)
         FixedClock clock(QDateTime(QDate(2020, 9, 30), QTime(14, 5, 33)));
         mod_tools::PrintOutLogging(QStringLiteral("Drucker: P1 -- Report: A"));
         EXPECT_FALSE(QFile::exists(f1));
-        settings.values[QStringLiteral("REPORT_LOGGING")] = QStringLiteral("1");
+        settings.set(QStringLiteral("REPORT_LOGGING"), QStringLiteral("1"));
         mod_tools::PrintOutLogging(QStringLiteral("Drucker: P1 -- Report: A"));
         mod_tools::PrintOutLogging(QStringLiteral("Drucker: P2 -- Report: B"));
     }

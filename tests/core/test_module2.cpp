@@ -1,3 +1,4 @@
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Module2.h"
@@ -12,7 +13,7 @@ using namespace hemora;
 namespace {
 
 QList<int> clockTicks;
-int tick() { return clockTicks.isEmpty() ? 0 : clockTicks.takeFirst(); }
+QDateTime tick() { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, clockTicks.isEmpty() ? 0 : clockTicks.takeFirst())); }
 
 struct Executor : test::DbTest {
     void addTables(schema::Catalog& c) override
@@ -27,11 +28,11 @@ struct Executor : test::DbTest {
     {
         test::DbTest::SetUp();
         QFile::remove(tracePath());
-        Module2::setSecondsClockForTest(tick);
+        clock::setForTest(tick);
     }
     void TearDown() override
     {
-        Module2::setSecondsClockForTest(nullptr);
+        clock::setForTest({});
         gIduTrace = 0;
         test::DbTest::TearDown();
     }

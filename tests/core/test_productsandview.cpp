@@ -1,7 +1,7 @@
 #include "core/CDBBlutart.h"
 #include "core/CDBVWOffeneVerabreicht.h"
+#include "core/Clock.h"
 #include "core/CommonTables.h"
-#include "core/Hooks.h"
 #include "support/DbFixture.h"
 
 using namespace hemora;
@@ -23,11 +23,11 @@ struct Products : test::DbTest {
     void SetUp() override
     {
         test::DbTest::SetUp();
-        hooks::setClockForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(17, 8, 9)); });
+        clock::setForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(17, 8, 9)); });
     }
     void TearDown() override
     {
-        hooks::setClockForTest(nullptr);
+        clock::setForTest(nullptr);
         test::DbTest::TearDown();
     }
     static CBlutart product(const QString& code, const QString& pos)

@@ -1,6 +1,6 @@
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/mod_hemorauh.h"
 #include "support/DbFixture.h"
 
@@ -23,12 +23,12 @@ struct RowCopies : test::DbTest {
     void SetUp() override
     {
         test::DbTest::SetUp();
-        hooks::setClockForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+        clock::setForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
         gUserCode = QStringLiteral("42");
     }
     void TearDown() override
     {
-        hooks::setClockForTest(nullptr);
+        clock::setForTest(nullptr);
         gUserCode.clear();
         ErrDesk::instance().resetForTest();
         test::DbTest::TearDown();

@@ -1,8 +1,8 @@
 // Password change, re-confirmation, the settings quick editor and the printer roles, driven as a
 // user would on the offscreen platform.
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/Settings.h"
@@ -45,7 +45,7 @@ struct Windows : test::DbTest {
         test::DbTest::SetUp();
         if (IsSkipped()) return;
         ErrDesk::instance().resetForTest();
-        hooks::setClockForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0)); });
+        clock::setForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0)); });
         gUserCode = QStringLiteral("12");
         gWorkstation = QStringLiteral("WS07");
         gLogError = QStringLiteral("\\WS07_ERROR.LOG");
@@ -59,7 +59,7 @@ struct Windows : test::DbTest {
         delete frm_Short_Login::loaded();
         delete main;
         main = nullptr;
-        hooks::setClockForTest({});
+        clock::setForTest({});
         frmdrucker2::setPrinterList({});
         test::DbTest::TearDown();
     }

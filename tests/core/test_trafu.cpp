@@ -1,7 +1,7 @@
 // Shipping of the open transfusion-message file to the supplier's EDI transfer folder.
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/MDIForm1_services.h"
 #include "core/Schema.h"
 #include "core/Trafu.h"
@@ -39,12 +39,12 @@ struct Trafu : test::DbTest {
         QDir().mkpath(dir.filePath("trx"));
         gEdiSendPath = dir.filePath("send") + QLatin1Char('/');
         gEdiTrx400 = dir.filePath("trx") + QLatin1Char('/');
-        hooks::setClockForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)); });
+        clock::setForTest([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)); });
     }
     void TearDown() override
     {
         trafu::setBeforeCopyHookForTest({});
-        hooks::setClockForTest({});
+        clock::setForTest({});
         test::DbTest::TearDown();
     }
     void file(const QString& path, const QByteArray& bytes, bool append = false)

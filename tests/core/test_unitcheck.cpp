@@ -192,12 +192,20 @@ TEST_P(UnitCheck, Lookups)
     EXPECT_FALSE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral("K1"), QStringLiteral("EK"), db()));
     EXPECT_FALSE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral("K2"), QStringLiteral("EK"), db()));
     EXPECT_TRUE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral(" K3 "), QStringLiteral("EK"), db()));
+    // Only blanks are cut from the keys: a tab or line break makes another unit.
+    EXPECT_FALSE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral(" K3\t"), QStringLiteral("EK"), db()));
+    EXPECT_FALSE(mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(QStringLiteral("K3"), QStringLiteral("EK\n"), db()));
+    EXPECT_EQ(mod_hemorauh::GetKonsZuweiser(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral(" U1\t"), QStringLiteral("EK"), db()),
+              QStringLiteral("NOUSER"));
 
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QString());
     const QString prod = QStringLiteral("insert into PRODUKT (chb, adatum, lfdnr, pgruppe, aktiv, abgel, verbraucht) values (?, ?, ?, ?, ?, ?, ?)");
     db().execute(prod, {QStringLiteral(" B2 "), QStringLiteral("2024.01.02"), 1, QStringLiteral("Bedside"), -1, 0, 0});
     db().execute(prod, {QStringLiteral("OLD"), QStringLiteral("2024.01.01"), 1, QStringLiteral("Bedside"), -1, -1, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("B2"));
+    db().execute(prod, {QStringLiteral(" B0\t"), QStringLiteral("2024.01.01"), 6, QStringLiteral("Bedside"), -1, 0, 0});
+    EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("B0\t"));
+    db().execute(QStringLiteral("delete from PRODUKT where lfdnr = 6"));
     db().execute(prod, {QVariant(), QStringLiteral("2024.01.01"), 5, QStringLiteral("Bedside"), -1, 0, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("-"));
 

@@ -1,7 +1,8 @@
 #include "core/CDBTblBkutban1.h"
+#include "core/Clock.h"
 #include "core/CommonTables.h"
-#include "core/Hooks.h"
 #include "support/DbFixture.h"
+#include "support/TestSettings.h"
 
 #include <QMap>
 
@@ -10,7 +11,7 @@ using namespace hemora;
 namespace {
 
 struct UnitStock : test::DbTest {
-    QMap<QString, QString> settings;
+    test::ScopedSettings settings;
     void addTables(schema::Catalog& c) override
     {
         schema::Catalog all;
@@ -20,16 +21,11 @@ struct UnitStock : test::DbTest {
     void SetUp() override
     {
         test::DbTest::SetUp();
-        hooks::setSettingLookup([this](const QString& k) -> std::optional<QString> {
-            if (!settings.contains(k)) return std::nullopt;
-            return settings.value(k);
-        });
-        hooks::setClockForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+        clock::setForTest([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
     }
     void TearDown() override
     {
-        hooks::setSettingLookup(nullptr);
-        hooks::setClockForTest(nullptr);
+        clock::setForTest(nullptr);
         test::DbTest::TearDown();
     }
     static CBlutban1 unit(const QString& knr)
@@ -96,14 +92,31 @@ TEST_P(UnitStock, InsertWritesFixedValuesAndQueryReadsThemBack)
     EXPECT_TRUE(db().scalar(QStringLiteral("select sapmaterialnr from blutban1"))->isNull());
 }
 
+// The gateway cuts blanks only: a unit " U1\t" is stored and read as "U1\t", never as U1.
+TEST_P(UnitStock, KeysKeepTabsAndLineBreaks)
+{
+    CDBTblBkutban1 gw;
+    CBlutban1 u = unit(QStringLiteral(" U1\t"));
+    u.bart = QStringLiteral(" EK\r\n");
+    gw.Insert(u, db());
+    ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {QStringLiteral("U1")}), 0);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = ? and bart = ?"), {QStringLiteral("U1\t"), QStringLiteral("EK\r\n")}), 1);
+    db().execute(QStringLiteral("update blutban1 set KNR = ?"), {QStringLiteral("\tU1 ")});
+    auto units = all(gw);
+    ASSERT_EQ(units.Count(), 1);
+    EXPECT_EQ(units.Item(1)->KNR, QStringLiteral("\tU1"));
+    EXPECT_EQ(units.Item(1)->bart, QStringLiteral("EK\r\n"));
+}
+
 TEST_P(UnitStock, SettingsSwitchBarcodeAndSapNumber)
 {
     CDBTblBkutban1 gw;
-    settings[QStringLiteral("BARTCODE4LIEFERUNG")] = QStringLiteral("1");
-    settings[QStringLiteral("SAPMAT_GET_SAPMATNR")] = QStringLiteral("1");  // like 0
+    settings.set(QStringLiteral("BARTCODE4LIEFERUNG"), QStringLiteral("1"));
+    settings.set(QStringLiteral("SAPMAT_GET_SAPMATNR"), QStringLiteral("1"));  // like 0
     gw.Insert(unit(QStringLiteral("U1")), db());
     ASSERT_FALSE(gw.IsError());
-    settings[QStringLiteral("SAPMAT_GET_SAPMATNR")] = QStringLiteral("2");
+    settings.set(QStringLiteral("SAPMAT_GET_SAPMATNR"), QStringLiteral("2"));
     gw.Insert(unit(QStringLiteral("U2")), db());
     ASSERT_FALSE(gw.IsError());
     db().execute(QStringLiteral("update blutban1 set bartcode = '  BC  ', sapmaterialnr = ' S ' where KNR = 'U2'"));
@@ -113,7 +126,7 @@ TEST_P(UnitStock, SettingsSwitchBarcodeAndSapNumber)
     EXPECT_EQ(units.Item(1)->SAPMATNR, QString());
     EXPECT_EQ(units.Item(2)->bartcode, QStringLiteral("  BC"));
     EXPECT_EQ(units.Item(2)->SAPMATNR, QStringLiteral(" S"));
-    settings.clear();
+    settings.reset();
     units = all(gw);
     EXPECT_EQ(units.Item(2)->bartcode, QString());
     EXPECT_EQ(units.Item(2)->SAPMATNR, QString());

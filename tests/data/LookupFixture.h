@@ -1,10 +1,11 @@
 // Fixture of the lookup and check suites: the site's tables as their owners define them, fixed
 // settings and clock, scripted dialogs and error choices.
 #pragma once
+#include "core/Clock.h"
 #include "core/CommonTables.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
-#include "data/LookupSettings.h"
+#include "core/Settings.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "data/WriterTables.h"
@@ -25,6 +26,29 @@ inline void addLookupTestTables(schema::Catalog& c)
     schema::addLookupTables(c);
 }
 
+// Settings at their built-in values, the clock at 31.03.2026 10:15, dialogs scripted; all put back
+// at the end.
+class LookupEnvironment {
+public:
+    void begin()
+    {
+        settings::applyBuiltIns();
+        clock::setForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)); });
+        ErrDesk::instance().resetForTest();
+        dialogs_ = std::make_unique<platform::ScriptedDialogs>();
+    }
+    void end()
+    {
+        dialogs_.reset();
+        clock::setForTest(nullptr);
+        settings::applyBuiltIns();
+        ErrDesk::instance().resetForTest();
+    }
+
+private:
+    std::unique_ptr<platform::ScriptedDialogs> dialogs_;
+};
+
 class LookupTest : public DbTest {
 protected:
     void addTables(schema::Catalog& c) override
@@ -35,17 +59,11 @@ protected:
     {
         DbTest::SetUp();
         if (IsSkipped()) return;
-        lookups::resetSettings();
-        lookups::setClockForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)); });
-        ErrDesk::instance().resetForTest();
-        dialogs_ = std::make_unique<platform::ScriptedDialogs>();
+        env_.begin();
     }
     void TearDown() override
     {
-        dialogs_.reset();
-        lookups::setClockForTest(nullptr);
-        lookups::resetSettings();
-        ErrDesk::instance().resetForTest();
+        env_.end();
         DbTest::TearDown();
     }
     // Inserts one row: columns and values in order.
@@ -62,29 +80,17 @@ protected:
     }
 
 private:
-    std::unique_ptr<platform::ScriptedDialogs> dialogs_;
+    LookupEnvironment env_;
 };
 
 // Plain (non-database) suites: settings, clock and dialogs only.
 class PlainLookupTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        lookups::resetSettings();
-        lookups::setClockForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)); });
-        ErrDesk::instance().resetForTest();
-        dialogs_ = std::make_unique<platform::ScriptedDialogs>();
-    }
-    void TearDown() override
-    {
-        dialogs_.reset();
-        lookups::setClockForTest(nullptr);
-        lookups::resetSettings();
-        ErrDesk::instance().resetForTest();
-    }
+    void SetUp() override { env_.begin(); }
+    void TearDown() override { env_.end(); }
 
 private:
-    std::unique_ptr<platform::ScriptedDialogs> dialogs_;
+    LookupEnvironment env_;
 };
 
 }  // namespace hemora::test

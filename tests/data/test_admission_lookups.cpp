@@ -36,23 +36,23 @@ TEST_P(AdmissionLookups, DayNumberAndCaseNumberChoices)
     EXPECT_EQ(day("0001"), QStringLiteral("20260331001 "));
     EXPECT_EQ(day("0002"), QString());
     EXPECT_EQ(day("0002", true), QString());  // key "NO" by default
-    lookups::set(QStringLiteral("KONSAL_AZ_TAGESNUMMER"), QStringLiteral("TAGESNUMMER"));
+    settings::setText(QStringLiteral("KONSAL_AZ_TAGESNUMMER"), QStringLiteral("TAGESNUMMER"));
     EXPECT_EQ(day("0002", true), QStringLiteral("   "));
-    lookups::set(QStringLiteral("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER"), QStringLiteral("AZ"));
+    settings::setText(QStringLiteral("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER"), QStringLiteral("AZ"));
     EXPECT_EQ(day("0002"), QStringLiteral("AZ2 "));
-    lookups::set(QStringLiteral("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER"), QStringLiteral("az"));
+    settings::setText(QStringLiteral("KONSBEGLEITSCHEIN_AZ_TAGESNUMMER"), QStringLiteral("az"));
     EXPECT_EQ(day("0001"), QString());
 
     EXPECT_EQ(ortho("0001"), QStringLiteral("20260331001"));
     EXPECT_EQ(ortho("0002"), QString());
-    lookups::set(QStringLiteral("ASTM"), 3);
+    settings::setInteger(QStringLiteral("ASTM"), 3);
     EXPECT_EQ(ortho("0001"), QStringLiteral("AZ1"));
     EXPECT_EQ(ortho("0003"), QString());  // null case number: day number not consulted
-    lookups::set(QStringLiteral("AUTOVUE_PATNRTYP"), 3);
+    settings::setInteger(QStringLiteral("AUTOVUE_PATNRTYP"), 3);
     EXPECT_EQ(ortho("0001"), QStringLiteral("K1"));
-    lookups::set(QStringLiteral("AUTOVUE_PATNRTYP"), 4);
+    settings::setInteger(QStringLiteral("AUTOVUE_PATNRTYP"), 4);
     EXPECT_EQ(ortho("0002"), QString());
-    lookups::set(QStringLiteral("ASTMORTHOPNR_IST_KISNR"), 1);
+    settings::setInteger(QStringLiteral("ASTMORTHOPNR_IST_KISNR"), 1);
     EXPECT_EQ(ortho("0002"), QStringLiteral("P1"));
     EXPECT_EQ(ortho("0002", "P9  "), QStringLiteral("P9"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);

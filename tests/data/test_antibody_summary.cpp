@@ -92,7 +92,7 @@ TEST_P(AntibodySummary, LastFindingOnlyForThePrint)
 {
     finding({"Anti D", 0, 0});
     finding({"Anti E", 0, 0});
-    lookups::set(QStringLiteral("ONLY_LAST_AK_BEI_AUSDRUCK"), 1);
+    settings::setInteger(QStringLiteral("ONLY_LAST_AK_BEI_AUSDRUCK"), 1);
     EXPECT_EQ(run(Which::OhneTiter).first, QStringLiteral("Anti E"));
     EXPECT_EQ(run(Which::Befund).first, QStringLiteral("Anti D;Anti E"));
 
@@ -102,7 +102,7 @@ TEST_P(AntibodySummary, LastFindingOnlyForThePrint)
     EXPECT_EQ(run(Which::OhneTiter).second, 0);  // the flag of the last row alone
 
     finding({"Kälteagglutinine positiv; Kälteagglutinine Titer 1:64", 0, 0});
-    lookups::set(QStringLiteral("ONLY_LAST_AK_BEI_AUSDRUCK"), 2);
+    settings::setInteger(QStringLiteral("ONLY_LAST_AK_BEI_AUSDRUCK"), 2);
     EXPECT_EQ(run(Which::OhneTiter).first, QStringLiteral("Kälteagglutinine positiv"));
 }
 
@@ -112,7 +112,7 @@ TEST_P(AntibodySummary, LastScreeningIsAppended)
     row("ak_scree", {"pnr", "aufnahme", "aktiv", "erg", "wannein"}, {"P1", "0001", -1, "negativ", "2019.01.0108:00:00"});
     row("ak_scree", {"pnr", "aufnahme", "aktiv", "erg", "wannein"}, {"P1", "0002", -1, " positiv ", "2020.03.1210:15:00"});
     EXPECT_EQ(run(Which::Befund, 1).first, QStringLiteral("Anti D"));  // setting off
-    lookups::set(QStringLiteral("POS_AK_SUCHTEST_ANZEIGE"), 1);
+    settings::setInteger(QStringLiteral("POS_AK_SUCHTEST_ANZEIGE"), 1);
     EXPECT_EQ(run(Which::Befund, 1).first, QStringLiteral("Anti D; Letzter AK-ST positiv vom 12.03.2020 10:15:00"));
     EXPECT_EQ(run(Which::Alle, 1).first, QStringLiteral("Anti D; Letzter AK-ST positiv vom 12.03.2020 10:15:00"));
     EXPECT_EQ(run(Which::Befund, 0).first, QStringLiteral("Anti D"));

@@ -43,7 +43,7 @@ TEST_F(BloodGroupTexts, SplittingStoredTexts)
         EXPECT_EQ(form, QString::fromUtf8(c.rhesus)) << c.stored;
         EXPECT_EQ(kellText, QString::fromUtf8(c.kellText)) << c.stored;
     }
-    lookups::set(QStringLiteral("DW4POS"), 1);
+    settings::setInteger(QStringLiteral("DW4POS"), 1);
     QString abo, rh, form, kellText;
     Module7::get_bgr_rh_rhform_kell(QStringLiteral("A +CcDuee+"), abo, rh, form, kellText);
     EXPECT_EQ(rh, QStringLiteral("pos"));

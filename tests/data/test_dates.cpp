@@ -1,5 +1,6 @@
 #include "LookupFixture.h"
 
+#include "core/Clock.h"
 #include "data/Module8_checks.h"
 
 using namespace hemora;
@@ -119,7 +120,7 @@ TEST_F(Dates, BirthDateCheck)
     }
 
     // Across a year end: 15.01.2026 gives the limit 20251215.
-    lookups::setClockForTest([] { return QDateTime(QDate(2026, 1, 15), QTime(8, 0)); });
+    clock::setForTest([] { return QDateTime(QDate(2026, 1, 15), QTime(8, 0)); });
     QString date = QStringLiteral("14.12.2025");
     QString errtxt;
     short errlog = 0;
@@ -141,7 +142,7 @@ TEST_F(Dates, ChildFlagAtTheDayLimit)
     EXPECT_EQ(gPatIsChild, 0);
     Module8::kind_check(QStringLiteral("01.01.2027"));
     EXPECT_EQ(gPatIsChild, -1);
-    lookups::set(QStringLiteral("KIND_TAGE"), 10);
+    settings::setInteger(QStringLiteral("KIND_TAGE"), 10);
     Module8::kind_check(QStringLiteral("20.03.2026"));
     EXPECT_EQ(gPatIsChild, 0);
 }

@@ -110,7 +110,7 @@ TEST_P(IdentityLookups, AutologousDonation)
     EXPECT_EQ(incident, -1);
     EXPECT_EQ(person, QStringLiteral("Dr. X"));
     EXPECT_EQ(ery, 7);  // without plasma separation never written
-    lookups::set(QStringLiteral("EB_PLASMATRENNUNG"), 1);
+    settings::setInteger(QStringLiteral("EB_PLASMATRENNUNG"), 1);
     Module7::get_from_eigspend("P1", "0001", abnahme, knr, menge, zeit, speed, incident, person, ery, plasma, db());
     EXPECT_EQ(ery, 250);
     EXPECT_EQ(plasma, 200);

@@ -70,10 +70,10 @@ TEST_P(PatientPanels, FindingsTextReplacementAndCut)
     EXPECT_EQ(screen.field["L_AKST"], QString());  // cleared at the start, not written in this branch
     EXPECT_TRUE(archiveCalls.isEmpty());
 
-    lookups::set(QStringLiteral("PATAUF_AKTEXTVERS"), 1);
+    settings::setInteger(QStringLiteral("PATAUF_AKTEXTVERS"), 1);
     history();
     EXPECT_EQ(screen.field["LAK"], QString());  // suspicion without an open finding
-    lookups::set(QStringLiteral("ERSATZTEXT_4_AKIRREGULAER_SCREEN"), QStringLiteral("Irreguläre AK möglich"));
+    settings::setText(QStringLiteral("ERSATZTEXT_4_AKIRREGULAER_SCREEN"), QStringLiteral("Irreguläre AK möglich"));
     history();
     EXPECT_EQ(screen.field["LAK"], QStringLiteral("Irreguläre AK möglich"));
 
@@ -97,7 +97,7 @@ TEST_P(PatientPanels, LastScreeningText)
     scr("negativ", "2020.05.0109:30:00");
     history();
     EXPECT_EQ(screen.field["L_AKST"], QStringLiteral("Letzter AK-ST war POSITIV vom 01.04.2020 08:00:00"));
-    lookups::set(QStringLiteral("LAST_AKSVERSION"), 1);
+    settings::setInteger(QStringLiteral("LAST_AKSVERSION"), 1);
     history();
     EXPECT_EQ(screen.field["L_AKST"], QStringLiteral("Letzter neg. AK-ST vom 01.05.2020 09:30:00"));
     scr("fraglich", "2020.06.0100:00:00");
@@ -115,7 +115,7 @@ TEST_P(PatientPanels, UnitsSampleAndIncident)
     EXPECT_EQ(screen.field["lblEigenblut"], QStringLiteral("Konserven  2 EK BER,  1 EK RES, "));
     EXPECT_EQ(screen.field["L_Transfusionszwischenfall"], QString());
 
-    lookups::set(QStringLiteral("KREUZBLUT"), 72);
+    settings::setInteger(QStringLiteral("KREUZBLUT"), 72);
     row("patdat", {"pnr", "aufnahme", "aktiv", "end"}, {"P1", "0001", -1, 202603311015.0});  // this minute: gone
     history();
     EXPECT_EQ(screen.field["lblEigenblut"], QStringLiteral("Konserven  2 EK BER,  1 EK RES, "));
@@ -132,7 +132,7 @@ TEST_P(PatientPanels, UnitsSampleAndIncident)
 
 TEST_P(PatientPanels, IssuedAndTransfusedUnits)
 {
-    lookups::set(QStringLiteral("KONS_AUSGABE_ANZEIGE"), 1);
+    settings::setInteger(QStringLiteral("KONS_AUSGABE_ANZEIGE"), 1);
     unit("blutban1", "100", "EK", "AUS");  // no movement row: not listed
     history();
     EXPECT_EQ(screen.field["LblKonserveAusgegeben"], Module6::kAusgegebeneKonserven);
@@ -150,7 +150,7 @@ TEST_P(PatientPanels, IssuedAndTransfusedUnits)
 
 TEST_P(PatientPanels, ArchiveMode)
 {
-    lookups::set(QStringLiteral("BEFUND_LINDGAU"), 1);
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     Module6::Info_daten("P1", "MAC7", db());
     EXPECT_EQ(archiveCalls, (QStringList{"AKS P1 MAC7 -1", "DCT P1"}));
     EXPECT_EQ(screen.field["LAK"], QStringLiteral("Anti D (Archiv)"));
@@ -207,17 +207,17 @@ TEST_P(PatientPanels, BloodGroupDisplayAndWeakDText)
     EXPECT_EQ(bgr, QStringLiteral("A +CcD.ee+"));
     EXPECT_FALSE(screen.flag["L_BGR_Korr.visible"]);
 
-    lookups::set(QStringLiteral("DISPLAY_BLUTGRUPPE"), 1);
+    settings::setInteger(QStringLiteral("DISPLAY_BLUTGRUPPE"), 1);
     Module6::PATSTAMM_INFO("STD", "P1", bgr, db());
     EXPECT_EQ(bgr, QStringLiteral("A  pos   CcD.ee K+ "));
     EXPECT_TRUE(screen.flag["L_BGR_Korr.visible"]);
     EXPECT_FALSE(screen.flag["LBgr2.visible"]);
-    lookups::set(QStringLiteral("DWLANG"), 1);
+    settings::setInteger(QStringLiteral("DWLANG"), 1);
     Module6::PATSTAMM_INFO("STD", "P1", bgr, db());
     EXPECT_EQ(screen.field["L_BGR_Korr"], QStringLiteral("A  pos   CcD.ee K+  DW Typ 1"));
     EXPECT_EQ(bgr, QStringLiteral("A  pos   CcD.ee K+ "));
 
-    lookups::set(QStringLiteral("DISPLAY_BLUTGRUPPE"), 0);
+    settings::setInteger(QStringLiteral("DISPLAY_BLUTGRUPPE"), 0);
     screen.flag["LBgr2.visible"] = true;
     screen.list = {{"BGR", "A +Cc"}, {"PNR", "P2"}};
     Module6::PATSTAMM_INFO("STD", "P2", bgr, db());
@@ -239,8 +239,8 @@ TEST_P(PatientPanels, MasterDataFromTheHospitalSystem)
     EXPECT_EQ(screen.field["tkisnr3"], QStringLiteral("MAC1"));
     EXPECT_EQ(bgr, QStringLiteral("0 -"));
 
-    lookups::set(QStringLiteral("BEFUND_LINDGAU"), 1);
-    lookups::set(QStringLiteral("HEMORA_TESTMODUS"), 1);
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    settings::setInteger(QStringLiteral("HEMORA_TESTMODUS"), 1);
     gKisVorname = QStringLiteral("EVELYN");
     Module6::PATSTAMM_INFO("KIS", "P3", bgr, db());  // no master row: blood group empty, request ticked
     EXPECT_EQ(screen.field["LName2"], QStringLiteral("HUBER"));

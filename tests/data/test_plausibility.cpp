@@ -1,5 +1,6 @@
 #include "LookupFixture.h"
 
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
@@ -93,7 +94,7 @@ TEST_P(Plausibility, FirstReadingAgainstTheMaster)
     EXPECT_TRUE(log().isEmpty());
 
     calls.clear();
-    lookups::set(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
     r = check("A +", "A +CcD.ee+", 0);
     EXPECT_EQ(calls, (QStringList{"erst P1 0002 A + 0", "zweit P1 0002 A +", "vid PATBGR_A"}));
     calls.clear();
@@ -105,7 +106,7 @@ TEST_P(Plausibility, FirstReadingAgainstTheMaster)
 
 TEST_P(Plausibility, MismatchWithTheMasterIsLoggedWarnedAndWithdrawn)
 {
-    lookups::setClockForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(9, 5, 7)); });
+    clock::setForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(9, 5, 7)); });
     gAppWindowCount = 3;
     const Result r = check("B +CcD.ee+", "A +CcD.ee+", 0);
     gAppWindowCount = 0;
@@ -121,7 +122,7 @@ TEST_P(Plausibility, MismatchWithTheMasterIsLoggedWarnedAndWithdrawn)
 
 TEST_P(Plausibility, ShorterReadingSetsTheCompareLength)
 {
-    lookups::set(QStringLiteral("BGR_TEST_TO_STAMM_LEN"), 6);
+    settings::setInteger(QStringLiteral("BGR_TEST_TO_STAMM_LEN"), 6);
     EXPECT_EQ(check("A +Cc", "A +CcD.ee+", 0).ok, 1);  // five characters compared
     EXPECT_EQ(check("A +cc", "A +CcD.ee+", 0).ok, 0);
     EXPECT_EQ(check("A +ccD.ee+", "A +CcD.ee+", 0).ok, 1);  // at least as long: three
@@ -129,7 +130,7 @@ TEST_P(Plausibility, ShorterReadingSetsTheCompareLength)
 
 TEST_P(Plausibility, WeakDAndRhCodeMismatchesWithdrawWithoutLog)
 {
-    lookups::set(QStringLiteral("DWLANG"), 1);
+    settings::setInteger(QStringLiteral("DWLANG"), 1);
     const Result r = check("A +", "A +", 0, "0002", "", "", "Typ 1", "");
     EXPECT_EQ(r.ok, 0);
     EXPECT_EQ(platform::script::shownPrompts(),
@@ -169,13 +170,13 @@ TEST_P(Plausibility, NotDeterminableMasterMayBeReplaced)
 
 TEST_P(Plausibility, WithoutMasterComparison)
 {
-    lookups::set(QStringLiteral("BGR_TEST_TO_STAMM"), 0);
+    settings::setInteger(QStringLiteral("BGR_TEST_TO_STAMM"), 0);
     EXPECT_EQ(check("A +", "B +", 0).ok, 0);
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(withdrawn());
     EXPECT_EQ(check("A +", "", 0, "0001").ok, 1);  // first admission without master: recorded
-    lookups::set(QStringLiteral("BGR_TEST_TO_STAMM"), 1);
-    lookups::set(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
+    settings::setInteger(QStringLiteral("BGR_TEST_TO_STAMM"), 1);
+    settings::setInteger(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), 1);
     calls.clear();
     EXPECT_EQ(check("A +", "", 0, "0002").ok, 1);  // further admission without master: first reading only
     EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A + 0")});
@@ -206,7 +207,7 @@ TEST_P(Plausibility, SecondReadingAgainstTheFirst)
         platform::script::clearShown();
         db().execute(QStringLiteral("UPDATE patbgr_a SET aktiv = -1"));
         db().execute(QStringLiteral("DELETE FROM patbgr_a WHERE code1 IS NULL OR intpatbgr IS NOT NULL"));
-        lookups::set(QStringLiteral("BGR_1_UND_2_UNGLEICH_LANG"), c.unequalLengths);
+        settings::setInteger(QStringLiteral("BGR_1_UND_2_UNGLEICH_LANG"), c.unequalLengths);
         const Result r = check(c.second, "", 1, "0002", c.first);
         EXPECT_EQ(r.ok, c.ok) << c.first << " / " << c.second;
         const QStringList prompts = platform::script::shownPrompts();
@@ -231,7 +232,7 @@ TEST_P(Plausibility, SecondReadingWithoutTotalLengthComparesTheTestLengthOnly)
     for (const auto& c : cases) {
         db().execute(QStringLiteral("UPDATE patbgr_a SET aktiv = -1"));
         db().execute(QStringLiteral("DELETE FROM patbgr_a WHERE code1 IS NULL OR intpatbgr IS NOT NULL"));
-        lookups::set(QStringLiteral("BGR_2_CHECK_TOTAL_LENGTH"), c.total);
+        settings::setInteger(QStringLiteral("BGR_2_CHECK_TOTAL_LENGTH"), c.total);
         EXPECT_EQ(check(c.second, "", 1, "0002", c.first).ok, c.ok) << c.total << " " << c.first << " / " << c.second;
     }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
@@ -243,28 +244,28 @@ TEST_P(Plausibility, SecondReadingLogAndWeakDText)
     EXPECT_EQ(log().mid(log().indexOf("\r\n\r\n") + 4),
               QByteArray("ERSTEINGABE-BGR   -->   A +       \r\nZWEITEINGABE-BGR --->   A +CcD.ee+\r\n"
                          "AUFNAHME         --->   0002\r\n\r\n\r\n"));
-    lookups::set(QStringLiteral("DWLANG"), 1);
+    settings::setInteger(QStringLiteral("DWLANG"), 1);
     EXPECT_EQ(check("A +", "", 1, "0002", "A +", "", "Typ 2", "").ok, 1);  // none stored: not compared
     EXPECT_EQ(check("A +", "", 1, "0002", "A +", "", "Typ 2", "Typ 1").ok, 0);
 }
 
 TEST_P(Plausibility, OrthoOrderAfterAMismatch)
 {
-    lookups::set(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+    settings::setInteger(QStringLiteral("ORTHO_AUTOVIEW"), 1);
     row("patstamm", {"pnr", "aktiv", "gebdat", "bgr"}, {"P1", -1, "1960.02.01", "A +"});
     check("B +", "A +", 0, "0002");
     EXPECT_TRUE(calls.contains(QStringLiteral("ortho P1 0002")));
     EXPECT_EQ(flags, QStringLiteral("1100000000"));
     check("B +", "A +", 0, "0001");
     EXPECT_EQ(flags, QStringLiteral("0101100000"));
-    lookups::set(QStringLiteral("ORTHO_BGRLANGWITHRHFO"), 1);
+    settings::setInteger(QStringLiteral("ORTHO_BGRLANGWITHRHFO"), 1);
     check("B +", "A +", 0, "0001");
     EXPECT_EQ(flags, QStringLiteral("0101100100"));
 
     db().execute(QStringLiteral("UPDATE patstamm SET gebdat = '2026.01.01'"));  // a child
     check("B +", "A +", 0, "0002");
     EXPECT_EQ(flags, QStringLiteral("0000000000"));
-    lookups::set(QStringLiteral("KIND_ORTHO"), 1);
+    settings::setInteger(QStringLiteral("KIND_ORTHO"), 1);
     check("B +", "A +", 0, "0001");
     EXPECT_EQ(flags, QStringLiteral("1101000100"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);

@@ -1,5 +1,6 @@
 #include "LookupFixture.h"
 
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
@@ -89,9 +90,9 @@ TEST_P(RequestBookkeeping, IssueWithoutMultipleCrossmatchRemovesEveryAssignment)
 
 TEST_P(RequestBookkeeping, MultipleCrossmatchGivesTheOtherPatientOneMoreUnit)
 {
-    lookups::set(QStringLiteral("MEHRFACHKREUZEN"), 1);
-    lookups::set(QStringLiteral("SAP_KONS_MELDUNG"), 1);
-    lookups::setClockForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(8, 4, 3)); });
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG"), 1);
+    clock::setForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(8, 4, 3)); });
     gUserCode = QStringLiteral("17");
     assign("A");
     assign("B");
@@ -114,8 +115,8 @@ TEST_P(RequestBookkeeping, MultipleCrossmatchGivesTheOtherPatientOneMoreUnit)
 
 TEST_P(RequestBookkeeping, CrossmatchToRepeatOrMissingChangesNoCount)
 {
-    lookups::set(QStringLiteral("MEHRFACHKREUZEN"), 1);
-    lookups::set(QStringLiteral("SAP_KONS_MELDUNG"), 1);
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG"), 1);
     for (const QVariant& nachtest : {QVariant(-1), QVariant(), QVariant(QStringLiteral("none"))}) {
         db().execute(QStringLiteral("DELETE FROM konszu"));
         db().execute(QStringLiteral("DELETE FROM patkr_a"));

@@ -1,5 +1,6 @@
 #include "LookupFixture.h"
 
+#include "core/Clock.h"
 #include "data/Module7_lookups.h"
 
 #include <QSet>
@@ -12,7 +13,7 @@ namespace {
 struct RunningNumbers : test::LookupTest {
     void at(int y, int m, int d)
     {
-        lookups::setClockForTest([=] { return QDateTime(QDate(y, m, d), QTime(9, 30, 5)); });
+        clock::setForTest([=] { return QDateTime(QDate(y, m, d), QTime(9, 30, 5)); });
     }
     QString draw()
     {

@@ -100,10 +100,10 @@ TEST_P(StationLookups, ExternalHouses)
     QString ext = QStringLiteral("x");
     Module7::get_station_extern("C", ext, db());
     EXPECT_EQ(ext, QString());
-    lookups::set(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
     Module7::get_station_extern("C", ext, db());
     EXPECT_EQ(ext, QString());
-    lookups::set(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
     Module7::get_station_extern("C", ext, db());
     EXPECT_EQ(ext, QStringLiteral("EXT1"));
     Module7::get_station_extern("A", ext, db());

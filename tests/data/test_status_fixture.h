@@ -1,6 +1,7 @@
 // Fixture of the status-routine tests: the stock, writer, lookup and status tables, a fixed clock,
 // user 12 on "WS1", the unit log "WS1_Konserven.log", and a recorder of accompanying notes.
 #pragma once
+#include "core/Clock.h"
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -48,7 +49,7 @@ struct StatusTest : DbTest {
         QFile::remove(platform::ProgramFile(gLogPatstamm));
         QFile::remove(platform::ProgramFile(QStringLiteral("Statusaenderung_AUSGABE.Log")));
         clock = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9));
-        Module5::setClockForTest([this] { return clock; });
+        clock::setForTest([this] { return clock; });
         Module9::statusServices().konsbegleitschein_bar = [this](const QString& KNR, const QString& bart,
                                                                  const QString& Pnr, const QString& auf,
                                                                  const QString& erg, short fk, db::Database&) {
@@ -60,7 +61,7 @@ struct StatusTest : DbTest {
     void TearDown() override
     {
         if (HasFailure() && errors() > 0) ADD_FAILURE() << ErrDesk::instance().protocolText().toStdString();
-        Module5::setClockForTest(nullptr);
+        clock::setForTest(nullptr);
         Module5::setRandomForTest(nullptr);
         Module9::statusServices() = savedServices;
         lookupServices() = savedLookups;
@@ -71,13 +72,6 @@ struct StatusTest : DbTest {
         DbTest::TearDown();
     }
 
-    int count(const QString& table, const QString& where = QString(), const db::Params& params = {})
-    {
-        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                               (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
-                           params)
-            ->toInt();
-    }
     QString value(const QString& sql, const db::Params& params = {})
     {
         const auto v = db().scalar(sql, params);

@@ -46,17 +46,17 @@ TEST_P(UnitNumbers, DelimitersLengthAndInsertion)
     EXPECT_EQ(check(QStringLiteral(" 1234567.8 "), QString()), QStringLiteral("12345678"));
     EXPECT_EQ(check(QStringLiteral("Á123456"), QString()), QStringLiteral("A123456"));
 
-    lookups::set(QStringLiteral("KONS_DELIMITER_INSERT"), 1);
+    settings::setInteger(QStringLiteral("KONS_DELIMITER_INSERT"), 1);
     EXPECT_EQ(check(QStringLiteral("1234567.8"), QString()), QStringLiteral("1234567.8"));
     EXPECT_EQ(check(QStringLiteral("12345678"), QString()), QStringLiteral("1234567.8"));
     EXPECT_EQ(check(QStringLiteral("123456789"), QString()), QStringLiteral("123456789"));
-    lookups::set(QStringLiteral("KONS_DELIMITER_POS"), 4);
+    settings::setInteger(QStringLiteral("KONS_DELIMITER_POS"), 4);
     EXPECT_EQ(check(QStringLiteral("1234"), QString(), &test), QStringLiteral("1234"));  // below 6: never inserted
 
-    lookups::set(QStringLiteral("KONS_ELIMINATOR"), QStringLiteral("-"));
-    lookups::set(QStringLiteral("KONS_DELIMITER_INSERT"), 0);
+    settings::setText(QStringLiteral("KONS_ELIMINATOR"), QStringLiteral("-"));
+    settings::setInteger(QStringLiteral("KONS_DELIMITER_INSERT"), 0);
     EXPECT_EQ(check(QStringLiteral("12-34-56.78"), QString()), QStringLiteral("12345678"));
-    lookups::set(QStringLiteral("KONS_ELIMINATOR"), QStringLiteral("-/"));  // two characters match nothing
+    settings::setText(QStringLiteral("KONS_ELIMINATOR"), QStringLiteral("-/"));  // two characters match nothing
     EXPECT_EQ(check(QStringLiteral("12-34-5678"), QString()), QStringLiteral("12-34-5678"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
@@ -65,7 +65,7 @@ TEST_P(UnitNumbers, IsbtDonationNumberLimit)
 {
     const QString scan = QStringLiteral("A999926123456001");  // 16 characters
     EXPECT_EQ(check(scan, QStringLiteral("EK")), scan);  // other supplier: whole
-    lookups::set(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
     EXPECT_EQ(check(scan, QStringLiteral("EK")), QStringLiteral("A999926123456"));
     EXPECT_EQ(check(scan, QString()), QStringLiteral("A999926123456"));
     EXPECT_EQ(check(scan, QStringLiteral("APH")), scan);

@@ -61,7 +61,7 @@ TEST_P(Withdrawal, FurtherAdmissionIsQueuedAgainOnTheWorkList)
 
 TEST_P(Withdrawal, FirstAdmissionClearsTheMasterBloodGroupAndWarnsOnce)
 {
-    lookups::set(QStringLiteral("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR"), 1);
+    settings::setInteger(QStringLiteral("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR"), 1);
     row("konszu", {"pnr", "aufnahme", "bart", "knr", "stat", "aktiv"}, {"P1", "0002", "EK", "1", "RES", -1});
     row("blutban1", {"KNR", "bart", "Pnr", "stat", "AKTIV"}, {"1", "EK", "P1", "RES", -1});
     row("AK_SCREE", {"INTAks", "pnr", "aufnahme", "erg", "wannein", "aktiv"}, {"K0", "P1", "0001", "negativ", "2026.03.0108:00:00", -1});
@@ -82,7 +82,7 @@ TEST_P(Withdrawal, FirstAdmissionClearsTheMasterBloodGroupAndWarnsOnce)
 
 TEST_P(Withdrawal, PendingScreeningIsLeftAlone)
 {
-    lookups::set(QStringLiteral("BGRCHECK_NOTOK_AKS_NICHT_SPEICHERN"), 1);
+    settings::setInteger(QStringLiteral("BGRCHECK_NOTOK_AKS_NICHT_SPEICHERN"), 1);
     row("AK_SCREE", {"INTAks", "pnr", "aufnahme", "aktiv"}, {"K0", "P1", "0002", -1});
     Module8::reset_codeandbgr("P1", "0002", db());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AK_SCREE")), 1);
@@ -101,12 +101,12 @@ TEST_P(Withdrawal, NoQueueWithoutAdmissionOrWhenSwitchedOff)
     Module8::reset_codeandbgr("P1", "0003", db());
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = '0003' AND aktiv = -1")), 1);
-    lookups::set(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
+    settings::setInteger(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
     Module8::reset_codeandbgr("P1", "0002", db());
     EXPECT_TRUE(calls.isEmpty());
 
-    lookups::set(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 1);
-    lookups::set(QStringLiteral("WRITEARBLISTE4RESETBGR"), 1);
+    settings::setInteger(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 1);
+    settings::setInteger(QStringLiteral("WRITEARBLISTE4RESETBGR"), 1);
     Module8::reset_codeandbgr("P1", "0002", db());
     EXPECT_EQ(calls, (QStringList{"druck0 P1 0002", "anforderung_druck 0 0"}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patein")), 0);

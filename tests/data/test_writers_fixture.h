@@ -2,6 +2,7 @@
 // they read (stock, products, accounts, extra tests), as the site defines them; a fixed clock, user
 // 12 on "WS1".
 #pragma once
+#include "core/Clock.h"
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
 #include "core/StartupTables.h"
@@ -37,12 +38,12 @@ struct WriterTest : DbTest {
         gWorkstation = QStringLiteral("WS1");
         gAcuteIssueMode = 0;
         clock = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9));
-        Module5::setClockForTest([this] { return clock; });
+        clock::setForTest([this] { return clock; });
     }
 
     void TearDown() override
     {
-        Module5::setClockForTest(nullptr);
+        clock::setForTest(nullptr);
         Module5::setRandomForTest(nullptr);
         Module5::services() = savedServices;
         Module5::diamedDatabaseFile().clear();
@@ -52,13 +53,6 @@ struct WriterTest : DbTest {
         DbTest::TearDown();
     }
 
-    int count(const QString& table, const QString& where = QString(), const db::Params& params = {})
-    {
-        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                           (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
-                           params)
-            ->toInt();
-    }
     db::Recordset rows(const QString& sql, const db::Params& params = {}) { return db().query(sql, params); }
     int errors() const { return ErrDesk::instance().errorsShown(); }
 

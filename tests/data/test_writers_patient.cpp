@@ -169,7 +169,7 @@ TEST_P(PatientWriters, WardOfAFirstAdmissionReplacesTheOldOne)
 TEST_P(PatientWriters, AntigenRequestAddsASecondRowOneSecondLater)
 {
     int calls = 0;
-    setClockForTest([&] { return clock.addSecs(++calls / 3); });
+    clock::setForTest([&] { return clock.addSecs(calls++ / 3); });
     write_to_patkr_a("10000001", "0001", 2, 2, "K", "EK", "A+", 0, -1, db());
     write_to_patkr_a("10000002", "0001", 2, 2, "K", "EK", "A+", 0, 0, db());
     auto rs = rows("SELECT * FROM Patkr_a WHERE pnr = '10000001' ORDER BY aktiv DESC");
@@ -185,8 +185,9 @@ TEST_P(PatientWriters, AntigenRequestAddsASecondRowOneSecondLater)
 
 TEST_P(PatientWriters, AntigenRequestWhoseSecondInsertFailsLeavesNoFirstRow)
 {
+    // The protocol's stamp, the day and the time of the first row read :09; the second row reads :11.
     int calls = 0;
-    setClockForTest([&] { return clock.addSecs(++calls / 3); });
+    clock::setForTest([&] { return clock.addSecs(calls++ / 3); });
     uniqueKey("Patkr_a", "intPD");
     for (int s = 1; s < 4; ++s)
         db().execute("INSERT INTO Patkr_a (intPD, pnr) VALUES (?, 'X')",

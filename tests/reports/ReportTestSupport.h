@@ -1,31 +1,15 @@
-// Shared pieces of the report tests: a template folder, settings by map, fixed clock, PDF text.
+// Shared pieces of the report tests: a template folder, settings, fixed clock, PDF text.
 #pragma once
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "reports/Printers.h"
+#include "support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
 namespace hemora::test {
-
-// Settings for the report output, cleared again by the destructor.
-struct ReportSettings {
-    QMap<QString, QString> values;
-    ReportSettings()
-    {
-        hooks::setSettingLookup([this](const QString& key) -> std::optional<QString> {
-            const auto it = values.constFind(key.toUpper());
-            if (it == values.constEnd()) return std::nullopt;
-            return *it;
-        });
-    }
-    ~ReportSettings() { hooks::setSettingLookup({}); }
-    void set(const QString& key, const QString& value) { values[key.toUpper()] = value; }
-};
 
 inline void writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -1,6 +1,7 @@
 #include "ReportTestSupport.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
@@ -56,12 +57,12 @@ struct Hl7Befund : testing::Test {
     void TearDown() override
     {
         setPrinterSystem(nullptr);
-        hooks::setClockForTest({});
+        clock::setForTest({});
         setBase64ToolTimeoutForTest(0);
     }
     void setClock(QTime t)
     {
-        hooks::setClockForTest([t] { return QDateTime(QDate(2024, 3, 3), t); });
+        clock::setForTest([t] { return QDateTime(QDate(2024, 3, 3), t); });
     }
     QString copies() const { return dir.filePath(QStringLiteral("kopien")); }
     QString outbox() const { return dir.filePath(QStringLiteral("kis")); }
@@ -81,7 +82,7 @@ struct Hl7Befund : testing::Test {
     QStringList hl7Files() const { return QDir(copies()).entryList({QStringLiteral("*.hl7")}, QDir::Files, QDir::Name); }
 
     QTemporaryDir dir;
-    test::ReportSettings settings;
+    test::ScopedSettings settings;
 };
 
 TEST_F(Hl7Befund, WritesBothMessagesByteForByteAndHandsThemOver)
@@ -146,7 +147,7 @@ TEST_F(Hl7Befund, OnlyAConfirmedFindingOfTheFindingsTemplateWithACaseNumberIsSen
         EXPECT_EQ(hl7Files().size(), c.files ? 2 : 0) << c.name;
         EXPECT_EQ(QDir(copies()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), c.files ? 1 : 0) << c.name;
         for (const QString& f : QDir(copies()).entryList(QDir::Files)) QFile::remove(copies() + QLatin1Char('/') + f);
-        settings.values.clear();
+        settings.reset();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ReportTestSupport.h"
 
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "platform/Platform.h"
 #include "reports/FrmReport.h"
@@ -32,7 +33,7 @@ struct Variants : testing::Test {
         gDbName = dir.filePath(QStringLiteral("keine.db"));
         test::writeFile(dir.filePath(QStringLiteral("BGRAUSWEIS.RPT")), kCard);
         test::writeFile(dir.filePath(QStringLiteral("KNO_EINGANG_ETIK.RPT")), kCard);
-        hooks::setClockForTest([] { return QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9)); });
+        clock::setForTest([] { return QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9)); });
         for (const char* log : {"W_bgrausweis.log", "W_befu.log", "PrintOutLogging20200930.txt"}) QFile::remove(platform::ProgramFile(QString::fromLatin1(log)));
         platform::clearShellCalls();
     }
@@ -40,7 +41,7 @@ struct Variants : testing::Test {
     {
         setPrinterSystem(nullptr);
         setBefundVorschau({});
-        hooks::setClockForTest({});
+        clock::setForTest({});
         if (FrmReport::exists()) FrmReport::instance().close();
     }
     ReportPtr open(ApplicationPtr& app)
@@ -61,7 +62,7 @@ struct Variants : testing::Test {
     static QByteArray log(const char* name) { return test::readFile(platform::ProgramFile(QString::fromLatin1(name))); }
 
     QTemporaryDir dir;
-    test::ReportSettings settings;
+    test::ScopedSettings settings;
     std::shared_ptr<RecordingPrinters> printers;
     platform::ScriptedDialogs dialogs;
 };
@@ -182,10 +183,10 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     QTemporaryDir dir;
     test::writeFile(dir.filePath(QStringLiteral("Liste.rpt")), "<report><detail height='5'><text>Zeile eins</text></detail></report>");
     ReportPtr r = Application().OpenReport(dir.filePath(QStringLiteral("Liste.rpt")));
-    hooks::setClockForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
+    clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
     printerSystem().print(*r, QStringLiteral("gibt es nicht"), 0, 1);
     printerSystem().print(*r, QString(), 0, 1);
-    hooks::setClockForTest({});
+    clock::setForTest({});
     const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
     EXPECT_TRUE(test::pdfText(folder + QStringLiteral("/20210102030405_Liste.pdf")).contains(QStringLiteral("Zeile eins")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));

@@ -1,5 +1,6 @@
 #include "ReportTestSupport.h"
 
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
@@ -53,7 +54,7 @@ struct ReportOut : test::DbTest {
         gPwd = QStringLiteral("geheim");
         gReportLogon = QStringLiteral("DSN=HEMORA;UID=hem;PWD=geheim;");
         gReportPath = dir.path() + QLatin1Char('/');
-        hooks::setClockForTest([] { return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9)); });
+        clock::setForTest([] { return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9)); });
         test::writeFile(dir.filePath(QStringLiteral("FreigabeKonserven.rpt")), kSimple);
         test::writeFile(dir.filePath(QStringLiteral("bgrBEFK.rpt")), kSimple);
         db().execute(QStringLiteral("insert into rep_p (NAME) values (?)"), {QStringLiteral("Zoë Ämmer")});
@@ -66,7 +67,7 @@ struct ReportOut : test::DbTest {
     void TearDown() override
     {
         setPrinterSystem(nullptr);
-        hooks::setClockForTest({});
+        clock::setForTest({});
         test::DbTest::TearDown();
     }
     static QString tracePath() { return platform::ProgramFile(QStringLiteral("PC07_trace.txt")); }
@@ -87,7 +88,7 @@ struct ReportOut : test::DbTest {
         return printer;
     }
     QTemporaryDir dir;
-    test::ReportSettings settings;
+    test::ScopedSettings settings;
     std::shared_ptr<RecordingPrinters> printers;
 };
 

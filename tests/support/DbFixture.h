@@ -51,6 +51,14 @@ protected:
     db::Database openAnother() const;
     bool isServer() const { return GetParam() == DbEngine::Odbc; }
     const schema::Catalog& catalog() const { return catalog_; }
+    // Rows of a table, all or those meeting the condition.
+    int count(const QString& table, const QString& where = QString(), const db::Params& params = {})
+    {
+        return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                              (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                          params)
+            ->toInt();
+    }
 
     // The values the executor reopens with (set as the registry would).
     QString dbArt() const;
