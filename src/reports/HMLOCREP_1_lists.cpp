@@ -1,7 +1,6 @@
 #include "reports/HMLOCREP_1_lists.h"
 
 #include "core/Globals.h"
-#include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -14,7 +13,7 @@ namespace HMLOCREP_1 {
 using hemora::HemoraError;
 using hemora::objParam;
 using hemora::Proc;
-namespace hooks = hemora::hooks;
+namespace settings = hemora::settings;
 namespace reports = hemora::reports;
 
 namespace {
@@ -52,7 +51,7 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
     QString auftrNr;
     p(1, [&] { auftrNr = orderNumber(start, settings::integer(QStringLiteral("BGR_ARBPL_ANZAHL"))); });
 
-    const QString controlForm = hooks::settingText(QStringLiteral("BGR_ARBPL_REP_3"), QString());
+    const QString controlForm = settings::text(QStringLiteral("BGR_ARBPL_REP_3"));
     if (!controlForm.trimmed().isEmpty()) {
         QStringList keys;
         p(2, [&] {
@@ -96,7 +95,7 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
     if (onlyOne != 0 && onlyOne != 1) return;
     if (i == 0 || i == 1) {
         p(6, [&] {
-            printList(hooks::settingText(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("bgrarb.rpt")),
+            printList(settings::text(QStringLiteral("BGR_ARBPL_REP_1")),
                       {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("1")}, {QStringLiteral("AuftrNr"), auftrNr}},
                       requestPrinter == 5 ? 5 : 1, 0);
         });
@@ -108,7 +107,7 @@ void bgr_anforderung_druck(short i, short start, hemora::db::Database& db)
         if (requestPrinter == 2) printer = 2;
         else if (requestPrinter == 5) printer = 5;
         else if (settings::integer(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE")) == 1) copies = 2;
-        printList(hooks::settingText(QStringLiteral("BGR_ARBPL_REP_2"), QStringLiteral("bgrarb.rpt")),
+        printList(settings::text(QStringLiteral("BGR_ARBPL_REP_2")),
                   {inst, dept, {QStringLiteral("AufNr"), QStringLiteral("2")}, {QStringLiteral("AuftrNr"), auftrNr}},
                   printer, copies);
     });

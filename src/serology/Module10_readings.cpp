@@ -178,7 +178,7 @@ void akut_handling(const QString& Pnr, const QString& AUFNAHME, SetList& sets, D
     Proc p("[Module10] Sub akut_handling(Pnr As String, AUFNAHME As String, sql As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"sql", QStringLiteral("[SET]")}, {"db1", objParam}});
     p(1, [&] {
-        if (setting("BGR_AKUT_IN_ARBPL") == 0) {
+        if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0) {
             sets.emplace_back(QStringLiteral("code2"), userCode());
             sets.emplace_back(QStringLiteral("Wanncode2"), stamp());
             sets.emplace_back(QStringLiteral("intdruck"), 1);
@@ -191,8 +191,8 @@ void akut_handling(const QString& Pnr, const QString& AUFNAHME, SetList& sets, D
     if (trim(card.cellValue(0)).isEmpty()) return;
     short n = 5;
     p(2, [&] {
-        if (hemora::settings::readNumber(settingText("P1_UND_P2_NICHT_BEI_ROE")) == 1 ||
-            settingText("SGP_ART") == QLatin1String("SGP"))
+        if (hemora::settings::readNumber(hemora::settings::text(QStringLiteral("P1_UND_P2_NICHT_BEI_ROE"))) == 1 ||
+            hemora::settings::text(QStringLiteral("SGP_ART")) == QLatin1String("SGP"))
             n = 3;
     });
     p(3, [&] {
@@ -200,10 +200,10 @@ void akut_handling(const QString& Pnr, const QString& AUFNAHME, SetList& sets, D
                                             QStringLiteral("ID"), n, card, db1);
     });
     p(4, [&] {
-        if (n != 5 || setting("P1P2_VERRECHNUNG") != 1) return;
+        if (n != 5 || hemora::settings::integer(QStringLiteral("P1P2_VERRECHNUNG")) != 1) return;
         const bool p1 = !trim(card.cellValue(4)).isEmpty();
         const bool p2 = !trim(card.cellValue(5)).isEmpty();
-        const QString one = trim(settingText("P1P2_NUR_EINE_LEISTUNG"));
+        const QString one = trim(hemora::settings::text(QStringLiteral("P1P2_NUR_EINE_LEISTUNG")));
         if (!one.isEmpty()) {
             if (p1 || p2) book(Pnr, AUFNAHME, one, db1);
             return;
@@ -287,7 +287,7 @@ void bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                                  {QStringLiteral("Wanncode2"), stamp()}},
                                 db1);
             result = b;
-            if (trim(aufnahme) != QLatin1String("0001") && setting("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1) return;
+            if (trim(aufnahme) != QLatin1String("0001") && hemora::settings::integer(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST")) == 1) return;
 
             const hemora::db::Recordset master =
                 db1.query(QStringLiteral("SELECT kell, rh, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
@@ -342,7 +342,7 @@ void bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                 }
             }
             rawReadingRows(Pnr, aufnahme, hasRh ? ownRh : QString(""), hasKell ? ownKell : QString(""), db1);
-            if (setting("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL") == 0 && hemora::gBgrFirstResultDone == 0)
+            if (hemora::settings::integer(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL")) == 0 && hemora::gBgrFirstResultDone == 0)
                 book(Pnr, aufnahme, QStringLiteral("BG"), db1);
         });
         recorded = true;

@@ -3,6 +3,7 @@
 #include "serology/Module10.h"
 
 #include "core/AnsiFile.h"
+#include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
@@ -60,7 +61,7 @@ QString sortableDate(const QString& d)
 
 QString childLimit()
 {
-    return now().date().addDays(-hemora::settings::integer(QStringLiteral("KIND_TAGE"))).toString(QStringLiteral("yyyy.MM.dd"));
+    return hemora::clock::now().date().addDays(-hemora::settings::integer(QStringLiteral("KIND_TAGE"))).toString(QStringLiteral("yyyy.MM.dd"));
 }
 
 std::vector<Order> readQueue(Database& db1)
@@ -118,9 +119,9 @@ void orthoFlags(const Order& o, bool child, bool doppel, short (&f)[10])
 {
     enum { Spezial = 0, AntiScr = 1, BluGr = 3, Serum = 4, Rh = 7 };
     const bool first = o.aufnahme == QLatin1String("0001");
-    const bool rhWithLong = setting("ORTHO_BGRLANGWITHRHFO") == 1;
+    const bool rhWithLong = hemora::settings::integer(QStringLiteral("ORTHO_BGRLANGWITHRHFO")) == 1;
     if (child) {
-        if (setting("KIND_ORTHO") != 1) return;
+        if (hemora::settings::integer(QStringLiteral("KIND_ORTHO")) != 1) return;
         f[BluGr] = f[Spezial] = f[AntiScr] = -1;
         if (first) f[Rh] = -1;
         return;
@@ -131,7 +132,7 @@ void orthoFlags(const Order& o, bool child, bool doppel, short (&f)[10])
         return;
     }
     f[Spezial] = f[AntiScr] = -1;
-    if ((setting("CHECKPAT4SGPDETAIL") == 1 || setting("BGR_LANG4AUTOMAT") == 1) && doppel) {
+    if ((hemora::settings::integer(QStringLiteral("CHECKPAT4SGPDETAIL")) == 1 || hemora::settings::integer(QStringLiteral("BGR_LANG4AUTOMAT")) == 1) && doppel) {
         f[Spezial] = 0;
         f[BluGr] = f[Serum] = f[AntiScr] = -1;
         if (rhWithLong) f[Rh] = -1;
@@ -160,11 +161,11 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     Proc p("[Module10] Sub bgr_arbeitsliste(anzahl As Integer, lstartserie As String, db1 As Database)",
            {{"anzahl", int(anzahl)}, {"lstartserie", lstartserie}, {"db1", objParam}});
     if (anzahl == 0) anzahl = 30000;
-    const bool diamed = setting("DIAMED") == 1;
+    const bool diamed = hemora::settings::integer(QStringLiteral("DIAMED")) == 1;
     QFile file;
     p(1, [&] {
         if (!diamed) return;
-        file.setFileName(QDir(workListFolder()).filePath(workListFileName(now().date(), lstartserie)));
+        file.setFileName(QDir(workListFolder()).filePath(workListFileName(hemora::clock::now().date(), lstartserie)));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw HemoraError(hemora::err::PathFileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
     });
@@ -178,7 +179,7 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
         bool taken = false, toList = true;
         QString masterBirth;
         bool doppel = false;
-        const bool ortho = setting("ORTHO_AUTOVIEW") == 1 && setting("ASTM_BGRORDER_DIREKT_JA") == 0;
+        const bool ortho = hemora::settings::integer(QStringLiteral("ORTHO_AUTOVIEW")) == 1 && hemora::settings::integer(QStringLiteral("ASTM_BGRORDER_DIREKT_JA")) == 0;
         // Request row, patient master, release and dequeue: one entry, whole or not at all.
         p(3, [&] {
             bool took = false;
@@ -187,7 +188,7 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
                 took = dequeue(o, db1);
                 if (!took) return;
                 QString marker = o.marker;
-                if (setting("NO_BGR_BEI_NEUAUFNAHME") == 1 && setting("NO_DRUCK_ARBPL_NEUAUFNAHME_ANM") == 0) {
+                if (hemora::settings::integer(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME")) == 1 && hemora::settings::integer(QStringLiteral("NO_DRUCK_ARBPL_NEUAUFNAHME_ANM")) == 0) {
                     marker = QStringLiteral("BGR");
                     if (!exists(db1, QStringLiteral("SELECT 1 FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {o.pnr})) {
                         marker = QStringLiteral("AK-SUCHTEST");
@@ -197,7 +198,7 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
                 const QString acute = o.akut == -1 ? QString::number(o.werein) + QLatin1Char('/') + o.queuedAt
                                                    : QStringLiteral(" ");
                 QString station(""), konto("");
-                if (setting("BGR_ARB_STAT_UND_KONTO") == 1) {
+                if (hemora::settings::integer(QStringLiteral("BGR_ARB_STAT_UND_KONTO")) == 1) {
                     if (const auto ward = firstRow(db1, QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND "
                                                                        "aufnahme = ? AND aktiv = -1"),
                                                    {o.pnr, o.aufnahme})) {
@@ -212,12 +213,12 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
                 if (const auto adm = firstRow(db1, QStringLiteral("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND "
                                                                   "aufnahme = ? AND aktiv = -1"),
                                               {o.pnr, o.aufnahme})) {
-                    if (settingText("BGR_AZ_KENNZEICHEN") == QLatin1String("TGNUM") && !adm->isNull(QStringLiteral("TAGESNUMM")))
+                    if (hemora::settings::text(QStringLiteral("BGR_AZ_KENNZEICHEN")) == QLatin1String("TGNUM") && !adm->isNull(QStringLiteral("TAGESNUMM")))
                         day = trim(adm->text(QStringLiteral("TAGESNUMM")));
                     else if (!adm->isNull(QStringLiteral("kisnr")))
                         day = trim(adm->text(QStringLiteral("kisnr")));
                 }
-                const QString anm2 = !trim(settingText("BGR_ARBPL_REP_3")).isEmpty() && o.aufnahme != QLatin1String("0001")
+                const QString anm2 = !trim(hemora::settings::text(QStringLiteral("BGR_ARBPL_REP_3"))).isEmpty() && o.aufnahme != QLatin1String("0001")
                                          ? QStringLiteral("BLUTGRUPPENKONTROLLE")
                                          : QString("");
                 if (toList)
@@ -335,7 +336,7 @@ void Killbgraz_liste(Database& db1)
     Proc p("[Module10] Sub Killbgraz_liste(db1 As Database)", {{"db1", objParam}});
     p(1, [&] {
         exec(db1, QStringLiteral("DELETE FROM bgr_az WHERE ANFDAT < ?"),
-             {now().addDays(-30).date().toString(QStringLiteral("yyyy.MM.dd"))});
+             {hemora::clock::now().addDays(-30).date().toString(QStringLiteral("yyyy.MM.dd"))});
     });
 }
 

@@ -2,6 +2,7 @@
 // admission stand-ins), the analyser exchange tables, a fixed clock on 15 March 2024 14:22:01,
 // user 12, booked services recorded, and the blood-group services wired as at start-up.
 #pragma once
+#include "core/AnalyserTables.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/SettingsLoad.h"
@@ -26,20 +27,22 @@ protected:
     {
         LookupTest::addTables(c);
         schema::addReportTables(c);
-        for (const char* t : {"ASTMSamples", "ASTMSampleDetail"})
-            addTestTable(c, t,
-                         {schema::text("PNR", 20), schema::text("AUFNAHME", 10), schema::text("HEMORATEST", 20),
-                          schema::text("KISNR", 20), schema::text("WANNEIN", 18), schema::text("ASTMSTATUS", 10),
-                          schema::text("DETAILSTATUS", 10), schema::text("WannEinErg", 18),
-                          schema::text("WerEinErg", 10)});
+        schema::addAnalyserTables(c);
+    }
+    // A site setting for this case, as the syspara row would hold it; put back by the environment.
+    static void setSetting(const QString& key, const QVariant& value)
+    {
+        const settings::Def* d = settings::find(key);
+        if (d && d->kind == settings::Kind::Int) settings::setInteger(key, static_cast<short>(value.toInt()));
+        else if (d && d->kind == settings::Kind::Long) settings::setLong(key, value.toInt());
+        else settings::setText(key, value.toString());
     }
     void SetUp() override
     {
         LookupTest::SetUp();
         if (IsSkipped()) return;
         Module10::syspara_defaults();
-        lookups::setClockForTest(fixedNow);
-        Module5::setClockForTest(fixedNow);
+        clock::setForTest(fixedNow);
         savedWriters_ = Module5::services();
         savedLookups_ = lookupServices();
         Module5::services().Write_Leistung = [this](const QString& pnr, const QString& auf, const QString& k, long n,
@@ -57,7 +60,6 @@ protected:
     {
         Module5::services() = savedWriters_;
         lookupServices() = savedLookups_;
-        Module5::setClockForTest(nullptr);
         gBgrFirstResultDone = 0;
         gUserCode.clear();
         gArbplDr.clear();

@@ -180,7 +180,7 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
 
 TEST_P(Readings, SecondReadingOfARetestLeavesTheMaster)
 {
-    lookups::set(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
+    setSetting(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
     master(QStringLiteral("P1"), QStringLiteral("A +"), QVariant(), QVariant());
     determination("P1", "0002", QStringLiteral("A +"));
     determination("P1", "0001", QStringLiteral("A +"));
@@ -208,7 +208,7 @@ TEST_P(Readings, SecondReadingAfterAFirstOfTheSameCommitBooksNothing)
 
     // And a site that bills the blood group once never books it with the second reading.
     gBgrFirstResultDone = 0;
-    lookups::set(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL"), 1);
+    setSetting(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL"), 1);
     Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), bgr, db());
     EXPECT_EQ(booked.size(), 1);
 }
@@ -253,8 +253,8 @@ TEST_P(Readings, EmergencyReadingWhoseUpdateFailsLeavesNothing)
     screen.card.values = {QStringLiteral("+"), QStringLiteral("0"), QStringLiteral("+"), QStringLiteral("0"),
                           QStringLiteral("0"), QStringLiteral("0")};
     setAdmissionScreen(&screen);
-    lookups::set(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
-    lookups::set(QStringLiteral("P1P2_VERRECHNUNG"), 1);
+    setSetting(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
+    setSetting(QStringLiteral("P1P2_VERRECHNUNG"), 1);
     db().execute(QStringLiteral("ALTER TABLE patbgr_a RENAME COLUMN Reagenz TO Reagenz_x"));
     ErrDesk::instance().scriptChoices({1, 1, 1});
     Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), -1, db());
@@ -291,11 +291,11 @@ TEST_P(Readings, EmergencyAdditions)
     for (const Case& k : cases) {
         const QString pnr = QStringLiteral("P%1").arg(++n);
         row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), 0, 0, -1});
-        lookups::set(QStringLiteral("BGR_AKUT_IN_ARBPL"), k.inArbpl);
-        lookups::set(QStringLiteral("SGP_ART"), QString::fromUtf8(k.sgpArt));
-        lookups::set(QStringLiteral("P1_UND_P2_NICHT_BEI_ROE"), QString::fromUtf8(k.notRoe));
-        lookups::set(QStringLiteral("P1P2_VERRECHNUNG"), k.billed);
-        lookups::set(QStringLiteral("P1P2_NUR_EINE_LEISTUNG"), QString::fromUtf8(k.oneService));
+        setSetting(QStringLiteral("BGR_AKUT_IN_ARBPL"), k.inArbpl);
+        setSetting(QStringLiteral("SGP_ART"), QString::fromUtf8(k.sgpArt));
+        setSetting(QStringLiteral("P1_UND_P2_NICHT_BEI_ROE"), QString::fromUtf8(k.notRoe));
+        setSetting(QStringLiteral("P1P2_VERRECHNUNG"), k.billed);
+        setSetting(QStringLiteral("P1P2_NUR_EINE_LEISTUNG"), QString::fromUtf8(k.oneService));
         screen.card.labels = {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("O"),
                               QStringLiteral("P1"), QStringLiteral("P2")};
         screen.card.values = {QString::fromUtf8(k.r0), QStringLiteral("0"), QStringLiteral("+"), QStringLiteral("0"),
@@ -329,7 +329,7 @@ TEST_P(Readings, EmergencyAdditions)
 
 TEST_P(Readings, AnalyserHandOverOnlyForThisPatientsSamples)
 {
-    lookups::set(QStringLiteral("ASTM"), 3);
+    setSetting(QStringLiteral("ASTM"), 3);
     for (const auto& [pnr, test] : {std::pair{"P1", "BGR"}, std::pair{"P1", "RHFO"}, std::pair{"P9", "AB0"}})
         for (const char* table : {"ASTMSamples", "ASTMSampleDetail"})
             row(table, {"PNR", "AUFNAHME", "HEMORATEST", "KISNR", "WANNEIN"},
@@ -366,8 +366,8 @@ TEST_P(Readings, SearchPatternOnEveryActiveRequestOfThePatient)
 
 TEST_P(Readings, ReachedThroughTheSlotsAsTheBloodGroupCheckCallsThem)
 {
-    lookups::set(QStringLiteral("DWLANG"), 1);
-    lookups::set(QStringLiteral("RHPOSNEG"), 1);
+    setSetting(QStringLiteral("DWLANG"), 1);
+    setSetting(QStringLiteral("RHPOSNEG"), 1);
     determination("P1", "0001");
     master(QStringLiteral("P1"), QVariant(), QVariant(), QVariant());
     QString stamm(""), eoz;

@@ -44,7 +44,7 @@ struct RequestLists : SerologyTest {
         printers = std::make_shared<Printers>(pdfs.path());
         reports::setPrinterSystem(printers);
         reports::setDatabaseOpener([this] { return openAnother(); });
-        for (int n : {1, 2, 5}) lookups::set(QStringLiteral("PRINTER_NAME_%1").arg(n), QStringLiteral("PR%1").arg(n));
+        for (int n : {1, 2, 5}) setSetting(QStringLiteral("PRINTER_NAME_%1").arg(n), QStringLiteral("PR%1").arg(n));
         gInstName = QStringLiteral("Klinikum Süd");
         gDeptName = QStringLiteral("Blutdepot");
     }
@@ -97,8 +97,8 @@ TEST_P(RequestLists, WhichListsPrintWhereAndHowOften)
         {3, 0, 0, 0, 0, true, "PR1 1 L3/"},
         {0, 0, 0, 0, 1, true, ""},
     };
-    lookups::set(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("liste.rpt"));
-    lookups::set(QStringLiteral("BGR_ARBPL_REP_2"), QStringLiteral("liste.rpt"));
+    setSetting(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("liste.rpt"));
+    setSetting(QStringLiteral("BGR_ARBPL_REP_2"), QStringLiteral("liste.rpt"));
     int n = 0;
     for (const Case& k : cases) {
         ++n;
@@ -106,11 +106,11 @@ TEST_P(RequestLists, WhichListsPrintWhereAndHowOften)
         printers->clear();
         request(QStringLiteral("R"), QString(""));
         if (k.control) request(QStringLiteral("C"), QStringLiteral("BLUTGRUPPENKONTROLLE"));
-        lookups::set(QStringLiteral("BGR_ARBPL_REP_3"), k.control ? QStringLiteral("liste.rpt") : QString(""));
-        lookups::set(QStringLiteral("ONLY_ONE_BGARBLISTE"), k.onlyOne);
-        lookups::set(QStringLiteral("ANFORDERUNGDRUCKER"), k.printer);
-        lookups::set(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE"), k.secondTwice);
-        lookups::set(QStringLiteral("ALDRUCK_STOP"), k.stop);
+        setSetting(QStringLiteral("BGR_ARBPL_REP_3"), k.control ? QStringLiteral("liste.rpt") : QString(""));
+        setSetting(QStringLiteral("ONLY_ONE_BGARBLISTE"), k.onlyOne);
+        setSetting(QStringLiteral("ANFORDERUNGDRUCKER"), k.printer);
+        setSetting(QStringLiteral("ZWEITE_ZWEITE_ARBEITSPLATZLISTE"), k.secondTwice);
+        setSetting(QStringLiteral("ALDRUCK_STOP"), k.stop);
         HMLOCREP_1::bgr_anforderung_druck(k.i, 5, db());
         EXPECT_EQ(jobs().join(QLatin1Char(';')), QString::fromLatin1(k.expected)) << n;
         // Control requests are marked printed (also when printing is stopped); the rest stay.
@@ -123,7 +123,7 @@ TEST_P(RequestLists, WhichListsPrintWhereAndHowOften)
     db().execute(QStringLiteral("DELETE FROM bgr_az"));
     printers->clear();
     request(QStringLiteral("C"), QStringLiteral("BLUTGRUPPENKONTROLLE"));
-    lookups::set(QStringLiteral("ALDRUCK_STOP"), 0);
+    setSetting(QStringLiteral("ALDRUCK_STOP"), 0);
     HMLOCREP_1::bgr_anforderung_druck(0, 5, db());
     EXPECT_EQ(jobs(), QStringList{QStringLiteral("PR1 1 L3/")});
     // Nothing pending: nothing opened or printed.
@@ -143,8 +143,8 @@ TEST_P(RequestLists, OrderNumber)
     EXPECT_THROW(HMLOCREP_1::orderNumber(1, 0), HemoraError);
 
     // A divisor of 0 is reported; the lists still print, without the order number.
-    lookups::set(QStringLiteral("BGR_ARBPL_ANZAHL"), 0);
-    lookups::set(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("liste.rpt"));
+    setSetting(QStringLiteral("BGR_ARBPL_ANZAHL"), 0);
+    setSetting(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("liste.rpt"));
     request(QStringLiteral("R"), QString(""));
     ErrDesk::instance().scriptChoices({1});
     HMLOCREP_1::bgr_anforderung_druck(0, 1, db());
@@ -154,7 +154,7 @@ TEST_P(RequestLists, OrderNumber)
 
 TEST_P(RequestLists, AControlRequestStoredDuringThePrintStaysUnprinted)
 {
-    lookups::set(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("liste.rpt"));
+    setSetting(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("liste.rpt"));
     request(QStringLiteral("C1"), QStringLiteral("BLUTGRUPPENKONTROLLE"));
     printers->whilePrinting = [this] {
         if (!printers->jobs().isEmpty()) return;
@@ -168,7 +168,7 @@ TEST_P(RequestLists, AControlRequestStoredDuringThePrintStaysUnprinted)
 
 TEST_P(RequestLists, AControlListThatFailsToPrintLeavesItsRequestsPending)
 {
-    lookups::set(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("fehlt.rpt"));
+    setSetting(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("fehlt.rpt"));
     request(QStringLiteral("C1"), QStringLiteral("BLUTGRUPPENKONTROLLE"));
     ErrDesk::instance().scriptChoices({1, 1});
     HMLOCREP_1::bgr_anforderung_druck(0, 0, db());
@@ -178,8 +178,8 @@ TEST_P(RequestLists, AControlListThatFailsToPrintLeavesItsRequestsPending)
 
 TEST_P(RequestLists, ShippedTemplateReadBack)
 {
-    lookups::set(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("bgrarb.rpt"));
-    lookups::set(QStringLiteral("ONLY_ONE_BGARBLISTE"), 1);
+    setSetting(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("bgrarb.rpt"));
+    setSetting(QStringLiteral("ONLY_ONE_BGARBLISTE"), 1);
     request(QStringLiteral("R1"), QString(""));
     request(QStringLiteral("C1"), QStringLiteral("BLUTGRUPPENKONTROLLE"));
     request(QStringLiteral("X1"), QString(""), -1);  // printed before

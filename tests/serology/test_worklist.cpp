@@ -34,7 +34,7 @@ struct WorkList : SerologyTest {
         reports::setPrinterSystem(printers);
         reports::setDatabaseOpener([this] { return openAnother(); });
         gArbplDr = folder.path();
-        lookups::set(QStringLiteral("DIAMED"), 1);
+        setSetting(QStringLiteral("DIAMED"), 1);
         row("heute", {"intheute", "lfdnr"}, {QStringLiteral("H"), 1});
     }
     void TearDown() override
@@ -132,7 +132,7 @@ TEST_P(WorkList, SeriesNumberAndFolderOfTheFile)
     EXPECT_TRUE(QFile::exists(QDir(platform::ProgramFolder()).filePath(QStringLiteral("15032408.arb"))));
     QFile::remove(QDir(platform::ProgramFolder()).filePath(QStringLiteral("15032408.arb")));
     // Without DIAMED no file at all.
-    lookups::set(QStringLiteral("DIAMED"), 0);
+    setSetting(QStringLiteral("DIAMED"), 0);
     gArbplDr = folder.path();
     run(0, QStringLiteral("9"));
     EXPECT_EQ(file(QStringLiteral("15032409.arb")), QByteArray("<missing>"));
@@ -145,7 +145,7 @@ TEST_P(WorkList, Markers)
     queue(QStringLiteral("C2"), QStringLiteral("0001"), 2, QStringLiteral("Grenze"), QStringLiteral("16.03.2023"));
     queue(QStringLiteral("C3"), QStringLiteral("0001"), 3, QStringLiteral("Tag"), QStringLiteral("17.03.2023"));
     queue(QStringLiteral("A2"), QStringLiteral("0002"), 4);
-    lookups::set(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("bgrarb.rpt"));
+    setSetting(QStringLiteral("BGR_ARBPL_REP_3"), QStringLiteral("bgrarb.rpt"));
     run();
     QStringList marks;
     for (const auto rs_ = db().query(QStringLiteral("SELECT pnr, Anm1, Anm2 FROM bgr_az ORDER BY lfdnr")); const auto& r : rs_.rows())
@@ -160,7 +160,7 @@ TEST_P(WorkList, Markers)
 
 TEST_P(WorkList, NewAdmissionMarkersWithoutAnActiveDetermination)
 {
-    lookups::set(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME"), 1);
+    setSetting(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME"), 1);
     queue(QStringLiteral("P1"), QStringLiteral("0001"), 1);
     queue(QStringLiteral("P2"), QStringLiteral("0001"), 2);
     row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "aktiv"}, {QStringLiteral("B"), QStringLiteral("P1"), QStringLiteral("0009"), -1});
@@ -177,8 +177,8 @@ TEST_P(WorkList, NewAdmissionMarkersWithoutAnActiveDetermination)
 
 TEST_P(WorkList, WardAccountAndDayNumber)
 {
-    lookups::set(QStringLiteral("BGR_ARB_STAT_UND_KONTO"), 1);
-    lookups::set(QStringLiteral("BGR_AZ_KENNZEICHEN"), QStringLiteral("KIS"));
+    setSetting(QStringLiteral("BGR_ARB_STAT_UND_KONTO"), 1);
+    setSetting(QStringLiteral("BGR_AZ_KENNZEICHEN"), QStringLiteral("KIS"));
     queue(QStringLiteral("P1"), QStringLiteral("0001"), 1);
     queue(QStringLiteral("P2"), QStringLiteral("0001"), 2);
     row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {QStringLiteral("S"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("CHI "), -1});
@@ -203,7 +203,7 @@ TEST_P(WorkList, TwoWorkstationsTakeEachOrderOnce)
 {
     for (int i = 1; i <= 3; ++i) queue(QStringLiteral("P%1").arg(i), QStringLiteral("0002"), i);
     // The second workstation runs its list right after the first one's first entry.
-    lookups::set(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+    setSetting(QStringLiteral("ORTHO_AUTOVIEW"), 1);
     bool second = false;
     lookupServices().Ortho_Export = [&](std::vector<OrthoPatient>&, std::vector<OrthoTest>&, db::Database&) -> short {
         if (second) return 0;
@@ -275,7 +275,7 @@ TEST_P(WorkList, SeriesCounter)
 
 TEST_P(WorkList, OldRequestsDeletedAtTheMonthBoundary)
 {
-    Module5::setClockForTest([] { return QDateTime(QDate(2024, 3, 31), QTime(0, 5, 0)); });
+    clock::setForTest([] { return QDateTime(QDate(2024, 3, 31), QTime(0, 5, 0)); });
     for (const char* day : {"2024.02.28", "2024.02.29", "2024.03.01", "2024.03.31"})
         row("bgr_az", {"pnr", "Aufnahme", "ANFDAT", "druck", "aktiv", "INTBGR_AZ"},
             {QStringLiteral("P1"), QStringLiteral("0001"), QString::fromLatin1(day), 0, 0, QString::fromLatin1(day)});
@@ -298,10 +298,10 @@ TEST_P(WorkList, PendingRowsMarkedPrintedByTheirKeys)
 
 TEST_P(WorkList, OrthoOrderFlags)
 {
-    lookups::set(QStringLiteral("ORTHO_AUTOVIEW"), 1);
-    lookups::set(QStringLiteral("ORTHO_BGRLANGWITHRHFO"), 1);
-    lookups::set(QStringLiteral("KIND_ORTHO"), 1);
-    lookups::set(QStringLiteral("CHECKPAT4SGPDETAIL"), 1);
+    setSetting(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+    setSetting(QStringLiteral("ORTHO_BGRLANGWITHRHFO"), 1);
+    setSetting(QStringLiteral("KIND_ORTHO"), 1);
+    setSetting(QStringLiteral("CHECKPAT4SGPDETAIL"), 1);
     QStringList sent;
     lookupServices().Ortho_Export = [&](std::vector<OrthoPatient>& p, std::vector<OrthoTest>& t, db::Database&) -> short {
         QString f;
