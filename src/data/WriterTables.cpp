@@ -9,6 +9,8 @@
 // No row key is declared unique: writers of the same second may compose the same key.
 #include "data/WriterTables.h"
 
+#include "core/CommonTables.h"
+
 #include <QStringList>
 
 namespace hemora::schema {
@@ -62,10 +64,11 @@ void addWriterTables(Catalog& c)
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
     table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
 
-    // Admission rows. verdatum/verdat of Pat_stat are set by the station change.
+    // Admission rows. verdatum/verdat of Pat_stat are set by the station change. AKSTATUS takes the
+    // patient's whole antibody text, which has no bound.
     table(c, "Patdat",
           "intPd:T60 " PNR AUF "INTNUMMER:T20 TAGESNUMM:T20 Eindat:T10 Eindatum:T10 Klasse:T10 opdatum:T20 kisnr:T20 "
-          "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:T50 aktiv:S",
+          "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:M aktiv:S",
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
@@ -186,15 +189,14 @@ void addWriterTables(Catalog& c)
     for (const char* t : {"VERAB", "VERNI"})
         table(c, t, "intanz:T80 jjmm:T4 station:T20 bgr:T3 bart:T12 anzahl:L aktiv:S");
 
-    // Unit archive, history, remarks. TTKONTROLLE of ban1old is written by others.
-    table(c, "ban1old",
-          "intb1Old:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T20 rh:T10 kell:T10 stat:T10 npnr:T20 abldat:T10 "
-          "abldatum:T10 standort:T20 druck:S werein:S wannein:T18 lieferschein_nr:T20 wannein_ls:T18 instnr:T10 "
-          "wannaus:T18 BARTCODE:T30 SAPMATERIALNR:T30 aktiv:S TTKONTROLLE:T20");
+    // Unit history (the stock's columns) and remarks.
+    c.add(unitHistoryTable());
+    // The unit history report: the writer's columns, then those the report's completion fills.
     table(c, "kons_gesamt_info",
           "int_gesamtinfo:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T20 rh:T10 kell:T10 stat:T10 abldat:T10 "
           "abldatum:T10 kr_anal_pnr:T20 kr_anal_aufnahme:T10 kr_anal_kr_ok:T20 kr_anal_anadat:T10 "
-          "kr_anal_anadatum:T10 blutaust_opdatum:T20");
+          "kr_anal_anadatum:T10 blutaust_opdatum:T20 name:T50 vorname:T50 patbgr:T20 geschlecht:T10 gebdat:T10 "
+          "dvnr1:T20 svnr:T20 station:T20 abtname:T60 konto:T20");
     table(c, "kons_anmerkung", "intb1Old:T60 anmerkung:T255 werein:S wannein:T18 aktiv:S",
           {idx("kons_anmerkung_key", {"intb1Old"})});
 
