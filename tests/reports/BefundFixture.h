@@ -116,6 +116,13 @@ protected:
 
     void setInt(const char* key, short v) { settings::setInteger(QString::fromLatin1(key), v); }
     void setText(const char* key, const QString& v) { settings::setText(QString::fromLatin1(key), v); }
+    // The archive copy of each finding goes to a folder of the test, as PDF.
+    void mpaArchive()
+    {
+        setText("MPA_REPORT", pdfDir.path());
+        setText("MPA_REPORT_FORMAT_TYPE", QStringLiteral("31"));
+        setText("MPA_REPORT_EXTENSION", QStringLiteral("pdf"));
+    }
 
     // Fixture rows.
     void patient(const QString& pnr, const QVariant& bgr, const QString& name = QStringLiteral("Huber"),

@@ -177,7 +177,7 @@ TEST_P(Bgrbef, NoBloodGroupMarksTheFindingAndStopsTheExports)
     admission(P, QStringLiteral("0001"), QStringLiteral("K1"));
     bgrRow(P, QStringLiteral("0001"), 12, 17);
     setInt("BEFUNDSENDEN_BGR_PCS", 1);
-    setText("MPA_REPORT", QStringLiteral("/tmp"));
+    mpaArchive();
     print(P, QStringLiteral("0001"));
     EXPECT_TRUE(printedText().contains(QStringLiteral("VORLÄUFIGER BEFUND  - KEINE BLUTGRUPPE VORHANDEN!")));
     EXPECT_EQ(gHl7BefundBestaetigung, 0);
@@ -232,7 +232,8 @@ TEST_P(Bgrbef, TheExportGates)
         db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = ? WHERE aufnahme = '0002'"), {c.code2});
         for (const auto& [key, value] : c.settings) {
             const QString k = QString::fromLatin1(key);
-            if (settings::find(k)->kind == settings::Kind::Int) settings::setInteger(k, value.toShort());
+            if (k == QLatin1String("MPA_REPORT")) mpaArchive();
+            else if (settings::find(k)->kind == settings::Kind::Int) settings::setInteger(k, value.toShort());
             else settings::setText(k, value);
         }
         gReprintForMpa = c.reprint;
