@@ -40,6 +40,8 @@ std::vector<Statement> writtenStatements()
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        // Upgrade steps speak of the older schemas they change, not of this one.
+        if (path.endsWith(QLatin1String("/SiteUpgrades.cpp"))) continue;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) continue;
         const QString text = QString::fromUtf8(f.readAll());

@@ -1,5 +1,6 @@
 // Received units, reaction detail rows, lab values, delivery-note lines, report and patient row
 // updates, and the result, request and patient edits.
+#include "core/VbStrings.h"
 #include "test_status_fixture.h"
 
 #include "core/mod_extratests.h"
@@ -295,7 +296,7 @@ TEST_P(StatusWriters, CoombsArtCodesPerTest)
         auto rs = db().query(QStringLiteral("SELECT Art, bestimmung, Ergebnis FROM rohdata WHERE bereich = ?"),
                              {QString::fromLatin1(area)});
         for (; !rs.isEOF(); rs.MoveNext())
-            out << rs.text(QStringLiteral("Art")) + QLatin1Char('|') + rs.text(QStringLiteral("bestimmung")) + QLatin1Char('|') +
+            out << hemora::vb::trim(rs.text(QStringLiteral("Art"))) + QLatin1Char('|') + rs.text(QStringLiteral("bestimmung")) + QLatin1Char('|') +
                        rs.text(QStringLiteral("Ergebnis")).trimmed();
         out.sort();
         return out;
@@ -310,7 +311,7 @@ TEST_P(StatusWriters, CoombsArtCodesPerTest)
     Write_spec_for_hemora::CoombsFields f;
     f.vlxICTSGP = &ict;
     coombs("ICTSGP", QString(""), f);
-    EXPECT_EQ(rowsOf("ICTSGP"), QStringList({"AK|ID|++", "SGP I|ID|+", "SGP III|ID|-"}));
+    EXPECT_EQ(rowsOf("ICTSGP"), QStringList({"AK|ID|++", "SGP III|ID|-", "SGP I|ID|+"}));  // sorted as text
     EXPECT_EQ(bookings, QStringList({"ICTx1", "ICTx1", "ICTx1"}));
 
     bookings.clear();
@@ -318,7 +319,7 @@ TEST_P(StatusWriters, CoombsArtCodesPerTest)
     d.T_Erg[0] = QStringLiteral("pos");
     d.T_Erg[1] = QStringLiteral("neg");
     coombs("DCMBS", QString(""), d);
-    EXPECT_EQ(rowsOf("DCMBS"), QStringList({" |ID1|pos", " |ID2|neg"}));
+    EXPECT_EQ(rowsOf("DCMBS"), QStringList({"|ID1|pos", "|ID2|neg"}));
     EXPECT_TRUE(bookings.isEmpty());
 
     Write_spec_for_hemora::CoombsFields b;

@@ -1,5 +1,6 @@
 // Rh-formula request and result rows, weak-D text and Rh pos-neg mark; the catalogue step that
 // brings an older database to these columns.
+#include "app/SiteUpgrades.h"
 #include "core/ErrDesk.h"
 #include "data/WriterTables.h"
 #include "serology/SerologyFixture.h"
@@ -142,17 +143,20 @@ TEST_P(RhFormula, CatalogueUpgradeKeepsTheRows)
     old.execute(pg ? QStringLiteral("CREATE TABLE patstamm (intpst varchar(60), pnr varchar(20), bgr varchar(20), dwlang varchar(10), rhposneg varchar(10), aktiv smallint)")
                    : QStringLiteral("CREATE TABLE patstamm (intPST TEXT, pnr TEXT, Bgr TEXT, DWLang TEXT, RHPosNeg TEXT, aktiv INTEGER)"));
     old.execute(QStringLiteral("CREATE TABLE hemora_schema (version integer NOT NULL)"));
-    old.execute(QStringLiteral("INSERT INTO hemora_schema (version) VALUES (1)"));
+    old.execute(QStringLiteral("INSERT INTO hemora_schema (version) VALUES (4)"));
     old.execute(QStringLiteral("INSERT INTO patbgr_a (intpatbgr, pnr, aufnahme, code1, aktiv) VALUES ('X', 'P1', '0001', 5, -1)"));
     old.execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M1', 'P1', 'A +', 'DVI', '-1', -1)"));
     old.execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M2', 'P2', '0 -', '', ' ', -1)"));
     old.execute(QStringLiteral("INSERT INTO patstamm (intpst, pnr, bgr, dwlang, rhposneg, aktiv) VALUES ('M3', 'P3', 'B +', NULL, '0', -1)"));
 
-    schema::Catalog next;
-    schema::addWriterTables(next);
-    ASSERT_EQ(next.version(), 2);
+    // The site's step that brings the readings' columns (version 5), alone.
+    schema::Catalog site, next;
+    schema::addSiteUpgrades(site);
+    for (const schema::Upgrade& u : site.upgrades())
+        if (u.version == 5) next.addUpgrade(u);
+    ASSERT_EQ(next.version(), 5);
     old.upgradeSchema(next);
-    EXPECT_EQ(old.schemaVersion(), 2);
+    EXPECT_EQ(old.schemaVersion(), 5);
     const auto col = [&](const QString& sql) {
         QStringList out;
         for (const auto rs = old.query(sql); const auto& r : rs.rows()) out << (r.at(0).isNull() ? QStringLiteral("<NULL>") : r.at(0).toString());
@@ -167,9 +171,9 @@ TEST_P(RhFormula, CatalogueUpgradeKeepsTheRows)
     EXPECT_EQ(col(QStringLiteral("SELECT DWLang || ':' || RHPosNeg2 FROM patbgr_a")), QString(50, QLatin1Char('w')) + QStringLiteral(":-1"));
     EXPECT_EQ(col(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE RHPosNeg = -1")), QStringLiteral("1"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
-    // A database of this version is not upgraded again; a newer one is refused.
+    // A database of this version is not upgraded again.
     old.upgradeSchema(next);
-    EXPECT_EQ(old.schemaVersion(), 2);
+    EXPECT_EQ(old.schemaVersion(), 5);
 }
 
 HEMORA_DB_TEST_SUITE(RhFormula);
