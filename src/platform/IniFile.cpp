@@ -8,16 +8,18 @@
 
 namespace platform {
 
-namespace {
-struct Entry {
+// Named outside the anonymous namespace: IniFile::Data holds them.
+struct IniEntry {
     QString key;    // trimmed; the whole line when it has no '='
     QString value;  // trimmed, quotes kept
     bool hasValue = false;
 };
-struct Section {
+struct IniSection {
     QString name;
-    std::vector<Entry> entries;
+    std::vector<IniEntry> entries;
 };
+
+namespace {
 
 // The profile functions cut spaces, tabs and vertical tabs, nothing else.
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\v'; }
@@ -63,12 +65,12 @@ QString decode(const QByteArray& bytes)
 }  // namespace
 
 struct IniFile::Data {
-    std::vector<Section> sections;
+    std::vector<IniSection> sections;
 
-    const Section* find(const QString& name) const
+    const IniSection* find(const QString& name) const
     {
         const QString n = trimSpaces(name);
-        for (const Section& s : sections)
+        for (const IniSection& s : sections)
             if (s.name.compare(n, Qt::CaseInsensitive) == 0) return &s;
         return nullptr;
     }
@@ -80,7 +82,7 @@ IniFile IniFile::parse(const QByteArray& bytes)
 {
     auto data = std::make_shared<Data>();
     const QString text = decode(bytes);
-    Section* current = nullptr;
+    IniSection* current = nullptr;
     for (const QStringView raw : QStringView(text).tokenize(u'\n')) {
         QStringView line = raw;
         if (line.endsWith(u'\r')) line.chop(1);
@@ -93,12 +95,12 @@ IniFile IniFile::parse(const QByteArray& bytes)
             QStringView name = line.mid(1);
             const qsizetype close = name.indexOf(u']');
             if (close >= 0) name = name.left(close);
-            data->sections.push_back(Section{trimBlanks(name), {}});
+            data->sections.push_back(IniSection{trimBlanks(name), {}});
             current = &data->sections.back();
             continue;
         }
         if (!current || line.front() == u';') continue;
-        Entry e;
+        IniEntry e;
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0) {
             e.key = trimBlanks(line);
@@ -127,8 +129,8 @@ QString IniFile::value(const QString& section, const QString& key, const QString
     QString result = defaultValue;
     while (result.endsWith(u' ')) result.chop(1);
     const QString k = trimSpaces(key);
-    if (const Section* s = data_->find(section); s && !k.startsWith(u';')) {
-        for (const Entry& e : s->entries) {
+    if (const IniSection* s = data_->find(section); s && !k.startsWith(u';')) {
+        for (const IniEntry& e : s->entries) {
             if (e.key.compare(k, Qt::CaseInsensitive) == 0) {
                 if (e.hasValue) result = stripQuotes(e.value);
                 break;
@@ -142,9 +144,9 @@ QString IniFile::value(const QString& section, const QString& key, const QString
 QStringList IniFile::section(const QString& section, int bufferSize) const
 {
     QStringList out;
-    const Section* s = data_->find(section);
+    const IniSection* s = data_->find(section);
     if (!s) return out;
-    for (const Entry& e : s->entries) out << (e.hasValue ? e.key + u'=' + e.value : e.key);
+    for (const IniEntry& e : s->entries) out << (e.hasValue ? e.key + u'=' + e.value : e.key);
     if (bufferSize < 0) return out;
 
     qsizetype needed = 1;
@@ -169,7 +171,7 @@ QStringList IniFile::section(const QString& section, int bufferSize) const
 QStringList IniFile::sectionNames() const
 {
     QStringList out;
-    for (const Section& s : data_->sections) out << s.name;
+    for (const IniSection& s : data_->sections) out << s.name;
     return out;
 }
 
