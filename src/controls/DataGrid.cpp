@@ -829,14 +829,7 @@ void DataGrid::userPress(int row, int column, Qt::KeyboardModifiers mods)
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
     if (shift && multi_ && rowOf(anchor_) >= 0) {
-        marks_ = baseMarks_;
-        const int a = rowOf(anchor_);
-        const int step = row >= a ? 1 : -1;
-        for (int r = a;; r += step) {
-            const Bookmark m = rows_[static_cast<size_t>(r)].id;
-            if (!marks_.contains(m)) marks_.append(m);
-            if (r == row) break;
-        }
+        markRangeTo(row);
     } else if (ctrl) {
         if (marks_.contains(b)) marks_.removeAll(b);
         else if (multi_) marks_.append(b);
@@ -844,9 +837,7 @@ void DataGrid::userPress(int row, int column, Qt::KeyboardModifiers mods)
         anchor_ = b;
         baseMarks_ = marks_;
     } else {
-        marks_ = {b};
-        anchor_ = b;
-        baseMarks_.clear();
+        markOnly(b);
     }
     setPointer(b, column);
     repaintRows();
@@ -857,6 +848,27 @@ void DataGrid::userPress(int row, int column, Qt::KeyboardModifiers mods)
     if (r < 0 || current_ != b || ctrl || shift) return;
     if (isCheckCell(column)) userTick(r, column);
     else startEdit(nullptr);
+}
+
+// The marks that stood when the anchor was set, plus every row from the anchor to `row`.
+void DataGrid::markRangeTo(int row)
+{
+    marks_ = baseMarks_;
+    const int a = rowOf(anchor_);
+    const int step = row >= a ? 1 : -1;
+    for (int r = a;; r += step) {
+        const Bookmark m = rows_[static_cast<size_t>(r)].id;
+        if (!marks_.contains(m)) marks_.append(m);
+        if (r == row) break;
+    }
+}
+
+// `b` alone is marked and becomes the anchor.
+void DataGrid::markOnly(Bookmark b)
+{
+    marks_ = {b};
+    anchor_ = b;
+    baseMarks_.clear();
 }
 
 void DataGrid::userMove(int row, Qt::KeyboardModifiers mods)
@@ -871,18 +883,9 @@ void DataGrid::userMove(int row, Qt::KeyboardModifiers mods)
             anchor_ = current_ ? current_ : b;
             baseMarks_.clear();
         }
-        marks_ = baseMarks_;
-        const int a = rowOf(anchor_);
-        const int step = row >= a ? 1 : -1;
-        for (int r = a;; r += step) {
-            const Bookmark m = rows_[static_cast<size_t>(r)].id;
-            if (!marks_.contains(m)) marks_.append(m);
-            if (r == row) break;
-        }
+        markRangeTo(row);
     } else if (!(mods & Qt::ControlModifier)) {
-        marks_ = {b};
-        anchor_ = b;
-        baseMarks_.clear();
+        markOnly(b);
     }
     const bool moved = b != current_;
     setPointer(b, currentColumn_);

@@ -175,6 +175,8 @@ private:
     // User actions, from the view.
     void userPress(int row, int column, Qt::KeyboardModifiers mods);
     void userMove(int row, Qt::KeyboardModifiers mods);
+    void markRangeTo(int row);
+    void markOnly(Bookmark b);
     void userToggleMark();
     void userTick(int row, int column);
     void userCommitted(int row, int column, const QString& value);
