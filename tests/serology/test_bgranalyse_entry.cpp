@@ -334,10 +334,10 @@ TEST_P(BgrEntry, AboGroupFromTheDetailRows)
         QStringList abo, sgp;
         const char* expected;
     } cases[] = {
-        {{"++++", "-", "-"}, {"-", "-", "++++", "-"}, "A "},
-        {{"++++", "-", "-"}, {}, "A "},
+        {{"++++", "-", "++++"}, {"-", "-", "++++", "-"}, "A "},
+        {{"++++", "-", "++++"}, {}, "A "},
         {{}, {"++++", "++++", "-", "-"}, "B "},
-        {{"++++", "-", "-"}, {"++++", "++++", "-", "-"}, ""},  // contradicting rows give nothing
+        {{"++++", "-", "++++"}, {"++++", "++++", "-", "-"}, ""},  // contradicting rows give nothing
         {{}, {}, ""},
     };
     frmBgranalyse* s = startWith();
