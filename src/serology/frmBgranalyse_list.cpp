@@ -225,11 +225,10 @@ void frmBgranalyse::pbErgeberf_Click()
             }
         });
         if (!go) return;
-        p(5, [&] {
-            resetKTDetails();
-            reset_picPatient();
-            Fill_Label_picPatient();
-        });
+        // Each its own statement, so "go on" after a failure still runs the others.
+        p(5, [&] { resetKTDetails(); });
+        p(5, [&] { reset_picPatient(); });
+        p(5, [&] { Fill_Label_picPatient(); });
         p(6, [&] {
             const short astm = setInt("ASTM");
             if ((!bOrthoDatei && astm != 3) || (astm == 3 && !bASTMListe)) set_reiter();
@@ -303,11 +302,9 @@ void frmBgranalyse::naechste_eintragung()
     });
     if (done || p.left()) return;
     p(6, [&] { pbWeiter->setEnabled(true); });
-    p(7, [&] {
-        resetKTDetails();
-        reset_picPatient();
-        Fill_Label_picPatient();
-    });
+    p(7, [&] { resetKTDetails(); });
+    p(7, [&] { reset_picPatient(); });
+    p(7, [&] { Fill_Label_picPatient(); });
     p(8, [&] {
         if (setInt("BEFUND_LINDGAU") != 1) return;
         short anf = 0;

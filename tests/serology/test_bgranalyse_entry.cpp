@@ -242,6 +242,52 @@ TEST_P(BgrEntry, PanelResetEmptiesTheDetailsAndThePreviousPatient)
     EXPECT_FALSE(s->frDetail->isHidden());
 }
 
+TEST_P(BgrEntry, TabChoicePerSettingsAndReading)
+{
+    struct Case {
+        const char* detailFirst;
+        const char* kontrolle;
+        int anzEingaben, reiter, alwaysRoe, code1;
+        const char* auf;
+        const char* stored;
+        int page;
+    } cases[] = {
+        {"roe", "", 2, 0, 1, 0, "0002", "", 1},
+        {"ROE", "", 2, 0, 0, 5, "0002", "", 0},
+        {"ROE", "", 2, 0, 1, 5, "0002", "", 1},
+        {"ID", "ROE", 1, 0, 1, 0, "0002", "", 1},
+        {"ID", "roe", 1, 0, 1, 0, "0002", "", 0},
+        {"ID", "ROE", 1, 0, 1, 0, "0001", "", 0},
+        {"ID", "", 2, 1, 0, 5, "0001", "ID", 1},
+        {"ID", "", 2, 1, 0, 5, "0001", "", 0},
+        {"ID", "", 2, 0, 0, 5, "0002", "", 1},
+        {"ID", "", 2, 0, 1, 5, "0002", "", 0},
+    };
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    frmBgranalyse* s = startWith();
+    for (const Case& c : cases) {
+        setSetting(QStringLiteral("DETAIL_FIRST"), QString::fromLatin1(c.detailFirst));
+        setSetting(QStringLiteral("BGR_KONTROLLE_ID_ROE"), QString::fromLatin1(c.kontrolle));
+        setSetting(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), c.anzEingaben);
+        setSetting(QStringLiteral("REITER_SET_NACH_VORUNTERSUCHUNG"), c.reiter);
+        setSetting(QStringLiteral("ALWAYS_ROE"), c.alwaysRoe);
+        s->iCode1 = c.code1;
+        s->sDetailBestimmung = QString::fromLatin1(c.stored);
+        s->stAufNr->setText(QString::fromLatin1(c.auf));
+        s->setDetailPage(1 - c.page);
+        s->set_reiter();
+        EXPECT_EQ(s->SSTab1->currentIndex(), c.page) << c.detailFirst << " " << c.kontrolle << " " << c.auf << " " << c.code1;
+    }
+    // With the detail frame hidden nothing is chosen.
+    s->frDetail->setVisible(false);
+    s->setDetailPage(0);
+    s->timer(2)->stop();
+    setSetting(QStringLiteral("DETAIL_FIRST"), QStringLiteral("ROE"));
+    s->set_reiter();
+    EXPECT_EQ(s->SSTab1->currentIndex(), 0);
+    EXPECT_FALSE(s->timer(2)->isActive());
+}
+
 // ---- loading an open analysis
 
 TEST_P(BgrEntry, StoredReadingsAreShownClosedInTheirCells)
