@@ -169,6 +169,13 @@ TEST_P(BgrWorkList, StartingWithoutMarksWarns)
     s->pbBGRAbbrechen->click();
     EXPECT_EQ(page(s), QStringLiteral("list"));
     EXPECT_EQ(s->gridPatienten->selectedCount(), 0);
+    EXPECT_FALSE(s->pbErgeberf->isEnabled());
+    EXPECT_TRUE(fire(s, 3));  // the list redraw shows both buttons again
+    EXPECT_FALSE(s->Cmd_Analyse_Retour->isHidden());
+    test::userClickRow(*s->gridPatienten, 0);
+    EXPECT_TRUE(s->pbErgeberf->isEnabled());
+    EXPECT_TRUE(s->Cmd_Analyse_Retour->isEnabled());
+    s->gridPatienten->clearSelection();
     s->pbErgeberf_Click();
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Es sind keine Patienten zur Blutgruppenuntersuchung markiert!"});
     EXPECT_EQ(page(s), QStringLiteral("list"));
