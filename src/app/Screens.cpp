@@ -8,6 +8,7 @@
 #include "data/Module8_checks.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "serology/Module10.h"
+#include "serology/frmBgranalyse.h"
 
 #include <mutex>
 
@@ -20,6 +21,13 @@ void registerScreens()
         // Each folder registers its screens here as they land, for example:
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
         // The main window's own screens are registered by the main window itself.
+
+        // The blood-group analysis: its load when it opens, its activations from its child window.
+        screens::ScreenHooks bgr;
+        bgr.create = [] { return new frmBgranalyse; };
+        bgr.opened = [](QWidget* w) { static_cast<frmBgranalyse*>(w)->Form_Opened(); };
+        bgr.closed = [] { frmBgranalyse::Form_Unloaded(); };
+        screens::registerScreen(QStringLiteral("frmBgranalyse"), bgr);
 
         // The procedures the commands call.
         screens::registerProcedure(QStringLiteral("Module8.Blutban1_check"), [] { Module8::Blutban1_check(); });

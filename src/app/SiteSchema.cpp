@@ -7,6 +7,7 @@
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "reports/ReportsSchema.h"
+#include "serology/SerologySchema.h"
 
 #include <mutex>
 
@@ -22,6 +23,7 @@ void fillSiteSchema()
         schema::addLookupTables(site);
         schema::addStatusTables(site);
         schema::addReportTables(site);
+        schema::addSerologyTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -144,6 +144,19 @@ Upgrade findingsColumns()
     return step;
 }
 
+// Version 7: the weak-D long texts of the blood-group screen, and the time a screening was validated.
+Upgrade weakDTextsAndScreeningValidation()
+{
+    Upgrade step;
+    step.version = 7;
+    Table dw;
+    dw.name = QStringLiteral("DWLang");
+    dw.columns = {shortNum("pos"), shortNum("aktiv"), text("DWWert", 50)};
+    step.createTable(dw);
+    step.addColumn(QStringLiteral("AK_SCREE"), text("wannVI", 18));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -153,6 +166,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(analyserExchangeTables());
     catalog.addUpgrade(bloodGroupDeterminationColumns());
     catalog.addUpgrade(findingsColumns());
+    catalog.addUpgrade(weakDTextsAndScreeningValidation());
 }
 
 }  // namespace hemora::schema

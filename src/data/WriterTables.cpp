@@ -110,7 +110,7 @@ void addWriterTables(Catalog& c)
     table(c, "ak_befun", "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
-    table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L");
+    table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18");
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
         table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T50 Wannein:T18 Werein:S rhform:T20");
     table(c, "THR_BEFUN", "INTTHR:T60 " PNR AUF "aktiv:S");

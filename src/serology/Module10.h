@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace hemora {
+class vlxKT_Detail;
+}
+
 namespace Module10 {
 
 using hemora::db::Database;
@@ -61,6 +65,12 @@ void Killbgraz_liste(Database& db1);
 QString workListFileName(const QDate& day, const QString& lstartserie);
 // The folder of the work-list file: ARBPLDR, else the workstation folder.
 QString workListFolder();
+
+// ---- antibody screening
+
+// Lays the screening grid out afresh (AK_SCR_ANZ media, the auto-control of EK_ON_AKSUCHTEST) and
+// puts the default readings in.
+void reset_ak_screening(hemora::vlxKT_Detail& vlxKT_DetErg);
 
 // The start-up wiring of the lookup services to these routines.
 void installBloodGroupServices();

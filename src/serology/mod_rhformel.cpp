@@ -1,6 +1,7 @@
 #include "serology/mod_rhformel.h"
 
 #include "core/VbStrings.h"
+#include "data/IBgrAnalysisScreen.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
 
@@ -131,6 +132,26 @@ void UpdateRHPosNeg4Patstammm(const QString& sPNR, const QString& sRHPosNeg, Dat
         exec(db1, QStringLiteral("UPDATE patstamm SET RHPosNeg = ? WHERE PNR = ? AND aktiv = -1"),
              {int(shortNumber(sRHPosNeg)), txt(sPNR)});
     });
+}
+
+void GetBGRRhFoKell4RhFormel(const QString& sPnr, QString& sbgr, Database& db1)
+{
+    Proc p("[mod_rhformel] Public Sub GetBGRRhFoKell4RhFormel(sPnr As String, sbgr As String, db1 As Database)",
+           {{"sPnr", sPnr}, {"sbgr", sbgr}, {"db1", objParam}});
+    sbgr.clear();
+    p(1, [&] {
+        const hemora::db::Recordset rs = db1.query(QStringLiteral("SELECT * FROM patstamm WHERE PNR = ? AND aktiv = -1"), {sPnr});
+        for (const QVariantList& row : rs.rows()) {
+            const QVariant v = row.value(rs.indexOf(QStringLiteral("BGR")));
+            if (!v.isNull()) sbgr = v.toString();
+        }
+    });
+}
+
+void ShowAnaRhFormel(const QString& sbgr)
+{
+    // The steps run on the screen itself; no screen open, nothing to show.
+    if (hemora::IBgrAnalysisScreen* screen = hemora::bgrAnalysisScreen()) screen->showAnaRhFormel(sbgr);
 }
 
 }  // namespace mod_rhformel

@@ -17,6 +17,10 @@ void WriteErgDWLang(const QString& sPNR, const QString& sAUFNAHME, const QString
 void WriteErgDWLang4BGR(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);
 void WriteRhPosNeg(const QString& sPNR, const QString& sAUFNAHME, short iPosNeg, bool bFirst, Database& db1);
 void UpdateDWLang4Patstamm(const QString& sPNR, const QString& sDWLang, Database& db1);
+// The blood group of the patient's active master row (the last one that has one), "" without.
+void GetBGRRhFoKell4RhFormel(const QString& sPnr, QString& sbgr, Database& db1);
+// The stored blood group on the Rh-formula entry of the open analysis screen.
+void ShowAnaRhFormel(const QString& sbgr);
 void UpdateRHPosNeg4Patstammm(const QString& sPNR, const QString& sRHPosNeg, Database& db1);
 
 }  // namespace mod_rhformel

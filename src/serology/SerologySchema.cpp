@@ -1,0 +1,16 @@
+#include "serology/SerologySchema.h"
+
+#include "core/Schema.h"
+
+namespace hemora::schema {
+
+void addSerologyTables(Catalog& catalog)
+{
+    // The weak-D long texts offered on the blood-group screen; maintained outside the program.
+    Table dw;
+    dw.name = QStringLiteral("DWLang");
+    dw.columns = {col("pos", Type::Short), col("aktiv", Type::Short), text("DWWert", 50)};
+    catalog.add(dw);
+}
+
+}  // namespace hemora::schema

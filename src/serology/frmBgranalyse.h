@@ -1,0 +1,255 @@
+// frmBgranalyse, "Blutgruppenanalyse": the blood-group workstation. The list page shows the open
+// analyses; the marked patients are put one by one on the entry panel under the patient header;
+// an agreeing second reading leads to the findings page. Opened from the menu item BGR (blood-group
+// mode) or rhesus (Rh-formula mode, gRhFormulaMode -1). Code outside works on it only through
+// IBgrAnalysisScreen; the screen state below keeps the names all its procedures share.
+#pragma once
+#include "controls/DataGrid.h"
+#include "core/Db.h"
+#include "data/IBgrAnalysisScreen.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace hemora {
+class vlxBgrDetail;
+class vlxBlutgruppePlus;
+class vlxKT_Detail;
+class vlxPosNegNT;
+class vlxRhC;
+class vlxRhD_1_m;
+class vlxRhE;
+class vlxRhplus;
+}  // namespace hemora
+
+namespace serology {
+
+// The ORDER BY expression of the work list for the registry values DATABASE and DB_ART; the local
+// file (SQLite) takes MID through the compatibility layer where the server forms do not apply.
+QString worklistSortExpression(const QString& database, const QString& dbArt, bool localFile);
+// Whether the result label takes a composed text: ABO part "A ", "B ", "AB", "0 " or "NB" and an
+// Rh sign "-", "+" or "N" as the third character.
+bool resultTextValid(const QString& teststr);
+// The Rh sign of one Rh detail row from its five readings: "+", "-", or "" when no pattern fits.
+QString rhSignOfRow(const QStringList& readings);
+// The cell (0 or 1) a stored "D" reading was entered in, from its row key.
+int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung);
+
+}  // namespace serology
+
+class frmBgranalyse : public QWidget, public hemora::IBgrAnalysisScreen {
+    Q_OBJECT
+public:
+    explicit frmBgranalyse(QWidget* parent = nullptr);
+    ~frmBgranalyse() override;
+
+    // ---- lifecycle (the registry's opened hook runs Form_Load, the child window's activation
+    // Form_Activate; closing the child window runs the close)
+    void Form_Load();
+    void Form_Activate();
+    // The registry's opened hook: the load, the first activation and the watch for later ones.
+    void Form_Opened();
+    // The registry's closed hook: the menu items of the screen enabled again.
+    static void Form_Unloaded();
+
+    // ---- the one-shot timers; each tick stops its timer first
+    QTimer* timer(int n) const;  // 1..5
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer5_Timer();
+
+    // ---- work list
+    void ssdbgrid_fill(hemora::db::Database& db1);
+    void reset_patbgr_a_intdruck();
+    void gridPatienten_Click();
+    void gridPatienten_DblClick();
+    void gridPatienten_HeadClick(int ColIndex);
+
+    // ---- stepping
+    void pbErgeberf_Click();
+    void naechste_eintragung() override;
+
+    // ---- panels
+    void set_reiter();
+    void SSTab1_Click(int PreviousTab);
+    void resetKTDetails();
+    void reset_picPatient();
+    void all_reset();
+    void Fill_Label_picPatient();
+    void fill_data2();
+    void load_rohdata();
+    void ery_bg();
+    void fill_rohdata();
+
+    // ---- entry
+    void vlxBlutgruppeplus1_Click();
+    void vlxRhplus1_Click();
+    void vlxPosNegNT1_Click();
+    void bg_erg();
+    void Get_Detail_Endergebnis(int i);
+    void rhsub();
+    void l_erg_check(const QString& teststr);
+    void rh_len_test();
+    void CheckAnaRhFormel();
+    void updateLabel();
+    void LoadDWLang(hemora::db::Database& db1);
+
+    // ---- cancel
+    void pbBefAbbrechen_Click();
+    void pbBGRAbbrechen_click();
+
+    // ---- IBgrAnalysisScreen
+    QString resultText() const override;
+    void showDisplayForm(const QString& caption) override;
+    AstmSample astmSample(AstmSet set) const override;
+    void setAstmSample(AstmSet set, const AstmSample& sample) override;
+    void ClearASTMVAR() override;
+    void ClearASTMVARRHFO() override;
+    void ClearASTMABD() override;
+    void ClearASTMAB0() override;
+    void ClearASTMSGP() override;
+    void setAboGroup(const QString& group) override;
+    void setRhSign(const QString& sign) override;
+    void setRhC(const QString& pair) override;
+    void setRhD(const QString& part) override;
+    void setRhE(const QString& pair) override;
+    void setKell(const QString& text) override;
+    void setScreening(const QString& text) override;
+    QString screening() const override;
+    void setDetailReading(DetailRow row, int element, int cell, const QString& reading) override;
+    QString detailReading(DetailRow row, int element, int cell) const override;
+    void setSgpResult(int element, const QString& result) override;
+    void setScreeningReading(int cell, const QString& reading) override;
+    QString screeningReading(int cell) const override;
+    void setRhFormulaReading(int cell, const QString& reading) override;
+    QString rhFormulaReading(int cell) const override;
+    void setDetailPage(int page) override;
+    int detailPage() const override;
+    void setResultText(const QString& text) override;
+    void setAntibodyFrameVisible(bool on) override;
+    void press(HiddenButton button) override;
+    void showAnaRhFormel(const QString& sbgr) override;
+    void enterOrthoFileMode(const QStringList& patientNumbers) override;
+    void leaveOrthoFileMode() override;
+
+    // ---- screen state (names shared by all procedures of the screen)
+    hemora::db::Database dbBgr;
+    int iMarkIndex = 0;
+    hemora::Bookmark vMarkBookmark = 0;
+    QString sListSQL;
+    QVariantList sListParams;  // the values bound into sListSQL
+    QString sSQL;
+    bool bRhFormelListe = false;
+    bool bASTMListe = false;
+    bool bOrthoDatei = false;
+    QStringList orthoPatients;
+    int iCode1 = 0;
+    QString sDetailBestimmung;
+    QString sRhFormelAnzeige;
+    QString sPatBgrRhFormel;
+    QString sBgrKomplett;
+    QString sStammBgr;
+    int iBefundNachKontrolle = 0;
+    QString sAB0Erg, sRhErg, sRhCErg, sRhDErg, sRhEErg;
+    QString sKellErg, sAksErg;
+    QString sAB0Eingabe, sRhEingabe;
+    int iLadeStatus = 0;
+    int iDetailUnberuehrt = 0;
+    int iDetailTab = 0;
+    bool bopenASTM = false;  // nothing sets it
+    std::array<AstmSample, 5> astm;
+
+    // ---- controls
+    QWidget* picmain;
+    QWidget* picPatient;
+    QWidget* picBlutgruppen;
+    QWidget* picBefund;
+    hemora::DataGrid* gridPatienten;
+    QPushButton* pbErgeberf;
+    QPushButton* Cmd_Analyse_Retour;
+    QPushButton* pbCheckASTM;
+    QPushButton* pbReadFile;
+    QLabel* stHinweis;
+    QPushButton* pbSetASTMLERG;
+    QLabel* stPatNr;
+    QLabel* stAufNr;
+    QLabel* stNachname;
+    QLabel* stVorname;
+    QLabel* stGebDatum;
+    QLabel* L_erg;
+    QLabel* L_BGR_DISP;
+    QPushButton* pbStatInfo;
+    QGroupBox* frDetail;
+    QTabWidget* SSTab1;
+    std::array<hemora::vlxBgrDetail*, 2> vlxKT_BGErg{};
+    std::array<hemora::vlxBgrDetail*, 2> vlxKT_SGPErg{};
+    std::array<hemora::vlxBgrDetail*, 2> vlxKT_RhErg{};
+    QGroupBox* frBlutgruppe;
+    hemora::vlxBlutgruppePlus* vlxBlutgruppePlus1;
+    hemora::vlxRhplus* vlxRhplus1;
+    QCheckBox* chkRHPosNeg;
+    QGroupBox* frRH;
+    hemora::vlxRhC* vlxRhC1;
+    hemora::vlxRhD_1_m* vlxRhD_1_m1;
+    hemora::vlxRhE* vlxRhE1;
+    QLabel* lDWLang;
+    QComboBox* cmbDWLang;
+    QGroupBox* FrAK;
+    hemora::vlxPosNegNT* vlxPosNegNT2;
+    hemora::vlxKT_Detail* vlxKT_Erg;
+    QPushButton* pbAKErgebnis;
+    hemora::vlxPosNegNT* vlxPosNegNT1;
+    hemora::vlxBgrDetail* vlxBgrDetail1;
+    QGroupBox* frAnmerkung;
+    QLineEdit* efAnmerkung;
+    QLineEdit* TInt;
+    QPushButton* pbWeiter;
+    QPushButton* pbBGRAbbrechen;
+    std::array<QPushButton*, 2> pbshowKorvadoc{};
+    QPushButton* pbCheckRhFo;
+    QPushButton* pbASTMBGRClick;
+    QPushButton* pbClick;
+    QLabel* LStatus;
+    std::array<QCheckBox*, 3> Check{};  // Check1..Check3
+    std::array<QLabel*, 6> LBeftext{};
+    QPlainTextEdit* efBefundtxt;
+    QPushButton* pbBefWeiter;
+    QPushButton* pbBefAbbrechen;
+    QLabel* LStatusp11;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildList();
+    void buildHeader();
+    void buildEntry();
+    void buildFindings();
+    void connectHandlers();
+    void setPage(int page);
+    void listLoadCommon();
+    QString listStatement(bool rhFormula) const;
+    QString markedCell(const QString& key) const;
+    bool rhFormulaBloodGroup();
+    void newbornRule();
+    hemora::vlxBgrDetail* detailRow(DetailRow row, int element) const;
+    void limitFindingsText();
+
+    std::array<QTimer*, 5> timers_{};
+    bool closing_ = false;
+    int lastPage_ = 0;
+    int anm1MaxLen_ = 1024;
+};
