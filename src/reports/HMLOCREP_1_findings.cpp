@@ -33,7 +33,7 @@ using Fields = std::vector<std::pair<QString, QString>>;
 QString setting(const char* key) { return settings::text(QString::fromLatin1(key)); }
 
 // Opens a template of the template folder in a new engine object.
-reports::ReportPtr open(reports::ApplicationPtr& app, const QString& name)
+reports::ReportPtr openTemplate(reports::ApplicationPtr& app, const QString& name)
 {
     app = std::make_shared<reports::Application>();
     return app->OpenReport(reports::templatePath(name), 1);
@@ -104,7 +104,7 @@ QString findingDateOfBirth(const QString& gebdat)
 
 void appendBefuLog(const QString& line)
 {
-    appendAnsi(hemora::platform::ProgramFile(hemora::gWorkstation + QStringLiteral("_befu.log")), line + QStringLiteral("\r\n"));
+    hemora::appendAnsi(platform::ProgramFile(hemora::gWorkstation + QStringLiteral("_befu.log")), line + QStringLiteral("\r\n"));
 }
 
 // The haemostasis findings share their header, duplicate mark and signature line.
@@ -130,7 +130,7 @@ void printFinding(Proc& p, int first, const QString& form, const Fields& fields)
 {
     reports::ApplicationPtr app;
     reports::ReportPtr report;
-    p(first, [&] { report = open(app, form); });
+    p(first, [&] { report = openTemplate(app, form); });
     p(first + 1, [&] { if (report) reports::fillFormulas(*report, fields); });
     p(first + 2, [&] {
         if (!report) return;
@@ -183,7 +183,7 @@ void bgrausweis_druck(const QString& NAME, const QString& VORNAME, const QString
     reports::ApplicationPtr app;
     reports::ReportPtr report;
     QString fileName;
-    p(1, [&] { report = finding::open(app, form); });
+    p(1, [&] { report = finding::openTemplate(app, form); });
     p(2, [&] {
         if (!report) return;
         reports::fillFormulas(*report, {{QStringLiteral("NAME"), vb::rtrim(NAME)},
@@ -332,7 +332,7 @@ void akscree_dru(const QString& Pnr, QString& aufnahme, const QString& ergebnis,
     reports::ReportPtr report;
     finding::Fields fields;
     p(7, [&] {
-        report = finding::open(app, QStringLiteral("akscree.rpt"));
+        report = finding::openTemplate(app, QStringLiteral("akscree.rpt"));
         fields = {{QStringLiteral("BPnr"), Pnr},
                   {QStringLiteral("BAufnahme"), aufnahme},
                   {QStringLiteral("PatName"), name},

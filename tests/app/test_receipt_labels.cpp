@@ -37,6 +37,7 @@ struct ReceiptLabels : test::DbTest {
         ErrDesk::instance().resetForTest();
         gWorkstation = QStringLiteral("WS1");
         gUserCode = QStringLiteral("12");
+        gLogKonserven = QStringLiteral("WS1_Konserven.log");
         gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
         settings::setText(QStringLiteral("PRINTER_NAME_4"), QStringLiteral("Etik4"));
         printers = std::make_shared<reports::RecordingPrinters>(
@@ -48,6 +49,7 @@ struct ReceiptLabels : test::DbTest {
         reports::setPrinterSystem(nullptr);
         gWorkstation.clear();
         gUserCode.clear();
+        gLogKonserven.clear();
         test::DbTest::TearDown();
     }
     void product(const char* bart, int krTest)

@@ -3,6 +3,7 @@
 #include "BefundFixture.h"
 #include "FieldRecorder.h"
 
+#include "core/Proc.h"
 #include "reports/FrmReport.h"
 #include "reports/HMLOCREP_1_findings.h"
 
@@ -303,11 +304,16 @@ TEST_P(Findings, HaemostasisFindingsPrintTheStoredResultOfTheAdmission)
                  {"BPnr", "P1"}, {"BAufnahme", "0002"}, {"PatName", "Huber"}, {"PatVorname", "Anna"}, {"PatGebDat", "07.03.1950"},
                  {"PatGeschl", "W"}, {"PatBgr", "A  pos"}, {"PatStat", "CHI"}, {"duplikat", c.duplikat}, {"Unter", c.unter}})
             EXPECT_EQ(formula(0, name), QString::fromLatin1(value)) << name;
-        if (c.analysedatum) EXPECT_EQ(formula(0, "Analysedatum"), QString::fromLatin1(c.analysedatum));
+        if (c.analysedatum) {
+            EXPECT_EQ(formula(0, "Analysedatum"), QString::fromLatin1(c.analysedatum));
+        }
         const QString text = jobText(0);
         for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
-        if (QString::fromLatin1(c.duplikat).isEmpty()) EXPECT_FALSE(text.contains(QStringLiteral("DUPLIKAT")));
-        else EXPECT_FALSE(text.contains(signature));
+        if (QString::fromLatin1(c.duplikat).isEmpty()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("DUPLIKAT")));
+        } else {
+            EXPECT_FALSE(text.contains(signature));
+        }
     }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
@@ -365,7 +371,9 @@ TEST(FindingsAndLabelTemplates, EachTemplateOffersTheFieldsItsProcedureSets)
         }
         EXPECT_EQ(drawn, c.barcodes);
         // Filled, each lays out on one page.
-        if (r->tableCount() == 0) EXPECT_EQ(r->pageCount(), 1);
+        if (r->tableCount() == 0) {
+            EXPECT_EQ(r->pageCount(), 1);
+        }
     }
 }
 

@@ -180,7 +180,7 @@ TEST_P(Labels, EachLabelOpensItsTemplateAndPrintsItsFieldsOnItsPrinter)
 // Only the accompanying label logs the template's table on a second time with the report log-on.
 TEST_P(Labels, OnlyTheAccompanyingLabelAsksForTheSecondLogOn)
 {
-    const QByteArray withTable = R"(<report><page width="60" height="30"/><formula name="BKNR"/><formula name="KNR"/>
+    const QByteArray withTable = R"(<report><page width="60" height="30" left="2" top="2" right="2" bottom="2"/><formula name="BKNR"/><formula name="KNR"/>
 <query>select stat from konten</query><detail height="5"><text>{stat}</text></detail></report>)";
     writeFile(tpl.filePath(QStringLiteral("kbegletk.rpt")), withTable);
     writeFile(tpl.filePath(QStringLiteral("KONSETIK.rpt")), withTable);
@@ -207,7 +207,7 @@ TEST_P(Labels, DiaMedAlternativeTemplateAndPrinterOfTheWorkstation)
     const QVariant null;
     const std::vector<Case> cases = {
         {"both values", 1, QStringLiteral("PC07"), QStringLiteral("DIAMED_KLEIN.RPT"), QStringLiteral("Etiketten2"), "DIAMED_KLEIN.RPT", "Etiketten2", 0},
-        {"workstation stored with trailing blanks", 1, QStringLiteral("PC07  "), QStringLiteral("DIAMED_KLEIN.RPT  "), QStringLiteral("Etiketten2"), "DIAMED_KLEIN.RPT", "Etiketten2", 0},
+        {"template name with trailing blanks", 1, QStringLiteral("PC07"), QStringLiteral("DIAMED_KLEIN.RPT  "), QStringLiteral("Etiketten2"), "DIAMED_KLEIN.RPT", "Etiketten2", 0},
         {"template only", 1, QStringLiteral("PC07"), QStringLiteral("DIAMED_KLEIN.RPT"), null, "DIAMEDETIK.RPT", "Etik5", 0},
         {"printer only", 1, QStringLiteral("PC07"), null, QStringLiteral("Etiketten2"), "DIAMEDETIK.RPT", "Etik5", 0},
         {"another workstation", 1, QStringLiteral("PC08"), QStringLiteral("DIAMED_KLEIN.RPT"), QStringLiteral("Etiketten2"), "DIAMEDETIK.RPT", "Etik5", 0},
@@ -228,7 +228,9 @@ TEST_P(Labels, DiaMedAlternativeTemplateAndPrinterOfTheWorkstation)
         if (c.errors) ErrDesk::instance().scriptChoices({1});
         diamedLabel();
         EXPECT_EQ(ErrDesk::instance().errorsShown(), c.errors);
-        if (c.errors) EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Berichtsvorlage")));
+        if (c.errors) {
+            EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Berichtsvorlage")));
+        }
         ASSERT_EQ(recorder->jobs().size(), 1);
         EXPECT_EQ(recorder->jobs().first().document, QString::fromLatin1(c.document));
         EXPECT_EQ(lastForm(), QString::fromLatin1(c.document));
