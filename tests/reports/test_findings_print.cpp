@@ -166,6 +166,21 @@ TEST_P(Findings, CardShowsTheTenPartsAndStoresItsPdfInsideTheCopyFolder)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// A card whose template cannot be opened reports the error and shows and stores nothing.
+TEST_P(Findings, CardWithoutTemplateReportsTheError)
+{
+    QTemporaryDir copies;
+    setText("REPORT_COPY", copies.path());
+    QFile::remove(tpl.filePath(QStringLiteral("BGRAUSWEIS.RPT")));
+    ErrDesk::instance().scriptChoices({1});
+    HMLOCREP_1::bgrausweis_druck(QStringLiteral("Huber"), QStringLiteral("Anna"), QString(""), QString(""), QString(""),
+                                 QString(""), QString(""), QString(""), QString(""), QString(""));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("bgrausweis_druck")));
+    EXPECT_FALSE(reports::FrmReport::exists() && reports::FrmReport::instance().isVisible());
+    EXPECT_TRUE(QDir(copies.path()).entryList(QDir::Files).isEmpty());
+}
+
 // ---- antibody-screening finding
 
 TEST_P(Findings, ScreeningFindingCarriesPatientAdmissionWardAndRemark)
