@@ -6,7 +6,9 @@
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
+#include "data/Module9.h"
 #include "reports/HMLOCREP_1_befund.h"
+#include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
 
@@ -42,6 +44,8 @@ void registerScreens()
         hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
         // The checks and the admission reach the blood-group readings and work list through their slots.
         Module10::installBloodGroupServices();
+        // A unit receipt prints the unit label of each unit that needs a crossmatch.
+        Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
     });
 }
 

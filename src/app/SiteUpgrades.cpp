@@ -157,6 +157,28 @@ Upgrade weakDTextsAndScreeningValidation()
     return step;
 }
 
+// Version 8: the result columns of the heparin and platelet-function tests, which their findings
+// and screens read and write.
+Upgrade haemostasisResultColumns()
+{
+    Upgrade step;
+    step.version = 8;
+    const QString platelets = QStringLiteral("THR_BEFUN");
+    step.addColumn(platelets, text("s_TCA", 50));
+    for (const char* test : {"ADP", "Kollagen", "Epinephrin", "Ristocetin12", "Ristocetin06", "Ristocetin_Co_F"}) {
+        step.addColumn(platelets, text((QByteArray("d_") + test).constData(), 50));
+        step.addColumn(platelets, text((QByteArray("b_") + test).constData(), 10));
+    }
+    for (const Column& c : {text("ANALYSEDATUM", 10), col("s_ANMERKUNG", Type::Memo), text("s_Hipa_Test", 10),
+                            shortNum("werein"), text("wannein", 18)})
+        step.addColumn(platelets, c);
+    const QString heparin = QStringLiteral("HEPA_BEFUN");
+    for (const Column& c : {col("s_ANMERKUNG", Type::Memo), text("s_ERGEBNIS", 50), col("s_BEFUND", Type::Memo),
+                            shortNum("werein"), text("wannein", 18)})
+        step.addColumn(heparin, c);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -167,6 +189,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(bloodGroupDeterminationColumns());
     catalog.addUpgrade(findingsColumns());
     catalog.addUpgrade(weakDTextsAndScreeningValidation());
+    catalog.addUpgrade(haemostasisResultColumns());
 }
 
 }  // namespace hemora::schema

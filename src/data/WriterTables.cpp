@@ -113,8 +113,14 @@ void addWriterTables(Catalog& c)
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18");
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
         table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T50 Wannein:T18 Werein:S rhform:T20");
-    table(c, "THR_BEFUN", "INTTHR:T60 " PNR AUF "aktiv:S");
-    table(c, "HEPA_BEFUN", "INTHEPA:T60 " PNR AUF "aktiv:S");
+    // The haemostasis results: values and grades as typed (the grade is one of "N", "+", "-"), the
+    // analysis date cut to ten characters; remarks and the free interpretation have no bound.
+    table(c, "THR_BEFUN",
+          "INTTHR:T60 " PNR AUF "aktiv:S s_TCA:T50 d_ADP:T50 b_ADP:T10 d_Kollagen:T50 b_Kollagen:T10 d_Epinephrin:T50 "
+          "b_Epinephrin:T10 d_Ristocetin12:T50 b_Ristocetin12:T10 d_Ristocetin06:T50 b_Ristocetin06:T10 "
+          "d_Ristocetin_Co_F:T50 b_Ristocetin_Co_F:T10 ANALYSEDATUM:T10 s_ANMERKUNG:M s_Hipa_Test:T10 werein:S "
+          "wannein:T18");
+    table(c, "HEPA_BEFUN", "INTHEPA:T60 " PNR AUF "aktiv:S s_ANMERKUNG:M s_ERGEBNIS:T50 s_BEFUND:M werein:S wannein:T18");
 
     // DiaMed gel-card results.
     table(c, "DiaErg",
