@@ -3,6 +3,7 @@
 #include "app/SiteUpgrades.h"
 
 #include "core/Schema.h"
+#include "patients/AdmissionTables.h"
 
 namespace hemora::schema {
 
@@ -157,6 +158,15 @@ Upgrade weakDTextsAndScreeningValidation()
     return step;
 }
 
+// Version 8: the SAP request positions, read by the admission screen when it opens.
+Upgrade sapRequestTable()
+{
+    Upgrade step;
+    step.version = 8;
+    step.createTable(sapanfTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -167,6 +177,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(bloodGroupDeterminationColumns());
     catalog.addUpgrade(findingsColumns());
     catalog.addUpgrade(weakDTextsAndScreeningValidation());
+    catalog.addUpgrade(sapRequestTable());
 }
 
 }  // namespace hemora::schema
