@@ -165,6 +165,8 @@ void frmPateinneux1::buildLayout()
                       Caption::lTagesnummer, Caption::l_anwendercode})
         captions_[at(c)]->hide();
     panels_[at(Panel::FKis)]->hide();
+    // The emergency entry takes the analysis frame's place only when an admission asks for it.
+    panels_[at(Panel::FrameBgrAkut)]->hide();
     buttons_[at(Button::Command3)]->setEnabled(false);
     buttons_[at(Button::pbBGRFromKorvadoc)]->setEnabled(false);
     fields_[at(Field::TStartSerie)]->setEnabled(false);
@@ -268,8 +270,8 @@ QWidget* frmPateinneux1::buildQueueTab()
     QList<GridColumn> cols;
     const char* names[] = {"LFDNR", "SVNR", "MAC", "PNR", "AUFNAHME", "NAME", "VORNAME", "GDAT", "WANNEIN",
                            "GESCHLECHT", "WEREIN", "AKTIV", "TITEL", "PRENAME"};
-    for (const char* c : names) {
-        const QString name = QString::fromLatin1(c);
+    for (const char* n : names) {
+        const QString name = QString::fromLatin1(n);
         const QString caption = name == QLatin1String("MAC") ? QStringLiteral("AZ")
                                 : name == QLatin1String("GESCHLECHT") ? QStringLiteral("M/W") : name;
         GridColumn c;

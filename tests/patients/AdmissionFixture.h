@@ -4,6 +4,7 @@
 #pragma once
 #include "core/Globals.h"
 #include "core/ScreenRegistry.h"
+#include "data/Module8_checks.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/AdmissionTables.h"
 #include "patients/frmPateinneux1.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace hemora::test {
 

@@ -16,7 +16,6 @@ struct AdmissionRequests : AdmissionTest {
         product(QStringLiteral("FFP"), 2, -1, 0, QStringLiteral("Plasma"));
         account(QStringLiteral("1234567890"), QStringLiteral("CHIR"));
         account(QStringLiteral("12345678"), QStringLiteral("INN"));
-        account(QStringLiteral("GONE"), QStringLiteral("ALT"));
         account(QStringLiteral("OFF"), QStringLiteral("OFF"), 0);
     }
 };
@@ -77,12 +76,15 @@ TEST_P(AdmissionRequests, RhFormulaOnFurtherAdmissionsOnly)
     for (const auto& [aufnahme, ticked, enabled] :
          {std::tuple{"0001", 1, false}, std::tuple{"0002", 1, true}, std::tuple{"0002", 0, true}}) {
         SCOPED_TRACE(aufnahme);
-        s.setBoxEnabled(S::Box::Rhesus, false);
+        s.setCaption(S::Caption::LAufnahme, QString());
         s.setBoxState(S::Box::ChBgrBest, 1 - ticked);
+        s.setBoxEnabled(S::Box::Rhesus, false);
         s.setCaption(S::Caption::LAufnahme, QString::fromLatin1(aufnahme));
         s.setBoxState(S::Box::ChBgrBest, ticked);
         EXPECT_EQ(s.isBoxEnabled(S::Box::Rhesus), enabled);
-        if (ticked) EXPECT_EQ(s.boxState(S::Box::C_AK_scr), 1);
+        if (ticked) {
+            EXPECT_EQ(s.boxState(S::Box::C_AK_scr), 1);
+        }
     }
 }
 
@@ -157,6 +159,7 @@ TEST_P(AdmissionRequests, WardPreselectionFromTheAccount)
         {"empty account", " ", 1, "CHIR", "CHIR"},
     };
     frmPateinneux1& s = open();
+    account(QStringLiteral("GONE"), QStringLiteral("NEU"));  // a ward added after the list was filled
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setSetting(QStringLiteral("GET_ANFORDERUNG_RFC"), c.rfc);
@@ -185,12 +188,15 @@ TEST_P(AdmissionRequests, EmergencyBloodGroupFromTheEntryControls)
         d->clear();
         s.sBgrAkut().clear();
         ASSERT_TRUE(userPick(*abo, c.abo));
-        if (!c.rh.isEmpty()) ASSERT_TRUE(userPick(*rh, c.rh));
+        if (!c.rh.isEmpty()) {
+            ASSERT_TRUE(userPick(*rh, c.rh));
+        }
         EXPECT_EQ(s.sBgrAkut(), c.bgr);
         EXPECT_EQ(d->value(), c.d);
     }
     // Clearing the Rh entry by hand presets "dd".
-    d->setValue(QStringLiteral("D."));
+    ASSERT_TRUE(userPick(*rh, QStringLiteral("+")));
+    EXPECT_EQ(d->value(), "D.");
     rh->setFocus();
     QTest::keyClick(rh->comboBox(), Qt::Key_Delete);
     EXPECT_EQ(d->value(), "dd");
@@ -254,7 +260,9 @@ TEST_P(AdmissionRequests, SerumCounterCheckLayout)
         s.CBGRBest_Click();
         EXPECT_EQ(s.serumCheckLayout(), c.layout);
         EXPECT_EQ(s.isEmergencyVisible(S::Emergency::vlxKT_SGPErg_1), c.shown);
-        if (c.shown) EXPECT_EQ(s.serumCheckCard().groupText(), "Serum-GP");
+        if (c.shown) {
+            EXPECT_EQ(s.serumCheckCard().groupText(), "Serum-GP");
+        }
     }
     // The card the blood-group reading stores is the one on the screen.
     const ReactionRowReader& card = requireAdmissionScreen().serumCheckCard();

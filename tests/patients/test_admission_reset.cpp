@@ -139,6 +139,7 @@ TEST_P(AdmissionReset, NoticesBlink)
         setSetting(QStringLiteral("KONS_AUSGABE_ANZEIGE"), c.kons);
         setSetting(QStringLiteral("BLINKEN"), 1500);
         frmPateinneux1& s = open();
+        s.timer1()->stop();  // ticked by the test alone
         using C = S::Caption;
         s.setCaptionVisible(C::LblKonserveAusgegeben, true);
         s.Timer1_Timer();  // end of the visible phase
