@@ -177,6 +177,10 @@ TEST_P(AdmissionRequests, EmergencyBloodGroupFromTheEntryControls)
     auto* abo = child<vlxChoice>("vlxBlutgruppePlus1");
     auto* rh = child<vlxChoice>("vlxRhplus1");
     auto* d = child<vlxChoice>("vlxRhD_1_m1");
+    // As an acute new admission leaves it: the request tab current, the emergency frame shown.
+    s.setTabEnabled(2, true);
+    s.setCurrentTab(2);
+    s.setPanelVisible(S::Panel::FrameBgrAkut, true);
     s.show();
     struct Case {
         QString abo, rh, bgr, d;

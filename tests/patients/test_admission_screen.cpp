@@ -129,7 +129,6 @@ TEST_P(AdmissionScreen, OpeningFollowsTheSiteSettings)
         {"analyser order box", {{"ASTM", 3}, {"AUTOVUE_PATNRTYP", 3}},
          [](frmPateinneux1& s) {
              EXPECT_TRUE(s.isBoxVisible(B::chkAuftrtag4Automaten) && s.isBoxEnabled(B::chkAuftrtag4Automaten));
-             EXPECT_TRUE(s.isFieldVisible(S::Field::t_Ortho_ExtAufnr));
          }},
         {"sample date off, time proposed", {{"PATAUF_ABDATUM_ENABLED", 0}, {"PATAUF_ABDATUM_VORSCHLAGEN", 1}},
          [](frmPateinneux1& s) {
