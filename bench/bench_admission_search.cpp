@@ -2,11 +2,13 @@
 // statement it runs, so the screen's share (statement building, grid fill) shows as a ratio.
 #include "app/SiteSchema.h"
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "data/IAdmissionScreen.h"
 #include "patients/frmPateinneux1.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,8 +18,16 @@
 namespace {
 
 constexpr int kPatients = 100000;
-// "N1234" matches N1234 and N12340 to N12349: eleven rows.
-const char* kTerm = "N1234";
+// Surnames are "P" and four letters counting up (names hold no digits); "PAAB" matches 26 of them.
+const char* kTerm = "PAAB";
+constexpr int kMatches = 26;
+
+QString surname(int i)
+{
+    QString code(4, QLatin1Char('A'));
+    for (int pos = 3; pos >= 0; --pos, i /= 26) code[pos] = QLatin1Char(char('A' + i % 26));
+    return QLatin1Char('P') + code;
+}
 
 struct Site {
     QTemporaryDir dir;
@@ -33,7 +43,7 @@ struct Site {
                 db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Bgr, Geschlecht, svnr, aktiv) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, -1)"),
                            {QString::number(i), QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')),
-                            QStringLiteral("N%1").arg(i), QStringLiteral("V%1").arg(i % 97), QStringLiteral("01.02.1970"),
+                            surname(i), surname(i % 97), QStringLiteral("01.02.1970"),
                             QStringLiteral("A +"), QStringLiteral("M"), QString::number(i)});
         });
         db.close();
@@ -57,7 +67,7 @@ void BM_AdmissionLocalSearch(benchmark::State& state)
     for (auto _ : state) {
         screen.setFieldText(S::Field::Tname, QString::fromLatin1(kTerm));
         screen.search();
-        if (screen.gridRowCount(S::Grid::PatDat) != 11) state.SkipWithError("wrong row count");
+        if (screen.gridRowCount(S::Grid::PatDat) != kMatches) state.SkipWithError("wrong row count");
     }
 }
 BENCHMARK(BM_AdmissionLocalSearch)->Unit(benchmark::kMillisecond);
@@ -83,7 +93,7 @@ void BM_BareSqliteSearch(benchmark::State& state)
             }
             sqlite3_finalize(st);
         }
-        if (rows != 11) state.SkipWithError("wrong row count");
+        if (rows != kMatches) state.SkipWithError("wrong row count");
     }
     sqlite3_close(db);
 }
@@ -95,6 +105,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // No window may wait for a person: dialogs answer themselves, an error stops the run.
+    platform::script::begin();
+    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
+        fprintf(stderr, "%s\n", qPrintable(protocol));
+        std::abort();
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
