@@ -195,6 +195,22 @@ TEST_P(AdmissionReset, FoundPatientsGrid)
     EXPECT_FALSE(s.isButtonVisible(S::Button::CBefDru));
 }
 
+TEST_P(AdmissionReset, HospitalMessageDecidesTheNewAdmissionButton)
+{
+    frmPateinneux1& s = open();
+    s.setGridVisible(S::Grid::SSDataGrid1, false);
+    s.setButtonEnabled(S::Button::CBefDru2, true);
+    s.setCaption(S::Caption::LkisMeldung, QStringLiteral("Keine Verbindung"));
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::CBefDru2));
+    s.setCaption(S::Caption::LkisMeldung, QStringLiteral(" keine Daten vom KIS-System! "));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::Command3));
+    // With local matches listed, other messages change nothing.
+    s.setGridVisible(S::Grid::SSDataGrid1, true);
+    s.setCaption(S::Caption::LkisMeldung, QStringLiteral("Keine Verbindung"));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::Command3));
+}
+
 // Callers of other folders see only the interface.
 TEST_P(AdmissionReset, HistoryFillThroughTheInterface)
 {

@@ -3,6 +3,9 @@
 #include "patients/AdmissionFixture.h"
 #include "patients/Module6_admission.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 namespace hemora::test {
 namespace {
 
@@ -222,6 +225,28 @@ TEST_P(AdmissionSearch, StatementTakesOnlyTheTwoTablesAndBindsEveryCriterion)
     Module6::pat_such_string(sql, params, QStringLiteral("patstamm; drop table patstamm"), QString(), QString(), QString(),
                              QString(), QString());
     EXPECT_TRUE(sql.isEmpty());
+}
+
+TEST_P(AdmissionSearch, TraceOfEverySearch)
+{
+    setSetting(QStringLiteral("TRACE_RFC"), 1);
+    setSetting(QStringLiteral("GET_FROM_PCS"), 2);
+    const QString path = platform::ProgramFile(QStringLiteral("RFC.LOG"));
+    QFile::remove(path);
+    frmPateinneux1& s = open();
+    s.setFieldText(S::Field::Tname, QStringLiteral("MUSTER"));
+    s.search();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    f.close();
+    QFile::remove(path);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2024\\.03\\.15  14:22:01 12 \\d+\r\n\tCSuchen_Click \r\n\r\n"
+                                                  "Summe aus G_GET_FROM_DUKO \\+ G_PATDAT_SYSTEMA \\+ G_GET_FROM_PCS \\+ "
+                                                  "G_GET_FROM_SAP \\+ G_GET_FROM_HL7 =  2\r\n\r\n$"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(AdmissionSearch);
