@@ -11,7 +11,7 @@
 #include "data/Module8_checks.h"
 #include "patients/AdmissionGlobals.h"
 #include "platform/Platform.h"
-#include "serology/Module10.h"
+#include "data/LookupServices.h"
 
 namespace Module6 {
 
@@ -142,7 +142,7 @@ void arbeitsliste(short& anzahl, Database& db1)
         serie = s->fieldText(S::Field::TStartSerie);
         s->setCaption(S::Caption::Serie, serie);
     });
-    p(4, [&] { Module10::bgr_arbeitsliste(anzahl, serie, db1); });
+    p(4, [&] { service(lookupServices().bgr_arbeitsliste, "bgr_arbeitsliste")(anzahl, serie, db1); });
     p(5, [&] {
         s->setFieldText(S::Field::TStartSerie, serie);
         s->setCaption(S::Caption::Serie, serie);

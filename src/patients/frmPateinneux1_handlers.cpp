@@ -21,7 +21,7 @@
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_admission.h"
 #include "platform/Platform.h"
-#include "serology/Module10.h"
+#include "data/LookupServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,14 +221,14 @@ void frmPateinneux1::Form_Load()
         setWindowTitle(QStringLiteral("Akuter Blutausgang"));
         if (sub) sub->setWindowTitle(windowTitle());
     });
-    p(21, [&] { Module10::Killbgraz_liste(db_); });
+    p(21, [&] { service(lookupServices().Killbgraz_liste, "Killbgraz_liste")(db_); });
     p(22, [&] {
         comboBart_->clear();
         comboBart_->addItem(QStringLiteral("      "));
     });
     p(23, [&] {
         QString serie = QStringLiteral(" ");
-        Module10::bgr_startserie(serie, db_);
+        service(lookupServices().bgr_startserie, "bgr_startserie")(serie, db_);
         fields_[ix(Field::TStartSerie)]->setText(serie);
         captions_[ix(Caption::Serie)]->setText(serie);
     });
