@@ -7,6 +7,7 @@
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "patients/frmPateinneux1.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
@@ -23,6 +24,7 @@ void registerScreens()
         // Each folder registers its screens here as they land, for example:
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
         // The main window's own screens are registered by the main window itself.
+        registerAdmissionScreen();
 
         // The blood-group analysis: its load when it opens, its activations from its child window.
         screens::ScreenHooks bgr;

@@ -6,6 +6,7 @@
 #include "data/WriterTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
+#include "patients/AdmissionTables.h"
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
 
@@ -24,6 +25,7 @@ void fillSiteSchema()
         schema::addStatusTables(site);
         schema::addReportTables(site);
         schema::addSerologyTables(site);
+        schema::addAdmissionTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -3,6 +3,7 @@
 #include "app/SiteUpgrades.h"
 
 #include "core/Schema.h"
+#include "patients/AdmissionTables.h"
 
 namespace hemora::schema {
 
@@ -179,6 +180,15 @@ Upgrade haemostasisResultColumns()
     return step;
 }
 
+// Version 9: the SAP request positions, read by the admission screen when it opens.
+Upgrade sapRequestTable()
+{
+    Upgrade step;
+    step.version = 9;
+    step.createTable(sapanfTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -190,6 +200,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(findingsColumns());
     catalog.addUpgrade(weakDTextsAndScreeningValidation());
     catalog.addUpgrade(haemostasisResultColumns());
+    catalog.addUpgrade(sapRequestTable());
 }
 
 }  // namespace hemora::schema

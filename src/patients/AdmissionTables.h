@@ -1,0 +1,11 @@
+// Tables the admission reads first: the SAP request positions.
+#pragma once
+#include "core/Schema.h"
+
+namespace hemora::schema {
+
+// The SAP request table SAPANF.
+Table sapanfTable();
+void addAdmissionTables(Catalog& catalog);
+
+}  // namespace hemora::schema

@@ -1,0 +1,840 @@
+// The admission screen's opening and closing, its search, request, emergency-entry and notice
+// handlers, and its registration.
+#include "patients/frmPateinneux1.h"
+
+#include "controls/DataGrid.h"
+#include "controls/vlxBgrDetail.h"
+#include "controls/vlxChoice.h"
+#include "controls/vlxPosNegNT.h"
+#include "core/AnsiFile.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/MenuService.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_extratests.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "patients/AdmissionGlobals.h"
+#include "patients/Module6_admission.h"
+#include "platform/Platform.h"
+#include "data/LookupServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace hemora {
+
+namespace {
+
+template <class E>
+constexpr size_t ix(E e) { return static_cast<size_t>(e); }
+
+short setting(const char* key) { return settings::integer(QString::fromLatin1(key)); }
+
+}  // namespace
+
+void frmPateinneux1::connectHandlers()
+{
+    connect(buttons_[ix(Button::CSuchen)], &QPushButton::clicked, this, [this] { CSuchen_Click(); });
+    connect(buttons_[ix(Button::CAbbrPatDat)], &QPushButton::clicked, this, [this] { CAbbrPatDat_Click(); });
+    connect(buttons_[ix(Button::CWeiter)], &QPushButton::clicked, this, [this] { commit(); });
+    connect(buttons_[ix(Button::CBGRBest)], &QPushButton::clicked, this, [this] { CBGRBest_Click(); });
+    connect(buttons_[ix(Button::pbAnforderungen)], &QPushButton::clicked, this, [this] { pbAnforderungen_Click(); });
+    connect(buttons_[ix(Button::CAufnehmen)], &QPushButton::clicked, this,
+            [this] { startFurtherAdmission(QStringLiteral("STD")); });
+    connect(buttons_[ix(Button::CNeuaufnahme)], &QPushButton::clicked, this,
+            [this] { startNewAdmission(QStringLiteral("STD")); });
+    connect(buttons_[ix(Button::Command3)], &QPushButton::clicked, this, [this] { startNewAdmission(QStringLiteral("KIS")); });
+    // Buttons whose work comes with later parts of the program.
+    for (Button b : {Button::CArbeitsliste, Button::CBefDru, Button::CBefDru2, Button::Command4, Button::Command1,
+                     Button::Command5, Button::Command2, Button::CKISLOkal, Button::Command_MUKI, Button::pbshowKorvadoc,
+                     Button::pbshowKorvadoc2, Button::pbBGRFromKorvadoc, Button::cmddde}) {
+        QPushButton* p = buttons_[ix(b)];
+        connect(p, &QPushButton::clicked, this, [this, p] { notAvailable(p); });
+    }
+    const auto onChange = [this](Box b, void (frmPateinneux1::*handler)()) {
+        connect(static_cast<QCheckBox*>(boxes_[ix(b)]), &QCheckBox::stateChanged, this, [this, handler] { (this->*handler)(); });
+    };
+    onChange(Box::Ch_Kreuzblut, &frmPateinneux1::Ch_Kreuzblut_Click);
+    onChange(Box::ChBgrBest, &frmPateinneux1::ChBgrBest_Click);
+    onChange(Box::Chk_Notfall, &frmPateinneux1::Chk_Notfall_Click);
+    onChange(Box::Chkind, &frmPateinneux1::chkind_Click);
+    connect(comboBart_, &QComboBox::activated, this, [this] { ComboBart_Click(); });
+    connect(grid(Grid::PatDat), &DataGrid::clicked, this, [this] { patdat_Click(); });
+    connect(grid(Grid::PatDat), &DataGrid::doubleClicked, this, [this] { patdat_DblClick(); });
+    connect(abo_, &vlxEntryBase::clicked, this, [this] { vlxBlutgruppePlus1_Click(); });
+    connect(rh_, &vlxEntryBase::clicked, this, [this] { vlxRhplus1_Click(); });
+    connect(timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(timer5_, &QTimer::timeout, this, [this] { Timer5_Timer(); });
+}
+
+void frmPateinneux1::notAvailable(QPushButton* b) { screens::showNotAvailable(b->text()); }
+
+bool frmPateinneux1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // A window losing or regaining activation is no focus change inside the screen.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const auto it = fieldOf_.constFind(watched);
+            if (it != fieldOf_.constEnd()) {
+                if (event->type() == QEvent::FocusIn) enterField(*it);
+                else leaveField(*it);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmPateinneux1::enterField(Field f)
+{
+    switch (f) {
+    case Field::Tname: Tname_GotFocus(); break;
+    case Field::TPnr: TPnr_GotFocus(); break;
+    case Field::TKisNr: Tkisnr_GotFocus(); break;
+    default: break;
+    }
+}
+
+void frmPateinneux1::leaveField(Field f)
+{
+    switch (f) {
+    case Field::Tname: Tname_LostFocus(); break;
+    case Field::TVname: TVname_LostFocus(); break;
+    case Field::TPnr: TPnr_LostFocus(); break;
+    case Field::TKisNr: Tkisnr_LostFocus(); break;
+    case Field::Arzt_0: Arzt_LostFocus(0); break;
+    case Field::Arzt_1: Arzt_LostFocus(1); break;
+    default: break;
+    }
+}
+
+// ---- opening and closing
+
+void frmPateinneux1::Form_Load()
+{
+    Proc p("[frmPateinneux1] Private Sub Form_Load()");
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    p(1, [&] {
+        if (setting("MAXIMIZE_PATEIN") != 1 || !sub || !sub->mdiArea()) return;
+        // The main window's inner width less 100 twips (15 twips a pixel).
+        sub->resize(sub->mdiArea()->viewport()->width() - 7, sub->height());
+    });
+    p(2, [&] {
+        sKreuzblutBis_ = QStringLiteral("0");
+        platform::DoEvents();
+        iKisErweitertNeu_ = 0;
+    });
+    p(3, [&] {
+        db_ = db::Database::open(gDbArt, gDbName, gDbConnect);
+        platform::DoEvents();
+    });
+    p(4, [&] {
+        if (sub) sub->move(0, 0);
+        else move(0, 0);
+    });
+    p(5, [&] {
+        const int len = setting("ANM1_MAX_LEN");
+        fields_[ix(Field::TAnm)]->setMaxLength(len);
+        fields_[ix(Field::TInt)]->setMaxLength(len);
+        gAdmFromKisLocal = 0;
+    });
+    p(6, [&] { captions_[ix(Caption::l_anwendercode)]->setText(gUserCode); });
+    p(7, [&] { tab_->setCurrentIndex(0); });
+    p(8, [&] { timer1_->start(); });
+    p(9, [&] { menus::disable(QStringLiteral("PAt_auf"), Name); });
+    p(10, [&] { buttons_[ix(Button::CBGRBest)]->hide(); });
+    p(11, [&] {
+        const short n = setting("BGR_ARBPL_ANZAHL");
+        // The number as the original wrote it: a blank stands for the sign of a positive number.
+        buttons_[ix(Button::CArbeitsliste)]->setText(QStringLiteral("Arbeitsliste ") + (n >= 0 ? QStringLiteral(" ") : QString()) +
+                                                      QString::number(n) + QStringLiteral("er Paket Drucken"));
+        captions_[ix(Caption::Label7)]->clear();
+        combo1_->hide();
+    });
+    p(12, [&] {
+        const QString mac = settings::text(QStringLiteral("BEZ_MAC"));
+        for (const char* n : {"LKisNr", "Label5", "LKMAC20"})
+            if (auto* l = findChild<QLabel*>(QString::fromLatin1(n))) l->setText(mac);
+        if (auto* l = findChild<QLabel*>(QStringLiteral("LKLIC"))) l->setText(settings::text(QStringLiteral("BEZ_LIC")));
+    });
+    p(13, [&] {
+        setBoxCaption(Box::C_AK_scr, settings::text(QStringLiteral("AKSCR_CAPTION")));
+        const short v = setting("AK_SCR_VALUE");
+        setBoxState(Box::C_AK_scr, v == 1 || v == 2 ? v : 0);
+        setBoxCaption(Box::ChAKUnter, settings::text(QStringLiteral("AKSUCHE_CAPTION")));
+        setBoxVisible(Box::ChAKUnter, setting("AKSUCHE_VISIBLE") != 0);
+        setBoxVisible(Box::Chk_kaelte, setting("KAELTEAGGLUTININE_VISIBLE") != 0);
+        setBoxVisible(Box::CdirCoombs, setting("DIRCOOMBS_VISIBLE") != 0);
+        setBoxVisible(Box::CMonoCoombs, setting("MONOCOOMBS_VISIBLE") != 0);
+        setBoxVisible(Box::C_E_BLUT_SPENDE, setting("E_BLUT_SPENDE") != 0);
+    });
+    p(14, [&] {
+        const short lindgau = setting("LINDGAU_EIGENBLUT");
+        if (lindgau != 1 && lindgau != -1) return;
+        for (Box b : {Box::C_E_BLUT_SPENDE, Box::chk_infektioes}) {
+            setBoxVisible(b, true);
+            setBoxEnabled(b, true);
+        }
+        if (vb::rtrim(caption(Caption::tkisnr3)).isEmpty()) setBoxEnabled(Box::C_E_BLUT_SPENDE, false);
+    });
+    p(15, [&] { setFieldEnabled(Field::TKlasse, true); });
+    p(16, [&] {
+        if (setting("BEFUND_LINDGAU") != 1) {
+            for (Button b : {Button::pbshowKorvadoc, Button::pbBGRFromKorvadoc, Button::pbshowKorvadoc2}) {
+                setButtonEnabled(b, false);
+                setButtonVisible(b, false);
+            }
+            for (Caption c : {Caption::lkorvadoc, Caption::lKISkorvadoc, Caption::lKISBGR, Caption::lKISBGRKH}) {
+                captions_[ix(c)]->setEnabled(false);
+                setCaptionVisible(c, false);
+            }
+        } else {
+            for (Button b : {Button::CBefDru, Button::CBefDru2}) {
+                setButtonEnabled(b, false);
+                setButtonVisible(b, false);
+            }
+        }
+    });
+    p(17, [&] { setPanelVisible(Panel::Frame1, setting("PAT_LFDNR") == 1); });
+    p(18, [&] {
+        fields_[ix(Field::Arzt_0)]->setMaxLength(setting("ANFARZT_MAXLENGTH"));
+        fields_[ix(Field::Arzt_1)]->setMaxLength(setting("ABNARZT_MAXLENGTH"));
+    });
+    p(19, [&] { Module6::reset_patein(db_); });
+    p(20, [&] {
+        if (gAcuteIssueMode == 0) return;
+        setWindowTitle(QStringLiteral("Akuter Blutausgang"));
+        if (sub) sub->setWindowTitle(windowTitle());
+    });
+    p(21, [&] { service(lookupServices().Killbgraz_liste, "Killbgraz_liste")(db_); });
+    p(22, [&] {
+        comboBart_->clear();
+        comboBart_->addItem(QStringLiteral("      "));
+    });
+    p(23, [&] {
+        QString serie = QStringLiteral(" ");
+        service(lookupServices().bgr_startserie, "bgr_startserie")(serie, db_);
+        fields_[ix(Field::TStartSerie)]->setText(serie);
+        captions_[ix(Caption::Serie)]->setText(serie);
+    });
+    p(24, [&] {
+        const db::Recordset rs = db_.query(QStringLiteral("select blutart, pos, aktiv from Blutart where aktiv = -1 order by pos"));
+        for (const QVariantList& r : rs.rows()) comboBart_->addItem(vb::trim(r.at(0).toString()));
+    });
+    p(25, [&] {
+        comboStat_->clear();
+        comboStat_->addItem(QStringLiteral("    "));
+        const db::Recordset rs = db_.query(QStringLiteral("select stat, aktiv from konten where aktiv = -1"));
+        for (const QVariantList& r : rs.rows()) comboStat_->addItem(vb::trim(r.at(0).toString()));
+    });
+    p(26, [&] {
+        if (setting("PCS_ANFORDERUNG") != 1 && setting("SAP_ANFORDERUNG") != 1) return;
+        setButtonVisible(Button::pbAnforderungen, true);
+        setButtonEnabled(Button::pbAnforderungen, true);
+    });
+    p(27, [&] {
+        if (setting("SAP_ANFORDERUNG") != 1) return;
+        const db::Recordset rs =
+            db_.query(QStringLiteral("select * from SAPANF where HMRSTATUS = 'NEW' or HMRSTATUS = 'STO'"));
+        if (rs.isEOF()) {
+            setButtonVisible(Button::pbAnforderungen, false);
+            setButtonEnabled(Button::pbAnforderungen, false);
+        }
+    });
+    p(28, [&] {
+        const std::pair<Box, const char*> bySetting[] = {{Box::ChK_Thrombo_funktion, "THROMBO_FUNKTION"},
+                                                         {Box::Chk_HEPA, "HEPARIN"},
+                                                         {Box::cICTSGP, "ICTSGP_BEI_AUFNAHME"}};
+        for (const auto& [b, key] : bySetting) {
+            const bool on = setting(key) == 1;
+            setBoxVisible(b, on);
+            setBoxEnabled(b, on);
+        }
+    });
+    p(29, [&] {
+        // Three boxes: an active extra test beyond the third has none and is never requested here.
+        const Box boxes[] = {Box::chk_ExtraTest_0, Box::chk_ExtraTest_1, Box::chk_ExtraTest_2};
+        for (int i = 0; i < gExtraTestCount && i < 3; ++i) {
+            if (gExtraTestAktiv[static_cast<size_t>(i)] != -1) continue;
+            setBoxCaption(boxes[i], gExtraTestBez[static_cast<size_t>(i)]);
+            setBoxVisible(boxes[i], true);
+            setBoxEnabled(boxes[i], true);
+        }
+    });
+    p(30, [&] {
+        bNamePruefen_ = -1;
+        if (setting("NAME_FIRST") == 1) timer5_->start();
+    });
+    p(31, [&] { setGridVisible(Grid::SSDBGrid_RB, false); });
+    p(32, [&] {
+        if (setting("BEFUND_LINDGAU") != 1) return;
+        for (Button b : {Button::CBefDru, Button::CBefDru2}) {
+            setButtonEnabled(b, false);
+            setButtonVisible(b, false);
+        }
+    });
+    p(33, [&] {
+        const bool on = setting("ASTM") == 3 && setting("AUTOVUE_PATNRTYP") == 3;
+        setBoxVisible(Box::chkAuftrtag4Automaten, on);
+        setBoxEnabled(Box::chkAuftrtag4Automaten, on);
+    });
+    p(34, [&] {
+        const bool date = setting("PATAUF_ABDATUM_ENABLED") == 1;
+        for (QWidget* w : {static_cast<QWidget*>(captions_[ix(Caption::lAbnahmeDat)]), static_cast<QWidget*>(fields_[ix(Field::txtAbDat)])}) {
+            w->setVisible(date);
+            w->setEnabled(date);
+        }
+        const bool time = setting("PATAUF_ABZEIT_ENABLED") == 1;
+        for (QWidget* w : {static_cast<QWidget*>(captions_[ix(Caption::lAbnahmeZeit)]), static_cast<QWidget*>(fields_[ix(Field::txtAbZeit)])}) {
+            w->setVisible(time);
+            w->setEnabled(time);
+        }
+        // The reset of step 19 proposed them while they were still on: a field the site switched
+        // off holds nothing, or the admission would store a sample time nobody saw.
+        if (!date) setFieldText(Field::txtAbDat, QString());
+        if (!time) setFieldText(Field::txtAbZeit, QString());
+    });
+    p(35, [&] {
+        const QDateTime now = clock::now();
+        if (isFieldEnabled(Field::txtAbDat) && setting("PATAUF_ABDATUM_VORSCHLAGEN") == 1)
+            setFieldText(Field::txtAbDat, now.date().toString(QStringLiteral("dd.MM.yyyy")));
+        if (isFieldEnabled(Field::txtAbZeit) && setting("PATAUF_ABZEIT_VORSCHLAGEN") == 1)
+            setFieldText(Field::txtAbZeit, now.time().toString(QStringLiteral("HH:mm")));
+    });
+    p(36, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmPateinneux1::closeEvent(QCloseEvent* event)
+{
+    if (!closing_) {
+        closing_ = true;
+        form_unload();
+    }
+    QWidget::closeEvent(event);
+}
+
+void frmPateinneux1::form_unload()
+{
+    Proc p("[frmPateinneux1] Private Sub form_unload(Cancel As Integer)", {{"Cancel", 0}});
+    p(1, [&] { hide(); });
+    p(2, [&] {
+        if (gAcuteIssueMode == -1 || gridRowCount(Grid::PatEinGrid) < 1 || setting("ALDRUCK_STOP") == 1) return;
+        const int answer = platform::MsgBox(QStringLiteral("Wollen Sie jetzt einen Arbeitsplatzzettel?"),
+                                            platform::vbQuestion | platform::vbYesNo);
+        platform::DoEvents();
+        if (answer == platform::vbYes) {
+            short all = 0;
+            Module6::arbeitsliste(all, db_);
+        }
+    });
+    // The menu items come back with the registry's closing of the screen.
+    p(3, [&] { platform::DoEvents(); });
+    timer1_->stop();
+    timer5_->stop();
+    if (admissionScreen() == this) setAdmissionScreen(nullptr);
+}
+
+// ---- search
+
+void frmPateinneux1::traceSearch()
+{
+    const QDateTime now = clock::now();
+    const QString user = vb::trim(gUserCode).isEmpty() ? QStringLiteral("0") : vb::trim(gUserCode);
+    const int sum = setting("GET_FROM_DUKO") + setting("PATDAT_SYSTEMA") + setting("GET_FROM_PCS") + setting("GET_FROM_SAP") +
+                    setting("GET_FROM_HL7");
+    appendAnsi(platform::ProgramFile(QStringLiteral("RFC.LOG")),
+               now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") + now.toString(QStringLiteral("H:mm:ss")) +
+                   QLatin1Char(' ') + user + QLatin1Char(' ') + QString::number(QApplication::topLevelWidgets().size()) +
+                   QStringLiteral("\r\n\tCSuchen_Click ") + fieldText(Field::TKisNr) + QStringLiteral("\r\n\r\n") +
+                   QStringLiteral("Summe aus G_GET_FROM_DUKO + G_PATDAT_SYSTEMA + G_GET_FROM_PCS + G_GET_FROM_SAP + "
+                                  "G_GET_FROM_HL7 = ") +
+                   (sum >= 0 ? QStringLiteral(" ") : QString()) + QString::number(sum) + QStringLiteral("\r\n\r\n"));
+}
+
+void frmPateinneux1::CSuchen_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub CSuchen_Click()");
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        bPatUnterschiedlich_ = false;
+        for (QString* g : {&gKisName, &gKisVorname, &gKisGebDat, &gKisGeschlecht, &gKisSvNr, &gKisPatNr}) g->clear();
+        setButtonEnabled(Button::CSuchen, false);
+    });
+    p(2, [&] {
+        if (setting("TRACE_RFC") == 1) traceSearch();
+    });
+    p(3, [&] { Module6::ClearSAPOrderIDS(); });
+    bool local = true;
+    p(4, [&] { local = vb::trim(fieldText(Field::TKisNr)).isEmpty() || setting("GET_FROM_DUKO") == 2; });
+    if (!local) {
+        p(5, [&] { screens::showNotAvailable(QStringLiteral("Patientendaten vom KIS")); });
+    } else {
+        p(6, [&] {
+            if (vb::trim(fieldText(Field::TPnr)).size() != 8) {
+                Tname_LostFocus();
+                TVname_LostFocus();
+            }
+        });
+        bool criteria = true;
+        p(7, [&] {
+            criteria = !(vb::trim(fieldText(Field::TPnr)).isEmpty() && vb::trim(fieldText(Field::Tname)).isEmpty() &&
+                         vb::trim(fieldText(Field::TKisNr)).isEmpty());
+            if (!criteria) platform::MsgBox(QStringLiteral("Keine Suchkriterien eingegeben"), platform::vbExclamation);
+        });
+        if (criteria) {
+            QString name, vname, pnr;
+            p(8, [&] {
+                name = vb::trim(fieldText(Field::Tname)).toUpper();
+                vname = vb::trim(fieldText(Field::TVname)).toUpper();
+                pnr = vb::trim(fieldText(Field::TPnr)).toUpper();
+            });
+            p(9, [&] {
+                QString sql;
+                QVariantList params;
+                Module6::pat_such_string(sql, params, QStringLiteral("PATEIN"), name, vname, pnr, QString(), QString());
+                if (sql.isEmpty()) return;
+                const db::Recordset rs = db_.query(sql, params);
+                if (!rs.isEOF() && gAcuteIssueMode == 0) {
+                    tab_->setCurrentIndex(1);
+                    platform::MsgBox(QStringLiteral("Ein Patient mit dem Namen ") + name + QLatin1Char(' ') + vname +
+                                         QStringLiteral(" befindet sich bereits in Ihrer Arbeitsliste"),
+                                     platform::vbExclamation);
+                }
+                platform::DoEvents();
+            });
+            QString svnr;
+            p(10, [&] {
+                tab_->setCurrentIndex(0);
+                const QString typed = fieldText(Field::txtSVNR);
+                if (!vb::trim(typed).isEmpty()) svnr = vb::rtrim(typed);
+            });
+            db::Recordset found;
+            p(11, [&] {
+                QString sql;
+                QVariantList params;
+                Module6::pat_such_string(sql, params, QStringLiteral("PATSTAMM"), name, vname, pnr, QString(), svnr);
+                clearGrid(Grid::PatDat);
+                if (!sql.isEmpty()) found = db_.query(sql, params);
+            });
+            p(12, [&] {
+                static const char* columns[] = {"Pnr", "SVNR", "Name", "vorname", "gdat", "BGR", "GESCHLECHT"};
+                for (found.MoveFirst(); !found.isEOF(); found.MoveNext()) {
+                    QStringList cells;
+                    for (const char* c : columns) cells << vb::trim(found.text(QString::fromLatin1(c)));
+                    addGridRow(Grid::PatDat, cells);
+                }
+                const bool any = gridRowCount(Grid::PatDat) > 0;
+                setButtonVisible(Button::CAufnehmen, any);
+                setButtonEnabled(Button::CAufnehmen, any);
+                setGridCaption(Grid::PatDat, any ? QStringLiteral("Gefundene Patienten")
+                                                 : QStringLiteral("Keine Patienten mit diesen Suchkriterien vorhanden!"));
+            });
+            p(13, [&] {
+                setGridVisible(Grid::PatDat, true);
+                platform::DoEvents();
+            });
+        }
+    }
+    // Whatever the user chose at an error: the search button comes back.
+    setButtonEnabled(Button::CSuchen, true);
+    Module2::ResetHourglass(this);
+}
+
+// ---- search fields
+
+namespace {
+
+// Trimmed, in capitals and, unless "Notaufnahme" is ticked, only the letters a name may hold.
+QString normalisedName(const QString& text, bool emergency)
+{
+    QString t = vb::trim(text).toUpper();
+    if (!emergency) Module8::namencheck(t);
+    return t;
+}
+
+}  // namespace
+
+void frmPateinneux1::Tname_GotFocus()
+{
+    Proc p("[frmPateinneux1] Private Sub Tname_GotFocus()");
+    p(1, [&] {
+        setGridVisible(Grid::PatDat, false);
+        setPanelVisible(Panel::FrameKind, true);
+        setFieldText(Field::TKisNr, QString());
+        setFieldText(Field::TPnr, QString());
+    });
+}
+
+void frmPateinneux1::Tname_LostFocus()
+{
+    Proc p("[frmPateinneux1] Private Sub tname_lostfocus()");
+    if (bNamePruefen_ == 0) return;
+    QString name;
+    p(1, [&] { name = normalisedName(fieldText(Field::Tname), boxState(Box::Chk_Notfall) == 1); });
+    p(2, [&] {
+        setFieldText(Field::Tname, name);
+        if (name.size() >= 2) {
+            setButtonEnabled(Button::CSuchen, true);
+            return;
+        }
+        if (setting("NAME_FIRST") != 1)
+            platform::MsgBox(QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"), platform::vbOKOnly);
+        platform::DoEvents();
+    });
+}
+
+void frmPateinneux1::TVname_LostFocus()
+{
+    Proc p("[frmPateinneux1] Private Sub TVname_LostFocus()");
+    p(1, [&] {
+        QString t = vb::trim(fieldText(Field::TVname)).toUpper();
+        if (t.size() < 2) return;
+        if (boxState(Box::Chk_Notfall) != 1) Module8::namencheck(t);
+        setFieldText(Field::TVname, t);
+    });
+}
+
+void frmPateinneux1::TPnr_GotFocus()
+{
+    Proc p("[frmPateinneux1] Private Sub TPnr_GotFocus()");
+    p(1, [&] {
+        setGridVisible(Grid::PatDat, false);
+        setPanelVisible(Panel::FrameKind, false);
+        for (Field f : {Field::TKisNr, Field::Tname, Field::TVname}) setFieldText(f, QString());
+    });
+}
+
+void frmPateinneux1::TPnr_LostFocus()
+{
+    Proc p("[frmPateinneux1] Private Sub TPnr_LostFocus()");
+    p(1, [&] { setFieldText(Field::TPnr, fieldText(Field::TPnr).toUpper()); });
+    p(2, [&] { CSuchen_Click(); });
+}
+
+void frmPateinneux1::Tkisnr_GotFocus()
+{
+    setGridVisible(Grid::PatDat, false);
+    setPanelVisible(Panel::FrameKind, false);
+    bNamePruefen_ = 0;
+    for (Field f : {Field::Tname, Field::TVname, Field::TPnr}) setFieldText(f, QString());
+    bNamePruefen_ = -1;
+}
+
+void frmPateinneux1::Tkisnr_LostFocus() { setFieldText(Field::TKisNr, vb::trim(fieldText(Field::TKisNr).toUpper())); }
+
+void frmPateinneux1::tkisnr3_Change()
+{
+    const short lindgau = setting("LINDGAU_EIGENBLUT");
+    if (lindgau == 1 || lindgau == -1) setBoxEnabled(Box::C_E_BLUT_SPENDE, !vb::trim(caption(Caption::tkisnr3)).isEmpty());
+}
+
+void frmPateinneux1::LAufnahme_Change()
+{
+    const bool further = caption(Caption::LAufnahme).compare(QLatin1String("0001")) > 0 && setting("BGR_LANG4AUTOMAT") == 1;
+    setBoxEnabled(Box::chBGRLang4Automat, further);
+    setBoxVisible(Box::chBGRLang4Automat, further);
+}
+
+void frmPateinneux1::LkisMeldung_Change()
+{
+    if (vb::trim(caption(Caption::LkisMeldung)).toUpper() == QLatin1String("KEINE DATEN VOM KIS-SYSTEM!")) {
+        setButtonEnabled(Button::Command3, false);
+        setButtonEnabled(Button::CBefDru2, false);
+    } else if (!isGridVisible(Grid::SSDataGrid1)) {
+        setButtonEnabled(Button::Command3, true);
+        setButtonEnabled(Button::CBefDru2, false);
+    }
+}
+
+// ---- request fields
+
+void frmPateinneux1::Arzt_LostFocus(int index)
+{
+    Proc p("[frmPateinneux1] Private Sub Arzt_LostFocus()");
+    p(1, [&] {
+        const Field f = index == 0 ? Field::Arzt_0 : Field::Arzt_1;
+        QString t = fieldText(f);
+        Module8::commacheck(t);
+        setFieldText(f, t);
+    });
+}
+
+void frmPateinneux1::ComboBart_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub ComboBart_Click()");
+    bool kreuzprobe = false;
+    QString langtext;
+    p(1, [&] { captions_[ix(Caption::LbL_Blutarttext)]->clear(); });
+    p(2, [&] { Module7::Get_Blutart_Kreuzprobe(comboBart_->currentText(), kreuzprobe, langtext, db_); });
+    p(3, [&] { captions_[ix(Caption::LbL_Blutarttext)]->setText(langtext); });
+    p(4, [&] {
+        if (comboBart_->currentIndex() < 0 || setting("BEFUND_TO_MFD") != 1) return;
+        setBoxState(Box::ChBgrBest, kreuzprobe ? 1 : 0);
+        setBoxState(Box::C_AK_scr, kreuzprobe ? 1 : 0);
+    });
+    p(5, [&] {
+        if (boxState(Box::Antigen_Konserven) != 1 || kreuzprobe) return;
+        const QString text = QStringLiteral("Analyse Antigene bei Blutprodukten wird deaktiviert, \r\n"
+                                            "da Sie die Blutart gewechselt haben, und diese nun keine Kreuzprobe verlangt");
+        setBoxState(Box::Antigen_Konserven, 0);
+        platform::MsgBox(text, platform::vbInformation, QStringLiteral("Antigene bei Blutprodukten"));
+    });
+}
+
+void frmPateinneux1::Ch_Kreuzblut_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub Ch_Kreuzblut_Click()");
+    p(1, [&] {
+        if (boxState(Box::Ch_Kreuzblut) != 1) return;
+        sKreuzblutBis_ = clock::now().addSecs(qint64(setting("KREUZBLUT")) * 3600).toString(QStringLiteral("yyyyMMddHHmm"));
+    });
+}
+
+void frmPateinneux1::ChBgrBest_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub ChBgrBest_Click()");
+    p(1, [&] {
+        if (boxState(Box::ChBgrBest) == 1) setBoxState(Box::C_AK_scr, 1);
+    });
+    p(2, [&] {
+        if (setting("RHFORMEL") == 1 && settings::readNumber(caption(Caption::LAufnahme)) > 1) setBoxEnabled(Box::Rhesus, true);
+    });
+}
+
+void frmPateinneux1::Chk_Notfall_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub Chk_Notfall_Click()");
+    p(1, [&] { gAdmEmergency = boxState(Box::Chk_Notfall) == 1 ? -1 : 0; });
+}
+
+void frmPateinneux1::chkind_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub chkind_Click()");
+    if (boxState(Box::Chkind) == 1) {
+        p(1, [&] {
+            setButtonEnabled(Button::CAufnehmen, false);
+            setButtonEnabled(Button::CSuchen, false);
+            setFieldVisible(Field::TPnr, false);
+            setFieldVisible(Field::TKisNr, false);
+            setGridVisible(Grid::PatDat, false);
+            setPanelVisible(Panel::PictureNKind, true);
+            setBoxEnabled(Box::C_E_BLUT_SPENDE, false);
+        });
+        return;
+    }
+    p(2, [&] {
+        setFieldVisible(Field::TPnr, true);
+        setFieldVisible(Field::TKisNr, true);
+        setButtonEnabled(Button::CSuchen, true);
+        setPanelVisible(Panel::PictureNKind, false);
+    });
+    p(3, [&] {
+        for (Box b : {Box::CdirCoombs, Box::CMonoCoombs}) {
+            setBoxState(b, 0);
+            setBoxEnabled(b, true);
+        }
+    });
+    p(4, [&] {
+        setBoxEnabled(Box::C_E_BLUT_SPENDE, setting("E_BLUT_SPENDE") != 0);
+        const short lindgau = setting("LINDGAU_EIGENBLUT");
+        if (lindgau == 1 || lindgau == -1) {
+            for (Box b : {Box::C_E_BLUT_SPENDE, Box::chk_infektioes}) {
+                setBoxVisible(b, true);
+                setBoxEnabled(b, true);
+            }
+            if (vb::rtrim(caption(Caption::tkisnr3)).isEmpty()) setBoxEnabled(Box::C_E_BLUT_SPENDE, false);
+        }
+    });
+}
+
+// ---- emergency blood group
+
+void frmPateinneux1::buildBgrAkutText()
+{
+    sBgrAkut_ = (abo_->value() + QStringLiteral("  ")).left(2) + rh_->value().left(1);
+}
+
+void frmPateinneux1::vlxBlutgruppePlus1_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub vlxBlutgruppePlus1_Click()");
+    p(1, [&] { buildBgrAkutText(); });
+}
+
+void frmPateinneux1::vlxRhplus1_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub vlxRhplus1_Click()");
+    const QString sign = rh_->value().left(1);
+    p(1, [&] { rhD_->setValue(sign == QLatin1String("+") ? QStringLiteral("D.") : QStringLiteral("dd")); });
+    p(2, [&] { rhD_->setRhFactor(sign); });
+    p(3, [&] { buildBgrAkutText(); });
+}
+
+void frmPateinneux1::CBGRBest_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub CBGRBest_Click()");
+    p(1, [&] { sBgrAkut_.clear(); });
+    p(2, [&] {
+        const bool analyses = isPanelVisible(Panel::FrameAnalysen), akut = isPanelVisible(Panel::FrameBgrAkut);
+        if (analyses && !akut) {
+            setPanelVisible(Panel::FrameAnalysen, false);
+            setPanelVisible(Panel::FrameBgrAkut, true);
+            Module6::reset_bgr_eingabe();
+        } else if (!analyses && akut) {
+            setPanelVisible(Panel::FrameAnalysen, true);
+            setPanelVisible(Panel::FrameBgrAkut, false);
+        } else {
+            setPanelVisible(Panel::FrameAnalysen, false);
+            setPanelVisible(Panel::FrameBgrAkut, false);
+        }
+    });
+    p(3, [&] {
+        posNeg2_->show();
+        posNeg1_->show();
+    });
+    p(4, [&] { Module6::showSerumCheck(*this); });
+}
+
+// ---- notices, name focus, found patients, request workbench
+
+void frmPateinneux1::Timer1_Timer()
+{
+    Proc p("[frmPateinneux1] Private Sub Timer1_Timer()");
+    p(1, [&] {
+        const bool akstBlinks = setting("AKSUCHTEST_BLINKEN") == 1;
+        if (isCaptionVisible(Caption::LabelInfo)) {
+            for (Caption c : {Caption::LabelInfo, Caption::Label24, Caption::LIntAnm, Caption::lblEigenblut,
+                              Caption::LblKonserveAusgegeben})
+                setCaptionVisible(c, false);
+            setCaptionVisible(Caption::L_AKST, !akstBlinks);
+            timer1_->setInterval(100);
+            return;
+        }
+        for (Caption c : {Caption::LabelInfo, Caption::Label24, Caption::LIntAnm, Caption::lblEigenblut})
+            setCaptionVisible(c, true);
+        if (setting("KONS_AUSGABE_ANZEIGE") == 1) setCaptionVisible(Caption::LblKonserveAusgegeben, true);
+        if (akstBlinks) setCaptionVisible(Caption::L_AKST, true);
+        timer1_->setInterval(setting("BLINKEN"));
+    });
+}
+
+void frmPateinneux1::Timer5_Timer()
+{
+    Proc p("[frmPateinneux1] Private Sub Timer5_Timer()");
+    p(1, [&] { timer5_->stop(); });
+    p(2, [&] { platform::DoEvents(); });
+    // The name field may be hidden or disabled now: the focus is a wish, the flag is set anyway.
+    if (QLineEdit* name = fields_[ix(Field::Tname)]; name->isVisible() && name->isEnabled()) name->setFocus(Qt::OtherFocusReason);
+    bNamePruefen_ = -1;
+}
+
+void frmPateinneux1::patdat_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub patdat_Click()");
+    p(1, [&] {
+        if (gridRowCount(Grid::PatDat) < 1) return;
+        setButtonEnabled(Button::CBefDru, true);
+        if (setting("BEFUND_LINDGAU") == 1) {
+            setButtonEnabled(Button::CBefDru, false);
+            setButtonVisible(Button::CBefDru, false);
+        }
+    });
+}
+
+void frmPateinneux1::patdat_DblClick()
+{
+    Proc p("[frmPateinneux1] Private Sub patdat_DblClick()");
+    p(1, [&] {
+        if (gridRowCount(Grid::PatDat) >= 1) startFurtherAdmission(QStringLiteral("STD"));
+    });
+}
+
+void frmPateinneux1::pbAnforderungen_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub pbAnforderungen_Click()");
+    p(1, [&] { setButtonEnabled(Button::pbAnforderungen, false); });
+    p(2, [&] {
+        const QString workbench = setting("SAP_ANFORDERUNG") == 1 ? QStringLiteral("frmAnforderungen_SAP")
+                                                                  : QStringLiteral("frmAnforderungen");
+        // The workbench enables the button again when it closes.
+        if (screens::isRegistered(workbench) && screens::show(workbench)) return;
+        screens::showNotAvailable(buttons_[ix(Button::pbAnforderungen)]->text());
+        setButtonEnabled(Button::pbAnforderungen, true);
+    });
+}
+
+// ---- reset
+
+void frmPateinneux1::CAbbrPatDat_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub CAbbrPatDat_Click()");
+    p(1, [&] {
+        timer1_->stop();
+        setGridVisible(Grid::SSDBGrid_RB, false);
+    });
+    p(2, [&] { Module6::reset_patientendaten(); });
+    p(3, [&] { Module6::reset_patein(db_); });
+    p(4, [&] {
+        if (setting("NAME_FIRST") == 1) {
+            bNamePruefen_ = 0;
+            timer5_->start();
+        } else if (QLineEdit* kis = fields_[ix(Field::TKisNr)]; kis->isVisible() && kis->isEnabled()) {
+            kis->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    p(5, [&] {
+        setBoxEnabled(Box::C_E_BLUT_SPENDE, setting("E_BLUT_SPENDE") != 0);
+        const short lindgau = setting("LINDGAU_EIGENBLUT");
+        if (lindgau == 1 || lindgau == -1) {
+            for (Box b : {Box::C_E_BLUT_SPENDE, Box::chk_infektioes}) {
+                setBoxVisible(b, true);
+                setBoxEnabled(b, true);
+            }
+            if (vb::rtrim(caption(Caption::tkisnr3)).isEmpty()) setBoxEnabled(Box::C_E_BLUT_SPENDE, false);
+        }
+    });
+    p(6, [&] { setBoxState(Box::C_E_BLUT_SPENDE, 0); });
+    p(7, [&] { tab_->setCurrentIndex(0); });
+}
+
+// ---- operations of later parts
+
+void frmPateinneux1::startNewAdmission(const QString&)
+{
+    screens::showNotAvailable(buttons_[ix(Button::CNeuaufnahme)]->text());
+}
+
+void frmPateinneux1::startFurtherAdmission(const QString&)
+{
+    screens::showNotAvailable(buttons_[ix(Button::CAufnehmen)]->text());
+}
+
+IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
+{
+    screens::showNotAvailable(buttons_[ix(Button::CWeiter)]->text());
+    return CommitOutcome::Refused;
+}
+
+void registerAdmissionScreen()
+{
+    screens::ScreenHooks h;
+    h.create = [] { return static_cast<QWidget*>(new frmPateinneux1); };
+    h.opened = [](QWidget* w) { static_cast<frmPateinneux1*>(w)->Form_Load(); };
+    screens::registerScreen(frmPateinneux1::Name, std::move(h));
+}
+
+}  // namespace hemora

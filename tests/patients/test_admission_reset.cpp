@@ -1,0 +1,255 @@
+// "Abb&rechen" and the queue, the blinking notices, the name focus, the found-patients grid, and
+// callers that drive the screen only through its interface.
+#include "../controls/UserActions.h"
+#include "data/Module6_summaries.h"
+#include "patients/AdmissionFixture.h"
+
+namespace hemora::test {
+namespace {
+
+struct AdmissionReset : AdmissionTest {};
+
+TEST_P(AdmissionReset, CancelClearsThePatientPartAndRefreshesTheQueue)
+{
+    setSetting(QStringLiteral("TEXT_ANFORDERNDER_ARZT"), QStringLiteral("Anf. Arzt:"));
+    setSetting(QStringLiteral("GET_FROM_PCS"), 2);
+    product(QStringLiteral("EK"), 1);
+    account(QStringLiteral("K"), QStringLiteral("CHIR"));
+    frmPateinneux1& s = open();
+    queue(QStringLiteral("P1"), QStringLiteral("0001"), 3, QStringLiteral("MUSTER"), QVariant());
+    queue(QStringLiteral("P2"), QStringLiteral("0002"), 4);
+
+    // Fill every field the reset clears.
+    using F = S::Field;
+    for (F f : {F::TPnr, F::TKisNr, F::Text1, F::TSVNR, F::Tname, F::TVname, F::TKonsanzahl, F::Arzt_0, F::Arzt_1, F::TInt,
+                F::TDiagnose, F::TAnm, F::txtHb, F::txtThrombo, F::txtAbDat, F::txtAbZeit, F::t_Ortho_ExtAufnr})
+        s.setFieldText(f, QStringLiteral("x"));
+    using C = S::Caption;
+    for (C c : {C::LKisNr1, C::LKisNr2, C::tkisnr3, C::LbL_Blutarttext, C::L_Geburtsname, C::L_Titel, C::LAK, C::AK_TXT,
+                C::L_AKST, C::L_Transfusionszwischenfall, C::lTagesnummer, C::l_DCT, C::L_GebName_Mehrfach, C::L_titel_mehrfach})
+        s.setCaption(c, QStringLiteral("x"));
+    using B = S::Box;
+    for (B b : {B::Chkind, B::ChAKUnter, B::CdirCoombs, B::CMonoCoombs, B::Rhesus, B::Antigen_Konserven, B::ChBestrahlt,
+                B::ChKlasse, B::Chk_Notfall, B::Ch_Kreuzblut, B::C_E_BLUT_SPENDE})
+        s.setBoxState(b, 1);
+    s.setBoxEnabled(B::CdirCoombs, false);
+    s.setListIndex(S::List::ComboStat, 1);
+    s.setListIndex(S::List::ComboBart, 1);
+    s.setGridVisible(S::Grid::SSDBGrid_RB, true);
+    s.setTabEnabled(2, true);
+    s.setTabEnabled(3, true);
+    s.setCurrentTab(2);
+    s.setButtonVisible(S::Button::CAufnehmen, true);
+    s.setButtonEnabled(S::Button::CBefDru, true);
+    s.setEmergencyValue(S::Emergency::vlxBlutgruppePlus1, QStringLiteral("AB"));
+    s.setEmergencyValue(S::Emergency::vlxPosNegNT2, vlxPosNegNT::Positive);
+    gPatIsChild = -1;
+    ASSERT_EQ(gAdmEmergency, -1);
+
+    s.cancel();
+
+    for (F f : {F::TPnr, F::TKisNr, F::Text1, F::TSVNR, F::Tname, F::TVname, F::TKonsanzahl, F::Arzt_0, F::Arzt_1, F::TInt,
+                F::TDiagnose, F::TAnm, F::txtHb, F::txtThrombo, F::t_Ortho_ExtAufnr})
+        EXPECT_EQ(s.fieldText(f), "") << int(f);
+    EXPECT_EQ(s.fieldText(F::txtAbDat), "15.03.2024");
+    EXPECT_EQ(s.fieldText(F::txtAbZeit), "14:22");
+    EXPECT_EQ(s.fieldText(F::TKlasse), "-");
+    for (C c : {C::LKisNr1, C::LKisNr2, C::tkisnr3, C::LbL_Blutarttext, C::L_Geburtsname, C::L_Titel, C::LAK, C::AK_TXT,
+                C::L_AKST, C::L_Transfusionszwischenfall, C::lTagesnummer, C::l_DCT, C::L_GebName_Mehrfach, C::L_titel_mehrfach})
+        EXPECT_EQ(s.caption(c), "") << int(c);
+    EXPECT_FALSE(s.isCaptionVisible(C::L_GebName_Mehrfach));
+    for (B b : {B::Chkind, B::ChAKUnter, B::CdirCoombs, B::CMonoCoombs, B::Rhesus, B::Antigen_Konserven, B::ChBestrahlt,
+                B::ChKlasse, B::Chk_Notfall, B::Ch_Kreuzblut, B::C_E_BLUT_SPENDE})
+        EXPECT_EQ(s.boxState(b), 0) << int(b);
+    EXPECT_TRUE(s.isBoxEnabled(B::CdirCoombs));
+    EXPECT_FALSE(s.isBoxVisible(B::ChBestrahlt));  // a hospital-system source is configured
+    EXPECT_EQ(s.sKreuzblutBis(), "0");
+    EXPECT_EQ(gAdmEmergency, 0);
+    EXPECT_EQ(gPatIsChild, 0);
+    EXPECT_EQ(s.listIndex(S::List::ComboStat), 0);
+    EXPECT_EQ(s.listIndex(S::List::ComboBart), 0);
+    EXPECT_FALSE(s.isGridVisible(S::Grid::SSDBGrid_RB));
+    EXPECT_TRUE(s.isCaptionVisible(C::Anfo_Arzt_Inf_0));
+    EXPECT_EQ(s.caption(C::Anfo_Arzt_Inf_0), "Anf. Arzt:");
+    EXPECT_TRUE(s.isFieldVisible(F::Arzt_0));
+    EXPECT_FALSE(s.isFieldVisible(F::Arzt_1));
+    EXPECT_FALSE(s.isFieldVisible(F::t_Ortho_ExtAufnr));
+    EXPECT_FALSE(s.isTabEnabled(2));
+    EXPECT_FALSE(s.isTabEnabled(3));
+    EXPECT_EQ(s.currentTab(), 0);
+    EXPECT_FALSE(s.isButtonVisible(S::Button::CAufnehmen));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::CBefDru));
+    EXPECT_FALSE(s.isBlinking());
+    // Outside acute issue the emergency entry keeps its values.
+    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxBlutgruppePlus1), "AB");
+    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), vlxPosNegNT::Positive);
+    // The queue: nine fields per row, a NULL SVNR as an empty cell, lfd the count plus one.
+    ASSERT_EQ(s.gridRowCount(S::Grid::PatEinGrid), 2);
+    const AdmissionGridRow first = s.gridRow(S::Grid::PatEinGrid, 0);
+    EXPECT_EQ(first.cells.mid(0, 9), (QStringList{"3", "", "", "P1", "0001", "MUSTER", "EVA", "07.03.1961", "2024.03.1514:22:01"}));
+    EXPECT_EQ(first.cell(QStringLiteral("PNR")), "P1");
+    EXPECT_EQ(s.caption(C::lfd), "3");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+}
+
+TEST_P(AdmissionReset, AcuteIssueResetPresetsTheEmergencyEntry)
+{
+    gAcuteIssueMode = -1;
+    frmPateinneux1& s = open();
+    s.setEmergencyValue(S::Emergency::vlxBlutgruppePlus1, QStringLiteral("AB"));
+    s.setEmergencyValue(S::Emergency::vlxRhplus1, QStringLiteral("+"));
+    s.setEmergencyValue(S::Emergency::vlxRhC1, QStringLiteral("Cc"));
+    s.setEmergencyValue(S::Emergency::vlxPosNegNT2, vlxPosNegNT::Positive);
+    s.setEmergencyVisible(S::Emergency::vlxPosNegNT1, false);
+    s.cancel();
+    for (S::Emergency e : {S::Emergency::vlxBlutgruppePlus1, S::Emergency::vlxRhplus1, S::Emergency::vlxRhC1,
+                           S::Emergency::vlxPosNegNT1})
+        EXPECT_EQ(s.emergencyValue(e), "") << int(e);
+    EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), "       ");
+    EXPECT_EQ(s.emergencyKind(S::Emergency::vlxPosNegNT2), "KELL");
+    EXPECT_EQ(s.emergencyKind(S::Emergency::vlxPosNegNT1), "AK-Suchtest");
+    EXPECT_TRUE(s.isEmergencyVisible(S::Emergency::vlxPosNegNT1));
+    EXPECT_FALSE(s.isTabEnabled(1));
+}
+
+TEST_P(AdmissionReset, NameFocusAfterTheReset)
+{
+    frmPateinneux1& s = open();
+    s.cancel();
+    EXPECT_FALSE(s.timer5()->isActive());
+    EXPECT_EQ(s.bNamePruefen(), -1);
+
+    setSetting(QStringLiteral("NAME_FIRST"), 1);
+    s.cancel();
+    EXPECT_TRUE(s.timer5()->isActive());
+    EXPECT_EQ(s.bNamePruefen(), 0);
+    s.Timer5_Timer();
+    EXPECT_FALSE(s.timer5()->isActive());
+    EXPECT_EQ(s.bNamePruefen(), -1);
+}
+
+TEST_P(AdmissionReset, NoticesBlink)
+{
+    struct Case {
+        int akst, kons;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(c.akst);
+        setSetting(QStringLiteral("AKSUCHTEST_BLINKEN"), c.akst);
+        setSetting(QStringLiteral("KONS_AUSGABE_ANZEIGE"), c.kons);
+        setSetting(QStringLiteral("BLINKEN"), 1500);
+        frmPateinneux1& s = open();
+        s.timer1()->stop();  // ticked by the test alone
+        using C = S::Caption;
+        s.setCaptionVisible(C::LblKonserveAusgegeben, true);
+        s.Timer1_Timer();  // end of the visible phase
+        for (C c2 : {C::LabelInfo, C::Label24, C::LIntAnm, C::lblEigenblut, C::LblKonserveAusgegeben})
+            EXPECT_FALSE(s.isCaptionVisible(c2)) << int(c2);
+        EXPECT_EQ(s.isCaptionVisible(C::L_AKST), c.akst != 1);
+        EXPECT_EQ(s.timer1()->interval(), 100);
+        s.Timer1_Timer();  // end of the dark phase
+        for (C c2 : {C::LabelInfo, C::Label24, C::LIntAnm, C::lblEigenblut}) EXPECT_TRUE(s.isCaptionVisible(c2)) << int(c2);
+        EXPECT_EQ(s.isCaptionVisible(C::LblKonserveAusgegeben), c.kons == 1);
+        EXPECT_TRUE(s.isCaptionVisible(C::L_AKST));
+        EXPECT_EQ(s.timer1()->interval(), 1500);
+        closeScreen();
+    }
+}
+
+TEST_P(AdmissionReset, AdmissionNumberOffersTheLongBloodGroup)
+{
+    setSetting(QStringLiteral("BGR_LANG4AUTOMAT"), 1);
+    frmPateinneux1& s = open();
+    for (const auto& [number, offered] : {std::pair{"0002", true}, std::pair{"0001", false}, std::pair{"", false}}) {
+        s.setCaption(S::Caption::LAufnahme, QString::fromLatin1(number));
+        EXPECT_EQ(s.isBoxVisible(S::Box::chBGRLang4Automat), offered) << number;
+        EXPECT_EQ(s.isBoxEnabled(S::Box::chBGRLang4Automat), offered) << number;
+    }
+}
+
+TEST_P(AdmissionReset, FoundPatientsGrid)
+{
+    patient(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ERIKA"));
+    frmPateinneux1& s = open();
+    s.show();
+    auto* grid = child<DataGrid>("PatDat");
+
+    // Empty grid: neither click nor double click does anything.
+    s.patdat_Click();
+    s.patdat_DblClick();
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::CBefDru));
+    EXPECT_TRUE(prompts().isEmpty());
+
+    s.setFieldText(S::Field::Tname, QStringLiteral("MU"));
+    s.search();
+    ASSERT_EQ(grid->rowCount(), 1);
+    userClickRow(*grid, 0);
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CBefDru));
+    EXPECT_EQ(s.patientListCell(QStringLiteral("PNR")), "M2403001");
+    userDoubleClickRow(*grid, 0);
+    EXPECT_EQ(prompts(), QStringList{"\"Markierten Patienten aufnehmen\" ist in dieser Version nicht verfügbar."});
+
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    s.patdat_Click();
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::CBefDru));
+    EXPECT_FALSE(s.isButtonVisible(S::Button::CBefDru));
+}
+
+TEST_P(AdmissionReset, HospitalMessageDecidesTheNewAdmissionButton)
+{
+    frmPateinneux1& s = open();
+    s.setGridVisible(S::Grid::SSDataGrid1, false);
+    s.setButtonEnabled(S::Button::CBefDru2, true);
+    s.setCaption(S::Caption::LkisMeldung, QStringLiteral("Keine Verbindung"));
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::CBefDru2));
+    s.setCaption(S::Caption::LkisMeldung, QStringLiteral(" keine Daten vom KIS-System! "));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::Command3));
+    // With local matches listed, other messages change nothing.
+    s.setGridVisible(S::Grid::SSDataGrid1, true);
+    s.setCaption(S::Caption::LkisMeldung, QStringLiteral("Keine Verbindung"));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::Command3));
+}
+
+// Callers of other folders see only the interface.
+TEST_P(AdmissionReset, HistoryFillThroughTheInterface)
+{
+    lookupServices().LastDCT4Patient = [](const QString& pnr, db::Database&) { return QStringLiteral("DCT ") + pnr; };
+    frmPateinneux1& s = open();
+    s.setCaption(S::Caption::L_Transfusionszwischenfall, QStringLiteral("alt"));
+    Module6::Info_daten(QStringLiteral("P9"), QString(), s.database());
+    EXPECT_EQ(s.caption(S::Caption::l_DCT), "DCT P9");
+    EXPECT_EQ(s.caption(S::Caption::L_Transfusionszwischenfall), "");
+    EXPECT_EQ(s.caption(S::Caption::LblKonserveAusgegeben), "Ausgegebene Konserven");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+}
+
+TEST_P(AdmissionReset, WorkbenchRoadThroughTheInterface)
+{
+    setSetting(QStringLiteral("BEFUND_TO_MFD"), 1);
+    product(QStringLiteral("EK"), 1);
+    patient(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ERIKA"));
+    open();
+    IAdmissionScreen& screen = requireAdmissionScreen();
+    screen.setFieldText(S::Field::Tname, QStringLiteral("MUSTER"));
+    screen.search();
+    ASSERT_EQ(screen.gridRowCount(S::Grid::PatDat), 1);
+    screen.selectGridRow(S::Grid::PatDat, 0);
+    EXPECT_EQ(screen.selectedGridRow(S::Grid::PatDat), 0);
+    EXPECT_EQ(screen.currentGridRow(S::Grid::PatDat), 0);
+    EXPECT_EQ(screen.patientListCell(QStringLiteral("PNR")), "M2403001");
+    screen.setBoxState(S::Box::ChBgrBest, 1);
+    screen.setBoxState(S::Box::ChBgrBest, 0);
+    screen.setBoxState(S::Box::C_AK_scr, 1);
+    ASSERT_TRUE(screen.chooseListEntry(S::List::ComboBart, QStringLiteral("EK")));
+    EXPECT_EQ(screen.caption(S::Caption::LbL_Blutarttext), "EK lang");
+    EXPECT_EQ(screen.boxState(S::Box::ChBgrBest), 1);
+    EXPECT_FALSE(screen.chooseListEntry(S::List::ComboBart, QStringLiteral("ek")));
+    EXPECT_EQ(screen.commit(), S::CommitOutcome::Refused);
+    EXPECT_EQ(prompts(), QStringList{"\"Weiter\" ist in dieser Version nicht verfügbar."});
+}
+
+HEMORA_DB_TEST_SUITE(AdmissionReset);
+
+}  // namespace
+}  // namespace hemora::test
