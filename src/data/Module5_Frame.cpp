@@ -54,8 +54,8 @@ Services defaultServices()
         auto rs = db1.query(QStringLiteral("SELECT intpd FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                             {Pnr, AUFNAHME});
         QString key = rs.isEOF() ? QString() : rs.text(QStringLiteral("intpd"));
-        if (key.trimmed().isEmpty())
-            key = Pnr.trimmed() + AUFNAHME.trimmed() + frame::today() + frame::timeOfDay();
+        if (hemora::vb::trim(key).isEmpty())
+            key = hemora::vb::trim(Pnr) + hemora::vb::trim(AUFNAHME) + frame::today() + frame::timeOfDay();
         return key;
     };
     return s;
