@@ -95,12 +95,15 @@ void fnCstr(sqlite3_context* c, int n, sqlite3_value** v)
     resultText(c, argText(v[0]));
 }
 
-void registerSqliteFunctions(QSqlDatabase& db)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
-    if (!h) return;
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+void registerSqliteFunctions(sqlite3* h)
+{
     struct F { const char* name; int args; void (*fn)(sqlite3_context*, int, sqlite3_value**); };
     static const F fns[] = {
         {"ucase", 1, fnUcase}, {"lcase", 1, fnLcase}, {"len", 1, fnLen}, {"hm_left", 2, fnLeft},
@@ -176,6 +179,8 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type)
 
 bool isTransient(long number) { return number == err::Locked || number == err::SerializationFailure; }
 
+StatementWatcher gWatcher = nullptr;
+
 }  // namespace
 
 QString maskConnect(const QString& connect)
@@ -195,6 +200,8 @@ QVariant bindValue(const QVariant& v)
 }
 
 // ---- Database ----
+
+void setStatementWatcher(StatementWatcher watcher) { gWatcher = watcher; }
 
 Database::~Database() { close(); }
 
@@ -250,7 +257,7 @@ Database Database::openSqlite(const QString& path, bool create)
             d.connectionName_.clear();
             throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), path);
         }
-        registerSqliteFunctions(q);
+        if (sqlite3* h = sqliteHandle(q)) registerSqliteFunctions(h);
     }
     // Several workstations share one file: readers never block the writer.
     d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -373,6 +380,7 @@ int Database::run(const QString& sql, const Params& params, bool local)
         }
     }
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
+    if (gWatcher) gWatcher(*this, sql);
     return query.numRowsAffected();
 }
 
@@ -394,6 +402,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
         ok = query.exec();
     }
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
+    if (gWatcher) gWatcher(*this, sql);
     return query;
 }
 
