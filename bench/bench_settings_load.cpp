@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <ctime>
 
 using namespace hemora;
 
@@ -99,6 +100,38 @@ void BM_SettingsLoad(benchmark::State& state)
     for (auto _ : state) Module10::LoadSettings(db);
 }
 BENCHMARK(BM_SettingsLoad)->Unit(benchmark::kMicrosecond);
+
+// The settings load and its floor, interleaved on one open file so that a loaded machine slows
+// both alike: counter x_floor is the load's CPU time over the bare read's (target: at most 1.5).
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_SettingsLoadBesideFloor(benchmark::State& state)
+{
+    db::Database db = db::Database::openSqlite(site().file);
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(site().file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    Module10::syspara_defaults();
+    double load = 0, floor = 0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        Module10::LoadSettings(db);
+        const double t1 = threadSeconds();
+        benchmark::DoNotOptimize(bareRead(h));
+        floor += threadSeconds() - t1;
+        load += t1 - t0;
+    }
+    sqlite3_close(h);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_us"] = load / n * 1e6;
+    state.counters["floor_us"] = floor / n * 1e6;
+    state.counters["x_floor"] = floor > 0 ? load / floor : 0;
+}
+BENCHMARK(BM_SettingsLoadBesideFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

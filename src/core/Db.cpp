@@ -4,6 +4,8 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -13,6 +15,8 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <sqlite3.h>
+#include <map>
+#include <memory>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -95,12 +99,15 @@ void fnCstr(sqlite3_context* c, int n, sqlite3_value** v)
     resultText(c, argText(v[0]));
 }
 
-void registerSqliteFunctions(QSqlDatabase& db)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
-    if (!h) return;
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+void registerSqliteFunctions(sqlite3* h)
+{
     struct F { const char* name; int args; void (*fn)(sqlite3_context*, int, sqlite3_value**); };
     static const F fns[] = {
         {"ucase", 1, fnUcase}, {"lcase", 1, fnLcase}, {"len", 1, fnLen}, {"hm_left", 2, fnLeft},
@@ -176,6 +183,63 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type)
 
 bool isTransient(long number) { return number == err::Locked || number == err::SerializationFailure; }
 
+[[noreturn]] void raiseLite(sqlite3* h, const QString& sql)
+{
+    raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
+                    QString::number(sqlite3_extended_errcode(h))),
+          sql, false);
+}
+
+// A column's value as the Qt driver gives it, without its per-value bookkeeping.
+QVariant liteValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: {
+        const auto* t = static_cast<const QChar*>(sqlite3_column_text16(st, i));
+        return QVariant(QString(t, sqlite3_column_bytes16(st, i) / 2));
+    }
+    }
+}
+
+void liteBind(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString t = v.toString();
+        sqlite3_bind_text16(st, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+StatementWatcher gWatcher = nullptr;
+
 }  // namespace
 
 QString maskConnect(const QString& connect)
@@ -195,6 +259,37 @@ QVariant bindValue(const QVariant& v)
 }
 
 // ---- Database ----
+
+void setStatementWatcher(StatementWatcher watcher) { gWatcher = watcher; }
+
+namespace {
+
+// The local file's own forward-only reader, per connection: each statement is prepared once and
+// its rows are read without the Qt driver's per-value bookkeeping.
+struct LiteReader {
+    sqlite3* handle = nullptr;
+    QHash<QString, sqlite3_stmt*> statements;
+    ~LiteReader()
+    {
+        for (sqlite3_stmt* st : std::as_const(statements)) sqlite3_finalize(st);
+    }
+};
+
+QMutex liteMutex;
+std::map<QString, std::unique_ptr<LiteReader>>& liteReaders()
+{
+    static std::map<QString, std::unique_ptr<LiteReader>> readers;
+    return readers;
+}
+
+LiteReader* liteReader(const QString& connection)
+{
+    QMutexLocker lock(&liteMutex);
+    const auto it = liteReaders().find(connection);
+    return it == liteReaders().end() ? nullptr : it->second.get();
+}
+
+}  // namespace
 
 Database::~Database() { close(); }
 
@@ -250,7 +345,14 @@ Database Database::openSqlite(const QString& path, bool create)
             d.connectionName_.clear();
             throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), path);
         }
-        registerSqliteFunctions(q);
+        sqlite3* h = sqliteHandle(q);
+        if (h) {
+            registerSqliteFunctions(h);
+            auto reader = std::make_unique<LiteReader>();
+            reader->handle = h;
+            QMutexLocker lock(&liteMutex);
+            liteReaders()[d.connectionName_] = std::move(reader);
+        }
     }
     // Several workstations share one file: readers never block the writer.
     d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -286,6 +388,10 @@ bool Database::isOpen() const { return isSet() && !closed_ && QSqlDatabase::data
 void Database::close()
 {
     if (connectionName_.isEmpty()) return;
+    if (!server_) {  // the reader's statements go before the connection
+        QMutexLocker lock(&liteMutex);
+        liteReaders().erase(connectionName_);
+    }
     {
         QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
         if (q.isOpen()) q.close();
@@ -373,6 +479,7 @@ int Database::run(const QString& sql, const Params& params, bool local)
         }
     }
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
+    if (gWatcher) gWatcher(*this, sql);
     return query.numRowsAffected();
 }
 
@@ -394,6 +501,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
         ok = query.exec();
     }
     if (!ok) raise(query.lastError(), sql, server_, server_ ? odbcStates(query.result()->handle(), SQL_HANDLE_STMT) : QString());
+    if (gWatcher) gWatcher(*this, sql);
     return query;
 }
 
@@ -416,6 +524,48 @@ Recordset Database::query(const QString& sql, const Params& params)
 
 void Database::forEachRow(const QString& sql, const Params& params, const std::function<void(const QVariantList& values)>& row)
 {
+    checkUsable();
+    if (LiteReader* lite = server_ ? nullptr : liteReader(connectionName_)) {
+        sqlite3* h = lite->handle;
+        sqlite3_stmt* st = lite->statements.value(sql);
+        sqlite3_stmt* own = nullptr;  // a statement read again from inside its own rows is prepared apart
+        if (!st || sqlite3_stmt_busy(st)) {
+            const QString text = prepareLocal(sql);
+            sqlite3_stmt* fresh = nullptr;
+            if (sqlite3_prepare16_v3(h, text.utf16(), static_cast<int>(text.size() * 2), st ? 0 : SQLITE_PREPARE_PERSISTENT,
+                                     &fresh, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(fresh);
+                raiseLite(h, sql);
+            }
+            if (st) own = fresh;
+            else lite->statements.insert(sql, fresh);
+            st = fresh;
+        }
+        struct Done {
+            sqlite3_stmt* st;
+            bool own;
+            ~Done()
+            {
+                if (own) {
+                    sqlite3_finalize(st);
+                    return;
+                }
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+            }
+        } done{st, own != nullptr};
+        for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
+        const int columns = sqlite3_column_count(st);
+        QVariantList values(columns);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i) values[i] = liteValue(st, i);
+            row(values);
+        }
+        if (rc != SQLITE_DONE) raiseLite(h, sql);
+        if (gWatcher) gWatcher(*this, sql);
+        return;
+    }
     QSqlQuery query = runRead(sql, params);
     const int columns = query.record().count();
     QVariantList values(columns);

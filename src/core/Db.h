@@ -20,6 +20,11 @@ namespace hemora::db {
 using Params = QVariantList;
 
 class Recordset;
+class Database;
+
+// Tests watch each statement the layer has run without error (the program watches none).
+using StatementWatcher = void (*)(const Database& db, const QString& sql);
+void setStatementWatcher(StatementWatcher watcher);
 
 class Database {
 public:

@@ -54,7 +54,7 @@ void update_blutban1(short druck, const QString& stat, const QString& knr_s, con
         values << stamp();
     }
     // Only a unit that becomes free loses its crossmatched-elsewhere mark.
-    if (stat.trimmed().isEmpty()) {
+    if (hemora::vb::trim(stat).isEmpty()) {
         cols << QStringLiteral("status");
         values << kons::kStatusNone;
     }
@@ -79,7 +79,7 @@ void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR,
            "db1 As Database)",
            {{"status", status}, {"KNR", KNR}, {"BART", BART}, {"db1", objParam}});
     p(1, [&] {
-        if (status.trimmed().isEmpty())
+        if (hemora::vb::trim(status).isEmpty())
             exec(db1, QStringLiteral("UPDATE blutban1 SET stat = ?, status = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
                  {txt(status), kons::kStatusNone, txt(KNR), txt(BART)});
         else
@@ -125,9 +125,9 @@ void Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(const QString& ALADATUM, const QS
     p(1, [&] {
         QString sql = QStringLiteral("UPDATE konsbew SET aladatum = ?, aladat = ? WHERE pnr = ?");
         Params v{txt(ALADATUM), txt(ALADAT), txt(Pnr)};
-        if (!AUFNAHME.trimmed().isEmpty()) sql += QStringLiteral(" AND aufnahme = ?"), v << AUFNAHME;
-        if (!KNR.trimmed().isEmpty()) sql += QStringLiteral(" AND knr = ?"), v << KNR;
-        if (!BART.trimmed().isEmpty()) sql += QStringLiteral(" AND bart = ?"), v << BART;
+        if (!hemora::vb::trim(AUFNAHME).isEmpty()) sql += QStringLiteral(" AND aufnahme = ?"), v << AUFNAHME;
+        if (!hemora::vb::trim(KNR).isEmpty()) sql += QStringLiteral(" AND knr = ?"), v << KNR;
+        if (!hemora::vb::trim(BART).isEmpty()) sql += QStringLiteral(" AND bart = ?"), v << BART;
         // An alarm after a transfusion is only ever brought forward.
         if (ETC == 1) sql += QStringLiteral(" AND aladat > ?"), v << txt(ALADAT);
         exec(db1, sql + QStringLiteral(" AND aktiv = -1"), v);
@@ -164,8 +164,8 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
                                        {kons::kBlutaustGone, txt(KNR), txt(BART)});
         if (rs.isEOF()) return;
         listed = true;
-        pnr = rs.text(QStringLiteral("Pnr")).trimmed();
-        aufnahme = rs.text(QStringLiteral("AUFNAHME")).trimmed();
+        pnr = hemora::vb::trim(rs.text(QStringLiteral("Pnr")));
+        aufnahme = hemora::vb::trim(rs.text(QStringLiteral("AUFNAHME")));
     });
     if (listed) {
         bool fallback = false;
@@ -178,7 +178,7 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
                 fallback = true;
                 return;
             }
-            aufnahme = rs.text(QStringLiteral("AUFNAHME")).trimmed();
+            aufnahme = hemora::vb::trim(rs.text(QStringLiteral("AUFNAHME")));
             if (aufnahme.isEmpty()) fallback = true;
         });
         p(4, [&] {
@@ -186,14 +186,14 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
             const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME FROM patdat WHERE pnr = ? AND aktiv = -1 "
                                                           "ORDER BY aufnahme DESC"),
                                            {pnr});
-            if (!rs.isEOF() && !rs.isNull(QStringLiteral("AUFNAHME"))) aufnahme = rs.text(QStringLiteral("AUFNAHME")).trimmed();
+            if (!rs.isEOF() && !rs.isNull(QStringLiteral("AUFNAHME"))) aufnahme = hemora::vb::trim(rs.text(QStringLiteral("AUFNAHME")));
         });
         QString stat = kons::text(hemora::KonsStat::BER);
         p(5, [&] {
             QString station(""), ext(""), auf = aufnahme;
             Module7::get_station(pnr, auf, station, db1);
             Module7::get_station_extern(station, ext, db1);
-            if (!ext.trimmed().isEmpty()) stat = kons::text(hemora::KonsStat::BEE);
+            if (!hemora::vb::trim(ext).isEmpty()) stat = kons::text(hemora::KonsStat::BEE);
         });
         p(6, [&] { update_blutban1(kons::kDruckDone, stat, KNR, BART, pnr, aufnahme, db1); });
         return;
@@ -235,7 +235,7 @@ void update_kons_anal_to_kons_gesamt_info(const QString& Pnr, const QString& Auf
     p(1, [&] {
         exec(db1, QStringLiteral("UPDATE kons_gesamt_info SET kr_anal_kr_ok = ?, kr_anal_anadat = ?, kr_anal_anadatum = ? "
                                  "WHERE knr = ? AND Bart = ? AND Pnr = ? AND Aufnahme = ?"),
-             {kr_ok.trimmed(), txt(anadat), txt(anadatum), txt(KNR), txt(bart), txt(Pnr), txt(Aufnahme)});
+             {hemora::vb::trim(kr_ok), txt(anadat), txt(anadatum), txt(KNR), txt(bart), txt(Pnr), txt(Aufnahme)});
     });
 }
 
@@ -249,7 +249,7 @@ void update_blutaust_to_kons_gesamt_info(const QString& pnr, const QString& aufn
     p(1, [&] {
         exec(db1, QStringLiteral("UPDATE kons_gesamt_info SET blutaust_opdatum = ? WHERE knr = ? AND Bart = ? AND Pnr = ? "
                                  "AND Aufnahme = ?"),
-             {blutaust_opdatum.trimmed(), txt(knr), txt(bart), txt(pnr), txt(aufnahme)});
+             {hemora::vb::trim(blutaust_opdatum), txt(knr), txt(bart), txt(pnr), txt(aufnahme)});
     });
 }
 
@@ -304,7 +304,7 @@ void update_patkr_a(short kanz, short k_rest, const QString& Pnr, const QString&
     p(1, [&] {
         exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? "
                                  "AND aktiv = -1"),
-             {static_cast<int>(k_rest), static_cast<int>(kanz), Pnr.trimmed(), aufnahme.trimmed(), bart.trimmed()});
+             {static_cast<int>(k_rest), static_cast<int>(kanz), hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme), hemora::vb::trim(bart)});
     });
 }
 

@@ -2,6 +2,7 @@
 // step with them: the one definition every part of the program reads and writes them through.
 // The stored texts are fixed; readers test through the predicates here, never by hand.
 #pragma once
+#include "core/VbStrings.h"
 #include <QString>
 #include <QVariant>
 
@@ -55,7 +56,7 @@ inline QString text(KonsStat s)
 // The code of a stored value: NULL, "" and blanks are free; the texts compare trimmed and exact.
 inline KonsStat fromStored(const QVariant& stored)
 {
-    const QString t = stored.isNull() ? QString() : stored.toString().trimmed();
+    const QString t = stored.isNull() ? QString() : hemora::vb::trim(stored.toString());
     if (t.isEmpty()) return KonsStat::Free;
     for (KonsStat s : {KonsStat::Proposed, KonsStat::RES, KonsStat::BER, KonsStat::BEE, KonsStat::AUS, KonsStat::AUE,
                        KonsStat::WTG, KonsStat::VER, KonsStat::VRN, KonsStat::UBK, KonsStat::RET, KonsStat::CHG,

@@ -15,7 +15,7 @@ QString ucase(const QString& s)
 
 long long leadingNumber(const QString& s)
 {
-    const QString t = s.trimmed();
+    const QString t = hemora::vb::trim(s);
     long long v = 0;
     qsizetype i = 0;
     bool negative = false;

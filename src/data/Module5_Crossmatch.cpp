@@ -1,5 +1,6 @@
 // Unit assignment, crossmatch results, remarks and findings, raw reaction readings, crossmatch
 // statistics and stock alarms.
+#include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
@@ -31,19 +32,19 @@ QString flagColumn() { return hemora::settings::text("ORA_VERSION") == QLatin1St
 // The completed 60-character key of a reading.
 QString completeKey(QString key)
 {
-    if (key.trimmed().size() < 42) key = key.trimmed() + today() + timeOfDay();
-    if (key.trimmed().size() < 56) key = key.trimmed() + userCodeDigits();
-    while (key.trimmed().size() < 61) key = key.trimmed() + QString::number(rndInt(10));
-    if (key.trimmed().size() > 60) key = key.trimmed().left(60);
+    if (hemora::vb::trim(key).size() < 42) key = hemora::vb::trim(key) + today() + timeOfDay();
+    if (hemora::vb::trim(key).size() < 56) key = hemora::vb::trim(key) + userCodeDigits();
+    while (hemora::vb::trim(key).size() < 61) key = hemora::vb::trim(key) + QString::number(rndInt(10));
+    if (hemora::vb::trim(key).size() > 60) key = hemora::vb::trim(key).left(60);
     return key;
 }
 
 void insertReading(Database& db1, const QString& key, const QString& Pnr, const QString& aufnahme, const QString& bereich,
                    const QString& Bestimmung, const QString& gruppe, const QString& art, const QString& ergebnis)
 {
-    Row(QStringLiteral("rohdata"))("introhdata", key)("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())(
-        "bereich", bereich.trimmed())("bestimmung", Bestimmung.trimmed().toUpper())("Gruppe", gruppe.trimmed())(
-        "Art", art.trimmed())("Ergebnis", ergebnis.trimmed())("JJMM", hemora::clock::now().date().toString(QStringLiteral("yyMM")))(
+    Row(QStringLiteral("rohdata"))("introhdata", key)("pnr", hemora::vb::trim(Pnr))("aufnahme", hemora::vb::trim(aufnahme))(
+        "bereich", hemora::vb::trim(bereich))("bestimmung", hemora::vb::trim(Bestimmung).toUpper())("Gruppe", hemora::vb::trim(gruppe))(
+        "Art", hemora::vb::trim(art))("Ergebnis", hemora::vb::trim(ergebnis))("JJMM", hemora::clock::now().date().toString(QStringLiteral("yyMM")))(
         "aktiv", -1)
         .insert(db1);
 }
@@ -61,14 +62,14 @@ void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString&
     p(1, [&] {
         if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) return;
         auto rs = db1.query(QStringLiteral("SELECT nachtest FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
-                            {Pnr.trimmed(), aufnahme.trimmed(), KNR.trimmed(), bart.trimmed()});
+                            {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme), hemora::vb::trim(KNR), hemora::vb::trim(bart)});
         // Released without crossmatch and the crossmatch still to follow: the unit stays reserved.
         if (!rs.isEOF() && !rs.isNull(QStringLiteral("nachtest")) && rs.field(QStringLiteral("nachtest")).toInt() == -1)
             stat = QStringLiteral("RES");
     });
     bool autologous = false;
     p(2, [&] {
-        auto rs = db1.query(QStringLiteral("SELECT eigenblut FROM blutart WHERE aktiv = -1 AND blutart = ?"), {bart.trimmed()});
+        auto rs = db1.query(QStringLiteral("SELECT eigenblut FROM blutart WHERE aktiv = -1 AND blutart = ?"), {hemora::vb::trim(bart)});
         autologous = !rs.isEOF() && !rs.isNull(QStringLiteral("eigenblut")) &&
                      rs.field(QStringLiteral("eigenblut")).toInt() == -1;
     });
@@ -78,11 +79,11 @@ void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString&
     if (erfolglos != 0 || p.left()) return;
     p(4, [&] {
         Row row(QStringLiteral("konszu"));
-        row("INTKZU", Pnr.trimmed() + aufnahme.trimmed() + bart.trimmed() + KNR.trimmed() + today() + timeOfDay() +
-                          QLatin1Char(' ') + QString::number(rndInt(10)))("pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(
-            "bart", bart.trimmed())("bgr", info.patbgr.trimmed())("konsbgr", konsbgr.trimmed())("knr", KNR.trimmed())(
-            "stat", stat.trimmed())("name", info.Name.trimmed())("vorname", info.vorname.trimmed())(
-            "abldat", abldat.trimmed())("geschlecht", info.GESCHLECHT.trimmed())("gebdat", info.gebdat_gebdat.trimmed());
+        row("INTKZU", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + hemora::vb::trim(bart) + hemora::vb::trim(KNR) + today() + timeOfDay() +
+                          QLatin1Char(' ') + QString::number(rndInt(10)))("pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(
+            "bart", hemora::vb::trim(bart))("bgr", hemora::vb::trim(info.patbgr))("konsbgr", hemora::vb::trim(konsbgr))("knr", hemora::vb::trim(KNR))(
+            "stat", hemora::vb::trim(stat))("name", hemora::vb::trim(info.Name))("vorname", hemora::vb::trim(info.vorname))(
+            "abldat", hemora::vb::trim(abldat))("geschlecht", hemora::vb::trim(info.GESCHLECHT))("gebdat", hemora::vb::trim(info.gebdat_gebdat));
         row(flagColumn() == QLatin1String("new") ? "new" : "new_ora10", autologous ? 0 : -1)("aktiv", -1);
         row.insert(db1);
     });
@@ -104,15 +105,15 @@ void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QStr
         if (rs.isEOF()) return;
         unit = true;
         stockAufnahme = rs.text(QStringLiteral("aufnahme"));
-        stockAbldat = rs.text(QStringLiteral("abldat")).trimmed();
-        stockBgr = rs.text(QStringLiteral("bgr")).trimmed();
+        stockAbldat = hemora::vb::trim(rs.text(QStringLiteral("abldat")));
+        stockBgr = hemora::vb::trim(rs.text(QStringLiteral("bgr")));
     });
     if (!unit) return;
     QString stat = QStringLiteral("BER");
     p(3, [&] {
-        if (stockAufnahme.trimmed().isEmpty()) return;
+        if (hemora::vb::trim(stockAufnahme).isEmpty()) return;
         const QString station = services().get_station(Pnr, stockAufnahme, db1);
-        if (!services().get_station_extern(station, db1).trimmed().isEmpty()) stat = QStringLiteral("BEE");
+        if (!hemora::vb::trim(services().get_station_extern(station, db1)).isEmpty()) stat = QStringLiteral("BEE");
     });
     p(4, [&] { write_to_konszu(Pnr, aufnahme, bart, KNR, stat, stockAbldat, stockBgr, db1); });
 }
@@ -162,10 +163,10 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
     QString PNR, AUFNAHME, KNR, BART, K_BEF;
     short K_ERG = -1, NACHTEST = 0;
     p(1, [&] {
-        PNR = element(datastr, 3).trimmed();
-        AUFNAHME = element(datastr, 4).trimmed();
-        KNR = element(datastr, 1).left(19).trimmed();
-        BART = element(datastr, 2).trimmed();
+        PNR = hemora::vb::trim(element(datastr, 3));
+        AUFNAHME = hemora::vb::trim(element(datastr, 4));
+        KNR = hemora::vb::trim(element(datastr, 1).left(19));
+        BART = hemora::vb::trim(element(datastr, 2));
         NACHTEST = element(datastr, 19) == QLatin1String("1") ? -1 : 0;
     });
     p(2, [&] {
@@ -193,7 +194,7 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
         short found = 0;
         QString summary;
         services().get_ak_befund(summary, found, PNR, 0, db1);
-        AK = summary.trimmed();
+        AK = hemora::vb::trim(summary);
         if (AK.size() > 60) AK = AK.left(59);
     });
     QStringList remarks(6);
@@ -202,13 +203,13 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
                                            "AND aktiv = -1"),
                             {PNR, AUFNAHME, KNR, BART});
         for (int i = 0; i < 6 && !rs.isEOF(); ++i, rs.MoveNext())
-            remarks[i] = rs.text(QStringLiteral("anm")).trimmed().left(159);
+            remarks[i] = hemora::vb::trim(rs.text(QStringLiteral("anm"))).left(159);
     });
     // Looking for the finding and writing it are one unit: two workstations never add two rows.
     p(5, [&] {
         const hemora::db::Params keys{PNR, AUFNAHME, KNR, BART};
         const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?");
-        const QString kbef = K_BEF.trimmed().left(19);
+        const QString kbef = hemora::vb::trim(K_BEF).left(19);
         db1.transaction([&] {
             if (exists(db1, QStringLiteral("SELECT pnr FROM ktstbef") + where, keys)) {
                 hemora::db::Params values;
@@ -222,12 +223,12 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
                      values);
                 return;
             }
-            const QString day = services().get_patdat_tagesnummer(PNR, AUFNAHME, db1).trimmed();
+            const QString day = hemora::vb::trim(services().get_patdat_tagesnummer(PNR, AUFNAHME, db1));
             Row row(QStringLiteral("ktstbef"));
             row("INTktstbef", PNR + AUFNAHME + KNR + BART + today() + timeOfDay())("KNR", KNR)("BART", BART)("PNR", PNR)(
                 "AUFNAHME", AUFNAHME);
             const char* cols[] = {"Abldat", "Konsbgr", "Patbgr", "Name", "Vorname", "Gebdat", "Geschlecht", "BartBez", "Station", "Konto"};
-            for (int i = 0; i < 10; ++i) row(cols[i], element(datastr, 5 + i).trimmed());
+            for (int i = 0; i < 10; ++i) row(cols[i], hemora::vb::trim(element(datastr, 5 + i)));
             row("AK", AK)("tagesnumm", day)("ZusText1", remarks[0])("ZusText2", remarks[1])("ZusText3", remarks[2])(
                 "ZusText4", remarks[3])("ZusText5", remarks[4])("ZusText6", remarks[5])("K_BEF", kbef)("K_ERG", static_cast<int>(K_ERG))(
                 "NACHTEST", static_cast<int>(NACHTEST))("DRUCK", 0);
@@ -255,13 +256,13 @@ void write_detail_krtest(QString& Pnr, QString& aufnahme, const QStringList& T_E
            "art() As String, T_Col() As String, l7 As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"T_Erg", QStringLiteral("[ARRAY]")}, {"T_Eig", QStringLiteral("[ARRAY]")},
             {"art", QStringLiteral("[ARRAY]")}, {"T_Col", QStringLiteral("[ARRAY]")}, {"l7", l7}});
-    Pnr = Pnr.trimmed();
-    aufnahme = aufnahme.trimmed();
+    Pnr = hemora::vb::trim(Pnr);
+    aufnahme = hemora::vb::trim(aufnahme);
     // The readings and bookings of one crossmatch grid stand or fall together.
     p(1, [&] {
-        auto reading = [](const QString& s) { return !s.trimmed().isEmpty() && s != QLatin1String("NAVI"); };
-        const QString unit = l7.trimmed().left(8);
-        const QString control = QStringLiteral("EK") + l7.trimmed().left(7);
+        auto reading = [](const QString& s) { return !hemora::vb::trim(s).isEmpty() && s != QLatin1String("NAVI"); };
+        const QString unit = hemora::vb::trim(l7).left(8);
+        const QString control = QStringLiteral("EK") + hemora::vb::trim(l7).left(7);
         auto write = [&](const QString& caption, const QString& medium, int i, const QString& gruppe, const QString& value) {
             const QString key = Pnr + aufnahme + QStringLiteral("KT") + caption + medium + QString::number(i) + today() +
                                 timeOfDay();
@@ -286,7 +287,7 @@ void write_detail_krtest(QString& Pnr, QString& aufnahme, const QStringList& T_E
             for (int i = 5; i < 10; ++i)
                 if (reading(element(T_Erg, i))) write(element(T_Col, 1), element(art, i - 5), i, unit, element(T_Erg, i));
             for (int i = 0; i < 10; ++i) {
-                if (element(T_Eig, i).trimmed().isEmpty() || element(T_Erg, i) == QLatin1String("NAVI")) continue;
+                if (hemora::vb::trim(element(T_Eig, i)).isEmpty() || element(T_Erg, i) == QLatin1String("NAVI")) continue;
                 const int row = i < 5 ? i : i - 5;
                 write(element(T_Col, i < 5 ? 0 : 1), element(art, row), i, control, element(T_Eig, i));
             }
@@ -303,7 +304,7 @@ void write_to_krtest(const QString& JJMM, short vertr, short unvertr, short ohne
             {"ohnekr", static_cast<int>(ohnekr)}, {"ohnebef", static_cast<int>(ohnebef)}, {"station", station}});
     p(1, [&] {
         Row(QStringLiteral("krtest"))("Intanz", JJMM + station + today() + timeOfDay())("jjmm", JJMM)(
-            "Station", station.trimmed())("vertr", static_cast<int>(vertr))("unvertr", static_cast<int>(unvertr))(
+            "Station", hemora::vb::trim(station))("vertr", static_cast<int>(vertr))("unvertr", static_cast<int>(unvertr))(
             "OB", static_cast<int>(ohnekr))("BVERT", static_cast<int>(ohnebef))("aktiv", -1)
             .insert(db1);
     });
@@ -321,11 +322,11 @@ void write_to_kalarm(const QString& name1, const QString& vorname1, const QStrin
             {"bartbez", bartbez}});
     p(1, [&] {
         Row(QStringLiteral("kalarm"))(
-            "intkala", Pnr.trimmed() + bart.trimmed() + today() + timeOfDay() + QString::number(rndInt(10000) + 1))(
-            "name", name1.trimmed() + QLatin1Char(' ') + vorname1.trimmed())("gebdat", gdat.trimmed())(
-            "patbgr", bgr1.trimmed())("patbart", bart.trimmed())("konsanz", static_cast<int>(kons))(
-            "konsbart", kbart.trimmed())("konsbgr", sbgr.trimmed())("station", station.trimmed())("pnr", Pnr.trimmed())(
-            "compname", hemora::gWorkstation)("bartbez", bartbez.trimmed())
+            "intkala", hemora::vb::trim(Pnr) + hemora::vb::trim(bart) + today() + timeOfDay() + QString::number(rndInt(10000) + 1))(
+            "name", hemora::vb::trim(name1) + QLatin1Char(' ') + hemora::vb::trim(vorname1))("gebdat", hemora::vb::trim(gdat))(
+            "patbgr", hemora::vb::trim(bgr1))("patbart", hemora::vb::trim(bart))("konsanz", static_cast<int>(kons))(
+            "konsbart", hemora::vb::trim(kbart))("konsbgr", hemora::vb::trim(sbgr))("station", hemora::vb::trim(station))("pnr", hemora::vb::trim(Pnr))(
+            "compname", hemora::gWorkstation)("bartbez", hemora::vb::trim(bartbez))
             .insert(db1);
     });
 }

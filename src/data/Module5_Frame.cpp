@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cmath>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextCodec>
 
 namespace Module5 {
@@ -54,8 +55,8 @@ Services defaultServices()
         auto rs = db1.query(QStringLiteral("SELECT intpd FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                             {Pnr, AUFNAHME});
         QString key = rs.isEOF() ? QString() : rs.text(QStringLiteral("intpd"));
-        if (key.trimmed().isEmpty())
-            key = Pnr.trimmed() + AUFNAHME.trimmed() + frame::today() + frame::timeOfDay();
+        if (hemora::vb::trim(key).isEmpty())
+            key = hemora::vb::trim(Pnr) + hemora::vb::trim(AUFNAHME) + frame::today() + frame::timeOfDay();
         return key;
     };
     return s;
@@ -152,7 +153,81 @@ Params Row::values() const
 
 void Row::insert(Database& db) const { exec(db, sqlText(db), values()); }
 
-void exec(Database& db, const QString& sql, const Params& params) { Module2::DBExecute(sql, db, params); }
+namespace {
+
+// The statement's parts at its own level: commas inside brackets or quotes do not part it.
+QStringList topLevelParts(QStringView text)
+{
+    QStringList out;
+    int depth = 0;
+    QChar quote;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            out << text.mid(start, i - start).trimmed().toString();
+            start = i + 1;
+        }
+    }
+    out << text.mid(start).trimmed().toString();
+    return out;
+}
+
+qsizetype marks(QStringView text) { return text.count(QLatin1Char('?')); }
+
+// A text bound straight to a column of an UPDATE's SET list or an INSERT's column list is checked
+// against the column's width as a written row's is: nothing is stored cut on either engine.
+void checkWidths(const QString& sql, const Params& params)
+{
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+(\\w+)\\s+SET\\s+(.*?)(?:\\s+WHERE\\s.*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression insert(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+(\\w+)\\s*\\((.*?)\\)\\s*VALUES\\s*\\((.*)\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    std::vector<std::pair<QString, QString>> assigned;  // column, expression
+    QString table;
+    qsizetype before = 0;  // marks ahead of the first assignment
+    if (const auto m = update.match(sql); m.hasMatch()) {
+        table = m.captured(1);
+        before = marks(QStringView(sql).left(m.capturedStart(2)));
+        for (const QString& part : topLevelParts(m.capturedView(2))) {
+            const qsizetype eq = part.indexOf(QLatin1Char('='));
+            if (eq < 0) return;
+            assigned.emplace_back(part.left(eq).trimmed(), part.mid(eq + 1).trimmed());
+        }
+    } else if (const auto m = insert.match(sql); m.hasMatch()) {
+        table = m.captured(1);
+        const QStringList cols = topLevelParts(m.capturedView(2));
+        const QStringList values = topLevelParts(m.capturedView(3));
+        if (cols.size() != values.size()) return;
+        for (qsizetype i = 0; i < cols.size(); ++i) assigned.emplace_back(cols[i], values[i]);
+    } else {
+        return;
+    }
+    static const QRegularExpression quotes(QStringLiteral("[\\[\\]\"]"));
+    table.remove(quotes);
+    qsizetype index = before;
+    for (const auto& [column, expression] : assigned) {
+        if (expression == QLatin1String("?") && index < params.size()) fit(table, QString(column).remove(quotes), params[index]);
+        index += marks(expression);
+    }
+}
+
+}  // namespace
+
+void exec(Database& db, const QString& sql, const Params& params)
+{
+    checkWidths(sql, params);
+    Module2::DBExecute(sql, db, params);
+}
 
 bool exists(Database& db, const QString& sql, const Params& params) { return !db.query(sql, params).isEOF(); }
 

@@ -6,6 +6,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Schema.h"
+#include "core/VbStrings.h"
 #include "data/Module5.h"
 #include "data/WriterTables.h"
 

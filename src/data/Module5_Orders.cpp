@@ -22,8 +22,8 @@ namespace {
 // Birth date in "dd.mm.yyyy" from either form.
 QString displayBirthDate(const QString& gebdat)
 {
-    if (gebdat.mid(2, 1) == QLatin1String(".")) return gebdat.trimmed();
-    return ymdToDmy(gebdat.trimmed());
+    if (gebdat.mid(2, 1) == QLatin1String(".")) return hemora::vb::trim(gebdat);
+    return ymdToDmy(hemora::vb::trim(gebdat));
 }
 
 QString compactToday() { return hemora::clock::now().date().toString(QStringLiteral("yyyyMMdd")); }
@@ -60,11 +60,11 @@ void write_to_patein(const QString& Pnr, const QString& aufnahme, const QString&
             if (auto m = largest(db1, QStringLiteral("SELECT COUNT(*), MAX(lfdnr) FROM patein"), {}))
                 n = std::max(n, *m) + 1;
             if (n > 32767) throw HemoraError(err::Overflow);
-            Row(QStringLiteral("patein"))("intPE", Pnr.trimmed() + aufnahme.trimmed() + n_mac.trimmed() + today() +
-                                                       timeOfDay())("pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(
-                "Name", n_name.trimmed())("Vorname", n_vorname.trimmed())("Gdat", n_gebdat.trimmed())(
-                "Gebdat", n_gebdat.trimmed())("Bgr", bgr.trimmed())("Geschlecht", n_geschl.trimmed())(
-                "svnr", n_svnr.trimmed())("MAC", n_mac.trimmed())("LIC", n_lic.trimmed())("lfdnr", static_cast<int>(n))(
+            Row(QStringLiteral("patein"))("intPE", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + hemora::vb::trim(n_mac) + today() +
+                                                       timeOfDay())("pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(
+                "Name", hemora::vb::trim(n_name))("Vorname", hemora::vb::trim(n_vorname))("Gdat", hemora::vb::trim(n_gebdat))(
+                "Gebdat", hemora::vb::trim(n_gebdat))("Bgr", hemora::vb::trim(bgr))("Geschlecht", hemora::vb::trim(n_geschl))(
+                "svnr", hemora::vb::trim(n_svnr))("MAC", hemora::vb::trim(n_mac))("LIC", hemora::vb::trim(n_lic))("lfdnr", static_cast<int>(n))(
                 "AKUT", hemora::gAcuteIssueMode != 0 ? -1 : 0)("Werein", userCode())("Wannein", stamp())("aktiv", -1)
                 .insert(db1);
         });
@@ -83,12 +83,12 @@ void write_to_bgr_az(const QString& Pnr, const QString& aufnahme, const QString&
             {"i", static_cast<int>(i)}, {"anm1", anm1}, {"anm2", anm2}, {"u1", u1}, {"station", station},
             {"KONTO", KONTO}, {"tagesnumme", tagesnumme}});
     p(1, [&] {
-        Row(QStringLiteral("bgr_az"))("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())("name", nname.trimmed())(
-            "vorname", vorname.trimmed())("gdat", gebdat.trimmed())("gebdat", displayBirthDate(gebdat))("ANFDAT", today())(
+        Row(QStringLiteral("bgr_az"))("pnr", hemora::vb::trim(Pnr))("aufnahme", hemora::vb::trim(aufnahme))("name", hemora::vb::trim(nname))(
+            "vorname", hemora::vb::trim(vorname))("gdat", hemora::vb::trim(gebdat))("gebdat", displayBirthDate(gebdat))("ANFDAT", today())(
             "druck", 0)("werein", userCode())(
-            "INTBGR_AZ", Pnr.trimmed() + aufnahme.trimmed() + QString::number(i) + today() + timeOfDay())(
-            "Anm1", anm1.trimmed())("Anm2", anm2.trimmed())("U1", u1.trimmed())("station", station.trimmed())(
-            "konto", KONTO.trimmed())("lfdnr", static_cast<int>(i))("tagesnumme", tagesnumme.trimmed())("aktiv", -1)
+            "INTBGR_AZ", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + QString::number(i) + today() + timeOfDay())(
+            "Anm1", hemora::vb::trim(anm1))("Anm2", hemora::vb::trim(anm2))("U1", hemora::vb::trim(u1))("station", hemora::vb::trim(station))(
+            "konto", hemora::vb::trim(KONTO))("lfdnr", static_cast<int>(i))("tagesnumme", hemora::vb::trim(tagesnumme))("aktiv", -1)
             .insert(db1);
     });
 }
@@ -114,18 +114,18 @@ void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme,
             return;
         }
         rs.MoveLast();
-        const int next = rs.text(QStringLiteral("tagesnumme")).trimmed().right(2).toInt() + 1;
+        const int next = hemora::vb::trim(rs.text(QStringLiteral("tagesnumme"))).right(2).toInt() + 1;
         // The labels carry two digits: a hundredth number of one day is refused.
         if (next > 99) throw HemoraError(err::Overflow);
         day = compactToday() + QStringLiteral("%1").arg(next, 2, 10, QLatin1Char('0'));
     });
     tagesnumme = day;
     p(2, [&] {
-        const bool control = !hemora::settings::text("BGR_ARBPL_REP_3").trimmed().isEmpty() && aufnahme != QLatin1String("0001");
+        const bool control = !hemora::vb::trim(hemora::settings::text("BGR_ARBPL_REP_3")).isEmpty() && aufnahme != QLatin1String("0001");
         Row row(QStringLiteral("bgr_arbeitsplatzliste"));
-        row("pnr", Pnr.trimmed())("aufnahme", aufnahme.trimmed())("name", nname.trimmed())("vorname", vorname.trimmed())(
-            "gdat", gebdat.trimmed())("gebdat", displayBirthDate(gebdat))("ANFDAT", today())("werein", userCode())(
-            "INTBGR_AZ", Pnr.trimmed() + aufnahme.trimmed() + DiaMednr + today() + timeOfDay())("lfdnr", DiaMednr)(
+        row("pnr", hemora::vb::trim(Pnr))("aufnahme", hemora::vb::trim(aufnahme))("name", hemora::vb::trim(nname))("vorname", hemora::vb::trim(vorname))(
+            "gdat", hemora::vb::trim(gebdat))("gebdat", displayBirthDate(gebdat))("ANFDAT", today())("werein", userCode())(
+            "INTBGR_AZ", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + DiaMednr + today() + timeOfDay())("lfdnr", DiaMednr)(
             "tagesnumme", day)("anm2", control ? QStringLiteral("BLUTGRUPPENKONTROLLE") : QString(""))("aktiv", -1);
         if (hemora::settings::integer("DIAMED_DATABASE_LOCAL") != 1) {
             row.insert(db1);
@@ -172,8 +172,8 @@ void personRow(const char* signature, const char* table, const char* column, con
     QString key;
     p(1, [&] { key = services().get_intpd(Pnr, aufnahme, db1); });
     p(2, [&] {
-        Row(QString::fromLatin1(table))("INTPD", key.trimmed())("pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(
-            column, person.trimmed())("aktiv", -1)
+        Row(QString::fromLatin1(table))("INTPD", hemora::vb::trim(key))("pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(
+            column, hemora::vb::trim(person))("aktiv", -1)
             .insert(db1);
     });
 }
@@ -197,7 +197,7 @@ void write_to_diagnose(const QString& Pnr, const QString& aufnahme, const QStrin
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Diagnose", Diagnose}});
     QString key;
     p(1, [&] { key = services().get_intpd(Pnr, aufnahme, db1); });
-    if (key.trimmed().isEmpty()) return;
+    if (hemora::vb::trim(key).isEmpty()) return;
     p(2, [&] {
         Row(QStringLiteral("Diagnose"))("INTPD", key)("pnr", Pnr)("Aufnahme", aufnahme)("Diagnose", Diagnose).insert(db1);
     });
@@ -213,8 +213,8 @@ void write_to_anmerkung(const QString& Pnr, const QString& aufnahme, const QStri
     p(1, [&] {
         const bool datAn = upper == QLatin1String("DAT_AN");
         Row(datAn ? QStringLiteral("Dat_An") : QStringLiteral("IntAnm"))(
-            "Intpd", Pnr.trimmed() + aufnahme.trimmed() + today() + timeOfDay() + QString::number(rndInt(100)))(
-            "Pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(datAn ? "Anm1" : "Anm", hemora::vb::rtrim(anm))("aktiv", -1)
+            "Intpd", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + today() + timeOfDay() + QString::number(rndInt(100)))(
+            "Pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(datAn ? "Anm1" : "Anm", hemora::vb::rtrim(anm))("aktiv", -1)
             .insert(db1);
     });
     // Keys carry the second: the next remark must not share it.
@@ -230,14 +230,14 @@ void write_to_befuakan(const QString& Aufnahme, const QString& art, QString& Inh
             {"jobnr", jobnr}, {"zeilennr", static_cast<int>(zeilennr)}});
     p(1, [&] {
         const QString line = (QStringLiteral("00000") + QString::number(zeilennr)).right(5);
-        const QString key = Aufnahme.trimmed() + today() + timeOfDay() + line + QString::number(rndInt(100000) + 1);
-        Inhalt = Inhalt.trimmed();
-        if (datum_an.trimmed().isEmpty()) datum_an = QStringLiteral(" ");
+        const QString key = hemora::vb::trim(Aufnahme) + today() + timeOfDay() + line + QString::number(rndInt(100000) + 1);
+        Inhalt = hemora::vb::trim(Inhalt);
+        if (hemora::vb::trim(datum_an).isEmpty()) datum_an = QStringLiteral(" ");
         else if (datum_an.mid(4, 1) == QLatin1String(".")) datum_an = ymdToDmy(datum_an);
         if (hemora::gDbArt == QLatin1String("SQLSERVER")) Inhalt.replace(QLatin1Char(','), QLatin1Char('|'));
-        Row(QStringLiteral("befuakan"))("Intbakan", key)("Aufnahme", Aufnahme.trimmed())("Art", art.trimmed())(
-            "Inhalt", Inhalt)("ANM", Anm.trimmed())("Datum", datum_an.trimmed().left(10))("JOBNR", jobnr.trimmed())(
-            "COMPNAME", hemora::gWorkstation.trimmed())("PRINTDATE", today())("aktiv", -1)
+        Row(QStringLiteral("befuakan"))("Intbakan", key)("Aufnahme", hemora::vb::trim(Aufnahme))("Art", hemora::vb::trim(art))(
+            "Inhalt", Inhalt)("ANM", hemora::vb::trim(Anm))("Datum", hemora::vb::trim(datum_an).left(10))("JOBNR", hemora::vb::trim(jobnr))(
+            "COMPNAME", hemora::vb::trim(hemora::gWorkstation))("PRINTDATE", today())("aktiv", -1)
             .insert(db1);
     });
 }
@@ -246,7 +246,7 @@ namespace {
 // The catalogue name of an allowed table, or empty when the name is not in the set.
 QString allowed(const QString& name, std::initializer_list<const char*> set)
 {
-    const QString n = name.trimmed();
+    const QString n = hemora::vb::trim(name);
     for (const char* s : set)
         if (n.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return QString::fromLatin1(s);
     return QString();

@@ -1,4 +1,5 @@
 // Patient master rows and admission rows.
+#include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
 #include "core/Settings.h"
 
@@ -30,8 +31,8 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
     MasterRow dates;
     bool inserted = false;
     step(3, [&] {
-        if (werein.trimmed().isEmpty()) werein = userCodeText();
-        if (WannEin.trimmed().isEmpty()) WannEin = stamp();
+        if (hemora::vb::trim(werein).isEmpty()) werein = userCodeText();
+        if (hemora::vb::trim(WannEin).isEmpty()) WannEin = stamp();
     });
     step(4, [&] {
         dates.gebdat = Gdats.mid(2, 1) == QLatin1String(".") ? dmyToYmd(Gdats) : Gdats;
@@ -74,7 +75,7 @@ void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString&
     bool active = false;
     p(2, [&] {
         active = exists(db1, QStringLiteral("SELECT pnr, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                        {Pnr.trimmed()});
+                        {hemora::vb::trim(Pnr)});
     });
     if (active || p.left()) return;
     masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin, aktivflag,
@@ -120,8 +121,8 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
     });
     short akut = 0;
     p(2, [&] {
-        if (tagesnummer.trimmed().isEmpty()) tagesnummer = QStringLiteral(" ");
-        if (intnumm.trimmed().isEmpty()) intnumm = QStringLiteral(" ");
+        if (hemora::vb::trim(tagesnummer).isEmpty()) tagesnummer = QStringLiteral(" ");
+        if (hemora::vb::trim(intnumm).isEmpty()) intnumm = QStringLiteral(" ");
         akut = hemora::gAcuteIssueMode != 0 ? -1 : 0;
         const int comma = hbValue.indexOf(QLatin1Char(','));
         if (comma >= 0) hbValue[comma] = QLatin1Char('.');
@@ -141,15 +142,11 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
         const QString end = QString(endValue).remove(QLatin1Char(' '));
         if (hemora::settings::integer("KREUZBLUT") > 0 && !end.isEmpty()) row("end", number(end));
         row("Werein", userCode())("Wannein", stamp());
-        if (!hbValue.trimmed().isEmpty()) row("HB", number(hbValue));
-        if (!thromboValue.trimmed().isEmpty()) row("THROMBO", number(thromboValue));
-        auto rtrimmed = [](QString s) {
-            while (s.endsWith(QLatin1Char(' '))) s.chop(1);
-            return s;
-        };
-        if (!abdatumValue.trimmed().isEmpty()) row("ABDATUM", rtrimmed(abdatumValue));
-        if (!abzeitValue.trimmed().isEmpty()) row("ABZEIT", rtrimmed(abzeitValue));
-        if (hemora::settings::integer("BEFUND_LINDGAU") == 1) row("AKSTATUS", rtrimmed(akstatusValue));
+        if (!hemora::vb::trim(hbValue).isEmpty()) row("HB", number(hbValue));
+        if (!hemora::vb::trim(thromboValue).isEmpty()) row("THROMBO", number(thromboValue));
+        if (!hemora::vb::trim(abdatumValue).isEmpty()) row("ABDATUM", hemora::vb::rtrim(abdatumValue));
+        if (!hemora::vb::trim(abzeitValue).isEmpty()) row("ABZEIT", hemora::vb::rtrim(abzeitValue));
+        if (hemora::settings::integer("BEFUND_LINDGAU") == 1) row("AKSTATUS", hemora::vb::rtrim(akstatusValue));
         row("aktiv", -1);
         db1.transaction([&] {
             exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match, {pnr, auf});
@@ -210,8 +207,8 @@ void write_to_Patbgr_a(const QString& Pnr, const QString& aufnahme, Database& db
 {
     Proc p("[Module5] Sub write_to_Patbgr_a(Pnr As String, aufnahme As String)", {{"Pnr", Pnr}, {"aufnahme", aufnahme}});
     p(1, [&] {
-        const QString pnr = Pnr.trimmed();
-        const QString auf = aufnahme.trimmed();
+        const QString pnr = hemora::vb::trim(Pnr);
+        const QString auf = hemora::vb::trim(aufnahme);
         const QString blank = QStringLiteral(" ");
         Row(QStringLiteral("Patbgr_a"))("Intpatbgr", pnr + auf + today() + timeOfDay())("pnr", pnr)("Aufnahme", auf)(
             "code1", 0)("code2", 0)("code3", 0)("Wanncode1", blank)("Wanncode2", blank)("Wanncode3", blank)(

@@ -1,4 +1,5 @@
 // Serology test requests, DiaMed gel-card results, autologous donation rows.
+#include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
 
 #include "core/Clock.h"
@@ -47,11 +48,11 @@ void ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht,
 {
     Proc p("[Module5] Sub ak_anforderung(Pnr As String, aufnahme As String, verdacht As Integer, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"verdacht", static_cast<int>(verdacht)}, {"db1", objParam}});
-    if (Pnr.trimmed().size() != 8 || aufnahme.trimmed().size() != 4) return;
+    if (hemora::vb::trim(Pnr).size() != 8 || hemora::vb::trim(aufnahme).size() != 4) return;
     bool present = false;
     p(1, [&] {
         present = exists(db1, QStringLiteral("SELECT pnr FROM ak_befun WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                         {Pnr.trimmed(), aufnahme.trimmed()});
+                         {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});
     });
     if (p.left()) return;
     if (!present) {
@@ -71,8 +72,8 @@ void write_to_ak_befun(const QString& Pnr, const QString& aufnahme, short verdac
     Proc p("[Module5] Sub write_to_ak_befun(Pnr As String, aufnahme As String, verdacht As Integer, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"verdacht", static_cast<int>(verdacht)}, {"db1", objParam}});
     p(1, [&] {
-        const QString pnr = Pnr.trimmed();
-        const QString auf = aufnahme.trimmed();
+        const QString pnr = hemora::vb::trim(Pnr);
+        const QString auf = hemora::vb::trim(aufnahme);
         Row row(QStringLiteral("ak_befun"));
         row("intak", pnr + auf + today() + timeOfDay())("Pnr", pnr)("Aufnahme", auf);
         // 2: the examination screen opens without a suspicion; the column keeps its default.
@@ -192,7 +193,7 @@ void write_to_eigspend(const QString& Pnr, const QString& abnahmed, const QStrin
         const QTime t = hemora::clock::now().time();
         QString key = Pnr + sknr + QString::number(t.hour()) + QString::number(t.minute()) + QString::number(t.second()) +
                       hemora::clock::now().date().toString(QStringLiteral("yyyyMMdd"));
-        if (key.trimmed().size() > 32) key = key.trimmed().left(32);
+        if (hemora::vb::trim(key).size() > 32) key = hemora::vb::trim(key).left(32);
         Row row(QStringLiteral("eigspend"));
         row("intpd", key)("pnr", Pnr)("aufnahme", aufnahme)("knr", sknr)("abnahmed", abnahmed)("menge", static_cast<int>(menge))(
             "zeit", zeit)("geschwind", static_cast<int>(geschwind))("zwfall", static_cast<int>(zwfall))("abperson", abperson);

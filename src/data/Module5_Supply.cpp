@@ -1,4 +1,5 @@
 // Delivery receipt, supplier orders, reagent batches, findings outbox.
+#include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
 
 namespace Module5 {
@@ -21,7 +22,7 @@ void write_to_konsein(const QString& KNR, const QString& bgr, const QString& abl
     p(1, [&] {
         Row(QStringLiteral("konsein"))("INTKnsein", KNR + bart + lsnr + posnr + timeOfDay())("knr", KNR)("bgr", bgr)(
             "abldat", ablda)("abldatum", dmyToYmd(ablda))("prod2", prod2)("lsnr", lsnr)("lsfilenr", lsfilenr)("prod1", prod1)(
-            "bart", bart)("bezeichnun", bezeichnun)("posnr", (QStringLiteral("000") + posnr.trimmed()).right(3))(
+            "bart", bart)("bezeichnun", bezeichnun)("posnr", (QStringLiteral("000") + hemora::vb::trim(posnr)).right(3))(
             "prod6", prod6)("wannein", today())("aktiv", -1)
             .insert(db1);
     });
@@ -36,7 +37,7 @@ void write_to_liefer_eingang(QString& ls_nr, QString& transport_nr, QString& wan
             {"tt_filepath", tt_filepath}, {"txt_anmerkung", txt_anmerkung}});
     p(1, [&] {
         auto limit = [](QString& v, int n) {
-            if (v.trimmed().size() > n) v = v.trimmed().left(n);
+            if (hemora::vb::trim(v).size() > n) v = hemora::vb::trim(v).left(n);
         };
         limit(ls_nr, 20);
         limit(transport_nr, 20);
@@ -46,23 +47,23 @@ void write_to_liefer_eingang(QString& ls_nr, QString& transport_nr, QString& wan
         limit(txt_anmerkung, 80);
     });
     p(2, [&] {
-        if (!ls_nr.trimmed().isEmpty()) return;
+        if (!hemora::vb::trim(ls_nr).isEmpty()) return;
         // Twenty capital letters, each of A to Z equally likely.
         for (int i = 0; i < 20; ++i) ls_nr += QChar(u'A' + rndInt(26));
     });
     p(3, [&] {
         for (QString* v : {&transport_nr, &instnr, &tt_filepath, &txt_anmerkung})
-            if (v->trimmed().isEmpty()) *v = QStringLiteral(" ");
-        if (wannein.trimmed().isEmpty()) wannein = stamp();
+            if (hemora::vb::trim(*v).isEmpty()) *v = QStringLiteral(" ");
+        if (hemora::vb::trim(wannein).isEmpty()) wannein = stamp();
     });
     p(4, [&] {
         // The receipt's insert is always traced; the switch is given back as it was.
         const int traceBefore = hemora::gIduTrace;
         hemora::gIduTrace = 1;
         try {
-            Row(QStringLiteral("LIEFER_EINGANG"))("LIEFERSCHEIN_NR", ls_nr.trimmed())("TRANSPORT_NR", transport_nr.trimmed())(
-                "WANNEIN", wannein.trimmed())("INSTNR", instnr.trimmed())("TT_FILE", tt_filepath.trimmed())(
-                "ANMERKUNG", txt_anmerkung.trimmed())("WEREIN", userCode())("AKTIV", -1)
+            Row(QStringLiteral("LIEFER_EINGANG"))("LIEFERSCHEIN_NR", hemora::vb::trim(ls_nr))("TRANSPORT_NR", hemora::vb::trim(transport_nr))(
+                "WANNEIN", hemora::vb::trim(wannein))("INSTNR", hemora::vb::trim(instnr))("TT_FILE", hemora::vb::trim(tt_filepath))(
+                "ANMERKUNG", hemora::vb::trim(txt_anmerkung))("WEREIN", userCode())("AKTIV", -1)
                 .insert(db1);
         } catch (...) {
             hemora::gIduTrace = traceBefore;
@@ -81,7 +82,7 @@ void write_to_besterf(const QString& bgr, const QString& rh, const QString& kell
             {"menge", static_cast<int>(menge)}, {"dringl", static_cast<int>(dringl)}, {"sollterm", sollterm}});
     p(1, [&] {
         Row(QStringLiteral("BestErf"))("Intberf", bgr + konsbart + today() + timeOfDay())("bgr", bgr)(
-            "bart", konsbart.trimmed())("rh_form", rh)("kell", kell)("bartcode", bartcode.trimmed())("sollterm", sollterm)(
+            "bart", hemora::vb::trim(konsbart))("rh_form", rh)("kell", kell)("bartcode", hemora::vb::trim(bartcode))("sollterm", sollterm)(
             "menge", static_cast<int>(menge))("dringl", signedText(dringl))("aktiv", -1)
             .insert(db1);
     });
@@ -196,10 +197,10 @@ void write_to_pat_befund(const QString& kisnr, const QString& patbgr, const QStr
     QString licnr(""), titel(""), eindatum(""), klasse("");
     bool patient = false;
     p(2, [&] {
-        auto rs = db1.query(QStringLiteral("SELECT dvnr1, intpst FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Pnr.trimmed()});
+        auto rs = db1.query(QStringLiteral("SELECT dvnr1, intpst FROM patstamm WHERE pnr = ? AND aktiv = -1"), {hemora::vb::trim(Pnr)});
         if (rs.isEOF()) return;
         patient = true;
-        if (!rs.isNull(QStringLiteral("dvnr1"))) licnr = rs.text(QStringLiteral("dvnr1")).trimmed();
+        if (!rs.isNull(QStringLiteral("dvnr1"))) licnr = hemora::vb::trim(rs.text(QStringLiteral("dvnr1")));
         titel = services().GET_TITEL(rs.text(QStringLiteral("intpst")), db1);
     });
     if (!patient) return;
@@ -207,22 +208,22 @@ void write_to_pat_befund(const QString& kisnr, const QString& patbgr, const QStr
     p(3, [&] {
         auto rs = db1.query(QStringLiteral("SELECT Klasse, INTNUMMER, eindatum FROM patdat WHERE pnr = ? AND aufnahme = ? "
                                            "AND aktiv = -1"),
-                            {Pnr.trimmed(), aufnahme.trimmed()});
+                            {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});
         if (rs.isEOF()) return;
         admission = true;
         if (!rs.isNull(QStringLiteral("Klasse"))) klasse = rs.text(QStringLiteral("Klasse"));
-        if (!rs.isNull(QStringLiteral("INTNUMMER")) && licnr.trimmed().isEmpty())
-            licnr = rs.text(QStringLiteral("INTNUMMER")).trimmed();
+        if (!rs.isNull(QStringLiteral("INTNUMMER")) && hemora::vb::trim(licnr).isEmpty())
+            licnr = hemora::vb::trim(rs.text(QStringLiteral("INTNUMMER")));
         if (!rs.isNull(QStringLiteral("eindatum"))) eindatum = rs.text(QStringLiteral("eindatum"));
     });
     if (!admission) return;
     p(5, [&] {
-        Row(QStringLiteral("pat_befund"))("INTPABEFUND", Pnr.trimmed() + aufnahme.trimmed() + bart.trimmed() + KNR.trimmed() +
+        Row(QStringLiteral("pat_befund"))("INTPABEFUND", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + hemora::vb::trim(bart) + hemora::vb::trim(KNR) +
                                                              today() + timeOfDay() + QString::number(rndInt(1000)))(
             "pnr", Pnr)("Aufnahme", aufnahme)("kisnr", kisnr)("licnr", licnr)("bart", bart)("patbgr", patbgr)(
             "konsbgr", konsbgr)("knr", KNR)("status", status)("titel", titel)("prename", prename)("name", name)(
             "vorname", vorname)("abldat", abldat)("geschlecht", geschlecht)("gebdat", gebdat)("befund", befund)(
-            "befunddatum", today())("eindatum", eindatum)("klasse", klasse)("station", station.trimmed())(
+            "befunddatum", today())("eindatum", eindatum)("klasse", klasse)("station", hemora::vb::trim(station))(
             "konto", QString::number(konto).left(6))("auftragnr", QString(""))("lfdauftragnr", QString(""))(
             "versandstatus", 0)("wannein", stamp())("aktiv", -1)
             .insert(db1);

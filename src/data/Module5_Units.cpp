@@ -17,7 +17,7 @@ namespace {
 
 QString orBlank(const hemora::db::Recordset& rs, const char* col)
 {
-    const QString v = rs.text(QString::fromLatin1(col)).trimmed();
+    const QString v = hemora::vb::trim(rs.text(QString::fromLatin1(col)));
     return v.isEmpty() ? QStringLiteral(" ") : v;
 }
 
@@ -31,7 +31,7 @@ QString required(const hemora::db::Recordset& rs, const char* col)
 
 QString workKey(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart)
 {
-    return (Pnr.trimmed() + aufnahme.trimmed() + KNR.trimmed() + bart.trimmed() + today() + timeOfDay() +
+    return (hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + hemora::vb::trim(KNR) + hemora::vb::trim(bart) + today() + timeOfDay() +
             QString::number(rndInt(10000) + 1))
         .left(61);
 }
@@ -50,12 +50,12 @@ void write_to_ak4kons(const QString& Pnr, const QString& AUFNAHME, const QString
             {"Name", Name}, {"vorname", vorname}, {"abldat", abldat}, {"Geschlecht", Geschlecht}, {"gebdat", gebdat},
             {"konsbgr", konsbgr}});
     p(1, [&] {
-        Row(QStringLiteral("ak4kons"))("INTKZU", Pnr.trimmed() + AUFNAHME.trimmed() + bart.trimmed() + KNR.trimmed() +
+        Row(QStringLiteral("ak4kons"))("INTKZU", hemora::vb::trim(Pnr) + hemora::vb::trim(AUFNAHME) + hemora::vb::trim(bart) + hemora::vb::trim(KNR) +
                                                      today() + timeOfDay() + QLatin1Char(' ') + QString::number(rndInt(10)))(
-            "pnr", Pnr.trimmed())("Aufnahme", AUFNAHME.trimmed())("bart", bart.trimmed())("bgr", BGR.trimmed())(
-            "konsbgr", konsbgr.trimmed())("knr", KNR.trimmed())("stat", stat.trimmed())("name", Name.trimmed())(
-            "vorname", vorname.trimmed())("abldat", abldat.trimmed())("geschlecht", Geschlecht.trimmed())(
-            "gebdat", gebdat.trimmed())(hemora::settings::text("ORA_VERSION") == QLatin1String("10+") ? "new_ora10" : "new", -1)("aktiv", -1)
+            "pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(AUFNAHME))("bart", hemora::vb::trim(bart))("bgr", hemora::vb::trim(BGR))(
+            "konsbgr", hemora::vb::trim(konsbgr))("knr", hemora::vb::trim(KNR))("stat", hemora::vb::trim(stat))("name", hemora::vb::trim(Name))(
+            "vorname", hemora::vb::trim(vorname))("abldat", hemora::vb::trim(abldat))("geschlecht", hemora::vb::trim(Geschlecht))(
+            "gebdat", hemora::vb::trim(gebdat))(hemora::settings::text("ORA_VERSION") == QLatin1String("10+") ? "new_ora10" : "new", -1)("aktiv", -1)
             .insert(db1);
     });
 }
@@ -102,11 +102,11 @@ void write_to_blutaust(short& doppelt, Database& db1)
             auto kz = db1.query(QStringLiteral("SELECT * FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') "
                                                "ORDER BY pnr, aufnahme"));
             for (; !kz.isEOF(); kz.MoveNext()) {
-                const QString knr = kz.text(QStringLiteral("knr")).trimmed();
-                const QString bart = kz.text(QStringLiteral("bart")).trimmed();
-                const QString pnr = kz.text(QStringLiteral("pnr")).trimmed();
-                const QString auf = kz.text(QStringLiteral("aufnahme")).trimmed();
-                const QString stat = kz.text(QStringLiteral("stat")).trimmed();
+                const QString knr = hemora::vb::trim(kz.text(QStringLiteral("knr")));
+                const QString bart = hemora::vb::trim(kz.text(QStringLiteral("bart")));
+                const QString pnr = hemora::vb::trim(kz.text(QStringLiteral("pnr")));
+                const QString auf = hemora::vb::trim(kz.text(QStringLiteral("aufnahme")));
+                const QString stat = hemora::vb::trim(kz.text(QStringLiteral("stat")));
                 if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) continue;
                 auto kt = db1.query(QStringLiteral("SELECT nachtest FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND bart = ? "
                                                    "AND knr = ?"),
@@ -118,7 +118,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
                 if (pd.isEOF()) continue;
                 QString opdatum = pd.isNull(QStringLiteral("opdatum")) ? QStringLiteral("-") : pd.text(QStringLiteral("opdatum"));
                 if (stat == QLatin1String("BEE")) {
-                    const QString ext = services().get_station_extern(services().get_station(pnr, auf, db1), db1).trimmed();
+                    const QString ext = hemora::vb::trim(services().get_station_extern(services().get_station(pnr, auf, db1), db1));
                     if (!ext.isEmpty()) opdatum = ext;
                 }
                 // An assignment without row key, name or first name cannot be listed: the rebuild fails.
@@ -127,7 +127,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
                         throw hemora::HemoraError(hemora::err::InvalidUseOfNull,
                                                   hemora::err::text(hemora::err::InvalidUseOfNull) + QStringLiteral(": konszu.") +
                                                       QString::fromLatin1(column));
-                    return kz.text(QString::fromLatin1(column)).trimmed();
+                    return hemora::vb::trim(kz.text(QString::fromLatin1(column)));
                 };
                 const QString key = required("INTKZU").left(48);
                 auto listed = db1.query(QStringLiteral("SELECT knr, bart, pnr, aufnahme, name FROM blutaust WHERE Intb1old = ?"),
@@ -135,9 +135,9 @@ void write_to_blutaust(short& doppelt, Database& db1)
                 if (listed.isEOF()) {
                     Row(QStringLiteral("blutaust"))("Intb1old", key)("Pnr", pnr)("Aufnahme", auf)("KNR", knr)("Bart", bart)(
                         "Bgr", orBlank(kz, "konsbgr"))("Name", required("name"))("Vorname", required("vorname"))(
-                        "Geschlecht", kz.text(QStringLiteral("geschlecht")).trimmed())(
-                        "Gdat", kz.text(QStringLiteral("gebdat")).trimmed())("PatBgr", orBlank(kz, "bgr"))(
-                        "opdatum", opdatum.trimmed())("CompName", hemora::gWorkstation.trimmed())(
+                        "Geschlecht", hemora::vb::trim(kz.text(QStringLiteral("geschlecht"))))(
+                        "Gdat", hemora::vb::trim(kz.text(QStringLiteral("gebdat"))))("PatBgr", orBlank(kz, "bgr"))(
+                        "opdatum", hemora::vb::trim(opdatum))("CompName", hemora::vb::trim(hemora::gWorkstation))(
                         "Abldatum", orBlank(kz, "abldat"))
                         .insert(db1);
                     continue;
@@ -171,8 +171,8 @@ void write_to_blutaust(short& doppelt, Database& db1)
             auto visible = db1.query(QStringLiteral("SELECT knr, bart, pnr, aufnahme FROM blutaust "
                                                     "WHERE name IS NULL OR name <> '***'"));
             for (; !visible.isEOF(); visible.MoveNext()) {
-                const QString knr = visible.text(QStringLiteral("knr")).trimmed();
-                const QString bart = visible.text(QStringLiteral("bart")).trimmed();
+                const QString knr = hemora::vb::trim(visible.text(QStringLiteral("knr")));
+                const QString bart = hemora::vb::trim(visible.text(QStringLiteral("bart")));
                 if (exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart}))
                     continue;
                 exec(db1, QStringLiteral("DELETE FROM blutaust WHERE knr = ? AND bart = ?"), {knr, bart});
@@ -208,14 +208,14 @@ void write_to_subdepot(const QString& Pnr, const QString& AUFNAHME, const QStrin
             missing = true;
             return;
         }
-        stockKey = required(rs, "INTB1OLD").trimmed();
-        unitBgr = required(rs, "BGR").trimmed();
+        stockKey = hemora::vb::trim(required(rs, "INTB1OLD"));
+        unitBgr = hemora::vb::trim(required(rs, "BGR"));
         abldatum = orBlank(rs, "ABLDATUM");
     });
     if (!missing) p(2, [&] {
         auto rs = db1.query(QStringLiteral("SELECT BGR FROM patstamm WHERE PNR = ? AND AKTIV = -1"), {Pnr});
         if (rs.isEOF()) missing = true;
-        else patBgr = required(rs, "BGR").trimmed();
+        else patBgr = hemora::vb::trim(required(rs, "BGR"));
     });
     if (!missing) p(3, [&] {
         auto rs = db1.query(QStringLiteral("SELECT opdatum, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
@@ -224,26 +224,26 @@ void write_to_subdepot(const QString& Pnr, const QString& AUFNAHME, const QStrin
             missing = true;
             return;
         }
-        if (!rs.isNull(QStringLiteral("opdatum"))) opdatum = rs.text(QStringLiteral("opdatum")).trimmed();
-        if (!rs.isNull(QStringLiteral("kisnr"))) kisnr = rs.text(QStringLiteral("kisnr")).trimmed();
+        if (!rs.isNull(QStringLiteral("opdatum"))) opdatum = hemora::vb::trim(rs.text(QStringLiteral("opdatum")));
+        if (!rs.isNull(QStringLiteral("kisnr"))) kisnr = hemora::vb::trim(rs.text(QStringLiteral("kisnr")));
     });
     if (!missing && extern_) p(4, [&] {
         auto rs = db1.query(QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                             {Pnr, AUFNAHME});
         if (rs.isEOF()) missing = true;
-        else station = rs.text(QStringLiteral("stat")).trimmed();
+        else station = hemora::vb::trim(rs.text(QStringLiteral("stat")));
     });
     if (!missing && extern_) p(5, [&] {
         auto rs = db1.query(QStringLiteral("SELECT ext_kurz FROM konten WHERE stat = ? AND extern = -1 AND aktiv = -1"),
                             {station});
         if (rs.isEOF()) missing = true;
-        else extKurz = rs.text(QStringLiteral("ext_kurz")).trimmed();
+        else extKurz = hemora::vb::trim(rs.text(QStringLiteral("ext_kurz")));
     });
     if (missing || p.left()) return;
     p(7, [&] {
         Row(QStringLiteral("kons_subdepot"))("Intb1old", (stockKey + timeOfDay()).left(48))("Pnr", Pnr)("Aufnahme", AUFNAHME)(
             "KNR", KNR)("Bart", bart)("Bgr", unitBgr)("Name", sName)("Vorname", sVorname)("Geschlecht", sGeschlecht)(
-            "Gdat", sGDat)("PatBgr", patBgr)("opdatum", opdatum)("CompName", hemora::gWorkstation.trimmed())(
+            "Gdat", sGDat)("PatBgr", patBgr)("opdatum", opdatum)("CompName", hemora::vb::trim(hemora::gWorkstation))(
             "Abldatum", abldatum)("kisnr", kisnr)("subdepot", sSubdepot)("werein", userCode())("wannein", stamp())(
             "UEBERNOMMEN", sUebernommen)("EXT_KURZ", extern_ ? extKurz : QString(""))(
             "STAT", hemora::settings::integer("VERBUND_IN_ONE_DB") != 0 ? QStringLiteral("AUE") : QStringLiteral("WTG"))("Aktiv", -1)
@@ -270,16 +270,16 @@ void write_to_konsbew(const QString& Pnr, const QString& aufnahme, const QString
                 aladat = alarm.toString(QStringLiteral("yyyy.MM.dd"));
             } else {
                 auto rs = db1.query(QStringLiteral("SELECT ABLDATUM, abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                    {KNR.trimmed(), bart.trimmed()});
+                                    {hemora::vb::trim(KNR), hemora::vb::trim(bart)});
                 if (!rs.isEOF() && fk == 1) {
                     aladatum = rs.text(QStringLiteral("ABLDATUM"));
                     aladat = rs.text(QStringLiteral("abldat"));
                     exec(db1, QStringLiteral("UPDATE blutban1 SET status = 'FK' WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                         {KNR.trimmed(), bart.trimmed()});
+                         {hemora::vb::trim(KNR), hemora::vb::trim(bart)});
                 }
             }
-            Row(QStringLiteral("konsbew"))("INTKRANAL", key)("pnr", Pnr.trimmed())("Aufnahme", aufnahme.trimmed())(
-                "knr", KNR.trimmed())("bart", bart.trimmed())("aladatum", aladatum)("aladat", aladat)("was", was.trimmed())(
+            Row(QStringLiteral("konsbew"))("INTKRANAL", key)("pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(
+                "knr", hemora::vb::trim(KNR))("bart", hemora::vb::trim(bart))("aladatum", aladatum)("aladat", aladat)("was", hemora::vb::trim(was))(
                 "Werein", userCode())("Wannein", stamp())("aktiv", -1)(
                 "Status", krtest == 0 && fk == 1 ? QStringLiteral("FK") : QString(""))
                 .insert(db1);
@@ -312,7 +312,7 @@ void wannaus_bei_Konserven(const QString& KNR, const QString& BART, Database& db
     if (hemora::settings::integer("WANNAUS_BEI_KONSERVEN") != 1) return;
     p(1, [&] {
         exec(db1, QStringLiteral("UPDATE blutban1 SET wannaus = ? WHERE knr = ? AND bart = ?"),
-             {stamp(), KNR.trimmed(), BART.trimmed()});
+             {stamp(), hemora::vb::trim(KNR), hemora::vb::trim(BART)});
     });
 }
 
@@ -380,7 +380,7 @@ void write_to_verab_verni(const QString& tbl, const QString& JJMM, const QString
     const QString table = tbl;
     // The count is read and raised in one unit of work, so two workstations never lose a count.
     p(1, [&] {
-        const hemora::db::Params keys{JJMM, bart, bgr.left(3), stat.trimmed()};
+        const hemora::db::Params keys{JJMM, bart, bgr.left(3), hemora::vb::trim(stat)};
         const QString where = QStringLiteral(" WHERE jjmm = ? AND bart = ? AND bgr = ? AND station = ?");
         db1.transaction([&] {
             auto rs = db1.query(QStringLiteral("SELECT anzahl FROM ") + table + where, keys);
@@ -390,7 +390,7 @@ void write_to_verab_verni(const QString& tbl, const QString& JJMM, const QString
                 return;
             }
             Row row(table);
-            row("intanz", JJMM + bart + bgr.left(3) + stat + today() + timeOfDay())("jjmm", JJMM)("station", stat.trimmed())(
+            row("intanz", JJMM + bart + bgr.left(3) + stat + today() + timeOfDay())("jjmm", JJMM)("station", hemora::vb::trim(stat))(
                 "bgr", bgr.left(3))("bart", bart)("anzahl", 1)("aktiv", -1)
                 .insert(db1);
         });
@@ -418,11 +418,11 @@ void write_to_ban1old(const QString& KNR, const QString& bgr, const QString& rh,
     p(2, [&] {
         Row row(QStringLiteral("ban1old"));
         row("intb1Old", KNR + bart + today() + timeOfDay() + QLatin1Char(' ') + QString::number(rndInt(1000)))("knr", KNR)(
-            "bart", bart.trimmed())("pnr", Pnr)("aufnahme", aufnahme)("bgr", bgr.trimmed())("rh", rh.trimmed())(
-            "kell", kell.trimmed())("stat", stat.trimmed())("npnr", npnr.trimmed())("abldat", abldat.trimmed())(
-            "abldatum", abldatum.trimmed())("standort", standort.trimmed())("druck", static_cast<int>(druck))(
-            "werein", static_cast<int>(werein))("wannein", WannEin.trimmed())("lieferschein_nr", lieferschein_nr.trimmed())(
-            "wannein_ls", wannein_ls.trimmed())("instnr", instnr.trimmed());
+            "bart", hemora::vb::trim(bart))("pnr", Pnr)("aufnahme", aufnahme)("bgr", hemora::vb::trim(bgr))("rh", hemora::vb::trim(rh))(
+            "kell", hemora::vb::trim(kell))("stat", hemora::vb::trim(stat))("npnr", hemora::vb::trim(npnr))("abldat", hemora::vb::trim(abldat))(
+            "abldatum", hemora::vb::trim(abldatum))("standort", hemora::vb::trim(standort))("druck", static_cast<int>(druck))(
+            "werein", static_cast<int>(werein))("wannein", hemora::vb::trim(WannEin))("lieferschein_nr", hemora::vb::trim(lieferschein_nr))(
+            "wannein_ls", hemora::vb::trim(wannein_ls))("instnr", hemora::vb::trim(instnr));
         if (hemora::settings::integer("WANNAUS_BEI_KONSERVEN") == 1) row("wannaus", stamp());
         if (hemora::settings::integer("BARTCODE4LIEFERUNG") == 1) row("BARTCODE", hemora::vb::rtrim(BARTCODE));
         if (hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2) row("SAPMATERIALNR", hemora::vb::rtrim(SAPMATERIALNR));
@@ -447,12 +447,12 @@ void write_to_kons_gesamt_info(const QString& KNR, const QString& BGR, const QSt
             {"kr_anal_anadatum", kr_anal_anadatum}, {"db1", objParam}});
     p(1, [&] {
         Row(QStringLiteral("kons_gesamt_info"))(
-            "int_gesamtinfo", bart.trimmed() + KNR.trimmed() + today() + timeOfDay() + QString::number(rndInt(10000)))(
-            "knr", KNR)("bart", bart.trimmed())("pnr", Pnr)("aufnahme", Aufnahme)("bgr", BGR.trimmed())("rh", rh.trimmed())(
-            "kell", kell.trimmed())("stat", stat.trimmed())("abldat", abldat.trimmed())("abldatum", abldatum.trimmed())(
-            "kr_anal_pnr", kr_anal_pnr.trimmed())("kr_anal_aufnahme", kr_anal_aufnahme.trimmed())(
-            "kr_anal_kr_ok", kr_anal_kr_ok.trimmed())("kr_anal_anadat", kr_anal_anadat.trimmed())(
-            "kr_anal_anadatum", kr_anal_anadatum.trimmed())("blutaust_opdatum", blutaust_opdatum.trimmed())
+            "int_gesamtinfo", hemora::vb::trim(bart) + hemora::vb::trim(KNR) + today() + timeOfDay() + QString::number(rndInt(10000)))(
+            "knr", KNR)("bart", hemora::vb::trim(bart))("pnr", Pnr)("aufnahme", Aufnahme)("bgr", hemora::vb::trim(BGR))("rh", hemora::vb::trim(rh))(
+            "kell", hemora::vb::trim(kell))("stat", hemora::vb::trim(stat))("abldat", hemora::vb::trim(abldat))("abldatum", hemora::vb::trim(abldatum))(
+            "kr_anal_pnr", hemora::vb::trim(kr_anal_pnr))("kr_anal_aufnahme", hemora::vb::trim(kr_anal_aufnahme))(
+            "kr_anal_kr_ok", hemora::vb::trim(kr_anal_kr_ok))("kr_anal_anadat", hemora::vb::trim(kr_anal_anadat))(
+            "kr_anal_anadatum", hemora::vb::trim(kr_anal_anadatum))("blutaust_opdatum", hemora::vb::trim(blutaust_opdatum))
             .insert(db1);
     });
 }

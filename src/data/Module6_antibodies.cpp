@@ -1,5 +1,6 @@
 // The one-line summary of a patient's antibody findings.
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module6_summaries.h"
 #include "data/Module8_checks.h"
 
@@ -18,7 +19,7 @@ const QString kSemi = QStringLiteral(";");
 void addEntry(QString& s, const QString& e, bool listStyle)
 {
     if (!s.contains(e)) {
-        if (s.trimmed().isEmpty()) s = e;
+        if (hemora::vb::trim(s).isEmpty()) s = e;
         else s += (listStyle ? QStringLiteral("; ") : kSemi) + e;
     } else if (s.contains(kSemi)) {
         if (!(s + kSemi).contains(e + kSemi)) s += kSemi + e;
@@ -52,7 +53,7 @@ void takeAll(QString& s, QString f)
             return;
         }
         addEntry(s, f.left(semi), true);
-        f = f.mid(semi + 1).trimmed();
+        f = hemora::vb::trim(f.mid(semi + 1));
     }
 }
 
@@ -72,7 +73,7 @@ void takeAntibodies(QString& s, QString f, bool wholeWithoutTest)
             const qsizetype k = ucase(f).indexOf(QLatin1String(word));
             const qsizetype end = f.indexOf(kSemi, k);
             const QString entry = end < 0 ? f.mid(k) : f.mid(k, end - k);
-            f = f.mid(f.indexOf(kSemi) + 1).trimmed();
+            f = hemora::vb::trim(f.mid(f.indexOf(kSemi) + 1));
             addEntry(s, entry, true);
         };
         if (semi && has("ANTI ")) takeFrom("ANTI");
@@ -106,7 +107,7 @@ void summary(Family family, const char* signature, QString& ak_text, short& ak_g
             };
             if (minusOne("aktiv") && (minusOne("gefunden") || minusOne("verdacht"))) ak_gefunden = -1;
             if (rs.isNull(QStringLiteral("befund"))) continue;
-            QString f = rs.text(QStringLiteral("befund")).trimmed();
+            QString f = hemora::vb::trim(rs.text(QStringLiteral("befund")));
             switch (family) {
             case Family::Alle: takeAll(ak_text, f); break;
             case Family::Befund: takeAntibodies(ak_text, f, false); break;
@@ -116,7 +117,7 @@ void summary(Family family, const char* signature, QString& ak_text, short& ak_g
                 break;
             }
         }
-        if (ak_text.trimmed().isEmpty() && ak_gefunden == -1) ak_text = Module6::kVerdachtText;
+        if (hemora::vb::trim(ak_text).isEmpty() && ak_gefunden == -1) ak_text = Module6::kVerdachtText;
     });
     p(4, [&] {
         if (akscreen != 1 || settings::integer("POS_AK_SUCHTEST_ANZEIGE") != 1) return;
@@ -125,9 +126,9 @@ void summary(Family family, const char* signature, QString& ak_text, short& ak_g
         if (last.isEOF()) return;
         db::Recordset r = last;
         r.MoveLast();
-        if (r.isNull(QStringLiteral("wannein")) || r.isNull(QStringLiteral("erg")) || ak_text.trimmed().isEmpty()) return;
-        const QString w = r.text(QStringLiteral("wannein")).trimmed();
-        ak_text = ak_text.trimmed() + QStringLiteral("; Letzter AK-ST ") + r.text(QStringLiteral("erg")).trimmed() +
+        if (r.isNull(QStringLiteral("wannein")) || r.isNull(QStringLiteral("erg")) || hemora::vb::trim(ak_text).isEmpty()) return;
+        const QString w = hemora::vb::trim(r.text(QStringLiteral("wannein")));
+        ak_text = hemora::vb::trim(ak_text) + QStringLiteral("; Letzter AK-ST ") + hemora::vb::trim(r.text(QStringLiteral("erg"))) +
                   QStringLiteral(" vom ") + Module8::ChangeDat2DDMMYYYY(w.left(10)) + QLatin1Char(' ') + w.right(8);
     });
 }

@@ -1,4 +1,5 @@
 // The display form of a blood group: ABO group, Rh D word, formula, Kell word.
+#include "core/VbStrings.h"
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module6_summaries.h"
 #include "data/Module8_checks.h"
@@ -65,7 +66,7 @@ void Display_Blutgruppe_allg(QString& S_Blutgruppe)
 {
     Proc p("[Module6] Sub Display_Blutgruppe_allg(S_Blutgruppe As String)", {{"S_Blutgruppe", S_Blutgruppe}});
     p(1, [&] {
-        const QString s = S_Blutgruppe.trimmed();
+        const QString s = hemora::vb::trim(S_Blutgruppe);
         QString out = s.left(2);
         if (s.size() >= 3) out += rhWord(s.at(2));
         const qsizetype p1 = lookups::ucase(s).indexOf(QLatin1String("EE")) + 1;

@@ -1,6 +1,7 @@
 // The history of a known patient on the admission screen: antibody findings or last screening and
 // direct Coombs test, crossmatch sample, transfusion incident, the patient's units.
 #include "core/Clock.h"
+#include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
 #include "core/Settings.h"
@@ -24,7 +25,7 @@ const QString kSampleNote = QStringLiteral(" Kreuzblut vorhanden! ");
 // Date and time of a time stamp "yyyy.mm.ddhh:mm:ss" as "dd.mm.yyyy hh:mm:ss".
 QString stampText(const QString& wannein)
 {
-    const QString w = wannein.trimmed();
+    const QString w = hemora::vb::trim(wannein);
     return Module8::ChangeDat2DDMMYYYY(w.left(10)) + QLatin1Char(' ') + w.right(8);
 }
 
@@ -59,7 +60,7 @@ QString momentText(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return QString::number(static_cast<qlonglong>(std::llround(v.toDouble())));
-    return v.toString().trimmed();
+    return hemora::vb::trim(v.toString());
 }
 
 }  // namespace
@@ -117,8 +118,8 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
         const int lastVersion = settings::integer("LAST_AKSVERSION");
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (rs.isNull(QStringLiteral("erg")) || rs.isNull(QStringLiteral("wannein"))) continue;
-            const QString erg = rs.text(QStringLiteral("erg")).trimmed();
-            const QString w = rs.text(QStringLiteral("wannein")).trimmed();
+            const QString erg = hemora::vb::trim(rs.text(QStringLiteral("erg")));
+            const QString w = hemora::vb::trim(rs.text(QStringLiteral("wannein")));
             if (erg == QLatin1String("negativ") && w > lastNegative) {
                 s.setScreeningText(QStringLiteral("Letzter neg. AK-ST vom ") + stampText(w));
                 lastNegative = w;
@@ -177,13 +178,13 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
             {Pnr});
         if (!out.isEOF()) issued = QStringLiteral("Kons.Status AUS:");
         for (; !out.isEOF(); out.MoveNext()) {
-            const QString knr = out.text(QStringLiteral("knr")).trimmed();
+            const QString knr = hemora::vb::trim(out.text(QStringLiteral("knr")));
             const db::Recordset moves = db1.query(
                 QStringLiteral("SELECT ausdat FROM konsbew WHERE pnr = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                 {Pnr, knr, rtrim(out.text(QStringLiteral("bart")))});
             if (moves.isEOF() || moves.isNull(QStringLiteral("ausdat"))) continue;
             ++count;
-            issued += QLatin1Char(' ') + knr + QLatin1Char('-') + moves.text(QStringLiteral("ausdat")).trimmed() +
+            issued += QLatin1Char(' ') + knr + QLatin1Char('-') + hemora::vb::trim(moves.text(QStringLiteral("ausdat"))) +
                       QStringLiteral(", ");
         }
         db::Recordset done = db1.query(
@@ -192,7 +193,7 @@ void Info_daten(const QString& Pnr, const QString& sMAC, Database& db1)
         if (!done.isEOF()) issued += QStringLiteral(" Kons.Status VER:");
         for (; !done.isEOF(); done.MoveNext()) {
             ++count;
-            issued += QLatin1Char(' ') + done.text(QStringLiteral("knr")).trimmed() + QStringLiteral(", ");
+            issued += QLatin1Char(' ') + hemora::vb::trim(done.text(QStringLiteral("knr"))) + QStringLiteral(", ");
         }
         if (count >= 1) requireAdmissionScreen().setIssuedUnitsText(issued);
     });

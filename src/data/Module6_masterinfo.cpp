@@ -1,4 +1,5 @@
 // The master-data panel of the admission screen for a further admission of a known patient.
+#include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
 #include "data/Module6_summaries.h"
@@ -76,7 +77,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
         IAdmissionScreen& s = requireAdmissionScreen();
         s.setBloodGroupDisplayShown(false);
         s.setBloodGroupDisplay(QString());
-        bgr = s.knownPatient(Known::BloodGroup).trimmed();
+        bgr = hemora::vb::trim(s.knownPatient(Known::BloodGroup));
         if (bgr.size() > 2 && settings::integer("DISPLAY_BLUTGRUPPE") == 1) {
             s.setBloodGroupDisplayShown(true);
             s.setBloodGroupShown(false);
@@ -86,7 +87,7 @@ void PATSTAMM_INFO(const QString& vonwo, const QString& Pnr, QString& bgr, Datab
     });
     p(4, [&] {
         IAdmissionScreen& s = requireAdmissionScreen();
-        if (!s.knownPatient(Known::BloodGroup).trimmed().isEmpty()) return;
+        if (!hemora::vb::trim(s.knownPatient(Known::BloodGroup)).isEmpty()) return;
         s.setBloodGroupRequested(true);
         if (anyRow(db1, "patbgr_a", Pnr)) {
             s.setBloodGroupRequested(false);

@@ -1,6 +1,7 @@
 // Numbers of an admission: day number, hospital case number ("AZ"), short case number, the latest
 // admission and case number of a patient, and the admission range of a case.
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 bool filled(const db::Recordset& rs, const char* column)
 {
-    return !rs.isNull(QString::fromLatin1(column)) && !rs.text(QString::fromLatin1(column)).trimmed().isEmpty();
+    return !rs.isNull(QString::fromLatin1(column)) && !hemora::vb::trim(rs.text(QString::fromLatin1(column))).isEmpty();
 }
 
 db::Recordset admissionRows(db::Database& db, const QString& pnr, const QString& aufnahme)
@@ -183,12 +184,12 @@ void get_aufnahme_max_min(const QString& kisnr, const QString& Pnr, QString& AUF
         const db::Recordset all =
             db1.query(QStringLiteral("SELECT aufnahme FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"), {Pnr});
         if (all.isEOF() || all.isNull(QStringLiteral("aufnahme"))) return;
-        AUFNAHME_von = all.text(QStringLiteral("aufnahme")).trimmed();
+        AUFNAHME_von = hemora::vb::trim(all.text(QStringLiteral("aufnahme")));
         const db::Recordset ofCase = db1.query(
             QStringLiteral("SELECT aufnahme FROM patdat WHERE pnr = ? AND kisnr = ? AND aktiv = -1 ORDER BY aufnahme DESC"),
             {Pnr, kisnr});
         if (!ofCase.isEOF() && !ofCase.isNull(QStringLiteral("aufnahme")))
-            AUFNAHME_bis = ofCase.text(QStringLiteral("aufnahme")).trimmed();
+            AUFNAHME_bis = hemora::vb::trim(ofCase.text(QStringLiteral("aufnahme")));
     });
 }
 

@@ -1,6 +1,7 @@
 // Blood-group lookups: first reading outstanding, double determination, serum counter-test, the
 // master blood group, and the splitting of a stored blood-group text.
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -83,7 +84,7 @@ void get_rh_and_kell(const QString& BGR, QString& rhesus, QString& KELL)
     p(1, [&] {
         rhesus = QStringLiteral(" ");
         KELL = QStringLiteral(" ");
-        const QString s = BGR.trimmed();
+        const QString s = hemora::vb::trim(BGR);
         if (s.size() <= 3) return;
         QString tail = s.mid(3);
         if (tail.endsWith(QLatin1Char('+')) || tail.endsWith(QLatin1Char('-'))) {

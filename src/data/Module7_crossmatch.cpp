@@ -1,4 +1,5 @@
 // Crossmatch and autologous flags of a product, remark lines of a crossmatch finding, service keys.
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -26,7 +27,7 @@ QStringList remarkLines(db::Database& db, const QString& pnr, const QString& auf
                                 {pnr, aufnahme, knr, bart, QStringLiteral("%") + lookups::likeEscape(rtrim(date)) + QStringLiteral("%")});
     for (; !rs.isEOF() && lines.size() < limit; rs.MoveNext()) {
         const QString anm = rs.text(QStringLiteral("Anm"));
-        if (!anm.trimmed().isEmpty()) lines << rtrim(anm);
+        if (!hemora::vb::trim(anm).isEmpty()) lines << rtrim(anm);
     }
     return lines;
 }
@@ -39,7 +40,7 @@ void get_krtest_eblut(const QString& bart, short& krtest, short& eblut, Database
 {
     Proc p("[Module7] Sub get_krtest_eblut(bart As String, krtest As Integer, eblut As Integer, db1 As Database)",
            {{"bart", bart}, {"krtest", int(krtest)}, {"eblut", int(eblut)}, {"db1", objParam}});
-    if (bart.trimmed().isEmpty()) return;
+    if (hemora::vb::trim(bart).isEmpty()) return;
     db::Recordset rs;
     const auto flag = [&](const char* column) {
         if (rs.isEOF()) throw HemoraError(err::NoCurrentRecord);

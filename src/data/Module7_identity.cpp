@@ -1,4 +1,5 @@
 // Identity of a patient: master data, master row key, birth name, title, autologous donation.
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 
 #include "core/Globals.h"
@@ -71,7 +72,7 @@ void GET_PRENAME(const QString& intpst, QString& prename, Database& db1)
     p(2, [&] {
         const db::Recordset rs =
             db1.query(QStringLiteral("SELECT prename FROM prename WHERE intpst = ? AND aktiv = -1"), {intpst});
-        if (!rs.isEOF() && !rs.isNull(QStringLiteral("prename"))) prename = rs.text(QStringLiteral("prename")).trimmed();
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("prename"))) prename = hemora::vb::trim(rs.text(QStringLiteral("prename")));
     });
 }
 
@@ -82,7 +83,7 @@ void GET_TITEL(const QString& intpst, QString& Titel, Database& db1)
     p(1, [&] { Titel.clear(); });
     p(2, [&] {
         const db::Recordset rs = db1.query(QStringLiteral("SELECT titel FROM titel WHERE intpst = ?"), {intpst});
-        if (!rs.isEOF() && !rs.isNull(QStringLiteral("titel"))) Titel = rs.text(QStringLiteral("titel")).trimmed();
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("titel"))) Titel = hemora::vb::trim(rs.text(QStringLiteral("titel")));
     });
 }
 
@@ -114,7 +115,7 @@ void get_from_eigspend(const QString& Pnr, const QString& AUFNAHME, QString& Abn
     });
     const auto text = [&](int step, const char* column, QString& out) {
         p(step, [&] {
-            if (!rs.isEOF() && !rs.isNull(QString::fromLatin1(column))) out = rs.text(QString::fromLatin1(column)).trimmed();
+            if (!rs.isEOF() && !rs.isNull(QString::fromLatin1(column))) out = hemora::vb::trim(rs.text(QString::fromLatin1(column)));
         });
     };
     const auto number = [&](int step, const char* column, short& out) {

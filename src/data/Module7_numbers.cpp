@@ -1,6 +1,7 @@
 // The daily running number and the number of the next delivery note.
 #include "core/Clock.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -31,13 +32,13 @@ void get_new_lfdnr(QString& nr, Database& db1)
                                    {today, drawn, drawn + now.toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"))});
                 return;
             }
-            if (rs.text(QStringLiteral("DATUM")).trimmed() != today) {
+            if (hemora::vb::trim(rs.text(QStringLiteral("DATUM"))) != today) {
                 drawn = today + QStringLiteral("001");
                 Module2::DBExecute(QStringLiteral("UPDATE lfdnr SET LFDNR = ?, DATUM = ? WHERE aktiv = -1"), db1,
                                    {drawn, today});
                 return;
             }
-            const QString last = rs.text(QStringLiteral("LFDNR")).trimmed();
+            const QString last = hemora::vb::trim(rs.text(QStringLiteral("LFDNR")));
             const int counter = last.right(3).toInt() + 1;
             if (counter > 999)
                 throw HemoraError(err::Overflow, QStringLiteral("Die Tageslaufnummern von heute sind aufgebraucht"));

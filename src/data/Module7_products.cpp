@@ -1,5 +1,6 @@
 // Product types: long name, barcode, crossmatch flag, billing type, the product of a barcode; the
 // remarks of a unit.
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -102,7 +103,7 @@ void Get_Blutart_Kreuzprobe(const QString& bart, bool& bKreuzprobe, QString& bar
             db1.query(QStringLiteral("SELECT BEZEICHNUN, KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
         bKreuzprobe = false;
         if (rs.isEOF()) return;
-        bart_langtext = rs.text(QStringLiteral("BEZEICHNUN")).trimmed();
+        bart_langtext = hemora::vb::trim(rs.text(QStringLiteral("BEZEICHNUN")));
         bKreuzprobe = !rs.isNull(QStringLiteral("KR_TEST")) && rs.field(QStringLiteral("KR_TEST")).toInt() == -1;
     });
 }
@@ -114,8 +115,8 @@ void GET_BARTTYP_F_BLUTART(QString& verrtyp, const QString& bart, Database& db1)
     p(1, [&] {
         verrtyp.clear();
         const db::Recordset rs =
-            db1.query(QStringLiteral("SELECT barttyp FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart.trimmed()});
-        if (!rs.isEOF()) verrtyp = rs.text(QStringLiteral("barttyp")).trimmed();
+            db1.query(QStringLiteral("SELECT barttyp FROM blutart WHERE blutart = ? AND aktiv = -1"), {hemora::vb::trim(bart)});
+        if (!rs.isEOF()) verrtyp = hemora::vb::trim(rs.text(QStringLiteral("barttyp")));
     });
     p(2, [&] {
         QFile trace(platform::ProgramFile(gWorkstation + QStringLiteral("_patend.txt")));

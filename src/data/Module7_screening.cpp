@@ -1,5 +1,6 @@
 // The state of an admission's antibody work: open and validated screenings, open identifications,
 // and the screening result of earlier admissions.
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -18,7 +19,7 @@ void get_ak_scre_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Da
         const db::Recordset rs = db1.query(
             QStringLiteral("SELECT erg FROM ak_scree WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME});
         anf = 0;
-        if (!rs.isEOF() && (rs.isNull(QStringLiteral("erg")) || rs.text(QStringLiteral("erg")).trimmed().isEmpty()))
+        if (!rs.isEOF() && (rs.isNull(QStringLiteral("erg")) || hemora::vb::trim(rs.text(QStringLiteral("erg"))).isEmpty()))
             anf = 1;
     });
 }
@@ -47,7 +48,7 @@ void get_ak_anf(const QString& Pnr, const QString& AUFNAHME, short& anf, Databas
     p(1, [&] {
         const auto n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM ak_befun WHERE pnr = ? AND aufnahme = ? AND "
                                                  "code IS NULL AND aktiv = -1"),
-                                  {Pnr.trimmed(), AUFNAHME.trimmed()});
+                                  {hemora::vb::trim(Pnr), hemora::vb::trim(AUFNAHME)});
         anf = n && n->toLongLong() > 0 ? 1 : 0;
     });
 }

@@ -1,5 +1,6 @@
 // Station of a patient or admission, account and department of a station, external houses.
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 
@@ -139,8 +140,8 @@ void GET_KONTO_F_KONTEN(const QString& station, QString& konto, QString& Abtname
     p(3, [&] {
         const db::Recordset rs = db1.query(QStringLiteral("SELECT * FROM konten WHERE stat = ?"), {station});
         if (rs.isEOF()) return;
-        if (!rs.isNull(QStringLiteral("konto"))) konto = rs.text(QStringLiteral("konto")).trimmed();
-        if (!rs.isNull(QStringLiteral("AbtName"))) Abtname = rs.text(QStringLiteral("AbtName")).trimmed();
+        if (!rs.isNull(QStringLiteral("konto"))) konto = hemora::vb::trim(rs.text(QStringLiteral("konto")));
+        if (!rs.isNull(QStringLiteral("AbtName"))) Abtname = hemora::vb::trim(rs.text(QStringLiteral("AbtName")));
     });
 }
 
@@ -151,7 +152,7 @@ void GET_STATION_FROM_KONTO(const QString& konto, QString& station, Database& db
     p(1, [&] {
         station.clear();
         const db::Recordset rs = db1.query(QStringLiteral("SELECT stat FROM konten WHERE konto = ?"), {konto});
-        if (!rs.isEOF() && !rs.isNull(QStringLiteral("stat"))) station = rs.text(QStringLiteral("stat")).trimmed();
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("stat"))) station = hemora::vb::trim(rs.text(QStringLiteral("stat")));
     });
 }
 
@@ -164,7 +165,7 @@ void get_station_extern(const QString& station, QString& ext_kurz, Database& db1
         if (settings::integer("EXTERNES_HAUS") != 1 || settings::integer("EXTERNES_HAUS_NAME_TABELLE") != 1) return;
         const db::Recordset rs =
             db1.query(QStringLiteral("SELECT * FROM konten WHERE stat = ? AND aktiv = -1"), {station});
-        if (!rs.isEOF() && !rs.isNull(QStringLiteral("ext_kurz"))) ext_kurz = rs.text(QStringLiteral("ext_kurz")).trimmed();
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("ext_kurz"))) ext_kurz = hemora::vb::trim(rs.text(QStringLiteral("ext_kurz")));
     });
 }
 

@@ -1,6 +1,7 @@
 // Date conversions between "yyyy.mm.dd" and "dd.mm.yyyy" and the checks of typed dates.
 #include "core/Clock.h"
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 
 #include "core/Proc.h"
@@ -88,7 +89,7 @@ QString f_Datum_Check(QString& dat_text, QString& dat_text_out, short& dat_err)
     p(1, [&] {
         dat_err = 0;
         dat_text_out.clear();
-        dat_text = dat_text.trimmed();
+        dat_text = hemora::vb::trim(dat_text);
         if ((dat_text.size() == 6 || dat_text.size() == 8) && firstSeparator(dat_text, 0) < 0)
             dat_text = dat_text.left(2) + QLatin1Char('.') + dat_text.mid(2, 2) + QLatin1Char('.') + dat_text.mid(4);
         if (dat_text.size() > 10) {
@@ -157,7 +158,7 @@ void datum_check(QString& dat_text, short& dat_err)
             platform::MsgBox(text, platform::vbOKOnly | platform::vbExclamation);
             dat_err = 1;
         };
-        const QString t = dat_text.trimmed();
+        const QString t = hemora::vb::trim(dat_text);
         if (t.size() > 10) return refuse(QStringLiteral("Maximale Datumslänge = 10"));
         if (t.size() < 6) return refuse(QStringLiteral("Minimale Datumslänge = 6 Zeichen"));
         const qsizetype d1 = t.indexOf(QLatin1Char('.'));
@@ -186,7 +187,7 @@ void datum_check(QString& dat_text, short& dat_err)
         if (bad)
             return refuse(QStringLiteral("Sie haben ein falsches Datum eingegeben") + LF + dat_text + LF +
                           QStringLiteral("(Form = dd.mm.jjjj)!"));
-        if (dat_text.trimmed().size() < 10)
+        if (hemora::vb::trim(dat_text).size() < 10)
             refuse(QStringLiteral("Sie haben ein falsches Datum eingegeben") + LF + QStringLiteral("(Form = dd.mm.jjjj)!"));
     });
 }
@@ -196,7 +197,7 @@ void gebdat_check(QString& dattext, const QString& vn, short& errlog, QString& e
     Proc p("[Module8] Sub gebdat_check(dattext As String, vn As String, errlog As Integer, errtxt As String)",
            {{"dattext", dattext}, {"vn", vn}, {"errlog", int(errlog)}, {"errtxt", errtxt}});
     p(1, [&] {
-        if (dattext.trimmed().isEmpty()) return;
+        if (hemora::vb::trim(dattext).isEmpty()) return;
         short err = 0;
         datum_check(dattext, err);
         if (err != 0) {
@@ -213,7 +214,7 @@ void gebdat_check(QString& dattext, const QString& vn, short& errlog, QString& e
             dattext.clear();
             return;
         }
-        const QString v = vn.trimmed();
+        const QString v = hemora::vb::trim(vn);
         if (!v.isEmpty() && v.startsWith(QLatin1Char('@'))) {
             // One month back, day kept: 31 March gives "0231", below every day of February.
             int y = today.left(4).toInt();

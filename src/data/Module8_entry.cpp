@@ -1,5 +1,6 @@
 // Blood-group and result entries: the Rh formula rules, the analysis result text, the stored unit
 // form and the three-state result fields.
+#include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 #include "data/Module8_common.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 void stepThreeStates(QString& value)
 {
-    if (value.trimmed().isEmpty()) value = QStringLiteral("negativ");
+    if (hemora::vb::trim(value).isEmpty()) value = QStringLiteral("negativ");
     else if (value == QLatin1String("negativ")) value = QStringLiteral("positiv");
     else value = QString(7, QLatin1Char(' '));
 }
@@ -28,14 +29,14 @@ void rh_form_check(QString& txt, short& testrh, const QString& BGR, const QStrin
     Proc p("[Module8] Sub rh_form_check(txt As Variant, testrh As Variant, BGR As Variant, VONWO As Variant)",
            {{"txt", txt}, {"testrh", int(testrh)}, {"BGR", BGR}, {"VONWO", VONWO}});
     p(1, [&] {
-        const QString f = txt.trimmed();
+        const QString f = hemora::vb::trim(txt);
         const QString sign = BGR.mid(2, 1);
         const QString dPair = txt.mid(2, 2);
         auto setD = [&](const char* pair) { txt = txt.left(2) + QLatin1String(pair) + txt.mid(4); };
         if (f.size() != 6 && !f.isEmpty()) {
             warn(QStringLiteral("Die Rhesusformel muß 6 Zeichen oder 0 Zeichen lang sein!"));
             testrh = 1;
-        } else if (BGR.trimmed().size() < 3) {
+        } else if (hemora::vb::trim(BGR).size() < 3) {
             warn(QStringLiteral("Die Blutgruppe + Rh muß mindestens 3 Zeichen lang sein!"));
             testrh = 1;
         } else if (f.isEmpty()) {
@@ -71,7 +72,7 @@ void rh_form_check(QString& txt, short& testrh, const QString& BGR, const QStrin
                 testrh = 0;
             }
         }
-        txt = txt.trimmed();
+        txt = hemora::vb::trim(txt);
     });
 }
 
@@ -83,9 +84,9 @@ void bgr_ergebnis_check(const QString& bgt, const QString& rht, const QString& t
            {{"bgt", bgt}, {"rht", rht}, {"tcc", tcc}, {"tdd", tdd}, {"tee", tee}, {"KELL", KELL}, {"lbldo", lbldo}});
     p(1, [&] {
         lbldo = bgt + rht;
-        if (!tcc.trimmed().isEmpty() && !tdd.trimmed().isEmpty() && !tee.trimmed().isEmpty())
+        if (!hemora::vb::trim(tcc).isEmpty() && !hemora::vb::trim(tdd).isEmpty() && !hemora::vb::trim(tee).isEmpty())
             lbldo += (tcc + tdd + tee + QString(7, QLatin1Char(' '))).left(9);
-        if (KELL.trimmed().size() >= 7) lbldo += QStringLiteral(" Kell ") + KELL;
+        if (hemora::vb::trim(KELL).size() >= 7) lbldo += QStringLiteral(" Kell ") + KELL;
     });
 }
 
@@ -93,7 +94,7 @@ void check_to_kell(const QString& BGR, QString& bgrret)
 {
     Proc p("[Module8] Sub check_to_kell(BGR As String, bgrret As String)", {{"BGR", BGR}, {"bgrret", bgrret}});
     p(1, [&] {
-        const QString s = BGR.trimmed();
+        const QString s = hemora::vb::trim(BGR);
         const QString head = s.left(3);
         const QString formula = s.mid(3, 1).toUpper() == QLatin1String("C") ? s.mid(3, 7) : QString();
         QString kell;

@@ -1,6 +1,7 @@
 // Whether a blood-group reading may stand: against the master data for a first reading, against
 // the first reading for a second one. A disagreement is warned, logged and withdrawn.
 #include "core/Clock.h"
+#include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "data/Module8_common.h"
 #include "core/Settings.h"
@@ -56,7 +57,7 @@ bool detailCheckDemanded()
 // The reading after its ABO group and Rh sign, split into the rest and the Kell sign.
 std::pair<QString, QString> restAndKell(const QString& reading)
 {
-    QString rest = reading.trimmed().mid(3).trimmed();
+    QString rest = hemora::vb::trim(hemora::vb::trim(reading).mid(3));
     QString kell;
     if (rest.endsWith(QLatin1Char('+')) || rest.endsWith(QLatin1Char('-'))) {
         kell = rest.right(1);
@@ -126,11 +127,11 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             {"iRhPosNegstamm", int(iRhPosNegstamm)}});
     Q_UNUSED(stammform);
     LookupServices& svc = lookupServices();
-    const int masterLen = int(bgrstamm1.trimmed().size());
-    const int readLen = int(bgrtest.trimmed().size());
-    const int firstLen = int(bgr0.trimmed().size());
+    const int masterLen = int(hemora::vb::trim(bgrstamm1).size());
+    const int readLen = int(hemora::vb::trim(bgrtest).size());
+    const int firstLen = int(hemora::vb::trim(bgr0).size());
     int cmp = 3;
-    const QString remark = efAnmerkung.trimmed();
+    const QString remark = hemora::vb::trim(efAnmerkung);
 
     const auto withdraw = [&] { reset_codeandbgr(Pnr, AUFNAHME, db1); };
     const auto recordFirst = [&] {
@@ -178,7 +179,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             }
         }
     });
-    const bool firstAdmission = AUFNAHME.trimmed() == QLatin1String("0001");
+    const bool firstAdmission = hemora::vb::trim(AUFNAHME) == QLatin1String("0001");
     enum class Case { AgainstMaster, AgainstFirst, RecordOnly } which = Case::RecordOnly;
     if (codecount == 0) which = (!firstAdmission || masterLen >= 3) ? Case::AgainstMaster : Case::RecordOnly;
     else if (codecount == 1) which = Case::AgainstFirst;
@@ -200,8 +201,8 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
                 return;
             }
             cmp = std::min<int>(cmp, settings::integer("BGR_TEST_TO_STAMM_LEN"));
-            const QString master = bgrstamm1.trimmed().left(cmp);
-            const QString reading = bgrtest.trimmed().left(cmp);
+            const QString master = hemora::vb::trim(bgrstamm1).left(cmp);
+            const QString reading = hemora::vb::trim(bgrtest).left(cmp);
             QString message;
             if (master != reading) {
                 logMismatch({QStringLiteral("PATSTAMM-BGR -->   ") + master, QStringLiteral("EINGABE-BGR --->   ") + reading});
@@ -253,17 +254,17 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         if (settings::integer("BGR_2_CHECK_TOTAL_LENGTH") == 0) cmp = testLen;
         if (settings::integer("BGR_1_UND_2_UNGLEICH_LANG") == 1) {
             cmp = std::min(firstLen, readLen);
-            cmp = int(bgr0.left(cmp).trimmed().size());
+            cmp = int(hemora::vb::trim(bgr0.left(cmp)).size());
             if (bgr0.left(3) != bgrtest.left(3)) detail = true;
             if (cmp >= 4) {
                 const auto [rest0, kell0] = restAndKell(bgr0);
                 const auto [rest1, kell1] = restAndKell(bgrtest);
-                if (rest0.trimmed().size() == rest1.trimmed().size() && rest0 != rest1) detail = true;
+                if (hemora::vb::trim(rest0).size() == hemora::vb::trim(rest1).size() && rest0 != rest1) detail = true;
                 if (kell0.size() == kell1.size() && kell0 != kell1) detail = true;
             }
         }
-        const QString first = (bgr0.trimmed() + QString(9, QLatin1Char(' '))).left(cmp);
-        const QString second = (bgrtest.trimmed() + QString(12, QLatin1Char(' '))).left(cmp);
+        const QString first = (hemora::vb::trim(bgr0) + QString(9, QLatin1Char(' '))).left(cmp);
+        const QString second = (hemora::vb::trim(bgrtest) + QString(12, QLatin1Char(' '))).left(cmp);
         if (first != second) {
             logMismatch({QStringLiteral("ERSTEINGABE-BGR   -->   ") + first, QStringLiteral("ZWEITEINGABE-BGR --->   ") + second,
                          QStringLiteral("AUFNAHME         --->   ") + AUFNAHME});

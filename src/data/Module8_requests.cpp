@@ -1,5 +1,6 @@
 // Crossmatch requests, issue list, stock row and SAP messages when a unit leaves an assignment.
 #include "core/Clock.h"
+#include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "data/Module8_common.h"
 #include "core/Settings.h"
@@ -66,8 +67,8 @@ void konszu_pruefung(db::Database& db1)
     p(1, [&] {
         db::Recordset rs = db1.query(QStringLiteral("SELECT bart, knr FROM konszu WHERE aktiv = -1"));
         for (; !rs.isEOF(); rs.MoveNext()) {
-            const QString bart = rs.text(QStringLiteral("bart")).trimmed();
-            const QString knr = rs.text(QStringLiteral("knr")).trimmed();
+            const QString bart = hemora::vb::trim(rs.text(QStringLiteral("bart")));
+            const QString knr = hemora::vb::trim(rs.text(QStringLiteral("knr")));
             const db::Recordset open = db1.query(
                 QStringLiteral("SELECT pnr, aufnahme FROM Offene_Verabreicht WHERE bart = ? AND knr = ?"), {bart, knr});
             if (open.isEOF()) continue;
@@ -140,10 +141,10 @@ void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const
             QStringLiteral("SELECT pnr, aufnahme, stat FROM konszu WHERE BART = ? AND KNR = ? AND aktiv = -1"), {bart, KNR});
         remaining = !rs.isEOF();
         for (; !rs.isEOF(); rs.MoveNext()) {
-            const QString stat = rs.text(QStringLiteral("stat")).trimmed();
+            const QString stat = hemora::vb::trim(rs.text(QStringLiteral("stat")));
             if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) break;
-            service(svc.update_blutban1, "update_blutban1")(-1, stat, KNR, bart, rs.text(QStringLiteral("pnr")).trimmed(),
-                                                            rs.text(QStringLiteral("aufnahme")).trimmed(), db1);
+            service(svc.update_blutban1, "update_blutban1")(-1, stat, KNR, bart, hemora::vb::trim(rs.text(QStringLiteral("pnr"))),
+                                                            hemora::vb::trim(rs.text(QStringLiteral("aufnahme"))), db1);
         }
     });
     p(5, [&] {

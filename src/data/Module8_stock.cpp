@@ -1,4 +1,5 @@
 // Stock repair of units without admission, and the external-ward test at issue.
+#include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 
 #include "core/Globals.h"
@@ -24,9 +25,9 @@ void Blutban1_check()
     p(2, [&] {
         db::Recordset rs = db1.query(QStringLiteral("SELECT Pnr, AUFNAHME, KNR, bart FROM blutban1 WHERE aktiv = -1"));
         for (; !rs.isEOF(); rs.MoveNext()) {
-            const QString pnr = rs.text(QStringLiteral("Pnr")).trimmed();
-            if (!pnr.isEmpty() && rs.text(QStringLiteral("AUFNAHME")).trimmed().isEmpty())
-                units.push_back({pnr, rs.text(QStringLiteral("KNR")).trimmed(), rs.text(QStringLiteral("bart")).trimmed()});
+            const QString pnr = hemora::vb::trim(rs.text(QStringLiteral("Pnr")));
+            if (!pnr.isEmpty() && hemora::vb::trim(rs.text(QStringLiteral("AUFNAHME"))).isEmpty())
+                units.push_back({pnr, hemora::vb::trim(rs.text(QStringLiteral("KNR"))), hemora::vb::trim(rs.text(QStringLiteral("bart")))});
             QCoreApplication::processEvents();
         }
     });
@@ -41,7 +42,7 @@ void Blutban1_check()
                 QStringLiteral("SELECT aufnahme FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"), {u.pnr});
             if (admissions.isEOF()) continue;
             admissions.MoveLast();
-            const QString aufnahme = admissions.text(QStringLiteral("aufnahme")).trimmed();
+            const QString aufnahme = hemora::vb::trim(admissions.text(QStringLiteral("aufnahme")));
             if (aufnahme.isEmpty()) continue;
             Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET aufnahme = ? WHERE knr = ? AND Bart = ? AND aktiv = -1"),
                                db1, {aufnahme, u.knr, u.bart});

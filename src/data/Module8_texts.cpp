@@ -1,4 +1,5 @@
 // Cleaning of typed and received texts: free texts, names, initials, scanned codes.
+#include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 
 #include "core/Proc.h"
@@ -42,7 +43,7 @@ void namencheck(QString& ntext)
 {
     Proc p("[Module8] Sub namencheck(ntext As String)", {{"ntext", ntext}});
     p(1, [&] {
-        const QString upper = lookups::ucase(ntext.trimmed());
+        const QString upper = lookups::ucase(hemora::vb::trim(ntext));
         QString out;
         out.reserve(upper.size());
         for (const QChar c : upper)

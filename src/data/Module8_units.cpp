@@ -1,5 +1,6 @@
 // Unit numbers: the stored form of an entered or scanned number and the duplicate check at receipt.
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 
 #include "core/Globals.h"
@@ -34,7 +35,7 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
 {
     Proc p("[Module8] Sub tstknr(txt3 As String, bart As String, test As Integer, db1 As Database)",
            {{"txt3", txt3}, {"bart", bart}, {"test", int(test)}, {"db1", objParam}});
-    QString n = txt3.trimmed();
+    QString n = hemora::vb::trim(txt3);
     bool exempt = false;
     p(1, [&] {
         if (!n.isEmpty() && n.at(0) == QChar(0x00C1)) n[0] = QLatin1Char('A');
@@ -56,13 +57,13 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
             n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
     });
     p(3, [&] {
-        const QString code = bart.trimmed();
+        const QString code = hemora::vb::trim(bart);
         if (code.isEmpty()) return;
         EnsureDatabaseOpen(db1);
         const db::Recordset rs =
             db1.query(QStringLiteral("SELECT barttyp FROM blutart WHERE blutart = ? AND aktiv = -1"), {code});
         if (!rs.isEOF() && !rs.isNull(QStringLiteral("barttyp"))) {
-            const QString type = rs.text(QStringLiteral("barttyp")).trimmed();
+            const QString type = hemora::vb::trim(rs.text(QStringLiteral("barttyp")));
             exempt = type == QLatin1String("KNO") || type == QLatin1String("APO");
         }
     });
@@ -83,8 +84,8 @@ void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString
            "produktgruppe As String, db1 As Database)",
            {{"KNR", KNR}, {"bart", bart}, {"db", db}, {"OK", int(OK)}, {"produktgruppe", produktgruppe}, {"db1", objParam}});
     db::Recordset rs;
-    const QString table = db.trimmed().toUpper();
-    const bool apo = produktgruppe.trimmed() == QLatin1String("APO");
+    const QString table = hemora::vb::trim(db).toUpper();
+    const bool apo = hemora::vb::trim(produktgruppe) == QLatin1String("APO");
     p(1, [&] {
         // The table name comes from the caller: only the stock and its history are read.
         if (table != QLatin1String("BLUTBAN1") && table != QLatin1String("BAN1OLD"))
@@ -93,11 +94,11 @@ void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString
         if (apo) {
             rs = db1.query(QStringLiteral("SELECT knr FROM ") + from +
                                QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr LIKE ? ESCAPE '!'"),
-                           {bart.trimmed(), lookups::likeEscape(KNR.trimmed()) + settings::text("SQL_DELI1")});
+                           {hemora::vb::trim(bart), lookups::likeEscape(hemora::vb::trim(KNR)) + settings::text("SQL_DELI1")});
         } else {
             rs = db1.query(QStringLiteral("SELECT knr FROM ") + from +
                                QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr = ?"),
-                           {bart.trimmed(), KNR.trimmed()});
+                           {hemora::vb::trim(bart), hemora::vb::trim(KNR)});
         }
     });
     p(2, [&] {

@@ -1,4 +1,5 @@
 // Withdrawal of an implausible blood-group result: the determination starts again.
+#include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "core/Settings.h"
 #include "data/Module5.h"
@@ -80,16 +81,16 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
             QStringLiteral("SELECT name, vorname, gebdat, geschlecht, svnr, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"),
             {Pnr});
         if (master.isEOF()) return;
-        name = master.text(QStringLiteral("name")).trimmed();
-        vorname = master.text(QStringLiteral("vorname")).trimmed();
-        gebdat = master.text(QStringLiteral("gebdat")).trimmed();
-        sex = master.text(QStringLiteral("geschlecht")).trimmed();
-        svnr = master.text(QStringLiteral("svnr")).trimmed();
-        dvnr1 = master.text(QStringLiteral("dvnr1")).trimmed();
+        name = hemora::vb::trim(master.text(QStringLiteral("name")));
+        vorname = hemora::vb::trim(master.text(QStringLiteral("vorname")));
+        gebdat = hemora::vb::trim(master.text(QStringLiteral("gebdat")));
+        sex = hemora::vb::trim(master.text(QStringLiteral("geschlecht")));
+        svnr = hemora::vb::trim(master.text(QStringLiteral("svnr")));
+        dvnr1 = hemora::vb::trim(master.text(QStringLiteral("dvnr1")));
         const db::Recordset admission = db1.query(
             QStringLiteral("SELECT kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME});
         if (admission.isEOF() || settings::integer("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG") != 1) return;
-        kisnr = admission.text(QStringLiteral("kisnr")).trimmed();
+        kisnr = hemora::vb::trim(admission.text(QStringLiteral("kisnr")));
         queue = true;
     });
     if (!queue) return;

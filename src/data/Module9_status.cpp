@@ -90,7 +90,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         else if (rs.isNull(QStringLiteral("aufnahme")))
             platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -1-"));
         else
-            aufnahme = rs.text(QStringLiteral("aufnahme")).trimmed();
+            aufnahme = hemora::vb::trim(rs.text(QStringLiteral("aufnahme")));
     });
     p(4, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
 
@@ -132,14 +132,14 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                                                {txt(Pnr), txt(aufnahme)});
                 if (!rs.isEOF() && !rs.isNull(QStringLiteral("stat")) &&
                     exists(db1, QStringLiteral("SELECT 1 FROM konten WHERE stat = ? AND extern = -1 AND aktiv = -1"),
-                           {rs.text(QStringLiteral("stat")).trimmed()}))
+                           {hemora::vb::trim(rs.text(QStringLiteral("stat")))}))
                     status = code(hemora::settings::integer("VERBUND_IN_ONE_DB") != 0 ? KonsStat::AUE : KonsStat::WTG);
             }
             DB_UPDATE::update_blutban1(kons::kDruckDone, status, KNR, bart, Pnr, aufnahme, db1);
             if (status != code(KonsStat::AUS)) {
                 const Recordset closing = db1.query(QStringLiteral("SELECT knr, bart FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK')"));
                 for (const auto& row : closing.rows())
-                    Module5::wannaus_bei_Konserven(row.at(0).toString().trimmed(), row.at(1).toString().trimmed(), db1);
+                    Module5::wannaus_bei_Konserven(hemora::vb::trim(row.at(0).toString()), hemora::vb::trim(row.at(1).toString()), db1);
                 const Recordset rows = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK', 'CHG')"));
                 // The history has the stock's columns: each row is copied whole.
                 const QStringList& cols = rows.columns();
@@ -165,7 +165,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                  {txt(bart), txt(KNR), txt(Pnr), txt(aufnahme)});
             QString sql = QStringLiteral("UPDATE konsbew SET ausdatum = ?, ausdat = ?, vonwo = ?");
             Params v{todayDisplay(), today(), kons::vonwo(kons::kVonwoIssue, hemora::gUserCode, timeOfDay())};
-            const QString taker = hemora::gIssueTakenOverBy.trimmed();
+            const QString taker = hemora::vb::trim(hemora::gIssueTakenOverBy);
             if (!taker.isEmpty()) sql += QStringLiteral(", UEBERNOMMEN = ?"), v << taker.toUpper();
             if (hemora::settings::integer("KONSAUS_NOTFALL") == 1)
                 sql += QStringLiteral(", NOTFALLAUSGABE = ?"), v << (notfallausgabe == -1 ? -1 : 0);
@@ -184,8 +184,8 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         const bool eigen = !art.isEOF() && art.field(QStringLiteral("EIGENBLUT")).toInt() == -1;
         const bool ohneKt = hemora::settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 1;
         if (!(hemora::settings::integer("KONS_BEGL_BEI_AUSGABE") == 1 && (ohneKt || krTest))) return;
-        const bool markedFk = fkMark.trimmed() == kons::kStatusFK;
-        if (!fkMark.trimmed().isEmpty() && !markedFk) return;
+        const bool markedFk = hemora::vb::trim(fkMark) == kons::kStatusFK;
+        if (!hemora::vb::trim(fkMark).isEmpty() && !markedFk) return;
         hemora::gSapBookOnUnitSlip = 0;
         short fk = 0;
         QString result = eigen ? QStringLiteral("AUTOLOG") : QString("");
@@ -193,7 +193,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
             const Recordset kr = db1.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE bart = ? AND knr = ? AND pnr = ? "
                                                           "AND aufnahme = ? AND aktiv = -1"),
                                            {txt(bart), txt(KNR), txt(Pnr), txt(aufnahme)});
-            if (!kr.isEOF() && !kr.isNull(QStringLiteral("KR_OK"))) result = kr.text(QStringLiteral("KR_OK")).trimmed();
+            if (!kr.isEOF() && !kr.isNull(QStringLiteral("KR_OK"))) result = hemora::vb::trim(kr.text(QStringLiteral("KR_OK")));
         };
         if (krTest) {
             const Recordset mv = db1.query(QStringLiteral("SELECT Status FROM konsbew WHERE bart = ? AND knr = ? AND pnr = ? "
@@ -201,7 +201,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                                                (markedFk ? QStringLiteral(" ORDER BY wannein DESC") : QString()),
                                            {txt(bart), txt(KNR), txt(Pnr), txt(aufnahme)});
             if (!mv.isEOF() && !mv.isNull(QStringLiteral("Status"))) {
-                if (mv.text(QStringLiteral("Status")).trimmed() == kons::kStatusFK) {
+                if (hemora::vb::trim(mv.text(QStringLiteral("Status"))) == kons::kStatusFK) {
                     fk = 1;
                     if (markedFk) result = kons::kKrJa;
                 } else {
@@ -223,7 +223,7 @@ void statusänderung_ruecknahme(QString& Pnr, QString& aufnahme, QString& KNR, Q
     Proc p("[Module9] Sub statusänderung_ruecknahme(Pnr As String, aufnahme As String, KNR As String, bart As String, "
            "db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"KNR", KNR}, {"bart", bart}, {"db1", objParam}});
-    Pnr = Pnr.trimmed(), aufnahme = aufnahme.trimmed(), KNR = KNR.trimmed(), bart = bart.trimmed();
+    Pnr = hemora::vb::trim(Pnr), aufnahme = hemora::vb::trim(aufnahme), KNR = hemora::vb::trim(KNR), bart = hemora::vb::trim(bart);
     bool listed = false;
     p(1, [&] {
         listed = exists(db1, QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
@@ -267,7 +267,7 @@ void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString
     Proc p("[Module9] Sub statusänderung_erneute_kreuzprobe(Pnr As String, AUFNAHME As String, KNR As String, "
            "bart As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"KNR", KNR}, {"bart", bart}, {"db1", objParam}});
-    Pnr = Pnr.trimmed(), AUFNAHME = AUFNAHME.trimmed(), KNR = KNR.trimmed(), bart = bart.trimmed();
+    Pnr = hemora::vb::trim(Pnr), AUFNAHME = hemora::vb::trim(AUFNAHME), KNR = hemora::vb::trim(KNR), bart = hemora::vb::trim(bart);
     bool listed = false;
     p(1, [&] {
         listed = exists(db1, QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
@@ -316,19 +316,19 @@ void update_konszu(Database& db1)
                            {hemora::vb::rtrim(knr), hemora::vb::rtrim(bart)}))
                     return;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
-                if (!pnr.trimmed().isEmpty() && !auf.trimmed().isEmpty() &&
+                if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() &&
                     exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr})) {
                     QString station(""), ext(""), a = auf;
                     Module7::get_station(pnr, a, station, db1);
                     Module7::get_station_extern(station, ext, db1);
-                    QString stat = code(ext.trimmed().isEmpty() ? KonsStat::BER : KonsStat::BEE);
-                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, row.at(5).toString().trimmed(), row.at(4).toString(), db1);
+                    QString stat = code(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
+                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(), db1);
                     return;
                 }
                 if (exists(db1, QStringLiteral("SELECT 1 FROM blutart WHERE blutart = ? AND aktiv = -1 AND EIGENBLUT = -1"), {bart}))
                     exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});
                 else
-                    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr.trimmed(), bart.trimmed(), db1);
+                    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(hemora::vb::trim(knr), hemora::vb::trim(bart), db1);
             });
         });
     }
@@ -385,13 +385,13 @@ bool isRequestTable(const QString& Tabelle)
                                    QStringLiteral("THR_BEFUN"), QStringLiteral("DCOOMBS"), QStringLiteral("MCOOMBS"),
                                    QStringLiteral("COOMBS"), QStringLiteral("IGGSUB"), QStringLiteral("DU_SUCH"),
                                    QStringLiteral("DU_BEST")};
-    const QString t = Tabelle.trimmed().toUpper();
+    const QString t = hemora::vb::trim(Tabelle).toUpper();
     if (fixed.contains(t)) return true;
     // An extra test's own table, as loaded from its definition; only a plain name.
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
     if (!plain.match(t).hasMatch()) return false;
     for (int i = 0; i < hemora::gExtraTestCount && i < 11; ++i)
-        if (hemora::gExtraTestTabelle[i].trimmed().toUpper() == t) return true;
+        if (hemora::vb::trim(hemora::gExtraTestTabelle[i]).toUpper() == t) return true;
     return false;
 }
 
@@ -400,7 +400,7 @@ QString checkedTable(const QString& Tabelle)
 {
     if (!isRequestTable(Tabelle))
         throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Unbekannte Tabelle: ") + Tabelle);
-    return Tabelle.trimmed();
+    return hemora::vb::trim(Tabelle);
 }
 }  // namespace
 
@@ -415,11 +415,11 @@ void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
     p(1, [&] {
         QString r, k;
         Module7::get_rh_and_kell(bgr, r, k);
-        newForm = r.trimmed();
-        newKell = k.trimmed();
+        newForm = hemora::vb::trim(r);
+        newKell = hemora::vb::trim(k);
     });
     p(2, [&] {
-        const Recordset rs = db1.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Pnr.trimmed()});
+        const Recordset rs = db1.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {hemora::vb::trim(Pnr)});
         wedit = 0;
         if (rs.isEOF()) return;
         found = true;
@@ -429,12 +429,12 @@ void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
             result = newHead + (newForm.isEmpty() ? seven : newForm) + newKell;
             return;
         }
-        stored = rs.text(QStringLiteral("Bgr")).trimmed();
+        stored = hemora::vb::trim(rs.text(QStringLiteral("Bgr")));
         const QString sHead = stored.left(3);
         QString r, k;
         Module7::get_rh_and_kell(stored, r, k);
-        const QString sForm = r.trimmed(), sKell = k.trimmed();
-        const QString head = (newHead != sHead && newHead.trimmed().length() == 3) ? newHead : sHead;
+        const QString sForm = hemora::vb::trim(r), sKell = hemora::vb::trim(k);
+        const QString head = (newHead != sHead && hemora::vb::trim(newHead).length() == 3) ? newHead : sHead;
         form = (newForm != sForm && !newForm.isEmpty()) ? newForm : sForm;
         kell = (newKell != sKell && !newKell.isEmpty()) ? newKell : sKell;
         result = (form.length() < 6 && !kell.isEmpty()) ? head + seven + kell : head + form + kell;
@@ -442,14 +442,14 @@ void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
     if (!found || p.left()) return;
     p(3, [&] {
         const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                                       {Pnr.trimmed()});
-        if (!rs.rows().empty()) latest = rs.rows().back().at(0).toString().trimmed();
+                                       {hemora::vb::trim(Pnr)});
+        if (!rs.rows().empty()) latest = hemora::vb::trim(rs.rows().back().at(0).toString());
     });
     if (hemora::settings::integer("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1 && latest != QStringLiteral("0001")) return;
     if (result == stored) return;
     p(4, [&] {
         exec(db1, QStringLiteral("UPDATE patstamm SET Wannein = ?, Bgr = ?, rh = ?, kell = ? WHERE pnr = ? AND aktiv = -1"),
-             {stamp(), result, txt(form), txt(kell), Pnr.trimmed()});
+             {stamp(), result, txt(form), txt(kell), hemora::vb::trim(Pnr)});
         wedit = -1;
     });
 }
@@ -461,11 +461,11 @@ void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& 
     p(1, [&] {
         const QString table = checkedTable(Tabelle);
         // The trim function comes from a setting: only the three known ones.
-        QString fn = hemora::settings::text("DB_TRIM").trimmed().toUpper();
+        QString fn = hemora::vb::trim(hemora::settings::text("DB_TRIM")).toUpper();
         if (fn != QLatin1String("LTRIM") && fn != QLatin1String("RTRIM") && fn != QLatin1String("TRIM")) fn = QStringLiteral("LTRIM");
         exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET aktiv = 0 WHERE ") + fn + QStringLiteral("(pnr) = ? AND ") +
                       fn + QStringLiteral("(aufnahme) = ?"),
-             {Pnr.trimmed(), aufnahme.trimmed()});
+             {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});
     });
 }
 
@@ -476,7 +476,7 @@ void edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QSt
     p(1, [&] {
         exec(db1, QStringLiteral("UPDATE ak_scree SET erg = ?, Werein = ?, Wannein = ? WHERE pnr = ? AND aufnahme = ? "
                                  "AND aktiv = -1"),
-             {txt(sc_erg), userCode(), stamp(), Pnr.trimmed(), aufnahme.trimmed()});
+             {txt(sc_erg), userCode(), stamp(), hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});
     });
 }
 
@@ -489,8 +489,8 @@ void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Ta
         const QString table = checkedTable(Tabelle);
         QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Wannein = ?, Werein = ?, erg = ?");
         Params v{stamp(), userCode(), txt(sc_erg)};
-        if (rhform.trimmed().length() >= 6) sql += QStringLiteral(", rhform = ?"), v << rhform;
-        exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), v + Params{txt(Pnr), aufnahme.trimmed()});
+        if (hemora::vb::trim(rhform).length() >= 6) sql += QStringLiteral(", rhform = ?"), v << rhform;
+        exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), v + Params{txt(Pnr), hemora::vb::trim(aufnahme)});
     });
     p(2, [&] {
         if (hemora::settings::integer("BEFUND_LINDGAU") != 1) return;

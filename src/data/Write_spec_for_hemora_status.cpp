@@ -19,7 +19,7 @@ namespace kons = hemora::kons;
 
 namespace {
 
-bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+bool blank(const QString& s) { return hemora::vb::trim(s).isEmpty(); }
 
 void book(const QString& Pnr, const QString& aufnahme, const QString& kurzbez, long anzahl, Database& db1)
 {
@@ -47,7 +47,7 @@ void write_detail(const QString& Pnr, const QString& aufnahme, const QString& be
             {"anzahl", static_cast<int>(anzahl)}, {"Detail", objParam}, {"db1", objParam}});
     bool rh = false;
     int rhCount = 0;
-    const QString testT = test.trimmed();
+    const QString testT = hemora::vb::trim(test);
     for (int pos = 0; pos <= anzahl; ++pos) {
         if (p.left()) return;
         p(1, [&] {
@@ -196,9 +196,9 @@ void write_to_RB_Daten(const QString& Pnr, const QString& AUFNAHME, const QStrin
     p(1, [&] {
         exec(db1, QStringLiteral("INSERT INTO rb_daten (Parameter, Wert, Werein, Wannein, Aktiv, Pnr, Aufnahme) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-             {fit(QStringLiteral("rb_daten"), QStringLiteral("Parameter"), txt(Analyse.trimmed())),
-              fit(QStringLiteral("rb_daten"), QStringLiteral("Wert"), txt(Wert.trimmed())), userCode(), stamp(), -1,
-              txt(Pnr.trimmed()), txt(AUFNAHME.trimmed())});
+             {fit(QStringLiteral("rb_daten"), QStringLiteral("Parameter"), txt(hemora::vb::trim(Analyse))),
+              fit(QStringLiteral("rb_daten"), QStringLiteral("Wert"), txt(hemora::vb::trim(Wert))), userCode(), stamp(), -1,
+              txt(hemora::vb::trim(Pnr)), txt(hemora::vb::trim(AUFNAHME))});
     });
 }
 
@@ -225,7 +225,7 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             {"db1", objParam}});
     const bool noNumber =
         (sBartTyp == QLatin1String("APO") || sBartTyp == QLatin1String("KNO")) && iSuchlaenge == 0;
-    if (!((!blank(sbgr) || noNumber) && !blank(sbart) && sabldat.trimmed().length() == 10)) return QString();
+    if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return QString();
     bool duplicate = false;
     p(1, [&] {
         duplicate = !noNumber && exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
@@ -233,10 +233,10 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
     });
     if (duplicate || p.left()) return QString();
 
-    const QString t = sbgr.trimmed();
+    const QString t = hemora::vb::trim(sbgr);
     const QString kell = (t.length() > 9 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
-    const QString rh = t.length() <= 3 ? QString("") : t.mid(3, t.length() - 3 - kell.length()).trimmed();
-    const QString e = sabldat.trimmed();
+    const QString rh = t.length() <= 3 ? QString("") : hemora::vb::trim(t.mid(3, t.length() - 3 - kell.length()));
+    const QString e = hemora::vb::trim(sabldat);
     QString abldatum, abldat;
     if (e.at(2) == QLatin1Char('.')) {
         abldatum = e;
@@ -247,8 +247,8 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
     }
     // Units without numbers of their own share a unit number: the running number keeps their
     // row ids apart, for both types.
-    const QString key = sbart.trimmed() + sknr.trimmed() + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
-    const bool autologous = eblutpnr.trimmed().length() == 8;
+    const QString key = hemora::vb::trim(sbart) + hemora::vb::trim(sknr) + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
+    const bool autologous = hemora::vb::trim(eblutpnr).length() == 8;
 
     QString stat(""), pnr(""), aufnahme("");
     short anf = 0;
@@ -269,7 +269,7 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
                     QString station(""), ext(""), a = aufnahme;
                     Module7::get_station(eblutpnr, a, station, db1);
                     Module7::get_station_extern(station, ext, db1);
-                    stat = kons::text(ext.trimmed().isEmpty() ? KonsStat::BER : KonsStat::BEE);
+                    stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
                     anf = 1;
                     rest = rs.field(QStringLiteral("K_rest")).toInt() - 1;
                 }
@@ -283,7 +283,7 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             CDBTblBkutban1 gateway;
             gateway.Insert(r, db1);
             // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
-            gateway.RaiseError(QStringLiteral("Konserve ") + sknr.trimmed() + QStringLiteral(" nicht gespeichert: "));
+            gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
             if (!autologous) return;
             if (anf == 1) {
                 exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND bart = ? AND k_rest > 0 AND aktiv = -1"),
@@ -331,14 +331,14 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     QStringList storedKeys;
     for (const KonsEinRow& row : grdGrid1) {
         if (p.left()) return;
-        const QString sbgr = row.cell(QStringLiteral("Blutgruppe")).trimmed(), sbart = row.cell(QStringLiteral("Blutart")).trimmed();
-        const QString sabldat = row.cell(QStringLiteral("Ablaufdatum")).trimmed(), sknr = row.cell(QStringLiteral("Kons.Nr.:")).trimmed();
-        const QString sort = row.cell(QStringLiteral("Standort")).trimmed(), pnr = row.cell(QStringLiteral("Pnr")).trimmed();
-        const QString hersteller = row.cell(QStringLiteral("Hersteller")).trimmed(), typ = row.cell(QStringLiteral("BartTyp")).trimmed();
+        const QString sbgr = hemora::vb::trim(row.cell(QStringLiteral("Blutgruppe"))), sbart = hemora::vb::trim(row.cell(QStringLiteral("Blutart")));
+        const QString sabldat = hemora::vb::trim(row.cell(QStringLiteral("Ablaufdatum"))), sknr = hemora::vb::trim(row.cell(QStringLiteral("Kons.Nr.:")));
+        const QString sort = hemora::vb::trim(row.cell(QStringLiteral("Standort"))), pnr = hemora::vb::trim(row.cell(QStringLiteral("Pnr")));
+        const QString hersteller = hemora::vb::trim(row.cell(QStringLiteral("Hersteller"))), typ = hemora::vb::trim(row.cell(QStringLiteral("BartTyp")));
         bool ok = false;
         const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
         const short such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
-        const QString bartcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1 ? row.cell(QStringLiteral("BARTCODE")).trimmed() : QString("");
+        const QString bartcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1 ? hemora::vb::trim(row.cell(QStringLiteral("BARTCODE"))) : QString("");
         const QString anm = hemora::settings::integer("KONSANM4KONSEIN") == 1 ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
         const QString sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2 ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
         p(1, [&] {
@@ -365,12 +365,12 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     p(5, [&] {
         if (hemora::settings::integer("KONSEIN_DRUCK") != 1) return;
         for (const KonsEinRow& row : grdGrid1) {
-            const QString bart = row.cell(QStringLiteral("Blutart")).trimmed();
+            const QString bart = hemora::vb::trim(row.cell(QStringLiteral("Blutart")));
             const Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
             if (!rs.isEOF() && rs.field(QStringLiteral("KR_TEST")).toInt() == -1 && svc.kons_ein_etikette)
-                svc.kons_ein_etikette(row.cell(QStringLiteral("Kons.Nr.:")).trimmed(), bart,
-                                      row.cell(QStringLiteral("Blutgruppe")).trimmed(),
-                                      row.cell(QStringLiteral("Ablaufdatum")).trimmed());
+                svc.kons_ein_etikette(hemora::vb::trim(row.cell(QStringLiteral("Kons.Nr.:"))), bart,
+                                      hemora::vb::trim(row.cell(QStringLiteral("Blutgruppe"))),
+                                      hemora::vb::trim(row.cell(QStringLiteral("Ablaufdatum"))));
         }
     });
     // Only this receipt's units leave the pending print marks: units waiting for the next
@@ -395,7 +395,7 @@ void write_to_Lieferschein(const QString& s_LSNR, const QString& s_KNR, const QS
             {"s_Aufnahme", s_Aufnahme}, {"s_TempTale_nr", s_TempTale_nr}, {"db1", objParam}});
     p(1, [&] {
         const auto v = [](const char* col, const QString& s) {
-            return fit(QStringLiteral("liefer_daten"), QString::fromLatin1(col), txt(s.trimmed()));
+            return fit(QStringLiteral("liefer_daten"), QString::fromLatin1(col), txt(hemora::vb::trim(s)));
         };
         exec(db1, QStringLiteral("INSERT INTO liefer_daten (lsnr, KNR, BART, Pnr, Aufnahme, PERSON, Transportmittel, "
                                  "Transport_nr, Datum, TempTale_nr, Werein, Wannein, Aktiv) "

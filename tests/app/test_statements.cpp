@@ -1,7 +1,7 @@
 // Every statement the program's sources write out whole is prepared (EXPLAIN, nothing runs) on the
 // schema a new site gets, on each engine: a table or column the catalogue lacks fails here instead
-// of at a site. Statements assembled from pieces at run time are left to the tests of their
-// procedures.
+// of at a site. Statements assembled from pieces at run time are prepared on the same schema as
+// the database tests run them (tests/support/DbFixture.cpp).
 #include "app/SiteSchema.h"
 #include "core/Db.h"
 #include "core/HemoraError.h"

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Module10_files.h"
 #include "platform/Platform.h"
+#include "data/WriterTables.h"
 #include "support/DbFixture.h"
 #include "support/TestSettings.h"
 
@@ -134,11 +135,9 @@ TEST(Links, PatDataLinkStartsTheProgramOnceAndSaysWhenNoLinkComesUp)
 struct Station : test::DbTest {
     void addTables(schema::Catalog& c) override
     {
-        schema::Table t;
-        t.name = QStringLiteral("pat_stat");
-        t.columns = {schema::text("pnr", 20), schema::text("aufnahme", 10), schema::text("stat", 20),
-                     schema::col("aktiv", schema::Type::Short)};
-        c.add(t);
+        schema::Catalog all;
+        schema::addWriterTables(all);
+        test::takeTables(c, all, {"Pat_stat"});
     }
 };
 

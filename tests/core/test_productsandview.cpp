@@ -2,6 +2,8 @@
 #include "core/CDBVWOffeneVerabreicht.h"
 #include "core/Clock.h"
 #include "core/CommonTables.h"
+#include "data/LookupTables.h"
+#include "data/WriterTables.h"
 #include "support/DbFixture.h"
 
 using namespace hemora;
@@ -12,13 +14,9 @@ namespace {
 struct Products : test::DbTest {
     void addTables(schema::Catalog& c) override
     {
-        schema::Table t;
-        t.name = QStringLiteral("blutart");
-        for (const char* n : {"BARTTYP", "KONSBEN", "bartcode", "BEZEICHNUN", "WANNEIN", "instnr", "blutart"})
-            t.columns.push_back(schema::text(n, 60));
-        for (const char* n : {"CHB", "pos", "KMAX", "KMIN", "EIGENBLUT", "RETOUR", "slen", "AKTIV", "KR_TEST", "HALTBAR", "WEREIN"})
-            t.columns.push_back(schema::col(n, Type::Long));
-        c.add(t);
+        schema::Catalog all;
+        schema::addLookupTables(all);
+        test::takeTables(c, all, {"blutart"});
     }
     void SetUp() override
     {
@@ -92,19 +90,8 @@ struct OpenAdministrations : test::DbTest {
     {
         schema::Catalog all;
         schema::addCommonTables(all);
-        c.add(*all.table(QStringLiteral("blutban1")));
-        schema::Table p;
-        p.name = QStringLiteral("patstamm");
-        p.columns = {schema::text("pnr", 20), schema::text("Name", 50), schema::text("Vorname", 50),
-                     schema::text("Gebdat", 10), schema::text("Bgr", 10), schema::text("Geschlecht", 10),
-                     schema::col("aktiv", Type::Short)};
-        c.add(p);
-        schema::Table k;
-        k.name = QStringLiteral("konsbew");
-        k.columns = {schema::text("knr", 30), schema::text("bart", 10), schema::text("pnr", 20), schema::text("aufnahme", 10),
-                     schema::text("vonwo", 20), schema::text("aladat", 10), schema::text("aladatum", 10),
-                     schema::text("ausdatum", 10), schema::text("ausdat", 10), schema::col("aktiv", Type::Short)};
-        c.add(k);
+        schema::addWriterTables(all);
+        test::takeTables(c, all, {"blutban1", "patstamm", "konsbew"});
         c.addView(schema::openAdministrationsView());
     }
 };

@@ -1,5 +1,6 @@
 // Password change, re-confirmation, the settings quick editor and the printer roles, driven as a
 // user would on the offscreen platform.
+#include "core/AnalyserTables.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -36,9 +37,7 @@ struct Windows : test::DbTest {
     void addTables(schema::Catalog& c) override
     {
         schema::addStartupTables(c);
-        // The analyser exchange tables, as far as the quick editor reads them.
-        c.add({QStringLiteral("ASTMSamples"), {schema::col("ID", schema::Type::Long, true), schema::text("ASTMSTATUS", 10), schema::col("AKTIV", schema::Type::Bool)}, {QStringLiteral("ID")}, {}});
-        c.add({QStringLiteral("ASTMSampleDetail"), {schema::col("ID", schema::Type::Long, true), schema::text("DETAILSTATUS", 10), schema::col("AKTIV", schema::Type::Bool)}, {QStringLiteral("ID")}, {}});
+        schema::addAnalyserTables(c);
     }
     void SetUp() override
     {
@@ -247,8 +246,9 @@ TEST_P(Windows, QuickEditorDayLabels)
 TEST_P(Windows, QuickEditorOpenAnalyserResults)
 {
     for (int i = 1; i <= 2; ++i) {
-        db().execute(QStringLiteral("insert into ASTMSamples (ID, ASTMSTATUS, AKTIV) values (?, 'RESULT', -1)"), {i});
-        db().execute(QStringLiteral("insert into ASTMSampleDetail (ID, DETAILSTATUS, AKTIV) values (?, 'RESULT', -1)"), {i});
+        const QString pnr = QStringLiteral("P%1").arg(i);
+        db().execute(QStringLiteral("insert into ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, AKTIV) values (?, '0001', 'BG', 'RESULT', -1)"), {pnr});
+        db().execute(QStringLiteral("insert into ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, AKTIV) values (?, '0001', 'BG', 'RESULT', -1)"), {pnr});
     }
     setting("ASTM", "3");
     load();

@@ -2,6 +2,7 @@
 #include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/mod_hemorauh.h"
+#include "data/WriterTables.h"
 #include "support/DbFixture.h"
 
 using namespace hemora;
@@ -12,12 +13,9 @@ struct WardChange : test::DbTest {
     int writes = 0;
     void addTables(schema::Catalog& c) override
     {
-        schema::Table t;
-        t.name = QStringLiteral("pat_stat");
-        t.columns = {schema::text("Intpstat", 60), schema::text("pnr", 20), schema::text("Aufnahme", 10),
-                     schema::text("stat", 20), schema::col("aktiv", schema::Type::Short), schema::text("verdatum", 10),
-                     schema::text("verdat", 10)};
-        c.add(t);
+        schema::Catalog all;
+        schema::addWriterTables(all);
+        test::takeTables(c, all, {"Pat_stat"});
     }
     void SetUp() override
     {

@@ -6,6 +6,7 @@
 #include "core/Schema.h"
 #include "core/Trafu.h"
 #include "platform/Platform.h"
+#include "data/WriterTables.h"
 #include "support/DbFixture.h"
 
 #include <QDir>
@@ -19,13 +20,9 @@ namespace {
 struct Trafu : test::DbTest {
     void addTables(schema::Catalog& c) override
     {
-        using schema::col;
-        using schema::text;
-        c.add({QStringLiteral("edidatei"),
-               {text("INTedi", 40), col("nr", schema::Type::Long), text("art", 10), text("datei", 20), text("wannein", 18),
-                col("gesendet", schema::Type::Short), col("quit", schema::Type::Short), text("wanngesend", 16)},
-               {},
-               {}});
+        schema::Catalog all;
+        schema::addWriterTables(all);
+        test::takeTables(c, all, {"edidatei"});
     }
     void SetUp() override
     {

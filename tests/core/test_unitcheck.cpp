@@ -1,4 +1,7 @@
 #include "core/CommonTables.h"
+#include "core/StartupTables.h"
+#include "data/LookupTables.h"
+#include "data/WriterTables.h"
 #include "core/ErrDesk.h"
 #include "controls/UserActions.h"
 #include "controls/frmKonserven4Auswahl.h"
@@ -18,32 +21,15 @@ using schema::Type;
 
 namespace {
 
-schema::Table table(const char* name, std::vector<schema::Column> cols)
-{
-    schema::Table t;
-    t.name = QString::fromLatin1(name);
-    t.columns = std::move(cols);
-    return t;
-}
-
 struct UnitCheck : test::DbTest {
     void addTables(schema::Catalog& c) override
     {
         schema::Catalog all;
         schema::addCommonTables(all);
-        c.add(*all.table(QStringLiteral("blutban1")));
-        c.add(table("blutart", {schema::text("blutart", 10), schema::text("BEZEICHNUN", 60)}));
-        c.add(table("konsbew", {schema::text("knr", 30), schema::text("bart", 10), schema::text("pnr", 20),
-                                schema::text("aufnahme", 10), schema::col("aktiv", Type::Short),
-                                schema::text("wannein", 18), schema::col("WEREIN", Type::Short)}));
-        c.add(table("pcode", {schema::col("code", Type::Long), schema::text("titel", 20), schema::text("vorname", 30),
-                              schema::text("name", 30)}));
-        c.add(table("kr_anal", {schema::text("knr", 30), schema::text("bart", 10), schema::col("aktiv", Type::Short)}));
-        c.add(table("blutaust", {schema::text("knr", 30), schema::text("bart", 10), schema::text("name", 50)}));
-        c.add(table("PRODUKT", {schema::text("chb", 50), schema::text("adatum", 10), schema::col("lfdnr", Type::Long),
-                                schema::text("pgruppe", 20), schema::col("aktiv", Type::Short),
-                                schema::col("abgel", Type::Short), schema::col("verbraucht", Type::Short)}));
-        c.add(table("patdat", {schema::text("pnr", 20), schema::text("AUFNAHME", 10), schema::col("aktiv", Type::Short)}));
+        schema::addStartupTables(all);
+        schema::addWriterTables(all);
+        schema::addLookupTables(all);
+        test::takeTables(c, all, {"blutban1", "blutart", "konsbew", "pcode", "kr_anal", "blutaust", "produkt", "Patdat"});
     }
     void SetUp() override
     {

@@ -319,6 +319,42 @@ TEST_P(UnitWriters, ArchiveHistoryAndRemarks)
     EXPECT_EQ(count("kons_anmerkung", "intb1old = 'B2' AND aktiv = -1 AND werein = 12"), 1);
 }
 
+// Writers trim blanks only: a tab or line break inside or at the end of a value is part of it, so it
+// is stored as given and a unit number that carries one is not the stock unit without it.
+TEST_P(UnitWriters, TabsAndLineBreaksInValuesAreKept)
+{
+    stock("K1", "EK");
+    struct Case {
+        const char* knr;      // as typed
+        const char* stored;   // as the movement row keeps it
+        const char* standort;
+        const char* standortStored;
+        bool marksStock;
+    };
+    const Case cases[] = {
+        {" K1 ", "K1", " R1 ", "R1", true},
+        {"K1\t", "K1\t", "R1\t", "R1\t", false},
+        {"\tK1", "\tK1", "\tR1", "\tR1", false},
+        {"K1\r\n", "K1\r\n", "R1\n", "R1\n", false},
+        {" K\t1 ", "K\t1", " R\t1 ", "R\t1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.knr)));
+        db().execute("UPDATE blutban1 SET status = NULL");
+        db().execute("DELETE FROM konsbew");
+        db().execute("DELETE FROM ban1old");
+        write_to_konsbew("10000001", "0001", c.knr, "EK", 0, "", 1, db());
+        EXPECT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
+        EXPECT_EQ(rows("SELECT knr FROM konsbew").text("knr"), c.stored);
+        EXPECT_EQ(count("blutban1", "knr = 'K1' AND status = 'FK'"), c.marksStock ? 1 : 0);
+        write_to_ban1old(c.knr, "0-", "", "", "EK", "VER", "31.01.2021", "2021.01.31", "10000001", "0001", "", c.standort,
+                         7, "", -1, 0, db(), "", "", "", "", "", "");
+        auto rs = rows("SELECT standort FROM ban1old WHERE standort = ?", {c.standortStored});
+        ASSERT_EQ(rs.RecordCount(), 1);
+        EXPECT_EQ(rs.text("standort"), c.standortStored);
+    }
+}
+
 // A text longer than its column is refused with 3163 through the writer's error handling: nothing
 // is stored cut. Values exactly at the column's width are stored whole.
 TEST_P(UnitWriters, TextLongerThanItsColumnIsRefusedNotCut)

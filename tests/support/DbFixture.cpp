@@ -2,13 +2,62 @@
 
 #include "core/Globals.h"
 
+#include "core/HemoraError.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace hemora::test {
 
 namespace {
 QAtomicInt schemaCounter;
+
+// The statements a test ran on its own database (other databases it opens are not the site's).
+struct Watch {
+    QString own;  // the database's describe(), or for the server the end of it naming the schema
+    bool server = false;
+    QSet<QString> ran;
+};
+Watch* gWatch = nullptr;
+
+void watchStatement(const db::Database& d, const QString& sql)
+{
+    if (!gWatch) return;
+    if (gWatch->server ? !d.describe().endsWith(gWatch->own) : d.describe() != gWatch->own) return;
+    gWatch->ran.insert(sql);
+}
+
+// Written by the build beside the test programs (tests/CMakeLists.txt).
+QString siteSchemaDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/site-schema"); }
+
+QStringList siteSchemaFile(const char* name)
+{
+    QFile f(siteSchemaDir() + QLatin1Char('/') + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QStringLiteral("\n--\n"), Qt::SkipEmptyParts);
+}
+
+// '?' outside quoted text becomes NULL, so the server can prepare the statement unbound.
+QString withNulls(const QString& sql)
+{
+    QString out;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1String("NULL");
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -57,6 +106,10 @@ void DbTest::SetUp()
         db_ = db::Database::openOdbc(server_->connect());
     }
     db_.createSchema(catalog_);
+    static Watch watch;
+    watch = Watch{server_ ? QStringLiteral("SET search_path TO ") + server_->name() : path_, server_.has_value(), {}};
+    gWatch = &watch;
+    db::setStatementWatcher(watchStatement);
     gDbArt = dbArt();
     gDbName = dbName();
     gDbConnect = dbConnect();
@@ -64,11 +117,70 @@ void DbTest::SetUp()
 
 void DbTest::TearDown()
 {
+    if (gWatch && !HasFailure() && !IsSkipped()) checkStatementsOnSiteSchema();
+    gWatch = nullptr;
     db_.close();
     server_.reset();
     gDbArt.clear();
     gDbName.clear();
     gDbConnect.clear();
+}
+
+void DbTest::checkStatementsOnSiteSchema()
+{
+    const Watch watch = *gWatch;
+    gWatch = nullptr;
+    static const QRegularExpression dml(QStringLiteral("^\\s*(select|insert|update|delete|with)\\s"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression created(
+        QStringLiteral("create\\s+(?:temp\\w*\\s+)?(?:table|view)\\s+(?:if\\s+not\\s+exists\\s+)?\"?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Tables the test made itself (its fixture's own, or by statement) may be missing on the site.
+    QSet<QString> own;
+    for (const schema::Table& t : catalog_.tables()) own.insert(t.name.toLower());
+    for (const schema::View& v : catalog_.views()) own.insert(v.name.toLower());
+    QStringList statements;
+    for (const QString& sql : watch.ran) {
+        for (auto m = created.globalMatch(sql); m.hasNext();) own.insert(m.next().captured(1).toLower());
+        if (dml.match(sql).hasMatch()) statements << sql;
+    }
+    if (statements.isEmpty()) return;
+    statements.sort();
+
+    const QStringList ddl = siteSchemaFile(isServer() ? "postgresql.sql" : "sqlite.sql");
+    ASSERT_FALSE(ddl.isEmpty()) << "the site schema was not written to " << siteSchemaDir().toStdString();
+    QTemporaryDir dir;
+    std::optional<ServerSchema> schema;
+    db::Database site;
+    if (isServer()) {
+        schema.emplace(QStringLiteral("site"));
+        site = db::Database::openOdbc(schema->connect());
+    } else {
+        site = db::Database::openSqlite(dir.filePath(QStringLiteral("site.db")), true);
+    }
+    site.transaction([&] {
+        for (const QString& s : ddl) site.execute(s);
+    });
+
+    static const QRegularExpression localColumn(QStringLiteral("no such column|has no column"));
+    static const QRegularExpression localTable(QStringLiteral("no such table: (?:\\w+\\.)?(\\w+)"));
+    static const QRegularExpression serverTable(QStringLiteral("relation \"(?:\\w+\\.)?(\\w+)\" does not exist"));
+    for (const QString& sql : statements) {
+        try {
+            site.query(QStringLiteral("EXPLAIN ") + (isServer() ? withNulls(sql) : sql));
+        } catch (const HemoraError& e) {
+            // Only a missing column or table counts: the statement ran in the test, so anything
+            // else is the unbound preparation's business.
+            const bool column = isServer() ? e.sqlState().contains(QLatin1String("42703"))
+                                           : localColumn.match(e.description()).hasMatch();
+            const auto table = (isServer() ? serverTable : localTable).match(e.description());
+            const bool lacksTable = (!isServer() || e.sqlState().contains(QLatin1String("42P01"))) && table.hasMatch() &&
+                                    !own.contains(table.captured(1).toLower());
+            if (column || lacksTable)
+                ADD_FAILURE() << "A statement this test ran does not fit the schema a new site gets:\n  "
+                              << sql.toStdString() << "\n  " << e.description().toStdString();
+        }
+    }
 }
 
 db::Database DbTest::openAnother() const { return db::Database::open(dbArt(), dbName(), dbConnect()); }

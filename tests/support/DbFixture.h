@@ -13,6 +13,7 @@
 
 #include <QTemporaryDir>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@ private:
 class DbTest : public testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override;
+    // Prepares every statement the test ran on its database once more on the schema a new site
+    // gets (hemora-setup's catalogue): a column it lacks, or a table that neither it nor the test
+    // made, fails the test.
     void TearDown() override;
 
     // Tables the test needs, created in SetUp; override to add them (default: none).
@@ -66,12 +70,24 @@ protected:
     QString dbConnect() const;
 
 private:
+    void checkStatementsOnSiteSchema();
+
     db::Database db_;
     schema::Catalog catalog_;
     QTemporaryDir dir_;
     QString path_;
     std::optional<ServerSchema> server_;
 };
+
+// Adds the named tables as `from` (the site's own definitions) holds them: fixtures add rows only.
+inline void takeTables(schema::Catalog& into, const schema::Catalog& from, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        const schema::Table* t = from.table(QString::fromLatin1(name));
+        if (!t) throw std::logic_error(std::string("no table ") + name + " in the catalogue");
+        into.add(*t);
+    }
+}
 
 std::string engineName(const testing::TestParamInfo<DbEngine>& info);
 // SQLite always; the server through ODBC when HEMORA_TEST_ODBC is set.
