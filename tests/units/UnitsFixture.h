@@ -51,6 +51,7 @@ protected:
         gTempTaleRechner = QStringLiteral("TTPC");
         gUserCode = QStringLiteral("12");
         gKonsAusSilent = 0;
+        gLogKonserven = QStringLiteral("\\TEST_KONSERVEN.LOG");
         gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR) + QLatin1Char('/');
         printers_ = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}});
         reports::setPrinterSystem(printers_);
@@ -76,6 +77,7 @@ protected:
         gTempTaleRechner.clear();
         gUserCode.clear();
         gReportPath.clear();
+        gLogKonserven.clear();
         gKonsAusSilent = 0;
         LookupTest::TearDown();
     }
@@ -145,6 +147,8 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
         f.write(bytes);
     }
+    // Every text a print job drew, one per line.
+    QString printedText(int job) const { return printers_->jobs().at(job).text.join(QLatin1Char('\n')); }
     QStringList prompts() const { return platform::script::shownPrompts(); }
     QStringList dbColumn(const QString& sql, const QVariantList& params = {})
     {

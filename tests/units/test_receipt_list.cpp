@@ -95,10 +95,10 @@ TEST_P(ReceiptList, HeadingClickPrintsWithPageHeaderAndFooter)
     platform::script::answer(platform::vbYes);
     userClickHeader(*list.grdGrid1(), 1);
     ASSERT_EQ(printers_->jobs().size(), 1);
-    const QString page = printers_->jobs().at(0).text.value(0);
+    const QString page = printedText(0);
     EXPECT_TRUE(page.contains(QStringLiteral("Aufgenommene Konserven                      Seite: 1"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Druckdatum/Zeit            31.03.2026 / 10:15"))) << page.toStdString();
-    EXPECT_TRUE(page.contains(QStringLiteral("K1")));
+    EXPECT_TRUE(page.contains(QStringLiteral("K1"))) << page.toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(ReceiptList);

@@ -40,9 +40,9 @@ struct ReceiptSave : UnitsTest {
     {
         w<QComboBox>("Combo2")->setCurrentIndex(0);
         type("Txt_LSNummer", "LS-1");
+        w<QPlainTextEdit>("Txt_Anmerkung")->setPlainText(QStringLiteral("Bemerkung"));
         if (option >= 0) w<QRadioButton>(QStringLiteral("Opt_temperatur_%1").arg(option).toLatin1().constData())->setChecked(true);
         if (!w("Txt_TransportNummer")->isHidden()) type("Txt_TransportNummer", QString::fromLatin1(transport));
-        w<QPlainTextEdit>("Txt_Anmerkung")->setPlainText(QStringLiteral("Bemerkung"));
         press("Cmnd_weiter");
     }
     QStringList deliveryRow()

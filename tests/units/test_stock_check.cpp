@@ -177,7 +177,7 @@ TEST_P(StockCheck, PharmacyMinimumRaisesItsAlarmAndPrintsItsList)
         auto f = run();
         ASSERT_EQ(printers_->jobs().size(), 1);
         EXPECT_EQ(printers_->jobs().at(0).document, "apoalarm.rpt");
-        const QString page = printers_->jobs().at(0).text.value(0);
+        const QString page = printedText(0);
         EXPECT_TRUE(page.contains(QStringLiteral("Tranexamsäure"))) << page.toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("8"))) << page.toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("WS1")));
@@ -198,8 +198,8 @@ TEST_P(StockCheck, ButtonPrintsTheAlarmListAndTimerCloses)
     f->findChild<QPushButton*>("Command1")->click();
     ASSERT_EQ(printers_->jobs().size(), 1);
     EXPECT_EQ(printers_->jobs().at(0).document, "kaalarm.rpt");
-    EXPECT_TRUE(printers_->jobs().at(0).text.value(0).contains(QStringLiteral("Klinikum")));
-    EXPECT_TRUE(printers_->jobs().at(0).text.value(0).contains(QStringLiteral("10000001")));
+    EXPECT_TRUE(printedText(0).contains(QStringLiteral("Klinikum")));
+    EXPECT_TRUE(printedText(0).contains(QStringLiteral("10000001"))) << printedText(0).toStdString();
     EXPECT_TRUE(f->isHidden());
     EXPECT_FALSE(f->Timer1()->isActive());
     gInstName.clear();

@@ -111,6 +111,8 @@ TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
     EXPECT_EQ(platform::script::shown().last().buttons, platform::vbExclamation);
     EXPECT_EQ(grid().rowCount(), 1);
     choose("TK");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "");  // the product choice empties the shown group
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
     type("Text2", "02.04.2026");
     type("Text3", "DE1234567");
     press("Command1");
@@ -153,6 +155,9 @@ TEST_P(UnitEntry, BatchesNumberTheirUnitsPastWhatStockAndListHold)
     groupAPlus();
     const auto batch = [&](const char* productCode, const char* number, const char* quantity) {
         choose(QString::fromLatin1(productCode));
+        // The product choice empties the shown group: the user clicks it again.
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
         type("Text2", "20.04.2026");
         type("Text3", QString::fromLatin1(number));
         type("Text6", QString::fromLatin1(quantity));
@@ -276,7 +281,7 @@ TEST_P(UnitEntry, AnOrdinaryUnitAfterAnAutologousOneKeepsItsOwnAboGroup)
     EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "0 -         ");
 
     choose("EK");
-    pick<vlxRh>("vlxRh1", "+");  // a click of the normal set after the autologous composition
+    pick<vlxRhE>("vlxRhE1", "ee");  // a click of the normal set after the autologous composition
     EXPECT_EQ(w<QLabel>("Label6")->text(), "A +");
     type("Text2", "20.04.2026");
     type("Text3", "NORMAL0001");
