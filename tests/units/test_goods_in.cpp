@@ -2,6 +2,12 @@
 // manufacturer grid.
 #include "units/UnitsFixture.h"
 
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+
+#include <QMdiSubWindow>
+
 namespace hemora::test {
 namespace {
 
@@ -243,6 +249,37 @@ TEST_P(GoodsIn, ClosingDiscardsTheListAndFreesTheMenuItem)
     EXPECT_EQ(s.list()->grdGrid1()->rowCount(), 0);
     EXPECT_TRUE(s.list()->isHidden());
     EXPECT_EQ(IGoodsInScreen::current(), nullptr);
+}
+
+TEST_P(GoodsIn, OpensOnceFromTheMenuAndSavingClosesIt)
+{
+    menus::resetMenuService();
+    auto main = std::make_unique<MDIForm1>();
+    main->show();
+    QAction* command = menus::item(QStringLiteral("kons_eingang_manuell"), main.get());
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    auto* s = dynamic_cast<frmKonsEin*>(screens::instance(QStringLiteral("frmKonsEin")));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(command->isEnabled());
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(s->parentWidget()), nullptr);
+    EXPECT_LE(s->width(), 1280);
+    EXPECT_LE(s->height(), 1024);
+
+    s->findChild<vlxBlutgruppe*>("vlxBlutgruppe1")->setValue("A");
+    s->findChild<vlxRh*>("vlxRh1")->setValue("+");
+    s->bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
+    s->findChild<QLineEdit*>("Text2")->setText("20.04.2026");
+    s->findChild<QLineEdit*>("Text3")->setText("MENU00001");
+    s->findChild<QPushButton*>("Command1")->click();
+    s->findChild<QPushButton*>("Command2")->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(screens::instance(QStringLiteral("frmKonsEin")), nullptr);
+    EXPECT_TRUE(command->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 1);
+    EXPECT_EQ(IGoodsInScreen::current(), nullptr);
+    main.reset();
+    menus::resetMenuService();
 }
 
 HEMORA_DB_TEST_SUITE(GoodsIn);

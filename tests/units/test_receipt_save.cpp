@@ -259,6 +259,29 @@ TEST_P(ReceiptSave, AUnitsJourneyFromReceiptToAFreeStockUnit)
     check->Timer1_Timer();
 }
 
+TEST_P(ReceiptSave, AFailedDeliveryRecordLeavesNoUnitInStockAndKeepsTheList)
+{
+    settings::setInteger(QStringLiteral("KONS_EINGANG_MFD"), 1);
+    frmKonsEin& s = open();
+    delivery(-1);
+    takeUnit(QStringLiteral("FAIL00001"));
+    takeUnit(QStringLiteral("FAIL00002"));
+    // The user goes on after the failed insert: the units must not stand without their delivery.
+    Proc::failStepForTest(QStringLiteral("write_to_liefer_eingang"), 4);
+    ErrDesk::instance().scriptChoices({1, 2});
+    press("Command2");
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
+    EXPECT_EQ(count(QStringLiteral("LIEFER_EINGANG")), 0);
+    EXPECT_FALSE(s.isHidden());
+    EXPECT_EQ(grid().rowCount(), 2);
+    EXPECT_TRUE(w("Command2")->isEnabled());
+    // Saved again, it stores the whole receipt.
+    press("Command2");
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 2);
+    EXPECT_EQ(count(QStringLiteral("LIEFER_EINGANG")), 1);
+    EXPECT_TRUE(s.isHidden());
+}
+
 HEMORA_DB_TEST_SUITE(ReceiptSave);
 
 }  // namespace
