@@ -3,6 +3,8 @@
 #include "units/UnitsFixture.h"
 
 #include "core/AnsiFile.h"
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
 #include "units/frmKons_aus.h"
 #include "units/mTempTale.h"
 
@@ -267,7 +269,7 @@ TEST_P(ReceiptSave, AFailedDeliveryRecordLeavesNoUnitInStockAndKeepsTheList)
     takeUnit(QStringLiteral("FAIL00001"));
     takeUnit(QStringLiteral("FAIL00002"));
     // The user goes on after the failed insert: the units must not stand without their delivery.
-    Proc::failStepForTest(QStringLiteral("write_to_liefer_eingang"), 4);
+    hemora::Proc::failStepForTest(QStringLiteral("write_to_liefer_eingang"), 4);
     ErrDesk::instance().scriptChoices({1, 2});
     press("Command2");
     EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
