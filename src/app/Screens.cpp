@@ -12,6 +12,7 @@
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
+#include "units/UnitScreens.h"
 
 #include <mutex>
 
@@ -25,6 +26,7 @@ void registerScreens()
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
         // The main window's own screens are registered by the main window itself.
         registerAdmissionScreen();
+        registerUnitScreens();
 
         // The blood-group analysis: its load when it opens, its activations from its child window.
         screens::ScreenHooks bgr;

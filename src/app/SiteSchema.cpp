@@ -9,6 +9,7 @@
 #include "patients/AdmissionTables.h"
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
+#include "units/UnitsTables.h"
 
 #include <mutex>
 
@@ -26,6 +27,7 @@ void fillSiteSchema()
         schema::addReportTables(site);
         schema::addSerologyTables(site);
         schema::addAdmissionTables(site);
+        schema::addUnitsTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -189,6 +189,37 @@ Upgrade sapRequestTable()
     return step;
 }
 
+// Version 10: unit receipt keeps the logger data of a delivery and reads the institutions, their
+// products, equivalent products and SAP material numbers; the stock check reads the minimum and
+// target stock of a product.
+Upgrade unitReceiptTables()
+{
+    Upgrade step;
+    step.version = 10;
+    const auto table = [](const char* name, std::vector<Column> columns, const char* index, QStringList on) {
+        Table t;
+        t.name = QString::fromLatin1(name);
+        t.columns = std::move(columns);
+        t.indexes = {{QString::fromLatin1(index), std::move(on), false}};
+        return t;
+    };
+    step.createTable(table("LIEFER_TT_DATEN", {text("transport_nr", 20), text("wannein", 18), col("tt_daten", Type::Binary)},
+                           "liefer_tt_daten_key", {QStringLiteral("transport_nr"), QStringLiteral("wannein")}));
+    step.createTable(table("inst", {text("INSTNR", 10), text("INSTNAME", 60), shortNum("Aktiv"), shortNum("pos"), shortNum("extern"),
+                                    text("SAPMAT_LIEFERANTNR", 20), text("refinst", 10)},
+                           "inst_instnr", {QStringLiteral("INSTNR")}));
+    step.createTable(table("instnrbart", {text("instnr", 10), text("bart", 10), shortNum("aktiv")}, "instnrbart_bart",
+                           {QStringLiteral("bart")}));
+    step.createTable(table("aequv", {text("bart", 10), text("BAEQUV", 10), shortNum("aktiv")}, "aequv_bart",
+                           {QStringLiteral("bart")}));
+    step.createTable(table("SAPMAT_BART_LIEFERANT_SAPMATNR",
+                           {text("BLUTART", 10), text("SAPLIEFERANTNR", 20), text("sapmaterialnr", 30), shortNum("aktiv")},
+                           "sapmat_bart_blutart", {QStringLiteral("BLUTART")}));
+    step.addColumn(QStringLiteral("blutart"), col("mindestmenge", Type::Double));
+    step.addColumn(QStringLiteral("blutart"), col("sollmenge", Type::Double));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -201,6 +232,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(weakDTextsAndScreeningValidation());
     catalog.addUpgrade(haemostasisResultColumns());
     catalog.addUpgrade(sapRequestTable());
+    catalog.addUpgrade(unitReceiptTables());
 }
 
 }  // namespace hemora::schema

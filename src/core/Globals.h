@@ -54,5 +54,7 @@ inline short gBgrFirstResultDone = 0;
 inline short gSapBookOnUnitSlip = -1;
 // The product code picked in the unit selection dialog frmKonserven4Auswahl; empty when none.
 inline QString gPickedUnitNr;
+// -1: the stock check (frmKons_aus) runs without showing itself or printing its alarm lists.
+inline short gKonsAusSilent = 0;
 
 }  // namespace hemora

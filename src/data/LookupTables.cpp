@@ -27,7 +27,9 @@ void addLookupTables(Catalog& catalog)
                      // Read and written by the product table gateway.
                      text("KONSBEN", 50), col("CHB", Type::Long), col("pos", Type::Short), col("KMAX", Type::Short),
                      col("KMIN", Type::Short), col("RETOUR", Type::Short), col("slen", Type::Short), text("WANNEIN", 18),
-                     col("HALTBAR", Type::Short), col("WEREIN", Type::Short), text("instnr", 20)};
+                     col("HALTBAR", Type::Short), col("WEREIN", Type::Short), text("instnr", 20),
+                     // Minimum and target stock of a pharmacy product (the stock check).
+                     col("mindestmenge", Type::Double), col("sollmenge", Type::Double)};
         t.indexes = {{QStringLiteral("blutart_blutart"), {QStringLiteral("blutart")}, false},
                      {QStringLiteral("blutart_bartcode_ix"), {QStringLiteral("BARTCODE")}, false}};
         catalog.add(t);

@@ -1,0 +1,24 @@
+// Function names of the database dialect that settings choose (DB_TRIM, SQL_LAENGE) and that go
+// into statement text: only names from a fixed set ever reach a statement.
+#pragma once
+#include "core/Settings.h"
+
+#include <QString>
+
+namespace hemora::sqldialect {
+
+// LTRIM, RTRIM or TRIM as DB_TRIM names it; anything else gives LTRIM.
+inline QString trimFunction()
+{
+    const QString fn = settings::text(QStringLiteral("DB_TRIM")).trimmed().toUpper();
+    return fn == QLatin1String("RTRIM") || fn == QLatin1String("TRIM") ? fn : QStringLiteral("LTRIM");
+}
+
+// LENGTH or LEN as SQL_LAENGE names it; anything else gives LENGTH.
+inline QString lengthFunction()
+{
+    const QString fn = settings::text(QStringLiteral("SQL_LAENGE")).trimmed().toUpper();
+    return fn == QLatin1String("LEN") ? fn : QStringLiteral("LENGTH");
+}
+
+}  // namespace hemora::sqldialect

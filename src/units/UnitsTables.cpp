@@ -1,0 +1,67 @@
+#include "units/UnitsTables.h"
+
+#include "core/Schema.h"
+
+namespace hemora::schema {
+
+namespace {
+Column shortNum(const char* name) { return col(name, Type::Short); }
+
+Table lieferTtDatenTable()
+{
+    Table t;
+    t.name = QStringLiteral("LIEFER_TT_DATEN");
+    t.columns = {text("transport_nr", 20), text("wannein", 18), col("tt_daten", Type::Binary)};
+    t.indexes = {{QStringLiteral("liefer_tt_daten_key"), {QStringLiteral("transport_nr"), QStringLiteral("wannein")}, false}};
+    return t;
+}
+
+Table instTable()
+{
+    Table t;
+    t.name = QStringLiteral("inst");
+    t.columns = {text("INSTNR", 10), text("INSTNAME", 60), shortNum("Aktiv"), shortNum("pos"), shortNum("extern"),
+                 text("SAPMAT_LIEFERANTNR", 20), text("refinst", 10)};
+    t.indexes = {{QStringLiteral("inst_instnr"), {QStringLiteral("INSTNR")}, false}};
+    return t;
+}
+
+Table instnrbartTable()
+{
+    Table t;
+    t.name = QStringLiteral("instnrbart");
+    t.columns = {text("instnr", 10), text("bart", 10), shortNum("aktiv")};
+    t.indexes = {{QStringLiteral("instnrbart_bart"), {QStringLiteral("bart")}, false}};
+    return t;
+}
+
+Table aequvTable()
+{
+    Table t;
+    t.name = QStringLiteral("aequv");
+    t.columns = {text("bart", 10), text("BAEQUV", 10), shortNum("aktiv")};
+    t.indexes = {{QStringLiteral("aequv_bart"), {QStringLiteral("bart")}, false}};
+    return t;
+}
+
+Table sapmatBartTable()
+{
+    Table t;
+    t.name = QStringLiteral("SAPMAT_BART_LIEFERANT_SAPMATNR");
+    t.columns = {text("BLUTART", 10), text("SAPLIEFERANTNR", 20), text("sapmaterialnr", 30), shortNum("aktiv")};
+    t.indexes = {{QStringLiteral("sapmat_bart_blutart"), {QStringLiteral("BLUTART")}, false}};
+    return t;
+}
+
+}  // namespace
+
+void addUnitsTables(Catalog& catalog)
+{
+    catalog.add(lieferTtDatenTable());
+    catalog.add(instTable());
+    catalog.add(instnrbartTable());
+    catalog.add(aequvTable());
+    catalog.add(sapmatBartTable());
+}
+
+}  // namespace hemora::schema

@@ -1,0 +1,134 @@
+// The goods-in screen "Blutkonserven - Eingang": a delivery recorded by hand. The delivery frame
+// (supplier, numbers, logger data, remark) comes first where the site asks for it; the unit panel
+// takes product, expiry, number and blood group of unit after unit into the receipt list, and
+// "B&eenden und Speichern" stores the receipt into the stock.
+#pragma once
+#include "core/Db.h"
+#include "data/IGoodsInScreen.h"
+
+#include <QWidget>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class frmKonsEinList;
+
+namespace hemora {
+class DataGrid;
+class vlxBlutgruppe;
+class vlxRh;
+class vlxRhC;
+class vlxRhD_1_m;
+class vlxRhE;
+class vlxPosNegNT;
+}  // namespace hemora
+
+class frmKonsEin : public QWidget, public hemora::IGoodsInScreen {
+public:
+    explicit frmKonsEin(QWidget* parent = nullptr);
+    ~frmKonsEin() override;
+
+    // Public operations of the screen.
+    void fill_form();
+    void ssdbgrid_Hersteller_fill(hemora::db::Database& db1);
+
+    // IGoodsInScreen
+    void setAutologousPatient(const QString& pnr, const QString& name, const QString& firstName,
+                              const QString& bloodGroup) override;
+    QString deliveryNoteNumber() const override;
+    QString transportNumber() const override;
+
+    frmKonsEinList* list() const { return list_; }
+    // The composed blood-group texts (tests and the entry).
+    QString sBgrKons() const { return sBgrKons_; }
+    short iSuchlaenge() const { return iSuchlaenge_; }
+    QString sBartTyp() const { return sBartTyp_; }
+    QString sTTDatei() const { return sTTDatei_; }
+
+    // Handlers (also run by code where the system runs them).
+    void Combo1_Click();
+    void Cmnd_weiter_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void CommandButton2_Click();
+    void Opt_temperatur_Click(int index);
+    void Opt_tt_Version_Click(int index);
+    void text3_lostfocus();
+    void Text7_LostFocus();
+    bool CheckAblDat();
+    void bgr_gesamt_KONSEIN(const QString& mode);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWidgets();
+    void connectSignals();
+    void Form_Load();
+    void Form_Unload();
+    void closeScreen();
+    short haltbar() const;  // shelf life of the chosen product, 0 without one
+    QString supplierInstNr() const;
+    bool autologousMode() const;
+    void addSingle(bool refused, const QString& bart, const QString& manufacturer, const QString& bartcode,
+                   const QString& remark, const QString& sapmatnr);
+    void addBatch(const QString& batch, const QString& bart, const QString& manufacturer, const QString& bartcode,
+                  const QString& remark, const QString& sapmatnr);
+    bool inList(const QString& knr, const QString& bart) const;
+    void resetEntry();
+    // Clicks of the entry controls.
+    void vlxBlutgruppe1_Click();
+    void vlxRh1_Click();
+    void vlxRhD_1_m1_Click();
+    void vlxRh2_Click();
+
+    hemora::db::Database dbKonsEin_;
+    std::vector<short> iHaltbar_;  // index 1.. : list position + 1
+    short iSuchlaenge_ = 0;
+    short iPatZuteilung_ = 0;
+    QString sBgrKons_;
+    QString sTTDatei_;
+    QString sBartTyp_;
+    bool unloaded_ = false;
+    frmKonsEinList* list_ = nullptr;
+
+    // Unit panel.
+    QGroupBox *Frame5_, *Frame1_, *Frame4_, *Frame3_, *Frame2_, *Frame6_, *Frame7_, *Frame9_, *Frame10_, *Frame12_,
+        *Frame8_, *fr4BC_;
+    QLabel *Label10_, *Label18_, *Label2_, *Label5_, *Label13_, *Label3_, *Label4_, *Label12_, *lKonsAnm_, *lSAPMATNR_,
+        *lInstNr_, *lHerstellerIntExt_, *Label16_, *Label6_, *Label7_, *Label8_, *Label9_, *Label11_;
+    QComboBox *Combo1_, *cmbSAPMATNR_, *station_;
+    QLineEdit *Text2_, *Text7_, *Text3_, *Text4_, *Text6_, *txtProduktcode4BC_, *txtBGR4BC_, *txtAblDat4BC_;
+    QPlainTextEdit* txtKonsAnm_;
+    QPushButton *Command1_, *Command2_, *Command3_, *Command4_, *pbStartBC_, *pbBCClean_;
+    QWidget* Picture1_;
+    hemora::DataGrid* SSDBGrid_Hersteller_;
+    hemora::vlxBlutgruppe *vlxBlutgruppe1_, *vlxBlutgruppe2_;
+    hemora::vlxRh *vlxRh1_, *vlxRh2_;
+    hemora::vlxRhC *vlxRhC1_, *vlxRhC2_;
+    hemora::vlxRhD_1_m *vlxRhD_1_m1_, *vlxRhD_1_m2_;
+    hemora::vlxRhE *vlxRhE1_, *vlxRhE2_;
+    hemora::vlxPosNegNT *vlxPosNegNT1_, *vlxPosNegNT2_;
+
+    // Delivery frame.
+    QGroupBox *Frm_Lieferung_, *Frame11_, *Frm_Temptale_;
+    QLabel *Label17_, *Label14_, *Label15_;
+    QLineEdit *Txt_TransportNummer_, *Txt_LSNummer_;
+    QComboBox* Combo2_;
+    QRadioButton* Opt_temperatur_[3];
+    QRadioButton* Opt_tt_Version_[4];
+    QPushButton *CommandButton2_, *Cmnd_weiter_;
+    QCheckBox* chkTT_Kontrolle_SOP_;
+    QPlainTextEdit* Txt_Anmerkung_;
+    int ttAnmerkungMax_ = 1024;
+};

@@ -1,0 +1,328 @@
+// Taking a unit into the receipt list: the expiry check, the checks of the unit's data, the single
+// unit and the batch, and the composition of the unit's blood group from its entry controls.
+#include "units/frmKonsEin.h"
+
+#include "controls/DataGrid.h"
+#include "controls/vlxChoice.h"
+#include "controls/vlxPosNegNT.h"
+#include "core/Clock.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_sendkeys.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "platform/Platform.h"
+#include "units/frmKonsEinList.h"
+#include "units/mod_SAPMAT.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cmath>
+
+using namespace hemora;
+
+namespace {
+
+// The number at the start of a text, as the system's Val reads it ("0.4abc" -> 0.4, "abc" -> 0).
+double leadingValue(const QString& text)
+{
+    const QString t = vb::ltrim(text);
+    int i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) ++i;
+    while (i < t.size() && t.at(i).isDigit()) ++i;
+    if (i < t.size() && t.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < t.size() && t.at(i).isDigit()) ++i;
+    }
+    bool ok = false;
+    const double v = t.left(i).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+// "dd.mm.yyyy" as year, month, day for comparing.
+QString sortable(const QString& d) { return d.mid(6, 4) + d.mid(3, 2) + d.left(2); }
+
+}  // namespace
+
+bool frmKonsEin::CheckAblDat()
+{
+    Proc p("[frmKonsEin] Private Sub CheckAblDat()");
+    bool ok = true;
+    QString expiry;
+    p(1, [&] {
+        QString typed = Text2_->text();
+        short err = 0;
+        Module8::f_Datum_Check(typed, expiry, err);
+        if (err != 0) expiry.clear();
+    });
+    QString today, limit;
+    p(2, [&] {
+        today = clock::today().toString(QStringLiteral("dd.MM.yyyy"));
+        limit = clock::today().addDays(haltbar()).toString(QStringLiteral("dd.MM.yyyy"));
+    });
+    p(3, [&] {
+        short e = 0;
+        Module8::datum_check(expiry, e);
+        Module8::datum_check(today, e);
+        Module8::datum_check(limit, e);
+    });
+    p(4, [&] {
+        if (sortable(expiry) < sortable(today)) {
+            platform::MsgBox(QStringLiteral("Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben (") + expiry +
+                                 QStringLiteral(")"),
+                             platform::vbOKOnly);
+            expiry.clear();
+            ok = false;
+            Text2_->setFocus();
+        }
+    });
+    p(5, [&] {
+        if (ok && sortable(expiry) > sortable(limit)) {
+            platform::MsgBox(QStringLiteral("Es wurde ein Ablaufdatum größer als heute + Laufzeit der Konserve eingegeben (") +
+                                 expiry + QStringLiteral(")"),
+                             platform::vbOKOnly);
+            expiry.clear();
+            ok = false;
+            Text2_->setFocus();
+        }
+    });
+    p(6, [&] { Text2_->setText(expiry); });
+    // A check that could not be made never lets a unit through.
+    return ok && !p.left() && p.outcome() == Proc::Completed;
+}
+
+void frmKonsEin::Command1_Click()
+{
+    Proc p("[frmKonsEin] Private Sub Command1_Click()");
+    bool stop = false;
+    const auto refuse = [&](const QString& text) {
+        platform::MsgBox(text, platform::vbOKOnly | platform::vbCritical);
+        stop = true;
+    };
+    p.guard(1, [&] { stop = !CheckAblDat(); });
+    if (stop || p.left()) return;
+    const QString bart = vb::trim(Combo1_->currentText());
+    QString manufacturer(""), bartcode(""), remark(""), sapmatnr("");
+    const bool sap = settings::integer(QStringLiteral("SAPMAT_GET_SAPMATNR")) == 2;
+    p.guard(2, [&] {
+        if (sBartTyp_ != QLatin1String("APO") && sBartTyp_ != QLatin1String("KNO")) return;
+        for (int r = 0; r < SSDBGrid_Hersteller_->rowCount(); ++r)
+            if (SSDBGrid_Hersteller_->cell(r, 2) == QLatin1String("-1")) manufacturer = SSDBGrid_Hersteller_->cell(r, 0);
+    });
+    p.guard(3, [&] {
+        if (settings::integer(QStringLiteral("BARTCODE4LIEFERUNG")) == 1) bartcode = Module7::GetBartCode4Blutart(vb::rtrim(bart), dbKonsEin_);
+    });
+    p.guard(4, [&] {
+        if (settings::integer(QStringLiteral("KONSANM4KONSEIN")) == 1) remark = txtKonsAnm_->toPlainText();
+    });
+    p.guard(5, [&] {
+        if (!sap) return;
+        if (!cmbSAPMATNR_->isHidden()) {
+            sapmatnr = cmbSAPMATNR_->currentText();
+            return;
+        }
+        sapmatnr = mod_SAPMAT::GetSAPMatNr4BartLieferant(vb::rtrim(bart), lInstNr_->text(), dbKonsEin_);
+        if (vb::rtrim(sapmatnr).isEmpty()) {
+            lSAPMATNR_->show();
+            cmbSAPMATNR_->show();
+            cmbSAPMATNR_->clear();
+            cmbSAPMATNR_->setEditText(QString());
+            platform::MsgBox(QStringLiteral("Für dieses Blutprodukt von diesem Lieferanten kann keine SAP-Materialnummer "
+                                            "bestimmt werden, bitte manuell eingeben oder in HemoraAdmin eine "
+                                            "SAP-Materialnummer anlegen !!"),
+                             platform::vbOKOnly | platform::vbCritical);
+        }
+    });
+    if (p.left()) return;
+    p.guard(6, [&] {
+        if (!Text6_->isHidden() && !(leadingValue(Text6_->text()) > 0)) refuse(QStringLiteral("Sie haben keine Menge ausgewählt"));
+    });
+    if (stop || p.left()) return;
+    p.guard(7, [&] {
+        if (autologousMode() && vb::trim(Label7_->text()) == QLatin1String("-"))
+            refuse(QStringLiteral("Sie haben noch keine Patienten ausgewählt"));
+    });
+    if (stop || p.left()) return;
+    p.guard(8, [&] {
+        const QString bgr = vb::trim(autologousMode() ? Label11_->text() : Label6_->text());
+        if (iSuchlaenge_ > 2 && bgr.size() < 3) refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
+        else if (iSuchlaenge_ == 2 && vb::trim(Label6_->text()).isEmpty())
+            refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
+    });
+    if (stop || p.left()) return;
+    p.guard(10, [&] {
+        if (vb::trim(Text3_->text()).size() < 6) refuse(QStringLiteral("Die Konservennummer/Ch.B.: muß mindestens 6-stellig sein!"));
+    });
+    if (stop || p.left()) return;
+    p.guard(11, [&] {
+        if (sap && !cmbSAPMATNR_->isHidden() && vb::rtrim(sapmatnr).isEmpty()) {
+            refuse(QStringLiteral("Sie müssen eine SAP-Materialnummer eingeben !!!"));
+            cmbSAPMATNR_->setFocus();
+        }
+    });
+    if (stop || p.left()) return;
+    short refused = 0;
+    p.guard(12, [&] {
+        QString knr = vb::trim(Text3_->text());
+        Module8::tstknr(knr, bart, refused, dbKonsEin_);
+        Text3_->setText(knr);
+    });
+    if (p.left()) return;
+    p(13, [&] {
+        const bool single = Text6_->isHidden() ||
+                            (sBartTyp_ == QLatin1String("KNO") && settings::integer(QStringLiteral("KNO_EINGANG_ETIK")) == 0);
+        if (single) addSingle(refused != 0, bart, manufacturer, bartcode, remark, sapmatnr);
+        else if (refused != 0) resetEntry();
+        else addBatch(vb::trim(Text3_->text()), bart, manufacturer, bartcode, remark, sapmatnr);
+    });
+}
+
+bool frmKonsEin::inList(const QString& knr, const QString& bart) const
+{
+    const DataGrid& g = *list_->grdGrid1();
+    for (int r = 0; r < g.rowCount(); ++r)
+        if (vb::trim(g.cell(r, QStringLiteral("Kons.Nr.:"))) == knr && vb::trim(g.cell(r, QStringLiteral("Blutart"))) == bart)
+            return true;
+    return false;
+}
+
+void frmKonsEin::addSingle(bool refused, const QString& bart, const QString& manufacturer, const QString& bartcode,
+                           const QString& remark, const QString& sapmatnr)
+{
+    if (refused) return resetEntry();
+    const QString knr = vb::trim(Text3_->text());
+    short ok = -1;
+    Module8::check_knr_in_blutban(knr, bart, QStringLiteral("BAN1OLD"), ok, sBartTyp_, dbKonsEin_);
+    if (ok == 0) return resetEntry();
+    ok = -1;
+    Module8::check_knr_in_blutban(knr, bart, QStringLiteral("BLUTBAN1"), ok, sBartTyp_, dbKonsEin_);
+    if (ok == 0) return resetEntry();
+    if (inList(knr, bart)) {
+        platform::MsgBox(QStringLiteral("Konserve ist in der\naktuellen Liste bereits aufgenommen!"),
+                         platform::vbOKOnly | platform::vbExclamation);
+        return resetEntry();
+    }
+    QString bgr;
+    Module8::check_to_kell(vb::trim(autologousMode() ? Label11_->text() : Label6_->text()), bgr);
+    const QString hersteller = vb::trim(manufacturer).isEmpty() ? supplierInstNr() : manufacturer;
+    Module10::konserve_to_grid(*list_, vb::trim(Text2_->text()), knr, bgr, bart, Text4_->text(), Label7_->text(), hersteller,
+                               sBartTyp_, iSuchlaenge_, bartcode, remark, sapmatnr);
+    Text4_->clear();
+    Label10_->setText(QString::number(list_->grdGrid1()->rowCount() + 1));
+    resetEntry();
+}
+
+void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QString& manufacturer, const QString& bartcode,
+                          const QString& remark, const QString& sapmatnr)
+{
+    short history = -1, stock = -1;
+    Module8::check_knr_in_blutban(batch, bart, QStringLiteral("BAN1OLD"), history, sBartTyp_, dbKonsEin_);
+    Module8::check_knr_in_blutban(batch, bart, QStringLiteral("BLUTBAN1"), stock, sBartTyp_, dbKonsEin_);
+    const long present = (history == -1 ? 0 : history) + (stock == -1 ? 0 : stock);
+    const long quantity = static_cast<long>(std::nearbyint(leadingValue(Text6_->text())));
+    QString bgr;
+    Module8::check_to_kell(vb::trim(Label6_->text()), bgr);
+    const bool apoKno = sBartTyp_ == QLatin1String("APO") || sBartTyp_ == QLatin1String("KNO");
+    const QString hersteller = apoKno ? manufacturer : supplierInstNr();
+    // A number the stock or its history already holds for this product is skipped like one the
+    // list holds: a batch received before must not enter the stock a second time.
+    const auto taken = [&](const QString& knr) {
+        for (const char* table : {"blutban1", "ban1old"})
+            if (dbKonsEin_.scalar(QStringLiteral("SELECT knr FROM ") + QString::fromLatin1(table) +
+                                      QStringLiteral(" WHERE aktiv = -1 AND bart = ? AND knr = ?"),
+                                  {bart, knr}))
+                return true;
+        return inList(knr, bart);
+    };
+    long added = 0;
+    for (long n = present + 1; added < quantity; ++n) {
+        const QString knr = batch + QLatin1Char('-') + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (taken(knr)) continue;
+        Module10::konserve_to_grid(*list_, vb::trim(Text2_->text()), knr, bgr, bart, QString(""), QStringLiteral(" "), hersteller,
+                                   sBartTyp_, iSuchlaenge_, bartcode, remark, sapmatnr);
+        ++added;
+    }
+    Text6_->hide();
+    Label12_->hide();
+    Label3_->setText(QStringLiteral("Konservennummer"));
+    Command1_->setText(QStringLiteral("&Konserve aufnehmen"));
+    Label10_->setText(QString::number(list_->grdGrid1()->rowCount() + 1));
+    fill_form();
+    resetEntry();
+}
+
+void frmKonsEin::resetEntry()
+{
+    Text3_->setText(settings::text(QStringLiteral("KONSNR_VORGABE")));
+    txtKonsAnm_->clear();
+    if (autologousMode()) {
+        Text2_->setFocus();
+    } else {
+        Text3_->setFocus();
+        mod_sendkeys::SendKeyString(QStringLiteral("{END}"), Text3_);
+    }
+}
+
+// ---- blood group of the unit
+
+void frmKonsEin::bgr_gesamt_KONSEIN(const QString& mode)
+{
+    Proc p("[frmKonsEin] Sub bgr_gesamt_KONSEIN(mode As String)", {{"mode", mode}});
+    const bool normal = mode == QLatin1String("NORMAL");
+    if (!normal && mode != QLatin1String("EIGENBLUT")) return;
+    p(1, [&] {
+        // Each set takes its ABO part from its own control: a unit never carries the ABO group of
+        // the autologous patient entered before it.
+        sBgrKons_ = ((normal ? vlxBlutgruppe1_ : vlxBlutgruppe2_)->value() + QLatin1Char(' ')).left(2);
+        QLabel* display = normal ? Label6_ : Label11_;
+        const QString rh = (normal ? vlxRh1_ : vlxRh2_)->value();
+        const QString formula = (normal ? vlxRhC1_ : vlxRhC2_)->value() + (normal ? vlxRhD_1_m1_ : vlxRhD_1_m2_)->value() +
+                                (normal ? vlxRhE1_ : vlxRhE2_)->value();
+        const QString kell = (normal ? vlxPosNegNT1_ : vlxPosNegNT2_)->text();
+        if ((sBgrKons_ + rh).size() == 3) {
+            QString text = sBgrKons_ + rh;
+            if (formula.size() >= 6) text += formula;
+            if (kell == vlxPosNegNT::Negative) text = (text + QString(11, QLatin1Char(' '))).left(10) + QLatin1Char('-');
+            else if (kell == vlxPosNegNT::Positive) text = (text + QString(11, QLatin1Char(' '))).left(10) + QLatin1Char('+');
+            display->setText(text);
+            display->show();
+        } else {
+            display->clear();
+            display->hide();
+        }
+        if (!vb::trim(sBgrKons_).isEmpty() && iSuchlaenge_ == 2) {
+            display->setText(sBgrKons_);
+            display->show();
+        }
+    });
+}
+
+void frmKonsEin::vlxBlutgruppe1_Click() { bgr_gesamt_KONSEIN(QStringLiteral("NORMAL")); }
+
+void frmKonsEin::vlxRh1_Click()
+{
+    vlxRhD_1_m1_->presetFromRh(vlxRh1_->value());
+    vlxRhD_1_m1_Click();
+    bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
+}
+
+void frmKonsEin::vlxRhD_1_m1_Click()
+{
+    const QString d = vlxRhD_1_m1_->value();
+    if (settings::integer(QStringLiteral("ONLY_DW_ALS_ERGEBNIS")) == 1 &&
+        (d == QLatin1String("D6") || d == QLatin1String("Du") || d == QLatin1String("Dp")))
+        vlxRhD_1_m1_->setValue(QStringLiteral("Dw"));
+    bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
+}
+
+void frmKonsEin::vlxRh2_Click()
+{
+    vlxRhD_1_m2_->presetFromRh(vlxRh2_->value());
+    bgr_gesamt_KONSEIN(QStringLiteral("EIGENBLUT"));
+    bgr_gesamt_KONSEIN(QStringLiteral("EIGENBLUT"));
+}

@@ -1,0 +1,326 @@
+#include "units/frmKons_aus.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/SqlDialect.h"
+#include "reports/HMLOCREP_1_alarm.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+
+using namespace hemora;
+
+namespace {
+
+QLabel* label(const char* name, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// Free: no status, a single blank, or nothing but blanks.
+QString freeCondition()
+{
+    return QStringLiteral("(stat IS NULL OR stat = ' ' OR ") + sqldialect::lengthFunction() + QLatin1Char('(') +
+           sqldialect::trimFunction() + QStringLiteral("(stat)) = 0)");
+}
+
+}  // namespace
+
+frmKons_aus::frmKons_aus(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmKons_aus"));
+    setWindowTitle(QStringLiteral("Konservenauswahl"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+    setPalette(pal);
+    if (gKonsAusSilent == -1) setAttribute(Qt::WA_DontShowOnScreen);
+
+    Label1_ = label("Label1", this);
+    Label2_ = label("Label2", this);
+    Label3_ = label("Label3", this);
+    Label4_ = label("Label4", this);
+    Label5_ = label("Label5", this);
+    Label6_ = label("Label6", this);
+    Label7_ = label("Label7", this);
+    Label8_ = label("Label8", this);
+    Label9_ = label("Label9", this);
+    Label10_ = label("Label10", this);
+    Label11_ = label("Label11", this);
+    QFont big = Label8_->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    Label8_->setFont(big);
+    for (QLabel* l : {Label8_, Label9_}) l->setStyleSheet(QStringLiteral("color: red;"));
+    ProgressBar1_ = new QProgressBar(this);
+    ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    Command1_ = new QPushButton(QStringLiteral("Konservenalarm drucken"), this);
+    Command1_->setObjectName(QStringLiteral("Command1"));
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    timer_->setInterval(10000);
+
+    auto* patient = new QGroupBox(QStringLiteral("Patientendaten..."), this);
+    auto* pg = new QGridLayout(patient);
+    pg->addWidget(new QLabel(QStringLiteral("PatientenNr.:"), patient), 0, 0);
+    pg->addWidget(Label1_, 0, 1);
+    pg->addWidget(new QLabel(QStringLiteral("AufnahmeNr.:"), patient), 1, 0);
+    pg->addWidget(Label2_, 1, 1);
+    pg->addWidget(Label5_, 2, 0);
+    pg->addWidget(Label6_, 2, 1);
+    auto* request = new QGroupBox(QStringLiteral("Konservenanforderung..."), this);
+    auto* rg = new QGridLayout(request);
+    rg->addWidget(new QLabel(QStringLiteral("Konservenanzahl:"), request), 0, 0);
+    rg->addWidget(Label3_, 0, 1);
+    rg->addWidget(new QLabel(QStringLiteral("Blutart:"), request), 1, 0);
+    rg->addWidget(Label4_, 1, 1);
+    rg->addWidget(new QLabel(QStringLiteral("Blutgruppe:"), request), 2, 0);
+    rg->addWidget(Label7_, 2, 1);
+    auto* g = new QGridLayout(this);
+    g->addWidget(new QLabel(QStringLiteral("Status:"), this), 0, 0);
+    g->addWidget(Label11_, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Aktion:"), this), 1, 0);
+    g->addWidget(Label10_, 1, 1);
+    g->addWidget(patient, 2, 0, 1, 2);
+    g->addWidget(request, 3, 0, 1, 2);
+    g->addWidget(Label8_, 4, 0, 1, 2);
+    g->addWidget(Label9_, 5, 0, 1, 2);
+    g->addWidget(ProgressBar1_, 6, 0, 1, 2);
+    g->addWidget(Command1_, 7, 0, 1, 2);
+    setFixedSize(640, 460);
+
+    connect(Command1_, &QPushButton::clicked, this, [this] { guarded("frmKons_aus", "Command1_Click", [this] { Command1_Click(); }); });
+    connect(timer_, &QTimer::timeout, this, [this] { guarded("frmKons_aus", "Timer1_Timer", [this] { Timer1_Timer(); }); });
+    Form_Load();
+}
+
+void frmKons_aus::Form_Load()
+{
+    Proc p("[frmKons_aus] Private Sub Form_Load()");
+    p(1, [&] {
+        timer_->stop();
+        Command1_->setEnabled(false);
+        move(7, 7);
+        raise();
+        QApplication::processEvents();
+    });
+    p(2, [&] { db_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(3, [&] {
+        if (settings::integer(QStringLiteral("APO_MODUL")) == 1) Suche_APO_Bestand(db_);
+    });
+    p(4, [&] {
+        if (gKonsAusSilent != -1) show();
+    });
+    p(5, [&] {
+        Label10_->setText(QStringLiteral("Konservenauswahl"));
+        Label11_->setText(QStringLiteral("Automatische Konservenauswahl"));
+        konssearch(1);
+    });
+    p(6, [&] {
+        Label11_->setText(QStringLiteral("Manuelle Konservenauswahl"));
+        konssearch(0);
+    });
+    p(7, [&] {
+        Label11_->setText(QStringLiteral("Ausdruck Arbeitszettel Kreuztest"));
+        Label10_->setText(QStringLiteral("Ausdruck Arbeitszettel Kreuztest"));
+        timer_->start();
+        Command1_->show();
+        Command1_->setEnabled(true);
+    });
+}
+
+void frmKons_aus::set_screen()
+{
+    for (QLabel* l : {Label8_, Label9_, Label7_, Label5_, Label6_}) l->clear();
+}
+
+frmKons_aus::Search frmKons_aus::searchPattern(const QString& bgrMuster, const QString& kellog, int slen)
+{
+    const QString deli1 = settings::text(QStringLiteral("SQL_DELI1"));
+    const QString kell = vb::trim(kellog);
+    Search s;
+    if (slen < 10) {
+        s.pattern = s.group = vb::trim(bgrMuster.left(2));
+        return s;
+    }
+    // A longer pattern (a group with its Kell sign) is searched by its first nine characters; the
+    // request's Kell wish decides the Kell sign.
+    const QString base = bgrMuster.size() > 9 ? bgrMuster.left(9) : bgrMuster;
+    s.group = vb::trim(base);
+    if (base.size() == 9) {
+        s.pattern = base + (kell == QLatin1String("-") || kell == QLatin1String("+") ? kell : deli1);
+    } else {
+        s.pattern = base + deli1 + (kell == QLatin1String("-") || kell == QLatin1String("+") ? kell : QString());
+    }
+    return s;
+}
+
+bool frmKons_aus::likeMatch(const QString& pattern, const QString& text, const QString& any, const QString& one)
+{
+    // Matches from pattern position i and text position j on.
+    std::function<bool(int, int)> match = [&](int i, int j) -> bool {
+        if (i == pattern.size()) return j == text.size();
+        if (!any.isEmpty() && pattern.mid(i, any.size()) == any) {
+            for (int k = j; k <= text.size(); ++k)
+                if (match(i + int(any.size()), k)) return true;
+            return false;
+        }
+        if (j == text.size()) return false;
+        if (!one.isEmpty() && pattern.mid(i, one.size()) == one) return match(i + int(one.size()), j + 1);
+        return pattern.at(i) == text.at(j) && match(i + 1, j + 1);
+    };
+    return match(0, 0);
+}
+
+void frmKons_aus::konssearch(short mode)
+{
+    Proc p("[frmKons_aus] Sub konssearch(mode As Integer)", {{"mode", int(mode)}});
+    const QString deli1 = settings::text(QStringLiteral("SQL_DELI1")), deli2 = settings::text(QStringLiteral("SQL_DELI2"));
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        Label10_->setText(QStringLiteral("Patienten mit Konservenanforderung selektieren"));
+        for (QLabel* l : {Label1_, Label2_, Label3_, Label4_, Label5_, Label6_, Label7_}) l->clear();
+    });
+    p(3, [&] { Module5::delete_tabelle_select(QStringLiteral("kalarm"), db_); });
+    db::Recordset requests;
+    p(4, [&] {
+        requests = db_.query(QStringLiteral("SELECT pnr, aufnahme, bart, K_rest, BgrMuster, kellog FROM patkr_a "
+                                            "WHERE K_rest > 0 AND aktiv = -1"));
+        ProgressBar1_->setMaximum(std::max(1, requests.RecordCount()));
+        ProgressBar1_->setValue(0);
+    });
+    const QString free = freeCondition();
+    int done = 0;
+    for (const auto& r : requests.rows()) {
+        if (p.left()) break;
+        ProgressBar1_->setValue(++done);
+        p(5, [&] {
+            set_screen();
+            if (r.at(4).isNull() || vb::trim(r.at(4).toString()).isEmpty()) return;
+            const QString muster = vb::trim(r.at(4).toString());
+            long count = r.at(3).toInt();
+            const QString pnr = r.at(0).toString(), aufnahme = r.at(1).toString(), bart = r.at(2).toString();
+            const db::Recordset type =
+                db_.query(QStringLiteral("SELECT bezeichnun, slen FROM blutart WHERE Blutart = ?"), {bart});
+            if (type.isEOF()) return;
+            const QString bartbez = type.text(QStringLiteral("bezeichnun"));
+            const int slen = type.isNull(QStringLiteral("slen")) ? 0 : type.field(QStringLiteral("slen")).toInt();
+            QString name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst;
+            short fail = 0;
+            Module7::get_patstamm_info(pnr, name, vorname, gdat, gebdat, sex, patbgr, svnr, dvnr, intpst, db_, fail);
+            Label5_->setText(name);
+            Label6_->setText(vorname);
+            Label1_->setText(pnr);
+            Label2_->setText(aufnahme);
+            Label3_->setText(QLatin1Char(' ') + QString::number(count));
+            Label4_->setText(bart);
+            Label7_->setText(muster);
+            QApplication::processEvents();
+            const bool kellRestricted =
+                clock::today().year() - lookups::leadingNumber(gebdat.right(4)) < 50 && sex != QLatin1String("M");
+            if (vb::trim(name).isEmpty()) return;
+            const Search search = searchPattern(muster, r.at(5).toString(), slen);
+
+            QStringList products = {vb::trim(bart)};
+            const db::Recordset equivalents = db_.query(QStringLiteral("SELECT BAEQUV FROM aequv WHERE bart = ? AND aktiv = -1"), {bart});
+            for (const auto& e : equivalents.rows())
+                if (!e.at(0).isNull()) products << e.at(0).toString();
+            db::Params params = {search.pattern + deli1, pnr};
+            for (const QString& pr : products) params << pr;
+            const db::Recordset candidates = db_.query(
+                QStringLiteral("SELECT knr, bart, bgr FROM blutban1 WHERE aktiv = -1 AND ") + free +
+                    QStringLiteral(" AND bgr LIKE ? AND (NPNR <> ? OR NPNR IS NULL) AND ") + sqldialect::trimFunction() +
+                    QStringLiteral("(bart) IN (") + QStringList(products.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                    QStringLiteral(") ORDER BY abldat"),
+                params);
+            for (const auto& c : candidates.rows()) {
+                if (count <= 0) break;
+                const QString bgr = c.at(2).toString();
+                // The engines differ in the case of LIKE: the Rh formula's case matters.
+                if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;
+                if (kellRestricted && bgr.size() >= 10 && bgr.at(9) == QLatin1Char('+')) continue;
+                const int set = db_.execute(QStringLiteral("UPDATE blutban1 SET stat = '+++', pnr = ?, aufnahme = ?, druck = 0 "
+                                                           "WHERE knr = ? AND bart = ? AND aktiv = -1 AND ") + free,
+                                            {pnr, aufnahme, c.at(0), c.at(1)});
+                if (set > 0) --count;
+            }
+            if (count <= 0) return;
+            Label8_->setText(QStringLiteral("ALARM ") + QLatin1Char(' ') + QString::number(count) +
+                             QStringLiteral(" Konserven der Blutgruppe ") + search.group);
+            Label9_->setText(QStringLiteral("Blutart ") + bart + QStringLiteral(" offen und nicht im freien Bestand des Blutdepot vorhanden!"));
+            QString station;
+            Module7::get_aktual_station(pnr, aufnahme, station, db_);
+            Module5::write_to_kalarm(name, vorname, gebdat, muster, bart, static_cast<short>(count), bart, search.group, station,
+                                     pnr, bartbez, db_);
+        });
+    }
+    // Every unit set aside is free again, whatever became of the pass.
+    Proc r("[frmKons_aus] Sub konssearch_release()");
+    r(6, [&] {
+        db_.execute(QStringLiteral("UPDATE blutban1 SET stat = '', pnr = ' ', aufnahme = ' ', status = ' ' "
+                                   "WHERE aktiv = -1 AND stat = '+++'"));
+        ProgressBar1_->setValue(ProgressBar1_->maximum());
+        Module2::ResetHourglass(this);
+    });
+}
+
+void frmKons_aus::Suche_APO_Bestand(db::Database& db)
+{
+    Proc p("[frmKons_aus] Sub Suche_APO_Bestand(db As Database)", {{"db", objParam}});
+    p(1, [&] { Module5::delete_tabelle_select(QStringLiteral("kalarm"), db); });
+    bool alarm = false;
+    p(2, [&] {
+        const db::Recordset products = db.query(
+            QStringLiteral("SELECT Blutart, mindestmenge, sollmenge, BEZEICHNUN FROM blutart WHERE aktiv = -1 AND "
+                           "barttyp = 'APO' AND sollmenge IS NOT NULL AND mindestmenge IS NOT NULL"));
+        for (const auto& pr : products.rows()) {
+            const QString code = pr.at(0).toString();
+            const int free = db.scalar(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE aktiv = -1 AND bart = ? AND ") +
+                                           freeCondition(),
+                                       {code})
+                                 ->toInt();
+            if (pr.at(1).toDouble() > free) {
+                alarm = true;
+                Module5::write_to_kalarm(QStringLiteral("APO"), QString(""), QString(""), QString(""), code,
+                                         static_cast<short>(std::nearbyint(pr.at(2).toDouble() - free)), code, QString(""),
+                                         QString(""), QString(""), pr.at(3).toString(), db);
+            }
+        }
+    });
+    p(4, [&] {
+        if (alarm) HMLOCREP_1::kons_alarm_druck(QStringLiteral("apoalarm.rpt"), db);
+    });
+}
+
+void frmKons_aus::Command1_Click()
+{
+    Proc p("[frmKons_aus] Private Sub Command1_Click()");
+    p(1, [&] {
+        timer_->stop();
+        Command1_->setEnabled(false);
+    });
+    p(2, [&] { HMLOCREP_1::kons_alarm_druck(QStringLiteral("kaalarm.rpt"), db_); });
+    p(3, [&] { close(); });
+}
+
+void frmKons_aus::Timer1_Timer()
+{
+    timer_->stop();
+    close();
+}

@@ -1,0 +1,246 @@
+// The stock check after a receipt: open requests against the free stock, the shortage alarms, the
+// pharmacy minimum, and the alarm lists it prints.
+#include "units/UnitsFixture.h"
+
+#include "data/SqlDialect.h"
+#include "reports/HMLOCREP_1_alarm.h"
+#include "units/frmKons_aus.h"
+
+#include <QProgressBar>
+#include <QTimer>
+
+namespace hemora::test {
+namespace {
+
+struct StockCheck : UnitsTest {
+    void patient(const char* pnr, const char* gebdat, const char* sex)
+    {
+        row("patstamm", {"pnr", "name", "vorname", "gebdat", "geschlecht", "aktiv"},
+            {QString::fromLatin1(pnr), QStringLiteral("Name") + QString::fromLatin1(pnr), "Vor", QString::fromLatin1(gebdat),
+             QString::fromLatin1(sex), -1});
+    }
+    void request(const char* pnr, const char* bart, int rest, const char* muster, const char* kellog = "")
+    {
+        row("Patkr_a", {"pnr", "Aufnahme", "bart", "K_rest", "bgrMuster", "Kellog", "aktiv"},
+            {QString::fromLatin1(pnr), "1", QString::fromLatin1(bart), rest, QString::fromLatin1(muster), QString::fromLatin1(kellog), -1});
+    }
+    std::unique_ptr<frmKons_aus> run()
+    {
+        auto check = std::make_unique<frmKons_aus>();
+        return check;
+    }
+    QString label(frmKons_aus& f, const char* name) { return f.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    QStringList alarms() { return dbColumn(QStringLiteral("SELECT pnr || ' ' || konsbart || ' ' || konsanz || ' ' || konsbgr FROM kalarm ORDER BY pnr, konsbart")); }
+};
+
+TEST_P(StockCheck, SearchPatternsAndGroupTexts)
+{
+    struct Case {
+        const char *muster, *kellog;
+        int slen;
+        const char *pattern, *group;
+    };
+    const Case cases[] = {
+        {"AB+", "", 2, "AB", "AB"},
+        {"A +", "", 2, "A", "A"},
+        {"0 -ccddee", "-", 10, "0 -ccddee-", "0 -ccddee"},
+        {"0 -ccddee", "+", 10, "0 -ccddee+", "0 -ccddee"},
+        {"0 -ccddee", "", 10, "0 -ccddee%", "0 -ccddee"},
+        {"A +", "-", 10, "A +%-", "A +"},
+        {"A +", "x", 10, "A +%", "A +"},
+        {"A +CcD.ee-", "", 10, "A +CcD.ee%", "A +CcD.ee"},  // ten characters: the first nine
+        {"A +CcD.ee+", "-", 10, "A +CcD.ee-", "A +CcD.ee"},
+        {"", "", 10, "%", ""},
+    };
+    for (const Case& c : cases) {
+        const frmKons_aus::Search s = frmKons_aus::searchPattern(QString::fromLatin1(c.muster), QString::fromLatin1(c.kellog), c.slen);
+        EXPECT_EQ(s.pattern, QString::fromLatin1(c.pattern)) << c.muster;
+        EXPECT_EQ(s.group, QString::fromLatin1(c.group)) << c.muster;
+    }
+    EXPECT_TRUE(frmKons_aus::likeMatch("0 -ccddee%", "0 -ccddee-", "%", "_"));
+    EXPECT_FALSE(frmKons_aus::likeMatch("0 -ccddee%", "0 -CCDDEE-", "%", "_"));
+    EXPECT_TRUE(frmKons_aus::likeMatch("_________+", "A +CcD.ee+", "%", "_"));
+}
+
+TEST_P(StockCheck, DialectFunctionsComeOnlyFromTheAllowedNames)
+{
+    for (const auto& [set, expected] : std::vector<std::pair<QString, QString>>{
+             {"LTRIM", "LTRIM"}, {"rtrim", "RTRIM"}, {"TRIM", "TRIM"}, {"x); DROP TABLE kalarm; --", "LTRIM"}}) {
+        settings::setText(QStringLiteral("DB_TRIM"), set);
+        EXPECT_EQ(sqldialect::trimFunction(), expected);
+    }
+    for (const auto& [set, expected] : std::vector<std::pair<QString, QString>>{{"LEN", "LEN"}, {"length", "LENGTH"}, {"CHAR_LENGTH(", "LENGTH"}}) {
+        settings::setText(QStringLiteral("SQL_LAENGE"), set);
+        EXPECT_EQ(sqldialect::lengthFunction(), expected);
+    }
+    // The check works with either choice.
+    settings::setText(QStringLiteral("DB_TRIM"), QStringLiteral("RTRIM"));
+    settings::setText(QStringLiteral("SQL_LAENGE"), QStringLiteral("LEN"));
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EK", 1, "A +");
+    stockUnit("K1", "EK", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("  "));
+    auto f = run();
+    EXPECT_TRUE(alarms().isEmpty());
+}
+
+TEST_P(StockCheck, EarlierRequestsAreServedFirstAndShortagesRaiseAlarms)
+{
+    patient("10000001", "01.01.1950", "M");
+    patient("10000002", "01.01.1950", "M");
+    request("10000001", "EK", 2, "A +");
+    request("10000002", "EK", 2, "A +");
+    request("10000003", "EK", 2, "A +");  // no master row: skipped
+    request("10000002", "XX", 2, "A +");  // no such product: skipped
+    request("10000002", "TK", 1, "");     // no pattern: skipped
+    stockUnit("K1", "EK", QStringLiteral("A +"), QStringLiteral("2026.04.22"));
+    stockUnit("K2", "EK", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QVariant());
+    stockUnit("K3", "EK", QStringLiteral("A +"), QStringLiteral("2026.04.21"), QStringLiteral(" "));
+    stockUnit("K4", "EK", QStringLiteral("A +"), QStringLiteral("2026.04.19"), QStringLiteral("RES"));
+    // Another workstation's alarm stays; this workstation's old one goes.
+    row("kalarm", {"intkala", "pnr", "konsbart", "konsanz", "konsbgr", "compname"}, {"x", "99", "EK", 5, "0 +", "WS2"});
+    row("kalarm", {"intkala", "pnr", "konsbart", "konsanz", "konsbgr", "compname"}, {"y", "98", "EK", 5, "0 +", "WS1"});
+    auto f = run();
+    EXPECT_EQ(alarms(), (QStringList{"10000002 EK 1 A +", "99 EK 5 0 +"}));
+    EXPECT_EQ(label(*f, "Label8"), "");  // the last request in the list had none
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 ORDER BY KNR")), (QStringList{"", "", "", "RES"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT name FROM kalarm WHERE pnr = '10000002'")), QStringList{"Name10000002 Vor"});
+    EXPECT_EQ(label(*f, "Label11"), "Ausdruck Arbeitszettel Kreuztest");
+    EXPECT_TRUE(f->findChild<QPushButton*>("Command1")->isEnabled());
+    EXPECT_TRUE(f->Timer1()->isActive());
+    EXPECT_EQ(f->Timer1()->interval(), 10000);
+}
+
+TEST_P(StockCheck, AlarmLinesNameTheMissingUnits)
+{
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EK", 3, "B -");
+    auto f = run();
+    EXPECT_EQ(label(*f, "Label8"), "ALARM  3 Konserven der Blutgruppe B -");
+    EXPECT_EQ(label(*f, "Label9"), "Blutart EK offen und nicht im freien Bestand des Blutdepot vorhanden!");
+}
+
+TEST_P(StockCheck, KellWishAgeSexAndExcludedPatientDecideWhichUnitsCount)
+{
+    struct Case {
+        const char* gebdat;
+        const char* sex;
+        const char* kellog;
+        const char* alarm;  // "" none
+    };
+    // Units: one Kell negative, one Kell positive; the request needs two.
+    const Case cases[] = {
+        {"01.01.1996", "M", "", ""},
+        {"01.01.1996", "W", "", "10000001 EK 1 0 -ccddee"},
+        {"01.01.1950", "W", "", ""},
+        {"01.01.1950", "M", "-", "10000001 EK 1 0 -ccddee"},
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        db().execute(QStringLiteral("DELETE FROM Patkr_a"));
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        patient("10000001", c.gebdat, c.sex);
+        request("10000001", "EK", 2, "0 -ccddee", c.kellog);
+        stockUnit("K1", "EK", QStringLiteral("0 -ccddee-"));
+        stockUnit("K2", "EK", QStringLiteral("0 -ccddee+"));
+        stockUnit("K3", "EK", QStringLiteral("0 -CCDDEE-"));  // another formula, whatever LIKE thinks
+        auto f = run();
+        EXPECT_EQ(alarms(), c.alarm[0] ? QStringList{QString::fromLatin1(c.alarm)} : QStringList{}) << c.gebdat << c.sex << c.kellog;
+    }
+    db().execute(QStringLiteral("DELETE FROM Patkr_a"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET NPNR = '10000001' WHERE KNR = 'K1'"));
+    request("10000001", "EK", 1, "0 -ccddee", "-");
+    auto f = run();
+    EXPECT_EQ(alarms(), QStringList{"10000001 EK 1 0 -ccddee"});
+}
+
+TEST_P(StockCheck, AboOnlyProductsAndEquivalentsCount)
+{
+    product("EKB", "EK bestrahlt", 42, 5, "", 0, 0, -1, 2);
+    row("aequv", {"bart", "BAEQUV", "aktiv"}, {"EKB", "EK", -1});
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EKB", 2, "A +");
+    stockUnit("K1", "EK", QStringLiteral("AB+"));
+    stockUnit("K2", "EKB", QStringLiteral("A -"));
+    auto f = run();
+    EXPECT_TRUE(alarms().isEmpty()) << alarms().join('|').toStdString();
+}
+
+TEST_P(StockCheck, PharmacyMinimumRaisesItsAlarmAndPrintsItsList)
+{
+    settings::setInteger(QStringLiteral("APO_MODUL"), 1);
+    product("APO1", "Tranexamsäure", 700, 5, "APO", 0, 0);
+    db().execute(QStringLiteral("UPDATE blutart SET mindestmenge = 3, sollmenge = 10 WHERE blutart = 'APO1'"));
+    stockUnit("A1", "APO1");
+    stockUnit("A2", "APO1");
+    {
+        // The alarm rows of the pharmacy check are replaced by the passes; their print shows them.
+        auto f = run();
+        ASSERT_EQ(printers_->jobs().size(), 1);
+        EXPECT_EQ(printers_->jobs().at(0).document, "apoalarm.rpt");
+        const QString page = printedText(0);
+        EXPECT_TRUE(page.contains(QStringLiteral("Tranexamsäure"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("8"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("WS1")));
+    }
+    printers_->clear();
+    stockUnit("A3", "APO1");
+    auto f = run();
+    EXPECT_TRUE(printers_->jobs().isEmpty());
+}
+
+TEST_P(StockCheck, ButtonPrintsTheAlarmListAndTimerCloses)
+{
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EK", 1, "B -");
+    gInstName = QStringLiteral("Klinikum");
+    auto f = run();
+    f->show();
+    f->findChild<QPushButton*>("Command1")->click();
+    ASSERT_EQ(printers_->jobs().size(), 1);
+    EXPECT_EQ(printers_->jobs().at(0).document, "kaalarm.rpt");
+    EXPECT_TRUE(printedText(0).contains(QStringLiteral("Klinikum")));
+    EXPECT_TRUE(printedText(0).contains(QStringLiteral("10000001"))) << printedText(0).toStdString();
+    EXPECT_TRUE(f->isHidden());
+    EXPECT_FALSE(f->Timer1()->isActive());
+    gInstName.clear();
+
+    auto g = run();
+    g->show();
+    g->Timer1_Timer();
+    EXPECT_TRUE(g->isHidden());
+    EXPECT_EQ(printers_->jobs().size(), 1);
+}
+
+TEST_P(StockCheck, SilentCheckStaysHiddenAndPrintsNothing)
+{
+    gKonsAusSilent = -1;
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EK", 1, "B -");
+    auto f = run();
+    EXPECT_EQ(alarms(), QStringList{"10000001 EK 1 B -"});
+    HMLOCREP_1::kons_alarm_druck(QStringLiteral("kaalarm.rpt"), db());
+    EXPECT_TRUE(printers_->jobs().isEmpty());
+    gKonsAusSilent = 0;
+    db().execute(QStringLiteral("DELETE FROM kalarm"));
+    HMLOCREP_1::kons_alarm_druck(QStringLiteral("kaalarm.rpt"), db());
+    EXPECT_TRUE(printers_->jobs().isEmpty());
+}
+
+TEST_P(StockCheck, OpensFromTheMenuOnceAndShowsItsAlarms)
+{
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EK", 1, "B -");
+    QWidget* f = screens::show(QStringLiteral("frmKons_aus"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->windowTitle(), "Konservenauswahl");
+    EXPECT_EQ(screens::show(QStringLiteral("frmKons_aus")), f);
+    EXPECT_EQ(f->findChild<QLabel*>("Label8")->text(), "ALARM  1 Konserven der Blutgruppe B -");
+    static_cast<frmKons_aus*>(f)->Timer1_Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(screens::instance(QStringLiteral("frmKons_aus")), nullptr);
+}
+
+HEMORA_DB_TEST_SUITE(StockCheck);
+
+}  // namespace
+}  // namespace hemora::test

@@ -1,0 +1,315 @@
+// Taking units into the receipt list: the expiry check, the checks in their order, single units,
+// batches, and the blood group composed from the entry controls.
+#include "units/UnitsFixture.h"
+
+#include "controls/vlxPosNegNT.h"
+
+namespace hemora::test {
+namespace {
+
+struct UnitEntry : UnitsTest {
+    // Sets the normal blood group A + through the user's clicks.
+    void groupAPlus()
+    {
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+        pick<vlxRh>("vlxRh1", "+");
+    }
+};
+
+TEST_P(UnitEntry, ExpiryIsAcceptedFromTodayToTheShelfLife)
+{
+    // TK keeps five days: today is 31.03.2026, the limit 05.04.2026.
+    struct Case {
+        const char* typed;
+        bool ok;
+        QStringList messages;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"31.03.2026", true, {}, "31.03.2026"},
+        {"05.04.2026", true, {}, "05.04.2026"},
+        {"2026.04.02", true, {}, "02.04.2026"},
+        {"30.03.2026", false, {"Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben (30.03.2026)"}, ""},
+        {"06.04.2026", false, {"Es wurde ein Ablaufdatum größer als heute + Laufzeit der Konserve eingegeben (06.04.2026)"}, ""},
+        {"31.2.26x", false,
+         {"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)", "Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben ()"},
+         ""},
+    };
+    frmKonsEin& s = open();
+    choose("TK");
+    for (const Case& c : cases) {
+        platform::script::clearShown();
+        type("Text2", QString::fromLatin1(c.typed));
+        EXPECT_EQ(s.CheckAblDat(), c.ok) << c.typed;
+        EXPECT_EQ(prompts(), c.messages) << c.typed;
+        EXPECT_EQ(w<QLineEdit>("Text2")->text(), QString::fromLatin1(c.after));
+    }
+}
+
+TEST_P(UnitEntry, ChecksRunInOrderWithTheirTextsAndIcons)
+{
+    product("EB", "Eigenblut", 35, 3, "EBT", -1, 0);
+    product("FFP", "Plasma", 700, 4, "", 0, -1);
+    product("OKT1", "Plasma OKT", 365, 5, "OKT", 0, 0);
+    struct Case {
+        const char* product;
+        const char* quantity;
+        bool group;
+        const char* number;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FFP", "0", true, "123456", "Sie haben keine Menge ausgewählt"},
+        {"FFP", "", true, "123456", "Sie haben keine Menge ausgewählt"},
+        {"FFP", "abc", true, "123456", "Sie haben keine Menge ausgewählt"},
+        {"EB", nullptr, true, "123456", "Sie haben noch keine Patienten ausgewählt"},
+        {"EK", nullptr, false, "123456", "Ungültige Blutgruppenbeschreibung!"},
+        {"OKT1", nullptr, false, "123456", "Ungültige Blutgruppenbeschreibung!"},
+        {"EK", nullptr, true, "12345", "Die Konservennummer/Ch.B.: muß mindestens 6-stellig sein!"},
+    };
+    for (const Case& c : cases) {
+        open();
+        SCOPED_TRACE(c.product);
+        choose(QString::fromLatin1(c.product));
+        if (c.group) groupAPlus();
+        if (c.quantity) type("Text6", QString::fromLatin1(c.quantity));
+        type("Text3", QString::fromLatin1(c.number));
+        platform::script::clearShown();
+        press("Command1");
+        ASSERT_EQ(platform::script::shown().size(), 1) << prompts().join('|').toStdString();
+        EXPECT_EQ(platform::script::shown().at(0).prompt, QString::fromUtf8(c.message));
+        EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbCritical);
+        EXPECT_EQ(grid().rowCount(), 0);
+    }
+}
+
+TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
+{
+    settings::setText(QStringLiteral("KONSNR_VORGABE"), QStringLiteral("DE1"));
+    frmKonsEin& s = open();
+    w<QComboBox>("Combo2")->setCurrentIndex(1);
+    EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE1");
+    groupAPlus();
+    ASSERT_TRUE(userChoose(*w<vlxPosNegNT>("vlxPosNegNT1"), vlxPosNegNT::Negative));
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "A +       -");
+    type("Text3", "DE1234567");
+    type("Text2", "20.04.2026");
+    press("Command1");
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(grid().row(0).cells, (QStringList{"20.04.2026", "DE1234567", "A +         -", "EK", "", "-", "200", "", "10"}));
+    EXPECT_EQ(w<QLabel>("Label10")->text(), "2");
+    EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE1");
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "20.04.2026");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "A +       -");
+    EXPECT_EQ(s.focusWidget(), w("Text3"));
+    EXPECT_EQ(w<QLineEdit>("Text3")->cursorPosition(), 3);
+
+    // The same number again, then with another product.
+    type("Text3", "DE1234567");
+    press("Command1");
+    EXPECT_EQ(prompts().last(), "Konserve ist in der\naktuellen Liste bereits aufgenommen!");
+    EXPECT_EQ(platform::script::shown().last().buttons, platform::vbExclamation);
+    EXPECT_EQ(grid().rowCount(), 1);
+    choose("TK");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "");  // the product choice empties the shown group
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+    type("Text2", "02.04.2026");
+    type("Text3", "DE1234567");
+    press("Command1");
+    EXPECT_EQ(grid().rowCount(), 2);
+}
+
+TEST_P(UnitEntry, StockAndHistoryDecideAboutASingleUnit)
+{
+    stockUnit("777777", "EK");
+    stockUnit("888888", "EK", QStringLiteral("A +"), QStringLiteral("2025.01.01"), QString(""), "ban1old");
+    open();
+    groupAPlus();
+    type("Text2", "20.04.2026");
+    type("Text3", "777777");
+    press("Command1");
+    EXPECT_EQ(prompts().last(), "Konserve\nBlutart = EK\nKonservennummer: 777777\nBereits vorhanden");
+    EXPECT_EQ(grid().rowCount(), 0);
+
+    platform::script::answer(platform::vbNo);
+    type("Text3", "888888");
+    press("Command1");
+    EXPECT_EQ(grid().rowCount(), 0);
+    platform::script::answer(platform::vbYes);
+    type("Text3", "888888");
+    press("Command1");
+    EXPECT_EQ(grid().rowCount(), 1);
+}
+
+TEST_P(UnitEntry, BatchesNumberTheirUnitsPastWhatStockAndListHold)
+{
+    product("APO1", "Apotheke", 700, 3, "APO", 0, -1);
+    product("FFP", "Plasma", 700, 4, "", 0, -1);
+    row("instnrbart", {"instnr", "bart", "aktiv"}, {"100", "APO1", -1});
+    stockUnit("BATCH1-001", "APO1");
+    stockUnit("BATCH1-002", "APO1");
+    // A plasma batch received before: its first two units stand in stock.
+    stockUnit("PLAS01-001", "FFP");
+    stockUnit("PLAS01-002", "FFP");
+    open();
+    groupAPlus();
+    const auto batch = [&](const char* productCode, const char* number, const char* quantity) {
+        choose(QString::fromLatin1(productCode));
+        // The product choice empties the shown group: the user clicks it again.
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+        type("Text2", "20.04.2026");
+        type("Text3", QString::fromLatin1(number));
+        type("Text6", QString::fromLatin1(quantity));
+        press("Command1");
+    };
+    batch("APO1", "BATCH1", "3");
+    EXPECT_EQ(column("Kons.Nr.:"), (QStringList{"BATCH1-003", "BATCH1-004", "BATCH1-005"}));
+    EXPECT_EQ(column("Hersteller"), (QStringList{"", "", ""}));
+    EXPECT_EQ(column("PNR"), (QStringList{" ", " ", " "}));
+    EXPECT_EQ(w<QLabel>("Label10")->text(), "4");
+    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");  // the product choice starts anew
+    EXPECT_TRUE(w("Text6")->isHidden());
+
+    grid().removeAll();
+    platform::script::clearShown();
+    batch("FFP", "PLAS01", "2");
+    EXPECT_EQ(column("Kons.Nr.:"), (QStringList{"PLAS01-003", "PLAS01-004"}));
+    batch("FFP", "PLAS02", "2");
+    batch("FFP", "PLAS02", "2");
+    EXPECT_EQ(column("Kons.Nr.:"), (QStringList{"PLAS01-003", "PLAS01-004", "PLAS02-001", "PLAS02-002", "PLAS02-003", "PLAS02-004"}));
+    EXPECT_EQ(column("Hersteller").first(), "");  // no supplier chosen
+
+    grid().removeAll();
+    batch("FFP", "PLAS03", "0.4");  // passes the check, adds nothing
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");
+}
+
+TEST_P(UnitEntry, BatchNumbersKeepAllTheirDigitsPast999)
+{
+    product("APO1", "Apotheke", 700, 3, "APO", 0, -1);
+    row("instnrbart", {"instnr", "bart", "aktiv"}, {"100", "APO1", -1});
+    for (int i = 1; i <= 998; ++i) stockUnit(QStringLiteral("BIG001-%1").arg(i, 3, 10, QLatin1Char('0')), "APO1");
+    open();
+    choose("APO1");
+    type("Text2", "20.04.2026");
+    type("Text3", "BIG001");
+    type("Text6", "3");
+    press("Command1");
+    EXPECT_EQ(column("Kons.Nr.:"), (QStringList{"BIG001-999", "BIG001-1000", "BIG001-1001"}));
+}
+
+TEST_P(UnitEntry, BloodGroupTextsAreComposedFromTheControls)
+{
+    product("OKT1", "Plasma OKT", 365, 3, "OKT", 0, 0);
+    struct Case {
+        const char *abo, *rh, *c, *d, *e;
+        QString kell;
+        const char* display;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"AB", "+", nullptr, nullptr, nullptr, vlxPosNegNT::NotTested, "AB+", "AB+         "},
+        {"0", "-", "cc", "dd", "ee", vlxPosNegNT::Negative, "0 -ccddee -", "0 -ccddee   -"},
+        {"A", "+", nullptr, nullptr, nullptr, vlxPosNegNT::Positive, "A +       +", "A +         +"},
+        {"B", "+", "Cc", nullptr, "ee", vlxPosNegNT::NotTested, "B +", "B +         "},
+    };
+    for (const Case& c : cases) {
+        open();
+        SCOPED_TRACE(c.display);
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", QString::fromLatin1(c.abo));
+        pick<vlxRh>("vlxRh1", QString::fromLatin1(c.rh));
+        if (c.c) pick<vlxRhC>("vlxRhC1", QString::fromLatin1(c.c));
+        if (c.d) {
+            pick<vlxRhD_1_m>("vlxRhD_1_m1", QString::fromLatin1(c.d));
+        } else if (c.c) {
+            w<vlxRhD_1_m>("vlxRhD_1_m1")->clear();
+        }
+        if (c.e) pick<vlxRhE>("vlxRhE1", QString::fromLatin1(c.e));
+        if (c.kell != vlxPosNegNT::NotTested) {
+            ASSERT_TRUE(userChoose(*w<vlxPosNegNT>("vlxPosNegNT1"), c.kell));
+        }
+        EXPECT_EQ(w<QLabel>("Label6")->text(), QString::fromLatin1(c.display));
+        type("Text2", "20.04.2026");
+        type("Text3", "ABC123456");
+        press("Command1");
+        ASSERT_EQ(grid().rowCount(), 1);
+        EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), QString::fromLatin1(c.stored));
+    }
+    // An ABO group while the Rh factor is empty: nothing to show.
+    open();
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "");
+    EXPECT_TRUE(w("Label6")->isHidden());
+    // OKT: the ABO part alone, whatever the rest holds.
+    pick<vlxRh>("vlxRh1", "-");
+    choose("OKT1");
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "B");
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "B ");
+}
+
+TEST_P(UnitEntry, WeakDIsShownAsDwOnlyWhereTheSiteAsks)
+{
+    for (const short only : {short(0), short(1)}) {
+        settings::setInteger(QStringLiteral("ONLY_DW_ALS_ERGEBNIS"), only);
+        open();
+        pick<vlxRhD_1_m>("vlxRhD_1_m1", "Du");
+        EXPECT_EQ(w<vlxRhD_1_m>("vlxRhD_1_m1")->value(), only ? "Dw" : "Du");
+        pick<vlxRhD_1_m>("vlxRhD_1_m2", "Du");
+        EXPECT_EQ(w<vlxRhD_1_m>("vlxRhD_1_m2")->value(), "Du");
+    }
+}
+
+TEST_P(UnitEntry, AnOrdinaryUnitAfterAnAutologousOneKeepsItsOwnAboGroup)
+{
+    product("EB", "Eigenblut", 35, 3, "EBT", -1, 0);
+    frmKonsEin& s = open();
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+    pick<vlxRh>("vlxRh1", "+");
+    choose("EB");
+    s.setAutologousPatient("12345678", "Muster", "Max", "");
+    EXPECT_FALSE(w("Picture1")->isHidden());
+    pick<vlxBlutgruppe>("vlxBlutgruppe2", "0");
+    pick<vlxRh>("vlxRh2", "-");
+    EXPECT_EQ(w<QLabel>("Label11")->text(), "0 -");
+    type("Text2", "20.04.2026");
+    type("Text3", "EIGEN0001");
+    press("Command1");
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(grid().cell(0, QStringLiteral("PNR")), "12345678");
+    EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "0 -         ");
+
+    choose("EK");
+    pick<vlxRhE>("vlxRhE1", "ee");  // a click of the normal set after the autologous composition
+    EXPECT_EQ(w<QLabel>("Label6")->text(), "A +");
+    type("Text2", "20.04.2026");
+    type("Text3", "NORMAL0001");
+    press("Command1");
+    ASSERT_EQ(grid().rowCount(), 2);
+    EXPECT_EQ(grid().cell(1, QStringLiteral("Blutgruppe")), "A +         ");
+}
+
+TEST_P(UnitEntry, SapMaterialNumberMustBeFoundOrTyped)
+{
+    settings::setInteger(QStringLiteral("SAPMAT_GET_SAPMATNR"), 2);
+    open();
+    groupAPlus();
+    type("Text2", "20.04.2026");
+    type("Text3", "SAP123456");
+    press("Command1");
+    EXPECT_EQ(prompts(), (QStringList{"Für dieses Blutprodukt von diesem Lieferanten kann keine SAP-Materialnummer bestimmt "
+                                      "werden, bitte manuell eingeben oder in HemoraAdmin eine SAP-Materialnummer anlegen !!",
+                                      "Sie müssen eine SAP-Materialnummer eingeben !!!"}));
+    EXPECT_EQ(grid().rowCount(), 0);
+    w<QComboBox>("cmbSAPMATNR")->setEditText("M-77");
+    type("Text3", "SAP123456");
+    press("Command1");
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(grid().cell(0, QStringLiteral("SAPMATNR")), "M-77");
+}
+
+HEMORA_DB_TEST_SUITE(UnitEntry);
+
+}  // namespace
+}  // namespace hemora::test
