@@ -200,8 +200,9 @@ QVariant liteValue(sqlite3_stmt* st, int i)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     default: {
-        const auto* t = static_cast<const QChar*>(sqlite3_column_text16(st, i));
-        return QVariant(QString(t, sqlite3_column_bytes16(st, i) / 2));
+        // The file holds UTF-8: converting it here spares SQLite's own UTF-16 copy.
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
     }
     }
 }

@@ -9,6 +9,8 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace hemora::settings {
 
@@ -57,6 +59,49 @@ Value& slot(const QString& key)
     auto it = store().find(key);
     if (it == store().end()) fault(QStringLiteral("Unbekannte Einstellung"), key);
     return it.value();
+}
+
+QString* globalTarget(const Def& d);
+
+// Each entry's value by its place in the catalogue; the store takes no keys after it is made, so
+// the values stay where they are.
+Value& slot(const Def& d)
+{
+    static const std::vector<Value*> byIndex = [] {
+        const std::span<const Def> defs = definitions();
+        std::vector<Value*> v(defs.size(), nullptr);
+        for (auto it = store().begin(); it != store().end(); ++it) v[static_cast<size_t>(it->def - defs.data())] = &it.value();
+        return v;
+    }();
+    const std::span<const Def> defs = definitions();
+    if (&d < defs.data() || &d >= defs.data() + defs.size()) fault(QStringLiteral("Unbekannte Einstellung"), d.keyText());
+    return *byIndex[static_cast<size_t>(&d - defs.data())];
+}
+
+void assignInteger(Value& v, short value)
+{
+    if (v.def->kind != Kind::Int) fault(QStringLiteral("Einstellung ist keine Zahl"), v.def->keyText());
+    v.number = value;
+}
+
+void assignLong(Value& v, qint32 value)
+{
+    if (v.def->kind != Kind::Long) fault(QStringLiteral("Einstellung ist keine lange Zahl"), v.def->keyText());
+    v.number = value;
+}
+
+void assignText(Value& v, const QString& value)
+{
+    if (isNumberKind(v.def->kind)) fault(QStringLiteral("Einstellung ist kein Text"), v.def->keyText());
+    const QString stored = (v.def->kind == Kind::Fixed10 || v.def->kind == Kind::Fixed30) ? fixedWidth(value, v.def->kind) : value;
+    if (QString* g = globalTarget(*v.def)) *g = stored;
+    v.text = stored;
+}
+
+void assignSaved(Value& v, short value)
+{
+    if (!v.def->has(F::SavedCopy)) fault(QStringLiteral("Einstellung ohne Kopie"), v.def->keyText());
+    v.saved = value;
 }
 
 QString* globalTarget(const Def& d)
@@ -114,35 +159,14 @@ short saved(const QString& key)
     return v.saved;
 }
 
-void setInteger(const QString& key, short value)
-{
-    Value& v = slot(key);
-    if (v.def->kind != Kind::Int) fault(QStringLiteral("Einstellung ist keine Zahl"), key);
-    v.number = value;
-}
-
-void setLong(const QString& key, qint32 value)
-{
-    Value& v = slot(key);
-    if (v.def->kind != Kind::Long) fault(QStringLiteral("Einstellung ist keine lange Zahl"), key);
-    v.number = value;
-}
-
-void setText(const QString& key, const QString& value)
-{
-    Value& v = slot(key);
-    if (isNumberKind(v.def->kind)) fault(QStringLiteral("Einstellung ist kein Text"), key);
-    const QString stored = (v.def->kind == Kind::Fixed10 || v.def->kind == Kind::Fixed30) ? fixedWidth(value, v.def->kind) : value;
-    if (QString* g = globalTarget(*v.def)) *g = stored;
-    v.text = stored;
-}
-
-void setSaved(const QString& key, short value)
-{
-    Value& v = slot(key);
-    if (!v.def->has(F::SavedCopy)) fault(QStringLiteral("Einstellung ohne Kopie"), key);
-    v.saved = value;
-}
+void setInteger(const QString& key, short value) { assignInteger(slot(key), value); }
+void setLong(const QString& key, qint32 value) { assignLong(slot(key), value); }
+void setText(const QString& key, const QString& value) { assignText(slot(key), value); }
+void setSaved(const QString& key, short value) { assignSaved(slot(key), value); }
+void setInteger(const Def& def, short value) { assignInteger(slot(def), value); }
+void setLong(const Def& def, qint32 value) { assignLong(slot(def), value); }
+void setText(const Def& def, const QString& value) { assignText(slot(def), value); }
+void setSaved(const Def& def, short value) { assignSaved(slot(def), value); }
 
 void applyBuiltIns()
 {
@@ -168,6 +192,21 @@ void applyBuiltIns()
 
 double readNumber(const QString& input)
 {
+    // Most values are a plain whole number: read it without the copies the general form needs.
+    {
+        qsizetype i = 0, n = input.size();
+        while (i < n && input.at(i) == QLatin1Char(' ')) ++i;
+        while (n > i && input.at(n - 1) == QLatin1Char(' ')) --n;
+        const bool negative = i < n && input.at(i) == QLatin1Char('-');
+        if (i < n && (negative || input.at(i) == QLatin1Char('+'))) ++i;
+        if (n > i && n - i <= 9) {
+            qint32 value = 0;
+            qsizetype k = i;
+            for (; k < n && input.at(k).unicode() >= '0' && input.at(k).unicode() <= '9'; ++k)
+                value = value * 10 + (input.at(k).unicode() - '0');
+            if (k == n) return negative ? -static_cast<double>(value) : static_cast<double>(value);
+        }
+    }
     QString s;
     s.reserve(input.size());
     for (QChar c : input)
@@ -230,6 +269,7 @@ double readNumber(const QString& input)
 namespace {
 double roundHalfEven(double value)
 {
+    if (value == std::trunc(value)) return value;
     const int mode = std::fegetround();
     std::fesetround(FE_TONEAREST);
     const double r = std::nearbyint(value);

@@ -58,6 +58,11 @@ void setInteger(const QString& key, short value);
 void setLong(const QString& key, qint32 value);
 void setText(const QString& key, const QString& value);
 void setSaved(const QString& key, short value);
+// The same for a catalogue entry in hand (the settings load), without looking its key up again.
+void setInteger(const Def& def, short value);
+void setLong(const Def& def, qint32 value);
+void setText(const Def& def, const QString& value);
+void setSaved(const Def& def, short value);
 
 // Every setting to its built-in value (the settings part of Module10.syspara_defaults).
 void applyBuiltIns();

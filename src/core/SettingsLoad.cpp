@@ -46,9 +46,8 @@ QString keyText(const Def& d)
 bool takeLoaderRow(const Def& def, const QString& bez, const QString& wert)
 {
     const Def* d = &def;
-    const QString key = keyText(*d);
     // These keys match only when the table holds them in upper case.
-    if (d->has(F::CaseSensitiveKey) && hemora::vb::trim(bez) != key) return false;
+    if (d->has(F::CaseSensitiveKey) && hemora::vb::trim(bez) != keyText(*d)) return false;
     const QString trimmed = hemora::vb::trim(wert);
     if (d->has(F::OnlyIfNotEmptyOrNull) && (trimmed.isEmpty() || trimmed == QLatin1String("NULL"))) return false;
 
@@ -58,22 +57,22 @@ bool takeLoaderRow(const Def& def, const QString& bez, const QString& wert)
         if (d->has(F::StrictTrimmed)) v = strictInt16(trimmed);
         else if (d->has(F::StrictUntrimmed)) v = strictInt16(wert);
         else v = toInt16(readNumber(trimmed));
-        setInteger(key, v);
-        if (d->has(F::SavedCopy)) setSaved(key, v);
+        setInteger(*d, v);
+        if (d->has(F::SavedCopy)) setSaved(*d, v);
         if (d->has(F::DayLabelFlag)) gAnzahlTagesetikettenInTable = -1;
         break;
     }
     case Kind::Long:
-        setLong(key, toInt32(readNumber(trimmed)));
+        setLong(*d, toInt32(readNumber(trimmed)));
         break;
     case Kind::TextKeepLeading:
-        setText(key, hemora::vb::rtrim(wert));
+        setText(*d, hemora::vb::rtrim(wert));
         break;
     default: {
         QString v = trimmed;
         if (d->has(F::NumberAsText)) v = numberText(readNumber(trimmed));
         if (d->has(F::BlankEmpties) && v == QLatin1String("BLANK")) v.clear();
-        setText(key, v);
+        setText(*d, v);
         break;
     }
     }
@@ -84,32 +83,31 @@ bool takeLoaderRow(const Def& def, const QString& bez, const QString& wert)
 void takeKeys2Row(const Def& def, const QString& wert)
 {
     const Def* d = &def;
-    const QString key = keyText(*d);
     const QString trimmed = hemora::vb::trim(wert);
     switch (d->kind) {
     case Kind::Int: {
         short v = toInt16(readNumber(trimmed));
         if (d->has(F::OnlyMinusOne)) v = v == -1 ? -1 : 0;
-        setInteger(key, v);
+        setInteger(*d, v);
         if (d->has(F::AldruckFlag)) gAldruckStopInTable = -1;
         if (d->has(F::AldruckKpFlag)) gAldruckKpStopInTable = -1;
         break;
     }
     case Kind::Long:
-        setLong(key, toInt32(readNumber(trimmed)));
+        setLong(*d, toInt32(readNumber(trimmed)));
         break;
     case Kind::TextKeepLeading: {
         QString v = hemora::vb::rtrim(wert);
         if (d->has(F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
-        setText(key, v);
+        setText(*d, v);
         break;
     }
     case Kind::Fixed10:
     case Kind::Fixed30:
-        setText(key, trimmed);
+        setText(*d, trimmed);
         break;
     default:
-        setText(key, d->has(F::AppendBlank) ? trimmed + QLatin1Char(' ') : trimmed);
+        setText(*d, d->has(F::AppendBlank) ? trimmed + QLatin1Char(' ') : trimmed);
         break;
     }
 }
@@ -126,8 +124,8 @@ void analyserStartValues()
 void takeAnalyserRow(const Def& d, const QString& wert)
 {
     const QString v = hemora::vb::trim(wert);
-    if (d.kind == Kind::Int) setInteger(keyText(d), toInt16(readNumber(v)));
-    else setText(keyText(d), v);
+    if (d.kind == Kind::Int) setInteger(d, toInt16(readNumber(v)));
+    else setText(d, v);
 }
 
 void reportBadRow(const HemoraError& e, const QString& key, int row);
