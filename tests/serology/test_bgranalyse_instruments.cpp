@@ -278,6 +278,29 @@ TEST_P(BgrInstruments, OrthoFileModeListsOnlyTheBoundPatients)
     EXPECT_EQ(listed(s).size(), 3);
 }
 
+TEST_P(BgrInstruments, TheAstmViewAndTheOrthoFileModeEndEachOther)
+{
+    blooodGroupSite();
+    setSetting(QStringLiteral("ASTM"), 1);
+    setSetting(QStringLiteral("ORTHO_AUTOVIEW"), 1);
+    frmBgranalyse* s = open();
+    bgrAnalysisScreen()->enterOrthoFileMode({QStringLiteral("200")});
+    ASSERT_TRUE(s->bOrthoDatei);
+    s->pbCheckASTM->click();
+    EXPECT_TRUE(s->bASTMListe);
+    EXPECT_FALSE(s->bOrthoDatei);
+    EXPECT_EQ(s->stHinweis->text(), QStringLiteral("Achtung Ansicht offene BGR-Analysen mit ASTM-Ergebnissen"));
+    EXPECT_EQ(listed(s), (QStringList{"100/0001", "100/0002"}));
+
+    bgrAnalysisScreen()->enterOrthoFileMode({QStringLiteral("200")});
+    EXPECT_FALSE(s->bASTMListe);
+    EXPECT_EQ(switches(), (QList<short>{0, 0, 0, 0, 1}));
+    EXPECT_EQ(s->pbCheckASTM->text(), QStringLiteral("Prüfe ASTM-Daten"));
+    EXPECT_FALSE(s->stHinweis->isHidden());
+    EXPECT_EQ(s->stHinweis->text(), QStringLiteral("Achtung: Sie arbeiten zur Zeit mit einer Ortho-Datei!"));
+    EXPECT_EQ(listed(s), QStringList{"200/0001"});
+}
+
 TEST_P(BgrInstruments, OrthoFilePickAnsweredCancelledEmptyAndMissing)
 {
     setSetting(QStringLiteral("ORTHO_AUTOVIEW"), 1);
