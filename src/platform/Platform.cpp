@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/FileDialog.h"
 
 #include "platform/Registry.h"
 
@@ -8,6 +9,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -30,6 +32,7 @@ struct ScriptState {
     QList<int> buttons;
     QStringList texts;
     QList<std::optional<QString>> printers;
+    QList<std::optional<QString>> files;
     QList<ShownDialog> shown;
     QList<ShellCall> shellCalls;
     QList<QStringList> printed;
@@ -66,6 +69,7 @@ void end()
         st().buttons.clear();
         st().texts.clear();
         st().printers.clear();
+        st().files.clear();
         st().shown.clear();
         st().shellCalls.clear();
         st().printed.clear();
@@ -76,6 +80,8 @@ void answer(int button) { st().buttons.append(button); }
 void answerText(const QString& text) { st().texts.append(text); }
 void answerPrinter(const QString& name) { st().printers.append(name); }
 void cancelPrinter() { st().printers.append(std::nullopt); }
+void answerFile(const QString& path) { st().files.append(path); }
+void cancelFile() { st().files.append(std::nullopt); }
 const QList<ShownDialog>& shown() { return st().shown; }
 QStringList shownPrompts()
 {
@@ -154,6 +160,29 @@ std::optional<QString> ChoosePrinter(const QStringList& printers, const QString&
                                                std::max<qsizetype>(0, printers.indexOf(preselected)), false, &ok);
     if (!ok) return std::nullopt;
     return name;
+}
+
+std::optional<QString> GetOpenFileName(const QString& title, const QString& startFolder, const QString& fileName,
+                                       const QString& filter)
+{
+    if (script::active()) {
+        const std::optional<QString> answer = st().files.isEmpty() ? std::optional<QString>() : st().files.takeFirst();
+        st().shown.append({QStringLiteral("OpenFile"), startFolder, title, answer ? vbOK : vbCancel, answer.value_or(QString())});
+        return answer;
+    }
+    // "Text (*.a)|*.a|Text 2|*.b" becomes Qt's "Text (*.a);;Text 2 (*.b)".
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList qtFilters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        qtFilters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    }
+    QFileDialog dialog(nullptr, title, startFolder, qtFilters.join(QStringLiteral(";;")));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!fileName.contains(QLatin1Char('*'))) dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
 QString Environ(const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }

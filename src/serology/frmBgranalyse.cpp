@@ -364,6 +364,14 @@ void frmBgranalyse::connectHandlers()
     on(vlxBlutgruppePlus1, &vlxEntryBase::clicked, "vlxBlutgruppeplus1_Click", [this] { vlxBlutgruppeplus1_Click(); });
     on(vlxRhplus1, &vlxEntryBase::clicked, "vlxRhplus1_Click", [this] { vlxRhplus1_Click(); });
     on(vlxPosNegNT1, &vlxEntryBase::clicked, "vlxPosNegNT1_Click", [this] { vlxPosNegNT1_Click(); });
+    on(vlxPosNegNT2, &vlxEntryBase::clicked, "vlxPosNegNT2_Click", [this] { vlxPosNegNT2_Click(); });
+    on(vlxKT_Erg, &vlxEntryBase::clicked, "vlxKT_Erg_Click", [this] { vlxKT_Erg_Click(); });
+    on(pbCheckASTM, &QPushButton::clicked, "pbCheckASTM_Click", [this] { pbCheckASTM_Click(); });
+    on(pbReadFile, &QPushButton::clicked, "pbReadFile_Click", [this] { pbReadFile_Click(); });
+    on(pbCheckRhFo, &QPushButton::clicked, "pbCheckRhFo_Click", [this] { pbCheckRhFo_Click(); });
+    on(pbClick, &QPushButton::clicked, "pbClick_Click", [this] { pbClick_Click(); });
+    on(pbSetASTMLERG, &QPushButton::clicked, "pbSetASTMLERG_Click", [this] { pbSetASTMLERG_Click(); });
+    on(pbASTMBGRClick, &QPushButton::clicked, "pbASTMBGRClick_Click", [this] { pbASTMBGRClick_Click(); });
     on(efBefundtxt, &QPlainTextEdit::textChanged, "efBefundtxt_Change", [this] { limitFindingsText(); });
 
     // Buttons of later work: they say so with their captions.
@@ -377,8 +385,6 @@ void frmBgranalyse::connectHandlers()
     later(pbAKErgebnis, QStringLiteral("AK-Ergebnis"));
     later(pbshowKorvadoc[0], QStringLiteral("Anzeige Daten Korvadoc"));
     later(pbshowKorvadoc[1], QStringLiteral("Anzeige Daten Korvadoc"));
-    later(pbCheckASTM, pbCheckASTM->text());
-    later(pbReadFile, QStringLiteral("Orthodatei einlesen"));
 }
 
 void frmBgranalyse::limitFindingsText()
@@ -420,11 +426,7 @@ void frmBgranalyse::Form_Load()
             }
     });
     p(4, [&] { timer(gRhFormulaMode == -1 ? 5 : 4)->start(); });
-    p(5, [&] {
-        for (const char* k : {"DONT_FILL_BGR_DETAIL", "DONT_FILL_SGP_DETAIL", "DONT_FILL_RHFORMEL_DETAIL",
-                              "DONT_FILL_KELL_DETAIL", "RH_DETAIL_ERG"})
-            settings::setInteger(QString::fromLatin1(k), settings::saved(QString::fromLatin1(k)));
-    });
+    p(5, [&] { leaveAstmView(); });
     p(6, [&] { Module2::ResetHourglass(this); });
 }
 
@@ -440,7 +442,8 @@ void frmBgranalyse::Form_Activate()
         TInt->setMaxLength(anm1MaxLen_);
         limitFindingsText();
     });
-    p(3, [&] { bASTMListe = false; });
+    // The ASTM view is left whole: no forced setting stays on for the normal list or other screens.
+    p(3, [&] { leaveAstmView(); });
     p(4, [&] {
         db::Database fresh = db::Database::open(gDbArt, gDbName, gDbConnect);
         if (dbBgr.isSet() && dbBgr.isOpen()) dbBgr.close();
@@ -698,26 +701,6 @@ void frmBgranalyse::setDetailPage(int page) { setPage(page); }
 int frmBgranalyse::detailPage() const { return SSTab1->currentIndex(); }
 void frmBgranalyse::setResultText(const QString& text) { L_erg->setText(text); }
 void frmBgranalyse::setAntibodyFrameVisible(bool on) { FrAK->setVisible(on); }
-
-void frmBgranalyse::press(HiddenButton button)
-{
-    // Their operations come with the result takeover; until then a press runs to its end at once.
-    Q_UNUSED(button);
-}
-
-void frmBgranalyse::enterOrthoFileMode(const QStringList& patientNumbers)
-{
-    orthoPatients = patientNumbers;
-    bOrthoDatei = true;
-    stHinweis->setVisible(true);
-}
-
-void frmBgranalyse::leaveOrthoFileMode()
-{
-    orthoPatients.clear();
-    bOrthoDatei = false;
-    stHinweis->setVisible(false);
-}
 
 void frmBgranalyse::showAnaRhFormel(const QString& sbgr)
 {

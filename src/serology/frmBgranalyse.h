@@ -45,6 +45,9 @@ bool resultTextValid(const QString& teststr);
 QString rhSignOfRow(const QStringList& readings);
 // The cell (0 or 1) a stored "D" reading was entered in, from its row key.
 int storedDCell(const QString& introhdata, const QString& pnr, const QString& aufnahme, const QString& bestimmung);
+// The remark with the auto-control note " Eigenkontrolle positiv." brought in line: the note is cut
+// out wherever it stands (the text before and after it kept) and, when positive, appended once.
+QString remarkWithAutoControlNote(const QString& remark, bool positive);
 
 }  // namespace serology
 
@@ -98,6 +101,8 @@ public:
     void vlxBlutgruppeplus1_Click();
     void vlxRhplus1_Click();
     void vlxPosNegNT1_Click();
+    void vlxPosNegNT2_Click();
+    void vlxKT_Erg_Click();
     void bg_erg();
     void Get_Detail_Endergebnis(int i);
     void rhsub();
@@ -106,6 +111,16 @@ public:
     void CheckAnaRhFormel();
     void updateLabel();
     void LoadDWLang(hemora::db::Database& db1);
+
+    // ---- instrument results: the ASTM view, the hidden buttons, the Ortho result file
+    void pbCheckASTM_Click();
+    void pbClick_Click();
+    void pbSetASTMLERG_Click();
+    void pbASTMBGRClick_Click();
+    void pbCheckRhFo_Click();
+    void pbReadFile_Click();
+    // The Ortho import of the analysers; a chosen file of more than 0 bytes comes here.
+    void daten_lesen(const QString& path);
 
     // ---- cancel
     void pbBefAbbrechen_Click();
@@ -241,7 +256,9 @@ private:
     void connectHandlers();
     void setPage(int page);
     void listLoadCommon();
-    QString listStatement(bool rhFormula) const;
+    QString listStatement(bool rhFormula, const QString& restriction = QString()) const;
+    QVariant userCodeParam() const;
+    void leaveAstmView();
     QString markedCell(const QString& key) const;
     bool rhFormulaBloodGroup();
     void newbornRule();

@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace hemora;
 using bgranalyse::setInt;
 using bgranalyse::setText;
@@ -73,6 +75,21 @@ int storedDCell(const QString& introhdata, const QString& pnr, const QString& au
     // The writer keys a reading as patient, admission, group, technique, caption, cell, time.
     const int at = int(trim(pnr).size() + trim(aufnahme).size() + QStringLiteral("Rhesus").size() + trim(bestimmung).size() + 1);
     return introhdata.mid(at, 1) == QLatin1String("1") ? 1 : 0;
+}
+
+QString remarkWithAutoControlNote(const QString& remark, bool positive)
+{
+    // Only the note's own words are the note: a remark that merely mentions the auto-control keeps
+    // its text, and text typed after the note is never cut off.
+    static const QString words = QStringLiteral("Eigenkontrolle positiv.");
+    QString a = remark;
+    for (qsizetype p = a.indexOf(words); p >= 0; p = a.indexOf(words, p)) {
+        const qsizetype from = p > 0 && a.at(p - 1) == QLatin1Char(' ') ? p - 1 : p;
+        a.remove(from, p + words.size() - from);
+        p = from;
+    }
+    if (positive) a = rtrim(a) + QLatin1Char(' ') + words;
+    return a;
 }
 
 }  // namespace serology
@@ -634,6 +651,49 @@ void frmBgranalyse::vlxPosNegNT1_Click()
         updateLabel();
     });
     p(3, [&] { fill_rohdata(); });
+}
+
+void frmBgranalyse::vlxPosNegNT2_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub vlxPosNegNT2_Click()");
+    p(1, [&] { sAksErg = vlxPosNegNT2->text(); });
+}
+
+void frmBgranalyse::vlxKT_Erg_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub vlxKT_Erg_Click()");
+    const auto setResult = [&](const QString& x) {
+        vlxPosNegNT2->setText(x);
+        sAksErg = x;
+    };
+    const auto reads = [&](int line, int position, QChar c) {
+        const QString r = trim(vlxKT_Erg->cellText(vlxKT_Detail::cellIndex(line, position)));
+        return !r.isEmpty() && r.at(0) == c;
+    };
+    p(1, [&] {
+        const QString def = setText("ASTM_AKSERGDEFAULT");
+        if (bASTMListe && !rtrim(def).isEmpty()) setResult(def == QLatin1String("BLANK") ? QStringLiteral(" ") : def);
+        else setResult(vlxPosNegNT::Negative);
+    });
+    bool autoPositive = false;
+    p(3, [&] {
+        const bool ek = !trim(setText("EK_ON_AKSUCHTEST")).isEmpty();
+        // A line has five positions; a larger count would read the next line's cells.
+        const int count = std::min<int>(setInt("AK_SCR_ANZ"), vlxKT_Detail::MaxMethods);
+        for (int j = 0; j < count; ++j) {
+            const bool autoControl = ek && (j == 2 || j == 3);
+            if (!autoControl) {
+                for (int i = 0; i < 3; ++i)
+                    if (reads(i, j, QLatin1Char('+'))) setResult(vlxPosNegNT::Positive);
+                continue;
+            }
+            const bool positive = reads(0, j, QLatin1Char('+')) || reads(1, j, QLatin1Char('+')) || reads(2, j, QLatin1Char('+'));
+            if (j == 2) autoPositive = positive;
+            else if (positive) autoPositive = true;
+            efAnmerkung->setText(serology::remarkWithAutoControlNote(efAnmerkung->text(), autoPositive));
+        }
+    });
+    p(4, [&] { efAnmerkung->setText(trim(efAnmerkung->text())); });
 }
 
 void frmBgranalyse::bg_erg()

@@ -44,7 +44,7 @@ QString gridCellText(const QVariant& v) { return v.isNull() ? QString() : trim(v
 
 }  // namespace
 
-QString frmBgranalyse::listStatement(bool rhFormula) const
+QString frmBgranalyse::listStatement(bool rhFormula, const QString& restriction) const
 {
     const QString head = QStringLiteral(
         "SELECT patbgr_a.bgr AS %1, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, "
@@ -54,8 +54,15 @@ QString frmBgranalyse::listStatement(bool rhFormula) const
         ? QStringLiteral("patbgr_a.AB0D3 = 'RH' AND patbgr_a.code1 = -9999 AND patstamm.aktiv = -1")
         : QStringLiteral("patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND patstamm.aktiv = -1");
     const bool local = !dbBgr.isSet() || dbBgr.engine() == schema::Engine::SQLite;
-    return head.arg(rhFormula ? QStringLiteral("patbgr_abgr") : QStringLiteral("patbgra_bgr")) + conditions +
+    return head.arg(rhFormula ? QStringLiteral("patbgr_abgr") : QStringLiteral("patbgra_bgr")) + conditions + restriction +
            QStringLiteral(" ORDER BY ") + serology::worklistSortExpression(gDatabase, gDbArt, local);
+}
+
+QVariant frmBgranalyse::userCodeParam() const
+{
+    bool numeric = false;
+    const int code = trim(gUserCode).toInt(&numeric);
+    return numeric ? QVariant(code) : QVariant(trim(gUserCode));
 }
 
 void frmBgranalyse::reset_patbgr_a_intdruck()
@@ -81,7 +88,7 @@ void frmBgranalyse::Timer4_Timer()
     p(3, [&] { resetKTDetails(); });
     p(4, [&] {
         if (setInt("ORTHO_AUTOVIEW") == 1) {
-            bOrthoDatei = false;
+            leaveOrthoFileMode();
             pbReadFile->setVisible(true);
         } else {
             pbReadFile->setVisible(false);
@@ -98,9 +105,7 @@ void frmBgranalyse::Timer4_Timer()
     p(7, [&] {
         sSQL = listStatement(false);
         sListSQL = sSQL;
-        bool numeric = false;
-        const int code = trim(gUserCode).toInt(&numeric);
-        sListParams = {numeric ? QVariant(code) : QVariant(trim(gUserCode))};
+        sListParams = {userCodeParam()};
     });
     p(8, [&] {
         // While marked patients wait to be worked, the grid keeps its rows and marks.
@@ -123,7 +128,7 @@ void frmBgranalyse::Timer5_Timer()
     p(3, [&] { resetKTDetails(); });
     p(4, [&] {
         pbReadFile->setVisible(false);
-        if (setInt("ORTHO_AUTOVIEW") == 1) bOrthoDatei = false;
+        if (setInt("ORTHO_AUTOVIEW") == 1) leaveOrthoFileMode();
     });
     p(5, [&] {
         const bool astmOn = setInt("ASTM") > 0;

@@ -1,5 +1,6 @@
 // Scripted message and input boxes, and the workstation folder.
 #include "platform/Platform.h"
+#include "platform/FileDialog.h"
 #include "EnvGuard.h"
 
 #include <QCoreApplication>
@@ -109,4 +110,37 @@ TEST(ProgramFolder, WithoutHemoraHomeIsTheExecutablesFolder)
     home.set("");
     EXPECT_EQ(ProgramFolder(), QDir::cleanPath(QCoreApplication::applicationDirPath()));
     EXPECT_FALSE(ProgramFolder().endsWith(QLatin1Char('/')));
+}
+
+TEST(ScriptedFileDialog, AnswersInOrderCancelsWhenNothingIsQueuedAndIsRecorded)
+{
+    ScriptedDialogs dialogs;
+    script::answerFile(QStringLiteral("/daten/lauf1.upl"));
+    script::cancelFile();
+    const QString filter = QStringLiteral("Importdatei (*.upl)|*.upl");
+    EXPECT_EQ(GetOpenFileName(QStringLiteral("Orthodatei einlesen"), QStringLiteral("/daten/"), QStringLiteral("*.upl"), filter),
+              std::optional<QString>(QStringLiteral("/daten/lauf1.upl")));
+    EXPECT_EQ(GetOpenFileName(QStringLiteral("Orthodatei einlesen"), QStringLiteral("/daten/"), QStringLiteral("*.upl"), filter),
+              std::nullopt);
+    EXPECT_EQ(GetOpenFileName(QStringLiteral("Datei"), QStringLiteral("/x"), QString(), filter), std::nullopt);
+    const auto& shown = script::shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].kind, QStringLiteral("OpenFile"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Orthodatei einlesen"));
+    EXPECT_EQ(shown[0].prompt, QStringLiteral("/daten/"));
+    EXPECT_EQ(shown[0].answer, QStringLiteral("/daten/lauf1.upl"));
+    EXPECT_EQ(shown[0].buttons, vbOK);
+    EXPECT_EQ(shown[1].buttons, vbCancel);
+    EXPECT_TRUE(shown[1].answer.isEmpty());
+    EXPECT_EQ(shown[2].title, QStringLiteral("Datei"));
+}
+
+TEST(ScriptedFileDialog, QueuedAnswersEndWithTheScript)
+{
+    {
+        ScriptedDialogs dialogs;
+        script::answerFile(QStringLiteral("/daten/alt.upl"));
+    }
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(GetOpenFileName(QStringLiteral("T"), QString(), QString(), QString()), std::nullopt);
 }

@@ -1,0 +1,237 @@
+// frmBgranalyse: the instrument side. The ASTM view of the work list with its forced detail
+// switches, the operations of the hidden buttons that the result takeover presses, and the Ortho
+// result file with the Ortho-file mode of the work list.
+#include "serology/frmBgranalyse.h"
+#include "serology/frmBgranalyse_p.h"
+
+#include "controls/vlxBgrDetail.h"
+#include "controls/vlxChoice.h"
+#include "controls/vlxPosNegNT.h"
+#include "core/AnsiFile.h"
+#include "core/HemoraError.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module8_checks.h"
+#include "platform/FileDialog.h"
+#include "platform/Platform.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace hemora;
+using bgranalyse::setInt;
+using bgranalyse::setText;
+using hemora::vb::trim;
+
+namespace {
+
+// The five switches the ASTM view forces, with their forced values.
+struct Forced {
+    const char* key;
+    short value;
+};
+constexpr Forced forcedSwitches[] = {{"DONT_FILL_BGR_DETAIL", 1}, {"DONT_FILL_SGP_DETAIL", 1}, {"DONT_FILL_RHFORMEL_DETAIL", 1},
+                                     {"DONT_FILL_KELL_DETAIL", 1}, {"RH_DETAIL_ERG", 0}};
+
+QString astmViewCaption(bool on, bool rhFormulaList)
+{
+    const bool astm3 = setInt("ASTM") == 3;
+    if (!on) return astm3 ? QStringLiteral("Prüfe Automaten Daten") : QStringLiteral("Prüfe ASTM-Daten");
+    if (rhFormulaList) return astm3 ? QStringLiteral("Lade alle offenen Rhesusformeln") : QStringLiteral("Lade alle offenen BGR");
+    return astm3 ? QStringLiteral("Lade alle offenen BG") : QStringLiteral("Lade alle offenen BGR");
+}
+
+const QString orthoHint = QStringLiteral("Achtung: Sie arbeiten zur Zeit mit einer Ortho-Datei!");
+
+}  // namespace
+
+// ---- the ASTM view ---------------------------------------------------------------------------
+
+void frmBgranalyse::leaveAstmView()
+{
+    bASTMListe = false;
+    for (const Forced& f : forcedSwitches)
+        settings::setInteger(QString::fromLatin1(f.key), settings::saved(QString::fromLatin1(f.key)));
+    // The hint stays while it speaks of the Ortho file.
+    if (!bOrthoDatei) stHinweis->setVisible(false);
+    pbCheckASTM->setText(astmViewCaption(false, bRhFormelListe));
+}
+
+void frmBgranalyse::pbCheckASTM_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub pbCheckASTM_Click()");
+    p(1, [&] { pbCheckASTM->setEnabled(false); });
+    p(2, [&] {
+        if (bASTMListe) {
+            leaveAstmView();
+            return;
+        }
+        bASTMListe = true;
+        for (const Forced& f : forcedSwitches) settings::setInteger(QString::fromLatin1(f.key), f.value);
+        // The list is the analyser list now, no longer the Ortho file's.
+        if (bOrthoDatei) leaveOrthoFileMode();
+    });
+    if (bASTMListe) {
+        p(3, [&] {
+            stHinweis->setText(bRhFormelListe ? QStringLiteral("Achtung Ansicht offene Rhesusformel-Analysen mit ASTM-Ergebnissen")
+                                              : QStringLiteral("Achtung Ansicht offene BGR-Analysen mit ASTM-Ergebnissen"));
+            stHinweis->setVisible(true);
+            gridPatienten->setVisibleFlag(false);
+        });
+        p(4, [&] {
+            if (bRhFormelListe) {
+                // The fill keeps only the patients with a waiting Rh-formula result.
+                sSQL = listStatement(true);
+                sListParams.clear();
+            } else {
+                // One row per analysis however many samples wait for the patient (matched by patient only).
+                sSQL = listStatement(false, QStringLiteral(
+                    " AND EXISTS (SELECT 1 FROM ASTMSamples WHERE ASTMSamples.pnr = patbgr_a.pnr "
+                    "AND ASTMSamples.ASTMStatus = 'RESULT' AND ASTMSamples.HEMORATEST IN ('BGR', 'BGR2', 'BGRO50', 'BGRNB2', 'BGRNB') "
+                    "AND ASTMSamples.aktiv = -1)"));
+                sListParams = {userCodeParam()};
+            }
+            sListSQL = sSQL;
+            ssdbgrid_fill(dbBgr);
+        });
+        p(5, [&] { listLoadCommon(); });
+    } else {
+        p(6, [&] {
+            stHinweis->setVisible(false);
+            timer(bRhFormelListe ? 5 : 4)->start();
+        });
+    }
+    p(7, [&] { pbCheckASTM->setText(astmViewCaption(bASTMListe, bRhFormelListe)); });
+    p(8, [&] { pbCheckASTM->setEnabled(true); });
+}
+
+// ---- the hidden buttons ----------------------------------------------------------------------
+
+void frmBgranalyse::pbClick_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub pbClick_Click()");
+    p(1, [&] { sKellErg = vlxPosNegNT1->text(); });
+    p(2, [&] {
+        // Takes what the takeover left pending in the rows.
+        for (int n = 0; n < 6; ++n)
+            for (vlxBgrDetail* d : {vlxKT_BGErg[0], vlxKT_SGPErg[0], vlxKT_RhErg[0], vlxKT_BGErg[1], vlxKT_SGPErg[1],
+                                    vlxKT_RhErg[1], vlxBgrDetail1})
+                d->confirm(0);
+    });
+    p(3, [&] { vlxKT_Erg_Click(); });
+    p(4, [&] { vlxRhplus1_Click(); });
+    p(5, [&] { rhsub(); });
+    p(6, [&] { ery_bg(); });
+}
+
+void frmBgranalyse::pbSetASTMLERG_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub pbSetASTMLERG_Click()");
+    QString text;
+    p(1, [&] {
+        sRhCErg = vlxRhC1->value();
+        sRhEErg = vlxRhE1->value();
+    });
+    p(2, [&] {
+        sAB0Eingabe = (vlxBlutgruppePlus1->value() + QStringLiteral("  ")).left(2);
+        sAB0Erg = sAB0Eingabe;
+    });
+    p(3, [&] { Module8::bgr_ergebnis_check(sAB0Erg, sRhErg, sRhCErg, sRhDErg, sRhEErg, sKellErg, text); });
+    p(4, [&] { l_erg_check(text); });
+    p(5, [&] { platform::DoEvents(); });
+}
+
+void frmBgranalyse::pbASTMBGRClick_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub pbASTMBGRClick_Click()");
+    p(1, [&] { vlxBlutgruppeplus1_Click(); });
+}
+
+void frmBgranalyse::pbCheckRhFo_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub pbCheckRhFo_Click()");
+    p(1, [&] {
+        for (int n = 0; n < 6; ++n) vlxBgrDetail1->confirm(0);
+    });
+}
+
+void frmBgranalyse::press(HiddenButton button)
+{
+    // A disabled button ignores click(), so a press runs the operation itself, to its end.
+    switch (button) {
+    case HiddenButton::Click: guarded("frmBgranalyse", "pbClick_Click", [this] { pbClick_Click(); }); break;
+    case HiddenButton::SetASTMLERG: guarded("frmBgranalyse", "pbSetASTMLERG_Click", [this] { pbSetASTMLERG_Click(); }); break;
+    case HiddenButton::ASTMBGRClick: guarded("frmBgranalyse", "pbASTMBGRClick_Click", [this] { pbASTMBGRClick_Click(); }); break;
+    case HiddenButton::CheckRhFo: guarded("frmBgranalyse", "pbCheckRhFo_Click", [this] { pbCheckRhFo_Click(); }); break;
+    }
+}
+
+// ---- the Ortho result file -------------------------------------------------------------------
+
+void frmBgranalyse::pbReadFile_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub pbReadFile_Click()");
+    QString file;
+    p(1, [&] {
+        file = platform::GetOpenFileName(QStringLiteral("Orthodatei einlesen"), localPath(setText("ORTHO_PATH")),
+                                         QStringLiteral("*.upl"), QStringLiteral("Importdatei (*.upl)|*.upl"))
+                   .value_or(QString());
+    });
+    if (file.isEmpty() || file == QLatin1String("*.upl")) return;
+    qint64 length = 0;
+    p(3, [&] {
+        const QFileInfo info(file);
+        if (!info.isFile()) throw HemoraError(err::FileNotFound);
+        length = info.size();
+    });
+    // An empty file is passed over without a word.
+    p(4, [&] {
+        if (length > 0) daten_lesen(file);
+    });
+}
+
+void frmBgranalyse::daten_lesen(const QString& path)
+{
+    // The import of the analysers' result files comes with the analyser exchange.
+    Q_UNUSED(path);
+    screens::showNotAvailable(QStringLiteral("Orthodatei einlesen"));
+}
+
+void frmBgranalyse::enterOrthoFileMode(const QStringList& patientNumbers)
+{
+    Proc p("[frmBgranalyse] Public Sub enterOrthoFileMode()");
+    QStringList numbers;
+    for (const QString& n : patientNumbers)
+        if (!trim(n).isEmpty() && !numbers.contains(trim(n))) numbers << trim(n);
+    p(1, [&] {
+        if (bASTMListe) leaveAstmView();
+        orthoPatients = numbers;
+        bOrthoDatei = true;
+        stHinweis->setText(orthoHint);
+        stHinweis->setVisible(true);
+    });
+    p(2, [&] {
+        // The file's patient numbers are values bound into the fixed list statement.
+        QStringList marks;
+        for (qsizetype i = 0; i < numbers.size(); ++i) marks << QStringLiteral("?");
+        sSQL = listStatement(false, numbers.isEmpty() ? QStringLiteral(" AND 1 = 0")
+                                                      : QStringLiteral(" AND patbgr_a.pnr IN (") + marks.join(QStringLiteral(", ")) +
+                                                            QLatin1Char(')'));
+        sListSQL = sSQL;
+        sListParams = {userCodeParam()};
+        for (const QString& n : numbers) sListParams << n;
+        ssdbgrid_fill(dbBgr);
+    });
+    p(3, [&] { timer(1)->start(); });
+}
+
+void frmBgranalyse::leaveOrthoFileMode()
+{
+    orthoPatients.clear();
+    bOrthoDatei = false;
+    stHinweis->setVisible(false);
+}
