@@ -654,6 +654,12 @@ void frmPateinneux1::setFieldEnabled(Field f, bool e) { fields_[at(f)]->setEnabl
 bool frmPateinneux1::isFieldVisible(Field f) const { return visibleFlag(fields_[at(f)]); }
 void frmPateinneux1::setFieldVisible(Field f, bool v) { fields_[at(f)]->setVisible(v); }
 int frmPateinneux1::fieldMaxLength(Field f) const { return fields_[at(f)]->maxLength(); }
+void frmPateinneux1::focusField(Field f)
+{
+    // Own flags, not whether the field's tab is the current one.
+    QLineEdit* e = fields_[at(f)];
+    if (!e->isHidden() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
+}
 QString frmPateinneux1::caption(Caption c) const { return captions_[at(c)]->text(); }
 
 void frmPateinneux1::setCaption(Caption c, const QString& t)

@@ -49,6 +49,8 @@ public:
     void pbAnforderungen_Click();
     void patdat_Click();
     void patdat_DblClick();
+    void CNeuaufnahme_Click();
+    void Command3_Click();
 
     // ---- IAdmissionScreen
     void setAntibodyText(const QString& text) override;
@@ -109,6 +111,7 @@ public:
     bool isFieldVisible(Field field) const override;
     void setFieldVisible(Field field, bool visible) override;
     int fieldMaxLength(Field field) const override;
+    void focusField(Field field) override;
     void enterField(Field field) override;
     void leaveField(Field field) override;
     QString caption(Caption label) const override;

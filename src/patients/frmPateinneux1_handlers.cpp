@@ -57,8 +57,8 @@ void frmPateinneux1::connectHandlers()
     connect(buttons_[ix(Button::CAufnehmen)], &QPushButton::clicked, this,
             [this] { startFurtherAdmission(QStringLiteral("STD")); });
     connect(buttons_[ix(Button::CNeuaufnahme)], &QPushButton::clicked, this,
-            [this] { startNewAdmission(QStringLiteral("STD")); });
-    connect(buttons_[ix(Button::Command3)], &QPushButton::clicked, this, [this] { startNewAdmission(QStringLiteral("KIS")); });
+            [this] { CNeuaufnahme_Click(); });
+    connect(buttons_[ix(Button::Command3)], &QPushButton::clicked, this, [this] { Command3_Click(); });
     // Buttons whose work comes with later parts of the program.
     for (Button b : {Button::CArbeitsliste, Button::CBefDru, Button::CBefDru2, Button::Command4, Button::Command1,
                      Button::Command5, Button::Command2, Button::CKISLOkal, Button::Command_MUKI, Button::pbshowKorvadoc,
@@ -809,13 +809,43 @@ void frmPateinneux1::CAbbrPatDat_Click()
     });
     p(6, [&] { setBoxState(Box::C_E_BLUT_SPENDE, 0); });
     p(7, [&] { tab_->setCurrentIndex(0); });
+    // A new admission that got no patient number left "&Weiter" off.
+    p(8, [&] { setButtonEnabled(Button::CWeiter, true); });
 }
 
 // ---- operations of later parts
 
-void frmPateinneux1::startNewAdmission(const QString&)
+void frmPateinneux1::CNeuaufnahme_Click()
 {
-    screens::showNotAvailable(buttons_[ix(Button::CNeuaufnahme)]->text());
+    Proc p("[frmPateinneux1] Private Sub CNeuaufnahme_Click()");
+    p(1, [&] {
+        setCaption(Caption::Lkislic, QString());
+        setCaption(Caption::Lkismac20, QString());
+    });
+    p(2, [&] { setBoxState(Box::Ch_Kreuzblut, 0); });
+    p(3, [&] {
+        if (vb::trim(fieldText(Field::Tname)).size() > 1) startNewAdmission(QStringLiteral("STD"));
+        else platform::MsgBox(QStringLiteral("Kein Patientenname eingegeben!"), platform::vbExclamation);
+    });
+}
+
+void frmPateinneux1::Command3_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub Command3_Click()");
+    p(1, [&] { setButtonEnabled(Button::Command3, false); });
+    p(2, [&] { startNewAdmission(QStringLiteral("KIS")); });
+    p(3, [&] {
+        const short type = setting("AUTOVUE_PATNRTYP");
+        if (type == 3 && vb::rtrim(fieldText(Field::t_Ortho_ExtAufnr)).isEmpty())
+            setFieldText(Field::t_Ortho_ExtAufnr, fieldText(Field::TKisNr));
+        if (type == 4 && vb::rtrim(fieldText(Field::t_Ortho_ExtAufnr)).isEmpty())
+            setFieldText(Field::t_Ortho_ExtAufnr, caption(Caption::lTagesnummer));
+    });
+}
+
+void frmPateinneux1::startNewAdmission(const QString& woher)
+{
+    Module6::CNeuaufnahme_sub_Click(woher, sBgrAkut_, db_);
 }
 
 void frmPateinneux1::startFurtherAdmission(const QString&)
