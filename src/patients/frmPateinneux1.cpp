@@ -556,6 +556,8 @@ QWidget* frmPateinneux1::buildHospitalTab()
                          QStringLiteral("KIS-Daten zu markierten, lokalen Daten übernehmen - MEHRFACHAUFNAHME")));
     lb->addWidget(button(Button::CBefDru2, "CBefDru2", QStringLiteral("B&GR Befund Duplikat drucken")));
     lb->addWidget(button(Button::Command5, "Command5", QStringLiteral("&Detailinformationen")));
+    lPNR3_ = plainLabel("lPNR3", QStringLiteral("Patientennummer"));
+    lb->addWidget(lPNR3_);
     lo->addLayout(lb);
     lay->addWidget(lokal, 1);
     return page;

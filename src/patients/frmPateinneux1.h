@@ -50,6 +50,10 @@ public:
     void patdat_Click();
     void patdat_DblClick();
     void CNeuaufnahme_Click();
+    void CAufnehmen_Click();
+    void Command1_Click();
+    void Command5_Click();
+    void Command_MUKI_Click();
     void Command3_Click();
 
     // ---- IAdmissionScreen
@@ -207,6 +211,7 @@ private:
     void buildBgrAkut();
     void buildBgrAkutText();
     void notAvailable(QPushButton* b);
+    void start_detailinfo(QWidget* patientNumber);
     void traceSearch();
 
     db::Database db_;
@@ -230,6 +235,7 @@ private:
     QComboBox* combo1_ = nullptr;
     QHash<int, QLabel*> known_;
     QLabel* lBgr2_ = nullptr;
+    QLabel* lPNR3_ = nullptr;
     vlxChoice* abo_ = nullptr;
     vlxChoice* rh_ = nullptr;
     vlxChoice* rhC_ = nullptr;
