@@ -1,5 +1,6 @@
 #include "app/Screens.h"
 
+#include "archive/Lindgau.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
@@ -44,6 +45,8 @@ void registerScreens()
         });
         // The findings lookups of the report module.
         lookupServices().GetDWLang = [](const QString& pnr, db::Database& db) { return HMLOCREP_1::GetDWLang(pnr, db); };
+        // The history of a known patient shows the last direct Coombs test from the archive lookup.
+        lookupServices().LastDCT4Patient = &Lindgau::LastDCT4Patient;
         // The unit-number check shows the unit selection dialog through its hook.
         hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
         // The checks and the admission reach the blood-group readings and work list through their slots.

@@ -220,6 +220,15 @@ Upgrade unitReceiptTables()
     return step;
 }
 
+// Version 11: the mother-child links, read by the admission screen at a further admission.
+Upgrade motherChildLinks()
+{
+    Upgrade step;
+    step.version = 11;
+    step.createTable(mukiTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -233,6 +242,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(haemostasisResultColumns());
     catalog.addUpgrade(sapRequestTable());
     catalog.addUpgrade(unitReceiptTables());
+    catalog.addUpgrade(motherChildLinks());
 }
 
 }  // namespace hemora::schema

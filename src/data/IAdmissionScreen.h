@@ -131,6 +131,8 @@ public:
     virtual bool isFieldVisible(Field field) const = 0;
     virtual void setFieldVisible(Field field, bool visible) = 0;
     virtual int fieldMaxLength(Field field) const = 0;
+    // Moves the focus into the field when it can take it (visible and enabled).
+    virtual void focusField(Field field) = 0;
     // The field's got-focus and lost-focus handling, as the focus moving in or out runs it.
     virtual void enterField(Field field) = 0;
     virtual void leaveField(Field field) = 0;

@@ -17,9 +17,22 @@ Table sapanfTable()
     return t;
 }
 
+Table mukiTable()
+{
+    // Mother-child links: one row per link ever made, never deleted.
+    Table t;
+    t.name = QStringLiteral("muki");
+    t.columns = {text("INTMUKI", 60), text("PNRMU", 20), text("PNRKI", 20), text("WEREIN", 10), text("WANNEIN", 18),
+                 col("AKTIV", Type::Short)};
+    t.indexes = {{QStringLiteral("muki_mu"), {QStringLiteral("PNRMU")}, false},
+                 {QStringLiteral("muki_ki"), {QStringLiteral("PNRKI")}, false}};
+    return t;
+}
+
 void addAdmissionTables(Catalog& catalog)
 {
     if (!catalog.table(QStringLiteral("SAPANF"))) catalog.add(sapanfTable());
+    if (!catalog.table(QStringLiteral("muki"))) catalog.add(mukiTable());
 }
 
 }  // namespace hemora::schema

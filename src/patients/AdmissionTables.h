@@ -6,6 +6,7 @@ namespace hemora::schema {
 
 // The SAP request table SAPANF.
 Table sapanfTable();
+Table mukiTable();
 void addAdmissionTables(Catalog& catalog);
 
 }  // namespace hemora::schema

@@ -37,6 +37,18 @@ void pat_such_string(QString& sqlstmt, QVariantList& params, const QString& Tabe
 // Fills SSDataGrid1 with the rows of a read statement.
 void pateinneu_ssdbgrid1_fill(const QString& sqlstmt, const QVariantList& params, Database& db1);
 
+// ---- new admission
+// woher "STD": from the search fields; anything else: from the hospital-system panel. Draws the
+// patient number at once; without one, "&Weiter" stays disabled and the screen is left as it is.
+void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1);
+
+// ---- further admission
+// A further admission of the patient marked in PatDat. The hospital-system takeover is not built yet.
+void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1);
+// The admission number after `aufnahme` ("0009" -> "0010"; a text without a leading number counts as
+// 0); raises an overflow past "9999".
+QString nextAdmissionNumber(const QString& aufnahme);
+
 // ---- ward preselection
 void make_station(Database& db1);
 

@@ -556,6 +556,8 @@ QWidget* frmPateinneux1::buildHospitalTab()
                          QStringLiteral("KIS-Daten zu markierten, lokalen Daten übernehmen - MEHRFACHAUFNAHME")));
     lb->addWidget(button(Button::CBefDru2, "CBefDru2", QStringLiteral("B&GR Befund Duplikat drucken")));
     lb->addWidget(button(Button::Command5, "Command5", QStringLiteral("&Detailinformationen")));
+    lPNR3_ = plainLabel("lPNR3", QStringLiteral("Patientennummer"));
+    lb->addWidget(lPNR3_);
     lo->addLayout(lb);
     lay->addWidget(lokal, 1);
     return page;
@@ -654,6 +656,12 @@ void frmPateinneux1::setFieldEnabled(Field f, bool e) { fields_[at(f)]->setEnabl
 bool frmPateinneux1::isFieldVisible(Field f) const { return visibleFlag(fields_[at(f)]); }
 void frmPateinneux1::setFieldVisible(Field f, bool v) { fields_[at(f)]->setVisible(v); }
 int frmPateinneux1::fieldMaxLength(Field f) const { return fields_[at(f)]->maxLength(); }
+void frmPateinneux1::focusField(Field f)
+{
+    // Own flags, not whether the field's tab is the current one.
+    QLineEdit* e = fields_[at(f)];
+    if (!e->isHidden() && e->isEnabled()) e->setFocus(Qt::OtherFocusReason);
+}
 QString frmPateinneux1::caption(Caption c) const { return captions_[at(c)]->text(); }
 
 void frmPateinneux1::setCaption(Caption c, const QString& t)

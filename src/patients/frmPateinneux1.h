@@ -49,6 +49,12 @@ public:
     void pbAnforderungen_Click();
     void patdat_Click();
     void patdat_DblClick();
+    void CNeuaufnahme_Click();
+    void CAufnehmen_Click();
+    void Command1_Click();
+    void Command5_Click();
+    void Command_MUKI_Click();
+    void Command3_Click();
 
     // ---- IAdmissionScreen
     void setAntibodyText(const QString& text) override;
@@ -109,6 +115,7 @@ public:
     bool isFieldVisible(Field field) const override;
     void setFieldVisible(Field field, bool visible) override;
     int fieldMaxLength(Field field) const override;
+    void focusField(Field field) override;
     void enterField(Field field) override;
     void leaveField(Field field) override;
     QString caption(Caption label) const override;
@@ -204,6 +211,7 @@ private:
     void buildBgrAkut();
     void buildBgrAkutText();
     void notAvailable(QPushButton* b);
+    void start_detailinfo(QWidget* patientNumber);
     void traceSearch();
 
     db::Database db_;
@@ -227,6 +235,7 @@ private:
     QComboBox* combo1_ = nullptr;
     QHash<int, QLabel*> known_;
     QLabel* lBgr2_ = nullptr;
+    QLabel* lPNR3_ = nullptr;
     vlxChoice* abo_ = nullptr;
     vlxChoice* rh_ = nullptr;
     vlxChoice* rhC_ = nullptr;

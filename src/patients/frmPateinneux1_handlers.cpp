@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/MenuService.h"
+#include "core/Module10_files.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -55,14 +56,17 @@ void frmPateinneux1::connectHandlers()
     connect(buttons_[ix(Button::CBGRBest)], &QPushButton::clicked, this, [this] { CBGRBest_Click(); });
     connect(buttons_[ix(Button::pbAnforderungen)], &QPushButton::clicked, this, [this] { pbAnforderungen_Click(); });
     connect(buttons_[ix(Button::CAufnehmen)], &QPushButton::clicked, this,
-            [this] { startFurtherAdmission(QStringLiteral("STD")); });
+            [this] { CAufnehmen_Click(); });
     connect(buttons_[ix(Button::CNeuaufnahme)], &QPushButton::clicked, this,
-            [this] { startNewAdmission(QStringLiteral("STD")); });
-    connect(buttons_[ix(Button::Command3)], &QPushButton::clicked, this, [this] { startNewAdmission(QStringLiteral("KIS")); });
+            [this] { CNeuaufnahme_Click(); });
+    connect(buttons_[ix(Button::Command3)], &QPushButton::clicked, this, [this] { Command3_Click(); });
     // Buttons whose work comes with later parts of the program.
-    for (Button b : {Button::CArbeitsliste, Button::CBefDru, Button::CBefDru2, Button::Command4, Button::Command1,
-                     Button::Command5, Button::Command2, Button::CKISLOkal, Button::Command_MUKI, Button::pbshowKorvadoc,
-                     Button::pbshowKorvadoc2, Button::pbBGRFromKorvadoc, Button::cmddde}) {
+    connect(buttons_[ix(Button::Command1)], &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(buttons_[ix(Button::Command5)], &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(buttons_[ix(Button::Command_MUKI)], &QPushButton::clicked, this, [this] { Command_MUKI_Click(); });
+    for (Button b : {Button::CArbeitsliste, Button::CBefDru, Button::CBefDru2, Button::Command4, Button::Command2,
+                     Button::CKISLOkal, Button::pbshowKorvadoc, Button::pbshowKorvadoc2, Button::pbBGRFromKorvadoc,
+                     Button::cmddde}) {
         QPushButton* p = buttons_[ix(b)];
         connect(p, &QPushButton::clicked, this, [this, p] { notAvailable(p); });
     }
@@ -809,18 +813,101 @@ void frmPateinneux1::CAbbrPatDat_Click()
     });
     p(6, [&] { setBoxState(Box::C_E_BLUT_SPENDE, 0); });
     p(7, [&] { tab_->setCurrentIndex(0); });
+    // A new admission that got no patient number left "&Weiter" off.
+    p(8, [&] { setButtonEnabled(Button::CWeiter, true); });
 }
 
 // ---- operations of later parts
 
-void frmPateinneux1::startNewAdmission(const QString&)
+void frmPateinneux1::CNeuaufnahme_Click()
 {
-    screens::showNotAvailable(buttons_[ix(Button::CNeuaufnahme)]->text());
+    Proc p("[frmPateinneux1] Private Sub CNeuaufnahme_Click()");
+    p(1, [&] {
+        setCaption(Caption::Lkislic, QString());
+        setCaption(Caption::Lkismac20, QString());
+    });
+    p(2, [&] { setBoxState(Box::Ch_Kreuzblut, 0); });
+    p(3, [&] {
+        if (vb::trim(fieldText(Field::Tname)).size() > 1) startNewAdmission(QStringLiteral("STD"));
+        else platform::MsgBox(QStringLiteral("Kein Patientenname eingegeben!"), platform::vbExclamation);
+    });
 }
 
-void frmPateinneux1::startFurtherAdmission(const QString&)
+void frmPateinneux1::Command3_Click()
 {
-    screens::showNotAvailable(buttons_[ix(Button::CAufnehmen)]->text());
+    Proc p("[frmPateinneux1] Private Sub Command3_Click()");
+    p(1, [&] { setButtonEnabled(Button::Command3, false); });
+    p(2, [&] { startNewAdmission(QStringLiteral("KIS")); });
+    p(3, [&] {
+        const short type = setting("AUTOVUE_PATNRTYP");
+        if (type == 3 && vb::rtrim(fieldText(Field::t_Ortho_ExtAufnr)).isEmpty())
+            setFieldText(Field::t_Ortho_ExtAufnr, fieldText(Field::TKisNr));
+        if (type == 4 && vb::rtrim(fieldText(Field::t_Ortho_ExtAufnr)).isEmpty())
+            setFieldText(Field::t_Ortho_ExtAufnr, caption(Caption::lTagesnummer));
+    });
+}
+
+// ---- patient details
+
+// The patient-data program is started on every press; the link hands it the patient number.
+void frmPateinneux1::start_detailinfo(QWidget* patientNumber)
+{
+    Proc p("[frmPateinneux1] Private Sub start_detailinfo()");
+    p(1, [] { platform::DoEvents(); });
+    p(2, [] { Module10::startApp(settings::text(QStringLiteral("PAT_DATA_PROGRAM"))); });
+    p(3, [&] { Module10::PatDataLink(patientNumber); });
+}
+
+void frmPateinneux1::Command1_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub Command1_Click()");
+    p(1, [&] { start_detailinfo(knownLabel(Known::PatientNumber)); });
+}
+
+void frmPateinneux1::Command5_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub Command5_Click()");
+    p.guard(1, [&] {
+        if (selectedGridRow(Grid::SSDataGrid1) < 0) throw HemoraError(err::NoCurrentRecord, err::text(err::NoCurrentRecord));
+        lPNR3_->setText(vb::trim(matchingPatientCell(QStringLiteral("PNR"))));
+    });
+    p(2, [&] { start_detailinfo(lPNR3_); });
+}
+
+void frmPateinneux1::Command_MUKI_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub Command_MUKI_Click()");
+    p(1, [&] { Module2::SetHourglass(this); });
+    // The mother-child window comes with the patient records.
+    p(2, [&] { screens::showNotAvailable(buttons_[ix(Button::Command_MUKI)]->text()); });
+    p(3, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmPateinneux1::startNewAdmission(const QString& woher)
+{
+    Module6::CNeuaufnahme_sub_Click(woher, sBgrAkut_, db_);
+}
+
+void frmPateinneux1::CAufnehmen_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub CAufnehmen_Click()");
+    p(1, [&] {
+        setCaption(Caption::Lkislic, QString());
+        setCaption(Caption::Lkismac20, QString());
+    });
+    p(2, [&] { setBoxState(Box::Ch_Kreuzblut, 0); });
+    p(3, [&] { startFurtherAdmission(QStringLiteral("STD")); });
+    p(4, [&] { timer1_->start(); });
+}
+
+void frmPateinneux1::startFurtherAdmission(const QString& woher)
+{
+    // Taking hospital-system data onto a local patient comes with the hospital-system road.
+    if (woher == QLatin1String("KIS")) {
+        screens::showNotAvailable(buttons_[ix(Button::CKISLOkal)]->text());
+        return;
+    }
+    Module6::mehrfachaufnahme(woher, sBgrAkut_, db_);
 }
 
 IAdmissionScreen::CommitOutcome frmPateinneux1::commit()

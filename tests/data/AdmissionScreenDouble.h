@@ -131,6 +131,7 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     bool isFieldVisible(Field f) const override { return visible.value(key(FieldK, f), true); }
     void setFieldVisible(Field f, bool v) override { visible[key(FieldK, f)] = v; }
     int fieldMaxLength(Field) const override { return 32767; }
+    void focusField(Field) override {}
     void enterField(Field f) override { calls << QStringLiteral("enter %1").arg(int(f)); }
     void leaveField(Field f) override { calls << QStringLiteral("leave %1").arg(int(f)); }
 

@@ -2,6 +2,7 @@
 // requests, the screen registered and opened on the test database, printers recorded, dialogs
 // scripted. The clock stands on 15 March 2024 14:22:01.
 #pragma once
+#include "archive/Lindgau.h"
 #include "core/Globals.h"
 #include "core/ScreenRegistry.h"
 #include "data/Module8_checks.h"
@@ -47,6 +48,7 @@ protected:
         gAdmEmergency = 0;
         screens::resetRegistry();
         registerAdmissionScreen();
+        lookupServices().LastDCT4Patient = &Lindgau::LastDCT4Patient;
         row("heute", {"intheute", "lfdnr"}, {QStringLiteral("H"), 7});
     }
     void TearDown() override

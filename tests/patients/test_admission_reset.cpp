@@ -187,7 +187,8 @@ TEST_P(AdmissionReset, FoundPatientsGrid)
     EXPECT_TRUE(s.isButtonEnabled(S::Button::CBefDru));
     EXPECT_EQ(s.patientListCell(QStringLiteral("PNR")), "M2403001");
     userDoubleClickRow(*grid, 0);
-    EXPECT_EQ(prompts(), QStringList{"\"Markierten Patienten aufnehmen\" ist in dieser Version nicht verfügbar."});
+    EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), "M2403001");
+    EXPECT_TRUE(prompts().isEmpty());
 
     setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
     s.patdat_Click();
