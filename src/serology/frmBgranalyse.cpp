@@ -601,20 +601,24 @@ void frmBgranalyse::set_reiter()
     });
 }
 
+void frmBgranalyse::clearDetailResults(bool processEvents)
+{
+    for (iDetailTab = 0; iDetailTab <= 1; ++iDetailTab) {
+        vlxKT_BGErg[iDetailTab]->clearCells();
+        vlxKT_SGPErg[iDetailTab]->clearCells();
+        vlxKT_RhErg[iDetailTab]->clearCells();
+        vlxKT_BGErg[iDetailTab]->setResult(QStringLiteral("  "));
+        vlxKT_SGPErg[iDetailTab]->setResult(QStringLiteral("  "));
+        vlxKT_RhErg[iDetailTab]->setResult(QStringLiteral("  "));
+        if (processEvents) platform::DoEvents();
+    }
+}
+
 void frmBgranalyse::SSTab1_Click(int PreviousTab)
 {
     Proc p("[frmBgranalyse] Private Sub SSTab1_Click(PreviousTab As Integer)", {{"PreviousTab", PreviousTab}});
     p(1, [&] { timer(2)->start(); });
-    p(2, [&] {
-        for (iDetailTab = 0; iDetailTab <= 1; ++iDetailTab) {
-            vlxKT_BGErg[iDetailTab]->clearCells();
-            vlxKT_SGPErg[iDetailTab]->clearCells();
-            vlxKT_RhErg[iDetailTab]->clearCells();
-            vlxKT_BGErg[iDetailTab]->setResult(QStringLiteral("  "));
-            vlxKT_SGPErg[iDetailTab]->setResult(QStringLiteral("  "));
-            vlxKT_RhErg[iDetailTab]->setResult(QStringLiteral("  "));
-        }
-    });
+    p(2, [&] { clearDetailResults(false); });
     p(3, [&] {
         vlxBlutgruppePlus1->clear();
         vlxRhplus1->clear();

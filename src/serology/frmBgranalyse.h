@@ -260,6 +260,10 @@ private:
     QVariant userCodeParam() const;
     void leaveAstmView();
     QString markedCell(const QString& key) const;
+    // The marked patient's screening validation into the antibody-screen result (archive mode).
+    void takeScreeningValidation();
+    // Empties the detail result grids of both tabs; with events processed after each tab.
+    void clearDetailResults(bool processEvents);
     bool rhFormulaBloodGroup();
     void newbornRule();
     hemora::vlxBgrDetail* detailRow(DetailRow row, int element) const;

@@ -211,15 +211,7 @@ void frmBgranalyse::reset_picPatient()
         } else {
             vlxBgrDetail1->setVisible(false);
         }
-        for (iDetailTab = 0; iDetailTab <= 1; ++iDetailTab) {
-            vlxKT_BGErg[iDetailTab]->clearCells();
-            vlxKT_SGPErg[iDetailTab]->clearCells();
-            vlxKT_RhErg[iDetailTab]->clearCells();
-            vlxKT_BGErg[iDetailTab]->setResult(QStringLiteral("  "));
-            vlxKT_SGPErg[iDetailTab]->setResult(QStringLiteral("  "));
-            vlxKT_RhErg[iDetailTab]->setResult(QStringLiteral("  "));
-            platform::DoEvents();
-        }
+        clearDetailResults(true);
         set_reiter();
     });
     p(15, [&] {

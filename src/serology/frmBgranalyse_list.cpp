@@ -241,17 +241,7 @@ void frmBgranalyse::pbErgeberf_Click()
         p(7, [&] {
             if (setInt("ASTM_DOAUTOCLICK4BGR") == 1 && setInt("ASTM") == 3 && bASTMListe) vlxRhplus1_Click();
         });
-        p(8, [&] {
-            if (setInt("BEFUND_LINDGAU") != 1) return;
-            short anf = 0;
-            QString erg;
-            Module7::get_ak_scre_vid(markedCell(QStringLiteral("PNR")), markedCell(QStringLiteral("AUFNAHME")), anf, erg, dbBgr);
-            if (!rtrim(gUserArztCode).isEmpty() && anf == 1) {
-                vlxPosNegNT2->setText(erg);
-                sAksErg = erg;
-                platform::DoEvents();
-            }
-        });
+        p(8, [&] { takeScreeningValidation(); });
         p(9, [&] {
             if (gRhFormulaMode == -1) mod_rhformel::ShowAnaRhFormel(sRhFormelAnzeige);
         });
@@ -310,21 +300,24 @@ void frmBgranalyse::naechste_eintragung()
     p(7, [&] { resetKTDetails(); });
     p(7, [&] { reset_picPatient(); });
     p(7, [&] { Fill_Label_picPatient(); });
-    p(8, [&] {
-        if (setInt("BEFUND_LINDGAU") != 1) return;
-        short anf = 0;
-        QString erg;
-        Module7::get_ak_scre_vid(markedCell(QStringLiteral("PNR")), markedCell(QStringLiteral("AUFNAHME")), anf, erg, dbBgr);
-        if (!rtrim(gUserArztCode).isEmpty() && anf == 1) {
-            vlxPosNegNT2->setText(erg);
-            sAksErg = erg;
-            platform::DoEvents();
-        }
-    });
+    p(8, [&] { takeScreeningValidation(); });
     p(9, [&] {
         if (gRhFormulaMode == -1) {
             mod_rhformel::ShowAnaRhFormel(sRhFormelAnzeige);
             Module2::ResetHourglass(this);
         }
     });
+}
+
+void frmBgranalyse::takeScreeningValidation()
+{
+    if (setInt("BEFUND_LINDGAU") != 1) return;
+    short anf = 0;
+    QString erg;
+    Module7::get_ak_scre_vid(markedCell(QStringLiteral("PNR")), markedCell(QStringLiteral("AUFNAHME")), anf, erg, dbBgr);
+    if (!rtrim(gUserArztCode).isEmpty() && anf == 1) {
+        vlxPosNegNT2->setText(erg);
+        sAksErg = erg;
+        platform::DoEvents();
+    }
 }
