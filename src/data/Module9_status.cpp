@@ -7,6 +7,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
+#include "data/SqlDialect.h"
 #include "platform/Platform.h"
 
 #include <QRegularExpression>
@@ -460,9 +461,7 @@ void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& 
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Tabelle", Tabelle}});
     p(1, [&] {
         const QString table = checkedTable(Tabelle);
-        // The trim function comes from a setting: only the three known ones.
-        QString fn = hemora::vb::trim(hemora::settings::text("DB_TRIM")).toUpper();
-        if (fn != QLatin1String("LTRIM") && fn != QLatin1String("RTRIM") && fn != QLatin1String("TRIM")) fn = QStringLiteral("LTRIM");
+        const QString fn = hemora::sqldialect::trimFunction();
         exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET aktiv = 0 WHERE ") + fn + QStringLiteral("(pnr) = ? AND ") +
                       fn + QStringLiteral("(aufnahme) = ?"),
              {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});

@@ -2,6 +2,7 @@
 // into statement text: only names from a fixed set ever reach a statement.
 #pragma once
 #include "core/Settings.h"
+#include "core/VbStrings.h"
 
 #include <QString>
 
@@ -10,14 +11,14 @@ namespace hemora::sqldialect {
 // LTRIM, RTRIM or TRIM as DB_TRIM names it; anything else gives LTRIM.
 inline QString trimFunction()
 {
-    const QString fn = settings::text(QStringLiteral("DB_TRIM")).trimmed().toUpper();
+    const QString fn = vb::trim(settings::text(QStringLiteral("DB_TRIM"))).toUpper();
     return fn == QLatin1String("RTRIM") || fn == QLatin1String("TRIM") ? fn : QStringLiteral("LTRIM");
 }
 
 // LENGTH or LEN as SQL_LAENGE names it; anything else gives LENGTH.
 inline QString lengthFunction()
 {
-    const QString fn = settings::text(QStringLiteral("SQL_LAENGE")).trimmed().toUpper();
+    const QString fn = vb::trim(settings::text(QStringLiteral("SQL_LAENGE"))).toUpper();
     return fn == QLatin1String("LEN") ? fn : QStringLiteral("LENGTH");
 }
 

@@ -18,6 +18,9 @@ using hemora::db::Database;
 // Not instrumented: the availability of "Eigenblutspende" and "Infektiös" by E_BLUT_SPENDE and
 // LINDGAU_EIGENBLUT (the latter only with a hospital-system number in tkisnr3).
 void applyAutologousVisibility(hemora::IAdmissionScreen& s);
+// The other autologous mode alone: both boxes shown and enabled, "Eigenblutspende" only with a
+// hospital-system number in tkisnr3.
+void applyLindgauAutologous(hemora::IAdmissionScreen& s);
 
 // ---- queue, work list, reset
 void patein_refresh(Database& db1);

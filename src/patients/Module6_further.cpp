@@ -21,7 +21,6 @@ using S = IAdmissionScreen;
 
 namespace {
 
-short syspara(const char* key) { return settings::integer(QString::fromLatin1(key)); }
 
 // The leading number of a text; 0 without one.
 long leadingNumber(const QString& text)
@@ -51,7 +50,7 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     // No crossmatch-sample time of an earlier patient may reach this admission.
     p(2, [&] { s->sKreuzblutBis() = QStringLiteral("0"); });
     p(3, [&] {
-        if (syspara("KREUZBLUT") > 0) {
+        if (settings::integer("KREUZBLUT") > 0) {
             s->setBoxVisible(S::Box::Ch_Kreuzblut, true);
             s->setBoxState(S::Box::Ch_Kreuzblut, 0);
         }
@@ -82,7 +81,7 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
             s->setCaption(c, QString());
     });
     p(9, [&] {
-        s->setBoxEnabled(S::Box::C_E_BLUT_SPENDE, syspara("E_BLUT_SPENDE") != 0);
+        s->setBoxEnabled(S::Box::C_E_BLUT_SPENDE, settings::integer("E_BLUT_SPENDE") != 0);
         applyAutologousVisibility(*s);
         for (S::Box b : {S::Box::C_E_BLUT_SPENDE, S::Box::ChK_Thrombo_funktion, S::Box::Chk_HEPA}) s->setBoxState(b, 0);
     });
@@ -115,7 +114,7 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
         s->setCaption(S::Caption::Label7, QString());
         s->setPanelVisible(S::Panel::Frame1, false);
         const QVariant day = rs.field(QStringLiteral("tagesnumm"));
-        if (syspara("PAT_LFDNR") == 1 && !day.isNull() && !vb::trim(day.toString()).isEmpty()) {
+        if (settings::integer("PAT_LFDNR") == 1 && !day.isNull() && !vb::trim(day.toString()).isEmpty()) {
             s->setPanelVisible(S::Panel::Frame1, true);
             s->setCaption(S::Caption::Label7, day.toString());
             s->setBoxState(S::Box::C_auftrag, 0);
@@ -161,8 +160,8 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
             s->setBoxEnabled(box, on);
             s->setBoxVisible(box, on);
         };
-        offer(S::Box::Rhesus, syspara("RHFORMEL") == 1);
-        offer(S::Box::Antigen_Konserven, syspara("AK4KONS") == 1);
+        offer(S::Box::Rhesus, settings::integer("RHFORMEL") == 1);
+        offer(S::Box::Antigen_Konserven, settings::integer("AK4KONS") == 1);
         const std::pair<S::Box, const char*> byText[] = {
             {S::Box::C_IGG_Subklassen, "IGG_SUBKLASSEN"}, {S::Box::C_DU_SUCHE, "DU_SUCHE"}, {S::Box::C_DU_BEST, "DU_BESTIMMUNG"}};
         for (const auto& [box, key] : byText) {
@@ -179,7 +178,7 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     p(24, [&] {
         s->setButtonEnabled(S::Button::Command_MUKI, false);
         s->setButtonVisible(S::Button::Command_MUKI, false);
-        if (syspara("MUKI") != 1) return;
+        if (settings::integer("MUKI") != 1) return;
         const auto n = db1.scalar(
             QStringLiteral("SELECT COUNT(*) FROM muki WHERE (pnrki = ? OR pnrmu = ?) AND aktiv = -1"), {pnr, pnr});
         const bool linked = n && n->toLongLong() > 0;
@@ -188,13 +187,13 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     });
     p(25, [&] {
         if (s->caption(S::Caption::LAufnahme) != QLatin1String("0001")) {
-            s->setBoxState(S::Box::C_AK_scr, syspara("AK_SCR_VALUE") == 1 ? 1 : 0);
+            s->setBoxState(S::Box::C_AK_scr, settings::integer("AK_SCR_VALUE") == 1 ? 1 : 0);
             s->setBoxState(S::Box::ChBgrBest, 0);
         }
     });
     p(26, [&] {
         Module8::kind_check(birth);
-        if (gPatIsChild == -1 && syspara("KIND_NOAKSCREE") == 1) s->setBoxState(S::Box::C_AK_scr, 0);
+        if (gPatIsChild == -1 && settings::integer("KIND_NOAKSCREE") == 1) s->setBoxState(S::Box::C_AK_scr, 0);
     });
     p(27, [&] {
         if (gAdmFromKisLocal == -1 && s->boxState(S::Box::ChBgrBest) != 1) s->setBoxState(S::Box::ChBgrBest, 1);

@@ -19,7 +19,6 @@ using S = IAdmissionScreen;
 
 namespace {
 
-short setting(const char* key) { return settings::integer(QString::fromLatin1(key)); }
 
 void offerByText(IAdmissionScreen& s, S::Box box, const char* key)
 {
@@ -45,7 +44,7 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         s->setBoxState(S::Box::Chk_Notfall, emergency);
     });
     p(4, [&] {
-        if (setting("KREUZBLUT") > 0) {
+        if (settings::integer("KREUZBLUT") > 0) {
             s->setBoxVisible(S::Box::Ch_Kreuzblut, true);
             s->setBoxState(S::Box::Ch_Kreuzblut, 0);
         }
@@ -65,7 +64,7 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         }
         surname = s->caption(S::Caption::Lkisname);
         s->setCaption(S::Caption::LKisNr1, s->caption(S::Caption::Lkislic));
-        s->setCaption(S::Caption::tkisnr3, setting("GET_FROM_DUKO") == 1 ? s->fieldText(S::Field::TKisNr)
+        s->setCaption(S::Caption::tkisnr3, settings::integer("GET_FROM_DUKO") == 1 ? s->fieldText(S::Field::TKisNr)
                                                                          : s->caption(S::Caption::Lkismac20));
         s->setFieldText(S::Field::TSVNR, s->caption(S::Caption::Lkissvnr));
         s->setFieldText(S::Field::TGebdat, s->caption(S::Caption::LKISGEBDAT));
@@ -113,7 +112,7 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         s->setCaption(S::Caption::LPnr, number);
     });
     if (!numbered) return;
-    const short akDefault = setting("AK_SCR_DEFAULT_BEI_NEUAUFNAHME");
+    const short akDefault = settings::integer("AK_SCR_DEFAULT_BEI_NEUAUFNAHME");
     p(9, [&] {
         s->setBoxState(S::Box::ChBgrBest, 1);
         for (S::Box b : {S::Box::Rhesus, S::Box::Antigen_Konserven}) {
@@ -125,7 +124,7 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         s->setBoxEnabled(S::Box::C_AK_scr, akDefault != 1);
         offerByText(*s, S::Box::C_DU_SUCHE, "DU_SUCHE");
         offerByText(*s, S::Box::C_DU_BEST, "DU_BESTIMMUNG");
-        if (setting("NO_BGR_BEI_NEUAUFNAHME") == 0) {
+        if (settings::integer("NO_BGR_BEI_NEUAUFNAHME") == 0) {
             s->setBoxEnabled(S::Box::ChBgrBest, false);
         } else {
             s->setBoxEnabled(S::Box::ChBgrBest, true);
@@ -135,7 +134,7 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
     p(10, [&] {
         s->setPanelVisible(S::Panel::PicNeuaufnahme, true);
         s->setPanelVisible(S::Panel::PicPatN2, false);
-        s->setBoxEnabled(S::Box::C_E_BLUT_SPENDE, setting("E_BLUT_SPENDE") != 0);
+        s->setBoxEnabled(S::Box::C_E_BLUT_SPENDE, settings::integer("E_BLUT_SPENDE") != 0);
         applyAutologousVisibility(*s);
         s->setButtonVisible(S::Button::Command1, false);
         s->setBoxState(S::Box::ChK_Thrombo_funktion, 0);
@@ -160,9 +159,9 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
                                            S::Box::Option1_4};
             for (int i = 0; i < 5; ++i)
                 if (s->boxState(children[i]) == 1) s->setFieldText(S::Field::vorname, QStringLiteral("@K%1").arg(i + 1));
-            if (setting("KIND_NOAKSCREE") == 1) s->setBoxState(S::Box::C_AK_scr, 0);
+            if (settings::integer("KIND_NOAKSCREE") == 1) s->setBoxState(S::Box::C_AK_scr, 0);
             s->setBoxState(S::Box::CdirCoombs, 1);
-            if (setting("MCOOMBS_BEI_KIND") == 1) s->setBoxState(S::Box::CMonoCoombs, 1);
+            if (settings::integer("MCOOMBS_BEI_KIND") == 1) s->setBoxState(S::Box::CMonoCoombs, 1);
             s->setFieldText(S::Field::TVname, s->fieldText(S::Field::vorname));
             s->setPanelVisible(S::Panel::FrameKonservenanforderung, false);
             s->setPanelVisible(S::Panel::PictureNKind, false);
@@ -190,15 +189,15 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         if (birth.size() > 5) Module8::kind_check(birth);
         if (gPatIsChild == 0) return;
         s->setBoxState(S::Box::CdirCoombs, 1);
-        if (setting("MCOOMBS_BEI_KIND") == 1) s->setBoxState(S::Box::CMonoCoombs, 1);
+        if (settings::integer("MCOOMBS_BEI_KIND") == 1) s->setBoxState(S::Box::CMonoCoombs, 1);
         s->setBoxEnabled(S::Box::C_AK_scr, true);
-        s->setBoxState(S::Box::C_AK_scr, setting("KIND_MIT_AKS") == 1 ? 1 : 0);
-        if (setting("KIND_NOAKSCREE") == 1) s->setBoxState(S::Box::C_AK_scr, 0);
+        s->setBoxState(S::Box::C_AK_scr, settings::integer("KIND_MIT_AKS") == 1 ? 1 : 0);
+        if (settings::integer("KIND_NOAKSCREE") == 1) s->setBoxState(S::Box::C_AK_scr, 0);
     });
     // The red blood count of the case (RB_BEI_AUFNAHME) comes with the hospital-system lab values;
     // until then nothing is fetched and its grid stays hidden.
     p(16, [&] {
-        if (setting("DCT_BEI_NEUAUFNAHME") == 1) s->setBoxState(S::Box::CdirCoombs, 1);
+        if (settings::integer("DCT_BEI_NEUAUFNAHME") == 1) s->setBoxState(S::Box::CdirCoombs, 1);
     });
     p(17, [] { platform::DoEvents(); });
 }

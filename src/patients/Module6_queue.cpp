@@ -39,14 +39,18 @@ void presetSampleTime(IAdmissionScreen& s)
 void applyAutologousVisibility(IAdmissionScreen& s)
 {
     s.setBoxVisible(S::Box::C_E_BLUT_SPENDE, settings::integer(QStringLiteral("E_BLUT_SPENDE")) != 0);
+    applyLindgauAutologous(s);
+}
+
+void applyLindgauAutologous(IAdmissionScreen& s)
+{
     const short lindgau = settings::integer(QStringLiteral("LINDGAU_EIGENBLUT"));
-    if (lindgau == 1 || lindgau == -1) {
-        s.setBoxVisible(S::Box::C_E_BLUT_SPENDE, true);
-        s.setBoxEnabled(S::Box::C_E_BLUT_SPENDE, true);
-        s.setBoxVisible(S::Box::chk_infektioes, true);
-        s.setBoxEnabled(S::Box::chk_infektioes, true);
-        if (vb::rtrim(s.caption(S::Caption::tkisnr3)).isEmpty()) s.setBoxEnabled(S::Box::C_E_BLUT_SPENDE, false);
+    if (lindgau != 1 && lindgau != -1) return;
+    for (S::Box b : {S::Box::C_E_BLUT_SPENDE, S::Box::chk_infektioes}) {
+        s.setBoxVisible(b, true);
+        s.setBoxEnabled(b, true);
     }
+    if (vb::rtrim(s.caption(S::Caption::tkisnr3)).isEmpty()) s.setBoxEnabled(S::Box::C_E_BLUT_SPENDE, false);
 }
 
 void patein_refresh(Database& db1)

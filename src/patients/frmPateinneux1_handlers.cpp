@@ -44,7 +44,6 @@ namespace {
 template <class E>
 constexpr size_t ix(E e) { return static_cast<size_t>(e); }
 
-short setting(const char* key) { return settings::integer(QString::fromLatin1(key)); }
 
 }  // namespace
 
@@ -134,7 +133,7 @@ void frmPateinneux1::Form_Load()
     Proc p("[frmPateinneux1] Private Sub Form_Load()");
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     p(1, [&] {
-        if (setting("MAXIMIZE_PATEIN") != 1 || !sub || !sub->mdiArea()) return;
+        if (settings::integer("MAXIMIZE_PATEIN") != 1 || !sub || !sub->mdiArea()) return;
         // The main window's inner width less 100 twips (15 twips a pixel).
         sub->resize(sub->mdiArea()->viewport()->width() - 7, sub->height());
     });
@@ -152,7 +151,7 @@ void frmPateinneux1::Form_Load()
         else move(0, 0);
     });
     p(5, [&] {
-        const int len = setting("ANM1_MAX_LEN");
+        const int len = settings::integer("ANM1_MAX_LEN");
         fields_[ix(Field::TAnm)]->setMaxLength(len);
         fields_[ix(Field::TInt)]->setMaxLength(len);
         gAdmFromKisLocal = 0;
@@ -163,7 +162,7 @@ void frmPateinneux1::Form_Load()
     p(9, [&] { menus::disable(QStringLiteral("PAt_auf"), Name); });
     p(10, [&] { buttons_[ix(Button::CBGRBest)]->hide(); });
     p(11, [&] {
-        const short n = setting("BGR_ARBPL_ANZAHL");
+        const short n = settings::integer("BGR_ARBPL_ANZAHL");
         // The number as the original wrote it: a blank stands for the sign of a positive number.
         buttons_[ix(Button::CArbeitsliste)]->setText(QStringLiteral("Arbeitsliste ") + (n >= 0 ? QStringLiteral(" ") : QString()) +
                                                       QString::number(n) + QStringLiteral("er Paket Drucken"));
@@ -178,27 +177,19 @@ void frmPateinneux1::Form_Load()
     });
     p(13, [&] {
         setBoxCaption(Box::C_AK_scr, settings::text(QStringLiteral("AKSCR_CAPTION")));
-        const short v = setting("AK_SCR_VALUE");
+        const short v = settings::integer("AK_SCR_VALUE");
         setBoxState(Box::C_AK_scr, v == 1 || v == 2 ? v : 0);
         setBoxCaption(Box::ChAKUnter, settings::text(QStringLiteral("AKSUCHE_CAPTION")));
-        setBoxVisible(Box::ChAKUnter, setting("AKSUCHE_VISIBLE") != 0);
-        setBoxVisible(Box::Chk_kaelte, setting("KAELTEAGGLUTININE_VISIBLE") != 0);
-        setBoxVisible(Box::CdirCoombs, setting("DIRCOOMBS_VISIBLE") != 0);
-        setBoxVisible(Box::CMonoCoombs, setting("MONOCOOMBS_VISIBLE") != 0);
-        setBoxVisible(Box::C_E_BLUT_SPENDE, setting("E_BLUT_SPENDE") != 0);
+        setBoxVisible(Box::ChAKUnter, settings::integer("AKSUCHE_VISIBLE") != 0);
+        setBoxVisible(Box::Chk_kaelte, settings::integer("KAELTEAGGLUTININE_VISIBLE") != 0);
+        setBoxVisible(Box::CdirCoombs, settings::integer("DIRCOOMBS_VISIBLE") != 0);
+        setBoxVisible(Box::CMonoCoombs, settings::integer("MONOCOOMBS_VISIBLE") != 0);
+        setBoxVisible(Box::C_E_BLUT_SPENDE, settings::integer("E_BLUT_SPENDE") != 0);
     });
-    p(14, [&] {
-        const short lindgau = setting("LINDGAU_EIGENBLUT");
-        if (lindgau != 1 && lindgau != -1) return;
-        for (Box b : {Box::C_E_BLUT_SPENDE, Box::chk_infektioes}) {
-            setBoxVisible(b, true);
-            setBoxEnabled(b, true);
-        }
-        if (vb::rtrim(caption(Caption::tkisnr3)).isEmpty()) setBoxEnabled(Box::C_E_BLUT_SPENDE, false);
-    });
+    p(14, [&] { Module6::applyLindgauAutologous(*this); });
     p(15, [&] { setFieldEnabled(Field::TKlasse, true); });
     p(16, [&] {
-        if (setting("BEFUND_LINDGAU") != 1) {
+        if (settings::integer("BEFUND_LINDGAU") != 1) {
             for (Button b : {Button::pbshowKorvadoc, Button::pbBGRFromKorvadoc, Button::pbshowKorvadoc2}) {
                 setButtonEnabled(b, false);
                 setButtonVisible(b, false);
@@ -214,10 +205,10 @@ void frmPateinneux1::Form_Load()
             }
         }
     });
-    p(17, [&] { setPanelVisible(Panel::Frame1, setting("PAT_LFDNR") == 1); });
+    p(17, [&] { setPanelVisible(Panel::Frame1, settings::integer("PAT_LFDNR") == 1); });
     p(18, [&] {
-        fields_[ix(Field::Arzt_0)]->setMaxLength(setting("ANFARZT_MAXLENGTH"));
-        fields_[ix(Field::Arzt_1)]->setMaxLength(setting("ABNARZT_MAXLENGTH"));
+        fields_[ix(Field::Arzt_0)]->setMaxLength(settings::integer("ANFARZT_MAXLENGTH"));
+        fields_[ix(Field::Arzt_1)]->setMaxLength(settings::integer("ABNARZT_MAXLENGTH"));
     });
     p(19, [&] { Module6::reset_patein(db_); });
     p(20, [&] {
@@ -247,12 +238,12 @@ void frmPateinneux1::Form_Load()
         for (const QVariantList& r : rs.rows()) comboStat_->addItem(vb::trim(r.at(0).toString()));
     });
     p(26, [&] {
-        if (setting("PCS_ANFORDERUNG") != 1 && setting("SAP_ANFORDERUNG") != 1) return;
+        if (settings::integer("PCS_ANFORDERUNG") != 1 && settings::integer("SAP_ANFORDERUNG") != 1) return;
         setButtonVisible(Button::pbAnforderungen, true);
         setButtonEnabled(Button::pbAnforderungen, true);
     });
     p(27, [&] {
-        if (setting("SAP_ANFORDERUNG") != 1) return;
+        if (settings::integer("SAP_ANFORDERUNG") != 1) return;
         const db::Recordset rs =
             db_.query(QStringLiteral("select * from SAPANF where HMRSTATUS = 'NEW' or HMRSTATUS = 'STO'"));
         if (rs.isEOF()) {
@@ -265,7 +256,7 @@ void frmPateinneux1::Form_Load()
                                                          {Box::Chk_HEPA, "HEPARIN"},
                                                          {Box::cICTSGP, "ICTSGP_BEI_AUFNAHME"}};
         for (const auto& [b, key] : bySetting) {
-            const bool on = setting(key) == 1;
+            const bool on = settings::integer(key) == 1;
             setBoxVisible(b, on);
             setBoxEnabled(b, on);
         }
@@ -282,28 +273,28 @@ void frmPateinneux1::Form_Load()
     });
     p(30, [&] {
         bNamePruefen_ = -1;
-        if (setting("NAME_FIRST") == 1) timer5_->start();
+        if (settings::integer("NAME_FIRST") == 1) timer5_->start();
     });
     p(31, [&] { setGridVisible(Grid::SSDBGrid_RB, false); });
     p(32, [&] {
-        if (setting("BEFUND_LINDGAU") != 1) return;
+        if (settings::integer("BEFUND_LINDGAU") != 1) return;
         for (Button b : {Button::CBefDru, Button::CBefDru2}) {
             setButtonEnabled(b, false);
             setButtonVisible(b, false);
         }
     });
     p(33, [&] {
-        const bool on = setting("ASTM") == 3 && setting("AUTOVUE_PATNRTYP") == 3;
+        const bool on = settings::integer("ASTM") == 3 && settings::integer("AUTOVUE_PATNRTYP") == 3;
         setBoxVisible(Box::chkAuftrtag4Automaten, on);
         setBoxEnabled(Box::chkAuftrtag4Automaten, on);
     });
     p(34, [&] {
-        const bool date = setting("PATAUF_ABDATUM_ENABLED") == 1;
+        const bool date = settings::integer("PATAUF_ABDATUM_ENABLED") == 1;
         for (QWidget* w : {static_cast<QWidget*>(captions_[ix(Caption::lAbnahmeDat)]), static_cast<QWidget*>(fields_[ix(Field::txtAbDat)])}) {
             w->setVisible(date);
             w->setEnabled(date);
         }
-        const bool time = setting("PATAUF_ABZEIT_ENABLED") == 1;
+        const bool time = settings::integer("PATAUF_ABZEIT_ENABLED") == 1;
         for (QWidget* w : {static_cast<QWidget*>(captions_[ix(Caption::lAbnahmeZeit)]), static_cast<QWidget*>(fields_[ix(Field::txtAbZeit)])}) {
             w->setVisible(time);
             w->setEnabled(time);
@@ -315,9 +306,9 @@ void frmPateinneux1::Form_Load()
     });
     p(35, [&] {
         const QDateTime now = clock::now();
-        if (isFieldEnabled(Field::txtAbDat) && setting("PATAUF_ABDATUM_VORSCHLAGEN") == 1)
+        if (isFieldEnabled(Field::txtAbDat) && settings::integer("PATAUF_ABDATUM_VORSCHLAGEN") == 1)
             setFieldText(Field::txtAbDat, now.date().toString(QStringLiteral("dd.MM.yyyy")));
-        if (isFieldEnabled(Field::txtAbZeit) && setting("PATAUF_ABZEIT_VORSCHLAGEN") == 1)
+        if (isFieldEnabled(Field::txtAbZeit) && settings::integer("PATAUF_ABZEIT_VORSCHLAGEN") == 1)
             setFieldText(Field::txtAbZeit, now.time().toString(QStringLiteral("HH:mm")));
     });
     p(36, [&] { Module2::ResetHourglass(this); });
@@ -337,7 +328,7 @@ void frmPateinneux1::form_unload()
     Proc p("[frmPateinneux1] Private Sub form_unload(Cancel As Integer)", {{"Cancel", 0}});
     p(1, [&] { hide(); });
     p(2, [&] {
-        if (gAcuteIssueMode == -1 || gridRowCount(Grid::PatEinGrid) < 1 || setting("ALDRUCK_STOP") == 1) return;
+        if (gAcuteIssueMode == -1 || gridRowCount(Grid::PatEinGrid) < 1 || settings::integer("ALDRUCK_STOP") == 1) return;
         const int answer = platform::MsgBox(QStringLiteral("Wollen Sie jetzt einen Arbeitsplatzzettel?"),
                                             platform::vbQuestion | platform::vbYesNo);
         platform::DoEvents();
@@ -359,8 +350,8 @@ void frmPateinneux1::traceSearch()
 {
     const QDateTime now = clock::now();
     const QString user = vb::trim(gUserCode).isEmpty() ? QStringLiteral("0") : vb::trim(gUserCode);
-    const int sum = setting("GET_FROM_DUKO") + setting("PATDAT_SYSTEMA") + setting("GET_FROM_PCS") + setting("GET_FROM_SAP") +
-                    setting("GET_FROM_HL7");
+    const int sum = settings::integer("GET_FROM_DUKO") + settings::integer("PATDAT_SYSTEMA") + settings::integer("GET_FROM_PCS") + settings::integer("GET_FROM_SAP") +
+                    settings::integer("GET_FROM_HL7");
     appendAnsi(platform::ProgramFile(QStringLiteral("RFC.LOG")),
                now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") + now.toString(QStringLiteral("H:mm:ss")) +
                    QLatin1Char(' ') + user + QLatin1Char(' ') + QString::number(QApplication::topLevelWidgets().size()) +
@@ -380,11 +371,11 @@ void frmPateinneux1::CSuchen_Click()
         setButtonEnabled(Button::CSuchen, false);
     });
     p(2, [&] {
-        if (setting("TRACE_RFC") == 1) traceSearch();
+        if (settings::integer("TRACE_RFC") == 1) traceSearch();
     });
     p(3, [&] { Module6::ClearSAPOrderIDS(); });
     bool local = true;
-    p(4, [&] { local = vb::trim(fieldText(Field::TKisNr)).isEmpty() || setting("GET_FROM_DUKO") == 2; });
+    p(4, [&] { local = vb::trim(fieldText(Field::TKisNr)).isEmpty() || settings::integer("GET_FROM_DUKO") == 2; });
     if (!local) {
         p(5, [&] { screens::showNotAvailable(QStringLiteral("Patientendaten vom KIS")); });
     } else {
@@ -496,7 +487,7 @@ void frmPateinneux1::Tname_LostFocus()
             setButtonEnabled(Button::CSuchen, true);
             return;
         }
-        if (setting("NAME_FIRST") != 1)
+        if (settings::integer("NAME_FIRST") != 1)
             platform::MsgBox(QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"), platform::vbOKOnly);
         platform::DoEvents();
     });
@@ -543,13 +534,13 @@ void frmPateinneux1::Tkisnr_LostFocus() { setFieldText(Field::TKisNr, vb::trim(f
 
 void frmPateinneux1::tkisnr3_Change()
 {
-    const short lindgau = setting("LINDGAU_EIGENBLUT");
+    const short lindgau = settings::integer("LINDGAU_EIGENBLUT");
     if (lindgau == 1 || lindgau == -1) setBoxEnabled(Box::C_E_BLUT_SPENDE, !vb::trim(caption(Caption::tkisnr3)).isEmpty());
 }
 
 void frmPateinneux1::LAufnahme_Change()
 {
-    const bool further = caption(Caption::LAufnahme).compare(QLatin1String("0001")) > 0 && setting("BGR_LANG4AUTOMAT") == 1;
+    const bool further = caption(Caption::LAufnahme).compare(QLatin1String("0001")) > 0 && settings::integer("BGR_LANG4AUTOMAT") == 1;
     setBoxEnabled(Box::chBGRLang4Automat, further);
     setBoxVisible(Box::chBGRLang4Automat, further);
 }
@@ -587,7 +578,7 @@ void frmPateinneux1::ComboBart_Click()
     p(2, [&] { Module7::Get_Blutart_Kreuzprobe(comboBart_->currentText(), kreuzprobe, langtext, db_); });
     p(3, [&] { captions_[ix(Caption::LbL_Blutarttext)]->setText(langtext); });
     p(4, [&] {
-        if (comboBart_->currentIndex() < 0 || setting("BEFUND_TO_MFD") != 1) return;
+        if (comboBart_->currentIndex() < 0 || settings::integer("BEFUND_TO_MFD") != 1) return;
         setBoxState(Box::ChBgrBest, kreuzprobe ? 1 : 0);
         setBoxState(Box::C_AK_scr, kreuzprobe ? 1 : 0);
     });
@@ -605,7 +596,7 @@ void frmPateinneux1::Ch_Kreuzblut_Click()
     Proc p("[frmPateinneux1] Private Sub Ch_Kreuzblut_Click()");
     p(1, [&] {
         if (boxState(Box::Ch_Kreuzblut) != 1) return;
-        sKreuzblutBis_ = clock::now().addSecs(qint64(setting("KREUZBLUT")) * 3600).toString(QStringLiteral("yyyyMMddHHmm"));
+        sKreuzblutBis_ = clock::now().addSecs(qint64(settings::integer("KREUZBLUT")) * 3600).toString(QStringLiteral("yyyyMMddHHmm"));
     });
 }
 
@@ -616,7 +607,7 @@ void frmPateinneux1::ChBgrBest_Click()
         if (boxState(Box::ChBgrBest) == 1) setBoxState(Box::C_AK_scr, 1);
     });
     p(2, [&] {
-        if (setting("RHFORMEL") == 1 && settings::readNumber(caption(Caption::LAufnahme)) > 1) setBoxEnabled(Box::Rhesus, true);
+        if (settings::integer("RHFORMEL") == 1 && settings::readNumber(caption(Caption::LAufnahme)) > 1) setBoxEnabled(Box::Rhesus, true);
     });
 }
 
@@ -654,15 +645,8 @@ void frmPateinneux1::chkind_Click()
         }
     });
     p(4, [&] {
-        setBoxEnabled(Box::C_E_BLUT_SPENDE, setting("E_BLUT_SPENDE") != 0);
-        const short lindgau = setting("LINDGAU_EIGENBLUT");
-        if (lindgau == 1 || lindgau == -1) {
-            for (Box b : {Box::C_E_BLUT_SPENDE, Box::chk_infektioes}) {
-                setBoxVisible(b, true);
-                setBoxEnabled(b, true);
-            }
-            if (vb::rtrim(caption(Caption::tkisnr3)).isEmpty()) setBoxEnabled(Box::C_E_BLUT_SPENDE, false);
-        }
+        setBoxEnabled(Box::C_E_BLUT_SPENDE, settings::integer("E_BLUT_SPENDE") != 0);
+        Module6::applyLindgauAutologous(*this);
     });
 }
 
@@ -719,7 +703,7 @@ void frmPateinneux1::Timer1_Timer()
 {
     Proc p("[frmPateinneux1] Private Sub Timer1_Timer()");
     p(1, [&] {
-        const bool akstBlinks = setting("AKSUCHTEST_BLINKEN") == 1;
+        const bool akstBlinks = settings::integer("AKSUCHTEST_BLINKEN") == 1;
         if (isCaptionVisible(Caption::LabelInfo)) {
             for (Caption c : {Caption::LabelInfo, Caption::Label24, Caption::LIntAnm, Caption::lblEigenblut,
                               Caption::LblKonserveAusgegeben})
@@ -730,9 +714,9 @@ void frmPateinneux1::Timer1_Timer()
         }
         for (Caption c : {Caption::LabelInfo, Caption::Label24, Caption::LIntAnm, Caption::lblEigenblut})
             setCaptionVisible(c, true);
-        if (setting("KONS_AUSGABE_ANZEIGE") == 1) setCaptionVisible(Caption::LblKonserveAusgegeben, true);
+        if (settings::integer("KONS_AUSGABE_ANZEIGE") == 1) setCaptionVisible(Caption::LblKonserveAusgegeben, true);
         if (akstBlinks) setCaptionVisible(Caption::L_AKST, true);
-        timer1_->setInterval(setting("BLINKEN"));
+        timer1_->setInterval(settings::integer("BLINKEN"));
     });
 }
 
@@ -752,7 +736,7 @@ void frmPateinneux1::patdat_Click()
     p(1, [&] {
         if (gridRowCount(Grid::PatDat) < 1) return;
         setButtonEnabled(Button::CBefDru, true);
-        if (setting("BEFUND_LINDGAU") == 1) {
+        if (settings::integer("BEFUND_LINDGAU") == 1) {
             setButtonEnabled(Button::CBefDru, false);
             setButtonVisible(Button::CBefDru, false);
         }
@@ -772,7 +756,7 @@ void frmPateinneux1::pbAnforderungen_Click()
     Proc p("[frmPateinneux1] Private Sub pbAnforderungen_Click()");
     p(1, [&] { setButtonEnabled(Button::pbAnforderungen, false); });
     p(2, [&] {
-        const QString workbench = setting("SAP_ANFORDERUNG") == 1 ? QStringLiteral("frmAnforderungen_SAP")
+        const QString workbench = settings::integer("SAP_ANFORDERUNG") == 1 ? QStringLiteral("frmAnforderungen_SAP")
                                                                   : QStringLiteral("frmAnforderungen");
         // The workbench enables the button again when it closes.
         if (screens::isRegistered(workbench) && screens::show(workbench)) return;
@@ -793,7 +777,7 @@ void frmPateinneux1::CAbbrPatDat_Click()
     p(2, [&] { Module6::reset_patientendaten(); });
     p(3, [&] { Module6::reset_patein(db_); });
     p(4, [&] {
-        if (setting("NAME_FIRST") == 1) {
+        if (settings::integer("NAME_FIRST") == 1) {
             bNamePruefen_ = 0;
             timer5_->start();
         } else if (QLineEdit* kis = fields_[ix(Field::TKisNr)]; kis->isVisible() && kis->isEnabled()) {
@@ -801,15 +785,8 @@ void frmPateinneux1::CAbbrPatDat_Click()
         }
     });
     p(5, [&] {
-        setBoxEnabled(Box::C_E_BLUT_SPENDE, setting("E_BLUT_SPENDE") != 0);
-        const short lindgau = setting("LINDGAU_EIGENBLUT");
-        if (lindgau == 1 || lindgau == -1) {
-            for (Box b : {Box::C_E_BLUT_SPENDE, Box::chk_infektioes}) {
-                setBoxVisible(b, true);
-                setBoxEnabled(b, true);
-            }
-            if (vb::rtrim(caption(Caption::tkisnr3)).isEmpty()) setBoxEnabled(Box::C_E_BLUT_SPENDE, false);
-        }
+        setBoxEnabled(Box::C_E_BLUT_SPENDE, settings::integer("E_BLUT_SPENDE") != 0);
+        Module6::applyLindgauAutologous(*this);
     });
     p(6, [&] { setBoxState(Box::C_E_BLUT_SPENDE, 0); });
     p(7, [&] { tab_->setCurrentIndex(0); });
@@ -839,7 +816,7 @@ void frmPateinneux1::Command3_Click()
     p(1, [&] { setButtonEnabled(Button::Command3, false); });
     p(2, [&] { startNewAdmission(QStringLiteral("KIS")); });
     p(3, [&] {
-        const short type = setting("AUTOVUE_PATNRTYP");
+        const short type = settings::integer("AUTOVUE_PATNRTYP");
         if (type == 3 && vb::rtrim(fieldText(Field::t_Ortho_ExtAufnr)).isEmpty())
             setFieldText(Field::t_Ortho_ExtAufnr, fieldText(Field::TKisNr));
         if (type == 4 && vb::rtrim(fieldText(Field::t_Ortho_ExtAufnr)).isEmpty())

@@ -142,7 +142,6 @@ namespace HMLOCREP_1 {
 
 namespace bgrbef {
 
-short setInt(const char* key) { return settings::integer(QString::fromLatin1(key)); }
 QString setText(const char* key) { return settings::text(QString::fromLatin1(key)); }
 QString trim(const QString& s) { return vb::trim(s); }
 bool blank(const QString& s) { return vb::trim(s).isEmpty(); }
@@ -218,7 +217,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
 
     // Request and two-person rule.
     run.step(1, [&] { platform::DoEvents(); });
-    if (setInt("BEFUND_LINDGAU") == 1) {
+    if (settings::integer("BEFUND_LINDGAU") == 1) {
         run.step(2, [&] {
             if (!lindgauSlot()) {
                 screens::showNotAvailable(befundExportCaption("LINDGAU_bgrbef_dru"));
@@ -239,7 +238,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         gHl7BefundBgr.clear();
         gHl7BefundBestaetigung = 0;
         gHl7BefundDuplikat = duplikat != 0 ? -1 : 0;
-        const bool hl7 = setInt("HL7BEFUND") > 0;
+        const bool hl7 = settings::integer("HL7BEFUND") > 0;
         gHl7BefundPnr = hl7 ? Pnr : QString();
         gHl7BefundAufnahme = hl7 ? aufnahme : QString();
     });
@@ -263,7 +262,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
             f.bestaetigung = static_cast<short>(whole(rs.text(QStringLiteral("code2"))));
         else
             f.bestaetigung = 1;
-        if (!blank(rs.text(QStringLiteral("code1"))) && setInt("ERSTER_USER_AUF_BGR_BEFUND") == 1)
+        if (!blank(rs.text(QStringLiteral("code1"))) && settings::integer("ERSTER_USER_AUF_BGR_BEFUND") == 1)
             f.firstUserCode = whole(rs.text(QStringLiteral("code1")));
         rs.MoveFirst();
         for (const char* c : {"code3", "code2", "code1"}) {
@@ -275,7 +274,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         }
         const QString code2 = rs.text(QStringLiteral("code2"));
         if (trim(aufnahmeIn) != QLatin1String("0001") && (blank(code2) || whole(code2) == 0) &&
-            setInt("VORL_BEFUNDDRUCK") == 0) {
+            settings::integer("VORL_BEFUNDDRUCK") == 0) {
             platform::MsgBox(QStringLiteral("Es gibt keinen Blutgruppenbefund wenn nicht bei der Ersterfassung eines "
                                             "Patienten die Blutgruppe von zwei Personen erfaßt wurde!"),
                              platform::vbOKOnly);
@@ -286,7 +285,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
 
     // Patient data.
     run.step(9, [&] {
-        if (setInt("ERSTER_USER_AUF_BGR_BEFUND") != 1 || f.firstUserCode <= 1) return;
+        if (settings::integer("ERSTER_USER_AUF_BGR_BEFUND") != 1 || f.firstUserCode <= 1) return;
         db::Recordset rs = run.query(QStringLiteral("SELECT name FROM pcode WHERE code = ? AND aktiv = -1"),
                                      {static_cast<qlonglong>(f.firstUserCode)});
         if (!rs.isEOF() && !rs.text(QStringLiteral("name")).isEmpty()) f.firstUserName = trim(rs.text(QStringLiteral("name")));
@@ -336,7 +335,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (!col("svnr").isEmpty()) f.svnr = trim(col("svnr"));
         if (!col("dvnr1").isEmpty()) f.patId = trim(col("dvnr1"));
         gHl7BefundPatId = f.patId;
-        if (setInt("RHPOSNEG") == 1 && !col("rhposneg").isEmpty()) {
+        if (settings::integer("RHPOSNEG") == 1 && !col("rhposneg").isEmpty()) {
             f.rhClass = trim(col("rhposneg")).left(2);
             if (f.rhClass == QLatin1String("1")) f.rhClass = QStringLiteral("-1");
         }
@@ -360,7 +359,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     });
     run.step(14, [&] { Module7::get_station(Pnr, aufnahme, f.station, db); });
     run.step(15, [&] {
-        befund::writeContent(run, {Pnr, jobnr, f.bgr, setInt("RHPOSNEG") == 1 && f.rhClass == QLatin1String("-1")});
+        befund::writeContent(run, {Pnr, jobnr, f.bgr, settings::integer("RHPOSNEG") == 1 && f.rhClass == QLatin1String("-1")});
     });
     run.step(16, [&] {
         db::Recordset rs = run.query(QStringLiteral("SELECT konto, abtname FROM konten WHERE stat = ? AND aktiv = -1"),
@@ -387,7 +386,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     const bool child = f.vorname.left(2) == QLatin1String("@K");
     run.step(202, [&] {
         Module7::get_bgr_rh_rhform_kell(f.bgr, f.abo, f.rh, f.rhform, f.kell);
-        if (setInt("DWLANG") == 1) f.rhform = rhformMitDWLang(f.rhform, GetDWLang(Pnr, db));
+        if (settings::integer("DWLANG") == 1) f.rhform = rhformMitDWLang(f.rhform, GetDWLang(Pnr, db));
     });
     if (child) form = QStringLiteral("bgrBEFK.rpt");
     ApplicationPtr app;
@@ -399,9 +398,9 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     run.step(205, [&] {
         const bool dup = duplikat != 0;
         const bool standard = setText("BEFUND_REPORT") == QLatin1String("bgrbef1.rpt");
-        const bool arztBgr = setInt("BEFUND_DUPLIKAT_ARZTBGR") == 1;
+        const bool arztBgr = settings::integer("BEFUND_DUPLIKAT_ARZTBGR") == 1;
         const QString unter = setText("UNTERSCHRIFTTEXT");
-        const QString patRh = f.rhClass == QLatin1String("-1") && setInt("RHPOSNEG") == 1
+        const QString patRh = f.rhClass == QLatin1String("-1") && settings::integer("RHPOSNEG") == 1
                                   ? QStringLiteral("als Empfänger neg. / als Spender pos.")
                                   : f.rh;
         std::vector<std::pair<QString, QString>> pairs{
@@ -413,7 +412,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (!blank(f.kell)) pairs.emplace_back(QStringLiteral("Kell"), f.kell);
         if (!blank(f.rhform)) pairs.emplace_back(QStringLiteral("Rhform"), f.rhform);
         if (!dup && standard) {
-            const bool named = setInt("ERSTER_USER_AUF_BGR_BEFUND") == 1 && f.firstUserCode > 1 && !blank(f.firstUserName);
+            const bool named = settings::integer("ERSTER_USER_AUF_BGR_BEFUND") == 1 && f.firstUserCode > 1 && !blank(f.firstUserName);
             pairs.insert(pairs.end(), {{"duplikat", ""}, {"Unter", named ? f.firstUserName : unter}});
         } else if (!dup) {
             pairs.insert(pairs.end(), {{"duplikat", ""}, {"Unter", unter}, {"Arzt", gUserDisplayName},
@@ -427,13 +426,13 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
             if (arztBgr) pairs.emplace_back(QStringLiteral("Arzt"), f.confirmingName);
         }
         if (dup) gMpaFileName.clear();
-        if (setInt("AK_SUMMENBEFUND") == 1) {
+        if (settings::integer("AK_SUMMENBEFUND") == 1) {
             QString ak;
             short found = 0;
             Module6::get_ak_befund_ohne_Titer(ak, found, Pnr, 1, db);
             if (!blank(ak)) pairs.emplace_back(QStringLiteral("ANTIKOERPER"), ak);
         }
-        if (f.bestaetigung == 0 && !(setInt("BGR_AKUT_IN_ARBPL") == 0 && gAcuteIssueMode == -1)) {
+        if (f.bestaetigung == 0 && !(settings::integer("BGR_AKUT_IN_ARBPL") == 0 && gAcuteIssueMode == -1)) {
             pairs.emplace_back(QStringLiteral("duplikat"), QStringLiteral("VORLÄUFIGER BEFUND"));
             gMpaFileName.clear();
         }
@@ -442,7 +441,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
             f.bestaetigung = 0;
             gMpaFileName.clear();
         }
-        if (setInt("LANGNAME_STATION_BEI_BGR_BEFUND") == 1) pairs.emplace_back(QStringLiteral("station_langname"), f.abtname);
+        if (settings::integer("LANGNAME_STATION_BEI_BGR_BEFUND") == 1) pairs.emplace_back(QStringLiteral("station_langname"), f.abtname);
         gHl7BefundBestaetigung = f.bestaetigung;
         if (!report) return;
         fillFormulas(*report, pairs);
@@ -456,14 +455,14 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     });
     run.step(208, [&] {
         if ((ausgabe != 1 && ausgabe != 3) || !report) return;
-        const short keinDruck = setInt("NO_BEFUND_DRUCK");
-        const bool acute = setInt("BGR_AKUT_IN_ARBPL") == 0 && gAcuteIssueMode == -1;
-        bool print = keinDruck == 0 && ((f.bestaetigung == 0 && setInt("VORL_BEFUNDDRUCK") == 1) ||
-                                        f.bestaetigung > 0 || setInt("DCOOMBS_DRUCK") == 1);
+        const short keinDruck = settings::integer("NO_BEFUND_DRUCK");
+        const bool acute = settings::integer("BGR_AKUT_IN_ARBPL") == 0 && gAcuteIssueMode == -1;
+        bool print = keinDruck == 0 && ((f.bestaetigung == 0 && settings::integer("VORL_BEFUNDDRUCK") == 1) ||
+                                        f.bestaetigung > 0 || settings::integer("DCOOMBS_DRUCK") == 1);
         if (!print) print = acute || (keinDruck == 1 && duplikat != 0 && f.bestaetigung > 0);
         if (!print) return;
-        PrinterSet set = printerSet(setInt("BEFUNDDRUCKER") == 3 ? 3 : 1);
-        report_out(form, 1, 1, set.name, set.port, set.driver, 1, child ? setInt("ANZ_BGRBEFUND_KIND") : 0, report, app);
+        PrinterSet set = printerSet(settings::integer("BEFUNDDRUCKER") == 3 ? 3 : 1);
+        report_out(form, 1, 1, set.name, set.port, set.driver, 1, child ? settings::integer("ANZ_BGRBEFUND_KIND") : 0, report, app);
     });
 
     // Exports and end.
@@ -478,33 +477,33 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
                                         f.vorname, f.gebdat, f.geschlecht, jobnr, db);
         };
         run.step(301, [&] {
-            if (duplikat == -1 && setInt("DUKO_BEFUND_DUPLIKAT") == 2 && gReprintForMpa == -1) {
+            if (duplikat == -1 && settings::integer("DUKO_BEFUND_DUPLIKAT") == 2 && gReprintForMpa == -1) {
                 hl7();
                 gReprintForMpa = 0;
             }
         });
         run.step(302, [&] {
-            if (setInt("HL7_BEFUND_BEI_BGR_KONTROLLE") == 1) hl7();
+            if (settings::integer("HL7_BEFUND_BEI_BGR_KONTROLLE") == 1) hl7();
         });
         run.step(303, [&] {
-            if (!kis || setInt("BEFUNDSENDEN") != 1 || !confirmed || blank(setText("REP_EXPORT_PATH")) ||
+            if (!kis || settings::integer("BEFUNDSENDEN") != 1 || !confirmed || blank(setText("REP_EXPORT_PATH")) ||
                 blank(setText("REP_EXPORT_FNAME")) || (dup && sendestufe < 2))
                 return;
-            if (setInt("BEFUND_TO_MFD") == 1)
+            if (settings::integer("BEFUND_TO_MFD") == 1)
                 hl7();
-            else if (setInt("BEFUND_TO_RFC") == 0 && setInt("BGRBEFUND_VARDEN_VERSION") == 1)
+            else if (settings::integer("BEFUND_TO_RFC") == 0 && settings::integer("BGRBEFUND_VARDEN_VERSION") == 1)
                 exports.befundschreiben_Varden(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, Pnr, trim(jobnr), db);
-            else if (setInt("BEFUND_TO_RFC") == 0)
+            else if (settings::integer("BEFUND_TO_RFC") == 0)
                 exports.befundschreiben(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, Pnr, trim(jobnr), db);
         });
         run.step(304, [&] {
-            if (kis && setInt("BEFUNDSENDEN_BGR_PCS") == 1 && confirmed && !dup)
+            if (kis && settings::integer("BEFUNDSENDEN_BGR_PCS") == 1 && confirmed && !dup)
                 exports.befundschreiben_BGR_PCS(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, whole(f.konto), Pnr,
                                                 aufnahme, f.name, f.vorname, f.gebdat, f.geschlecht, jobnr, db);
         });
         run.step(305, [&] {
             if (!blank(setText("MPA_REPORT")) && confirmed && kis && !blank(gMpaFileName) &&
-                setInt("MPA_BEFUND_BEI_VIDIERUNG") == 0 && !dup)
+                settings::integer("MPA_BEFUND_BEI_VIDIERUNG") == 0 && !dup)
                 exports.befundschreiben_MPA(f.kisnr, Pnr);
         });
     }

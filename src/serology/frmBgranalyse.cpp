@@ -34,7 +34,6 @@
 #include <QVBoxLayout>
 
 using namespace hemora;
-using bgranalyse::setInt;
 using bgranalyse::setText;
 using hemora::vb::trim;
 
@@ -403,13 +402,13 @@ void frmBgranalyse::Form_Load()
     Proc p("[frmBgranalyse] Private Sub Form_Load()");
     p(1, [&] {
         for (QTimer* t : timers_) t->stop();
-        const bool posNeg = setInt("RHPOSNEG") != 0;
+        const bool posNeg = settings::integer("RHPOSNEG") != 0;
         chkRHPosNeg->setEnabled(posNeg);
         chkRHPosNeg->setVisible(posNeg);
         if (posNeg) chkRHPosNeg->setChecked(false);
     });
     p(2, [&] {
-        if (setInt("DWLANG") == 1) {
+        if (settings::integer("DWLANG") == 1) {
             frRH->setMinimumWidth(bgrPx(3825));
         } else {
             frRH->setMaximumWidth(bgrPx(2050));
@@ -419,7 +418,7 @@ void frmBgranalyse::Form_Load()
         cmbDWLang->setEnabled(false);
     });
     p(3, [&] {
-        if (setInt("BEFUND_LINDGAU") != 1)
+        if (settings::integer("BEFUND_LINDGAU") != 1)
             for (QPushButton* b : pbshowKorvadoc) {
                 b->setEnabled(false);
                 b->setVisible(false);
@@ -437,7 +436,7 @@ void frmBgranalyse::Form_Activate()
         if (auto* sub = parentWidget()) sub->move(0, 0);
     });
     p(2, [&] {
-        anm1MaxLen_ = setInt("ANM1_MAX_LEN");
+        anm1MaxLen_ = settings::integer("ANM1_MAX_LEN");
         efAnmerkung->setMaxLength(anm1MaxLen_);
         TInt->setMaxLength(anm1MaxLen_);
         limitFindingsText();
@@ -452,10 +451,10 @@ void frmBgranalyse::Form_Activate()
     p(5, [&] { platform::DoEvents(); });
     p(6, [&] { timer(gRhFormulaMode == -1 ? 5 : 4)->start(); });
     p(7, [&] {
-        if (setInt("DWLANG") == 1) LoadDWLang(dbBgr);
+        if (settings::integer("DWLANG") == 1) LoadDWLang(dbBgr);
     });
     p(8, [&] {
-        if (setInt("DW4POS") == 1) vlxRhD_1_m1->setDw4Pos(1);
+        if (settings::integer("DW4POS") == 1) vlxRhD_1_m1->setDw4Pos(1);
     });
     p(9, [&] { timer(1)->stop(); });
 }
@@ -476,7 +475,7 @@ void frmBgranalyse::Form_Unloaded()
     Proc p("[frmBgranalyse] Private Sub Form_Unload(Cancel As Integer)");
     p(1, [&] {
         menus::restore(QStringLiteral("BGR"));
-        if (setInt("RHFORMEL") == 1) menus::restore(QStringLiteral("rhesus"));
+        if (settings::integer("RHFORMEL") == 1) menus::restore(QStringLiteral("rhesus"));
     });
 }
 
@@ -529,9 +528,9 @@ void frmBgranalyse::Timer2_Timer()
         }
     });
     p(3, [&] {
-        if (setInt("DONT_VISIBLE_SGP_DETAIL_ROE") == 1) vlxKT_SGPErg[1]->setVisible(false);
-        if (setInt("DONT_VISIBLE_SGP_DETAIL_ID") == 1) vlxKT_SGPErg[0]->setVisible(false);
-        if (setInt("RHERG_VISIBLE") == 0) {
+        if (settings::integer("DONT_VISIBLE_SGP_DETAIL_ROE") == 1) vlxKT_SGPErg[1]->setVisible(false);
+        if (settings::integer("DONT_VISIBLE_SGP_DETAIL_ID") == 1) vlxKT_SGPErg[0]->setVisible(false);
+        if (settings::integer("RHERG_VISIBLE") == 0) {
             vlxKT_RhErg[1]->setVisible(false);
             vlxKT_RhErg[0]->setVisible(false);
         }
@@ -577,7 +576,7 @@ void frmBgranalyse::set_reiter()
     if (frDetail->isHidden()) return;
     p(1, [&] { timer(2)->start(); });
     p(2, [&] {
-        const bool secondMayChange = iCode1 != 0 && setInt("ALWAYS_ROE") == 0;
+        const bool secondMayChange = iCode1 != 0 && settings::integer("ALWAYS_ROE") == 0;
         if (settings::text(QStringLiteral("DETAIL_FIRST")).toUpper() == QLatin1String("ROE")) {
             setPage(1);
             if (secondMayChange) setPage(0);
@@ -586,10 +585,10 @@ void frmBgranalyse::set_reiter()
         }
         const QString auf = trim(stAufNr->text());
         if (settings::text(QStringLiteral("BGR_KONTROLLE_ID_ROE")) == QLatin1String("ROE") &&
-            setInt("BGR_KONTROLLE_ANZ_EINGABEN") == 1 && auf != QLatin1String("0001")) {
+            settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1 && auf != QLatin1String("0001")) {
             setPage(1);
             platform::DoEvents();
-        } else if (auf == QLatin1String("0001") && setInt("REITER_SET_NACH_VORUNTERSUCHUNG") == 1) {
+        } else if (auf == QLatin1String("0001") && settings::integer("REITER_SET_NACH_VORUNTERSUCHUNG") == 1) {
             setPage(0);
             if (sDetailBestimmung == QLatin1String("ID")) setPage(1);
             else if (sDetailBestimmung == QLatin1String("ROE")) setPage(0);
@@ -748,10 +747,10 @@ void frmBgranalyse::showAnaRhFormel(const QString& sbgr)
     });
     p(8, [&] { L_erg->setText(sbgr); });
     p(9, [&] {
-        if (setInt("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();
+        if (settings::integer("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();
     });
     p(10, [&] {
-        if (setInt("ASTM") == 3) {
+        if (settings::integer("ASTM") == 3) {
             L_erg->setText(QString());
             pbCheckRhFo->setEnabled(true);
             pbCheckRhFo->setVisible(true);

@@ -34,7 +34,6 @@
 #include <algorithm>
 
 using namespace hemora;
-using bgranalyse::setInt;
 using bgranalyse::setText;
 using hemora::vb::rtrim;
 using hemora::vb::trim;
@@ -101,9 +100,9 @@ void frmBgranalyse::resetKTDetails()
     Proc p("[frmBgranalyse] Private Sub resetKTDetails()");
     p(1, [&] {
         QString id = QStringLiteral("BGR"), roe = QStringLiteral("BGR");
-        if (setInt("BGRAB_ALL") == 1) id = roe = QStringLiteral("BGRAB");
-        else if (setInt("BGRAB_CTRL") == 1) roe = QStringLiteral("BGRAB");
-        else if (setInt("BGRABD_ALL") == 1) {
+        if (settings::integer("BGRAB_ALL") == 1) id = roe = QStringLiteral("BGRAB");
+        else if (settings::integer("BGRAB_CTRL") == 1) roe = QStringLiteral("BGRAB");
+        else if (settings::integer("BGRABD_ALL") == 1) {
             id = QStringLiteral("BGRABD50492");
             roe = QStringLiteral("BGRABD");
         }
@@ -148,8 +147,8 @@ void frmBgranalyse::resetKTDetails()
         roeRow->setCellLabel(4, QStringLiteral("RhKo"));
     });
     p(6, [&] {
-        if (setInt("RHFORM_DETAILERGEBNISSE") == 1) vlxBgrDetail1->setTest(QStringLiteral("RHFORM"));
-        else if (setInt("RHFORM_DETAILERGEBNISSE") == 2) vlxBgrDetail1->setTest(QStringLiteral("RHFORM_CEKELL"));
+        if (settings::integer("RHFORM_DETAILERGEBNISSE") == 1) vlxBgrDetail1->setTest(QStringLiteral("RHFORM"));
+        else if (settings::integer("RHFORM_DETAILERGEBNISSE") == 2) vlxBgrDetail1->setTest(QStringLiteral("RHFORM_CEKELL"));
     });
     p(7, [&] { Module10::reset_ak_screening(*vlxKT_Erg); });
 }
@@ -196,12 +195,12 @@ void frmBgranalyse::reset_picPatient()
     });
     p(10, [&] { Module7::get_ak_scre_anf(pnr, auf, screeningRequested, dbBgr); });
     p(11, [&] {
-        if (setInt("DETAIL_BEI_BLUTGRUPPE") != 1) {
+        if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1) {
             frDetail->setVisible(false);
             return;
         }
         frDetail->setVisible(true);
-        const short rhForm = setInt("RHFORM_DETAILERGEBNISSE");
+        const short rhForm = settings::integer("RHFORM_DETAILERGEBNISSE");
         if (rhForm == 1 || rhForm == 2) {
             vlxBgrDetail1->setVisible(true);
             vlxBgrDetail1->setTitle(QStringLiteral("Rh-Formel"));
@@ -219,14 +218,14 @@ void frmBgranalyse::reset_picPatient()
         vlxPosNegNT2->setVisible(false);
     });
     p(16, [&] {
-        if (setInt("AK_SCR_ANZEIGE_BGRANALYSE") == 1 && screeningRequested == 1) {
+        if (settings::integer("AK_SCR_ANZEIGE_BGRANALYSE") == 1 && screeningRequested == 1) {
             vlxPosNegNT2->setVisible(true);
             vlxPosNegNT2->setActive(true);
             vlxPosNegNT2->raise();
             vlxPosNegNT2->setText(setText("AK_SCR_BEI_BGRANALYSE"));
             sAksErg = setText("AK_SCR_BEI_BGRANALYSE");
             platform::DoEvents();
-            if (setInt("AK_SCR_DETAIL_BGRANALYSE") == 1) {
+            if (settings::integer("AK_SCR_DETAIL_BGRANALYSE") == 1) {
                 vlxKT_Erg->setVisible(true);
                 vlxKT_Erg->raise();
                 platform::DoEvents();
@@ -254,7 +253,7 @@ void frmBgranalyse::reset_picPatient()
     });
     bool validatedLookup = false;
     p(22, [&] {
-        if (setInt("BEFUND_LINDGAU") == 1 && screeningRequested != 1) {
+        if (settings::integer("BEFUND_LINDGAU") == 1 && screeningRequested != 1) {
             validatedLookup = true;
             Module7::get_ak_scre_vid(pnr, auf, screeningValidated, validatedResult, dbBgr);
         }
@@ -272,7 +271,7 @@ void frmBgranalyse::reset_picPatient()
         }
     });
     p(24, [&] {
-        if (setInt("RHERG_VISIBLE") == 0) {
+        if (settings::integer("RHERG_VISIBLE") == 0) {
             vlxKT_RhErg[0]->setVisible(false);
             vlxKT_RhErg[1]->setVisible(false);
         }
@@ -283,7 +282,7 @@ void frmBgranalyse::reset_picPatient()
     });
     p(26, [&] { L_erg->setText(QString()); });
     p(27, [&] {
-        if (setInt("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();
+        if (settings::integer("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();
     });
     p(28, [&] {
         iLadeStatus = 0;
@@ -294,13 +293,13 @@ void frmBgranalyse::reset_picPatient()
         picBlutgruppen->setVisible(true);
     });
     p(30, [&] {
-        if (setInt("BGRABD_ALL") == 1) {
+        if (settings::integer("BGRABD_ALL") == 1) {
             vlxKT_BGErg[0]->setCellValue(4, QStringLiteral("-"));
             vlxKT_BGErg[0]->setCellValue(5, QStringLiteral("-"));
         }
     });
     p(31, [&] {
-        if (setInt("RHFORM_DETAILERGEBNISSE") == 2 && setInt("ASTM") != 3) vlxBgrDetail1->setCellValue(5, QStringLiteral("-"));
+        if (settings::integer("RHFORM_DETAILERGEBNISSE") == 2 && settings::integer("ASTM") != 3) vlxBgrDetail1->setCellValue(5, QStringLiteral("-"));
     });
     p(32, [&] {
         ClearASTMABD();
@@ -377,12 +376,12 @@ void frmBgranalyse::Fill_Label_picPatient()
             // The Ortho file's results come with the analyser exchange.
             screens::showNotAvailable(QStringLiteral("Orthodatei einlesen"));
         } else if (bASTMListe) {
-            const short astm = setInt("ASTM");
+            const short astm = settings::integer("ASTM");
             if (astm == 1 || astm == 3) {
                 stGebDatum->setText(markedCell(QStringLiteral("GDAT")));
                 Module8::kind_check(stGebDatum->text());
                 bool firstEntry = Module7::BGRErsteingabe(stPatNr->text(), stAufNr->text(), dbBgr);
-                if (setInt("ASTM_CHECK_ROHDATA4ERSTEINGABE") == 1)
+                if (settings::integer("ASTM_CHECK_ROHDATA4ERSTEINGABE") == 1)
                     firstEntry = Module7::BGREingabeID4ASTM_bei_0001(stPatNr->text(), stAufNr->text(), dbBgr);
                 if (stAufNr->text() != QLatin1String("0001")) firstEntry = false;
                 if (!firstEntry) fill_data2();
@@ -433,7 +432,7 @@ void frmBgranalyse::fill_data2()
     });
     p(5, [&] { sDetailBestimmung.clear(); });
     p(6, [&] {
-        if (setInt("DETAIL_BEI_BLUTGRUPPE") != 1 || setInt("ANZEIGE_DETAIL_FIRST") != 1) return;
+        if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1 || settings::integer("ANZEIGE_DETAIL_FIRST") != 1) return;
         if (found) load_rohdata();
         rhsub();
         ery_bg();
@@ -451,7 +450,7 @@ void frmBgranalyse::fill_data2()
     });
     p(8, [&] { Module8::kind_check(markedCell(QStringLiteral("GDAT"))); });
     p(9, [&] {
-        if (setInt("DONT_VISIBLE_SGP_DETAIL_NEUGEBORENES") == 1 &&
+        if (settings::integer("DONT_VISIBLE_SGP_DETAIL_NEUGEBORENES") == 1 &&
             (markedCell(QStringLiteral("VORNAME")).left(2) == QLatin1String("@K") || gPatIsChild == -1))
             newbornRule();
     });
@@ -528,7 +527,7 @@ void frmBgranalyse::fill_rohdata()
     int page = 0;
     p(1, [&] { Module8::kind_check(stGebDatum->text()); });
     p(2, [&] {
-        if (setInt("DONT_VISIBLE_SGP_DETAIL_NEUGEBORENES") == 1 &&
+        if (settings::integer("DONT_VISIBLE_SGP_DETAIL_NEUGEBORENES") == 1 &&
             (stVorname->text().left(2) == QLatin1String("@K") || gPatIsChild == -1)) {
             newborn = true;
             newbornRule();
@@ -538,22 +537,22 @@ void frmBgranalyse::fill_rohdata()
     const bool skip = (iLadeStatus == 1 && iDetailUnberuehrt != 1) || bopenASTM;
     if (!skip) {
         p(5, [&] {
-            if (setInt("DONT_FILL_BGR_DETAIL") == 0 && setInt(page == 0 ? "DONT_FILL_BGR_DETAIL_ID" : "DONT_FILL_BGR_DETAIL_ROE") == 0)
+            if (settings::integer("DONT_FILL_BGR_DETAIL") == 0 && settings::integer(page == 0 ? "DONT_FILL_BGR_DETAIL_ID" : "DONT_FILL_BGR_DETAIL_ROE") == 0)
                 vlxKT_BGErg[size_t(page)]->fillFromResult(QStringLiteral("JA"), sAB0Eingabe);
         });
         p(6, [&] {
-            if (setInt("DONT_FILL_SGP_DETAIL") == 0 && !newborn &&
-                setInt(page == 0 ? "DONT_FILL_SGP_DETAIL_ID" : "DONT_FILL_SGP_DETAIL_ROE") == 0)
+            if (settings::integer("DONT_FILL_SGP_DETAIL") == 0 && !newborn &&
+                settings::integer(page == 0 ? "DONT_FILL_SGP_DETAIL_ID" : "DONT_FILL_SGP_DETAIL_ROE") == 0)
                 vlxKT_SGPErg[size_t(page)]->fillFromResult(QStringLiteral("JA"), sAB0Eingabe);
         });
         p(7, [&] {
-            if (setInt("DONT_FILL_RHFORMEL_DETAIL") == 0) {
+            if (settings::integer("DONT_FILL_RHFORMEL_DETAIL") == 0) {
                 vlxBgrDetail1->fillFromResult(QStringLiteral("JA"), reaction::rhFormulaFillText(vlxRhC1->value(), vlxRhE1->value()));
             }
         });
         p(8, [&] {
-            if (setInt("DONT_FILL_KELL_DETAIL") != 0) return;
-            const short layout = setInt("RHFORM_DETAILERGEBNISSE");
+            if (settings::integer("DONT_FILL_KELL_DETAIL") != 0) return;
+            const short layout = settings::integer("RHFORM_DETAILERGEBNISSE");
             const int cell = layout == 1 ? 5 : layout == 2 ? 4 : -1;
             if (cell < 0) return;
             const QString k = vlxPosNegNT1->text();
@@ -602,7 +601,7 @@ void frmBgranalyse::vlxRhplus1_Click()
         sRhErg = s;
     });
     p(2, [&] {
-        if (setInt("ASTM") == 1) sKellErg = vlxPosNegNT1->text();
+        if (settings::integer("ASTM") == 1) sKellErg = vlxPosNegNT1->text();
     });
     const QString d = s == QLatin1String("+") ? QStringLiteral("D.") : QStringLiteral("dd");
     p(4, [&] {
@@ -613,17 +612,17 @@ void frmBgranalyse::vlxRhplus1_Click()
         updateLabel();
     });
     p(6, [&] {
-        if (setInt("RH_DETAIL_ERG") != 1 || iDetailUnberuehrt != 1) return;
+        if (settings::integer("RH_DETAIL_ERG") != 1 || iDetailUnberuehrt != 1) return;
         const int k = SSTab1->currentIndex() == 1 ? 1 : 0;
         const bool known = s == QLatin1String("-") || s == QLatin1String("+") || s == QLatin1String("N");
         const QString r = s == QLatin1String("-") ? QStringLiteral("-") : s == QLatin1String("+") ? QStringLiteral("++++") : QString();
         if (known) {
             vlxKT_RhErg[size_t(k)]->setCellValue(0, r);
-            if (setInt("RH_DETAIL_ERG_CDE") == 1 && (k == 0 || setInt("RH_DETAIL_ERG_CDE_ROE") == 1))
+            if (settings::integer("RH_DETAIL_ERG_CDE") == 1 && (k == 0 || settings::integer("RH_DETAIL_ERG_CDE_ROE") == 1))
                 vlxKT_RhErg[size_t(k)]->setCellValue(2, r);
         }
         if (!trim(setText("DEFAULT_CTRL")).isEmpty()) vlxKT_RhErg[size_t(k)]->setCellValue(4, QStringLiteral("-"));
-        if (known && setInt("BGRABD_ALL") == 1) {
+        if (known && settings::integer("BGRABD_ALL") == 1) {
             if (k == 1) {
                 vlxKT_BGErg[1]->setCellValue(2, r);
             } else {
@@ -671,7 +670,7 @@ void frmBgranalyse::vlxKT_Erg_Click()
     p(3, [&] {
         const bool ek = !trim(setText("EK_ON_AKSUCHTEST")).isEmpty();
         // A line has five positions; a larger count would read the next line's cells.
-        const int count = std::min<int>(setInt("AK_SCR_ANZ"), vlxKT_Detail::MaxMethods);
+        const int count = std::min<int>(settings::integer("AK_SCR_ANZ"), vlxKT_Detail::MaxMethods);
         for (int j = 0; j < count; ++j) {
             const bool autoControl = ek && (j == 2 || j == 3);
             if (!autoControl) {
@@ -742,7 +741,7 @@ void frmBgranalyse::l_erg_check(const QString& teststr)
         if (trim(teststr).size() > 2) L_erg->setText(serology::resultTextValid(teststr) ? teststr : QString());
     });
     p(2, [&] {
-        if (setInt("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();
+        if (settings::integer("DISPLAY_BLUTGRUPPE") == 1) Module6::Display_Blutgruppe();
     });
 }
 

@@ -23,7 +23,6 @@
 #include <QTimer>
 
 using namespace hemora;
-using bgranalyse::setInt;
 using bgranalyse::setText;
 using hemora::vb::trim;
 
@@ -39,7 +38,7 @@ constexpr Forced forcedSwitches[] = {{"DONT_FILL_BGR_DETAIL", 1}, {"DONT_FILL_SG
 
 QString astmViewCaption(bool on, bool rhFormulaList)
 {
-    const bool astm3 = setInt("ASTM") == 3;
+    const bool astm3 = settings::integer("ASTM") == 3;
     if (!on) return astm3 ? QStringLiteral("Prüfe Automaten Daten") : QStringLiteral("Prüfe ASTM-Daten");
     if (rhFormulaList) return astm3 ? QStringLiteral("Lade alle offenen Rhesusformeln") : QStringLiteral("Lade alle offenen BGR");
     return astm3 ? QStringLiteral("Lade alle offenen BG") : QStringLiteral("Lade alle offenen BGR");

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 using namespace hemora;
-using bgranalyse::setInt;
 using bgranalyse::setText;
 using hemora::vb::rtrim;
 using hemora::vb::trim;
@@ -87,7 +86,7 @@ void frmBgranalyse::Timer4_Timer()
     p(2, [&] { reset_patbgr_a_intdruck(); });
     p(3, [&] { resetKTDetails(); });
     p(4, [&] {
-        if (setInt("ORTHO_AUTOVIEW") == 1) {
+        if (settings::integer("ORTHO_AUTOVIEW") == 1) {
             leaveOrthoFileMode();
             pbReadFile->setVisible(true);
         } else {
@@ -95,11 +94,11 @@ void frmBgranalyse::Timer4_Timer()
         }
     });
     p(5, [&] {
-        const bool astmOn = setInt("ASTM") > 0;
+        const bool astmOn = settings::integer("ASTM") > 0;
         pbCheckASTM->setEnabled(astmOn);
         pbCheckASTM->setVisible(astmOn);
         if (astmOn) pbCheckASTM->setMinimumHeight(pbErgeberf->height());
-        if (setInt("ASTM") == 3) pbCheckASTM->setText(QStringLiteral("Prüfe Automaten Daten"));
+        if (settings::integer("ASTM") == 3) pbCheckASTM->setText(QStringLiteral("Prüfe Automaten Daten"));
     });
     p(6, [&] { gridPatienten->setVisibleFlag(false); });
     p(7, [&] {
@@ -128,13 +127,13 @@ void frmBgranalyse::Timer5_Timer()
     p(3, [&] { resetKTDetails(); });
     p(4, [&] {
         pbReadFile->setVisible(false);
-        if (setInt("ORTHO_AUTOVIEW") == 1) leaveOrthoFileMode();
+        if (settings::integer("ORTHO_AUTOVIEW") == 1) leaveOrthoFileMode();
     });
     p(5, [&] {
-        const bool astmOn = setInt("ASTM") > 0;
+        const bool astmOn = settings::integer("ASTM") > 0;
         pbCheckASTM->setEnabled(astmOn);
         pbCheckASTM->setVisible(astmOn);
-        if (setInt("ASTM") == 3) pbCheckASTM->setText(QStringLiteral("Prüfe Automaten Daten"));
+        if (settings::integer("ASTM") == 3) pbCheckASTM->setText(QStringLiteral("Prüfe Automaten Daten"));
     });
     p(6, [&] { gridPatienten->setVisibleFlag(false); });
     p(7, [&] {
@@ -235,11 +234,11 @@ void frmBgranalyse::pbErgeberf_Click()
         p(5, [&] { reset_picPatient(); });
         p(5, [&] { Fill_Label_picPatient(); });
         p(6, [&] {
-            const short astm = setInt("ASTM");
+            const short astm = settings::integer("ASTM");
             if ((!bOrthoDatei && astm != 3) || (astm == 3 && !bASTMListe)) set_reiter();
         });
         p(7, [&] {
-            if (setInt("ASTM_DOAUTOCLICK4BGR") == 1 && setInt("ASTM") == 3 && bASTMListe) vlxRhplus1_Click();
+            if (settings::integer("ASTM_DOAUTOCLICK4BGR") == 1 && settings::integer("ASTM") == 3 && bASTMListe) vlxRhplus1_Click();
         });
         p(8, [&] { takeScreeningValidation(); });
         p(9, [&] {
@@ -311,7 +310,7 @@ void frmBgranalyse::naechste_eintragung()
 
 void frmBgranalyse::takeScreeningValidation()
 {
-    if (setInt("BEFUND_LINDGAU") != 1) return;
+    if (settings::integer("BEFUND_LINDGAU") != 1) return;
     short anf = 0;
     QString erg;
     Module7::get_ak_scre_vid(markedCell(QStringLiteral("PNR")), markedCell(QStringLiteral("AUFNAHME")), anf, erg, dbBgr);

@@ -7,7 +7,6 @@
 
 namespace bgranalyse {
 
-inline short setInt(const char* key) { return hemora::settings::integer(QString::fromLatin1(key)); }
 inline QString setText(const char* key) { return hemora::settings::text(QString::fromLatin1(key)); }
 
 }  // namespace bgranalyse
