@@ -3,6 +3,7 @@
 // of the chosen request.
 #include "units/CrossmatchFixture.h"
 
+#include "data/Module6_summaries.h"
 #include "reports/Printers.h"
 
 namespace hemora::test {
