@@ -177,8 +177,8 @@ TEST_P(CrossmatchEntry, TheVerdictButtonStepsThroughItsRing)
             EXPECT_EQ(back(s), st.back);
             EXPECT_EQ(fontSize(s->CommandButton1), st.size);
             EXPECT_EQ(!s->Check5->isHidden(), st.check5);
-            if (st.text1) EXPECT_EQ(s->findingText(), QString::fromLatin1(st.text1));
-            else EXPECT_EQ(s->findingText(), zusatz == 0 ? standard : QStringLiteral("getippt"));
+            const QString expected = st.text1 ? QString::fromLatin1(st.text1) : zusatz == 0 ? standard : QStringLiteral("getippt");
+            EXPECT_EQ(s->findingText(), expected);
             if (qstrcmp(st.caption, "NEIN") == 0) {
                 // The step to "NEIN" discards the reactions of the crossmatch control.
                 EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0), " ");

@@ -42,7 +42,9 @@ TEST_P(CrossmatchScreen, OpeningShowsTheButtonsTheSettingsAskFor)
         EXPECT_EQ(!s->Command4->isHidden(), c.command4);
         EXPECT_EQ(!s->pbASTM->isHidden(), c.pbAstm);
         EXPECT_EQ(!s->Command5->isHidden(), c.command5);
-        if (c.pbAstm) EXPECT_EQ(s->pbASTM->text(), QString::fromUtf8(c.astmCaption));
+        if (c.pbAstm) {
+            EXPECT_EQ(s->pbASTM->text(), QString::fromUtf8(c.astmCaption));
+        }
         tick(s->Timer2());
         EXPECT_TRUE(s->SSDBGrid1->visibleFlag());
         EXPECT_FALSE(s->Timer2()->isActive());
