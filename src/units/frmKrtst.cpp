@@ -118,9 +118,11 @@ frmKrtst::frmKrtst(QWidget* parent) : QWidget(parent)
     timer2_->setSingleShot(true);
     connectHandlers();
 
+    Picture1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     Picture1->setVisible(false);
     Picture2->setVisible(false);
     Picture11->setVisible(false);
+    showVerdictLook(QStringLiteral("JA"));
     ICrossmatchScreen::setCurrent(this);
 }
 

@@ -316,7 +316,7 @@ TEST_P(CrossmatchEntry, CancelEndsTheSeriesAndReturnsToTheList)
     EXPECT_FALSE(s->Timer1()->isActive());
     EXPECT_EQ(s->verdict(), "JA");
     EXPECT_EQ(listed(s).size(), 2);
-    EXPECT_EQ(s->Label14->text(), "");  // the refill left nothing marked
+    EXPECT_EQ(s->SSDBGrid1->selectedCount(), 0);  // the refill left nothing marked
     EXPECT_EQ(screen(), s);
 }
 

@@ -265,7 +265,7 @@ TEST_P(CrossmatchScreen, TheUnitPanelShowsTheUnitPatientStationAndProduct)
     reserved("P1", "1", "K2", QStringLiteral("RES"), -1, QStringLiteral("A +"), QStringLiteral("03.04.1961"));
     row("blutart", {"blutart", "BEZEICHNUN", "aktiv"}, {QStringLiteral("EK"), QStringLiteral("Erythrozytenkonzentrat"), -1});
     row("pat_stat", {"pnr", "Aufnahme", "stat", "aktiv", "wannein"},
-        {QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("CHIR"), -1, QStringLiteral("2026.03.30 10:00:00")});
+        {QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("CHIR"), -1, QStringLiteral("2026.03.3010:00:00")});
     frmKrtst* s = open();
     mark(s, {0, 1});
     s->Command3->click();
