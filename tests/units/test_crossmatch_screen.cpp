@@ -146,6 +146,17 @@ TEST_P(CrossmatchScreen, TheListHoldsActiveReservationsInPatientAdmissionUnitOrd
     EXPECT_EQ(listed(s), QStringList{"P2/1/K9"});
 }
 
+TEST_P(CrossmatchScreen, AValueHoldingATabCannotShiftTheUnitNumberOfARow)
+{
+    reserved("P1", "1", "K1", QStringLiteral("RES"), -1, QStringLiteral("A +"), QStringLiteral("1960.02.01"),
+             QStringLiteral("Mus\tter"));
+    frmKrtst* s = open();
+    ASSERT_EQ(s->SSDBGrid1->rowCount(), 1);
+    EXPECT_EQ(s->SSDBGrid1->cell(0, QStringLiteral("NAME")), "Mus\tter");
+    EXPECT_EQ(s->SSDBGrid1->cell(0, QStringLiteral("KNR")), "K1");
+    EXPECT_EQ(s->SSDBGrid1->cell(0, QStringLiteral("ABLDAT")), "20.04.2026");
+}
+
 TEST_P(CrossmatchScreen, NoOpenRequestLeavesTheListPanelWithoutTheEntryButton)
 {
     reserved("P1", "1", "K6", QStringLiteral("BER"));
