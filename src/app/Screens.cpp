@@ -14,6 +14,7 @@
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
 #include "units/UnitScreens.h"
+#include "units/frmKrtst.h"
 
 #include <mutex>
 
@@ -53,6 +54,8 @@ void registerScreens()
         Module10::installBloodGroupServices();
         // A unit receipt prints the unit label of each unit that needs a crossmatch.
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
+        // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
+        registerCrossmatchScreen();
     });
 }
 

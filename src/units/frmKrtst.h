@@ -1,0 +1,215 @@
+// frmKrtst, "Kreuztest": the crossmatch workstation. The list panel shows the units reserved for
+// patients (konszu RES); the marked rows of one admission are entered one by one on the unit and
+// patient panel with the entry panel, then the verdict panel. Opened under the crossmatch lock by
+// the menu item Kreuztest; code outside works on it through ICrossmatchScreen.
+#pragma once
+#include "controls/DataGrid.h"
+#include "core/Db.h"
+#include "data/ICrossmatchScreen.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace hemora {
+class vlxKT_Detail;
+class vlxPosNegNT;
+class vlxRhC;
+class vlxRhD_1_m;
+class vlxRhE;
+}  // namespace hemora
+
+namespace krtst {
+
+// The verdict button's look: back colour and font size per caption; any other caption keeps both.
+struct VerdictLook {
+    QColor back;
+    int fontSize;
+};
+VerdictLook verdictLook(const QString& caption);
+// The verdict panel's label: caption and text colour per verdict.
+struct VerdictLabel {
+    QString caption;
+    QColor color;
+};
+VerdictLabel verdictLabel(const QString& verdict);
+// The Rh formula from the three parts, each trimmed; kept only when longer than 5 characters.
+QString joinedRhFormula(const QString& c, const QString& d, const QString& e);
+// A stored expiry date in either form ("dd.mm.yyyy" or "yyyy.mm.dd"); an invalid date when it is none.
+QDate expiryDate(const QString& stored);
+// Deletes the ktstbef rows whose unit expiry is today or earlier, in one unit of work; a value that
+// is no date is left alone. Returns the number of rows deleted.
+int deleteExpiredReports(hemora::db::Database& db);
+// The admission-first form of a birth date cell: "yyyy.mm.dd" shown as "dd.mm.yyyy", else unchanged.
+QString birthDateShown(const QString& cell);
+
+// One crossmatch result of an Ortho result file: the reduced patient id, the result's analyser
+// test code and its value.
+struct OrthoFileResult {
+    QString patientId, testCode, value;
+};
+// The verdict a result file gives a patient's unit ("JA", "NEIN") or "" when it gives none: only
+// when the file holds exactly one crossmatch result ("KRTST") of the patient and the patient has
+// exactly one open crossmatch, so the result cannot belong to another unit. A value that is no
+// number raises.
+QString orthoFileVerdict(const QList<OrthoFileResult>& results, const QString& patientId, int openCrossmatches);
+
+}  // namespace krtst
+
+class frmKrtst : public QWidget, public hemora::ICrossmatchScreen {
+    Q_OBJECT
+public:
+    explicit frmKrtst(QWidget* parent = nullptr);
+    ~frmKrtst() override;
+
+    // ---- lifecycle
+    void Form_Load();
+    static void Form_Unloaded();
+    QTimer* Timer1() const { return timer1_; }
+    QTimer* Timer2() const { return timer2_; }
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    // ---- list
+    void frmKrtst_ssdbgrid1_fill(const QStringList& patientFilter, short& N);
+    void SSDBGrid1_Click();
+    void SSDBGrid1_GrpHeadClick();
+    void set_defa(short sw);
+
+    // ---- display of the chosen request
+    void fill_label();
+    void fill_label_picture1(hemora::Bookmark zeile);
+
+    // ---- entry and verdict
+    void vlxKT_Detail1_Click();
+    void CommandButton1_Click();
+    void vlxRhC1_Click();
+    void vlxRhD_1_m1_Click();
+    void vlxRhE1_Click();
+    void rh_ges_check();
+    void Command1_Click();
+    void Text1_MouseDown(int button);
+    void Command6_Click();
+    void Command7_Click();
+    void set_screen_c8();
+    void markierung_check(short& ok);
+    void reset_erfassung();
+    void reset_status();
+
+    // ---- instruments
+    void pbASTM_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void daten_lesen(const QString& file);
+    void checkorthofile(const QString& p_PNr);
+
+    // ---- ICrossmatchScreen
+    AstmSample astmSample() const override { return astm_; }
+    void setAstmSample(const AstmSample& sample) override { astm_ = sample; }
+    void ClearASTMVAR() override { astm_ = AstmSample(); }
+    QString verdict() const override;
+    void setVerdictButton(const QString& caption, const QColor& back, int fontSize) override;
+    void setVerdictButtonShown(bool visible, bool enabled) override;
+    bool verdictButtonVisible() const override;
+    void setWeiterFontSize(int size) override;
+    bool followUpChecked() const override;
+    void setFollowUpVisible(bool visible) override;
+    QString findingText() const override;
+    void setFindingText(const QString& text) override;
+    QString internalRemark() const override;
+    QString detailCell(Detail control, int testLine, int column) const override;
+    void setDetailCell(Detail control, int testLine, int column, const QString& reading) override;
+    QString testCaption(Detail control, int testLine) const override;
+    QString columnCaption(Detail control, int column) const override;
+    QString label(const QString& name) const override;
+    void setLabel28(const QString& text) override;
+    bool findingBlockChecked(int block) const override;
+    QString findingLine(int line) const override;
+    QString kellResult() const override;
+    QString screeningResult() const override;
+    QString sPatRhFormel() const override { return sPatRhFormel_; }
+    int bKellEntry() const override { return bKellEntry_; }
+    int bJaVisible() const override { return bJaVisible_; }
+    void setBJaVisible(int value) override { bJaVisible_ = value; }
+    int markedRowCount() const override;
+
+    // ---- screen state
+    hemora::db::Database db;
+    short bopenASTM = 0;
+    short bOrthoFileRead = 0;
+    short iMarkIndex = 0;
+    short bKTAbbruch = 0;
+    QString sLDGAOldPNR;
+    QList<krtst::OrthoFileResult> orthoResults;                  // the last file read
+    QList<std::pair<QString, QString>> orthoPatients;            // file id, translated number
+
+    // ---- controls
+    QWidget* Picture3;
+    QWidget* Picture1;
+    QWidget* Picture2;
+    QWidget* Picture11;
+    hemora::DataGrid* SSDBGrid1;
+    QLabel* stHinweis;
+    QLabel *Label14, *Label45, *Label20, *Label21, *Label16, *Label17, *Label46;
+    QPushButton *pbASTM, *Command5, *Command4, *Command2, *Command3;
+    QLabel *Label7, *Label8, *Label26, *Label4, *Labldat;
+    QLabel *Label9, *Label23, *Label1, *Label2, *Label3, *LGeschl, *Label28, *LStation, *LKonto, *LAK;
+    hemora::vlxPosNegNT* vlxPosNegNT1;
+    hemora::vlxPosNegNT* vlxPosNegNT2;
+    QGroupBox* FRhFormel;
+    hemora::vlxRhC* vlxRhC1;
+    hemora::vlxRhD_1_m* vlxRhD_1_m1;
+    hemora::vlxRhE* vlxRhE1;
+    QLineEdit* TIntAnm;
+    QPushButton* CommandButton1;
+    QGroupBox* Frame2;
+    QTabWidget* SSIndexTab1;
+    hemora::vlxKT_Detail* vlxKT_Detail1;
+    hemora::vlxKT_Detail* vlxKT_Detail2;
+    QCheckBox* Check5;
+    QPushButton* Command1;
+    QLabel* Label10;
+    QLineEdit* Text1;
+    std::array<QCheckBox*, 3> Check{};  // Check1..Check3
+    std::array<QLabel*, 6> LBeftext{};
+    QPushButton *Command8, *Command7, *Command6;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildList();
+    void buildUnitPanel();
+    void buildEntry();
+    void buildVerdict();
+    void connectHandlers();
+    void showListButtons(bool on);
+    int detailLines() const;  // ERG_DETAIL_KT_ANZ, capped at 4
+    void presetDetails();
+    void showVerdictLook(const QString& caption);
+    // The analyser crossmatch result of a unit into the entry (the takeover of the analyser link).
+    void loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr);
+
+    QTimer* timer1_;
+    QTimer* timer2_;
+    AstmSample astm_;
+    QString sPatRhFormel_;
+    int bKellEntry_ = 0;
+    int bJaVisible_ = 0;
+    bool closing_ = false;
+};
+
+namespace hemora {
+// Makes the crossmatch screen known to the menu command Kreuztest.
+void registerCrossmatchScreen();
+}  // namespace hemora

@@ -1,0 +1,347 @@
+// frmKrtst: the entry of one unit's result. The verdict proposed from the reactions and stepped by
+// its button, the patient's Rh formula, the verdict panel with its blink and standard texts, back
+// and cancel, the check of the marked rows and the clean-up of expired report rows.
+#include "units/frmKrtst.h"
+
+#include "controls/vlxChoice.h"
+#include "controls/vlxKT_Detail.h"
+#include "controls/vlxPosNegNT.h"
+#include "core/Clock.h"
+#include "core/FormZuatzTexte.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module5.h"
+#include "platform/Platform.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace hemora;
+using hemora::vb::trim;
+
+namespace krtst {
+
+VerdictLabel verdictLabel(const QString& verdict)
+{
+    if (verdict == QLatin1String("JA")) return {QStringLiteral("VERTRÄGLICH"), QColor(0, 192, 0)};
+    if (verdict == QLatin1String("NEIN")) return {QStringLiteral("UNVERTRÄGLICH"), QColor(255, 0, 0)};
+    if (verdict == QLatin1String("OHNE BEFUND")) return {QStringLiteral("OHNE BEFUND"), QColor(0, 0, 255)};
+    if (verdict == QLatin1String("OHNE KREUZTEST")) return {QStringLiteral("OHNE KREUZTEST"), QColor(0, 255, 255)};
+    return {verdict, QColor(255, 0, 255)};
+}
+
+QString joinedRhFormula(const QString& c, const QString& d, const QString& e)
+{
+    return trim(c) + trim(d) + trim(e);
+}
+
+QDate expiryDate(const QString& stored)
+{
+    const QString t = trim(stored);
+    if (t.size() != 10) return {};
+    const QString form = t.at(4) == QLatin1Char('.') ? QStringLiteral("yyyy.MM.dd") : QStringLiteral("dd.MM.yyyy");
+    return QDate::fromString(t, form);
+}
+
+int deleteExpiredReports(db::Database& db)
+{
+    // The stored form is read as a date here: compared as text, "dd.mm.yyyy" against "yyyy.mm.dd"
+    // would delete the rows of valid units.
+    const QDate today = clock::today();
+    int deleted = 0;
+    db.transaction([&] {
+        deleted = 0;
+        const db::Recordset rs = db.query(QStringLiteral("SELECT INTktstbef, Abldat FROM ktstbef WHERE Abldat IS NOT NULL"));
+        for (const QVariantList& r : rs.rows()) {
+            const QDate expiry = expiryDate(r.at(1).toString());
+            if (!expiry.isValid() || expiry > today) continue;
+            deleted += db.execute(QStringLiteral("DELETE FROM ktstbef WHERE INTktstbef = ? AND Abldat = ?"), {r.at(0), r.at(1)});
+        }
+    });
+    return deleted;
+}
+
+}  // namespace krtst
+
+// ---- the verdict -----------------------------------------------------------------------------
+
+void frmKrtst::vlxKT_Detail1_Click()
+{
+    Proc p("[frmKrtst] Private Sub vlxKT_Detail1_Click()");
+    bool compatible = true;
+    p(1, [&] {
+        for (int t = 0; t < detailLines(); ++t)
+            for (int column = 0; column < 2; ++column)
+                if (vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(column, t)).startsWith(QLatin1Char('+'))) compatible = false;
+    });
+    if (!compatible) {
+        p(2, [&] {
+            showVerdictLook(QStringLiteral("NEIN"));
+            setVerdictButtonShown(true, true);
+            Check5->setVisible(false);
+        });
+        p(3, [&] { platform::DoEvents(); });
+    } else {
+        p(4, [&] {
+            showVerdictLook(QStringLiteral("JA"));
+            Text1->clear();
+        });
+        p(5, [&] { set_defa(0); });
+    }
+}
+
+void frmKrtst::CommandButton1_Click()
+{
+    Proc p("[frmKrtst] Private Sub CommandButton1_Click()");
+    short sw = 0;
+    p(1, [&] {
+        const QString before = CommandButton1->text();
+        if (before == QLatin1String("JA")) {
+            showVerdictLook(QStringLiteral("NEIN"));
+            Check5->setVisible(false);
+            Text1->clear();
+            sw = 1;
+        } else if (before == QLatin1String("NEIN")) {
+            showVerdictLook(QStringLiteral("OHNE KREUZTEST"));
+            Check5->setVisible(true);
+            Text1->clear();
+        } else if (before == QLatin1String("OHNE KREUZTEST")) {
+            showVerdictLook(QStringLiteral("OHNE BEFUND"));
+            Check5->setVisible(false);
+            if (settings::integer(QStringLiteral("ZUSATZTEXT_KREUZPROBE")) == 0)
+                Text1->setText(QStringLiteral("Derzeit keine negative Kreuzprobe möglich. Biologische Vorprobe unbedingt erforderlich."));
+        } else {
+            showVerdictLook(QStringLiteral("JA"));
+            Check5->setVisible(false);
+            Text1->clear();
+        }
+    });
+    p(2, [&] { platform::DoEvents(); });
+    p(3, [&] { set_defa(sw); });
+}
+
+// ---- the patient's Rh formula ----------------------------------------------------------------
+
+void frmKrtst::vlxRhD_1_m1_Click()
+{
+    Proc p("[frmKrtst] Private Sub vlxRhD_1_m1_Click()");
+    p(1, [&] {
+        const QString d = vlxRhD_1_m1->value();
+        if (settings::integer(QStringLiteral("ONLY_DW_ALS_ERGEBNIS")) == 1 &&
+            (d == QLatin1String("D6") || d == QLatin1String("Du") || d == QLatin1String("Dp")))
+            vlxRhD_1_m1->setValue(QStringLiteral("Dw"));
+    });
+    p(2, [&] { rh_ges_check(); });
+}
+
+void frmKrtst::vlxRhC1_Click()
+{
+    Proc p("[frmKrtst] Private Sub vlxRhC1_Click()");
+    p(1, [&] { rh_ges_check(); });
+}
+
+void frmKrtst::vlxRhE1_Click()
+{
+    Proc p("[frmKrtst] Private Sub vlxRhE1_Click()");
+    p(1, [&] { rh_ges_check(); });
+}
+
+void frmKrtst::rh_ges_check()
+{
+    Proc p("[frmKrtst] Private Sub rh_ges_check()");
+    p(1, [&] {
+        // An incomplete choice keeps a complete formula chosen before.
+        const QString f = krtst::joinedRhFormula(vlxRhC1->value(), vlxRhD_1_m1->value(), vlxRhE1->value());
+        if (f.size() > 5) sPatRhFormel_ = f;
+    });
+}
+
+// ---- the verdict panel -----------------------------------------------------------------------
+
+void frmKrtst::Command1_Click()
+{
+    Proc p("[frmKrtst] Private Sub Command1_Click()");
+    p(1, [&] { bJaVisible_ = CommandButton1->isHidden() ? 0 : -1; });
+    p(2, [&] {
+        Picture11->setVisible(true);
+        Picture2->setVisible(false);
+    });
+    p(3, [&] { Label10->setText(CommandButton1->text()); });
+    p(4, [&] { timer1_->start(); });
+    p(5, [&] {
+        const krtst::VerdictLabel l = krtst::verdictLabel(CommandButton1->text());
+        Label10->setText(l.caption);
+        Label10->setProperty("ForeColor", l.color);
+        Label10->setStyleSheet(QStringLiteral("color: %1;").arg(l.color.name()));
+    });
+}
+
+void frmKrtst::Timer1_Timer()
+{
+    Proc p("[frmKrtst] Private Sub Timer1_Timer()");
+    p(1, [&] {
+        if (Label10->text().toLower() == QStringLiteral("verträglich")) Label10->setVisible(true);
+        else Label10->setVisible(Label10->isHidden());
+    });
+}
+
+void frmKrtst::Text1_MouseDown(int button)
+{
+    Proc p("[frmKrtst] Private Sub Text1_MouseDown(Button As Integer, Shift As Integer, X As Single, Y As Single)",
+           {{"Button", button}});
+    p(1, [&] {
+        if (button == 2) FormZuatzTexte::openFor(FormZuatzTexte::Member::Kreuzprobe, QStringLiteral("frmkrtst.Text1.text"));
+    });
+}
+
+void frmKrtst::Command6_Click()
+{
+    Proc p("[frmKrtst] Private Sub Command6_Click()");
+    p(1, [&] {
+        Picture2->setVisible(true);
+        Picture11->setVisible(false);
+    });
+    p(2, [&] { reset_erfassung(); });
+}
+
+void frmKrtst::Command7_Click()
+{
+    Proc p("[frmKrtst] Private Sub Command7_Click()");
+    p(1, [&] { bKTAbbruch = -1; });
+    p(2, [&] {
+        // The commit stays disabled until it is built.
+        for (QPushButton* b : {Command7, Command6, Command3}) b->setEnabled(true);
+    });
+    p(3, [&] { reset_status(); });
+}
+
+void frmKrtst::set_screen_c8()
+{
+    Proc p("[frmKrtst] Public Sub set_screen_c8()");
+    p(1, [&] {
+        for (QPushButton* b : {Command8, Command6, Command7}) b->setEnabled(false);
+    });
+    p(2, [&] { Module2::SetHourglass(this); });
+}
+
+// ---- the marked rows -------------------------------------------------------------------------
+
+void frmKrtst::markierung_check(short& ok)
+{
+    Proc p("[frmKrtst] Public Sub markierung_check(ok As Integer)", {{"ok", int(ok)}});
+    ok = 0;
+    if (SSDBGrid1->selectedCount() == 0) {
+        p(1, [&] { platform::MsgBox(QStringLiteral("Sie müssen eine Zeile markieren!"), platform::vbInformation | platform::vbOKOnly); });
+        return;
+    }
+    QString A, P;
+    p(2, [&] {
+        iMarkIndex = 0;
+        const Bookmark first = SSDBGrid1->selectedBookmark(0);
+        A = trim(SSDBGrid1->cell(first, QStringLiteral("AUFNAHME")));
+        P = trim(SSDBGrid1->cell(first, QStringLiteral("PNR")));
+    });
+    p(3, [&] { krtst::deleteExpiredReports(db); });
+    p(4, [&] {
+        const QList<Bookmark> marked = SSDBGrid1->selectedBookmarks();
+        for (qsizetype i = 1; i < marked.size(); ++i) {
+            const QString a = trim(SSDBGrid1->cell(marked.at(i), QStringLiteral("AUFNAHME")));
+            const QString pnr = trim(SSDBGrid1->cell(marked.at(i), QStringLiteral("PNR")));
+            if (a != A || pnr != P) {
+                platform::MsgBox(QStringLiteral("Mehrfachmarkierung nur für einen Patienten und gleicher Aufnahme möglich"),
+                                 platform::vbCritical | platform::vbOKOnly);
+                ok = 1;
+                return;
+            }
+            A = a;
+            P = pnr;
+        }
+    });
+}
+
+// ---- resets ----------------------------------------------------------------------------------
+
+void frmKrtst::reset_erfassung()
+{
+    Proc p("[frmKrtst] Public Sub reset_erfassung()");
+    p(1, [&] {
+        showVerdictLook(QStringLiteral("JA"));
+        setVerdictButtonShown(true, true);
+    });
+    p(2, [&] { Check5->setVisible(false); });
+    p(3, [&] {
+        if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1) presetDetails();
+    });
+}
+
+void frmKrtst::reset_status()
+{
+    Proc p("[frmKrtst] Public Sub reset_status()");
+    p(1, [&] { timer1_->stop(); });
+    p(2, [&] {
+        CommandButton1->setText(QStringLiteral("NEIN"));
+        CommandButton1_Click();
+    });
+    p(3, [&] {
+        for (QCheckBox* c : Check) c->setChecked(false);
+    });
+    p(4, [&] {
+        vlxPosNegNT2->setText(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST")));
+        sPatRhFormel_.clear();
+        vlxPosNegNT1->setText(settings::text(QStringLiteral("KELL_BEI_KREUZTEST")));
+    });
+    p(5, [&] { Text1->clear(); });
+    p(6, [&] { ++iMarkIndex; });
+    bool closed = false;
+    if (iMarkIndex >= SSDBGrid1->selectedCount() || bKTAbbruch == -1) {
+        p(7, [&] {
+            if (SSDBGrid1->selectedCount() > 1 && !trim(TIntAnm->text()).isEmpty()) {
+                Module5::write_to_anmerkung(trim(Label9->text()), trim(Label23->text()), TIntAnm->text(), QStringLiteral("IntAnm"), db);
+                TIntAnm->clear();
+                TIntAnm->setEnabled(true);
+            }
+        });
+        short N = 0;
+        p(8, [&] { frmKrtst_ssdbgrid1_fill({}, N); });
+        p(9, [&] {
+            Picture3->setVisible(true);
+            Picture1->setVisible(false);
+            Picture2->setVisible(false);
+            Picture11->setVisible(false);
+        });
+        p(10, [&] {
+            if (SSDBGrid1->rowCount() > 0) {
+                fill_label();
+                return;
+            }
+            Command3->setEnabled(false);
+            if (settings::integer(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE")) == 1) screens::load(QStringLiteral("frmKons_aus"));
+            closed = true;
+            if (auto* sub = parentWidget()) sub->close();
+            else close();
+        });
+    } else {
+        p(11, [&] {
+            fill_label_picture1(SSDBGrid1->selectedBookmark(iMarkIndex));
+            Picture3->setVisible(false);
+            Picture1->setVisible(true);
+            Picture2->setVisible(true);
+            Picture11->setVisible(false);
+        });
+    }
+    if (closed) return;
+    p(12, [&] { reset_erfassung(); });
+    p(13, [&] {
+        if (iMarkIndex < SSDBGrid1->selectedCount() && settings::integer(QStringLiteral("ASTM")) >= 1 && bopenASTM == -1) {
+            const Bookmark b = SSDBGrid1->selectedBookmark(iMarkIndex);
+            loadResult4KP(trim(SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(SSDBGrid1->cell(b, QStringLiteral("AUFNAHME"))),
+                          trim(SSDBGrid1->cell(b, QStringLiteral("KNR"))));
+        }
+    });
+}

@@ -1,0 +1,166 @@
+// frmKrtst: the instrument side. The view of requests with a waiting analyser result, the start of
+// the entry for the marked rows, and the Ortho result file with the verdict it may give.
+#include "units/frmKrtst.h"
+
+#include "core/AnsiFile.h"
+#include "core/HemoraError.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "platform/FileDialog.h"
+#include "platform/Platform.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace hemora;
+using hemora::vb::trim;
+
+namespace krtst {
+
+QString orthoFileVerdict(const QList<OrthoFileResult>& results, const QString& patientId, int openCrossmatches)
+{
+    // A result cannot be told apart from another unit's unless it is the patient's only one and
+    // the patient waits for one crossmatch only.
+    const OrthoFileResult* only = nullptr;
+    int count = 0;
+    for (const OrthoFileResult& r : results)
+        if (r.patientId == patientId && r.testCode == QLatin1String("KRTST")) {
+            only = &r;
+            ++count;
+        }
+    if (count != 1 || openCrossmatches != 1) return {};
+    bool isNumber = false;
+    const double value = trim(only->value).toDouble(&isNumber);
+    if (!isNumber) throw HemoraError(err::TypeMismatch);
+    if (value < -32768.5 || value > 32767.5) throw HemoraError(err::Overflow);
+    return qRound(value) < 1 ? QStringLiteral("NEIN") : QStringLiteral("JA");
+}
+
+}  // namespace krtst
+
+void frmKrtst::pbASTM_Click()
+{
+    if (bopenASTM == -1) {
+        bopenASTM = 0;
+        pbASTM->setText(settings::integer(QStringLiteral("ASTM")) == 3 ? QStringLiteral("prüfe Automaten Daten")
+                                                                       : QStringLiteral("prüfe ASTM Daten"));
+        stHinweis->clear();
+    } else {
+        bopenASTM = -1;
+        pbASTM->setText(QStringLiteral("prüfe offene KP"));
+        stHinweis->setText(QStringLiteral("Achtung Ansicht offene Kreuztest mit ASTM-Ergebnissen"));
+    }
+    timer2_->start();
+}
+
+void frmKrtst::loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr)
+{
+    // The analyser result takeover writes through ICrossmatchScreen once the analyser link is here;
+    // until then there is no sample to take and the entry stays manual.
+    Q_UNUSED(pnr);
+    Q_UNUSED(aufnahme);
+    Q_UNUSED(knr);
+    platform::MsgBox(QStringLiteral("Kein Eintrag in ASTMSamples vorhanden"), platform::vbCritical, QStringLiteral("Load ASTM-Result"));
+}
+
+void frmKrtst::Command3_Click()
+{
+    Proc p("[frmKrtst] Private Sub Command3_Click()");
+    short ok = 0;
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        Command3->setEnabled(false);
+    });
+    p(2, [&] { markierung_check(ok); });
+    if (SSDBGrid1->selectedCount() == 0) {
+        // Nothing marked: the message was shown and there is no row to enter.
+        p(3, [&] { Command3->setEnabled(true); });
+    } else if (ok == 0) {
+        // The expired report rows went in the check just made.
+        Bookmark first = 0;
+        p(4, [&] {
+            first = SSDBGrid1->selectedBookmark(0);
+            fill_label_picture1(first);
+        });
+        p(5, [&] {
+            const QString pnr = trim(SSDBGrid1->cell(first, QStringLiteral("PNR")));
+            if (settings::integer(QStringLiteral("ASTM")) > 0 && bopenASTM == -1)
+                loadResult4KP(pnr, trim(SSDBGrid1->cell(first, QStringLiteral("AUFNAHME"))),
+                              trim(SSDBGrid1->cell(first, QStringLiteral("KNR"))));
+            else
+                checkorthofile(pnr);
+        });
+        p(6, [&] { bKTAbbruch = 0; });
+        p(7, [&] {
+            Picture3->setVisible(false);
+            Picture1->setVisible(true);
+            Picture2->setVisible(true);
+        });
+    } else {
+        p(8, [&] { SSDBGrid1->clearSelection(); });
+    }
+    p(9, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmKrtst::Command4_Click()
+{
+    Proc p("[frmKrtst] Private Sub Command4_Click()");
+    QString file;
+    p(1, [&] {
+        file = platform::GetOpenFileName(QStringLiteral("Orthodatei einlesen"), localPath(settings::text(QStringLiteral("ORTHO_PATH"))),
+                                         QStringLiteral("*.upl"), QStringLiteral("Importdatei (*.upl)|*.upl"))
+                   .value_or(QString());
+    });
+    if (file.isEmpty() || file == QLatin1String("*.upl")) return;
+    qint64 length = 0;
+    p(2, [&] {
+        const QFileInfo info(file);
+        if (!info.isFile()) throw HemoraError(err::FileNotFound);
+        length = info.size();
+    });
+    p(3, [&] {
+        if (length > 0) daten_lesen(file);
+    });
+}
+
+void frmKrtst::daten_lesen(const QString& file)
+{
+    // The import of the analysers' result files comes with the analyser exchange.
+    Q_UNUSED(file);
+    screens::showNotAvailable(QStringLiteral("Orthodatei einlesen"));
+}
+
+void frmKrtst::checkorthofile(const QString& p_PNr)
+{
+    Proc p("[frmKrtst] Public Sub checkorthofile(p_PNr As String)", {{"p_PNr", p_PNr}});
+    if (bOrthoFileRead != -1) return;
+    QString key;
+    bool found = false;
+    p(1, [&] {
+        for (const auto& [id, translated] : orthoPatients)
+            if (translated == p_PNr) {
+                key = id;
+                found = true;
+            }
+    });
+    if (!found) return;
+    int open = 0;
+    p(2, [&] {
+        for (int r = 0; r < SSDBGrid1->rowCount(); ++r)
+            if (trim(SSDBGrid1->cell(r, QStringLiteral("PNR"))) == p_PNr) ++open;
+    });
+    p(3, [&] {
+        const QString v = krtst::orthoFileVerdict(orthoResults, key, open);
+        if (v.isEmpty()) return;
+        showVerdictLook(v);
+        Check5->setVisible(false);
+        Text1->clear();
+    });
+}
