@@ -60,6 +60,9 @@ struct KisRoad : AdmissionTest {
         AdmissionTest::SetUp();
         if (IsSkipped()) return;
         Module7::installHospitalServices();
+        // The link sockets of this test process alone: other test processes run at the same time.
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(platform::ProgramFolder()));
         // The demo site: no request program installed.
         setSetting(QStringLiteral("PATH_KIS_GET_PROGRAMM"), QString());
         setSetting(QStringLiteral("GET_ANFORDERUNG_RFC"), 0);
@@ -72,8 +75,11 @@ struct KisRoad : AdmissionTest {
     {
         cleanFolder();
         Module10::setPartnerWaitForTest(5000);
+        if (savedRuntime_.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", savedRuntime_);
         AdmissionTest::TearDown();
     }
+    QByteArray savedRuntime_;
     static void cleanFolder()
     {
         QDir home(platform::ProgramFolder());
