@@ -8,6 +8,7 @@
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "hospital/Module7_hospital.h"
 #include "patients/frmPateinneux1.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
@@ -56,6 +57,8 @@ void registerScreens()
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
         // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
         registerCrossmatchScreen();
+        // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
+        Module7::installHospitalServices();
     });
 }
 

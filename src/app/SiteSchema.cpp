@@ -4,6 +4,7 @@
 
 #include "core/Schema.h"
 #include "data/WriterTables.h"
+#include "hospital/HospitalTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
@@ -28,6 +29,7 @@ void fillSiteSchema()
         schema::addSerologyTables(site);
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
+        schema::addHospitalTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -4,6 +4,7 @@
 
 #include "core/Schema.h"
 #include "patients/AdmissionTables.h"
+#include "hospital/HospitalTables.h"
 
 namespace hemora::schema {
 
@@ -229,6 +230,15 @@ Upgrade motherChildLinks()
     return step;
 }
 
+// Version 12: the connection list of the outside databases (hospital case lookups, PCS lab values).
+Upgrade hospitalConnectionList()
+{
+    Upgrade step;
+    step.version = 12;
+    step.createTable(landxrbTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -243,6 +253,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapRequestTable());
     catalog.addUpgrade(unitReceiptTables());
     catalog.addUpgrade(motherChildLinks());
+    catalog.addUpgrade(hospitalConnectionList());
 }
 
 }  // namespace hemora::schema

@@ -215,6 +215,15 @@ public:
     enum class CommitOutcome { Stored, Refused, Cancelled, Failed };
     virtual CommitOutcome commit() = 0;                              // CWeiter_Click
     virtual void cancel() = 0;                                       // CAbbrPatDat_Click
+
+    // ---- enabled states, tab order and focus beyond the above
+    virtual bool isPanelEnabled(Panel panel) const = 0;
+    virtual void setPanelEnabled(Panel panel, bool enabled) = 0;
+    virtual bool isCaptionEnabled(Caption label) const = 0;
+    virtual void setCaptionEnabled(Caption label, bool enabled) = 0;
+    virtual bool isFieldTabStop(Field field) const = 0;
+    virtual void setFieldTabStop(Field field, bool on) = 0;     // whether Tab reaches the field
+    virtual void focusList(List list) = 0;
 };
 
 // The open admission screen, or nullptr.

@@ -70,6 +70,20 @@ struct LookupServices {
     // SAP ward requests.
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr, Db&)>
         StornoSingle2SAPKONSBE;
+    // Hospital information system interfaces: the reconciliation with the patient master, the
+    // connection list and the direct case lookups of the admission search.
+    std::function<void(short& i_OK, Db&)> set_grid;
+    std::function<void(const QString& khname, QString& khnr, QString& dsn, QString& database, QString& uid, QString& pwd,
+                       QString& protocol, const QString& hmr_duko, Db&)>
+        get_kh_landxrb;
+    std::function<void(const QString& ambk, const QString& az, const QString& khname, Db&)> get_from_duko_land_xrb;
+    std::function<void(const QString& prefix, const QString& az, short& errors)> get_from_systema;
+    std::function<void(const QString& kisnr, Db&)> get_from_pcs;
+    std::function<void(const QString& kisnr, Db&)> get_from_pcs_merant;
+    std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_SAP;
+    std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_HL7;
+    // Archive and gateway interface: the association's patient gateway fills the panel itself.
+    std::function<void(const QString& kisnr)> GetPatInfoLindgauPortwerk;
 };
 
 // The process-wide services.

@@ -12,6 +12,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "patients/AdmissionGlobals.h"
+#include "patients/Module6_kis.h"
 #include "platform/Platform.h"
 
 namespace Module6 {
@@ -56,8 +57,9 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
         }
     });
     QString pnr;
+    const bool kis = vonwo == QLatin1String("KIS");
     p(4, [&] {
-        pnr = s->patientListCell(QStringLiteral("PNR"));
+        pnr = kis ? vb::trim(s->matchingPatientCell(QStringLiteral("PNR"))) : s->patientListCell(QStringLiteral("PNR"));
     });
     QString birth;
     p(5, [&] {
@@ -66,6 +68,8 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
         Module7::get_patstamm_info(pnr, name, first, birth, gebdat, sex, patbgr, svnr, dvnr1, intpst, db1, none);
         bgr = none != 0 ? QString() : patbgr;
     });
+    // Hospital-system data: the identity of the hospital system against the marked local patient.
+    if (kis) kis_abgleich(p, *s, pnr, bgr, birth, db1);
     // The screen's entry state.
     p(8, [&] {
         s->setGridVisible(S::Grid::SSDBGrid_RB, false);
@@ -88,6 +92,7 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     p(10, [&] {
         if (gAcuteIssueMode == 0) return;
         s->setTabEnabled(1, false);
+        s->setPanelEnabled(S::Panel::PicPatN2, true);
         s->setBoxVisible(S::Box::C_E_BLUT_SPENDE, false);
         s->setButtonVisible(S::Button::Command1, true);
         s->setButtonEnabled(S::Button::Command1, true);
@@ -139,7 +144,9 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
         if (s->caption(S::Caption::LAufnahme) == QLatin1String("Aufnahme")) s->setCaption(S::Caption::LAufnahme, QStringLiteral("0001"));
     });
     p(16, [&] { reset_patientendaten(); });
-    p(17, [&] { Info_daten(pnr, QString(), db1); });
+    p(17, [&] {
+        if (!kis_history(*s, vonwo, pnr, db1)) Info_daten(pnr, QString(), db1);
+    });
     p(18, [&] {
         const auto n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM Ak_anm WHERE pnr = ? AND aktiv = -1"), {pnr});
         if (n && n->toLongLong() > 0)
@@ -154,6 +161,9 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     });
     p(20, [&] {
         if (gAcuteIssueMode != 0) akut_tab2(QStringLiteral("KEINE NEUAUFNAHME"), bgr);
+    });
+    p(21, [&] {
+        if (kis) kis_entry_fields(*s, db1);
     });
     p(23, [&] {
         const auto offer = [&](S::Box box, bool on) {
@@ -173,8 +183,9 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
             s->setBoxState(b, 0);
         s->setCurrentTab(2);
         s->setButtonEnabled(S::Button::CWeiter, true);
+        s->focusList(S::List::ComboStat);
     });
-    // The lab values of the case come with the hospital-system lab values; until then none.
+    p(22, [&] { kis_lab_values(*s, db1); });
     p(24, [&] {
         s->setButtonEnabled(S::Button::Command_MUKI, false);
         s->setButtonVisible(S::Button::Command_MUKI, false);

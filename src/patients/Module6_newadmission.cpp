@@ -57,7 +57,9 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
             s->setCaption(S::Caption::LKisNr1, QString());
             s->setFieldText(S::Field::TGebdat, QString());
             s->setBoxState(S::Box::OptionGeschlecht_2, 1);
+            s->setFieldTabStop(S::Field::TKisNr, true);
             s->setFieldText(S::Field::TKisNr, QString());
+            s->setCaptionEnabled(S::Caption::LKisNr1, true);
             for (S::Field f : {S::Field::TGebdat, S::Field::vorname, S::Field::TSVNR}) s->setFieldEnabled(f, true);
             for (S::Box b : sexOptions) s->setBoxEnabled(b, true);
             return;
@@ -70,6 +72,7 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         s->setFieldText(S::Field::TGebdat, s->caption(S::Caption::LKISGEBDAT));
         s->setFieldText(S::Field::vorname, s->caption(S::Caption::LKISVorname));
         for (S::Field f : {S::Field::TGebdat, S::Field::vorname, S::Field::TSVNR}) s->setFieldEnabled(f, false);
+        s->setCaptionEnabled(S::Caption::LKisNr1, false);
         if (s->caption(S::Caption::LKISKlasse) == QLatin1String("X")) {
             s->setBoxState(S::Box::ChKlasse, 1);
             s->setFieldText(S::Field::TKlasse, QStringLiteral("S"));

@@ -508,17 +508,20 @@ QWidget* frmPateinneux1::buildHospitalTab()
     panels_[at(Panel::FKis)] = kis;
     auto* k = new QGridLayout(kis);
     struct C { Caption c; const char* name; const char* title; };
-    const C values[] = {{Caption::Lkisname, "Lkisname", "Name:"},         {Caption::LKISVorname, "LKISVorname", "Vorname:"},
-                        {Caption::LKISGEBDAT, "LKISGEBDAT", "Geb.Datum:"}, {Caption::LKisGeschl, "LKisGeschl", "Geschlecht:"},
+    struct T { const char* name; const char* title; };
+    const C values[] = {{Caption::Lkisname, "Lkisname", nullptr},         {Caption::LKISVorname, "LKISVorname", nullptr},
+                        {Caption::LKISGEBDAT, "LKISGEBDAT", nullptr}, {Caption::LKisGeschl, "LKisGeschl", nullptr},
                         {Caption::Lkismac20, "Lkismac20", nullptr},         {Caption::Lkislic, "Lkislic", nullptr},
-                        {Caption::Lkissvnr, "Lkissvnr", "SVNR:"},          {Caption::Lkistitel, "Lkistitel", "Titel:"},
-                        {Caption::LKISGebname, "LKISGebname", "Geburtsname:"}, {Caption::Lkisstation, "Lkisstation", "Station:"},
-                        {Caption::LKISKlasse, "LKISKlasse", "Klasse:"}};
+                        {Caption::Lkissvnr, "Lkissvnr", nullptr},          {Caption::Lkistitel, "Lkistitel", nullptr},
+                        {Caption::LKISGebname, "LKISGebname", nullptr}, {Caption::Lkisstation, "Lkisstation", nullptr},
+                        {Caption::LKISKlasse, "LKISKlasse", nullptr}};
+    // Each value's caption label, shown with its value.
+    const T titles[] = {{"Lkname", "Name"},       {"Lkvorname", "Vorname"}, {"LKGebdat", "Geburtsdatum"}, {"LKGeschl", "M/W"},
+                        {"LKMAC20", "MAC:"},      {"LKLIC", "LIC:"},        {"LKSvNrTitel", "SVNR:"},      {"LkTitel", "Titel:"},
+                        {"LKGebName", "Geburtsname"}, {"LKStation", "Station:"}, {"LKlasse", "Klasse:"}};
     int row = 0;
     for (const C& c : values) {
-        QLabel* title = c.c == Caption::Lkismac20 ? plainLabel("LKMAC20", QStringLiteral("MAC:"))
-                        : c.c == Caption::Lkislic ? plainLabel("LKLIC", QStringLiteral("LIC:"))
-                                                  : new QLabel(QString::fromUtf8(c.title), kis);
+        QLabel* title = plainLabel(titles[row].name, QString::fromUtf8(titles[row].title));
         k->addWidget(title, row, 0);
         k->addWidget(label(c.c, c.name), row, 1);
         ++row;

@@ -162,6 +162,23 @@ public:
     void startFurtherAdmission(const QString& woher) override;
     CommitOutcome commit() override;
     void cancel() override { CAbbrPatDat_Click(); }
+    bool isPanelEnabled(Panel panel) const override;
+    void setPanelEnabled(Panel panel, bool enabled) override;
+    bool isCaptionEnabled(Caption label) const override;
+    void setCaptionEnabled(Caption label, bool enabled) override;
+    bool isFieldTabStop(Field field) const override;
+    void setFieldTabStop(Field field, bool on) override;
+    void focusList(List list) override;
+
+    // The hospital-system road (frmPateinneux1_kis.cpp): request, reply poll, extended search, takeover.
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void cmddde_Click();
+    short MakeConnection(short clientlinkmode);
+    void Command2_Click();
+    void CKISLOkal_Click();
+    QTimer* timer3() const { return timer3_; }
+    QTimer* timer4() const { return timer4_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -213,6 +230,13 @@ private:
     void notAvailable(QPushButton* b);
     void start_detailinfo(QWidget* patientNumber);
     void traceSearch();
+    void kisSearch(class Proc& p);
+    void anforderung_senden(short versuche);
+    void reset_kisdaten();
+    void kisFailedTry(long number, const QString& text);
+    void fillKisPanel(const QStringList& values);
+    void showLocalMatches();
+    QLabel* kisTitle(const char* name) const;
 
     db::Database db_;
     QString sBgrAkut_;
@@ -221,6 +245,7 @@ private:
     short bNamePruefen_ = 0;
     short iKisErweitertNeu_ = 0;
     bool closing_ = false;
+    short iVersuche_ = 0;
 
     QTabWidget* tab_ = nullptr;
     std::array<QAbstractButton*, 36> boxes_{};

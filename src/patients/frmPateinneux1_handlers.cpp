@@ -63,9 +63,13 @@ void frmPateinneux1::connectHandlers()
     connect(buttons_[ix(Button::Command1)], &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(buttons_[ix(Button::Command5)], &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(buttons_[ix(Button::Command_MUKI)], &QPushButton::clicked, this, [this] { Command_MUKI_Click(); });
-    for (Button b : {Button::CArbeitsliste, Button::CBefDru, Button::CBefDru2, Button::Command4, Button::Command2,
-                     Button::CKISLOkal, Button::pbshowKorvadoc, Button::pbshowKorvadoc2, Button::pbBGRFromKorvadoc,
-                     Button::cmddde}) {
+    connect(buttons_[ix(Button::Command2)], &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(buttons_[ix(Button::CKISLOkal)], &QPushButton::clicked, this, [this] { CKISLOkal_Click(); });
+    connect(buttons_[ix(Button::cmddde)], &QPushButton::clicked, this, [this] { cmddde_Click(); });
+    connect(timer3_, &QTimer::timeout, this, [this] { Timer3_Timer(); });
+    connect(timer4_, &QTimer::timeout, this, [this] { Timer4_Timer(); });
+    for (Button b : {Button::CArbeitsliste, Button::CBefDru, Button::CBefDru2, Button::Command4,
+                     Button::pbshowKorvadoc, Button::pbshowKorvadoc2, Button::pbBGRFromKorvadoc}) {
         QPushButton* p = buttons_[ix(b)];
         connect(p, &QPushButton::clicked, this, [this, p] { notAvailable(p); });
     }
@@ -377,7 +381,7 @@ void frmPateinneux1::CSuchen_Click()
     bool local = true;
     p(4, [&] { local = vb::trim(fieldText(Field::TKisNr)).isEmpty() || settings::integer("GET_FROM_DUKO") == 2; });
     if (!local) {
-        p(5, [&] { screens::showNotAvailable(QStringLiteral("Patientendaten vom KIS")); });
+        kisSearch(p);
     } else {
         p(6, [&] {
             if (vb::trim(fieldText(Field::TPnr)).size() != 8) {
@@ -879,11 +883,6 @@ void frmPateinneux1::CAufnehmen_Click()
 
 void frmPateinneux1::startFurtherAdmission(const QString& woher)
 {
-    // Taking hospital-system data onto a local patient comes with the hospital-system road.
-    if (woher == QLatin1String("KIS")) {
-        screens::showNotAvailable(buttons_[ix(Button::CKISLOkal)]->text());
-        return;
-    }
     Module6::mehrfachaufnahme(woher, sBgrAkut_, db_);
 }
 

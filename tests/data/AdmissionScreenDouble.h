@@ -88,6 +88,7 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     QMap<int, QStringList> entries;
     QMap<int, QList<QStringList>> rows;
     QMap<int, int> selected;
+    QMap<int, bool> tabStops;
     int tab = 0;
     QString layout;
     bool blinking = true;
@@ -200,6 +201,13 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     void search() override { calls << QStringLiteral("search"); }
     void startNewAdmission(const QString& w) override { calls << QStringLiteral("startNewAdmission ") + w; }
     void startFurtherAdmission(const QString& w) override { calls << QStringLiteral("startFurtherAdmission ") + w; }
+    bool isPanelEnabled(Panel p) const override { return enabled.value(key(PanelK, p), true); }
+    void setPanelEnabled(Panel p, bool e) override { enabled[key(PanelK, p)] = e; }
+    bool isCaptionEnabled(Caption c) const override { return enabled.value(key(CaptionK, c), true); }
+    void setCaptionEnabled(Caption c, bool e) override { enabled[key(CaptionK, c)] = e; }
+    bool isFieldTabStop(Field f) const override { return tabStops.value(int(f), true); }
+    void setFieldTabStop(Field f, bool on) override { tabStops[int(f)] = on; }
+    void focusList(List) override {}
     CommitOutcome commit() override { calls << QStringLiteral("commit"); return commitOutcome; }
     void cancel() override { calls << QStringLiteral("cancel"); }
 };

@@ -1,0 +1,270 @@
+// The reconciliation of a hospital-system patient with the patient master, closing every
+// hospital-system lookup of the admission screen.
+#include "hospital/Module7_hospital.h"
+
+#include "core/Globals.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_hemorauh.h"
+#include "data/IAdmissionScreen.h"
+#include "data/Module8_checks.h"
+#include "patients/Module6_admission.h"
+#include "platform/Platform.h"
+
+namespace Module7 {
+
+using namespace hemora;
+using S = IAdmissionScreen;
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+// The hospital record as the reconciliation takes it from the panel.
+struct KisRecord {
+    QString name, vorname, gebdat, sex, lic, svnr;
+};
+
+}  // namespace
+
+void set_grid(short& i_OK, Database& db1)
+{
+    Proc p("[Module7] Sub set_grid(i_OK As Integer, db1 As Database)", {{"i_OK", int(i_OK)}, {"db1", objParam}});
+    IAdmissionScreen* s = nullptr;
+    p.guard(1, [&] { s = &requireAdmissionScreen(); });
+    KisRecord k;
+    p(2, [&] {
+        s->setGridVisible(S::Grid::SSDataGrid1, false);
+        s->clearGrid(S::Grid::SSDataGrid1);
+        s->setPanelVisible(S::Panel::FLokal, true);
+        k.name = s->caption(S::Caption::Lkisname);
+        k.vorname = s->caption(S::Caption::LKISVorname);
+        k.gebdat = s->caption(S::Caption::LKISGEBDAT);
+        k.sex = vb::rtrim(s->caption(S::Caption::LKisGeschl));
+        k.lic = vb::trim(s->caption(S::Caption::Lkislic));
+        k.svnr = (vb::trim(s->caption(S::Caption::Lkissvnr)) + QStringLiteral("    ")).left(4);
+        if (k.svnr == QLatin1String("0000") || vb::trim(k.svnr).isEmpty()) k.svnr.clear();
+        i_OK = 0;
+        for (QString* g : {&gKisPatNr, &gKisSvNr, &gKisName, &gKisVorname, &gKisGebDat, &gKisGeschlecht}) g->clear();
+    });
+    const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
+    const bool showAll = settings::integer(QStringLiteral("PATEIN_SHOWALLPAT")) != 0;
+    const QString select = QStringLiteral("SELECT Pnr, Name, vorname, gdat, gebdat, GESCHLECHT, dvnr1, SVNR, intpst, BGR "
+                                          "FROM patstamm WHERE aktiv = -1 AND ");
+    QString where, savedWhere;
+    db::Params params, savedParams;
+    p(3, [&] {
+        bool byLic = false;
+        if (!k.lic.isEmpty() && (lindgau || settings::integer(QStringLiteral("PATEIN_FOUNDLIC_ONLY_ONE_PATIENT")) == 1))
+            byLic = !db1.query(QStringLiteral("SELECT Pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ?"), {k.lic}).isEOF();
+        if (byLic) {
+            where = QStringLiteral("dvnr1 = ?");
+            params = {k.lic};
+            s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, false);
+        } else {
+            if (settings::integer(QStringLiteral("PATEIN_ONLY_SEEK_WITH_LIC")) == 1) {
+                where = QStringLiteral("dvnr1 = ?");
+                params = {k.lic};
+            } else {
+                where = QStringLiteral("Name = ? AND vorname = ? AND ") +
+                        (lindgau ? QStringLiteral("gebdat = ?") : QStringLiteral("gdat = ?"));
+                params = {k.name, k.vorname, k.gebdat};
+            }
+            if (lindgau) {
+                s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, true);
+                s->setButtonEnabled(S::Button::pbshowKorvadoc2, true);
+            }
+        }
+        savedWhere = where;
+        savedParams = params;
+    });
+    db::Recordset rs;
+    p(4, [&] { rs = db1.query(select + where, params); });
+    bool bEditYes = false;
+    const int found = rs.RecordCount();
+    if (found > 0) {
+        const QString bezLic = settings::text(QStringLiteral("BEZ_LIC"));
+        const auto patientLine = [&] {
+            return QStringLiteral("Patient ") + k.name + QLatin1Char(' ') + k.vorname + QStringLiteral(" Geboren am ") +
+                   k.gebdat + QLatin1Char(' ') + rs.text(QStringLiteral("Pnr")) + CR + CR;
+        };
+        const auto propose = [&](const QString& text, short art, const QString& wert, const QString& lokal) {
+            Patientenstamm_Aendern(patientLine() + text, art, wert, vb::trim(rs.text(QStringLiteral("Pnr"))), bEditYes,
+                                   lokal, db1);
+        };
+        const auto narrow = [&] {
+            where += QStringLiteral(" AND intpst = ?");
+            params << vb::trim(rs.text(QStringLiteral("intpst")));
+        };
+        // Family name, first name, birth date, sex: a NULL in the master is no difference.
+        const auto demographics = [&] {
+            struct F { const char* column; short art; const char* head; const char* tail; const QString* kis; };
+            const QString birthColumn = k.gebdat.mid(2, 1) == QLatin1String(".") ? QStringLiteral("gdat") : QStringLiteral("gebdat");
+            const F fields[] = {{"Name", 3, "Unterschiedliche Familiennamen", " der Familienname vom KIS ", &k.name},
+                                {"vorname", 4, "Unterschiedliche Vornamen", " der Vorname vom KIS ", &k.vorname},
+                                {nullptr, 5, "Unterschiedliches Geburtsdatum", " das Geburtsdatum vom KIS ", &k.gebdat},
+                                {"GESCHLECHT", 6, "Unterschiedliches Geschlecht", " das Geschlecht vom KIS ", &k.sex}};
+            for (const F& f : fields) {
+                const QString column = f.column ? QString::fromLatin1(f.column) : birthColumn;
+                const QVariant m = rs.field(column);
+                if (m.isNull()) continue;
+                const QString master = vb::rtrim(m.toString()).toUpper();
+                if (master == f.kis->toUpper()) continue;
+                const QString shown = f.art == 5 ? Module8::ChangeDat2DDMMYYYY(vb::rtrim(*f.kis)) : vb::rtrim(*f.kis);
+                propose(QString::fromUtf8(f.head) + CR + QStringLiteral("KIS: ") + *f.kis + QStringLiteral(" Hemora: ") +
+                            master + QString::fromUtf8(f.tail) + shown + QStringLiteral(" wird übernommen!") + CR,
+                        f.art, vb::trim(*f.kis), master);
+            }
+        };
+        if (found > 1) {
+            p(5, [&] {
+                for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+                    demographics();
+                    bool stop = false;
+                    if (!k.lic.isEmpty()) {
+                        const QVariant m = rs.field(QStringLiteral("dvnr1"));
+                        const QString lic = vb::trim(m.toString());
+                        const QString takes = QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic +
+                                              QStringLiteral(") wird übernommen!");
+                        if (m.isNull()) {
+                            propose(QStringLiteral("Der LIC im Patientenstamm ist NICHT vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                            i_OK = 1;
+                        } else if (lic.isEmpty()) {
+                            propose(QStringLiteral("Der LIC im Patientenstamm ist nicht vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                            i_OK = 1;
+                        } else if (lic == k.lic) {
+                            i_OK = 0;
+                            if (!showAll) {
+                                narrow();
+                                stop = true;
+                            }
+                        } else {
+                            propose(QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic + QStringLiteral(")und der ") +
+                                        CR + QStringLiteral("vom Patientenstamm (") + lic +
+                                        QStringLiteral(") stimmen NICHT überein!") + CR + takes,
+                                    1, k.lic, lic);
+                            i_OK = 2;
+                        }
+                    }
+                    if (stop) break;
+                    if (!k.svnr.isEmpty()) {
+                        const QVariant m = rs.field(QStringLiteral("SVNR"));
+                        const QString svnr = vb::trim(m.toString());
+                        const QString kis = vb::trim(k.svnr);
+                        const QString takes = QStringLiteral("Die SVNR vom KIS (") + kis + QStringLiteral(") wird übernommen!");
+                        if (m.isNull()) {
+                            propose(QStringLiteral("Die SVNR im Patientenstamm ist NICHT vorhanden.") + CR + takes, 2, kis, QString());
+                            i_OK = 2;
+                        } else if (svnr.isEmpty()) {
+                            propose(QStringLiteral("Die SVNR ist im Patientenstamm NICHT vorhanden.") + CR + takes, 2, kis, QString());
+                            i_OK = 2;
+                        } else if (svnr == k.svnr) {
+                            if (!showAll) {
+                                narrow();
+                                break;
+                            }
+                        } else {
+                            propose(QStringLiteral("Die SVNR vom KIS (") + kis + QStringLiteral(") ") + CR +
+                                        QStringLiteral("und die vom Patientenstamm (") + svnr +
+                                        QStringLiteral(") stimmen NICHT überein!") + CR +
+                                        QStringLiteral("Die SVNR vom KIS wird übernommen!"),
+                                    2, kis, svnr);
+                            i_OK = 3;
+                        }
+                    }
+                }
+            });
+        } else {
+            p(6, [&] {
+                rs.MoveFirst();
+                if (!lindgau) return;
+                const QString archive = vb::rtrim(s->caption(S::Caption::lKISBGR));
+                const QString local = vb::rtrim(rs.text(QStringLiteral("BGR")));
+                bool nb = false;
+                if (!mod_hemorauh::CheckBGR_KIS2HMR_V1(archive, local, nb))
+                    platform::MsgBox(QStringLiteral("Blutgruppe Hemora zu Korvadoc ist unterschiedlich  Hemora: ") + local +
+                                     QStringLiteral(" Korvadoc: ") + archive + QStringLiteral("\r\nDie Diskrepanz ist abzuklären"));
+                if (nb)
+                    platform::MsgBox(QStringLiteral("Bei Blutgruppe Hemora oder Blutgruppe Korvadoc wurde eine nicht bestimbare "
+                                                    "Blutgruppe festgestellt  Hemora: ") +
+                                     local + QStringLiteral(" Korvadoc: ") + archive);
+            });
+            p(7, [&] {
+                i_OK = 0;
+                demographics();
+            });
+            p(8, [&] {
+                if (k.lic.isEmpty()) return;
+                const QVariant m = rs.field(QStringLiteral("dvnr1"));
+                const QString lic = vb::trim(m.toString());
+                const QString takes = QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic + QStringLiteral(") wird übernommen!");
+                if (m.isNull()) {
+                    propose(QStringLiteral("Der LIC im Patientenstamm ist nicht vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                    i_OK = 4;
+                } else if (lic.isEmpty()) {
+                    propose(QStringLiteral("Der LIC ist im Patientenstamm NICHT vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                    i_OK = 4;
+                } else if (lic == k.lic) {
+                    if (!showAll) narrow();
+                    s->setButtonEnabled(S::Button::Command3, false);
+                    i_OK = 0;
+                } else {
+                    propose(QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic + QStringLiteral(") ") + CR +
+                                QStringLiteral("und der vom Patientenstamm (") + lic + QStringLiteral(") stimmen NICHT überein!") +
+                                CR + takes,
+                            1, k.lic, lic);
+                    s->setButtonEnabled(S::Button::Command3, true);
+                    i_OK = 5;
+                }
+            });
+            p(9, [&] {
+                if (k.svnr.isEmpty()) return;
+                const QVariant m = rs.field(QStringLiteral("SVNR"));
+                const QString svnr = vb::trim(m.toString());
+                const QString kis = vb::trim(k.svnr);
+                const QString takes = QStringLiteral("Die SVNR vom KIS (") + kis + QStringLiteral(") wird übernommen!");
+                if (m.isNull()) {
+                    propose(QStringLiteral("Die SVNR ist NICHT im Patientenstamm vorhanden.") + CR + takes, 2, kis, QString());
+                    i_OK = short(i_OK + 20);
+                } else if (svnr.isEmpty()) {
+                    propose(QStringLiteral("Die SVNR im Patientenstamm ist NICHT vorhanden.") + CR + takes, 2, kis, QString());
+                    i_OK = short(i_OK + 20);
+                } else if (svnr == k.svnr) {
+                    if (i_OK > 0 && !showAll) narrow();
+                } else {
+                    propose(QStringLiteral("Die SVNR vom KIS (") + kis + QStringLiteral(") ") + CR +
+                                QStringLiteral("und die im Patientenstamm (") + svnr + QStringLiteral(") stimmen NICHT überein!") +
+                                CR + takes,
+                            2, kis, svnr);
+                    i_OK = short(i_OK + 10);
+                }
+            });
+        }
+        p(10, [&] {
+            if (bEditYes) Module6::pateinneu_ssdbgrid1_fill(select + savedWhere, savedParams, db1);
+            else Module6::pateinneu_ssdbgrid1_fill(select + where, params, db1);
+        });
+    }
+    p(11, [&] {
+        s->setGridVisible(S::Grid::SSDataGrid1, true);
+        const int rows = s->gridRowCount(S::Grid::SSDataGrid1);
+        if (rows > 0) {
+            s->setButtonEnabled(S::Button::CKISLOkal, true);
+            s->setGridCaption(S::Grid::SSDataGrid1, QStringLiteral("Gefundene Patienten"));
+            if (!showAll) s->setButtonEnabled(S::Button::Command3, false);
+            if (rows == 1) s->selectGridRow(S::Grid::SSDataGrid1, 0);
+        } else {
+            s->setButtonEnabled(S::Button::Command3, true);
+            s->setButtonEnabled(S::Button::Command2, true);
+            s->setGridCaption(S::Grid::SSDataGrid1, QStringLiteral("Keine Patienten mit diesen Suchkriterien vorhanden!"));
+        }
+    });
+    p(12, [&] {
+        s->setCaptionVisible(S::Caption::LkisMeldung, true);
+        s->setCaption(S::Caption::LkisMeldung, QStringLiteral("Ergebnis erfaßt"));
+        platform::DoEvents();
+    });
+}
+
+}  // namespace Module7

@@ -1,0 +1,45 @@
+// The connection list of the outside databases.
+#include "hospital/Module7_hospital.h"
+
+#include "core/Proc.h"
+#include "core/VbStrings.h"
+
+namespace Module7 {
+
+using namespace hemora;
+
+void get_kh_landxrb(const QString& khname, QString& khnr, QString& dsn, QString& Database, QString& uid, QString& pwd,
+                    QString& protocol, const QString& hmr_duko, hemora::db::Database& db1)
+{
+    // The password is never registered.
+    Proc p("[Module7] Sub get_kh_landxrb(khname As String, khnr As String, dsn As String, Database As String, uid As "
+           "String, pwd As String, protocol As String, hmr_duko As String, db1 As Database)",
+           {{"khname", khname}, {"khnr", khnr}, {"dsn", dsn}, {"Database", Database}, {"uid", uid}, {"pwd", "***"},
+            {"protocol", protocol}, {"hmr_duko", hmr_duko}, {"db1", objParam}});
+    db::Recordset rs;
+    p(1, [&] {
+        rs = db1.query(QStringLiteral("SELECT KHNR, dsn, database, uid1, pwd, protocol FROM landxrb "
+                                      "WHERE KHNAME = ? AND hemora_duko = ? AND aktiv = -1"),
+                       {vb::trim(khname), vb::trim(hmr_duko)});
+    });
+    if (p.left() || rs.isEOF()) return;
+    // A NULL in a column that must hold a value is an error; the output keeps its value then.
+    const auto take = [&](int step, const char* column, QString& out) {
+        p(step, [&] {
+            const QVariant v = rs.field(QString::fromLatin1(column));
+            if (v.isNull()) throw HemoraError(err::InvalidUseOfNull, err::text(err::InvalidUseOfNull));
+            out = vb::trim(v.toString());
+        });
+    };
+    take(2, "KHNR", khnr);
+    take(3, "dsn", dsn);
+    take(4, "database", Database);
+    take(5, "uid1", uid);
+    take(6, "pwd", pwd);
+    p(7, [&] {
+        const QVariant v = rs.field(QStringLiteral("protocol"));
+        if (!v.isNull()) protocol = vb::trim(v.toString());
+    });
+}
+
+}  // namespace Module7

@@ -1,0 +1,100 @@
+// Changes of the patient master with history: the active row replaced by a new version.
+#include "hospital/Module7_hospital.h"
+
+#include "core/Globals.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "patients/Module6_kis.h"
+#include "platform/Platform.h"
+
+namespace Module7 {
+
+using namespace hemora;
+
+namespace {
+
+// The active version's values (trimmed, NULL as empty); false without an active row.
+bool readActive(const QString& pnr, Module6::PatstammVersion& v, Database& db1)
+{
+    const db::Recordset rs = db1.query(QStringLiteral("SELECT Name, vorname, BGR, SVNR, dvnr1, GESCHLECHT, gdat, gebdat, "
+                                                      "rh, KELL FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+                                       {pnr});
+    if (rs.isEOF()) return false;
+    const auto t = [&](const char* c) { return vb::trim(rs.text(QString::fromLatin1(c))); };
+    v = {t("Name"), t("vorname"), t("gdat"), t("gebdat"), t("BGR"), t("rh"), t("KELL"), t("GESCHLECHT"), t("SVNR"), t("dvnr1")};
+    return true;
+}
+
+}  // namespace
+
+void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString& s_Wert, const QString& s_Pnr,
+                            bool& bEditYes, const QString& sWertLokal, Database& db1)
+{
+    Proc p("[Module7] Private Sub Patientenstamm_Aendern(s_Message As String, i_Art As Integer, s_Wert As String, s_Pnr "
+           "As String, bEditYes As Boolean, sWertLokal As String, db1 As Database)",
+           {{"s_Message", s_Message}, {"i_Art", int(i_Art)}, {"s_Wert", s_Wert}, {"s_Pnr", s_Pnr}, {"bEditYes", bEditYes},
+            {"sWertLokal", sWertLokal}, {"db1", objParam}});
+    p(1, [&] {
+        if (settings::integer(QStringLiteral("HEMORA_TESTMODUS")) == 1) platform::MsgBox(QStringLiteral("Patsatmm_Aendern"));
+    });
+    if (settings::integer(QStringLiteral("PATEIN_NOCHANGEPATSTAMM")) == 1) return;
+    int answer = platform::vbNo;
+    p(3, [&] {
+        bEditYes = false;
+        answer = platform::MsgBox(s_Message + QStringLiteral(" soll der Patientenstamm entsprechend geändert werden?"),
+                                  platform::vbYesNo);
+    });
+    if (p.left()) return;
+    if (answer != platform::vbYes) {
+        p(5, [&] {
+            if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
+            QString* globals[] = {&gKisPatNr, &gKisSvNr, &gKisName, &gKisVorname, &gKisGebDat, &gKisGeschlecht};
+            if (i_Art >= 1 && i_Art <= 6) *globals[i_Art - 1] = sWertLokal;
+        });
+        return;
+    }
+    p(6, [&] {
+        bEditYes = true;
+        Module6::PatstammVersion v;
+        if (!readActive(s_Pnr, v, db1)) return;
+        const QString w = vb::trim(s_Wert);
+        switch (i_Art) {
+        case 1: v.dvnr1 = w; break;
+        case 2: v.svnr = w; break;
+        case 3: v.name = w; break;
+        case 4: v.vorname = w; break;
+        case 5:
+            if (w.mid(2, 1) == QLatin1String(".")) {
+                v.gdat = w;
+                v.gebdat = w.mid(6, 4) + QLatin1Char('.') + w.mid(3, 2) + QLatin1Char('.') + w.mid(0, 2);
+            } else {
+                v.gebdat = w;
+                v.gdat = w.mid(8, 2) + QLatin1Char('.') + w.mid(5, 2) + QLatin1Char('.') + w.mid(0, 4);
+            }
+            break;
+        case 6: v.geschlecht = w; break;
+        default: break;
+        }
+        Module6::replacePatstamm(s_Pnr, v, QStringLiteral("Patienten_Aufnahme"), true, db1);
+    });
+}
+
+void Patientenstamm_Aendern4BGR(const QString& sPNR, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
+                                Database& db1)
+{
+    Proc p("[Module7] Sub Patientenstamm_Aendern4BGR(sPNR As String, sBGR As String, sRHFO As String, sKELL As String, "
+           "db1 As Database)",
+           {{"sPNR", sPNR}, {"sBGR", sBGR}, {"sRHFO", sRHFO}, {"sKELL", sKELL}, {"db1", objParam}});
+    // The weak-D text and the Rh classification come with the other columns of the old version.
+    p(1, [&] {
+        Module6::PatstammVersion v;
+        if (!readActive(sPNR, v, db1)) return;
+        v.bgr = sBGR;
+        v.rh = sRHFO;
+        v.kell = sKELL;
+        Module6::replacePatstamm(sPNR, v, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), true, db1);
+    });
+}
+
+}  // namespace Module7

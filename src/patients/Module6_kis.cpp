@@ -1,0 +1,217 @@
+// The hospital-system part of the further admission.
+#include "patients/Module6_kis.h"
+
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_hemorauh.h"
+#include "core/mod_tools.h"
+#include "data/IAdmissionScreen.h"
+#include "data/Module5.h"
+#include "data/Module6_summaries.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9.h"
+#include "patients/KisLabValues.h"
+#include "patients/Module6_admission.h"
+#include "platform/Platform.h"
+
+namespace Module6 {
+
+using namespace hemora;
+using S = IAdmissionScreen;
+
+namespace {
+
+// A writer that failed has reported its error already; the unit is rolled back without a second one.
+struct Abandoned {};
+
+void mustComplete(const std::function<void()>& writer)
+{
+    if (Proc::outcomeOf(writer) != Proc::Completed) throw Abandoned{};
+}
+
+// The columns the writer sets on a new version; every other column is carried from the old one.
+bool writerColumn(const QString& c)
+{
+    static const char* own[] = {"intPST", "pnr",  "Name", "Vorname", "Gdat", "Gebdat", "Bgr",     "rh",
+                                "kell",   "dvnr1", "svnr", "Geschlecht", "Werein", "Wannein", "aktiv"};
+    for (const char* o : own)
+        if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool replacePatstamm(const QString& pnr, const PatstammVersion& v, const QString& origin, bool pending, Database& db1)
+{
+    bool written = false;
+    try {
+        db1.transaction([&] {
+            const db::Recordset old = db1.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+            if (old.isEOF()) return;
+            QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
+            if (pending) {
+                mustComplete([&] {
+                    Module5::write_to_patstamm_version(pnr, v.name, v.vorname, v.gdat, v.gebdat, v.bgr, v.rh, v.kell,
+                                                       v.geschlecht, v.svnr, v.dvnr1, werein, wannein, -2, db1);
+                });
+                mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
+                db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = ? AND aktiv = -2"), {pnr});
+            } else {
+                mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
+                mustComplete([&] {
+                    Module5::write_to_patstamm(pnr, v.name, v.vorname, v.gdat, v.gebdat, v.bgr, v.rh, v.kell, v.geschlecht,
+                                               v.svnr, v.dvnr1, werein, wannein, -1, db1);
+                });
+            }
+            // Columns outside the writer's (weak-D text, Rh classification, ...) must not be lost.
+            QStringList sets;
+            db::Params values;
+            for (const QString& c : old.columns()) {
+                if (writerColumn(c)) continue;
+                sets << schema::Catalog::checkedName(c) + QStringLiteral(" = ?");
+                values << old.field(c);
+            }
+            if (!sets.isEmpty()) {
+                values << pnr;
+                db1.execute(QStringLiteral("UPDATE patstamm SET ") + sets.join(QStringLiteral(", ")) +
+                                QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
+                            values);
+            }
+            written = true;
+        });
+    } catch (const Abandoned&) {
+        return false;
+    }
+    return written;
+}
+
+void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bgr, QString& birth, Database& db1)
+{
+    QString lname, lfirst, sex, hname, hfirst;
+    p(31, [&] {
+        lname = vb::trim(s.matchingPatientCell(QStringLiteral("Name")));
+        lfirst = vb::trim(s.matchingPatientCell(QStringLiteral("vorname")));
+        bgr = vb::trim(s.matchingPatientCell(QStringLiteral("bgr")));
+    });
+    p(32, [&] {
+        birth = vb::trim(s.caption(S::Caption::LKISGEBDAT));
+        sex = vb::trim(s.caption(S::Caption::LKisGeschl).toUpper());
+        hname = vb::trim(s.caption(S::Caption::Lkisname).toUpper());
+        hfirst = vb::trim(s.caption(S::Caption::LKISVorname).toUpper());
+    });
+    if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1) {
+        QString hlic, llic;
+        p(33, [&] {
+            hlic = vb::trim(s.caption(S::Caption::Lkislic));
+            llic = vb::trim(s.matchingPatientCell(QStringLiteral("LIC")));
+        });
+        if (p.left() || vb::rtrim(hlic) == vb::rtrim(llic)) return;
+        int answer = platform::vbNo;
+        p(34, [&] {
+            answer = platform::MsgBox(QStringLiteral("LIC vom KIS (") + vb::rtrim(hlic) +
+                                          QStringLiteral(") ungleich zum LIC von Hemora (") + vb::rtrim(llic) +
+                                          QStringLiteral(") !!\r\nsoll der LIC vom KIS übernommen werden "),
+                                      platform::vbYesNo | platform::vbCritical, QStringLiteral("Patientenaufnahme"));
+        });
+        if (answer == platform::vbYes) {
+            p(35, [&] {
+                mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("PATSTAMM"), pnr, true, QStringLiteral("DVNR1"), hlic,
+                                                    QStringLiteral("INTPST"), vb::rtrim(pnr) + mod_tools::CreateWannein(),
+                                                    QString(), QString(), QString(), QString(), QString(), QString(), db1);
+            });
+            p(36, [&] { s.setCaption(S::Caption::Lkislic, hlic); });
+        } else {
+            p(37, [&] { s.setCaption(S::Caption::Lkislic, llic); });
+        }
+        return;
+    }
+    QString tag;
+    p(38, [&] {
+        if (hname + hfirst != lname + lfirst) {
+            tag = QStringLiteral("M6_mehrfachaufnahme_53250");
+            return;
+        }
+        const bool licDiffers = vb::rtrim(s.caption(S::Caption::Lkislic)) != vb::rtrim(s.matchingPatientCell(QStringLiteral("LIC")));
+        const bool svnrDiffers = vb::rtrim(s.caption(S::Caption::Lkissvnr)) != vb::rtrim(s.matchingPatientCell(QStringLiteral("SVNR")));
+        if (!licDiffers && !svnrDiffers) return;
+        if (platform::MsgBox(QStringLiteral("KIS PatID oder SVNR sind unterschiedlich !! sollen die KIS-Daten übernommen werden ?"),
+                             platform::vbYesNo | platform::vbQuestion, QStringLiteral("Patientenaufnahme")) == platform::vbYes)
+            tag = QStringLiteral("M6_mehrfachaufnahme_53251");
+    });
+    if (p.left() || tag.isEmpty()) return;
+    p(39, [&] {
+        PatstammVersion v;
+        Module7::get_rh_and_kell(bgr, v.rh, v.kell);
+        v.name = hname;
+        v.vorname = hfirst;
+        v.gdat = birth;
+        v.gebdat = birth;
+        v.bgr = bgr;
+        v.geschlecht = sex;
+        v.svnr = vb::trim(s.caption(S::Caption::Lkissvnr));
+        v.dvnr1 = vb::trim(s.caption(S::Caption::Lkislic));
+        replacePatstamm(pnr, v, tag, false, db1);
+    });
+}
+
+bool kis_history(IAdmissionScreen& s, const QString& vonwo, const QString& pnr, Database& db1)
+{
+    if (vonwo != QLatin1String("KIS") || settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return false;
+    Info_daten(pnr, s.caption(S::Caption::Lkismac20), db1);
+    if (s.bPatUnterschiedlich()) {
+        const std::pair<const QString*, S::Known> header[] = {
+            {&gKisPatNr, S::Known::KisNumber}, {&gKisSvNr, S::Known::SvNumber},    {&gKisName, S::Known::Name},
+            {&gKisVorname, S::Known::FirstName}, {&gKisGebDat, S::Known::BirthDate}, {&gKisGeschlecht, S::Known::Sex}};
+        for (const auto& [value, field] : header)
+            if (!vb::rtrim(*value).isEmpty()) s.setKnownPatient(field, *value);
+    }
+    if (settings::integer(QStringLiteral("HEMORA_TESTMODUS")) == 1)
+        platform::MsgBox(QStringLiteral("Lindgau Mehrfachaufnahme ") + gKisVorname);
+    return true;
+}
+
+void kis_entry_fields(IAdmissionScreen& s, Database& db1)
+{
+    s.setCaption(S::Caption::LKisNr1, s.caption(S::Caption::Lkislic));
+    const bool direct = settings::integer(QStringLiteral("GET_FROM_DUKO")) == 1 ||
+                        settings::integer(QStringLiteral("GET_FROM_PCS")) >= 1 ||
+                        settings::integer(QStringLiteral("GET_FROM_SAP")) >= 1 ||
+                        settings::integer(QStringLiteral("PATDAT_SYSTEMA")) == 1;
+    if (!direct) {
+        s.setHospitalMac(s.caption(S::Caption::Lkismac20));
+    } else {
+        s.setHospitalMac(s.fieldText(S::Field::TKisNr));
+        if (settings::integer(QStringLiteral("SAP_ANFORDERUNG")) == 1) s.setHospitalMac(s.caption(S::Caption::Lkismac20));
+    }
+    s.setCaptionVisible(S::Caption::L_GebName_Mehrfach, !vb::trim(s.caption(S::Caption::L_GebName_Mehrfach)).isEmpty());
+    s.setCaptionVisible(S::Caption::L_titel_mehrfach, !vb::trim(s.caption(S::Caption::L_titel_mehrfach)).isEmpty());
+    s.setFieldText(S::Field::TSVNR, s.caption(S::Caption::Lkissvnr));
+    s.setFieldText(S::Field::TGebdat, s.caption(S::Caption::LKISGEBDAT));
+    s.setFieldText(S::Field::vorname, s.caption(S::Caption::LKISVorname));
+    s.setCaptionEnabled(S::Caption::LKisNr1, false);
+    for (S::Field f : {S::Field::TGebdat, S::Field::vorname, S::Field::TSVNR}) s.setFieldEnabled(f, false);
+    if (s.caption(S::Caption::LKISKlasse) == QLatin1String("X")) {
+        s.setBoxState(S::Box::ChKlasse, 1);
+        s.setFieldText(S::Field::TKlasse, QStringLiteral("S"));
+    }
+    const QString sex = s.caption(S::Caption::LKisGeschl);
+    if (sex == QLatin1String("M") || sex == QLatin1String("W")) {
+        for (S::Box b : {S::Box::OptionGeschlecht_0, S::Box::OptionGeschlecht_1, S::Box::OptionGeschlecht_2}) s.setBoxEnabled(b, false);
+        s.setBoxState(sex == QLatin1String("M") ? S::Box::OptionGeschlecht_0 : S::Box::OptionGeschlecht_1, 1);
+    }
+    make_station(db1);
+}
+
+void kis_lab_values(IAdmissionScreen& s, Database& db1)
+{
+    const QString lic = vb::trim(s.caption(S::Caption::Lkislic));
+    const QString mac = vb::trim(s.caption(S::Caption::Lkismac20));
+    if (lic.isEmpty() || mac.isEmpty() || settings::integer(QStringLiteral("RB_BEI_AUFNAHME")) != 1) return;
+    if (settings::integer(QStringLiteral("GET_ANFORDERUNG_RFC")) == 1) AusfuellenBefunddaten_FRMPateinLGA(s, lic, mac, db1);
+    else AusfuellenBefunddaten_FRMPatein(s, lic, mac, db1);
+}
+
+}  // namespace Module6

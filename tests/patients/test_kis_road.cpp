@@ -1,0 +1,471 @@
+// The admission screen's hospital-system road: the request to the request program (played by a small
+// simulator of ours that answers the link and writes the reply file), the poll of the reply file,
+// the choice of lookup, the extended search and the takeover of hospital-system data onto a local
+// patient.
+#include "core/AnsiFile.h"
+#include "core/DdeLink.h"
+#include "core/ErrDesk.h"
+#include "core/Module10_files.h"
+#include "core/Proc.h"
+#include "hospital/HospitalTables.h"
+#include "hospital/Module7_hospital.h"
+#include "patients/AdmissionFixture.h"
+#include "patients/Module6_admission.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <thread>
+
+namespace hemora::test {
+namespace {
+
+// The request program as the admission screen meets it: it takes the four pokes of the link and
+// writes the reply file for the case number it received into the workstation folder.
+class RequestProgramSimulator {
+public:
+    explicit RequestProgramSimulator(QByteArray reply) : reply_(std::move(reply)), partner_(QStringLiteral("rfc_anf")) {}
+    // Serves one request while `request` runs; the pokes received.
+    QStringList serve(const std::function<void()>& request)
+    {
+        QStringList received;
+        std::thread program([&] { received = partner_.serve(4, 5000); });
+        request();
+        program.join();
+        for (const QString& r : received) {
+            const QStringList parts = r.split(QLatin1Char('|'));
+            if (parts.value(1) == QLatin1String("KISTEXT") && !reply_.isNull()) {
+                QFile f(platform::ProgramFile(parts.value(2) + QStringLiteral(".ERG")));
+                if (f.open(QIODevice::WriteOnly)) f.write(reply_);
+            }
+        }
+        return received;
+    }
+
+private:
+    QByteArray reply_;
+    dde::Partner partner_;
+};
+
+const QByteArray annaReply = "0,\"muster\",Anna,01.02.1960,w,AZ123,L77,ST9,1234567890,Dr,Bauer\r\n";
+
+struct KisRoad : AdmissionTest {
+    void addTables(schema::Catalog& c) override
+    {
+        AdmissionTest::addTables(c);
+        schema::addHospitalTables(c);
+    }
+    void SetUp() override
+    {
+        AdmissionTest::SetUp();
+        if (IsSkipped()) return;
+        Module7::installHospitalServices();
+        // The link sockets of this test process alone: other test processes run at the same time.
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(platform::ProgramFolder()));
+        // The demo site: no request program installed.
+        setSetting(QStringLiteral("PATH_KIS_GET_PROGRAMM"), QString());
+        setSetting(QStringLiteral("GET_ANFORDERUNG_RFC"), 0);
+        setSetting(QStringLiteral("ANZAHL_VERSUCHE"), 50);
+        Module10::setPartnerWaitForTest(100);
+        platform::clearShellCalls();
+        cleanFolder();
+    }
+    void TearDown() override
+    {
+        cleanFolder();
+        Module10::setPartnerWaitForTest(5000);
+        if (savedRuntime_.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+        AdmissionTest::TearDown();
+    }
+    QByteArray savedRuntime_;
+    static void cleanFolder()
+    {
+        QDir home(platform::ProgramFolder());
+        for (const QString& f : home.entryList({QStringLiteral("*.ERG"), QStringLiteral("RFC.LOG")}, QDir::Files)) home.remove(f);
+        QDir up(home.absoluteFilePath(QStringLiteral("..")));
+        up.remove(QStringLiteral("X.ERG"));
+    }
+    static void plant(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static void reply(const QString& number, const QByteArray& bytes) { plant(platform::ProgramFile(number + QStringLiteral(".ERG")), bytes); }
+    // A search for the case number up to the armed poll (the request step run, nobody answering).
+    void request(frmPateinneux1& s, const QString& number)
+    {
+        s.setFieldText(S::Field::TKisNr, number);
+        s.CSuchen_Click();
+        ASSERT_TRUE(s.timer4()->isActive());
+        s.Timer4_Timer();
+    }
+    void master(const QString& pnr, const QString& name, const QString& vorname, const QString& gdat, int aktiv = -1,
+                const QVariant& lic = QVariant(), const QVariant& svnr = QVariant(), const QString& bgr = QStringLiteral("A +"))
+    {
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "Geschlecht", "svnr", "dvnr1", "DWLang",
+                         "RHPosNeg", "aktiv"},
+            {pnr + QStringLiteral("2024.01.0100:00:00"), pnr, name, vorname, gdat, gdat.mid(6, 4) + "." + gdat.mid(3, 2) + "." + gdat.left(2),
+             bgr, QStringLiteral("W"), svnr, lic, QStringLiteral("schwach D"), 1, aktiv});
+    }
+    QString meldung(frmPateinneux1& s) const { return s.caption(S::Caption::LkisMeldung); }
+};
+
+TEST_P(KisRoad, PollUntilTheReplyArrives)
+{
+    master(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"), QStringLiteral("1234"));
+    frmPateinneux1& s = open();
+    request(s, QStringLiteral("az123"));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::Command3));
+    EXPECT_TRUE(s.timer3()->isActive());
+    EXPECT_EQ(s.timer3()->interval(), 5000);
+    EXPECT_EQ(s.currentTab(), 0);
+    s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), " 1. Abfrage negativ");
+    // A failed try makes "Neuaufnahme" available and keeps polling; a message showing ends nothing.
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
+    s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), " 2. Abfrage negativ");
+    EXPECT_TRUE(s.timer3()->isActive());
+    reply(QStringLiteral("az123"), annaReply);
+    s.Timer3_Timer();
+    EXPECT_FALSE(s.timer3()->isActive());
+    EXPECT_EQ(meldung(s), "Ergebnis erfaßt");
+    EXPECT_EQ(s.currentTab(), 3);
+    EXPECT_EQ(s.caption(S::Caption::Lkisname), "MUSTER");
+    EXPECT_EQ(s.caption(S::Caption::LKISVorname), "ANNA");
+    EXPECT_EQ(s.caption(S::Caption::LKISGEBDAT), "01.02.1960");
+    EXPECT_EQ(s.caption(S::Caption::LKisGeschl), "W");
+    EXPECT_EQ(s.caption(S::Caption::Lkissvnr), "1234");
+    EXPECT_EQ(s.knownPatient(S::Known::SvNumber), "1234");
+    EXPECT_EQ(s.caption(S::Caption::Lkistitel), "DR");
+    EXPECT_EQ(s.caption(S::Caption::LKISGebname), "BAUER");
+    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
+    EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("PNR"), "M2403001");
+    EXPECT_EQ(s.gridCaption(S::Grid::SSDataGrid1), "Gefundene Patienten");
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CKISLOkal));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::Command3));
+    EXPECT_TRUE(prompts().isEmpty());
+}
+
+TEST_P(KisRoad, RepliesThatEndThePoll)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+        bool newAdmission;
+    };
+    const Case cases[] = {
+        {"error", "0,FEHLER 17 Fall unbekannt\r\n", "FEHLER 17 Fall unbekannt", true},
+        {"no data", "0,muster,,,w,AZ1,,,,,\r\n", " Keine Daten vom KIS-System!", false},
+        {"nobody found", "0,huber,Otto,03.03.1933,m,AZ1,L1,ST,,,\r\n", "Ergebnis erfaßt", true},
+    };
+    frmPateinneux1& s = open();
+    for (const Case& c : cases) {
+        request(s, QStringLiteral("AZ1"));
+        reply(QStringLiteral("AZ1"), c.bytes);
+        s.Timer3_Timer();
+        EXPECT_EQ(meldung(s), c.message) << c.name;
+        EXPECT_EQ(s.currentTab(), 3) << c.name;
+        EXPECT_FALSE(s.timer3()->isActive()) << c.name;
+        EXPECT_EQ(s.isButtonEnabled(S::Button::Command3), c.newAdmission) << c.name;
+        EXPECT_FALSE(s.isButtonEnabled(S::Button::CBefDru2)) << c.name;
+    }
+    EXPECT_EQ(s.gridCaption(S::Grid::SSDataGrid1), "Keine Patienten mit diesen Suchkriterien vorhanden!");
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command2));
+}
+
+TEST_P(KisRoad, GiveUpAfterTheAttempts)
+{
+    frmPateinneux1& s = open();
+    setSetting(QStringLiteral("ANZAHL_VERSUCHE"), 3);
+    request(s, QStringLiteral("AZ1"));
+    for (int i = 1; i <= 3; ++i) s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), " 3. Abfrage negativ");
+    s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), "Timeout bei mehr als  3 Versuchen");
+    EXPECT_FALSE(s.timer3()->isActive());
+    EXPECT_EQ(s.currentTab(), 3);
+
+    setSetting(QStringLiteral("ANZAHL_VERSUCHE"), 0);
+    request(s, QStringLiteral("AZ1"));
+    s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), "Timeout bei mehr als  0 Versuchen");
+
+    // The site default: 2000 attempts from the first request on.
+    setSetting(QStringLiteral("GET_ANFORDERUNG_RFC"), 1);
+    request(s, QStringLiteral("AZ1"));
+    EXPECT_EQ(settings::integer(QStringLiteral("ANZAHL_VERSUCHE")), 2000);
+    s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), " 1. Abfrage negativ");
+}
+
+TEST_P(KisRoad, TypedPathNeverReadsAFileOutsideTheFolder)
+{
+    const QString up = QDir(platform::ProgramFolder()).absoluteFilePath(QStringLiteral("../X.ERG"));
+    plant(up, annaReply);
+    reply(QStringLiteral("..\\X"), annaReply);
+    frmPateinneux1& s = open();
+    for (const char* typed : {"../X", "..\\X"}) {
+        request(s, QString::fromLatin1(typed));
+        s.Timer3_Timer();
+        EXPECT_EQ(meldung(s), " 1. Abfrage negativ") << typed;
+        EXPECT_TRUE(s.caption(S::Caption::Lkisname).isEmpty()) << typed;
+    }
+}
+
+TEST_P(KisRoad, ANewSearchStopsTheOldPoll)
+{
+    frmPateinneux1& s = open();
+    request(s, QStringLiteral("AZ1"));
+    s.Timer3_Timer();
+    ASSERT_TRUE(s.timer3()->isActive());
+    s.setFieldText(S::Field::TKisNr, QStringLiteral("AZ2"));
+    s.CSuchen_Click();
+    EXPECT_FALSE(s.timer3()->isActive());
+    EXPECT_TRUE(s.caption(S::Caption::LkisMeldung).isEmpty());
+    // The reply of the old number never fills the panel of the new one.
+    reply(QStringLiteral("AZ1"), annaReply);
+    s.Timer4_Timer();
+    s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), " 1. Abfrage negativ");
+}
+
+TEST_P(KisRoad, RequestReachesTheRequestProgram)
+{
+    setSetting(QStringLiteral("TRACE_RFC"), 1);
+    frmPateinneux1& s = open();
+    s.setCaption(S::Caption::lfd, QStringLiteral("7"));
+    s.setFieldText(S::Field::TKisNr, QStringLiteral("1234567890123456"));
+    s.CSuchen_Click();
+    RequestProgramSimulator program(annaReply);
+    const QStringList pokes = program.serve([&] { s.Timer4_Timer(); });
+    EXPECT_EQ(pokes, (QStringList{"FrmRFCANF|ANWENDERCODE|" + s.caption(S::Caption::l_anwendercode), "FrmRFCANF|LFDNR|7",
+                                  "FrmRFCANF|lAkut|0", "FrmRFCANF|KISTEXT|12345678    90123456"}));
+    EXPECT_TRUE(platform::shellCalls().isEmpty());
+    s.Timer3_Timer();
+    EXPECT_EQ(meldung(s), "Ergebnis erfaßt");
+    EXPECT_EQ(s.caption(S::Caption::Lkismac20), "AZ123");
+
+    // Every entry of the exchange, byte for byte.
+    QFile log(platform::ProgramFile(QStringLiteral("RFC.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString h = QStringLiteral("2024.03.15  14:22:01 12 ") + QString::number(QApplication::topLevelWidgets().size()) +
+                      QStringLiteral("\r\n\t");
+    const QString n = QStringLiteral("1234567890123456");
+    const QString expected =
+        h + "CSuchen_Click " + n + "\r\n\r\nSumme aus G_GET_FROM_DUKO + G_PATDAT_SYSTEMA + G_GET_FROM_PCS + G_GET_FROM_SAP + "
+        "G_GET_FROM_HL7 =  0\r\n\r\n" +
+        h + "VOR Call ANFORDERUNG_SENDEN - Versuche =  1\r\n\r\nVariable TKIsNr = " + n + "\r\n" +
+        h + "ANFORDERUNG_SENDEN AN --> " + platform::ProgramFolder() + "\\" + n + ".ERG\r\n" +
+        h + "Ergebnisfile erfolgreich geöffnet! \r\n\r\n" + h + "START - TIMER4 \r\n\r\n" + h + "START - CMDDDE \r\n\r\n" +
+        h + "START - TIMER3 \r\n\r\n" + h + "ENDE - NACH DATENÜBERNAHME  0\r\n\r\n" + h + "ENDE - TIMER3 \r\n\r\n";
+    EXPECT_EQ(log.readAll(), toAnsi(expected));
+}
+
+TEST_P(KisRoad, RequestWithoutAnsweringProgram)
+{
+    frmPateinneux1& s = open();
+    // Not startable: silent, the poll runs on.
+    request(s, QStringLiteral("AZ1"));
+    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_TRUE(platform::shellCalls().isEmpty());
+    EXPECT_TRUE(s.timer3()->isActive());
+    EXPECT_FALSE(QFile::exists(platform::ProgramFile(QStringLiteral("RFC.LOG"))));
+    // Started, still not answering: the message, the program started without a shell.
+    setSetting(QStringLiteral("PATH_KIS_GET_PROGRAMM"), QStringLiteral("C:\\PROGRA~1\\RFCSEL~1\\RFC_ANF.EXE"));
+    gAcuteIssueMode = -1;
+    request(s, QStringLiteral("AZ1"));
+    EXPECT_EQ(prompts(), QStringList{"Kann leider keine Verbindung aufbauen!"});
+    ASSERT_EQ(platform::shellCalls().size(), 1);
+    EXPECT_EQ(platform::shellCalls().front().kind, "StartProgram");
+    EXPECT_EQ(child<QLabel>("Laktext")->text(), "-1");
+}
+
+TEST_P(KisRoad, LookupBySiteSettings)
+{
+    QStringList calls;
+    LookupServices& svc = lookupServices();
+    svc.get_from_duko_land_xrb = [&](const QString& prefix, const QString& az, const QString& kh, db::Database&) {
+        calls << "duko " + prefix + "|" + az + "|" + kh;
+    };
+    svc.get_from_HL7 = [&](const QString& prefix, const QString& nr, db::Database&) { calls << "hl7 " + prefix + "|" + nr; };
+    svc.get_from_pcs = [&](const QString& nr, db::Database&) { calls << "pcs " + nr; };
+    row("landxrb", {"pos", "KHNAME", "hemora_duko", "aktiv"}, {2, QStringLiteral(" KH Zwei "), QStringLiteral("P"), -1});
+    row("landxrb", {"pos", "KHNAME", "hemora_duko", "aktiv"}, {1, QStringLiteral("KH Eins"), QStringLiteral("P"), -1});
+    frmPateinneux1& s = open();
+    const auto search = [&](const QString& number) {
+        s.setFieldText(S::Field::TKisNr, number);
+        s.CSuchen_Click();
+    };
+    setSetting(QStringLiteral("GET_FROM_DUKO"), 1);
+    search(QStringLiteral("1234567"));
+    EXPECT_EQ(s.fieldText(S::Field::TKisNr), "12034567");
+    search(QStringLiteral("AB98123456"));
+    EXPECT_EQ(s.boxState(S::Box::ChKlasse), 1);
+    EXPECT_EQ(s.fieldText(S::Field::TKlasse), "A");
+    search(QStringLiteral("12345678901234"));
+    EXPECT_EQ(calls, (QStringList{"duko |2012034567|KH Eins", "duko AB|98123456|KH Eins"}));
+    EXPECT_FALSE(s.timer4()->isActive());
+
+    calls.clear();
+    setSetting(QStringLiteral("GET_FROM_DUKO"), 0);
+    setSetting(QStringLiteral("GET_FROM_HL7"), 1);
+    setSetting(QStringLiteral("KILL_LEFT_NULL_BEI_AZ"), 1);
+    search(QStringLiteral("0012345"));
+    EXPECT_EQ(s.fieldText(S::Field::TKisNr), "012345");
+    setSetting(QStringLiteral("GET_FROM_PCS"), 1);
+    search(QStringLiteral("4711"));
+    EXPECT_EQ(calls, (QStringList{"hl7 |012345", "pcs 4711"}));
+
+    // A lookup this program does not have yet: the box and nothing else.
+    setSetting(QStringLiteral("GET_FROM_PCS"), 0);
+    setSetting(QStringLiteral("GET_FROM_HL7"), 0);
+    setSetting(QStringLiteral("GET_FROM_SAP"), 1);
+    search(QStringLiteral("4711"));
+    EXPECT_EQ(prompts(), QStringList{"\"Patientendaten vom KIS\" ist in dieser Version nicht verfügbar."});
+
+    // No 'P' row: the message with the statement, the lookup with an empty name.
+    db().execute(QStringLiteral("DELETE FROM landxrb"));
+    calls.clear();
+    setSetting(QStringLiteral("GET_FROM_SAP"), 0);
+    setSetting(QStringLiteral("GET_FROM_DUKO"), 1);
+    search(QStringLiteral("12345678"));
+    EXPECT_EQ(prompts().last(), "In der Tabelle 'LANDXRB' wurde kein gültiger KHNAME gefunden. SELECT KHNAME FROM landxrb "
+                                "WHERE hemora_duko = 'P' AND aktiv = -1 ORDER BY pos");
+    EXPECT_EQ(calls, QStringList{"duko |2012345678|"});
+}
+
+TEST_P(KisRoad, ExtendedSearchTwoOfThree)
+{
+    master(QStringLiteral("P1"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("03.04.1970"));
+    master(QStringLiteral("P2"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"));
+    master(QStringLiteral("P3"), QStringLiteral("MUSTER"), QStringLiteral("ANNE"), QStringLiteral("03.04.1970"));
+    master(QStringLiteral("P4"), QStringLiteral("BAUER"), QStringLiteral("ANNA"), QStringLiteral("05.05.1955"));
+    master(QStringLiteral("P5"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), 0);
+    frmPateinneux1& s = open();
+    request(s, QStringLiteral("AZ1"));
+    reply(QStringLiteral("AZ1"), annaReply);
+    s.Timer3_Timer();
+    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 0);
+    ASSERT_TRUE(s.isButtonEnabled(S::Button::Command2));
+    s.Command2_Click();
+    QStringList found;
+    for (int r = 0; r < s.gridRowCount(S::Grid::SSDataGrid1); ++r) found << s.gridRow(S::Grid::SSDataGrid1, r).cell("PNR");
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"P1", "P2", "P4"}));
+    EXPECT_EQ(s.gridCaption(S::Grid::SSDataGrid1), "Gefundene Patienten der erweiterten Suche");
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CKISLOkal));
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::Command2));
+    EXPECT_EQ(s.iKisErweitertNeu(), 1);
+
+    // The takeover asks once: Cancel changes nothing, the next press goes through without asking.
+    s.selectGridRow(S::Grid::SSDataGrid1, 0);
+    platform::script::answer(platform::vbCancel);
+    s.CKISLOkal_Click();
+    EXPECT_EQ(prompts(), QStringList{"Die neuen angezeigten Patientendaten aus dem KIS werden übernommen. Sind Sie damit "
+                                     "einverstanden?"});
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CKISLOkal));
+    EXPECT_EQ(count("patstamm", "aktiv = -1"), 4);
+}
+
+TEST_P(KisRoad, TakeoverRewritesTheMasterKeepingEveryColumn)
+{
+    // Names differ only in case: the master gets a new version without a question.
+    master(QStringLiteral("M2403001"), QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"), QStringLiteral("1234"));
+    setSetting(QStringLiteral("AUTOVUE_PATNRTYP"), 3);
+    setSetting(QStringLiteral("PATEIN_FOUNDLIC_ONLY_ONE_PATIENT"), 1);
+    frmPateinneux1& s = open();
+    request(s, QStringLiteral("AZ1"));
+    reply(QStringLiteral("AZ1"), annaReply);
+    s.Timer3_Timer();
+    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
+    s.CKISLOkal_Click();
+    EXPECT_TRUE(prompts().isEmpty());
+    const db::Recordset rs = db().query(QStringLiteral("SELECT Name, Vorname, DWLang, RHPosNeg, dvnr1, aktiv FROM patstamm "
+                                                       "WHERE pnr = ? ORDER BY aktiv"),
+                                        {QStringLiteral("M2403001")});
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.text("Name"), "MUSTER");
+    EXPECT_EQ(rs.text("DWLang"), "schwach D");
+    EXPECT_EQ(rs.field("RHPosNeg").toInt(), 1);
+    EXPECT_EQ(rs.text("dvnr1"), "L77");
+    EXPECT_EQ(s.caption(S::Caption::LAufnahme), "0001");
+    EXPECT_EQ(s.caption(S::Caption::LKisNr1), "L77");
+    EXPECT_FALSE(s.isCaptionEnabled(S::Caption::LKisNr1));
+    EXPECT_EQ(s.caption(S::Caption::tkisnr3), "AZ123");
+    EXPECT_EQ(s.fieldText(S::Field::t_Ortho_ExtAufnr), "AZ1");
+    EXPECT_EQ(s.currentTab(), 2);
+}
+
+TEST_P(KisRoad, TakeoverQuestionAndFailedRewrite)
+{
+    // Same names, the SVNR differs: asked; No writes nothing, Yes writes a new version.
+    master(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"), QStringLiteral("9999"));
+    frmPateinneux1& s = open();
+    const auto takeOver = [&](int answer) {
+        request(s, QStringLiteral("AZ1"));
+        reply(QStringLiteral("AZ1"), annaReply);
+        // set_grid proposes the SVNR first; declined.
+        platform::script::answer(platform::vbNo);
+        s.Timer3_Timer();
+        platform::script::answer(answer);
+        s.CKISLOkal_Click();
+        return prompts().last();
+    };
+    EXPECT_EQ(takeOver(platform::vbNo), "KIS PatID oder SVNR sind unterschiedlich !! sollen die KIS-Daten übernommen werden ?");
+    EXPECT_EQ(count("patstamm"), 1);
+    s.cancel();
+
+    // The new version's insert fails: the old one stays the active version.
+    Proc::failStepForTest(QStringLiteral("write_to_patstamm"), 5);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    takeOver(platform::vbYes);
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND svnr = '9999'"), 1);
+    EXPECT_EQ(count("patstamm"), 1);
+    s.cancel();
+
+    takeOver(platform::vbYes);
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND svnr = '1234' AND DWLang = 'schwach D'"), 1);
+    EXPECT_EQ(count("patstamm", "aktiv = 0"), 1);
+}
+
+TEST_P(KisRoad, AssociationVariantListsDifferencesAndCompletesTheGroup)
+{
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    master(QStringLiteral("M2403001"), QStringLiteral("MEIER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"), QStringLiteral("1234"), QStringLiteral("B +"));
+    lookupServices().AKStatus4Patient = [](const QString&, QString&, QString&, const QString&, short, db::Database&) {};
+    frmPateinneux1& s = open();
+    s.setCaption(S::Caption::Lkisname, QStringLiteral("MAYER"));
+    s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+    s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+    s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
+    s.setCaption(S::Caption::lKISBGR, QStringLiteral("B +      +"));
+    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {QStringLiteral("M2403001")}, db());
+    s.selectGridRow(S::Grid::SSDataGrid1, 0);
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
+    s.CKISLOkal_Click();
+    ASSERT_GE(prompts().size(), 2);
+    EXPECT_EQ(prompts().at(0), "Name von KIS und Hemora sind unterschiedlich !! \r\nWollen Sie die Mehrfachaufnahme wirklich "
+                               "durchführen ?");
+    EXPECT_EQ(prompts().at(1), "Im KIS ist zusätzlich ein Kell vorhanden !  KIS: B +      +   Hemora: B +\r\nWollen Sie den in "
+                               "ihre Hemora-Stammdaten übernehmen ?");
+    EXPECT_EQ(gKisName, "MEIER");
+    EXPECT_TRUE(s.bPatUnterschiedlich());
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND Bgr = 'B +      +' AND kell = '+' AND DWLang = 'schwach D'"), 1);
+    EXPECT_EQ(gAdmFromKisLocal, 0);
+}
+
+HEMORA_DB_TEST_SUITE(KisRoad);
+
+}  // namespace
+}  // namespace hemora::test
