@@ -94,14 +94,12 @@ void AusfuellenBefunddaten_FRMPatein(IAdmissionScreen& s, const QString& paraKis
         // Without a connection (no 'L' row) the statement fails into the error dialog.
         return pcs.query(sql, params);
     };
-    // Statements on the PCS lab database (its tables, not the site's), from fixed pieces.
-    const QString select = QStringLiteral("SELECT ");
     db::Recordset orders;
     p(3, [&] {
         bool ok = false;
         const qlonglong fallNumber = vb::trim(fall).toLongLong(&ok);
         if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
-        orders = run(select + QStringLiteral("auftragsnummer FROM la_bkopf WHERE i_nummer = ? AND fall_zahl = ?"),
+        orders = run(QStringLiteral("SELECT auftragsnummer FROM la_bkopf WHERE i_nummer = ? AND fall_zahl = ?"),
                      {paraKisNr, fallNumber});
     });
     p(4, [&] {
@@ -109,14 +107,14 @@ void AusfuellenBefunddaten_FRMPatein(IAdmissionScreen& s, const QString& paraKis
             const QVariant order = orders.field(QStringLiteral("auftragsnummer"));
             if (order.isNull()) continue;
             const db::Recordset analyses =
-                run(select + QStringLiteral("DISTINCT analysecode_kis FROM la_befun WHERE auftragsnummer = ?"), {order});
+                run(QStringLiteral("SELECT DISTINCT analysecode_kis FROM la_befun WHERE auftragsnummer = ?"), {order});
             for (const QVariantList& a : analyses.rows()) {
                 if (a.value(0).isNull()) continue;
                 const QString code = a.value(0).toString();
                 for (int i = 0; i < 3; ++i) {
                     if (code != QLatin1String(codes[i])) continue;
                     const db::Recordset results =
-                        run(select + QStringLiteral("uebertrag_dat, uebertrag_zeit, wert FROM la_befun WHERE "
+                        run(QStringLiteral("SELECT uebertrag_dat, uebertrag_zeit, wert FROM la_befun WHERE "
                                                     "auftragsnummer = ? AND analysecode_kis = ?"),
                             {order, code}, QStringLiteral(" ORDER BY lfd_nr"));
                     std::vector<kislab::ResultRow> rows;

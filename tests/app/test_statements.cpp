@@ -36,6 +36,8 @@ std::vector<Statement> writtenStatements()
     // Statements of one engine's own catalogue (the set-up's look at existing tables, row ids).
     static const QRegularExpression engineOnly(QStringLiteral("sqlite_|information_schema|pg_|last_insert_rowid|lastval"),
                                                QRegularExpression::CaseInsensitiveOption);
+    // Statements on another system's database (the hospital's lab tables), never on the site's.
+    static const QRegularExpression foreign(QStringLiteral("\\b(la_bkopf|la_befun)\\b"), QRegularExpression::CaseInsensitiveOption);
     std::vector<Statement> out;
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -52,7 +54,7 @@ std::vector<Statement> writtenStatements()
             QString sql;
             for (auto l = literal.globalMatch(r.captured()); l.hasNext();) sql += l.next().captured(1);
             sql.replace(QLatin1String("\\\""), QLatin1String("\"")).replace(QLatin1String("\\'"), QLatin1String("'"));
-            if (!verb.match(sql).hasMatch() || engineOnly.match(sql).hasMatch()) continue;
+            if (!verb.match(sql).hasMatch() || engineOnly.match(sql).hasMatch() || foreign.match(sql).hasMatch()) continue;
             out.push_back({path.mid(root.size() + 1) + QLatin1Char(':') + QString::number(text.left(r.capturedStart()).count(QLatin1Char('\n')) + 1),
                            sql});
         }
