@@ -15,6 +15,7 @@
 #include "serology/frmBgranalyse.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
+#include "units/frmKonsAusgabe.h"
 
 #include <mutex>
 
@@ -56,6 +57,12 @@ void registerScreens()
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
         // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
         registerCrossmatchScreen();
+        // The issue screen; it enables the issue menu items itself when it closes.
+        screens::ScreenHooks issue;
+        issue.create = [] { return new frmKonsAusgabe; };
+        issue.opened = [](QWidget* w) { static_cast<frmKonsAusgabe*>(w)->Form_Load(); };
+        issue.closed = [] {};
+        screens::registerScreen(QStringLiteral("frmKonsAusgabe"), issue);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
 #include "units/UnitsTables.h"
+#include "units/IssueTables.h"
 
 #include <mutex>
 
@@ -28,6 +29,7 @@ void fillSiteSchema()
         schema::addSerologyTables(site);
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
+        schema::addIssueTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

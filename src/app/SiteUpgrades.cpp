@@ -4,6 +4,7 @@
 
 #include "core/Schema.h"
 #include "patients/AdmissionTables.h"
+#include "units/IssueTables.h"
 
 namespace hemora::schema {
 
@@ -229,6 +230,15 @@ Upgrade motherChildLinks()
     return step;
 }
 
+// Version 12: the external houses, read by the unit issue and its delivery notes.
+Upgrade externalHouses()
+{
+    Upgrade step;
+    step.version = 12;
+    step.createTable(extHausTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -243,6 +253,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapRequestTable());
     catalog.addUpgrade(unitReceiptTables());
     catalog.addUpgrade(motherChildLinks());
+    catalog.addUpgrade(externalHouses());
 }
 
 }  // namespace hemora::schema

@@ -70,6 +70,9 @@ struct LookupServices {
     // SAP ward requests.
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr, Db&)>
         StornoSingle2SAPKONSBE;
+    // Admission logic and autologous blood: whether the autologous-blood module holds usable units
+    // for the patient.
+    std::function<bool(const QString& pnr, Db&)> EigenblutVorhanden4Patient;
 };
 
 // The process-wide services.
