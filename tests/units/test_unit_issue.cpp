@@ -4,6 +4,7 @@
 #include "units/UnitsFixture.h"
 
 #include "core/MDIForm1_menus.h"
+#include "core/Proc.h"
 #include "data/LookupServices.h"
 #include "data/Module9.h"
 #include "units/IssueTables.h"
@@ -234,6 +235,8 @@ TEST_P(UnitIssue, ListShowsPreparedUnitsWithTheirCellsAndColumns)
     prepared(QStringLiteral("U5"), "EK", "200", "0001", "BEE");
     // A second assignment row of U1 for the same admission: marked "***", never shown.
     addAssignment(QStringLiteral("U1"), "EK", "100", "0001", "BER", QStringLiteral("A +"), "x");
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
     open();
     EXPECT_EQ(listColumn("KNR"), (QStringList{"U2", "U1", "U5"}));
     EXPECT_EQ(listColumn("PNR"), (QStringList{" 100", " 100", " 200"}));
@@ -325,15 +328,16 @@ TEST_P(UnitIssue, RefusalsLeaveEverythingAsItWas)
     settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
     settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
     open();
-    const auto unchanged = [&](const char* why) {
+    const auto unchanged = [&](const char* why, bool ready = true) {
         EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER")) << why;
         EXPECT_EQ(stockStat(QStringLiteral("U5")), QStringLiteral("BEE")) << why;
         EXPECT_EQ(count(QStringLiteral("blutaust")), 2) << why;
         EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0) << why;
         EXPECT_EQ(issue_->mIssueRunning, 0) << why;
-        EXPECT_TRUE(c<QPushButton>("schliessen")->isEnabled()) << why;
+        EXPECT_EQ(c<QPushButton>("schliessen")->isEnabled(), ready) << why;
     };
-    click("schliessen");
+    // Nothing marked (the button is enabled by a click that marked rows, which were unmarked since).
+    issue_->schliessen_Click();
     EXPECT_EQ(prompts(), QStringList{"Keine Konserve markiert!"});
     unchanged("none marked");
 
@@ -354,7 +358,8 @@ TEST_P(UnitIssue, RefusalsLeaveEverythingAsItWas)
     click("schliessen");
     EXPECT_EQ(prompts(), QStringList{"Die Ausgabe für Beta Bert muss mittels Lieferscheinmodul erfolgen, da es eine "
                                      "Konservenausgabe nach extern ist!!"});
-    unchanged("external ward");
+    // A dropped issue refills the list, which waits for the next marking.
+    unchanged("external ward", false);
 }
 
 TEST_P(UnitIssue, AutologousUnitsAskOncePerUnitAndNoDropsTheWholeIssue)
