@@ -16,6 +16,7 @@
 #include "serology/frmBgranalyse.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
+#include "units/frmKonsAusgabe.h"
 
 #include <mutex>
 
@@ -59,6 +60,12 @@ void registerScreens()
         registerCrossmatchScreen();
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();
+        // The issue screen; it enables the issue menu items itself when it closes.
+        screens::ScreenHooks issue;
+        issue.create = [] { return new frmKonsAusgabe; };
+        issue.opened = [](QWidget* w) { static_cast<frmKonsAusgabe*>(w)->Form_Load(); };
+        issue.closed = [] {};
+        screens::registerScreen(QStringLiteral("frmKonsAusgabe"), issue);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
 #include "units/UnitsTables.h"
+#include "units/IssueTables.h"
 
 #include <mutex>
 
@@ -30,6 +31,7 @@ void fillSiteSchema()
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
+        schema::addIssueTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

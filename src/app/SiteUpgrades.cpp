@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "patients/AdmissionTables.h"
 #include "hospital/HospitalTables.h"
+#include "units/IssueTables.h"
 
 namespace hemora::schema {
 
@@ -239,6 +240,15 @@ Upgrade hospitalConnectionList()
     return step;
 }
 
+// Version 13: the external houses, read by the unit issue and its delivery notes.
+Upgrade externalHouses()
+{
+    Upgrade step;
+    step.version = 13;
+    step.createTable(extHausTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -254,6 +264,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitReceiptTables());
     catalog.addUpgrade(motherChildLinks());
     catalog.addUpgrade(hospitalConnectionList());
+    catalog.addUpgrade(externalHouses());
 }
 
 }  // namespace hemora::schema

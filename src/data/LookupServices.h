@@ -84,6 +84,9 @@ struct LookupServices {
     std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_HL7;
     // Archive and gateway interface: the association's patient gateway fills the panel itself.
     std::function<void(const QString& kisnr)> GetPatInfoLindgauPortwerk;
+    // Admission logic and autologous blood: whether the autologous-blood module holds usable units
+    // for the patient.
+    std::function<bool(const QString& pnr, Db&)> EigenblutVorhanden4Patient;
 };
 
 // The process-wide services.

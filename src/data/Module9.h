@@ -176,3 +176,14 @@ void write_to_Lieferschein(const QString& s_LSNR, const QString& s_KNR, const QS
                            const QString& s_Aufnahme, const QString& s_TempTale_nr, Database& db1);
 
 }  // namespace Write_spec_for_hemora
+
+namespace Write_spec_for_hemora {
+
+// Draws the next delivery-note number and writes the note's first line in one unit of work (on a
+// server with liefer_daten locked), so two workstations never get the same number. s_LSNR receives
+// the number; it is empty when nothing was written.
+void write_to_Lieferschein_neu(QString& s_LSNR, const QString& s_KNR, const QString& s_Bart, const QString& s_Person,
+                               const QString& s_Transportmittel, const QString& s_Transport_nr, const QString& s_PNR,
+                               const QString& s_Aufnahme, const QString& s_TempTale_nr, Database& db1);
+
+}  // namespace Write_spec_for_hemora

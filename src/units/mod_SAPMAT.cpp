@@ -71,3 +71,20 @@ QString GetSAPMatNr4BartLieferant(const QString& bart, const QString& lieferantN
 }
 
 }  // namespace mod_SAPMAT
+
+namespace mod_SAPMAT {
+
+QString GetBartTyp(const QString& bart, hemora::db::Database& db)
+{
+    hemora::Proc p("[mod_SAPMAT] Function GetBartTyp(sBart As String, db As Database) As String",
+                   {{"sBart", bart}, {"db", hemora::objParam}});
+    QString typ("");
+    p(1, [&] {
+        const auto rs = db.query(QStringLiteral("SELECT BARTTYP FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+        for (const auto& r : rs.rows())
+            if (!r.at(0).isNull()) typ = hemora::vb::rtrim(r.at(0).toString());
+    });
+    return typ;
+}
+
+}  // namespace mod_SAPMAT

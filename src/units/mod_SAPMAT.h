@@ -16,3 +16,11 @@ void FillSAPMatNr4Bart(const QString& bart, QComboBox& box, hemora::db::Database
 QString GetSAPMatNr4BartLieferant(const QString& bart, const QString& lieferantNr, hemora::db::Database& db);
 
 }  // namespace mod_SAPMAT
+
+namespace mod_SAPMAT {
+
+// The product type (BARTTYP, trailing blanks removed) of the product's active row; "" when there is
+// none; with several rows the last one that has a type.
+QString GetBartTyp(const QString& bart, hemora::db::Database& db);
+
+}  // namespace mod_SAPMAT

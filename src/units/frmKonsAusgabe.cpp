@@ -1,0 +1,656 @@
+#include "units/frmKonsAusgabe.h"
+
+#include "controls/DataGrid.h"
+#include "core/AnsiFile.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/MDIForm1_menus.h"
+#include "core/MenuService.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "data/Module5.h"
+#include "platform/Platform.h"
+#include "reports/HMLOCREP_1_output.h"
+#include "units/mod_SAPMAT.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace hemora;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+
+IssueDocuments& issueDocuments()
+{
+    static IssueDocuments docs = [] {
+        IssueDocuments d;
+        d.LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart, const QString& pnr,
+                                     const QString& aufnahme, const QString& station, const QString& extKurz,
+                                     db::Database&) {
+            issueDocuments().recorded << QStringList{origin, knr, bart, pnr, aufnahme, station, extKurz}.join(QLatin1Char('\t'));
+        };
+        return d;
+    }();
+    return docs;
+}
+
+namespace {
+
+QPushButton* issueButton(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLabel* issueLabel(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QLineEdit* issueEdit(const char* name, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+// A cell as the list shows it: trimmed, one blank for a missing value.
+QString issueCell(const db::Recordset& rs, const char* column)
+{
+    if (rs.isNull(QString::fromLatin1(column))) return QStringLiteral(" ");
+    return trim(rs.text(QString::fromLatin1(column)));
+}
+
+QString issueDateCell(const db::Recordset& rs, const char* column)
+{
+    if (rs.isNull(QString::fromLatin1(column))) return QStringLiteral(" ");
+    return rtrim(Module8::ChangeDat2DDMMYYYY(rs.text(QString::fromLatin1(column))));
+}
+
+const QString kIssueGroupPatient = QStringLiteral("Patienteninfo");
+const QString kIssueGroupUnit = QStringLiteral("Blutproduktinfo");
+
+}  // namespace
+
+frmKonsAusgabe::frmKonsAusgabe(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmKonsAusgabe"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint));
+    mUnitTable.resize(501, QStringList(9));
+    buildWidgets();
+}
+
+frmKonsAusgabe::~frmKonsAusgabe() = default;
+
+void frmKonsAusgabe::buildWidgets()
+{
+    Frame1_ = new QFrame(this);
+    Frame1_->setObjectName(QStringLiteral("Frame1"));
+    SSDBGrid1_ = new DataGrid(QStringLiteral("SSDBGrid1"), Frame1_);
+    SSDBGrid1_->setCaption(QStringLiteral("Bitte wählen Sie die gewünschten Konserven zur Ausgabe:"));
+    SSDBGrid1_->setMultiSelect(true);
+    const auto column = [](const char* key, const char* caption, bool shown = true) {
+        GridColumn c;
+        c.name = QString::fromLatin1(key);
+        c.caption = QString::fromUtf8(caption);
+        c.visible = shown;
+        return c;
+    };
+    SSDBGrid1_->setColumns({column("PNR", "PNR", false), column("AUFNAHME", "AUFNAHME", false), column("NAME", "NAME"),
+                            column("VORNAME", "VORNAME"), column("GDAT", "GDAT"), column("GESCHLECHT", "M/W"),
+                            column("PATBGR", "PATBGR"), column("OPDATUM", "OPDATUM"), column("XDATUM", "XDATUM"),
+                            column("BART", "BART"), column("BGR", "BGR"), column("KNR", "KNR"), column("ABLDATUM", "ABLDATUM")});
+    SSDBGrid1_->addGroup(kIssueGroupPatient, 0, 8);
+    SSDBGrid1_->addGroup(kIssueGroupUnit, 9, 12);
+    LStatus_ = issueLabel("LStatus", QStringLiteral("Status"), Frame1_);
+    LBerStatus_ = issueLabel("LBerStatus", QStringLiteral("Keine Konserven mit dem Status >Bereit< vorhanden!"), Frame1_);
+    pbRefresh_ = issueButton("pbRefresh", QStringLiteral("Anzeige erneuern"), Frame1_);
+    Command2_ = issueButton("Command2", QStringLiteral("S&tationsinformation"), Frame1_);
+
+    // The taker dialog.
+    Frm_Uebernehmer_ = new QGroupBox(Frame1_);
+    Frm_Uebernehmer_->setObjectName(QStringLiteral("Frm_Uebernehmer"));
+    Label5_ = issueLabel("Label5", QStringLiteral("Das (Die) Blutprodukt(e) wurde(n) übernommen von:"), Frm_Uebernehmer_);
+    Text1_ = issueEdit("Text1", Frm_Uebernehmer_);
+    Picture2_ = new QFrame(Frm_Uebernehmer_);
+    Picture2_->setObjectName(QStringLiteral("Picture2"));
+    OptionButton1_[0] = new QRadioButton(QStringLiteral("EXTERNES HAUS"), Picture2_);
+    OptionButton1_[0]->setObjectName(QStringLiteral("OptionButton1_0"));
+    OptionButton1_[0]->setProperty("tag", QStringLiteral("EXTERN"));
+    OptionButton1_[0]->setChecked(true);
+    OptionButton1_[1] = new QRadioButton(QStringLiteral("Intern"), Picture2_);
+    OptionButton1_[1]->setObjectName(QStringLiteral("OptionButton1_1"));
+    OptionButton1_[1]->setProperty("tag", QStringLiteral("INTERN"));
+    auto* p2 = new QHBoxLayout(Picture2_);
+    p2->addWidget(OptionButton1_[0]);
+    p2->addWidget(OptionButton1_[1]);
+    Frame4_ = new QGroupBox(QStringLiteral("Selektionen für externe Häuser"), Frm_Uebernehmer_);
+    Frame4_->setObjectName(QStringLiteral("Frame4"));
+    Txt_TT_Nr_ = issueEdit("Txt_TT_Nr", Frame4_);
+    Txt_Transportmittel_ = issueEdit("Txt_Transportmittel", Frame4_);
+    Txt_Kontaktperson_ = issueEdit("Txt_Kontaktperson", Frame4_);
+    Txt_TransportNr_ = issueEdit("Txt_TransportNr", Frame4_);
+    auto* f4 = new QGridLayout(Frame4_);
+    f4->addWidget(new QLabel(QStringLiteral("TempTale Nummer:"), Frame4_), 0, 0);
+    f4->addWidget(Txt_TT_Nr_, 0, 1);
+    f4->addWidget(new QLabel(QStringLiteral("Transportmittel:"), Frame4_), 1, 0);
+    f4->addWidget(Txt_Transportmittel_, 1, 1);
+    f4->addWidget(new QLabel(QStringLiteral("Kontaktperson:"), Frame4_), 2, 0);
+    f4->addWidget(Txt_Kontaktperson_, 2, 1);
+    auto* transportNr = new QLabel(QStringLiteral("Transport Nr:"), Frame4_);
+    f4->addWidget(transportNr, 3, 0);
+    f4->addWidget(Txt_TransportNr_, 3, 1);
+    transportNr->hide();
+    Txt_TransportNr_->hide();
+    Command1_ = issueButton("Command1", QStringLiteral("Weiter"), Frm_Uebernehmer_);
+    auto* fu = new QVBoxLayout(Frm_Uebernehmer_);
+    fu->addWidget(Label5_);
+    fu->addWidget(Text1_);
+    fu->addWidget(Picture2_);
+    fu->addWidget(Frame4_);
+    fu->addWidget(Command1_);
+    Frm_Uebernehmer_->hide();
+
+    auto* f1 = new QGridLayout(Frame1_);
+    f1->addWidget(SSDBGrid1_, 0, 0, 1, 3);
+    f1->addWidget(Frm_Uebernehmer_, 0, 3);
+    f1->addWidget(LBerStatus_, 1, 0, 1, 4);
+    f1->addWidget(LStatus_, 2, 0);
+    f1->addWidget(pbRefresh_, 2, 1);
+    f1->addWidget(Command2_, 2, 2);
+    f1->setColumnStretch(0, 1);
+
+    // The barcode panel; its procedures come with the barcode issue.
+    Picture1_ = new QFrame(this);
+    Picture1_->setObjectName(QStringLiteral("Picture1"));
+    chk_NotfallausgabeBC_ = new QCheckBox(QStringLiteral("Notfall"), Picture1_);
+    chk_NotfallausgabeBC_->setObjectName(QStringLiteral("chk_NotfallausgabeBC"));
+    (new QHBoxLayout(Picture1_))->addWidget(chk_NotfallausgabeBC_);
+
+    pbExit_ = issueButton("pbExit", QStringLiteral("Ende"), this);
+    Command3_ = issueButton("Command3", QStringLiteral("Liste drucken"), this);
+    CmdAnforderungRuecknahme_ = issueButton("CmdAnforderungRuecknahme", QStringLiteral("Anforderung Rücknahme"), this);
+    Cmd_Konserven_Kreuzprobe_ = issueButton("Cmd_Konserven_Kreuzprobe", QStringLiteral("Erneute Kreuzprobe"), this);
+    CMD_Bestrahlt_ = issueButton("CMD_Bestrahlt", QStringLiteral("Konserve wird/wurde bestrahlt"), this);
+    schliessen_ = issueButton("schliessen", QStringLiteral("&Ausgabe bestätigen"), this);
+    chk_notfallausgabe_ = new QCheckBox(QStringLiteral("Notfall"), this);
+    chk_notfallausgabe_->setObjectName(QStringLiteral("chk_notfallausgabe"));
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    Timer1_->setInterval(100);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(schliessen_);
+    buttons->addWidget(chk_notfallausgabe_);
+    buttons->addWidget(CmdAnforderungRuecknahme_);
+    buttons->addWidget(Cmd_Konserven_Kreuzprobe_);
+    buttons->addWidget(CMD_Bestrahlt_);
+    buttons->addStretch(1);
+    buttons->addWidget(Command3_);
+    buttons->addWidget(pbExit_);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(Frame1_, 1);
+    main->addWidget(Picture1_);
+    main->addLayout(buttons);
+
+    connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(SSDBGrid1_, &DataGrid::clicked, this, [this] { SSDBGrid1_Click(); });
+    connect(SSDBGrid1_, &DataGrid::headClicked, this, [this](int) { SSDBGrid1_HeadClick(); });
+    connect(SSDBGrid1_, &DataGrid::groupHeadClicked, this, [this](int) { SSDBGrid1_HeadClick(); });
+    connect(SSDBGrid1_, &DataGrid::printInitialize, this, [](QString& header, QString& footer) {
+        header = QStringLiteral("Bereitgestellte Konserven     Seite: ") + DataGrid::PageNumber;
+        footer = QStringLiteral("Druckdatum/Zeit ") + DataGrid::PrintDate + QStringLiteral(" / ") + DataGrid::PrintTime;
+    });
+    connect(pbRefresh_, &QPushButton::clicked, this, [this] { pbRefresh_Click(); });
+    connect(Command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3_, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(pbExit_, &QPushButton::clicked, this, [this] { pbExit_Click(); });
+    connect(schliessen_, &QPushButton::clicked, this, [this] { schliessen_Click(); });
+    connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    for (int i = 0; i < 2; ++i)
+        connect(OptionButton1_[i], &QRadioButton::clicked, this, [this, i] { OptionButton1_Click(i); });
+    // Their work comes with later parts of the issue.
+    connect(CmdAnforderungRuecknahme_, &QPushButton::clicked, this,
+            [] { screens::showNotAvailable(QStringLiteral("Anforderung Rücknahme")); });
+    connect(Cmd_Konserven_Kreuzprobe_, &QPushButton::clicked, this,
+            [] { screens::showNotAvailable(QStringLiteral("Erneute Kreuzprobe")); });
+    connect(CMD_Bestrahlt_, &QPushButton::clicked, this,
+            [] { screens::showNotAvailable(QStringLiteral("Konserve wird/wurde bestrahlt")); });
+}
+
+QString frmKonsAusgabe::stampedCaption() const
+{
+    return mListCaption + QStringLiteral(" Stand ") + clock::now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+void frmKonsAusgabe::logDsn()
+{
+    const QDateTime now = clock::now();
+    appendAnsi(platform::ProgramFile(QStringLiteral("DSN_AUSGABE.Log")),
+               now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\t') +
+                   db::maskConnect(gDbConnect) + QStringLiteral("\r\n"));
+}
+
+void frmKonsAusgabe::Form_Load()
+{
+    if (gIssueByBarcode == 1) {
+        // The barcode issue comes with a later version: the screen says so and closes.
+        barcodeUnavailable_ = true;
+        screens::showNotAvailable(QStringLiteral("Ausgabe bereitgestellter Konserven BARCODE"));
+        QTimer::singleShot(0, this, [this] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+            else close();
+        });
+        return;
+    }
+    Proc p("[frmKonsAusgabe] Private Sub Form_Load()");
+    p(1, [&] {
+        if (parentWidget()) parentWidget()->move(1, 1);
+    });
+    p(2, [&] {
+        mIssueRunning = 0;
+        pbExit_->setEnabled(false);
+    });
+    p(3, [&] { Module2::SetHourglass(this); });
+    p(4, [&] {
+        if (settings::integer("LOG_DSN_BEI_KONS_AUSGABE") == 1) logDsn();
+    });
+    p(5, [&] { db_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(6, [&] {
+        Frame1_->hide();
+        LBerStatus_->hide();
+    });
+    p(7, [&] {
+        Frame1_->show();
+        Picture1_->hide();
+    });
+    p(8, [&] { CMD_Bestrahlt_->setVisible(settings::integer("BESTRAHLTE_KONSERVEN") == 1); });
+    p(9, [&] {
+        SSDBGrid1_->setColumnWidthTwips(QStringLiteral("NAME"), 2000);
+        SSDBGrid1_->setColumnWidthTwips(QStringLiteral("VORNAME"), 1700);
+        SSDBGrid1_->setColumnWidthTwips(QStringLiteral("GDAT"), 1200);
+        SSDBGrid1_->setColumnWidthTwips(QStringLiteral("GESCHLECHT"), 300);
+        SSDBGrid1_->setColumnCaption(QStringLiteral("GESCHLECHT"), QStringLiteral("G"));
+        SSDBGrid1_->setColumnWidthTwips(QStringLiteral("PATBGR"), 1300);
+        SSDBGrid1_->setColumnWidthTwips(QStringLiteral("OPDATUM"), 1100);
+        if (settings::integer("X_TEST_DATUM") == 2) {
+            SSDBGrid1_->setColumnWidthTwips(QStringLiteral("XDATUM"), 1100);
+        } else {
+            SSDBGrid1_->setColumnWidthTwips(QStringLiteral("NAME"), 2600);
+            SSDBGrid1_->setColumnWidthTwips(QStringLiteral("VORNAME"), 1700);
+            SSDBGrid1_->setColumnWidthTwips(QStringLiteral("XDATUM"), 0);
+            SSDBGrid1_->setColumnVisible(QStringLiteral("XDATUM"), false);
+        }
+    });
+    p(10, [&] {
+        const bool notfall = settings::integer("KONSAUS_NOTFALL") == 1;
+        chk_NotfallausgabeBC_->setEnabled(false);
+        chk_NotfallausgabeBC_->hide();
+        chk_notfallausgabe_->setEnabled(notfall);
+        chk_notfallausgabe_->setVisible(notfall);
+        chk_notfallausgabe_->setChecked(false);
+        chk_NotfallausgabeBC_->setChecked(false);
+    });
+    p(11, [&] {
+        Cmd_Konserven_Kreuzprobe_->hide();
+        CmdAnforderungRuecknahme_->hide();
+        schliessen_->setEnabled(false);
+        Command2_->setEnabled(false);
+    });
+    p(12, [&] {
+        mListCaption = SSDBGrid1_->caption();
+        const bool refresh = settings::integer("REFRESHBUTTON_KONSAUS") == 1;
+        if (refresh) SSDBGrid1_->setCaption(stampedCaption());
+        pbRefresh_->setEnabled(refresh);
+        pbRefresh_->setVisible(refresh);
+    });
+    p(13, [&] { Timer1_->start(); });
+}
+
+void frmKonsAusgabe::Timer1_Timer()
+{
+    Proc p("[frmKonsAusgabe] Private Sub Timer1_Timer()");
+    db::Database work;
+    p(1, [&] { work = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(2, [&] {
+        Command3_->setEnabled(false);
+        Timer1_->stop();
+        mIssueRunning = -1;
+        pbExit_->setEnabled(false);
+    });
+    // The whole rebuild is one unit of work: two workstations never interleave their deletes and
+    // inserts, and a failure leaves the last list standing.
+    p(3, [&] {
+        if (!work.isSet()) return;
+        work.transaction([&] {
+            if (work.engine() == schema::Engine::PostgreSQL)
+                work.executePassThrough(QStringLiteral("LOCK TABLE blutaust IN SHARE ROW EXCLUSIVE MODE"));
+            const Proc::Outcome o = Proc::outcomeOf([&] {
+                Module9::update_konszu(work);
+                short doppelt = 0;
+                Module5::write_to_blutaust(doppelt, work);
+                if (doppelt == 1) {
+                    doppelt = 0;
+                    Module5::write_to_blutaust(doppelt, work);
+                }
+            });
+            if (o != Proc::Completed)
+                throw HemoraError(err::InternalError,
+                                  QStringLiteral("Ausgabeliste nicht erneuert: ein Teilschritt ist fehlgeschlagen"));
+        });
+    });
+    // Closing the second connection never fails the rebuild.
+    if (work.isSet()) work.close();
+    p(5, [&] { fill_grid(); });
+    p(6, [&] {
+        const int x = settings::integer("X_TEST_DATUM");
+        if (x == 1) SSDBGrid1_->setColumnCaption(QStringLiteral("OPDATUM"), QStringLiteral("X-DATUM"));
+        if (x != 2) SSDBGrid1_->setColumnVisible(QStringLiteral("XDATUM"), false);
+    });
+    // The rest runs whatever happened above, so the screen can always be closed again.
+    pbExit_->setEnabled(true);
+    mIssueRunning = 0;
+    Module2::ResetHourglass(this);
+    Command3_->setEnabled(true);
+}
+
+void frmKonsAusgabe::fill_grid()
+{
+    Proc p("[frmKonsAusgabe] Sub fill_grid()");
+    db::Database own;
+    db::Recordset rs;
+    p(1, [&] { own = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(2, [&] {
+        rs = own.query(QStringLiteral("SELECT * FROM blutaust WHERE COALESCE(Name, '') <> '***' "
+                                      "ORDER BY Name, Pnr, Bart, Abldatum"));
+    });
+    p(3, [&] {
+        SSDBGrid1_->setEnabled(true);
+        SSDBGrid1_->removeAll();
+        QApplication::processEvents();
+    });
+    if (p.left()) return;
+    if (rs.isEOF()) {
+        p(4, [&] {
+            LBerStatus_->setText(QStringLiteral("Keine Konserven mit dem Status BEREIT gefunden!"));
+            LBerStatus_->show();
+            QApplication::processEvents();
+        });
+        return;
+    }
+    p(5, [&] {
+        if (gIssueByBarcode != 0) return;
+        if (settings::integer("ANFORDERUNG_RUECKNAHME") == 1) CmdAnforderungRuecknahme_->show();
+        if (settings::integer("ERNEUTE_KREUZPROBE") == 1) Cmd_Konserven_Kreuzprobe_->show();
+        LBerStatus_->hide();
+        SSDBGrid1_->setVisibleFlag(true);
+        SSDBGrid1_->show();
+        Frame1_->show();
+        schliessen_->show();
+        schliessen_->setEnabled(false);
+        CmdAnforderungRuecknahme_->setEnabled(true);
+        Cmd_Konserven_Kreuzprobe_->setEnabled(true);
+    });
+    const int xTest = settings::integer("X_TEST_DATUM");
+    const bool houses = settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
+    for (; !rs.isEOF() && !p.left(); rs.MoveNext()) {
+        p(6, [&] {
+            QStringList cells;
+            cells << (rs.isNull(QStringLiteral("Pnr")) ? QStringLiteral(" ") : QStringLiteral(" ") + trim(rs.text(QStringLiteral("Pnr"))));
+            cells << issueCell(rs, "Aufnahme") << issueCell(rs, "Name") << issueCell(rs, "Vorname") << issueDateCell(rs, "Gdat")
+                  << issueCell(rs, "Geschlecht") << issueCell(rs, "PatBgr");
+            const QString pnr = trim(rs.text(QStringLiteral("Pnr")));
+            const QString auf = trim(rs.text(QStringLiteral("Aufnahme")));
+            const QString knr = trim(rs.text(QStringLiteral("KNR")));
+            const QString bart = trim(rs.text(QStringLiteral("Bart")));
+            const QString opdatum = issueCell(rs, "opdatum");
+            QString c7 = opdatum, c8 = QStringLiteral(" ");
+            if (xTest == 1 || xTest == 2) {
+                const bool isHouse =
+                    houses && own.scalar(QStringLiteral("SELECT 1 FROM konten WHERE ext_kurz = ? AND aktiv = -1"),
+                                         {trim(rs.text(QStringLiteral("opdatum")))})
+                                  .has_value();
+                if (!isHouse) {
+                    const db::Recordset kr =
+                        own.query(QStringLiteral("SELECT anadat FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? "
+                                                 "AND bart = ? AND KR_OK <> 'NEIN' AND aktiv = -1") +
+                                      (houses ? QString() : QStringLiteral(" ORDER BY wannein")),
+                                  {pnr, auf, knr, bart});
+                    QVariant anadat;
+                    if (!kr.rows().empty()) anadat = kr.rows().back().at(0);
+                    if (!anadat.isNull() && anadat.isValid()) {
+                        const QString d = trim(anadat.toString());
+                        c7 = xTest == 1 ? d : opdatum;
+                        c8 = xTest == 1 ? QStringLiteral(" ") : d;
+                        if (!houses)
+                            Module2::DBExecute(QStringLiteral("UPDATE blutaust SET opdatum = ? WHERE Pnr = ? AND Aufnahme = ? "
+                                                              "AND KNR = ? AND Bart = ?"),
+                                               own, {d, rs.text(QStringLiteral("Pnr")), rs.text(QStringLiteral("Aufnahme")),
+                                                     rs.text(QStringLiteral("KNR")), rs.text(QStringLiteral("Bart"))});
+                    } else {
+                        c7 = QStringLiteral(" ");
+                        c8 = QStringLiteral(" ");
+                    }
+                }
+            }
+            cells << c7 << c8 << issueCell(rs, "Bart");
+            const QString typ = mod_SAPMAT::GetBartTyp(rs.isNull(QStringLiteral("Bart")) ? QString("") : rtrim(rs.text(QStringLiteral("Bart"))), own);
+            bool listed = true;
+            QString bgr = QStringLiteral(" ");
+            if (typ == QLatin1String("APO") || typ == QLatin1String("KNO")) {
+                listed = true;
+            } else if (rs.isNull(QStringLiteral("Bgr"))) {
+                listed = false;
+            } else {
+                bgr = trim(rs.text(QStringLiteral("Bgr")));
+                listed = !bgr.isEmpty();
+            }
+            cells << bgr << issueCell(rs, "KNR") << issueDateCell(rs, "Abldatum");
+            if (listed) SSDBGrid1_->addRow(cells);
+        });
+    }
+    p(7, [&] {
+        SSDBGrid1_->moveFirst();
+        SSDBGrid1_->setCurrentRow(-1);
+        QApplication::processEvents();
+    });
+}
+
+void frmKonsAusgabe::check_externe_haeuser(short& i_ok)
+{
+    Proc p("[frmKonsAusgabe] Sub check_externe_haeuser(i_ok As Integer)", {{"i_ok", static_cast<int>(i_ok)}});
+    static const QString kNone = QStringLiteral("KEIN EXTERNES HAUS");
+    i_ok = 0;
+    QString remembered;
+    const QList<Bookmark> marked = SSDBGrid1_->selectedBookmarks();
+    for (int i = 0; i < marked.size() && !p.left(); ++i) {
+        bool stop = false;
+        p(1, [&] {
+            LStatus_->setText(QStringLiteral("Konserven für externe Häuser prüfen!"));
+            QApplication::processEvents();
+            const QString code = trim(SSDBGrid1_->row(marked.at(i)).cells.value(7));
+            const db::Recordset rs =
+                db_.query(QStringLiteral("SELECT ext_kurz FROM ext_haus WHERE ext_kurz = ? AND AKTIV = -1"), {code});
+            if (rs.isEOF()) {
+                if (i == 0) remembered = kNone;
+                else if (remembered != kNone) {
+                    i_ok = 2;
+                    stop = true;
+                }
+                return;
+            }
+            const QString house = trim(rs.text(QStringLiteral("ext_kurz")));
+            if (remembered.isEmpty()) remembered = house;
+            else if (remembered != house) {
+                i_ok = 2;
+                stop = true;
+                return;
+            }
+            i_ok = 1;
+        });
+        if (stop) break;
+    }
+}
+
+void frmKonsAusgabe::setRowActions(bool on)
+{
+    schliessen_->setEnabled(on);
+    Command2_->setEnabled(on);
+    Command3_->setEnabled(on);
+    CmdAnforderungRuecknahme_->setEnabled(on);
+    Cmd_Konserven_Kreuzprobe_->setEnabled(on);
+}
+
+void frmKonsAusgabe::SSDBGrid1_Click()
+{
+    Proc p("[frmKonsAusgabe] Private Sub SSDBGrid1_Click()");
+    p(1, [&] {
+        if (SSDBGrid1_->selectedCount() > 0) setRowActions(true);
+    });
+}
+
+void frmKonsAusgabe::SSDBGrid1_HeadClick()
+{
+    Proc p("[frmKonsAusgabe] Private Sub SSDBGrid1_HeadClick(ColIndex As Integer)");
+    p(1, [&] { SSDBGrid1_->offerPrint(false); });
+}
+
+void frmKonsAusgabe::pbRefresh_Click()
+{
+    if (settings::integer("REFRESHBUTTON_KONSAUS") == 1) SSDBGrid1_->setCaption(stampedCaption());
+    Timer1_->start();
+}
+
+void frmKonsAusgabe::Command2_Click()
+{
+    Proc p("[frmKonsAusgabe] Private Sub Command2_Click()");
+    p(1, [&] {
+        if (SSDBGrid1_->rowCount() == 0) return;
+        if (!screens::isRegistered(QStringLiteral("frmStatInfo"))) {
+            screens::showNotAvailable(QStringLiteral("Stationsinformation"));
+            return;
+        }
+        if (SSDBGrid1_->selectedCount() == 0) return;
+        const GridRow row = SSDBGrid1_->row(SSDBGrid1_->selectedBookmark(0));
+        screens::setMode(QStringLiteral("frmStatInfo"),
+                         trim(row.cell(QStringLiteral("PNR"))) + QLatin1Char('\t') + trim(row.cell(QStringLiteral("AUFNAHME"))));
+        screens::operation(QStringLiteral("frmStatInfo"), QStringLiteral("showModal"));
+    });
+}
+
+void frmKonsAusgabe::Command3_Click()
+{
+    Proc p("[frmKonsAusgabe] Private Sub Command3_Click()");
+    auto app = std::make_shared<reports::Application>();
+    reports::ReportPtr rpt;
+    p(1, [&] { Command3_->setEnabled(false); });
+    p(2, [&] { rpt = app->OpenReport(reports::templatePath(QStringLiteral("konsaus_32.rpt"))); });
+    p(3, [&] {
+        reports::fillFormulas(*rpt, {{QStringLiteral("instname"), gInstName}, {QStringLiteral("abteilung"), gDeptName}});
+        reports::PrinterSet set = reports::printerSet(1);
+        HMLOCREP_1::report_out(QStringLiteral("konsaus_32.rpt"), 1, 1, set.name, set.port, set.driver, 1, 0, rpt, app);
+    });
+    Command3_->setEnabled(true);
+}
+
+void frmKonsAusgabe::pbExit_Click()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+    else close();
+}
+
+void frmKonsAusgabe::status_end()
+{
+    Proc p("[frmKonsAusgabe] Sub status_end()");
+    p(1, [&] {
+        SSDBGrid1_->setVisibleFlag(true);
+        SSDBGrid1_->show();
+    });
+    p(2, [&] { fill_grid(); });
+    p(3, [&] { setRowActions(true); });
+    p(4, [&] { QApplication::processEvents(); });
+    p(5, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmKonsAusgabe::closeEvent(QCloseEvent* e)
+{
+    if (!Form_Unload()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+bool frmKonsAusgabe::Form_Unload()
+{
+    if (unloaded_) return true;
+    if (barcodeUnavailable_) {
+        unloaded_ = true;
+        const bool single = settings::integer("MNU_BC_LISTE_SINGLE") != 0;
+        menus::restore(QStringLiteral("AUS_BC"));
+        if (!single) menus::restore(QStringLiteral("Kons_aus_bereit"));
+        return true;
+    }
+    Proc p("[frmKonsAusgabe] Private Sub Form_Unload(Cancel As Integer)", {{"Cancel", 0}});
+    bool refused = false;
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        QApplication::processEvents();
+    });
+    p(2, [&] {
+        if (mIssueRunning != -1) return;
+        refused = true;
+        platform::MsgBox(QStringLiteral("Fenster kann nicht geschlossen werden,\r\nda Computer mit Ausgabe noch nicht fertig ist\r\n"
+                                        "Bitte versuchen Sie es später noch einmal"),
+                         platform::vbInformation, QStringLiteral("Ausgabe"));
+    });
+    if (refused) {
+        Module2::ResetHourglass(this);
+        return false;
+    }
+    unloaded_ = true;
+    p(3, [&] {
+        CmdAnforderungRuecknahme_->setEnabled(false);
+        Cmd_Konserven_Kreuzprobe_->setEnabled(false);
+        Command3_->setEnabled(false);
+        Command2_->setEnabled(false);
+        schliessen_->setEnabled(false);
+    });
+    p(4, [&] { DB_UPDATE::Update_Blutban1_Druck1_BY_Druck0(db_); });
+    p(5, [&] { check_on_exit_Ausgabe(); });
+    p(6, [&] { Module2::ResetHourglass(this); });
+    p(7, [&] {
+        if (settings::integer("MNU_BC_LISTE_SINGLE") == 0) {
+            menus::restore(QStringLiteral("Kons_aus_bereit"));
+            menus::restore(QStringLiteral("AUS_BC"));
+        } else if (gIssueEntryMode == QLatin1String("BC")) {
+            menus::restore(QStringLiteral("AUS_BC"));
+        } else {
+            menus::restore(QStringLiteral("Kons_aus_bereit"));
+        }
+    });
+    p(8, [&] {
+        if (db_.isSet() && db_.isOpen()) db_.close();
+    });
+    return true;
+}

@@ -1,0 +1,116 @@
+// The issue screen "Ausgabe bereitgestellter Konserven": the list of units a crossmatch made ready
+// for a patient, rebuilt from the assignments when the screen opens or is refreshed; the marked
+// units are issued to a ward, a sub-depot or an external house. Each unit is booked as one unit of
+// work (status, movement row, hand-over record, delivery-note line, release of other patients,
+// issue-list rows): a failure leaves nothing of that unit half-booked. Closing the screen repairs
+// issued units that lack their movement row.
+#pragma once
+#include "core/Db.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace hemora {
+class DataGrid;
+}
+
+// The single delivery note of a unit issued to an external house. Until the unit documents land,
+// the stand-in records each call (tests read them).
+struct IssueDocuments {
+    std::function<void(const QString& origin, const QString& knr, const QString& bart, const QString& pnr,
+                       const QString& aufnahme, const QString& station, const QString& extKurz, hemora::db::Database&)>
+        LS_EINZEL_DRUCK_START;
+    QStringList recorded;  // the stand-in's calls: origin, unit, product, patient, admission, ward, house by TAB
+};
+IssueDocuments& issueDocuments();
+
+class frmKonsAusgabe : public QWidget {
+public:
+    static constexpr const char* kCaption = "Ausgabe bereitgestellter Konserven";
+
+    explicit frmKonsAusgabe(QWidget* parent = nullptr);
+    ~frmKonsAusgabe() override;
+
+    // The registry's load hook: the screen stands in its child window.
+    void Form_Load();
+
+    // Events.
+    void Timer1_Timer();
+    void SSDBGrid1_Click();
+    void SSDBGrid1_HeadClick();
+    void pbRefresh_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void pbExit_Click();
+    void schliessen_Click();
+    void Command1_Click();
+    void OptionButton1_Click(int index);
+    // The closing; false when it was refused.
+    bool Form_Unload();
+    void status_end();
+
+    // Procedures of the list and the issue.
+    void fill_grid();
+    void check_externe_haeuser(short& i_ok);
+    void set_status_to_aus(QString& ort);
+    void check_on_exit_Ausgabe();
+
+    // Screen state the issue Parts share.
+    short mIssueRunning = 0;
+    QString mLocationKind;
+    QString mListCaption;
+    std::vector<QStringList> mUnitTable;  // PNR, AUFNAHME, KNR, BART, NAME, VORNAME, GDAT, GESCHLECHT, serum mark
+    int mUnitCount = 0;
+
+    QTimer* Timer1() const { return Timer1_; }
+    hemora::DataGrid* SSDBGrid1() const { return SSDBGrid1_; }
+    hemora::db::Database& database() { return db_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildWidgets();
+    void logDsn();
+    QString stampedCaption() const;
+    void dropIssue();
+    // The confirmation's warnings; false when the issue is to be dropped.
+    bool issueChecks();
+    // One unit's booking as one unit of work; raises when it was not booked (nothing of it stays).
+    // auf receives the admission as the transition left it.
+    void bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf);
+    bool unitIssued(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
+    void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
+    void setRowActions(bool on);
+
+    hemora::db::Database db_;
+    bool barcodeUnavailable_ = false;
+    bool unloaded_ = false;
+
+    QFrame* Frame1_;
+    hemora::DataGrid* SSDBGrid1_;
+    QLabel *LStatus_, *LBerStatus_;
+    QPushButton *pbExit_, *Command3_, *CmdAnforderungRuecknahme_, *Cmd_Konserven_Kreuzprobe_, *CMD_Bestrahlt_, *schliessen_,
+        *pbRefresh_, *Command2_, *Command1_;
+    QCheckBox *chk_notfallausgabe_, *chk_NotfallausgabeBC_;
+    QFrame* Picture1_;
+    QGroupBox* Frm_Uebernehmer_;
+    QLabel* Label5_;
+    QLineEdit* Text1_;
+    QFrame* Picture2_;
+    QRadioButton* OptionButton1_[2];
+    QGroupBox* Frame4_;
+    QLineEdit *Txt_TT_Nr_, *Txt_Transportmittel_, *Txt_Kontaktperson_, *Txt_TransportNr_;
+    QTimer* Timer1_;
+};

@@ -1,0 +1,80 @@
+// The movement sweep when the issue screen closes: issued units without their movement row.
+#include "units/frmKonsAusgabe.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/VbStrings.h"
+#include "data/KonsStat.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/SqlDialect.h"
+
+#include <QApplication>
+
+using namespace hemora;
+using hemora::vb::trim;
+
+void frmKonsAusgabe::check_on_exit_Ausgabe()
+{
+    Proc p("[frmKonsAusgabe] Sub check_on_exit_Ausgabe()");
+    db::Recordset units;
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        QApplication::processEvents();
+    });
+    p(2, [&] {
+        // The dialect's functions come only from their fixed names.
+        const QString len = sqldialect::lengthFunction(), tr = sqldialect::trimFunction();
+        units = db_.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart, bgr, abldat FROM blutban1 WHERE stat = 'AUS' "
+                                         "AND pnr IS NOT NULL AND aufnahme IS NOT NULL AND ") +
+                          len + QLatin1Char('(') + tr + QStringLiteral("(aufnahme)) > 0 AND ") + len + QLatin1Char('(') + tr +
+                          QStringLiteral("(pnr)) > 0 AND aktiv = -1 ORDER BY bart, knr"));
+    });
+    for (const auto& r : units.rows()) {
+        if (p.left()) break;
+        QString pnr = trim(r.at(0).toString()), auf = trim(r.at(1).toString()), knr = trim(r.at(2).toString()),
+                bart = trim(r.at(3).toString());
+        bool present = true;
+        p(3, [&] {
+            present = db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                                "AND aktiv = -1"),
+                                 {pnr, auf, knr, bart})
+                          .has_value();
+        });
+        if (present || p.left()) continue;
+        // The unit's repair stands or falls as a whole.
+        p(4, [&] {
+            db_.transaction([&] {
+                const Proc::Outcome o = Proc::outcomeOf([&] {
+                    const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
+                    if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
+                    const short krTest = static_cast<short>(art.field(QStringLiteral("kr_test")).toInt());
+                    Module5::write_to_konsbew(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), 0, db_);
+                    Module9::statusänderung(pnr, auf, knr, bart, -10, db_);
+                    const QDateTime now = clock::now();
+                    Module2::DBExecute(QStringLiteral("UPDATE konsbew SET ausdatum = ?, ausdat = ?, vonwo = ? WHERE PNR = ? "
+                                                      "AND Aufnahme = ? AND BART = ? AND KNR = ? AND aktiv = -1"),
+                                       db_,
+                                       {now.toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("yyyy.MM.dd")),
+                                        kons::vonwo(kons::kVonwoIssue, gUserCode, now.toString(QStringLiteral("HH:mm:ss"))), pnr,
+                                        auf, bart, knr});
+                    const db::Recordset others =
+                        db_.query(QStringLiteral("SELECT Pnr, AUFNAHME, VONWO FROM konsbew WHERE knr = ? AND bart = ? AND aktiv = -1 "
+                                                 "AND pnr <> ?"),
+                                  {knr, bart, pnr});
+                    for (const auto& o : others.rows()) {
+                        if (o.at(2).isNull() || !kons::isIssueReason(o.at(2).toString())) continue;
+                        Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE knr = ? AND bart = ? AND aktiv = -1 "
+                                                          "AND pnr = ? AND aufnahme = ?"),
+                                           db_, {knr, bart, trim(o.at(0).toString()), trim(o.at(1).toString())});
+                    }
+                });
+                if (o != Proc::Completed)
+                    throw HemoraError(err::InternalError, QStringLiteral("Die Nachbuchung der Konserve ") + knr + QLatin1Char(' ') +
+                                                               bart + QStringLiteral(" wurde zurückgenommen: ein Teilschritt ist fehlgeschlagen."));
+            });
+        });
+    }
+}

@@ -1,0 +1,436 @@
+// The issue confirmation and the booking of the marked units.
+#include "units/frmKonsAusgabe.h"
+
+#include "controls/DataGrid.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_tools.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+
+using namespace hemora;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+
+namespace {
+
+bool issueHouseSettings()
+{
+    return settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
+}
+
+// Holds the unit's accompanying note back until its booking has been stored: a note is never
+// printed for a unit whose booking was undone.
+class IssueDeferredNotes {
+public:
+    IssueDeferredNotes() : saved_(Module9::statusServices().konsbegleitschein_bar)
+    {
+        if (!saved_) return;
+        Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString& bart, const QString& pnr,
+                                                                const QString& auf, const QString& erg, short fk,
+                                                                db::Database& db) {
+            pending_.push_back([=, this, &db] { saved_(knr, bart, pnr, auf, erg, fk, db); });
+        };
+    }
+    ~IssueDeferredNotes() { Module9::statusServices().konsbegleitschein_bar = saved_; }
+    void clear() { pending_.clear(); }
+    void print()
+    {
+        Module9::statusServices().konsbegleitschein_bar = saved_;
+        for (const auto& note : pending_) note();
+        pending_.clear();
+    }
+
+private:
+    decltype(Module9::StatusServices::konsbegleitschein_bar) saved_;
+    std::vector<std::function<void()>> pending_;
+};
+
+}  // namespace
+
+void frmKonsAusgabe::schliessen_Click()
+{
+    Proc p("[frmKonsAusgabe] Private Sub schliessen_Click()");
+    const QString caption = QString::fromUtf8(kCaption);
+    bool closeNow = false;
+    p.guard(1, [&] {
+        if (settings::integer("DAYLY_CHECK") != 1) return;
+        const bool ran = settings::integer("BEFUND_LINDGAU") == 1 ? mod_tools::bCheckDaylyRun4Today(db_)
+                                                                  : mod_tools::bCheckDaylyRun4Today2(db_);
+        if (ran) return;
+        platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
+                                        "Konserven können deswegen nicht ausgegeben werden !!"),
+                         platform::vbCritical, caption);
+        closeNow = true;
+    });
+    if (closeNow) {
+        pbExit_Click();
+        return;
+    }
+    if (p.left()) return;
+
+    p(2, [&] {
+        schliessen_->setEnabled(false);
+        gIssueTakenOverBy.clear();
+        mIssueRunning = -1;
+        Frame4_->hide();
+        OptionButton1_[0]->setChecked(true);
+        mLocationKind = OptionButton1_[0]->property("tag").toString();
+    });
+    const auto end = [&] {
+        mIssueRunning = 0;
+        schliessen_->setEnabled(true);
+    };
+
+    short i_ok = 0;
+    bool stop = false;
+    p.guard(3, [&] {
+        if (!issueHouseSettings()) return;
+        if (Proc::outcomeOf([&] { check_externe_haeuser(i_ok); }) != Proc::Completed) {
+            stop = true;
+            return;
+        }
+        if (i_ok != 2) return;
+        platform::MsgBox(QStringLiteral(" Sie haben Konserven für unterschiedliche Standorte markiert - dies ist nicht gestattet. "
+                                        "Markieren Sie zur Ausgabe immer nur Konserven eines Standorts und geben Sie diese aus!"),
+                         platform::vbCritical);
+        stop = true;
+    });
+    if (stop || p.left()) {
+        end();
+        return;
+    }
+
+    if (SSDBGrid1_->selectedCount() == 0) {
+        p(4, [&] { platform::MsgBox(QStringLiteral("Keine Konserve markiert!")); });
+        end();
+        return;
+    }
+
+    p(5, [&] {
+        Module2::SetHourglass(this);
+        schliessen_->setEnabled(false);
+        Command2_->setEnabled(false);
+        Command3_->setEnabled(false);
+        SSDBGrid1_->setVisibleFlag(false);
+        SSDBGrid1_->hide();
+        CmdAnforderungRuecknahme_->setEnabled(false);
+        Cmd_Konserven_Kreuzprobe_->setEnabled(false);
+        Picture2_->hide();
+        mLocationKind.clear();
+    });
+    p(6, [&] {
+        if (settings::integer("AUSGABE_IN_SUBDEPOT") != 1) return;
+        Picture2_->show();
+        OptionButton1_[0]->setText(QStringLiteral("STATION"));
+        OptionButton1_[0]->setProperty("tag", QStringLiteral("STATION"));
+        OptionButton1_[1]->setText(QStringLiteral("SUBDEPOT"));
+        OptionButton1_[1]->setProperty("tag", QStringLiteral("SUBDEPOT"));
+    });
+
+    if (settings::integer("WER_UEBERNOMMEN") == 1) {
+        p(7, [&] {
+            Module2::ResetHourglass(this);
+            if (issueHouseSettings() && i_ok == 1) {
+                Frame4_->show();
+                for (QLineEdit* e : {Txt_TT_Nr_, Txt_Transportmittel_, Txt_Kontaktperson_, Txt_TransportNr_}) e->clear();
+                mLocationKind = QStringLiteral("EXTERN");
+            }
+            Frm_Uebernehmer_->show();
+            Frm_Uebernehmer_->raise();
+            Text1_->clear();
+        });
+        end();
+        return;
+    }
+
+    // Every warning is answered before the first unit is booked; a check that fails drops the issue.
+    bool go = false;
+    p.guard(8, [&] { go = issueChecks(); });
+    if (!go) {
+        dropIssue();
+        return;
+    }
+    p(9, [&] { set_status_to_aus(mLocationKind); });
+    p(10, [&] { QApplication::processEvents(); });
+    p(11, [&] { fill_grid(); });
+    end();
+}
+
+bool frmKonsAusgabe::issueChecks()
+{
+    const QString caption = QString::fromUtf8(kCaption);
+    QHash<QString, int> autologous;
+    const db::Recordset master = db_.query(QStringLiteral("SELECT blutart, EIGENBLUT FROM blutart WHERE aktiv = -1"));
+    for (const auto& r : master.rows()) autologous.insert(trim(r.at(0).toString()), r.at(1).toInt());
+
+    QString lastPnr, lastAuf, lastName, lastVorname;
+    for (const Bookmark b : SSDBGrid1_->selectedBookmarks()) {
+        const GridRow row = SSDBGrid1_->row(b);
+        const db::Recordset product =
+            db_.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ? AND aktiv = -1"),
+                      {trim(row.cell(QStringLiteral("BART")))});
+        if (!product.isEOF() && !product.isNull(QStringLiteral("EIGENBLUT")) &&
+            product.field(QStringLiteral("EIGENBLUT")).toInt() == 0) {
+            const db::Recordset units = db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND stat IN ('BER', 'RES')"),
+                                                  {trim(row.cell(QStringLiteral("PNR")))});
+            for (const auto& u : units.rows()) {
+                if (autologous.value(trim(u.at(0).toString())) != -1) continue;
+                const int answer = platform::MsgBox(
+                    QStringLiteral("In Ihrem Kühlschrank befinden sich noch autologe Konserven für  ") + QStringLiteral("Patient(in) ") +
+                        row.cell(QStringLiteral("NAME")) + QLatin1Char(' ') + row.cell(QStringLiteral("VORNAME")) +
+                        QStringLiteral(". Wollen Sie dennoch eine nicht Autologe-Konserve ausgeben?"),
+                    platform::vbYesNo);
+                if (answer == platform::vbNo) return false;
+            }
+        }
+        const QString pnr = trim(row.cell(QStringLiteral("PNR")));
+        const QString auf = rtrim(row.cell(QStringLiteral("AUFNAHME")));
+        const QString name = rtrim(row.cell(QStringLiteral("NAME")));
+        const QString vorname = rtrim(row.cell(QStringLiteral("VORNAME")));
+        const QString gdat = rtrim(row.cell(QStringLiteral("GDAT")));
+        const QString bart = rtrim(row.cell(QStringLiteral("BART")));
+        if (settings::integer("CHECK_EB_4_NAMENSGLEICHE_PATIENTEN") == 1 &&
+            !Module8::Check4AuthologeKonservenWithName_Vorname(name, vorname, gdat, pnr, bart, QStringLiteral("KONSAUS")))
+            return false;
+        const int eb = settings::integer("LINDGAU_EIGENBLUT");
+        if ((eb == 1 || eb == -1) &&
+            service(lookupServices().EigenblutVorhanden4Patient, "EigenblutVorhanden4Patient")(pnr, db_) &&
+            platform::MsgBox(QStringLiteral("Für den Patienten sind bereits Eigenblut - Konserven im Eigenblutmodul vorhanden !!!!\r\n"
+                                            "wollen Sie wirklich Fremdblutkonserven ausgeben ?"),
+                             platform::vbInformation + platform::vbYesNo, caption) == platform::vbNo)
+            return false;
+        lastPnr = pnr;
+        lastAuf = auf;
+        lastName = name;
+        lastVorname = vorname;
+    }
+    if (settings::integer("BEFUND_LINDGAU") == 1 && Module8::IsStationExtern(lastPnr, lastAuf, db_)) {
+        platform::MsgBox(QStringLiteral("Die Ausgabe für ") + lastName + QLatin1Char(' ') + lastVorname +
+                             QStringLiteral(" muss mittels Lieferscheinmodul erfolgen, da es eine Konservenausgabe nach extern ist!!"),
+                         platform::vbInformation, caption);
+        return false;
+    }
+    return true;
+}
+
+void frmKonsAusgabe::dropIssue()
+{
+    mIssueRunning = 0;
+    schliessen_->setEnabled(true);
+    QApplication::processEvents();
+    fill_grid();
+    Module2::ResetHourglass(this);
+}
+
+void frmKonsAusgabe::OptionButton1_Click(int index)
+{
+    mLocationKind.clear();
+    if (index > 0) mLocationKind = OptionButton1_[index]->property("tag").toString();
+}
+
+void frmKonsAusgabe::Command1_Click()
+{
+    Proc p("[frmKonsAusgabe] Private Sub Command1_Click()");
+    // The booking runs now: the screen must not close under it.
+    mIssueRunning = -1;
+    p(1, [&] {
+        Frm_Uebernehmer_->hide();
+        Module2::SetHourglass(this);
+    });
+    p(2, [&] {
+        const QString taker = trim(Text1_->text());
+        if (!taker.isEmpty()) gIssueTakenOverBy = taker;
+    });
+    p(3, [&] { set_status_to_aus(mLocationKind); });
+    p(4, [&] { fill_grid(); });
+    p(5, [&] {
+        OptionButton1_[0]->setChecked(true);
+        mLocationKind = OptionButton1_[0]->property("tag").toString();
+    });
+    mIssueRunning = 0;
+    Frame4_->hide();
+    Picture2_->hide();
+}
+
+void frmKonsAusgabe::set_status_to_aus(QString& ort)
+{
+    Proc p("[frmKonsAusgabe] Sub set_status_to_aus(ort As String)", {{"ort", ort}});
+    QString lsnr;  // the run's delivery-note number, once drawn
+    mUnitCount = 0;
+    mUnitTable.assign(501, QStringList(9));
+    const QList<Bookmark> marked = SSDBGrid1_->selectedBookmarks();
+    for (const Bookmark b : marked) {
+        if (p.left()) break;
+        p(1, [&] {
+            LStatus_->setText(QStringLiteral("Konserven in der Blutbank den Status auf >AUS< ändern!"));
+            QApplication::processEvents();
+        });
+        GridRow row;
+        p(2, [&] { row = SSDBGrid1_->row(b); });
+        if (p.left()) break;
+        QStringList entry;
+        for (const char* key : {"PNR", "AUFNAHME", "KNR", "BART", "NAME", "VORNAME", "GDAT", "GESCHLECHT"})
+            entry << trim(row.cell(QString::fromLatin1(key)));
+        entry << QString();
+        bool seen = false;
+        for (int i = 0; i < mUnitCount && !seen; ++i)
+            seen = mUnitTable[i].at(2) == entry.at(2) && mUnitTable[i].at(3) == entry.at(3);
+        if (seen) continue;
+        const int at = mUnitCount++;
+        if (at >= static_cast<int>(mUnitTable.size())) mUnitTable.resize(at + 1, QStringList(9));
+        mUnitTable[at] = entry;
+        p(3, [&] {
+            QString auf = entry.at(1);
+            bookUnit(entry, trim(row.cells.value(7)), ort, lsnr, auf);
+            mUnitTable[at][1] = auf;
+        });
+    }
+    if (p.left()) return;
+    p(4, [&] { status_end(); });
+    p(5, [&] {
+        if (settings::integer("PAT_S_FRIEREN") == 1) screens::showNotAvailable(QStringLiteral("Patientenserum einfrieren"));
+    });
+}
+
+bool frmKonsAusgabe::unitIssued(const QString& pnr, const QString& auf, const QString& knr, const QString& bart)
+{
+    const db::Recordset stock =
+        db_.query(QStringLiteral("SELECT stat, pnr, aufnahme FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
+    if (!stock.isEOF()) {
+        const QString stat = trim(stock.text(QStringLiteral("stat")));
+        return (stat == QLatin1String("AUS") || stat == QLatin1String("AUE") || stat == QLatin1String("WTG")) &&
+               trim(stock.text(QStringLiteral("pnr"))) == pnr && trim(stock.text(QStringLiteral("aufnahme"))) == auf;
+    }
+    // An issue to an external house moves the unit into the history at once.
+    return db_.scalar(QStringLiteral("SELECT 1 FROM ban1old WHERE knr = ? AND bart = ? AND stat = 'WTG' AND pnr = ? AND aufnahme = ?"),
+                      {knr, bart, pnr, auf})
+        .has_value();
+}
+
+void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf)
+{
+    QString pnr = entry.at(0), knr = entry.at(2), bart = entry.at(3);
+    const short notfall = settings::integer("KONSAUS_NOTFALL") == 1 && chk_notfallausgabe_->isChecked() ? -1 : 0;
+    const bool subdepot = settings::integer("AUSGABE_IN_SUBDEPOT") == 1 && !OptionButton1_[0]->isChecked();
+    const bool external = ort == QLatin1String("EXTERN") && issueHouseSettings();
+    const QString taker = trim(Text1_->text());
+    const QString lsnrBefore = lsnr;
+    const QString aufBefore = auf;
+    QString station;
+    bool singleNote = false;
+    IssueDeferredNotes notes;
+    const auto notReady = [&] {
+        return HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart +
+                                                   QStringLiteral(" ist für den Patienten ") + pnr +
+                                                   QStringLiteral(" nicht zur Ausgabe bereit und wurde nicht ausgegeben."));
+    };
+    try {
+        db_.transaction([&] {
+            lsnr = lsnrBefore;
+            auf = aufBefore;
+            notes.clear();
+            singleNote = false;
+            const Proc::Outcome o = Proc::outcomeOf([&] {
+                // Only a unit still prepared in stock is issued; one issued meanwhile on another
+                // workstation is refused before anything is written.
+                const QString ready = settings::integer("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
+                                                                                : QStringLiteral("('BER', 'BEE')");
+                if (!db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ") + ready,
+                                {knr, bart})
+                         .has_value())
+                    throw notReady();
+                Module9::statusänderung(pnr, auf, knr, bart, notfall, db_);
+                auf = trim(auf);
+                // The transition issues only a unit still ready for this patient; anything else
+                // must not be handed over.
+                if (!unitIssued(pnr, auf, knr, bart)) throw notReady();
+                if (subdepot) {
+                    Module5::write_to_subdepot(pnr, auf, knr, bart, entry.at(4), entry.at(5), entry.at(6), entry.at(7), ort,
+                                               taker, db_);
+                } else if (external) {
+                    Module5::write_to_subdepot(pnr, auf, knr, bart, entry.at(4), entry.at(5), entry.at(6), entry.at(7), ort,
+                                               taker, db_);
+                    const QString person = trim(Txt_Kontaktperson_->text()), means = trim(Txt_Transportmittel_->text()),
+                                  transportNr = trim(Txt_TransportNr_->text()), logger = trim(Txt_TT_Nr_->text());
+                    if (lsnr.isEmpty())
+                        Write_spec_for_hemora::write_to_Lieferschein_neu(lsnr, knr, bart, person, means, transportNr, pnr, auf,
+                                                                         logger, db_);
+                    else
+                        Write_spec_for_hemora::write_to_Lieferschein(lsnr, knr, bart, person, means, transportNr, pnr, auf,
+                                                                     logger, db_);
+                    if (settings::integer("LS_EINZEL_DRUCK") == 1) {
+                        const db::Recordset ward = db_.query(
+                            QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf});
+                        station = ward.isEOF() ? QString("") : trim(ward.text(QStringLiteral("stat")));
+                        singleNote = true;
+                    }
+                }
+                if (settings::integer("MEHRFACHKREUZEN") == 1) releaseOtherPatients(knr, bart, pnr, auf);
+                Module2::DBExecute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), db_, {knr, bart});
+            });
+            if (o != Proc::Completed)
+                throw HemoraError(err::InternalError, QStringLiteral("Die Ausgabe der Konserve ") + knr + QLatin1Char(' ') + bart +
+                                                           QStringLiteral(" wurde zurückgenommen: ein Teilschritt ist fehlgeschlagen."));
+        });
+    } catch (...) {
+        lsnr = lsnrBefore;
+        auf = aufBefore;
+        throw;
+    }
+    // Stored: now the documents.
+    notes.print();
+    if (singleNote)
+        issueDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("AUSGABE"), knr, bart, pnr, auf, station, extKurz, db_);
+}
+
+void frmKonsAusgabe::releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
+{
+    const QString issued = rtrim(pnr) + rtrim(aufnahme);
+    QSet<QString> raised;
+    const auto release = [&](const QString& otherPnr, const QString& otherAuf) {
+        // The patient's request gets the unit back once, whichever pass meets the patient.
+        const QString key = otherPnr + QLatin1Char('\t') + otherAuf;
+        if (!raised.contains(key)) {
+            raised.insert(key);
+            const db::Recordset request =
+                db_.query(QStringLiteral("SELECT KANZ, K_REST FROM patkr_a WHERE RTRIM(pnr) = ? AND RTRIM(aufnahme) = ? "
+                                         "AND bart = ? AND aktiv = -1"),
+                          {otherPnr, otherAuf, bart});
+            if (!request.isEOF())
+                DB_UPDATE::update_patkr_a(static_cast<short>(request.field(QStringLiteral("KANZ")).toInt()),
+                                          static_cast<short>(request.field(QStringLiteral("K_REST")).toInt() + 1), otherPnr,
+                                          otherAuf, bart, db_);
+        }
+        Module9::delete_konszu_select(knr, bart, otherPnr, otherAuf, db_);
+    };
+    const db::Recordset listed = db_.query(QStringLiteral("SELECT Pnr, Aufnahme FROM blutaust WHERE KNR = ? AND Bart = ?"), {knr, bart});
+    for (const auto& r : listed.rows()) {
+        const QString op = rtrim(r.at(0).toString()), oa = rtrim(r.at(1).toString());
+        if (op + oa != issued) release(op, oa);
+    }
+    const db::Recordset assigned =
+        db_.query(QStringLiteral("SELECT PNR, AUFNAHME FROM konszu WHERE KNR = ? AND BART = ? AND STAT IN ('RES', 'BER') AND aktiv = -1"),
+                  {knr, bart});
+    for (const auto& r : assigned.rows()) {
+        const QString op = rtrim(r.at(0).toString()), oa = rtrim(r.at(1).toString());
+        if (op + oa != issued) release(op, oa);
+    }
+}

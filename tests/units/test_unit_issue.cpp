@@ -1,0 +1,613 @@
+// The issue screen: the rebuilt list of prepared units, the confirmation with its refusals and
+// questions, the booking of each unit as one unit of work, the release of other patients, the
+// delivery notes of an external house, and the movement sweep when the screen closes.
+#include "units/UnitsFixture.h"
+
+#include "core/MDIForm1_menus.h"
+#include "core/Proc.h"
+#include "data/LookupServices.h"
+#include "data/Module9.h"
+#include "units/IssueTables.h"
+#include "units/frmKonsAusgabe.h"
+
+#include <QGroupBox>
+#include <QTimer>
+
+namespace hemora::test {
+namespace {
+
+struct UnitIssue : UnitsTest {
+    void addTables(schema::Catalog& c) override
+    {
+        UnitsTest::addTables(c);
+        schema::addIssueTables(c);
+    }
+    void SetUp() override
+    {
+        UnitsTest::SetUp();
+        if (IsSkipped()) return;
+        settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+        issueDocuments().recorded.clear();
+        savedNote_ = Module9::statusServices().konsbegleitschein_bar;
+        Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString& bart, const QString& pnr,
+                                                                const QString& auf, const QString&, short, db::Database&) {
+            notes_ << knr + QLatin1Char(' ') + bart + QLatin1Char(' ') + pnr + QLatin1Char(' ') + auf;
+        };
+        product("APO1", "Apothekenprodukt", 100, 3, "APO", 0, 0);
+        product("EB", "Eigenblut", 42, 4, "", -1, 0);
+        ward("S1");
+        ward("EXT1", "H1", -1);
+        ward("EXT2", "H2", -1);
+        house("H1");
+        house("H2");
+        patient("100", "Alpha", "Anna");
+        admission("100", "0001", "2026.04.02", "S1");
+        patient("200", "Beta", "Bert");
+        admission("200", "0001", "-", "EXT1");
+    }
+    void TearDown() override
+    {
+        issue_.reset();
+        Module9::statusServices().konsbegleitschein_bar = savedNote_;
+        lookupServices().EigenblutVorhanden4Patient = nullptr;
+        gIssueTakenOverBy.clear();
+        gIssueByBarcode = 0;
+        gIssueEntryMode.clear();
+        UnitsTest::TearDown();
+    }
+
+    void ward(const char* stat, const char* extKurz = "", int ext = 0)
+    {
+        row("konten", {"stat", "konto", "ext_kurz", "extern", "aktiv"},
+            {QString::fromLatin1(stat), QStringLiteral("K") + QString::fromLatin1(stat), QString::fromLatin1(extKurz), ext, -1});
+    }
+    void house(const char* code)
+    {
+        row("ext_haus", {"ext_kurz", "ext_lang", "AKTIV"}, {QString::fromLatin1(code), QStringLiteral("Haus ") + QString::fromLatin1(code), -1});
+    }
+    void patient(const char* pnr, const char* name, const char* vorname)
+    {
+        row("patstamm", {"pnr", "Name", "Vorname", "Gebdat", "Gdat", "Bgr", "Geschlecht", "aktiv"},
+            {QString::fromLatin1(pnr), QString::fromLatin1(name), QString::fromLatin1(vorname), "1950.01.01", "1950.01.01",
+             "A +", "W", -1});
+    }
+    void admission(const char* pnr, const char* auf, const char* opdatum, const char* stat)
+    {
+        row("patdat", {"pnr", "Aufnahme", "opdatum", "kisnr", "aktiv"},
+            {QString::fromLatin1(pnr), QString::fromLatin1(auf), QString::fromLatin1(opdatum), "K1", -1});
+        row("pat_stat", {"pnr", "Aufnahme", "stat", "aktiv"},
+            {QString::fromLatin1(pnr), QString::fromLatin1(auf), QString::fromLatin1(stat), -1});
+    }
+    // A unit in stock, prepared (or reserved) for the patient admission.
+    void prepared(const QString& knr, const char* bart, const char* pnr, const char* auf, const char* stat = "BER",
+                  const QVariant& bgr = QStringLiteral("A +"))
+    {
+        const QString b = QString::fromLatin1(bart), p = QString::fromLatin1(pnr), a = QString::fromLatin1(auf);
+        if (count(QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND bart = ?"), {knr, b}) == 0)
+            row("blutban1", {"INTB1OLD", "KNR", "bart", "BGR", "abldat", "ABLDATUM", "stat", "Pnr", "AUFNAHME", "AKTIV", "druck"},
+                {b + knr, knr, b, bgr, "2026.04.20", "20.04.2026", QString::fromLatin1(stat), p, a, -1, 0});
+        addAssignment(knr, bart, pnr, auf, stat, bgr);
+        row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "was", "aktiv"}, {p + a + knr, p, a, knr, b, "KT", -1});
+        row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Anadatum", "Anadat", "wannein", "aktiv"},
+            {p + a + knr, p, a, knr, b, "JA", "2026.03.30", "30.03.2026", "2026.03.3009:00:00", -1});
+    }
+    void addAssignment(const QString& knr, const char* bart, const char* pnr, const char* auf, const char* stat,
+                       const QVariant& bgr = QStringLiteral("A +"), const char* suffix = "")
+    {
+        const QString p = QString::fromLatin1(pnr);
+        const db::Recordset pat = db().query(QStringLiteral("SELECT Name, Vorname FROM patstamm WHERE pnr = ?"), {p});
+        row("konszu", {"INTKZU", "pnr", "Aufnahme", "bart", "bgr", "konsbgr", "knr", "stat", "name", "vorname", "abldat",
+                       "geschlecht", "gebdat", "aktiv"},
+            {p + QString::fromLatin1(auf) + knr + QString::fromLatin1(suffix), p, QString::fromLatin1(auf), QString::fromLatin1(bart),
+             "A +", bgr, knr, QString::fromLatin1(stat), pat.text(QStringLiteral("Name")), pat.text(QStringLiteral("Vorname")),
+             "2026.04.20", "W", "1950.01.01", -1});
+    }
+    void request(const char* pnr, const char* bart, int kanz, int krest, int aktiv)
+    {
+        row("Patkr_a", {"pnr", "Aufnahme", "BART", "Kanz", "K_rest", "aktiv"},
+            {QString::fromLatin1(pnr), "0001", QString::fromLatin1(bart), kanz, krest, aktiv});
+    }
+
+    // The screen as the list-mode menu item opens it, its rebuild timer ticked once.
+    frmKonsAusgabe& open()
+    {
+        gIssueByBarcode = 0;
+        gIssueEntryMode = QStringLiteral("LISTE");
+        issue_ = std::make_unique<frmKonsAusgabe>();
+        issue_->resize(1280, 900);
+        issue_->show();
+        issue_->Form_Load();
+        EXPECT_TRUE(issue_->Timer1()->isActive());
+        issue_->Timer1_Timer();
+        return *issue_;
+    }
+    template <class T = QWidget>
+    T* c(const char* name) const
+    {
+        T* found = issue_->findChild<T*>(QString::fromLatin1(name));
+        if (!found) ADD_FAILURE() << "no control " << name;
+        return found;
+    }
+    DataGrid& list() { return *issue_->SSDBGrid1(); }
+    // Marks the rows of these units as the user does (Ctrl+click), in this order.
+    void mark(const QStringList& knrs)
+    {
+        for (const QString& knr : knrs) {
+            int at = -1;
+            for (int r = 0; r < list().rowCount(); ++r)
+                if (list().cell(r, QStringLiteral("KNR")) == knr) at = r;
+            ASSERT_GE(at, 0) << knr.toStdString();
+            userClickRow(list(), at, Qt::ControlModifier);
+        }
+    }
+    void click(const char* name) { c<QPushButton>(name)->click(); }
+    QStringList listColumn(const char* key)
+    {
+        QStringList out;
+        for (int r = 0; r < list().rowCount(); ++r) out << list().cell(r, QString::fromLatin1(key));
+        return out;
+    }
+    QString stockStat(const QString& knr)
+    {
+        const QStringList s = dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = ? AND aktiv = -1"), {knr});
+        return s.isEmpty() ? QStringLiteral("<none>") : s.first();
+    }
+
+    // One prepared unit for a ward of the house and one for an external house, issued through the
+    // taker dialog, then the screen closed: every table at each step.
+    void journey(int verbund)
+    {
+        settings::setInteger(QStringLiteral("VERBUND_IN_ONE_DB"), verbund);
+        settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+        settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+        settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 1);
+        settings::setInteger(QStringLiteral("LS_EINZEL_DRUCK"), 1);
+        settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+        settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
+        prepared(QStringLiteral("U1"), "EK", "100", "0001");
+        prepared(QStringLiteral("U5"), "EK", "200", "0001", "BEE");
+        prepared(QStringLiteral("U6"), "EK", "200", "0001", "BEE");
+        open();
+        EXPECT_EQ(listColumn("KNR"), (QStringList{"U1", "U5", "U6"}));
+        EXPECT_EQ(count(QStringLiteral("blutaust")), 3);
+
+        // The ward unit.
+        mark({QStringLiteral("U1")});
+        click("schliessen");
+        EXPECT_TRUE(c<QGroupBox>("Frame4")->isHidden());
+        c<QLineEdit>("Text1")->setText(QStringLiteral("Schwester Eva"));
+        click("Command1");
+        EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT vonwo || '|' || UEBERNOMMEN || '|' || ausdatum FROM konsbew WHERE knr = 'U1' AND aktiv = -1")),
+                  QStringList{"AUSGABE1210:15:00|SCHWESTER EVA|31.03.2026"});
+        EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U1'")), 0);
+        EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 0);
+        EXPECT_EQ(count(QStringLiteral("kons_subdepot")), 0);
+        EXPECT_EQ(count(QStringLiteral("liefer_daten")), 0);
+        EXPECT_EQ(notes_, QStringList{"U1 EK 100 0001"});
+        EXPECT_EQ(listColumn("KNR"), (QStringList{"U5", "U6"}));
+
+        // Both units of the external house in one run: one delivery-note number, two lines, two notes.
+        mark({QStringLiteral("U5"), QStringLiteral("U6")});
+        click("schliessen");
+        EXPECT_FALSE(c<QGroupBox>("Frame4")->isHidden());
+        EXPECT_EQ(issue_->mLocationKind, QStringLiteral("EXTERN"));
+        c<QLineEdit>("Txt_Kontaktperson")->setText(QStringLiteral("Dr. Weg"));
+        c<QLineEdit>("Txt_Transportmittel")->setText(QStringLiteral("Taxi"));
+        c<QLineEdit>("Txt_TT_Nr")->setText(QStringLiteral(" TT7 "));
+        click("Command1");
+        const QString expectedStat = verbund ? QStringLiteral("AUE") : QStringLiteral("<none>");
+        EXPECT_EQ(stockStat(QStringLiteral("U5")), expectedStat);
+        EXPECT_EQ(stockStat(QStringLiteral("U6")), expectedStat);
+        EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("stat = 'WTG'")), verbund ? 0 : 2);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT STAT || '|' || subdepot || '|' || EXT_KURZ FROM kons_subdepot ORDER BY KNR")),
+                  verbund ? (QStringList{"AUE|EXTERN|H1", "AUE|EXTERN|H1"}) : QStringList{});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT lsnr || '|' || KNR || '|' || PERSON || '|' || Transportmittel || '|' || TempTale_nr "
+                                            "FROM liefer_daten ORDER BY KNR")),
+                  (QStringList{"2026/00001|U5|Dr. Weg|Taxi|TT7", "2026/00001|U6|Dr. Weg|Taxi|TT7"}));
+        EXPECT_EQ(issueDocuments().recorded, (QStringList{"AUSGABE\tU5\tEK\t200\t0001\tEXT1\tH1", "AUSGABE\tU6\tEK\t200\t0001\tEXT1\tH1"}));
+        EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("pnr = '200' AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'")), 2);
+        EXPECT_EQ(count(QStringLiteral("blutaust")), 0);
+        EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+        EXPECT_EQ(issue_->mLocationKind, QStringLiteral("EXTERN"));  // option 0's tag again
+
+        // Closing: the sweep finds nothing to repair.
+        const int movements = count(QStringLiteral("konsbew"));
+        EXPECT_TRUE(issue_->Form_Unload());
+        EXPECT_EQ(count(QStringLiteral("konsbew")), movements);
+        EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("was = 'MANUKONS'")), 0);
+        EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("druck = 0 AND aktiv = -1")), 0);
+    }
+
+    std::unique_ptr<frmKonsAusgabe> issue_;
+    QStringList notes_;
+    decltype(Module9::StatusServices::konsbegleitschein_bar) savedNote_;
+};
+
+// ---- the list
+
+TEST_P(UnitIssue, ListShowsPreparedUnitsWithTheirCellsAndColumns)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "APO1", "100", "0001");
+    prepared(QStringLiteral("U3"), "EK", "100", "0001", "BER", QString(" "));  // no blood group: not listed
+    prepared(QStringLiteral("U4"), "EK", "100", "0001", "RES");                  // reserved only
+    prepared(QStringLiteral("U5"), "EK", "200", "0001", "BEE");
+    // A second assignment row of U1 for the same admission: marked "***", never shown.
+    addAssignment(QStringLiteral("U1"), "EK", "100", "0001", "BER", QStringLiteral("A +"), "x");
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+    open();
+    EXPECT_EQ(listColumn("KNR"), (QStringList{"U2", "U1", "U5"}));
+    EXPECT_EQ(listColumn("PNR"), (QStringList{" 100", " 100", " 200"}));
+    EXPECT_EQ(listColumn("BGR"), (QStringList{" ", "A +", "A +"}));
+    EXPECT_EQ(listColumn("GDAT"), (QStringList{"01.01.1950", "01.01.1950", "01.01.1950"}));
+    EXPECT_EQ(listColumn("ABLDATUM"), (QStringList{"20.04.2026", "20.04.2026", "20.04.2026"}));
+    // The external house's code stands where the operation date would.
+    EXPECT_EQ(listColumn("OPDATUM"), (QStringList{"2026.04.02", "2026.04.02", "H1"}));
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("Name = '***'")), 1);
+    EXPECT_EQ(list().columnAt(5).caption, QStringLiteral("G"));
+    EXPECT_EQ(list().columnAt(2).widthTwips, 2600);
+    EXPECT_FALSE(list().columnAt(8).visible);
+    EXPECT_FALSE(c<QPushButton>("schliessen")->isEnabled());
+    EXPECT_TRUE(c<QPushButton>("pbExit")->isEnabled());
+    EXPECT_EQ(issue_->mIssueRunning, 0);
+    // A click on marked rows enables the actions.
+    mark({QStringLiteral("U1")});
+    EXPECT_TRUE(c<QPushButton>("schliessen")->isEnabled());
+}
+
+TEST_P(UnitIssue, EmptyListSaysSo)
+{
+    open();
+    EXPECT_EQ(list().rowCount(), 0);
+    EXPECT_FALSE(c<QLabel>("LBerStatus")->isHidden());
+    EXPECT_EQ(c<QLabel>("LBerStatus")->text(), QStringLiteral("Keine Konserven mit dem Status BEREIT gefunden!"));
+}
+
+TEST_P(UnitIssue, CrossmatchDateColumns)
+{
+    struct Case {
+        int xTest;
+        const char *c7, *c8, *stored;
+    };
+    for (const Case& k : {Case{0, "2026.04.02", " ", "2026.04.02"}, Case{1, "30.03.2026", " ", "30.03.2026"},
+                          Case{2, "2026.04.02", "30.03.2026", "30.03.2026"}}) {
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        db().execute(QStringLiteral("DELETE FROM konszu"));
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        db().execute(QStringLiteral("DELETE FROM konsbew"));
+        settings::setInteger(QStringLiteral("X_TEST_DATUM"), k.xTest);
+        prepared(QStringLiteral("U1"), "EK", "100", "0001");
+        open();
+        EXPECT_EQ(list().cell(0, QStringLiteral("OPDATUM")), QString::fromLatin1(k.c7)) << k.xTest;
+        EXPECT_EQ(list().cell(0, QStringLiteral("XDATUM")), QString::fromLatin1(k.c8)) << k.xTest;
+        EXPECT_EQ(list().columnAt(8).visible, k.xTest == 2) << k.xTest;
+        EXPECT_EQ(list().columnAt(7).caption, k.xTest == 1 ? QStringLiteral("X-DATUM") : QStringLiteral("OPDATUM"));
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT opdatum FROM blutaust")), QStringList{QString::fromLatin1(k.stored)});
+        issue_.reset();
+    }
+}
+
+TEST_P(UnitIssue, ExternalHouseCheckOfTheMarkedRows)
+{
+    open();
+    struct Case {
+        QStringList codes;
+        short expected;
+    };
+    const Case cases[] = {{{}, 0},
+                          {{"2026.04.02", "-"}, 0},
+                          {{"H1", "H1"}, 1},
+                          {{"H1", "H2"}, 2},
+                          {{"2026.04.02", "H1"}, 2},
+                          {{"H1", "2026.04.02"}, 2},
+                          {{"H9"}, 0}};
+    for (const Case& k : cases) {
+        list().removeAll();
+        c<QLabel>("LStatus")->setText(QStringLiteral("Status"));
+        for (const QString& code : k.codes) {
+            QStringList cells(13, QStringLiteral(" "));
+            cells[7] = code;
+            list().addToSelection(list().addRow(cells));
+        }
+        short result = -1;
+        issue_->check_externe_haeuser(result);
+        EXPECT_EQ(result, k.expected) << k.codes.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(c<QLabel>("LStatus")->text(),
+                  k.codes.isEmpty() ? QStringLiteral("Status") : QStringLiteral("Konserven für externe Häuser prüfen!"));
+    }
+}
+
+// ---- the confirmation's refusals: nothing is written
+
+TEST_P(UnitIssue, RefusalsLeaveEverythingAsItWas)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U5"), "EK", "200", "0001", "BEE");
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+    open();
+    const auto unchanged = [&](const char* why, bool ready = true) {
+        EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER")) << why;
+        EXPECT_EQ(stockStat(QStringLiteral("U5")), QStringLiteral("BEE")) << why;
+        EXPECT_EQ(count(QStringLiteral("blutaust")), 2) << why;
+        EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0) << why;
+        EXPECT_EQ(issue_->mIssueRunning, 0) << why;
+        EXPECT_EQ(c<QPushButton>("schliessen")->isEnabled(), ready) << why;
+    };
+    // Nothing marked (the button is enabled by a click that marked rows, which were unmarked since).
+    issue_->schliessen_Click();
+    EXPECT_EQ(prompts(), QStringList{"Keine Konserve markiert!"});
+    unchanged("none marked");
+
+    platform::script::clearShown();
+    mark({QStringLiteral("U1"), QStringLiteral("U5")});
+    click("schliessen");
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral(" Sie haben Konserven für unterschiedliche Standorte markiert - dies ist nicht "
+                                                    "gestattet. Markieren Sie zur Ausgabe immer nur Konserven eines Standorts und "
+                                                    "geben Sie diese aus!")});
+    unchanged("two locations");
+
+    // A ward of an external house is served through the delivery-note module.
+    platform::script::clearShown();
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 0);
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    list().clearSelection();
+    mark({QStringLiteral("U5")});
+    click("schliessen");
+    EXPECT_EQ(prompts(), QStringList{"Die Ausgabe für Beta Bert muss mittels Lieferscheinmodul erfolgen, da es eine "
+                                     "Konservenausgabe nach extern ist!!"});
+    // A dropped issue refills the list, which waits for the next marking.
+    unchanged("external ward", false);
+}
+
+TEST_P(UnitIssue, AutologousUnitsAskOncePerUnitAndNoDropsTheWholeIssue)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("E1"), "EB", "100", "0001", "RES");
+    prepared(QStringLiteral("E2"), "EB", "100", "0001", "RES");
+    open();
+    mark({QStringLiteral("U1")});
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbNo);
+    click("schliessen");
+    const QString q = QStringLiteral("In Ihrem Kühlschrank befinden sich noch autologe Konserven für  Patient(in) Alpha Anna. "
+                                     "Wollen Sie dennoch eine nicht Autologe-Konserve ausgeben?");
+    EXPECT_EQ(prompts(), (QStringList{q, q}));
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 1);
+    EXPECT_EQ(issue_->mIssueRunning, 0);
+}
+
+TEST_P(UnitIssue, AutologousModuleQuestionAndItsAbsence)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    settings::setInteger(QStringLiteral("LINDGAU_EIGENBLUT"), -1);
+    open();
+    // Not wired in this version: the check fails and the issue is dropped, never made unwarned.
+    mark({QStringLiteral("U1")});
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    click("schliessen");
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+
+    lookupServices().EigenblutVorhanden4Patient = [](const QString& pnr, db::Database&) { return pnr == QLatin1String("100"); };
+    mark({QStringLiteral("U1")});
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    click("schliessen");
+    EXPECT_EQ(prompts(), QStringList{"Für den Patienten sind bereits Eigenblut - Konserven im Eigenblutmodul vorhanden !!!!\r\n"
+                                     "wollen Sie wirklich Fremdblutkonserven ausgeben ?"});
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+    mark({QStringLiteral("U1")});
+    platform::script::answer(platform::vbYes);
+    click("schliessen");
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+}
+
+TEST_P(UnitIssue, DailyJobNotRunRefusesAndClosesTheScreen)
+{
+    settings::setInteger(QStringLiteral("DAYLY_CHECK"), 1);
+    row("heute", {"intheute", "datum", "lfdnr"}, {"1", "30.03.2026", 1});
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1")});
+    click("schliessen");
+    EXPECT_EQ(prompts(), QStringList{"Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
+                                     "Konserven können deswegen nicht ausgegeben werden !!"});
+    EXPECT_EQ(platform::script::shown().first().title, QString::fromUtf8(frmKonsAusgabe::kCaption));
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+    EXPECT_TRUE(issue_->isHidden());
+}
+
+// ---- the booking
+
+TEST_P(UnitIssue, IssueOfAWardUnitWithEmergencyMarkAndDuplicateRowSkipped)
+{
+    settings::setInteger(QStringLiteral("KONSAUS_NOTFALL"), 1);
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U1"), "EK", "200", "0001");  // the same unit prepared for a second patient
+    open();
+    ASSERT_EQ(list().rowCount(), 2);
+    c<QCheckBox>("chk_notfallausgabe")->setChecked(true);
+    userClickRow(list(), 0, Qt::ControlModifier);
+    userClickRow(list(), 1, Qt::ControlModifier);
+    click("schliessen");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(issue_->mUnitCount, 1);
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT ausdatum || '|' || ausdat || '|' || vonwo || '|' || NOTFALLAUSGABE FROM konsbew "
+                                      "WHERE aktiv = -1")),
+              QStringList{"31.03.2026|2026.03.31|AUSGABE1210:15:00|-1"});
+    EXPECT_EQ(count(QStringLiteral("blutaust")), 0);
+    EXPECT_EQ(notes_, QStringList{"U1 EK 100 0001"});
+    EXPECT_EQ(list().rowCount(), 0);
+    EXPECT_EQ(issue_->mIssueRunning, 0);
+}
+
+TEST_P(UnitIssue, AFailureMidwayLeavesTheUnitWhollyUnbooked)
+{
+    settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 1);
+    settings::setInteger(QStringLiteral("AUSGABE_IN_SUBDEPOT"), 1);
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1"), QStringLiteral("U2")});
+    click("schliessen");
+    ASSERT_FALSE(c<QGroupBox>("Frm_Uebernehmer")->isHidden());
+    c<QRadioButton>("OptionButton1_1")->click();
+    EXPECT_EQ(issue_->mLocationKind, QStringLiteral("SUBDEPOT"));
+    c<QLineEdit>("Text1")->setText(QStringLiteral("Pfleger Paul"));
+    // The hand-over record of the first unit fails after its status and movement were written;
+    // the user goes on each time.
+    Proc::failStepForTest(QStringLiteral("write_to_subdepot"), 7);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    click("Command1");
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND aktiv = -1 AND ausdat IS NULL")), 1);
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("kons_subdepot"), QStringLiteral("KNR = 'U1'")), 0);
+    // The second unit stands booked whole, and only its note was printed.
+    EXPECT_EQ(stockStat(QStringLiteral("U2")), QStringLiteral("AUS"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT subdepot || '|' || UEBERNOMMEN FROM kons_subdepot")), QStringList{"SUBDEPOT|Pfleger Paul"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT UEBERNOMMEN FROM konsbew WHERE knr = 'U2' AND aktiv = -1")), QStringList{"PFLEGER PAUL"});
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U2'")), 0);
+    EXPECT_EQ(notes_, QStringList{"U2 EK 100 0001"});
+    EXPECT_EQ(listColumn("KNR"), QStringList{"U1"});
+    EXPECT_EQ(issue_->mIssueRunning, 0);
+}
+
+TEST_P(UnitIssue, AUnitNoLongerReadyForThePatientIsNotHandedOver)
+{
+    settings::setInteger(QStringLiteral("AUSGABE_IN_SUBDEPOT"), 1);
+    settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    open();
+    // Meanwhile another workstation issued the unit.
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
+    mark({QStringLiteral("U1")});
+    click("schliessen");
+    c<QRadioButton>("OptionButton1_1")->click();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    click("Command1");
+    EXPECT_EQ(count(QStringLiteral("kons_subdepot")), 0);
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0);
+    EXPECT_EQ(count(QStringLiteral("konszu")), 1);
+}
+
+TEST_P(UnitIssue, MultipleCrossmatchReleaseRaisesOnlyTheActiveRequestOnce)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    admission("300", "0001", "-", "S1");
+    patient("300", "Gamma", "Gert");
+    prepared(QStringLiteral("U1"), "EK", "300", "0001");
+    request("300", "EK", 2, 0, -1);
+    request("300", "EK", 5, 3, 0);
+    open();
+    ASSERT_EQ(list().rowCount(), 2);
+    // Patient 300's finding asks for a re-test: the assignment stays, met again by the second pass.
+    row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "NACHTEST"}, {"k300", "U1", "EK", "300", "0001", -1});
+    for (int r = 0; r < list().rowCount(); ++r)
+        if (list().cell(r, QStringLiteral("PNR")) == QLatin1String(" 100")) userClickRow(list(), r, Qt::ControlModifier);
+    click("schliessen");
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT Kanz || '/' || K_rest || '/' || aktiv FROM Patkr_a ORDER BY aktiv")),
+              (QStringList{"2/1/-1", "5/3/0"}));
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("pnr = '300'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutaust")), 0);
+}
+
+TEST_P(UnitIssue, JourneyWithOneDatabaseForTheAssociation) { journey(1); }
+TEST_P(UnitIssue, JourneyWithExternalHousesOfTheirOwn) { journey(0); }
+
+TEST_P(UnitIssue, DeliveryNoteNumbersOfTwoWorkstationsDiffer)
+{
+    db::Database other = openAnother();
+    QString first, second;
+    Write_spec_for_hemora::write_to_Lieferschein_neu(first, QStringLiteral("U1"), QStringLiteral("EK"), "", "", "", "100", "0001", "", db());
+    Write_spec_for_hemora::write_to_Lieferschein_neu(second, QStringLiteral("U2"), QStringLiteral("EK"), "", "", "", "200", "0001", "", other);
+    EXPECT_EQ(first, QStringLiteral("2026/00001"));
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(count(QStringLiteral("liefer_daten")), 2);
+    // A failed line takes its number back with it.
+    Proc::failStepForTest(QStringLiteral("write_to_Lieferschein"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    QString third;
+    Write_spec_for_hemora::write_to_Lieferschein_neu(third, QStringLiteral("U3"), QStringLiteral("EK"), "", "", "", "200", "0001", "", db());
+    EXPECT_TRUE(third.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("liefer_daten")), 2);
+}
+
+// ---- closing
+
+TEST_P(UnitIssue, ClosingIsRefusedWhileAnIssueRuns)
+{
+    open();
+    issue_->mIssueRunning = -1;
+    EXPECT_FALSE(issue_->Form_Unload());
+    EXPECT_EQ(prompts(), QStringList{"Fenster kann nicht geschlossen werden,\r\nda Computer mit Ausgabe noch nicht fertig ist\r\n"
+                                     "Bitte versuchen Sie es später noch einmal"});
+    EXPECT_EQ(platform::script::shown().first().title, QStringLiteral("Ausgabe"));
+    issue_->mIssueRunning = 0;
+    EXPECT_TRUE(issue_->Form_Unload());
+}
+
+TEST_P(UnitIssue, SweepRepairsIssuedUnitsWithoutMovementRow)
+{
+    settings::setText(QStringLiteral("DB_TRIM"), QStringLiteral("TRIM"));
+    // X: issued to 100/0001 without its movement row; 200 holds an issue row and a dropped one.
+    row("blutban1", {"INTB1OLD", "KNR", "bart", "stat", "Pnr", "AUFNAHME", "AKTIV"}, {"EKX", "X", "EK", "AUS", "100", "0001", -1});
+    row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "vonwo", "aktiv"}, {"b1", "200", "0001", "X", "EK", "AUSGABE1208:00:00", -1});
+    row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "vonwo", "aktiv"}, {"b2", "200", "0002", "X", "EK", "CHK_EXIT", -1});
+    // Y: issued with its movement row in place; Z: holder blank.
+    row("blutban1", {"INTB1OLD", "KNR", "bart", "stat", "Pnr", "AUFNAHME", "AKTIV"}, {"EKY", "Y", "EK", "AUS", "100", "0001", -1});
+    row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "vonwo", "aktiv"}, {"y1", "100", "0001", "Y", "EK", "AUSGABE", -1});
+    row("blutban1", {"INTB1OLD", "KNR", "bart", "stat", "Pnr", "AUFNAHME", "AKTIV"}, {"EKZ", "Z", "EK", "AUS", " ", "0001", -1});
+    open();
+    EXPECT_TRUE(issue_->Form_Unload());
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT was || '|' || ausdatum || '|' || vonwo FROM konsbew WHERE knr = 'X' AND pnr = '100' "
+                                      "AND aktiv = -1")),
+              QStringList{"MANUKONS|31.03.2026|AUSGABE1210:15:00"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT Aufnahme || '|' || aktiv FROM konsbew WHERE knr = 'X' AND pnr = '200' ORDER BY Aufnahme")),
+              (QStringList{"0001|0", "0002|-1"}));
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr IN ('Y', 'Z')")), 1);
+}
+
+TEST_P(UnitIssue, BarcodeModeSaysItIsNotAvailable)
+{
+    gIssueByBarcode = 1;
+    gIssueEntryMode = QStringLiteral("BC");
+    issue_ = std::make_unique<frmKonsAusgabe>();
+    issue_->show();
+    issue_->Form_Load();
+    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Ausgabe bereitgestellter Konserven BARCODE"))});
+}
+
+TEST_P(UnitIssue, DsnLogLeavesThePasswordsOut)
+{
+    if (isServer()) GTEST_SKIP() << "the log line reads the local file's connect text";
+    gDbConnect = QStringLiteral("ODBC;DSN=blut;UID=u;PWD=geheim1;Pwd=geheim2;PASSWORD=geheim3");
+    settings::setInteger(QStringLiteral("LOG_DSN_BEI_KONS_AUSGABE"), 1);
+    const QString path = platform::ProgramFile(QStringLiteral("DSN_AUSGABE.Log"));
+    QFile::remove(path);
+    open();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString line = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(line.startsWith(QStringLiteral("2026.03.3110:15:00\t"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("DSN=blut"))) << line.toStdString();
+    for (const char* secret : {"geheim1", "geheim2", "geheim3"}) EXPECT_FALSE(line.contains(QString::fromLatin1(secret))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("\r\n")));
+}
+
+HEMORA_DB_TEST_SUITE(UnitIssue);
+
+}  // namespace
+}  // namespace hemora::test
