@@ -15,6 +15,8 @@
 #include "serology/frmBgranalyse.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
+#include "units/frmKonsZuweis.h"
+#include "data/Module6_summaries.h"
 
 #include <mutex>
 
@@ -56,6 +58,20 @@ void registerScreens()
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
         // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
         registerCrossmatchScreen();
+
+        // Unit assignment, opened by the main window's command under the module lock.
+        screens::ScreenHooks zuweis;
+        zuweis.create = [] { return new frmKonsZuweis; };
+        screens::registerScreen(QStringLiteral("frmKonsZuweis"), zuweis);
+        konsZuweisServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
+        // Until the archive's antibody status is built, the local summary answers for it.
+        if (!lookupServices().AKStatus4Patient)
+            lookupServices().AKStatus4Patient = [](const QString& pnr, QString& akText, QString& aksText, const QString&, short,
+                                                   db::Database& db) {
+                short found = 0;
+                Module6::get_ak_befund(akText, found, pnr, 0, db);
+                aksText.clear();
+            };
     });
 }
 
