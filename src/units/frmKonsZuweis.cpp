@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -35,23 +36,23 @@ using vb::trim;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Konservenzuweisung");
+const QString kZuweisCaption = QStringLiteral("Konservenzuweisung");
 
 template <class T>
-T* named(T* w, const char* name)
+T* zuNamed(T* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
 
-QPushButton* button(const QString& caption, const char* name, QWidget* parent, const char* colour = nullptr)
+QPushButton* zuButton(const QString& caption, const char* name, QWidget* parent, const char* colour = nullptr)
 {
-    auto* b = named(new QPushButton(caption, parent), name);
+    auto* b = zuNamed(new QPushButton(caption, parent), name);
     if (colour) b->setStyleSheet(QStringLiteral("background-color: %1;").arg(QString::fromLatin1(colour)));
     return b;
 }
 
-void colour(QWidget* w, const char* c)
+void zuColour(QWidget* w, const char* c)
 {
     w->setStyleSheet(QStringLiteral("QGroupBox#%1, QFrame#%1 { background-color: %2; }")
                          .arg(w->objectName(), QString::fromLatin1(c)));
@@ -61,7 +62,7 @@ void colour(QWidget* w, const char* c)
 
 namespace {
 
-KonsZuweisServices defaultServices()
+KonsZuweisServices zuDefaultServices()
 {
     {
         KonsZuweisServices d;
@@ -93,7 +94,7 @@ KonsZuweisServices defaultServices()
 
 KonsZuweisServices& konsZuweisServices()
 {
-    static KonsZuweisServices s = defaultServices();
+    static KonsZuweisServices s = zuDefaultServices();
     return s;
 }
 
@@ -105,14 +106,14 @@ QStringList& konsZuweisRecord()
 
 void resetKonsZuweisServices()
 {
-    konsZuweisServices() = defaultServices();
+    konsZuweisServices() = zuDefaultServices();
     konsZuweisRecord().clear();
 }
 
 frmKonsZuweis::frmKonsZuweis(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmKonsZuweis"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kZuweisCaption);
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -127,7 +128,7 @@ frmKonsZuweis::~frmKonsZuweis() = default;
 void frmKonsZuweis::buildControls()
 {
     // Page 1: the open requests.
-    Frame1 = named(new QFrame(this), "Frame1");
+    Frame1 = zuNamed(new QFrame(this), "Frame1");
     SSDBGrid1 = new DataGrid(QStringLiteral("SSDBGrid1"), Frame1);
     SSDBGrid1->setCaption(QStringLiteral("Offene Anforderungen"));
     SSDBGrid1->setColumns({{QStringLiteral("PNR"), QStringLiteral("PNR"), 2461},
@@ -143,24 +144,24 @@ void frmKonsZuweis::buildControls()
                            {QStringLiteral("AUTOSEARCH"), QStringLiteral("AUTOSEARCH"), 0, false}});
     SSDBGrid1->addGroup(QStringLiteral("PATIENTENDATEN"), 0, 6);
     SSDBGrid1->addGroup(QStringLiteral("BLUTPRODUKTINFO"), 7, 10);
-    Command2 = button(QStringLiteral("&Konservenzuweisung"), "Command2", Frame1, "#80ff80");
+    Command2 = zuButton(QStringLiteral("&Konservenzuweisung"), "Command2", Frame1, "#80ff80");
     auto* l1 = new QVBoxLayout(Frame1);
     l1->addWidget(SSDBGrid1, 1);
     l1->addWidget(Command2, 0, Qt::AlignRight);
 
     // Page 2: one request.
-    Frame2 = named(new QFrame(this), "Frame2");
-    Frame3 = named(new QGroupBox(QStringLiteral("Patientendaten"), Frame2), "Frame3");
-    colour(Frame3, "#ffff80");
-    Label1 = named(new QLabel(Frame3), "Label1");
-    Label2 = named(new QLabel(Frame3), "Label2");
-    Label6 = named(new QLabel(Frame3), "Label6");
-    Label7 = named(new QLabel(Frame3), "Label7");
-    Label8 = named(new QLabel(Frame3), "Label8");
-    Label9 = named(new QLabel(Frame3), "Label9");
-    Label15 = named(new QLabel(Frame3), "Label15");
-    LBgr = named(new QLabel(Frame3), "LBgr");
-    LAK = named(new QLabel(Frame3), "LAK");
+    Frame2 = zuNamed(new QFrame(this), "Frame2");
+    Frame3 = zuNamed(new QGroupBox(QStringLiteral("Patientendaten"), Frame2), "Frame3");
+    zuColour(Frame3, "#ffff80");
+    Label1 = zuNamed(new QLabel(Frame3), "Label1");
+    Label2 = zuNamed(new QLabel(Frame3), "Label2");
+    Label6 = zuNamed(new QLabel(Frame3), "Label6");
+    Label7 = zuNamed(new QLabel(Frame3), "Label7");
+    Label8 = zuNamed(new QLabel(Frame3), "Label8");
+    Label9 = zuNamed(new QLabel(Frame3), "Label9");
+    Label15 = zuNamed(new QLabel(Frame3), "Label15");
+    LBgr = zuNamed(new QLabel(Frame3), "LBgr");
+    LAK = zuNamed(new QLabel(Frame3), "LAK");
     for (QLabel* l : {LBgr, LAK}) l->setStyleSheet(QStringLiteral("color: red;"));
     auto* h = new QGridLayout(Frame3);
     h->addWidget(new QLabel(QStringLiteral("PNr.:"), Frame3), 0, 0);
@@ -196,36 +197,36 @@ void frmKonsZuweis::buildControls()
                            {QStringLiteral("AUFNAHME"), QStringLiteral("AUFNAHME"), 2117}});
     SSDBGrid2->setMultiSelect(true);
 
-    txt_knr = named(new QLineEdit(Frame2), "txt_knr");
+    txt_knr = zuNamed(new QLineEdit(Frame2), "txt_knr");
     txt_knr->installEventFilter(this);
-    Command4 = button(QStringLiteral("Konserve &zuteilen ->"), "Command4", Frame2);
-    Command5 = button(QStringLiteral("<- Konserve freigeben"), "Command5", Frame2);
+    Command4 = zuButton(QStringLiteral("Konserve &zuteilen ->"), "Command4", Frame2);
+    Command5 = zuButton(QStringLiteral("<- Konserve freigeben"), "Command5", Frame2);
     Command4->setEnabled(false);
     Command5->setEnabled(false);
-    Frame4 = named(new QGroupBox(QStringLiteral("Konservenzahl"), Frame2), "Frame4");
-    colour(Frame4, "#80ffff");
-    Label13 = named(new QLabel(Frame4), "Label13");
-    Command6 = button(QStringLiteral("+1"), "Command6", Frame4);
-    Command7 = button(QStringLiteral("-1"), "Command7", Frame4);
+    Frame4 = zuNamed(new QGroupBox(QStringLiteral("Konservenzahl"), Frame2), "Frame4");
+    zuColour(Frame4, "#80ffff");
+    Label13 = zuNamed(new QLabel(Frame4), "Label13");
+    Command6 = zuButton(QStringLiteral("+1"), "Command6", Frame4);
+    Command7 = zuButton(QStringLiteral("-1"), "Command7", Frame4);
     auto* f4 = new QHBoxLayout(Frame4);
     f4->addWidget(Label13);
     f4->addWidget(Command6);
     f4->addWidget(Command7);
-    chkFK = named(new QCheckBox(QStringLiteral("Fremdgekreuztes Produkt"), Frame2), "chkFK");
+    chkFK = zuNamed(new QCheckBox(QStringLiteral("Fremdgekreuztes Produkt"), Frame2), "chkFK");
     chkFK->setToolTip(QStringLiteral("Bitte markieren Sie Fremdgekreuzt BEVOR Sie Konserve-Zuteilen drücken!"));
     chkFK->hide();
 
-    Frame6 = named(new QGroupBox(QStringLiteral("Selektionserweiterung"), Frame2), "Frame6");
-    colour(Frame6, "#80ffff");
-    Check_Kell = named(new QCheckBox(QStringLiteral("Kell berücksichtigen"), Frame6), "Check_Kell");
-    Check_RhForm = named(new QCheckBox(QStringLiteral("Rhesusformel berücksichtigen"), Frame6), "Check_RhForm");
-    Check_Pos_by_Neg = named(new QCheckBox(QStringLiteral("Positive Konserven bei negativen Patienten"), Frame6), "Check_Pos_by_Neg");
-    Check_Mehrfachkreuzen = named(new QCheckBox(QStringLiteral("Mehrfachkreuzen"), Frame6), "Check_Mehrfachkreuzen");
+    Frame6 = zuNamed(new QGroupBox(QStringLiteral("Selektionserweiterung"), Frame2), "Frame6");
+    zuColour(Frame6, "#80ffff");
+    Check_Kell = zuNamed(new QCheckBox(QStringLiteral("Kell berücksichtigen"), Frame6), "Check_Kell");
+    Check_RhForm = zuNamed(new QCheckBox(QStringLiteral("Rhesusformel berücksichtigen"), Frame6), "Check_RhForm");
+    Check_Pos_by_Neg = zuNamed(new QCheckBox(QStringLiteral("Positive Konserven bei negativen Patienten"), Frame6), "Check_Pos_by_Neg");
+    Check_Mehrfachkreuzen = zuNamed(new QCheckBox(QStringLiteral("Mehrfachkreuzen"), Frame6), "Check_Mehrfachkreuzen");
     Chk_Alternative_Blutprodukte =
-        named(new QCheckBox(QStringLiteral("Alternative Blutprodukte berücksichtigen"), Frame6), "Chk_Alternative_Blutprodukte");
+        zuNamed(new QCheckBox(QStringLiteral("Alternative Blutprodukte berücksichtigen"), Frame6), "Chk_Alternative_Blutprodukte");
     Chk_Alternative_Blutprodukte->setToolTip(
         QStringLiteral("Bei Aktivierung werden entsprechend den Vorgaben alternative Blutprodukte mit angezeigt."));
-    TxtAlarm = named(new QLineEdit(Frame6), "TxtAlarm");
+    TxtAlarm = zuNamed(new QLineEdit(Frame6), "TxtAlarm");
     TxtAlarm->setReadOnly(true);
     TxtAlarm->setStyleSheet(QStringLiteral("color: red;"));
     TxtAlarm->hide();
@@ -245,19 +246,19 @@ void frmKonsZuweis::buildControls()
     f6->addWidget(TxtAlarm, 3, 0, 1, 8);
     Frame6->hide();
 
-    Frm_Warnung = named(new QGroupBox(QStringLiteral("WARNUNG"), Frame2), "Frm_Warnung");
-    colour(Frm_Warnung, "#ffff80");
-    TxtWarnung = named(new QPlainTextEdit(Frm_Warnung), "TxtWarnung");
+    Frm_Warnung = zuNamed(new QGroupBox(QStringLiteral("WARNUNG"), Frame2), "Frm_Warnung");
+    zuColour(Frm_Warnung, "#ffff80");
+    TxtWarnung = zuNamed(new QPlainTextEdit(Frm_Warnung), "TxtWarnung");
     TxtWarnung->setReadOnly(true);
     QFont wf(QStringLiteral("Arial"), 12);
     wf.setBold(true);
     TxtWarnung->setFont(wf);
-    Cmd_Warnung_Akzeptiert = button(QStringLiteral("Warnung gelesen!"), "Cmd_Warnung_Akzeptiert", Frm_Warnung);
+    Cmd_Warnung_Akzeptiert = zuButton(QStringLiteral("Warnung gelesen!"), "Cmd_Warnung_Akzeptiert", Frm_Warnung);
     auto* fw = new QVBoxLayout(Frm_Warnung);
     fw->addWidget(TxtWarnung);
     fw->addWidget(Cmd_Warnung_Akzeptiert);
     Frm_Warnung->hide();
-    Command3 = button(QStringLiteral("&Weiter"), "Command3", Frame2, "#80ff80");
+    Command3 = zuButton(QStringLiteral("&Weiter"), "Command3", Frame2, "#80ff80");
 
     auto* middle = new QVBoxLayout;
     middle->addStretch();
@@ -279,24 +280,24 @@ void frmKonsZuweis::buildControls()
     Frame2->hide();
 
     // Page 3: the findings texts.
-    Picture12 = named(new QFrame(this), "Picture12");
-    colour(Picture12, "#80ffff");
+    Picture12 = zuNamed(new QFrame(this), "Picture12");
+    zuColour(Picture12, "#80ffff");
     auto* g3 = new QGridLayout(Picture12);
     for (int k = 0; k < 6; ++k) {
         LBeftext[k] = new QLabel(Picture12);
         LBeftext[k]->setObjectName(QStringLiteral("LBeftext_%1").arg(k));
         g3->addWidget(LBeftext[k], k, 1);
     }
-    Check11 = named(new QCheckBox(Picture12), "Check11");
-    Check10 = named(new QCheckBox(Picture12), "Check10");
-    Check9 = named(new QCheckBox(Picture12), "Check9");
+    Check11 = zuNamed(new QCheckBox(Picture12), "Check11");
+    Check10 = zuNamed(new QCheckBox(Picture12), "Check10");
+    Check9 = zuNamed(new QCheckBox(Picture12), "Check9");
     g3->addWidget(Check11, 0, 0, 2, 1);
     g3->addWidget(Check10, 2, 0, 2, 1);
     g3->addWidget(Check9, 4, 0, 2, 1);
-    Text1 = named(new QPlainTextEdit(Picture12), "Text1");
+    Text1 = zuNamed(new QPlainTextEdit(Picture12), "Text1");
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     g3->addWidget(Text1, 6, 0, 1, 2);
-    Command1 = button(QStringLiteral("W&eiter"), "Command1", Picture12, "#80ff80");
+    Command1 = zuButton(QStringLiteral("W&eiter"), "Command1", Picture12, "#80ff80");
     g3->addWidget(Command1, 7, 1, Qt::AlignRight);
     Picture12->hide();
 
@@ -488,7 +489,7 @@ void frmKonsZuweis::SSdbGrid1_DblClick()
     });
     bool goOn = true;
     auto ask = [&](const QString& text) {
-        if (platform::MsgBox(text, platform::vbYesNo + platform::vbInformation, kCaption) == platform::vbNo) goOn = false;
+        if (platform::MsgBox(text, platform::vbYesNo + platform::vbInformation, kZuweisCaption) == platform::vbNo) goOn = false;
     };
     p(14, [&] {
         if (Module8::CheckKonsAutho4Patient(sPnr, db1))

@@ -25,10 +25,6 @@ using namespace hemora;
 using vb::rtrim;
 using vb::trim;
 
-namespace {
-const QString kCaption = QStringLiteral("Konservenzuweisung");
-}
-
 void frmKonsZuweis::fkFromBox()
 {
     if (chkFK->isChecked()) {
@@ -126,7 +122,7 @@ void frmKonsZuweis::Command4_Click()
         refused = true;
         platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
                                         "Konserven können deswegen nicht zugewiesen werden !!"),
-                         platform::vbCritical, kCaption);
+                         platform::vbCritical, QStringLiteral("Konservenzuweisung"));
     });
     if (refused) {
         closeScreen();

@@ -25,9 +25,9 @@ using vb::trim;
 
 namespace {
 
-const QString kDefaultOrder = QStringLiteral(" substr(bgr,1,3), abldat");
+const QString kZuDefaultOrder = QStringLiteral(" substr(bgr,1,3), abldat");
 
-bool isStockColumn(const QString& c)
+bool zuIsStockColumn(const QString& c)
 {
     static const QSet<QString> columns = {
         QStringLiteral("intb1old"), QStringLiteral("knr"), QStringLiteral("pnr"), QStringLiteral("aufnahme"),
@@ -40,10 +40,10 @@ bool isStockColumn(const QString& c)
     return columns.contains(c.toLower());
 }
 
-QString wildcard() { return settings::text("SQL_DELI1"); }
+QString zuWildcard() { return settings::text("SQL_DELI1"); }
 
 // A refused setting is told once per value in a program run; the search goes on with the default.
-void reportRefusedSetting(const QString& key, const QString& value)
+void zuReportRefusedSetting(const QString& key, const QString& value)
 {
     static QSet<QString> told;
     if (told.contains(key + QLatin1Char('\n') + value)) return;
@@ -77,16 +77,16 @@ QString stockOrderClause(const QString& setting, bool* refused)
         }
         const QString dir = m.captured(5).isEmpty() ? QString() : QLatin1Char(' ') + m.captured(5).toUpper();
         if (!m.captured(1).isEmpty()) {
-            ok = isStockColumn(m.captured(1));
+            ok = zuIsStockColumn(m.captured(1));
             parts << m.captured(1) + dir;
         } else {
-            ok = isStockColumn(m.captured(2));
+            ok = zuIsStockColumn(m.captured(2));
             parts << QStringLiteral("substr(%1,%2,%3)").arg(m.captured(2), m.captured(3), m.captured(4)) + dir;
         }
     }
     if (!ok) {
         if (refused) *refused = true;
-        return QStringLiteral("ORDER BY") + kDefaultOrder;
+        return QStringLiteral("ORDER BY") + kZuDefaultOrder;
     }
     return QStringLiteral("ORDER BY ") + parts.join(QStringLiteral(", "));
 }
@@ -128,7 +128,7 @@ KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)
         QStringList ors;
         for (const QString& l : likes) {
             ors << QStringLiteral("bgr LIKE ?");
-            q.params << l + wildcard();
+            q.params << l + zuWildcard();
         }
         where << QLatin1Char('(') + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
@@ -141,7 +141,7 @@ KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)
     bool refused = false;
     const QString setting = settings::text("SORT_BEI_KONSZU");
     const QString order = stockOrderClause(setting, &refused);
-    if (refused) reportRefusedSetting(QStringLiteral("SORT_BEI_KONSZU"), setting);
+    if (refused) zuReportRefusedSetting(QStringLiteral("SORT_BEI_KONSZU"), setting);
     q.sql = QStringLiteral("SELECT * FROM blutban1 WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ') + order;
     return q;
 }
@@ -335,7 +335,7 @@ void frmKonsZuweis::ssdbgrid3_fill(const KonsZuweisQuery& q)
             if (remarks) {
                 const db::Recordset an = db1.query(
                     QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE aktiv = -1 AND intb1Old LIKE ? ESCAPE '!'"),
-                    {lookups::likeEscape(rtrim(bart)) + lookups::likeEscape(rtrim(knr)) + wildcard()});
+                    {lookups::likeEscape(rtrim(bart)) + lookups::likeEscape(rtrim(knr)) + zuWildcard()});
                 if (!an.isEOF() && !an.isNull(QStringLiteral("anmerkung"))) {
                     remark.clear();
                     for (db::Recordset r = an; !r.isEOF(); r.MoveNext())
