@@ -52,6 +52,16 @@ QPushButton* zuButton(const QString& caption, const char* name, QWidget* parent,
     return b;
 }
 
+GridColumn zuColumn(const char* name, const char* caption, int twips, bool visible = true)
+{
+    GridColumn c;
+    c.name = QString::fromLatin1(name);
+    c.caption = QString::fromLatin1(caption);
+    c.widthTwips = twips;
+    c.visible = visible;
+    return c;
+}
+
 void zuColour(QWidget* w, const char* c)
 {
     w->setStyleSheet(QStringLiteral("QGroupBox#%1, QFrame#%1 { background-color: %2; }")
@@ -131,17 +141,17 @@ void frmKonsZuweis::buildControls()
     Frame1 = zuNamed(new QFrame(this), "Frame1");
     SSDBGrid1 = new DataGrid(QStringLiteral("SSDBGrid1"), Frame1);
     SSDBGrid1->setCaption(QStringLiteral("Offene Anforderungen"));
-    SSDBGrid1->setColumns({{QStringLiteral("PNR"), QStringLiteral("PNR"), 2461},
-                           {QStringLiteral("AUFNAHME"), QStringLiteral("AUF- NAHME"), 1588},
-                           {QStringLiteral("NAME"), QStringLiteral("NAME"), 3704},
-                           {QStringLiteral("VORNAME"), QStringLiteral("VORNAME"), 3122},
-                           {QStringLiteral("GDAT"), QStringLiteral("GEB.DAT"), 2408},
-                           {QStringLiteral("GESCHLECHT"), QStringLiteral("M/W"), 1164},
-                           {QStringLiteral("BGR"), QStringLiteral("BGR"), 3149},
-                           {QStringLiteral("BART"), QStringLiteral("BLUT- PRODUKT"), 2487},
-                           {QStringLiteral("K_REST"), QStringLiteral("ANZAHL OFFEN"), 2540},
-                           {QStringLiteral("KANZ"), QStringLiteral("ANZAHL GESAMT"), 1879},
-                           {QStringLiteral("AUTOSEARCH"), QStringLiteral("AUTOSEARCH"), 0, false}});
+    SSDBGrid1->setColumns({zuColumn("PNR", "PNR", 2461),
+                           zuColumn("AUFNAHME", "AUF- NAHME", 1588),
+                           zuColumn("NAME", "NAME", 3704),
+                           zuColumn("VORNAME", "VORNAME", 3122),
+                           zuColumn("GDAT", "GEB.DAT", 2408),
+                           zuColumn("GESCHLECHT", "M/W", 1164),
+                           zuColumn("BGR", "BGR", 3149),
+                           zuColumn("BART", "BLUT- PRODUKT", 2487),
+                           zuColumn("K_REST", "ANZAHL OFFEN", 2540),
+                           zuColumn("KANZ", "ANZAHL GESAMT", 1879),
+                           zuColumn("AUTOSEARCH", "AUTOSEARCH", 0, false)});
     SSDBGrid1->addGroup(QStringLiteral("PATIENTENDATEN"), 0, 6);
     SSDBGrid1->addGroup(QStringLiteral("BLUTPRODUKTINFO"), 7, 10);
     Command2 = zuButton(QStringLiteral("&Konservenzuweisung"), "Command2", Frame1, "#80ff80");
@@ -180,21 +190,21 @@ void frmKonsZuweis::buildControls()
 
     SSDBGrid3 = new DataGrid(QStringLiteral("SSDBGrid3"), Frame2);
     SSDBGrid3->setCaption(QStringLiteral("Verfügbare Konserven"));
-    SSDBGrid3->setColumns({{QStringLiteral("KNR"), QStringLiteral("KNR"), 2990},
-                           {QStringLiteral("BART"), QStringLiteral("BART"), 1667},
-                           {QStringLiteral("BGR"), QStringLiteral("BGR"), 2461},
-                           {QStringLiteral("ABLDAT"), QStringLiteral("ABLDAT"), 2302},
-                           {QStringLiteral("ANMERKUNG"), QStringLiteral("ANMERKUNG"), 3200}});
+    SSDBGrid3->setColumns({zuColumn("KNR", "KNR", 2990),
+                           zuColumn("BART", "BART", 1667),
+                           zuColumn("BGR", "BGR", 2461),
+                           zuColumn("ABLDAT", "ABLDAT", 2302),
+                           zuColumn("ANMERKUNG", "ANMERKUNG", 3200)});
     SSDBGrid3->setMultiSelect(true);
     SSDBGrid2 = new DataGrid(QStringLiteral("SSDBGrid2"), Frame2);
     SSDBGrid2->setCaption(QStringLiteral("Zugewiesene Konserven Status 'RES'"));
-    SSDBGrid2->setColumns({{QStringLiteral("KNR"), QStringLiteral("KNR"), 2990},
-                           {QStringLiteral("BART"), QStringLiteral("BART"), 1667},
-                           {QStringLiteral("STAT"), QStringLiteral("STAT"), 1191},
-                           {QStringLiteral("ABLDAT"), QStringLiteral("ABLDAT"), 2037},
-                           {QStringLiteral("KONSBGR1"), QStringLiteral("BGR"), 2514},
-                           {QStringLiteral("PNR"), QStringLiteral("PNR"), 1931},
-                           {QStringLiteral("AUFNAHME"), QStringLiteral("AUFNAHME"), 2117}});
+    SSDBGrid2->setColumns({zuColumn("KNR", "KNR", 2990),
+                           zuColumn("BART", "BART", 1667),
+                           zuColumn("STAT", "STAT", 1191),
+                           zuColumn("ABLDAT", "ABLDAT", 2037),
+                           zuColumn("KONSBGR1", "BGR", 2514),
+                           zuColumn("PNR", "PNR", 1931),
+                           zuColumn("AUFNAHME", "AUFNAHME", 2117)});
     SSDBGrid2->setMultiSelect(true);
 
     txt_knr = zuNamed(new QLineEdit(Frame2), "txt_knr");

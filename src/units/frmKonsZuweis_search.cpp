@@ -68,7 +68,22 @@ QString stockOrderClause(const QString& setting, bool* refused)
     if (trim(body).left(8).toUpper() == QLatin1String("ORDER BY")) body = trim(body).mid(8);
     QStringList parts;
     bool ok = !trim(body).isEmpty();
-    for (const QString& part : body.split(QLatin1Char(','))) {
+    // Items are split at the commas outside parentheses.
+    QStringList items;
+    int depth = 0;
+    QString current;
+    for (const QChar ch : body) {
+        if (ch == QLatin1Char('(')) ++depth;
+        else if (ch == QLatin1Char(')')) --depth;
+        if (ch == QLatin1Char(',') && depth == 0) {
+            items << current;
+            current.clear();
+        } else {
+            current += ch;
+        }
+    }
+    items << current;
+    for (const QString& part : items) {
         if (!ok) break;
         const auto m = item.match(part);
         if (!m.hasMatch()) {

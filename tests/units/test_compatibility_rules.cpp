@@ -120,10 +120,10 @@ TEST(CompatibilityRulesObject, SecondEvaluationReplacesAlternativesAndKeepsTheGr
     EXPECT_EQ(r.konsbgr, QStringLiteral("0 -"));
     EXPECT_TRUE(r.Warnung.isEmpty());
     r.KonsArt = QStringLiteral("3");
-    r.patbgr = QStringLiteral("?? ");
+    r.patbgr = QStringLiteral("??+");
     r.Erlaubte_KonsBGR();
     EXPECT_EQ(r.konsbgr, QStringLiteral("0 -"));
-    EXPECT_EQ(r.ErrText, QStringLiteral("Keine Auswertbare Patientenblutgruppe = ??  !!"));
+    EXPECT_EQ(r.ErrText, QStringLiteral("Keine Auswertbare Patientenblutgruppe = ??+ !!"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
+#include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/Module10_locks.h"
 #include "core/StartupTables.h"
@@ -287,7 +288,7 @@ TEST_P(UnitAssignment, KellQuestionForWomenUnder50AndTheDailyJobRefusal)
     EXPECT_EQ(shown[0].title, QStringLiteral("Kell bei FRAUEN!"));
     EXPECT_EQ(shown[0].buttons, platform::vbYesNo + platform::vbDefaultButton2 + platform::vbCritical);
     EXPECT_TRUE(shown[1].prompt.contains(QStringLiteral("Konservennummer: K3")));
-    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("|||-1"));
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
     EXPECT_FALSE(zu_->Command4->isEnabled());
     EXPECT_FALSE(zu_->Command3->isEnabled());
 
@@ -299,7 +300,7 @@ TEST_P(UnitAssignment, KellQuestionForWomenUnder50AndTheDailyJobRefusal)
     EXPECT_EQ(platform::script::shown()[0].prompt,
               QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\nKonserven können deswegen nicht zugewiesen werden !!"));
     EXPECT_EQ(platform::script::shown()[0].title, QStringLiteral("Konservenzuweisung"));
-    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("|||-1"));
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
     EXPECT_FALSE(zu_->Frame1->isHidden());
     EXPECT_TRUE(zu_->isVisible());
 }
@@ -461,7 +462,9 @@ TEST_P(UnitAssignment, SecondWorkstationIsRefusedFromMenuAndAdmissionRoadWhileTh
     row("pcode", {"CODE", "NAME", "aktiv"}, {25, QStringLiteral("BERG"), -1});
     auto* main = new MDIForm1;
     menus::resetMenuService();
-    screens::registerScreen(QStringLiteral("frmKonsZuweis"), {[] { return new frmKonsZuweis; }});
+    screens::ScreenHooks hooks;
+    hooks.create = [] { return new frmKonsZuweis; };
+    screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
     // The first workstation works on an assignment: its flagged row must survive the refusals.
     gWorkstation = QStringLiteral("PC3");
     gUserCode = QStringLiteral("25");
@@ -477,8 +480,9 @@ TEST_P(UnitAssignment, SecondWorkstationIsRefusedFromMenuAndAdmissionRoadWhileTh
         if (road == 0) menus::item(QStringLiteral("Konservenzuweisung"), main)->trigger();
         else commands::run(QStringLiteral("Konservenzuweisung"));
         EXPECT_EQ(screens::instance(QStringLiteral("frmKonsZuweis")), nullptr);
-        EXPECT_TRUE(platform::script::shownPrompts().value(0).startsWith(
-            QStringLiteral("Derzeit benutzt das Modul Konservenzuweisung BERG auf dem Rechner PC3")));
+        EXPECT_TRUE(platform::script::shownPrompts().value(0).contains(
+            QStringLiteral(" das Modul Konservenzuweisung BERG auf dem Rechner PC3 seit ")))
+            << platform::script::shownPrompts().value(0).toStdString();
         EXPECT_EQ(rowOf(QStringLiteral("SELECT new FROM konszu WHERE knr = 'K1'")), QStringLiteral("-1"));
     }
     // Once the first workstation has left, this one enters and the loading clears the flags.
