@@ -129,9 +129,6 @@ void write_to_eigspend(const QString& Pnr, const QString& abnahmed, const QStrin
 void write_to_eigzw(const QString& Pnr, const QString& aufnahme, const QString& zwfalltxt, Database& db1);
 
 // Unit assignment rows.
-// The new-assignment flag column of konszu and ak4kons: "new_ora10" at sites whose ORA_VERSION reads
-// "10+", else "new". Every statement on that flag takes its name from here.
-const char* konszuFlagColumn();
 void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
                      const QString& abldat, const QString& konsbgr, Database& db1);
 void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR,

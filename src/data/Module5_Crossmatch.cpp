@@ -2,6 +2,7 @@
 // statistics and stock alarms.
 #include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
+#include "data/Module5_Assignment.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 

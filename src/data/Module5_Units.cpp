@@ -1,6 +1,7 @@
 // Unit work rows, the issue list rebuild, sub-depot issues, unit movements and returns,
 // transfusion rows and monthly statistics, unit archive, history and remarks.
 #include "data/Module5_Frame.h"
+#include "data/Module5_Assignment.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"

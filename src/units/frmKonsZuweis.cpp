@@ -12,6 +12,7 @@
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
+#include "data/Module5_Assignment.h"
 #include "data/Module6_summaries.h"
 #include "data/Module8_checks.h"
 #include "platform/Platform.h"

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
+#include "data/Module5_Assignment.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "platform/Platform.h"

@@ -305,6 +305,112 @@ TEST_P(UnitAssignment, KellQuestionForWomenUnder50AndTheDailyJobRefusal)
     EXPECT_TRUE(zu_->isVisible());
 }
 
+TEST_P(UnitAssignment, OpeningShowsTheHeaderAndAsksTheAutologousQuestions)
+{
+    settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("X"));
+    settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), 1);
+    blutart("EIG", -1, 3, "", -1);
+    patient(P1, QStringLiteral("A -"), QStringLiteral("1980.07.14"));
+    request(P1, A1, "EK3", 2, 2, QStringLiteral("A -"));
+    row("AK_SCREE", {"pnr", "aufnahme", "aktiv", "erg", "wannein"}, {P1, A1, -1, QStringLiteral("negativ"), QStringLiteral("2024.03.0514:22:10")});
+    row("Patdat", {"pnr", "Aufnahme", "kisnr", "aktiv"}, {P1, A1, QStringLiteral("KIS-77"), -1});
+    // An autologous unit is reserved for the patient: the question, No closes as the user would.
+    unit("E1", "EIG", QStringLiteral("A -"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);
+    openScreen();
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    openRequest();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown()[0].prompt, QStringLiteral("Für den Patienten sind bereits Eigenblut - Konserven vorhanden !!!!\r\n"
+                                                                   "wollen Sie wirklich Fremdblutkonserven zuweisen ?"));
+    EXPECT_EQ(platform::script::shown()[0].buttons, platform::vbYesNo + platform::vbInformation);
+    EXPECT_FALSE(zu_->Frame1->isHidden());  // the closing completed and showed the list
+    EXPECT_TRUE(zu_->isVisible());
+    platform::script::answer(platform::vbYes);
+    openRequest();
+    EXPECT_FALSE(zu_->Frame2->isHidden());
+    EXPECT_EQ(zu_->Label8->text(), QStringLiteral("14.07.1980"));
+    EXPECT_EQ(zu_->LAK->text(), QStringLiteral("Letzter neg. AK-ST vom 05.03.2024 14:22:10"));
+    EXPECT_EQ(zu_->Label15->text(), QStringLiteral("KIS-77"));
+    EXPECT_EQ(zu_->LBgr->text(), QStringLiteral("A -"));
+    EXPECT_FALSE(zu_->chkFK->isHidden());
+    EXPECT_EQ(zu_->iFK, 1);
+    EXPECT_FALSE(zu_->Check_Pos_by_Neg->isHidden());
+    EXPECT_FALSE(zu_->Check_Pos_by_Neg->isChecked());
+    EXPECT_EQ(zu_->bFrauUnter50, 0);  // a man
+}
+
+TEST_P(UnitAssignment, FindingsTextPageWritesItsRemarksForTheFirstUnitThenAssigns)
+{
+    settings::setInteger(QStringLiteral("ANM_BEI_KONSERVENZUWEISUNG"), 1);
+    settings::setText(QStringLiteral("KR_BEFUND_TEXT_1"), QStringLiteral("Kreuzprobe"));
+    settings::setText(QStringLiteral("KR_BEFUND_TEXT_2"), QStringLiteral("verträglich"));
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "FFP", 2, 2);
+    unit("F1", "FFP", QStringLiteral("A +"));
+    unit("F2", "FFP", QStringLiteral("A +"), QStringLiteral("2026.04.21"));
+    openScreen();
+    openRequestOf(P1, "FFP");
+    selectCandidate(QStringLiteral("F1"));
+    selectCandidate(QStringLiteral("F2"));
+    zu_->Command4->click();
+    EXPECT_FALSE(zu_->Picture12->isHidden());
+    EXPECT_TRUE(zu_->Frame2->isHidden());
+    EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
+    zu_->Check11->setChecked(true);
+    zu_->Check9->setChecked(true);  // two empty lines: one blank
+    zu_->Text1->setPlainText(QStringLiteral("frei,text;\nzwei"));
+    zu_->Command1->click();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A ORDER BY Intktbefa")).size(), 3);
+    QStringList remarks = dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A"));
+    remarks.sort();
+    EXPECT_EQ(remarks, (QStringList{QStringLiteral("F1: :"), QStringLiteral("F1:Kreuzprobe verträglich:"),
+                                    QStringLiteral("F1:frei text  zwei:")}));
+    EXPECT_EQ(stock(QStringLiteral("F2"), "FFP"), QStringLiteral("00000001|0001|BER|-1"));
+    EXPECT_TRUE(zu_->Picture12->isHidden());
+    EXPECT_FALSE(zu_->Frame1->isHidden());
+    EXPECT_FALSE(zu_->Check11->isChecked());
+    EXPECT_TRUE(zu_->Text1->toPlainText().isEmpty());
+}
+
+TEST_P(UnitAssignment, CompletionDocumentsFollowTheSettings)
+{
+    settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("X"));
+    struct C {
+        bool fk;
+        int ohne, beglFk, befFk;
+        QStringList docs;  // besides the work sheet
+    } cases[] = {
+        {true, 0, 0, 0, {}},
+        {true, 0, 1, 1, {QStringLiteral("konsbegleitschein_bar|K%1|EK3|%2|0001|JA|1"),
+                         QStringLiteral("PrintKonsBefFK|K%1|%2|EK3|0001|2026.04.20|A +|14.07.1980|JA")}},
+        {true, 1, 1, 1, {QStringLiteral("PrintKonsBefFK|K%1|%2|EK3|0001|2026.04.20|A +|14.07.1980|JA")}},
+    };
+    int n = 0;
+    for (const C& c : cases) {
+        SCOPED_TRACE(n);
+        settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), static_cast<short>(c.ohne));
+        settings::setInteger(QStringLiteral("KONSBEGL_FK_NUR_BEI_ZUWEISUNG"), static_cast<short>(c.beglFk));
+        settings::setInteger(QStringLiteral("KONSBEF_FK_JA"), static_cast<short>(c.befFk));
+        const QString pnr = QStringLiteral("0000020%1").arg(n);
+        patient(pnr, QStringLiteral("A +"));
+        request(pnr, A1, "EK3", 1, 1);
+        unit(QStringLiteral("K%1").arg(n), "EK3", QStringLiteral("A +"));
+        openScreen();
+        openRequestOf(pnr);
+        zu_->chkFK->setChecked(c.fk);
+        selectCandidate(QStringLiteral("K%1").arg(n));
+        konsZuweisRecord().clear();
+        zu_->Command4->click();
+        QStringList expected;
+        for (const QString& d : c.docs) expected << d.arg(n).arg(pnr);
+        expected << QStringLiteral("kreuz_dru|") + pnr;
+        EXPECT_EQ(konsZuweisRecord(), expected);
+        zu_.reset();
+        ++n;
+    }
+}
+
 TEST(UnitAssignmentRules, WomanUnder50ByBothDateForms)
 {
     struct C {
