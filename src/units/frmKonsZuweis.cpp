@@ -288,6 +288,8 @@ void frmKonsZuweis::buildControls()
     g2->addWidget(Frame6, 2, 0);
     g2->addWidget(Command3, 2, 2, Qt::AlignRight | Qt::AlignBottom);
     g2->setRowStretch(1, 1);
+    g2->setColumnStretch(0, 1);
+    g2->setColumnStretch(2, 1);
     Frame2->hide();
 
     // Page 3: the findings texts.
