@@ -32,8 +32,6 @@
 #include <QVBoxLayout>
 
 using namespace hemora;
-using vb::rtrim;
-using vb::trim;
 
 namespace {
 
@@ -419,7 +417,7 @@ void frmKonsZuweis::ssdbgrid1_fill()
     });
     p(3, [&] { SSDBGrid1->removeAll(); });
     p(4, [&] {
-        auto t = [&](int i) { return rs.field(i).isNull() ? QString() : trim(rs.field(i).toString()); };
+        auto t = [&](int i) { return rs.field(i).isNull() ? QString() : vb::trim(rs.field(i).toString()); };
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QString muster = t(6), typ = t(12);
             if (muster.isEmpty() && typ != QLatin1String("KNO") && typ != QLatin1String("APO")) continue;
@@ -430,13 +428,13 @@ void frmKonsZuweis::ssdbgrid1_fill()
 
 short frmKonsZuweis::frauUnter50(const QString& geschlecht, const QString& gdat, int currentYear)
 {
-    const bool woman = trim(geschlecht).isEmpty() || geschlecht == QLatin1String("W") || geschlecht == QLatin1String("-");
+    const bool woman = vb::trim(geschlecht).isEmpty() || geschlecht == QLatin1String("W") || geschlecht == QLatin1String("-");
     if (!woman) return 0;
     // Stored as "dd.mm.yyyy" or "yyyy.mm.dd"; any other text by its last four characters.
-    const QString d = rtrim(gdat);
+    const QString d = vb::rtrim(gdat);
     QString year = d.right(4);
     if (d.size() == 10 && d.at(4) == QLatin1Char('.')) year = d.left(4);
-    const long long born = lookups::leadingNumber(trim(year));
+    const long long born = lookups::leadingNumber(vb::trim(year));
     return currentYear - born < 50 ? -1 : 0;
 }
 
@@ -473,12 +471,12 @@ void frmKonsZuweis::SSdbGrid1_DblClick()
             db1.query(QStringLiteral("SELECT KR_TEST, slen, BARTTYP FROM blutart WHERE blutart = ? AND aktiv = -1"), {sBart});
         if (rs.isEOF()) return;
         iKonsArt = static_cast<short>(lookups::leadingNumber(rs.text(QStringLiteral("slen"))));
-        if (!rs.isNull(QStringLiteral("BARTTYP"))) sBartTyp = trim(rs.text(QStringLiteral("BARTTYP")));
+        if (!rs.isNull(QStringLiteral("BARTTYP"))) sBartTyp = vb::trim(rs.text(QStringLiteral("BARTTYP")));
         if (rs.isNull(QStringLiteral("KR_TEST"))) {
             chkFK->hide();
             return;
         }
-        const bool offer = rs.field(QStringLiteral("KR_TEST")).toInt() == -1 && !trim(settings::text("FK_REPORT")).isEmpty();
+        const bool offer = rs.field(QStringLiteral("KR_TEST")).toInt() == -1 && !vb::trim(settings::text("FK_REPORT")).isEmpty();
         chkFK->setVisible(offer);
         const QSignalBlocker quiet(chkFK);  // clearing the tick here sets iFK itself
         chkFK->setChecked(false);
@@ -560,7 +558,7 @@ void frmKonsZuweis::set_header()
         Label6->setText(sPnr);
         Label7->setText(sAufnahme);
     });
-    p(2, [&] { Label8->setText(Module8::ChangeDat2DDMMYYYY(rtrim(sGdat))); });
+    p(2, [&] { Label8->setText(Module8::ChangeDat2DDMMYYYY(vb::rtrim(sGdat))); });
     p(3, [&] {
         Label1->setText(sName);
         Label2->setText(sVorname);
@@ -579,8 +577,8 @@ void frmKonsZuweis::set_header()
             QString first, second;
             const short ask = settings::integer("LDGA_READLDGAAKSTATUS4KONSZU") == 1 ? -1 : 0;
             service(lookupServices().AKStatus4Patient, "AKStatus4Patient")(sPnr, first, second, QString(), ask, db1);
-            text = rtrim(first).isEmpty() ? second : first;
-            found = !rtrim(text).isEmpty();
+            text = vb::rtrim(first).isEmpty() ? second : first;
+            found = !vb::rtrim(text).isEmpty();
         } else {
             short gefunden = 0;
             Module6::get_ak_befund(text, gefunden, sPnr, 1, db1);
@@ -595,9 +593,9 @@ void frmKonsZuweis::set_header()
         last.MoveLast();
         if (last.isNull(QStringLiteral("WANNEIN")) || last.isNull(QStringLiteral("erg"))) return;
         const QString stamp = last.text(QStringLiteral("WANNEIN"));
-        const QString date = Module8::ChangeDat2DDMMYYYY(trim(stamp.left(10)));
+        const QString date = Module8::ChangeDat2DDMMYYYY(vb::trim(stamp.left(10)));
         const QString time = stamp.right(8);
-        const QString erg = trim(last.text(QStringLiteral("erg")));
+        const QString erg = vb::trim(last.text(QStringLiteral("erg")));
         LAK->setText(erg == QLatin1String("negativ")
                          ? QStringLiteral("Letzter neg. AK-ST vom ") + date + QLatin1Char(' ') + time
                          : QStringLiteral("Letzter AK-ST ") + erg + QStringLiteral(" vom ") + date + QLatin1Char(' ') + time);

@@ -22,8 +22,6 @@
 #include <QPushButton>
 
 using namespace hemora;
-using vb::rtrim;
-using vb::trim;
 
 void frmKonsZuweis::fkFromBox()
 {
@@ -46,12 +44,12 @@ void frmKonsZuweis::zuweisung_start()
     // Only units that still have their stock row are booked, and only those lower the counts.
     p(1, [&] {
         for (const Bookmark b : SSDBGrid3->selectedBookmarks()) {
-            Unit u{trim(SSDBGrid3->cell(b, QStringLiteral("KNR"))), trim(SSDBGrid3->cell(b, QStringLiteral("BART"))), {}, {}};
+            Unit u{vb::trim(SSDBGrid3->cell(b, QStringLiteral("KNR"))), vb::trim(SSDBGrid3->cell(b, QStringLiteral("BART"))), {}, {}};
             const db::Recordset rs = db1.query(
                 QStringLiteral("SELECT BGR, abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {u.knr, u.bart});
             if (rs.isEOF()) continue;
-            u.bgr = rs.isNull(QStringLiteral("BGR")) ? QString() : trim(rs.text(QStringLiteral("BGR")));
-            u.abldat = trim(rs.text(QStringLiteral("abldat")));
+            u.bgr = rs.isNull(QStringLiteral("BGR")) ? QString() : vb::trim(rs.text(QStringLiteral("BGR")));
+            u.abldat = vb::trim(rs.text(QStringLiteral("abldat")));
             units.push_back(u);
         }
     });
@@ -61,7 +59,7 @@ void frmKonsZuweis::zuweisung_start()
         const int r = label9();
         const db::Recordset rs = db1.query(
             QStringLiteral("SELECT Kanz FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
-            {sPnr, sAufnahme, trim(sBart)});
+            {sPnr, sAufnahme, vb::trim(sBart)});
         if (rs.isEOF()) return;
         const int kanzRow = rs.field(QStringLiteral("Kanz")).toInt();
         int kanz = kanzRow, kRest = 0;
@@ -78,8 +76,8 @@ void frmKonsZuweis::zuweisung_start()
     p(4, [&] {
         for (const Unit& u : units) {
             short druck = -1;
-            QString status, station, ext, auf = trim(Label7->text());
-            Module7::get_station(trim(Label6->text()), auf, station, db1);
+            QString status, station, ext, auf = vb::trim(Label7->text());
+            Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
             Module7::get_station_extern(station, ext, db1);
             status = ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
             if (bKrTest == -1) {
@@ -138,7 +136,7 @@ void frmKonsZuweis::Command4_Click()
     p(3, [&] {
         if (bFrauUnter50 != -1) return;
         for (const Bookmark b : SSDBGrid3->selectedBookmarks()) {
-            const QString bgr = trim(SSDBGrid3->cell(b, QStringLiteral("BGR")));
+            const QString bgr = vb::trim(SSDBGrid3->cell(b, QStringLiteral("BGR")));
             if (bgr.size() <= 3 || !bgr.endsWith(QLatin1Char('+'))) continue;
             const QString knr = SSDBGrid3->cell(b, QStringLiteral("KNR"));
             if (platform::MsgBox(QStringLiteral("Sie wollen einer Frau unter 50 Jahren eine Kell positive Konserve zuweisen. \r\n"
@@ -162,7 +160,7 @@ void frmKonsZuweis::Command4_Click()
         const QList<Bookmark> sel = SSDBGrid3->selectedBookmarks();
         if (sel.isEmpty()) return;
         const db::Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"),
-                                           {trim(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")))});
+                                           {vb::trim(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")))});
         if (!rs.isEOF()) bKrTest = static_cast<short>(rs.field(QStringLiteral("KR_TEST")).toInt());
     });
     bool page3 = false;
@@ -187,20 +185,20 @@ void frmKonsZuweis::Command1_Click()
     p(2, [&] {
         const QList<Bookmark> sel = SSDBGrid3->selectedBookmarks();
         if (sel.isEmpty()) return;
-        knr = trim(SSDBGrid3->cell(sel.first(), QStringLiteral("KNR")));
-        bart = trim(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")));
+        knr = vb::trim(SSDBGrid3->cell(sel.first(), QStringLiteral("KNR")));
+        bart = vb::trim(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")));
     });
     auto remark = [&](QCheckBox* box, int line) {
         if (!box->isChecked() || knr.isEmpty()) return;
         Module5::write_to_kt_bef_a(sPnr, sAufnahme, knr, bart,
-                                   trim(LBeftext[line]->text()) + QLatin1Char(' ') + trim(LBeftext[line + 1]->text()),
+                                   vb::trim(LBeftext[line]->text()) + QLatin1Char(' ') + vb::trim(LBeftext[line + 1]->text()),
                                    QString(), db1);
     };
     p(3, [&] { remark(Check11, 0); });
     p(4, [&] { remark(Check10, 2); });
     p(5, [&] { remark(Check9, 4); });
     p(6, [&] {
-        QString free = trim(Text1->toPlainText());
+        QString free = vb::trim(Text1->toPlainText());
         if (free.size() <= 1 || knr.isEmpty()) return;
         Module8::commacheck(free);
         Module5::write_to_kt_bef_a(sPnr, sAufnahme, knr, bart, free, QString(), db1);
@@ -225,13 +223,13 @@ void frmKonsZuweis::Command5_Click()
     p(2, [&] { Label9->setText(QString::number(label9() + sel.size())); });
     p(3, [&] {
         for (const Bookmark b : sel) {
-            const QString knr = trim(SSDBGrid2->cell(b, QStringLiteral("KNR")));
-            const QString bart = trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
+            const QString knr = vb::trim(SSDBGrid2->cell(b, QStringLiteral("KNR")));
+            const QString bart = vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
             if (settings::integer("MEHRFACHKREUZEN") == 1) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1);
             else DB_UPDATE::update_blutban1(-1, QString(), knr, bart, QString(), QString(), db1);
             const db::Recordset rs = db1.query(
                 QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
-                {sPnr, sAufnahme, trim(sBart)});
+                {sPnr, sAufnahme, vb::trim(sBart)});
             if (!rs.isEOF())
                 DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt()),
                                           static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + 1), sPnr, sAufnahme,
@@ -294,7 +292,7 @@ void frmKonsZuweis::konsanzahl_aendern(const QString& aufab)
     p(2, [&] {
         const db::Recordset rs = db1.query(
             QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
-            {sPnr, sAufnahme, trim(sBart)});
+            {sPnr, sAufnahme, vb::trim(sBart)});
         if (rs.isEOF()) return;
         DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt() + step),
                                   static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + step), sPnr, sAufnahme, sBart, db1);
@@ -321,19 +319,19 @@ void frmKonsZuweis::txt_knr_LostFocus()
     p(1, [&] { txt_knr->setText(Module8::StripLeadingEquals(txt_knr->text())); });
     p(2, [&] {
         QString t = txt_knr->text();
-        if (!trim(t).isEmpty() && trim(t).at(0) == QChar(0xC1)) {
+        if (!vb::trim(t).isEmpty() && vb::trim(t).at(0) == QChar(0xC1)) {
             t[t.indexOf(QChar(0xC1))] = QLatin1Char('A');
             txt_knr->setText(t);
         }
     });
     p(3, [&] {
-        QString t = trim(txt_knr->text());
+        QString t = vb::trim(txt_knr->text());
         if (t.isEmpty()) return;
         short test = 0;
         Module8::tstknr(t, sBart, test, db1);
         txt_knr->setText(t);
         for (int row = 0; row < SSDBGrid3->rowCount(); ++row) {
-            if (trim(SSDBGrid3->cell(row, QStringLiteral("KNR"))) != t) continue;
+            if (vb::trim(SSDBGrid3->cell(row, QStringLiteral("KNR"))) != t) continue;
             SSDBGrid3->addToSelection(SSDBGrid3->bookmark(row));
             ssdbgrid3_Click();
             txt_knr->clear();

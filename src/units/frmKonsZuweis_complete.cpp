@@ -21,8 +21,6 @@
 #include <QPushButton>
 
 using namespace hemora;
-using vb::rtrim;
-using vb::trim;
 
 void frmKonsZuweis::Command3_Click()
 {
@@ -42,14 +40,14 @@ void frmKonsZuweis::Command3_Click()
     p(3, [&] {
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QString pnr = rs.text(QStringLiteral("pnr")), auf = rs.text(QStringLiteral("Aufnahme"));
-            const QString knr = trim(rs.text(QStringLiteral("KNR"))), bart = trim(rs.text(QStringLiteral("bart")));
+            const QString knr = vb::trim(rs.text(QStringLiteral("KNR"))), bart = vb::trim(rs.text(QStringLiteral("bart")));
             const QString konsbgr = rs.text(QStringLiteral("konsbgr")), abldat = rs.text(QStringLiteral("abldat"));
-            if (trim(pnr) != trim(sPnr) || trim(auf) != trim(sAufnahme)) {
+            if (vb::trim(pnr) != vb::trim(sPnr) || vb::trim(auf) != vb::trim(sAufnahme)) {
                 // A row of another admission (a repair or an automatic assignment): no documents, and a
                 // movement under its own admission only when the unit has none there.
                 const db::Recordset mv = db1.query(
                     QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
-                    {trim(pnr), trim(auf), knr, bart});
+                    {vb::trim(pnr), vb::trim(auf), knr, bart});
                 if (!mv.isEOF()) continue;
                 const db::Recordset pr =
                     db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
@@ -74,10 +72,10 @@ void frmKonsZuweis::Command3_Click()
                 if (settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
                     const db::Recordset st = db1.query(
                         QStringLiteral("SELECT stat FROM Pat_stat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, auf});
-                    const QString station = st.isEOF() ? QString() : trim(st.text(QStringLiteral("stat")));
+                    const QString station = st.isEOF() ? QString() : vb::trim(st.text(QStringLiteral("stat")));
                     QString ext;
                     Module7::get_station_extern(station, ext, db1);
-                    if (!trim(ext).isEmpty() && settings::integer("LS_EINZEL_DRUCK") == 1)
+                    if (!vb::trim(ext).isEmpty() && settings::integer("LS_EINZEL_DRUCK") == 1)
                         svc.LS_EINZEL_DRUCK_START(QStringLiteral("KONSZU"), knr, bart, pnr, auf, station, ext, db1);
                 }
             }
@@ -111,7 +109,7 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
     QStringList products;
     p(2, [&] {
         const db::Recordset rs = db1.query(QStringLiteral("SELECT blutart FROM blutart WHERE KR_TEST = -1 AND aktiv = -1"));
-        for (db::Recordset r = rs; !r.isEOF(); r.MoveNext()) products << trim(r.text(QStringLiteral("blutart")));
+        for (db::Recordset r = rs; !r.isEOF(); r.MoveNext()) products << vb::trim(r.text(QStringLiteral("blutart")));
     });
     for (const QString& product : products) {
         if (p.left()) break;
@@ -122,8 +120,8 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
                               {product});
         });
         for (; !units.isEOF() && !p.left(); units.MoveNext()) {
-            const QString pnr = trim(units.text(QStringLiteral("Pnr"))), auf = trim(units.text(QStringLiteral("AUFNAHME")));
-            const QString knr = trim(units.text(QStringLiteral("KNR"))), abldat = trim(units.text(QStringLiteral("abldat")));
+            const QString pnr = vb::trim(units.text(QStringLiteral("Pnr"))), auf = vb::trim(units.text(QStringLiteral("AUFNAHME")));
+            const QString knr = vb::trim(units.text(QStringLiteral("KNR"))), abldat = vb::trim(units.text(QStringLiteral("abldat")));
             const QString bart = units.text(QStringLiteral("bart")), bgr = units.text(QStringLiteral("BGR"));
             if (pnr.size() != 8 || auf.size() != 4) {
                 p(4, [&] { DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1); });

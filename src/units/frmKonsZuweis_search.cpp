@@ -20,8 +20,6 @@
 #include <QSet>
 
 using namespace hemora;
-using vb::rtrim;
-using vb::trim;
 
 namespace {
 
@@ -65,9 +63,9 @@ QString stockOrderClause(const QString& setting, bool* refused)
         QRegularExpression::CaseInsensitiveOption);
     if (refused) *refused = false;
     QString body = setting;
-    if (trim(body).left(8).toUpper() == QLatin1String("ORDER BY")) body = trim(body).mid(8);
+    if (vb::trim(body).left(8).toUpper() == QLatin1String("ORDER BY")) body = vb::trim(body).mid(8);
     QStringList parts;
-    bool ok = !trim(body).isEmpty();
+    bool ok = !vb::trim(body).isEmpty();
     // Items are split at the commas outside parentheses.
     QStringList items;
     int depth = 0;
@@ -116,7 +114,7 @@ KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)
     where << QLatin1Char('(') + free + QLatin1Char(')');
     for (const QString& r : s.reserved) {
         where << QStringLiteral("(RTRIM(knr) <> ? OR RTRIM(bart) <> ?)");
-        q.params << rtrim(r.section(QLatin1Char('\t'), 0, 0)) << rtrim(r.section(QLatin1Char('\t'), 1, 1));
+        q.params << vb::rtrim(r.section(QLatin1Char('\t'), 0, 0)) << vb::rtrim(r.section(QLatin1Char('\t'), 1, 1));
     }
     where << QStringLiteral("(NPNR IS NULL OR NPNR <> ?)");
     q.params << s.pnr;
@@ -129,15 +127,15 @@ KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)
     // Blood group by the form of the rules' first choice.
     QStringList likes;
     const QString k = s.konsBgr;
-    if (trim(k).isEmpty() || k == QLatin1String("*") || k == QLatin1String("**+") || k == QLatin1String("***")) {
+    if (vb::trim(k).isEmpty() || k == QLatin1String("*") || k == QLatin1String("**+") || k == QLatin1String("***")) {
     } else if (k == QLatin1String("**-")) {
         likes << QStringLiteral("A -") << QStringLiteral("B -") << QStringLiteral("0 -") << QStringLiteral("AB-");
     } else if (k.size() == 3 && k.endsWith(QLatin1Char('*'))) {
         likes << k.left(2);
-        for (const QString& a : s.allAlternatives) likes << rtrim(a);
+        for (const QString& a : s.allAlternatives) likes << vb::rtrim(a);
     } else {
         likes << k;
-        for (const QString& a : s.tickedAlternatives) likes << trim(a);
+        for (const QString& a : s.tickedAlternatives) likes << vb::trim(a);
     }
     if (!likes.isEmpty()) {
         QStringList ors;
@@ -147,7 +145,7 @@ KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)
         }
         where << QLatin1Char('(') + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
-    const QString pat = trim(s.patBgr);
+    const QString pat = vb::trim(s.patBgr);
     if (s.kell && pat.size() >= 10 && (pat.endsWith(QLatin1Char('+')) || pat.endsWith(QLatin1Char('-')))) {
         where << QStringLiteral("kell = ?");
         q.params << pat.right(1);
@@ -177,7 +175,7 @@ void frmKonsZuweis::set_selektion()
     p(2, [&] {
         rule.konsbgr.clear();
         rule.KonsArt = QString::number(iKonsArt);
-        rule.patbgr = trim(sPatBgr);
+        rule.patbgr = vb::trim(sPatBgr);
         rule.Regel = QStringLiteral("0");
     });
     p(3, [&] {
@@ -191,7 +189,7 @@ void frmKonsZuweis::set_selektion()
         if (offer) Chk_Alternative_Blutprodukte->setChecked(false);
     });
     p(5, [&] {
-        const QString t = trim(sPatBgr);
+        const QString t = vb::trim(sPatBgr);
         if (t.size() > 3 && iKonsArt >= 3) {
             Check_Kell->setVisible(t.size() >= 10);
             Check_Kell->setEnabled(t.size() >= 10);
@@ -227,13 +225,13 @@ void frmKonsZuweis::set_selektion()
     });
     p(10, [&] {
         if (sBartTyp == QLatin1String("APO") || sBartTyp == QLatin1String("KNO")) return;
-        if (!trim(rule.Warnung).isEmpty()) {
+        if (!vb::trim(rule.Warnung).isEmpty()) {
             Frm_Warnung->show();
             TxtWarnung->show();
             Frm_Warnung->raise();
             TxtWarnung->setPlainText(rule.Warnung);
         }
-        if (!trim(rule.ErrText).isEmpty()) {
+        if (!vb::trim(rule.ErrText).isEmpty()) {
             TxtAlarm->show();
             TxtAlarm->setText(rule.ErrText);
         }
@@ -247,11 +245,11 @@ void frmKonsZuweis::Fill_Grid_Konserven()
     bool found = false;
     p(1, [&] {
         const db::Recordset rs = db1.query(
-            QStringLiteral("SELECT slen, BARTTYP, KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {trim(sBart)});
+            QStringLiteral("SELECT slen, BARTTYP, KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {vb::trim(sBart)});
         if (rs.isEOF()) return;
         found = true;
         iKonsArt = static_cast<short>(lookups::leadingNumber(rs.text(QStringLiteral("slen"))));
-        productType = rtrim(rs.text(QStringLiteral("BARTTYP")));
+        productType = vb::rtrim(rs.text(QStringLiteral("BARTTYP")));
         bKrTest = static_cast<short>(rs.field(QStringLiteral("KR_TEST")).toInt());
     });
     if (!found || p.left()) return;
@@ -265,19 +263,19 @@ void frmKonsZuweis::Fill_Grid_Konserven()
     });
     p(3, [&] {
         s.pnr = sPnr;
-        s.bart = trim(sBart);
+        s.bart = vb::trim(sBart);
         s.patBgr = sPatBgr;
         s.konsBgr = sKonsBgr;
         s.multiple = Check_Mehrfachkreuzen->isChecked();
         s.kell = Check_Kell->isChecked();
-        s.products << trim(sBart);
+        s.products << vb::trim(sBart);
         if (Chk_Alternative_Blutprodukte->isChecked()) {
             const db::Recordset rs =
                 settings::integer("KONSERVEN_EQUIVALENT_TYP") == 1
-                    ? db1.query(QStringLiteral("SELECT blutart FROM blutart WHERE aktiv = -1 AND RTRIM(BARTTYP) = ?"), {trim(productType)})
-                    : db1.query(QStringLiteral("SELECT BAEQUV FROM aequv WHERE aktiv = -1 AND bart = ?"), {trim(sBart)});
+                    ? db1.query(QStringLiteral("SELECT blutart FROM blutart WHERE aktiv = -1 AND RTRIM(BARTTYP) = ?"), {vb::trim(productType)})
+                    : db1.query(QStringLiteral("SELECT BAEQUV FROM aequv WHERE aktiv = -1 AND bart = ?"), {vb::trim(sBart)});
             for (db::Recordset r = rs; !r.isEOF(); r.MoveNext()) {
-                const QString code = trim(r.field(0).toString());
+                const QString code = vb::trim(r.field(0).toString());
                 if (!r.field(0).isNull() && !s.products.contains(code)) s.products << code;
             }
         }
@@ -313,7 +311,7 @@ void frmKonsZuweis::ssdbgrid2_fill()
     p(3, [&] {
         for (; !rs.isEOF(); rs.MoveNext()) {
             QStringList cells;
-            for (int i = 0; i < 7; ++i) cells << (rs.field(i).isNull() ? QString() : trim(rs.field(i).toString()));
+            for (int i = 0; i < 7; ++i) cells << (rs.field(i).isNull() ? QString() : vb::trim(rs.field(i).toString()));
             cells[3] = Module8::ChangeDat2DDMMYYYY(cells[3]);
             SSDBGrid2->addRow(cells);
         }
@@ -331,7 +329,7 @@ void frmKonsZuweis::ssdbgrid3_fill(const KonsZuweisQuery& q)
     QString patientFormula;
     bool rhFilter = false;
     {
-        const QString t = trim(sPatBgr);
+        const QString t = vb::trim(sPatBgr);
         rhFilter = Check_RhForm->isChecked() && t.size() >= 9;
         patientFormula = t.mid(3);
         if (patientFormula.endsWith(QLatin1Char('+')) || patientFormula.endsWith(QLatin1Char('-'))) patientFormula.chop(1);
@@ -340,7 +338,7 @@ void frmKonsZuweis::ssdbgrid3_fill(const KonsZuweisQuery& q)
     p(3, [&] {
         for (; !rs.isEOF(); rs.MoveNext()) {
             if (rhFilter && !rs.isNull(QStringLiteral("rh"))) {
-                QString rh = rtrim(rs.text(QStringLiteral("rh")));
+                QString rh = vb::rtrim(rs.text(QStringLiteral("rh")));
                 rh.remove(QLatin1Char(' '));
                 if (rh != patientFormula) continue;
             }
@@ -350,17 +348,17 @@ void frmKonsZuweis::ssdbgrid3_fill(const KonsZuweisQuery& q)
             if (remarks) {
                 const db::Recordset an = db1.query(
                     QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE aktiv = -1 AND intb1Old LIKE ? ESCAPE '!'"),
-                    {lookups::likeEscape(rtrim(bart)) + lookups::likeEscape(rtrim(knr)) + zuWildcard()});
+                    {lookups::likeEscape(vb::rtrim(bart)) + lookups::likeEscape(vb::rtrim(knr)) + zuWildcard()});
                 if (!an.isEOF() && !an.isNull(QStringLiteral("anmerkung"))) {
                     remark.clear();
                     for (db::Recordset r = an; !r.isEOF(); r.MoveNext())
-                        remark += rtrim(r.text(QStringLiteral("anmerkung"))) + QStringLiteral("\r\n");
+                        remark += vb::rtrim(r.text(QStringLiteral("anmerkung"))) + QStringLiteral("\r\n");
                 }
             }
             SSDBGrid3->addRow({knr, rs.isNull(QStringLiteral("bart")) ? QStringLiteral(" ") : bart,
-                               rs.isNull(QStringLiteral("BGR")) ? QStringLiteral(" ") : trim(rs.text(QStringLiteral("BGR"))),
+                               rs.isNull(QStringLiteral("BGR")) ? QStringLiteral(" ") : vb::trim(rs.text(QStringLiteral("BGR"))),
                                rs.isNull(QStringLiteral("abldat")) ? QStringLiteral(" ")
-                                                                   : Module8::ChangeDat2DDMMYYYY(rtrim(rs.text(QStringLiteral("abldat")))),
+                                                                   : Module8::ChangeDat2DDMMYYYY(vb::rtrim(rs.text(QStringLiteral("abldat")))),
                                remark});
         }
     });
