@@ -17,6 +17,8 @@
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
 #include "units/frmKonsAusgabe.h"
+#include "units/frmKonsZuweis.h"
+#include "data/Module6_summaries.h"
 
 #include <mutex>
 
@@ -66,6 +68,20 @@ void registerScreens()
         issue.opened = [](QWidget* w) { static_cast<frmKonsAusgabe*>(w)->Form_Load(); };
         issue.closed = [] {};
         screens::registerScreen(QStringLiteral("frmKonsAusgabe"), issue);
+
+        // Unit assignment, opened by the main window's command under the module lock.
+        screens::ScreenHooks zuweis;
+        zuweis.create = [] { return new frmKonsZuweis; };
+        screens::registerScreen(QStringLiteral("frmKonsZuweis"), zuweis);
+        konsZuweisServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
+        // Until the archive's antibody status is built, the local summary answers for it.
+        if (!lookupServices().AKStatus4Patient)
+            lookupServices().AKStatus4Patient = [](const QString& pnr, QString& akText, QString& aksText, const QString&, short,
+                                                   db::Database& db) {
+                short found = 0;
+                Module6::get_ak_befund(akText, found, pnr, 0, db);
+                aksText.clear();
+            };
     });
 }
 

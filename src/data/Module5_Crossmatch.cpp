@@ -2,6 +2,7 @@
 // statistics and stock alarms.
 #include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
+#include "data/Module5_Assignment.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 
@@ -27,8 +28,6 @@ const QString& element(const QStringList& list, int i)
     return list[i];
 }
 
-QString flagColumn() { return hemora::settings::text("ORA_VERSION") == QLatin1String("10+") ? QStringLiteral("new_ora10") : QStringLiteral("new"); }
-
 // The completed 60-character key of a reading.
 QString completeKey(QString key)
 {
@@ -50,6 +49,11 @@ void insertReading(Database& db1, const QString& key, const QString& Pnr, const 
 }
 
 }  // namespace
+
+const char* konszuFlagColumn()
+{
+    return hemora::settings::text("ORA_VERSION") == QLatin1String("10+") ? "new_ora10" : "new";
+}
 
 void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
                      const QString& abldat, const QString& konsbgr, Database& db1)
@@ -84,7 +88,7 @@ void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString&
             "bart", hemora::vb::trim(bart))("bgr", hemora::vb::trim(info.patbgr))("konsbgr", hemora::vb::trim(konsbgr))("knr", hemora::vb::trim(KNR))(
             "stat", hemora::vb::trim(stat))("name", hemora::vb::trim(info.Name))("vorname", hemora::vb::trim(info.vorname))(
             "abldat", hemora::vb::trim(abldat))("geschlecht", hemora::vb::trim(info.GESCHLECHT))("gebdat", hemora::vb::trim(info.gebdat_gebdat));
-        row(flagColumn() == QLatin1String("new") ? "new" : "new_ora10", autologous ? 0 : -1)("aktiv", -1);
+        row(konszuFlagColumn(), autologous ? 0 : -1)("aktiv", -1);
         row.insert(db1);
     });
 }

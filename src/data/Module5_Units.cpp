@@ -1,6 +1,7 @@
 // Unit work rows, the issue list rebuild, sub-depot issues, unit movements and returns,
 // transfusion rows and monthly statistics, unit archive, history and remarks.
 #include "data/Module5_Frame.h"
+#include "data/Module5_Assignment.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -55,7 +56,7 @@ void write_to_ak4kons(const QString& Pnr, const QString& AUFNAHME, const QString
             "pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(AUFNAHME))("bart", hemora::vb::trim(bart))("bgr", hemora::vb::trim(BGR))(
             "konsbgr", hemora::vb::trim(konsbgr))("knr", hemora::vb::trim(KNR))("stat", hemora::vb::trim(stat))("name", hemora::vb::trim(Name))(
             "vorname", hemora::vb::trim(vorname))("abldat", hemora::vb::trim(abldat))("geschlecht", hemora::vb::trim(Geschlecht))(
-            "gebdat", hemora::vb::trim(gebdat))(hemora::settings::text("ORA_VERSION") == QLatin1String("10+") ? "new_ora10" : "new", -1)("aktiv", -1)
+            "gebdat", hemora::vb::trim(gebdat))(konszuFlagColumn(), -1)("aktiv", -1)
             .insert(db1);
     });
 }

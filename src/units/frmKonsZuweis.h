@@ -1,0 +1,143 @@
+// The unit assignment "Konservenzuweisung": the open crossmatch requests, one request opened with
+// its patient header, the stock units the blood-group rules allow, reserving and releasing units,
+// and "Weiter", which completes the assignment with movement rows and documents. The screen is
+// always opened under the unit-assignment module lock (the main window's command), so only one
+// workstation works on the new-assignment flags at a time.
+#pragma once
+#include "core/Db.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace hemora {
+class DataGrid;
+}
+
+// Services of other subsystems the assignment calls. Those not built yet start as stand-ins that
+// record the call in konsZuweisRecord(), so the completion can be followed until they land.
+struct KonsZuweisServices {
+    using Db = hemora::db::Database;
+    std::function<void(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
+                       const QString& ergebnis, short fk, Db&)>
+        konsbegleitschein_bar;
+    std::function<void(Db&, const QString& pnr)> kreuz_dru;
+    std::function<void(const QString& KNR, const QString& Pnr, const QString& bart, const QString& aufnahme,
+                       const QString& abldat, const QString& bgr, const QString& gebdat, const QString& ergebnis, Db&)>
+        PrintKonsBefFK;
+    std::function<void(const QString& vonWo, const QString& KNR, const QString& bart, const QString& Pnr,
+                       const QString& aufnahme, const QString& station, const QString& extKurz, Db&)>
+        LS_EINZEL_DRUCK_START;
+    std::function<void(const QString& KNR, const QString& bart, const QString& bgr, const QString& abldat)> kons_ein_etikette;
+    // Day numbers and crossmatch orders to the analysers for the patient.
+    std::function<void(const QString& pnr)> analyserStep;
+    // Whether the autologous-blood program holds units for the patient.
+    std::function<bool(const QString& pnr, Db&)> EigenblutVorhanden4Patient;
+    // The pause after the crossmatch work sheet.
+    std::function<void(int milliseconds)> pause;
+};
+KonsZuweisServices& konsZuweisServices();
+// What the stand-ins were asked to do, one line per call ("kreuz_dru|<pnr>", ...).
+QStringList& konsZuweisRecord();
+// Puts the stand-ins back (tests).
+void resetKonsZuweisServices();
+
+// The stock statement of the candidate search, built from fixed pieces; every value is bound.
+struct KonsZuweisQuery {
+    QString sql;
+    QList<QVariant> params;
+};
+struct KonsZuweisSearch {
+    QString pnr, bart, patBgr, konsBgr;
+    QStringList reserved;         // knr + '\t' + bart of the admission's RES rows
+    QStringList products;         // the requested product and its equivalents (trimmed)
+    QStringList tickedAlternatives, allAlternatives;
+    bool multiple = false;        // "Mehrfachkreuzen"
+    bool kell = false;            // "Kell berücksichtigen"
+};
+KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s);
+// The order clause of SORT_BEI_KONSZU: a list of blutban1 columns and substr(column, n, m)
+// items, each with ASC or DESC, with or without "ORDER BY". Anything else gives the default and
+// `refused` true.
+QString stockOrderClause(const QString& setting, bool* refused = nullptr);
+
+class frmKonsZuweis : public QWidget {
+public:
+    explicit frmKonsZuweis(QWidget* parent = nullptr);
+    ~frmKonsZuweis() override;
+
+    // The screen's procedures, public for the hooks and tests.
+    void Form_Load();
+    bool Form_Unload();  // false: the closing was cancelled
+    void ssdbgrid1_fill();
+    void SSdbGrid1_DblClick();
+    void Command2_Click();
+    void set_selektion();
+    void Fill_Grid_Konserven();
+    void ssdbgrid2_fill();
+    void ssdbgrid3_fill(const KonsZuweisQuery& q);
+    void zuweisung_start();
+    void Command4_Click();
+    void Command1_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void ssdbgrid3_Click();
+    void SSDBGRID2_Click();
+    void chkFK_Click();
+    void konsanzahl_aendern(const QString& aufab);
+    void txt_knr_LostFocus();
+    void Command3_Click();
+    void check_on_exit_Zuweisung();
+    void HeadClick(hemora::DataGrid* grid);
+
+    // Women, and patients of undetermined or empty sex, whose birth year lies less than 50 years
+    // back; the year is read from "dd.mm.yyyy" and from "yyyy.mm.dd".
+    static short frauUnter50(const QString& geschlecht, const QString& gdat, int currentYear);
+
+    // State of the opened request.
+    QString sPnr, sAufnahme, sName, sVorname, sGdat, sGeschlecht, sPatBgr, sBart, sBartTyp, sKonsBgr;
+    short iKanz = 0, iKRest = 0, iKonsArt = 0, iAnzAlternativBGR = 0, bFrauUnter50 = 0, bAutosearch = 0;
+    short bKrTest = 0, iFK = 0, bManuellWeiter = -1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void set_page2();
+    void set_header();
+    void closeScreen();
+    void boxClicked(bool selectionToo);
+    void fkFromBox();
+    void enableMinus();
+    short label9() const;
+    bool opened_ = false;  // a request was opened by the last double-click
+
+    hemora::db::Database db1;
+    bool unloaded_ = false;
+
+public:
+    // Controls, by their names.
+    QFrame *Frame1, *Frame2, *Picture12;
+    QGroupBox *Frame3, *Frame4, *Frame6, *Frm_Warnung;
+    hemora::DataGrid *SSDBGrid1, *SSDBGrid2, *SSDBGrid3;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7, *Cmd_Warnung_Akzeptiert;
+    QLabel *Label1, *Label2, *Label6, *Label7, *Label8, *Label9, *Label13, *Label15, *LBgr, *LAK;
+    QLabel* LBeftext[6];
+    QLineEdit* txt_knr;
+    QCheckBox *chkFK, *Check_Kell, *Check_RhForm, *Check_Pos_by_Neg, *Check_Mehrfachkreuzen,
+        *Chk_Alternative_Blutprodukte, *Check11, *Check10, *Check9;
+    QCheckBox* Check_BGR[8];
+    QLineEdit* TxtAlarm;
+    QPlainTextEdit *TxtWarnung, *Text1;
+};

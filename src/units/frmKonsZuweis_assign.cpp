@@ -1,0 +1,342 @@
+// Reserving and releasing units on the assignment page: the assign button with its checks, the
+// findings-text page, the booking of the selected units, the release, the unit count and the
+// scanned unit number.
+#include "units/frmKonsZuweis.h"
+
+#include "controls/DataGrid.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_tools.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace hemora;
+
+void frmKonsZuweis::fkFromBox()
+{
+    if (chkFK->isChecked()) {
+        bKrTest = 0;
+        iFK = 0;
+    } else if (!chkFK->isHidden()) {
+        bKrTest = -1;
+        iFK = 1;
+    }
+}
+
+void frmKonsZuweis::zuweisung_start()
+{
+    Proc p("[frmKonsZuweis] Public Sub zuweisung_start(db1 As Database)", {{"db1", objParam}});
+    struct Unit {
+        QString knr, bart, bgr, abldat;
+    };
+    std::vector<Unit> units;
+    // Only units that still have their stock row are booked, and only those lower the counts.
+    p(1, [&] {
+        for (const Bookmark b : SSDBGrid3->selectedBookmarks()) {
+            Unit u{vb::trim(SSDBGrid3->cell(b, QStringLiteral("KNR"))), vb::trim(SSDBGrid3->cell(b, QStringLiteral("BART"))), {}, {}};
+            const db::Recordset rs = db1.query(
+                QStringLiteral("SELECT BGR, abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {u.knr, u.bart});
+            if (rs.isEOF()) continue;
+            u.bgr = rs.isNull(QStringLiteral("BGR")) ? QString() : vb::trim(rs.text(QStringLiteral("BGR")));
+            u.abldat = vb::trim(rs.text(QStringLiteral("abldat")));
+            units.push_back(u);
+        }
+    });
+    p(2, [&] {
+        const int n = static_cast<int>(units.size());
+        if (n == 0) return;
+        const int r = label9();
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT Kanz FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
+            {sPnr, sAufnahme, vb::trim(sBart)});
+        if (rs.isEOF()) return;
+        const int kanzRow = rs.field(QStringLiteral("Kanz")).toInt();
+        int kanz = kanzRow, kRest = 0;
+        if (r - n >= 0) {
+            Label9->setText(QString::number(r - n));
+            kRest = r - n;
+        } else {
+            kanz = kanzRow + (n - r);
+            Label9->setText(QStringLiteral("0"));
+        }
+        DB_UPDATE::update_patkr_a(static_cast<short>(kanz), static_cast<short>(kRest), sPnr, sAufnahme, sBart, db1);
+    });
+    p(3, [&] { fkFromBox(); });
+    p(4, [&] {
+        for (const Unit& u : units) {
+            short druck = -1;
+            QString status, station, ext, auf = vb::trim(Label7->text());
+            Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
+            Module7::get_station_extern(station, ext, db1);
+            status = ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
+            if (bKrTest == -1) {
+                druck = 0;
+                status = QStringLiteral("RES");
+            }
+            DB_UPDATE::update_blutban1(druck, status, u.knr, u.bart, sPnr, sAufnahme, db1);
+            Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, status, u.abldat, u.bgr, db1);
+        }
+    });
+    p(5, [&] { SSDBGrid3->clearSelection(); });
+    p(6, [&] {
+        ssdbgrid2_fill();
+        Fill_Grid_Konserven();
+    });
+    p(7, [&] { enableMinus(); });
+    p(8, [&] { Module2::ResetHourglass(this); });
+    p(9, [&] {
+        Command4->setEnabled(false);
+        Command3->setEnabled(true);
+        Command5->setEnabled(false);
+        bManuellWeiter = 0;
+    });
+    p(10, [&] { fkFromBox(); });
+    p(11, [&] {
+        if (bKrTest == 0) Command3_Click();
+    });
+    bManuellWeiter = -1;
+}
+
+void frmKonsZuweis::Command4_Click()
+{
+    Proc p("[frmKonsZuweis] Private Sub Command4_Click()");
+    bool refused = false;
+    p(1, [&] {
+        if (settings::integer("DAYLY_CHECK") != 1) return;
+        const bool ran = settings::integer("BEFUND_LINDGAU") == 1 ? mod_tools::bCheckDaylyRun4Today(db1)
+                                                                   : mod_tools::bCheckDaylyRun4Today2(db1);
+        if (ran) return;
+        refused = true;
+        platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
+                                        "Konserven können deswegen nicht zugewiesen werden !!"),
+                         platform::vbCritical, QStringLiteral("Konservenzuweisung"));
+    });
+    if (refused) {
+        closeScreen();
+        return;
+    }
+    if (p.left()) return;
+    p(2, [&] {
+        Module2::SetHourglass(this);
+        Command4->setEnabled(false);
+        Command3->setEnabled(false);
+    });
+    bool no = false;
+    p(3, [&] {
+        if (bFrauUnter50 != -1) return;
+        for (const Bookmark b : SSDBGrid3->selectedBookmarks()) {
+            const QString bgr = vb::trim(SSDBGrid3->cell(b, QStringLiteral("BGR")));
+            if (bgr.size() <= 3 || !bgr.endsWith(QLatin1Char('+'))) continue;
+            const QString knr = SSDBGrid3->cell(b, QStringLiteral("KNR"));
+            if (platform::MsgBox(QStringLiteral("Sie wollen einer Frau unter 50 Jahren eine Kell positive Konserve zuweisen. \r\n"
+                                                "(Blutgruppe Konserve: ") +
+                                     bgr + QStringLiteral(", Konservennummer: ") + knr + QStringLiteral(") \r\nIst das Richtig?"),
+                                 platform::vbYesNo + platform::vbDefaultButton2 + platform::vbCritical,
+                                 QStringLiteral("Kell bei FRAUEN!")) != platform::vbYes) {
+                no = true;
+                return;
+            }
+        }
+    });
+    if (no || p.left()) {
+        Module2::ResetHourglass(this);
+        return;
+    }
+    p(4, [&] {
+        if (!chkFK->isChecked()) chkFK->hide();
+    });
+    p(5, [&] {
+        const QList<Bookmark> sel = SSDBGrid3->selectedBookmarks();
+        if (sel.isEmpty()) return;
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"),
+                                           {vb::trim(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")))});
+        if (!rs.isEOF()) bKrTest = static_cast<short>(rs.field(QStringLiteral("KR_TEST")).toInt());
+    });
+    bool page3 = false;
+    p(6, [&] {
+        if (!((chkFK->isChecked() || bKrTest == 0) && settings::integer("ANM_BEI_KONSERVENZUWEISUNG") == 1)) return;
+        page3 = true;
+        for (int k = 0; k < 6; ++k) LBeftext[k]->setText(settings::text(QStringLiteral("KR_BEFUND_TEXT_%1").arg(k + 1)));
+        Frame2->hide();
+        Picture12->show();
+        Picture12->raise();
+        Module2::ResetHourglass(this);
+    });
+    if (page3) return;
+    p(7, [&] { zuweisung_start(); });
+}
+
+void frmKonsZuweis::Command1_Click()
+{
+    Proc p("[frmKonsZuweis] Private Sub Command1_Click()");
+    p(1, [&] { Module2::SetHourglass(this); });
+    QString knr, bart;
+    p(2, [&] {
+        const QList<Bookmark> sel = SSDBGrid3->selectedBookmarks();
+        if (sel.isEmpty()) return;
+        knr = vb::trim(SSDBGrid3->cell(sel.first(), QStringLiteral("KNR")));
+        bart = vb::trim(SSDBGrid3->cell(sel.first(), QStringLiteral("BART")));
+    });
+    auto remark = [&](QCheckBox* box, int line) {
+        if (!box->isChecked() || knr.isEmpty()) return;
+        Module5::write_to_kt_bef_a(sPnr, sAufnahme, knr, bart,
+                                   vb::trim(LBeftext[line]->text()) + QLatin1Char(' ') + vb::trim(LBeftext[line + 1]->text()),
+                                   QString(), db1);
+    };
+    p(3, [&] { remark(Check11, 0); });
+    p(4, [&] { remark(Check10, 2); });
+    p(5, [&] { remark(Check9, 4); });
+    p(6, [&] {
+        QString free = vb::trim(Text1->toPlainText());
+        if (free.size() <= 1 || knr.isEmpty()) return;
+        Module8::commacheck(free);
+        Module5::write_to_kt_bef_a(sPnr, sAufnahme, knr, bart, free, QString(), db1);
+    });
+    p(7, [&] { zuweisung_start(); });
+    p(8, [&] {
+        for (QCheckBox* b : {Check11, Check10, Check9}) b->setChecked(false);
+        Text1->clear();
+        Picture12->hide();
+        if (Frame1->isHidden()) Frame2->show();
+    });
+}
+
+void frmKonsZuweis::Command5_Click()
+{
+    Proc p("[frmKonsZuweis] Private Sub Command5_Click()");
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        Command5->setEnabled(false);
+    });
+    const QList<Bookmark> sel = SSDBGrid2->selectedBookmarks();
+    p(2, [&] { Label9->setText(QString::number(label9() + sel.size())); });
+    p(3, [&] {
+        for (const Bookmark b : sel) {
+            const QString knr = vb::trim(SSDBGrid2->cell(b, QStringLiteral("KNR")));
+            const QString bart = vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
+            if (settings::integer("MEHRFACHKREUZEN") == 1) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1);
+            else DB_UPDATE::update_blutban1(-1, QString(), knr, bart, QString(), QString(), db1);
+            const db::Recordset rs = db1.query(
+                QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
+                {sPnr, sAufnahme, vb::trim(sBart)});
+            if (!rs.isEOF())
+                DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt()),
+                                          static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + 1), sPnr, sAufnahme,
+                                          sBart, db1);
+            Module9::delete_konszu_select(knr, bart, sPnr, sAufnahme, db1);
+        }
+    });
+    p(4, [&] {
+        ssdbgrid2_fill();
+        Fill_Grid_Konserven();
+    });
+    p(5, [&] {
+        Command5->setEnabled(false);
+        Command4->setEnabled(false);
+        enableMinus();
+    });
+    p(6, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmKonsZuweis::Command6_Click() { konsanzahl_aendern(QStringLiteral("AUF")); }
+
+void frmKonsZuweis::Command7_Click()
+{
+    if (lookups::leadingNumber(Label9->text()) <= 0) return;
+    konsanzahl_aendern(QStringLiteral("AB"));
+}
+
+void frmKonsZuweis::ssdbgrid3_Click()
+{
+    const int n = SSDBGrid3->selectedCount();
+    const int r = label9();
+    if (n > r)
+        platform::MsgBox(QStringLiteral("W A R N U N G !\r\nSie vergeben bereits mehr Konserven als angefordert wurden!\r\n"
+                                        "Sie müssen die Konservenanzahl erhöhen um die Zuweisung zu ermöglichen!"));
+    if (n > 0 && n <= r) {
+        Command4->setEnabled(true);
+        Command5->setEnabled(false);
+    } else {
+        Command4->setEnabled(false);
+    }
+}
+
+void frmKonsZuweis::SSDBGRID2_Click()
+{
+    Command4->setEnabled(false);
+    if (SSDBGrid2->selectedCount() > 0) Command5->setEnabled(true);
+}
+
+void frmKonsZuweis::chkFK_Click()
+{
+    if (chkFK->isChecked()) bKrTest = 0;
+    else if (!chkFK->isHidden()) bKrTest = -1;
+}
+
+void frmKonsZuweis::konsanzahl_aendern(const QString& aufab)
+{
+    Proc p("[frmKonsZuweis] Public Sub konsanzahl_aendern(aufab As String)", {{"aufab", aufab}});
+    const int step = aufab == QLatin1String("AUF") ? 1 : -1;
+    p(1, [&] { Module2::SetHourglass(this); });
+    p(2, [&] {
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
+            {sPnr, sAufnahme, vb::trim(sBart)});
+        if (rs.isEOF()) return;
+        DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt() + step),
+                                  static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + step), sPnr, sAufnahme, sBart, db1);
+    });
+    p(4, [&] {
+        Label9->setText(QString::number(lookups::leadingNumber(Label9->text()) + step));
+        Label13->setText(QString::number(lookups::leadingNumber(Label13->text()) + step));
+    });
+    p(5, [&] {
+        Command4->setEnabled(false);
+        Command5->setEnabled(false);
+        Command7->setEnabled(true);
+    });
+    p(6, [&] {
+        ssdbgrid2_fill();
+        Fill_Grid_Konserven();
+    });
+    p(7, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmKonsZuweis::txt_knr_LostFocus()
+{
+    Proc p("[frmKonsZuweis] Private Sub txt_knr_LostFocus()");
+    p(1, [&] { txt_knr->setText(Module8::StripLeadingEquals(txt_knr->text())); });
+    p(2, [&] {
+        QString t = txt_knr->text();
+        if (!vb::trim(t).isEmpty() && vb::trim(t).at(0) == QChar(0xC1)) {
+            t[t.indexOf(QChar(0xC1))] = QLatin1Char('A');
+            txt_knr->setText(t);
+        }
+    });
+    p(3, [&] {
+        QString t = vb::trim(txt_knr->text());
+        if (t.isEmpty()) return;
+        short test = 0;
+        Module8::tstknr(t, sBart, test, db1);
+        txt_knr->setText(t);
+        for (int row = 0; row < SSDBGrid3->rowCount(); ++row) {
+            if (vb::trim(SSDBGrid3->cell(row, QStringLiteral("KNR"))) != t) continue;
+            SSDBGrid3->addToSelection(SSDBGrid3->bookmark(row));
+            ssdbgrid3_Click();
+            txt_knr->clear();
+            txt_knr->setFocus();
+            return;
+        }
+    });
+}

@@ -1,0 +1,163 @@
+// Completing an assignment ("Weiter") and the clean-up of stale reservations when the screen
+// closes.
+#include "units/frmKonsZuweis.h"
+
+#include "controls/DataGrid.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module5.h"
+#include "data/Module5_Assignment.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace hemora;
+
+void frmKonsZuweis::Command3_Click()
+{
+    Proc p("[frmKonsZuweis] Private Sub Command3_Click()");
+    KonsZuweisServices& svc = konsZuweisServices();
+    const QString flag = QString::fromLatin1(Module5::konszuFlagColumn());
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        platform::DoEvents();
+        Command3->setEnabled(false);
+    });
+    db::Recordset rs;
+    p(2, [&] {
+        rs = db1.query(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE %1 = -1 AND aktiv = -1")
+                           .arg(flag));
+    });
+    p(3, [&] {
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QString pnr = rs.text(QStringLiteral("pnr")), auf = rs.text(QStringLiteral("Aufnahme"));
+            const QString knr = vb::trim(rs.text(QStringLiteral("KNR"))), bart = vb::trim(rs.text(QStringLiteral("bart")));
+            const QString konsbgr = rs.text(QStringLiteral("konsbgr")), abldat = rs.text(QStringLiteral("abldat"));
+            if (vb::trim(pnr) != vb::trim(sPnr) || vb::trim(auf) != vb::trim(sAufnahme)) {
+                // A row of another admission (a repair or an automatic assignment): no documents, and a
+                // movement under its own admission only when the unit has none there.
+                const db::Recordset mv = db1.query(
+                    QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+                    {vb::trim(pnr), vb::trim(auf), knr, bart});
+                if (!mv.isEOF()) continue;
+                const db::Recordset pr =
+                    db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+                const short krTest = pr.isEOF() ? short(-1) : static_cast<short>(pr.field(QStringLiteral("KR_TEST")).toInt());
+                Module5::write_to_konsbew(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), 0, db1);
+                continue;
+            }
+            fkFromBox();
+            if (bKrTest == 0) {
+                if (!chkFK->isChecked()) {
+                    if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0)
+                        svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 0, db1);
+                    iFK = 0;
+                } else {
+                    if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 &&
+                        settings::integer("KONSBEGL_FK_NUR_BEI_ZUWEISUNG") == 1)
+                        svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 1, db1);
+                    if (settings::integer("KONSBEF_FK_JA") == 1)
+                        svc.PrintKonsBefFK(knr, sPnr, bart, sAufnahme, abldat, konsbgr, Label8->text(), QStringLiteral("JA"), db1);
+                    iFK = 1;
+                }
+                if (settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
+                    const db::Recordset st = db1.query(
+                        QStringLiteral("SELECT stat FROM Pat_stat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, auf});
+                    const QString station = st.isEOF() ? QString() : vb::trim(st.text(QStringLiteral("stat")));
+                    QString ext;
+                    Module7::get_station_extern(station, ext, db1);
+                    if (!vb::trim(ext).isEmpty() && settings::integer("LS_EINZEL_DRUCK") == 1)
+                        svc.LS_EINZEL_DRUCK_START(QStringLiteral("KONSZU"), knr, bart, pnr, auf, station, ext, db1);
+                }
+            }
+            Module5::write_to_konsbew(sPnr, sAufnahme, knr, bart, bKrTest, QStringLiteral("MANUKONS"), iFK, db1);
+            if (settings::integer("KONSETIK_BEI_KONSZUWEIS") == 1) svc.kons_ein_etikette(knr, bart, konsbgr, abldat);
+        }
+    });
+    p(4, [&] { platform::DoEvents(); });
+    p(5, [&] { svc.kreuz_dru(db1, sPnr); });
+    p(6, [&] { svc.pause(2000); });
+    p(7, [&] {
+        if (bManuellWeiter == -1) svc.analyserStep(sPnr);
+    });
+    p(8, [&] { Module2::DBExecute(QStringLiteral("UPDATE konszu SET %1 = 0 WHERE %1 = -1 AND aktiv = -1").arg(flag), db1); });
+    p(9, [&] {
+        Module2::ResetHourglass(this);
+        Command3->setEnabled(true);
+        ssdbgrid1_fill();
+        Frame2->hide();
+        Frame1->show();
+    });
+}
+
+void frmKonsZuweis::check_on_exit_Zuweisung()
+{
+    Proc p("[frmKonsZuweis] Public Sub check_on_exit_Zuweisung()");
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        platform::DoEvents();
+    });
+    QStringList products;
+    p(2, [&] {
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT blutart FROM blutart WHERE KR_TEST = -1 AND aktiv = -1"));
+        for (db::Recordset r = rs; !r.isEOF(); r.MoveNext()) products << vb::trim(r.text(QStringLiteral("blutart")));
+    });
+    for (const QString& product : products) {
+        if (p.left()) break;
+        db::Recordset units;
+        p(3, [&] {
+            units = db1.query(QStringLiteral("SELECT Pnr, AUFNAHME, KNR, abldat, bart, BGR FROM blutban1 WHERE bart = ? AND "
+                                             "stat = 'RES' AND AKTIV = -1 ORDER BY bart, KNR"),
+                              {product});
+        });
+        for (; !units.isEOF() && !p.left(); units.MoveNext()) {
+            const QString pnr = vb::trim(units.text(QStringLiteral("Pnr"))), auf = vb::trim(units.text(QStringLiteral("AUFNAHME")));
+            const QString knr = vb::trim(units.text(QStringLiteral("KNR"))), abldat = vb::trim(units.text(QStringLiteral("abldat")));
+            const QString bart = units.text(QStringLiteral("bart")), bgr = units.text(QStringLiteral("BGR"));
+            if (pnr.size() != 8 || auf.size() != 4) {
+                p(4, [&] { DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1); });
+                continue;
+            }
+            bool assigned = false, patient = false;
+            p(5, [&] {
+                assigned = !db1.query(QStringLiteral("SELECT 1 FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
+                                                     "bart = ? AND stat = 'RES' AND aktiv = -1"),
+                                      {pnr, auf, knr, bart})
+                                .isEOF();
+                patient = !db1.query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).isEOF();
+            });
+            if (p.left()) break;
+            if (!assigned && patient) {
+                p(6, [&] {
+                    QString stat = QStringLiteral("RES");
+                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, db1);
+                });
+            } else if (!patient) {
+                p(7, [&] {
+                    const QString mark = (QStringLiteral("CHK_EXIT") + QString(gUserCode).remove(QLatin1Char(' ')) +
+                                          clock::now().time().toString(QStringLiteral("hh:mm:ss")))
+                                             .left(20);
+                    // The assignment rows and the movement close together.
+                    db1.transaction([&] {
+                        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
+                                                          "bart = ? AND stat = 'RES'"),
+                                           db1, {pnr, auf, knr, bart});
+                        Module2::DBExecute(QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = 0 WHERE pnr = ? AND Aufnahme = ? "
+                                                          "AND bart = ? AND knr = ? AND aktiv = -1"),
+                                           db1, {mark, pnr, auf, bart, knr});
+                    });
+                });
+                p(8, [&] { DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1); });
+            }
+        }
+    }
+}

@@ -1,0 +1,618 @@
+// The assignment screen from the request list to the completion: a unit's journey through every
+// table, the counts, the checks before assigning, release, unit count and scanned numbers, the
+// completion's documents and the clean-up when the screen closes.
+#include "units/KonsZuweisFixture.h"
+
+#include "core/MDIForm1.h"
+#include "core/MDIForm1_menus.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "core/Module10_locks.h"
+#include "core/StartupTables.h"
+
+#include <QTemporaryDir>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace hemora::test {
+namespace {
+
+const QString P1 = QStringLiteral("00000001");
+const QString P2 = QStringLiteral("00000002");
+const QString A1 = QStringLiteral("0001");
+
+struct UnitAssignment : KonsZuweisTest {
+    void addTables(schema::Catalog& c) override
+    {
+        KonsZuweisTest::addTables(c);
+        schema::addStartupTables(c);
+    }
+    // Opens the request of that patient and product from the list.
+    void openRequestOf(const QString& pnr, const char* bart = "EK3")
+    {
+        for (int r = 0; r < zu_->SSDBGrid1->rowCount(); ++r)
+            if (zu_->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr &&
+                zu_->SSDBGrid1->cell(r, QStringLiteral("BART")) == QString::fromLatin1(bart)) {
+                openRequest(r);
+                return;
+            }
+        ADD_FAILURE() << "no request of " << pnr.toStdString();
+    }
+    QString konszu(const QString& knr)
+    {
+        return rowOf(QStringLiteral("SELECT pnr, Aufnahme, stat, new, konsbgr, abldat FROM konszu WHERE knr = ? AND aktiv = -1"), {knr});
+    }
+    QString konsbew(const QString& knr)
+    {
+        return rowOf(QStringLiteral("SELECT pnr, Aufnahme, was, aladatum, aladat, Werein, Status FROM konsbew WHERE knr = ? "
+                                    "AND aktiv = -1"),
+                     {knr});
+    }
+    int konsbewCount(const QString& knr) { return dbColumn(QStringLiteral("SELECT knr FROM konsbew WHERE knr = ?"), {knr}).size(); }
+};
+
+TEST_P(UnitAssignment, UnitJourneyWithCrossmatchFromCandidateToMovementAndBack)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+    unit("K2", "EK3", QStringLiteral("0 -"), QStringLiteral("2026.04.25"));
+    unit("K3", "EK3", QStringLiteral("B +"));
+    unit("K4", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.10"), QStringLiteral("+++"));
+
+    openScreen();
+    ASSERT_EQ(zu_->SSDBGrid1->rowCount(), 1);
+    EXPECT_EQ(zu_->SSDBGrid1->row(0).cells.join(QLatin1Char('|')),
+              QStringLiteral("00000001|0001|Huber|Eva|14.07.1980|M|A +|EK3|2|2|0"));
+    openRequest();
+    EXPECT_TRUE(zu_->Frame1->isHidden());
+    EXPECT_FALSE(zu_->Frame2->isHidden());
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("2"));
+    EXPECT_EQ(zu_->Label8->text(), QStringLiteral("14.07.1980"));
+    EXPECT_EQ(candidates(), QStringList{QStringLiteral("K1")});
+    // "0 -" is the second alternative of "A +": ticking it searches again.
+    EXPECT_EQ(zu_->Check_BGR[1]->text(), QStringLiteral("0 -"));
+    zu_->Check_BGR[1]->setChecked(true);
+    EXPECT_EQ(candidates(), (QStringList{QStringLiteral("K2"), QStringLiteral("K1")}));
+
+    selectCandidate(QStringLiteral("K1"));
+    EXPECT_TRUE(zu_->Command4->isEnabled());
+    zu_->Command4->click();
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0"));
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|-1|A +|2026.04.20"));
+    EXPECT_EQ(counts(P1), QStringLiteral("2|1"));
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("1"));
+    EXPECT_EQ(cells(zu_->SSDBGrid2, "KNR"), QStringList{QStringLiteral("K1")});
+    EXPECT_EQ(cells(zu_->SSDBGrid2, "ABLDAT"), QStringList{QStringLiteral("20.04.2026")});
+    EXPECT_EQ(candidates(), QStringList{QStringLiteral("K2")});
+    EXPECT_EQ(konsbewCount(QStringLiteral("K1")), 0);
+    EXPECT_FALSE(zu_->Frame2->isHidden());  // needs a crossmatch: no completion by itself
+
+    zu_->Command3->click();
+    EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    EXPECT_EQ(konsZuweisRecord(), (QStringList{QStringLiteral("kreuz_dru|00000001"), QStringLiteral("analyserStep|00000001")}));
+    EXPECT_EQ(paused_, 2000);
+    EXPECT_FALSE(zu_->Frame1->isHidden());
+    EXPECT_TRUE(zu_->Frame2->isHidden());
+    ASSERT_EQ(zu_->SSDBGrid1->rowCount(), 1);
+    EXPECT_EQ(zu_->SSDBGrid1->cell(0, QStringLiteral("K_REST")), QStringLiteral("1"));
+
+    // Release: the unit is free again, one more unit to provide, the assignment row gone.
+    openRequest();
+    selectReserved(QStringLiteral("K1"));
+    EXPECT_TRUE(zu_->Command5->isEnabled());
+    zu_->Command5->click();
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("|||-1"));
+    EXPECT_EQ(counts(P1), QStringLiteral("2|2"));
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("2"));
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("<none>"));
+    EXPECT_EQ(konsbewCount(QStringLiteral("K1")), 1);  // a release writes no movement
+    EXPECT_TRUE(candidates().contains(QStringLiteral("K1")));
+}
+
+TEST_P(UnitAssignment, UnitsWithoutCrossmatchAreReadyAndCompletedAtOnceInHouseAndExternal)
+{
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external);
+        const QString pnr = external ? P2 : P1;
+        const QString knr = external ? QStringLiteral("F2") : QStringLiteral("F1");
+        patient(pnr, QStringLiteral("A +"));
+        request(pnr, A1, "FFP", 1, 1);
+        unit(knr, "FFP", QStringLiteral("A +"));
+        if (external) {
+            settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+            settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+            settings::setInteger(QStringLiteral("LS_EINZEL_DRUCK"), 1);
+            row("konten", {"stat", "ext_kurz", "aktiv"}, {QStringLiteral("EXT1"), QStringLiteral("HAUS2"), -1});
+            row("Pat_stat", {"pnr", "Aufnahme", "stat", "aktiv"}, {pnr, A1, QStringLiteral("EXT1"), -1});
+        }
+        konsZuweisRecord().clear();
+        openScreen();
+        openRequestOf(pnr, "FFP");
+        selectCandidate(knr);
+        zu_->Command4->click();
+        EXPECT_EQ(stock(knr, "FFP"), pnr + QStringLiteral("|0001|") + (external ? QStringLiteral("BEE") : QStringLiteral("BER")) +
+                                         QStringLiteral("|-1"));
+        EXPECT_EQ(konszu(knr), pnr + QStringLiteral("|0001|") + (external ? QStringLiteral("BEE") : QStringLiteral("BER")) +
+                                   QStringLiteral("|0|A +|2026.04.20"));
+        EXPECT_EQ(konsbew(knr), pnr + QStringLiteral("|0001|MANUKONS|||12|"));
+        QStringList expected{QStringLiteral("konsbegleitschein_bar|%1|FFP|%2|0001|JA|0").arg(knr, pnr)};
+        if (external) expected << QStringLiteral("LS_EINZEL_DRUCK_START|KONSZU|%1|FFP|%2|0001|EXT1|HAUS2").arg(knr, pnr);
+        expected << QStringLiteral("kreuz_dru|") + pnr;  // no analyser step: the completion was not the user's
+        EXPECT_EQ(konsZuweisRecord(), expected);
+        EXPECT_FALSE(zu_->Frame1->isHidden());
+        EXPECT_EQ(counts(pnr, "FFP"), QStringLiteral("1|0"));
+    }
+}
+
+TEST_P(UnitAssignment, CountsFollowTheUnitsBooked)
+{
+    struct C {
+        int rest, selected;
+        const char* label9;
+        const char* counts;  // Kanz|K_rest of the product's row, Kanz 2 before
+        bool minus;
+    } cases[] = {{3, 2, "1", "2|1", true}, {2, 3, "0", "3|0", false}, {0, 1, "0", "3|0", false}};
+    int n = 0;
+    for (const C& c : cases) {
+        SCOPED_TRACE(n);
+        const QString pnr = QStringLiteral("0000010%1").arg(n);
+        patient(pnr, QStringLiteral("A +"));
+        request(pnr, A1, "EK3", 2, c.rest);
+        // A request row of another product of the admission keeps its counts.
+        request(pnr, A1, "FFP", 5, 5);
+        // Listed with k_rest 0 while the admission holds a reserved unit.
+        if (c.rest == 0)
+            row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"},
+                {pnr, A1, QStringLiteral("EK3"), QStringLiteral("R0"), QStringLiteral("RES"), -1});
+        QStringList units;
+        for (int i = 0; i < c.selected; ++i) {
+            units << QStringLiteral("C%1%2").arg(n).arg(i);
+            unit(units.last(), "EK3", QStringLiteral("A +"));
+        }
+        openScreen();
+        openRequestOf(pnr);
+        for (const QString& u : units) zu_->SSDBGrid3->addToSelection(zu_->SSDBGrid3->bookmark(static_cast<int>(candidates().indexOf(u))));
+        zu_->zuweisung_start();
+        EXPECT_EQ(zu_->Label9->text(), QString::fromLatin1(c.label9));
+        EXPECT_EQ(counts(pnr), QString::fromLatin1(c.counts));
+        EXPECT_EQ(counts(pnr, "FFP"), QStringLiteral("5|5"));
+        EXPECT_EQ(zu_->Command7->isEnabled(), c.minus);
+        for (const QString& u : units) EXPECT_EQ(stock(u), pnr + QStringLiteral("|0001|RES|0"));
+        ++n;
+        zu_.reset();
+    }
+}
+
+TEST_P(UnitAssignment, UnitThatLostItsStockRowIsNotCountedAndNoSelectionChangesNothing)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 3, 3);
+    unit("K1", "EK3", QStringLiteral("A +"));
+    unit("K2", "EK3", QStringLiteral("A +"));
+    openScreen();
+    openRequest();
+    zu_->zuweisung_start();  // none selected
+    EXPECT_EQ(counts(P1), QStringLiteral("3|3"));
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("3"));
+    selectCandidate(QStringLiteral("K1"));
+    selectCandidate(QStringLiteral("K2"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'K2'"));
+    zu_->Command4->click();
+    EXPECT_EQ(counts(P1), QStringLiteral("3|2"));
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("2"));
+    EXPECT_EQ(konszu(QStringLiteral("K2")), QStringLiteral("<none>"));
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0"));
+}
+
+TEST_P(UnitAssignment, ReTestPendingKeepsTheAssignmentRowReservedOnAssignAndRelease)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "FFP", 1, 1);
+    unit("F1", "FFP", QStringLiteral("A +"));
+    row("ktstbef", {"PNR", "AUFNAHME", "KNR", "BART", "NACHTEST"}, {P1, A1, QStringLiteral("F1"), QStringLiteral("FFP"), -1});
+    openScreen();
+    openRequest();
+    selectCandidate(QStringLiteral("F1"));
+    zu_->Command4->click();
+    EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("00000001|0001|BER|-1"));
+    EXPECT_EQ(konszu(QStringLiteral("F1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    // The reserved list shows it; releasing frees the stock but keeps the row.
+    openRequest();
+    selectReserved(QStringLiteral("F1"));
+    zu_->Command5->click();
+    EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("|||-1"));
+    EXPECT_EQ(konszu(QStringLiteral("F1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+}
+
+TEST_P(UnitAssignment, ForeignCrossmatchedBoxDecidesTheStatus)
+{
+    settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("KONSBEF_FK.rpt"));
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked);
+        const QString pnr = ticked ? P1 : P2;
+        const QString knr = ticked ? QStringLiteral("K1") : QStringLiteral("K2");
+        patient(pnr, QStringLiteral("A +"));
+        request(pnr, A1, "EK3", 1, 1);
+        unit(knr, "EK3", QStringLiteral("A +"));
+        konsZuweisRecord().clear();
+        openScreen();
+        openRequestOf(pnr);
+        ASSERT_FALSE(zu_->chkFK->isHidden());
+        EXPECT_FALSE(zu_->chkFK->isChecked());
+        zu_->chkFK->setChecked(ticked);
+        selectCandidate(knr);
+        zu_->Command4->click();
+        if (ticked) {
+            EXPECT_EQ(stock(knr), pnr + QStringLiteral("|0001|BER|-1"));
+            // Crossmatched elsewhere: status "FK", the expiry as alarm date, the stock unit marked.
+            EXPECT_EQ(konsbew(knr), pnr + QStringLiteral("|0001|MANUKONS|20.04.2026|2026.04.20|12|FK"));
+            EXPECT_EQ(rowOf(QStringLiteral("SELECT status FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("FK"));
+            EXPECT_EQ(konsZuweisRecord(), QStringList{QStringLiteral("kreuz_dru|") + pnr});
+            EXPECT_FALSE(zu_->Frame1->isHidden());
+        } else {
+            EXPECT_EQ(stock(knr), pnr + QStringLiteral("|0001|RES|0"));
+            EXPECT_TRUE(zu_->chkFK->isHidden());
+            EXPECT_EQ(zu_->iFK, 1);
+        }
+    }
+}
+
+TEST_P(UnitAssignment, KellQuestionForWomenUnder50AndTheDailyJobRefusal)
+{
+    patient(P1, QStringLiteral("A + CcDee  +"), QStringLiteral("1996.05.01"), QStringLiteral("W"));
+    request(P1, A1, "EK3", 3, 3, QStringLiteral("A + CcDee  +"));
+    unit("K1", "EK3", QStringLiteral("A + CcDee  +"));
+    unit("K2", "EK3", QStringLiteral("A +"));
+    unit("K3", "EK3", QStringLiteral("A + ccddee +"), QStringLiteral("2026.04.21"));
+    openScreen();
+    zu_->SSDBGrid1->setCurrentRow(0);
+    zu_->SSdbGrid1_DblClick();
+    EXPECT_EQ(zu_->bFrauUnter50, -1);  // "yyyy.mm.dd" birth date read by its year
+    for (const char* k : {"K1", "K2", "K3"}) selectCandidate(QString::fromLatin1(k));
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbNo);
+    zu_->Command4->click();
+    const auto& shown = platform::script::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].prompt, QStringLiteral("Sie wollen einer Frau unter 50 Jahren eine Kell positive Konserve zuweisen. \r\n"
+                                              "(Blutgruppe Konserve: A + CcDee  +, Konservennummer: K1) \r\nIst das Richtig?"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Kell bei FRAUEN!"));
+    EXPECT_EQ(shown[0].buttons, platform::vbYesNo + platform::vbDefaultButton2 + platform::vbCritical);
+    EXPECT_TRUE(shown[1].prompt.contains(QStringLiteral("Konservennummer: K3")));
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
+    EXPECT_FALSE(zu_->Command4->isEnabled());
+    EXPECT_FALSE(zu_->Command3->isEnabled());
+
+    // The daily job has not run today: refused, and the closing completes instead of closing.
+    settings::setInteger(QStringLiteral("DAYLY_CHECK"), 1);
+    platform::script::clearShown();
+    zu_->Command4_Click();
+    ASSERT_GE(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown()[0].prompt,
+              QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\nKonserven können deswegen nicht zugewiesen werden !!"));
+    EXPECT_EQ(platform::script::shown()[0].title, QStringLiteral("Konservenzuweisung"));
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
+    EXPECT_FALSE(zu_->Frame1->isHidden());
+    EXPECT_TRUE(zu_->isVisible());
+}
+
+TEST_P(UnitAssignment, OpeningShowsTheHeaderAndAsksTheAutologousQuestions)
+{
+    settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("X"));
+    settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), 1);
+    blutart("EIG", -1, 3, "", -1);
+    patient(P1, QStringLiteral("A -"), QStringLiteral("1980.07.14"));
+    request(P1, A1, "EK3", 2, 2, QStringLiteral("A -"));
+    row("AK_SCREE", {"pnr", "aufnahme", "aktiv", "erg", "wannein"}, {P1, A1, -1, QStringLiteral("negativ"), QStringLiteral("2024.03.0514:22:10")});
+    row("Patdat", {"pnr", "Aufnahme", "kisnr", "aktiv"}, {P1, A1, QStringLiteral("KIS-77"), -1});
+    // An autologous unit is reserved for the patient: the question, No closes as the user would.
+    unit("E1", "EIG", QStringLiteral("A -"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);
+    openScreen();
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    openRequest();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown()[0].prompt, QStringLiteral("Für den Patienten sind bereits Eigenblut - Konserven vorhanden !!!!\r\n"
+                                                                   "wollen Sie wirklich Fremdblutkonserven zuweisen ?"));
+    EXPECT_EQ(platform::script::shown()[0].buttons, platform::vbYesNo + platform::vbInformation);
+    EXPECT_FALSE(zu_->Frame1->isHidden());  // the closing completed and showed the list
+    EXPECT_TRUE(zu_->isVisible());
+    platform::script::answer(platform::vbYes);
+    openRequest();
+    EXPECT_FALSE(zu_->Frame2->isHidden());
+    EXPECT_EQ(zu_->Label8->text(), QStringLiteral("14.07.1980"));
+    EXPECT_EQ(zu_->LAK->text(), QStringLiteral("Letzter neg. AK-ST vom 05.03.2024 14:22:10"));
+    EXPECT_EQ(zu_->Label15->text(), QStringLiteral("KIS-77"));
+    EXPECT_EQ(zu_->LBgr->text(), QStringLiteral("A -"));
+    EXPECT_FALSE(zu_->chkFK->isHidden());
+    EXPECT_EQ(zu_->iFK, 1);
+    EXPECT_FALSE(zu_->Check_Pos_by_Neg->isHidden());
+    EXPECT_FALSE(zu_->Check_Pos_by_Neg->isChecked());
+    EXPECT_EQ(zu_->bFrauUnter50, 0);  // a man
+}
+
+TEST_P(UnitAssignment, FindingsTextPageWritesItsRemarksForTheFirstUnitThenAssigns)
+{
+    settings::setInteger(QStringLiteral("ANM_BEI_KONSERVENZUWEISUNG"), 1);
+    settings::setText(QStringLiteral("KR_BEFUND_TEXT_1"), QStringLiteral("Kreuzprobe"));
+    settings::setText(QStringLiteral("KR_BEFUND_TEXT_2"), QStringLiteral("verträglich"));
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "FFP", 2, 2);
+    unit("F1", "FFP", QStringLiteral("A +"));
+    unit("F2", "FFP", QStringLiteral("A +"), QStringLiteral("2026.04.21"));
+    openScreen();
+    openRequestOf(P1, "FFP");
+    selectCandidate(QStringLiteral("F1"));
+    selectCandidate(QStringLiteral("F2"));
+    zu_->Command4->click();
+    EXPECT_FALSE(zu_->Picture12->isHidden());
+    EXPECT_TRUE(zu_->Frame2->isHidden());
+    EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
+    zu_->Check11->setChecked(true);
+    zu_->Check9->setChecked(true);  // two empty lines: one blank
+    zu_->Text1->setPlainText(QStringLiteral("frei,text;\nzwei"));
+    zu_->Command1->click();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A ORDER BY Intktbefa")).size(), 3);
+    QStringList remarks = dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A"));
+    remarks.sort();
+    EXPECT_EQ(remarks, (QStringList{QStringLiteral("F1: :"), QStringLiteral("F1:Kreuzprobe verträglich:"),
+                                    QStringLiteral("F1:frei text  zwei:")}));
+    EXPECT_EQ(stock(QStringLiteral("F2"), "FFP"), QStringLiteral("00000001|0001|BER|-1"));
+    EXPECT_TRUE(zu_->Picture12->isHidden());
+    EXPECT_FALSE(zu_->Frame1->isHidden());
+    EXPECT_FALSE(zu_->Check11->isChecked());
+    EXPECT_TRUE(zu_->Text1->toPlainText().isEmpty());
+}
+
+TEST_P(UnitAssignment, CompletionDocumentsFollowTheSettings)
+{
+    settings::setText(QStringLiteral("FK_REPORT"), QStringLiteral("X"));
+    struct C {
+        bool fk;
+        int ohne, beglFk, befFk;
+        QStringList docs;  // besides the work sheet
+    } cases[] = {
+        {true, 0, 0, 0, {}},
+        {true, 0, 1, 1, {QStringLiteral("konsbegleitschein_bar|K%1|EK3|%2|0001|JA|1"),
+                         QStringLiteral("PrintKonsBefFK|K%1|%2|EK3|0001|2026.04.20|A +|14.07.1980|JA")}},
+        {true, 1, 1, 1, {QStringLiteral("PrintKonsBefFK|K%1|%2|EK3|0001|2026.04.20|A +|14.07.1980|JA")}},
+    };
+    int n = 0;
+    for (const C& c : cases) {
+        SCOPED_TRACE(n);
+        settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), static_cast<short>(c.ohne));
+        settings::setInteger(QStringLiteral("KONSBEGL_FK_NUR_BEI_ZUWEISUNG"), static_cast<short>(c.beglFk));
+        settings::setInteger(QStringLiteral("KONSBEF_FK_JA"), static_cast<short>(c.befFk));
+        const QString pnr = QStringLiteral("0000020%1").arg(n);
+        patient(pnr, QStringLiteral("A +"));
+        request(pnr, A1, "EK3", 1, 1);
+        unit(QStringLiteral("K%1").arg(n), "EK3", QStringLiteral("A +"));
+        openScreen();
+        openRequestOf(pnr);
+        zu_->chkFK->setChecked(c.fk);
+        selectCandidate(QStringLiteral("K%1").arg(n));
+        konsZuweisRecord().clear();
+        zu_->Command4->click();
+        QStringList expected;
+        for (const QString& d : c.docs) expected << d.arg(n).arg(pnr);
+        expected << QStringLiteral("kreuz_dru|") + pnr;
+        EXPECT_EQ(konsZuweisRecord(), expected);
+        zu_.reset();
+        ++n;
+    }
+}
+
+TEST(UnitAssignmentRules, WomanUnder50ByBothDateForms)
+{
+    struct C {
+        const char* sex;
+        const char* gdat;
+        short expected;
+    } cases[] = {{"W", "01.01.1977", -1}, {"W", "01.01.1976", 0}, {"W", "01.01.1975", 0}, {"-", "01.01.1996", -1},
+                 {"", "01.01.1996", -1},  {" ", "01.01.1996", -1}, {"M", "01.01.1996", 0}, {"w", "01.01.1996", 0},
+                 {"W", "1977.12.31", -1}, {"W", "1976.01.01", 0},  {"W", "", 0},          {"W", "1977", -1}};
+    for (const C& c : cases)
+        EXPECT_EQ(frmKonsZuweis::frauUnter50(QString::fromLatin1(c.sex), QString::fromLatin1(c.gdat), 2026), c.expected)
+            << c.sex << " " << c.gdat;
+}
+
+TEST_P(UnitAssignment, RequestListJoinsBothSelectionsOnce)
+{
+    patient(P1, QStringLiteral("A +"));
+    patient(P2, QStringLiteral("0 -"));
+    patient(QStringLiteral("00000003"), QStringLiteral("B +"));
+    patient(QStringLiteral("00000004"), QStringLiteral("B +"), QStringLiteral("01.01.1950"), QStringLiteral("M"), 0);
+    blutart("EB", -1, 3, "", -1);
+    blutart("OLD", -1, 3, "", 0, 0);
+    blutart("APO1", 0, 0, " APO ");
+    blutart("KNO1", 0, 0, "kno");
+    request(P1, A1, "EK3", 2, 0);  // nothing left, but a reserved unit of another product
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"}, {P1, A1, QStringLiteral("FFP"), QStringLiteral("X"), QStringLiteral("RES"), -1});
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"}, {P1, A1, QStringLiteral("FFP"), QStringLiteral("Y"), QStringLiteral("RES"), -1});
+    request(P2, A1, "EK3", 2, 1, QVariant());  // no pattern: not listed
+    request(P2, QStringLiteral("0002"), "APO1", 2, 1, QVariant());  // pharmacy product: listed
+    request(P2, QStringLiteral("0003"), "KNO1", 2, 1, QVariant());  // case counts
+    request(QStringLiteral("00000003"), A1, "EB", 1, 1);
+    request(QStringLiteral("00000003"), QStringLiteral("0002"), "OLD", 1, 1);
+    request(QStringLiteral("00000004"), A1, "EK3", 1, 1);
+    request(QStringLiteral("00000003"), QStringLiteral("0003"), "EK3", 2, 0);  // neither to provide nor reserved
+    openScreen();
+    QStringList rows;
+    for (int r = 0; r < zu_->SSDBGrid1->rowCount(); ++r)
+        rows << zu_->SSDBGrid1->cell(r, QStringLiteral("PNR")) + QLatin1Char('/') + zu_->SSDBGrid1->cell(r, QStringLiteral("AUFNAHME"));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("00000001/0001"), QStringLiteral("00000002/0002")}));
+}
+
+TEST_P(UnitAssignment, UnitCountAndScannedNumbers)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 1, 1);
+    unit("12345678", "EK3", QStringLiteral("A +"));
+    unit("87654321", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.22"));
+    openScreen();
+    openRequest();
+    EXPECT_EQ(zu_->Label13->text(), QStringLiteral("1"));
+    zu_->Command6->click();
+    EXPECT_EQ(counts(P1), QStringLiteral("2|2"));
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("2"));
+    EXPECT_EQ(zu_->Label13->text(), QStringLiteral("2"));
+    // A scanned number with "=" in front and the delimiter inside selects its unit.
+    zu_->txt_knr->setText(QStringLiteral("=1234.5678"));
+    zu_->txt_knr_LostFocus();
+    EXPECT_EQ(zu_->SSDBGrid3->selectedCount(), 1);
+    EXPECT_TRUE(zu_->txt_knr->text().isEmpty());
+    zu_->txt_knr->setText(QStringLiteral("87654321"));
+    zu_->txt_knr_LostFocus();
+    EXPECT_EQ(zu_->SSDBGrid3->selectedCount(), 2);
+    EXPECT_TRUE(zu_->Command4->isEnabled());
+    // Not in the list: the number stays, nothing else happens.
+    zu_->txt_knr->setText(QStringLiteral("99999999"));
+    zu_->txt_knr_LostFocus();
+    EXPECT_EQ(zu_->txt_knr->text(), QStringLiteral("99999999"));
+    EXPECT_EQ(zu_->SSDBGrid3->selectedCount(), 2);
+    zu_->Command7->click();
+    EXPECT_EQ(counts(P1), QStringLiteral("1|1"));
+    zu_->Command7->click();
+    zu_->Command7->click();  // "-1" at 0 does nothing
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("0"));
+    EXPECT_EQ(counts(P1), QStringLiteral("0|0"));
+    // Selecting more than still to provide: the warning, and the button stays off.
+    platform::script::clearShown();
+    selectCandidate(QStringLiteral("12345678"));
+    EXPECT_EQ(platform::script::shownPrompts().value(0),
+              QStringLiteral("W A R N U N G !\r\nSie vergeben bereits mehr Konserven als angefordert wurden!\r\n"
+                             "Sie müssen die Konservenanzahl erhöhen um die Zuweisung zu ermöglichen!"));
+    EXPECT_FALSE(zu_->Command4->isEnabled());
+}
+
+TEST_P(UnitAssignment, CompletionDocumentsBySettingsAndRowsOfOtherAdmissions)
+{
+    settings::setInteger(QStringLiteral("KONSETIK_BEI_KONSZUWEIS"), 1);
+    settings::setText(QStringLiteral("ORA_VERSION"), QStringLiteral("10+"));
+    patient(P1, QStringLiteral("A +"));
+    patient(P2, QStringLiteral("0 +"));
+    request(P1, A1, "EK3", 1, 1);
+    unit("K1", "EK3", QStringLiteral("A +"));
+    // A flagged row of another admission, one with its movement already there, and one without.
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
+        {P2, A1, QStringLiteral("EK3"), QStringLiteral("K7"), QStringLiteral("RES"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
+    openScreen();  // loading clears every flag
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT new_ora10 FROM konszu WHERE knr = 'K7'")), QStringLiteral("0"));
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
+        {P2, A1, QStringLiteral("FFP"), QStringLiteral("K9"), QStringLiteral("BER"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "konsbgr", "abldat", "new_ora10", "aktiv"},
+        {P2, A1, QStringLiteral("EK3"), QStringLiteral("K8"), QStringLiteral("RES"), QStringLiteral("0 +"), QStringLiteral("2026.05.01"), -1, -1});
+    row("konsbew", {"pnr", "Aufnahme", "knr", "bart", "was", "aktiv"}, {P2, A1, QStringLiteral("K8"), QStringLiteral("EK3"), QStringLiteral("MANUKONS"), -1});
+    openRequestOf(P1);
+    selectCandidate(QStringLiteral("K1"));
+    zu_->Command4->click();
+    zu_->Command3->click();
+    EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
+    EXPECT_EQ(konsbewCount(QStringLiteral("K7")), 0);
+    EXPECT_EQ(konsbew(QStringLiteral("K9")), QStringLiteral("00000002|0001|MANUKONS|||12|"));
+    EXPECT_EQ(konsbewCount(QStringLiteral("K8")), 1);
+    QStringList rec = konsZuweisRecord();
+    EXPECT_TRUE(rec.contains(QStringLiteral("kons_ein_etikette|K1|EK3|A +|2026.04.20")));
+    for (const QString& line : rec) EXPECT_FALSE(line.contains(QStringLiteral("K9")) || line.contains(QStringLiteral("K8"))) << line.toStdString();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM konszu WHERE new_ora10 = -1")), QStringList{});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM konszu WHERE new = -1")), QStringList{});
+}
+
+TEST_P(UnitAssignment, ClosingRepairsStaleReservationsAndCompletesAnOpenRequestFirst)
+{
+    blutart("TK3", -1, 3);
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    unit("U1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);  // row missing
+    unit("U2", "TK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, A1);  // row missing
+    unit("U3", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), QStringLiteral(""), A1);
+    unit("U4", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P1, QStringLiteral("001"));
+    unit("U5", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P2, A1);  // patient gone
+    patient(P2, QStringLiteral("0 +"), QStringLiteral("01.01.1950"), QStringLiteral("M"), 0);
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"}, {P2, A1, QStringLiteral("EK3"), QStringLiteral("U5"), QStringLiteral("RES"), 0});
+    row("konsbew", {"pnr", "Aufnahme", "knr", "bart", "aktiv"}, {P2, A1, QStringLiteral("U5"), QStringLiteral("EK3"), -1});
+    gUserCode = QStringLiteral("12345");
+    openScreen();
+    openRequest();
+    zu_->close();  // page 2: the clean-up, then the completion instead of closing
+    EXPECT_TRUE(zu_->isVisible());
+    EXPECT_FALSE(zu_->Frame1->isHidden());
+    EXPECT_EQ(konszu(QStringLiteral("U1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    EXPECT_EQ(konszu(QStringLiteral("U2")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    // The repaired rows were completed under their own admission.
+    EXPECT_EQ(konsbew(QStringLiteral("U1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12345|"));
+    EXPECT_EQ(stock(QStringLiteral("U3")), QStringLiteral("|||-1"));
+    EXPECT_EQ(stock(QStringLiteral("U4")), QStringLiteral("|||-1"));
+    EXPECT_EQ(stock(QStringLiteral("U5")), QStringLiteral("|||-1"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM konszu WHERE knr = 'U5'")), QStringList{});
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT vonwo, aktiv FROM konsbew WHERE knr = 'U5'")), QStringLiteral("CHK_EXIT1234510:15:0|0"));
+    EXPECT_EQ(counts(P1), QStringLiteral("2|2"));
+    zu_->close();
+    EXPECT_FALSE(zu_->isVisible());
+}
+
+TEST_P(UnitAssignment, SecondWorkstationIsRefusedFromMenuAndAdmissionRoadWhileTheFirstHoldsTheScreen)
+{
+    QTemporaryDir shared;
+    gDaylyPath = shared.path();
+    row("pcode", {"CODE", "NAME", "aktiv"}, {25, QStringLiteral("BERG"), -1});
+    auto* main = new MDIForm1;
+    menus::resetMenuService();
+    screens::ScreenHooks hooks;
+    hooks.create = [] { return new frmKonsZuweis; };
+    screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
+    // The first workstation works on an assignment: its flagged row must survive the refusals.
+    gWorkstation = QStringLiteral("PC3");
+    gUserCode = QStringLiteral("25");
+    ASSERT_TRUE(Module10::write_konszu_login());
+    patient(P1, QStringLiteral("A +"));
+    row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "new", "aktiv"}, {P1, A1, QStringLiteral("EK3"), QStringLiteral("K1"), QStringLiteral("RES"), -1, -1});
+    gWorkstation = QStringLiteral("PC5");
+    gUserCode = QStringLiteral("7");
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road);
+        platform::script::clearShown();
+        // The menu item and the admission screen run the same command.
+        if (road == 0) menus::item(QStringLiteral("Konservenzuweisung"), main)->trigger();
+        else commands::run(QStringLiteral("Konservenzuweisung"));
+        EXPECT_EQ(screens::instance(QStringLiteral("frmKonsZuweis")), nullptr);
+        EXPECT_TRUE(platform::script::shownPrompts().value(0).contains(
+            QStringLiteral(" das Modul Konservenzuweisung BERG auf dem Rechner PC3 seit ")))
+            << platform::script::shownPrompts().value(0).toStdString();
+        EXPECT_EQ(rowOf(QStringLiteral("SELECT new FROM konszu WHERE knr = 'K1'")), QStringLiteral("-1"));
+    }
+    // Once the first workstation has left, this one enters and the loading clears the flags.
+    gWorkstation = QStringLiteral("PC3");
+    gUserCode = QStringLiteral("25");
+    Module10::konszu_check_on_login();
+    gWorkstation = QStringLiteral("PC5");
+    gUserCode = QStringLiteral("7");
+    QFile::remove(Module10::LockAttemptFile());
+    commands::run(QStringLiteral("Konservenzuweisung"));
+    QWidget* w = screens::instance(QStringLiteral("frmKonsZuweis"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT new FROM konszu WHERE knr = 'K1'")), QStringLiteral("0"));
+    EXPECT_FALSE(menus::item(QStringLiteral("Konservenzuweisung"), main)->isEnabled());
+    // Closing from the request list releases the lock and enables the menu item.
+    w->parentWidget() ? w->parentWidget()->close() : w->close();
+    EXPECT_EQ(screens::instance(QStringLiteral("frmKonsZuweis")), nullptr);
+    EXPECT_FALSE(QFile::exists(Module10::ModuleLockFile(QStringLiteral("konszu.txt"))));
+    EXPECT_TRUE(menus::item(QStringLiteral("Konservenzuweisung"), main)->isEnabled());
+    screens::resetRegistry();
+    delete main;
+    gDaylyPath.clear();
+}
+
+}  // namespace
+HEMORA_DB_TEST_SUITE(UnitAssignment);
+}  // namespace hemora::test
