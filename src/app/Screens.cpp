@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "archive/Lindgau.h"
+#include "archive/exchange/Korvadoc.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
@@ -53,6 +54,8 @@ void registerScreens()
         Module10::installBloodGroupServices();
         // A unit receipt prints the unit label of each unit that needs a crossmatch.
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
+        // The screens reach the archive check and the validation marks through their slots.
+        modLindgau4dll::installArchiveServices();
     });
 }
 

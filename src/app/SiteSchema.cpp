@@ -2,6 +2,8 @@
 
 #include "app/SiteUpgrades.h"
 
+#include "archive/ArchiveTables.h"
+
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "data/LookupTables.h"
@@ -28,6 +30,7 @@ void fillSiteSchema()
         schema::addSerologyTables(site);
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
+        schema::addArchiveTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -3,6 +3,7 @@
 #include "app/SiteUpgrades.h"
 
 #include "core/Schema.h"
+#include "archive/ArchiveTables.h"
 #include "patients/AdmissionTables.h"
 
 namespace hemora::schema {
@@ -229,6 +230,22 @@ Upgrade motherChildLinks()
     return step;
 }
 
+// Version 12: the archive's request mailbox, and the validation marks of the Coombs-type results
+// and of the antibody finding, which the archive operations write.
+Upgrade archiveValidationMarks()
+{
+    Upgrade step;
+    step.version = 12;
+    step.createTable(kommunikationTable());
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
+        step.addColumn(QString::fromLatin1(t), shortNum("codeVI"));
+        step.addColumn(QString::fromLatin1(t), text("wannVI", 18));
+    }
+    step.addColumn(QStringLiteral("ak_befun"), shortNum("codevi"));
+    step.addColumn(QStringLiteral("ak_befun"), text("wannVI", 18));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -243,6 +260,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapRequestTable());
     catalog.addUpgrade(unitReceiptTables());
     catalog.addUpgrade(motherChildLinks());
+    catalog.addUpgrade(archiveValidationMarks());
 }
 
 }  // namespace hemora::schema
