@@ -207,7 +207,9 @@ TEST_P(Korvadoc, NeinDeclinedOrAcceptedFromBothCallers)
         ASSERT_GE(platform::script::shown().size(), 1u);
         EXPECT_EQ(platform::script::shown().first().prompt,
                   QStringLiteral("Archiv: A +") + QString::fromUtf8(c.tail) + QStringLiteral("\r\nDie Diskrepanz ist abzuklären"));
-        if (c.askCancel) EXPECT_EQ(platform::script::shown().last().prompt, "Befundung komplett abbrechen ?");
+        if (c.askCancel) {
+            EXPECT_EQ(platform::script::shown().last().prompt, "Befundung komplett abbrechen ?");
+        }
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT code3 FROM patbgr_a"))->toInt(), c.code3);
         EXPECT_EQ(count(QStringLiteral("Dat_An")) - before, c.remarks);
     }
@@ -244,7 +246,9 @@ TEST_P(Korvadoc, OtherAnswers)
         EXPECT_FALSE(a.declined);
         EXPECT_EQ(a.answer, QString::fromLatin1(c.answer));
         EXPECT_EQ(platform::script::shownPrompts(), c.messages) << c.answer;
-        if (c.remark) EXPECT_EQ(remarkInfo, frmAnmerkung::lessInformationInfo());
+        if (c.remark) {
+            EXPECT_EQ(remarkInfo, frmAnmerkung::lessInformationInfo());
+        }
     }
 }
 
@@ -311,7 +315,9 @@ TEST_P(ValidationMarks, SetByThePhysicianOrLeftOpen)
         QString table = QString::fromLatin1(c.table);
         Lindgau::SetVidierung4Tabelle(table, QStringLiteral("M1"), QStringLiteral("0002"), db());
         EXPECT_EQ(marks(), c.expected) << c.table;
-        if (c.lindgau == 1) EXPECT_EQ(table, vb::rtrim(QString::fromLatin1(c.table)).toUpper());
+        if (c.lindgau == 1) {
+            EXPECT_EQ(table, vb::rtrim(QString::fromLatin1(c.table)).toUpper());
+        }
     }
     // The stamp of a marked row; the inactive row stays untouched.
     EXPECT_EQ(value("SELECT wanncode3 FROM patbgr_a WHERE aktiv = -1"), "<NULL>");

@@ -3,6 +3,7 @@
 // double determination leaves, and a failure of the findings commit that leaves nothing half stored.
 #include "archive/ArchiveTables.h"
 #include "archive/exchange/Korvadoc.h"
+#include "core/Proc.h"
 #include "serology/BgranalyseFixture.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ TEST(BgrFindingsRules, KellFormOfTheComposedBloodGroup)
         {"0 -    Kell negativ", "0 -       -"},
         {"A + Kell", "A +"},           // no sign: the Kell part is dropped
         {"A +CcD.ee +", "A +CcD.ee +"},  // no "Kell": unchanged
-        {"Kell positiv", "          +"},
+        {"Kell positiv", "       +"},  // seven blanks: there is nothing before "Kell"
     };
     for (const Case& c : cases) EXPECT_EQ(serology::kellForm(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
@@ -60,8 +61,10 @@ struct BgrCommit : BgrScreenTest {
         // The screen stays open from case to case: its list is loaded again.
         auto* s = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
         if (s) {
+            fire(s, 1);
             s->gridPatienten->clearSelection();
             s->Timer4_Timer();
+            fire(s, 1);
         } else {
             s = open();
         }
@@ -82,8 +85,10 @@ struct BgrCommit : BgrScreenTest {
     void secondReader(frmBgranalyse* s, const char* user)
     {
         gUserCode = QString::fromLatin1(user);
+        fire(s, 1);  // the list's layout tick of the first commit has long passed
         s->gridPatienten->clearSelection();
         s->Timer4_Timer();
+        fire(s, 1);
         ASSERT_EQ(s->gridPatienten->rowCount(), 1);
         mark(s, {0});
         s->pbErgeberf_Click();
@@ -192,8 +197,10 @@ TEST_P(BgrCommit, NoBloodGroupChosenLeavesEverythingAndEnablesTheButtons)
 {
     frmBgranalyse* s = start();
     ASSERT_TRUE(s);
+    setSetting(QStringLiteral("SCREENCOPY"), 1);
     s->pbWeiter->click();
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Sie müssen eine Blutgruppe wählen!")});
+    EXPECT_EQ(platform::printedImageCount(), 1);  // the screen's copy
     EXPECT_TRUE(s->pbWeiter->isEnabled());
     EXPECT_TRUE(s->pbBGRAbbrechen->isEnabled());
     EXPECT_TRUE(s->pbAKErgebnis->isHidden());
@@ -218,7 +225,7 @@ TEST_P(BgrCommit, ScreeningAtCommit)
     };
     int n = 0;
     for (const Case& c : cases) {
-        const QString pnr = QStringLiteral("20%1").arg(++n);
+        const QString pnr = QStringLiteral("M200000%1").arg(++n);  // the identification needs eight characters
         frmBgranalyse* s = start(pnr);
         ASSERT_TRUE(s);
         booked.clear();
@@ -246,8 +253,8 @@ TEST_P(BgrCommit, ScreeningAtCommit)
                                "Papain/" + s->vlxKT_Erg->lineCaption(1) + "/-"}));
         s->pbBGRAbbrechen->click();
     }
-    // The month's screening counts: positive and negative apart.
-    EXPECT_EQ(count(QStringLiteral("akscraz")), 2);
+    // The month's screening counts of the ward: positive and negative apart.
+    EXPECT_EQ(value("SELECT anzahl || '/' || positiv || '/' || negativ FROM akscraz"), "4/2/2");
 }
 
 TEST_P(BgrCommit, DetailReadingsServicesAndTheWeakDOffer)
@@ -263,11 +270,11 @@ TEST_P(BgrCommit, DetailReadingsServicesAndTheWeakDOffer)
         int requests;
     } cases[] = {
         {{}, false, 0, {}, false, 0},
-        {{{2, "++++"}}, false, platform::vbYes, {"RH 0"}, true, 1},
-        {{{0, "+"}, {1, "+"}, {2, "++++"}}, false, platform::vbNo, {"RH 2"}, true, 0},
-        {{{0, "++++"}, {2, "++++"}}, false, 0, {"RH 1"}, false, 0},
-        {{{0, "+"}, {2, "+++"}}, false, 0, {"RH 1"}, false, 0},
-        {{{2, "++++"}}, true, 0, {"RH 0"}, false, 1},
+        {{{2, "++++"}}, false, platform::vbYes, {"RH 0", "AGNWP 1"}, true, 1},
+        {{{0, "+"}, {1, "+"}, {2, "++++"}}, false, platform::vbNo, {"RH 2", "AGNWP 1"}, true, 0},
+        {{{0, "++++"}, {2, "++++"}}, false, 0, {"RH 1", "AGNWP 1"}, false, 0},
+        {{{0, "+"}, {2, "+++"}}, false, 0, {"RH 1", "AGNWP 1"}, false, 0},
+        {{{2, "++++"}}, true, 0, {"RH 0", "AGNWP 1"}, false, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -344,13 +351,18 @@ TEST_P(BgrCommit, RhFormulaCommit)
         for (int a : c.answers) platform::script::answer(a);
         s->sPatBgrRhFormel = QString::fromLatin1(c.current);
         s->sBgrKomplett = QString::fromLatin1(c.entered);
+        s->vlxBgrDetail1->setCellCount(6);
         s->vlxBgrDetail1->clearCells();
         s->vlxBgrDetail1->setCellValue(1, QStringLiteral("+"));  // no reading in cell 0: no detail rows
         s->rhFormulaCommit(pnr, QStringLiteral("0002"), QString());
         QStringList titles;
-        for (const auto& d : platform::script::shown())
-            if (d.prompt == QStringLiteral("Rh-Formel unvollständig eingegeben, das Ergebnis wird NICHT gespeichert !")) EXPECT_EQ(n, 1);
-            else titles << d.title;
+        for (const auto& d : platform::script::shown()) {
+            if (d.prompt == QStringLiteral("Rh-Formel unvollständig eingegeben, das Ergebnis wird NICHT gespeichert !")) {
+                EXPECT_EQ(n, 1);
+            } else {
+                titles << d.title;
+            }
+        }
         EXPECT_EQ(titles, c.titles) << n;
         EXPECT_EQ(booked, c.stored ? QStringList{pnr + QStringLiteral("/0002 AKI/E 1")} : QStringList{}) << n;
         EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ?"), {pnr}), 0);
@@ -384,7 +396,7 @@ TEST_P(BgrCommit, DoubleDeterminationByTwoUsersUpToTheFindingsPage)
     ASSERT_EQ(page(s), "findings");
     EXPECT_EQ(s->iBefundNachKontrolle, 1);
     s->Check[2]->setChecked(true);
-    s->efBefundtxt->setPlainText(QStringLiteral("Kälteagglutinine, bitte\r\nKontrolle; danke"));
+    s->efBefundtxt->setPlainText(QStringLiteral("Kälteagglutinine, bitte\nKontrolle; danke"));
     s->TInt->setText(QStringLiteral("intern"));
     s->pbBefWeiter->click();
     EXPECT_EQ(page(s), "list");
@@ -392,7 +404,7 @@ TEST_P(BgrCommit, DoubleDeterminationByTwoUsersUpToTheFindingsPage)
     EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = '100' AND aktiv = -1"), "13");
     EXPECT_EQ(column("SELECT Inhalt FROM befuakan ORDER BY Intbakan"),
               (QStringList{"Die Beschriftung der eingesandten Probe ist mangelhaft! Für die Identität derselben wird keine Gewähr übernommen!",
-                           "Kälteagglutinine  bitte  Kontrolle  danke"}));
+                           "Kälteagglutinine  bitte Kontrolle  danke"}));
     EXPECT_EQ(value("SELECT Anm FROM IntAnm WHERE pnr = '100'"), "intern");
     EXPECT_EQ(value("SELECT anzahl FROM bgranz"), "1");
     EXPECT_TRUE(s->pbBefWeiter->isEnabled());
