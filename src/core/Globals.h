@@ -56,8 +56,5 @@ inline short gSapBookOnUnitSlip = -1;
 inline QString gPickedUnitNr;
 // -1: the stock check (frmKons_aus) runs without showing itself or printing its alarm lists.
 inline short gKonsAusSilent = 0;
-// -1: the coming findings print hands the finding to the archive; a commit sets it before it starts,
-// the archive check clears it when the user declines to send a contradicted finding.
-inline short gBefundValidateOnPrint = -1;
 
 }  // namespace hemora

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 #include "platform/FileDialog.h"
+#include "platform/PlatformPrintWait.h"
 
 #include "platform/Registry.h"
 

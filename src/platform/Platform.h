@@ -8,7 +8,6 @@
 #include <optional>
 
 class QDate;
-class QImage;
 class QWidget;
 
 namespace platform {
@@ -116,21 +115,11 @@ void Beep();
 bool PrintLines(const QStringList& lines, const QString& jobName = QString());
 const QList<QStringList>& printedJobs();
 void clearPrintedJobs();
-// Prints an image (a copy of the screen) at the page's top left on the default printer, or into the
-// PDF of HEMORA_PRINT_PDF; while dialogs are scripted the image is recorded and nothing is printed.
-bool PrintImage(const QImage& image, const QString& jobName = QString());
-int printedImageCount();
 
 // Lets pending window events run once.
 void DoEvents();
 
 // Sleep on the calling thread (milliseconds) while keeping no events pending.
 void Sleep(int milliseconds);
-
-// A pause of the user-interface thread: the windows are repainted, but no input is taken and no
-// other handler (timer, click, queued call) runs while it lasts.
-void Pause(int milliseconds);
-// Tests: called with the length of every pause before it starts (nullptr: none).
-void setPauseObserverForTest(std::function<void(int milliseconds)> observer);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // checks before the store, the screening, the reading's check and store, the detail readings, the
 // prints), or in the Rh-formula mode the Rh formula; an agreeing second reading opens the findings page.
 #include "serology/frmBgranalyse.h"
+#include "platform/PlatformPrintWait.h"
 #include "serology/frmBgranalyse_p.h"
 
 #include "controls/vlxBgrDetail.h"
@@ -9,6 +10,7 @@
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
 #include "core/Clock.h"
+#include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "core/Module10_counters.h"
 #include "core/Module2.h"

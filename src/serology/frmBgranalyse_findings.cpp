@@ -4,6 +4,7 @@
 #include "serology/frmBgranalyse.h"
 #include "serology/frmBgranalyse_p.h"
 
+#include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "core/Module10_counters.h"
 #include "core/Module2.h"

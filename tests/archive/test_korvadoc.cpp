@@ -2,9 +2,11 @@
 // pauses and the reactions to the answers, against a stand-in reader that works as the exchange
 // format describes it (it takes its command line and writes its answer into the request row).
 #include "archive/ArchiveTables.h"
+#include "platform/PlatformPrintWait.h"
 #include "archive/Lindgau.h"
 #include "archive/exchange/Korvadoc.h"
 #include "controls/frmAnmerkung.h"
+#include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "data/LookupFixture.h"
 

@@ -2,6 +2,7 @@
 // the detail readings, the Rh-formula mode) and "Weiter" on the findings page, up to the rows a
 // double determination leaves, and a failure of the findings commit that leaves nothing half stored.
 #include "archive/ArchiveTables.h"
+#include "platform/PlatformPrintWait.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Proc.h"
 #include "serology/BgranalyseFixture.h"
@@ -447,6 +448,36 @@ TEST_P(BgrCommit, AFailingRemarkWriteLeavesTheFindingsCommitUndone)
     EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE aktiv = -1"), "13");
     EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = -1"), "13");
     EXPECT_EQ(count(QStringLiteral("befuakan")), 1);
+}
+
+TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    struct Case {
+        const char* page;
+        int entries;
+        const char* auf;
+        bool stores;
+    } cases[] = {
+        {"0", 1, "0002", true}, {"1", 1, "0001", true}, {"1", 1, "0002", false}, {"1", 2, "0002", true}, {"2", 1, "0001", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("M500000%1").arg(++n);
+        setSetting(QStringLiteral("BGR_KONTROLLE_TEXTSEITE"), QString::fromLatin1(c.page));
+        setSetting(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), c.entries);
+        frmBgranalyse* s = start(pnr, QString::fromLatin1(c.auf));
+        ASSERT_TRUE(s);
+        s->sBgrKomplett = QStringLiteral("A +");
+        s->picBefund->setVisible(true);
+        s->picBlutgruppen->setVisible(false);
+        s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+        s->pbBefWeiter->click();
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), c.stores ? "A +" : "<NULL>") << n;
+        // The texts and the ward's count come either way.
+        EXPECT_EQ(count(QStringLiteral("befuakan")), n);
+        EXPECT_EQ(value("SELECT anzahl FROM bgranz"), QString::number(n));
+    }
 }
 
 HEMORA_DB_TEST_SUITE(BgrCommit);

@@ -1,9 +1,11 @@
 #include "archive/exchange/Korvadoc.h"
 
 #include "archive/Lindgau.h"
+#include "platform/PlatformPrintWait.h"
 #include "controls/frmAnmerkung.h"
 #include "core/Clock.h"
 #include "core/Db.h"
+#include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
