@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "archive/Lindgau.h"
+#include "archive/exchange/Korvadoc.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
@@ -82,6 +83,8 @@ void registerScreens()
                 Module6::get_ak_befund(akText, found, pnr, 0, db);
                 aksText.clear();
             };
+        // The screens reach the archive check and the validation marks through their slots.
+        modLindgau4dll::installArchiveServices();
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/SiteUpgrades.h"
 
+#include "archive/ArchiveTables.h"
+
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "hospital/HospitalTables.h"
@@ -32,6 +34,7 @@ void fillSiteSchema()
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
         schema::addIssueTables(site);
+        schema::addArchiveTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -3,6 +3,7 @@
 #include "app/SiteUpgrades.h"
 
 #include "core/Schema.h"
+#include "archive/ArchiveTables.h"
 #include "patients/AdmissionTables.h"
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
@@ -249,6 +250,22 @@ Upgrade externalHouses()
     return step;
 }
 
+// Version 14: the archive's request mailbox, and the validation marks of the Coombs-type results
+// and of the antibody finding, which the archive operations write.
+Upgrade archiveValidationMarks()
+{
+    Upgrade step;
+    step.version = 14;
+    step.createTable(kommunikationTable());
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
+        step.addColumn(QString::fromLatin1(t), shortNum("codeVI"));
+        step.addColumn(QString::fromLatin1(t), text("wannVI", 18));
+    }
+    step.addColumn(QStringLiteral("ak_befun"), shortNum("codevi"));
+    step.addColumn(QStringLiteral("ak_befun"), text("wannVI", 18));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -265,6 +282,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(motherChildLinks());
     catalog.addUpgrade(hospitalConnectionList());
     catalog.addUpgrade(externalHouses());
+    catalog.addUpgrade(archiveValidationMarks());
 }
 
 }  // namespace hemora::schema

@@ -1,4 +1,4 @@
-// Lindgau: the association's archive and gateway lookups.
+// Lindgau: the association's archive and gateway lookups, and the validation marks of results.
 #pragma once
 #include <QString>
 
@@ -11,5 +11,19 @@ namespace Lindgau {
 // "letzter DCT: <result> <dd.mm.yyyy>" of the patient's last direct Coombs test with a result (by
 // admission, active or not); "" when there is none.
 QString LastDCT4Patient(const QString& pnr, hemora::db::Database& db1);
+
+// ---- validation marks (-10: open; a user code: validated by that user)
+
+// With BEFUND_LINDGAU 1: marks the admission's active row of the result table as validated by the
+// logged-on physician, or open (no physician code, LINDGAU_VIDIERUNG 1, no case number). PATBGR_A
+// takes code3/wanncode3, the other result tables codeVI/wannVI; an unknown table is refused.
+// `tabelle` comes back right-trimmed in upper case.
+void SetVidierung4Tabelle(QString& tabelle, const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
+// The admission's active screening row: codevi := code (a whole number as text).
+void SetCodeVI4AKScree(const QString& pnr, const QString& aufnahme, const QString& code, hemora::db::Database& db1);
+// Every result mark of the admission back to open.
+void ResetVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
+// The tables whose validation marks the operations above write (upper case).
+bool isValidatedTable(const QString& upperName);
 
 }  // namespace Lindgau

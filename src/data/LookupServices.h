@@ -25,6 +25,24 @@ struct OrthoTest {
     short flags[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
+// The archive check before a finding is stored or printed (request row, reader start, polling,
+// the reactions to the answer), with what the calling screen varies.
+struct KorvadocCheck {
+    QString pnr;
+    QString aufnahme;        // goes into the request key as given
+    QString caption;         // title of the questions
+    QString transferTail;    // follows the archive's comment on "NEIN"
+    bool traceMessages = true;             // "Start CheckBGRkorvadoc" and "... 2" under HEMORA_TESTMODUS 1
+    bool showRemarkOnJa = false;           // "JA": the archive's comment in a message
+    bool askCancelOnDeclined = false;      // declined "NEIN": "Befundung komplett abbrechen ?", Yes stops
+    bool resetValidationOnDeclined = false;  // declined "NEIN": the admission's marks back to open
+};
+struct KorvadocAnswer {
+    bool stop = false;       // no answer in time and the user stopped, or the finding was cancelled
+    QString answer;          // the final answer code ("" when none came)
+    bool declined = false;   // "NEIN" and the user chose not to send the finding
+};
+
 struct LookupServices {
     using Db = db::Database;
     // Archive and gateway interface.
@@ -32,6 +50,9 @@ struct LookupServices {
         AKStatus4Patient;
     std::function<QString(const QString& pnr, Db&)> LastDCT4Patient;
     std::function<void(const QString& tabelle, const QString& pnr, const QString& aufnahme, Db&)> SetVidierung4Tabelle;
+    std::function<KorvadocAnswer(const KorvadocCheck& check, Db&)> CheckKorvadoc;
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& code, Db&)> SetCodeVI4AKScree;
+    std::function<void(const QString& pnr, const QString& aufnahme, Db&)> ResetVidierung4Aufnahme;
     // Findings reports.
     std::function<QString(const QString& pnr, Db&)> GetDWLang;
     // Blood-group details, Rh formula and work lists.

@@ -107,12 +107,13 @@ void addWriterTables(Catalog& c)
     // befund of ak_befun are read by the antibody summary).
     // `code` stays empty until the finding is entered (an open request); `codevi` is the code of
     // the result's validation (-10: validated through the archive interface).
-    table(c, "ak_befun", "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18",
+    table(c, "ak_befun",
+          "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18 codevi:S wannVI:T18",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18");
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
-        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T50 Wannein:T18 Werein:S rhform:T20");
+        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T50 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18");
     // The haemostasis results: values and grades as typed (the grade is one of "N", "+", "-"), the
     // analysis date cut to ten characters; remarks and the free interpretation have no bound.
     table(c, "THR_BEFUN",

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 #include "platform/FileDialog.h"
+#include "platform/PlatformPrintWait.h"
 
 #include "platform/Registry.h"
 
@@ -9,8 +10,10 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLocale>
@@ -23,6 +26,10 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
 
 namespace platform {
 
@@ -36,6 +43,7 @@ struct ScriptState {
     QList<ShownDialog> shown;
     QList<ShellCall> shellCalls;
     QList<QStringList> printed;
+    int images = 0;
 };
 ScriptState& st()
 {
@@ -73,6 +81,7 @@ void end()
         st().shown.clear();
         st().shellCalls.clear();
         st().printed.clear();
+        st().images = 0;
     }
 }
 bool active() { return st().depth > 0; }
@@ -367,6 +376,35 @@ bool PrintLines(const QStringList& lines, const QString& jobName)
     return true;
 }
 const QList<QStringList>& printedJobs() { return st().printed; }
+
+bool PrintImage(const QImage& image, const QString& jobName)
+{
+    if (script::active()) {
+        ++st().images;
+        return true;
+    }
+    const QString pdf = qEnvironmentVariable("HEMORA_PRINT_PDF");
+    std::unique_ptr<QPagedPaintDevice> device;
+    if (!pdf.isEmpty()) {
+        auto writer = std::make_unique<QPdfWriter>(pdf);
+        writer->setTitle(jobName);
+        writer->setPageSize(QPageSize(QPageSize::A4));
+        device = std::move(writer);
+    } else {
+        if (QPrinterInfo::defaultPrinter().isNull()) return false;
+        auto printer = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+        printer->setDocName(jobName);
+        device = std::move(printer);
+    }
+    QPainter painter;
+    if (!painter.begin(device.get())) return false;
+    const QRect page = painter.viewport();
+    const QImage fitted = image.width() > page.width() ? image.scaledToWidth(page.width(), Qt::SmoothTransformation) : image;
+    painter.drawImage(QPoint(0, 0), fitted);
+    painter.end();
+    return true;
+}
+int printedImageCount() { return st().images; }
 void clearPrintedJobs() { st().printed.clear(); }
 
 void DoEvents()
@@ -377,6 +415,34 @@ void DoEvents()
 void Sleep(int milliseconds)
 {
     if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+namespace {
+std::function<void(int)>& pauseObserver()
+{
+    static std::function<void(int)> observer;
+    return observer;
+}
+}  // namespace
+
+void setPauseObserverForTest(std::function<void(int milliseconds)> observer) { pauseObserver() = std::move(observer); }
+
+void Pause(int milliseconds)
+{
+    if (pauseObserver()) pauseObserver()(milliseconds);
+    QElapsedTimer clock;
+    clock.start();
+    const auto repaint = [] {
+        // Painting runs now and directly: no event is taken from the queue.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) w->repaint();
+    };
+    repaint();
+    for (qint64 left = milliseconds; left > 0; left = milliseconds - clock.elapsed()) {
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 100)));
+        if (milliseconds - clock.elapsed() > 0) repaint();
+    }
 }
 
 }  // namespace platform

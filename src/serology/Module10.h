@@ -72,6 +72,13 @@ QString workListFolder();
 // puts the default readings in.
 void reset_ak_screening(hemora::vlxKT_Detail& vlxKT_DetErg);
 
+namespace astm {
+// Marks an analyser sample taken over; a failure comes back as its text and is shown nowhere.
+QString WriteHemoraErgEinOrtho(const QString& sampleAufnahme, const QString& PNR, const QString& AUFNAHME,
+                               const QString& test, const QString& kisnr, const QString& wannein, const QString& user,
+                               hemora::db::Database& db1);
+}  // namespace astm
+
 // The start-up wiring of the lookup services to these routines.
 void installBloodGroupServices();
 

@@ -377,8 +377,8 @@ void frmBgranalyse::connectHandlers()
     const auto later = [this](QPushButton* b, const QString& caption) {
         connect(b, &QPushButton::clicked, this, [caption] { screens::showNotAvailable(caption); });
     };
-    later(pbWeiter, QStringLiteral("&Weiter"));
-    later(pbBefWeiter, QStringLiteral("Weiter"));
+    on(pbWeiter, &QPushButton::clicked, "pbWeiter_Click", [this] { pbWeiter_Click(); });
+    on(pbBefWeiter, &QPushButton::clicked, "pbBefWeiter_Click", [this] { pbBefWeiter_Click(); });
     later(Cmd_Analyse_Retour, QStringLiteral("Analyse zurückweisen"));
     later(pbStatInfo, QStringLiteral("&Stationsinformation"));
     later(pbAKErgebnis, QStringLiteral("AK-Ergebnis"));

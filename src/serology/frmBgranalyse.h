@@ -48,6 +48,9 @@ int storedDCell(const QString& introhdata, const QString& pnr, const QString& au
 // The remark with the auto-control note " Eigenkontrolle positiv." brought in line: the note is cut
 // out wherever it stands (the text before and after it kept) and, when positive, appended once.
 QString remarkWithAutoControlNote(const QString& remark, bool positive);
+// The stored form of a composed blood group with its Kell text ("A +CcD.ee    Kell negativ" becomes
+// "A +CcD.ee -"); a text with "Kell" but no sign loses the Kell part; one without "Kell" stays.
+QString kellForm(const QString& bgr);
 
 }  // namespace serology
 
@@ -121,6 +124,27 @@ public:
     void pbReadFile_Click();
     // The Ortho import of the analysers; a chosen file of more than 0 bytes comes here.
     void daten_lesen(const QString& path);
+
+    // ---- commit of the entry panel ("&Weiter")
+    void pbWeiter_Click();
+    // The checks before the store; each true when the commit goes on.
+    bool checkDetailStrengths();
+    bool checkSgpAgainstAbo();
+    bool checkMissingScreening();
+    bool checkRhClassification(short rhPosNeg);
+    bool checkStoredLength();
+    bool checkSgpOnRecord(const QString& pnr);
+    bool checkFirstReadingComplete();
+    // The comparison with the patient master; true when it withdrew the analysis.
+    bool compareWithMaster(const QString& pnr, const QString& aufnahme);
+    // The antibody screening at commit: the validation mark before the checks, the store after.
+    void screeningValidationMark(const QString& pnr, const QString& aufnahme);
+    void storeScreening(const QString& pnr, const QString& aufnahme);
+    void rhFormulaCommit(const QString& pnr, const QString& aufnahme, const QString& dwLang);
+    void bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QString& Bgr_one_two);
+
+    // ---- findings page
+    void pbBefWeiter_Click();
 
     // ---- cancel
     void pbBefAbbrechen_Click();
@@ -268,6 +292,11 @@ private:
     void newbornRule();
     hemora::vlxBgrDetail* detailRow(DetailRow row, int element) const;
     void limitFindingsText();
+    // The blood-group finding under a fresh job number, or under `job` when given.
+    void printFinding(const QString& pnr, const QString& aufnahme, short mode, const QString& job = QString());
+    void book(const QString& pnr, const QString& aufnahme, const QString& kurzbez, long anzahl);
+    void showFindingsPage();
+    void endCommit(bool weiter, bool abbrechen, bool akErgebnis);
 
     std::array<QTimer*, 5> timers_{};
     bool closing_ = false;

@@ -1,0 +1,12 @@
+// Tables of the archive interface: the request and answer mailbox of the findings archive.
+#pragma once
+
+namespace hemora::schema {
+class Catalog;
+struct Table;
+
+// LINDGAUBefundKommunikation: one row per request; the archive reader writes its answer into it.
+Table kommunikationTable();
+void addArchiveTables(Catalog& catalog);
+
+}  // namespace hemora::schema

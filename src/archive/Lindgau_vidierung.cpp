@@ -1,0 +1,92 @@
+// The validation marks of an admission's results.
+#include "archive/Lindgau.h"
+
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module7_lookups.h"
+
+#include <QStringList>
+
+namespace Lindgau {
+
+using namespace hemora;
+
+namespace {
+
+// The result tables in the order the reset walks them (patbgr_a first); the name goes into the
+// statement text, so only these are accepted.
+const QStringList& resultTables()
+{
+    static const QStringList t = {QStringLiteral("PATBGR_A"), QStringLiteral("AK_SCREE"), QStringLiteral("AK_BEFUN"),
+                                  QStringLiteral("COOMBS"),   QStringLiteral("MCOOMBS"),  QStringLiteral("DCOOMBS"),
+                                  QStringLiteral("DU_SUCH"),  QStringLiteral("DU_BEST"),  QStringLiteral("IGGSUB")};
+    return t;
+}
+
+}  // namespace
+
+bool isValidatedTable(const QString& upperName) { return resultTables().contains(upperName); }
+
+void SetVidierung4Tabelle(QString& tabelle, const QString& pnr, const QString& aufnahme, db::Database& db1)
+{
+    Proc p("[Lindgau] Public Sub SetVidierung4Tabelle(sTabelle As String, sPNR As String, sAUFNAHME As String, db As Database)",
+           {{"sTabelle", tabelle}, {"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"db", objParam}});
+    if (settings::integer("BEFUND_LINDGAU") != 1) return;
+    p.guard(1, [&] {
+        tabelle = vb::rtrim(tabelle).toUpper();
+        if (!isValidatedTable(tabelle))
+            throw HemoraError(err::InternalError, QStringLiteral("Unbekannte Ergebnistabelle: %1").arg(tabelle));
+    });
+    QVariant mark;
+    p(2, [&] {
+        const bool open = vb::trim(gUserArztCode).isEmpty() || settings::integer("LINDGAU_VIDIERUNG") == 1 ||
+                          vb::trim(Module7::GetAZ(pnr, aufnahme, db1)).isEmpty();
+        mark = open ? QVariant(-10) : QVariant(vb::trim(gUserCode).toInt());
+    });
+    p(3, [&] {
+        const QString stamp = clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+        const bool bgr = tabelle == QLatin1String("PATBGR_A");
+        const QString sets = bgr ? QStringLiteral("code3 = ?, wanncode3 = ?") : QStringLiteral("codeVI = ?, wannVI = ?");
+        db1.execute(QStringLiteral("UPDATE %1 SET %2 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1").arg(tabelle, sets),
+                    {mark, stamp, vb::rtrim(pnr), vb::rtrim(aufnahme)});
+    });
+}
+
+void SetCodeVI4AKScree(const QString& pnr, const QString& aufnahme, const QString& code, db::Database& db1)
+{
+    Proc p("[Lindgau] Public Sub SetCodeVI4AKScree(sPNR As String, sAUFNAHME As String, sCodeVI As String, db As Database)",
+           {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"sCodeVI", code}, {"db", objParam}});
+    QVariant value;
+    p.guard(1, [&] {
+        bool ok = false;
+        const int n = vb::trim(code).toInt(&ok);
+        if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
+        value = n;
+    });
+    p(2, [&] {
+        db1.execute(QStringLiteral("UPDATE AK_SCREE SET codevi = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                    {value, vb::rtrim(pnr), vb::rtrim(aufnahme)});
+    });
+}
+
+void ResetVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, db::Database& db1)
+{
+    Proc p("[Lindgau] Public Sub ResetVidierung4Aufnahme(sPNR As String, sAUFNAHME As String, db As Database)",
+           {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"db", objParam}});
+    const db::Params key{vb::rtrim(pnr), vb::rtrim(aufnahme)};
+    int step = 0;
+    for (const QString& t : resultTables()) {
+        if (t == QLatin1String("IGGSUB")) continue;  // not one of the reset's tables
+        const QString column = t == QLatin1String("PATBGR_A") ? QStringLiteral("code3") : QStringLiteral("codevi");
+        p(++step, [&] {
+            db1.execute(QStringLiteral("UPDATE %1 SET %2 = -10 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1").arg(t, column), key);
+        });
+    }
+}
+
+}  // namespace Lindgau

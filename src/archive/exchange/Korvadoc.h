@@ -1,0 +1,39 @@
+// The exchange with the findings archive's reader program: its start, the answer lookups of the
+// request mailbox and the handshake the screens run before a finding is stored or printed.
+#pragma once
+#include "data/LookupServices.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace modLindgau4dll {
+
+using hemora::db::Database;
+
+// The case number's two forms: 20 characters with blanks at 9 to 12, and the compact 16. Other
+// lengths stay as they are.
+QString compactAZ(const QString& az);
+QString widenAZ(const QString& az);
+
+// Starts LDGAReadBef.exe from WIN7APP_PATH with the case number (compacted in place when it has
+// 20 characters), the request key, the mode and the extra argument; does not wait. Without a case
+// number it says so and starts nothing.
+void StartReadBef(const QString& befundId, QString& az, const QString& mode, const QString& extra);
+// The answer of a request row (last non-null BGROK of the rows with this key and case number),
+// right-trimmed; "" without one. Reads through a connection of its own.
+QString GetBGROK(const QString& befundId, const QString& az, Database& db1);
+
+// The handshake: request row, reader start, polling with pauses, the no-answer question and the
+// reactions to the answer, as the calling screen varies them. The pauses take no input.
+hemora::KorvadocAnswer CheckKorvadoc(const hemora::KorvadocCheck& check, Database& db1, QWidget* dialogParent = nullptr);
+
+// Fills the archive's slots of the lookup services.
+void installArchiveServices();
+
+}  // namespace modLindgau4dll
+
+namespace Lindgau {
+// The archive's comment on a request's answer, right-trimmed; "" without one.
+QString GetAnmerkung4Kommunikation(const QString& befundId, const QString& az, hemora::db::Database& db1);
+}  // namespace Lindgau

@@ -1,0 +1,199 @@
+// frmBgranalyse: "Weiter" on the findings page completes the admission: the blood group into the
+// master and as second reading, the validation mark, the weak-D text, the Rh classification, the
+// search pattern and the remarks, the findings texts, the ward's count, then the finding's print.
+#include "serology/frmBgranalyse.h"
+#include "serology/frmBgranalyse_p.h"
+
+#include "core/FindingsState.h"
+#include "core/Globals.h"
+#include "core/Module10_counters.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
+#include "platform/Platform.h"
+#include "reports/HMLOCREP_1_befund.h"
+#include "serology/Module10.h"
+#include "serology/mod_rhformel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace hemora;
+using bgranalyse::setText;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+
+namespace serology {
+
+QString kellForm(const QString& bgr)
+{
+    const int pos = bgr.indexOf(QStringLiteral("Kell"));
+    if (pos < 0) return bgr;
+    const QString part = bgr.left(std::max(0, pos - 1));
+    const auto sign = [&](QChar c) { return (part + QStringLiteral("       ")).left(10) + c; };
+    if (bgr.endsWith(QStringLiteral("positiv"))) return sign(QLatin1Char('+'));
+    if (bgr.endsWith(QStringLiteral("negativ"))) return sign(QLatin1Char('-'));
+    return part;
+}
+
+}  // namespace serology
+
+void frmBgranalyse::pbBefWeiter_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub pbBefWeiter_Click()");
+    const auto status = [this](const char* text) { LStatusp11->setText(QString::fromUtf8(text)); };
+    QString pnr, auf, dwLang, job;
+    short rhPosNeg = 0;
+    short lfd = 1;
+    bool storing = false;
+    bool stop = false;
+    std::vector<QString> masterBgr;
+    bool hasMaster = false;
+
+    p(1, [&] {
+        pbBefWeiter->setVisible(false);
+        pbBefWeiter->setEnabled(false);
+        status("Test");
+        LStatusp11->setVisible(true);
+        Module2::SetHourglass(this);
+        pbBefAbbrechen->setVisible(false);
+        pbBefAbbrechen->setEnabled(false);
+    });
+    p(2, [&] {
+        pnr = stPatNr->text();
+        auf = stAufNr->text();
+        dwLang = cmbDWLang->currentText();
+        rhPosNeg = chkRHPosNeg->isChecked() ? -1 : 0;
+    });
+    p(3, [&] {
+        gBefundValidateOnPrint = -1;
+        lfd = 1;
+    });
+    p(4, [&] { job = HMLOCREP_1::neueBefundJobNr(); });
+    p(5, [&] {
+        const int page = trim(setText("BGR_KONTROLLE_TEXTSEITE")).toInt();
+        storing = page == 0 || (page == 1 && trim(auf) == QLatin1String("0001")) ||
+                  settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 2;
+    });
+    if (storing) {
+        p(6, [&] {
+            status("Patientenstamm Dateneintragung");
+            platform::DoEvents();
+            db::Recordset rs = dbBgr.query(QStringLiteral("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+            for (; !rs.isEOF(); rs.MoveNext()) masterBgr.push_back(rs.field(0).isNull() ? QString() : rs.field(0).toString());
+            hasMaster = !masterBgr.empty();
+        });
+        if (hasMaster) {
+            p(6, [&] { sBgrKomplett = serology::kellForm(sBgrKomplett); });
+            p(6, [&] {
+                if (settings::integer("BEFUND_LINDGAU") != 1 || settings::integer("CHECKKORVADOC4BGREINGABE") != 1) return;
+                KorvadocCheck check;
+                check.pnr = pnr;
+                check.aufnahme = auf;  // as shown
+                check.caption = windowTitle();
+                check.transferTail = QStringLiteral("  Soll dieser Befund ins Korvadoc übertragen werden ?");
+                check.traceMessages = false;
+                check.askCancelOnDeclined = true;
+                stop = service(lookupServices().CheckKorvadoc, "CheckKorvadoc")(check, dbBgr).stop;
+            });
+        }
+    }
+    bool stored = false;
+    if (!stop && !p.left()) {
+        // What follows neither asks nor prints: it stands or falls as one, so a failure leaves no half
+        // stored second reading and the page keeps its texts for another try.
+        p(7, [&] {
+            QString bgr = sBgrKomplett;
+            Module9::frame::atomically(dbBgr, [&] {
+                if (storing) {
+                    for (const QString& master : masterBgr)
+                        if (trim(master).size() < trim(bgr).size()) {
+                            short wedit = 0;
+                            Module9::edit_patstamm_bgr(pnr, bgr, wedit, dbBgr);
+                        }
+                    status("Blutgruppenergebnis eintragen");
+                    Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr);
+                    service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, auf, dbBgr);
+                    if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang4BGR(pnr, auf, dwLang, dbBgr);
+                    if (settings::integer("RHPOSNEG") == 1) mod_rhformel::WriteRhPosNeg(pnr, auf, rhPosNeg, false, dbBgr);
+                    if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 0) {
+                        status("Blutgruppen Suchmuster eintragen");
+                        Module10::bgr_suchmuster_eintrag(pnr, auf, bgr, dbBgr);
+                    }
+                    status("Anmerkungen eintragen");
+                    const QString remark = trim(efAnmerkung->text());
+                    if (!remark.isEmpty()) Module5::write_to_anmerkung(pnr, auf, remark, QStringLiteral("Dat_An"), dbBgr);
+                    const QString intern = trim(TInt->text());
+                    status("Interne Anmerkungen eintragen");
+                    if (!intern.isEmpty()) Module5::write_to_anmerkung(pnr, auf, intern, QStringLiteral("IntAnm"), dbBgr);
+                }
+                const short target = settings::integer("BGR_BEMERKUNG_TO_ANMERKUNG");
+                const auto text = [&](QString t) {
+                    if (target == 0) {
+                        QString none;
+                        Module5::write_to_befuakan(auf, QStringLiteral("Bemerkung"), t, QString(), none, job, lfd, dbBgr);
+                    }
+                    ++lfd;
+                    if (target == 1) Module5::write_to_anmerkung(pnr, auf, t, QStringLiteral("Dat_An"), dbBgr);
+                };
+                for (size_t i = 0; i < Check.size(); ++i) {
+                    const QString a = trim(LBeftext[2 * i]->text());
+                    const QString b = trim(LBeftext[2 * i + 1]->text());
+                    if (Check[i]->isChecked() && (!a.isEmpty() || !b.isEmpty())) text(a + QLatin1Char(' ') + b);
+                }
+                QString free = trim(efBefundtxt->toPlainText());
+                if (!free.isEmpty()) {
+                    Module8::commacheck(free);
+                    text(free);
+                }
+                QString station, aufCopy = auf;
+                Module7::get_station(pnr, aufCopy, station, dbBgr);
+                Module10::ana_anz(QStringLiteral("BGR"), 0, station, dbBgr);
+            });
+            sBgrKomplett = bgr;
+            stored = true;
+        });
+    }
+    if (stored) {
+        p(10, [&] {
+            auf = stAufNr->text();
+            status("Befundausdruck");
+        });
+        p(11, [&] {
+            if (settings::integer("PRINTBEF_BGR") != 1) return;
+            const bool noPrint = settings::integer("NO_BEFUND_DRUCK") != 0;
+            const bool first = trim(auf) == QLatin1String("0001");
+            if (settings::integer("BGR_AUSDRUCK_WENN_AK_SUCHTEST") >= 1 && iBefundNachKontrolle == 1 && !noPrint)
+                printFinding(pnr, auf, 1, job);
+            else if (first && !noPrint)
+                printFinding(pnr, auf, settings::integer("BEFU_DRUCK_ZWEITEINGABE"), job);
+            else if (!first && !noPrint && settings::integer("BGR_KONTROLLE_DRUCK") > 0)
+                printFinding(pnr, auf, settings::integer("BGR_KONTROLLE_DRUCK"), job);
+        });
+    }
+    if (stored || stop) {
+        p(12, [&] {
+            status("Reset BGR-Anforderungen");
+            naechste_eintragung();
+        });
+    }
+    p(13, [&] {
+        LStatusp11->setVisible(false);
+        pbBefWeiter->setVisible(true);
+        pbBefWeiter->setEnabled(true);
+        pbBefAbbrechen->setVisible(true);
+        pbBefAbbrechen->setEnabled(true);
+        Module2::ResetHourglass(this);
+    });
+}

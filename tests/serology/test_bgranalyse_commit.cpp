@@ -1,0 +1,486 @@
+// The commit of the blood-group screen: "&Weiter" on the entry panel (checks, screening, the reading,
+// the detail readings, the Rh-formula mode) and "Weiter" on the findings page, up to the rows a
+// double determination leaves, and a failure of the findings commit that leaves nothing half stored.
+#include "archive/ArchiveTables.h"
+#include "platform/PlatformPrintWait.h"
+#include "archive/exchange/Korvadoc.h"
+#include "core/Proc.h"
+#include "serology/BgranalyseFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+namespace hemora::test {
+namespace {
+
+TEST(BgrFindingsRules, KellFormOfTheComposedBloodGroup)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"A +CcD.ee    Kell negativ", "A +CcD.ee -"},
+        {"A +CcD.ee    Kell positiv", "A +CcD.ee +"},
+        {"0 -    Kell negativ", "0 -       -"},
+        {"A + Kell", "A +"},           // no sign: the Kell part is dropped
+        {"A +CcD.ee +", "A +CcD.ee +"},  // no "Kell": unchanged
+        {"Kell positiv", "       +"},  // seven blanks: there is nothing before "Kell"
+    };
+    for (const Case& c : cases) EXPECT_EQ(serology::kellForm(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+struct BgrCommit : BgrScreenTest {
+    void addTables(schema::Catalog& c) override
+    {
+        BgrScreenTest::addTables(c);
+        schema::addArchiveTables(c);
+    }
+    void SetUp() override
+    {
+        BgrScreenTest::SetUp();
+        if (IsSkipped()) return;
+        modLindgau4dll::installArchiveServices();
+        gWorkstation = QStringLiteral("WS1");
+    }
+    void TearDown() override
+    {
+        gWorkstation.clear();
+        BgrScreenTest::TearDown();
+    }
+    // One patient's open analysis on the entry panel.
+    frmBgranalyse* start(const QString& pnr = QStringLiteral("100"), const QString& auf = QStringLiteral("0002"),
+                         const QVariant& masterBgr = QVariant())
+    {
+        patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), masterBgr);
+        analysis(pnr, auf, 0, 0, 0, QStringLiteral("A"));
+        row("AK_SCREE", {"INTAks", "pnr", "aufnahme", "erg", "codevi", "aktiv"}, {pnr + QStringLiteral("S"), pnr, auf, QVariant(), 0, -1});
+        row("Patdat", {"intpd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {pnr + auf, pnr, auf, QStringLiteral("KH1"), -1});
+        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {pnr + auf, pnr, auf, QStringLiteral("ST1"), -1});
+        // The screen stays open from case to case: its list is loaded again.
+        auto* s = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
+        if (s) {
+            fire(s, 1);
+            s->gridPatienten->clearSelection();
+            s->Timer4_Timer();
+            fire(s, 1);
+        } else {
+            s = open();
+        }
+        if (!s || s->gridPatienten->rowCount() == 0) return nullptr;
+        int r = 0;
+        while (r < s->gridPatienten->rowCount() && s->gridPatienten->cell(r, QStringLiteral("PNR")) != pnr) ++r;
+        mark(s, {r});
+        s->pbErgeberf_Click();
+        return s;
+    }
+    // The group and Rh sign as the person picks them.
+    static void enter(frmBgranalyse* s, const char* abo, const char* rh)
+    {
+        userPick(*s->vlxBlutgruppePlus1, QString::fromLatin1(abo));
+        userPick(*s->vlxRhplus1, QString::fromLatin1(rh));
+    }
+    // The second reader: another user lists the analysis again and takes it.
+    void secondReader(frmBgranalyse* s, const char* user)
+    {
+        gUserCode = QString::fromLatin1(user);
+        fire(s, 1);  // the list's layout tick of the first commit has long passed
+        s->gridPatienten->clearSelection();
+        s->Timer4_Timer();
+        fire(s, 1);
+        ASSERT_EQ(s->gridPatienten->rowCount(), 1);
+        mark(s, {0});
+        s->pbErgeberf_Click();
+    }
+};
+
+TEST_P(BgrCommit, ChecksBeforeTheStore)
+{
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    const int yesNoError = platform::vbYesNo | platform::vbCritical;
+    const int noDefault = yesNoError | platform::vbDefaultButton2;
+    struct Case {
+        const char* setting;
+        std::function<void(frmBgranalyse*)> entry;
+        std::function<bool(frmBgranalyse*)> check;
+        int answer;
+        const char* message;
+        int buttons;
+        bool goesOn;
+    } cases[] = {
+        {"BGR_CHECK_DETAIL4LEISTUNG",
+         [](frmBgranalyse* f) {
+             f->SSTab1->setCurrentIndex(0);
+             f->vlxKT_BGErg[0]->setCellValue(0, QStringLiteral("++++"));
+             f->vlxKT_BGErg[0]->setCellValue(1, QStringLiteral("-"));
+             f->vlxKT_Erg->setVisible(false);
+         },
+         [](frmBgranalyse* f) { return f->checkDetailStrengths(); }, platform::vbNo,
+         "Es fehlen die Detailstärken bei: D,\r\nWollen Sie trotzdem speichern ?", yesNoError, false},
+        {"BGR_CHECK_DETAIL4LEISTUNG",
+         [](frmBgranalyse* f) {
+             f->SSTab1->setCurrentIndex(1);
+             f->vlxKT_Erg->setVisible(true);
+         },
+         [](frmBgranalyse* f) { return f->checkDetailStrengths(); }, platform::vbYes,
+         "Es fehlen die Detailstärken bei: A,B,D,AKS LISS,AKS ENZYM,\r\nWollen Sie trotzdem speichern ?", yesNoError, true},
+        {"SGP_GEGEN_BGR_CHECK_WARNUNG",
+         [](frmBgranalyse* f) {
+             f->SSTab1->setCurrentIndex(0);
+             f->vlxKT_SGPErg[0]->setResult(QStringLiteral("B"));
+             f->L_erg->setText(QStringLiteral("A +"));
+         },
+         [](frmBgranalyse* f) { return f->checkSgpAgainstAbo(); }, platform::vbNo,
+         "Das Ergebnis der Serumgegenprobe stimmt NICHT mit der Blutgruppe überein!Soll dieses ingnoriert werden?", noDefault,
+         false},
+        {"AKS_EINGABE_TEST",
+         [](frmBgranalyse* f) {
+             f->SSTab1->setCurrentIndex(1);
+             f->FrAK->setVisible(true);
+             f->vlxPosNegNT2->setVisible(true);
+             f->sAksErg.clear();
+         },
+         [](frmBgranalyse* f) { return f->checkMissingScreening(); }, platform::vbNo,
+         "Sie haben keinen Antikörper-Suchtest eingegeben! Es erfolgt ein Blutgruppenbefund OHNE Antikörper-Suchtest!Sind Sie "
+         "damit einverstanden?",
+         noDefault, false},
+        {"RHPOSNEG", [](frmBgranalyse* f) { f->sBgrKomplett = QStringLiteral("A +      -"); },
+         [](frmBgranalyse* f) { return f->checkRhClassification(-1); }, 0,
+         "Eingaben für RH-Faktor und RH-Kennung Empfänger - / Spender + sind nicht plausibel", platform::vbCritical, false},
+        {"RHPOSNEG", [](frmBgranalyse* f) { f->sBgrKomplett = QStringLiteral("A -      -"); },
+         [](frmBgranalyse* f) { return f->checkRhClassification(-1); }, 0, nullptr, 0, true},
+        {"BGR_2_CHECK_TOTAL_LENGTH",
+         [](frmBgranalyse* f) {
+             f->sBgrKomplett = QStringLiteral("A +");
+             f->sRhFormelAnzeige = QStringLiteral("A +CcD.ee -");
+         },
+         [](frmBgranalyse* f) { return f->checkFirstReadingComplete(); }, 0,
+         "Es fehlt entweder die Rh-Formel oder Kell Eingabe oder beide!", platform::vbCritical, false},
+        {"SGP_MUSS_VORHANDEN_SEIN",
+         [](frmBgranalyse* f) {
+             f->sStammBgr = QStringLiteral("A +");
+             f->vlxKT_SGPErg[0]->setResult(QString());
+             f->vlxKT_SGPErg[1]->setResult(QString());
+         },
+         [](frmBgranalyse* f) { return f->checkSgpOnRecord(QStringLiteral("100")); }, platform::vbNo,
+         "Es wurde bisher keine Serumgegenprobe erfasst!  Soll dieses ingnoriert werden?", noDefault, false},
+    };
+    for (const Case& c : cases) {
+        setSetting(QString::fromLatin1(c.setting), 1);
+        c.entry(s);
+        platform::script::clearShown();
+        if (c.answer) platform::script::answer(c.answer);
+        EXPECT_EQ(c.check(s), c.goesOn) << c.setting;
+        if (!c.message) {
+            EXPECT_TRUE(platform::script::shown().isEmpty());
+        } else {
+            ASSERT_EQ(platform::script::shown().size(), 1) << c.setting;
+            EXPECT_EQ(platform::script::shown().first().prompt, QString::fromUtf8(c.message));
+            EXPECT_EQ(platform::script::shown().first().buttons, c.buttons) << c.setting;
+        }
+        setSetting(QString::fromLatin1(c.setting), 0);
+    }
+    // The length of the stored blood group: 0 never checks; 10 against 11 characters ends the commit.
+    s->sStammBgr = QStringLiteral("A +CcD.ee -");
+    platform::script::clearShown();
+    EXPECT_TRUE(s->checkStoredLength());
+    setSetting(QStringLiteral("BGR_MAXLEN"), 10);
+    EXPECT_FALSE(s->checkStoredLength());
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Gespeicherte BGR ist länger als die erlaubte max. Anzahl an Zeichen (vermutlich migrierte Daten), "
+                                         "deswegen kein Vergleich möglich\r\nBitte mit Cheflevel die gespeicherte BGR überprüfen")});
+}
+
+TEST_P(BgrCommit, NoBloodGroupChosenLeavesEverythingAndEnablesTheButtons)
+{
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    setSetting(QStringLiteral("SCREENCOPY"), 1);
+    s->pbWeiter->click();
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Sie müssen eine Blutgruppe wählen!")});
+    EXPECT_EQ(platform::printedImageCount(), 1);  // the screen's copy
+    EXPECT_TRUE(s->pbWeiter->isEnabled());
+    EXPECT_TRUE(s->pbBGRAbbrechen->isEnabled());
+    EXPECT_TRUE(s->pbAKErgebnis->isHidden());
+    EXPECT_EQ(page(s), "entry");
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "0");
+}
+
+TEST_P(BgrCommit, ScreeningAtCommit)
+{
+    setSetting(QStringLiteral("AK_SCR_DETAIL_BGRANALYSE"), 1);
+    struct Case {
+        const char* result;
+        const char* remark;
+        int ekpos;
+        int coombs;
+        bool positive;
+    } cases[] = {
+        {"positiv", "", 0, 1, true},
+        {"Positiv", "", 0, 0, false},
+        {"negativ", "Eigenkontrolle positiv.", 0, 0, false},
+        {"negativ", "Eigenkontrolle positiv.", 1, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("M200000%1").arg(++n);  // the identification needs eight characters
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        booked.clear();
+        setSetting(QStringLiteral("EKPOS_TO_AKBEST"), QString::number(c.ekpos));
+        setSetting(QStringLiteral("AKSTPOS_TO_AKB_DCT_MCT"), c.coombs);
+        s->FrAK->setEnabled(true);
+        s->vlxKT_Erg->setVisible(true);
+        s->vlxKT_Erg->setMethodCaption(0, QStringLiteral("LISS"));
+        s->vlxKT_Erg->setMethodCaption(1, QStringLiteral("Papain"));
+        s->vlxKT_Erg->setCellText(vlxKT_Detail::cellIndex(0, 0), QStringLiteral("-"));
+        s->vlxKT_Erg->setCellText(vlxKT_Detail::cellIndex(2, 0), QStringLiteral("+"));
+        s->vlxKT_Erg->setCellText(vlxKT_Detail::cellIndex(1, 1), QStringLiteral("-"));  // row 0 empty: no service
+        s->efAnmerkung->setText(QString::fromUtf8(c.remark));
+        s->sAksErg = QString::fromLatin1(c.result);
+        s->storeScreening(pnr, QStringLiteral("0002"));
+        EXPECT_EQ(value("SELECT erg FROM AK_SCREE WHERE pnr = ?", {pnr}), QString::fromLatin1(c.result));
+        EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("pnr = ?"), {pnr}), c.positive ? 1 : 0) << c.result;
+        EXPECT_EQ(count(QStringLiteral("MCoombs"), QStringLiteral("pnr = ?"), {pnr}), c.positive && c.coombs ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("dCoombs"), QStringLiteral("pnr = ?"), {pnr}), c.positive && c.coombs ? 1 : 0);
+        EXPECT_EQ(booked, QStringList{pnr + QStringLiteral("/0002 AKS/L 1")});
+        EXPECT_EQ(column("SELECT gruppe || '/' || art || '/' || ergebnis FROM rohdata WHERE pnr = ? AND bereich = 'AKSCREE' "
+                         "AND bestimmung = 'IDCOOMBS' ORDER BY gruppe, art",
+                         {pnr}),
+                  (QStringList{"LISS/" + s->vlxKT_Erg->lineCaption(0) + "/-", "LISS/" + s->vlxKT_Erg->lineCaption(2) + "/+",
+                               "Papain/" + s->vlxKT_Erg->lineCaption(1) + "/-"}));
+        s->pbBGRAbbrechen->click();
+    }
+    // The month's screening counts of the ward: positive and negative apart.
+    EXPECT_EQ(value("SELECT anzahl || '/' || positiv || '/' || negativ FROM akscraz"), "4/2/2");
+}
+
+TEST_P(BgrCommit, DetailReadingsServicesAndTheWeakDOffer)
+{
+    setSetting(QStringLiteral("AUTOMAT_DUSUCHE"), 1);
+    setSetting(QStringLiteral("DU_SUCHE"), QStringLiteral("DU"));
+    struct Case {
+        std::vector<std::pair<int, const char*>> rhId;  // cell, reading of the ID Rh row
+        bool activeRequest;
+        int answer;
+        QStringList services;
+        bool asked;
+        int requests;
+    } cases[] = {
+        {{}, false, 0, {}, false, 0},
+        {{{2, "++++"}}, false, platform::vbYes, {"RH 0", "AGNWP 1"}, true, 1},
+        {{{0, "+"}, {1, "+"}, {2, "++++"}}, false, platform::vbNo, {"RH 2", "AGNWP 1"}, true, 0},
+        {{{0, "++++"}, {2, "++++"}}, false, 0, {"RH 1", "AGNWP 1"}, false, 0},
+        {{{0, "+"}, {2, "+++"}}, false, 0, {"RH 1", "AGNWP 1"}, false, 0},
+        {{{2, "++++"}}, true, 0, {"RH 0", "AGNWP 1"}, false, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("30%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        booked.clear();
+        platform::script::clearShown();
+        if (c.activeRequest) row("DU_SUCH", {"INTDC", "pnr", "Aufnahme", "aktiv"}, {pnr + "D", pnr, QStringLiteral("0002"), -1});
+        for (vlxBgrDetail* d : {s->vlxKT_BGErg[0], s->vlxKT_BGErg[1], s->vlxKT_SGPErg[0], s->vlxKT_SGPErg[1], s->vlxKT_RhErg[0],
+                                s->vlxKT_RhErg[1], s->vlxBgrDetail1})
+            d->clearCells();
+        for (const auto& [cell, reading] : c.rhId) s->vlxKT_RhErg[0]->setCellValue(cell, QString::fromLatin1(reading));
+        if (c.answer) platform::script::answer(c.answer);
+        QString p = QStringLiteral(" ") + pnr, a = QStringLiteral("0002 ");
+        s->bgr_detail_prepare(p, a, QStringLiteral("BGR1"));
+        EXPECT_EQ(p, pnr);
+        EXPECT_EQ(a, "0002");
+        QStringList services;
+        for (const QString& b : booked) services << b.section(QLatin1Char(' '), 1);
+        EXPECT_EQ(services, c.services) << n;
+        EXPECT_EQ(platform::script::shownPrompts().contains(
+                      QStringLiteral("Die Teststärke von D ist geringer als jene von CDE. Möchten Sie eine Du-Suche in Auftrag geben?")),
+                  c.asked)
+            << n;
+        EXPECT_EQ(count(QStringLiteral("DU_SUCH"), QStringLiteral("pnr = ?"), {pnr}), c.requests) << n;
+        EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ? AND gruppe = 'Rhesus'"), {pnr}) > 0, !c.rhId.empty());
+        s->pbBGRAbbrechen->click();
+    }
+}
+
+TEST_P(BgrCommit, SerumCounterCheckRowsAndP1P2Billing)
+{
+    setSetting(QStringLiteral("SGP_ART"), QStringLiteral("SGPII"));
+    setSetting(QStringLiteral("P1P2_VERRECHNUNG"), 1);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    booked.clear();
+    for (vlxBgrDetail* d : s->vlxKT_SGPErg) d->setCellCount(6);
+    s->vlxKT_SGPErg[0]->setCellValue(0, QStringLiteral("-"));
+    s->vlxKT_SGPErg[0]->setCellValue(4, QStringLiteral("+"));
+    s->vlxKT_SGPErg[1]->setCellValue(4, QStringLiteral("+"));
+    s->vlxKT_SGPErg[1]->setCellValue(1, QStringLiteral("NAVI"));
+    QString p = QStringLiteral("100"), a = QStringLiteral("0002");
+    s->bgr_detail_prepare(p, a, QStringLiteral("BGR2"));
+    // "ISO" for the ID part; P1 filled in both rows and P2 in neither: "AKS/P" once.
+    EXPECT_EQ(booked, (QStringList{"100/0002 ISO 1", "100/0002 AKS/P 1"}));
+    EXPECT_GT(count(QStringLiteral("rohdata"), QStringLiteral("gruppe = 'Serum-GP' AND bestimmung = 'ROE' AND bereich = 'BGR2'")), 0);
+}
+
+TEST_P(BgrCommit, RhFormulaCommit)
+{
+    setSetting(QStringLiteral("LEISTUNG_RHFORMEL"), 1);
+    struct Case {
+        const char* current;  // the patient's blood group
+        const char* entered;  // the composed text
+        std::vector<int> answers;
+        QStringList titles;
+        bool stored;
+    } cases[] = {
+        {"A +CcD.ee -", "A +CcD.e  -", {}, {}, false},             // five characters: refused
+        {"A +", "A +CcD.ee -", {}, {}, true},                        // nothing current: no question
+        {"A +CCD.ee -", "A +CcD.ee -", {platform::vbNo}, {"RH-FORMEL"}, false},
+        {"A +CcD.ee +", "A +CcD.ee -", {platform::vbYes}, {"KELL"}, true},
+        {"A +CCD.ee +", "A +CcD.ee -", {platform::vbNo, platform::vbYes}, {"RH-FORMEL", "KELL"}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("40%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        booked.clear();
+        platform::script::clearShown();
+        for (int a : c.answers) platform::script::answer(a);
+        s->sPatBgrRhFormel = QString::fromLatin1(c.current);
+        s->sBgrKomplett = QString::fromLatin1(c.entered);
+        s->vlxBgrDetail1->setCellCount(6);
+        s->vlxBgrDetail1->clearCells();
+        s->vlxBgrDetail1->setCellValue(1, QStringLiteral("+"));  // no reading in cell 0: no detail rows
+        s->rhFormulaCommit(pnr, QStringLiteral("0002"), QString());
+        QStringList titles;
+        for (const auto& d : platform::script::shown()) {
+            if (d.prompt == QStringLiteral("Rh-Formel unvollständig eingegeben, das Ergebnis wird NICHT gespeichert !")) {
+                EXPECT_EQ(n, 1);
+            } else {
+                titles << d.title;
+            }
+        }
+        EXPECT_EQ(titles, c.titles) << n;
+        EXPECT_EQ(booked, c.stored ? QStringList{pnr + QStringLiteral("/0002 AKI/E 1")} : QStringList{}) << n;
+        EXPECT_EQ(count(QStringLiteral("rohdata"), QStringLiteral("pnr = ?"), {pnr}), 0);
+        EXPECT_EQ(page(s), "list");
+    }
+}
+
+TEST_P(BgrCommit, DoubleDeterminationByTwoUsersUpToTheFindingsPage)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    // User 12: the first reading with a detail reading, a screening and a remark.
+    enter(s, "A", "+");
+    s->vlxKT_BGErg[0]->setCellValue(0, QStringLiteral("++++"));
+    s->vlxPosNegNT2->setText(QStringLiteral("negativ"));
+    s->efAnmerkung->setText(QStringLiteral("Probe leicht hämolytisch"));
+    s->pbWeiter->click();
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE aktiv = -1"), "12");
+    EXPECT_EQ(value("SELECT erg FROM AK_SCREE WHERE pnr = '100'"), "negativ");
+    EXPECT_EQ(value("SELECT Anm1 FROM Dat_An WHERE pnr = '100'"), "Probe leicht hämolytisch");
+    EXPECT_GT(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND bereich = 'BGR1' AND gruppe = 'Blutgruppe'")), 0);
+    EXPECT_EQ(page(s), "list");
+    EXPECT_TRUE(s->pbWeiter->isEnabled());
+
+    // User 13: an agreeing second reading opens the findings page.
+    secondReader(s, "13");
+    enter(s, "A", "+");
+    s->pbWeiter->click();
+    ASSERT_EQ(page(s), "findings");
+    EXPECT_EQ(s->iBefundNachKontrolle, 1);
+    s->Check[2]->setChecked(true);
+    s->efBefundtxt->setPlainText(QStringLiteral("Kälteagglutinine, bitte\nKontrolle; danke"));
+    s->TInt->setText(QStringLiteral("intern"));
+    s->pbBefWeiter->click();
+    EXPECT_EQ(page(s), "list");
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = '100' AND aktiv = -1").left(3), "A +");
+    EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = '100' AND aktiv = -1"), "13");
+    EXPECT_EQ(column("SELECT Inhalt FROM befuakan ORDER BY Intbakan"),
+              (QStringList{"Die Beschriftung der eingesandten Probe ist mangelhaft! Für die Identität derselben wird keine Gewähr übernommen!",
+                           "Kälteagglutinine  bitte Kontrolle  danke"}));
+    EXPECT_EQ(value("SELECT Anm FROM IntAnm WHERE pnr = '100'"), "intern");
+    EXPECT_EQ(value("SELECT anzahl FROM bgranz"), "1");
+    EXPECT_TRUE(s->pbBefWeiter->isEnabled());
+    EXPECT_TRUE(s->LStatusp11->isHidden());
+}
+
+TEST_P(BgrCommit, AFailingRemarkWriteLeavesTheFindingsCommitUndone)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    enter(s, "A", "+");
+    s->pbWeiter->click();
+    secondReader(s, "13");
+    enter(s, "A", "+");
+    s->pbWeiter->click();
+    ASSERT_EQ(page(s), "findings");
+    const QString code2 = value("SELECT code2 FROM patbgr_a WHERE aktiv = -1");
+    const QString master = value("SELECT Bgr FROM patstamm WHERE aktiv = -1");
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    setSetting(QStringLiteral("CHECKKORVADOC4BGREINGABE"), 0);
+    gUserArztCode = QStringLiteral("A13");
+    s->TInt->setText(QStringLiteral("intern"));
+    s->efBefundtxt->setPlainText(QStringLiteral("freier Befundtext"));
+    // The internal remark is written last in the storing block; it fails and the user goes on.
+    Proc::failStepForTest(QStringLiteral("write_to_anmerkung"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    s->pbBefWeiter->click();
+    EXPECT_EQ(page(s), "findings");
+    EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE aktiv = -1"), code2);
+    EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = -1"), "0");
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE aktiv = -1"), master);
+    EXPECT_EQ(count(QStringLiteral("befuakan")), 0);
+    EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
+    EXPECT_EQ(s->efBefundtxt->toPlainText(), "freier Befundtext");
+    EXPECT_TRUE(s->pbBefWeiter->isEnabled());
+    // A second try stores it whole.
+    s->pbBefWeiter->click();
+    EXPECT_EQ(page(s), "list");
+    EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE aktiv = -1"), "13");
+    EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = -1"), "13");
+    EXPECT_EQ(count(QStringLiteral("befuakan")), 1);
+}
+
+TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    struct Case {
+        const char* page;
+        int entries;
+        const char* auf;
+        bool stores;
+    } cases[] = {
+        {"0", 1, "0002", true}, {"1", 1, "0001", true}, {"1", 1, "0002", false}, {"1", 2, "0002", true}, {"2", 1, "0001", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("M500000%1").arg(++n);
+        setSetting(QStringLiteral("BGR_KONTROLLE_TEXTSEITE"), QString::fromLatin1(c.page));
+        setSetting(QStringLiteral("BGR_KONTROLLE_ANZ_EINGABEN"), c.entries);
+        frmBgranalyse* s = start(pnr, QString::fromLatin1(c.auf));
+        ASSERT_TRUE(s);
+        s->sBgrKomplett = QStringLiteral("A +");
+        s->picBefund->setVisible(true);
+        s->picBlutgruppen->setVisible(false);
+        s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+        s->pbBefWeiter->click();
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), c.stores ? "A +" : "<NULL>") << n;
+        // The texts and the ward's count come either way.
+        EXPECT_EQ(count(QStringLiteral("befuakan")), n);
+        EXPECT_EQ(value("SELECT anzahl FROM bgranz"), QString::number(n));
+    }
+}
+
+HEMORA_DB_TEST_SUITE(BgrCommit);
+
+}  // namespace
+}  // namespace hemora::test
