@@ -1,6 +1,8 @@
 #include "app/Screens.h"
 
 #include "archive/Lindgau.h"
+#include "archive/frmShowQRMTagesnummer.h"
+#include "archive/mod_ldgaqrm.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
@@ -56,6 +58,13 @@ void registerScreens()
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
         // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
         registerCrossmatchScreen();
+        // The admission store draws the association's day numbers through the archive's slots and
+        // shows the day number in the archive's window.
+        lookupServices().AskQRMTagesnummer = &mod_ldgaqrm::AskQRMTagesnummer;
+        lookupServices().DrawQRMTagesnummer = &mod_ldgaqrm::DrawQRMTagesnummer;
+        lookupServices().GetStandKst4Tagesnummer = &mod_ldgaqrm::GetStandKst4Tagesnummer;
+        lookupServices().GetStandKst4Aufnahme = &mod_ldgaqrm::GetStandKst4Aufnahme;
+        registerDayNumberWindow();
     });
 }
 

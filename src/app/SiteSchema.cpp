@@ -1,6 +1,7 @@
 #include "app/SiteSchema.h"
 
 #include "app/SiteUpgrades.h"
+#include "archive/mod_ldgaqrm.h"
 
 #include "core/Schema.h"
 #include "data/WriterTables.h"
@@ -28,6 +29,7 @@ void fillSiteSchema()
         schema::addSerologyTables(site);
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
+        schema::addDayNumberTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -4,6 +4,7 @@
 
 #include "core/Schema.h"
 #include "patients/AdmissionTables.h"
+#include "archive/mod_ldgaqrm.h"
 
 namespace hemora::schema {
 
@@ -229,6 +230,19 @@ Upgrade motherChildLinks()
     return step;
 }
 
+// Version 12: admission remarks as long as the remark fields allow (ANM1_MAX_LEN), the running
+// number STAND_KST of an admission, and the association's day-number and running-number tables.
+Upgrade admissionRemarksAndDayNumbers()
+{
+    Upgrade step;
+    step.version = 12;
+    step.widen(QStringLiteral("Dat_An"), col("Anm1", Type::Memo));
+    step.widen(QStringLiteral("IntAnm"), col("Anm", Type::Memo));
+    step.addColumn(QStringLiteral("Patdat"), text("STAND_KST", 20));
+    step.createTable(qrmTagesnummerTable()).createTable(lfdnr4DatavueTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -243,6 +257,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapRequestTable());
     catalog.addUpgrade(unitReceiptTables());
     catalog.addUpgrade(motherChildLinks());
+    catalog.addUpgrade(admissionRemarksAndDayNumbers());
 }
 
 }  // namespace hemora::schema

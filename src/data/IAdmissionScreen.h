@@ -215,6 +215,9 @@ public:
     enum class CommitOutcome { Stored, Refused, Cancelled, Failed };
     virtual CommitOutcome commit() = 0;                              // CWeiter_Click
     virtual void cancel() = 0;                                       // CAbbrPatDat_Click
+
+    // Moves the focus into the list when it can take it (visible and enabled).
+    virtual void focusList(List list) { (void)list; }
 };
 
 // The open admission screen, or nullptr.

@@ -162,6 +162,7 @@ public:
     void startFurtherAdmission(const QString& woher) override;
     CommitOutcome commit() override;
     void cancel() override { CAbbrPatDat_Click(); }
+    void focusList(List list) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
