@@ -95,9 +95,9 @@ void eingabe_Check(short& ok, QString& bgr, QString& patinfo, QString& konsinfo)
         if (abo + rh != storedAbo + storedRh)
             fail(QStringLiteral("Die eingegebene Blutgruppe + Rhesusfaktor stimmt nicht mit der vorhandenen Blutgruppe überein!"),
                  Critical);
-        else if (!formula.isEmpty() && !storedFormula.isEmpty() && formula != storedFormula)
+        else if (!trim(formula).isEmpty() && !trim(storedFormula).isEmpty() && formula != storedFormula)
             fail(QStringLiteral("Die eingegebene Rhesusformel stimmt nicht mit der vorhandenen überein!"), Critical);
-        if (!kell.isEmpty() && !storedKell.isEmpty() && kell != storedKell)
+        if (!trim(kell).isEmpty() && !trim(storedKell).isEmpty() && kell != storedKell)
             fail(QStringLiteral("Die eingegebene KELL stimmt nicht mit der vorhandenen überein!"), Critical);
     });
     if (ok != 0) return;
