@@ -2,6 +2,8 @@
 
 #include "archive/Lindgau.h"
 #include "archive/exchange/Korvadoc.h"
+#include "archive/frmShowQRMTagesnummer.h"
+#include "archive/mod_ldgaqrm.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
@@ -85,6 +87,13 @@ void registerScreens()
             };
         // The screens reach the archive check and the validation marks through their slots.
         modLindgau4dll::installArchiveServices();
+        // The admission store draws the association's day numbers through the archive's slots and
+        // shows the day number in the archive's window.
+        lookupServices().AskQRMTagesnummer = &mod_ldgaqrm::AskQRMTagesnummer;
+        lookupServices().DrawQRMTagesnummer = &mod_ldgaqrm::DrawQRMTagesnummer;
+        lookupServices().GetStandKst4Tagesnummer = &mod_ldgaqrm::GetStandKst4Tagesnummer;
+        lookupServices().GetStandKst4Aufnahme = &mod_ldgaqrm::GetStandKst4Aufnahme;
+        registerDayNumberWindow();
     });
 }
 

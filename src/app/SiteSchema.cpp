@@ -1,6 +1,7 @@
 #include "app/SiteSchema.h"
 
 #include "app/SiteUpgrades.h"
+#include "archive/mod_ldgaqrm.h"
 
 #include "archive/ArchiveTables.h"
 
@@ -35,6 +36,7 @@ void fillSiteSchema()
         schema::addHospitalTables(site);
         schema::addIssueTables(site);
         schema::addArchiveTables(site);
+        schema::addDayNumberTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

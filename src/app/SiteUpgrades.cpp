@@ -7,6 +7,7 @@
 #include "patients/AdmissionTables.h"
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
+#include "archive/mod_ldgaqrm.h"
 
 namespace hemora::schema {
 
@@ -266,6 +267,19 @@ Upgrade archiveValidationMarks()
     return step;
 }
 
+// Version 15: admission remarks as long as the remark fields allow (ANM1_MAX_LEN), the running
+// number STAND_KST of an admission, and the association's day-number and running-number tables.
+Upgrade admissionRemarksAndDayNumbers()
+{
+    Upgrade step;
+    step.version = 15;
+    step.widen(QStringLiteral("Dat_An"), col("Anm1", Type::Memo));
+    step.widen(QStringLiteral("IntAnm"), col("Anm", Type::Memo));
+    step.addColumn(QStringLiteral("Patdat"), text("STAND_KST", 20));
+    step.createTable(qrmTagesnummerTable()).createTable(lfdnr4DatavueTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -283,6 +297,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(hospitalConnectionList());
     catalog.addUpgrade(externalHouses());
     catalog.addUpgrade(archiveValidationMarks());
+    catalog.addUpgrade(admissionRemarksAndDayNumbers());
 }
 
 }  // namespace hemora::schema

@@ -108,6 +108,14 @@ struct LookupServices {
     // Admission logic and autologous blood: whether the autologous-blood module holds usable units
     // for the patient.
     std::function<bool(const QString& pnr, Db&)> EigenblutVorhanden4Patient;
+    // Archive: the association's day numbers and running numbers of an admission. The question
+    // about an existing number (a blank case number comes back as patient and admission number)
+    // is asked before the store; the draw runs inside the store's unit of work.
+    std::function<QString(QString& az, const QString& pnr, const QString& aufnahme, Db&)> AskQRMTagesnummer;
+    std::function<QString(const QString& az, const QString& pnr, const QString& aufnahme, Db&)> DrawQRMTagesnummer;
+    std::function<QString(const QString& tagesnumm, const QString& pnr, const QString& aufnahme, Db&)>
+        GetStandKst4Tagesnummer;
+    std::function<QString(const QString& pnr, const QString& aufnahme, Db&)> GetStandKst4Aufnahme;
 };
 
 // The process-wide services.

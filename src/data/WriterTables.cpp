@@ -68,7 +68,7 @@ void addWriterTables(Catalog& c)
     // patient's whole antibody text, which has no bound.
     table(c, "Patdat",
           "intPd:T60 " PNR AUF "INTNUMMER:T20 TAGESNUMM:T20 Eindat:T10 Eindatum:T10 Klasse:T10 opdatum:T20 kisnr:T20 "
-          "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:M aktiv:S",
+          "akut:S bestrahlt:S eigenblut:S end:D " STAMP "HB:D THROMBO:D ABDATUM:T10 ABZEIT:T10 AKSTATUS:M aktiv:S STAND_KST:T20",
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
@@ -96,8 +96,8 @@ void addWriterTables(Catalog& c)
     table(c, "anf_pers", "INTPD:T60 " PNR AUF "anf_pers:T50 aktiv:S");
     table(c, "abn_pers", "INTPD:T60 " PNR AUF "abn_pers:T50 aktiv:S");
     table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255");
-    table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:T255 aktiv:S");
-    table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:T255 aktiv:S");
+    table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:M aktiv:S");
+    table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:M aktiv:S");
 
     // Print-job table.
     table(c, "befuakan",

@@ -886,12 +886,6 @@ void frmPateinneux1::startFurtherAdmission(const QString& woher)
     Module6::mehrfachaufnahme(woher, sBgrAkut_, db_);
 }
 
-IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
-{
-    screens::showNotAvailable(buttons_[ix(Button::CWeiter)]->text());
-    return CommitOutcome::Refused;
-}
-
 void registerAdmissionScreen()
 {
     screens::ScreenHooks h;

@@ -568,6 +568,5 @@ bool frmPateinneux1::isCaptionEnabled(Caption c) const { return captions_[kisInd
 void frmPateinneux1::setCaptionEnabled(Caption c, bool e) { captions_[kisIndex(c)]->setEnabled(e); }
 bool frmPateinneux1::isFieldTabStop(Field f) const { return fields_[kisIndex(f)]->focusPolicy() & Qt::TabFocus; }
 void frmPateinneux1::setFieldTabStop(Field f, bool on) { fields_[kisIndex(f)]->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
-void frmPateinneux1::focusList(List l) { combo(l)->setFocus(Qt::OtherFocusReason); }
 
 }  // namespace hemora

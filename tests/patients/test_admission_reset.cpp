@@ -246,8 +246,9 @@ TEST_P(AdmissionReset, WorkbenchRoadThroughTheInterface)
     EXPECT_EQ(screen.caption(S::Caption::LbL_Blutarttext), "EK lang");
     EXPECT_EQ(screen.boxState(S::Box::ChBgrBest), 1);
     EXPECT_FALSE(screen.chooseListEntry(S::List::ComboBart, QStringLiteral("ek")));
+    // No patient taken over: the input checks refuse the commit.
     EXPECT_EQ(screen.commit(), S::CommitOutcome::Refused);
-    EXPECT_EQ(prompts(), QStringList{"\"Weiter\" ist in dieser Version nicht verfügbar."});
+    EXPECT_EQ(prompts(), QStringList{"Sie müssen den Vornamen des Patienten eingeben!"});
 }
 
 HEMORA_DB_TEST_SUITE(AdmissionReset);

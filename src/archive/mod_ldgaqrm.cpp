@@ -1,0 +1,168 @@
+#include "archive/mod_ldgaqrm.h"
+
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/HemoraError.h"
+#include "core/VbStrings.h"
+#include "platform/Platform.h"
+
+namespace hemora::schema {
+
+Table qrmTagesnummerTable()
+{
+    Table t;
+    t.name = QStringLiteral("QRMTagesnummer");
+    // WANNEIN is yyyymmddhhnnss without separators.
+    t.columns = {text("PNR", 20), text("AUFNAHME", 10), text("AZ", 40), text("LFDNR", 11), text("WANNEIN", 14)};
+    // The unique number guards against a second draw of the same number.
+    t.indexes = {{QStringLiteral("qrmtagesnummer_lfdnr"), {QStringLiteral("LFDNR")}, true},
+                 {QStringLiteral("qrmtagesnummer_az"), {QStringLiteral("AZ")}, false}};
+    return t;
+}
+
+Table lfdnr4DatavueTable()
+{
+    Table t;
+    t.name = QStringLiteral("LFDNR4DATAVUE");
+    t.columns = {col("LFDNR", Type::Long)};
+    t.indexes = {{QStringLiteral("lfdnr4datavue_lfdnr"), {QStringLiteral("LFDNR")}, true}};
+    return t;
+}
+
+void addDayNumberTables(Catalog& catalog)
+{
+    if (!catalog.table(QStringLiteral("QRMTagesnummer"))) catalog.add(qrmTagesnummerTable());
+    if (!catalog.table(QStringLiteral("LFDNR4DATAVUE"))) catalog.add(lfdnr4DatavueTable());
+}
+
+}  // namespace hemora::schema
+
+namespace mod_ldgaqrm {
+
+using namespace hemora;
+using vb::rtrim;
+
+namespace {
+
+// A server has no BEGIN IMMEDIATE: the counter table is held for the unit of work, so the
+// look-up of the greatest number and the insert of two workstations cannot interleave.
+void holdQrmTable(Database& db, const QString& table)
+{
+    if (db.engine() == schema::Engine::PostgreSQL)
+        db.executePassThrough(QStringLiteral("LOCK TABLE ") + schema::Catalog::ident(table, db.engine()) +
+                              QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+}
+
+constexpr int kQrmMaxCounter = 99999;
+
+}  // namespace
+
+QString AskQRMTagesnummer(QString& AZ, const QString& pnr, const QString& aufnahme, Database& db)
+{
+    if (rtrim(AZ).isEmpty()) AZ = rtrim(pnr) + rtrim(aufnahme);
+    const QString az = rtrim(AZ);
+    const QDateTime now = clock::now();
+    const QString threshold = now.addSecs(-24 * 3600).toString(QStringLiteral("yyyyMMdd")) +
+                              now.toString(QStringLiteral("HHmm")) + QStringLiteral("00");
+    const db::Recordset rs = db.query(
+        QStringLiteral("SELECT LFDNR FROM QRMTagesnummer WHERE AZ = ? AND WANNEIN > ? ORDER BY WANNEIN, LFDNR"),
+        {az, threshold});
+    QString taken;
+    for (const QVariantList& row : rs.rows()) {
+        const QString number = rtrim(row.at(0).toString());
+        const int answer = platform::MsgBox(QStringLiteral("Für diese AZ: ") + az +
+                                                QStringLiteral(" gibt es bereits eine Tagesnummer - ") + number +
+                                                QStringLiteral("\r\n Soll diese verwendet werden ?"),
+                                            platform::vbYesNo, QStringLiteral("Bestimmung Tagesnummer"));
+        if (answer == platform::vbYes) taken = number;
+    }
+    return taken;
+}
+
+QString DrawQRMTagesnummer(const QString& AZ, const QString& pnr, const QString& aufnahme, Database& db)
+{
+    QString drawn;
+    db.transaction([&] {
+        holdQrmTable(db, QStringLiteral("QRMTagesnummer"));
+        const QDateTime now = clock::now();
+        const QString prefix = QStringLiteral("BB-") + now.toString(QStringLiteral("yy")) + QLatin1Char('-');
+        int counter = 1;
+        const std::optional<QVariant> max =
+            db.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM QRMTagesnummer WHERE LFDNR LIKE ?"), {prefix + QLatin1Char('%')});
+        if (max && !max->isNull()) counter = rtrim(max->toString()).mid(6).toInt() + 1;
+        if (counter > kQrmMaxCounter)
+            throw HemoraError(err::Overflow, QStringLiteral("Die Tagesnummern dieses Jahres sind aufgebraucht"));
+        drawn = prefix + QStringLiteral("%1").arg(counter, 5, 10, QLatin1Char('0'));
+        db.execute(QStringLiteral("INSERT INTO QRMTagesnummer (PNR, AUFNAHME, AZ, LFDNR, WANNEIN) VALUES (?, ?, ?, ?, ?)"),
+                   {rtrim(pnr), rtrim(aufnahme), rtrim(AZ), drawn, now.toString(QStringLiteral("yyyyMMddHHmmss"))});
+    });
+    return drawn;
+}
+
+QString GetQRMTagesnummer(QString& AZ, const QString& pnr, const QString& aufnahme, short& neu, Database& db)
+{
+    neu = -1;
+    const QString taken = AskQRMTagesnummer(AZ, pnr, aufnahme, db);
+    if (!taken.isEmpty()) {
+        neu = 0;
+        return taken;
+    }
+    return DrawQRMTagesnummer(AZ, pnr, aufnahme, db);
+}
+
+QString GetNextLfdNr4DataVue(Database& db)
+{
+    qint64 next = 1;
+    db.transaction([&] {
+        holdQrmTable(db, QStringLiteral("LFDNR4DATAVUE"));
+        const std::optional<QVariant> max = db.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LFDNR4DATAVUE"));
+        next = max && !max->isNull() ? max->toLongLong() + 1 : 1;
+        db.execute(QStringLiteral("INSERT INTO LFDNR4DATAVUE (LFDNR) VALUES (?)"), {next});
+    });
+    return QString::number(next);
+}
+
+void SetStandKst4Aufnahme(const QString& pnr, const QString& aufnahme, const QString& standKst, Database& db)
+{
+    db.execute(QStringLiteral("UPDATE patdat SET STAND_KST = ? WHERE RTRIM(pnr) = ? AND RTRIM(aufnahme) = ? AND aktiv = -1"),
+               {rtrim(standKst), rtrim(pnr), rtrim(aufnahme)});
+}
+
+QString GetStandKst4Aufnahme(const QString& pnr, const QString& aufnahme, Database& db)
+{
+    QString kst;
+    db.transaction([&] {
+        kst.clear();
+        const db::Recordset rs = db.query(
+            QStringLiteral("SELECT STAND_KST FROM patdat WHERE RTRIM(pnr) = ? AND RTRIM(aufnahme) = ? AND aktiv = -1"),
+            {rtrim(pnr), rtrim(aufnahme)});
+        for (const QVariantList& row : rs.rows())
+            if (!row.at(0).isNull() && !rtrim(row.at(0).toString()).isEmpty()) kst = rtrim(row.at(0).toString());
+        if (!kst.isEmpty()) return;
+        kst = GetNextLfdNr4DataVue(db);
+        SetStandKst4Aufnahme(pnr, aufnahme, kst, db);
+    });
+    return kst;
+}
+
+QString GetStandKst4Tagesnummer(const QString& tagesnumm, const QString& pnr, const QString& aufnahme, Database& db)
+{
+    QString kst;
+    db.transaction([&] {
+        kst.clear();
+        const db::Recordset rs = db.query(
+            QStringLiteral("SELECT STAND_KST FROM patdat WHERE RTRIM(TAGESNUMM) = ? AND aktiv = -1 AND STAND_KST IS NOT NULL"),
+            {rtrim(tagesnumm)});
+        for (const QVariantList& row : rs.rows()) {
+            if (!rtrim(row.at(0).toString()).isEmpty()) {
+                kst = rtrim(row.at(0).toString());
+                break;
+            }
+        }
+        if (kst.isEmpty()) kst = GetNextLfdNr4DataVue(db);
+        SetStandKst4Aufnahme(pnr, aufnahme, kst, db);
+    });
+    return kst;
+}
+
+}  // namespace mod_ldgaqrm

@@ -1,0 +1,31 @@
+// The named operations of the admission store and commit whose work comes with later parts of the
+// program: the requests written with an admission, its labels, prints and analyser orders, and
+// the follow-ups after the store (SAP order rows, ward mail, instrument orders, analysis requests
+// and work list, autologous and unit-request follow-ups). Until then an admission writes no
+// blood-group determination, unit request or queue row.
+#include "patients/Module6_store.h"
+
+namespace Module6 {
+
+void storeBloodGroupRequests(AdmissionStore&, Database&) {}
+void storeAntibodyRequests(AdmissionStore&, Database&) {}
+void storeUnitRequest(AdmissionStore&, Database&) {}
+void storeQueueRow(AdmissionStore&, Database&) {}
+void storeAcuteIssueCompletion(AdmissionStore&, Database&) {}
+void storeScreeningRequest(AdmissionStore&, Database&) {}
+void storeAcuteScreeningRequest(AdmissionStore&, Database&) {}
+
+void printDayNumberLabels(AdmissionStore&, Database&) {}
+void printDiaMedLabels(AdmissionStore&, Database&) {}
+void printAcuteFindings(AdmissionStore&, Database&) {}
+void printUnitRequestLabels(AdmissionStore&, Database&) {}
+void sendOrthoOrders(AdmissionStore&, Database&) {}
+
+void Write2SAPOrder(const QString&, const QString&, Database&) {}
+void mailToStation(CommitRun&, Database&) {}
+void instrumentOrders(CommitRun&, Database&) {}
+void autologousFollowUps(CommitRun&, Database&) {}
+void analysisRequestsAndWorkList(CommitRun&, Database&) {}
+void unitRequestFollowUps(CommitRun&, Database&) {}
+
+}  // namespace Module6

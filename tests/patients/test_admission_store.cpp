@@ -1,0 +1,300 @@
+// "&Weiter" storing an admission: the rows of a new and of a known patient, the serum counter-check
+// question, the day number and the internal number, and a failure inside the store leaving nothing
+// of the admission behind.
+#include "patients/CommitFixture.h"
+#include "core/Proc.h"
+#include "support/TestEnv.h"
+
+namespace hemora::test {
+namespace {
+
+struct AdmissionStore : CommitTest {
+    // Every free-text field of the admission.
+    void fillTexts(frmPateinneux1& s)
+    {
+        s.setFieldText(S::Field::Arzt_0, QStringLiteral("dr. weiss "));
+        s.setFieldText(S::Field::Arzt_1, QStringLiteral(" sr. anna"));
+        s.setFieldText(S::Field::TInt, QStringLiteral(" intern "));
+        s.setFieldText(S::Field::TDiagnose, QStringLiteral("Hüft-TEP"));
+        s.setFieldText(S::Field::TAnm, QStringLiteral("  Bemerkung "));
+    }
+    QString patdat(const QString& column, const QString& pnr = QStringLiteral("M2403001"))
+    {
+        return value(QStringLiteral("SELECT %1 FROM Patdat WHERE pnr = ? AND aktiv = -1 AND intPd <> 'OLD1'").arg(column), {pnr});
+    }
+};
+
+TEST_P(AdmissionStore, NewPatient)
+{
+    frmPateinneux1& s = newPatient();
+    fillTexts(s);
+    s.setFieldText(S::Field::TKlasse, QStringLiteral("P"));
+    s.setBoxState(S::Box::ChBestrahlt, 1);
+    s.setFieldText(S::Field::Text1, QStringLiteral("16.03.2024"));
+    s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ1"));
+    s.setFieldText(S::Field::txtHb, QStringLiteral("12,5 "));
+    s.setFieldText(S::Field::txtThrombo, QStringLiteral("250"));
+    s.setFieldText(S::Field::txtAbDat, QStringLiteral("14.03.2024"));
+    s.setFieldText(S::Field::txtAbZeit, QStringLiteral("08:30"));
+    s.setCaption(S::Caption::L_Titel, QStringLiteral("DR."));
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(gAdmPnr, "M2403001");
+    EXPECT_EQ(gAdmAufnahme, "0001");
+
+    const QString stamp = QStringLiteral("2024.03.1514:22:01");
+    const db::Recordset ward = db().query(QStringLiteral("SELECT * FROM Pat_stat"));
+    ASSERT_EQ(ward.RecordCount(), 1);
+    EXPECT_EQ(ward.text(QStringLiteral("Intpstat")), "M240300100012024.03.1514:22:01");
+    EXPECT_EQ(ward.text(QStringLiteral("stat")), "STAT1");
+    EXPECT_EQ(ward.field(QStringLiteral("Werein")).toInt(), 12);
+    EXPECT_EQ(ward.text(QStringLiteral("Wannein")), stamp);
+    EXPECT_EQ(ward.field(QStringLiteral("aktiv")).toInt(), -1);
+
+    const db::Recordset adm = db().query(QStringLiteral("SELECT * FROM Patdat"));
+    ASSERT_EQ(adm.RecordCount(), 1);
+    EXPECT_EQ(adm.text(QStringLiteral("intPd")), "M240300100012024.03.1514:22:01");
+    EXPECT_EQ(adm.text(QStringLiteral("Aufnahme")), "0001");
+    EXPECT_EQ(adm.text(QStringLiteral("Klasse")), "P");
+    EXPECT_EQ(adm.field(QStringLiteral("bestrahlt")).toInt(), 1);
+    EXPECT_EQ(adm.text(QStringLiteral("kisnr")), "AZ1");
+    EXPECT_EQ(adm.field(QStringLiteral("eigenblut")).toInt(), 0);
+    EXPECT_EQ(adm.text(QStringLiteral("TAGESNUMM")), " ");
+    EXPECT_EQ(adm.text(QStringLiteral("INTNUMMER")), " ");
+    EXPECT_EQ(adm.text(QStringLiteral("opdatum")), "16.03.2024");
+    EXPECT_EQ(adm.text(QStringLiteral("Eindat")), "2024.03.15");
+    EXPECT_EQ(adm.field(QStringLiteral("HB")).toDouble(), 12.5);
+    EXPECT_EQ(adm.field(QStringLiteral("THROMBO")).toDouble(), 250);
+    EXPECT_EQ(adm.text(QStringLiteral("ABDATUM")), "14.03.2024");
+    EXPECT_EQ(adm.text(QStringLiteral("ABZEIT")), "08:30");
+    EXPECT_TRUE(adm.isNull(QStringLiteral("end")));
+    EXPECT_EQ(adm.text(QStringLiteral("Wannein")), stamp);
+    EXPECT_EQ(adm.field(QStringLiteral("aktiv")).toInt(), -1);
+
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm1 FROM Dat_An WHERE pnr = 'M2403001' AND Aufnahme = '0001' AND aktiv = -1")), "Bemerkung");
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE pnr = 'M2403001' AND aktiv = -1")), "intern");
+    EXPECT_EQ(value(QStringLiteral("SELECT anf_pers FROM anf_pers WHERE pnr = 'M2403001'")), "DR. WEISS");
+    EXPECT_EQ(value(QStringLiteral("SELECT abn_pers FROM abn_pers WHERE pnr = 'M2403001'")), "SR. ANNA");
+    EXPECT_EQ(value(QStringLiteral("SELECT Diagnose FROM Diagnose WHERE pnr = 'M2403001'")), "Hüft-TEP");
+    // No master row yet, so neither title nor birth name.
+    EXPECT_EQ(count(QStringLiteral("patstamm")), 0);
+    EXPECT_EQ(count(QStringLiteral("titel")), 0);
+    EXPECT_TRUE(prompts().isEmpty());
+
+    // The screen is ready for the next patient.
+    EXPECT_EQ(s.fieldText(S::Field::TAnm), "");
+    EXPECT_EQ(s.currentTab(), 0);
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CWeiter));
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::CAbbrPatDat));
+    EXPECT_EQ(s.sKreuzblutBis(), "0");
+}
+
+TEST_P(AdmissionStore, NewPatientWithoutBloodGroupGetsItsMasterRow)
+{
+    setSetting(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME"), 1);
+    frmPateinneux1& s = newPatient();
+    s.setBoxState(S::Box::ChBgrBest, 0);
+    s.setFieldText(S::Field::TSVNR, QStringLiteral("SV42"));
+    s.setCaption(S::Caption::L_Titel, QStringLiteral("DR."));
+    s.setCaption(S::Caption::L_Geburtsname, QStringLiteral("ALT"));
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    const db::Recordset m = db().query(QStringLiteral("SELECT * FROM patstamm"));
+    ASSERT_EQ(m.RecordCount(), 1);
+    const QString key = m.text(QStringLiteral("intPST"));
+    EXPECT_EQ(key, "M24030012024.03.1514:22:01");
+    EXPECT_EQ(m.text(QStringLiteral("pnr")), "M2403001");
+    EXPECT_EQ(m.text(QStringLiteral("Name")), "MUSTER");
+    EXPECT_EQ(m.text(QStringLiteral("Vorname")), "EVA");
+    EXPECT_EQ(m.text(QStringLiteral("Gdat")), "07.03.1961");
+    EXPECT_EQ(m.text(QStringLiteral("Gebdat")), "1961.03.07");
+    EXPECT_EQ(m.text(QStringLiteral("Bgr")), " ");
+    EXPECT_EQ(m.text(QStringLiteral("Geschlecht")), "W");
+    EXPECT_EQ(m.text(QStringLiteral("svnr")), "SV42");
+    EXPECT_EQ(m.text(QStringLiteral("dvnr1")), " ");
+    EXPECT_EQ(m.field(QStringLiteral("aktiv")).toInt(), -1);
+    EXPECT_EQ(value(QStringLiteral("SELECT titel FROM titel WHERE intpst = ?"), {key}), "DR.");
+    EXPECT_EQ(value(QStringLiteral("SELECT prename FROM prename WHERE intpst = ?"), {key}), "ALT");
+}
+
+TEST_P(AdmissionStore, KnownPatientWithALongRemark)
+{
+    frmPateinneux1& s = knownPatient();
+    ASSERT_EQ(s.caption(S::Caption::LAufnahme), "0002");
+    const int longest = settings::integer(QStringLiteral("ANM1_MAX_LEN"));
+    ASSERT_EQ(s.fieldMaxLength(S::Field::TAnm), longest);
+    const QString remark = QString(longest - 1, QLatin1Char('x')) + QStringLiteral("ä");
+    s.setFieldText(S::Field::TAnm, remark);
+    s.setFieldText(S::Field::TInt, remark);
+    s.setFieldText(S::Field::Arzt_0, QStringLiteral("weiss"));
+    s.setCaption(S::Caption::L_titel_mehrfach, QStringLiteral("PROF."));
+    s.setCaption(S::Caption::L_GebName_Mehrfach, QStringLiteral(" "));
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm1 FROM Dat_An WHERE pnr = 'M2403001' AND Aufnahme = '0002'")), remark);
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE pnr = 'M2403001' AND Aufnahme = '0002'")), remark);
+    EXPECT_EQ(value(QStringLiteral("SELECT anf_pers FROM anf_pers WHERE pnr = 'M2403001' AND Aufnahme = '0002'")), "WEISS");
+    // Title on the master key; a blank birth name writes nothing; the master row stays as it was.
+    EXPECT_EQ(column(QStringLiteral("SELECT intpst || '=' || titel FROM titel")), QStringList{"M2403001MUSTER=PROF."});
+    EXPECT_EQ(count(QStringLiteral("prename")), 0);
+    EXPECT_EQ(count(QStringLiteral("patstamm")), 1);
+    EXPECT_EQ(count(QStringLiteral("Patdat"), QStringLiteral("aktiv = -1")), 2);
+    EXPECT_EQ(gAdmPnr, "M2403001");
+    EXPECT_EQ(gAdmAufnahme, "0002");
+}
+
+TEST_P(AdmissionStore, SerumCounterCheckQuestion)
+{
+    setSetting(QStringLiteral("CHECKPAT4SGPDETAIL"), 1);
+    frmPateinneux1& s = knownPatient();
+    s.sKreuzblutBis() = QStringLiteral("202403151622");
+    s.setFieldText(S::Field::TDiagnose, QStringLiteral("D"));
+    platform::script::clearShown();
+    platform::script::answer(platform::vbCancel);
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Cancelled);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    const platform::ShownDialog& q = platform::script::shown().first();
+    EXPECT_EQ(q.prompt, "Für diesen Patienten gibt es noch keine BGR-Bestimmung mit einer Serumgegenprobe \r\n"
+                        "Wollen sie diese jetzt durchführen ?");
+    EXPECT_EQ(q.title, "Patientenaufnahme");
+    EXPECT_EQ(q.buttons, platform::vbQuestion | platform::vbYesNoCancel);
+    EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+    EXPECT_EQ(s.sKreuzblutBis(), "202403151622");
+    EXPECT_EQ(s.fieldText(S::Field::TDiagnose), "D");
+    for (S::Button b : {S::Button::CWeiter, S::Button::CAbbrPatDat, S::Button::Command1}) EXPECT_TRUE(s.isButtonEnabled(b));
+
+    // No goes on; a patient with a serum counter-check reading is not asked.
+    platform::script::answer(platform::vbNo);
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(count(QStringLiteral("Patdat"), QStringLiteral("Aufnahme = '0002'")), 1);
+    row("rohdata", {"introhdata", "pnr", "aufnahme", "gruppe", "aktiv"},
+        {QStringLiteral("R1"), QStringLiteral("M2403001"), QStringLiteral("0001"), QStringLiteral("Serum-GP"), -1});
+    frmPateinneux1& again = knownPatient(false);
+    platform::script::clearShown();
+    EXPECT_EQ(again.commit(), S::CommitOutcome::Stored);
+    EXPECT_TRUE(prompts().isEmpty());
+}
+
+TEST_P(AdmissionStore, DailyDayNumberAndOrderExtension)
+{
+    setSetting(QStringLiteral("PAT_LFDNR"), 1);
+    EXPECT_EQ(newPatient().commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(patdat(QStringLiteral("TAGESNUMM")), "20240315001");
+
+    // An order extension keeps the number of the last admission and draws none.
+    db().execute(QStringLiteral("DELETE FROM patdat"));
+    frmPateinneux1& s = knownPatient();
+    s.setBoxState(S::Box::C_auftrag, 1);
+    s.setCaption(S::Caption::Label7, QStringLiteral("20240314005 "));
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(value(QStringLiteral("SELECT TAGESNUMM FROM Patdat WHERE pnr = 'M2403001' AND Aufnahme = '0002'")), "20240314005 ");
+    EXPECT_EQ(value(QStringLiteral("SELECT LFDNR FROM lfdnr")), "20240315001");
+    // Without the last number it draws one.
+    db().execute(QStringLiteral("DELETE FROM patdat"));
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    frmPateinneux1& t = knownPatient();
+    t.setBoxState(S::Box::C_auftrag, 1);
+    t.setCaption(S::Caption::Label7, QStringLiteral(" "));
+    EXPECT_EQ(t.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(value(QStringLiteral("SELECT TAGESNUMM FROM Patdat WHERE pnr = 'M2403001' AND Aufnahme = '0002'")), "20240315002");
+    EXPECT_TRUE(shownDayNumbers.isEmpty());
+}
+
+TEST_P(AdmissionStore, AssociationDayNumber)
+{
+    setSetting(QStringLiteral("PAT_LFDNR"), 1);
+    setSetting(QStringLiteral("TAGESNUMMER_QRM"), 1);
+    setSetting(QStringLiteral("AUTOVUE_PATNRTYP"), 4);
+    const auto admit = [&](const QString& kisnr, bool request) {
+        frmPateinneux1& s = newPatient();
+        s.setCaption(S::Caption::tkisnr3, kisnr);
+        for (S::Box b : {S::Box::ChBgrBest, S::Box::C_AK_scr}) s.setBoxState(b, request ? 1 : 0);
+        return s.commit();
+    };
+    // A new number with its running number; the window shows it with the patient.
+    EXPECT_EQ(admit(QStringLiteral("AZ9"), true), S::CommitOutcome::Stored);
+    EXPECT_EQ(patdat(QStringLiteral("TAGESNUMM")), "BB-24-00001");
+    EXPECT_EQ(patdat(QStringLiteral("STAND_KST")), "1");
+    EXPECT_EQ(shownDayNumbers, QStringList{"BB-24-00001|MUSTER EVA 07.03.1961"});
+
+    // The same case again: Yes takes the number (no row, no running number), No draws the next.
+    for (int answer : {platform::vbYes, platform::vbNo}) {
+        platform::script::clearShown();
+        platform::script::answer(answer);
+        EXPECT_EQ(admit(QStringLiteral("AZ9"), true), S::CommitOutcome::Stored);
+        EXPECT_EQ(prompts(), QStringList{"Für diese AZ: AZ9 gibt es bereits eine Tagesnummer - BB-24-00001\r\n Soll diese verwendet werden ?"});
+    }
+    const QString pnrs[] = {QStringLiteral("M2403002"), QStringLiteral("M2403003")};
+    EXPECT_EQ(patdat(QStringLiteral("TAGESNUMM"), pnrs[0]), "BB-24-00001");
+    EXPECT_EQ(patdat(QStringLiteral("STAND_KST"), pnrs[0]), "<NULL>");
+    EXPECT_EQ(patdat(QStringLiteral("TAGESNUMM"), pnrs[1]), "BB-24-00002");
+    EXPECT_EQ(patdat(QStringLiteral("STAND_KST"), pnrs[1]), "2");
+    EXPECT_EQ(count(QStringLiteral("QRMTagesnummer")), 2);
+
+    // Nothing requested: no number, but the window still opens.
+    shownDayNumbers.clear();
+    EXPECT_EQ(admit(QStringLiteral("AZ8"), false), S::CommitOutcome::Stored);
+    EXPECT_EQ(patdat(QStringLiteral("TAGESNUMM"), QStringLiteral("M2403004")), " ");
+    EXPECT_EQ(shownDayNumbers, QStringList{"|MUSTER EVA 07.03.1961"});
+    // No case number: the admission is stored under patient and admission number.
+    EXPECT_EQ(admit(QString(), true), S::CommitOutcome::Stored);
+    EXPECT_EQ(patdat(QStringLiteral("kisnr"), QStringLiteral("M2403005")), "M24030050001");
+    EXPECT_EQ(patdat(QStringLiteral("TAGESNUMM"), QStringLiteral("M2403005")), "BB-24-00003");
+}
+
+TEST_P(AdmissionStore, InternalNumber)
+{
+    setSetting(QStringLiteral("GET_FROM_MUNIZIPAL"), 1);
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {{"123456789012  ", "123456789012  "}, {"1234567890123", " "}};
+    int n = 0;
+    for (const Case& c : cases) {
+        frmPateinneux1& s = newPatient();
+        s.setFieldText(S::Field::TKisNr, QString::fromLatin1(c.typed));
+        EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+        EXPECT_EQ(patdat(QStringLiteral("INTNUMMER"), QStringLiteral("M240300%1").arg(++n)), c.stored) << c.typed;
+    }
+}
+
+// A step that fails inside the store undoes every row of the admission and the numbers it drew,
+// whatever the user chooses; the screen keeps its entries for another try.
+TEST_P(AdmissionStore, AFailureInsideTheStoreLeavesNothing)
+{
+    setSetting(QStringLiteral("PAT_LFDNR"), 1);
+    setSetting(QStringLiteral("TAGESNUMMER_QRM"), 1);
+    frmPateinneux1& s = knownPatient();
+    fillTexts(s);
+    s.setBoxState(S::Box::ChBgrBest, 1);
+    s.setCaption(S::Caption::L_titel_mehrfach, QStringLiteral("DR."));
+    s.sKreuzblutBis() = QStringLiteral("202403151622");
+    const QList<QList<int>> choices = {{ErrDesk::ContinueNext, ErrDesk::ContinueNext},
+                                       {ErrDesk::LeaveProcedure, ErrDesk::LeaveProcedure}};
+    for (const QList<int>& c : choices) {
+        Proc::failStepForTest(QStringLiteral("write_to_diagnose"), 2);
+        ErrDesk::instance().scriptChoices(c);
+        EXPECT_EQ(s.commit(), S::CommitOutcome::Failed) << c.first();
+        EXPECT_EQ(ErrDesk::instance().errorsWaiting(), 0);
+        EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0) << c.first();
+        EXPECT_EQ(s.fieldText(S::Field::TDiagnose), "Hüft-TEP");
+        EXPECT_EQ(s.caption(S::Caption::LAufnahme), "0002");
+        EXPECT_EQ(s.sKreuzblutBis(), "202403151622");
+        for (S::Button b : {S::Button::CWeiter, S::Button::CAbbrPatDat, S::Button::Command1}) EXPECT_TRUE(s.isButtonEnabled(b));
+    }
+    // Ending the program stores nothing either.
+    Proc::failStepForTest(QStringLiteral("write_to_diagnose"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::EndProgram});
+    EXPECT_THROW(s.commit(), ProgramEnded);
+    EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+    EXPECT_TRUE(shownDayNumbers.isEmpty());
+
+    // The entries as they stand store whole on the next press.
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(value(QStringLiteral("SELECT TAGESNUMM FROM Patdat WHERE Aufnahme = '0002'")), "BB-24-00001");
+    EXPECT_EQ(count(QStringLiteral("Diagnose")), 1);
+    EXPECT_EQ(count(QStringLiteral("titel")), 1);
+}
+
+HEMORA_DB_TEST_SUITE(AdmissionStore);
+
+}  // namespace
+}  // namespace hemora::test
