@@ -14,6 +14,7 @@
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
+#include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
 #include "units/frmKonsAusgabe.h"
@@ -66,6 +67,8 @@ void registerScreens()
         issue.opened = [](QWidget* w) { static_cast<frmKonsAusgabe*>(w)->Form_Load(); };
         issue.closed = [] {};
         screens::registerScreen(QStringLiteral("frmKonsAusgabe"), issue);
+        // The stock list and the return of issued units.
+        registerStockScreens();
     });
 }
 

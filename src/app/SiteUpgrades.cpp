@@ -249,6 +249,18 @@ Upgrade externalHouses()
     return step;
 }
 
+// Version 14: the remark of a unit that leaves the stock by forwarding, return or destruction.
+Upgrade stockLeavingRemarks()
+{
+    Upgrade step;
+    step.version = 14;
+    Table t;
+    t.name = QStringLiteral("kons_anm");
+    t.columns = {text("intb1old", 90), col("anmerkung", Type::Memo)};
+    step.createTable(t);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -265,6 +277,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(motherChildLinks());
     catalog.addUpgrade(hospitalConnectionList());
     catalog.addUpgrade(externalHouses());
+    catalog.addUpgrade(stockLeavingRemarks());
 }
 
 }  // namespace hemora::schema
