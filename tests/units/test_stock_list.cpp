@@ -142,7 +142,7 @@ TEST_P(StockList, RowsCarryTheirRemarksAndFollowTheDefaultSort)
 {
     unit("K3", "EK", QString(""), "B +", "2026.04.01");
     unit("K1", "EK", QString(""), "A +", "2026.05.01");
-    unit("K2", "EK", QString(""), "A -", "2026.04.10");
+    unit("K2", "EK", QString(""), "A + K-", "2026.04.10");
     row("kons_anmerkung", {"intb1Old", "anmerkung", "aktiv", "wannein"}, {QStringLiteral("EKK12026.03.01"), QStringLiteral("neuer"), -1, QStringLiteral("2026.03.0211:00:00")});
     row("kons_anmerkung", {"intb1Old", "anmerkung", "aktiv", "wannein"}, {QStringLiteral("EKK12026.03.01"), QStringLiteral("älter"), -1, QStringLiteral("2026.03.0210:00:00")});
     row("kons_anmerkung", {"intb1Old", "anmerkung", "aktiv", "wannein"}, {QStringLiteral("EKK12026.03.01"), QStringLiteral("weg"), 0, QStringLiteral("2026.03.0209:00:00")});

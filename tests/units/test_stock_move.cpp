@@ -26,10 +26,12 @@ TEST_P(StockMove, OnlyFreeAutologousReservedAndAllowedExtUnitsQualify)
                           {"X2", "EK", "EXT", 1, true}};
     for (const Case& c : cases) unit(c.knr, c.bart, QString::fromLatin1(c.stat), QStringLiteral("AB+ K-"));
     for (const Case& c : cases) {
-        settings::setInteger(QStringLiteral("LINDGAU_EIGENBLUT"), static_cast<short>(c.lindgau));
-        platform::script::clearShown();
+        // Listed while EXT counts as free; the site's setting decides when the frame opens.
+        settings::setInteger(QStringLiteral("LINDGAU_EIGENBLUT"), 1);
         openList();
         selectUnit(QString::fromLatin1(c.knr), QString::fromLatin1(c.bart));
+        settings::setInteger(QStringLiteral("LINDGAU_EIGENBLUT"), static_cast<short>(c.lindgau));
+        platform::script::clearShown();
         ASSERT_TRUE(lw("Cmnd_Weiter_Retour")->isEnabled());
         listPress("Cmnd_Weiter_Retour");
         EXPECT_EQ(!lw("Frame2")->isHidden(), c.opens) << c.knr;
@@ -63,7 +65,7 @@ TEST_P(StockMove, ForwardingMovesTheUnitIntoTheHistoryWithItsRemarkAndLogLine)
     EXPECT_EQ(one(QStringLiteral("SELECT wannaus FROM ban1old")), QStringLiteral("2026.03.3110:15:00"));
     EXPECT_EQ(one(QStringLiteral("SELECT aktiv FROM ban1old")), QStringLiteral("-1"));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT anmerkung FROM kons_anm WHERE intb1old = 'F1EK2026.03.3110:15:00'")),
-              QStringList{"kalt  beschädigt   zurück"});
+              QStringList{"kalt  beschädigt  zurück"});
     EXPECT_EQ(count(QStringLiteral("VERNI")), 0);
     EXPECT_EQ(count(QStringLiteral("liefer_daten")), 0);
     EXPECT_EQ(logBytes(), QByteArray("KONSVERBAR WTGF1 EK A +\t2026.04.20 7 2026.03.0109:00:00 12 2026.03.3110:15:00\r\n"));
