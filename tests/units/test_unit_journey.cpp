@@ -15,7 +15,7 @@ struct UnitJourney : StockTest {
             QStringLiteral("konsbew: ") + all("SELECT knr || '/' || was || '/' || COALESCE(vonwo, '') || '/' || aktiv FROM konsbew ORDER BY knr, Wannein"),
             QStringLiteral("retour: ") + all("SELECT knr || '/' || pnr || aufnahme FROM retour ORDER BY knr"),
             QStringLiteral("patKR_A: ") + all("SELECT BART || '/' || K_rest FROM Patkr_a"),
-            QStringLiteral("kons_subdepot: ") + all("SELECT KNR || '/' || Aktiv FROM kons_subdepot"),
+            QStringLiteral("kons_subdepot: ") + all("SELECT KNR || '/' || Aktiv FROM kons_subdepot ORDER BY KNR"),
             QStringLiteral("kons_anm: ") + all("SELECT intb1old || '/' || anmerkung FROM kons_anm"),
             QStringLiteral("VERNI: ") + all("SELECT bart || '/' || bgr || '/' || station || '/' || anzahl FROM VERNI ORDER BY station"),
             QStringLiteral("verabr_k: ") + all("SELECT knr || '/' || indikation || '/' || st_verni FROM verabr_k"),
