@@ -252,9 +252,8 @@ void frmKonsList::connectSignals()
     for (QPushButton* b : {Command2_, Command3_, Command4_, Command6_, CMD_Bestrahlt_})
         connect(b, &QPushButton::clicked, this, [b] { hemora::screens::showNotAvailable(b->text()); });
     connect(Txt_Anmerkungen_, &QPlainTextEdit::textChanged, this, [this] {
-        const int max = settings::integer(QStringLiteral("ANM1_MAX_LEN"));
         const QString t = Txt_Anmerkungen_->toPlainText();
-        if (max > 0 && t.size() > max) Txt_Anmerkungen_->setPlainText(t.left(max));
+        if (anmMaxLen_ > 0 && t.size() > anmMaxLen_) Txt_Anmerkungen_->setPlainText(t.left(anmMaxLen_));
     });
 }
 
@@ -262,7 +261,7 @@ void frmKonsList::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     // The forwarding frame lies over the list area.
-    Frame2_->setGeometry(40, 190, width() - 80, height() - 210);
+    Frame2_->setGeometry(40, 240, width() - 80, height() - 250);
 }
 
 void frmKonsList::Form_Load()
@@ -272,7 +271,7 @@ void frmKonsList::Form_Load()
         Module2::SetHourglass(this);
         move(1, 1);
     });
-    p(2, [&] { Txt_Anmerkungen_->setProperty("maxLength", int(settings::integer(QStringLiteral("ANM1_MAX_LEN")))); });
+    p(2, [&] { anmMaxLen_ = settings::integer(QStringLiteral("ANM1_MAX_LEN")); });
     p(3, [&] {
         grid_->hide();
         Picture1_->hide();

@@ -90,6 +90,7 @@ private:
     hemora::db::Database db_;
     bool unloaded_ = false;
     bool sortReported_ = false;
+    int anmMaxLen_ = 1024;
     // The unit the forwarding frame works on, kept when the frame opens.
     QString keptKnr_, keptBart_, keptBgr_;
     int keptEigenblut_ = 0;

@@ -63,6 +63,7 @@ FrmVerni::FrmVerni(QWidget* owner)
     auto* layout = new QGridLayout(this);
     auto* l1 = retLabel(QStringLiteral("Label1"), QStringLiteral("Bitte vernichten Sie die soeben zurückgenommene Konserve "), this);
     l1->setAlignment(Qt::AlignCenter);
+    l1->setWordWrap(true);
     layout->addWidget(l1, 0, 0, 1, 2);
     const auto box = [&](const char* lname, const char* caption, const char* name, int row) {
         auto* l = retLabel(QString::fromLatin1(lname), QString::fromUtf8(caption), this);
@@ -83,7 +84,8 @@ FrmVerni::FrmVerni(QWidget* owner)
     abbrechen->hide();
     layout->addWidget(weiter, 6, 0);
     layout->addWidget(abbrechen, 6, 1);
-    setFixedSize(538, 219);
+    layout->setVerticalSpacing(2);
+    setFixedSize(538, 240);
     connect(weiter, &QPushButton::clicked, this, [this] { hemora::guarded("FrmVerni", "Command1_Click", [this] { Command1_Click(); }); });
     connect(abbrechen, &QPushButton::clicked, this, [this] { hemora::guarded("FrmVerni", "Command2_Click", [this] { Command2_Click(); }); });
     p(1, [&] {
