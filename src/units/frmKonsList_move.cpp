@@ -74,7 +74,13 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
     // The SAP bookings read the unit's stock row and its supplier, which the move does not change
     // before it deletes the row; they show their own messages, so they run before the unit of work.
     p(1, [&] {
-        if (settings::integer("BEFUND_LINDGAU") != 1) return;
+        if (settings::integer("BEFUND_LINDGAU") != 1 || move.way == 0) return;
+        // No booking for a unit another workstation has moved or taken meanwhile.
+        const db::Recordset current = db.query(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
+        const db::Recordset product = db.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+        if (current.isEOF() || !mayLeaveStock(current.text(QStringLiteral("stat")),
+                                          !product.isEOF() && product.field(QStringLiteral("EIGENBLUT")).toInt() == -1))
+            return;
         if (move.way == 2) stockHooks().SAPMATBuchung4KonsVernichten(bart, knr, db);
         else if (move.way == 1) stockHooks().SAPMATBuchung4KonsRetour(bart, knr, db);
     });

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -225,7 +226,10 @@ frmKonsRetour::~frmKonsRetour()
 
 bool frmKonsRetour::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1_ && event->type() == QEvent::FocusOut)
+    // Leaving the field within the window; a window that merely loses activation keeps it.
+    if (watched == Text1_ && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         hemora::guarded("frmKonsRetour", "Text1_LostFocus", [this] { Text1_LostFocus(); });
     return QWidget::eventFilter(watched, event);
 }

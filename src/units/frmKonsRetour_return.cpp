@@ -53,7 +53,7 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
                                  (db.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString());
             const db::Recordset row = db.query(read, {knr, bart});
             if (row.isEOF() || kons::fromStored(row.field(QStringLiteral("stat"))) != KonsStat::AUS ||
-                trim(row.text(QStringLiteral("Pnr"))).toUpper() != pnr || trim(row.text(QStringLiteral("AUFNAHME"))) != aufnahme)
+                trim(row.text(QStringLiteral("Pnr"))).toUpper() != pnr || trim(row.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))
                 return;
 
             if (freeStock) {

@@ -108,6 +108,14 @@ TEST_P(StockMove, LindgauSitesReturnOrDestroyAndBookTheMovement)
     EXPECT_EQ(stock::standInCalls()[0].name, QStringLiteral("SAPMATBuchung4KonsRetour"));
     EXPECT_EQ(stock::standInCalls()[0].args, (QStringList{"EK", "R1"}));
     EXPECT_EQ(stock::standInCalls()[1].name, QStringLiteral("SAPMATBuchung4KonsVernichten"));
+    // A unit another workstation has already moved is not booked again.
+    stock::StockMove again;
+    again.way = 1;
+    again.knr = QStringLiteral("R1");
+    again.bart = QStringLiteral("EK");
+    again.recipient = QStringLiteral("100");
+    EXPECT_EQ(stock::moveUnitOutOfStock(again, db()), stock::MoveResult::Gone);
+    EXPECT_EQ(stock::standInCalls().size(), 2u);
 }
 
 TEST_P(StockMove, RefusalsWriteNothingAndCloseTheFrame)
