@@ -113,6 +113,17 @@ QCheckBox* listCheck(const QString& name, const QString& caption, QWidget* paren
 
 bool on(const char* key) { return settings::integer(QString::fromLatin1(key)) == 1; }
 
+// Tells once that the site's sort was replaced; whatever the user chooses, the search goes on.
+void reportReplacedSort()
+{
+    Proc p("[frmKonsList] Private Sub SortBeiKonszu()");
+    p(1, [&] {
+        throw hemora::HemoraError(hemora::err::InvalidProcedureCall,
+                                  QStringLiteral("Die Sortierung der Einstellung SORT_BEI_KONSZU ist nicht zulässig; "
+                                                 "die Liste wird nach der Vorgabe sortiert."));
+    });
+}
+
 }  // namespace
 
 frmKonsList::frmKonsList(QWidget* parent)
@@ -389,11 +400,7 @@ void frmKonsList::Command1_Click()
     const QString sort = hemora::stock::stockListSort(settings::text(QStringLiteral("SORT_BEI_KONSZU")), accepted);
     if (!accepted && !sortReported_) {
         sortReported_ = true;
-        p(3, [&] {
-            throw hemora::HemoraError(hemora::err::InvalidProcedureCall,
-                                      QStringLiteral("Die Sortierung der Einstellung SORT_BEI_KONSZU ist nicht zulässig; "
-                                                     "die Liste wird nach der Vorgabe sortiert."));
-        });
+        reportReplacedSort();
     }
     p(4, [&] {
         grid_->hide();

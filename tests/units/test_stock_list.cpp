@@ -160,7 +160,7 @@ TEST_P(StockList, RowsCarryTheirRemarksAndFollowTheDefaultSort)
     listPress("Command1");
     EXPECT_EQ(listed(), (QStringList{"K3", "K2", "K1"}));
     settings::setText(QStringLiteral("SORT_BEI_KONSZU"), QStringLiteral("knr; DROP TABLE blutban1"));
-    ErrDesk::instance().scriptChoices({1});
+    ErrDesk::instance().scriptChoices({2});
     listPress("Command1");
     EXPECT_EQ(listed(), (QStringList{"K2", "K1", "K3"}));
     listPress("Command1");
