@@ -34,8 +34,6 @@ using hemora::DataGrid;
 using hemora::Proc;
 namespace db = hemora::db;
 namespace settings = hemora::settings;
-using hemora::vb::rtrim;
-using hemora::vb::trim;
 
 namespace hemora::stock {
 
@@ -45,10 +43,10 @@ const QString kDefaultSort = QStringLiteral(" substr(bgr,1,3), abldat");
 
 QString stockListSort(const QString& setting, bool& accepted)
 {
-    QString text = trim(setting);
+    QString text = hemora::vb::trim(setting);
     if (text.left(8).toUpper() == QLatin1String("ORDER BY")) text = text.mid(8);
     accepted = true;
-    if (trim(text).isEmpty()) return QString();
+    if (hemora::vb::trim(text).isEmpty()) return QString();
     // The stock table's own columns, so no other text ever reaches the statement.
     static const QStringList columns = {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "ABLDATUM", "STANDORT", "stat",
                                         "AKTIV", "WANNEIN", "abldat", "WEREIN", "NAUFN", "druck", "bart", "NPNR", "rh",
@@ -74,23 +72,23 @@ QString stockListSort(const QString& setting, bool& accepted)
     }
     QStringList items;
     for (const QString& raw : out) {
-        const auto m = item.match(trim(raw));
+        const auto m = item.match(hemora::vb::trim(raw));
         const QString column = m.hasMatch() ? (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)) : QString();
         if (!m.hasMatch() || !known(column)) {
             accepted = false;
             return kDefaultSort;
         }
-        items << trim(raw);
+        items << hemora::vb::trim(raw);
     }
     return QLatin1Char(' ') + items.join(QStringLiteral(", "));
 }
 
 bool mayLeaveStock(const QString& stat, bool autologous)
 {
-    const QString s = trim(stat);
+    const QString s = hemora::vb::trim(stat);
     if (s.isEmpty()) return true;
     if (s == QLatin1String("RES") && autologous) return true;
-    return rtrim(stat) == QLatin1String("EXT") && settings::integer(QStringLiteral("LINDGAU_EIGENBLUT")) == 1;
+    return hemora::vb::rtrim(stat) == QLatin1String("EXT") && settings::integer(QStringLiteral("LINDGAU_EIGENBLUT")) == 1;
 }
 
 }  // namespace hemora::stock
@@ -432,7 +430,7 @@ void frmKonsList::ssdbgrid1_fill(const QString& condition, const QVariantList& p
     CSQLOrderBys orders;
     p(2, [&] {
         wheres.Add(condition, QString(), params);
-        const QString sort = trim(orderby);
+        const QString sort = hemora::vb::trim(orderby);
         if (!sort.isEmpty()) orders.Add(sort.left(8).toUpper() == QLatin1String("ORDER BY") ? sort.mid(8) : sort);
     });
     CDBTblBkutban1 gateway;
@@ -446,8 +444,8 @@ void frmKonsList::ssdbgrid1_fill(const QString& condition, const QVariantList& p
     p(4, [&] {
         for (const auto& u : units) {
             QStringList cells = {u.KNR, u.BGR, u.bart, u.ABLDATUM, u.stat, u.Pnr, u.AUFNAHME};
-            const QString remark = trim(Module7::GetKonsAnmerkung(u.bart, u.KNR, db_));
-            cells << (rtrim(remark).isEmpty() ? QString("") : remark);
+            const QString remark = hemora::vb::trim(Module7::GetKonsAnmerkung(u.bart, u.KNR, db_));
+            cells << (hemora::vb::rtrim(remark).isEmpty() ? QString("") : remark);
             grid_->addRow(cells);
         }
     });
@@ -482,7 +480,7 @@ void frmKonsList::combo1_fill(const QString& s_Was)
         const db::Recordset rs = db_.query(QStringLiteral("SELECT INSTNAME, INSTNr, Aktiv, refinst FROM inst ORDER BY pos"));
         for (const auto& r : rs.rows()) {
             if (r.at(2).isNull() || r.at(2).toInt() != -1) continue;
-            if (s_Was != QLatin1String("STANDARD") && (r.at(3).isNull() || trim(r.at(3).toString()).isEmpty())) continue;
+            if (s_Was != QLatin1String("STANDARD") && (r.at(3).isNull() || hemora::vb::trim(r.at(3).toString()).isEmpty())) continue;
             const auto t = [](const QVariant& v) { return v.isNull() ? QString("") : v.toString(); };
             Combo1_->addItem(t(r.at(0)) + QLatin1Char('\t') + t(r.at(1)));
         }

@@ -30,8 +30,6 @@
 using hemora::Proc;
 namespace db = hemora::db;
 namespace settings = hemora::settings;
-using hemora::vb::rtrim;
-using hemora::vb::trim;
 
 namespace hemora::stock {
 
@@ -67,7 +65,7 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
            {{"KNR", move.knr}, {"BART", move.bart}, {"Weg", move.way}});
     static const char* const kStatus[] = {"WTG", "RET", "VRN"};
     const QString newStat = QString::fromLatin1(kStatus[move.way]);
-    const QString knr = trim(move.knr), bart = trim(move.bart);
+    const QString knr = hemora::vb::trim(move.knr), bart = hemora::vb::trim(move.bart);
     const QDateTime now = clock::now();
     const QString today = now.toString(QStringLiteral("yyyy.MM.dd")), time = now.toString(QStringLiteral("HH:mm:ss"));
 
@@ -117,7 +115,7 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
                                 QString::number(gUserCode.trimmed().toLongLong()), newStat, keyOfUnit, knr, bart});
             const db::Recordset leaving = db.query(QStringLiteral("SELECT knr, bart FROM blutban1 WHERE stat IN ") + kLeaving);
             for (const auto& r : leaving.rows())
-                Module5::wannaus_bei_Konserven(trim(r.at(0).toString()), trim(r.at(1).toString()), db);
+                Module5::wannaus_bei_Konserven(hemora::vb::trim(r.at(0).toString()), hemora::vb::trim(r.at(1).toString()), db);
 
             // Every row on its way out goes whole into the history, once, and leaves the stock.
             const db::Recordset rows = db.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + kLeaving);
@@ -125,7 +123,7 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
             for (int i = 0; i < rows.columns().size(); ++i) marks << QStringLiteral("?");
             const QString copy = QStringLiteral("INSERT INTO ban1old (") + rows.columns().join(QStringLiteral(", ")) +
                                  QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-            QString remark = trim(move.remark);
+            QString remark = hemora::vb::trim(move.remark);
             if (!rows.rows().empty() && !remark.isEmpty()) {
                 Module8::commacheck(remark);
                 Module2::DBExecute(QStringLiteral("INSERT INTO kons_anm (intb1old, anmerkung) VALUES (?, ?)"), db,
@@ -133,7 +131,7 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
             }
             for (const auto& r : rows.rows()) {
                 Module2::DBExecute(copy, db, db::Params(r.begin(), r.end()));
-                const bool theUnit = trim(cell(rows, r, "KNR")) == knr && trim(cell(rows, r, "bart")) == bart &&
+                const bool theUnit = hemora::vb::trim(cell(rows, r, "KNR")) == knr && hemora::vb::trim(cell(rows, r, "bart")) == bart &&
                                      cell(rows, r, "AKTIV").toInt() == -1;
                 if (theUnit && move.way == 2)
                     Module5::write_to_verab_verni(QStringLiteral("VERNI"), now.toString(QStringLiteral("yyMM")), cell(rows, r, "bart"),
@@ -146,11 +144,11 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
             }
             Module2::DBExecute(QStringLiteral("DELETE FROM blutban1 WHERE stat IN ") + kLeaving, db);
 
-            if (!trim(move.recipient).isEmpty() && externalHouses() && move.way == 0) {
+            if (!hemora::vb::trim(move.recipient).isEmpty() && externalHouses() && move.way == 0) {
                 drawn = drawDeliveryNote(db);
-                Write_spec_for_hemora::write_to_Lieferschein(drawn, knr, bart, trim(move.contact), trim(move.transportMeans),
-                                                            trim(move.transportNr), QString(""), QString(""),
-                                                            trim(move.tempTaleNr), db);
+                Write_spec_for_hemora::write_to_Lieferschein(drawn, knr, bart, hemora::vb::trim(move.contact), hemora::vb::trim(move.transportMeans),
+                                                            hemora::vb::trim(move.transportNr), QString(""), QString(""),
+                                                            hemora::vb::trim(move.tempTaleNr), db);
             }
             pending = MoveResult::Moved;
         });
@@ -164,9 +162,9 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
     });
     p(4, [&] {
         if (drawn.isEmpty()) return;
-        const db::Recordset inst = db.query(QStringLiteral("SELECT refinst FROM inst WHERE INSTNr = ?"), {trim(move.recipient)});
-        if (inst.isEOF() || trim(inst.text(QStringLiteral("refinst"))).isEmpty()) return;
-        stockHooks().LS_WTG_DRUCK_START(knr, bart, trim(move.remark), trim(inst.text(QStringLiteral("refinst"))), trim(move.taker), db);
+        const db::Recordset inst = db.query(QStringLiteral("SELECT refinst FROM inst WHERE INSTNr = ?"), {hemora::vb::trim(move.recipient)});
+        if (inst.isEOF() || hemora::vb::trim(inst.text(QStringLiteral("refinst"))).isEmpty()) return;
+        stockHooks().LS_WTG_DRUCK_START(knr, bart, hemora::vb::trim(move.remark), hemora::vb::trim(inst.text(QStringLiteral("refinst"))), hemora::vb::trim(move.taker), db);
     });
     return result;
 }
@@ -194,7 +192,7 @@ QLabel* frameLabel(const QString& name, const QString& text, QWidget* parent)
 QString recipientOf(const QString& text)
 {
     const int tab = text.indexOf(QLatin1Char('\t'));
-    return trim(tab < 0 ? text : text.mid(tab + 1));
+    return hemora::vb::trim(tab < 0 ? text : text.mid(tab + 1));
 }
 
 }  // namespace
@@ -274,10 +272,10 @@ void frmKonsList::Cmnd_Weiter_Retour_Click()
     QString stat;
     p(1, [&] {
         const hemora::Bookmark b = grid_->selectedBookmark(0);
-        keptBart_ = trim(grid_->cell(b, QStringLiteral("Blutart")));
-        keptKnr_ = trim(grid_->cell(b, QStringLiteral("Konserve Nr.:")));
-        stat = trim(grid_->cell(b, QStringLiteral("Status")));
-        keptBgr_ = trim(grid_->cell(b, QStringLiteral("Blutgruppe")));
+        keptBart_ = hemora::vb::trim(grid_->cell(b, QStringLiteral("Blutart")));
+        keptKnr_ = hemora::vb::trim(grid_->cell(b, QStringLiteral("Konserve Nr.:")));
+        stat = hemora::vb::trim(grid_->cell(b, QStringLiteral("Status")));
+        keptBgr_ = hemora::vb::trim(grid_->cell(b, QStringLiteral("Blutgruppe")));
     });
     p(2, [&] { mod_SAPMAT::GetInstNr4Kons(keptKnr_, keptBart_, db_); });
     p(3, [&] { keptBgr_ = keptBgr_.left(3); });
@@ -312,7 +310,7 @@ void frmKonsList::selectSupplier()
 {
     const QString supplier = mod_SAPMAT::GetInstNr4Kons(keptKnr_, keptBart_, db_);
     for (int i = 0; i < Combo1_->count(); ++i) {
-        const QString item = rtrim(Combo1_->itemText(i));
+        const QString item = hemora::vb::rtrim(Combo1_->itemText(i));
         const int tab = item.indexOf(QLatin1Char('\t'));
         if (tab >= 0 && item.mid(tab + 1) == supplier) Combo1_->setCurrentIndex(i);
     }
@@ -361,7 +359,7 @@ void frmKonsList::Cmnd_W_R_BEST_Click()
         refuse(QStringLiteral("Sie müssen in der Box Weiter-Retourgabe ein Ziel selektieren"));
         return;
     }
-    if (trim(boxText).isEmpty() && (way == 0 || way == 2)) {
+    if (hemora::vb::trim(boxText).isEmpty() && (way == 0 || way == 2)) {
         refuse(QStringLiteral("Sie müssen einen Empfänger selektieren!)"));
         return;
     }

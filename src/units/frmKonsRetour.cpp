@@ -28,8 +28,6 @@
 using hemora::Proc;
 namespace db = hemora::db;
 namespace settings = hemora::settings;
-using hemora::vb::rtrim;
-using hemora::vb::trim;
 
 namespace {
 
@@ -273,14 +271,14 @@ void frmKonsRetour::Text1_LostFocus()
     p(1, [&] { number = Module8::StripLeadingEquals(Text1_->text()); });
     p(2, [&] {
         short flag = 0;
-        Module8::tstknr(number, trim(Combo1_->currentText()), flag, db_);
+        Module8::tstknr(number, hemora::vb::trim(Combo1_->currentText()), flag, db_);
     });
     p(3, [&] {
         const QSignalBlocker quiet(Text1_);
         Text1_->setText(number);
     });
     p(4, [&] {
-        if (!mod_hemorauh::CheckKonserve4Maske(Text1_, Combo1_) && !rtrim(Text1_->text()).isEmpty()) Combo1_->setFocus();
+        if (!mod_hemorauh::CheckKonserve4Maske(Text1_, Combo1_) && !hemora::vb::rtrim(Text1_->text()).isEmpty()) Combo1_->setFocus();
     });
 }
 
@@ -305,7 +303,7 @@ void frmKonsRetour::Command2_Click()
     db::Recordset unit, patient;
     p(2, [&] {
         unit = db_.query(QStringLiteral("SELECT pnr, aufnahme FROM blutban1 WHERE stat = 'AUS' AND knr = ? AND bart = ? AND aktiv = -1"),
-                         {trim(Text1_->text()), trim(Combo1_->currentText())});
+                         {hemora::vb::trim(Text1_->text()), hemora::vb::trim(Combo1_->currentText())});
     });
     p(3, [&] {
         if (unit.isEOF()) return;
@@ -324,7 +322,7 @@ void frmKonsRetour::Command2_Click()
         for (QWidget* w : std::initializer_list<QWidget*>{Label2_, Label3_, Label4_, Label6_, Label7_, Kons_OK_}) w->show();
         picture1_->show();
         // The return acts on this unit, whatever the fields hold by then.
-        found_ = {trim(Text1_->text()), trim(Combo1_->currentText()), trim(Label4_->text()).toUpper(), Label6_->text()};
+        found_ = {hemora::vb::trim(Text1_->text()), hemora::vb::trim(Combo1_->currentText()), hemora::vb::trim(Label4_->text()).toUpper(), Label6_->text()};
         haveFound_ = true;
     });
     p(5, [&] {
