@@ -8,6 +8,7 @@
 #include "core/VbStrings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
 #include "reports/HMLOCREP_1_alarm.h"
 
