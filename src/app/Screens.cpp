@@ -17,6 +17,7 @@
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
+#include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
 #include "units/frmKonsAusgabe.h"
@@ -94,6 +95,8 @@ void registerScreens()
         lookupServices().GetStandKst4Tagesnummer = &mod_ldgaqrm::GetStandKst4Tagesnummer;
         lookupServices().GetStandKst4Aufnahme = &mod_ldgaqrm::GetStandKst4Aufnahme;
         registerDayNumberWindow();
+        // The stock list and the return of issued units.
+        registerStockScreens();
     });
 }
 

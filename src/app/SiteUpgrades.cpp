@@ -280,6 +280,18 @@ Upgrade admissionRemarksAndDayNumbers()
     return step;
 }
 
+// Version 16: the remark of a unit that leaves the stock by forwarding, return or destruction.
+Upgrade stockLeavingRemarks()
+{
+    Upgrade step;
+    step.version = 16;
+    Table t;
+    t.name = QStringLiteral("kons_anm");
+    t.columns = {text("intb1old", 90), col("anmerkung", Type::Memo)};
+    step.createTable(t);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -298,6 +310,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(externalHouses());
     catalog.addUpgrade(archiveValidationMarks());
     catalog.addUpgrade(admissionRemarksAndDayNumbers());
+    catalog.addUpgrade(stockLeavingRemarks());
 }
 
 }  // namespace hemora::schema

@@ -53,6 +53,15 @@ Table sapmatBartTable()
     return t;
 }
 
+// Remarks of units that left the stock by forwarding, return or destruction; written only.
+Table konsAnmTable()
+{
+    Table t;
+    t.name = QStringLiteral("kons_anm");
+    t.columns = {text("intb1old", 90), col("anmerkung", Type::Memo)};
+    return t;
+}
+
 }  // namespace
 
 void addUnitsTables(Catalog& catalog)
@@ -62,6 +71,7 @@ void addUnitsTables(Catalog& catalog)
     catalog.add(instnrbartTable());
     catalog.add(aequvTable());
     catalog.add(sapmatBartTable());
+    catalog.add(konsAnmTable());
 }
 
 }  // namespace hemora::schema

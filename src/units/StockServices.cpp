@@ -1,0 +1,63 @@
+#include "units/StockServices.h"
+
+#include "core/Proc.h"
+#include "core/VbStrings.h"
+
+namespace mod_SAPMAT {
+
+QString GetInstNr4Kons(const QString& knr, const QString& bart, hemora::db::Database& db)
+{
+    hemora::Proc p("[mod_SAPMAT] Public Function GetInstNr4Kons(sKNR As String, sBart As String, db As Database) As String",
+                   {{"sKNR", knr}, {"sBart", bart}, {"db", hemora::objParam}});
+    QString nr("");
+    p(1, [&] {
+        const auto rs = db.query(QStringLiteral("SELECT instnr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                 {hemora::vb::trim(knr), hemora::vb::trim(bart)});
+        if (!rs.isEOF()) nr = hemora::vb::rtrim(rs.text(QStringLiteral("instnr")));
+    });
+    return nr;
+}
+
+}  // namespace mod_SAPMAT
+
+namespace hemora::stock {
+
+namespace {
+
+StockHooks standIns()
+{
+    StockHooks h;
+    h.SAPMATBuchung4KonsVernichten = [](const QString& bart, const QString& knr, db::Database&) {
+        standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsVernichten"), {bart, knr}});
+    };
+    h.SAPMATBuchung4KonsRetour = [](const QString& bart, const QString& knr, db::Database&) {
+        standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsRetour"), {bart, knr}});
+    };
+    h.LS_WTG_DRUCK_START = [](const QString& knr, const QString& bart, const QString& remark, const QString& extKurz,
+                              const QString& taker, db::Database&) {
+        standInCalls().push_back({QStringLiteral("LS_WTG_DRUCK_START"), {knr, bart, remark, extKurz, taker}});
+    };
+    return h;
+}
+
+}  // namespace
+
+StockHooks& stockHooks()
+{
+    static StockHooks hooks = standIns();
+    return hooks;
+}
+
+std::vector<StandInCall>& standInCalls()
+{
+    static std::vector<StandInCall> calls;
+    return calls;
+}
+
+void resetStockHooks()
+{
+    stockHooks() = standIns();
+    standInCalls().clear();
+}
+
+}  // namespace hemora::stock

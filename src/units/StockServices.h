@@ -1,0 +1,44 @@
+// What the stock list and the return of issued units need of their neighbours: the unit's
+// supplier, the SAP goods-movement bookings of a return or destruction and the delivery-note
+// print of a forwarded unit. The bookings and the print go through hooks whose stand-ins record
+// what they were asked for until their own subsystems fill them in at start-up.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace mod_SAPMAT {
+
+// instnr (right-trimmed) of the unit's active blutban1 row; "" when there is none.
+QString GetInstNr4Kons(const QString& knr, const QString& bart, hemora::db::Database& db);
+
+}  // namespace mod_SAPMAT
+
+namespace hemora::stock {
+
+struct StockHooks {
+    using Db = db::Database;
+    // Books the destruction or the return to the supplier (product, unit number).
+    std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsVernichten;
+    std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsRetour;
+    // Prints the delivery note of a unit forwarded to an external house.
+    std::function<void(const QString& knr, const QString& bart, const QString& remark, const QString& extKurz,
+                       const QString& taker, Db&)>
+        LS_WTG_DRUCK_START;
+};
+// The process-wide hooks; they start as the recording stand-ins.
+StockHooks& stockHooks();
+
+// One call a stand-in received: its name and its arguments.
+struct StandInCall {
+    QString name;
+    QStringList args;
+};
+std::vector<StandInCall>& standInCalls();
+// Puts the stand-ins back and forgets what they recorded (tests).
+void resetStockHooks();
+
+}  // namespace hemora::stock
