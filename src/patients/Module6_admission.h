@@ -62,4 +62,7 @@ void reset_bgr_eingabe();
 // title "Serum-GP", else hidden.
 void showSerumCheck(hemora::IAdmissionScreen& s);
 
+// The leading whole number of a text with its sign, as VB's Val reads a count: " -2" is -2, "x" 0.
+long countOf(const QString& text);
+
 }  // namespace Module6

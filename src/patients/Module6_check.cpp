@@ -1,4 +1,5 @@
 // The input checks of the admission screen before an admission is stored.
+#include "patients/Module6_admission.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
@@ -20,17 +21,6 @@ using vb::trim;
 
 namespace {
 
-// The leading whole number of a text with its sign, as VB's Val reads a count: " -2" is -2, "x" 0.
-long checkCount(const QString& text)
-{
-    const QString t = trim(text);
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) negative = t.at(i++) == QLatin1Char('-');
-    long n = 0;
-    for (; i < t.size() && t.at(i).isDigit() && n < 1000000; ++i) n = n * 10 + t.at(i).digitValue();
-    return negative ? -n : n;
-}
 
 // Under 50 by the year numbers alone; a birth date whose last four characters are no number gives
 // the year 0, so never under 50.
@@ -43,6 +33,17 @@ bool checkUnderFifty(const QString& birth)
 }
 
 }  // namespace
+
+long countOf(const QString& text)
+{
+    const QString t = trim(text);
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) negative = t.at(i++) == QLatin1Char('-');
+    long n = 0;
+    for (; i < t.size() && t.at(i).isDigit() && n < 1000000; ++i) n = n * 10 + t.at(i).digitValue();
+    return negative ? -n : n;
+}
 
 void eingabe_Check(short& ok, QString& bgr, QString& patinfo, QString& konsinfo)
 {
@@ -129,7 +130,7 @@ void eingabe_Check(short& ok, QString& bgr, QString& patinfo, QString& konsinfo)
     p(6, [&] {
         const QString count = s->fieldText(S::Field::TKonsanzahl);
         const QString product = trim(s->listText(S::List::ComboBart));
-        const long n = checkCount(count);
+        const long n = countOf(count);
         if (ok == 0 && !trim(count).isEmpty() && n > 0 && product.isEmpty())
             failList(QStringLiteral("Sie haben eine Konservenanzahl aber keine Blutart eingegeben!"), S::List::ComboBart);
         if (ok == 0 && !product.isEmpty() && (trim(count).isEmpty() || n == 0))

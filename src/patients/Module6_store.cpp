@@ -2,6 +2,7 @@
 // counter-check question, the offer of an existing association day number) is settled before the
 // store writes; every row, with the numbers it draws, is written in one unit of work, so a failure
 // leaves nothing of the admission behind; what the store shows and prints follows its commit.
+#include "patients/Module6_admission.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -36,17 +37,6 @@ constexpr S::Box kStoreDayNumberBoxes[] = {S::Box::ChBgrBest, S::Box::C_AK_scr, 
 
 bool storeTicked(const S& s, S::Box b) { return s.boxState(b) == 1; }
 
-// The leading whole number of the unit count.
-long storeUnitCount(const QString& text)
-{
-    const QString t = trim(text);
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) negative = t.at(i++) == QLatin1Char('-');
-    long n = 0;
-    for (; i < t.size() && t.at(i).isDigit() && n < 1000000; ++i) n = n * 10 + t.at(i).digitValue();
-    return negative ? -n : n;
-}
 
 // An internal number longer than 12 characters is not kept.
 QString storeInternalNumber(const QString& text) { return rtrim(text).size() > 12 ? QString() : text; }
@@ -102,7 +92,7 @@ void prepareNumbers(S& s, AdmissionStore& st, Database& db1)
     const bool qrm = settings::integer("TAGESNUMMER_QRM") == 1;
     st.tagesnummerNoetig = -1;
     if (qrm) {
-        bool any = storeUnitCount(s.fieldText(S::Field::TKonsanzahl)) > 0;
+        bool any = countOf(s.fieldText(S::Field::TKonsanzahl)) > 0;
         for (S::Box b : kStoreDayNumberBoxes) any = any || storeTicked(s, b);
         st.tagesnummerNoetig = any ? -1 : 0;
     }

@@ -1,4 +1,5 @@
 #include "units/frmKonsList.h"
+#include "units/frmKonsZuweis.h"
 
 #include "controls/DataGrid.h"
 #include "core/CDBTblBkutban1.h"
@@ -26,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,50 +37,17 @@ namespace settings = hemora::settings;
 
 namespace hemora::stock {
 
-namespace {
-const QString kDefaultSort = QStringLiteral(" substr(bgr,1,3), abldat");
-}
-
 QString stockListSort(const QString& setting, bool& accepted)
 {
-    QString text = hemora::vb::trim(setting);
-    if (text.left(8).toUpper() == QLatin1String("ORDER BY")) text = text.mid(8);
     accepted = true;
-    if (hemora::vb::trim(text).isEmpty()) return QString();
-    // The stock table's own columns, so no other text ever reaches the statement.
-    static const QStringList columns = {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "ABLDATUM", "STANDORT", "stat",
-                                        "AKTIV", "WANNEIN", "abldat", "WEREIN", "NAUFN", "druck", "bart", "NPNR", "rh",
-                                        "KELL", "instnr", "LIEFERSCHEIN_NR", "WANNEIN_LS", "status", "LIEFERUNG",
-                                        "bartcode", "TTKONTROLLE", "sapmaterialnr", "wannaus"};
-    static const QRegularExpression item(
-        QStringLiteral("^(?:([A-Za-z_]+)|substr\\(\\s*([A-Za-z_]+)\\s*,\\s*(\\d{1,3})\\s*,\\s*(\\d{1,3})\\s*\\))"
-                       "(?:\\s+(ASC|DESC))?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto known = [&](const QString& c) {
-        for (const QString& k : columns)
-            if (k.compare(c, Qt::CaseInsensitive) == 0) return true;
-        return false;
-    };
-    QStringList out;
-    for (const QString& part : text.split(QLatin1Char(','))) {
-        // substr items carry commas of their own: join the pieces back until the bracket closes.
-        if (!out.isEmpty() && out.last().count(QLatin1Char('(')) > out.last().count(QLatin1Char(')'))) {
-            out.last() += QLatin1Char(',') + part;
-            continue;
-        }
-        out << part;
-    }
-    QStringList items;
-    for (const QString& raw : out) {
-        const auto m = item.match(hemora::vb::trim(raw));
-        const QString column = m.hasMatch() ? (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)) : QString();
-        if (!m.hasMatch() || !known(column)) {
-            accepted = false;
-            return kDefaultSort;
-        }
-        items << hemora::vb::trim(raw);
-    }
-    return QLatin1Char(' ') + items.join(QStringLiteral(", "));
+    QString text = hemora::vb::trim(setting);
+    if (text.left(8).toUpper() == QLatin1String("ORDER BY")) text = hemora::vb::trim(text.mid(8));
+    if (text.isEmpty()) return QString();
+    // The assignment's check of the same setting, so both lists accept the same orders.
+    bool refused = false;
+    const QString clause = stockOrderClause(setting, &refused);
+    accepted = !refused;
+    return clause.mid(8);  // without "ORDER BY", keeping the leading blank
 }
 
 bool mayLeaveStock(const QString& stat, bool autologous)

@@ -45,18 +45,6 @@ QString cell(const db::Recordset& rs, const QVariantList& row, const char* colum
 
 bool externalHouses() { return settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1; }
 
-// The next delivery-note number, drawn inside the caller's unit of work. On the server the draw
-// waits for any other draw until that one's unit of work ends, so no number is given twice; the
-// local engine serialises writers already.
-QString drawDeliveryNote(db::Database& db)
-{
-    if (db.engine() == schema::Engine::PostgreSQL) db.query(QStringLiteral("SELECT pg_advisory_xact_lock(73110501)"));
-    QString lsnr;
-    if (Proc::outcomeOf([&] { Module7::Get_LIEFERSCHEIN_Nr_Neu(lsnr, db); }) != Proc::Completed || lsnr.isEmpty())
-        throw HemoraError(err::InternalError, QStringLiteral("Keine Lieferscheinnummer erhalten"));
-    return lsnr;
-}
-
 }  // namespace
 
 MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* lsnr)
@@ -145,10 +133,15 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
             Module2::DBExecute(QStringLiteral("DELETE FROM blutban1 WHERE stat IN ") + kLeaving, db);
 
             if (!hemora::vb::trim(move.recipient).isEmpty() && externalHouses() && move.way == 0) {
-                drawn = drawDeliveryNote(db);
-                Write_spec_for_hemora::write_to_Lieferschein(drawn, knr, bart, hemora::vb::trim(move.contact), hemora::vb::trim(move.transportMeans),
-                                                            hemora::vb::trim(move.transportNr), QString(""), QString(""),
-                                                            hemora::vb::trim(move.tempTaleNr), db);
+                // The number is drawn under the same lock as the delivery notes, inside this unit of work.
+                drawn.clear();
+                if (Proc::outcomeOf([&] {
+                        Write_spec_for_hemora::write_to_Lieferschein_neu(
+                            drawn, knr, bart, hemora::vb::trim(move.contact), hemora::vb::trim(move.transportMeans),
+                            hemora::vb::trim(move.transportNr), QString(""), QString(""), hemora::vb::trim(move.tempTaleNr), db);
+                    }) != Proc::Completed ||
+                    drawn.isEmpty())
+                    throw HemoraError(err::InternalError, QStringLiteral("Keine Lieferscheinnummer erhalten"));
             }
             pending = MoveResult::Moved;
         });

@@ -177,7 +177,7 @@ TEST(StockListSort, AcceptsColumnsAndSubstrItemsOnly)
     const Case cases[] = {
         {" substr(bgr,1,3), abldat", " substr(bgr,1,3), abldat", true},
         {"ORDER BY abldat DESC, knr", " abldat DESC, knr", true},
-        {"SUBSTR( BGR , 1 , 3 ) asc", " SUBSTR( BGR , 1 , 3 ) asc", true},
+        {"SUBSTR( BGR , 1 , 3 ) asc", " substr(BGR,1,3) ASC", true},
         {"", "", true},
         {"abldat, (select 1)", " substr(bgr,1,3), abldat", false},
         {"nosuchcolumn", " substr(bgr,1,3), abldat", false},
