@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace hemora;
@@ -342,59 +343,61 @@ void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
                                                    QStringLiteral(" ist für den Patienten ") + pnr +
                                                    QStringLiteral(" nicht zur Ausgabe bereit und wurde nicht ausgegeben."));
     };
-    try {
-        db_.transaction([&] {
-            lsnr = lsnrBefore;
-            auf = aufBefore;
-            notes.clear();
-            singleNote = false;
-            const Proc::Outcome o = Proc::outcomeOf([&] {
-                // Only a unit still prepared in stock is issued; one issued meanwhile on another
-                // workstation is refused before anything is written.
-                const QString ready = settings::integer("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
-                                                                                : QStringLiteral("('BER', 'BEE')");
-                if (!db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ") + ready,
-                                {knr, bart})
-                         .has_value())
-                    throw notReady();
-                Module9::statusänderung(pnr, auf, knr, bart, notfall, db_);
-                auf = trim(auf);
-                // The transition issues only a unit still ready for this patient; anything else
-                // must not be handed over.
-                if (!unitIssued(pnr, auf, knr, bart)) throw notReady();
-                if (subdepot) {
-                    Module5::write_to_subdepot(pnr, auf, knr, bart, entry.at(4), entry.at(5), entry.at(6), entry.at(7), ort,
-                                               taker, db_);
-                } else if (external) {
-                    Module5::write_to_subdepot(pnr, auf, knr, bart, entry.at(4), entry.at(5), entry.at(6), entry.at(7), ort,
-                                               taker, db_);
-                    const QString person = trim(Txt_Kontaktperson_->text()), means = trim(Txt_Transportmittel_->text()),
-                                  transportNr = trim(Txt_TransportNr_->text()), logger = trim(Txt_TT_Nr_->text());
-                    if (lsnr.isEmpty())
-                        Write_spec_for_hemora::write_to_Lieferschein_neu(lsnr, knr, bart, person, means, transportNr, pnr, auf,
-                                                                         logger, db_);
-                    else
-                        Write_spec_for_hemora::write_to_Lieferschein(lsnr, knr, bart, person, means, transportNr, pnr, auf,
-                                                                     logger, db_);
-                    if (settings::integer("LS_EINZEL_DRUCK") == 1) {
-                        const db::Recordset ward = db_.query(
-                            QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf});
-                        station = ward.isEOF() ? QString("") : trim(ward.text(QStringLiteral("stat")));
-                        singleNote = true;
-                    }
-                }
-                if (settings::integer("MEHRFACHKREUZEN") == 1) releaseOtherPatients(knr, bart, pnr, auf);
-                Module2::DBExecute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), db_, {knr, bart});
-            });
-            if (o != Proc::Completed)
-                throw HemoraError(err::InternalError, QStringLiteral("Die Ausgabe der Konserve ") + knr + QLatin1Char(' ') + bart +
-                                                           QStringLiteral(" wurde zurückgenommen: ein Teilschritt ist fehlgeschlagen."));
-        });
-    } catch (...) {
+    // An undone booking hands back the delivery note and admission it came with.
+    bool stored = false;
+    const auto restore = qScopeGuard([&] {
+        if (stored) return;
         lsnr = lsnrBefore;
         auf = aufBefore;
-        throw;
-    }
+    });
+    db_.transaction([&] {
+        lsnr = lsnrBefore;
+        auf = aufBefore;
+        notes.clear();
+        singleNote = false;
+        const Proc::Outcome o = Proc::outcomeOf([&] {
+            // Only a unit still prepared in stock is issued; one issued meanwhile on another
+            // workstation is refused before anything is written.
+            const QString ready = settings::integer("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
+                                                                            : QStringLiteral("('BER', 'BEE')");
+            if (!db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ") + ready,
+                            {knr, bart})
+                     .has_value())
+                throw notReady();
+            Module9::statusänderung(pnr, auf, knr, bart, notfall, db_);
+            auf = trim(auf);
+            // The transition issues only a unit still ready for this patient; anything else
+            // must not be handed over.
+            if (!unitIssued(pnr, auf, knr, bart)) throw notReady();
+            if (subdepot) {
+                Module5::write_to_subdepot(pnr, auf, knr, bart, entry.at(4), entry.at(5), entry.at(6), entry.at(7), ort,
+                                           taker, db_);
+            } else if (external) {
+                Module5::write_to_subdepot(pnr, auf, knr, bart, entry.at(4), entry.at(5), entry.at(6), entry.at(7), ort,
+                                           taker, db_);
+                const QString person = trim(Txt_Kontaktperson_->text()), means = trim(Txt_Transportmittel_->text()),
+                              transportNr = trim(Txt_TransportNr_->text()), logger = trim(Txt_TT_Nr_->text());
+                if (lsnr.isEmpty())
+                    Write_spec_for_hemora::write_to_Lieferschein_neu(lsnr, knr, bart, person, means, transportNr, pnr, auf,
+                                                                     logger, db_);
+                else
+                    Write_spec_for_hemora::write_to_Lieferschein(lsnr, knr, bart, person, means, transportNr, pnr, auf,
+                                                                 logger, db_);
+                if (settings::integer("LS_EINZEL_DRUCK") == 1) {
+                    const db::Recordset ward = db_.query(
+                        QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf});
+                    station = ward.isEOF() ? QString("") : trim(ward.text(QStringLiteral("stat")));
+                    singleNote = true;
+                }
+            }
+            if (settings::integer("MEHRFACHKREUZEN") == 1) releaseOtherPatients(knr, bart, pnr, auf);
+            Module2::DBExecute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), db_, {knr, bart});
+        });
+        if (o != Proc::Completed)
+            throw HemoraError(err::InternalError, QStringLiteral("Die Ausgabe der Konserve ") + knr + QLatin1Char(' ') + bart +
+                                                       QStringLiteral(" wurde zurückgenommen: ein Teilschritt ist fehlgeschlagen."));
+    });
+    stored = true;
     // Stored: now the documents.
     notes.print();
     if (singleNote)
