@@ -2,6 +2,7 @@
 #include "units/frmKonsZuweis.h"
 
 #include "controls/DataGrid.h"
+#include "controls/ListView.h"
 #include "core/CDBTblBkutban1.h"
 #include "core/CSQLOrderBys.h"
 #include "core/CSQLWheres.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -129,9 +129,8 @@ void frmKonsList::buildWidgets()
 
     pic_bart_ = new QWidget(this);
     pic_bart_->setObjectName(QStringLiteral("pic_bart"));
-    ListBart_ = new QListWidget(pic_bart_);
-    ListBart_->setObjectName(QStringLiteral("ListBart"));
-    ListBart_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBart_ = new hemora::ListView(QStringLiteral("ListBart"), pic_bart_);
+    ListBart_->setColumns({QStringLiteral("Blutart")}, {120});
     Command4_ = listButton(QStringLiteral("Command4"), QStringLiteral("KONSHIST"), pic_bart_);
     Command6_ = listButton(QStringLiteral("Command6"), QStringLiteral("Subdepot Liste"), pic_bart_);
     auto* pb = new QHBoxLayout(pic_bart_);
@@ -326,13 +325,12 @@ void frmKonsList::Command1_Click()
     QString condition = QLatin1Char('(') + states.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     QVariantList params;
 
-    const QList<QListWidgetItem*> picked = ListBart_->selectedItems();
-    if (picked.isEmpty()) {
+    if (ListBart_->selectedRow() < 0) {
         warn(QStringLiteral("Keine Blutart markiert!"));
         return;
     }
     // CHKlistbart: the product condition.
-    const QString product = picked.first()->text();
+    const QString product = ListBart_->selectedText();
     condition += QStringLiteral(" AND bart = ?");
     params << product;
 

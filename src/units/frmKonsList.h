@@ -13,7 +13,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -21,6 +20,7 @@ class QTimer;
 
 namespace hemora {
 class DataGrid;
+class ListView;
 }
 
 namespace hemora::stock {
@@ -98,7 +98,7 @@ private:
     QGroupBox *Frame3_, *Frame1_;
     QCheckBox *Check1_, *Check2_, *Check3_, *Check4_, *Check11_, *Check13_, *Check15_, *Check17_;
     QWidget* pic_bart_;
-    QListWidget* ListBart_;
+    hemora::ListView* ListBart_;
     QPushButton *Command1_, *Command2_, *Command3_, *Command4_, *Command6_, *Cmnd_Weiter_Retour_, *CMD_Bestrahlt_;
     QWidget* Picture1_;
     QCheckBox* Chk_komprimiert_;

@@ -10,7 +10,6 @@
 #include "units/frmKonsList.h"
 #include "units/frmKonsRetour.h"
 
-#include <QListWidget>
 #include <QTimer>
 
 namespace hemora::test {
@@ -76,10 +75,12 @@ protected:
     void tick(const char* name, bool on = true) { lw<QCheckBox>(name)->setChecked(on); }
     void pickProduct(const QString& code)
     {
-        auto* l = lw<QListWidget>("ListBart");
-        const auto items = l->findItems(code, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << code.toStdString();
-        l->setCurrentItem(items.first());
+        auto* l = lw<ListView>("ListBart");
+        int row = -1;
+        for (int r = 0; r < l->rowCount(); ++r)
+            if (l->itemText(r) == code) row = r;
+        ASSERT_GE(row, 0) << code.toStdString();
+        test::userClickItem(*l, row);
     }
     void listPress(const char* name) { lw<QPushButton>(name)->click(); }
     QStringList listed(const QString& caption = QStringLiteral("Konserve Nr.:"))
