@@ -173,11 +173,17 @@ void frmPatListnew::CSuchen_Click()
         QApplication::processEvents();
         ListView1_->setEnabled(true);
         const auto cell = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+        // The list keeps its sort column from the search before and moves a row when that column
+        // is set: it is set last, so the row number holds for the others.
+        const int sorted = ListView1_->sortColumn();
         for (const auto& r : rs.rows()) {
+            QStringList cells;
+            for (int c = 2; c < 8; ++c) cells << cell(r.value(c));
+            cells << (!r.value(1).isNull() && r.value(1).toInt() == -1 ? QStringLiteral("JA") : QStringLiteral("NEIN"));
             const int row = ListView1_->addItem(cell(r.value(0)));
-            for (int c = 2; c < 8; ++c) ListView1_->setSubItem(row, c - 1, cell(r.value(c)));
-            ListView1_->setSubItem(row, 7, !r.value(1).isNull() && r.value(1).toInt() == -1 ? QStringLiteral("JA")
-                                                                                               : QStringLiteral("NEIN"));
+            for (int sub = 1; sub <= 7; ++sub)
+                if (sub != sorted) ListView1_->setSubItem(row, sub, cells.at(sub - 1));
+            if (sorted >= 1) ListView1_->setSubItem(row, sorted, cells.at(sorted - 1));
         }
         ListView1_->sortBy(1);
         Label1_->hide();

@@ -147,8 +147,12 @@ TEST_P(PatientListWindow, LoadFollowsTheSettingsAndTheOpeningContext)
             SCOPED_TRACE(e.control);
             QWidget* x = w(e.control);
             if (!x) continue;
-            if (e.shown >= 0) EXPECT_EQ(!x->isHidden(), e.shown == 1);
-            if (e.enabled >= 0) EXPECT_EQ(x->isEnabled(), e.enabled == 1);
+            if (e.shown >= 0) {
+                EXPECT_EQ(!x->isHidden(), e.shown == 1);
+            }
+            if (e.enabled >= 0) {
+                EXPECT_EQ(x->isEnabled(), e.enabled == 1);
+            }
             if (e.text) {
                 QString t;
                 if (auto* b = qobject_cast<QAbstractButton*>(x)) t = b->text();
@@ -159,7 +163,9 @@ TEST_P(PatientListWindow, LoadFollowsTheSettingsAndTheOpeningContext)
         EXPECT_EQ(gReprintForMpa, c.reprintAfter);
         EXPECT_EQ(w<QComboBox>("Combo1")->count(), c.combo1Entries);
         EXPECT_EQ(w<QComboBox>("Combo1")->itemText(0), QString());
-        if (c.combo1Entries == 2) EXPECT_EQ(w<QComboBox>("Combo1")->itemText(1), QStringLiteral("Klinikum Nord"));
+        if (c.combo1Entries == 2) {
+            EXPECT_EQ(w<QComboBox>("Combo1")->itemText(1), QStringLiteral("Klinikum Nord"));
+        }
         closeWindow();
         ASSERT_EQ(window(), nullptr);
     }

@@ -3,6 +3,7 @@
 #include "PatListFixture.h"
 
 #include "core/ErrDesk.h"
+#include "core/HemoraError.h"
 
 #include <QFile>
 
@@ -47,7 +48,9 @@ TEST(PatientNumberCheck, RefusesOrCutsAsTheFieldRulesSay)
         SCOPED_TRACE(c.typed);
         const patlist::PnrCheck r = patlist::checkPatientNumber(QString::fromUtf8(c.typed));
         EXPECT_EQ(r.message, c.message);
-        if (c.message.isEmpty()) EXPECT_EQ(r.searchNumber, QString::fromLatin1(c.searched));
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(r.searchNumber, QString::fromLatin1(c.searched));
+        }
         EXPECT_EQ(r.focusField, c.message == kMonth);
     }
 }
@@ -215,8 +218,8 @@ TEST_P(PatientSearch, DeletedPatientsAreListedOncePerVersionWhenAsked)
         rows << window()->ListView1()->itemText(r) + QLatin1Char(' ') + window()->ListView1()->subItem(r, 4) + QLatin1Char(' ') +
                     window()->ListView1()->subItem(r, 7);
     rows.sort();
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("A2401001 A NEIN"), QStringLiteral("A2401001 A + JA"),
-                                 QStringLiteral("A2401001 A - NEIN"), QStringLiteral("A2401009 A + NEIN")}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("A2401001 A + JA"), QStringLiteral("A2401001 A - NEIN"),
+                                 QStringLiteral("A2401001 A NEIN"), QStringLiteral("A2401009 A + NEIN")}));
     w<QCheckBox>("CheckBox1")->click();
     EXPECT_EQ(listed(), QStringList{QStringLiteral("A2401001")});
 }
