@@ -263,6 +263,7 @@ void frmPatListnew::buildSearchPage()
 
     Picture1_ = new QWidget(Frame1_);
     Picture1_->setObjectName(QStringLiteral("Picture1"));
+    Picture1_->setFixedWidth(px(3600));
     CBefDrucken_ = makeButton("CBefDrucken", QStringLiteral("BGR Befund Nachdruck"), Picture1_);
     QFont big = CBefDrucken_->font();
     big.setPointSizeF(9.75);
@@ -481,6 +482,7 @@ void frmPatListnew::buildDetailPage()
     master->addWidget(txtDWLang_, 5, 0, 1, 2);
     master->addWidget(Frame5_, 6, 0, 1, 2);
     master->addWidget(frrhposneg_, 7, 0, 1, 2);
+    master->setRowStretch(8, 1);
     auto* middle = new QHBoxLayout;
     middle->addLayout(master, 1);
     auto* right = new QVBoxLayout;
@@ -576,8 +578,9 @@ void frmPatListnew::Form_Load()
     p(7, [&] { mod_advListView::SetExtendedStyle(ListView1_->view(), mod_advListView::LVS_EX_FULLROWSELECT); });
     p(8, [&] { vlxPosNegNT1_->setMode(QStringLiteral("KELL")); });
     p(9, [&] {
-        // Widths as shares of the list's width (the list area beside the reprint group).
-        const int w = width() - px(2600);
+        // Widths in the proportions of the list's shares, over the list area beside the reprint
+        // group; a fill widens a column its values do not fit.
+        const int w = width() - px(4200);
         const double shares[] = {0.06, 0.26, 0.175, 0.075, 0.105, 0.03, 0.05, 0.04};
         QList<int> widths;
         for (double s : shares) widths << static_cast<int>(w * s);

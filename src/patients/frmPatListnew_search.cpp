@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 
 using hemora::Proc;
 namespace db = hemora::db;
@@ -186,6 +187,11 @@ void frmPatListnew::CSuchen_Click()
             if (sorted >= 1) ListView1_->setSubItem(row, sorted, cells.at(sorted - 1));
         }
         ListView1_->sortBy(1);
+        if (auto* tree = qobject_cast<QTreeView*>(ListView1_->view()))
+            for (int c = 0; c < 8; ++c) {
+                const int wanted = ListView1_->view()->sizeHintForColumn(c) + 4;
+                if (tree->columnWidth(c) < wanted) tree->setColumnWidth(c, wanted);
+            }
         Label1_->hide();
     });
     // In every outcome.
