@@ -13,6 +13,7 @@
 #include "data/Module9.h"
 #include "hospital/Module7_hospital.h"
 #include "patients/frmPateinneux1.h"
+#include "patients/frmPatListnew.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
@@ -97,6 +98,10 @@ void registerScreens()
         registerDayNumberWindow();
         // The stock list and the return of issued units.
         registerStockScreens();
+        // The patient data window; closing it gives the menu item back.
+        screens::ScreenHooks patList;
+        patList.create = [] { return new frmPatListnew; };
+        screens::registerScreen(frmPatListnew::Name, patList);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
+#include "patients/PatListTables.h"
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
 #include "units/UnitsTables.h"
@@ -37,6 +38,7 @@ void fillSiteSchema()
         schema::addIssueTables(site);
         schema::addArchiveTables(site);
         schema::addDayNumberTables(site);
+        schema::addPatListTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

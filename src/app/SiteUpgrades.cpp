@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "archive/ArchiveTables.h"
 #include "patients/AdmissionTables.h"
+#include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
 #include "archive/mod_ldgaqrm.h"
@@ -292,6 +293,15 @@ Upgrade stockLeavingRemarks()
     return step;
 }
 
+// Version 17: the access log of patients seen in another hospital's blood-bank database.
+Upgrade otherHospitalAccessLog()
+{
+    Upgrade step;
+    step.version = 17;
+    step.createTable(loglandTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -311,6 +321,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveValidationMarks());
     catalog.addUpgrade(admissionRemarksAndDayNumbers());
     catalog.addUpgrade(stockLeavingRemarks());
+    catalog.addUpgrade(otherHospitalAccessLog());
 }
 
 }  // namespace hemora::schema

@@ -1,0 +1,193 @@
+// The patient data window "Patientendaten": finds patients in the site database or in another
+// hospital's blood-bank database, shows one patient, and serves unit receipt and the antibody
+// investigation as a patient picker.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace hemora {
+class ListView;
+class vlxBlutgruppePlus;
+class vlxRhplus;
+class vlxRhC;
+class vlxRhD_1_m;
+class vlxRhE;
+class vlxPosNegNT;
+
+// -1 while the patient list was opened from the antibody investigation; set by that window before
+// it opens the list, cleared when the list closes.
+inline short gPatListFromAntikUnt = 0;
+
+namespace patlist {
+
+// The check of the patient-number field before a search.
+struct PnrCheck {
+    QString message;       // "" when the number may be searched
+    QString upper;         // the field's text in upper case, as it is written back
+    QString searchNumber;  // the number searched for (cut to 3 characters after a trailing "__")
+    bool focusField = false;  // the field takes the focus before the message
+};
+PnrCheck checkPatientNumber(const QString& typed);
+
+// The connect string of another hospital's blood-bank database from its landxrb row values.
+QString hospitalConnect(const QString& dsn, const QString& database, const QString& host, const QString& service,
+                        const QString& protocol, const QString& uid, const QString& pwd);
+
+// Who gets "&Ändern", "&Löschen" and "S&peichern" after a double click.
+enum class EditButtons { Hide, Show, Keep };
+EditButtons editButtons(short userLevel, short extraLevel1, short extraLevel2, bool otherHospital);
+
+// Opens another hospital's database from its connect string without a prompt (tests stand a
+// second database in for it). Unset: ODBC.
+using Opener = std::function<db::Database(const QString& connect)>;
+void setOpenerForTest(Opener opener);
+Opener currentOpener();
+
+}  // namespace patlist
+
+}  // namespace hemora
+
+class frmPatListnew : public QWidget {
+public:
+    static inline const QString Name = QStringLiteral("frmPatListnew");
+
+    explicit frmPatListnew(QWidget* parent = nullptr);
+    ~frmPatListnew() override;
+
+    hemora::ListView* ListView1() const { return ListView1_; }
+    hemora::db::Database& database() { return dbPatList_; }
+
+    void Form_Load();
+    void Form_Unload();
+    void CSuchen_Click();
+    void CSchliessen2_Click();
+    void CheckBox1_Click();
+    void ListView1_Click();
+    void ListView1_ColumnClick(int column);
+    void ListView1_DblClick();
+    int MakeConnection(short clientlinkmode);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSearchPage();
+    void buildDetailPage();
+    void connectSignals();
+    void LoadDWLang(hemora::db::Database& db1);
+    void searchFieldChanged();
+    void MaskEdit1_KeyPress();
+    void Text2_LostFocus();
+    void text3_lostfocus();
+    void TVname_LostFocus();
+    void txtGDAT_LostFocus();
+    void daten_anzeige();
+    void vlxBlutgruppePlus1_Click();
+    bool searchIsLocal() const;
+
+    // Search page.
+    QWidget* Frame1_ = nullptr;
+    QGroupBox* Frame2_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QLabel* Label3_ = nullptr;
+    QLabel* Label4_ = nullptr;
+    QLabel* Label5_ = nullptr;
+    QLabel* lSVNR_ = nullptr;
+    QLabel* lGebDat_ = nullptr;
+    QLineEdit* MaskEdit1_ = nullptr;
+    QLineEdit* Text2_ = nullptr;
+    QComboBox* Combo1_ = nullptr;
+    QLineEdit* Text3_ = nullptr;
+    QLineEdit* TVname_ = nullptr;
+    QLineEdit* txtSVNR_ = nullptr;
+    QLineEdit* txtGDAT_ = nullptr;
+    QCheckBox* CheckBox1_ = nullptr;
+    QGroupBox* Frame3_ = nullptr;
+    QPushButton* CmdDruck_ = nullptr;
+    QGroupBox* frbgrausweis_ = nullptr;
+    QPushButton* pbBGRAusweis_ = nullptr;
+    QWidget* Picture1_ = nullptr;
+    QPushButton* CBefDrucken_ = nullptr;
+    QCheckBox* Chck_Vorbefund_ = nullptr;
+    QCheckBox* Check1_ = nullptr;
+    QWidget* Frame6_ = nullptr;
+    QPushButton* pbshowKorvadoc_ = nullptr;
+    QPushButton* pbStornoKorvadoc_ = nullptr;
+    QPushButton* CSuchen_ = nullptr;
+    QPushButton* CPatBearbeiten_ = nullptr;
+    QPushButton* pbPatedit1_ = nullptr;
+    QPushButton* pbHonorarnote_ = nullptr;
+    QPushButton* pbNachdruckTagetik_ = nullptr;
+    QPushButton* Command2_ = nullptr;
+    QPushButton* CAKUntersuchung_ = nullptr;
+    QWidget* patdat_ = nullptr;
+    hemora::ListView* ListView1_ = nullptr;
+    QLabel* Label1_ = nullptr;
+
+    // Detail page.
+    QWidget* Picture11_ = nullptr;
+    QLabel* Pnr_ = nullptr;
+    QLabel* name1_ = nullptr;
+    QLabel* vorname_ = nullptr;
+    QLabel* gebdat_ = nullptr;
+    QLabel* kisnr_ = nullptr;
+    QLabel* bgr_ = nullptr;
+    QLineEdit* Text1_ = nullptr;
+    QLineEdit* Text7_ = nullptr;
+    QLineEdit* Text6_ = nullptr;
+    QLineEdit* Text4_ = nullptr;
+    QLineEdit* Text5_ = nullptr;
+    QLineEdit* Text8_ = nullptr;
+    QGroupBox* Frame5_ = nullptr;
+    std::array<QRadioButton*, 2> Option5_{};
+    QGroupBox* frrhposneg_ = nullptr;
+    QCheckBox* chkRhPOsNegInfo_ = nullptr;
+    QLineEdit* txtDWLang_ = nullptr;
+    QGroupBox* Blutgruppe_ = nullptr;
+    hemora::vlxBlutgruppePlus* vlxBlutgruppePlus1_ = nullptr;
+    hemora::vlxRhplus* vlxRhplus1_ = nullptr;
+    hemora::vlxPosNegNT* vlxPosNegNT1_ = nullptr;
+    QGroupBox* Frame4_ = nullptr;
+    hemora::vlxRhC* vlxRhC1_ = nullptr;
+    hemora::vlxRhD_1_m* vlxRhD_1_m1_ = nullptr;
+    hemora::vlxRhE* vlxRhE1_ = nullptr;
+    QComboBox* cmbDWLang_ = nullptr;
+    QLabel* lDWLang_ = nullptr;
+    QCheckBox* chkRHPosNeg_ = nullptr;
+    QPushButton* Command1_ = nullptr;
+    QLabel* LblBGR_ = nullptr;
+    QGroupBox* Frame_Anmerkungen_ = nullptr;
+    QPlainTextEdit* Text_Anm_ = nullptr;
+    QPlainTextEdit* Text_IntAnm_ = nullptr;
+    QPushButton* Command3_ = nullptr;
+    QPushButton* cmddde_ = nullptr;
+    QPushButton* CSchliessen2_ = nullptr;
+    QPushButton* CLoeschen_ = nullptr;
+    QPushButton* CAendern_ = nullptr;
+    QPushButton* CSpeichern_ = nullptr;
+
+    hemora::db::Database dbPatList_;
+    // The source of the last search: its connect string (memory only, never shown or logged) and
+    // the hospital number of the last hospital found.
+    QString sSuchConnect_;
+    QString sSuchKhnr_;
+    QString sAB0_;
+    int anmMaxLen_ = 0;
+    bool unloaded_ = false;
+};
