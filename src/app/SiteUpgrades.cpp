@@ -8,6 +8,7 @@
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
 #include "archive/mod_ldgaqrm.h"
+#include "serology/AntigenTables.h"
 
 namespace hemora::schema {
 
@@ -292,6 +293,17 @@ Upgrade stockLeavingRemarks()
     return step;
 }
 
+// Version 17: the print rows of the antigen-typing commit and the work list of units waiting for
+// their typing (only where the site has no view of its own).
+Upgrade antigenTypingTables()
+{
+    Upgrade step;
+    step.version = 17;
+    step.createTable(ak4konsGesPrintTable());
+    step.add(&offeneAk4konsStatements);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -311,6 +323,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveValidationMarks());
     catalog.addUpgrade(admissionRemarksAndDayNumbers());
     catalog.addUpgrade(stockLeavingRemarks());
+    catalog.addUpgrade(antigenTypingTables());
 }
 
 }  // namespace hemora::schema
