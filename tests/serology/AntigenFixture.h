@@ -80,10 +80,13 @@ protected:
         rs_->show();
         return *rs_;
     }
-    // Opens the request in the given row of the assignment screen's list.
-    void openTyping(int listRow = 0)
+    // Opens the request of the admission (the first row without one) from the assignment screen's list.
+    void openTyping(const QString& pnr = QString(), const QString& auf = QStringLiteral("1"))
     {
-        as_->SSDBGrid1->setCurrentRow(listRow);
+        int row = 0;
+        for (int r = 0; !pnr.isNull() && r < as_->SSDBGrid1->rowCount(); ++r)
+            if (as_->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && as_->SSDBGrid1->cell(r, QStringLiteral("AUFNAHME")) == auf) row = r;
+        as_->SSDBGrid1->setCurrentRow(row);
         as_->ssdbgrid1_dblclick();
     }
     QStringList freeUnits() { return cells(as_->SSDBGrid3, "KNR"); }
@@ -137,6 +140,7 @@ protected:
         for (const auto& r : rs.rows()) out << r.at(0).toString();
         return out;
     }
+    QString stock(const QString& knr, const char* bart = "EKA") { return KonsZuweisTest::stock(knr, bart); }
     QStringList column(const QString& sql, const QVariantList& params = {})
     {
         QStringList out;

@@ -84,8 +84,12 @@ TEST_P(AntigenAssignmentTest, RequestListShowsOpenTypingRequestsOnly)
     typingRequest(QStringLiteral("P4"), QStringLiteral("1"), "EKA", 2);           // no active master row
     typingRequest(QStringLiteral("P5"), QStringLiteral("1"), "EB", 2);            // autologous product
     auto& s = assignScreen();
-    EXPECT_EQ(cells(s.SSDBGrid1, "PNR"), QStringList({"P1", "P2"}));
-    EXPECT_EQ(cells(s.SSDBGrid1, "K_REST"), QStringList({"-9999", "1"}));
+    // The server's order: compared as a set of rows.
+    QStringList shown;
+    for (int r = 0; r < s.SSDBGrid1->rowCount(); ++r)
+        shown << s.SSDBGrid1->cell(r, QStringLiteral("PNR")) + QLatin1Char('/') + s.SSDBGrid1->cell(r, QStringLiteral("K_REST"));
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"P1/-9999", "P2/1"}));
     EXPECT_FALSE(s.Frame1->isHidden());
 }
 
@@ -130,7 +134,7 @@ TEST_P(AntigenAssignmentTest, FreeUnitsOfProductGroupAndState)
     assigned(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("R9"), "EKR");  // another admission: offered
     unit(QStringLiteral("X1"), "EKA", QStringLiteral("A +"));                          // another product
     auto& s = assignScreen();
-    openTyping(1);
+    openTyping(QStringLiteral("P1"), QStringLiteral("2"));
     ASSERT_EQ(s.sBart, "EKR");
     // Free or blank status, not this admission's waiting units, not found incompatible for this patient.
     EXPECT_EQ(freeUnits(), QStringList({"R2", "R5", "R7", "R9", "R1"}));
@@ -154,7 +158,7 @@ TEST_P(AntigenAssignmentTest, PlasmaExactGroupAndUndeterminedPatient)
     unit(QStringLiteral("F2"), "FFP", QStringLiteral("A +"));
     unit(QStringLiteral("F3"), "FFP", QStringLiteral("AB"));
     auto& s = assignScreen();
-    openTyping(0);
+    openTyping(QStringLiteral("P1"));
     EXPECT_EQ(freeUnits(), QStringList({"F1"}));
     EXPECT_EQ(s.Check2->text(), "AB");
     s.Check2->setChecked(true);
@@ -162,7 +166,7 @@ TEST_P(AntigenAssignmentTest, PlasmaExactGroupAndUndeterminedPatient)
     // Not determinable: every free unit of the product, with the warning, whatever is ticked.
     s.Command3_Click();
     s.Command1_Click();
-    openTyping(1);
+    openTyping(QStringLiteral("P2"));
     EXPECT_FALSE(s.Frm_NBN->isHidden());
     EXPECT_EQ(freeUnits().size(), 3);
 }
@@ -339,10 +343,12 @@ TEST_P(AntigenAssignmentTest, WeiterPrintsTheListOncePerAssignment)
 TEST_P(AntigenAssignmentTest, AssigningTheLastUnitWithoutCrossmatchRunsWeiter)
 {
     patient(QStringLiteral("P1"), QStringLiteral("A +"));
-    typingRequest(QStringLiteral("P1"), QStringLiteral("1"), "FFP", 2, -1);
+    typingRequest(QStringLiteral("P1"), QStringLiteral("1"), "FFP", 2);
     unit(QStringLiteral("F1"), "FFP", QStringLiteral("A "));
     auto& s = assignScreen();
     openTyping();
+    // Changed elsewhere meanwhile: the assignment counts from the stored value.
+    db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = -1 WHERE aktiv = -2"));
     selectFree(QStringLiteral("F1"));
     s.Command4_Click();
     EXPECT_EQ(typingCount("P1"), "2|0");
