@@ -4,6 +4,7 @@
 #include "serology/AntigenFixture.h"
 
 #include "core/Proc.h"
+#include "units/frmKrtst.h"
 
 #include <QPushButton>
 
@@ -230,6 +231,7 @@ TEST_P(AntigenCommitTest, JourneyOfARequest)
     typingRequest(QStringLiteral("P2"), QStringLiteral("1"), "EKA", 1);
     unit(QStringLiteral("U1"), "EKA", QStringLiteral("A +"), QStringLiteral("2026.04.10"));
     unit(QStringLiteral("U2"), "EKA", QStringLiteral("A +"), QStringLiteral("2026.04.12"));
+    assigned(QStringLiteral("P2"), QStringLiteral("1"), QStringLiteral("U9"));
 
     // Assignment of two units.
     auto& a = assignScreen();
@@ -249,6 +251,7 @@ TEST_P(AntigenCommitTest, JourneyOfARequest)
     a.SSDBGrid1->setCurrentRow(static_cast<int>(cells(a.SSDBGrid1, "PNR").indexOf("P2")));
     a.Command8_Click();
     EXPECT_EQ(count("Patkr_a", QStringLiteral("pnr = 'P2' AND aktiv = -1")), 2);
+    EXPECT_EQ(typing(QStringLiteral("U9")), "|-1|0");
     EXPECT_EQ(cells(a.SSDBGrid1, "PNR"), QStringList({"P1"}));
     as_.reset();
 
@@ -272,6 +275,14 @@ TEST_P(AntigenCommitTest, JourneyOfARequest)
     EXPECT_EQ(HMLOCREP_1::unitDocsRecord(), QStringList({"antigen_konserven_druck|P1|1", "kreuz_dru|P1"}));
     EXPECT_FALSE(r.Frame2->isHidden());
     EXPECT_EQ(r.SSDataGrid1->rowCount(), 0);
+
+    // The reserved unit waits in the crossmatch list.
+    frmKrtst crossmatch;
+    crossmatch.db = db::Database::open(gDbArt, gDbName, gDbConnect);
+    short inList = 0;
+    crossmatch.frmKrtst_ssdbgrid1_fill({}, inList);
+    EXPECT_EQ(cells(crossmatch.SSDBGrid1, "KNR"), QStringList({"U1"}));
+    EXPECT_EQ(cells(crossmatch.SSDBGrid1, "PNR"), QStringList({"P1"}));
 }
 
 HEMORA_DB_TEST_SUITE(AntigenCommitTest);
