@@ -24,6 +24,8 @@
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsZuweis.h"
 #include "data/Module6_summaries.h"
+#include "serology/frmAK4KonsZuweis.h"
+#include "serology/frmAnaAK4Kons.h"
 
 #include <mutex>
 
@@ -102,6 +104,20 @@ void registerScreens()
         screens::ScreenHooks patList;
         patList.create = [] { return new frmPatListnew; };
         screens::registerScreen(frmPatListnew::Name, patList);
+        // Antigen typing of units: the assignment for typing and the result screen.
+        screens::ScreenHooks ak4Zuweis;
+        ak4Zuweis.create = [] { return new frmAK4KonsZuweis; };
+        screens::registerScreen(QStringLiteral("frmAK4KonsZuweis"), ak4Zuweis);
+        screens::ScreenHooks ak4Ana;
+        ak4Ana.create = [] { return new frmAnaAK4Kons; };
+        screens::registerScreen(QStringLiteral("frmAnaAK4Kons"), ak4Ana);
+        // Until the Ortho order export is built, its stand-in records the lists it is given.
+        if (!lookupServices().Ortho_Export)
+            lookupServices().Ortho_Export = [](std::vector<OrthoPatient>& patients, std::vector<OrthoTest>& tests, db::Database&) {
+                for (const OrthoPatient& pt : patients) orthoExportRecord() << QStringLiteral("PATIENT|%1|%2|%3").arg(pt.pnr, pt.field11, pt.aufnahme);
+                for (const OrthoTest& t : tests) orthoExportRecord() << QStringLiteral("TEST|%1|%2|%3").arg(t.pnr, t.text2).arg(t.flags[8]);
+                return short(0);
+            };
     });
 }
 

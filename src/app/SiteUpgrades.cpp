@@ -9,6 +9,7 @@
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
 #include "archive/mod_ldgaqrm.h"
+#include "serology/AntigenTables.h"
 
 namespace hemora::schema {
 
@@ -302,6 +303,17 @@ Upgrade otherHospitalAccessLog()
     return step;
 }
 
+// Version 18: the print rows of the antigen-typing commit and the work list of units waiting for
+// their typing (only where the site has no view of its own).
+Upgrade antigenTypingTables()
+{
+    Upgrade step;
+    step.version = 18;
+    step.createTable(ak4konsGesPrintTable());
+    step.add(&offeneAk4konsStatements);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -322,6 +334,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(admissionRemarksAndDayNumbers());
     catalog.addUpgrade(stockLeavingRemarks());
     catalog.addUpgrade(otherHospitalAccessLog());
+    catalog.addUpgrade(antigenTypingTables());
 }
 
 }  // namespace hemora::schema

@@ -1,6 +1,7 @@
 #include "serology/SerologySchema.h"
 
 #include "core/Schema.h"
+#include "serology/AntigenTables.h"
 
 namespace hemora::schema {
 
@@ -11,6 +12,8 @@ void addSerologyTables(Catalog& catalog)
     dw.name = QStringLiteral("DWLang");
     dw.columns = {col("pos", Type::Short), col("aktiv", Type::Short), text("DWWert", 50)};
     catalog.add(dw);
+    // Antigen typing of units: the total paper's print rows and the work list view.
+    addAntigenTables(catalog);
 }
 
 }  // namespace hemora::schema
