@@ -3,6 +3,7 @@
 #include "core/ErrDesk.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace hemora::test {
@@ -19,6 +20,8 @@ void installEnvironment()
 {
     home() = std::make_unique<QTemporaryDir>();
     qputenv("HEMORA_HOME", QDir::toNativeSeparators(home()->path()).toLocal8Bit());
+    // Link sockets per test process: tests run in parallel and serve the same partner names.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home()->path()));
     ErrDesk::instance().setTerminate([] { throw ProgramEnded{}; });
     failOnUnscriptedErrors();
 }
