@@ -99,7 +99,8 @@ struct CrossmatchCommit : CrossmatchTest {
     QString value(const QString& sql, const QVariantList& params = {})
     {
         QStringList rows;
-        for (const auto& r : db().query(sql, params).rows()) {
+        const db::Recordset rs = db().query(sql, params);
+        for (const auto& r : rs.rows()) {
             QStringList fields;
             for (const QVariant& v : r) fields << (v.isNull() ? QString() : v.toString());
             rows << fields.join('/');
@@ -197,6 +198,8 @@ TEST_P(CrossmatchCommit, EachVerdictSetsItsStatusCountAndNote)
 {
     row("konten", {"stat", "konto", "ext_kurz", "aktiv"}, {"EXT", "K9", "HAUS2", -1});
     unit("K0");  // keeps the list from running empty
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
     struct Case {
         const char* verdict;
         bool followUp;
@@ -355,16 +358,16 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
         const char* ward;
         QStringList expected;
     };
-    const QString note = QStringLiteral("konsbegleitschein_bar|%1|EK|%2|1|%3|0|%4");
+    const QString note = QStringLiteral("konsbegleitschein_bar|{knr}|EK|{pnr}|1|%1|0|%2");
     const QList<Case> cases = {
-        {0, 0, 0, 0, false, "ST1", {note.arg("%1", "%2", "JA", "-1")}},
+        {0, 0, 0, 0, false, "ST1", {note.arg("JA", "-1")}},
         {0, 1, 0, 0, false, "ST1", {}},
-        {0, 1, 0, 0, true, "ST1", {note.arg("%1", "%2", "OHNE KREUZTEST", "-1")}},
-        {1, 0, 1, 1, false, "ST1", {note.arg("%1", "%2", "JA", "0"), "KONS_BEGL_ETIKETT_DRUCK|%1|EK|Muster|Eva|%3|W|ST1"}},
+        {0, 1, 0, 0, true, "ST1", {note.arg("OHNE KREUZTEST", "-1")}},
+        {1, 0, 1, 1, false, "ST1", {note.arg("JA", "0"), "KONS_BEGL_ETIKETT_DRUCK|{knr}|EK|Muster|Eva|{birth}|W|ST1"}},
         {1, 0, 0, 0, false, "ST1", {}},
         {1, 1, 1, 0, false, "ST1", {}},
-        {1, 0, 0, 0, true, "ST1", {note.arg("%1", "%2", "OHNE KREUZTEST", "-1")}},
-        {0, 0, 0, 0, false, "EXT", {note.arg("%1", "%2", "JA", "-1"), "LS_EINZEL_DRUCK_START|KP|%1|EK|%2|1|EXT|HAUS2"}},
+        {1, 0, 0, 0, true, "ST1", {note.arg("OHNE KREUZTEST", "-1")}},
+        {0, 0, 0, 0, false, "EXT", {note.arg("JA", "-1"), "LS_EINZEL_DRUCK_START|KP|{knr}|EK|{pnr}|1|EXT|HAUS2"}},
     };
     settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
     settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
@@ -391,7 +394,8 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
         const QString birth = s->Label3->text();
         s->Command8->click();
         QStringList expected;
-        for (const QString& e : c.expected) expected << QString(e).arg(knr, pnr, birth);
+        for (const QString& e : c.expected)
+            expected << QString(e).replace("{knr}", knr).replace("{pnr}", pnr).replace("{birth}", birth);
         QStringList got;
         for (const QString& l : krtstDocuments().recorded)
             if (!l.startsWith("kt_einzelbef_druck")) got << l;
