@@ -62,7 +62,7 @@ struct CrossmatchCommit : CrossmatchTest {
     {
         row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "akut", "aktiv"}, {pnr + auf, pnr, auf, QStringLiteral("FALL1"), 0, -1});
         row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "Wannein", "aktiv"},
-            {pnr + auf, pnr, auf, ward, QStringLiteral("2026.03.01 08:00:00"), -1});
+            {pnr + auf, pnr, auf, ward, QStringLiteral("2026.03.0108:00:00"), -1});
     }
     // A unit reserved for the admission: stock row, reservation and movement row.
     void unit(const QString& knr, const QString& pnr = QStringLiteral("P1"), const QString& auf = QStringLiteral("1"))
