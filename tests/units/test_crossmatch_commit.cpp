@@ -432,6 +432,61 @@ TEST_P(CrossmatchCommit, DetailReactionsBookTheirServices)
     EXPECT_EQ(rows, (QStringList{"EKK1/LISS/0", "K1/LISS/0", "K1/XYZ/0", "K1/liss/0"}));
 }
 
+// The patient's blood group completed from the entry: formula, Kell, a Kell sign already shown;
+// the master row and the admission's reservations take it, an acute admission prints it at once.
+TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
+{
+    settings::setInteger(QStringLiteral("RHFORM_ANZEIGE_KREUZTEST"), 1);
+    settings::setInteger(QStringLiteral("KELL_ANZEIGE_KREUZTEST"), 1);
+    settings::setInteger(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"), 1);
+    unit("K0");  // keeps the list from running empty
+    struct Case {
+        const char* shown;   // the reservation's patient blood group
+        bool formula;        // "CcD.ee" entered
+        const char* kell;    // Kell entry
+        bool acute;
+        const char* label28, *stored, *master;
+        int prints;
+    };
+    // The master row's writer keeps its own blank area for a missing formula.
+    const Case cases[] = {
+        {"A +", true, "", false, "A +CcD.ee", "A +CcD.ee", "A +CcD.ee", 1},
+        {"A +", true, "positiv", true, "A +CcD.ee +", "A +CcD.ee+", "A +CcD.ee+", 2},
+        {"A +      -", true, "", false, "A +CcD.ee-", "A +CcD.ee-", "A +CcD.ee-", 1},
+        {"A +", false, "negativ", false, "A +       -", "A +      -", "A +       -", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QString pnr = QStringLiteral("B%1").arg(++n), knr = QStringLiteral("G%1").arg(n);
+        patient(pnr);
+        admission(pnr, "1", "ST1");
+        if (c.acute) db().execute("UPDATE patdat SET akut = -1 WHERE pnr = ?", {pnr});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {knr, knr, pnr, "1", "RES", -1, "EK"});
+        reserved(pnr, "1", knr, "RES", -1, QString::fromLatin1(c.shown));
+        reserved(pnr, "1", knr + "X", "BER", -1, QString::fromLatin1(c.shown));
+        krtstDocuments().recorded.clear();
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        EXPECT_EQ(s->vlxPosNegNT1->isHidden(), QString(c.shown).size() >= 10);
+        if (c.formula) {
+            s->vlxRhC1->setValue("Cc");
+            s->vlxRhD_1_m1->setValue("D.");
+            s->vlxRhE1->setValue("ee");
+            s->rh_ges_check();
+        }
+        s->vlxPosNegNT1->setText(QString::fromLatin1(c.kell));
+        s->Command1->click();
+        s->Command8->click();
+        EXPECT_EQ(s->Label28->text(), c.label28);
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), c.master);
+        EXPECT_EQ(value("SELECT DISTINCT bgr FROM konszu WHERE pnr = ?", {pnr}), c.stored);
+        EXPECT_EQ(docs("bgrbef_dru").size(), c.prints);
+        closeScreen(s);
+    }
+}
+
 // "Anforderung zurückweisen": one marked row, the question, the unit back to stock and the request
 // row read counted down, another product's request row untouched.
 TEST_P(CrossmatchCommit, ARejectionGivesTheUnitBackAndCountsTheRequestDown)
