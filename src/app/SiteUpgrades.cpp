@@ -344,9 +344,6 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(stockLeavingRemarks());
     catalog.addUpgrade(otherHospitalAccessLog());
     catalog.addUpgrade(antigenTypingTables());
-    return step;
-}
-
     catalog.addUpgrade(archiveCrossmatchDocuments());
 }
 
