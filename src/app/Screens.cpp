@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "archive/Lindgau.h"
+#include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "archive/frmShowQRMTagesnummer.h"
 #include "archive/mod_ldgaqrm.h"
@@ -118,6 +119,8 @@ void registerScreens()
                 for (const OrthoTest& t : tests) orthoExportRecord() << QStringLiteral("TEST|%1|%2|%3").arg(t.pnr, t.text2).arg(t.flags[8]);
                 return short(0);
             };
+        // The crossmatch commit hands its finding to the archive through these slots.
+        Lindgau::installKreuztestServices();
     });
 }
 

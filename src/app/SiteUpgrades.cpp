@@ -314,6 +314,15 @@ Upgrade antigenTypingTables()
     return step;
 }
 
+// Version 19: the crossmatch findings handed to the archive.
+Upgrade archiveCrossmatchDocuments()
+{
+    Upgrade step;
+    step.version = 19;
+    step.createTable(kreuztestTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -335,6 +344,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(stockLeavingRemarks());
     catalog.addUpgrade(otherHospitalAccessLog());
     catalog.addUpgrade(antigenTypingTables());
+    catalog.addUpgrade(archiveCrossmatchDocuments());
 }
 
 }  // namespace hemora::schema

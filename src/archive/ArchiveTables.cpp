@@ -14,9 +14,26 @@ Table kommunikationTable()
     return t;
 }
 
+Table kreuztestTable()
+{
+    Table t;
+    t.name = QStringLiteral("LINDGAUKreuztest");
+    t.columns = {text("BEFUNDID", 120), col("LFDNR", Type::Long), text("KH", 20), text("PNR", 20), text("AUFNAHME", 10),
+                 text("VALIDSTATUS", 20), text("HMRSTATUS", 20), text("HMRSTATUSWANN", 14), text("SENDESTATUS", 20),
+                 text("BEGINNWANNEIN", 14), text("ENDEWANNEIN", 14), text("ERRORTEXT", 255), text("ERRORNR", 20),
+                 text("WANNEIN", 18), text("VALIDWER", 20), text("VALIDNAME", 60), text("XMLVERSION", 10),
+                 text("HEMORAVERSION", 20), text("NAME", 60), text("VORNAME", 60), text("GEBDAT", 10), text("GESCHLECHT", 10),
+                 text("PID", 10), text("AZ", 30), text("STATION", 20), text("BART", 10), text("KNR", 30),
+                 text("KTERGEBNIS", 20), text("BEFUNDDATEI", 255), col("ANM", Type::Memo), col("ANMINT", Type::Memo),
+                 text("SVNR", 20)};
+    t.indexes = {{QStringLiteral("lindgaukreuztest_id"), {QStringLiteral("BEFUNDID")}, false}};
+    return t;
+}
+
 void addArchiveTables(Catalog& catalog)
 {
     if (!catalog.table(QStringLiteral("LINDGAUBefundKommunikation"))) catalog.add(kommunikationTable());
+    if (!catalog.table(QStringLiteral("LINDGAUKreuztest"))) catalog.add(kreuztestTable());
 }
 
 }  // namespace hemora::schema

@@ -7,6 +7,8 @@ struct Table;
 
 // LINDGAUBefundKommunikation: one row per request; the archive reader writes its answer into it.
 Table kommunikationTable();
+// LINDGAUKreuztest: the crossmatch findings handed to the archive, one row per document.
+Table kreuztestTable();
 void addArchiveTables(Catalog& catalog);
 
 }  // namespace hemora::schema

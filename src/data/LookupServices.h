@@ -7,6 +7,7 @@
 #include "data/Module9.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -116,6 +117,10 @@ struct LookupServices {
     std::function<QString(const QString& tagesnumm, const QString& pnr, const QString& aufnahme, Db&)>
         GetStandKst4Tagesnummer;
     std::function<QString(const QString& pnr, const QString& aufnahme, Db&)> GetStandKst4Aufnahme;
+    // Archive: the crossmatch document row (the values of columns 1 and 3 to 32 of LINDGAUKreuztest
+    // in column order, 31 texts) and the wording of a crossmatch result code.
+    std::function<void(const QStringList& values, Db&)> InsertKreuztest;
+    std::function<QString(QString& code)> KTErgebnisText;
 };
 
 // The process-wide services.

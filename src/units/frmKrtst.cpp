@@ -346,8 +346,6 @@ void frmKrtst::buildVerdict()
     buttons->addStretch();
     for (QPushButton* b : {Command6, Command7, Command8}) buttons->addWidget(b);
     v->addLayout(buttons);
-    // The commit comes later; until then the verdict panel cannot commit.
-    Command8->setEnabled(false);
 }
 
 void frmKrtst::connectHandlers()
@@ -362,10 +360,9 @@ void frmKrtst::connectHandlers()
     on(Command1, "Command1_Click", &frmKrtst::Command1_Click);
     on(Command6, "Command6_Click", &frmKrtst::Command6_Click);
     on(Command7, "Command7_Click", &frmKrtst::Command7_Click);
-    // The print of the requests and the rejection come with the commit.
-    connect(Command2, &QPushButton::clicked, this, [] { screens::showNotAvailable(QStringLiteral("Kreuztest-Anforderung Drucken")); });
-    connect(Command5, &QPushButton::clicked, this, [] { screens::showNotAvailable(QStringLiteral("Anforderung zurückweisen")); });
-    connect(Command8, &QPushButton::clicked, this, [] { screens::showNotAvailable(QStringLiteral("W&eiter")); });
+    on(Command2, "Command2_Click", &frmKrtst::Command2_Click);
+    on(Command5, "Command5_Click", &frmKrtst::Command5_Click);
+    on(Command8, "Command8_Click", &frmKrtst::Command8_Click);
 
     connect(SSDBGrid1, &DataGrid::clicked, this, [this] { guarded("frmKrtst", "SSDBGrid1_Click", [this] { SSDBGrid1_Click(); }); });
     connect(SSDBGrid1, &DataGrid::groupHeadClicked, this,

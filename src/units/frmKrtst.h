@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -104,6 +105,16 @@ public:
     void markierung_check(short& ok);
     void reset_erfassung();
     void reset_status();
+
+    // ---- commit, finding prints, rejection
+    void Command8_Click();
+    void anm_text(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
+                  const QString& alltext);
+    void Kr_ergebnis();
+    void einzelbefund_druck();
+    void LindgauKTBEF(const QString& file, const QString& az);
+    void Command2_Click();
+    void Command5_Click();
 
     // ---- instruments
     void pbASTM_Click();
@@ -199,6 +210,16 @@ private:
     void showVerdictLook(const QString& caption);
     // The analyser crossmatch result of a unit into the entry (the takeover of the analyser link).
     void loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr);
+    // Parts of the commit: the rows of the verdict (request counters, unit status, result row) as
+    // one unit of work; the unit documents; the findings print with the archive hand-over.
+    void commitVerdictRows(std::vector<QString>& datastr, const QString& k_rest, const QString& kanz);
+    void unitDocuments(bool followUp);
+    void findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm, bool followUp);
+    // The finding lines of the prints; the free text only while at most maxBefore lines precede it.
+    QStringList findingPrintLines(int maxBefore) const;
+    // The end of the last open crossmatch closes the screen once the handler has returned.
+    void closeIfSeriesClosedScreen();
+    void trace(const char* text) const;
 
     QTimer* timer1_;
     QTimer* timer2_;
@@ -207,6 +228,7 @@ private:
     int bKellEntry_ = 0;
     int bJaVisible_ = 0;
     bool closing_ = false;
+    bool closeAfterHandler_ = false;
 };
 
 namespace hemora {

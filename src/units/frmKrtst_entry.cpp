@@ -15,6 +15,7 @@
 #include "core/VbStrings.h"
 #include "data/Module5.h"
 #include "platform/Platform.h"
+#include "units/frmKrtst_documents.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -215,10 +216,10 @@ void frmKrtst::Command7_Click()
     Proc p("[frmKrtst] Private Sub Command7_Click()");
     p(1, [&] { bKTAbbruch = -1; });
     p(2, [&] {
-        // The commit stays disabled until it is built.
-        for (QPushButton* b : {Command7, Command6, Command3}) b->setEnabled(true);
+        for (QPushButton* b : {Command7, Command6, Command8, Command3}) b->setEnabled(true);
     });
     p(3, [&] { reset_status(); });
+    closeIfSeriesClosedScreen();
 }
 
 void frmKrtst::set_screen_c8()
@@ -298,14 +299,15 @@ void frmKrtst::reset_status()
     });
     p(5, [&] { Text1->clear(); });
     p(6, [&] { ++iMarkIndex; });
-    bool closed = false;
     if (iMarkIndex >= SSDBGrid1->selectedCount() || bKTAbbruch == -1) {
         p(7, [&] {
-            if (SSDBGrid1->selectedCount() > 1 && !trim(TIntAnm->text()).isEmpty()) {
-                Module5::write_to_anmerkung(trim(Label9->text()), trim(Label23->text()), TIntAnm->text(), QStringLiteral("IntAnm"), db);
-                TIntAnm->clear();
-                TIntAnm->setEnabled(true);
-            }
+            if (SSDBGrid1->selectedCount() <= 1) return;
+            const QString pnr = Label9->text(), aufnahme = Label23->text(), name = Label1->text(), vorname = Label2->text();
+            if (!trim(TIntAnm->text()).isEmpty())
+                Module5::write_to_anmerkung(trim(pnr), trim(aufnahme), TIntAnm->text(), QStringLiteral("IntAnm"), db);
+            TIntAnm->clear();
+            TIntAnm->setEnabled(true);
+            krtstDocuments().kt_sammel_bef(pnr, name, vorname, db);
         });
         short N = 0;
         p(8, [&] { frmKrtst_ssdbgrid1_fill({}, N); });
@@ -322,10 +324,10 @@ void frmKrtst::reset_status()
             }
             Command3->setEnabled(false);
             if (settings::integer(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE")) == 1) screens::load(QStringLiteral("frmKons_aus"));
-            closed = true;
-            if (auto* sub = parentWidget()) sub->close();
-            else close();
+            // The screen closes once the handler has returned; the reset finishes on it first.
+            closeAfterHandler_ = true;
         });
+        p(14, [&] { db.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE DRUCK = 0")); });
     } else {
         p(11, [&] {
             fill_label_picture1(SSDBGrid1->selectedBookmark(iMarkIndex));
@@ -335,7 +337,6 @@ void frmKrtst::reset_status()
             Picture11->setVisible(false);
         });
     }
-    if (closed) return;
     p(12, [&] { reset_erfassung(); });
     p(13, [&] {
         if (iMarkIndex < SSDBGrid1->selectedCount() && settings::integer(QStringLiteral("ASTM")) >= 1 && bopenASTM == -1) {

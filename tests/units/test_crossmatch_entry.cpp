@@ -264,7 +264,7 @@ TEST_P(CrossmatchEntry, TheVerdictPanelShowsTheVerdictAndBlinksAllButCompatible)
         s->Command6->click();
         EXPECT_EQ(state(s), "entry");
     }
-    EXPECT_FALSE(s->Command8->isEnabled());
+    EXPECT_TRUE(s->Command8->isEnabled());  // the commit is there
 }
 
 TEST_P(CrossmatchEntry, BackRestoresTheVerdictAndThePresets)

@@ -1,0 +1,194 @@
+// Module10: the request counters and the unit status and statistics after a crossmatch.
+#include "units/Module10_crossmatch.h"
+
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+
+using hemora::HemoraError;
+using hemora::objParam;
+using hemora::Proc;
+using hemora::vb::trim;
+namespace err = hemora::err;
+
+namespace {
+
+const QString& krElement(const std::vector<QString>& datastr, size_t i)
+{
+    if (i >= datastr.size()) throw HemoraError(err::SubscriptOutOfRange);
+    return datastr[i];
+}
+
+// A counter as the request row holds it; a NULL is an error, as it was.
+QString krCounterText(const QVariant& v)
+{
+    if (v.isNull()) throw HemoraError(err::InvalidUseOfNull);
+    return trim(v.toString());
+}
+
+// A counter text written back as a number.
+int krCounterValue(const QString& text)
+{
+    bool ok = false;
+    const int v = trim(text).toInt(&ok);
+    if (!ok) throw HemoraError(err::TypeMismatch);
+    if (v < -32768 || v > 32767) throw HemoraError(err::Overflow);
+    return v;
+}
+
+}  // namespace
+
+namespace Module10 {
+
+void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k_rest, QString& kanz,
+                         hemora::db::Database& db1)
+{
+    Proc p("[Module10] Public Sub kr_kons_anzahl_read(Pnr As String, aufnahme As String, k_rest As String, "
+           "kanz As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"k_rest", k_rest}, {"kanz", kanz}, {"db1", objParam}});
+    p(1, [&] {
+        k_rest = QStringLiteral("999");
+        kanz = QStringLiteral("999");
+    });
+    p(2, [&] { platform::DoEvents(); });
+    p(3, [&] {
+        const hemora::db::Recordset rs = db1.query(
+            QStringLiteral("SELECT K_rest, kanz FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, aufnahme});
+        if (rs.isEOF()) return;
+        k_rest = krCounterText(rs.field(QStringLiteral("K_rest")));
+        kanz = krCounterText(rs.field(QStringLiteral("kanz")));
+    });
+}
+
+void kr_kons_anzahl(const QString& Pnr, const QString& aufnahme, const QString& k_rest, const QString& kanz,
+                    hemora::db::Database& db1)
+{
+    Proc p("[Module10] Public Sub kr_kons_anzahl(Pnr As String, aufnahme As String, k_rest As String, kanz As String, "
+           "db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"k_rest", k_rest}, {"kanz", kanz}, {"db1", objParam}});
+    p(1, [&] {
+        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                           db1, {krCounterValue(k_rest), krCounterValue(kanz), Pnr, aufnahme});
+    });
+}
+
+void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1)
+{
+    Proc p("[Module10] Public Sub kr_blutbank_status(datastr() As String, p_vis As Integer, db1 As Database)",
+           {{"datastr", QStringLiteral("[ARRAY]")}, {"p_vis", int(p_vis)}, {"db1", objParam}});
+    QString KNR, BART, PNR, A0, verdict;
+    bool later = false;
+    QString oldStat;
+    p(1, [&] {
+        KNR = trim(krElement(datastr, 1));
+        BART = trim(krElement(datastr, 2));
+        PNR = trim(krElement(datastr, 3));
+        A0 = trim(krElement(datastr, 4));
+        verdict = trim(krElement(datastr, 16));
+        later = trim(krElement(datastr, 19)) == QLatin1String("1");
+    });
+    bool inStock = false;
+    p(2, [&] {
+        const hemora::db::Recordset rs =
+            db1.query(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {KNR, BART});
+        inStock = !rs.isEOF();
+        if (inStock) oldStat = rs.text(QStringLiteral("stat"));
+    });
+    if (!inStock) {
+        p(3, [&] { DB_UPDATE::UPDATE_KONSZU_AKTIV0_BY_KNR_BART(KNR, BART, db1); });
+    } else {
+        QString S, P, A, N;
+        p(4, [&] {
+            const auto wardStatus = [&] {
+                QString auf = A0, station, ext;
+                Module7::get_station(PNR, auf, station, db1);
+                Module7::get_station_extern(station, ext, db1);
+                return trim(ext).isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
+            };
+            if (later) {
+                S = verdict == QLatin1String("OHNE KREUZTEST") ? QStringLiteral("RES") : wardStatus();
+                P = PNR;
+                A = A0;
+            } else if (verdict != QLatin1String("NEIN")) {
+                S = wardStatus();
+                P = PNR;
+                A = A0;
+            } else {
+                N = PNR;
+                if (hemora::settings::integer(QStringLiteral("MEHRFACHKREUZEN")) == 1) {
+                    const hemora::db::Recordset rs = db1.query(
+                        QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM konszu WHERE knr = ? AND bart = ? AND aktiv = -1"), {KNR, BART});
+                    if (!rs.isEOF()) {
+                        S = trim(rs.text(QStringLiteral("stat")));
+                        P = trim(rs.text(QStringLiteral("Pnr")));
+                        A = trim(rs.text(QStringLiteral("AUFNAHME")));
+                    }
+                }
+            }
+        });
+        p(5, [&] {
+            // A unit already ready or issued for someone else keeps its row.
+            if (!trim(oldStat).isEmpty() && oldStat != QLatin1String("RES")) return;
+            QString sql = QStringLiteral("UPDATE blutban1 SET stat = ?, pnr = ?, aufnahme = ?, npnr = ?");
+            if (trim(S).isEmpty()) sql += QStringLiteral(", status = ' '");
+            sql += QStringLiteral(" WHERE knr = ? AND bart = ? AND aktiv = -1");
+            Module2::DBExecute(sql, db1, {S, P, A, N, KNR, BART});
+        });
+        p(6, [&] {
+            if (S.isEmpty()) {
+                DB_UPDATE::UPDATE_KONSZU_AKTIV0_BY_KNR_BART(KNR, BART, db1);
+                Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE aktiv = 0"), db1);
+            } else {
+                Module2::DBExecute(QStringLiteral("UPDATE konszu SET stat = ? WHERE knr = ? AND bart = ? AND pnr = ? "
+                                                  "AND aufnahme = ? AND aktiv = -1"),
+                                   db1, {S, KNR, BART, P, A0});
+            }
+        });
+    }
+    QString ward;
+    p(7, [&] { Module7::get_aktual_station(PNR, A0, ward, db1); });
+    p(8, [&] {
+        if (verdict == QLatin1String("NEIN")) {
+            Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE pnr = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+                               db1, {PNR, KNR, BART});
+        } else {
+            const QDate alarm = hemora::clock::today().addDays(hemora::settings::integer(QStringLiteral("KT_ALARM_NORMAL")));
+            DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(alarm.toString(QStringLiteral("dd.MM.yyyy")),
+                                                                alarm.toString(QStringLiteral("yyyy.MM.dd")), PNR, QString(),
+                                                                KNR, BART, 0, db1);
+        }
+    });
+    p(9, [&] { platform::DoEvents(); });
+    if (later) return;
+    p(11, [&] {
+        const QString month = hemora::clock::today().toString(QStringLiteral("yyMM"));
+        const char* column = "BVERT";
+        if (p_vis != 0) {
+            if (verdict == QLatin1String("JA")) column = "vertr";
+            else if (verdict == QLatin1String("NEIN")) column = "unvertr";
+            else if (verdict == QLatin1String("OHNE KREUZTEST")) column = "OB";
+        }
+        const QString col = QString::fromLatin1(column);
+        const hemora::db::Recordset rs =
+            db1.query(QStringLiteral("SELECT %1 FROM krtest WHERE jjmm = ? AND Station = ?").arg(col), {month, trim(ward)});
+        if (!rs.isEOF()) {
+            const QVariant v = rs.field(0);
+            if (v.isNull()) throw HemoraError(err::InvalidUseOfNull);
+            Module2::DBExecute(QStringLiteral("UPDATE krtest SET %1 = ? WHERE jjmm = ? AND Station = ?").arg(col), db1,
+                               {v.toInt() + 1, month, trim(ward)});
+            return;
+        }
+        const short one[4] = {short(col == QLatin1String("vertr")), short(col == QLatin1String("unvertr")),
+                              short(col == QLatin1String("OB")), short(col == QLatin1String("BVERT"))};
+        Module5::write_to_krtest(month, one[0], one[1], one[2], one[3], ward, db1);
+    });
+}
+
+}  // namespace Module10

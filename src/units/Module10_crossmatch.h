@@ -1,0 +1,24 @@
+// The request counters and the unit status after a crossmatch: what a committed verdict does to the
+// unit's stock row, its reservations and movements, the patient's request and the monthly
+// crossmatch statistics per ward (table krtest).
+#pragma once
+#include <QString>
+#include <vector>
+
+namespace hemora::db {
+class Database;
+}
+
+namespace Module10 {
+
+// k_rest and kanz of the admission's first active request row; "999" for both when there is none.
+void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k_rest, QString& kanz,
+                         hemora::db::Database& db1);
+// Writes k_rest and kanz into every active request row of the admission, whatever its product.
+void kr_kons_anzahl(const QString& Pnr, const QString& aufnahme, const QString& k_rest, const QString& kanz,
+                    hemora::db::Database& db1);
+// Stock status and owner, reservations, movements and statistics for the verdict of datastr
+// (indexed from 1: 1 unit, 2 product, 3 patient, 4 admission, 16 verdict, 19 crossmatch to follow).
+void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1);
+
+}  // namespace Module10

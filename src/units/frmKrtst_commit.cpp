@@ -1,0 +1,473 @@
+// frmKrtst: "W&eiter" commits the crossmatch of the unit under entry: remark lines, the report row,
+// the antibody screen, services, the completion of the patient's blood group, the verdict's rows
+// of the unit (request counters, unit status and statistics, result row) as one unit of work, the
+// unit documents, the findings print with the archive hand-over, then the reset to the next unit.
+#include "units/frmKrtst.h"
+
+#include "controls/vlxKT_Detail.h"
+#include "controls/vlxPosNegNT.h"
+#include "core/Clock.h"
+#include "core/FindingsState.h"
+#include "core/Globals.h"
+#include "core/Module10_counters.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+#include "reports/HMLOCREP_1_befund.h"
+#include "reports/HMLOCREP_1_output.h"
+#include "serology/Module10.h"
+#include "units/Module10_crossmatch.h"
+#include "units/frmKrtst_documents.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+using namespace hemora;
+using hemora::vb::trim;
+
+namespace {
+
+// The warning of a release whose crossmatch follows.
+QString krFollowUpWarning()
+{
+    return QStringList{QStringLiteral("Sie haben"),
+                       QStringLiteral("OHNE KREUZPROBE - Mit nachträglicher Kreuzprobe - gewählt."),
+                       QString(),
+                       QStringLiteral("Es handelt sich um eine NOTFALLADMINISTRATION!"),
+                       QString(),
+                       QStringLiteral("Bitte beachten Sie, dass jetzt ein Konservenbegleitschein gedruckt wird."),
+                       QString(),
+                       QStringLiteral("Die Konserven erscheinen erst dann in der KONSERVENAUSGABE, "),
+                       QStringLiteral("wenn ein negativer Kreuzprobenbefund erfasst wurde!"),
+                       QString(),
+                       QStringLiteral("Die Konserven bleiben bis zu diesem Zeitpunkt in der Liste"),
+                       QStringLiteral("der offenen Kreuzproben!")}
+        .join(QStringLiteral("\r\n"));
+}
+
+// The case number of the admission's active patdat row; "" when there is none.
+QString krtstCaseNumber(const QString& pnr, const QString& aufnahme, db::Database& db)
+{
+    const db::Recordset rs =
+        db.query(QStringLiteral("SELECT kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+    return rs.isEOF() ? QString() : rs.text(QStringLiteral("kisnr"));
+}
+
+// Stops a unit of work at the first part that did not complete, so it is rolled back whole.
+void krtstWhole(const std::function<void()>& part)
+{
+    if (Proc::outcomeOf(part) != Proc::Completed)
+        throw HemoraError(err::InternalError, QStringLiteral("Änderung zurückgenommen: ein Teilschritt ist fehlgeschlagen"));
+}
+
+}  // namespace
+
+void frmKrtst::trace(const char* text) const
+{
+    if (settings::integer(QStringLiteral("TRACE")) == 1) HMLOCREP_1::trace_print(QString::fromUtf8(text));
+}
+
+void frmKrtst::Command8_Click()
+{
+    Proc p("[frmKrtst] Private Sub Command8_Click()");
+    QString aufnahme, pnr, knr, bart, bgrShown, intAnm, svnr, base;
+    std::vector<QString> datastr(31);
+    QString k_rest = QStringLiteral(" "), kanz = QStringLiteral(" ");
+    const QString verdictCaption = CommandButton1->text();
+    const bool followUp = verdictCaption == QLatin1String("OHNE KREUZTEST") && Check5->isChecked();
+
+    p(1, [&] {
+        timer1_->stop();
+        set_screen_c8();
+    });
+    p(2, [&] {
+        if (trim(Text1->text()).isEmpty()) return;
+        QString t = Text1->text();
+        Module8::commacheck(t);
+        Text1->setText(t);
+    });
+    p(3, [&] {
+        aufnahme = trim(Label23->text());
+        pnr = trim(Label9->text());
+        knr = trim(Label7->text());
+        bart = trim(Label8->text());
+        bgrShown = trim(Label28->text());
+    });
+    p(4, [&] {
+        if (trim(TIntAnm->text()).isEmpty()) return;
+        TIntAnm->setEnabled(false);
+        intAnm = vb::rtrim(TIntAnm->text());
+    });
+    p(5, [&] {
+        QString text = Label28->text();
+        if (sPatRhFormel_.size() > 5) {
+            text = Label28->text().left(3) + sPatRhFormel_;
+            if (trim(Label28->text()).size() >= 10) text += Label28->text().right(1);
+        }
+        const QString kell = vlxPosNegNT1->text();
+        if (kell == QLatin1String("positiv")) text = (text + QStringLiteral("       ")).left(10) + QLatin1Char('+');
+        else if (kell == QLatin1String("negativ")) text = (text + QStringLiteral("       ")).left(10) + QLatin1Char('-');
+        Label28->setText(text);
+        base = text.left(3);
+    });
+    p(6, [&] { trace("FRMKRTST - COMMAND8_CLICK - VOR OPENDATABASE"); });
+    p(7, [&] {
+        for (int i = 0; i < 3; ++i)
+            if (Check[i]->isChecked())
+                anm_text(pnr, aufnahme, knr, bart, LBeftext[2 * i]->text() + QLatin1Char(' ') + LBeftext[2 * i + 1]->text());
+        if (trim(Text1->text()).size() > 1) {
+            QString t = Text1->text();
+            Module8::commacheck(t);
+            anm_text(pnr, aufnahme, knr, bart, t);
+        }
+    });
+    p(8, [&] {
+        datastr[1] = knr;
+        datastr[2] = bart;
+        datastr[3] = pnr;
+        datastr[4] = aufnahme;
+        QString expiry = trim(Labldat->text());
+        if (expiry.size() == 10 && expiry.at(2) == QLatin1Char('.'))
+            expiry = expiry.mid(6, 4) + QLatin1Char('.') + expiry.mid(3, 2) + QLatin1Char('.') + expiry.left(2);
+        datastr[5] = Module8::ChangeDat2DDMMYYYY(expiry);
+        datastr[6] = Label4->text();
+        const db::Recordset rs =
+            db.query(QStringLiteral("SELECT svnr, bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+        if (!rs.isEOF()) {
+            datastr[7] = rs.text(QStringLiteral("bgr"));
+            svnr = rs.text(QStringLiteral("svnr"));
+        }
+        datastr[8] = Label1->text();
+        datastr[9] = Label2->text();
+        datastr[10] = Label3->text();
+        datastr[11] = LGeschl->text();
+        datastr[12] = Label26->text();
+        datastr[13] = LStation->text();
+        datastr[14] = LKonto->text();
+        datastr[15] = LAK->text();
+        datastr[16] = verdictCaption;
+    });
+    p(9, [&] {
+        const QString screen = vlxPosNegNT2->text();
+        if (trim(screen).isEmpty()) return;
+        Module9::edit_to_ak_scree_erg(pnr, aufnahme, screen, db);
+        const bool positive = screen == QLatin1String("positiv");
+        if (positive) {
+            Module5::ak_anforderung(pnr, aufnahme, -1, db);
+            if (settings::integer(QStringLiteral("AKSTPOS_TO_AKB_DCT_MCT")) == 1) {
+                Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("MCoombs"), db);
+                Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("dCoombs"), db);
+            }
+        }
+        Module10::ana_anz(QStringLiteral("AKSCR"), positive ? -1 : 0, datastr[13], db);
+    });
+    p(10, [&] {
+        trace("FRMKRTST - COMMAND8_CLICK - VOR KR_KONSANZAHL_READ");
+        Module10::kr_kons_anzahl_read(pnr, aufnahme, k_rest, kanz, db);
+        datastr[17] = k_rest;
+        datastr[18] = kanz;
+        datastr[19] = QStringLiteral("0");
+    });
+    p(11, [&] {
+        if (!followUp) return;
+        datastr[19] = QStringLiteral("1");
+        platform::MsgBox(krFollowUpWarning(), platform::vbExclamation | platform::vbOKOnly);
+    });
+    p(12, [&] {
+        short pvis = short(bJaVisible_);
+        short unused = 0;
+        Module5::kt_db_bef_write(datastr, pvis, unused, db);
+        bJaVisible_ = pvis;
+    });
+    p(13, [&] {
+        if (SSDBGrid1->selectedCount() > 1) {
+            trace("FRMKRTST - COMMAND8_CLICK - VOR kt_db_bef_write");
+            return;
+        }
+        if (!trim(TIntAnm->text()).isEmpty())
+            Module5::write_to_anmerkung(pnr, aufnahme, TIntAnm->text(), QStringLiteral("IntAnm"), db);
+        TIntAnm->clear();
+        TIntAnm->setEnabled(true);
+        einzelbefund_druck();
+    });
+    p(14, [&] {
+        QStringList art, cols, erg(10), eig(10);
+        for (int t = 0; t < 5; ++t) art << vlxKT_Detail1->methodCaption(t);
+        for (int c = 0; c < 2; ++c) cols << vlxKT_Detail1->lineCaption(c);
+        for (int c = 0; c < 2; ++c)
+            for (int t = 0; t < 5; ++t) {
+                erg[c * 5 + t] = vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(c, t));
+                eig[c * 5 + t] = vlxKT_Detail2->cellText(vlxKT_Detail::cellIndex(c, t));
+            }
+        if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1) {
+            QString pp = pnr, aa = aufnahme;
+            Module5::write_detail_krtest(pp, aa, erg, eig, art, cols, Label7->text(), db);
+        } else if (Module5::services().Write_Leistung) {
+            Module5::services().Write_Leistung(pnr, aufnahme, QStringLiteral("KP/L"), 1, db);
+        }
+    });
+    p(15, [&] {
+        const QString kellResult = vlxPosNegNT1->text();
+        if (!(sPatRhFormel_.size() > 5 || (!trim(kellResult).isEmpty() && bKellEntry_ == 1))) return;
+        short kell = 0;
+        if (kellResult == QLatin1String("positiv")) kell = -1;
+        else if (kellResult == QLatin1String("negativ")) kell = 1;
+        const QString shown = trim(Label28->text());
+        if (shown.size() > 9) {
+            if (shown.endsWith(QLatin1Char('+'))) kell = -1;
+            else if (shown.endsWith(QLatin1Char('-'))) kell = 1;
+        }
+        QString bgr = base;
+        Module10::makePatbgr(bgr, sPatRhFormel_, kell);
+        short edited = 0;
+        Module9::edit_patstamm_bgr(pnr, bgr, edited, db);
+        Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
+                           {bgr, pnr, aufnahme});
+        const short mode = settings::integer(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"));
+        const bool acute = db.scalar(QStringLiteral("SELECT 1 FROM patdat WHERE pnr = ? AND aufnahme = ? AND akut = -1 AND aktiv = -1"),
+                                     {pnr, aufnahme})
+                               .has_value();
+        if (acute && mode >= 1) {
+            QString auf = aufnahme, job;
+            krtstDocuments().bgrbef_dru(pnr, auf, job, 0, 0, mode, db);
+        }
+    });
+    p(16, [&] { commitVerdictRows(datastr, k_rest, kanz); });
+    p(19, [&] {
+        if (settings::integer(QStringLiteral("ASTM")) != 3 || astm_.pnr.isEmpty()) return;
+        krtstDocuments().WriteHemoraErgEinKTOrtho(astm_.aufnahme, astm_.pnr, aufnahme, astm_.hemoratest, astm_.kisnr,
+                                                  astm_.wannein, trim(gUserCode), astm_.knr, astm_.bart, db);
+    });
+    p(20, [&] {
+        if (verdictCaption != QLatin1String("NEIN")) unitDocuments(followUp);
+    });
+    p(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp); });
+    p(22, [&] {
+        Command6->setEnabled(true);
+        Command7->setEnabled(true);
+        Module2::ResetHourglass(this);
+        trace("FRMKRTST - COMMAND8_CLICK - VOR reset_status");
+    });
+    p(23, [&] { reset_status(); });
+    p(24, [&] {
+        if (closeAfterHandler_) return;
+        Command8->setEnabled(true);
+        timer1_->start();
+    });
+    closeIfSeriesClosedScreen();
+}
+
+void frmKrtst::commitVerdictRows(std::vector<QString>& datastr, const QString& k_rest, const QString& kanz)
+{
+    // The request counters, the unit's status and the result row stand or fall together: a unit
+    // is never ready for issue without its result row, nor freed without its request counted back.
+    const QString pnr = datastr[3], aufnahme = datastr[4], knr = datastr[1], bart = datastr[2];
+    db.transaction([&] {
+        if (CommandButton1->text() == QLatin1String("NEIN")) {
+            bool ok = false;
+            const int rest = trim(k_rest).toInt(&ok);
+            if (!ok) throw HemoraError(err::TypeMismatch);
+            const QString raised = QString::number(rest + 1);
+            datastr[16] = QStringLiteral("NEIN");
+            krtstWhole([&] { Module10::kr_kons_anzahl(pnr, aufnahme, raised, kanz, db); });
+            if (settings::integer(QStringLiteral("MEHRFACHKREUZEN")) == 1)
+                krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
+        }
+        trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
+        krtstWhole([&] { Module10::kr_blutbank_status(datastr, short(bJaVisible_), db); });
+        set_screen_c8();
+        trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
+        krtstWhole([&] { Kr_ergebnis(); });
+    });
+}
+
+void frmKrtst::anm_text(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
+                        const QString& alltext)
+{
+    Proc p("[frmKrtst] Private Sub anm_text(Pnr As String, aufnahme As String, KNR As String, bart As String, "
+           "alltext As String)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"KNR", KNR}, {"bart", bart}, {"alltext", alltext}});
+    p(1, [&] { Module5::write_to_kt_bef_a(Pnr, aufnahme, KNR, bart, alltext, QString(), db); });
+}
+
+void frmKrtst::Kr_ergebnis()
+{
+    Proc p("[frmKrtst] Private Sub Kr_ergebnis()");
+    p(1, [&] {
+        QString code = CommandButton1->text();
+        if (code == QLatin1String("OHNE KREUZTEST")) code = QStringLiteral("O_KT");
+        else if (code == QLatin1String("OHNE BEFUND")) code = QStringLiteral("OB");
+        Module5::write_to_kr_anal(trim(Label9->text()), trim(Label23->text()), trim(Label7->text()), trim(Label8->text()),
+                                  code, db);
+    });
+}
+
+// ---- unit documents --------------------------------------------------------------------------
+
+void frmKrtst::unitDocuments(bool followUp)
+{
+    Proc p("[frmKrtst] Private Sub Command8_Click()");
+    const QString knr = trim(Label7->text()), bart = trim(Label8->text()), pnr = trim(Label9->text()),
+                  aufnahme = trim(Label23->text());
+    const auto note = [&] {
+        if (auto& f = Module9::statusServices().konsbegleitschein_bar) f(knr, bart, pnr, aufnahme, CommandButton1->text(), 0, db);
+    };
+    const short withoutKt = settings::integer(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"));
+    if (followUp || settings::integer(QStringLiteral("KONS_BEGL_BEI_AUSGABE")) == 0) {
+        p(1, [&] {
+            trace("FRMKRTST - COMMAND8_CLICK - VOR konsbegleitschein_bar");
+            if (withoutKt == 0 || followUp) note();
+        });
+    } else {
+        p(2, [&] {
+            if (settings::integer(QStringLiteral("SAP_KONS_MELDUNG")) != 1) return;
+            gPrintUnitSlipReport = 0;
+            // The note only reports the unit to SAP here; printing stays with the issue.
+            const auto restore = qScopeGuard([] { gPrintUnitSlipReport = -1; });
+            if (withoutKt == 0) note();
+        });
+        p(3, [&] {
+            if (settings::integer(QStringLiteral("KONS_BEGL_ETIKETT")) > 0)
+                krtstDocuments().KONS_BEGL_ETIKETT_DRUCK(knr, bart, Label1->text(), Label2->text(), Label3->text(),
+                                                         LGeschl->text(), LStation->text());
+        });
+    }
+    p(4, [&] {
+        if (settings::integer(QStringLiteral("EXTERNES_HAUS")) != 1 || settings::integer(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE")) != 1)
+            return;
+        QString ext;
+        Module7::get_station_extern(trim(LStation->text()), ext, db);
+        if (!trim(ext).isEmpty() && settings::integer(QStringLiteral("LS_EINZEL_DRUCK")) == 1)
+            krtstDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("KP"), knr, bart, pnr, aufnahme, LStation->text(), ext, db);
+    });
+}
+
+// ---- findings print and archive hand-over ----------------------------------------------------
+
+void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm,
+                                  bool followUp)
+{
+    Proc p("[frmKrtst] Private Sub Command8_Click()");
+    const QString pnr = trim(Label9->text()), aufnahme = trim(Label23->text());
+    const bool archive = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
+    const short mode = settings::integer(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"));
+    const bool bloodGroupData =
+        !trim(vlxPosNegNT2->text()).isEmpty() || !trim(vlxPosNegNT1->text()).isEmpty() || sPatRhFormel_.size() > 5;
+    if (bloodGroupData && mode >= 1) {
+        QString job;
+        bool print = true;
+        p(1, [&] {
+            job = HMLOCREP_1::neueBefundJobNr();
+            gBefundValidateOnPrint = -1;
+        });
+        if (archive) {
+            p(2, [&] {
+                KorvadocCheck check;
+                check.pnr = pnr;
+                check.aufnahme = aufnahme;
+                check.caption = windowTitle();
+                check.transferTail = QStringLiteral("  Soll dieser Befund ins Korvadoc übertragen werden ?");
+                check.traceMessages = false;
+                check.resetValidationOnDeclined = true;
+                const KorvadocAnswer answer = service(lookupServices().CheckKorvadoc, "CheckKorvadoc")(check, db);
+                if (answer.stop) print = false;
+            });
+            p(3, [&] {
+                if (!print) return;
+                if (!vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_VIDIERUNG")) == 0)
+                    service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(pnr, aufnahme, trim(gUserCode), db);
+            });
+        }
+        p(4, [&] {
+            if (!print) return;
+            QString auf = aufnahme;
+            krtstDocuments().bgrbef_dru(pnr, auf, job, 0, 0, mode, db);
+        });
+    }
+    const bool due = CommandButton1->text() != QLatin1String("NEIN") && !followUp;
+    if (!archive || !due || settings::integer(QStringLiteral("LDGA_KT2KORVADOC_JA")) != 1) return;
+    p(5, [&] {
+        const QDateTime now = clock::now();
+        const QString digits = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
+        const QString docId = pnr + aufnahme + digits + trim(gWorkstation);
+        const QString az = krtstCaseNumber(pnr, aufnahme, db);
+        QStringList lines;
+        for (int i = 0; i < 3; ++i)
+            if (Check[i]->isChecked())
+                for (int j = 0; j < 2; ++j)
+                    if (!vb::rtrim(LBeftext[2 * i + j]->text()).isEmpty()) lines << LBeftext[2 * i + j]->text();
+        QString anm = lines.join(QStringLiteral("\r\n"));
+        if (!vb::rtrim(Text1->text()).isEmpty()) anm = Text1->text() + QStringLiteral("\r\n") + anm;
+        const QString file = settings::text(QStringLiteral("REPORT_COPY")) + QStringLiteral("\\KTBEF") + docId + QStringLiteral(".pdf");
+        const QString wannein = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
+        service(lookupServices().InsertKreuztest, "InsertKreuztest")(
+            {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
+             QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
+             trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, datastr[8], datastr[9], datastr[10], datastr[11],
+             QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, svnr},
+            db);
+        LindgauKTBEF(file, az);
+    });
+}
+
+// ---- finding prints --------------------------------------------------------------------------
+
+QStringList frmKrtst::findingPrintLines(int maxBefore) const
+{
+    QStringList lines;
+    for (int i = 0; i < 3; ++i)
+        if (Check[i]->isChecked()) lines << LBeftext[2 * i]->text() << LBeftext[2 * i + 1]->text();
+    const QString free = trim(Text1->text());
+    if (free.size() > 1 && lines.size() <= maxBefore) lines << free;
+    return lines;
+}
+
+void frmKrtst::einzelbefund_druck()
+{
+    Proc p("[frmKrtst] Private Sub einzelbefund_druck()");
+    p(1, [&] { Label28->setText(trim(Label28->text())); });
+    QStringList lines;
+    p(2, [&] { lines = findingPrintLines(4); });
+    p(3, [&] {
+        krtstDocuments().kt_einzelbef_druck({Label7->text(), Label9->text(), Label8->text(), Label23->text(), Labldat->text(),
+                                             Label4->text(), Label1->text(), Label2->text(), Label3->text(),
+                                             Label28->text() + sPatRhFormel_, LGeschl->text(), Label26->text(),
+                                             LStation->text(), LKonto->text(), Label10->text()},
+                                            lines, db);
+    });
+}
+
+void frmKrtst::LindgauKTBEF(const QString& file, const QString& az)
+{
+    Proc p("[frmKrtst] Private Sub LindgauKTBEF(sFileName As String, sAZ As String)", {{"sFileName", file}, {"sAZ", az}});
+    p(1, [&] { Label28->setText(trim(Label28->text())); });
+    QStringList lines;
+    p(2, [&] { lines = findingPrintLines(6); });
+    p(3, [&] {
+        krtstDocuments().kt_einzelbef_druck_Lindgau({Label7->text(), Label9->text(), Label8->text(), Label23->text(),
+                                                     Labldat->text(), Label4->text(), Label1->text(), Label2->text(),
+                                                     Label3->text(), Label28->text() + sPatRhFormel_, LGeschl->text(),
+                                                     Label26->text(), LStation->text(), LKonto->text(), Label10->text()},
+                                                    lines, file, az, db);
+    });
+}
+
+void frmKrtst::closeIfSeriesClosedScreen()
+{
+    if (!closeAfterHandler_) return;
+    closeAfterHandler_ = false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+    else close();
+}

@@ -1,0 +1,51 @@
+#include "units/frmKrtst_documents.h"
+
+#include "reports/HMLOCREP_1_befund.h"
+#include "reports/HMLOCREP_1_labels.h"
+
+namespace {
+
+void krDocRecord(const QString& name, const QStringList& args)
+{
+    krtstDocuments().recorded << (QStringList{name} + args).join(QLatin1Char('|'));
+}
+
+KrtstDocuments krDocDefaults()
+{
+    using Db = KrtstDocuments::Db;
+    KrtstDocuments d;
+    d.kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, Db&) {
+        krDocRecord(QStringLiteral("kt_einzelbef_druck"), values + lines);
+    };
+    d.kt_einzelbef_druck_Lindgau = [](const QStringList& values, const QStringList& lines, const QString& file,
+                                      const QString& az, Db&) {
+        krDocRecord(QStringLiteral("kt_einzelbef_druck_Lindgau"), values + lines + QStringList{file, az});
+    };
+    d.kt_sammel_bef = [](const QString& pnr, const QString& name, const QString& vorname, Db&) {
+        krDocRecord(QStringLiteral("kt_sammel_bef"), {pnr, name, vorname});
+    };
+    d.kreuz_dru = [](Db&, const QString& pnr) { krDocRecord(QStringLiteral("kreuz_dru"), {pnr}); };
+    d.LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart, const QString& pnr,
+                                 const QString& aufnahme, const QString& station, const QString& ext, Db&) {
+        krDocRecord(QStringLiteral("LS_EINZEL_DRUCK_START"), {origin, knr, bart, pnr, aufnahme, station, ext});
+    };
+    d.KONS_BEGL_ETIKETT_DRUCK = HMLOCREP_1::KONS_BEGL_ETIKETT_DRUCK;
+    d.bgrbef_dru = HMLOCREP_1::bgrbef_dru;
+    d.WriteHemoraErgEinKTOrtho = [](const QString& resultAufnahme, const QString& pnr, const QString& aufnahme,
+                                    const QString& test, const QString& kisnr, const QString& wannein, const QString& user,
+                                    const QString& knr, const QString& bart, Db&) {
+        krDocRecord(QStringLiteral("WriteHemoraErgEinKTOrtho"),
+                    {resultAufnahme, pnr, aufnahme, test, kisnr, wannein, user, knr, bart});
+    };
+    return d;
+}
+
+}  // namespace
+
+KrtstDocuments& krtstDocuments()
+{
+    static KrtstDocuments docs = krDocDefaults();
+    return docs;
+}
+
+void resetKrtstDocuments() { krtstDocuments() = krDocDefaults(); }

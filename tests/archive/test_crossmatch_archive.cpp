@@ -1,0 +1,196 @@
+// The crossmatch commit at a site that hands its findings to the association's archive: the check
+// before the blood-group finding against a stand-in reader that answers through the request row,
+// and the crossmatch document row with its PDF; the document writer and the result wording.
+#include "archive/ArchiveTables.h"
+#include "archive/Lindgau_kreuztest.h"
+#include "archive/exchange/Korvadoc.h"
+#include "core/FindingsState.h"
+#include "platform/PlatformPrintWait.h"
+#include "units/CrossmatchFixture.h"
+#include "units/frmKrtst_documents.h"
+
+namespace hemora::test {
+namespace {
+
+// The archive reader: after `answerAfterPauses` pauses of the caller it writes its answer into the
+// request row it was started for, from a connection of its own.
+struct KtReader {
+    db::Database conn;
+    QString answer;  // "" never answers
+    int answerAfterPauses = 1;
+    int pauses = 0;
+
+    void onPause()
+    {
+        ++pauses;
+        QStringList args;
+        for (const platform::ShellCall& c : platform::shellCalls())
+            if (c.target.endsWith(QLatin1String("LDGAReadBef.exe"))) args = c.arguments;
+        if (answer.isEmpty() || args.size() != 4 || pauses < answerAfterPauses) return;
+        conn.execute(QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ? WHERE BefundId = ?"), {answer, args.at(1)});
+    }
+};
+
+struct CrossmatchArchive : CrossmatchTest {
+    void addTables(schema::Catalog& c) override
+    {
+        CrossmatchTest::addTables(c);
+        schema::addArchiveTables(c);
+    }
+    void SetUp() override
+    {
+        CrossmatchTest::SetUp();
+        if (IsSkipped()) return;
+        saved_ = lookupServices();
+        modLindgau4dll::installArchiveServices();
+        Lindgau::installKreuztestServices();
+        resetKrtstDocuments();
+        krtstDocuments().bgrbef_dru = [](const QString& pnr, QString& auf, QString&, short, short, short, db::Database&) {
+            krtstDocuments().recorded << QStringLiteral("bgrbef_dru|%1|%2|%3").arg(pnr, auf).arg(gBefundValidateOnPrint);
+        };
+        reader.conn = openAnother();
+        platform::setPauseObserverForTest([this](int) { reader.onPause(); });
+        for (const char* k : {"BEFUND_LINDGAU", "BEFUND_BGR_PRINT_BEI_KREUZPROBE", "LDGA_KT2KORVADOC_JA"})
+            settings::setInteger(QString::fromLatin1(k), 1);
+        settings::setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 0);
+        settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ"), 4);
+        settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"), 1);
+        settings::setText(QStringLiteral("REPORT_COPY"), QStringLiteral("C:\\befunde"));
+        settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("KH7"));
+        gAppVersion = QStringLiteral("4.2.1");
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Bgr", "svnr", "aktiv"}, {"P1", "P1", "Muster", "Eva", "A +", "1234", -1});
+        row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"P11", "P1", "1", "KH000001", -1});
+        row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {"P11", "P1", "1", "ST1", -1});
+        row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P1", "1", 3, "EK", 3, -1});
+        row("ak_scree", {"INTAks", "pnr", "Aufnahme", "aktiv"}, {"S1", "P1", "1", -1});
+        unit(QStringLiteral("K0"));  // keeps the list from running empty
+    }
+    void unit(const QString& knr)
+    {
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {knr, knr, "P1", "1", "RES", -1, "EK"});
+        reserved("P1", "1", knr);
+    }
+    void TearDown() override
+    {
+        platform::setPauseObserverForTest(nullptr);
+        if (reader.conn.isSet()) reader.conn.close();
+        lookupServices() = saved_;
+        resetKrtstDocuments();
+        gBefundValidateOnPrint = -1;
+        gUserArztCode.clear();
+        gAppVersion.clear();
+        CrossmatchTest::TearDown();
+    }
+    // Commits the unit with the verdict and a Kell result, so the blood-group finding is due.
+    void commit(const QString& knr, const QString& verdict, bool followUp = false)
+    {
+        unit(knr);
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf("P1/1/" + knr))});
+        s->Command3->click();
+        for (int i = 0; i < 4 && s->verdict() != verdict; ++i) s->CommandButton1->click();
+        s->vlxPosNegNT1->setText(QStringLiteral("positiv"));
+        s->Check[0]->setChecked(true);
+        s->Text1->setText(QStringLiteral("Befund frei"));
+        s->Command1->click();
+        s->Check5->setChecked(followUp);
+        s->Command8->click();
+        closeScreen(s);
+    }
+    QStringList docs(const QString& name) const
+    {
+        QStringList out;
+        for (const QString& l : krtstDocuments().recorded)
+            if (l.startsWith(name + '|')) out << l;
+        return out;
+    }
+
+    KtReader reader;
+    LookupServices saved_;
+};
+
+TEST_P(CrossmatchArchive, AnAgreeingArchivePrintsTheFindingAndTheDocumentGoesWithItsPdf)
+{
+    settings::setText(QStringLiteral("KR_BEFUND_TEXT_1"), QStringLiteral("Zeile eins"));
+    settings::setText(QStringLiteral("KR_BEFUND_TEXT_2"), QStringLiteral(""));
+    gUserArztCode = QStringLiteral("A1");
+    reader.answer = QStringLiteral("JA");
+    reader.answerAfterPauses = 3;
+    commit("K1", "JA");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    EXPECT_EQ(reader.pauses, 3);
+    EXPECT_EQ(docs("bgrbef_dru"), QStringList{"bgrbef_dru|P1|1|-1"});
+    EXPECT_EQ(dbColumn("SELECT codevi FROM ak_scree"), QStringList{"12"});
+    const QString id = QStringLiteral("P1120260331101500WS1");
+    const QString file = QStringLiteral("C:\\befunde\\KTBEF") + id + QStringLiteral(".pdf");
+    const db::Recordset rs = db().query("SELECT * FROM LINDGAUKreuztest");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    const std::pair<const char*, QString> expected[] = {
+        {"BEFUNDID", id}, {"LFDNR", "1"}, {"KH", "KH7"}, {"VALIDSTATUS", "FERTIG"}, {"HMRSTATUS", "START"},
+        {"HMRSTATUSWANN", "20260331101500"}, {"SENDESTATUS", "OPEN"}, {"WANNEIN", "2026.03.3110:15:00"}, {"VALIDWER", "12"},
+        {"XMLVERSION", "1.0"}, {"HEMORAVERSION", "4.2.1"}, {"NAME", "Muster"}, {"PID", "PID"}, {"AZ", "KH000001"},
+        {"STATION", "ST1"}, {"KNR", "K1"}, {"KTERGEBNIS", "JA"}, {"BEFUNDDATEI", file},
+        {"ANM", "Befund frei\r\nZeile eins"}, {"SVNR", "1234"}};
+    for (const auto& [column, value] : expected) EXPECT_EQ(rs.text(column), value) << column;
+    const QStringList pdf = docs("kt_einzelbef_druck_Lindgau");
+    ASSERT_EQ(pdf.size(), 1);
+    EXPECT_TRUE(pdf.first().endsWith("|Zeile eins||Befund frei|" + file + "|KH000001")) << pdf.first().toStdString();
+}
+
+TEST_P(CrossmatchArchive, NoAnswerAndNoPrintsNoFindingButTheDocumentStillGoes)
+{
+    platform::script::answer(platform::vbNo);
+    commit("K1", "JA");
+    EXPECT_EQ(prompts(),
+              QStringList{"Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten   -  Befundung weiter führen ?"});
+    EXPECT_EQ(platform::script::shown().first().title, "Kreuztest");
+    EXPECT_TRUE(docs("bgrbef_dru").isEmpty());
+    EXPECT_EQ(dbColumn("SELECT KNR FROM LINDGAUKreuztest"), QStringList{"K1"});
+}
+
+TEST_P(CrossmatchArchive, NoDocumentForAnIncompatibleResultOrACrossmatchToFollow)
+{
+    reader.answer = QStringLiteral("JA");
+    commit("K1", "NEIN");
+    commit("K2", "OHNE KREUZTEST", true);
+    EXPECT_EQ(docs("bgrbef_dru").size(), 2);
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
+    EXPECT_TRUE(docs("kt_einzelbef_druck_Lindgau").isEmpty());
+}
+
+TEST_P(CrossmatchArchive, ADisagreeingArchiveDeclinedPrintsWithoutValidation)
+{
+    reader.answer = QStringLiteral("NEIN");
+    platform::script::answer(platform::vbNo);
+    commit("K1", "JA");
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(prompts().first(), "  Soll dieser Befund ins Korvadoc übertragen werden ?\r\nDie Diskrepanz ist abzuklären");
+    EXPECT_EQ(docs("bgrbef_dru"), QStringList{"bgrbef_dru|P1|1|0"});
+    EXPECT_EQ(dbColumn("SELECT codevi FROM ak_scree"), QStringList{"-10"});
+}
+
+TEST_P(CrossmatchArchive, TheDocumentWriterNumbersPerIdAndTheResultWording)
+{
+    QStringList values(31);
+    values[0] = QStringLiteral("ID1");
+    Lindgau::InsertKreuztest(values, db());
+    Lindgau::InsertKreuztest(values, db());
+    values[0] = QStringLiteral("ID2");
+    Lindgau::InsertKreuztest(values, db());
+    EXPECT_EQ(dbColumn("SELECT BEFUNDID || LFDNR FROM LINDGAUKreuztest ORDER BY BEFUNDID, LFDNR"),
+              (QStringList{"ID11", "ID12", "ID21"}));
+    EXPECT_THROW(Lindgau::InsertKreuztest(QStringList(30), db()), HemoraError);
+    const std::pair<const char*, const char*> wording[] = {{"JA", "VERTRÄGLICH"},     {"NEIN", "UNVERTRÄGLICH"},
+                                                           {"OB  ", "OHNE BEFUND"},   {"O_KT", "OHNE KREUZTEST"},
+                                                           {"ja", "OHNE KREUZTEST"},  {"", "OHNE KREUZTEST"}};
+    for (const auto& [code, text] : wording) {
+        QString c = QString::fromUtf8(code);
+        EXPECT_EQ(Lindgau::KTErgebnisText(c), QString::fromUtf8(text)) << code;
+        EXPECT_EQ(c, QString::fromUtf8(code).trimmed());
+    }
+}
+
+HEMORA_DB_TEST_SUITE(CrossmatchArchive);
+
+}  // namespace
+}  // namespace hemora::test

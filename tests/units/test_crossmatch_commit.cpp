@@ -1,0 +1,558 @@
+// The crossmatch commit on the screen: a unit's journey through the verdicts with every table it
+// touches, the verdict's rows standing or falling together, the series with its collective
+// finding, the last open crossmatch, the unit documents by their settings, the request rejection
+// and the work-sheet reprint.
+#include "units/CrossmatchFixture.h"
+
+#include "core/Proc.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "units/frmKrtst_documents.h"
+
+namespace hemora::test {
+namespace {
+
+struct CrossmatchCommit : CrossmatchTest {
+    void SetUp() override
+    {
+        CrossmatchTest::SetUp();
+        if (IsSkipped()) return;
+        resetKrtstDocuments();
+        krtstDocuments().KONS_BEGL_ETIKETT_DRUCK = [](const QString& knr, const QString& bart, const QString& n,
+                                                      const QString& v, const QString& g, const QString& s, const QString& st) {
+            krtstDocuments().recorded << QStringList{"KONS_BEGL_ETIKETT_DRUCK", knr, bart, n, v, g, s, st}.join('|');
+        };
+        krtstDocuments().bgrbef_dru = [](const QString& pnr, QString& auf, QString&, short, short, short mode, db::Database&) {
+            krtstDocuments().recorded << QStringList{"bgrbef_dru", pnr, auf, QString::number(mode)}.join('|');
+        };
+        savedNote_ = Module9::statusServices().konsbegleitschein_bar;
+        Module9::statusServices().konsbegleitschein_bar = [](const QString& knr, const QString& bart, const QString& pnr,
+                                                             const QString& auf, const QString& erg, short fk, db::Database&) {
+            krtstDocuments().recorded << QStringList{"konsbegleitschein_bar", knr, bart, pnr, auf, erg, QString::number(fk),
+                                                     QString::number(gPrintUnitSlipReport)}
+                                             .join('|');
+        };
+        savedService_ = Module5::services().Write_Leistung;
+        Module5::services().Write_Leistung = [this](const QString& pnr, const QString& auf, const QString& code, long n,
+                                                    db::Database&) {
+            services_ << QStringList{pnr, auf, code, QString::number(n)}.join('|');
+        };
+        // Nothing else opens behind the screen unless a test asks for it.
+        settings::setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 0);
+        patient("P1");
+        admission("P1", "1", "ST1");
+        row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P1", "1", 3, "EK", 3, -1});
+    }
+    void TearDown() override
+    {
+        Module9::statusServices().konsbegleitschein_bar = savedNote_;
+        Module5::services().Write_Leistung = savedService_;
+        resetKrtstDocuments();
+        gSapBookOnUnitSlip = -1;
+        gPrintUnitSlipReport = -1;
+        CrossmatchTest::TearDown();
+    }
+
+    void patient(const QString& pnr)
+    {
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Bgr", "svnr", "aktiv"},
+            {pnr, pnr, QStringLiteral("Muster"), QStringLiteral("Eva"), QStringLiteral("A +"), QStringLiteral("1234010160"), -1});
+    }
+    void admission(const QString& pnr, const QString& auf, const QString& ward)
+    {
+        row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "akut", "aktiv"}, {pnr + auf, pnr, auf, QStringLiteral("FALL1"), 0, -1});
+        row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "Wannein", "aktiv"},
+            {pnr + auf, pnr, auf, ward, QStringLiteral("2026.03.0108:00:00"), -1});
+    }
+    // A unit reserved for the admission: stock row, reservation and movement row.
+    void unit(const QString& knr, const QString& pnr = QStringLiteral("P1"), const QString& auf = QStringLiteral("1"))
+    {
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck"},
+            {knr, knr, pnr, auf, QStringLiteral("A +"), QStringLiteral("RES"), -1, QStringLiteral("EK"), -1});
+        reserved(pnr, auf, knr);
+        row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv"},
+            {pnr + auf + knr, pnr, auf, knr, QStringLiteral("EK"), QStringLiteral("01.04.2026"), QStringLiteral("2026.04.01"), -1});
+    }
+    // Opens the screen, marks the rows of the given units and brings the first to the verdict panel.
+    frmKrtst* verdictPanel(const QStringList& knrs, frmKrtst* s = nullptr)
+    {
+        if (!s) s = open();
+        bool first = true;
+        for (const QString& k : knrs) {
+            const int r = int(listed(s).indexOf(QStringLiteral("P1/1/") + k));
+            EXPECT_GE(r, 0) << k.toStdString();
+            userClickRow(*s->SSDBGrid1, r, first ? Qt::KeyboardModifiers() : Qt::ControlModifier);
+            first = false;
+        }
+        s->Command3->click();
+        s->Command1->click();
+        return s;
+    }
+    // Steps the verdict button to a caption (JA, NEIN, OHNE KREUZTEST, OHNE BEFUND) on the entry panel.
+    static void chooseVerdict(frmKrtst* s, const QString& caption)
+    {
+        s->Command6->click();
+        for (int i = 0; i < 4 && s->verdict() != caption; ++i) s->CommandButton1->click();
+        s->Command1->click();
+    }
+    // The rows of a query: fields joined by "/" (NULL as ""), rows by ","; "<none>" without rows.
+    QString value(const QString& sql, const QVariantList& params = {})
+    {
+        QStringList rows;
+        const db::Recordset rs = db().query(sql, params);
+        for (const auto& r : rs.rows()) {
+            QStringList fields;
+            for (const QVariant& v : r) fields << (v.isNull() ? QString() : v.toString());
+            rows << fields.join('/');
+        }
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.join(',');
+    }
+    QStringList docs(const QString& name) const
+    {
+        QStringList out;
+        for (const QString& l : krtstDocuments().recorded)
+            if (l.startsWith(name + '|')) out << l;
+        return out;
+    }
+
+    QStringList services_;
+    decltype(Module9::StatusServices::konsbegleitschein_bar) savedNote_;
+    decltype(Module5::Services::Write_Leistung) savedService_;
+};
+
+// One admission's units through "JA", "NEIN" and the release with crossmatch to follow, then a
+// compatible result for the released unit; every table the commit touches after each step.
+TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
+{
+    unit("K1");
+    unit("K2");
+    unit("K3");
+    frmKrtst* s = verdictPanel({"K1"});
+    s->Command8->click();
+    {
+        SCOPED_TRACE("JA");
+        EXPECT_EQ(value("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE KNR = 'K1'"), "BER/P1/1");
+        EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K1' AND aktiv = -1"), "BER");
+        EXPECT_EQ(value("SELECT aladatum, aladat FROM konsbew WHERE knr = 'K1' AND aktiv = -1"), "04.04.2026/2026.04.04");
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1' AND aktiv = -1"), "JA");
+        EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K1'"), "VERTRÄGLICH");
+        // The series of one unit ended: the finding counts as printed.
+        EXPECT_EQ(value("SELECT DRUCK FROM ktstbef WHERE KNR = 'K1'"), "-1");
+        EXPECT_EQ(value("SELECT jjmm, Station, vertr, unvertr, OB, BVERT FROM krtest"), "2603/ST1/1/0/0/0");
+        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a"), "3/3");
+        EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K1|EK|P1|1|JA|0|-1"});
+        EXPECT_EQ(docs("kt_einzelbef_druck").size(), 1);
+        EXPECT_EQ(services_, QStringList{"P1|1|KP/L|1"});
+        EXPECT_EQ(state(s), "list");
+        EXPECT_EQ(listed(s), (QStringList{"P1/1/K2", "P1/1/K3"}));
+    }
+    krtstDocuments().recorded.clear();
+    verdictPanel({"K2"}, s);
+    chooseVerdict(s, "NEIN");
+    s->Command8->click();
+    {
+        SCOPED_TRACE("NEIN");
+        EXPECT_EQ(value("SELECT stat, Pnr, AUFNAHME, npnr, status FROM blutban1 WHERE KNR = 'K2'"), "///P1/ ");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM konszu WHERE knr = 'K2'"), "0");
+        EXPECT_EQ(value("SELECT aktiv FROM konsbew WHERE knr = 'K2'"), "0");
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K2'"), "NEIN");
+        EXPECT_EQ(value("SELECT K_BEF, K_ERG FROM ktstbef WHERE KNR = 'K2'"), "UNVERTRÄGLICH/0");
+        EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), "1/1/0/0");
+        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a"), "4/3");
+        EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
+    }
+    krtstDocuments().recorded.clear();
+    verdictPanel({"K3"}, s);
+    chooseVerdict(s, "OHNE KREUZTEST");
+    s->Check5->setChecked(true);
+    platform::script::clearShown();
+    s->Command8->click();
+    {
+        SCOPED_TRACE("OHNE KREUZTEST, crossmatch to follow");
+        ASSERT_EQ(prompts().size(), 1);
+        EXPECT_TRUE(prompts().first().startsWith("Sie haben\r\nOHNE KREUZPROBE - Mit nachträglicher Kreuzprobe - gewählt.\r\n\r\n"));
+        EXPECT_TRUE(prompts().first().endsWith("Liste\r\nder offenen Kreuzproben!"));
+        EXPECT_EQ(platform::script::shown().first().buttons, platform::vbExclamation | platform::vbOKOnly);
+        EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K3'"), "RES");
+        EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K3' AND aktiv = -1"), "RES");
+        EXPECT_EQ(value("SELECT NACHTEST FROM ktstbef WHERE KNR = 'K3'"), "-1");
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K3'"), "O_KT");
+        EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), "1/1/0/0");
+        EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K3|EK|P1|1|OHNE KREUZTEST|0|-1"});
+        EXPECT_EQ(listed(s), QStringList{"P1/1/K3"});
+    }
+    verdictPanel({"K3"}, s);
+    s->Command8->click();
+    {
+        SCOPED_TRACE("JA after the release");
+        EXPECT_EQ(value("SELECT KR_OK, aktiv FROM kr_anal WHERE knr = 'K3' ORDER BY aktiv"), "O_KT/-2,JA/-1");
+        EXPECT_EQ(gSapBookOnUnitSlip, 0);
+        EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K3'"), "BER");
+        EXPECT_EQ(value("SELECT NACHTEST FROM ktstbef WHERE KNR = 'K3'"), "0");
+        EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), "2/1/0/0");
+    }
+}
+
+// The verdicts against the unit's status, the counted column and the accompanying note.
+TEST_P(CrossmatchCommit, EachVerdictSetsItsStatusCountAndNote)
+{
+    row("konten", {"stat", "konto", "ext_kurz", "aktiv"}, {"EXT", "K9", "HAUS2", -1});
+    unit("K0");  // keeps the list from running empty
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+    struct Case {
+        const char* verdict;
+        bool followUp;
+        const char* ward;
+        bool jaVisible;
+        const char* stat;
+        const char* counts;  // vertr unvertr OB BVERT
+        int notes;
+    };
+    const Case cases[] = {
+        {"JA", false, "ST1", true, "BER", "1/0/0/0", 1},
+        {"JA", false, "EXT", true, "BEE", "1/0/0/0", 1},
+        {"NEIN", false, "ST1", true, "", "0/1/0/0", 0},
+        {"OHNE KREUZTEST", false, "ST1", true, "BER", "0/0/1/0", 1},
+        {"OHNE KREUZTEST", true, "ST1", true, "RES", "<none>", 1},
+        {"OHNE BEFUND", false, "ST1", true, "BER", "0/0/0/1", 1},
+        {"JA", false, "ST1", false, "BER", "0/0/0/1", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.verdict) + " " + c.ward + (c.followUp ? " follow-up" : "") + (c.jaVisible ? "" : " hidden"));
+        const QString pnr = QStringLiteral("Q%1").arg(++n), knr = QStringLiteral("V%1").arg(n);
+        patient(pnr);
+        admission(pnr, "1", c.ward);
+        row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {pnr, "1", 1, "EK", 1, -1});
+        unit(knr, pnr, "1");
+        db().execute("DELETE FROM krtest");
+        krtstDocuments().recorded.clear();
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        for (int i = 0; i < 4 && s->verdict() != c.verdict; ++i) s->CommandButton1->click();
+        if (!c.jaVisible) s->CommandButton1->hide();
+        s->Command1->click();
+        s->Check5->setChecked(c.followUp);
+        s->Command8->click();
+        EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = ?", {knr}), c.stat);
+        EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), c.counts);
+        EXPECT_EQ(docs("konsbegleitschein_bar").size(), c.notes);
+        closeScreen(s);
+    }
+}
+
+// A failing result row leaves the unit, its reservation and the request as they were, whichever
+// way the user goes on.
+TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRows)
+{
+    for (int choice : {1, 2}) {
+        SCOPED_TRACE(choice);
+        const QString knr = QStringLiteral("F%1").arg(choice);
+        unit(knr);
+        frmKrtst* s = verdictPanel({knr});
+        chooseVerdict(s, "NEIN");
+        Proc::failStepForTest(QStringLiteral("write_to_kr_anal"), 1);
+        ErrDesk::instance().scriptChoices({choice, choice});
+        s->Command8->click();
+        EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE KNR = ?", {knr}), "RES/P1");
+        EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = ? AND aktiv = -1", {knr}), "RES");
+        EXPECT_EQ(value("SELECT aktiv FROM konsbew WHERE knr = ?", {knr}), "-1");
+        EXPECT_EQ(value("SELECT K_rest FROM patkr_a"), "3");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = ?", {knr}), "0");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM krtest"), "0");
+        // Going on reaches the reset; leaving keeps the verdict panel.
+        EXPECT_EQ(state(s), choice == 1 ? "list" : "verdict");
+        closeScreen(s);
+    }
+}
+
+// Three units of one patient: the next opens with "JA" and an empty text, the collective finding
+// and the internal remark come once at the end. A single unit prints its own finding instead.
+TEST_P(CrossmatchCommit, ASeriesEndsWithOneCollectiveFindingAndOneRemark)
+{
+    unit("K1");
+    unit("K2");
+    unit("K3");
+    unit("K4");
+    frmKrtst* s = verdictPanel({"K1", "K2", "K3"});
+    s->TIntAnm->setText("intern");
+    for (const char* k : {"K1", "K2", "K3"}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(s->Label7->text(), k);
+        s->Text1->setText("frei");
+        s->Command8->click();
+        if (QString(k) != "K3") {
+            EXPECT_EQ(state(s), "entry");
+            EXPECT_EQ(s->verdict(), "JA");
+            EXPECT_EQ(s->Text1->text(), "");
+            EXPECT_TRUE(docs("kt_sammel_bef").isEmpty());
+            s->Command1->click();
+        }
+    }
+    EXPECT_EQ(docs("kt_sammel_bef"), QStringList{"kt_sammel_bef|P1|Muster|Eva"});
+    EXPECT_TRUE(docs("kt_einzelbef_druck").isEmpty());
+    EXPECT_EQ(value("SELECT Anm FROM IntAnm"), "intern");
+    EXPECT_EQ(value("SELECT DISTINCT DRUCK FROM ktstbef"), "-1");
+    EXPECT_EQ(state(s), "list");
+    EXPECT_EQ(listed(s), QStringList{"P1/1/K4"});
+
+    krtstDocuments().recorded.clear();
+    verdictPanel({"K4"}, s);
+    s->TIntAnm->setText("zweite");
+    s->Command8->click();
+    EXPECT_TRUE(docs("kt_sammel_bef").isEmpty());
+    EXPECT_EQ(docs("kt_einzelbef_druck").size(), 1);
+    EXPECT_EQ(value("SELECT Anm FROM IntAnm ORDER BY Anm"), "intern,zweite");
+}
+
+TEST_P(CrossmatchCommit, CancelOnTheFirstOfThreeEndsTheSeriesAsACompleteOne)
+{
+    unit("K1");
+    unit("K2");
+    unit("K3");
+    frmKrtst* s = verdictPanel({"K1", "K2", "K3"});
+    s->TIntAnm->setText("intern");
+    s->Command7->click();
+    EXPECT_EQ(state(s), "list");
+    EXPECT_EQ(docs("kt_sammel_bef"), QStringList{"kt_sammel_bef|P1|Muster|Eva"});
+    EXPECT_EQ(value("SELECT Anm FROM IntAnm"), "intern");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal"), "0");
+    EXPECT_EQ(listed(s).size(), 3);
+    EXPECT_TRUE(s->Command8->isEnabled());
+}
+
+// The last open crossmatch: the reset finishes on the open screen (findings marked, entry reset),
+// the stock check opens, then the screen closes and gives the lock and the menu item back.
+TEST_P(CrossmatchCommit, TheLastOpenCrossmatchClosesTheScreenAfterTheReset)
+{
+    settings::setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 1);
+    QStringList loaded;
+    screens::ScreenHooks stock;
+    stock.create = [&loaded] {
+        loaded << QStringLiteral("frmKons_aus");
+        return new QWidget;
+    };
+    screens::registerScreen(QStringLiteral("frmKons_aus"), stock);
+    row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "DRUCK"}, {"old", "K0", "EK", "P9", "1", 0});
+    unit("K1");
+    frmKrtst* s = verdictPanel({"K1"});
+    s->Command8->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(loaded, QStringList{"frmKons_aus"});
+    EXPECT_EQ(value("SELECT DISTINCT DRUCK FROM ktstbef"), "-1");
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_TRUE(item()->isEnabled());
+    EXPECT_FALSE(QFile::exists(Module10::ModuleLockFile(QStringLiteral("krtest.txt"))));
+}
+
+// The unit documents by their settings (the note, its SAP report, the label, the delivery note).
+TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
+{
+    row("konten", {"stat", "konto", "ext_kurz", "aktiv"}, {"EXT", "K9", "HAUS2", -1});
+    unit("K0");  // keeps the list from running empty
+    struct Case {
+        int beiAusgabe, ohneKt, sap, etikett;
+        bool followUp;
+        const char* ward;
+        QStringList expected;
+    };
+    const QString note = QStringLiteral("konsbegleitschein_bar|{knr}|EK|{pnr}|1|%1|0|%2");
+    const QList<Case> cases = {
+        {0, 0, 0, 0, false, "ST1", {note.arg("JA", "-1")}},
+        {0, 1, 0, 0, false, "ST1", {}},
+        {0, 1, 0, 0, true, "ST1", {note.arg("OHNE KREUZTEST", "-1")}},
+        {1, 0, 1, 1, false, "ST1", {note.arg("JA", "0"), "KONS_BEGL_ETIKETT_DRUCK|{knr}|EK|Muster|Eva|{birth}|W|ST1"}},
+        {1, 0, 0, 0, false, "ST1", {}},
+        {1, 1, 1, 0, false, "ST1", {}},
+        {1, 0, 0, 0, true, "ST1", {note.arg("OHNE KREUZTEST", "-1")}},
+        {0, 0, 0, 0, false, "EXT", {note.arg("JA", "-1"), "LS_EINZEL_DRUCK_START|KP|{knr}|EK|{pnr}|1|EXT|HAUS2"}},
+    };
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
+    settings::setInteger(QStringLiteral("LS_EINZEL_DRUCK"), 1);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), c.beiAusgabe);
+        settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), c.ohneKt);
+        settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG"), c.sap);
+        settings::setInteger(QStringLiteral("KONS_BEGL_ETIKETT"), c.etikett);
+        const QString pnr = QStringLiteral("D%1").arg(++n), knr = QStringLiteral("U%1").arg(n);
+        patient(pnr);
+        admission(pnr, "1", c.ward);
+        unit(knr, pnr, "1");
+        krtstDocuments().recorded.clear();
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        if (c.followUp)
+            for (int i = 0; i < 2; ++i) s->CommandButton1->click();
+        s->Command1->click();
+        s->Check5->setChecked(c.followUp);
+        const QString birth = s->Label3->text();
+        s->Command8->click();
+        QStringList expected;
+        for (const QString& e : c.expected)
+            expected << QString(e).replace("{knr}", knr).replace("{pnr}", pnr).replace("{birth}", birth);
+        QStringList got;
+        for (const QString& l : krtstDocuments().recorded)
+            if (!l.startsWith("kt_einzelbef_druck")) got << l;
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(gPrintUnitSlipReport, -1);
+        closeScreen(s);
+    }
+}
+
+// Detail reactions: one service per test whose crossmatch cells hold a reading, by its caption.
+TEST_P(CrossmatchCommit, DetailReactionsBookTheirServices)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 1);
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), 4);
+    settings::setText(QStringLiteral("ERG_DETAIL_1"), QStringLiteral("LISS"));
+    settings::setText(QStringLiteral("ERG_DETAIL_2"), QStringLiteral("BROMELIN"));
+    settings::setText(QStringLiteral("ERG_DETAIL_3"), QStringLiteral("liss"));
+    settings::setText(QStringLiteral("ERG_DETAIL_4"), QStringLiteral("XYZ"));
+    unit("K1");
+    unit("K2");  // keeps the list from running empty
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    const QString readings[4][2] = {{"0", " "}, {" ", "NAVI"}, {"NAVI", "0"}, {"0", " "}};
+    for (int t = 0; t < 4; ++t)
+        for (int c = 0; c < 2; ++c) s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, t, c, readings[t][c]);
+    s->setDetailCell(ICrossmatchScreen::Detail::AutoControl, 1, 1, "0");  // beside a NAVI: not written
+    s->setDetailCell(ICrossmatchScreen::Detail::AutoControl, 0, 0, "0");
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(services_, (QStringList{"P1|1|KP/L|1", "P1|1|KP/L|1"}));
+    QStringList rows = value("SELECT Gruppe, Art, Ergebnis FROM rohdata").split(',');
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"EKK1/LISS/0", "K1/LISS/0", "K1/XYZ/0", "K1/liss/0"}));
+}
+
+// The patient's blood group completed from the entry: formula, Kell, a Kell sign already shown;
+// the master row and the admission's reservations take it, an acute admission prints it at once.
+TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
+{
+    settings::setInteger(QStringLiteral("RHFORM_ANZEIGE_KREUZTEST"), 1);
+    settings::setInteger(QStringLiteral("KELL_ANZEIGE_KREUZTEST"), 1);
+    settings::setInteger(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"), 1);
+    unit("K0");  // keeps the list from running empty
+    struct Case {
+        const char* shown;   // the reservation's patient blood group
+        bool formula;        // "CcD.ee" entered
+        const char* kell;    // Kell entry
+        bool acute;
+        const char* label28, *stored, *master;
+        int prints;
+    };
+    // The master row's writer keeps its own blank area for a missing formula.
+    const Case cases[] = {
+        {"A +", true, "", false, "A +CcD.ee", "A +CcD.ee", "A +CcD.ee", 1},
+        {"A +", true, "positiv", true, "A +CcD.ee +", "A +CcD.ee+", "A +CcD.ee+", 2},
+        {"A +      -", true, "", false, "A +CcD.ee-", "A +CcD.ee-", "A +CcD.ee-", 1},
+        {"A +", false, "negativ", false, "A +       -", "A +      -", "A +       -", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QString pnr = QStringLiteral("B%1").arg(++n), knr = QStringLiteral("G%1").arg(n);
+        patient(pnr);
+        admission(pnr, "1", "ST1");
+        if (c.acute) db().execute("UPDATE patdat SET akut = -1 WHERE pnr = ?", {pnr});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {knr, knr, pnr, "1", "RES", -1, "EK"});
+        reserved(pnr, "1", knr, "RES", -1, QString::fromLatin1(c.shown));
+        reserved(pnr, "1", knr + "X", "BER", -1, QString::fromLatin1(c.shown));
+        krtstDocuments().recorded.clear();
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        EXPECT_EQ(s->vlxPosNegNT1->isHidden(), QString(c.shown).size() >= 10);
+        if (c.formula) {
+            s->vlxRhC1->setValue("Cc");
+            s->vlxRhD_1_m1->setValue("D.");
+            s->vlxRhE1->setValue("ee");
+            s->rh_ges_check();
+        }
+        s->vlxPosNegNT1->setText(QString::fromLatin1(c.kell));
+        s->Command1->click();
+        s->Command8->click();
+        EXPECT_EQ(s->Label28->text(), c.label28);
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ?", {pnr}), c.master);
+        EXPECT_EQ(value("SELECT DISTINCT bgr FROM konszu WHERE pnr = ?", {pnr}), c.stored);
+        EXPECT_EQ(docs("bgrbef_dru").size(), c.prints);
+        closeScreen(s);
+    }
+}
+
+// "Anforderung zurückweisen": one marked row, the question, the unit back to stock and the request
+// row read counted down, another product's request row untouched.
+TEST_P(CrossmatchCommit, ARejectionGivesTheUnitBackAndCountsTheRequestDown)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    db().execute("DELETE FROM patkr_a");
+    row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P1", "1", 1, "EK", 0, -1});
+    row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P1", "1", 2, "TK", 2, -1});
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = open();
+    ASSERT_FALSE(s->Command5->isHidden());
+    mark(s, {0, 1});
+    s->Command5->click();
+    EXPECT_EQ(prompts(), QStringList{"Sie müssen eine Konserve markieren oder Sie haben mehr als eine Konserve markiert!"});
+    EXPECT_TRUE(s->Command5->isEnabled());
+    EXPECT_FALSE(s->Timer2()->isActive());
+
+    mark(s, {0});
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    s->Command5->click();
+    EXPECT_EQ(prompts(), QStringList{"Wollen Sie die Konservenanforderung für Muster Eva Konservennummer K1 Blutart EK zurücknehmen?"});
+    EXPECT_EQ(value("SELECT COUNT(*) FROM konszu"), "2");
+    EXPECT_TRUE(s->Timer2()->isActive());
+    tick(s->Timer2());
+
+    mark(s, {0});
+    platform::script::answer(platform::vbYes);
+    s->Command5->click();
+    EXPECT_EQ(value("SELECT knr FROM konszu"), "K2");
+    EXPECT_EQ(value("SELECT stat, pnr, aufnahme FROM blutban1 WHERE KNR = 'K1'"), " / / ");
+    EXPECT_EQ(value("SELECT BART, Kanz, K_rest FROM patkr_a ORDER BY BART"), "EK/0/0,TK/2/2");
+    tick(s->Timer2());
+    EXPECT_EQ(listed(s), QStringList{"P1/1/K2"});
+
+    // A unit no longer stocked as reserved keeps its stock row; the reservation still goes.
+    db().execute("UPDATE blutban1 SET stat = 'BER' WHERE KNR = 'K2'");
+    mark(s, {0});
+    platform::script::answer(platform::vbYes);
+    s->Command5->click();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM konszu"), "0");
+    EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE KNR = 'K2'"), "BER/P1");
+}
+
+// "Kreuztest-Anforderung Drucken": the marked units are printed again, the sheet goes to the
+// patient of Label14.
+TEST_P(CrossmatchCommit, TheWorkSheetReprintsTheMarkedUnits)
+{
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = open();
+    s->Command2->click();
+    EXPECT_EQ(prompts(), QStringList{"Sie müssen eine Zeile markieren!"});
+    EXPECT_EQ(docs("kreuz_dru"), QStringList{"kreuz_dru|"});
+    EXPECT_EQ(value("SELECT DISTINCT druck FROM blutban1"), "-1");
+    krtstDocuments().recorded.clear();
+    mark(s, {1});
+    s->Command2->click();
+    EXPECT_EQ(value("SELECT KNR, druck FROM blutban1 ORDER BY KNR"), "K1/-1,K2/0");
+    EXPECT_EQ(docs("kreuz_dru"), QStringList{"kreuz_dru|P1"});
+    EXPECT_TRUE(s->Command2->isEnabled());
+    EXPECT_TRUE(s->Command3->isEnabled());
+}
+
+HEMORA_DB_TEST_SUITE(CrossmatchCommit);
+
+}  // namespace
+}  // namespace hemora::test
