@@ -26,6 +26,7 @@
 #include "data/Module6_summaries.h"
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
+#include "patients/mLindgauEigenblut.h"
 
 #include <mutex>
 
@@ -118,6 +119,9 @@ void registerScreens()
                 for (const OrthoTest& t : tests) orthoExportRecord() << QStringLiteral("TEST|%1|%2|%3").arg(t.pnr, t.text2).arg(t.flags[8]);
                 return short(0);
             };
+        // Unit assignment and issue ask the autologous-blood program for the patient's units.
+        lookupServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
+        konsZuweisServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
     });
 }
 
