@@ -26,13 +26,15 @@ void CASTMDBWork::InsertASTMSamples(cASTMSamples& r, hemora::db::Database& db)
         r.AKTIV = QStringLiteral("-1");
         QStringList cols{QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"),
                          QStringLiteral("ASTMSTATUS")};
-        QVariantList vals{trim(r.Pnr), trim(r.AUFNAHME), trim(r.HemoraTest), trim(r.ASTMStatus)};
-        if (!blank(r.KNR)) cols << QStringLiteral("KNR"), vals << rtrim(r.KNR);
-        if (!blank(r.bart)) cols << QStringLiteral("BART"), vals << rtrim(r.bart);
+        if (!blank(r.KNR)) cols << QStringLiteral("KNR");
+        if (!blank(r.bart)) cols << QStringLiteral("BART");
         cols << QStringLiteral("SENDERID") << QStringLiteral("WEREIN") << QStringLiteral("WANNEIN") << QStringLiteral("KISNR")
              << QStringLiteral("AKTIV");
-        vals << trim(r.SenderID) << number(r.WEREIN) << trim(r.WANNEIN) << trim(r.kisnr) << number(r.AKTIV);
         sql = QStringLiteral("INSERT INTO ASTMSamples (%1) VALUES (%2)").arg(cols.join(QStringLiteral(", ")), placeholders(int(cols.size())));
+        QVariantList vals{trim(r.Pnr), trim(r.AUFNAHME), trim(r.HemoraTest), trim(r.ASTMStatus)};
+        if (!blank(r.KNR)) vals << rtrim(r.KNR);
+        if (!blank(r.bart)) vals << rtrim(r.bart);
+        vals << trim(r.SenderID) << number(r.WEREIN) << trim(r.WANNEIN) << trim(r.kisnr) << number(r.AKTIV);
         db.execute(sql, vals);
 
         // The older rows of the key: a unit test without a unit addresses the rows with an empty unit.
@@ -60,8 +62,14 @@ void CASTMDBWork::InsertASTMSampleDetail(cASTMSampleDetail& r, hemora::db::Datab
         r.WANNEIN = mod_GenLibs::GetDateTime1();
         QStringList cols{QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST")};
         QVariantList vals{r.Pnr, r.AUFNAHME, r.HemoraTest};
-        if (!blank(r.KNR)) cols << QStringLiteral("KNR"), vals << rtrim(r.KNR);
-        if (!blank(r.bart)) cols << QStringLiteral("BART"), vals << rtrim(r.bart);
+        if (!blank(r.KNR)) {
+            cols << QStringLiteral("KNR");
+            vals << rtrim(r.KNR);
+        }
+        if (!blank(r.bart)) {
+            cols << QStringLiteral("BART");
+            vals << rtrim(r.bart);
+        }
         cols << QStringLiteral("WEREIN") << QStringLiteral("WANNEIN") << QStringLiteral("DETAILSTATUS") << QStringLiteral("ASTMO")
              << QStringLiteral("ASTMP") << QStringLiteral("ASTMR") << QStringLiteral("ASTMT") << QStringLiteral("SENDETYP")
              << QStringLiteral("AKTIV");
