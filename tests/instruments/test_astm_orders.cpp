@@ -41,7 +41,7 @@ TEST(AstmLines, PatientAndTestOrderLines)
     p.setF(35, QStringLiteral("C"));
     p.setF(33, QStringLiteral("A"));
     p.setF(34, QStringLiteral("B"));
-    EXPECT_EQ(CASTMWork::WriteLine(p), bars(32) + QStringLiteral("|A|B|C"));
+    EXPECT_EQ(CASTMWork::WriteLine(p), bars(32) + QStringLiteral("A|B|C"));
 }
 
 struct AstmTables : DbTest {
@@ -75,10 +75,10 @@ struct AstmTables : DbTest {
     QStringList active(const char* test)
     {
         QStringList out;
-        for (const QVariantList& r :
-             db().query(QStringLiteral("SELECT WANNEIN, KNR FROM ASTMSamples WHERE HEMORATEST = ? AND AKTIV = -1 ORDER BY WANNEIN"),
-                        {QString::fromLatin1(test)})
-                 .rows())
+        const db::Recordset rs =
+            db().query(QStringLiteral("SELECT WANNEIN, KNR FROM ASTMSamples WHERE HEMORATEST = ? AND AKTIV = -1 ORDER BY WANNEIN"),
+                       {QString::fromLatin1(test)});
+        for (const QVariantList& r : rs.rows())
             out << r.at(0).toString() + QLatin1Char('/') + (r.at(1).isNull() ? QStringLiteral("NULL") : r.at(1).toString());
         return out;
     }

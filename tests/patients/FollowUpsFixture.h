@@ -6,6 +6,7 @@
 #include "data/CDBSAPORDER.h"
 #include "data/Module9.h"
 #include "instruments/InstrumentTables.h"
+#include "core/StartupTables.h"
 #include "core/mod_extratests.h"
 #include "patients/CommitFixture.h"
 
@@ -27,6 +28,10 @@ protected:
     void addTables(schema::Catalog& c) override
     {
         CommitTest::addTables(c);
+        schema::Catalog startup;
+        schema::addStartupTables(startup);
+        for (const char* t : {"syspara", "pcode", "EXTRATEST_DEFINITION"})
+            if (!c.table(QString::fromLatin1(t))) takeTables(c, startup, {t});
         schema::addSapOrderTables(c);
         schema::addInstrumentTables(c);
         for (const char* t : {"ET_KAELTE", "ET_WAERME"}) {
@@ -38,6 +43,8 @@ protected:
     {
         CommitTest::SetUp();
         if (IsSkipped()) return;
+        // The fixture's product is no autologous one.
+        db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = 0 WHERE EIGENBLUT IS NULL"));
         savedStatus_ = Module9::statusServices();
         Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString& bart, const QString& pnr,
                                                                  const QString& auf, const QString& erg, short fk, db::Database&) {

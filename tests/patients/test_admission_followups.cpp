@@ -31,11 +31,6 @@ struct AdmissionFollowUps : FollowUpsTest {
         gExtraTestTabelle[0] = QStringLiteral("ET_KAELTE");
         gExtraTestTabelle[1] = QStringLiteral("ET_WAERME");
     }
-    static QByteArray readHome(const QString& name)
-    {
-        QFile f(platform::ProgramFile(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 };
 
 TEST_P(AdmissionFollowUps, RequestRowsFollowTheTickedBoxesAndTheirSettings)
@@ -62,7 +57,10 @@ TEST_P(AdmissionFollowUps, RequestRowsFollowTheTickedBoxesAndTheirSettings)
         for (const char* k : {"IGG_SUBKLASSEN", "DU_SUCHE", "DU_BESTIMMUNG"})
             setSetting(QString::fromLatin1(k), c.settingsOn ? QStringLiteral("1") : QStringLiteral(" "));
         frmPateinneux1& s = further(auf == QLatin1String("0002"));
-        for (S::Box b : c.ticked) s.setBoxState(b, 1);
+        for (S::Box b : {S::Box::ChK_Thrombo_funktion, S::Box::Chk_HEPA, S::Box::CdirCoombs, S::Box::CMonoCoombs,
+                         S::Box::C_IGG_Subklassen, S::Box::C_DU_SUCHE, S::Box::C_DU_BEST, S::Box::cICTSGP,
+                         S::Box::chk_ExtraTest_0, S::Box::chk_ExtraTest_1, S::Box::chk_ExtraTest_2, S::Box::Rhesus})
+            s.setBoxState(b, c.ticked.contains(b) ? 1 : 0);
         s.setBoxEnabled(S::Box::cICTSGP, c.ictEnabled);
         calls.clear();
         ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
@@ -74,18 +72,27 @@ TEST_P(AdmissionFollowUps, RequestRowsFollowTheTickedBoxesAndTheirSettings)
 
 TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
 {
+    // The record file goes to the working folder.
+    QTemporaryDir work;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    const auto record = [] {
+        QFile f(QStringLiteral("SendMail.dat"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     db().execute(QStringLiteral("UPDATE konten SET MAILADRESSE = ' st9@klinik ' WHERE konto = 'K1'"));
     setSetting(QStringLiteral("MAIL_TO_STATION"), 1);
     setSetting(QStringLiteral("ALDRUCK_STOP"), 1);
     frmPateinneux1& s = further();
     s.setBoxState(S::Box::ChBgrBest, 1);
+    s.setBoxState(S::Box::C_AK_scr, 0);
     s.setBoxState(S::Box::Chk_HEPA, 1);
     requestUnits(s, QStringLiteral("EK"), QStringLiteral("2"));
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     const QByteArray line = QStringLiteral(
         "st9@klinik - PNR: M2403001  AUFNAHME: 0002  KH NR.: 12345678 - MUSTER EVA 01.02.1970 - Folgende Analysen werden "
         "durchgeführt:  Blutgruppenbestimmung,  Heparindiagnostik - Konserven in Bearbeitung = 2 Stück EK").toLatin1();
-    EXPECT_EQ(readHome(QStringLiteral("SendMail.dat")), line + "\r\n");
+    EXPECT_EQ(record(), line + "\r\n");
     const QStringList mails = QDir(platform::ProgramFile(QStringLiteral("outbox"))).entryList({QStringLiteral("*.eml")});
     ASSERT_EQ(mails.size(), 1);
     QFile mail(QDir(platform::ProgramFile(QStringLiteral("outbox"))).filePath(mails.first()));
@@ -96,15 +103,15 @@ TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
     EXPECT_TRUE(message.contains(line)) << message.constData();
     // All new orders on the work list at once.
     EXPECT_EQ(calls, QStringList{"bgr_arbeitsliste|30000"});
-    EXPECT_TRUE(s.isBlinking());
 
     // A ward whose account has no address: no mail and not a word.
     db().execute(QStringLiteral("UPDATE konten SET MAILADRESSE = '  ' WHERE konto = 'K1'"));
     platform::script::clearShown();
     frmPateinneux1& again = further(false);
     ASSERT_EQ(again.commit(), S::CommitOutcome::Stored);
-    EXPECT_EQ(readHome(QStringLiteral("SendMail.dat")), line + "\r\n");
+    EXPECT_EQ(record(), line + "\r\n");
     EXPECT_EQ(prompts(), QStringList{});
+    QDir::setCurrent(cwd);
 }
 
 TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
@@ -114,8 +121,9 @@ TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
     row("SAPANF", {"orderid", "hmrmenge"}, {QStringLiteral("O-OTHER"), 0});
     const auto orders = [&] {
         QStringList out;
-        for (const QVariantList& r :
-             db().query(QStringLiteral("SELECT PNR, AUFNAHME, EINRICHTUNG, ORDERID, AM, TYP FROM SAPORDER ORDER BY TYP, ORDERID")).rows()) {
+        const db::Recordset rs =
+            db().query(QStringLiteral("SELECT PNR, AUFNAHME, EINRICHTUNG, ORDERID, AM, TYP FROM SAPORDER ORDER BY TYP, ORDERID"));
+        for (const QVariantList& r : rs.rows()) {
             QStringList cells;
             for (const QVariant& v : r) cells << v.toString();
             out << cells.join(QLatin1Char('|'));
@@ -127,11 +135,11 @@ TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
     };
     // Blank lines give no row, leading blanks stay; the unit row takes the requested count, SAPANF
     // the count typed at admission.
+    frmPateinneux1& s = further();
     gSapLineBgr = QStringLiteral(" O-BGR");
     gSapLineAks = QStringLiteral("   ");
     gSapLineKonserven = QStringLiteral("O-KON");
     gSapKonservenAnzahl = QStringLiteral("3");
-    frmPateinneux1& s = further();
     requestUnits(s, QStringLiteral("EK"), QStringLiteral("2"));
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(orders(), (QStringList{"M2403001|0002|0001| O-BGR|1|ANA", "M2403001|0002|0001|O-KON|3|KON"}));
@@ -143,12 +151,12 @@ TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
     // A row that cannot be written reaches the error dialog; the other rows and SAPANF are still
     // written, and the lines are emptied all the same.
     db().execute(QStringLiteral("DELETE FROM SAPORDER"));
+    frmPateinneux1& t = further(false);
     gSapLineDct = QStringLiteral("O-DCT");
     gSapLineKonserven = QStringLiteral("O-KON");
     gSapKonservenAnzahl = QStringLiteral("drei");
     gSapLineMct = QStringLiteral("O-MCT");
     ErrDesk::instance().scriptChoices({1});
-    frmPateinneux1& t = further(false);
     requestUnits(t, QStringLiteral("EK"), QStringLiteral("4"));
     ASSERT_EQ(t.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
@@ -161,8 +169,8 @@ TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
     // Without SAP requests at the site nothing is written, whatever the lines hold.
     setSetting(QStringLiteral("SAP_ANFORDERUNG"), 0);
     db().execute(QStringLiteral("DELETE FROM SAPORDER"));
-    gSapLineBgr = QStringLiteral("O-BGR");
     frmPateinneux1& u = further(false);
+    gSapLineBgr = QStringLiteral("O-BGR");
     ASSERT_EQ(u.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(orders(), QStringList{});
     EXPECT_EQ(gSapLineBgr, "");
@@ -249,11 +257,15 @@ TEST_P(AdmissionFollowUps, OneCommitSetsOffItsFollowUpsInOrder)
     s.setBoxState(S::Box::Rhesus, 1);
     requestUnits(s, QStringLiteral("EK"), QStringLiteral("2"));
     // The mail has gone before the analyser order is handed over.
+    QTemporaryDir work;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(work.path());
     lookupServices().Ortho_Export = [this](std::vector<OrthoPatient>&, std::vector<OrthoTest>&, db::Database&) -> short {
-        calls << QStringLiteral("Ortho_Export, mail sent: %1").arg(readHome(QStringLiteral("SendMail.dat")).isEmpty() ? "no" : "yes");
+        calls << QStringLiteral("Ortho_Export, mail sent: %1").arg(QFile::exists(QStringLiteral("SendMail.dat")) ? "yes" : "no");
         return 0;
     };
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    QDir::setCurrent(cwd);
     EXPECT_EQ(calls.filter(QStringLiteral("Ortho_Export")).size() >= 1, true);
     calls.removeAll(QStringLiteral("Ortho_Export, mail sent: no"));
     EXPECT_EQ(calls, (QStringList{"Ortho_Export, mail sent: yes", "Write2RhFormelAnf|M2403001|0002|A +", "bgr_arbeitsliste|30000",

@@ -16,8 +16,16 @@ TEST(AutologousBloodGroup, RhPartAndKellSign)
         const char* rh;
         const char* kell;
     } cases[] = {
-        {"A +ccddee+", "ccddee", "+"}, {"A +", "", ""},        {"AB-", "", ""},           {"A +ccddee  + ", "ccddee", "+"},
-        {"0 -ccddee", "ccddee", ""},   {"B +CcDEe-", "CcDEe", "-"}, {"", "", ""},
+        {"A +ccddee+", "ccddee", "+"},
+        {"A +", "", ""},
+        {"AB-", "", ""},
+        {"A +ccddee+   ", "ccddee", "+"},
+        // The stored form with Kell at position 11: the blanks before it stay with the Rh part
+        // (the hand-over right-trims every value).
+        {"A +ccddee  + ", "ccddee  ", "+"},
+        {"0 -ccddee", "ccddee", ""},
+        {"B +CcDEe-", "CcDEe", "-"},
+        {"", "", ""},
     };
     for (const Case& c : cases) {
         QString rh = QStringLiteral("x"), kell = QStringLiteral("x");
@@ -72,7 +80,7 @@ TEST_P(AutologousUnits, ReservedUnitsBoundToTheAdmission)
     EXPECT_EQ(units(), QStringList{"K1:BER:0002"});
     EXPECT_EQ(autologousRows(), (QStringList{":0002", ":0002", "K1:0002"}));
     EXPECT_EQ(calls, QStringList{"konsbegleitschein_bar|K1|EB|P1|0002|NEIN|0"});
-    EXPECT_EQ(column(QStringLiteral("SELECT vonwo FROM konsbew WHERE knr = 'K1'")).value(0).left(16), "EIGENBLUT PATEIN");
+    EXPECT_EQ(value(QStringLiteral("SELECT was FROM konsbew WHERE knr = 'K1'")), "EIGENBLUT PATEIN");
     EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM Patkr_a")), "2");
 
     // Nothing for no units or fewer than none.
@@ -195,12 +203,14 @@ TEST_P(AutologousUnits, HandOverRowAndItsChecksum)
     for (const QVariant& v : rs.rows().front()) first << v.toString();
     EXPECT_EQ(first, (QStringList{id, "-1", "815", "3", "L1", "AZ1", "O'Brien", "Anna", "01.02.1960", "A +ccddee+", "01.02.1960",
                                   "W", "ccddee", "+", "SV1", "-1", ""}));
+    // The first hand-over stored the checksum of its row; the second those of both rows of the id.
     QStringList sums;
     for (const std::vector<QVariantList>::value_type& r : rs.rows()) {
         QStringList values;
         for (const QVariant& v : r) values << v.toString();
         sums << id + QLatin1Char('|') + QString::number(mLindgauEigenblut::RowChecksum(values));
     }
+    sums << sums.first();
     sums.sort();
     QStringList stored = column(QStringLiteral("SELECT id || '|' || CAST(checksum AS VARCHAR(20)) FROM eb_zwischenspeicher_chk"));
     stored.sort();

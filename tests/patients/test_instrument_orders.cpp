@@ -58,17 +58,18 @@ TEST_P(InstrumentOrders, ChannelsChooseTheBloodGroupTestByAgeSexAndChild)
         {1, "MANN", "10.05.1993", "M", false, "BGRO50 ABO50^T2"},
         {1, "FRAU", "10.05.1993", "W", false, "BGR ABO^T1"},
         {1, "JUBILARIN", "15.03.1974", "W", false, "BGR ABO^T1"},
-        {1, "KIND", "01.06.2020", "W", true, "BGRNB ^"},
+        {1, "KIND", "01.06.2023", "W", true, "BGRNB ^"},
         {2, "MANN", "10.05.1993", "M", false, "BGR ABO^T1"},
         {2, "JUBILARIN", "15.03.1974", "W", false, "BGRO50 ABO50^T2"},
-        {2, "KIND", "01.06.2020", "M", true, "BGRNB ^"},
+        {2, "KIND", "01.06.2023", "M", true, "BGRNB ^"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const QString pnr = QStringLiteral("M24%1").arg(++n, 5, 10, QLatin1Char('0'));
         SCOPED_TRACE(QStringLiteral("channel %1 %2").arg(c.channel).arg(QLatin1String(c.name)).toStdString());
         setSetting(QStringLiteral("ASTM"), c.channel);
-        frmPateinneux1& s = takeOver(pnr, QString::fromLatin1(c.name) + QString::number(n), QString::fromLatin1(c.gdat),
+        // Names that differ in their first letter, so that the search finds this patient alone.
+        frmPateinneux1& s = takeOver(pnr, QChar(u'A' + n) + QString::fromLatin1(c.name), QString::fromLatin1(c.gdat),
                                      QString::fromLatin1(c.sex));
         s.setBoxState(S::Box::ChBgrBest, 1);
         s.setBoxState(S::Box::C_AK_scr, 1);
@@ -133,7 +134,7 @@ TEST_P(InstrumentOrders, MessagesThatEndAnOrder)
         const QString pnr = QStringLiteral("M24%1").arg(++n, 5, 10, QLatin1Char('0'));
         db().execute(QStringLiteral("UPDATE syspara SET AKTIV = ? WHERE BEZEICHNUN = 'ASTM_SENDERID1'"), {c.sender ? -1 : 0});
         db().execute(QStringLiteral("UPDATE ASTMTESTS SET AKTIV = ? WHERE HEMORATEST = 'BGR'"), {c.bgrMapped ? -1 : 0});
-        frmPateinneux1& s = takeOver(pnr, QStringLiteral("NAME%1").arg(n), QStringLiteral("10.05.1993"), QStringLiteral("W"),
+        frmPateinneux1& s = takeOver(pnr, QChar(u'A' + n) + QStringLiteral("NAME"), QStringLiteral("10.05.1993"), QStringLiteral("W"),
                                      c.workList ? QStringLiteral("2024031501") : QString());
         s.setBoxState(S::Box::ChBgrBest, 1);
         platform::script::clearShown();
@@ -164,7 +165,7 @@ TEST_P(InstrumentOrders, OrthoFlags)
         {"known adult, screening ticked", false, "01.02.1970", true, 0, "-1,-1,0,0,0,0,0,0,0,0"},
         {"first admission, adult, Rh formula", true, "07.03.1961", true, 1, "0,-1,0,-1,-1,0,0,-1,0,0"},
         {"first admission, adult, no screening", true, "07.03.1961", false, 0, "0,0,0,-1,-1,0,0,0,0,0"},
-        {"first admission, child, KIND_ORTHO 0", true, "01.06.2020", true, 0, "0,0,0,0,0,0,0,0,0,0"},
+        {"first admission, child, KIND_ORTHO 0", true, "01.06.2023", true, 0, "0,0,0,0,0,0,0,0,0,0"},
     };
     bool knownRows = true;
     for (const Case& c : cases) {
