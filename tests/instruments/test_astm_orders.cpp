@@ -48,10 +48,8 @@ struct AstmTables : DbTest {
     void addTables(schema::Catalog& c) override
     {
         schema::addCoreTables(c);
+        schema::addWriterTables(c);
         schema::addInstrumentTables(c);
-        schema::Catalog writers;
-        schema::addWriterTables(writers);
-        takeTables(c, writers, {"bgr_arbeitsplatzliste"});
     }
     void SetUp() override
     {
