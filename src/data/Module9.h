@@ -51,10 +51,6 @@ struct StatusServices {
     std::function<void(const QString& KNR, const QString& bart, const QString& Pnr, const QString& AUFNAHME,
                        Database& db1)>
         anforderung_check_ruecknahme;
-    // The crossmatch request work sheet of an admission's unit request (number text and product).
-    std::function<void(const QString& Pnr, const QString& aufnahme, const QString& anzahl, const QString& bart,
-                       Database& db1)>
-        kt_sammelanf_druck;
 };
 StatusServices& statusServices();
 // Puts this subsystem's routines into the lookup services the request checks call; the program

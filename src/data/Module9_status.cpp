@@ -22,7 +22,7 @@ namespace kons = hemora::kons;
 
 StatusServices& statusServices()
 {
-    static StatusServices s{{}, {}, {}, {}, {}, Module8::anforderung_check, Module8::anforderung_check_ruecknahme, {}};
+    static StatusServices s{{}, {}, {}, {}, {}, Module8::anforderung_check, Module8::anforderung_check_ruecknahme};
     return s;
 }
 

@@ -14,10 +14,10 @@
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
-#include "data/Module9.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_admission.h"
 #include "patients/Module6_autologous.h"
+#include "patients/Module6_followups.h"
 #include "patients/Module6_store.h"
 
 namespace Module6 {
@@ -30,6 +30,12 @@ using hemora::vb::trim;
 namespace err = hemora::err;
 namespace settings = hemora::settings;
 using S = IAdmissionScreen;
+
+FollowUpServices& followUpServices()
+{
+    static FollowUpServices s;
+    return s;
+}
 
 namespace {
 // A typed count as the Integer it is stored as: a whole number, else 13; beyond Integer 6.
@@ -205,7 +211,7 @@ void unitRequestFollowUps(CommitRun& run, Database& db1)
             // holds it, its message shows and the screen stays closed.
             hemora::commands::run(QStringLiteral("Konservenzuweisung"));
         } else if (settings::integer("KTSAMMELANF4PATAUF") == 1) {
-            if (const auto& print = Module9::statusServices().kt_sammelanf_druck)
+            if (const auto& print = followUpServices().kt_sammelanf_druck)
                 print(run.pnr, run.aufnahme, anzahlText, bart, db1);
         }
     });

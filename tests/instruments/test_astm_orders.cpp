@@ -5,12 +5,16 @@
 #include "core/ErrDesk.h"
 #include "core/Schema.h"
 #include "core/StartupTables.h"
+#include "data/Module5.h"
 #include "data/WriterTables.h"
 #include "instruments/InstrumentTables.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "instruments/takeover/mod_astm.h"
 #include "instruments/takeover/mod_bgrtagesnum.h"
 #include "support/DbFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace hemora::test {
 namespace {
@@ -199,6 +203,35 @@ TEST_P(AstmTables, SenderIdTestCodesAndDayNumber)
         mod_bgrtagesnum::GetBGRTagesNum(QString::fromLatin1(d.pnr), QString::fromLatin1(d.auf), n, db());
         EXPECT_EQ(n, d.expected) << d.pnr << " " << d.auf;
     }
+}
+
+TEST_P(AstmTables, DayNumberFromTheWorkstationsDiaMedFile)
+{
+    QTemporaryDir dir;
+    Module5::diamedDatabaseFile() = dir.filePath(QStringLiteral("diamed.db"));
+    {
+        db::Database local = db::Database::openSqlite(Module5::diamedDatabaseFile(), true);
+        local.execute(QStringLiteral("CREATE TABLE bgr_arbeitsplatzliste (pnr VARCHAR(20), aufnahme VARCHAR(10), lfdnr VARCHAR(20), aktiv SMALLINT)"));
+        local.execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste VALUES ('P1', '0001', '2020093007', -1)"));
+        local.close();
+    }
+    // The shared database holds another number: the workstation's file decides.
+    db().execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES ('P1', '0001', 'SHARED', -1)"));
+    QString n;
+    mod_bgrtagesnum::GetBGRTagesNumTestbetrieb(QStringLiteral("P1"), QStringLiteral("0001"), n, db());
+    EXPECT_EQ(n, "2020093007");
+    mod_bgrtagesnum::GetBGRTagesNumTestbetrieb(QStringLiteral("P1"), QStringLiteral("0002"), n, db());
+    EXPECT_EQ(n, "NOFOUND");
+
+    // Without the file: the error dialog, and no number.
+    Module5::diamedDatabaseFile() = dir.filePath(QStringLiteral("missing.db"));
+    ErrDesk::instance().scriptChoices({2});
+    n = QStringLiteral("stale");
+    mod_bgrtagesnum::GetBGRTagesNumTestbetrieb(QStringLiteral("P1"), QStringLiteral("0001"), n, db());
+    EXPECT_EQ(n, "NOFOUND");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_FALSE(QFile::exists(Module5::diamedDatabaseFile()));
+    Module5::diamedDatabaseFile().clear();
 }
 
 HEMORA_DB_TEST_SUITE(AstmTables);

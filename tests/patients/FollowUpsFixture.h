@@ -9,6 +9,7 @@
 #include "core/StartupTables.h"
 #include "core/mod_extratests.h"
 #include "patients/CommitFixture.h"
+#include "patients/Module6_followups.h"
 
 #include <QFile>
 
@@ -50,7 +51,7 @@ protected:
                                                                  const QString& auf, const QString& erg, short fk, db::Database&) {
             calls << QStringLiteral("konsbegleitschein_bar|%1|%2|%3|%4|%5|%6").arg(knr, bart, pnr, auf, erg).arg(fk);
         };
-        Module9::statusServices().kt_sammelanf_druck = [this](const QString& pnr, const QString& auf, const QString& anzahl,
+        Module6::followUpServices().kt_sammelanf_druck = [this](const QString& pnr, const QString& auf, const QString& anzahl,
                                                               const QString& bart, db::Database&) {
             calls << QStringLiteral("kt_sammelanf_druck|%1|%2|%3|%4").arg(pnr, auf, anzahl, bart);
         };
@@ -75,6 +76,7 @@ protected:
     void TearDown() override
     {
         Module9::statusServices() = savedStatus_;
+        Module6::followUpServices() = {};
         gExtraTestCount = 0;
         gExtraTestTabelle = {};
         for (QString* line : {&gSapLineBgr, &gSapLineAks, &gSapLineAkDiff, &gSapLineDct, &gSapLineMct, &gSapLineKonserven})
