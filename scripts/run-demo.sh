@@ -23,6 +23,8 @@ if [[ ! -f "$db" ]]; then
   rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db.new-journal"
   # The demo's administrator; the password goes to the tool on standard input, never as an argument.
   printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
+  # The autologous-blood program shares the demo database with its own tables and views.
+  sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi

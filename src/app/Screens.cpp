@@ -27,6 +27,7 @@
 #include "data/Module6_summaries.h"
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
+#include "patients/mLindgauEigenblut.h"
 
 #include <mutex>
 
@@ -121,6 +122,9 @@ void registerScreens()
             };
         // The crossmatch commit hands its finding to the archive through these slots.
         Lindgau::installKreuztestServices();
+        // Unit assignment and issue ask the autologous-blood program for the patient's units.
+        lookupServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
+        konsZuweisServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
     });
 }
 

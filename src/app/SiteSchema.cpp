@@ -16,6 +16,8 @@
 #include "serology/SerologySchema.h"
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
+#include "data/CDBSAPORDER.h"
+#include "instruments/InstrumentTables.h"
 
 #include <mutex>
 
@@ -39,6 +41,8 @@ void fillSiteSchema()
         schema::addArchiveTables(site);
         schema::addDayNumberTables(site);
         schema::addPatListTables(site);
+        schema::addSapOrderTables(site);
+        schema::addInstrumentTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -323,6 +323,24 @@ Upgrade archiveCrossmatchDocuments()
     return step;
 }
 
+// Version 20: the SAP order positions of an admission and the analyser test-code mapping.
+Upgrade sapOrdersAndAnalyserTests()
+{
+    Upgrade step;
+    step.version = 20;
+    Table order;
+    order.name = QStringLiteral("SAPORDER");
+    order.columns = {text("PNR", 20), text("AUFNAHME", 10), text("EINRICHTUNG", 10), text("ORDERID", 20),
+                     col("AM", Type::Long), text("TYP", 3)};
+    order.indexes = {{QStringLiteral("saporder_adm"), {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")}, false}};
+    Table tests;
+    tests.name = QStringLiteral("ASTMTESTS");
+    tests.columns = {text("HEMORATEST", 20), text("ASTMTest1", 50), text("ASTMTest2", 50), col("AKTIV", Type::Short)};
+    tests.indexes = {{QStringLiteral("astmtests_test"), {QStringLiteral("HEMORATEST"), QStringLiteral("AKTIV")}, false}};
+    step.createTable(order).createTable(tests);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -345,6 +363,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(otherHospitalAccessLog());
     catalog.addUpgrade(antigenTypingTables());
     catalog.addUpgrade(archiveCrossmatchDocuments());
+    catalog.addUpgrade(sapOrdersAndAnalyserTests());
 }
 
 }  // namespace hemora::schema

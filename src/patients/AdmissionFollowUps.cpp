@@ -21,11 +21,5 @@ void printAcuteFindings(AdmissionStore&, Database&) {}
 void printUnitRequestLabels(AdmissionStore&, Database&) {}
 void sendOrthoOrders(AdmissionStore&, Database&) {}
 
-void Write2SAPOrder(const QString&, const QString&, Database&) {}
-void mailToStation(CommitRun&, Database&) {}
-void instrumentOrders(CommitRun&, Database&) {}
-void autologousFollowUps(CommitRun&, Database&) {}
-void analysisRequestsAndWorkList(CommitRun&, Database&) {}
-void unitRequestFollowUps(CommitRun&, Database&) {}
 
 }  // namespace Module6

@@ -42,6 +42,8 @@ protected:
         setSetting(QStringLiteral("ZEIT4ANZEIGE_QRMTAGESNUMMER"), 0);
         setSetting(QStringLiteral("PATAUF_ABDATUM_ENABLED"), 1);
         setSetting(QStringLiteral("PATAUF_ABZEIT_ENABLED"), 1);
+        // The unit request's follow-up (the assignment screen) only where a case asks for it.
+        setSetting(QStringLiteral("K_AUSWAHL"), 0);
         account(QStringLiteral("K1"), QStringLiteral("STAT1"));
         product(QStringLiteral("EK"), 1);
         gAdmPnr.clear();

@@ -1,0 +1,61 @@
+// The ASTM record lines of an analyser order and the rows of the exchange tables that carry them.
+// A record holds its fields F01..Fnn as texts; a line is the fields joined by "|" (CASTMWork).
+#pragma once
+#include <QString>
+
+#include <array>
+
+// The fields of one record line, numbered from 1 as the record format counts them.
+template <int N>
+class CASTMRecord {
+public:
+    static constexpr int fieldCount = N;
+    const QString& F(int n) const { return fields_.at(static_cast<size_t>(n - 1)); }
+    void setF(int n, const QString& vData) { fields_.at(static_cast<size_t>(n - 1)) = vData; }
+    QString FEnd;
+
+private:
+    std::array<QString, N> fields_;
+};
+
+using CASTMHeader = CASTMRecord<14>;
+using CASTMPatientID = CASTMRecord<35>;
+using CASTMTestOrder = CASTMRecord<31>;
+using CASTMEnd = CASTMRecord<3>;
+
+// One row of ASTMSamples; every column as text.
+class cASTMSamples {
+public:
+    QString WerEinErg, WannEinErg, bart, KNR, kisnr, SenderID, AKTIV, WEREIN, WANNEIN, ASTMStatus, HemoraTest, AUFNAHME,
+        Pnr;
+};
+
+// One row of ASTMSampleDetail; every column as text.
+class cASTMSampleDetail {
+public:
+    QString kisnr, WerEinErg, WannEinErg, bart, KNR, AKTIV, ASTMT, ASTMR, ASTMP, ASTMO, SendeTyp, DetailStatus, WEREIN,
+        WANNEIN, HemoraTest, AUFNAHME, Pnr;
+};
+
+namespace CASTMWork {
+// The line of a record: each field without its trailing blanks, joined by "|", then FEnd as it
+// stands. No line end.
+template <int N>
+QString WriteLine(const CASTMRecord<N>& r);
+void WritePatient2String(const CASTMPatientID& cPat, QString& sTemp);
+void WriteTestOrder2String(const CASTMTestOrder& cTestOrder, QString& sTemp);
+}  // namespace CASTMWork
+
+namespace cDiamed {
+// The P line of an order: "P", the sequence number, the patient identification, 32 empty fields.
+void CreatePatient(const QString& sSequence, const QString& sPID, QString& sTemp);
+// The O line of an order: "O", the sequence number, the specimen id, an empty field, the universal
+// test id "^^^" + test code + "^" + template name, 26 empty fields.
+void CreateTestOrder(const QString& sSequence, const QString& sSampleNr, const QString& sTestName,
+                     const QString& sTestTemplateName, QString& sTemp);
+}  // namespace cDiamed
+
+namespace mod_GenLibs {
+// Now as the 18-character row stamp "yyyy.mm.ddhh:nn:ss".
+QString GetDateTime1();
+}  // namespace mod_GenLibs

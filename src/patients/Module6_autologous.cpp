@@ -1,0 +1,186 @@
+#include "patients/Module6_autologous.h"
+
+#include "core/Module10_counters.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/IAdmissionScreen.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/SqlDialect.h"
+#include "patients/AdmissionGlobals.h"
+#include "patients/Module6_store.h"
+#include "patients/mLindgauEigenblut.h"
+
+namespace Module6 {
+
+using hemora::gAdmAufnahme;
+using hemora::gAdmPnr;
+using hemora::Proc;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+namespace settings = hemora::settings;
+using S = hemora::IAdmissionScreen;
+
+namespace {
+// "The column holds no admission": empty after the server's left trim, or NULL. The function
+// names come from the settings, but only known names reach the statement.
+QString noAdmission(const char* column)
+{
+    const QString c = QString::fromLatin1(column);
+    return QStringLiteral("(%1(%2(%3)) = 0 OR %3 IS NULL)")
+        .arg(hemora::sqldialect::lengthFunction(), hemora::sqldialect::trimFunction(), c);
+}
+
+QString firstKnr(const hemora::db::Recordset& rs) { return rs.RecordCount() > 0 ? trim(rs.text(QStringLiteral("knr"))) : QString(); }
+}  // namespace
+
+void bloodGroupRhKell(const QString& bgr, QString& rh, QString& kell)
+{
+    rh.clear();
+    kell.clear();
+    const QString t = rtrim(bgr);
+    if (t.size() <= 3) return;
+    rh = t.mid(3);
+    const QChar last = t.back();
+    if (last == QLatin1Char('+') || last == QLatin1Char('-')) {
+        kell = last;
+        rh = rtrim(rh);
+        rh.chop(1);
+    }
+}
+
+void autologousFollowUps(CommitRun& run, Database& db1)
+{
+    Proc p("[frmPateinneux1] Sub CWeiter_Click()");
+    S* s = nullptr;
+    p.guard(1801, [&] { s = &hemora::requireAdmissionScreen(); });
+    if (p.left()) return;
+    // The donation screen runs the commit with the box ticked and disabled: one more donation of the ward this month.
+    p(1802, [&] {
+        if (s->boxState(S::Box::C_E_BLUT_SPENDE) != 0 && !s->isBoxEnabled(S::Box::C_E_BLUT_SPENDE))
+            Module10::ana_anz(QStringLiteral("EIG"), 0, s->listText(S::List::ComboStat), db1);
+    });
+    p(1803, [&] {
+        const int lindgau = settings::integer("LINDGAU_EIGENBLUT");
+        if (s->boxState(S::Box::C_E_BLUT_SPENDE) != 1 || (lindgau != 1 && lindgau != -1)) return;
+        const bool known = s->isPanelVisible(S::Panel::PicPatN2);
+        QString kisPat, name, vorname, gebdat, bgr, sex, svnr, rh, kell;
+        if (known) {
+            kisPat = s->knownPatient(S::Known::KisNumber);
+            name = s->knownPatient(S::Known::Name);
+            vorname = s->knownPatient(S::Known::FirstName);
+            gebdat = s->knownPatient(S::Known::BirthDate);
+            bgr = s->knownPatient(S::Known::BloodGroup);
+            sex = s->knownPatient(S::Known::Sex);
+            svnr = s->knownPatient(S::Known::SvNumber);
+            bloodGroupRhKell(bgr, rh, kell);
+        } else {
+            kisPat = s->caption(S::Caption::LKisNr1);
+            name = s->caption(S::Caption::LNameNeu);
+            vorname = s->fieldText(S::Field::vorname);
+            gebdat = s->fieldText(S::Field::TGebdat);
+            sex = s->boxState(S::Box::OptionGeschlecht_0) != 0   ? QStringLiteral("M")
+                  : s->boxState(S::Box::OptionGeschlecht_1) != 0 ? QStringLiteral("W")
+                                                                  : QStringLiteral("U");
+            svnr = s->fieldText(S::Field::TSVNR);
+        }
+        const QString infectious = s->boxState(S::Box::chk_infektioes) == 1 ? QStringLiteral("-1") : QStringLiteral("0");
+        mLindgauEigenblut::Aufnahme2EBZwischenspeicher(run.pnr, run.aufnahme, kisPat, s->caption(S::Caption::tkisnr3), name,
+                                                       vorname, gebdat, bgr, gebdat, sex, rh, kell, svnr, infectious,
+                                                       QString(), db1);
+    });
+}
+
+void Eigenblut_Eintrag(const QString& bart, short konsanzahl, Database& db1)
+{
+    Proc p("[Module6] Sub Eigenblut_Eintrag(bart As String, konsanzahl As Integer)",
+           {{"konsanzahl", static_cast<int>(konsanzahl)}, {"bart", bart}});
+    const QString openRows = QStringLiteral("pnr = ? AND ") + noAdmission("Aufnahme") + QStringLiteral(" AND aktiv = -1");
+    for (int pass = 0; pass < konsanzahl && !p.left(); ++pass) {
+        QString candidate;
+        bool open = false, free = false;
+        hemora::db::Recordset rows;
+        p(1, [&] {
+            rows = db1.query(QStringLiteral("SELECT knr FROM eigblut WHERE ") + openRows + QStringLiteral(" ORDER BY wannein"), {gAdmPnr});
+            open = rows.RecordCount() > 0;
+        });
+        // An open row with a unit number: the patient's earliest-expiring reserved unit of the
+        // product, whatever its admission.
+        p(2, [&] {
+            bool withUnit = false;
+            for (const QVariantList& r : rows.rows())
+                withUnit = withUnit || (!r.at(0).isNull() && !trim(r.at(0).toString()).isEmpty());
+            if (!withUnit) return;
+            candidate = firstKnr(db1.query(QStringLiteral("SELECT knr FROM blutban1 WHERE pnr = ? AND bart = ? AND stat = 'RES' "
+                                                          "AND aktiv = -1 ORDER BY abldat"),
+                                           {gAdmPnr, trim(bart)}));
+        });
+        p(3, [&] {
+            const hemora::db::Recordset units =
+                db1.query(QStringLiteral("SELECT knr FROM blutban1 WHERE pnr = ? AND ") + noAdmission("aufnahme") +
+                              QStringLiteral(" AND bart = ? AND stat = 'RES' AND aktiv = -1 ORDER BY abldat"),
+                          {gAdmPnr, trim(bart)});
+            free = units.RecordCount() > 0;
+            if (free && candidate.isEmpty()) candidate = firstKnr(units);
+        });
+        p(4, [&] {
+            if (!free && !open) {
+                Module5::write_to_eigblut(gAdmPnr, bart, QString(), 1, gAdmAufnahme, db1);
+            } else if (!free) {
+                Module2::DBExecute(QStringLiteral("UPDATE eigblut SET Aufnahme = ? WHERE ") + openRows, db1, {gAdmAufnahme, gAdmPnr});
+            } else {
+                Eigenblut_Tabelle_knr_aufnahme(bart, candidate, db1);
+                Butban1_update(bart, candidate, db1);
+                if (settings::integer("MEHRFACHKREUZEN") == 1) Module5::write_to_konszu_all(gAdmPnr, gAdmAufnahme, bart, candidate, db1);
+            }
+        });
+    }
+}
+
+void Eigenblut_Tabelle_knr_aufnahme(const QString& bart, const QString& KNR, Database& db1)
+{
+    Proc p("[Module6] Sub Eigenblut_Tabelle_knr_aufnahme(bart As String, KNR As String)", {{"KNR", KNR}, {"bart", bart}});
+    int found = 0;
+    p(1, [&] {
+        found = db1.query(QStringLiteral("SELECT knr FROM eigblut WHERE pnr = ? AND knr = ? AND aktiv = -1"), {gAdmPnr, KNR})
+                    .RecordCount();
+    });
+    p(2, [&] {
+        if (found == 0) Module5::write_to_eigblut(gAdmPnr, bart, KNR, 1, gAdmAufnahme, db1);
+        else
+            Module2::DBExecute(QStringLiteral("UPDATE eigblut SET Aufnahme = ? WHERE pnr = ? AND knr = ? AND aktiv = -1"), db1,
+                               {gAdmAufnahme, gAdmPnr, KNR});
+    });
+}
+
+void Butban1_update(const QString& bart, const QString& KNR, Database& db1)
+{
+    Proc p("[Module6] Sub Butban1_update(bart As String, KNR As String)", {{"KNR", KNR}, {"bart", bart}});
+    // Only while the unit is still reserved; a unit another workstation took meanwhile gets no
+    // note, no movement and no count on the request.
+    bool bound = false;
+    p(1, [&] {
+        bound = db1.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', aufnahme = ? WHERE pnr = ? AND bart = ? AND "
+                                           "knr = ? AND stat = 'RES' AND aktiv = -1"),
+                            {gAdmAufnahme, gAdmPnr, bart, KNR}) > 0;
+    });
+    if (!bound) return;
+    p(2, [&] {
+        if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") != 0) return;
+        if (const auto& note = Module9::statusServices().konsbegleitschein_bar)
+            note(KNR, bart, gAdmPnr, gAdmAufnahme, QStringLiteral("NEIN"), 0, db1);
+    });
+    p(3, [&] { Module5::write_to_konsbew(gAdmPnr, gAdmAufnahme, KNR, bart, 0, QStringLiteral("EIGENBLUT PATEIN"), 0, db1); });
+    p(4, [&] {
+        const hemora::db::Recordset rs = db1.query(
+            QStringLiteral("SELECT K_rest FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND bart = ? AND K_rest > 0 AND aktiv = -1"),
+            {gAdmPnr, gAdmAufnahme, bart});
+        if (rs.RecordCount() == 0) return;
+        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND aktiv = -1"),
+                           db1, {rs.field(QStringLiteral("K_rest")).toInt() - 1, gAdmPnr, gAdmAufnahme, bart});
+    });
+}
+
+}  // namespace Module6

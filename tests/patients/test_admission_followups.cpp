@@ -1,0 +1,278 @@
+// What "&Weiter" sets off once the admission stands: the SAP order rows, the ward mail, the request
+// rows of the ticked analyses with the Rh-formula request and the work list, and the unit request's
+// follow-up; and the order in which one commit sets them off.
+#include "patients/FollowUpsFixture.h"
+#include "core/Module10_locks.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace hemora::test {
+namespace {
+
+struct AdmissionFollowUps : FollowUpsTest {
+    QStringList requestTables(const QString& auf)
+    {
+        QStringList out;
+        for (const char* t : {"THR_BEFUN", "HEPA_BEFUN", "dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs",
+                              "ET_KAELTE", "ET_WAERME"})
+            if (count(QString::fromLatin1(t), QStringLiteral("pnr = 'M2403001' AND Aufnahme = ? AND aktiv = -1"), {auf}) == 1)
+                out << QString::fromLatin1(t);
+        return out;
+    }
+    void twoExtraTests()
+    {
+        row("EXTRATEST_DEFINITION", {"testnr", "bez", "modus", "befunddruck", "Tabelle", "aktiv"},
+            {1, QStringLiteral("Kälte"), QStringLiteral("M"), 0, QStringLiteral("ET_KAELTE"), -1});
+        row("EXTRATEST_DEFINITION", {"testnr", "bez", "modus", "befunddruck", "Tabelle", "aktiv"},
+            {2, QStringLiteral("Wärme"), QStringLiteral("M"), 0, QStringLiteral("ET_WAERME"), -1});
+        gExtraTestCount = 2;
+        gExtraTestTabelle[0] = QStringLiteral("ET_KAELTE");
+        gExtraTestTabelle[1] = QStringLiteral("ET_WAERME");
+    }
+};
+
+TEST_P(AdmissionFollowUps, RequestRowsFollowTheTickedBoxesAndTheirSettings)
+{
+    twoExtraTests();
+    struct Case {
+        const char* what;
+        QList<S::Box> ticked;
+        bool settingsOn, ictEnabled;
+        QStringList rows;
+    } cases[] = {
+        {"every box, every setting",
+         {S::Box::ChK_Thrombo_funktion, S::Box::Chk_HEPA, S::Box::CdirCoombs, S::Box::CMonoCoombs, S::Box::C_IGG_Subklassen,
+          S::Box::C_DU_SUCHE, S::Box::C_DU_BEST, S::Box::cICTSGP, S::Box::chk_ExtraTest_0, S::Box::chk_ExtraTest_1, S::Box::Rhesus},
+         true, true,
+         {"THR_BEFUN", "HEPA_BEFUN", "dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs", "ET_KAELTE", "ET_WAERME"}},
+        {"settings empty, ICT/SGP disabled, third extra box without a test",
+         {S::Box::C_IGG_Subklassen, S::Box::C_DU_SUCHE, S::Box::C_DU_BEST, S::Box::cICTSGP, S::Box::chk_ExtraTest_2},
+         false, false, {}},
+    };
+    QString auf = QStringLiteral("0002");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* k : {"IGG_SUBKLASSEN", "DU_SUCHE", "DU_BESTIMMUNG"})
+            setSetting(QString::fromLatin1(k), c.settingsOn ? QStringLiteral("1") : QStringLiteral(" "));
+        frmPateinneux1& s = further(auf == QLatin1String("0002"));
+        for (S::Box b : {S::Box::ChK_Thrombo_funktion, S::Box::Chk_HEPA, S::Box::CdirCoombs, S::Box::CMonoCoombs,
+                         S::Box::C_IGG_Subklassen, S::Box::C_DU_SUCHE, S::Box::C_DU_BEST, S::Box::cICTSGP,
+                         S::Box::chk_ExtraTest_0, S::Box::chk_ExtraTest_1, S::Box::chk_ExtraTest_2, S::Box::Rhesus})
+            s.setBoxState(b, c.ticked.contains(b) ? 1 : 0);
+        s.setBoxEnabled(S::Box::cICTSGP, c.ictEnabled);
+        calls.clear();
+        ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+        EXPECT_EQ(requestTables(auf), c.rows);
+        EXPECT_EQ(calls, c.ticked.contains(S::Box::Rhesus) ? QStringList{"Write2RhFormelAnf|M2403001|" + auf + "|A +"} : QStringList{});
+        auf = QStringLiteral("0003");
+    }
+}
+
+TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
+{
+    // The record file goes to the working folder.
+    QTemporaryDir work;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    const auto record = [] {
+        QFile f(QStringLiteral("SendMail.dat"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    db().execute(QStringLiteral("UPDATE konten SET MAILADRESSE = ' st9@klinik ' WHERE konto = 'K1'"));
+    setSetting(QStringLiteral("MAIL_TO_STATION"), 1);
+    setSetting(QStringLiteral("ALDRUCK_STOP"), 1);
+    frmPateinneux1& s = further();
+    s.setBoxState(S::Box::ChBgrBest, 1);
+    s.setBoxState(S::Box::C_AK_scr, 0);
+    s.setBoxState(S::Box::Chk_HEPA, 1);
+    requestUnits(s, QStringLiteral("EK"), QStringLiteral("2"));
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    const QByteArray line = QStringLiteral(
+        "st9@klinik - PNR: M2403001  AUFNAHME: 0002  KH NR.: 12345678 - MUSTER EVA 01.02.1970 - Folgende Analysen werden "
+        "durchgeführt:  Blutgruppenbestimmung,  Heparindiagnostik - Konserven in Bearbeitung = 2 Stück EK").toLatin1();
+    EXPECT_EQ(record(), line + "\r\n");
+    const QStringList mails = QDir(platform::ProgramFile(QStringLiteral("outbox"))).entryList({QStringLiteral("*.eml")});
+    ASSERT_EQ(mails.size(), 1);
+    QFile mail(QDir(platform::ProgramFile(QStringLiteral("outbox"))).filePath(mails.first()));
+    ASSERT_TRUE(mail.open(QIODevice::ReadOnly));
+    const QByteArray message = mail.readAll();
+    EXPECT_TRUE(message.contains("To: st9@klinik\r\n")) << message.constData();
+    EXPECT_TRUE(message.contains("Subject: Hemora-Anforderung\r\n")) << message.constData();
+    EXPECT_TRUE(message.contains(line)) << message.constData();
+    // All new orders on the work list at once.
+    EXPECT_EQ(calls, QStringList{"bgr_arbeitsliste|30000"});
+
+    // A ward whose account has no address: no mail and not a word.
+    db().execute(QStringLiteral("UPDATE konten SET MAILADRESSE = '  ' WHERE konto = 'K1'"));
+    platform::script::clearShown();
+    frmPateinneux1& again = further(false);
+    ASSERT_EQ(again.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(record(), line + "\r\n");
+    EXPECT_EQ(prompts(), QStringList{});
+    QDir::setCurrent(cwd);
+}
+
+TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
+{
+    setSetting(QStringLiteral("SAP_ANFORDERUNG"), 1);
+    row("SAPANF", {"orderid", "hmrmenge"}, {QStringLiteral("O-KON"), 0});
+    row("SAPANF", {"orderid", "hmrmenge"}, {QStringLiteral("O-OTHER"), 0});
+    const auto orders = [&] {
+        QStringList out;
+        const db::Recordset rs =
+            db().query(QStringLiteral("SELECT PNR, AUFNAHME, EINRICHTUNG, ORDERID, AM, TYP FROM SAPORDER ORDER BY TYP, ORDERID"));
+        for (const QVariantList& r : rs.rows()) {
+            QStringList cells;
+            for (const QVariant& v : r) cells << v.toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const auto hmrmenge = [&](const char* id) {
+        return value(QStringLiteral("SELECT hmrmenge FROM SAPANF WHERE orderid = ?"), {QString::fromLatin1(id)});
+    };
+    // Blank lines give no row, leading blanks stay; the unit row takes the requested count, SAPANF
+    // the count typed at admission.
+    frmPateinneux1& s = further();
+    gSapLineBgr = QStringLiteral(" O-BGR");
+    gSapLineAks = QStringLiteral("   ");
+    gSapLineKonserven = QStringLiteral("O-KON");
+    gSapKonservenAnzahl = QStringLiteral("3");
+    requestUnits(s, QStringLiteral("EK"), QStringLiteral("2"));
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(orders(), (QStringList{"M2403001|0002|0001| O-BGR|1|ANA", "M2403001|0002|0001|O-KON|3|KON"}));
+    EXPECT_EQ(hmrmenge("O-KON"), "2");
+    EXPECT_EQ(hmrmenge("O-OTHER"), "0");
+    EXPECT_EQ(gSapLineBgr + gSapLineAks + gSapLineKonserven, "");
+    EXPECT_EQ(gSapKonservenAnzahl, "0");
+
+    // A row that cannot be written reaches the error dialog; the other rows and SAPANF are still
+    // written, and the lines are emptied all the same.
+    db().execute(QStringLiteral("DELETE FROM SAPORDER"));
+    frmPateinneux1& t = further(false);
+    gSapLineDct = QStringLiteral("O-DCT");
+    gSapLineKonserven = QStringLiteral("O-KON");
+    gSapKonservenAnzahl = QStringLiteral("drei");
+    gSapLineMct = QStringLiteral("O-MCT");
+    ErrDesk::instance().scriptChoices({1});
+    requestUnits(t, QStringLiteral("EK"), QStringLiteral("4"));
+    ASSERT_EQ(t.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QLatin1String("Write2SAPOrder")));
+    EXPECT_EQ(orders(), (QStringList{"M2403001|0003|0001|O-DCT|1|ANA", "M2403001|0003|0001|O-MCT|1|ANA"}));
+    EXPECT_EQ(hmrmenge("O-KON"), "4");
+    EXPECT_EQ(gSapLineDct + gSapLineMct + gSapLineKonserven, "");
+    EXPECT_EQ(gSapKonservenAnzahl, "0");
+
+    // Without SAP requests at the site nothing is written, whatever the lines hold.
+    setSetting(QStringLiteral("SAP_ANFORDERUNG"), 0);
+    db().execute(QStringLiteral("DELETE FROM SAPORDER"));
+    frmPateinneux1& u = further(false);
+    gSapLineBgr = QStringLiteral("O-BGR");
+    ASSERT_EQ(u.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(orders(), QStringList{});
+    EXPECT_EQ(gSapLineBgr, "");
+}
+
+TEST_P(AdmissionFollowUps, UnitRequestOpensAssignmentOrPrintsTheRequestSheet)
+{
+    QTemporaryDir shared;
+    gDaylyPath = shared.path();
+    row("pcode", {"CODE", "NAME", "aktiv"}, {25, QStringLiteral("BERG"), -1});
+    screens::ScreenHooks hooks;
+    hooks.create = [] {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("frmKonsZuweis"));
+        return w;
+    };
+    screens::registerScreen(QStringLiteral("frmKonsZuweis"), hooks);
+    setSetting(QStringLiteral("K_AUSWAHL"), 1);
+    const auto assignmentOpen = [] { return screens::instance(QStringLiteral("frmKonsZuweis")) != nullptr; };
+
+    // Another workstation works in the assignment: its message, the screen stays closed, the
+    // admission stands.
+    gWorkstation = QStringLiteral("PC3");
+    gUserCode = QStringLiteral("25");
+    ASSERT_TRUE(Module10::write_konszu_login());
+    gWorkstation = QStringLiteral("PC5");
+    gUserCode = QStringLiteral("12");
+    frmPateinneux1& s = further();
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_FALSE(assignmentOpen());
+    EXPECT_TRUE(prompts().join(QLatin1Char('\n')).contains(QLatin1String(" das Modul Konservenzuweisung BERG auf dem Rechner PC3 seit ")))
+        << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE pnr = 'M2403001' AND Aufnahme = '0002'")), "1");
+
+    // The lock free: a further admission without any unit request opens the assignment.
+    QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
+    QFile::remove(Module10::LockAttemptFile());
+    frmPateinneux1& t = further(false);
+    ASSERT_EQ(t.commit(), S::CommitOutcome::Stored);
+    EXPECT_TRUE(assignmentOpen());
+    QWidget* zu = screens::instance(QStringLiteral("frmKonsZuweis"));
+    zu->parentWidget() ? zu->parentWidget()->close() : zu->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    struct Case {
+        const char* what;
+        int modKt2, sheet;
+        bool newPatient;
+        int acute;
+        bool opens;
+        QStringList calls;
+    } cases[] = {
+        {"needs a crossmatch, sheet", 1, 1, false, 0, false, {"kt_sammelanf_druck|M2403001|0004|2|EK"}},
+        {"needs a crossmatch, no sheet", 1, 0, false, 0, false, {}},
+        {"new patient", 0, 1, true, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Module10::ModuleLockFile(QStringLiteral("konszu.txt")));
+        setSetting(QStringLiteral("MOD_KT2"), c.modKt2);
+        setSetting(QStringLiteral("KTSAMMELANF4PATAUF"), c.sheet);
+        gAcuteIssueMode = static_cast<short>(c.acute);
+        frmPateinneux1& a = c.newPatient ? newPatient() : further(false);
+        requestUnits(a, QStringLiteral("EK"), QStringLiteral("2"));
+        calls.clear();
+        ASSERT_EQ(a.commit(), S::CommitOutcome::Stored);
+        EXPECT_EQ(assignmentOpen(), c.opens);
+        EXPECT_EQ(calls, c.calls);
+    }
+    gDaylyPath.clear();
+    gWorkstation.clear();
+}
+
+TEST_P(AdmissionFollowUps, OneCommitSetsOffItsFollowUpsInOrder)
+{
+    db().execute(QStringLiteral("UPDATE konten SET MAILADRESSE = 'st9@klinik' WHERE konto = 'K1'"));
+    for (const char* k : {"MAIL_TO_STATION", "ALDRUCK_STOP", "ORTHO_AUTOVIEW", "ASTM_BGRORDER_DIREKT_JA", "K_AUSWAHL", "MOD_KT2",
+                          "KTSAMMELANF4PATAUF"})
+        setSetting(QString::fromLatin1(k), 1);
+    setSetting(QStringLiteral("ASTM"), 3);
+    frmPateinneux1& s = further();
+    s.setBoxState(S::Box::ChBgrBest, 1);
+    s.setBoxState(S::Box::chkAuftrtag4Automaten, 1);
+    s.setBoxState(S::Box::Rhesus, 1);
+    requestUnits(s, QStringLiteral("EK"), QStringLiteral("2"));
+    // The mail has gone before the analyser order is handed over.
+    QTemporaryDir work;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    lookupServices().Ortho_Export = [this](std::vector<OrthoPatient>&, std::vector<OrthoTest>&, db::Database&) -> short {
+        calls << QStringLiteral("Ortho_Export, mail sent: %1").arg(QFile::exists(QStringLiteral("SendMail.dat")) ? "yes" : "no");
+        return 0;
+    };
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(calls.filter(QStringLiteral("Ortho_Export")).size() >= 1, true);
+    calls.removeAll(QStringLiteral("Ortho_Export, mail sent: no"));
+    EXPECT_EQ(calls, (QStringList{"Ortho_Export, mail sent: yes", "Write2RhFormelAnf|M2403001|0002|A +", "bgr_arbeitsliste|30000",
+                                  "kt_sammelanf_druck|M2403001|0002|2|EK"}));
+}
+
+HEMORA_DB_TEST_SUITE(AdmissionFollowUps);
+
+}  // namespace
+}  // namespace hemora::test
