@@ -4,6 +4,7 @@
 // the Ortho orders for single tests.
 #include "core/Globals.h"
 #include "core/MenuService.h"
+#include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"

@@ -3,6 +3,7 @@
 #include "patients/AdmissionFixture.h"
 #include "support/TestEnv.h"
 
+#include <QKeyEvent>
 #include <QTest>
 
 namespace hemora::test {
@@ -21,6 +22,7 @@ struct AdmissionFields : AdmissionTest {
     QString typed(const char* name, const QString& keys)
     {
         QLineEdit* e = edit(name);
+        if (!e->isEnabled()) return QStringLiteral("<disabled>");
         e->clear();
         for (QChar k : keys) QTest::keyClicks(e, QString(k));
         return e->text();
@@ -118,10 +120,9 @@ TEST_P(AdmissionFields, BirthDateCheckAndChildPresets)
 
 TEST_P(AdmissionFields, ClassCyclesOnClicksAndKeys)
 {
-    frmPateinneux1& s = open();
-    s.show();
+    newPatient();
     QLineEdit* klasse = edit("TKlasse");
-    klasse->setEnabled(true);
+    ASSERT_TRUE(klasse->isEnabled());
     klasse->clear();
     QStringList seen;
     for (int i = 0; i < 10; ++i) {
@@ -137,7 +138,8 @@ TEST_P(AdmissionFields, ClassCyclesOnClicksAndKeys)
     klasse->setCursorPosition(1);
     QTest::keyClick(klasse, Qt::Key_Backspace);
     EXPECT_EQ(klasse->text(), "");
-    QTest::keyClicks(klasse, QStringLiteral("ä"));
+    QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QStringLiteral("ä"));
+    QApplication::sendEvent(klasse, &umlaut);
     EXPECT_EQ(klasse->text(), QStringLiteral("ä"));
     // Anything outside the cycle stays.
     QTest::mouseClick(klasse, Qt::LeftButton);
@@ -148,7 +150,7 @@ TEST_P(AdmissionFields, KeyFilters)
 {
     setSetting(QStringLiteral("PATAUF_ABDATUM_ENABLED"), 1);
     setSetting(QStringLiteral("PATAUF_ABZEIT_ENABLED"), 1);
-    open();
+    newPatient();
     struct Case {
         const char* field;
         const char* keys;

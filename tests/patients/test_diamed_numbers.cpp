@@ -2,6 +2,7 @@
 // given twice, none beyond 99; the workstation's own DiaMed file after the commit.
 #include "patients/CommitFixture.h"
 #include "core/AnsiFile.h"
+#include "core/Proc.h"
 #include "data/DiaMedNumber.h"
 #include "data/WriterTables.h"
 #include "support/TestEnv.h"
@@ -27,12 +28,12 @@ struct DiaMedNumbers : CommitTest {
         Module5::diamedDatabaseFile().clear();
         CommitTest::TearDown();
     }
-    void workList(Database& db1, const QString& lfdnr, int aktiv)
+    void workList(db::Database& db1, const QString& lfdnr, int aktiv)
     {
         db1.execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES ('X', '0001', ?, ?)"),
                     {lfdnr, aktiv});
     }
-    QString draw(Database& db1)
+    QString draw(db::Database& db1)
     {
         QString n;
         db1.transaction([&] { n = Module5::nextDiaMedNumber(db1); });
@@ -79,18 +80,17 @@ TEST_P(DiaMedNumbers, TheDaysHighestNumberPlusOne)
 }
 
 // Two workstations storing at once: each draws under the lock of its unit of work, so every
-// number is given once and both stores go through.
+// number is given once and all their stores go through.
 TEST_P(DiaMedNumbers, TwoWorkstationsDrawDifferentNumbers)
 {
     QStringList drawn[2];
     const auto workstation = [&](int i) {
-        Database own = Database::open(dbArt(), dbName(), dbConnect());
+        db::Database own = db::Database::open(dbArt(), dbName(), dbConnect());
         for (int n = 0; n < 8; ++n) {
             own.transaction([&] {
-                QString nr = Module5::nextDiaMedNumber(own);
-                QString sequence = nr.right(2);
-                Module5::write_to_bgr_arbeitsplatzliste(QStringLiteral("P%1").arg(i), QStringLiteral("0001"), QStringLiteral("N"),
-                                                        QStringLiteral("V"), QStringLiteral("01.01.1970"), sequence, nr, own);
+                // The row as the store's unit inserts it (the error desk is the user-interface thread's).
+                const QString nr = Module5::nextDiaMedNumber(own);
+                workList(own, nr, -1);
                 drawn[i] << nr;
             });
         }
@@ -136,14 +136,14 @@ TEST_P(DiaMedNumbers, TheWorkstationsFile)
         schema::addWriterTables(writers);
         schema::Catalog only;
         only.add(*writers.table(QStringLiteral("bgr_arbeitsplatzliste")));
-        Database::openSqlite(file, true).createSchema(only);
+        db::Database::openSqlite(file, true).createSchema(only);
     }
     Module5::diamedDatabaseFile() = file;
     setSetting(QStringLiteral("DIAMED_DATABASE_LOCAL"), 1);
     // The site database's numbers are not those of this workstation.
     workList(db(), QStringLiteral("2024031507"), -1);
     {
-        Database local = Database::openSqlite(file);
+        db::Database local = db::Database::openSqlite(file);
         workList(local, QStringLiteral("2024031502"), 0);
     }
     frmPateinneux1& s = newPatient();
@@ -151,7 +151,7 @@ TEST_P(DiaMedNumbers, TheWorkstationsFile)
     Proc::failStepForTest(QStringLiteral("write_to_diagnose"), 2);
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
     ASSERT_EQ(s.commit(), S::CommitOutcome::Failed);
-    Database local = Database::openSqlite(file);
+    db::Database local = db::Database::openSqlite(file);
     EXPECT_EQ(local.scalar(QStringLiteral("SELECT COUNT(*) FROM bgr_arbeitsplatzliste"))->toInt(), 1);
 
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);

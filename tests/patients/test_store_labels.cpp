@@ -3,6 +3,7 @@
 // Ortho orders for single tests.
 #include "patients/CommitFixture.h"
 #include "core/MDIForm1.h"
+#include "core/Proc.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "support/TestEnv.h"
@@ -31,6 +32,16 @@ struct StoreLabels : CommitTest {
         return out;
     }
     QString jobText(int i) const { return printers->jobs().value(i).text.join(QLatin1Char('\n')); }
+    // The emergency group with its formula and a positive screen, as the acute issue enters it.
+    static void emergencyGroup(frmPateinneux1& s, const char* group, const char* c, const char* d)
+    {
+        s.sBgrAkut() = QString::fromLatin1(group);
+        s.setEmergencyValue(S::Emergency::vlxRhC1, QString::fromLatin1(c));
+        s.setEmergencyValue(S::Emergency::vlxRhD_1_m1, QString::fromLatin1(d));
+        s.setEmergencyValue(S::Emergency::vlxRhE1, QStringLiteral("ee"));
+        s.setEmergencyValue(S::Emergency::vlxPosNegNT2, QStringLiteral("negativ"));
+        s.setEmergencyValue(S::Emergency::vlxPosNegNT1, QStringLiteral("positiv"));
+    }
 
     QStringList orders;
 };
@@ -112,7 +123,7 @@ TEST_P(StoreLabels, AssociationNumberTakenPrintsNoLabels)
     setSetting(QStringLiteral("PAT_LFDNR"), 1);
     setSetting(QStringLiteral("TAGESNUMMER_QRM"), 1);
     setSetting(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
-    for (int answer : {0, platform::vbYes}) {
+    for (int answer : {0, int(platform::vbYes)}) {
         frmPateinneux1& s = newPatient();
         s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ9"));
         if (answer) platform::script::answer(answer);
@@ -209,10 +220,7 @@ TEST_P(StoreLabelsMenu, AcuteFindingsPrintAndDifferentiationScreen)
     gAkPnr = QStringLiteral("OLD");
     gAcuteIssueMode = -1;
     frmPateinneux1& s = newPatient();
-    s.sBgrAkut() = QStringLiteral("A +");
-    for (auto [e, v] : {std::pair{S::Emergency::vlxRhC1, "Cc"}, {S::Emergency::vlxRhD_1_m1, "D."}, {S::Emergency::vlxRhE1, "ee"},
-                        {S::Emergency::vlxPosNegNT2, "negativ"}, {S::Emergency::vlxPosNegNT1, "positiv"}})
-        s.setEmergencyValue(e, QString::fromLatin1(v));
+    emergencyGroup(s, "A +", "Cc", "D.");
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     ASSERT_EQ(opened, 1);
     EXPECT_FALSE(menuOn);
@@ -234,10 +242,7 @@ TEST_P(StoreLabels, AcuteDifferentiationScreenNotYetThere)
     setSetting(QStringLiteral("AK_SCR_ANZEIGE_AKUTEM_BLUTAUSGANG"), 1);
     gAcuteIssueMode = -1;
     frmPateinneux1& s = newPatient();
-    s.sBgrAkut() = QStringLiteral("0 -");
-    for (auto [e, v] : {std::pair{S::Emergency::vlxRhC1, "cc"}, {S::Emergency::vlxRhD_1_m1, "dd"}, {S::Emergency::vlxRhE1, "ee"},
-                        {S::Emergency::vlxPosNegNT2, "negativ"}, {S::Emergency::vlxPosNegNT1, "positiv"}})
-        s.setEmergencyValue(e, QString::fromLatin1(v));
+    emergencyGroup(s, "0 -", "cc", "dd");
     platform::script::clearShown();
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("A&K-Differenzierung"))});
