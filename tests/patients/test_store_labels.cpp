@@ -6,12 +6,21 @@
 #include "core/Proc.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
+#include "core/StartupTables.h"
 #include "support/TestEnv.h"
 
 namespace hemora::test {
 namespace {
 
 struct StoreLabels : CommitTest {
+    // The findings print of an acute issue names its user.
+    void addTables(schema::Catalog& c) override
+    {
+        CommitTest::addTables(c);
+        schema::Catalog startup;
+        schema::addStartupTables(startup);
+        if (!c.table(QStringLiteral("pcode"))) c.add(*startup.table(QStringLiteral("pcode")));
+    }
     void SetUp() override
     {
         CommitTest::SetUp();

@@ -3,6 +3,7 @@
 // completion of an acute-issue admission.
 #include "patients/CommitFixture.h"
 #include "core/Clock.h"
+#include "core/StartupTables.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,14 @@ namespace hemora::test {
 namespace {
 
 struct StoreRequests : CommitTest {
+    // The findings print of an acute issue names its user.
+    void addTables(schema::Catalog& c) override
+    {
+        CommitTest::addTables(c);
+        schema::Catalog startup;
+        schema::addStartupTables(startup);
+        if (!c.table(QStringLiteral("pcode"))) c.add(*startup.table(QStringLiteral("pcode")));
+    }
     // Rows of a table as "column=value" texts of the columns asked, in key order.
     QStringList rows(const QString& table, const QStringList& columns, const QString& order = QString())
     {
@@ -25,7 +34,7 @@ struct StoreRequests : CommitTest {
         }
         return out;
     }
-    // An acute-issue admission of a new patient with the emergency group "A +CcDee-".
+    // An acute-issue admission of a new patient with the emergency group "A +CcD.ee-".
     frmPateinneux1& acuteNewPatient(const QString& screen)
     {
         gAcuteIssueMode = -1;
@@ -58,6 +67,8 @@ TEST_P(StoreRequests, NewPatientWithUnitsAnalysesAndScreening)
     run.start();
     clock::setForTest([run] { return fixedNow().addMSecs(run.elapsed()); });
     frmPateinneux1& s = newPatient();
+    // As the screen's reset leaves the emergency screening control on a site that does not show it.
+    s.setEmergencyVisible(S::Emergency::vlxPosNegNT1, false);
     s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ1"));
     s.setFieldText(S::Field::TSVNR, QStringLiteral("SV9"));
     s.setBoxState(S::Box::ChAKUnter, 1);
@@ -154,9 +165,9 @@ TEST_P(StoreRequests, AcuteIssueNewPatient)
     s.setFieldText(S::Field::TSVNR, QStringLiteral("SV7"));
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(rows(QStringLiteral("Patbgr_a"), {"pnr", "Aufnahme", "code1", "code2", "BGR"}),
-              QStringList{"M2403001|0001|12|0|A +CcDee-"});
+              QStringList{"M2403001|0001|12|12|A +CcD.ee-"});
     EXPECT_EQ(rows(QStringLiteral("patstamm"), {"pnr", "Name", "Bgr", "svnr", "aktiv"}),
-              QStringList{"M2403001|MUSTER|A +CcDee-|SV7|-1"});
+              QStringList{"M2403001|MUSTER|A +CcD.ee-|SV7|-1"});
     EXPECT_EQ(rows(QStringLiteral("AK_SCREE"), {"pnr", "erg"}), QStringList{"M2403001|positiv"});
     EXPECT_EQ(rows(QStringLiteral("akscraz"), {"JJMM", "STATION", "anzahl", "positiv", "negativ"}), QStringList{"2403|STAT1|1|1|0"});
     EXPECT_EQ(rows(QStringLiteral("ak_befun"), {"Pnr", "verdacht"}), QStringList{"M2403001|-1"});
@@ -169,14 +180,15 @@ TEST_P(StoreRequests, AcuteIssueNewPatient)
 }
 
 // Acute issue with a known patient: the emergency group goes into the master row; with
-// BGR_KONTROLLE_ANZ_EINGABEN 1 it is the second reading, else the first.
+// BGR_KONTROLLE_ANZ_EINGABEN 1 it is the second reading, else the first (which in acute issue
+// stands for both).
 TEST_P(StoreRequests, AcuteIssueKnownPatient)
 {
     struct Case {
         int eingaben;
         const char* codes;
     };
-    for (const Case& c : {Case{1, "0|12"}, Case{2, "12|0"}}) {
+    for (const Case& c : {Case{1, "0|12"}, Case{2, "12|12"}}) {
         db().execute(QStringLiteral("DELETE FROM patdat"));
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         db().execute(QStringLiteral("DELETE FROM Patbgr_a"));
@@ -189,7 +201,7 @@ TEST_P(StoreRequests, AcuteIssueKnownPatient)
         ASSERT_EQ(s.commit(), S::CommitOutcome::Stored) << c.eingaben;
         EXPECT_EQ(rows(QStringLiteral("Patbgr_a"), {"Aufnahme", "code1", "code2"}), QStringList{QStringLiteral("0002|") + c.codes})
             << c.eingaben;
-        EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE aktiv = -1")), "A +CcDee-") << c.eingaben;
+        EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE aktiv = -1")), "A +CcD.ee-") << c.eingaben;
         EXPECT_EQ(count(QStringLiteral("bgr_az")), 1);
         db().execute(QStringLiteral("DELETE FROM bgr_az"));
     }
@@ -206,7 +218,7 @@ TEST_P(StoreRequests, QueueRowsOfAnEmergencyEntry)
     s.setBoxState(S::Box::ChBgrBest, 1);
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(rows(QStringLiteral("patein"), {"pnr", "Bgr", "AKUT"}, QStringLiteral("lfdnr")),
-              (QStringList{"M2403001|A +CcDee-|-1", "M2403001|A +CcDee-|-1"}));
+              (QStringList{"M2403001|A +CcD.ee-|-1", "M2403001|A +CcD.ee-|-1"}));
     EXPECT_EQ(rows(QStringLiteral("bgr_arbeitsplatzliste"), {"pnr", "lfdnr"}), QStringList{"M2403001|2024031501"});
     EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
     EXPECT_EQ(rows(QStringLiteral("akscraz"), {"anzahl", "positiv", "negativ"}), QStringList{"1|0|1"});
