@@ -56,5 +56,7 @@ inline short gSapBookOnUnitSlip = -1;
 inline QString gPickedUnitNr;
 // -1: the stock check (frmKons_aus) runs without showing itself or printing its alarm lists.
 inline short gKonsAusSilent = 0;
+// The patient number the antibody differentiation screen takes over when it opens ("": none).
+inline QString gAkPnr;
 
 }  // namespace hemora

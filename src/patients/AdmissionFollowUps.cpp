@@ -7,19 +7,7 @@
 
 namespace Module6 {
 
-void storeBloodGroupRequests(AdmissionStore&, Database&) {}
-void storeAntibodyRequests(AdmissionStore&, Database&) {}
-void storeUnitRequest(AdmissionStore&, Database&) {}
-void storeQueueRow(AdmissionStore&, Database&) {}
-void storeAcuteIssueCompletion(AdmissionStore&, Database&) {}
-void storeScreeningRequest(AdmissionStore&, Database&) {}
-void storeAcuteScreeningRequest(AdmissionStore&, Database&) {}
 
-void printDayNumberLabels(AdmissionStore&, Database&) {}
-void printDiaMedLabels(AdmissionStore&, Database&) {}
-void printAcuteFindings(AdmissionStore&, Database&) {}
-void printUnitRequestLabels(AdmissionStore&, Database&) {}
-void sendOrthoOrders(AdmissionStore&, Database&) {}
 
 
 }  // namespace Module6

@@ -35,6 +35,17 @@ struct AdmissionStore {
     short neueQrmNummer = 0;        // -1: the association number was drawn by this store
     QString qrmGenommen;            // an existing association number the user took
     QString tagesnummer, intnummer;
+    // What the requests leave for the labels, prints and orders that follow the commit.
+    QString akErgebnis;             // screening result entered on the emergency frame ("" none)
+    long konsanzahl = 0;            // units requested
+    QString kisnrQueue;             // tkisnr3 as read again before the queue row
+    bool kisnrReread = false;       // the queue step read it
+    QString diamedNr;               // DiaMed number of the admission's work-list row ("" none)
+    bool diamedLocal = false;       // the work-list row goes into the workstation's DiaMed file
+    bool diamedOverflow = false;    // the day's DiaMed numbers were used up: no row, no labels
+    bool diamedLabels = false;      // the DiaMed labels are due
+    bool akDifferenzierung = false; // acute issue with a positive screen: the differentiation screen opens
+    bool akutBefund = false;        // the acute-issue completion ran: the findings print follows
 };
 
 // Stores the admission shown on the admission screen in one unit of work: any failure inside
@@ -44,7 +55,7 @@ struct AdmissionStore {
 bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QString& thrombo, const QString& abdatum,
                const QString& abzeit, const QString& akstatus, short& abbruch, Database& db1);
 
-// ---- requests written with an admission (inside the store's unit of work; they do nothing yet)
+// ---- requests written with an admission (inside the store's unit of work)
 void storeBloodGroupRequests(AdmissionStore& st, Database& db1);       // determination, readings, screen result
 void storeAntibodyRequests(AdmissionStore& st, Database& db1);         // identification and Coombs requests
 void storeUnitRequest(AdmissionStore& st, Database& db1);              // the unit request
@@ -52,8 +63,10 @@ void storeQueueRow(AdmissionStore& st, Database& db1);                 // queue 
 void storeAcuteIssueCompletion(AdmissionStore& st, Database& db1);     // master row cases A and B
 void storeScreeningRequest(AdmissionStore& st, Database& db1);         // screening outside acute issue
 void storeAcuteScreeningRequest(AdmissionStore& st, Database& db1);    // screening in acute issue
+// The DiaMed number as the admission's day number, where the site's DiaMed instrument reads it so.
+void setDiaMedDayNumber(const AdmissionStore& st, Database& db1);
 
-// ---- what the store prints and sends once it has committed (they do nothing yet)
+// ---- what the store prints and sends once it has committed
 void printDayNumberLabels(AdmissionStore& st, Database& db1);
 void printDiaMedLabels(AdmissionStore& st, Database& db1);
 void printAcuteFindings(AdmissionStore& st, Database& db1);

@@ -237,6 +237,13 @@ private:
     void fillKisPanel(const QStringList& values);
     void showLocalMatches();
     QLabel* kisTitle(const char* name) const;
+    // Field handlers that clean, check and preset (frmPateinneux1_fields.cpp).
+    bool fieldEvent(QObject* watched, QEvent* event);
+    void remarkLostFocus(Field f, const char* procedure);
+    void TGebdat_lostfocus();
+    void TKlasse_click();
+    void TKlasse_KeyPress(int& keyAscii);
+    void vorname_LostFocus();
 
     db::Database db_;
     QString sBgrAkut_;

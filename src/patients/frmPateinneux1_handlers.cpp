@@ -93,6 +93,7 @@ void frmPateinneux1::notAvailable(QPushButton* b) { screens::showNotAvailable(b-
 
 bool frmPateinneux1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (fieldEvent(watched, event)) return true;
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         // A window losing or regaining activation is no focus change inside the screen.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -126,6 +127,11 @@ void frmPateinneux1::leaveField(Field f)
     case Field::TKisNr: Tkisnr_LostFocus(); break;
     case Field::Arzt_0: Arzt_LostFocus(0); break;
     case Field::Arzt_1: Arzt_LostFocus(1); break;
+    case Field::TAnm: remarkLostFocus(f, "[frmPateinneux1] Private Sub TAnm_LostFocus()"); break;
+    case Field::TDiagnose: remarkLostFocus(f, "[frmPateinneux1] Private Sub TDiagnose_LostFocus()"); break;
+    case Field::TInt: remarkLostFocus(f, "[frmPateinneux1] Private Sub TInt_LostFocus()"); break;
+    case Field::TGebdat: TGebdat_lostfocus(); break;
+    case Field::vorname: vorname_LostFocus(); break;
     default: break;
     }
 }

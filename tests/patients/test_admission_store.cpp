@@ -106,7 +106,8 @@ TEST_P(AdmissionStore, NewPatientWithoutBloodGroupGetsItsMasterRow)
     EXPECT_EQ(m.text(QStringLiteral("Vorname")), "EVA");
     EXPECT_EQ(m.text(QStringLiteral("Gdat")), "07.03.1961");
     EXPECT_EQ(m.text(QStringLiteral("Gebdat")), "1961.03.07");
-    EXPECT_EQ(m.text(QStringLiteral("Bgr")), " ");
+    // The queue step left the group empty before the master row.
+    EXPECT_EQ(m.text(QStringLiteral("Bgr")), "");
     EXPECT_EQ(m.text(QStringLiteral("Geschlecht")), "W");
     EXPECT_EQ(m.text(QStringLiteral("svnr")), "SV42");
     EXPECT_EQ(m.text(QStringLiteral("dvnr1")), " ");

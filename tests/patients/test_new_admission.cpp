@@ -86,7 +86,8 @@ TEST_P(NewAdmission, TypedNameAndFirstName)
 
     startTyped(s, QStringLiteral("AB"), QStringLiteral("eva "));
     EXPECT_EQ(s.caption(S::Caption::LPnr), "A2403001");
-    EXPECT_EQ(s.fieldText(S::Field::vorname), "EVA ");
+    // The new admission moves the focus on from the first name, whose leaving trims it.
+    EXPECT_EQ(s.fieldText(S::Field::vorname), "EVA");
     EXPECT_EQ(s.boxState(S::Box::OptionGeschlecht_2), 1);
     EXPECT_EQ(s.fieldText(S::Field::TGebdat), "");
     for (S::Field f : {S::Field::TGebdat, S::Field::vorname, S::Field::TSVNR}) EXPECT_TRUE(s.isFieldEnabled(f));

@@ -1,0 +1,188 @@
+// The requests that the store of an admission writes inside its unit of work: the blood-group
+// determination with its readings and screening result, the antibody identification, the unit
+// request, the queue and DiaMed work-list rows and the completion of an acute-issue admission.
+// What they leave for the prints and orders after the commit stays in the AdmissionStore.
+#include "core/Globals.h"
+#include "core/Module10_counters.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/DiaMedNumber.h"
+#include "data/IAdmissionScreen.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9.h"
+#include "patients/Module6_admission.h"
+#include "patients/Module6_store.h"
+
+namespace Module6 {
+
+using namespace hemora;
+using S = IAdmissionScreen;
+using vb::rtrim;
+using vb::trim;
+
+namespace {
+
+bool requestTicked(const S& s, S::Box b) { return s.boxState(b) == 1; }
+bool requestFurther(const AdmissionStore& st) { return trim(st.aufnahme) != QLatin1String("0001"); }
+bool requestAcute() { return gAcuteIssueMode == -1; }
+
+// The double-determination mark of the admission's active determination rows.
+void markDoubleDetermination(const AdmissionStore& st, Database& db1)
+{
+    db1.execute(QStringLiteral("UPDATE patbgr_a SET doppelbestimmung = -1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                {rtrim(st.pnr), rtrim(st.aufnahme)});
+}
+
+}  // namespace
+
+void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
+{
+    S& s = requireAdmissionScreen();
+    if (!requestTicked(s, S::Box::ChBgrBest) && !st.emergencyEntry) return;
+    Module5::write_to_Patbgr_a(st.pnr, st.aufnahme, db1);
+    if (requestFurther(st) && settings::integer("CHECKPAT4SGPDETAIL") == 1 && st.doppelbestimmung == -1)
+        markDoubleDetermination(st, db1);
+    if (s.isBoxVisible(S::Box::chBGRLang4Automat) && requestTicked(s, S::Box::chBGRLang4Automat) &&
+        settings::integer("BGR_LANG4AUTOMAT") == 1 && st.doppelbestimmung == -1)
+        markDoubleDetermination(st, db1);
+
+    // The group entered in acute issue is recorded as a reading at once.
+    if ((st.newPatient || st.emergencyEntry) && requestAcute()) {
+        if (requestFurther(st) && settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 1)
+            service(lookupServices().bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, db1);
+        else
+            service(lookupServices().bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, -1, db1);
+    }
+
+    st.akErgebnis = trim(s.emergencyValue(S::Emergency::vlxPosNegNT1));
+    if (!st.akErgebnis.isEmpty()) {
+        Module5::write_to_ak_scree_erg(st.pnr, st.aufnahme, st.akErgebnis, db1);
+        Module10::ana_anz(QStringLiteral("AKSCR"), st.akErgebnis == QLatin1String("positiv") ? -1 : 0, st.station, db1);
+    } else if (s.isEmergencyVisible(S::Emergency::vlxPosNegNT1)) {
+        Module5::write_to_ak_scree_anf(st.pnr, st.aufnahme, db1);
+    }
+}
+
+void storeAntibodyRequests(AdmissionStore& st, Database& db1)
+{
+    const S& s = requireAdmissionScreen();
+    const bool positive = trim(s.emergencyValue(S::Emergency::vlxPosNegNT1)) == QLatin1String("positiv");
+    if (!positive && !requestTicked(s, S::Box::ChAKUnter)) return;
+    // A second request of the admission is refused by the writer with its own message.
+    Module5::ak_anforderung(st.pnr, st.aufnahme, -1, db1);
+    if (settings::integer("AKSTPOS_TO_AKB_DCT_MCT") != 1) return;
+    Module5::write_to_coombs_anf(st.pnr, st.aufnahme, QStringLiteral("MCoombs"), db1);
+    Module5::write_to_coombs_anf(st.pnr, st.aufnahme, QStringLiteral("dCoombs"), db1);
+}
+
+void storeUnitRequest(AdmissionStore& st, Database& db1)
+{
+    S& s = requireAdmissionScreen();
+    const QString typed = s.fieldText(S::Field::TKonsanzahl);
+    if (typed.isEmpty()) {
+        s.setFieldText(S::Field::TKonsanzahl, QString());
+        s.setCaption(S::Caption::LbL_Blutarttext, QString());
+    }
+    st.konsanzahl = countOf(typed);
+    if (st.konsanzahl <= 0) return;
+    if (st.konsanzahl > 32767) throw HemoraError(err::Overflow);
+    const short n = static_cast<short>(st.konsanzahl);
+    const QString kell = requestTicked(s, S::Box::Kell_Positiv_Chk) ? QStringLiteral("+") : QString();
+    // The pattern is the admission's group when one is known, at most 11 characters.
+    QString pattern;
+    if (trim(st.bgr).size() > 2) pattern = st.bgr;
+    if (rtrim(pattern).size() > 11) pattern = pattern.left(11);
+    if (st.newPatient && !st.emergencyEntry) pattern.clear();
+    Module5::write_to_patkr_a(st.pnr, st.aufnahme, n, n, kell, s.listText(S::List::ComboBart), pattern, 0, st.antigen, db1);
+}
+
+void storeQueueRow(AdmissionStore& st, Database& db1)
+{
+    S& s = requireAdmissionScreen();
+    const bool bgrBest = requestTicked(s, S::Box::ChBgrBest);
+    if (!(st.newPatient || bgrBest || requestTicked(s, S::Box::C_AK_scr))) return;
+    if (requestAcute() && settings::integer("BGR_AKUT_IN_ARBPL") != 1) return;
+    const QString svnr = s.fieldText(S::Field::TSVNR);
+    st.kisnrQueue = s.caption(S::Caption::tkisnr3);
+    st.kisnrReread = true;
+    if (!st.emergencyEntry) st.bgr.clear();
+    const auto queueRow = [&] {
+        short lfdnr = 0;
+        Module5::write_to_patein(st.pnr, st.aufnahme, st.name, st.vorname, st.gebdat, st.bgr, st.geschlecht, svnr,
+                                 st.kisnrQueue, st.lic, lfdnr, db1);
+    };
+    if (bgrBest) queueRow();
+    if (settings::integer("ANZAHL_DIAMED_ETIKETTEN") < 1) return;
+
+    const bool night = st.emergencyEntry && settings::integer("BGR_ARBPL_NACH_NACHT") == 1;
+    const bool evenWithoutBgr = settings::integer("DIAMED_ETIKETTEN_BEI_AKS") == 1;
+    if (night || bgrBest || evenWithoutBgr) {
+        if (settings::integer("DIAMED_DATABASE_LOCAL") == 1) {
+            // The workstation's file is no part of this unit of work: its row follows the commit.
+            st.diamedLocal = true;
+        } else {
+            st.diamedNr = Module5::nextDiaMedNumber(db1);
+            if (st.diamedNr.isEmpty()) {
+                st.diamedOverflow = true;
+            } else {
+                QString sequence = st.diamedNr.right(2);
+                Module5::write_to_bgr_arbeitsplatzliste(st.pnr, st.aufnahme, st.name, st.vorname, st.gebdat, sequence,
+                                                        st.diamedNr, db1);
+                setDiaMedDayNumber(st, db1);
+            }
+        }
+    }
+    if (night) queueRow();
+    st.diamedLabels = bgrBest || evenWithoutBgr;
+}
+
+void setDiaMedDayNumber(const AdmissionStore& st, Database& db1)
+{
+    if (!rtrim(st.tagesnummer).isEmpty() || settings::text("ASTMGERAET") != QLatin1String("DIAMED1") ||
+        settings::integer("ASTM") != 3 || settings::integer("AUTOVUE_PATNRTYP") != 4)
+        return;
+    db1.execute(QStringLiteral("UPDATE patdat SET tagesnumm = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                {st.diamedNr, rtrim(st.pnr), rtrim(st.aufnahme)});
+}
+
+void storeAcuteIssueCompletion(AdmissionStore& st, Database& db1)
+{
+    S& s = requireAdmissionScreen();
+    if (!(st.newPatient || st.emergencyEntry) || !requestAcute()) return;
+    Module5::write_to_bgr_az(st.pnr, st.aufnahme, st.name, st.vorname, st.gebdat, 0, QStringLiteral("BGR"),
+                             QStringLiteral("AKUT"), QStringLiteral(" "), st.station, QStringLiteral(" "),
+                             QStringLiteral(" "), db1);
+    if (st.newPatient) {
+        Module7::get_rh_and_kell(st.bgr, st.rhesus, st.kell);
+        QString werein, wannein;
+        Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, st.bgr, st.rhesus, st.kell,
+                                   st.geschlecht, s.fieldText(S::Field::TSVNR), st.lic, werein, wannein, -1, db1);
+    } else {
+        short edited = 0;
+        Module9::edit_patstamm_bgr(st.pnr, st.bgr, edited, db1);
+    }
+    if (settings::integer("BGR_AKUT_IN_ARBPL") == 0) Module10::ana_anz(QStringLiteral("BGR"), 0, st.station, db1);
+    st.akDifferenzierung = settings::integer("AK_VERD_DIREKT") == 1 &&
+                           trim(s.emergencyValue(S::Emergency::vlxPosNegNT1)) == QLatin1String("positiv");
+    st.akutBefund = true;
+}
+
+void storeScreeningRequest(AdmissionStore& st, Database& db1)
+{
+    const S& s = requireAdmissionScreen();
+    if (!st.akErgebnis.isEmpty() || requestAcute() || !requestTicked(s, S::Box::C_AK_scr)) return;
+    Module5::write_to_ak_scree_anf(st.pnr, st.aufnahme, db1);
+}
+
+void storeAcuteScreeningRequest(AdmissionStore& st, Database& db1)
+{
+    const S& s = requireAdmissionScreen();
+    if (s.isEmergencyVisible(S::Emergency::vlxPosNegNT1) || !requestTicked(s, S::Box::C_AK_scr) ||
+        !s.isPanelVisible(S::Panel::FrameAnalysen) || !requestAcute())
+        return;
+    Module5::write_to_ak_scree_anf(st.pnr, st.aufnahme, db1);
+}
+
+}  // namespace Module6
