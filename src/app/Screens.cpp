@@ -18,6 +18,7 @@
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
+#include "serology/frmAkScree.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
@@ -118,6 +119,11 @@ void registerScreens()
                 for (const OrthoTest& t : tests) orthoExportRecord() << QStringLiteral("TEST|%1|%2|%3").arg(t.pnr, t.text2).arg(t.flags[8]);
                 return short(0);
             };
+        // The antibody screening, opened by the command akscree; its close enables the item again.
+        screens::ScreenHooks akscree;
+        akscree.create = [] { return new frmAkScree; };
+        akscree.opened = [](QWidget* w) { static_cast<frmAkScree*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmAkScree"), akscree);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "patients/PatListTables.h"
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
+#include "serology/ScreeningViews.h"
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
 
@@ -39,6 +40,7 @@ void fillSiteSchema()
         schema::addArchiveTables(site);
         schema::addDayNumberTables(site);
         schema::addPatListTables(site);
+        schema::addScreeningViews(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -57,4 +57,9 @@ inline QString gPickedUnitNr;
 // -1: the stock check (frmKons_aus) runs without showing itself or printing its alarm lists.
 inline short gKonsAusSilent = 0;
 
+// The admission the blood-group analysis hands to the antibody screens; they only read it.
+inline QString gAkPnr;
+inline QString gAkAufnahme;
+
 }  // namespace hemora
+

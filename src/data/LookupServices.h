@@ -116,6 +116,10 @@ struct LookupServices {
     std::function<QString(const QString& tagesnumm, const QString& pnr, const QString& aufnahme, Db&)>
         GetStandKst4Tagesnummer;
     std::function<QString(const QString& pnr, const QString& aufnahme, Db&)> GetStandKst4Aufnahme;
+    // Archive: the archive's findings of a patient through the archive reader program.
+    std::function<void(const QString& pnr, const QString& befundId, const QString& az, const QString& mode,
+                       const QString& extra)>
+        ShowKorvadocDaten;
 };
 
 // The process-wide services.
