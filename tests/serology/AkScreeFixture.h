@@ -85,6 +85,11 @@ protected:
         item()->trigger();
         return qobject_cast<frmAkScree*>(screens::instance(QStringLiteral("frmAkScree")));
     }
+    static void closeScreen(frmAkScree* s)
+    {
+        qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
+        QCoreApplication::processEvents();
+    }
     // An open screening request as the admission writes it, with the patient, admission and ward.
     void request(const QString& pnr, const QString& auf, const QString& name, const QVariant& bgr = QStringLiteral("A +ccddee -"),
                  const QString& kisnr = QStringLiteral("KH000001    00000001"))

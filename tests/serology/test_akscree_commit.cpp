@@ -77,26 +77,26 @@ TEST_P(AkScreeCommit, RowsOfAResult)
         const char* finding;       // the stand-alone finding (no blood group shown)
         const char* message;
     } cases[] = {
-        {"P1", "negativ", "", "0", 1, 1, 0, 0, "negativ", 0, 0, 0, "1/0/1", "akscree P1/0002 Antkörper-Suchtest NEGATIV", ""},
-        {"P2", "positiv", "", "0", 1, 1, 0, 0, "positiv", 1, 1, 1, "2/1/1", "akscree P2/0002 Antkörper-Suchtest POSITIV", ""},
-        {"P3", "positiv", "", "0", 0, 1, 0, 0, "positiv", 1, 0, 1, "3/2/1", "akscree P3/0002 Antkörper-Suchtest POSITIV", ""},
-        {"P4", "positiv", "", "0", 0, 0, 0, 0, "positiv", 1, 0, 0, "4/3/1", "akscree P4/0002 Antkörper-Suchtest POSITIV", ""},
-        {"P5", "negativ", "Eigenkontrolle positiv", "1", 1, 0, 0, 0, "negativ", 1, 1, 1, "5/4/1",
-         "akscree P5/0002 Antkörper-Suchtest POSITIV", ""},
-        {"P6", "negativ", "Eigenkontrolle positiv", "0", 1, 0, 0, 0, "negativ", 0, 0, 0, "6/4/2",
-         "akscree P6/0002 Antkörper-Suchtest NEGATIV", ""},
-        {"P7", "       ", "", "0", 1, 1, 0, 3, "<NULL>", 0, 0, 0, "6/4/2", "", ""},
-        {"P8", "positiv", "", "0", 0, 0, 1, 0, "positiv", 1, 0, 0, "7/5/2", "akscree P8/0002 Antkörper-Suchtest POSITIV",
+        {"PAT00001", "negativ", "", "0", 1, 1, 0, 0, "negativ", 0, 0, 0, "1/0/1", "akscree PAT00001/0002 Antkörper-Suchtest NEGATIV", ""},
+        {"PAT00002", "positiv", "", "0", 1, 1, 0, 0, "positiv", 1, 1, 1, "2/1/1", "akscree PAT00002/0002 Antkörper-Suchtest POSITIV", ""},
+        {"PAT00003", "positiv", "", "0", 0, 1, 0, 0, "positiv", 1, 0, 1, "3/2/1", "akscree PAT00003/0002 Antkörper-Suchtest POSITIV", ""},
+        {"PAT00004", "positiv", "", "0", 0, 0, 0, 0, "positiv", 1, 0, 0, "4/3/1", "akscree PAT00004/0002 Antkörper-Suchtest POSITIV", ""},
+        {"PAT00005", "negativ", "Eigenkontrolle positiv", "1", 1, 0, 0, 0, "negativ", 1, 1, 1, "5/4/1",
+         "akscree PAT00005/0002 Antkörper-Suchtest POSITIV", ""},
+        {"PAT00006", "negativ", "Eigenkontrolle positiv", "0", 1, 0, 0, 0, "negativ", 0, 0, 0, "6/4/2",
+         "akscree PAT00006/0002 Antkörper-Suchtest NEGATIV", ""},
+        {"PAT00007", "       ", "", "0", 1, 1, 0, 3, "<NULL>", 0, 0, 0, "6/4/2", "", ""},
+        {"PAT00008", "positiv", "", "0", 0, 0, 1, 0, "positiv", 1, 0, 0, "7/5/2", "akscree PAT00008/0002 Antkörper-Suchtest POSITIV",
          "AKS ist unterschiedlich Stamm: negativ Test: positiv\r\n"},
-        {"P9", "positiv", "", "0", 0, 0, 1, 0, "positiv", 1, 0, 0, "8/6/2", "akscree P9/0002 Antkörper-Suchtest POSITIV", ""},
+        {"PAT00009", "positiv", "", "0", 0, 0, 1, 0, "positiv", 1, 0, 0, "8/6/2", "akscree PAT00009/0002 Antkörper-Suchtest POSITIV", ""},
     };
     for (const Case& c : cases) {
         const QString pnr = QString::fromLatin1(c.pnr);
         request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
         // An earlier screening of P8 on another admission.
-        if (pnr == QLatin1String("P8"))
+        if (pnr == QLatin1String("PAT00008"))
             row("AK_SCREE", {"INTAks", "pnr", "aufnahme", "erg", "Wannein", "aktiv"},
-                {QStringLiteral("P8old"), pnr, QStringLiteral("0001"), QStringLiteral("negativ"), QStringLiteral("2023.01.0110:00:00"), -1});
+                {QStringLiteral("PAT8old"), pnr, QStringLiteral("0001"), QStringLiteral("negativ"), QStringLiteral("2023.01.0110:00:00"), -1});
         row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
             {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
              QStringLiteral("2024.03.1509:00:00"), -1});
@@ -126,8 +126,6 @@ TEST_P(AkScreeCommit, RowsOfAResult)
         EXPECT_EQ(face(s), "list");
         EXPECT_TRUE(s->CWeiter->isEnabled());
     }
-    const auto& shown = platform::script::shown();
-    Q_UNUSED(shown);
 }
 
 TEST_P(AkScreeCommit, ServicesAndRawReadingsOfTheDetailColumns)
@@ -159,10 +157,9 @@ TEST_P(AkScreeCommit, ServicesAndRawReadingsOfTheDetailColumns)
         s->CWeiter_Click();
         EXPECT_EQ(booked.join(QLatin1Char(';')), QString::fromUtf8(c.booked));
         QStringList raw;
-        for (const auto& r : db().query(QStringLiteral("SELECT Gruppe, Art, Ergebnis, bereich, bestimmung FROM rohdata WHERE pnr = ? "
-                                                       "ORDER BY Gruppe, Art"),
-                                        {pnr})
-                                 .rows()) {
+        const db::Recordset rs = db().query(
+            QStringLiteral("SELECT Gruppe, Art, Ergebnis, bereich, bestimmung FROM rohdata WHERE pnr = ? ORDER BY Gruppe, Art"), {pnr});
+        for (const auto& r : rs.rows()) {
             EXPECT_EQ(r.at(3).toString(), "AKSCREE");
             EXPECT_EQ(r.at(4).toString(), "IDCOOMBS");
             raw << r.at(0).toString() + QLatin1Char(' ') + r.at(1).toString() + QLatin1Char(' ') + r.at(2).toString();
@@ -171,7 +168,7 @@ TEST_P(AkScreeCommit, ServicesAndRawReadingsOfTheDetailColumns)
     }
     // With the detail frame hidden nothing is booked or written.
     setSetting(QStringLiteral("DETAIL_BEI_AK_SCRE"), 0);
-    qobject_cast<QMdiSubWindow*>(screens::instance(QStringLiteral("frmAkScree"))->parentWidget())->close();
+    closeScreen(qobject_cast<frmAkScree*>(screens::instance(QStringLiteral("frmAkScree"))));
     request(QStringLiteral("S3"), QStringLiteral("0002"), QStringLiteral("Adam"));
     frmAkScree* s = start(QStringLiteral("S3"));
     ASSERT_TRUE(s);
@@ -286,7 +283,7 @@ TEST_P(AkScreeArchive, AnswersOfTheArchive)
          "0", -1},
         {"K7", "", 1, "KH000001    00000001", 0, {platform::vbYes}, false, {noAnswer}, "akscree", "12", "0", -1},
         {"K8", "", 1, "KH000001    00000001", 0, {platform::vbNo}, false, {noAnswer}, "", "-10", "0", -1},
-        {"K9", "JA", 1, "", 0, {platform::vbYes}, false,
+        {"K9", "", 1, "", 0, {platform::vbYes}, false,
          {QStringLiteral("Ohne AZ ist keine Korvadoc Abfrage möglich!"), noAnswer}, "akscree", "12", "0", -1},
         {"KA", "JA", 2, "KH000001AB000001", 0, {}, false, {}, "akscree", "12", "0", -1},
     };
@@ -323,15 +320,20 @@ TEST_P(AkScreeArchive, AnswersOfTheArchive)
         EXPECT_EQ(value(QStringLiteral("SELECT code3 FROM patbgr_a WHERE pnr = ?"), key), c.code3) << c.pnr;
         EXPECT_EQ(gBefundValidateOnPrint, c.flag) << c.pnr;
         EXPECT_EQ(count(QStringLiteral("Dat_An"), QStringLiteral("Pnr = ?"), key), c.remark ? 1 : 0) << c.pnr;
-        if (QLatin1String(c.answer) == QLatin1String("JAMOREKIS"))
+        if (QLatin1String(c.answer) == QLatin1String("JAMOREKIS")) {
             EXPECT_EQ(remarkInfo, frmAnmerkung::lessInformationInfo());
+        }
         // The request row keeps the case number as read; the reader gets the compact form.
         EXPECT_EQ(value(QStringLiteral("SELECT BGROK FROM LINDGAUBefundKommunikation WHERE BefundId LIKE ?"),
                         {QStringLiteral("CHK") + pnr + QStringLiteral("0002%")}),
                   c.answer[0] ? QString::fromLatin1(c.answer) : QStringLiteral("WAIT"))
             << c.pnr;
-        if (QLatin1String(c.pnr) == QLatin1String("KA")) EXPECT_EQ(sim.commandLine.value(0), "KH000001AB000001");
-        if (QLatin1String(c.pnr) == QLatin1String("K9")) EXPECT_EQ(sim.pauses, 2);
+        if (QLatin1String(c.pnr) == QLatin1String("KA")) {
+            EXPECT_EQ(sim.commandLine.value(0), "KH000001AB000001");
+        }
+        if (QLatin1String(c.pnr) == QLatin1String("K9")) {
+            EXPECT_EQ(sim.pauses, 2);
+        }
         EXPECT_EQ(face(s), "list") << c.pnr;
     }
 }
@@ -393,16 +395,16 @@ TEST_P(AkScreeArchive, JourneyOfARequest)
     setSetting(QStringLiteral("AK_SCR_ANZ"), 3);
     setSetting(QStringLiteral("AKSTPOS_TO_AKB_DCT_MCT"), 1);
     setSetting(QStringLiteral("AKSTPOS_TO_AKB_DCT"), 1);
-    request(QStringLiteral("J1"), QStringLiteral("0002"), QStringLiteral("Jung"), QStringLiteral("A +CcDee -"));
-    request(QStringLiteral("J2"), QStringLiteral("0004"), QStringLiteral("Kurz"));
+    request(QStringLiteral("JUNG0001"), QStringLiteral("0002"), QStringLiteral("Jung"), QStringLiteral("A +CcDee -"));
+    request(QStringLiteral("KURZ0002"), QStringLiteral("0004"), QStringLiteral("Kurz"));
     row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "aktiv"},
-        {QStringLiteral("J1b"), QStringLiteral("J1"), QStringLiteral("0002"), 3, 4, 0, -1});
+        {QStringLiteral("JUNG0001b"), QStringLiteral("JUNG0001"), QStringLiteral("0002"), 3, 4, 0, -1});
     sim.answer = QStringLiteral("JA");
     frmAkScree* s = open();
     ASSERT_TRUE(s);
-    EXPECT_EQ(listed(s), (QStringList{"J1/0002", "J2/0004"}));
-    userClickRow(*s->SSDataGrid1, rowOf(s, QStringLiteral("J1")));
-    userClickRow(*s->SSDataGrid1, rowOf(s, QStringLiteral("J1")));
+    EXPECT_EQ(listed(s), (QStringList{"JUNG0001/0002", "KURZ0002/0004"}));
+    userClickRow(*s->SSDataGrid1, rowOf(s, QStringLiteral("JUNG0001")));
+    userClickRow(*s->SSDataGrid1, rowOf(s, QStringLiteral("JUNG0001")));
     s->Command2->click();
     ASSERT_EQ(s->Label2->text(), "Jung");
     userClickCell(*s->vlxKT_DetErg, vlxKT_Detail::cellIndex(0, 0));  // "++++" in LISS, cell I
@@ -412,28 +414,28 @@ TEST_P(AkScreeArchive, JourneyOfARequest)
     s->Text1->setText(QStringLiteral("Rückfrage Station"));
     s->CWeiter->click();
 
-    const QVariantList j1{QStringLiteral("J1")};
+    const QVariantList j1{QStringLiteral("JUNG0001")};
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), j1), "positiv");
     EXPECT_EQ(value(QStringLiteral("SELECT Werein FROM AK_SCREE WHERE pnr = ?"), j1), "12");
     EXPECT_EQ(value(QStringLiteral("SELECT Wannein FROM AK_SCREE WHERE pnr = ?"), j1), "2024.03.1514:22:01");
     EXPECT_EQ(value(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE pnr = ?"), j1), "12");
     EXPECT_EQ(value(QStringLiteral("SELECT verdacht FROM ak_befun WHERE Pnr = ?"), j1), "-1");
-    EXPECT_EQ(count(QStringLiteral("MCoombs"), QStringLiteral("pnr = 'J1'")), 1);
-    EXPECT_EQ(count(QStringLiteral("dCoombs"), QStringLiteral("pnr = 'J1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("MCoombs"), QStringLiteral("pnr = 'JUNG0001'")), 1);
+    EXPECT_EQ(count(QStringLiteral("dCoombs"), QStringLiteral("pnr = 'JUNG0001'")), 1);
     EXPECT_EQ(counters(), "1/1/0");
-    EXPECT_EQ(booked, (QStringList{"J1/0002 AKS/L 1"}));
-    EXPECT_EQ(column(QStringLiteral("SELECT Gruppe || ' ' || Art || ' ' || Ergebnis FROM rohdata WHERE pnr = 'J1' AND bereich = 'AKSCREE' "
+    EXPECT_EQ(booked, (QStringList{"JUNG0001/0002 AKS/L 1"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT Gruppe || ' ' || Art || ' ' || Ergebnis FROM rohdata WHERE pnr = 'JUNG0001' AND bereich = 'AKSCREE' "
                                     "AND bestimmung = 'IDCOOMBS' ORDER BY Gruppe")),
               (QStringList{"ENZYM 2 ++++", "LISS 1 ++++"}));
-    EXPECT_EQ(value(QStringLiteral("SELECT Anm1 FROM Dat_An WHERE Pnr = 'J1'")), "Anti-D Verdacht");
-    EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'J1'")), "Rückfrage Station");
-    EXPECT_EQ(printed, QStringList{"bgrbef J1/0002 1"});
-    EXPECT_EQ(listed(s), QStringList{"J2/0004"});
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm1 FROM Dat_An WHERE Pnr = 'JUNG0001'")), "Anti-D Verdacht");
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'JUNG0001'")), "Rückfrage Station");
+    EXPECT_EQ(printed, QStringList{"bgrbef JUNG0001/0002 1"});
+    EXPECT_EQ(listed(s), QStringList{"KURZ0002/0004"});
 
     s->SSDataGrid1->clearSelection();
     s->SSDataGrid1->addToSelection(s->SSDataGrid1->bookmark(0));
     s->Command3->click();
-    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM AK_SCREE WHERE pnr = 'J2'")), "0");
+    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM AK_SCREE WHERE pnr = 'KURZ0002'")), "0");
     EXPECT_TRUE(listed(s).isEmpty());
 }
 

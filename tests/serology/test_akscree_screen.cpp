@@ -41,8 +41,7 @@ TEST_P(AkScreeScreen, LoadingFollowsTheSettings)
         EXPECT_EQ(!s->pbASTM->isHidden(), c.button) << c.astm;
         EXPECT_EQ(!s->Frame3->isHidden(), c.frame3) << c.detail;
         EXPECT_EQ(!s->Command1->isHidden(), c.archive) << c.lindgau;
-        qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
-        QCoreApplication::processEvents();
+        closeScreen(s);
         EXPECT_TRUE(item()->isEnabled());
     }
 }
@@ -93,7 +92,7 @@ TEST_P(AkScreeScreen, AnalyserView)
         }
         EXPECT_EQ(listed(s), (QStringList{"100/0002", "200/0003"})) << c.astm;
         EXPECT_EQ(s->bASTMAnsicht, 0);
-        qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
+        closeScreen(s);
     }
 }
 
@@ -238,7 +237,7 @@ TEST_P(AkScreeScreen, ResultFromTheReactionCells)
         EXPECT_EQ(s->Text_AK_Screening->text(), QString::fromLatin1(c.result)) << c.media << c.autoControl;
         EXPECT_EQ(s->sAKSErgebnis, QString::fromLatin1(c.result));
         EXPECT_EQ(s->Text2->text(), QString::fromLatin1(c.remark)) << c.media << c.autoControl;
-        qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
+        closeScreen(s);
     }
 }
 
