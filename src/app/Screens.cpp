@@ -19,6 +19,7 @@
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
+#include "serology/frmAkScree.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
@@ -125,6 +126,11 @@ void registerScreens()
         // Unit assignment and issue ask the autologous-blood program for the patient's units.
         lookupServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
         konsZuweisServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
+        // The antibody screening, opened by the command akscree; its close enables the item again.
+        screens::ScreenHooks akscree;
+        akscree.create = [] { return new frmAkScree; };
+        akscree.opened = [](QWidget* w) { static_cast<frmAkScree*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmAkScree"), akscree);
     });
 }
 

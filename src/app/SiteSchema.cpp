@@ -14,6 +14,7 @@
 #include "patients/PatListTables.h"
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
+#include "serology/ScreeningViews.h"
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
@@ -43,6 +44,7 @@ void fillSiteSchema()
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
         schema::addInstrumentTables(site);
+        schema::addScreeningViews(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

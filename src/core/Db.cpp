@@ -696,6 +696,29 @@ void Database::upgradeSchema(const schema::Catalog& catalog)
             execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {v});
         });
     }
+    createMissingSiteViews(catalog);
+}
+
+bool Database::hasTableOrView(const QString& name)
+{
+    return scalar(engine_ == schema::Engine::SQLite
+                      ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)")
+                      : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE lower(table_name) = lower(?) "
+                                       "AND table_schema = current_schema()"),
+                  {name})
+        .has_value();
+}
+
+void Database::createMissingSiteViews(const schema::Catalog& catalog)
+{
+    for (const auto& v : catalog.views()) {
+        if (!v.siteObject) continue;
+        transaction([&] {
+            // A site's own definition stays as it is.
+            if (hasTableOrView(v.name)) return;
+            execute(QStringLiteral("CREATE VIEW ") + schema::Catalog::ident(v.name, engine_) + QStringLiteral(" AS ") + v.select);
+        });
+    }
 }
 
 // ---- Recordset ----

@@ -85,6 +85,10 @@ public:
     // refuses a newer one (CannotOpenDb with newerSchemaText). Each step first locks the version row:
     // a second workstation upgrading at the same moment waits there and then finds the step done.
     void upgradeSchema(const schema::Catalog& catalog);
+    // Creates the catalogue's site views that the database has no table or view for (upgradeSchema
+    // runs it after the steps).
+    void createMissingSiteViews(const schema::Catalog& catalog);
+    bool hasTableOrView(const QString& name);
     // The refusal of a database newer than the program, naming both versions.
     static QString newerSchemaText(int database, int program);
 

@@ -56,7 +56,10 @@ inline short gSapBookOnUnitSlip = -1;
 inline QString gPickedUnitNr;
 // -1: the stock check (frmKons_aus) runs without showing itself or printing its alarm lists.
 inline short gKonsAusSilent = 0;
-// The patient number the antibody differentiation screen takes over when it opens ("": none).
+// The patient and admission the blood-group analysis hands to the antibody screens ("": none);
+// the admission empties the number before it opens the antibody differentiation.
 inline QString gAkPnr;
+inline QString gAkAufnahme;
 
 }  // namespace hemora
+

@@ -49,6 +49,9 @@ struct Table {
 struct View {
     QString name;
     QString select;           // the view's SELECT in the common dialect (compatibility functions allowed)
+    // A view a site may define itself: the program creates it only where the database has no table
+    // or view of that name, and no upgrade step replaces or drops it.
+    bool siteObject = false;
 };
 
 enum class Engine { SQLite, PostgreSQL };

@@ -121,6 +121,10 @@ struct LookupServices {
     // in column order, 31 texts) and the wording of a crossmatch result code.
     std::function<void(const QStringList& values, Db&)> InsertKreuztest;
     std::function<QString(QString& code)> KTErgebnisText;
+    // Archive: the archive's findings of a patient through the archive reader program.
+    std::function<void(const QString& pnr, const QString& befundId, const QString& az, const QString& mode,
+                       const QString& extra)>
+        ShowKorvadocDaten;
 };
 
 // The process-wide services.

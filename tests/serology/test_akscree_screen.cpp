@@ -1,0 +1,309 @@
+// The antibody-screening screen: loading against the settings, the analyser view, the list print,
+// opening and walking the selection, the hand-over of the blood-group analysis, the result field,
+// the result derived from the reaction cells, the sort setting and the site views.
+#include "app/SiteSetup.h"
+#include "platform/Platform.h"
+#include "reports/Printers.h"
+#include "serology/AkScreeFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace hemora::test {
+namespace {
+
+struct AkScreeScreen : AkScreeTest {};
+
+TEST_P(AkScreeScreen, LoadingFollowsTheSettings)
+{
+    struct Case {
+        int astm, detail, lindgau;
+        bool button, frame3, archive;
+    } cases[] = {
+        {0, 0, 0, false, false, false},
+        {1, 1, 1, true, true, true},
+        {3, 0, 1, true, false, true},
+        {2, 2, 0, true, true, false},
+    };
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    for (const Case& c : cases) {
+        setSetting(QStringLiteral("ASTM"), c.astm);
+        setSetting(QStringLiteral("DETAIL_BEI_AK_SCRE"), c.detail);
+        setSetting(QStringLiteral("BEFUND_LINDGAU"), c.lindgau);
+        frmAkScree* s = open();
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(item()->isEnabled());
+        EXPECT_EQ(s->windowTitle(), "Antikörper-Screening");
+        EXPECT_EQ(face(s), "list");
+        EXPECT_EQ(listed(s), QStringList{"100/0002"});
+        EXPECT_TRUE(s->Command2->isEnabled());
+        EXPECT_EQ(!s->pbASTM->isHidden(), c.button) << c.astm;
+        EXPECT_EQ(!s->Frame3->isHidden(), c.frame3) << c.detail;
+        EXPECT_EQ(!s->Command1->isHidden(), c.archive) << c.lindgau;
+        closeScreen(s);
+        EXPECT_TRUE(item()->isEnabled());
+    }
+}
+
+TEST_P(AkScreeScreen, EmptyListLeavesNothingToOpen)
+{
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->Command2->isEnabled());
+    s->SSDataGrid1_Click();
+    EXPECT_FALSE(s->Command2->isEnabled());
+    s->SSDataGrid1_DblClick();
+    EXPECT_EQ(face(s), "list");
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+}
+
+TEST_P(AkScreeScreen, AnalyserView)
+{
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    request(QStringLiteral("200"), QStringLiteral("0003"), QStringLiteral("Berta"));
+    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "AKTIV"},
+        {QStringLiteral("200"), QStringLiteral("0003"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K1"), -1});
+    struct Case {
+        int astm;
+        bool allowed;
+    } cases[] = {{1, true}, {2, false}, {3, true}};
+    for (const Case& c : cases) {
+        setSetting(QStringLiteral("ASTM"), c.astm);
+        frmAkScree* s = open();
+        ASSERT_TRUE(s);
+        platform::script::clearShown();
+        s->pbASTM_Click();
+        if (c.allowed) {
+            EXPECT_EQ(s->stHinweis->text(), "Achtung Ansicht offene AKS mit ASTM-Ergebnissen");
+            EXPECT_EQ(s->pbASTM->text(), "prüfe offene AKS");
+            EXPECT_EQ(listed(s), QStringList{"200/0003"});
+            // Opening there asks for the analyser takeover, which this version does not have.
+            openRequests(s, {QStringLiteral("200")});
+            EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("Antikörper-Screening"))});
+            EXPECT_EQ(face(s), "entry");
+            s->CAbbrechen_Click();
+            s->pbASTM_Click();
+            EXPECT_EQ(s->pbASTM->text(), "prüfe Automaten Daten");
+            EXPECT_TRUE(s->stHinweis->text().isEmpty());
+        } else {
+            EXPECT_EQ(platform::script::shownPrompts(), QStringList{"ASTM für AKS nicht möglich"});
+            EXPECT_TRUE(s->stHinweis->text().isEmpty());
+        }
+        EXPECT_EQ(listed(s), (QStringList{"100/0002", "200/0003"})) << c.astm;
+        EXPECT_EQ(s->bASTMAnsicht, 0);
+        closeScreen(s);
+    }
+}
+
+TEST_P(AkScreeScreen, HeaderClickOffersAPrintOfTheList)
+{
+    auto printers = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{QStringLiteral("PR1"), QStringLiteral("d"), QStringLiteral("L1")}});
+    reports::setPrinterSystem(printers);
+    request(QStringLiteral("200"), QStringLiteral("0003"), QStringLiteral("Berta"));
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    for (int answer : {platform::vbNo, platform::vbYes}) {
+        platform::script::clearShown();
+        printers->clear();
+        platform::script::answer(answer);
+        userClickHeader(*s->SSDataGrid1, 2);
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Möchten Sie einen Ausdruck der angezeigten Liste?"});
+        EXPECT_EQ(printers->jobs().isEmpty(), answer == platform::vbNo);
+        EXPECT_EQ(listed(s), (QStringList{"100/0002", "200/0003"}));  // not sorted by the click
+    }
+    reports::setPrinterSystem(nullptr);
+}
+
+TEST_P(AkScreeScreen, OpeningWalksTheSelectionInItsOrder)
+{
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    request(QStringLiteral("200"), QStringLiteral("0003"), QStringLiteral("Berta"), QVariant());
+    request(QStringLiteral("300"), QStringLiteral("0004"), QStringLiteral("Carl"));
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    s->Command2_Click();
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Es sind keine Patienten zur AK-Screening-Untersuchung markiert!"});
+    EXPECT_EQ(face(s), "list");
+
+    openRequests(s, {QStringLiteral("300"), QStringLiteral("100"), QStringLiteral("200")});
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(face(s), "entry");
+        shown << s->Label1->text() + QLatin1Char('/') + s->Label4->text() + QLatin1Char(' ') + s->Label2->text() + QLatin1Char(' ') +
+                     s->Label7->text();
+        EXPECT_EQ(s->Text_AK_Screening->text(), settings::text(QStringLiteral("AK_SCREE_ERGEBNIS")));
+        s->Text_AK_Screening->setText(QStringLiteral("negativ"));
+        s->Text2->setText(QStringLiteral("vom Vorgänger"));
+        s->sASTMPNR = QStringLiteral("stale");
+        s->CWeiter_Click();
+        if (i < 2) {
+            EXPECT_TRUE(s->Text2->text().isEmpty());
+            EXPECT_TRUE(s->sASTMPNR.isEmpty());
+        }
+    }
+    EXPECT_EQ(shown, (QStringList{"300/0004 Carl A +ccddee -", "100/0002 Adam A +ccddee -", "200/0003 Berta "}));
+    EXPECT_EQ(face(s), "list");
+    EXPECT_TRUE(listed(s).isEmpty());  // committed requests leave the reloaded list
+}
+
+TEST_P(AkScreeScreen, HandedOverRequestOpensOncePerHandOver)
+{
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    request(QStringLiteral("200"), QStringLiteral("0003"), QStringLiteral("Berta"));
+    gAkPnr = QStringLiteral("200");
+    gAkAufnahme = QStringLiteral("0003");
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(face(s), "entry");
+    EXPECT_EQ(s->Label1->text(), "200");
+    s->CAbbrechen_Click();
+    EXPECT_EQ(face(s), "list");  // the reload does not open it again
+    EXPECT_EQ(gAkPnr, "200");    // nor does the screen empty the hand-over
+}
+
+TEST_P(AkScreeScreen, ResultFieldByClicksAndKeys)
+{
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    setSetting(QStringLiteral("AK_SCREE_ERGEBNIS"), QString());
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    openRequests(s, {QStringLiteral("100")});
+    QStringList clicks;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(s->Text_AK_Screening, Qt::LeftButton);
+        clicks << s->Text_AK_Screening->text();
+    }
+    EXPECT_EQ(clicks, (QStringList{"negativ", "positiv", "       ", "negativ"}));
+    EXPECT_EQ(s->sAKSErgebnis, "negativ");
+
+    struct Case {
+        const char* start;
+        Qt::Key key;
+        QString text;
+        const char* after;
+    } cases[] = {
+        {"negativ", Qt::Key_X, QStringLiteral("x"), "positiv"},         // a letter is one click
+        {"positiv", Qt::Key_Space, QStringLiteral(" "), "       "},      // code 32
+        {"", Qt::Key_1, QStringLiteral("1"), "negativ"},
+        {"negativ", Qt::Key_Backspace, QString(), "negati"},            // reaches the field
+        {"negativ", Qt::Key_Adiaeresis, QStringLiteral("ä"), "negativä"},  // above 127: typed
+    };
+    for (const Case& c : cases) {
+        s->setScreeningResult(QString::fromUtf8(c.start));
+        s->Text_AK_Screening->setFocus();
+        s->Text_AK_Screening->end(false);
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
+        QCoreApplication::sendEvent(s->Text_AK_Screening, &press);
+        EXPECT_EQ(s->Text_AK_Screening->text(), QString::fromUtf8(c.after)) << c.start << " + " << c.text.toStdString();
+    }
+}
+
+TEST_P(AkScreeScreen, ResultFromTheReactionCells)
+{
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    setSetting(QStringLiteral("DETAIL_BEI_AK_SCRE"), 1);
+    struct Case {
+        int media;
+        const char* autoControl;
+        std::vector<std::pair<int, const char*>> cells;
+        const char* result;
+        const char* remark;
+    } cases[] = {
+        {3, "", {{7, "++"}}, "positiv", "typed"},                 // column 2, row 1
+        {3, "", {{0, "-"}, {5, " -"}, {3, "+"}}, "negativ", "typed"},  // column 3 lies beyond the media
+        {1, "", {{10, "+"}}, "positiv", "typed"},
+        {2, "", {{1, "(+)"}}, "negativ", "typed"},
+        {4, "", {{13, "+++"}}, "positiv", "typed"},
+        {3, "EK", {{2, "+"}}, "positiv", "Eigenkontrolle positiv"},
+        {3, "EK", {{7, "+"}, {12, "+"}}, "positiv", ""},          // only row 0 is the auto-control
+        {3, "EK", {{0, "-"}}, "negativ", ""},                     // the typed remark is lost
+        {4, "EK", {{3, "+"}}, "positiv", "Eigenkontrolle positiv"},
+        {4, "EK", {{2, "+"}}, "positiv", "Eigenkontrolle positiv"},
+        {2, "EK", {{2, "+"}}, "negativ", ""},                     // the auto-control column is not a medium
+        {1, "EK", {{1, "+"}}, "negativ", ""},
+    };
+    for (const Case& c : cases) {
+        setSetting(QStringLiteral("AK_SCR_ANZ"), c.media);
+        setSetting(QStringLiteral("EK_ON_AKSUCHTEST"), QString::fromLatin1(c.autoControl));
+        frmAkScree* s = open();
+        ASSERT_TRUE(s);
+        openRequests(s, {QStringLiteral("100")});
+        s->setScreeningResult(QStringLiteral("positiv"));  // a clicked result is replaced
+        s->Text2->setText(QStringLiteral("typed"));
+        for (const auto& [cell, reading] : c.cells) s->setReactionCell(cell, QString::fromLatin1(reading));
+        s->vlxKT_DetErg_Click();
+        EXPECT_EQ(s->Text_AK_Screening->text(), QString::fromLatin1(c.result)) << c.media << c.autoControl;
+        EXPECT_EQ(s->sAKSErgebnis, QString::fromLatin1(c.result));
+        EXPECT_EQ(s->Text2->text(), QString::fromLatin1(c.remark)) << c.media << c.autoControl;
+        closeScreen(s);
+    }
+}
+
+TEST(AkScreeSort, OnlyAnOrderOfTheViewsColumnsFollowsTheStatement)
+{
+    struct Case {
+        const char* sort;
+        bool allowed;
+    } cases[] = {
+        {"order by name, vorname, pnr, aufnahme", true},
+        {"", true},
+        {"   ", true},
+        {"ORDER BY gebdat DESC , BGR asc,geschlecht", true},
+        {"order by name; delete from AK_SCREE", false},
+        {"order by (select 1)", false},
+        {"order by name,", false},
+        {"where 1=1", false},
+        {"order by kisnr", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(serology::screeningSortAllowed(QString::fromLatin1(c.sort)), c.allowed) << c.sort;
+}
+
+TEST_P(AkScreeScreen, RefusedSortFailsTheListWithoutRunningIt)
+{
+    request(QStringLiteral("100"), QStringLiteral("0002"), QStringLiteral("Adam"));
+    setSetting(QStringLiteral("SORT_AK_SCREE"), QStringLiteral("order by name; delete from AK_SCREE"));
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    const int before = ErrDesk::instance().errorsShown();
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1);
+    QFile ept(ErrDesk::instance().eptPath());
+    ASSERT_TRUE(ept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(ept.readAll()).contains(QStringLiteral("SORT_AK_SCREE")));
+    EXPECT_TRUE(listed(s).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("AK_SCREE")), 1);
+}
+
+// A site's own view stays through the set-up and an upgrade; a missing one of ours is created.
+TEST(AkScreeSiteViews, SiteDefinitionsStay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("site.db"));
+    {
+        db::Database db = db::Database::openSqlite(path, true);
+        ASSERT_TRUE(setup::createSite(db));
+        EXPECT_TRUE(db.hasTableOrView(QStringLiteral("offene_ak_sc")));
+        EXPECT_TRUE(db.hasTableOrView(QStringLiteral("offene_ak_sc_astm3")));
+        db.close();
+    }
+    const QString own = dir.filePath(QStringLiteral("own.db"));
+    db::Database db = db::Database::openSqlite(own, true);
+    for (const char* t : {"AK_SCREE", "patstamm", "ASTMSamples"})
+        for (const QString& s : schema::Catalog::tableStatements(*schema::site().table(QString::fromLatin1(t)), schema::Engine::SQLite))
+            db.execute(s);
+    db.execute(QStringLiteral("CREATE VIEW offene_ak_sc AS SELECT 'eigen' AS pnr"));
+    db.execute(QStringLiteral("CREATE TABLE hemora_schema (version integer NOT NULL)"));
+    db.execute(QStringLiteral("INSERT INTO hemora_schema (version) VALUES (?)"), {schema::site().version()});
+    EXPECT_FALSE(setup::createSite(db));
+    setup::upgradeSite(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT pnr FROM offene_ak_sc"))->toString(), "eigen");
+    EXPECT_TRUE(db.hasTableOrView(QStringLiteral("offene_ak_sc_astm3")));
+    db.close();
+}
+
+HEMORA_DB_TEST_SUITE(AkScreeScreen);
+
+}  // namespace
+}  // namespace hemora::test
