@@ -23,6 +23,8 @@
 #include "units/frmKrtst.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsZuweis.h"
+#include "units/frmKonsVerabreicht.h"
+#include "units/Mod_Write_and_Check_Leistung.h"
 #include "data/Module6_summaries.h"
 
 #include <mutex>
@@ -102,6 +104,14 @@ void registerScreens()
         screens::ScreenHooks patList;
         patList.create = [] { return new frmPatListnew; };
         screens::registerScreen(frmPatListnew::Name, patList);
+        // Transfusion recording; it enables its menu items itself when it closes.
+        screens::ScreenHooks verabreicht;
+        verabreicht.create = [] { return new frmKonsVerabreicht; };
+        verabreicht.opened = [](QWidget* w) { static_cast<frmKonsVerabreicht*>(w)->Form_Load(); };
+        verabreicht.closed = [] {};
+        screens::registerScreen(QStringLiteral("frmKonsVerabreicht"), verabreicht);
+        // Every workflow books its services through the service booking.
+        Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
     });
 }
 

@@ -16,6 +16,7 @@
 #include "serology/SerologySchema.h"
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
+#include "units/TransfusionTables.h"
 
 #include <mutex>
 
@@ -36,6 +37,7 @@ void fillSiteSchema()
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
         schema::addIssueTables(site);
+        schema::addTransfusionTables(site);
         schema::addArchiveTables(site);
         schema::addDayNumberTables(site);
         schema::addPatListTables(site);

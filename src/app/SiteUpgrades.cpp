@@ -8,6 +8,7 @@
 #include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
+#include "units/TransfusionTables.h"
 #include "archive/mod_ldgaqrm.h"
 
 namespace hemora::schema {
@@ -302,6 +303,21 @@ Upgrade otherHospitalAccessLog()
     return step;
 }
 
+// Version 18: the service booking's columns of patend, and the tables transfusion recording reads
+// (inbound patients, transport kinds, service codes).
+Upgrade transfusionRecording()
+{
+    Upgrade step;
+    step.version = 18;
+    for (const Column& c : {longNum("akut"), text("veraarzt", 20), text("eindatum", 20), text("standort", 20),
+                            text("Patbgr", 20), text("konsbgr", 50), text("veraanm", 50), text("abldat", 10),
+                            text("Klasse", 10), text("kisnr", 30), text("station", 20), text("konto", 20),
+                            text("anm", 50), text("veradat", 10), longNum("bestrahlt")})
+        step.addColumn(QStringLiteral("patend"), c);
+    step.createTable(inPatTable()).createTable(transportTable()).createTable(oebigTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -322,6 +338,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(admissionRemarksAndDayNumbers());
     catalog.addUpgrade(stockLeavingRemarks());
     catalog.addUpgrade(otherHospitalAccessLog());
+    catalog.addUpgrade(transfusionRecording());
 }
 
 }  // namespace hemora::schema
