@@ -547,7 +547,7 @@ void frmKonsVerabreicht::Command2_Click()
         Command2_->setEnabled(true);
     });
     p(4, [&] {
-        if (settings::integer(QStringLiteral("LISTE_AUSGEGEBENE_KONSERVEN")) == 1) {
+        if (trim(settings::text(QStringLiteral("LISTE_AUSGEGEBENE_KONSERVEN"))).toInt() == 1) {
             Command3_->hide();
             Command3_->setEnabled(false);
         }
@@ -594,7 +594,7 @@ void frmKonsVerabreicht::Command4_Click()
         }
     });
     p(3, [&] {
-        if (settings::integer(QStringLiteral("LISTE_AUSGEGEBENE_KONSERVEN")) == 1) {
+        if (trim(settings::text(QStringLiteral("LISTE_AUSGEGEBENE_KONSERVEN"))).toInt() == 1) {
             Command3_->show();
             Command3_->setEnabled(true);
         }

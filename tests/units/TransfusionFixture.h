@@ -55,6 +55,7 @@ protected:
         StockTest::TearDown();
     }
 
+public:
     // A unit issued to a patient's admission: stock row AUS and its movement row.
     void issued(const QString& knr, const QString& pnr = QStringLiteral("P1"), const QString& vonwo = QStringLiteral("AUSGABE1210:05:00"),
                 const QString& bart = QStringLiteral("EK"), const QString& bgr = QStringLiteral("A +"))
@@ -98,6 +99,7 @@ protected:
         auto* e = v<QLineEdit>(name);
         e->setFocus();
         e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
         QTest::keyClicks(e, text);
         v<QPlainTextEdit>("Text3")->setFocus();
         QApplication::processEvents();

@@ -62,6 +62,8 @@ protected:
         gBillingAdminDate.clear();
         LookupTest::TearDown();
     }
+
+public:
     void admission(const char* pnr, const char* auf, const char* eindat, const char* klasse, const char* kisnr, int aktiv = -1)
     {
         row("Patdat", {"pnr", "Aufnahme", "Eindat", "Klasse", "kisnr", "aktiv"},
@@ -178,20 +180,20 @@ TEST_P(ServiceBooking, MergeModes)
          {}, [](ServiceBooking& t) { t.book("KP/L", 3, "2026.03.20", "09:00"); t.book("KP/L", 2, "2026.03.20", "09:30"); },
          {"0001|2|1001|2026.03.2009:00||||K1|A|CHIR|4711"},
          {"KP/L Ref.Nr.: 1001", "Select Befehl bitte testen S", "update3 --- nach select ----", "wannein aus tabelle ----  20",
-          "wannein aus übergabe ----  2", "update3 UPDATE patend SET ak", "update3 2026.03.2009 --- 20"}},
+          "wannein aus übergabe ----  2", "update3 UPDATE patend SET ak", "update3 2026.03.2009 --- 202"}},
         {"distinct stamp: exported minutes are passed", {{"VARDEN_CHECK_EXIST_SEND_VALUE", 1}, {"LEISTUNG_SUMME", 1}},
          [](ServiceBooking& t) { t.priorRow(1, "1001", "2026.03.2009:00", true); t.priorRow(1, "1001", "2026.03.2009:01", true); },
          [](ServiceBooking& t) { t.book("KP/L", 1, "2026.03.20", "09:00"); },
-         {"0001|1|1001|2026.03.2009:00||||K1|||", "0001|1|1001|2026.03.2009:01||||K1|||", "0001|1|1001|2026.03.2009:02||||K1|A|CHIR|4711"}, {}},
+         {"0001|1|1001|2026.03.2009:00||||K1||||exported", "0001|1|1001|2026.03.2009:01||||K1||||exported", "0001|1|1001|2026.03.2009:02||||K1|A|CHIR|4711"}, {}},
         {"distinct stamp: 23:59 moves to the next day", {{"VARDEN_CHECK_EXIST_SEND_VALUE", 1}, {"LEISTUNG_SUMME", 1}},
          [](ServiceBooking& t) { t.priorRow(1, "1001", "2026.03.3123:59", true); },
          [](ServiceBooking& t) { t.book("KP/L", 1, "2026.03.31", "23:59"); },
-         {"0001|1|1001|2026.03.3123:59||||K1|||", "0001|1|1001|2026.04.0100:00||||K1|A|CHIR|4711"}, {}},
+         {"0001|1|1001|2026.03.3123:59||||K1||||exported", "0001|1|1001|2026.04.0100:00||||K1|A|CHIR|4711"}, {}},
         {"delivery note, SAP 0: part of the reference", {}, {}, [](ServiceBooking& t) { t.book("EK", 1, "2026.03.20", "09:00", "LS9", 1); },
-         {"0001|1|2001-LS9|2026.03.2009:00||||K1|A|CHIR|4711"}, {"EK Ref.Nr.: 2001-LS9"}},
+         {"0001|1|2001-LS9|2026.03.2009:00||||K1|A|CHIR|4711"}, {"EK Ref.Nr.: 2001-LS9", "Select Befehl bitte testen S", "insert4 --- nach select ----", "kein Datensatz gefunden ----", "insert patend - INSERT INTO "}},
         {"delivery note, SAP 1: its own column", {{"SAP_KONS_MELDUNG_LEISTUNG", 1}}, {},
          [](ServiceBooking& t) { t.book("EK", 1, "2026.03.20", "09:00", "LS9", 1); },
-         {"0001|1|2001|2026.03.2009:00|LS9|||K1|A|CHIR|4711"}, {"EK Ref.Nr.: 2001-LS9"}},
+         {"0001|1|2001|2026.03.2009:00|LS9|||K1|A|CHIR|4711"}, {"EK Ref.Nr.: 2001-LS9", "Select Befehl bitte testen S", "insert4 --- nach select ----", "kein Datensatz gefunden ----", "insert patend - INSERT INTO "}},
         {"unit variants: -1, -2 and 1 pick their entries, each counted 1", {{"LEIST_KONS_ALL", 1}}, {},
          [](ServiceBooking& t) {
              t.book("EK", -1, "2026.03.20", "09:00", "", 1);
