@@ -4,6 +4,7 @@
 #pragma once
 #include "StockFixture.h"
 #include "core/MDIForm1_menus.h"
+#include "core/Hooks.h"
 #include "core/MenuService.h"
 #include "data/Module5.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
@@ -27,6 +28,10 @@ protected:
         StockTest::SetUp();
         if (IsSkipped()) return;
         transfusionHooks().recorded.clear();
+        // The ward change writes its row through the writers, as the program wires it at start-up.
+        hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {
+            Module5::write_to_Pat_stat(pnr, aufnahme, stat, db);
+        });
         menus::resetMenuService();
         QFile::remove(Mod_Write_and_Check_Leistung::serviceLogPath());
         Module5::setRandomForTest([] { return 0.25; });
@@ -46,6 +51,7 @@ protected:
     void TearDown() override
     {
         screen_.reset();
+        hooks::setWriteToPatStat(nullptr);
         Module5::setRandomForTest(nullptr);
         menus::resetMenuService();
         gTransfusionEntryCode.clear();

@@ -86,25 +86,25 @@ TEST_P(TransfusionJourney, IssuedRecordedAndMovedToTheHistory)
     record(QStringLiteral("J1"), "");
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1/VER;J2/AUS;J3/AUS", "ban1old: ",
                                      "konsbew: J1/31.03.2026/2026.04.02;J2/31.03.2026/2026.04.02;J3/31.03.2026/2026.04.02",
-                                     "verabr_k: J1/0", "stats: VERAB/EK/1", "patend: 2001/1/2026.03.3116:00"}));
+                                     "verabr_k: J1/0", "stats: VERAB/EK/1", "patend: 2001-LS1/1/2026.03.3116:00"}));
     record(QStringLiteral("J2"), "Check2");
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1/VER;J2/VRN;J3/AUS", "ban1old: ",
                                      "konsbew: J1/31.03.2026/2026.04.02;J2/31.03.2026/2026.04.02;J3/31.03.2026/2026.04.02",
                                      "verabr_k: J1/0;J2/-1", "stats: VERAB/EK/1;VERNI/EK/1",
-                                     "patend: 2001/1/2026.03.3116:00;4001/1/2026.03.3109:00"}));
+                                     "patend: 2001-LS1/1/2026.03.3116:00;4001-LS1/1/2026.03.3109:00"}));
     record(QStringLiteral("J3"), "Check4");
     EXPECT_EQ(listedUnits(), QStringList{});
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1/VER;J2/VRN;J3/UBK", "ban1old: ",
                                      "konsbew: J1/31.03.2026/2026.04.02;J2/31.03.2026/2026.04.02;J3/31.03.2026/2026.04.02",
                                      "verabr_k: J1/0;J2/-1;J3/0", "stats: VERAB/EK/2;VERNI/EK/1",
-                                     "patend: 2001/1/2026.03.3116:00;4001/1/2026.03.3109:00"}));
+                                     "patend: 2001-LS1/1/2026.03.3116:00;4001-LS1/1/2026.03.3109:00"}));
 
     // Closing moves the finished units into the history.
     screen_->close();
     EXPECT_EQ(tables(), (QStringList{"blutban1: ", "ban1old: J1/VER;J2/VRN;J3/UBK",
                                      "konsbew: J1/31.03.2026/2026.04.02;J2/31.03.2026/2026.04.02;J3/31.03.2026/2026.04.02",
                                      "verabr_k: J1/0;J2/-1;J3/0", "stats: VERAB/EK/2;VERNI/EK/1",
-                                     "patend: 2001/1/2026.03.3116:00;4001/1/2026.03.3109:00"}));
+                                     "patend: 2001-LS1/1/2026.03.3116:00;4001-LS1/1/2026.03.3109:00"}));
 }
 
 HEMORA_DB_TEST_SUITE(TransfusionJourney);

@@ -51,7 +51,7 @@ TEST_P(TransfusionRecording, OutcomesBySettings)
         std::function<void(TransfusionRecording&)> onPage;
         QStringList changed;  // lines of tables() that differ from the plain administration
     };
-    const QString plainRecord = QStringLiteral("verabr_k: U1/30.03.2026/2026.03.30///ARZT/0/0/00");
+    const QString plainRecord = QStringLiteral("verabr_k: U1/2026.03.30/30.03.2026///ARZT/0/0/00");
     const QStringList plain = {plainRecord,
                                "verabanm: ",
                                "blutban1: U1/VER;U2/AUS",
@@ -62,8 +62,8 @@ TEST_P(TransfusionRecording, OutcomesBySettings)
     const std::vector<Case> cases = {
         {"administered", {}, {}, {}},
         {"destroyed, branch B1", {{"GET_FROM_DUKO", 1}}, [](TransfusionRecording& t) { t.v<QCheckBox>("Check2")->click(); },
-         {"verabr_k: U1/30.03.2026/2026.03.30///ARZT/0/-1/00", "blutban1: U1/VRN;U2/AUS", "stats: VERNI/2603/EK/A +/CHIR/1",
-          "patend: 4001/1/2026.03.3009:00//"}},
+         {"verabr_k: U1/2026.03.30/30.03.2026///ARZT/0/-1/00", "blutban1: U1/VRN;U2/AUS", "stats: VERNI/2603/EK/A +/CHIR/1",
+          "patend: 4001-LS1/1/2026.03.3009:00//"}},
         {"whereabouts unknown", {{"KONS_STATUS_UBK", 1}}, [](TransfusionRecording& t) { t.v<QCheckBox>("Check4")->click(); },
          {"blutban1: U1/UBK;U2/AUS"}},
         {"branch A with LEIST_KONS_ALL 2", {{"SAP_KONS_MELDUNG_LEISTUNG", 1}, {"LEIST_KONS_ALL", 2}}, {},
@@ -75,21 +75,21 @@ TEST_P(TransfusionRecording, OutcomesBySettings)
              t.enter("Text9", QStringLiteral("9"));
              t.enter("Text8", QStringLiteral("30"));
          },
-         {"verabr_k: U1/30.03.2026/2026.03.30/07:05/09:30/ARZT/0/0/00", "patend: 2001/1/2026.03.3007:05//"}},
+         {"verabr_k: U1/2026.03.30/30.03.2026/07:05/09:30/ARZT/0/0/00", "patend: 2001-LS1/1/2026.03.3007:05//"}},
         {"branch B3 destroyed counts -2", {{"SAP_KONS_MELDUNG_LEISTUNG", 2}, {"LEIST_KONS_ALL", 1}},
          [](TransfusionRecording& t) { t.v<QCheckBox>("Check2")->click(); },
-         {"verabr_k: U1/30.03.2026/2026.03.30///ARZT/0/-1/00", "blutban1: U1/VRN;U2/AUS", "stats: VERNI/2603/EK/A +/CHIR/1",
-          "patend: 2002/1/2026.03.3016:00/U1/30.03.2026"}},
+         {"verabr_k: U1/2026.03.30/30.03.2026///ARZT/0/-1/00", "blutban1: U1/VRN;U2/AUS", "stats: VERNI/2603/EK/A +/CHIR/1",
+          "patend: 2002-LS1/1/2026.03.3016:00/U1/30.03.2026"}},
         {"bedside both, BS_RH", {{"BS_RH", 1}},
          [](TransfusionRecording& t) {
              t.v<QCheckBox>("ChkPatient")->click();
              t.v<QCheckBox>("Check3")->click();
          },
-         {"verabr_k: U1/30.03.2026/2026.03.30///ARZT/0/0/-1-1", "patend: 3001/2/2026.03.3016:00//;3002/2/2026.03.3016:00//"}},
-        {"PCS booking", {{"PCS_ANFORDERUNG", 1}}, {}, {"patend: 2001/1/2026.03.3016:00//"}},
+         {"verabr_k: U1/2026.03.30/30.03.2026///ARZT/0/0/-1-1", "patend: 3001-LS1/2/2026.03.3016:00//;3002-LS1/2/2026.03.3016:00//"}},
+        {"PCS booking", {{"PCS_ANFORDERUNG", 1}}, {}, {"patend: 2001-LS1/1/2026.03.3016:00//"}},
         {"operator as start time", {{"VERABREICHT_TIME", 2}, {"VERAB_TIME_AS_TEXT", 1}},
          [](TransfusionRecording& t) { t.v<QLineEdit>("Text10")->setText(QStringLiteral("abc")); },
-         {"verabr_k: U1/30.03.2026/2026.03.30/  ABC//ARZT/0/0/00"}},
+         {"verabr_k: U1/2026.03.30/30.03.2026/  ABC//ARZT/0/0/00"}},
         {"ward change and remark", {},
          [](TransfusionRecording& t) {
              t.v<QComboBox>("Combo2")->setCurrentText(QStringLiteral("INN"));
