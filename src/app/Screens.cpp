@@ -25,6 +25,8 @@
 #include "units/frmKrtst.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsZuweis.h"
+#include "units/frmKonsVerabreicht.h"
+#include "units/Mod_Write_and_Check_Leistung.h"
 #include "data/Module6_summaries.h"
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
@@ -131,6 +133,14 @@ void registerScreens()
         akscree.create = [] { return new frmAkScree; };
         akscree.opened = [](QWidget* w) { static_cast<frmAkScree*>(w)->Form_Load(); };
         screens::registerScreen(QStringLiteral("frmAkScree"), akscree);
+        // Transfusion recording; it enables its menu items itself when it closes.
+        screens::ScreenHooks verabreicht;
+        verabreicht.create = [] { return new frmKonsVerabreicht; };
+        verabreicht.opened = [](QWidget* w) { static_cast<frmKonsVerabreicht*>(w)->Form_Load(); };
+        verabreicht.closed = [] {};
+        screens::registerScreen(QStringLiteral("frmKonsVerabreicht"), verabreicht);
+        // Every workflow books its services through the service booking.
+        Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
     });
 }
 

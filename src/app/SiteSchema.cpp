@@ -19,6 +19,7 @@
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
 #include "instruments/InstrumentTables.h"
+#include "units/TransfusionTables.h"
 
 #include <mutex>
 
@@ -39,6 +40,7 @@ void fillSiteSchema()
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
         schema::addIssueTables(site);
+        schema::addTransfusionTables(site);
         schema::addArchiveTables(site);
         schema::addDayNumberTables(site);
         schema::addPatListTables(site);

@@ -8,6 +8,7 @@
 #include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
+#include "units/TransfusionTables.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 
@@ -341,6 +342,21 @@ Upgrade sapOrdersAndAnalyserTests()
     return step;
 }
 
+// Version 21: the service booking's columns of patend, and the tables transfusion recording reads
+// (inbound patients, transport kinds, service codes).
+Upgrade transfusionRecording()
+{
+    Upgrade step;
+    step.version = 21;
+    for (const Column& c : {longNum("akut"), text("veraarzt", 20), text("eindatum", 20), text("standort", 20),
+                            text("Patbgr", 20), text("konsbgr", 50), text("veraanm", 50), text("abldat", 10),
+                            text("Klasse", 10), text("kisnr", 30), text("station", 20), text("konto", 20),
+                            text("anm", 50), text("veradat", 10), longNum("bestrahlt")})
+        step.addColumn(QStringLiteral("patend"), c);
+    step.createTable(inPatTable()).createTable(transportTable()).createTable(oebigTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -364,6 +380,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(antigenTypingTables());
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
+    catalog.addUpgrade(transfusionRecording());
 }
 
 }  // namespace hemora::schema

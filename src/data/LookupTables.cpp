@@ -68,7 +68,12 @@ void addLookupTables(Catalog& catalog)
         t.columns = {text("INTPAEND", 90), text("pnr", 20), text("aufnahme", 10), text("knr", 30), text("indikation", 255),
                      col("komplika", Type::Short), text("sendkey", 50), text("name", 50), text("vorname", 50),
                      text("geschlecht", 10), text("gebdat", 10), col("werein", Type::Short), text("wannein", 18),
-                     yesNo("aktiv")};
+                     yesNo("aktiv"),
+                     // The service booking's columns (count, service, booking user, patient and case data).
+                     col("akut", Type::Long), text("veraarzt", 20), text("eindatum", 20), text("standort", 20),
+                     text("Patbgr", 20), text("konsbgr", 50), text("veraanm", 50), text("abldat", 10), text("Klasse", 10),
+                     text("kisnr", 30), text("station", 20), text("konto", 20), text("anm", 50), text("veradat", 10),
+                     col("bestrahlt", Type::Long)};
         t.indexes = {{QStringLiteral("patend_pnr"), {QStringLiteral("pnr"), QStringLiteral("aufnahme"), QStringLiteral("knr")}, false}};
         catalog.add(t);
     }

@@ -1,0 +1,42 @@
+#include "units/TransfusionTables.h"
+
+#include "core/Schema.h"
+
+namespace hemora::schema {
+
+Table inPatTable()
+{
+    // Patients delivered by the hospital-system feed; older rows stay.
+    Table t;
+    t.name = QStringLiteral("InPat");
+    t.columns = {text("MAC", 30), text("LIC", 30), text("station", 20), text("wannein", 18), col("aktiv", Type::Short),
+                 text("Name", 50), text("vorname", 50), text("GebDatTTMMJJJJ", 10)};
+    t.indexes = {{QStringLiteral("inpat_mac"), {QStringLiteral("MAC")}, false},
+                 {QStringLiteral("inpat_lic"), {QStringLiteral("LIC")}, false}};
+    return t;
+}
+
+Table transportTable()
+{
+    Table t;
+    t.name = QStringLiteral("transport");
+    t.columns = {text("transportart", 50), col("pos", Type::Short)};
+    return t;
+}
+
+Table oebigTable()
+{
+    Table t;
+    t.name = QStringLiteral("oebig");
+    t.columns = {text("abkuerzung", 20), text("opleistung", 100), col("aktiv", Type::Short)};
+    return t;
+}
+
+void addTransfusionTables(Catalog& catalog)
+{
+    catalog.add(inPatTable());
+    catalog.add(transportTable());
+    catalog.add(oebigTable());
+}
+
+}  // namespace hemora::schema

@@ -1,0 +1,15 @@
+// Tables of transfusion recording and service billing that are kept outside the program: the
+// inbound patient table of the hospital-system feed, the transport kinds and the service codes.
+#pragma once
+
+namespace hemora::schema {
+
+class Catalog;
+struct Table;
+
+Table inPatTable();
+Table transportTable();
+Table oebigTable();
+void addTransfusionTables(Catalog& catalog);
+
+}  // namespace hemora::schema

@@ -1,0 +1,305 @@
+// Recording an administration ("&Weiter"): the record, the unit's status, the ward change, the
+// statistics, the alarm dates of the admission's other units and the services.
+#include "units/frmKonsVerabreicht.h"
+
+#include "controls/ListView.h"
+#include "core/AnsiFile.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Module10_files.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_hemorauh.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+#include "units/Mod_Write_and_Check_Leistung.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace hemora;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+
+namespace {
+
+// The service of a unit destroyed on the ward, by billing type; "" for any other type.
+QString verabDestroyedService(const QString& billingType)
+{
+    static const QList<QPair<QString, QString>> table = {{QStringLiteral("OKT"), QStringLiteral("OKT/V")},
+                                                         {QStringLiteral("BT"), QStringLiteral("ERY/V")},
+                                                         {QStringLiteral("THT"), QStringLiteral("THT/V")},
+                                                         {QStringLiteral("EBT"), QStringLiteral("EBT/V")},
+                                                         {QStringLiteral("EPG"), QStringLiteral("EPG/V")}};
+    for (const auto& [type, code] : table)
+        if (type == billingType) return code;
+    return QString();
+}
+
+QString verabText(const db::Recordset& rs, const char* column)
+{
+    return rs.isNull(QString::fromLatin1(column)) ? QString("") : rs.text(QString::fromLatin1(column));
+}
+
+}  // namespace
+
+void frmKonsVerabreicht::Command1_Click()
+{
+    Proc p("[frmKonsVerabreicht] Private Sub Command1_Click()");
+    const auto setting = [](const char* key) { return settings::integer(QString::fromLatin1(key)); };
+
+    // 2: the start and end time.
+    QString startTime(""), endTime("");
+    p(2, [&] {
+        if (setting("VERABREICHT_TIME") == 1) {
+            const auto hhmm = [](int h, int m) {
+                return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+            };
+            startTime = hhmm(mStartStd_, mStartMin_);
+            endTime = hhmm(mEndeStd_, mEndeMin_);
+        } else if (setting("VERAB_TIME_AS_TEXT") == 1) {
+            startTime = (QString(5, QLatin1Char(' ')) + trim(Text10_->text())).right(5).toUpper();
+        }
+    });
+    // 3, 4: the page.
+    QString arzt, adminDate, knr, bart, aufnahme, pnr, sortDate;
+    bool arztMissing = false;
+    p(3, [&] {
+        arzt = trim(Text4_->text());
+        adminDate = trim(Text2_->text());
+        knr = trim(Label3_->text());
+        bart = trim(Label4_->text());
+        aufnahme = trim(Label6_->text());
+        pnr = trim(Label2_->text());
+        sortDate = adminDate.right(4) + QLatin1Char('.') + adminDate.mid(3, 2) + QLatin1Char('.') + adminDate.left(2);
+    });
+    p(4, [&] { arztMissing = arzt.isEmpty() && setting("VERABR_ARZTCHECK") == 1; });
+    // 5: the unit's stock row.
+    QString lieferschein(""), ablDatum(""), instnr(""), unitBgr("");
+    p(5, [&] {
+        const db::Recordset rs = mDb_.query(QStringLiteral("SELECT LIEFERSCHEIN_NR, ABLDATUM, instnr, BGR FROM blutban1 WHERE pnr = ? "
+                                                           "AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+                                            {pnr, aufnahme, knr, bart});
+        if (rs.isEOF()) return;
+        lieferschein = trim(verabText(rs, "LIEFERSCHEIN_NR"));
+        ablDatum = rtrim(verabText(rs, "ABLDATUM"));
+        instnr = rtrim(verabText(rs, "instnr"));
+        unitBgr = rtrim(verabText(rs, "BGR"));
+    });
+    // 7: the statistics blood-group key.
+    QString statKey;
+    p(7, [&] {
+        statKey = bart == QLatin1String("OCT") ? mBgrKons_.left(2) + QLatin1Char(' ') : mBgrKons_.left(3);
+        if (trim(statKey).isEmpty()) statKey = bart.left(3);
+    });
+    // 8: the check.
+    bool refused = false;
+    p(8, [&] {
+        if (!adminDate.isEmpty() && mDatumOk_ == 1 && !arztMissing) return;
+        refused = true;
+        platform::MsgBox(arztMissing ? QStringLiteral("Die Eintragung verabreichender Arzt fehlt!")
+                                     : QStringLiteral("Datumseintrag fehlt oder falsch!"));
+    });
+    if (refused || p.left()) return;
+
+    const bool destroyed = Check2_->isChecked();
+    const bool unknown = Check4_->isChecked();
+    const QString status = destroyed ? QStringLiteral("VRN") : unknown ? QStringLiteral("UBK") : QStringLiteral("VER");
+    const auto unitArgs = [&] { return QStringList{knr, bart, pnr, aufnahme, status}; };
+    const auto book = [&](const QString& code, long count, const QString& time, short konserve) {
+        Mod_Write_and_Check_Leistung::Write_Leistung(pnr, aufnahme, code, count, sortDate, time, lieferschein, konserve, mDb_);
+    };
+
+    // 6: the bedside services, booked once the page was accepted.
+    p(6, [&] {
+        const int bedside = (ChkPatient_->isChecked() ? 1 : 0) + (Check3_->isChecked() ? 1 : 0);
+        const int bedsideRh = setting("BS_RH") == 1 ? bedside : 0;
+        if (bedside > 0) book(QStringLiteral("BS/AB0"), bedside, trim(startTime), 0);
+        if (bedsideRh > 0) book(QStringLiteral("BS/RH"), bedsideRh, trim(startTime), 0);
+    });
+    p(9, [&] {
+        Command1_->setEnabled(false);
+        Command2_->setEnabled(false);
+        Command4_->setEnabled(false);
+        Module2::SetHourglass(this);
+    });
+    QString indikation, patName, gebdat, monthKey;
+    p(10, [&] {
+        indikation = trim(Text5_->text());
+        patName = trim(Label7_->text());
+        gebdat = trim(Label8_->text());
+        monthKey = Text2_->text().right(2) + Text2_->text().mid(3, 2);
+    });
+    p(11, [&] {
+        if (destroyed) return;
+        const db::Recordset rs = mDb_.query(QStringLiteral("SELECT BGR, name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+        if (rs.isEOF()) return;
+        if (transfusionHooks().F1) transfusionHooks().F1(unitArgs(), mDb_);
+    });
+    p(12, [&] {
+        Frame1_->show();
+        Frame3_->hide();
+        Label5_->setText(QStringLiteral("Verabreichte Konserven eintragen"));
+        Label5_->show();
+    });
+    short komplika = 0, stVerni = 0, notfall = 0;
+    QString serviceCode(""), bstPat, bstKons, remark("");
+    p(13, [&] {
+        komplika = Check1_->isChecked() ? -1 : 0;
+        stVerni = destroyed ? -1 : 0;
+        const int row = List_OEBIG_->selectedRow();
+        if (row >= 0 && setting("OEBIG") == 1 && !List_OEBIG_->itemText(row).isEmpty())
+            serviceCode = trim(List_OEBIG_->itemText(row).section(QLatin1Char('\t'), 0, 0));
+        bstPat = ChkPatient_->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
+        bstKons = Check3_->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
+        notfall = setting("KONSVERAB_NOTFALL") == 1 && chkNotfallverab_->isChecked() ? -1 : 0;
+    });
+    // 14, 15, 18: the record, its remark and the unit's status stand or fall together.
+    bool recorded = false;
+    p(14, [&] {
+        mDb_.transaction([&] {
+            const Proc::Outcome o = Proc::outcomeOf([&] {
+                Module5::write_to_verabreicht(knr, bart, aufnahme, pnr, adminDate, startTime, endTime, indikation, arzt, komplika,
+                                              stVerni, mAbldat_, serviceCode, bstPat, bstKons, txtBSTCHB_->text(),
+                                              txtmlverni_->text(), txtvernibegr_->text(), cmbTransport_->currentText(), notfall,
+                                              mDb_);
+                if (!trim(Text3_->toPlainText()).isEmpty()) {
+                    Label5_->setText(QStringLiteral("Verabreichte Konserven Anmerkungen eintragen"));
+                    remark = Text3_->toPlainText();
+                    Module8::commacheck(remark);
+                    Module5::write_to_verabreicht_anm(knr, bart, aufnahme, pnr, remark, mDb_);
+                }
+                Label5_->setText(QStringLiteral("Status der Konserve in der Blutbank auf >VER< ändern"));
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(status, knr, bart, mDb_);
+                Module5::wannaus_bei_Konserven(knr, bart, mDb_);
+            });
+            if (o != Proc::Completed)
+                throw HemoraError(err::InternalError,
+                                  QStringLiteral("Verabreichung nicht eingetragen: ein Teilschritt ist fehlgeschlagen"));
+        });
+        recorded = true;
+    });
+    if (p.left()) return;
+    if (recorded) {
+        // 17: the ward change once the record stands, then 16: the complications report.
+        p(17, [&] {
+            const QString ward = trim(Combo2_->currentText());
+            if (ward.isEmpty()) return;
+            Label5_->setText(QStringLiteral("Stationswechsel eintragen"));
+            mod_hemorauh::StationsWechsel(pnr, aufnahme, adminDate, sortDate, ward);
+        });
+        p(16, [&] {
+            if (setting("KOMPLIKA_DRUCK") != 1 || komplika != -1 || destroyed || !transfusionHooks().komplika_druck) return;
+            transfusionHooks().komplika_druck({knr, bart, aufnahme, pnr, adminDate, gebdat, endTime, indikation, arzt,
+                                               QString::number(komplika), QString::number(stVerni), mAbldat_, remark, patName},
+                                              mDb_);
+        });
+        p(19, [&] {
+            if (setting("AUSGABE_IN_SUBDEPOT") != 1) return;
+            if (!mDb_.scalar(QStringLiteral("SELECT 1 FROM kons_subdepot WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart}))
+                return;
+            Module2::DBExecute(QStringLiteral("UPDATE kons_subdepot SET aktiv = 0 WHERE knr = ? AND bart = ? AND aktiv = -1"), mDb_,
+                               {knr, bart});
+        });
+        QString station("");
+        p(20, [&] {
+            Label5_->setText(QStringLiteral("Station lesen"));
+            QApplication::processEvents();
+            Module10::read_station(pnr, aufnahme, station, mDb_);
+        });
+        p(21, [&] {
+            Label5_->setText(QStringLiteral("Anzahl der verabreichten Konserven erhöhen"));
+            Label5_->setText(QStringLiteral("Statistikdatei aktualisieren"));
+            QApplication::processEvents();
+            Module5::write_to_verab_verni(destroyed ? QStringLiteral("VERNI") : QStringLiteral("VERAB"), monthKey,
+                                          mProduktPrefix_ + bart, statKey, station, mDb_);
+        });
+        p(22, [&] {
+            Label5_->setText(QStringLiteral("Durchsuche Blutbank nach Konserven mit dem Status 'AUS' und 'BER' oder 'BEE'"));
+            QApplication::processEvents();
+            if (!mDb_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 "
+                                            "AND stat IN ('AUS', 'BER', 'BEE')"),
+                             {pnr, aufnahme}))
+                return;
+            const QDate alarm = clock::today().addDays(setting("KT_ALARM_NACH_TRANSFU"));
+            DB_UPDATE::Update_KONSBEW_AlaDat_BY_PNR_AUFNAHME_ETC(alarm.toString(QStringLiteral("dd.MM.yyyy")),
+                                                                alarm.toString(QStringLiteral("yyyy.MM.dd")), pnr, aufnahme,
+                                                                QString(""), QString(""), 1, mDb_);
+        });
+        p(23, [&] {
+            const auto serviceLog = [](const QString& line) {
+                appendAnsi(Mod_Write_and_Check_Leistung::serviceLogPath(), line + QStringLiteral("\r\n"));
+            };
+            const auto withUnit = [&](const std::function<void()>& body) {
+                gBillingUnitNr = knr;
+                gBillingAdminDate = adminDate;
+                body();
+                gBillingUnitNr.clear();
+                gBillingAdminDate.clear();
+            };
+            gBillingUnitNr.clear();
+            gBillingAdminDate.clear();
+            const short sap = setting("SAP_KONS_MELDUNG_LEISTUNG");
+            const short all = setting("LEIST_KONS_ALL");
+            if (sap == 1) {
+                withUnit([&] {
+                    if (all == 2) book(bart, -1, QStringLiteral("09:00"), 1);
+                    book(bart, 1, QStringLiteral("09:00"), 1);
+                });
+            } else if (setting("GET_FROM_DUKO") == 1 || sap == 2) {
+                QString type;
+                Module7::GET_BARTTYP_F_BLUTART(type, bart, mDb_);
+                type = trim(type);
+                if (destroyed && !type.isEmpty() && all == 0) {
+                    serviceLog(QStringLiteral("Nach Check2.Value = 1 = VERNICHTET"));
+                    const QString code = verabDestroyedService(type);
+                    if (!code.isEmpty()) book(code, 1, QStringLiteral("09:00"), 1);
+                    else serviceLog(type + QStringLiteral(" Verrechnungstyp nicht gefunden!"));
+                } else if (!type.isEmpty() && all == 0) {
+                    book(bart, 1, trim(startTime), 1);
+                } else if (all >= 1) {
+                    withUnit([&] { book(bart, destroyed ? -2 : -1, trim(startTime), 1); });
+                }
+                if (!destroyed && transfusionHooks().F2) transfusionHooks().F2(unitArgs(), mDb_);
+            }
+        });
+        p(24, [&] {
+            if (setting("PCS_ANFORDERUNG") != 1) return;
+            if (!bart.isEmpty()) book(bart, 1, QString(""), 1);
+            if (transfusionHooks().F3) transfusionHooks().F3(unitArgs(), mDb_);
+        });
+        p(25, [&] {
+            mGebucht_ = 1;
+            if (listMode_) ssdbgrid1_fill(QStringLiteral(" "), QStringLiteral("pnr, aufnahme, bgr, bart"), mDb_);
+        });
+        p(26, [&] {
+            Frame1_->hide();
+            if (!destroyed && transfusionHooks().F4) transfusionHooks().F4(unitArgs(), mDb_);
+            if (transfusionHooks().F5) transfusionHooks().F5(unitArgs(), mDb_);
+            if (status == QLatin1String("VER") && transfusionHooks().F6) transfusionHooks().F6(unitArgs(), mDb_);
+        });
+    }
+    // A record that did not stand books nothing further: the unit stays in the list.
+    p(27, [&] {
+        Command4_Click();
+        Command1_->setEnabled(true);
+        Command2_->setEnabled(true);
+        Command4_->setEnabled(true);
+        if (trim(settings::text(QStringLiteral("LISTE_AUSGEGEBENE_KONSERVEN"))).toInt() == 1) {
+            Command3_->show();
+            Command3_->setEnabled(true);
+        }
+        Module2::ResetHourglass(this);
+    });
+}
