@@ -73,7 +73,7 @@ void printAcuteFindings(AdmissionStore& st, Database& db1);
 void printUnitRequestLabels(AdmissionStore& st, Database& db1);
 void sendOrthoOrders(AdmissionStore& st, Database& db1);
 
-// ---- the commit's follow-ups after the store (they do nothing yet)
+// ---- the commit's follow-ups after the store
 // What the commit gathered for its follow-ups.
 struct CommitRun {
     QString pnr, aufnahme;

@@ -35,10 +35,11 @@ protected:
     }
     void SetUp() override
     {
+        // The start-up wiring first, so the recording service hook of the fixture stays in place.
+        registerScreens();
         SerologyTest::SetUp();
         if (IsSkipped()) return;
         gDatabase = isServer() ? QStringLiteral("SQLSERVER") : QString();
-        registerScreens();
         menus::resetMenuService();
         main = new MDIForm1;
         main->show();
