@@ -714,6 +714,8 @@ void Database::createMissingSiteViews(const schema::Catalog& catalog)
     for (const auto& v : catalog.views()) {
         if (!v.siteObject) continue;
         transaction([&] {
+            // The version row's lock keeps two workstations starting at once from both creating it.
+            lockedSchemaVersion();
             // A site's own definition stays as it is.
             if (hasTableOrView(v.name)) return;
             execute(QStringLiteral("CREATE VIEW ") + schema::Catalog::ident(v.name, engine_) + QStringLiteral(" AS ") + v.select);

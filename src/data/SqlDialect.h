@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace hemora::sqldialect {
 
 // LTRIM, RTRIM or TRIM as DB_TRIM names it; anything else gives LTRIM.
@@ -21,5 +23,10 @@ inline QString lengthFunction()
     const QString fn = vb::trim(settings::text(QStringLiteral("SQL_LAENGE"))).toUpper();
     return fn == QLatin1String("LEN") ? fn : QStringLiteral("LENGTH");
 }
+
+// The ORDER BY clause of a sort setting: items that are columns or substr(column, n, m), each with
+// ASC or DESC, every column accepted by isColumn. Empty when the setting is empty or names anything
+// else, so no setting text of another shape reaches a statement.
+QString orderClause(const QString& setting, const std::function<bool(const QString&)>& isColumn);
 
 }  // namespace hemora::sqldialect

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSet>
 
 using namespace hemora;
@@ -53,46 +52,11 @@ void agMust(const std::function<void()>& writer)
 
 QString ak4konsOrderClause(const QString& setting)
 {
-    static const QRegularExpression item(
-        QStringLiteral("^\\s*(?:([A-Za-z_][A-Za-z0-9_]*)|substr\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*,\\s*(\\d{1,3})\\s*,"
-                       "\\s*(\\d{1,3})\\s*\\))(?:\\s+(ASC|DESC))?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString body = vb::trim(setting);
-    if (body.left(8).toUpper() == QLatin1String("ORDER BY")) body = body.mid(8);
-    QStringList items, parts;
-    int depth = 0;
-    QString current;
-    for (const QChar ch : body) {
-        if (ch == QLatin1Char('(')) ++depth;
-        else if (ch == QLatin1Char(')')) --depth;
-        if (ch == QLatin1Char(',') && depth == 0) {
-            items << current;
-            current.clear();
-        } else {
-            current += ch;
-        }
-    }
-    items << current;
-    bool ok = !vb::trim(body).isEmpty();
-    for (const QString& part : items) {
-        const auto m = item.match(part);
-        if (!ok || !m.hasMatch()) {
-            ok = false;
-            break;
-        }
-        const QString dir = m.captured(5).isEmpty() ? QString() : QLatin1Char(' ') + m.captured(5).toUpper();
-        if (!m.captured(1).isEmpty()) {
-            ok = agIsStockColumn(m.captured(1));
-            parts << m.captured(1) + dir;
-        } else {
-            ok = agIsStockColumn(m.captured(2));
-            parts << QStringLiteral("substr(%1,%2,%3)").arg(m.captured(2), m.captured(3), m.captured(4)) + dir;
-        }
-    }
-    if (!ok)
+    const QString clause = sqldialect::orderClause(setting, agIsStockColumn);
+    if (clause.isEmpty())
         throw HemoraError(err::InvalidProcedureCall,
                           QStringLiteral("Der Wert der Einstellung SORT_BEI_KONSZU ist nicht zulässig: \"%1\"").arg(setting));
-    return QStringLiteral("ORDER BY ") + parts.join(QStringLiteral(", "));
+    return clause;
 }
 
 AK4FreeUnitsQuery frmAK4KonsZuweis::freeUnitsQuery()

@@ -16,7 +16,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QSet>
 
 using namespace hemora;
@@ -57,51 +56,9 @@ void zuReportRefusedSetting(const QString& key, const QString& value)
 
 QString stockOrderClause(const QString& setting, bool* refused)
 {
-    static const QRegularExpression item(
-        QStringLiteral("^\\s*(?:([A-Za-z_][A-Za-z0-9_]*)|substr\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*,\\s*(\\d{1,3})\\s*,"
-                       "\\s*(\\d{1,3})\\s*\\))(?:\\s+(ASC|DESC))?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (refused) *refused = false;
-    QString body = setting;
-    if (vb::trim(body).left(8).toUpper() == QLatin1String("ORDER BY")) body = vb::trim(body).mid(8);
-    QStringList parts;
-    bool ok = !vb::trim(body).isEmpty();
-    // Items are split at the commas outside parentheses.
-    QStringList items;
-    int depth = 0;
-    QString current;
-    for (const QChar ch : body) {
-        if (ch == QLatin1Char('(')) ++depth;
-        else if (ch == QLatin1Char(')')) --depth;
-        if (ch == QLatin1Char(',') && depth == 0) {
-            items << current;
-            current.clear();
-        } else {
-            current += ch;
-        }
-    }
-    items << current;
-    for (const QString& part : items) {
-        if (!ok) break;
-        const auto m = item.match(part);
-        if (!m.hasMatch()) {
-            ok = false;
-            break;
-        }
-        const QString dir = m.captured(5).isEmpty() ? QString() : QLatin1Char(' ') + m.captured(5).toUpper();
-        if (!m.captured(1).isEmpty()) {
-            ok = zuIsStockColumn(m.captured(1));
-            parts << m.captured(1) + dir;
-        } else {
-            ok = zuIsStockColumn(m.captured(2));
-            parts << QStringLiteral("substr(%1,%2,%3)").arg(m.captured(2), m.captured(3), m.captured(4)) + dir;
-        }
-    }
-    if (!ok) {
-        if (refused) *refused = true;
-        return QStringLiteral("ORDER BY") + kZuDefaultOrder;
-    }
-    return QStringLiteral("ORDER BY ") + parts.join(QStringLiteral(", "));
+    const QString clause = sqldialect::orderClause(setting, zuIsStockColumn);
+    if (refused) *refused = clause.isEmpty();
+    return clause.isEmpty() ? QStringLiteral("ORDER BY") + kZuDefaultOrder : clause;
 }
 
 KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)

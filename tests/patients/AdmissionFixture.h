@@ -110,8 +110,8 @@ protected:
     }
     void product(const QString& code, int pos, int aktiv = -1, int krTest = -1, const QString& name = QString())
     {
-        row("blutart", {"blutart", "BEZEICHNUN", "KR_TEST", "pos", "aktiv"},
-            {code, name.isEmpty() ? code + QStringLiteral(" lang") : name, krTest, pos, aktiv});
+        row("blutart", {"blutart", "BEZEICHNUN", "KR_TEST", "pos", "aktiv", "EIGENBLUT"},
+            {code, name.isEmpty() ? code + QStringLiteral(" lang") : name, krTest, pos, aktiv, 0});
     }
     void account(const QString& konto, const QString& stat, int aktiv = -1)
     {

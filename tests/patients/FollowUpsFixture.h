@@ -44,8 +44,6 @@ protected:
     {
         CommitTest::SetUp();
         if (IsSkipped()) return;
-        // The fixture's product is no autologous one.
-        db().execute(QStringLiteral("UPDATE blutart SET EIGENBLUT = 0 WHERE EIGENBLUT IS NULL"));
         savedStatus_ = Module9::statusServices();
         Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString& bart, const QString& pnr,
                                                                  const QString& auf, const QString& erg, short fk, db::Database&) {

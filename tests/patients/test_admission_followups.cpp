@@ -110,7 +110,8 @@ TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
     frmPateinneux1& again = further(false);
     ASSERT_EQ(again.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(record(), line + "\r\n");
-    EXPECT_EQ(prompts(), QStringList{});
+    // Only the search's note that the first admission queued the patient; nothing about mail.
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Ein Patient mit dem Namen MUSTER  befindet sich bereits in Ihrer Arbeitsliste")});
     QDir::setCurrent(cwd);
 }
 
