@@ -39,14 +39,8 @@ void GetBGRTagesNumTestbetrieb(const QString& sPNR, const QString& sAufnahme, QS
         const QString file = Module5::diamedDatabaseFile().isEmpty()
                                  ? platform::ProgramFile(QStringLiteral("DiaMed.mdb"))
                                  : Module5::diamedDatabaseFile();
-        hemora::db::Database local = hemora::db::Database::openSqlite(file, false);
-        try {
-            readDayNumber(sPNR, sAufnahme, sBGRTagesNum, local);
-        } catch (...) {
-            local.close();
-            throw;
-        }
-        local.close();
+        hemora::db::Database local = hemora::db::Database::openSqlite(file, false);  // closed when it goes
+        readDayNumber(sPNR, sAufnahme, sBGRTagesNum, local);
     });
 }
 
