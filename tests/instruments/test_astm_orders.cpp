@@ -210,9 +210,13 @@ TEST_P(AstmTables, DayNumberFromTheWorkstationsDiaMedFile)
     QTemporaryDir dir;
     Module5::diamedDatabaseFile() = dir.filePath(QStringLiteral("diamed.db"));
     {
+        schema::Catalog writers;
+        schema::addWriterTables(writers);
+        schema::Catalog only;
+        only.add(*writers.table(QStringLiteral("bgr_arbeitsplatzliste")));
         db::Database local = db::Database::openSqlite(Module5::diamedDatabaseFile(), true);
-        local.execute(QStringLiteral("CREATE TABLE bgr_arbeitsplatzliste (pnr VARCHAR(20), aufnahme VARCHAR(10), lfdnr VARCHAR(20), aktiv SMALLINT)"));
-        local.execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste VALUES ('P1', '0001', '2020093007', -1)"));
+        local.createSchema(only);
+        local.execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES ('P1', '0001', '2020093007', -1)"));
         local.close();
     }
     // The shared database holds another number: the workstation's file decides.

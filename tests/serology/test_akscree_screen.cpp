@@ -290,12 +290,12 @@ TEST(AkScreeSiteViews, SiteDefinitionsStay)
     }
     const QString own = dir.filePath(QStringLiteral("own.db"));
     db::Database db = db::Database::openSqlite(own, true);
-    for (const char* t : {"AK_SCREE", "patstamm", "ASTMSamples"})
-        for (const QString& s : schema::Catalog::tableStatements(*schema::site().table(QString::fromLatin1(t)), schema::Engine::SQLite))
-            db.execute(s);
+    // A site of the current version with its own definition of one of the views.
+    schema::Catalog site;
+    for (const char* t : {"AK_SCREE", "patstamm", "ASTMSamples"}) site.add(*schema::site().table(QString::fromLatin1(t)));
+    site.setVersion(schema::site().version());
+    db.createSchema(site);
     db.execute(QStringLiteral("CREATE VIEW offene_ak_sc AS SELECT 'eigen' AS pnr"));
-    db.execute(QStringLiteral("CREATE TABLE hemora_schema (version integer NOT NULL)"));
-    db.execute(QStringLiteral("INSERT INTO hemora_schema (version) VALUES (?)"), {schema::site().version()});
     EXPECT_FALSE(setup::createSite(db));
     setup::upgradeSite(db);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT pnr FROM offene_ak_sc"))->toString(), "eigen");
