@@ -48,6 +48,23 @@ TEST(AstmLines, PatientAndTestOrderLines)
     EXPECT_EQ(CASTMWork::WriteLine(p), bars(32) + QStringLiteral("A|B|C"));
 }
 
+TEST(AstmFiles, FolderExistsOnlyForAnExistingFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("order.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QString windowsForm = dir.path();
+    windowsForm.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    EXPECT_TRUE(mod_GenLibs::FolderExists(dir.path()));  // empty of folders, still a folder
+    EXPECT_TRUE(mod_GenLibs::FolderExists(dir.path() + QLatin1Char('/')));
+    EXPECT_TRUE(mod_GenLibs::FolderExists(windowsForm + QLatin1Char('\\')));
+    EXPECT_FALSE(mod_GenLibs::FolderExists(file.fileName()));
+    EXPECT_FALSE(mod_GenLibs::FolderExists(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(mod_GenLibs::FolderExists(QString()));
+}
+
 struct AstmTables : DbTest {
     void addTables(schema::Catalog& c) override
     {

@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "core/VbStrings.h"
 
+#include <QFileInfo>
+
 namespace CASTMWork {
 
 template <int N>
@@ -52,6 +54,14 @@ QString GetDateTime1()
 {
     const QDateTime t = hemora::clock::now();
     return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool FolderExists(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (hemora::vb::trim(p).isEmpty()) return false;
+    return QFileInfo(p).isDir();
 }
 
 }  // namespace mod_GenLibs

@@ -58,4 +58,7 @@ void CreateTestOrder(const QString& sSequence, const QString& sSampleNr, const Q
 namespace mod_GenLibs {
 // Now as the 18-character row stamp "yyyy.mm.ddhh:nn:ss".
 QString GetDateTime1();
+// Yes exactly when the path names an existing folder (an empty folder too); "\\" and "/" both
+// separate. No message, nothing changed.
+bool FolderExists(const QString& path);
 }  // namespace mod_GenLibs
