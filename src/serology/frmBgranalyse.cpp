@@ -372,6 +372,7 @@ void frmBgranalyse::connectHandlers()
     on(pbSetASTMLERG, &QPushButton::clicked, "pbSetASTMLERG_Click", [this] { pbSetASTMLERG_Click(); });
     on(pbASTMBGRClick, &QPushButton::clicked, "pbASTMBGRClick_Click", [this] { pbASTMBGRClick_Click(); });
     on(efBefundtxt, &QPlainTextEdit::textChanged, "efBefundtxt_Change", [this] { limitFindingsText(); });
+    connectEntryHandlers();
 
     // Buttons of later work: they say so with their captions.
     const auto later = [this](QPushButton* b, const QString& caption) {
@@ -379,7 +380,6 @@ void frmBgranalyse::connectHandlers()
     };
     on(pbWeiter, &QPushButton::clicked, "pbWeiter_Click", [this] { pbWeiter_Click(); });
     on(pbBefWeiter, &QPushButton::clicked, "pbBefWeiter_Click", [this] { pbBefWeiter_Click(); });
-    later(Cmd_Analyse_Retour, QStringLiteral("Analyse zurückweisen"));
     later(pbStatInfo, QStringLiteral("&Stationsinformation"));
     later(pbAKErgebnis, QStringLiteral("AK-Ergebnis"));
     later(pbshowKorvadoc[0], QStringLiteral("Anzeige Daten Korvadoc"));
