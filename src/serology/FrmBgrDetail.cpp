@@ -307,6 +307,8 @@ void FrmBgrDetail::Timer1_Timer()
 
 void FrmBgrDetail::writeOpeningLog()
 {
+    // A workstation without a log file name keeps no log.
+    if (trim(gLogError).isEmpty()) return;
     const QDateTime now = clock::now();
     const QString crlf = QStringLiteral("\r\n");
     const QString entry = now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") + now.toString(QStringLiteral("h:mm:ss")) +

@@ -38,7 +38,8 @@ StoredBloodGroup storedBloodGroup(const QString& label)
     QString f, k;
     Module7::get_rh_and_kell(r, f, k);
     if (f.size() >= 3 && f.at(2) == QLatin1Char(' ')) f = f.left(2) + f.right(4);
-    if (r.size() >= 6 && r.at(5) == QLatin1Char(' ')) r = r.left(5) + r.mid(6);
+    // The blank after a C pair of two letters; the blank formula place of a group without formula stays.
+    if (r.size() >= 6 && r.at(5) == QLatin1Char(' ') && r.at(3) != QLatin1Char(' ')) r = r.left(5) + r.mid(6);
     return {trim(r), trim(f), trim(k)};
 }
 

@@ -735,6 +735,10 @@ void frmBgranalyse::showAnaRhFormel(const QString& sbgr)
     p(5, [&] {
         if (!trim(abo).isEmpty()) vlxBlutgruppePlus1->setText(abo);
         if (!trim(sign).isEmpty()) vlxRhplus1->setText(sign);
+        // The hidden Rh control raises no Click for the stored sign, and the D part preset below keeps
+        // the Rh-formula completion from running the Rh entry: the sign is the result's Rh part here,
+        // or every formula entry would compose a text without it and empty the label.
+        if (!trim(sign).isEmpty()) sRhEingabe = sRhErg = sign;
     });
     p(6, [&] {
         vlxRhD_1_m1->presetFromRh(sign == QLatin1String("+") ? QStringLiteral("D.")

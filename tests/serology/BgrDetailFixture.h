@@ -37,6 +37,14 @@ protected:
     void SetUp() override
     {
         registerScreens();
+        // The unit fixtures of this binary empty the registry, and the start-up wiring runs once.
+        if (!screens::isRegistered(QStringLiteral("FrmBgrDetail"))) {
+            screens::ScreenHooks h;
+            h.create = [] { return new FrmBgrDetail; };
+            h.opened = [](QWidget* w) { static_cast<FrmBgrDetail*>(w)->Form_Load(); };
+            h.closed = [] {};
+            screens::registerScreen(QStringLiteral("FrmBgrDetail"), h);
+        }
         SerologyTest::SetUp();
         if (IsSkipped()) return;
         menus::resetMenuService();
@@ -63,7 +71,12 @@ protected:
     {
         item()->trigger();
         auto* s = qobject_cast<FrmBgrDetail*>(screens::instance(QStringLiteral("FrmBgrDetail")));
-        if (s && s->timer()->isActive()) QMetaObject::invokeMethod(s->timer(), "timeout", Qt::DirectConnection);
+        if (!s) {
+            ADD_FAILURE() << "not opened: registered " << screens::isRegistered(QStringLiteral("FrmBgrDetail")) << " enabled "
+                          << item()->isEnabled() << " " << platform::script::shownPrompts().join('|').toStdString();
+            return nullptr;
+        }
+        if (s->timer()->isActive()) QMetaObject::invokeMethod(s->timer(), "timeout", Qt::DirectConnection);
         return s;
     }
     // A determination waiting for its details, with the patient's master row.

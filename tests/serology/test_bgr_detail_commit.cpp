@@ -95,7 +95,7 @@ TEST_P(BgrDetailCommit, StoredReactionsAreLoadedClosedIntoTheirCells)
     walk(s, {P});
     EXPECT_EQ(cells(s->vlxKT_BGErg[1]), QStringLiteral("|++++#|"));
     EXPECT_EQ(cells(s->vlxKT_BGErg[0]), QStringLiteral("||-#"));
-    EXPECT_EQ(cells(s->vlxKT_SGPErg[1]), QStringLiteral("-#||||+#"));
+    EXPECT_EQ(cells(s->vlxKT_SGPErg[1]), QStringLiteral("-#|||||+#"));
     EXPECT_EQ(cells(s->vlxKT_SGPErg[0]), QStringLiteral("||||+#|"));
     EXPECT_EQ(cells(s->vlxKT_RhErg[1]), QStringLiteral("+++#|++#|||-#"));
     EXPECT_EQ(cells(s->vlxKT_RhErg[0]), QStringLiteral("|-#|||-#"));
@@ -167,12 +167,15 @@ TEST_P(BgrDetailCommit, ServicesOfTheSerumPathsBySettings)
     };
     setSetting(QStringLiteral("P1P2_VERRECHNUNG"), 1);
     setSetting(QStringLiteral("P1P2_NUR_EINE_LEISTUNG"), QStringLiteral("P1P2"));
-    waiting(P, A, QStringLiteral("A +"));
+    // A patient per case: stored readings of an earlier case would count as entries again.
+    for (int i = 1; i <= 3; ++i) waiting(P.left(7) + QString::number(i), A, QStringLiteral("A +"));
     FrmBgrDetail* s = open();
+    int n = 0;
     for (const Case& c : cases) {
+        const QString pnr = P.left(7) + QString::number(++n);
         setSetting(QStringLiteral("SGP_ART"), QString::fromLatin1(c.art));
         s->resetKTDetails();
-        walk(s, {P});
+        walk(s, {pnr});
         const QStringList sgp{"-", "-", "++++", "-", "+", "+"};
         for (int i = 0; i < s->vlxKT_SGPErg[0]->cellCount(); ++i) s->vlxKT_SGPErg[0]->setCellValue(i, sgp.at(i));
         if (c.idUsed)

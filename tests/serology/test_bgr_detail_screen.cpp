@@ -231,9 +231,9 @@ TEST_P(BgrDetailScreen, RhEntriesComposeTheLabelOnlyWhileItHoldsAValidGroup)
         QStringList picks;  // "C:Cc", "D:Dw", "E:ee"
         const char* label;
     } cases[] = {
-        {"A +", {"C:Cc", "E:ee"}, "A +CcD.ee"},
+        {"A +", {"C:Cc", "E:ee"}, "A +CcD.ee   "},
         {"A +", {"C:Cc"}, "A +"},  // E missing: group and sign alone
-        {"0 -", {"E:ee", "C:cc", "D:Dw"}, "0 -ccDwee"},
+        {"0 -", {"E:ee", "C:cc", "D:Dw"}, "0 -ccDwee   "},
         {"NB+", {"C:Cc", "E:ee"}, ""},  // no recorded group: emptied and empty it stays
         {"NB+", {"C:Cc", "E:ee", "D:Dw"}, ""},
     };

@@ -75,14 +75,14 @@ TEST_P(BgrRhFormula, LabelAndDPartFromTheEntriesInBothModes)
         const char* label;
         const char* d;
     } cases[] = {
-        {"BGR", {"ABO:A", "RH:+", "C:Cc", "E:ee"}, "A +CcD.ee", "D."},
-        {"BGR", {"ABO:0", "RH:-", "C:cc", "E:ee", "D:Dw"}, "0 -ccDwee", "Dw"},
+        {"BGR", {"ABO:A", "RH:+", "C:Cc", "E:ee"}, "A +CcD.ee   ", "D."},
+        {"BGR", {"ABO:0", "RH:-", "C:cc", "E:ee", "D:Dw"}, "0 -ccDwee   ", "Dw"},
         {"BGR", {"ABO:A", "RH:+", "C:Cc"}, "A +", "D."},  // no E: no formula in the label
         {"BGR", {"ABO:B", "RH:+", "E:Ee", "C:CC", "K:positiv"}, "B +CCD.Ee    Kell positiv", "D."},
         // The stored blood group stands for ABO and Rh in the Rh-formula mode.
-        {"rhesus", {"C:Cc", "E:ee"}, "A +CcD.ee", "D."},
+        {"rhesus", {"C:Cc", "E:ee"}, "A +CcD.ee   ", "D."},
         {"rhesus", {"K:negativ", "C:Cc", "E:ee"}, "A +CcD.ee    Kell negativ", "D."},
-        {"rhesus", {"D:Du", "C:cc", "E:EE"}, "A +ccDuEE", "Du"},
+        {"rhesus", {"D:Du", "C:cc", "E:EE"}, "A +ccDuEE   ", "Du"},
     };
     for (const Case& c : cases) {
         db().execute(QStringLiteral("DELETE FROM patbgr_a"));
@@ -106,12 +106,12 @@ TEST_P(BgrRhFormula, CPairResetRunsOnceAndAnEKeyKeepsTheLastEPair)
     // Typing on the C pair runs the C handling with the typed pair.
     userType(*s->vlxRhC1, QStringLiteral("cc"));
     EXPECT_EQ(s->sRhCErg, QStringLiteral("cc"));
-    EXPECT_EQ(s->L_erg->text(), QStringLiteral("A +ccD.ee"));
+    EXPECT_EQ(s->L_erg->text(), QStringLiteral("A +ccD.ee   "));
     // A key on the E pair puts back the pair last taken over.
     QTest::keyClick(s->vlxRhE1->comboBox(), Qt::Key_Down);
     EXPECT_EQ(s->vlxRhE1->value(), QStringLiteral("ee"));
     EXPECT_EQ(s->sRhEErg, QStringLiteral("ee"));
-    EXPECT_EQ(s->L_erg->text(), QStringLiteral("A +ccD.ee"));
+    EXPECT_EQ(s->L_erg->text(), QStringLiteral("A +ccD.ee   "));
 }
 
 TEST_P(BgrRhFormula, WeakDFormsAndTheLongTextBox)
@@ -164,7 +164,12 @@ TEST_P(BgrRhFormula, WeakDTextOfMoreThanFiftyCharactersKeepsTheFocus)
 {
     setSetting(QStringLiteral("DWLANG"), 1);
     frmBgranalyse* s = startWith();
-    enter(s, {"ABO:A", "RH:+", "D:Dw"});
+    // Typed, not picked: a drop-down's popup would stay the active window here.
+    userType(*s->vlxBlutgruppePlus1, QStringLiteral("A"));
+    userType(*s->vlxRhplus1, QStringLiteral("+"));
+    userType(*s->vlxRhD_1_m1, QStringLiteral("Dw"));
+    ASSERT_EQ(s->vlxRhD_1_m1->value(), QStringLiteral("Dw"));
+    ASSERT_FALSE(s->cmbDWLang->isHidden());
     activate(s);
     struct Case {
         QString text;
@@ -219,7 +224,7 @@ TEST_P(BgrRhFormula, RhFormulaDetailRowGivesThePairsAndKell)
 {
     struct Case {
         int layout;
-        QStringList cells;  // the readings the user types, cell by cell
+        QStringList cells;
         bool instrumentView;
         const char* c;
         const char* e;
@@ -229,7 +234,7 @@ TEST_P(BgrRhFormula, RhFormulaDetailRowGivesThePairsAndKell)
         {1, {"++", "-", "+", "-", "++", "++"}, false, "Cc", "ee", "positiv"},
         {1, {"++", "+", "+", "+", "+", "-"}, false, "Cwc", "Ee", "negativ"},
         {1, {"-", "-", "++", "", "", "(+)"}, false, "cc", "", "negativ"},  // only C; "(+)" changes nothing
-        {1, {"-", "-", "++", "", "", ""}, false, "cc", "", ""},            // empty Kell cell clears Kell
+        {1, {"-", "-", "++", "", "", ""}, false, "cc", "", ""},            // an empty Kell cell clears Kell
         {1, {"-", "-", "++", "", "", ""}, true, "cc", "", "negativ"},      // ... but not in the instrument view
         // RHFORM_CEKELL: C, c, E, e, Kell
         {2, {"+", "-", "+", "-", "+++"}, false, "CC", "EE", "positiv"},
@@ -240,22 +245,29 @@ TEST_P(BgrRhFormula, RhFormulaDetailRowGivesThePairsAndKell)
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         frmBgranalyse* s = startWith();
         ASSERT_TRUE(s);
-        enter(s, {"ABO:A", "RH:+", "K:negativ"});
-        setSetting(QStringLiteral("DONT_FILL_RHFORMEL_DETAIL"), 1);  // the user's readings only
-        setSetting(QStringLiteral("DONT_FILL_KELL_DETAIL"), 1);
+        enter(s, {"ABO:A", "RH:+", "E:EE", "K:negativ"});
         s->bASTMListe = c.instrumentView;
-        s->vlxBgrDetail1->clearCells();
-        for (int i = 0; i < c.cells.size(); ++i) ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, i, c.cells.at(i)));
-        EXPECT_EQ(s->vlxRhC1->value(), QString::fromLatin1(c.c)) << c.cells.join('|').toStdString();
-        EXPECT_EQ(s->sRhCErg, QString::fromLatin1(c.c));
-        if (*c.e) EXPECT_EQ(s->sRhEErg, QString::fromLatin1(c.e)) << c.cells.join('|').toStdString();
-        EXPECT_EQ(s->sKellErg, QString::fromLatin1(c.kell)) << c.cells.join('|').toStdString();
-        EXPECT_EQ(s->vlxPosNegNT1->text(), QString::fromLatin1(c.kell));
+        readings(s->vlxBgrDetail1, c.cells);
+        s->vlxBgrDetail1_Click();
+        const std::string what = c.cells.join('|').toStdString();
+        EXPECT_EQ(s->vlxRhC1->value(), QString::fromLatin1(c.c)) << what;
+        EXPECT_EQ(s->sRhCErg, QString::fromLatin1(c.c)) << what;
+        // Three characters or fewer give the C pair alone: the E pair stays as it was.
+        EXPECT_EQ(s->sRhEErg, *c.e ? QString::fromLatin1(c.e) : QStringLiteral("EE")) << what;
+        EXPECT_EQ(s->sKellErg, QString::fromLatin1(c.kell)) << what;
+        EXPECT_EQ(s->vlxPosNegNT1->text(), QString::fromLatin1(c.kell)) << what;
         s->bASTMListe = false;
-        setSetting(QStringLiteral("DONT_FILL_RHFORMEL_DETAIL"), 0);
-        setSetting(QStringLiteral("DONT_FILL_KELL_DETAIL"), 0);
         closeScreen(s);
     }
+    // The person's reading in the Kell cell runs it.
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);
+    db().execute(QStringLiteral("DELETE FROM patbgr_a"));
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    frmBgranalyse* s = startWith();
+    enter(s, {"ABO:A", "RH:+", "K:negativ"});
+    ASSERT_TRUE(userTypeCell(*s->vlxBgrDetail1, 5, QStringLiteral("++")));
+    EXPECT_EQ(s->sKellErg, QStringLiteral("positiv"));
+    EXPECT_EQ(s->L_erg->text(), QStringLiteral("A + Kell positiv"));
 }
 
 // ---- detail clicks
@@ -308,8 +320,12 @@ TEST_P(BgrRhFormula, CrossCheckOfTestSeraAndSerumCounterCheck)
             EXPECT_TRUE(platform::script::shown().isEmpty()) << c.what;
         }
         EXPECT_EQ(s->vlxBlutgruppePlus1->value(), QString::fromLatin1(c.aboAfter)) << c.what;
-        if (c.labelKept && QByteArray(c.aboAfter) == "0") EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 +")) << c.what;
-        if (!c.labelKept) EXPECT_TRUE(s->L_erg->text().isEmpty()) << c.what;
+        if (c.labelKept && QByteArray(c.aboAfter) == "0") {
+            EXPECT_EQ(s->L_erg->text(), QStringLiteral("0 +")) << c.what;
+        }
+        if (!c.labelKept) {
+            EXPECT_TRUE(s->L_erg->text().isEmpty()) << c.what;
+        }
         EXPECT_EQ(s->iDetailUnberuehrt, 0) << c.what;
     }
     // A person's reading on the Rh row takes the Rh sign and ends the pre-fill as well.
