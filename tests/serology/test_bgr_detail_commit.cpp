@@ -151,6 +151,17 @@ TEST_P(BgrDetailCommit, StoringWritesTheEnteredReactionsAndBooksTheirServices)
     // The label equals the listed group: no blood group is written back.
     EXPECT_EQ(value(QStringLiteral("SELECT BGR FROM patbgr_a")), QStringLiteral("A +"));
     EXPECT_EQ(value(QStringLiteral("SELECT AB0D2 FROM patbgr_a")), QStringLiteral("DT"));
+
+    // A second walk shows the stored readings closed: nothing is written again, but the serum card
+    // counts as entered and its service is booked again, as the site's procedure has it.
+    const int before = rohdata(QStringLiteral("bereich = 'BGRN' AND Art <> 'ERGEBNIS'")).size();
+    booked.clear();
+    walk(s, {P});
+    EXPECT_FALSE(s->vlxKT_SGPErg[1]->isCellOpen(0));
+    QTest::mouseClick(s->Command5, Qt::LeftButton);
+    EXPECT_EQ(rohdata(QStringLiteral("bereich = 'BGRN' AND Art <> 'ERGEBNIS'")).size(), before);
+    EXPECT_TRUE(booked.contains(QStringLiteral("12345678/0002 ISO 1")));
+    EXPECT_TRUE(booked.filter(QStringLiteral(" RH ")).isEmpty());
 }
 
 TEST_P(BgrDetailCommit, ServicesOfTheSerumPathsBySettings)
