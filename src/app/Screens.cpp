@@ -20,6 +20,7 @@
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
 #include "serology/frmAkScree.h"
+#include "serology/FrmBgrDetail.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
@@ -139,6 +140,12 @@ void registerScreens()
         verabreicht.opened = [](QWidget* w) { static_cast<frmKonsVerabreicht*>(w)->Form_Load(); };
         verabreicht.closed = [] {};
         screens::registerScreen(QStringLiteral("frmKonsVerabreicht"), verabreicht);
+        // The late entry of blood-group details, opened by the command BGR_nach, which stays enabled.
+        screens::ScreenHooks bgrDetail;
+        bgrDetail.create = [] { return new FrmBgrDetail; };
+        bgrDetail.opened = [](QWidget* w) { static_cast<FrmBgrDetail*>(w)->Form_Load(); };
+        bgrDetail.closed = [] {};
+        screens::registerScreen(QStringLiteral("FrmBgrDetail"), bgrDetail);
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
     });

@@ -81,7 +81,9 @@ void addFirstRows(db::Database& db, const FirstAdmin* admin)
         for (const menus::ItemDef& d : menus::designTree()) {
             const QString caption = QString::fromUtf16(d.caption);
             const bool editor = qstrcmp(d.name, "mnuEditSyspara") == 0;
-            if ((!d.visible && !editor) || caption.startsWith(QLatin1Char('-')) || seen.contains(caption)) continue;
+            // The late entry of blood-group details is hidden until a rights row shows it.
+            const bool lateEntry = qstrcmp(d.name, "BGR_nach") == 0;
+            if ((!d.visible && !editor && !lateEntry) || caption.startsWith(QLatin1Char('-')) || seen.contains(caption)) continue;
             seen << caption;
             const int others = editor ? 0 : -1;
             db.execute(QStringLiteral("insert into zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8) "

@@ -11,6 +11,7 @@
 #include "units/TransfusionTables.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
+#include "serology/BgrDetailView.h"
 
 namespace hemora::schema {
 
@@ -357,6 +358,16 @@ Upgrade transfusionRecording()
     return step;
 }
 
+// Version 22: the list of blood-group determinations waiting for their detail entry (only where
+// the site has no view of its own).
+Upgrade bgrDetailList()
+{
+    Upgrade step;
+    step.version = 22;
+    step.add(&offeneBgrDetailStatements);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -381,6 +392,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
+    catalog.addUpgrade(bgrDetailList());
 }
 
 }  // namespace hemora::schema

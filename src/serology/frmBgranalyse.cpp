@@ -372,6 +372,7 @@ void frmBgranalyse::connectHandlers()
     on(pbSetASTMLERG, &QPushButton::clicked, "pbSetASTMLERG_Click", [this] { pbSetASTMLERG_Click(); });
     on(pbASTMBGRClick, &QPushButton::clicked, "pbASTMBGRClick_Click", [this] { pbASTMBGRClick_Click(); });
     on(efBefundtxt, &QPlainTextEdit::textChanged, "efBefundtxt_Change", [this] { limitFindingsText(); });
+    connectEntryHandlers();
 
     // Buttons of later work: they say so with their captions.
     const auto later = [this](QPushButton* b, const QString& caption) {
@@ -379,7 +380,6 @@ void frmBgranalyse::connectHandlers()
     };
     on(pbWeiter, &QPushButton::clicked, "pbWeiter_Click", [this] { pbWeiter_Click(); });
     on(pbBefWeiter, &QPushButton::clicked, "pbBefWeiter_Click", [this] { pbBefWeiter_Click(); });
-    later(Cmd_Analyse_Retour, QStringLiteral("Analyse zurückweisen"));
     later(pbStatInfo, QStringLiteral("&Stationsinformation"));
     later(pbAKErgebnis, QStringLiteral("AK-Ergebnis"));
     later(pbshowKorvadoc[0], QStringLiteral("Anzeige Daten Korvadoc"));
@@ -735,6 +735,10 @@ void frmBgranalyse::showAnaRhFormel(const QString& sbgr)
     p(5, [&] {
         if (!trim(abo).isEmpty()) vlxBlutgruppePlus1->setText(abo);
         if (!trim(sign).isEmpty()) vlxRhplus1->setText(sign);
+        // The hidden Rh control raises no Click for the stored sign, and the D part preset below keeps
+        // the Rh-formula completion from running the Rh entry: the sign is the result's Rh part here,
+        // or every formula entry would compose a text without it and empty the label.
+        if (!trim(sign).isEmpty()) sRhEingabe = sRhErg = sign;
     });
     p(6, [&] {
         vlxRhD_1_m1->presetFromRh(sign == QLatin1String("+") ? QStringLiteral("D.")

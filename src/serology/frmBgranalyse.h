@@ -51,6 +51,11 @@ QString remarkWithAutoControlNote(const QString& remark, bool positive);
 // The stored form of a composed blood group with its Kell text ("A +CcD.ee    Kell negativ" becomes
 // "A +CcD.ee -"); a text with "Kell" but no sign loses the Kell part; one without "Kell" stays.
 QString kellForm(const QString& bgr);
+// The remark with the P1/P2 note `note` brought in line: the note is cut out wherever it stands (the
+// text before and after it kept) and, when a P1 or P2 cell reads positive, appended once.
+QString remarkWithSgpNote(const QString& remark, const QString& note, bool positive);
+// Whether a D part is a weak or partial D: not empty (trailing blanks aside), not "D.", not "dd".
+bool isWeakD(const QString& d);
 
 }  // namespace serology
 
@@ -114,6 +119,25 @@ public:
     void CheckAnaRhFormel();
     void updateLabel();
     void LoadDWLang(hemora::db::Database& db1);
+
+    // ---- Rh-formula entry
+    void vlxRhC1_Click();
+    void vlxRhC1_KeyPress();
+    void vlxRhE1_Click();
+    void vlxRhE1_KeyPress();
+    void vlxRhD_1_m1_Click();
+    void vlxRhD_1_m1_GotFocus();
+    void vlxBgrDetail1_Click();
+    void cmbDWLang_GotFocus();
+    void cmbDWLang_LostFocus();
+
+    // ---- detail clicks and the serum counter-check cross-check
+    void vlxKT_BGErg_Click(int Index);
+    void vlxKT_SGPErg_Click(int Index);
+    void vlxKT_RhErg_Click(int Index);
+
+    // ---- rejecting the first marked analysis
+    void Cmd_Analyse_Retour_Click();
 
     // ---- instrument results: the ASTM view, the hidden buttons, the Ortho result file
     void pbCheckASTM_Click();
@@ -278,6 +302,7 @@ private:
     void buildEntry();
     void buildFindings();
     void connectHandlers();
+    void connectEntryHandlers();
     void setPage(int page);
     void listLoadCommon();
     QString listStatement(bool rhFormula, const QString& restriction = QString()) const;

@@ -1,0 +1,80 @@
+// frmBgranalyse: "Analyse zurückweisen" withdraws the open determination of the first marked patient
+// and, for a first admission, offers to deactivate the patient as well.
+#include "serology/frmBgranalyse.h"
+#include "serology/frmBgranalyse_p.h"
+
+#include "core/Globals.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+
+#include <QLabel>
+
+using namespace hemora;
+using bgranalyse::setText;
+using hemora::vb::trim;
+
+void frmBgranalyse::Cmd_Analyse_Retour_Click()
+{
+    Proc p("[frmBgranalyse] Private Sub Cmd_Analyse_Retour_Click()");
+    const bool rhMode = gRhFormulaMode == -1;
+    p(1, [&] { Module2::SetHourglass(this); });
+    bool marked = true;
+    p(2, [&] {
+        if (gridPatienten->selectedCount() > 0) return;
+        marked = false;
+        platform::MsgBox(rhMode ? QStringLiteral("Es ist kein Patient zur Rhesusformel-Zurückweisung markiert!")
+                                : QStringLiteral("Es ist kein Patient zur Blutgruppen-Zurückweisung markiert!"),
+                         platform::vbExclamation);
+    });
+    if (marked) {
+        QString name, vorname;
+        p(3, [&] {
+            iMarkIndex = 0;
+            vMarkBookmark = gridPatienten->selectedBookmark(0);
+        });
+        p(4, [&] {
+            stPatNr->setText(trim(markedCell(QStringLiteral("PNR"))));
+            stAufNr->setText(trim(markedCell(QStringLiteral("AUFNAHME"))));
+            name = trim(markedCell(QStringLiteral("NAME")));
+            vorname = trim(markedCell(QStringLiteral("VORNAME")));
+        });
+        QString sql;
+        db::Params params;
+        p(5, [&] {
+            sql = QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND ");
+            params = {stPatNr->text(), stAufNr->text()};
+            if (rhMode) {
+                sql += QStringLiteral("AB0D3 = 'RH'");
+            } else {
+                // A reading of the user's own, a second reading done or a set print marker stay.
+                sql += QStringLiteral("code1 <> ? AND code2 = 0 AND intdruck = 0");
+                params.append(userCodeParam());
+            }
+        });
+        bool confirmed = false;
+        p(6, [&] {
+            const QString what = rhMode ? QStringLiteral("Rhesusformelbestimmung") : QStringLiteral("Blutgruppenbestimmung");
+            confirmed = platform::MsgBox(QStringLiteral("Wollen Sie die %1 für %2 %3 wirklich löschen?").arg(what, name, vorname),
+                                         platform::vbYesNo | platform::vbDefaultButton2) == platform::vbYes;
+        });
+        if (confirmed) {
+            p(8, [&] { Module2::DBExecute(sql, dbBgr, params); });
+            p(9, [&] {
+                if (stAufNr->text() != QLatin1String("0001") || settings::integer("DELETE_PATIENT_BEI_BGR") != 1) return;
+                const db::Recordset rs =
+                    dbBgr.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {stPatNr->text()});
+                if (rs.isEOF()) return;
+                const QString q = QStringLiteral("Soll auch der Patient %1 %2 im Patientenstamm %3 werden?")
+                                      .arg(name, vorname, setText("DELETE_PATIENT_TEXT"));
+                if (platform::MsgBox(q, platform::vbYesNo | platform::vbDefaultButton2) == platform::vbYes)
+                    DB_UPDATE::update_patstamm_aktiv(stPatNr->text(), QStringLiteral("cmd_Analyse_retour_50330"), dbBgr);
+            });
+            p(10, [&] { all_reset(); });
+        }
+    }
+    p(11, [&] { Module2::ResetHourglass(this); });
+}

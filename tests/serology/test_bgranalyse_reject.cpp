@@ -1,0 +1,201 @@
+// "Analyse zurückweisen" on the blood-group screen: which determination row is withdrawn in each
+// mode and row state, the questions and their answers, the first admission's patient, the list.
+#include "serology/BgranalyseFixture.h"
+
+#include <QFile>
+
+namespace hemora::test {
+namespace {
+
+struct BgrReject : BgrScreenTest {
+    void SetUp() override
+    {
+        BgrScreenTest::SetUp();
+        setSetting(QStringLiteral("RHFORMEL"), 1);  // both menu items come back after closing
+    }
+    static void closeScreen(frmBgranalyse* s)
+    {
+        qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QString aktiv(const QString& pnr, const QString& auf, bool rhRow = false)
+    {
+        return value(QStringLiteral("SELECT aktiv FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND ") +
+                         (rhRow ? QStringLiteral("AB0D3 = 'RH'") : QStringLiteral("AB0D3 IS NULL")),
+                     {pnr, auf});
+    }
+    QString masterAktiv(const QString& pnr) { return value(QStringLiteral("SELECT aktiv FROM patstamm WHERE pnr = ?"), {pnr}); }
+    static QString patientLog()
+    {
+        QString name = gLogPatstamm;
+        while (name.startsWith(QLatin1Char('\\'))) name.remove(0, 1);
+        QFile f(platform::ProgramFile(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    // Marks the row of `pnr`, answers the script and presses the button as the user would.
+    void reject(frmBgranalyse* s, const QString& pnr, std::initializer_list<int> answers)
+    {
+        s->gridPatienten->clearSelection();
+        for (int r = 0; r < s->gridPatienten->rowCount(); ++r)
+            if (s->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr) mark(s, {r});
+        platform::script::clearShown();
+        for (int a : answers) platform::script::answer(a);
+        s->Cmd_Analyse_Retour->setEnabled(true);
+        s->Cmd_Analyse_Retour->setVisible(true);
+        QTest::mouseClick(s->Cmd_Analyse_Retour, Qt::LeftButton);
+    }
+};
+
+constexpr int kQuestion = platform::vbYesNo | platform::vbDefaultButton2;
+
+TEST_P(BgrReject, WhichRowLeavesTheListByModeAndRowState)
+{
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* changedMeanwhile;  // another workstation's change after the list was read
+        bool withdrawn;
+    } cases[] = {
+        {"open determination", "BGR", "", true},
+        {"first reading by this user", "BGR", "UPDATE patbgr_a SET code1 = 12 WHERE pnr = ?", false},
+        {"second reading done", "BGR", "UPDATE patbgr_a SET code2 = 7 WHERE pnr = ?", false},
+        {"internal print marker set", "BGR", "UPDATE patbgr_a SET intdruck = 1 WHERE pnr = ?", false},
+        {"Rh-formula request", "rhesus", "UPDATE patbgr_a SET code2 = 7, intdruck = 1 WHERE pnr = ?", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QString::number(100 + ++n);
+        const bool rh = QByteArray(c.mode) == "rhesus";
+        patient(pnr, QStringLiteral("Adam"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QStringLiteral("A+"));
+        analysis(pnr, QStringLiteral("0002"), rh ? 5 : 0, 0, 0, pnr);  // the admission's blood-group row
+        if (rh) analysis(pnr, QStringLiteral("0002"), -9999, -9999, 0, pnr + QStringLiteral("R"), QStringLiteral("A +"), QStringLiteral("RH"));
+        gRhFormulaMode = 0;
+        frmBgranalyse* s = open(c.mode);
+        ASSERT_TRUE(s) << c.what;
+        if (*c.changedMeanwhile) db().execute(QString::fromLatin1(c.changedMeanwhile), {pnr});
+        reject(s, pnr, {platform::vbYes});
+        ASSERT_EQ(platform::script::shown().size(), 1) << c.what;
+        EXPECT_EQ(platform::script::shown().at(0).prompt,
+                  rh ? QStringLiteral("Wollen Sie die Rhesusformelbestimmung für Adam Eva wirklich löschen?")
+                     : QStringLiteral("Wollen Sie die Blutgruppenbestimmung für Adam Eva wirklich löschen?"))
+            << c.what;
+        EXPECT_EQ(platform::script::shown().at(0).buttons, kQuestion);
+        EXPECT_EQ(aktiv(pnr, QStringLiteral("0002"), rh), c.withdrawn ? QStringLiteral("0") : QStringLiteral("-1")) << c.what;
+        if (rh) {
+            EXPECT_EQ(aktiv(pnr, QStringLiteral("0002")), QStringLiteral("-1")) << "the blood-group row stays";
+        }
+        EXPECT_EQ(masterAktiv(pnr), QStringLiteral("-1"));
+        // Back on the refilled list, nothing marked, the rejected analysis gone.
+        EXPECT_EQ(page(s), QStringLiteral("list")) << c.what;
+        EXPECT_EQ(s->gridPatienten->selectedCount(), 0);
+        EXPECT_FALSE(s->Cmd_Analyse_Retour->isEnabled());
+        EXPECT_FALSE(listed(s).contains(pnr + QStringLiteral("/0002"))) << c.what;
+        closeScreen(s);
+        gRhFormulaMode = 0;
+    }
+}
+
+TEST_P(BgrReject, NothingMarkedOrNoMeansNothingWritten)
+{
+    patient("100", "Adam");
+    analysis("100", "0002", 0, 0, 0, "A");
+    for (const char* mode : {"BGR", "rhesus"}) {
+        if (QByteArray(mode) == "rhesus") analysis("100", "0002", -9999, -9999, 0, "R", QStringLiteral("A +"), QStringLiteral("RH"));
+        frmBgranalyse* s = open(mode);
+        ASSERT_TRUE(s);
+        const QStringList before = listed(s);
+        // Arrives meanwhile: a refill would show it.
+        patient("200", "Berg");
+        if (QByteArray(mode) == "rhesus") analysis("200", "0002", -9999, -9999, 0, "S", QStringLiteral("B +"), QStringLiteral("RH"));
+        else analysis("200", "0002", 0, 0, 0, "B");
+        platform::script::clearShown();
+        s->Cmd_Analyse_Retour->setEnabled(true);
+        s->Cmd_Analyse_Retour->setVisible(true);
+        QTest::mouseClick(s->Cmd_Analyse_Retour, Qt::LeftButton);
+        ASSERT_EQ(platform::script::shown().size(), 1);
+        EXPECT_EQ(platform::script::shown().at(0).prompt,
+                  QByteArray(mode) == "rhesus" ? QStringLiteral("Es ist kein Patient zur Rhesusformel-Zurückweisung markiert!")
+                                               : QStringLiteral("Es ist kein Patient zur Blutgruppen-Zurückweisung markiert!"));
+        EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbExclamation);
+        EXPECT_EQ(listed(s), before);
+
+        // The question declined: nothing written, the panels as they were.
+        reject(s, QStringLiteral("100"), {platform::vbNo});
+        EXPECT_EQ(platform::script::shown().size(), 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aktiv = 0")), QStringLiteral("0"));
+        EXPECT_EQ(s->stPatNr->text(), QStringLiteral("100"));
+        EXPECT_EQ(s->gridPatienten->selectedCount(), 1);
+        EXPECT_EQ(listed(s), before);
+        closeScreen(s);
+        db().execute(QStringLiteral("DELETE FROM patbgr_a WHERE pnr = '200'"));
+        db().execute(QStringLiteral("DELETE FROM patstamm WHERE pnr = '200'"));
+    }
+}
+
+TEST_P(BgrReject, OnlyTheFirstMarkedRowIsRejected)
+{
+    for (const char* p : {"100", "200", "300"}) {
+        patient(p, QStringLiteral("P") + p);
+        analysis(p, "0002", 0, 0, 0, p);
+    }
+    frmBgranalyse* s = open();
+    ASSERT_EQ(listed(s), (QStringList{"100/0002", "200/0002", "300/0002"}));
+    mark(s, {1, 0, 2});  // marking order: 200 first
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    QTest::mouseClick(s->Cmd_Analyse_Retour, Qt::LeftButton);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().at(0).prompt, QStringLiteral("Wollen Sie die Blutgruppenbestimmung für P200 Eva wirklich löschen?"));
+    EXPECT_EQ(listed(s), (QStringList{"100/0002", "300/0002"}));
+    EXPECT_EQ(s->gridPatienten->selectedCount(), 0);
+}
+
+TEST_P(BgrReject, FirstAdmissionOffersToDeactivateThePatient)
+{
+    struct Case {
+        const char* what;
+        const char* auf;
+        int setting;
+        bool master;
+        int answer;  // to the patient question, 0: no question expected
+        const char* masterAfter;
+    } cases[] = {
+        {"first admission, yes", "0001", 1, true, platform::vbYes, "0"},
+        {"first admission, no", "0001", 1, true, platform::vbNo, "-1"},
+        {"further admission", "0002", 1, true, 0, "-1"},
+        {"switched off", "0001", 0, true, 0, "-1"},
+        {"no active master row", "0001", 1, false, 0, "<none>"},
+    };
+    setSetting(QStringLiteral("DELETE_PATIENT_TEXT"), QStringLiteral("entfernen"));
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QString::number(500 + ++n);
+        patient(pnr, QStringLiteral("Zeh"), QStringLiteral("Ida"));
+        analysis(pnr, QString::fromLatin1(c.auf), 0, 0, 0, pnr);
+        setSetting(QStringLiteral("DELETE_PATIENT_BEI_BGR"), c.setting);
+        frmBgranalyse* s = open();
+        ASSERT_TRUE(listed(s).contains(pnr + QLatin1Char('/') + QString::fromLatin1(c.auf))) << c.what;
+        // The master row goes after the list was read (the list needs it).
+        if (!c.master) db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = ?"), {pnr});
+        QFile::remove(platform::ProgramFile(QStringLiteral("TEST_PATSTAMM.LOG")));
+        reject(s, pnr, {platform::vbYes, c.answer ? c.answer : platform::vbYes});
+        QStringList expected{QStringLiteral("Wollen Sie die Blutgruppenbestimmung für Zeh Ida wirklich löschen?")};
+        if (c.answer) expected << QStringLiteral("Soll auch der Patient Zeh Ida im Patientenstamm entfernen werden?");
+        EXPECT_EQ(platform::script::shownPrompts(), expected) << c.what;
+        if (c.answer) {
+            EXPECT_EQ(platform::script::shown().at(1).buttons, kQuestion);
+        }
+        if (c.master) {
+            EXPECT_EQ(masterAktiv(pnr), QString::fromLatin1(c.masterAfter)) << c.what;
+        }
+        EXPECT_EQ(patientLog().contains(QStringLiteral("cmd_Analyse_retour_50330")), c.answer == platform::vbYes) << c.what;
+        EXPECT_EQ(aktiv(pnr, QString::fromLatin1(c.auf)), QStringLiteral("0")) << c.what;
+        EXPECT_EQ(page(s), QStringLiteral("list")) << c.what;
+        closeScreen(s);
+    }
+}
+
+HEMORA_DB_TEST_SUITE(BgrReject);
+
+}  // namespace
+}  // namespace hemora::test
