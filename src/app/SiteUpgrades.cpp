@@ -4,6 +4,7 @@
 
 #include "core/Schema.h"
 #include "archive/ArchiveTables.h"
+#include "instruments/InstrumentTables.h"
 #include "patients/AdmissionTables.h"
 #include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
@@ -357,6 +358,15 @@ Upgrade transfusionRecording()
     return step;
 }
 
+// Version 22: the result definitions of the analyser link.
+Upgrade analyserResultDefinitions()
+{
+    Upgrade step;
+    step.version = 22;
+    step.createTable(astmResultDefTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -381,6 +391,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
+    catalog.addUpgrade(analyserResultDefinitions());
 }
 
 }  // namespace hemora::schema
