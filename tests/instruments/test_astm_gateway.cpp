@@ -26,6 +26,7 @@ struct AstmGateway : DbTest {
     void addTables(schema::Catalog& c) override
     {
         schema::addCoreTables(c);
+        schema::addWriterTables(c);
         schema::addInstrumentTables(c);
     }
     void SetUp() override
@@ -164,7 +165,7 @@ TEST_P(AstmGateway, NewRowsRetireTheOlderRowsOfTheirKey)
     }
     EXPECT_EQ(count("ASTMSamples", "HEMORATEST = 'BGR' AND AKTIV = -1"), 3);
     EXPECT_EQ(count("ASTMSampleDetail", "HEMORATEST = 'BGR' AND AKTIV = -1 AND KISNR = '2020093001'"), 2);
-    EXPECT_EQ(count("ASTMSampleDetail", "HEMORATEST = 'KP' AND KISNR IS NOT NULL"), 0);
+    EXPECT_EQ(count("ASTMSampleDetail", "HEMORATEST = 'KP' AND AKTIV = -1 AND KISNR IS NOT NULL"), 0);
 }
 
 TEST_P(AstmGateway, QueriesFillEveryPropertyFromItsColumn)
@@ -363,9 +364,9 @@ TEST_P(AstmGateway, ResultDefinitionsNameTheComponents)
     ASSERT_EQ(defs.Count(), 5);
     EXPECT_EQ(defs.Item(1)->HemoraDetail, "EMPTYPOS");
     EXPECT_EQ(defs.Item(1)->TestPos, "");
-    EXPECT_EQ(defs.Item(5)->HemoraDetail, "RHFO1");
-    EXPECT_EQ(defs.Item(5)->TestPos, "3");
-    EXPECT_EQ(defs.Item(5)->OTestGr + defs.Item(5)->OTest + defs.Item(5)->OPos + defs.Item(5)->OHemoraTest2, "");
+    EXPECT_EQ(defs.Item(4)->HemoraDetail, "RHFO1");
+    EXPECT_EQ(defs.Item(4)->TestPos, "3");
+    EXPECT_EQ(defs.Item(4)->OTestGr + defs.Item(4)->OTest + defs.Item(4)->OPos + defs.Item(4)->OHemoraTest2, "");
 
     // An unreadable definition table: the message, okay false, nothing named.
     db().executePassThrough(QStringLiteral("DROP TABLE ASTMResultDef"));

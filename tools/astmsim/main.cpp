@@ -21,11 +21,12 @@ void print(FILE* to, const QString& text) { std::fputs(qPrintable(text + QLatin1
 int usage()
 {
     print(stderr, QStringLiteral(
-        "usage: hemora-astmsim --sqlite <file> [--sender <id>] [--result <R line>]\n"
-        "       hemora-astmsim --odbc <connect string>|- [--sender <id>] [--result <R line>]\n"
+        "usage: hemora-astmsim --sqlite <file> [--sender <id>] [--result <R line>] [--ortho <pnr>:<test>:<sample>]\n"
+        "       hemora-astmsim --odbc <connect string>|- [--sender <id>] [--result <R line>] [--ortho ...]\n"
         "Sends the open analyser orders of the sender (default: the site's ASTM_SENDERID1) and stores\n"
-        "the R line (default \"R|1|^^^ABO|A^POS^NEG\") as the result of each. With --odbc -, the connect\n"
-        "string is read from standard input."));
+        "the R line (default \"R|1|^^^ABO|A^POS^NEG\") as the result of each. With --ortho, it also\n"
+        "stores the R line as an Ortho result of that patient, test code and sample number (setting\n"
+        "ASTM 3). With --odbc -, the connect string is read from standard input."));
     return 2;
 }
 
@@ -41,13 +42,15 @@ int main(int argc, char** argv)
     QString target = args.at(2);
     if (kind != QLatin1String("--sqlite") && kind != QLatin1String("--odbc")) return usage();
     QString sender, rLine = QStringLiteral("R|1|^^^ABO|A^POS^NEG");
+    QStringList ortho;
     for (int i = 3; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--sender")) sender = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--result")) rLine = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--ortho")) ortho = args.at(i + 1).split(QLatin1Char(':'));
         else return usage();
     }
     if (kind == QLatin1String("--odbc") && target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
-    if (target.isEmpty()) return usage();
+    if (target.isEmpty() || (!ortho.isEmpty() && ortho.size() != 3)) return usage();
     gAstmFieldDelim = QStringLiteral("|");
     gAstmComponentDelim = QStringLiteral("^");
     try {
@@ -61,9 +64,18 @@ int main(int argc, char** argv)
             if (simulator.storeResult(order.sample.kisnr, rLine, db)) ++answered;
             else print(stderr, QStringLiteral("hemora-astmsim: ") + simulator.lastError());
         }
-        print(stdout, QStringLiteral("Sender %1 on %2: %3 order(s) sent, %4 result(s) stored.")
-                          .arg(sender, db.describe()).arg(sent.size()).arg(answered));
-        return answered == static_cast<int>(sent.size()) ? 0 : 1;
+        bool orthoStored = true;
+        if (!ortho.isEmpty()) {
+            orthoStored = simulator.storeOrthoResult(ortho.at(0), ortho.at(1), ortho.at(2), rLine, db);
+            if (!orthoStored) print(stderr, QStringLiteral("hemora-astmsim: ") + simulator.lastError());
+        }
+        print(stdout, QStringLiteral("Sender %1 on %2: %3 order(s) sent, %4 result(s) stored%5.")
+                          .arg(sender, db.describe())
+                          .arg(sent.size())
+                          .arg(answered)
+                          .arg(ortho.isEmpty() ? QString() : orthoStored ? QStringLiteral(", one Ortho result stored")
+                                                                         : QStringLiteral(", the Ortho result not stored")));
+        return answered == static_cast<int>(sent.size()) && orthoStored ? 0 : 1;
     } catch (const HemoraError& e) {
         print(stderr, QStringLiteral("hemora-astmsim: error %1: %2").arg(e.number()).arg(e.description()));
         return 1;

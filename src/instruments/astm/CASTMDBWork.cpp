@@ -12,6 +12,9 @@ using Trim = CDBGateway::Trim;
 
 bool blank(const QString& s) { return rtrim(s).isEmpty(); }
 
+// A property as the text it holds: an empty one is written as the empty text, not as NULL.
+QVariant txt(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
 QString insertStatement(const QString& table, const QStringList& cols)
 {
     QStringList marks;
@@ -65,7 +68,7 @@ void CASTMDBWork::insertSamples(cASTMSamples& r, hemora::db::Database& db, bool 
         [&](QString& sql) {
             QStringList cols{QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"),
                              QStringLiteral("ASTMSTATUS")};
-            QVariantList vals{trim(r.Pnr), trim(r.AUFNAHME), trim(r.HemoraTest), trim(r.ASTMStatus)};
+            QVariantList vals{txt(trim(r.Pnr)), txt(trim(r.AUFNAHME)), txt(trim(r.HemoraTest)), txt(trim(r.ASTMStatus))};
             if (!blank(r.KNR)) {
                 cols << QStringLiteral("KNR");
                 vals << rtrim(r.KNR);
@@ -77,13 +80,13 @@ void CASTMDBWork::insertSamples(cASTMSamples& r, hemora::db::Database& db, bool 
             cols << QStringLiteral("SENDERID") << QStringLiteral("WEREIN") << QStringLiteral("WANNEIN")
                  << QStringLiteral("KISNR") << QStringLiteral("AKTIV");
             sql = insertStatement(QStringLiteral("ASTMSamples"), cols);
-            vals << trim(r.SenderID) << number(r.WEREIN) << trim(r.WANNEIN) << trim(r.kisnr) << number(r.AKTIV);
+            vals << txt(trim(r.SenderID)) << number(r.WEREIN) << txt(trim(r.WANNEIN)) << txt(trim(r.kisnr)) << number(r.AKTIV);
             db.executePassThrough(sql, vals);
             if (!replace) return;
 
             // The older rows of the key: a unit test without a unit addresses the rows with an empty unit.
             sql = QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ?");
-            QVariantList keys{trim(r.Pnr), trim(r.AUFNAHME), trim(r.HemoraTest)};
+            QVariantList keys{txt(trim(r.Pnr)), txt(trim(r.AUFNAHME)), txt(trim(r.HemoraTest))};
             if (!blank(r.KNR)) {
                 sql += QStringLiteral(" AND KNR = ?");
                 keys << rtrim(r.KNR);
@@ -92,7 +95,7 @@ void CASTMDBWork::insertSamples(cASTMSamples& r, hemora::db::Database& db, bool 
                 keys << QString(QLatin1String(""));
             }
             sql += QStringLiteral(" AND WANNEIN < ?");
-            keys << trim(r.WANNEIN);
+            keys << txt(trim(r.WANNEIN));
             db.executePassThrough(sql, keys);
         },
         true);
@@ -116,10 +119,10 @@ void CASTMDBWork::insertDetail(cASTMSampleDetail& r, hemora::db::Database& db, b
 {
     write(db, [&](QString&) {
         QStringList cols{QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST")};
-        QVariantList vals{r.Pnr, r.AUFNAHME, r.HemoraTest};
+        QVariantList vals{txt(r.Pnr), txt(r.AUFNAHME), txt(r.HemoraTest)};
         if (ortho) {
             cols << QStringLiteral("KISNR");
-            vals << r.kisnr;
+            vals << txt(r.kisnr);
         }
         if (!blank(r.KNR)) {
             cols << QStringLiteral("KNR");
@@ -132,19 +135,19 @@ void CASTMDBWork::insertDetail(cASTMSampleDetail& r, hemora::db::Database& db, b
         cols << QStringLiteral("WEREIN") << QStringLiteral("WANNEIN") << QStringLiteral("DETAILSTATUS") << QStringLiteral("ASTMO")
              << QStringLiteral("ASTMP") << QStringLiteral("ASTMR") << QStringLiteral("ASTMT") << QStringLiteral("SENDETYP")
              << QStringLiteral("AKTIV");
-        vals << number(r.WEREIN) << r.WANNEIN << r.DetailStatus << r.ASTMO << r.ASTMP << r.ASTMR << r.ASTMT << r.SendeTyp
-             << number(r.AKTIV);
+        vals << number(r.WEREIN) << txt(r.WANNEIN) << txt(r.DetailStatus) << txt(r.ASTMO) << txt(r.ASTMP) << txt(r.ASTMR)
+             << txt(r.ASTMT) << txt(r.SendeTyp) << number(r.AKTIV);
         db.executePassThrough(insertStatement(QStringLiteral("ASTMSampleDetail"), cols), vals);
         if (ortho) return;
 
         QString sql = QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ?");
-        QVariantList keys{r.Pnr, r.AUFNAHME, r.HemoraTest};
+        QVariantList keys{txt(r.Pnr), txt(r.AUFNAHME), txt(r.HemoraTest)};
         if (!blank(r.KNR)) {
             sql += QStringLiteral(" AND KNR = ?");
             keys << rtrim(r.KNR);
         }
         sql += QStringLiteral(" AND WANNEIN < ?");
-        keys << r.WANNEIN;
+        keys << txt(r.WANNEIN);
         db.executePassThrough(sql, keys);
     });
 }
@@ -176,27 +179,27 @@ void CASTMDBWork::markTaken(const QString& sAufnahmeOfResult, const QString& sPN
             QVariantList v{mod_GenLibs::GetDateTime1(), blank(sUser) ? QVariant() : number(sUser)};
             if (fill) {
                 sql += QStringLiteral(", AUFNAHME = ?");
-                v << sAufnahme;
+                v << txt(sAufnahme);
             }
             sql += QStringLiteral(" WHERE PNR = ?");
-            v << sPNR;
+            v << txt(sPNR);
             if (!fill) {
                 sql += QStringLiteral(" AND AUFNAHME = ?");
-                v << sAufnahme;
+                v << txt(sAufnahme);
             }
             sql += QStringLiteral(" AND HEMORATEST = ? AND KISNR = ?");
-            v << sHemoraTest << sKISNR;
+            v << txt(sHemoraTest) << txt(sKISNR);
             if (sKNR) {
                 sql += QStringLiteral(" AND KNR = ?");
-                v << *sKNR;
+                v << txt(*sKNR);
                 if (!blank(sBART)) {
                     sql += QStringLiteral(" AND BART = ?");
-                    v << sBART;
+                    v << txt(sBART);
                 }
             }
             if (byStamp) {
                 sql += QStringLiteral(" AND WANNEIN = ?");
-                v << sWannEin;
+                v << txt(sWannEin);
             }
             db.executePassThrough(sql, v);
         }
