@@ -2,6 +2,7 @@
 // general analyser log.
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
+#include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "instruments/takeover/mod_astm_grades.h"
 
