@@ -13,6 +13,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "hospital/Module7_hospital.h"
+#include "instruments/astm/AnalyserHooks.h"
 #include "patients/frmPateinneux1.h"
 #include "patients/frmPatListnew.h"
 #include "reports/HMLOCREP_1_befund.h"
@@ -67,6 +68,8 @@ void registerScreens()
         lookupServices().LastDCT4Patient = &Lindgau::LastDCT4Patient;
         // The unit-number check shows the unit selection dialog through its hook.
         hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
+        // The quick editor counts and cancels the open analyser results through the exchange-table gateway.
+        astm::installAnalyserHooks();
         // The checks and the admission reach the blood-group readings and work list through their slots.
         Module10::installBloodGroupServices();
         // A unit receipt prints the unit label of each unit that needs a crossmatch.

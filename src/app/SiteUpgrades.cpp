@@ -4,6 +4,7 @@
 
 #include "core/Schema.h"
 #include "archive/ArchiveTables.h"
+#include "instruments/InstrumentTables.h"
 #include "patients/AdmissionTables.h"
 #include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
@@ -368,6 +369,15 @@ Upgrade bgrDetailList()
     return step;
 }
 
+// Version 23: the result definitions of the analyser link.
+Upgrade analyserResultDefinitions()
+{
+    Upgrade step;
+    step.version = 23;
+    step.createTable(astmResultDefTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -393,6 +403,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
     catalog.addUpgrade(bgrDetailList());
+    catalog.addUpgrade(analyserResultDefinitions());
 }
 
 }  // namespace hemora::schema

@@ -13,7 +13,15 @@ ShowUnitChoice& unitChoiceSlot()
     static ShowUnitChoice slot;
     return slot;
 }
+OpenAnalyserResults& openResultsSlot()
+{
+    static OpenAnalyserResults slot;
+    return slot;
+}
 }  // namespace
+
+void setOpenAnalyserResults(OpenAnalyserResults results) { openResultsSlot() = std::move(results); }
+const OpenAnalyserResults& openAnalyserResults() { return openResultsSlot(); }
 
 void setWriteToPatStat(WritePatStat writer) { patStatSlot() = std::move(writer); }
 const WritePatStat& writeToPatStat() { return patStatSlot(); }

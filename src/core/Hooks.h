@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace hemora::db {
 class Database;
@@ -24,5 +25,16 @@ const WritePatStat& writeToPatStat();
 using ShowUnitChoice = std::function<void(const QStringList& products)>;
 void setShowUnitChoice(ShowUnitChoice show);
 const ShowUnitChoice& showUnitChoice();
+
+// The open analyser results of the settings quick editor (ASTMSamples "RESULT" rows with AKTIV -1)
+// through the exchange-table gateway: their count (nullopt when the read fails) and their
+// cancellation, samples and details together (a failure is kept in the gateway, not shown). The
+// analyser link fills it at start-up; without it the count reads as failed and nothing is cancelled.
+struct OpenAnalyserResults {
+    std::function<std::optional<long>(db::Database& db)> count;
+    std::function<void(db::Database& db)> cancel;
+};
+void setOpenAnalyserResults(OpenAnalyserResults results);
+const OpenAnalyserResults& openAnalyserResults();
 
 }  // namespace hemora::hooks

@@ -2,6 +2,7 @@
 
 #include "core/Db.h"
 #include "core/Globals.h"
+#include "core/Hooks.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -208,13 +209,15 @@ void frmsyspara::UpdateSyspara(const QString& sBezeichnung, const QString& sWert
 
 QString frmsyspara::GetOpenResults()
 {
+    std::optional<long> n;
     try {
         db::Database db = db::Database::open(gDbArt, gDbName, gDbConnect);
-        const auto n = db.scalar(QStringLiteral("select count(*) from ASTMSamples where ASTMSTATUS = 'RESULT' and AKTIV = -1"));
-        return QString::number(n ? n->toLongLong() : 0) + QStringLiteral(" offene Results vom Analyseautomaten");
+        if (const auto& count = hooks::openAnalyserResults().count) n = count(db);
     } catch (const HemoraError&) {
-        return QStringLiteral("Fehler beim Lesen aus Tabelle ASTMSAmples");
+        n.reset();
     }
+    if (!n) return QStringLiteral("Fehler beim Lesen aus Tabelle ASTMSAmples");
+    return QString::number(*n) + QStringLiteral(" offene Results vom Analyseautomaten");
 }
 
 void frmsyspara::pbdeleteresults_Click()
@@ -230,10 +233,7 @@ void frmsyspara::pbdeleteresults_Click()
     p(3, [&] {
         if (answer != platform::vbYes) return;
         // Samples and their details are cancelled together; nothing is deleted.
-        db.transaction([&] {
-            db.execute(QStringLiteral("update ASTMSamples set AKTIV = 0 where ASTMSTATUS = 'RESULT' and AKTIV = -1"));
-            db.execute(QStringLiteral("update ASTMSampleDetail set AKTIV = 0 where DETAILSTATUS = 'RESULT' and AKTIV = -1"));
-        });
+        if (const auto& cancel = hooks::openAnalyserResults().cancel) cancel(db);
     });
     p(4, [&] {
         if (db.isSet() && db.isOpen()) db.close();

@@ -9,7 +9,7 @@
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
-#include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/AnalyserOrder.h"
 #include "instruments/takeover/mod_astm.h"
 #include "instruments/takeover/mod_bgrtagesnum.h"
 #include "patients/Module6_store.h"
@@ -47,54 +47,24 @@ QDate fiftiethBirthday(const QString& gebdat)
 // the analyser codes t1 and t2; each failure is shown and ends the order.
 void writeOrder(CommitRun& run, const S& s, const QString& code, const QString& t1, const QString& t2, Database& db1)
 {
-    const QString sender = CASTMAllg::GetSenderID(QStringLiteral("1"), db1);
-    if (sender == QLatin1String("NOID")) {
-        platform::MsgBox(QStringLiteral("Kann SenderID für Analysenautomaten nicht aus SYSPARA lesen"), platform::vbCritical,
-                         kAstmError);
-        return;
-    }
-    cASTMSamples order;
-    cASTMSampleDetail detail;
-    order.Pnr = run.pnr;
-    order.AUFNAHME = run.aufnahme;
-    order.WANNEIN = mod_GenLibs::GetDateTime1();
-    order.SenderID = sender;
     if (settings::integer("DIAMED_DATABASE_LOCAL") == 1)
         mod_bgrtagesnum::GetBGRTagesNumTestbetrieb(run.pnr, run.aufnahme, run.tagesnummer, db1);
     else
         mod_bgrtagesnum::GetBGRTagesNum(run.pnr, run.aufnahme, run.tagesnummer, db1);
-    order.kisnr = run.tagesnummer;
-    order.ASTMStatus = QStringLiteral("NEW");
-    order.WEREIN = hemora::gUserCode;
-    detail.Pnr = run.pnr;
-    detail.AUFNAHME = run.aufnahme;
-    order.HemoraTest = detail.HemoraTest = code;
-    detail.WANNEIN = order.WANNEIN;
-    detail.DetailStatus = QStringLiteral("NEW");
-    detail.SendeTyp = QStringLiteral("B_A");
-    detail.WEREIN = hemora::gUserCode;
-    detail.AKTIV = QStringLiteral("-1");
-
-    if (rtrim(order.kisnr).isEmpty() || run.tagesnummer == QLatin1String("NOFOUND")) {
+    hemora::astm::AnalyserOrder order;
+    order.pnr = run.pnr;
+    order.aufnahme = run.aufnahme;
+    order.hemoraTest = code;
+    order.astmTest1 = t1;
+    order.astmTest2 = t2;
+    order.dayNumber = run.tagesnummer;
+    order.userCode = hemora::gUserCode;
+    order.patientId = firstAdmission(run)
+                          ? s.caption(S::Caption::LNameNeu) + QLatin1Char(' ') + s.fieldText(S::Field::vorname)
+                          : s.knownPatient(S::Known::Name) + QLatin1Char(' ') + s.knownPatient(S::Known::FirstName);
+    if (hemora::astm::writeAnalyserOrder(order, db1) == hemora::astm::OrderResult::NoDayNumber)
         platform::MsgBox(QStringLiteral("Ohne ") + settings::text("BEZ_MAC") + QStringLiteral(" keine Aufnahme für Analysenautomaten"),
                          platform::vbCritical, QStringLiteral("ASTM - Services"));
-        return;
-    }
-    const QString pid = firstAdmission(run)
-                            ? s.caption(S::Caption::LNameNeu) + QLatin1Char(' ') + s.fieldText(S::Field::vorname)
-                            : s.knownPatient(S::Known::Name) + QLatin1Char(' ') + s.knownPatient(S::Known::FirstName);
-    cDiamed::CreatePatient(QStringLiteral("1"), pid, detail.ASTMP);
-    cDiamed::CreateTestOrder(QStringLiteral("1"), run.tagesnummer, t1, t2, detail.ASTMO);
-    CASTMDBWork gateway;
-    gateway.InsertASTMSamples(order, db1);
-    if (gateway.IsError()) {
-        platform::MsgBox(QStringLiteral("Kann nicht nach ASTMSamples schreiben"), platform::vbCritical, kAstmError);
-        platform::MsgBox(QStringLiteral("Fehler = ") + gateway.ErrorText(), platform::vbOKOnly);
-        return;
-    }
-    gateway.InsertASTMSampleDetail(detail, db1);
-    if (gateway.IsError())
-        platform::MsgBox(QStringLiteral("Kann nicht nach ASTMSampleDetail schreiben"), platform::vbCritical, kAstmError);
 }
 
 // Reads the codes again for a refined test code; an unmapped one goes out with empty codes.

@@ -9,6 +9,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "instruments/astm/CASTMDBWork.h"
 #include "platform/Platform.h"
 
 namespace Module10 {
@@ -74,43 +75,15 @@ void updateDetermination(const QString& Pnr, const QString& aufnahme, const SetL
 
 namespace astm {
 
-// Marks an analyser sample taken over (ASTMSamples, then ASTMSampleDetail). A failure is kept in
-// the returned text and shown nowhere: the readings do not look at it.
+// Marks an analyser sample taken over (ASTMSamples, then ASTMSampleDetail) through the exchange-table
+// gateway. A failure is kept in the returned text and shown nowhere: the readings do not look at it.
 QString WriteHemoraErgEinOrtho(const QString& sampleAufnahme, const QString& PNR, const QString& AUFNAHME,
                                const QString& test, const QString& kisnr, const QString& wannein,
                                const QString& user, Database& db1)
 {
-    const bool fill = rtrim(sampleAufnahme).isEmpty();
-    const bool byStamp = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
-    const auto run = [&](const QString& table, const QString& statusColumn) {
-        QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + statusColumn +
-                      QStringLiteral(" = 'RESOK', WannEinErg = ?, WerEinErg = ?");
-        hemora::db::Params v{stamp(), user};
-        if (fill) {
-            sql += QStringLiteral(", AUFNAHME = ?");
-            v << AUFNAHME;
-        }
-        sql += QStringLiteral(" WHERE PNR = ?");
-        v << PNR;
-        if (!fill) {
-            sql += QStringLiteral(" AND AUFNAHME = ?");
-            v << AUFNAHME;
-        }
-        sql += QStringLiteral(" AND HEMORATEST = ? AND KISNR = ?");
-        v << test << kisnr;
-        if (byStamp) {
-            sql += QStringLiteral(" AND WANNEIN = ?");
-            v << wannein;
-        }
-        db1.executePassThrough(sql, v);
-    };
-    try {
-        run(QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSTATUS"));
-        run(QStringLiteral("ASTMSampleDetail"), QStringLiteral("DETAILSTATUS"));
-    } catch (const hemora::HemoraError& e) {
-        return e.description();
-    }
-    return QString();
+    CASTMDBWork gateway;
+    gateway.WriteHemoraErgEinOrtho(sampleAufnahme, PNR, AUFNAHME, test, kisnr, wannein, user, db1);
+    return gateway.IsError() ? gateway.ErrorText() : QString();
 }
 
 }  // namespace astm

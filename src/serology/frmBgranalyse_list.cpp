@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
+#include "instruments/astm/CASTMDBWork.h"
 #include "platform/Platform.h"
 #include "serology/mod_rhformel.h"
 
@@ -163,11 +164,15 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
                                        gridCellText(f(10)), QString(), gridCellText(f(1)), gridCellText(f(2)), gridCellText(f(9))};
             if (pnr == prevPnr && auf == prevAuf) continue;
             if (bASTMListe && bRhFormelListe) {
-                const db::Recordset samples = db1.query(
-                    QStringLiteral("SELECT * FROM ASTMSamples WHERE PNR = ? AND HEMORATEST LIKE ? AND ASTMSTATUS = 'RESULT' "
-                                   "AND aktiv = -1"),
-                    {pnr, QStringLiteral("RHFO") + settings::text(QStringLiteral("SQL_DELI1"))});
-                if (samples.RecordCount() == 0) continue;
+                CSQLWheres w;
+                w.Add(QStringLiteral("PNR = ?"), QString(), {pnr});
+                w.Add(QStringLiteral("HEMORATEST LIKE ?"), QString(), {QStringLiteral("RHFO") + settings::text(QStringLiteral("SQL_DELI1"))});
+                w.Add(QStringLiteral("ASTMSTATUS = 'RESULT'"));
+                w.Add(QStringLiteral("aktiv = -1"));
+                CASTMDBWork gateway;
+                const cASTMSampless samples = gateway.QueryASTMSamples(w, CSQLOrderBys(), db1);
+                gateway.RaiseError();  // a failed read is no "nothing open"
+                if (samples.Count() == 0) continue;
             }
             gridPatienten->addRow(cells);
             prevPnr = pnr;

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/Hooks.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/Settings.h"
@@ -243,13 +244,16 @@ TEST_P(Windows, QuickEditorDayLabels)
     EXPECT_TRUE(platform::script::shown().isEmpty());
 }
 
+// The count and the cancelling come from the analyser link through its hook (the gateway itself
+// is tested with the instruments); here the window's texts, question and timer.
 TEST_P(Windows, QuickEditorOpenAnalyserResults)
 {
-    for (int i = 1; i <= 2; ++i) {
-        const QString pnr = QStringLiteral("P%1").arg(i);
-        db().execute(QStringLiteral("insert into ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, AKTIV) values (?, '0001', 'BG', 'RESULT', -1)"), {pnr});
-        db().execute(QStringLiteral("insert into ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, AKTIV) values (?, '0001', 'BG', 'RESULT', -1)"), {pnr});
-    }
+    std::optional<long> open = 2;
+    int cancelled = 0;
+    hooks::setOpenAnalyserResults({[&](db::Database&) { return open; }, [&](db::Database&) {
+                                       ++cancelled;
+                                       open = 0;
+                                   }});
     setting("ASTM", "3");
     load();
     frmsyspara form;
@@ -260,11 +264,16 @@ TEST_P(Windows, QuickEditorOpenAnalyserResults)
     platform::script::answer(platform::vbNo);
     w<QPushButton>(&form, "pbdeleteresults")->click();
     EXPECT_EQ(platform::script::shownPrompts().last(), QStringLiteral("Wollen sie wirklich ALLE offenen Results vom Analysengerät stornieren ?"));
+    EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(w<QLabel>(&form, "lASTMopenResults")->text(), QStringLiteral("2 offene Results vom Analyseautomaten"));
     platform::script::answer(platform::vbYes);
     w<QPushButton>(&form, "pbdeleteresults")->click();
+    EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(w<QLabel>(&form, "lASTMopenResults")->text(), QStringLiteral("0 offene Results vom Analyseautomaten"));
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from ASTMSampleDetail where AKTIV = 0"))->toInt(), 2);
+    open.reset();
+    form.Timer1_Timer();
+    EXPECT_EQ(w<QLabel>(&form, "lASTMopenResults")->text(), QStringLiteral("Fehler beim Lesen aus Tabelle ASTMSAmples"));
+    hooks::setOpenAnalyserResults({});
 
     settings::setInteger(QStringLiteral("ASTM"), 0);
     frmsyspara other;

@@ -9,6 +9,7 @@
 #include "data/WriterTables.h"
 #include "instruments/InstrumentTables.h"
 #include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/CDBHemoraASTMTest.h"
 #include "instruments/takeover/mod_astm.h"
 #include "instruments/takeover/mod_bgrtagesnum.h"
 #include "support/DbFixture.h"
@@ -186,12 +187,23 @@ TEST_P(AstmTables, SenderIdTestCodesAndDayNumber)
     EXPECT_EQ(CASTMAllg::GetSenderID(QStringLiteral("1"), db()), "DM1");
 
     db().execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES "
-                                "('BGR', 'ABO', 'T1 ', -1), ('BGR', 'OLD', 'X', 0), ('AKST', 'IAT', NULL, -1)"));
+                                "('BGR', 'OLD', 'X', 0), ('AKST', 'IAT', NULL, -1)"));
+    // The gateway's insert keeps the values as they stand; a failed one is forgotten by the next.
+    CDBHemoraASTMTest tests;
+    CHemoraASTMTest t{QStringLiteral("no number"), QStringLiteral("T1 "), QStringLiteral("ABO"), QStringLiteral("BGR")};
+    tests.Insert(t, db());
+    EXPECT_TRUE(tests.IsError());
+    t.AKTIV = QStringLiteral("-1");
+    tests.Insert(t, db());
+    EXPECT_FALSE(tests.IsError());
+    // Two active rows and a code holding a quote: compared as values.
+    db().execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES "
+                                "('K''P', 'XM', 'KT', -1), ('K''P', 'XM', 'KT', -1)"));
     struct Case {
         const char* code;
         const char* t1;
         const char* t2;
-    } codes[] = {{"BGR", "ABO", "T1 "}, {"AKST", "IAT", ""}, {"BGRNB", "", ""}};
+    } codes[] = {{"BGR", "ABO", "T1 "}, {"AKST", "IAT", ""}, {"BGRNB", "", ""}, {"K'P", "XM", "KT"}, {"K", "", ""}};
     for (const Case& c : codes) {
         QString t1 = QStringLiteral("stale"), t2 = QStringLiteral("stale");
         mod_astm::ReadASTMTest(QString::fromLatin1(c.code), t1, t2, db());

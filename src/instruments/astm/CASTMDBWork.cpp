@@ -1,67 +1,129 @@
 #include "instruments/astm/CASTMDBWork.h"
 
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 
 namespace {
 
 using hemora::vb::rtrim;
 using hemora::vb::trim;
+using hemora::CDBGateway;
+using Trim = CDBGateway::Trim;
 
 bool blank(const QString& s) { return rtrim(s).isEmpty(); }
 
-QString placeholders(int n)
+// A property as the text it holds: an empty one is written as the empty text, not as NULL.
+QVariant txt(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
+QString insertStatement(const QString& table, const QStringList& cols)
 {
-    QStringList q;
-    for (int i = 0; i < n; ++i) q << QStringLiteral("?");
-    return q.join(QStringLiteral(", "));
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString text(const hemora::db::Recordset& rs, const char* column)
+{
+    return CDBGateway::cell(rs, QString::fromLatin1(column), Trim::None);
+}
+
+// A number column in plain decimal form ("3.0" and 3.0 give "3"); empty when it holds no number.
+QString numberText(const hemora::db::Recordset& rs, const char* column)
+{
+    const QString t = trim(text(rs, column));
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok ? QString::number(d, 'g', 15) : QString();
 }
 
 }  // namespace
 
-void CASTMDBWork::InsertASTMSamples(cASTMSamples& r, hemora::db::Database& db)
-{
-    QString sql;
-    try {
-        r.WANNEIN = mod_GenLibs::GetDateTime1();
-        r.AKTIV = QStringLiteral("-1");
-        QStringList cols{QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"),
-                         QStringLiteral("ASTMSTATUS")};
-        if (!blank(r.KNR)) cols << QStringLiteral("KNR");
-        if (!blank(r.bart)) cols << QStringLiteral("BART");
-        cols << QStringLiteral("SENDERID") << QStringLiteral("WEREIN") << QStringLiteral("WANNEIN") << QStringLiteral("KISNR")
-             << QStringLiteral("AKTIV");
-        sql = QStringLiteral("INSERT INTO ASTMSamples (%1) VALUES (%2)").arg(cols.join(QStringLiteral(", ")), placeholders(int(cols.size())));
-        QVariantList vals{trim(r.Pnr), trim(r.AUFNAHME), trim(r.HemoraTest), trim(r.ASTMStatus)};
-        if (!blank(r.KNR)) vals << rtrim(r.KNR);
-        if (!blank(r.bart)) vals << rtrim(r.bart);
-        vals << trim(r.SenderID) << number(r.WEREIN) << trim(r.WANNEIN) << trim(r.kisnr) << number(r.AKTIV);
-        db.execute(sql, vals);
+// ---- writing
 
-        // The older rows of the key: a unit test without a unit addresses the rows with an empty unit.
-        sql = QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ?");
-        QVariantList keys{trim(r.Pnr), trim(r.AUFNAHME), trim(r.HemoraTest)};
-        if (!blank(r.KNR)) {
-            sql += QStringLiteral(" AND KNR = ?");
-            keys << rtrim(r.KNR);
-        } else if (trim(r.HemoraTest).startsWith(QLatin1Char('K'))) {
-            sql += QStringLiteral(" AND KNR = ?");
-            keys << QString(QLatin1String(""));
-        }
-        sql += QStringLiteral(" AND WANNEIN < ?");
-        keys << trim(r.WANNEIN);
-        db.execute(sql, keys);
+void CASTMDBWork::write(hemora::db::Database& db, const std::function<void(QString&)>& body, bool appendStatement)
+{
+    QString statement;
+    if (db.inTransaction()) {
+        // The caller's unit of work decides: its failure goes there, not into IsError.
+        body(statement);
+        clearError();
+        return;
+    }
+    try {
+        db.transaction([&] { body(statement); });
         clearError();
     } catch (const hemora::HemoraError& e) {
-        storeError(hemora::HemoraError(e.number(), e.description() + QLatin1Char(' ') + sql, e.sqlState(), e.where()));
+        if (appendStatement && !statement.isEmpty())
+            storeError(hemora::HemoraError(e.number(), e.description() + QLatin1Char(' ') + statement, e.sqlState(), e.where()));
+        else
+            storeError(e);
     }
 }
 
-void CASTMDBWork::InsertASTMSampleDetail(cASTMSampleDetail& r, hemora::db::Database& db)
+void CASTMDBWork::insertSamples(cASTMSamples& r, hemora::db::Database& db, bool replace)
 {
-    try {
-        r.WANNEIN = mod_GenLibs::GetDateTime1();
+    write(
+        db,
+        [&](QString& sql) {
+            QStringList cols{QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST"),
+                             QStringLiteral("ASTMSTATUS")};
+            QVariantList vals{txt(trim(r.Pnr)), txt(trim(r.AUFNAHME)), txt(trim(r.HemoraTest)), txt(trim(r.ASTMStatus))};
+            if (!blank(r.KNR)) {
+                cols << QStringLiteral("KNR");
+                vals << rtrim(r.KNR);
+            }
+            if (!blank(r.bart)) {
+                cols << QStringLiteral("BART");
+                vals << rtrim(r.bart);
+            }
+            cols << QStringLiteral("SENDERID") << QStringLiteral("WEREIN") << QStringLiteral("WANNEIN")
+                 << QStringLiteral("KISNR") << QStringLiteral("AKTIV");
+            sql = insertStatement(QStringLiteral("ASTMSamples"), cols);
+            vals << txt(trim(r.SenderID)) << number(r.WEREIN) << txt(trim(r.WANNEIN)) << txt(trim(r.kisnr)) << number(r.AKTIV);
+            db.executePassThrough(sql, vals);
+            if (!replace) return;
+
+            // The older rows of the key: a unit test without a unit addresses the rows with an empty unit.
+            sql = QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ?");
+            QVariantList keys{txt(trim(r.Pnr)), txt(trim(r.AUFNAHME)), txt(trim(r.HemoraTest))};
+            if (!blank(r.KNR)) {
+                sql += QStringLiteral(" AND KNR = ?");
+                keys << rtrim(r.KNR);
+            } else if (trim(r.HemoraTest).startsWith(QLatin1Char('K'))) {
+                sql += QStringLiteral(" AND KNR = ?");
+                keys << QString(QLatin1String(""));
+            }
+            sql += QStringLiteral(" AND WANNEIN < ?");
+            keys << txt(trim(r.WANNEIN));
+            db.executePassThrough(sql, keys);
+        },
+        true);
+}
+
+void CASTMDBWork::InsertASTMSamples(cASTMSamples& r, hemora::db::Database& db)
+{
+    r.WANNEIN = mod_GenLibs::GetDateTime1();
+    r.AKTIV = QStringLiteral("-1");
+    insertSamples(r, db, true);
+}
+
+void CASTMDBWork::InsertASTMSamplesOrtho(cASTMSamples& r, const QString& sWannEin, hemora::db::Database& db)
+{
+    r.WANNEIN = sWannEin;
+    r.AKTIV = QStringLiteral("-1");
+    insertSamples(r, db, false);
+}
+
+void CASTMDBWork::insertDetail(cASTMSampleDetail& r, hemora::db::Database& db, bool ortho)
+{
+    write(db, [&](QString&) {
         QStringList cols{QStringLiteral("PNR"), QStringLiteral("AUFNAHME"), QStringLiteral("HEMORATEST")};
-        QVariantList vals{r.Pnr, r.AUFNAHME, r.HemoraTest};
+        QVariantList vals{txt(r.Pnr), txt(r.AUFNAHME), txt(r.HemoraTest)};
+        if (ortho) {
+            cols << QStringLiteral("KISNR");
+            vals << txt(r.kisnr);
+        }
         if (!blank(r.KNR)) {
             cols << QStringLiteral("KNR");
             vals << rtrim(r.KNR);
@@ -73,25 +135,200 @@ void CASTMDBWork::InsertASTMSampleDetail(cASTMSampleDetail& r, hemora::db::Datab
         cols << QStringLiteral("WEREIN") << QStringLiteral("WANNEIN") << QStringLiteral("DETAILSTATUS") << QStringLiteral("ASTMO")
              << QStringLiteral("ASTMP") << QStringLiteral("ASTMR") << QStringLiteral("ASTMT") << QStringLiteral("SENDETYP")
              << QStringLiteral("AKTIV");
-        vals << number(r.WEREIN) << r.WANNEIN << r.DetailStatus << r.ASTMO << r.ASTMP << r.ASTMR << r.ASTMT << r.SendeTyp
-             << number(r.AKTIV);
-        db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (%1) VALUES (%2)")
-                       .arg(cols.join(QStringLiteral(", ")), placeholders(int(cols.size()))),
-                   vals);
+        vals << number(r.WEREIN) << txt(r.WANNEIN) << txt(r.DetailStatus) << txt(r.ASTMO) << txt(r.ASTMP) << txt(r.ASTMR)
+             << txt(r.ASTMT) << txt(r.SendeTyp) << number(r.AKTIV);
+        db.executePassThrough(insertStatement(QStringLiteral("ASTMSampleDetail"), cols), vals);
+        if (ortho) return;
 
         QString sql = QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ?");
-        QVariantList keys{r.Pnr, r.AUFNAHME, r.HemoraTest};
+        QVariantList keys{txt(r.Pnr), txt(r.AUFNAHME), txt(r.HemoraTest)};
         if (!blank(r.KNR)) {
             sql += QStringLiteral(" AND KNR = ?");
             keys << rtrim(r.KNR);
         }
         sql += QStringLiteral(" AND WANNEIN < ?");
-        keys << r.WANNEIN;
-        db.execute(sql, keys);
-        clearError();
-    } catch (const hemora::HemoraError& e) {
-        storeError(e);
-    }
+        keys << txt(r.WANNEIN);
+        db.executePassThrough(sql, keys);
+    });
+}
+
+void CASTMDBWork::InsertASTMSampleDetail(cASTMSampleDetail& r, hemora::db::Database& db)
+{
+    r.WANNEIN = mod_GenLibs::GetDateTime1();
+    insertDetail(r, db, false);
+}
+
+void CASTMDBWork::InsertASTMSampleDetailOrtho(cASTMSampleDetail& r, const QString& sWannEin, hemora::db::Database& db)
+{
+    r.WANNEIN = sWannEin;
+    insertDetail(r, db, true);
+}
+
+void CASTMDBWork::markTaken(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
+                            const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin, const QString& sUser,
+                            const QString* sKNR, const QString& sBART, hemora::db::Database& db)
+{
+    const bool fill = blank(sAufnahmeOfResult);
+    const bool byStamp = hemora::settings::integer(QStringLiteral("ASTM")) == 3;
+    write(db, [&](QString&) {
+        for (const auto& [table, status] : {std::pair{QStringLiteral("ASTMSamples"), QStringLiteral("ASTMSTATUS")},
+                                            std::pair{QStringLiteral("ASTMSampleDetail"), QStringLiteral("DETAILSTATUS")}}) {
+            // A blank user code is no number: the mark then names no user.
+            QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + status +
+                          QStringLiteral(" = 'RESOK', WannEinErg = ?, WerEinErg = ?");
+            QVariantList v{mod_GenLibs::GetDateTime1(), blank(sUser) ? QVariant() : number(sUser)};
+            if (fill) {
+                sql += QStringLiteral(", AUFNAHME = ?");
+                v << txt(sAufnahme);
+            }
+            sql += QStringLiteral(" WHERE PNR = ?");
+            v << txt(sPNR);
+            if (!fill) {
+                sql += QStringLiteral(" AND AUFNAHME = ?");
+                v << txt(sAufnahme);
+            }
+            sql += QStringLiteral(" AND HEMORATEST = ? AND KISNR = ?");
+            v << txt(sHemoraTest) << txt(sKISNR);
+            if (sKNR) {
+                sql += QStringLiteral(" AND KNR = ?");
+                v << txt(*sKNR);
+                if (!blank(sBART)) {
+                    sql += QStringLiteral(" AND BART = ?");
+                    v << txt(sBART);
+                }
+            }
+            if (byStamp) {
+                sql += QStringLiteral(" AND WANNEIN = ?");
+                v << txt(sWannEin);
+            }
+            db.executePassThrough(sql, v);
+        }
+    });
+}
+
+void CASTMDBWork::WriteHemoraErgEinOrtho(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
+                                         const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin,
+                                         const QString& sUser, hemora::db::Database& db)
+{
+    markTaken(sAufnahmeOfResult, sPNR, sAufnahme, sHemoraTest, sKISNR, sWannEin, sUser, nullptr, QString(), db);
+}
+
+void CASTMDBWork::WriteHemoraErgEinKTOrtho(const QString& sAufnahmeOfResult, const QString& sPNR,
+                                           const QString& sAufnahme, const QString& sHemoraTest, const QString& sKISNR,
+                                           const QString& sWannEin, const QString& sUser, const QString& sKNR,
+                                           const QString& sBART, hemora::db::Database& db)
+{
+    markTaken(sAufnahmeOfResult, sPNR, sAufnahme, sHemoraTest, sKISNR, sWannEin, sUser, &sKNR, sBART, db);
+}
+
+void CASTMDBWork::Back2OpenOrder(const CSQLWheres& CWheres, hemora::db::Database& db)
+{
+    write(db, [&](QString&) {
+        db.executePassThrough(QStringLiteral("UPDATE ASTMSamples SET ASTMSTATUS = 'NEW'") + CWheres.Where(), CWheres.Parameters());
+    });
+}
+
+void CASTMDBWork::DeactivateASTMSamples(const CSQLWheres& CWheres, hemora::db::Database& db)
+{
+    write(db, [&](QString&) {
+        db.executePassThrough(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0") + CWheres.Where(), CWheres.Parameters());
+    });
+}
+
+void CASTMDBWork::DeactivateASTMSamplesOrtho(const CSQLWheres& CWheresSamples, const CSQLWheres& CWheresDetail,
+                                             hemora::db::Database& db)
+{
+    write(db, [&](QString&) {
+        db.executePassThrough(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0") + CWheresSamples.Where(),
+                              CWheresSamples.Parameters());
+        db.executePassThrough(QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0") + CWheresDetail.Where(),
+                              CWheresDetail.Parameters());
+    });
+}
+
+// ---- reading
+
+cASTMSampless CASTMDBWork::QueryASTMSamples(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db)
+{
+    cASTMSampless result;
+    readRows(db, QStringLiteral("Select * from ASTMSamples "), CWheres, COrderBys, [&](const hemora::db::Recordset& rs) {
+        cASTMSamples r;
+        r.ASTMStatus = text(rs, "ASTMSTATUS");
+        r.AUFNAHME = text(rs, "AUFNAHME");
+        r.HemoraTest = text(rs, "HEMORATEST");
+        r.Pnr = text(rs, "PNR");
+        r.kisnr = text(rs, "KISNR");
+        r.SenderID = text(rs, "SENDERID");
+        r.WEREIN = text(rs, "WEREIN");
+        r.WANNEIN = text(rs, "WANNEIN");
+        r.AKTIV = text(rs, "AKTIV");
+        r.KNR = text(rs, "KNR");
+        r.bart = text(rs, "BART");
+        r.WannEinErg = text(rs, "WannEinErg");
+        r.WerEinErg = text(rs, "WerEinErg");
+        result.Add(r);
+    });
+    return result;
+}
+
+cASTMSampleDetails CASTMDBWork::QueryASTMSampleDetail(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
+                                                      hemora::db::Database& db)
+{
+    cASTMSampleDetails result;
+    readRows(db, QStringLiteral("Select * from ASTMSampleDetail "), CWheres, COrderBys, [&](const hemora::db::Recordset& rs) {
+        cASTMSampleDetail r;
+        r.AUFNAHME = text(rs, "AUFNAHME");
+        r.HemoraTest = text(rs, "HEMORATEST");
+        r.Pnr = text(rs, "PNR");
+        r.WEREIN = text(rs, "WEREIN");
+        r.WANNEIN = text(rs, "WANNEIN");
+        r.DetailStatus = text(rs, "DETAILSTATUS");
+        r.ASTMO = text(rs, "ASTMO");
+        r.ASTMP = text(rs, "ASTMP");
+        r.ASTMR = text(rs, "ASTMR");
+        r.ASTMT = text(rs, "ASTMT");
+        r.SendeTyp = text(rs, "SENDETYP");
+        r.KNR = text(rs, "KNR");
+        r.bart = text(rs, "BART");
+        r.kisnr = text(rs, "KISNR");
+        r.WannEinErg = text(rs, "WannEinErg");
+        r.WerEinErg = text(rs, "WerEinErg");
+        r.AKTIV = text(rs, "AKTIV");
+        result.Add(r);
+    });
+    return result;
+}
+
+CASTMResultDefs CASTMDBWork::QueryASTMResultDef(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
+                                                hemora::db::Database& db)
+{
+    CASTMResultDefs result;
+    readRows(db, QStringLiteral("Select * from ASTMResultDef "), CWheres, COrderBys, [&](const hemora::db::Recordset& rs) {
+        CASTMResultDef r;
+        r.HemoraTest = text(rs, "HEMORATEST");
+        r.TestPos = numberText(rs, "TestPos");
+        r.HemoraDetail = text(rs, "HemoraDetail");
+        result.Add(r);
+    });
+    return result;
+}
+
+CASTMResultDefOrthos CASTMDBWork::QueryASTMResultDefOrtho(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
+                                                          hemora::db::Database& db)
+{
+    CASTMResultDefOrthos result;
+    readRows(db, QStringLiteral("Select * from ASTMResultDef "), CWheres, COrderBys, [&](const hemora::db::Recordset& rs) {
+        cASTMResultDefOrtho r;
+        r.HemoraTest = text(rs, "HEMORATEST");
+        r.TestPos = numberText(rs, "TestPos");
+        r.HemoraDetail = text(rs, "HemoraDetail");
+        r.OTestGr = text(rs, "OTestGr");
+        r.OTest = text(rs, "OTest");
+        r.OPos = numberText(rs, "OPos");
+        r.OHemoraTest2 = text(rs, "OHemoraTest2");
+        result.Add(r);
+    });
+    return result;
 }
 
 namespace CASTMAllg {

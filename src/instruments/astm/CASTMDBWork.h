@@ -1,17 +1,81 @@
-// Gateway of the analyser exchange tables ASTMSamples and ASTMSampleDetail: the inserts of an
-// order. A new row replaces the older rows of its key (one active row per key). Never shows a
-// message and never raises: the caller reads IsError / ErrorText right after each call.
+// Gateway of the analyser exchange tables ASTMSamples and ASTMSampleDetail and of the result
+// definitions ASTMResultDef. Never shows a message: the caller reads IsError / ErrorText right
+// after each call. A new row replaces the older rows of its key (one active row per key), the
+// Ortho inserts replace nothing.
+//
+// An operation that runs two statements runs them as one unit of work: when it fails nothing of
+// it stays. Inside a caller's unit of work a failing write is not recorded but raised to that
+// unit, which then rolls back (or retries) as a whole.
 #pragma once
 #include "core/CDBGateway.h"
 #include "instruments/astm/CASTMRecords.h"
 
+#include <functional>
+
+// One row of ASTMResultDef for the plain mapping.
+class CASTMResultDef {
+public:
+    QString HemoraDetail, TestPos, HemoraTest;
+};
+// One row of ASTMResultDef for the Ortho mapping.
+class cASTMResultDefOrtho {
+public:
+    QString OHemoraTest2, OPos, OTest, OTestGr, HemoraDetail, TestPos, HemoraTest;
+};
+using CASTMResultDefs = hemora::RecordCollection<CASTMResultDef>;
+using CASTMResultDefOrthos = hemora::RecordCollection<cASTMResultDefOrtho>;
+
 class CASTMDBWork : public hemora::CDBGateway {
 public:
-    // Stamps the record (WANNEIN now, AKTIV -1), inserts it and deactivates the older rows of its key.
+    // ASTMSTATUS "NEW" on the ASTMSamples rows that meet the conditions.
+    void Back2OpenOrder(const CSQLWheres& CWheres, hemora::db::Database& db);
+    // AKTIV 0 on the ASTMSamples rows of the first list and the ASTMSampleDetail rows of the second.
+    void DeactivateASTMSamplesOrtho(const CSQLWheres& CWheresSamples, const CSQLWheres& CWheresDetail,
+                                    hemora::db::Database& db);
+    // AKTIV 0 on the ASTMSamples rows that meet the conditions.
+    void DeactivateASTMSamples(const CSQLWheres& CWheres, hemora::db::Database& db);
+
+    // "Select * from <table> " + conditions + sort; each property from its column, a missing or
+    // NULL column empty; the rows read so far when reading fails.
+    CASTMResultDefs QueryASTMResultDef(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
+    CASTMResultDefOrthos QueryASTMResultDefOrtho(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
+                                                 hemora::db::Database& db);
+    cASTMSampless QueryASTMSamples(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, hemora::db::Database& db);
+    cASTMSampleDetails QueryASTMSampleDetail(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys,
+                                             hemora::db::Database& db);
+
+    // Stamps the record (WANNEIN now, AKTIV -1), inserts it and deactivates the older rows of its
+    // key. A failure's text ends with a blank and the statement that failed.
     void InsertASTMSamples(cASTMSamples& rec, hemora::db::Database& db);
+    // Inserts the record with the given stamp and AKTIV -1; replaces nothing.
+    void InsertASTMSamplesOrtho(cASTMSamples& rec, const QString& sWannEin, hemora::db::Database& db);
     // Stamps the record (WANNEIN now), inserts it as AKTIV holds it and deactivates the older
-    // detail rows of its key.
+    // detail rows of its key. KISNR is not written.
     void InsertASTMSampleDetail(cASTMSampleDetail& rec, hemora::db::Database& db);
+    // Inserts the detail record with the given stamp, KISNR included; replaces nothing.
+    void InsertASTMSampleDetailOrtho(cASTMSampleDetail& rec, const QString& sWannEin, hemora::db::Database& db);
+
+    // Marks a patient result taken over: "RESOK", WannEinErg now and WerEinErg the user in both
+    // tables; an empty admission of the result row is filled with the admission. The stamp is a
+    // condition only with ASTM 3.
+    void WriteHemoraErgEinOrtho(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
+                                const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin,
+                                const QString& sUser, hemora::db::Database& db);
+    // The same for a unit result: KNR always a condition, BART when the product code is not blank.
+    void WriteHemoraErgEinKTOrtho(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
+                                  const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin,
+                                  const QString& sUser, const QString& sKNR, const QString& sBART,
+                                  hemora::db::Database& db);
+
+private:
+    // Runs the statements of one operation as one unit of work (see above). `statement` holds
+    // the statement running when it fails; with appendStatement it ends the error text.
+    void write(hemora::db::Database& db, const std::function<void(QString& statement)>& body, bool appendStatement = false);
+    void markTaken(const QString& sAufnahmeOfResult, const QString& sPNR, const QString& sAufnahme,
+                   const QString& sHemoraTest, const QString& sKISNR, const QString& sWannEin, const QString& sUser,
+                   const QString* sKNR, const QString& sBART, hemora::db::Database& db);
+    void insertSamples(cASTMSamples& r, hemora::db::Database& db, bool replace);
+    void insertDetail(cASTMSampleDetail& r, hemora::db::Database& db, bool ortho);
 };
 
 namespace CASTMAllg {

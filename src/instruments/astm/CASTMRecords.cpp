@@ -1,7 +1,10 @@
 #include "instruments/astm/CASTMRecords.h"
 
+#include "core/AnsiFile.h"
 #include "core/Clock.h"
+#include "core/Proc.h"
 #include "core/VbStrings.h"
+#include "instruments/takeover/mod_astm.h"
 
 #include <QFileInfo>
 
@@ -17,14 +20,47 @@ QString WriteLine(const CASTMRecord<N>& r)
 template QString WriteLine<14>(const CASTMHeader&);
 template QString WriteLine<35>(const CASTMPatientID&);
 template QString WriteLine<31>(const CASTMTestOrder&);
+template QString WriteLine<13>(const CASTMRequest&);
+template QString WriteLine<6>(const CASTMResultDetailM&);
 template QString WriteLine<3>(const CASTMEnd&);
 
 void WritePatient2String(const CASTMPatientID& cPat, QString& sTemp) { sTemp = WriteLine(cPat); }
 void WriteTestOrder2String(const CASTMTestOrder& cTestOrder, QString& sTemp) { sTemp = WriteLine(cTestOrder); }
 
+namespace {
+// One line per call: the file is opened, appended to and closed again.
+void appendLine(const QString& line, const QString& sFile) { hemora::appendAnsi(sFile, line + QStringLiteral("\r\n")); }
+}  // namespace
+
+void WriteHeader(const CASTMHeader& CHeader, const QString& sFile) { appendLine(WriteLine(CHeader), sFile); }
+void WriteEnd(const CASTMEnd& cEnd, const QString& sFile) { appendLine(WriteLine(cEnd), sFile); }
+void WritePatient(const QString& sTemp, const QString& sFile) { appendLine(sTemp, sFile); }
+void WriteTestOrder(const QString& sTemp, const QString& sFile) { appendLine(sTemp, sFile); }
+
 }  // namespace CASTMWork
 
 namespace cDiamed {
+
+void CreateHeader(const QString& sSenderID, const QString& sFile)
+{
+    CASTMHeader h;
+    h.setF(1, QStringLiteral("H"));
+    h.setF(2, QStringLiteral("\\^&"));
+    h.setF(5, sSenderID);
+    h.setF(12, QStringLiteral("P"));
+    h.setF(13, QStringLiteral("1"));
+    h.setF(14, mod_astm::DateTime1());
+    CASTMWork::WriteHeader(h, sFile);
+}
+
+void CreateEnd(const QString& sFile)
+{
+    CASTMEnd e;
+    e.setF(1, QStringLiteral("L"));
+    e.setF(2, QStringLiteral("1"));
+    e.setF(3, QStringLiteral("N"));
+    CASTMWork::WriteEnd(e, sFile);
+}
 
 void CreatePatient(const QString& sSequence, const QString& sPID, QString& sTemp)
 {
@@ -52,8 +88,13 @@ namespace mod_GenLibs {
 
 QString GetDateTime1()
 {
-    const QDateTime t = hemora::clock::now();
-    return t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
+    hemora::Proc p("[mod_GenLibs] Public Function GetDateTime1() As String");
+    QString result;
+    p(1, [&] {
+        const QDateTime t = hemora::clock::now();
+        result = t.toString(QStringLiteral("yyyy.MM.dd")) + t.toString(QStringLiteral("HH:mm:ss"));
+    });
+    return result;
 }
 
 bool FolderExists(const QString& path)

@@ -1,6 +1,9 @@
-// The ASTM record lines of an analyser order and the rows of the exchange tables that carry them.
-// A record holds its fields F01..Fnn as texts; a line is the fields joined by "|" (CASTMWork).
+// The ASTM record lines of an analyser order or result and the rows of the exchange tables that
+// carry them. A record holds its fields F01..Fnn as texts; a line is the fields joined by "|"
+// (CASTMWork), without a line end; the file forms end each line with CR LF in Windows-1252.
 #pragma once
+#include "core/CDBGateway.h"
+
 #include <QString>
 
 #include <array>
@@ -21,7 +24,12 @@ private:
 using CASTMHeader = CASTMRecord<14>;
 using CASTMPatientID = CASTMRecord<35>;
 using CASTMTestOrder = CASTMRecord<31>;
+using CASTMResult = CASTMRecord<14>;
+using CASTMRequest = CASTMRecord<13>;
 using CASTMEnd = CASTMRecord<3>;
+// The manufacturer record and the components of a text keep no FEnd; it stays empty here.
+using CASTMResultDetailM = CASTMRecord<6>;
+using CASTMResultDetail10 = CASTMRecord<10>;
 
 // One row of ASTMSamples; every column as text.
 class cASTMSamples {
@@ -37,6 +45,9 @@ public:
         WANNEIN, HemoraTest, AUFNAHME, Pnr;
 };
 
+using cASTMSampless = hemora::RecordCollection<cASTMSamples>;
+using cASTMSampleDetails = hemora::RecordCollection<cASTMSampleDetail>;
+
 namespace CASTMWork {
 // The line of a record: each field without its trailing blanks, joined by "|", then FEnd as it
 // stands. No line end.
@@ -44,9 +55,19 @@ template <int N>
 QString WriteLine(const CASTMRecord<N>& r);
 void WritePatient2String(const CASTMPatientID& cPat, QString& sTemp);
 void WriteTestOrder2String(const CASTMTestOrder& cTestOrder, QString& sTemp);
+// The file writers: append one line and CR LF in Windows-1252 to the file (created when missing)
+// and close it again. A file that cannot be written raises (error 75); earlier lines stay.
+void WriteHeader(const CASTMHeader& CHeader, const QString& sFile);
+void WriteEnd(const CASTMEnd& cEnd, const QString& sFile);
+void WritePatient(const QString& sTemp, const QString& sFile);
+void WriteTestOrder(const QString& sTemp, const QString& sFile);
 }  // namespace CASTMWork
 
 namespace cDiamed {
+// Appends the H line "H|\^&|||" + sender + "|||||||P|1|" + DateTime1 to the file.
+void CreateHeader(const QString& sSenderID, const QString& sFile);
+// Appends the L line "L|1|N" to the file.
+void CreateEnd(const QString& sFile);
 // The P line of an order: "P", the sequence number, the patient identification, 32 empty fields.
 void CreatePatient(const QString& sSequence, const QString& sPID, QString& sTemp);
 // The O line of an order: "O", the sequence number, the specimen id, an empty field, the universal

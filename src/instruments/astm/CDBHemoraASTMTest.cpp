@@ -14,3 +14,12 @@ CHemoraASTMTests CDBHemoraASTMTest::Query(const CSQLWheres& CWheres, const CSQLO
     });
     return result;
 }
+
+void CDBHemoraASTMTest::Insert(const CHemoraASTMTest& rec, hemora::db::Database& db)
+{
+    insertRow(db, QStringLiteral("ASTMTESTS"), [&](QStringList& columns, QVariantList& values) {
+        columns << QStringLiteral("HEMORATEST") << QStringLiteral("ASTMTest1") << QStringLiteral("ASTMTest2")
+                << QStringLiteral("aktiv");
+        values << rec.HemoraTest << rec.ASTMTest1 << rec.ASTMTest2 << number(rec.AKTIV);
+    });
+}

@@ -1,0 +1,42 @@
+// One analyser order: an ASTMSamples row "NEW" and its ASTMSampleDetail row "NEW"/"B_A" with the
+// P and O lines, for the sender of analyser link 1. The admission writes the orders of its
+// blood-group and antibody tests with it, unit assignment the crossmatch of a unit.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+
+namespace hemora::astm {
+
+struct AnalyserOrder {
+    QString pnr, aufnahme;
+    QString hemoraTest;            // the program test code ("BGR", "AKST", "KP", ...)
+    QString astmTest1, astmTest2;  // the analyser test code and template name
+    QString dayNumber;             // the day number: KISNR of the rows, specimen id of the O line
+    QString patientId;             // surname, one blank, first name
+    QString knr, bart;             // the unit of a crossmatch; empty for a patient test
+    QString userCode;              // WEREIN of both rows
+};
+
+enum class OrderResult {
+    Written,
+    NoTestCode,    // no program or analyser test code: nothing written, nothing shown
+    NoSender,      // no ASTM_SENDERID1: shown here, nothing written
+    NoDayNumber,   // blank or "NOFOUND": nothing written; the caller tells the user its own way
+    SampleFailed,  // the sample row could not be written: shown here, no detail row
+    DetailFailed,  // the detail row could not be written: shown here, the sample row stays
+};
+
+// The specimen id of the O line: the day number, and for a unit "^" + ASTM_STARTCHAR4KONS + unit
+// number + ASTM_PILOTID4KONS (each without trailing blanks).
+QString specimenId(const AnalyserOrder& order);
+
+// Writes the order with the analyser codes it holds (steps from the sender id on). A database
+// failure of the sender lookup raises to the caller.
+OrderResult writeAnalyserOrder(const AnalyserOrder& order, db::Database& db);
+
+// Reads the analyser codes of the program test code first (mod_astm.ReadASTMTest) into the order;
+// no first code means no order.
+OrderResult createAnalyserOrder(AnalyserOrder& order, db::Database& db);
+
+}  // namespace hemora::astm

@@ -1,0 +1,262 @@
+// An analyser order from its creation to its result: the order procedure with its messages, the
+// day numbers it takes, and the instrument simulator answering it as the instrument server does.
+#include "InstrumentSimulator.h"
+#include "core/CommonTables.h"
+#include "core/Clock.h"
+#include "core/ErrDesk.h"
+#include "core/Settings.h"
+#include "data/WriterTables.h"
+#include "instruments/InstrumentTables.h"
+#include "instruments/astm/AnalyserOrder.h"
+#include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/CASTMParser.h"
+#include "instruments/takeover/mod_astm.h"
+#include "instruments/takeover/mod_bgrtagesnum.h"
+#include "platform/Platform.h"
+#include "support/DbFixture.h"
+
+namespace hemora::test {
+namespace {
+
+using astm::OrderResult;
+
+struct AstmExchange : DbTest {
+    void addTables(schema::Catalog& c) override
+    {
+        schema::addCoreTables(c);
+        schema::addWriterTables(c);
+        schema::addInstrumentTables(c);
+    }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        ErrDesk::instance().resetForTest();
+        settings::applyBuiltIns();
+        gAstmFieldDelim = QStringLiteral("|");
+        gAstmComponentDelim = QStringLiteral("^");
+        now = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9));
+        clock::setForTest([this] { return now; });
+        platform::script::begin();
+        db().execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES "
+                                    "('BGR', 'ABO', 'T1', -1), ('AKST', 'IAT', NULL, -1), ('KP', 'XM', 'KT', -1), "
+                                    "('KP', 'XMOLD', 'KT', -1), ('BGRNB', ' ', 'X', -1)"));
+    }
+    void TearDown() override
+    {
+        platform::script::end();
+        clock::setForTest(nullptr);
+        settings::applyBuiltIns();
+        DbTest::TearDown();
+    }
+    void sender(const char* id)
+    {
+        db().execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM_SENDERID1', ?, -1)"),
+                     {QString::fromLatin1(id)});
+    }
+    astm::AnalyserOrder order(const char* pnr, const char* test, const char* day)
+    {
+        astm::AnalyserOrder o;
+        o.pnr = QString::fromLatin1(pnr);
+        o.aufnahme = QStringLiteral("0001");
+        o.hemoraTest = QString::fromLatin1(test);
+        o.dayNumber = QString::fromLatin1(day);
+        o.patientId = QStringLiteral("Muster Anna");
+        o.userCode = QStringLiteral("12");
+        return o;
+    }
+    QDateTime now;
+};
+
+TEST_P(AstmExchange, OrderCreation)
+{
+    // No sender id: the message, nothing written.
+    auto bgr = order("P1", "BGR", "2020093001");
+    EXPECT_EQ(astm::createAnalyserOrder(bgr, db()), OrderResult::NoSender);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().at(0).prompt, "Kann SenderID für Analysenautomaten nicht aus SYSPARA lesen");
+    EXPECT_EQ(platform::script::shown().at(0).title, "ASTM-Fehler");
+    EXPECT_EQ(count("ASTMSamples"), 0);
+
+    sender("S");
+    platform::script::clearShown();
+    struct NoOrder {
+        const char* test;
+        const char* day;
+        OrderResult result;
+    } none[] = {{"BGR", "NOFOUND", OrderResult::NoDayNumber},
+                {"BGR", "  ", OrderResult::NoDayNumber},
+                {"BGR", "", OrderResult::NoDayNumber},
+                {"BGRNB", "2020093001", OrderResult::NoTestCode},  // a blank analyser code
+                {"UNMAPPED", "2020093001", OrderResult::NoTestCode}};
+    for (const NoOrder& c : none) {
+        auto o = order("P1", c.test, c.day);
+        EXPECT_EQ(astm::createAnalyserOrder(o, db()), c.result) << c.test << " " << c.day;
+    }
+    EXPECT_TRUE(platform::script::shown().isEmpty());  // the caller says what it means
+    EXPECT_EQ(count("ASTMSamples") + count("ASTMSampleDetail"), 0);
+
+    ASSERT_EQ(astm::createAnalyserOrder(bgr, db()), OrderResult::Written);
+    const db::Recordset s = db().query(QStringLiteral("SELECT * FROM ASTMSamples"));
+    ASSERT_EQ(s.RecordCount(), 1);
+    EXPECT_EQ(s.text(QStringLiteral("ASTMSTATUS")) + "|" + s.text(QStringLiteral("SENDERID")) + "|" + s.text(QStringLiteral("KISNR")) +
+                  "|" + s.text(QStringLiteral("WANNEIN")),
+              "NEW|S|2020093001|2020.09.3014:05:09");
+    EXPECT_TRUE(s.isNull(QStringLiteral("KNR")));
+    const db::Recordset d = db().query(QStringLiteral("SELECT * FROM ASTMSampleDetail"));
+    ASSERT_EQ(d.RecordCount(), 1);
+    EXPECT_EQ(d.text(QStringLiteral("ASTMP")), QStringLiteral("P|1|Muster Anna") + QString(32, QLatin1Char('|')));
+    EXPECT_EQ(d.text(QStringLiteral("ASTMO")), QStringLiteral("O|1|2020093001||^^^ABO^T1") + QString(26, QLatin1Char('|')));
+    EXPECT_EQ(d.text(QStringLiteral("DETAILSTATUS")) + d.text(QStringLiteral("SENDETYP")), "NEWB_A");
+
+    // A crossmatch: the specimen id carries the unit between the site's start and pilot texts;
+    // two rows read for "KP": the last one read gives the codes.
+    struct Unit {
+        const char* start;
+        const char* pilot;
+        const char* specimen;
+    } units[] = {{"", "06", "2020093001^K123406"}, {"=", "", "2020093001^=K1234"}, {"X ", "06 ", "2020093001^XK123406"}};
+    for (const Unit& u : units) {
+        settings::setText(QStringLiteral("ASTM_STARTCHAR4KONS"), QString::fromLatin1(u.start));
+        settings::setText(QStringLiteral("ASTM_PILOTID4KONS"), QString::fromLatin1(u.pilot));
+        auto kp = order("P1", "KP", "2020093001");
+        kp.knr = QStringLiteral("K1234 ");
+        kp.bart = QStringLiteral("EK");
+        EXPECT_EQ(astm::specimenId(kp), u.specimen);
+    }
+    auto kp = order("P1", "KP", "2020093001");
+    kp.knr = QStringLiteral("K1234");
+    kp.bart = QStringLiteral("EK");
+    ASSERT_EQ(astm::createAnalyserOrder(kp, db()), OrderResult::Written);
+    EXPECT_TRUE(kp.astmTest1 == "XM" || kp.astmTest1 == "XMOLD");
+    EXPECT_EQ(count("ASTMSampleDetail", "KNR = 'K1234' AND BART = 'EK' AND ASTMO LIKE 'O|1|2020093001^XK123406||^^^XM%'"), 1);
+
+    // The sample row cannot be written: both messages, no detail row.
+    db().executePassThrough(isServer() ? QStringLiteral("CREATE FUNCTION refuse_samples() RETURNS trigger AS $$ BEGIN RAISE "
+                                                        "EXCEPTION 'refused'; END $$ LANGUAGE plpgsql")
+                                       : QStringLiteral("CREATE TRIGGER refuse_samples BEFORE INSERT ON ASTMSamples BEGIN SELECT "
+                                                        "RAISE(ABORT, 'refused'); END"));
+    if (isServer())
+        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_samples BEFORE INSERT ON ASTMSamples FOR EACH ROW "
+                                               "EXECUTE FUNCTION refuse_samples()"));
+    platform::script::clearShown();
+    auto akst = order("P2", "AKST", "2020093002");
+    EXPECT_EQ(astm::createAnalyserOrder(akst, db()), OrderResult::SampleFailed);
+    ASSERT_EQ(platform::script::shown().size(), 2);
+    EXPECT_EQ(platform::script::shown().at(0).prompt, "Kann nicht nach ASTMSamples schreiben");
+    EXPECT_EQ(platform::script::shown().at(0).title, "ASTM-Fehler");
+    EXPECT_TRUE(platform::script::shown().at(1).prompt.startsWith(QLatin1String("Fehler = ")));
+    EXPECT_TRUE(platform::script::shown().at(1).prompt.contains(QLatin1String("INSERT INTO ASTMSamples")));
+    EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P2'"), 0);
+}
+
+TEST_P(AstmExchange, DayNumbersOfToday)
+{
+    const auto work = [&](const char* pnr, const char* auf, const char* lfdnr, int aktiv = -1) {
+        db().execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES (?, ?, ?, ?)"),
+                     {QString::fromLatin1(pnr), QString::fromLatin1(auf), QString::fromLatin1(lfdnr), aktiv});
+    };
+    work("P1", "0001", "2020093003");
+    work("P1", "0002", "2020093001");
+    work("P1", "0003", "2020092999");   // yesterday
+    work("P1", "0004", "2020093009", 0);  // not active
+    work("P1", "0005", "202009309901");  // longer than a day number
+    work("O'1", "0001", "2020093004");
+    struct Case {
+        const char* pnr;
+        const char* wildcard;
+        const char* expected;
+    } cases[] = {{"P1", "%", "202009309901"}, {"P1", "__", "2020093003"}, {"O'1", "%", "2020093004"},
+                 {"P2", "%", "NOFOUND"},      {"P1' OR '1'='1", "%", "NOFOUND"}};
+    for (const Case& c : cases) {
+        settings::setText(QStringLiteral("SQL_DELI1"), QString::fromLatin1(c.wildcard));
+        QString n = QStringLiteral("stale");
+        mod_bgrtagesnum::GetBGRTagesNum4Heute(QString::fromLatin1(c.pnr), n, db());
+        EXPECT_EQ(n, c.expected) << c.pnr << " " << c.wildcard;
+    }
+}
+
+// The simulator plays the instrument server: the orders of its sender go out as "WAITR", a
+// result comes back for one sample number, and the takeover's query finds exactly that row.
+TEST_P(AstmExchange, SimulatorAnswersTheOrdersOfItsSender)
+{
+    sender("S");
+    auto first = order("P1", "BGR", "2020093001");
+    ASSERT_EQ(astm::createAnalyserOrder(first, db()), OrderResult::Written);
+    now = now.addSecs(1);
+    auto second = order("P2", "AKST", "2020093002");
+    ASSERT_EQ(astm::createAnalyserOrder(second, db()), OrderResult::Written);
+    // An order of another sender stays where it is.
+    db().execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) "
+                                "VALUES ('P3', '0001', 'BGR', 'NEW', 'OTHER', 12, '2020.09.3014:00:00', '2020093003', -1)"));
+
+    now = now.addSecs(60);
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    const auto sent = server.sendOpenOrders(db());
+    ASSERT_TRUE(server.lastError().isEmpty()) << server.lastError().toStdString();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].sample.Pnr, "P1");  // in WANNEIN order
+    EXPECT_EQ(sent[1].sample.Pnr, "P2");
+    EXPECT_TRUE(sent[0].oLine.startsWith(QLatin1String("O|1|2020093001||^^^ABO^T1")));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'NEW' AND AKTIV = -1"), 1);  // the other sender's
+    EXPECT_TRUE(server.sendOpenOrders(db()).empty());
+
+    now = now.addSecs(60);
+    const QString rLine = QStringLiteral("R|1|^^^IAT|NEG^-^-^ ^POS|||N||F");
+    ASSERT_TRUE(server.storeResult(QStringLiteral("2020093002"), rLine, db())) << server.lastError().toStdString();
+    EXPECT_FALSE(server.storeResult(QStringLiteral("2020093099"), rLine, db()));
+
+    // The takeover's query: the active results of the patient, sorted by stamp.
+    CASTMDBWork gw;
+    CSQLWheres w;
+    w.Add(QStringLiteral("PNR = ?"), QString(), {QStringLiteral("P2")});
+    w.Add(QStringLiteral("ASTMSTATUS = 'RESULT'"));
+    w.Add(QStringLiteral("AKTIV = -1"));
+    CSQLOrderBys o;
+    o.Add(QStringLiteral("WANNEIN"));
+    const cASTMSampless results = gw.QueryASTMSamples(w, o, db());
+    ASSERT_FALSE(gw.IsError());
+    ASSERT_EQ(results.Count(), 1);
+    const cASTMSamples& r = *results.Item(1);
+    EXPECT_EQ(r.WEREIN, "-9999");
+    EXPECT_EQ(r.kisnr, "2020093002");
+    EXPECT_EQ(r.HemoraTest, "AKST");
+    EXPECT_EQ(count("ASTMSamples", "PNR = 'P2' AND AKTIV = -1"), 1);  // the result replaced its order
+
+    CSQLWheres dw;
+    dw.Add(QStringLiteral("PNR = ?"), QString(), {r.Pnr});
+    dw.Add(QStringLiteral("AUFNAHME = ?"), QString(), {r.AUFNAHME});
+    dw.Add(QStringLiteral("HEMORATEST = ?"), QString(), {r.HemoraTest});
+    dw.Add(QStringLiteral("AKTIV = -1"));
+    const cASTMSampleDetails details = gw.QueryASTMSampleDetail(dw, CSQLOrderBys(), db());
+    ASSERT_EQ(details.Count(), 1);
+    const cASTMSampleDetail& d = *details.Item(1);
+    EXPECT_EQ(d.DetailStatus + d.SendeTyp + d.WEREIN, "RESULTA_B-9999");
+    EXPECT_TRUE(d.ASTMO.startsWith(QLatin1String("O|1|2020093002||^^^IAT^|")));
+    EXPECT_EQ(d.ASTMR, rLine);
+
+    db().execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES "
+                                "('AKST', 1, 'AKS1'), ('AKST', 5, 'AKSD1_1')"));
+    CASTMResultDetails all, named;
+    CASTMResultDetail().FillResultDetail(d.ASTMR, all);
+    bool okay = false;
+    mod_astm::ResultDetail2HemoraDetail(all, named, r.HemoraTest, okay, db());
+    EXPECT_TRUE(okay);
+    ASSERT_EQ(named.Count(), 2);
+    EXPECT_EQ(named.Item(1)->HemoraDetail + "=" + named.Item(1)->Result, "AKS1=NEG");
+    EXPECT_EQ(named.Item(2)->HemoraDetail + "=" + named.Item(2)->Result, "AKSD1_1=POS");
+
+    // Ortho results: one stamp on both rows, no admission, "-" for no unit, nothing replaced.
+    ASSERT_TRUE(server.storeOrthoResult(QStringLiteral("P4"), QStringLiteral("BGR"), QStringLiteral("4711"), rLine, db()));
+    ASSERT_TRUE(server.storeOrthoResult(QStringLiteral("P4"), QStringLiteral("BGR"), QStringLiteral("4711"), rLine, db()));
+    EXPECT_EQ(count("ASTMSamples", "PNR = 'P4' AND AKTIV = -1 AND AUFNAHME = '' AND KNR = '-' AND WEREIN = -9999"), 2);
+    EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P4' AND AKTIV = -1 AND KISNR = '4711' AND WANNEIN = ?",
+                    {mod_GenLibs::GetDateTime1()}),
+              2);
+}
+
+HEMORA_DB_TEST_SUITE(AstmExchange);
+
+}  // namespace
+}  // namespace hemora::test

@@ -1,0 +1,305 @@
+// The record lines both ways: header and terminator lines, the file forms, cutting received lines
+// into fields and components under the Ortho rules, and the numbered components of a result.
+#include "core/AnsiFile.h"
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "instruments/astm/CASTMParser.h"
+#include "instruments/astm/CASTMRecords.h"
+#include "instruments/astm/CASTMResultDetail.h"
+#include "instruments/takeover/mod_astm.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace hemora::test {
+namespace {
+
+using namespace CASTMWork;
+
+QString bars(int n) { return QString(n, QLatin1Char('|')); }
+
+struct AstmParser : testing::Test {
+    void SetUp() override
+    {
+        settings::applyBuiltIns();
+        gAstmFieldDelim = QStringLiteral("|");
+        gAstmComponentDelim = QStringLiteral("^");
+        clock::setForTest([] { return QDateTime(QDate(2020, 10, 3), QTime(14, 30, 15)); });
+    }
+    void TearDown() override
+    {
+        clock::setForTest(nullptr);
+        settings::applyBuiltIns();
+    }
+    // The Ortho "R" rule holds only with both settings.
+    static void ortho(int astm, const char* resultType)
+    {
+        settings::setInteger(QStringLiteral("ASTM"), short(astm));
+        settings::setText(QStringLiteral("ASTMORTHORESULTTYP"), QString::fromLatin1(resultType));
+    }
+};
+
+TEST_F(AstmParser, HeaderAndTerminatorLinesAndTheirFileForm)
+{
+    EXPECT_EQ(WriteLine(CASTMEnd()), bars(2));
+    EXPECT_EQ(WriteLine(CASTMHeader()), bars(13));
+    EXPECT_EQ(mod_astm::DateTime1(), "20201003143015");
+    EXPECT_EQ(mod_GenLibs::GetDateTime1(), "2020.10.0314:30:15");
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ORDERS.UPL"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\r\n");
+    }
+    QString p, o;
+    cDiamed::CreatePatient(QStringLiteral("1"), QStringLiteral("Müller Jörg"), p);
+    cDiamed::CreateTestOrder(QStringLiteral("1"), QStringLiteral("2020100301"), QStringLiteral("ABO"), QStringLiteral("T1"), o);
+    cDiamed::CreateHeader(QStringLiteral("S1"), file);
+    for (int i = 0; i < 2; ++i) {
+        WritePatient(p, file);
+        WriteTestOrder(o, file);
+    }
+    cDiamed::CreateEnd(file);
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QByteArray expected = "earlier\r\nH|\\^&|||S1|||||||P|1|20201003143015\r\n" + toAnsi(p) + "\r\n" + toAnsi(o) + "\r\n" +
+                                toAnsi(p) + "\r\n" + toAnsi(o) + "\r\nL|1|N\r\n";
+    EXPECT_EQ(bytes, expected);
+    // The umlauts as single Windows-1252 bytes.
+    EXPECT_TRUE(bytes.contains("P|1|M\xfcller J\xf6rg|"));
+
+    // A file that cannot be written raises to the caller.
+    EXPECT_THROW(WritePatient(p, dir.filePath(QStringLiteral("missing/ORDERS.UPL"))), HemoraError);
+}
+
+TEST_F(AstmParser, CuttingAtTheDelimiter)
+{
+    struct Case {
+        QString text;
+        int pos;
+        QString before;
+    } cases[] = {{QStringLiteral("AB|C"), 3, QStringLiteral("AB")}, {QStringLiteral("ABC"), 0, QStringLiteral("ABC")},
+                 {QString(), 0, QString()},                         {QStringLiteral("|A"), 1, QString()}};
+    for (const Case& c : cases) {
+        QString piece = QStringLiteral("stale");
+        EXPECT_EQ(NextDeliPos(c.text, QStringLiteral("|"), piece), c.pos) << c.text.toStdString();
+        EXPECT_EQ(piece, c.before) << c.text.toStdString();
+    }
+}
+
+TEST_F(AstmParser, RecordReaders)
+{
+    QString a = QStringLiteral("stale"), b = QStringLiteral("stale"), c = QStringLiteral("stale");
+    AnalyseHeader(QStringLiteral("H|\\^&|||LAB1"), a);
+    EXPECT_EQ(a, "LAB1");  // the delimiter definition is not cut at "^"
+    AnalyseHeader(QStringLiteral("H|1"), a);
+    EXPECT_EQ(a, "");
+
+    AnalyseRequest(QStringLiteral("Q|1|^4711^X||^^^ALL"), a, b);
+    EXPECT_EQ(a, "^4711^X");
+    EXPECT_EQ(b, "^^^ALL");
+    GetQPatID(a, c);
+    EXPECT_EQ(c, "4711");
+    c = QStringLiteral("kept");
+    GetQPatID(QStringLiteral("4711"), c);
+    EXPECT_EQ(c, "kept");
+
+    a = b = QStringLiteral("stale");
+    AnalysePatient(QStringLiteral("P|1|X|Y"), a, b);
+    EXPECT_EQ(a + b, "");
+
+    struct ResultCase {
+        QString line, value;
+    } results[] = {{QStringLiteral("R|1|^^^ABO|A^POS||"), QStringLiteral("A^POS")},
+                   {QStringLiteral("R|1"), QString()},
+                   {QStringLiteral("R|1|T|V|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20"), QStringLiteral("V")}};
+    for (const ResultCase& r : results) {
+        QString v = QStringLiteral("stale");
+        AnalyseResult(r.line, v);
+        EXPECT_EQ(v, r.value) << r.line.toStdString();
+    }
+
+    // The test id's components 4 and 5; a missing component leaves the caller's text.
+    a = b = QStringLiteral("kept");
+    AnalyseTestID(QStringLiteral("^^^ABO^DIAMED"), a, b);
+    EXPECT_EQ(a + "/" + b, "ABO/DIAMED");
+    a = b = QStringLiteral("kept");
+    AnalyseTestID(QStringLiteral("ABO"), a, b);
+    EXPECT_EQ(a + "/" + b, "kept/kept");
+    AnalyseTestIDOrthoR(QStringLiteral("^^^ABO"), a, b);
+    EXPECT_EQ(a + "/" + b, "ABO/kept");
+
+    // The manufacturer record: position and text; pieces after the sixth dropped.
+    AnalyseResultDetailM(QStringLiteral("M|3|a|b|c|TEXT|x"), a, b);
+    EXPECT_EQ(a + "/" + b, "TEXT/3");
+    AnalyseResultDetailROPos(QStringLiteral("M|7"), b);
+    EXPECT_EQ(b, "7");
+}
+
+TEST_F(AstmParser, OrthoResultRule)
+{
+    const QString order = QStringLiteral("O|1|DAY1|12345^X|^^^ABD^K") + bars(20) + QStringLiteral("|F");
+    const QString patient = QStringLiteral("P|1|T1|T2");
+    struct Case {
+        int astm;
+        const char* type;
+        bool rule;
+    } cases[] = {{3, "R", true}, {3, "RM", false}, {1, "R", false}, {3, "r", false}};
+    for (const Case& c : cases) {
+        ortho(c.astm, c.type);
+        QString status, test, kisnr, day;
+        AnalyseTestOrder(order, status, test, kisnr);
+        AnalysePatientOrtho(patient, day);
+        EXPECT_EQ(status, "F");
+        EXPECT_EQ(kisnr, c.rule ? "12345" : "DAY1") << c.astm << c.type;
+        EXPECT_EQ(test, c.rule ? "ABD" : "^^^ABD^K") << c.astm << c.type;
+        EXPECT_EQ(day, c.rule ? "T2" : "T1") << c.astm << c.type;
+
+        QString result, otest, head, tail;
+        AnalyseResultOrtho(QStringLiteral("R|1|^^^ABO|A"), result, otest, head, tail);
+        EXPECT_EQ(otest, c.rule ? "ABO" : "^^^ABO");
+        EXPECT_EQ(result, "A");
+        EXPECT_EQ(head, "R|1|^^^ABO|");
+        EXPECT_EQ(tail, bars(10));
+        // Written around a new value it is the record again.
+        EXPECT_EQ(head + QStringLiteral("B") + tail, QStringLiteral("R|1|^^^ABO|B") + bars(10));
+    }
+    // With fewer than four components the whole field stays.
+    ortho(3, "R");
+    QString status, test, kisnr;
+    AnalyseTestOrder(QStringLiteral("O|1|DAY1||ABD"), status, test, kisnr);
+    EXPECT_EQ(test, "ABD");
+    EXPECT_EQ(kisnr, "");
+}
+
+TEST_F(AstmParser, FirstComponentRuleOfTheDiaMedReader)
+{
+    settings::setText(QStringLiteral("ASTMGERAET"), QStringLiteral("DIAMED1"));
+    struct Case {
+        const char* line;
+        const char* result;
+    } cases[] = {{"R|1|^^^ABO|^ ^A+^B", "A+"},
+                 {"R|1|RESULT|^ ^A+^B", "^ ^A+^B"},
+                 {"R|1|result  |^ ^A+^B", "^ ^A+^B"},
+                 {"R|1|^^^ABO|^ ^", ""}};
+    for (const Case& c : cases) {
+        QString result, test, head, tail;
+        AnalyseResultOrtho(QString::fromLatin1(c.line), result, test, head, tail);
+        EXPECT_EQ(result, c.result) << c.line;
+    }
+    settings::setText(QStringLiteral("ASTMGERAET"), QStringLiteral("diamed1"));
+    QString result, test, head, tail;
+    AnalyseResultOrtho(QStringLiteral("R|1|^^^ABO|^ ^A+^B"), result, test, head, tail);
+    EXPECT_EQ(result, "^ ^A+^B");
+}
+
+TEST_F(AstmParser, ComponentPickers)
+{
+    QString r;
+    AnalyseResultDetailR(QStringLiteral(" ^A^ ^B"), r, true);
+    EXPECT_EQ(r, "A");
+    AnalyseResultDetailR(QStringLiteral(" ^A^ ^B"), r, false);
+    EXPECT_EQ(r, "B");
+    AnalyseResultDetailR1(QStringLiteral(" ^A ^ "), r, false);
+    EXPECT_EQ(r, "A ");  // handed back unchanged, blanks included
+    AnalyseResultDetailR(QStringLiteral("  ^ "), r, true);
+    EXPECT_EQ(r, "");
+
+    const QString twelve = QStringLiteral("c1^c2^c3^c4^c5^c6^c7^c8^c9^c10^c11^c12");
+    struct Case {
+        QString text;
+        const char* pos;
+        const char* expected;
+    } c6[] = {{twelve, "10", "c10"}, {twelve, "1", "c1"},     {twelve, "11", "kept"}, {twelve, "01", "kept"},
+              {twelve, " 2", "kept"}, {twelve, "", "kept"},   {QStringLiteral("A^B"), "2", "B"},
+              {QStringLiteral("A^B"), "3", ""},  // beyond the components: empty, not the last one again
+              {QString(), "1", ""}};
+    for (const Case& c : c6) {
+        QString out = QStringLiteral("kept");
+        AnalyseResultDetailC6(c.text, out, QString::fromLatin1(c.pos));
+        EXPECT_EQ(out, c.expected) << c.text.toStdString() << " @" << c.pos;
+    }
+
+    struct Knr {
+        const char* line;
+        const char* knr;
+    } knrs[] = {{"R|1|X|^^=A12345678901234", "A123456789012"},
+                {"R|1|X|^^=B12345678901234", "B12345678901234"},
+                {"R|1|X|^^=A12345678901234  ", "A123456789012"},
+                {"R|1|X|^^A1234", "A1234"},
+                {"R|1|X|^X", ""}};
+    for (const Knr& k : knrs) {
+        QString knr = QStringLiteral("stale");
+        GetKNR4IH1000(knr, QString::fromLatin1(k.line));
+        EXPECT_EQ(knr, k.knr) << k.line;
+    }
+    // A line with fewer than four fields: the caller's text is cut instead.
+    QString knr = QStringLiteral("^^=A12345678901234");
+    GetKNR4IH1000(knr, QStringLiteral("R|1"));
+    EXPECT_EQ(knr, "A123456789012");
+    knr = QStringLiteral("kept");
+    GetKNRFromTest(knr, QStringLiteral("KP^4711^X"));
+    EXPECT_EQ(knr, "4711");
+}
+
+TEST_F(AstmParser, WrittenRecordCutAgainGivesItsFields)
+{
+    CASTMTestOrder o;
+    for (int n = 1; n <= CASTMTestOrder::fieldCount; ++n) o.setF(n, n % 3 ? QStringLiteral("F%1 ").arg(n) : QString());
+    o.setF(5, QStringLiteral("^^^ABO^T1"));
+    const QString line = WriteLine(o);
+    QString status, test, kisnr;
+    AnalyseTestOrder(line, status, test, kisnr);
+    EXPECT_EQ(status, "F26");
+    EXPECT_EQ(test, "^^^ABO^T1");
+    EXPECT_EQ(kisnr, "");
+    QString day;
+    AnalysePatientOrtho(QStringLiteral("P|1|  Muster  "), day);
+    EXPECT_EQ(day, "  Muster  ");
+}
+
+TEST_F(AstmParser, ResultComponents)
+{
+    struct Case {
+        QString line;
+        QStringList results;
+    } cases[] = {
+        {QStringLiteral("R|1|^^^ABO|A^^B"), {"A", "", "B"}},
+        {QStringLiteral("R|1|^^^ABO|A^B^"), {"A", "B", ""}},
+        {QStringLiteral("R|1|^^^ABO|^A"), {"", "A"}},
+        {QString(), {""}},
+        {QStringLiteral("R|1|^^^ABO"), {""}},
+        {QStringLiteral("R|1|^^^ABO||"), {""}},
+        {QStringLiteral("R|1|^^^ABO|POS^ NEG |x|x|x|x|x|x|x|x|x|x|x|x|x"), {"POS", " NEG "}},
+        {QStringLiteral("R|1|^^^ABO|A\\B&C^D"), {"A\\B&C", "D"}},
+    };
+    for (const Case& c : cases) {
+        CASTMResultDetails list;
+        CASTMResultDetail().FillResultDetail(c.line, list);
+        QStringList got, positions, expectedPositions;
+        for (const CASTMResultDetail& d : list) {
+            got << d.Result;
+            positions << d.POSNR;
+            EXPECT_TRUE(d.HemoraDetail.isEmpty());
+        }
+        for (int i = 1; i <= c.results.size(); ++i) expectedPositions << QString::number(i);
+        EXPECT_EQ(got, c.results) << c.line.toStdString();
+        EXPECT_EQ(positions, expectedPositions) << c.line.toStdString();
+    }
+    // Appended to a list that already holds items, numbered from 1 again.
+    CASTMResultDetails list;
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|X^Y"), list);
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|A^B^C"), list);
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.Item(3)->Result, "A");
+    EXPECT_EQ(list.Item(3)->POSNR, "1");
+    EXPECT_EQ(list.Item(5)->POSNR, "3");
+}
+
+}  // namespace
+}  // namespace hemora::test
