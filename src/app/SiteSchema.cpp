@@ -19,6 +19,7 @@
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
 #include "instruments/InstrumentTables.h"
+#include "instruments/ortho/AutoVueTables.h"
 #include "units/TransfusionTables.h"
 
 #include <mutex>
@@ -46,6 +47,7 @@ void fillSiteSchema()
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
         schema::addInstrumentTables(site);
+        schema::addAutoVueTables(site);
         schema::addScreeningViews(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);

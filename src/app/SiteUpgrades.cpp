@@ -357,6 +357,21 @@ Upgrade transfusionRecording()
     return step;
 }
 
+// Version 22: the AutoVue test dictionary, read by the Ortho order export.
+Upgrade autoVueTestDictionary()
+{
+    Upgrade step;
+    step.version = 22;
+    Table t;
+    t.name = QStringLiteral("AVTST");
+    t.columns = {col("TESTID", Type::Short, true), text("STUTESTNAME", 20), text("TESTNAME", 50), text("TESTCODE", 20),
+                 text("SPRACHE", 10)};
+    t.primaryKey = {QStringLiteral("TESTID")};
+    t.indexes = {{QStringLiteral("avtst_code"), {QStringLiteral("TESTCODE")}, false}};
+    step.createTable(t);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -381,6 +396,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
+    catalog.addUpgrade(autoVueTestDictionary());
 }
 
 }  // namespace hemora::schema
