@@ -11,6 +11,7 @@
 #include "data/LookupServices.h"
 
 #include <array>
+#include <iterator>
 
 namespace Schnittstelle {
 

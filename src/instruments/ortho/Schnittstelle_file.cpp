@@ -27,7 +27,7 @@ namespace {
 
 QString layout() { return settings::text(QStringLiteral("ASTMGERAET")); }
 bool datavue() { return layout() == QLatin1String("DATAVUE"); }
-QString requestedTime() { return hemora::clock::now().toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral("00"); }
+QString plainOrderTime() { return hemora::clock::now().toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral("00"); }
 
 // The names of one call: the counter runs over the whole call and every name reads the folder anew.
 class Names {
@@ -151,7 +151,7 @@ QString Export_Order_to_Ortho(const Order& OrdData)
         QStringList f(20);
         f[0] = QStringLiteral("O");
         f[1] = QStringLiteral("1");
-        f[6] = requestedTime();
+        f[6] = plainOrderTime();
         f[11] = QStringLiteral("N");
         if (layout() != QLatin1String("DIAMED1") && !datavue()) {
             f[2] = vb::rtrim(OrdData.ProbenId);
