@@ -159,6 +159,7 @@ QString GetKisNr(const QString& PNName, const QString& PVName, const QString& PG
     Proc p("[Schnittstelle] Public Function GetKisNr(PNName As String, PVName As String, PGebDat As String, db1 As Database) "
            "As String",
            {{"PNName", PNName}, {"PVName", PVName}, {"PGebDat", PGebDat}, {"db1", objParam}});
+    Q_UNUSED(db1);
     return QString();
 }
 
