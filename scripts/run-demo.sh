@@ -11,7 +11,7 @@ demo="${HEMORA_DEMO_DIR:-$build/demo}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" hemora hemora-setup
 
-mkdir -p "$demo/home" "$demo/dayly"
+mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue"
 # The daily job that the first log-on of a day starts: on the demo site it has nothing to do.
 if [[ ! -x "$demo/dayly/dayly.exe" ]]; then
   printf '#!/bin/sh\n# The demo site'"'"'s daily job: nothing to do.\nexit 0\n' >"$demo/dayly/dayly.exe"
@@ -25,6 +25,14 @@ if [[ ! -f "$db" ]]; then
   printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
   # The autologous-blood program shares the demo database with its own tables and views.
   sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
+  # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
+  # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
+  autovue="${demo//\'/\'\'}/autovue/"
+  sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('AUTOVUE_PATH', '$autovue');
+    INSERT INTO AVTST (TESTID, STUTESTNAME, TESTNAME, TESTCODE, SPRACHE) VALUES
+      (1, NULL, 'BG_AK', 'ZP_BG_AK', 'DE'), (2, NULL, 'BG_RH_AK', 'ZP_BGRHAK', 'DE'), (3, NULL, 'AK', 'ZP1_AK', 'DE'),
+      (4, NULL, 'ABD_AK', 'ZPABD_AK', 'DE'), (5, NULL, 'KIND_BG_AK', 'ZPK_BG_AK', 'DE'), (6, NULL, 'KIND_BG_AKS', 'ZPK_BG_AKS', 'DE'),
+      (7, 'NX01-22', 'KREUZPROBE', 'ZP_KRTST', 'DE'), (8, 'N', 'DCT', 'DatPoly', 'DE'), (9, 'N', 'RHFORMEL', 'rh', 'DE');"
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi

@@ -14,6 +14,7 @@
 #include "data/Module9.h"
 #include "hospital/Module7_hospital.h"
 #include "instruments/astm/AnalyserHooks.h"
+#include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
 #include "patients/frmPatListnew.h"
 #include "reports/HMLOCREP_1_befund.h"
@@ -120,12 +121,10 @@ void registerScreens()
         screens::ScreenHooks ak4Ana;
         ak4Ana.create = [] { return new frmAnaAK4Kons; };
         screens::registerScreen(QStringLiteral("frmAnaAK4Kons"), ak4Ana);
-        // Until the Ortho order export is built, its stand-in records the lists it is given.
+        // The workflows' analyser orders go to the Ortho order export.
         if (!lookupServices().Ortho_Export)
-            lookupServices().Ortho_Export = [](std::vector<OrthoPatient>& patients, std::vector<OrthoTest>& tests, db::Database&) {
-                for (const OrthoPatient& pt : patients) orthoExportRecord() << QStringLiteral("PATIENT|%1|%2|%3").arg(pt.pnr, pt.field11, pt.aufnahme);
-                for (const OrthoTest& t : tests) orthoExportRecord() << QStringLiteral("TEST|%1|%2|%3").arg(t.pnr, t.text2).arg(t.flags[8]);
-                return short(0);
+            lookupServices().Ortho_Export = [](std::vector<OrthoPatient>& patients, std::vector<OrthoTest>& tests, db::Database& db) {
+                return Schnittstelle::Ortho_Export(patients, tests, db);
             };
         // The crossmatch commit hands its finding to the archive through these slots.
         Lindgau::installKreuztestServices();

@@ -20,6 +20,7 @@
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
 #include "instruments/InstrumentTables.h"
+#include "instruments/ortho/AutoVueTables.h"
 #include "units/TransfusionTables.h"
 
 #include <mutex>
@@ -47,6 +48,7 @@ void fillSiteSchema()
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
         schema::addInstrumentTables(site);
+        schema::addAutoVueTables(site);
         schema::addScreeningViews(site);
         schema::addBgrDetailView(site);
         // Each further folder adds its tables here as it lands.

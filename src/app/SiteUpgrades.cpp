@@ -378,6 +378,21 @@ Upgrade analyserResultDefinitions()
     return step;
 }
 
+// Version 24: the AutoVue test dictionary, read by the Ortho order export.
+Upgrade autoVueTestDictionary()
+{
+    Upgrade step;
+    step.version = 24;
+    Table t;
+    t.name = QStringLiteral("AVTST");
+    t.columns = {col("TESTID", Type::Short, true), text("STUTESTNAME", 20), text("TESTNAME", 50), text("TESTCODE", 20),
+                 text("SPRACHE", 10)};
+    t.primaryKey = {QStringLiteral("TESTID")};
+    t.indexes = {{QStringLiteral("avtst_code"), {QStringLiteral("TESTCODE")}, false}};
+    step.createTable(t);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -404,6 +419,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(transfusionRecording());
     catalog.addUpgrade(bgrDetailList());
     catalog.addUpgrade(analyserResultDefinitions());
+    catalog.addUpgrade(autoVueTestDictionary());
 }
 
 }  // namespace hemora::schema

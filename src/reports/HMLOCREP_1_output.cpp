@@ -66,16 +66,6 @@ int toWhole(const QString& text)
     return v;
 }
 
-// A part of a file name taken from data (case number, patient number, template name): it must
-// not lead out of its folder.
-QString fileNamePart(const QString& part)
-{
-    if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')) || part.contains(QLatin1String("..")) ||
-        part.contains(QLatin1Char(':')))
-        throw HemoraError(err::PathFileAccess, QStringLiteral("Unzulässiger Dateiname: ") + part);
-    return part;
-}
-
 // Folder + "\" + name as the settings write it, with the local separators.
 QString joinPath(const QString& folder, const QString& name)
 {

@@ -234,6 +234,11 @@ QString findFileNoCase(const QString& path);
 // (error 75), so a name read from a table cannot leave the template folder.
 QString templatePath(const QString& name);
 
+// A part of a file name taken from data (case number, patient number, test name): one holding
+// "/", "\", ":" or ".." is refused (error 75 "Unzulässiger Dateiname: " + the part), so it cannot
+// lead out of its folder. Returns the part unchanged.
+QString fileNamePart(const QString& part);
+
 // The convention of the print procedures: pairs (name, value) set on the report's formula fields,
 // each field compared with every pair (upper-cased, trimmed, "{@" + name + "}"); a later pair of
 // the same name wins; fields without a pair keep the template's default.

@@ -18,7 +18,7 @@ namespace hemora::reports::out {
 bool traceOn();
 using vb::rtrim;
 int toWhole(const QString& text);
-QString fileNamePart(const QString& part);
+using reports::fileNamePart;
 // Folder + "\" + name with the local separators; an empty folder is the program's folder.
 QString joinPath(const QString& folder, const QString& name);
 void selectByName(Report& report, const QString& printerName, bool trimmed, bool traceEach, const std::function<void()>& onMatch);

@@ -364,6 +364,14 @@ QString templatePath(const QString& name)
     return gReportPath + n;
 }
 
+QString fileNamePart(const QString& part)
+{
+    if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')) || part.contains(QLatin1String("..")) ||
+        part.contains(QLatin1Char(':')))
+        throw HemoraError(err::PathFileAccess, QStringLiteral("Unzulässiger Dateiname: ") + part);
+    return part;
+}
+
 ReportPtr Application::OpenReport(const QString& path, int openMethod)
 {
     Q_UNUSED(openMethod);  // the engine always works on the template as read, never on the file
