@@ -82,6 +82,8 @@ void set_grid(short& i_OK, Database& db1)
     db::Recordset rs;
     p(4, [&] { rs = db1.query(select + where, params); });
     bool bEditYes = false;
+    // Any accepted change of the run replaced a row version the narrowed statement would name.
+    bool anyYes = false;
     const int found = rs.RecordCount();
     if (found > 0) {
         const QString bezLic = settings::text(QStringLiteral("BEZ_LIC"));
@@ -92,6 +94,7 @@ void set_grid(short& i_OK, Database& db1)
         const auto propose = [&](const QString& text, short art, const QString& wert, const QString& lokal) {
             Patientenstamm_Aendern(patientLine() + text, art, wert, vb::trim(rs.text(QStringLiteral("Pnr"))), bEditYes,
                                    lokal, db1);
+            anyYes = anyYes || bEditYes;
         };
         const auto narrow = [&] {
             where += QStringLiteral(" AND intpst = ?");
@@ -242,7 +245,7 @@ void set_grid(short& i_OK, Database& db1)
             });
         }
         p(10, [&] {
-            if (bEditYes) Module6::pateinneu_ssdbgrid1_fill(select + savedWhere, savedParams, db1);
+            if (anyYes) Module6::pateinneu_ssdbgrid1_fill(select + savedWhere, savedParams, db1);
             else Module6::pateinneu_ssdbgrid1_fill(select + where, params, db1);
         });
     }
