@@ -5,6 +5,7 @@
 #include "core/AnsiFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 namespace hemora::test {
@@ -45,8 +46,20 @@ QDir& pcsFolder()
     static QDir d = [] {
         QDir folder(dir.path());
         QFile ini(folder.filePath(QStringLiteral("odbc.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write(("[PCSTEST]\nDriver=SQLite3\nDatabase=" + folder.filePath(QStringLiteral("pathpt")) + "\n").toUtf8());
+        QString text = QStringLiteral("[PCSTEST]\nDriver=SQLite3\nDatabase=") + folder.filePath(QStringLiteral("pathpt")) +
+                       QStringLiteral("\n");
+        // The test server as a data source too, for the variant with the owner pub.
+        const QString base = odbcBase();
+        if (!base.isEmpty()) {
+            const auto part = [&](const char* key) {
+                const QRegularExpression re(QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*([^;]*)").arg(QString::fromLatin1(key)),
+                                            QRegularExpression::CaseInsensitiveOption);
+                return re.match(base).captured(1).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+            };
+            text += QStringLiteral("[PCSPG]\nDriver=") + part("DRIVER") + QStringLiteral("\nServername=") + part("SERVER") +
+                    QStringLiteral("\nPort=") + part("PORT") + QStringLiteral("\nDatabase=postgres\n");
+        }
+        if (ini.open(QIODevice::WriteOnly)) ini.write(text.toUtf8());
         qputenv("ODBCINI", ini.fileName().toLocal8Bit());
         return folder;
     }();
@@ -287,6 +300,61 @@ TEST_P(PcsLookup, HistoryCycleEndsAndAnUnsafeHistoryTableIsRefused)
     Module7::get_from_pcs(QStringLiteral("8"), db());
     EXPECT_EQ(cap(S::Caption::Lkisname), "") << "the lookup is left";
     EXPECT_TRUE(fileText(platform::ProgramFile(platform::ProgramName() + QStringLiteral(".EPT"))).contains("get_from_pcs"));
+}
+
+TEST_P(PcsLookup, MerantVariantOnTheServerWithTheOwnerPub)
+{
+    const QString base = odbcBase();
+    if (!isServer()) GTEST_SKIP() << "runs with the server engine (HEMORA_TEST_ODBC)";
+    // The stand-in PCS database "pathpt": its tables under the owner pub, the history table unqualified.
+    QString pathpt = base;
+    pathpt.replace(QRegularExpression(QStringLiteral("DATABASE=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+                   QStringLiteral("DATABASE=pathpt"));
+    {
+        db::Database admin = db::Database::openOdbc(pathpt);
+        admin.executePassThrough(QStringLiteral("DROP SCHEMA IF EXISTS pub CASCADE"));
+        admin.executePassThrough(QStringLiteral("DROP TABLE IF EXISTS public.hist_main"));
+        admin.executePassThrough(QStringLiteral("CREATE SCHEMA pub"));
+        schema::Catalog pub, history;
+        const schema::Catalog all = pcsCatalog();
+        for (const schema::Table& t : all.tables()) (t.name == QLatin1String("hist_main") ? history : pub).add(t);
+        admin.executePassThrough(QStringLiteral("SET search_path TO pub"));
+        admin.createSchema(pub);
+        admin.executePassThrough(QStringLiteral("SET search_path TO public"));
+        admin.createSchema(history);
+        admin.execute(QStringLiteral("INSERT INTO pub.ka_fall (fall_zahl, i_nummer, kf_aktiv, kf_status, pcs_mand) VALUES (77, 'A1', 0, 'A', 0)"));
+        admin.execute(QStringLiteral("INSERT INTO public.hist_main (hist_tab, uidx, hist_log, pcs_mand) VALUES ('pub.pat_dat', 'A1', 'B2', 0)"));
+        admin.execute(QStringLiteral("INSERT INTO pub.pat_dat (i_nummer, p_name, p_vnam, p_gebdat, p_anr, pcs_mand) "
+                                     "VALUES ('B2', 'Server', 'Eva', '03.04.1950', 'F', 0)"));
+        admin.execute(QStringLiteral("INSERT INTO pub.fach_fall (fall_zahl, ff_lstelle, ff_aktiv, pcs_mand) VALUES (77, 'f9', 0, 0)"));
+    }
+    const QRegularExpression uid(QStringLiteral("UID=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pwd(QStringLiteral("PWD=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    const QString password = pwd.match(base).captured(1);
+    db().execute(QStringLiteral("DELETE FROM landxrb"));
+    row("landxrb", {"pos", "KHNAME", "KHNR", "hemora_duko", "dsn", "database", "uid1", "pwd", "protocol", "aktiv"},
+        {1, QStringLiteral("KH"), QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("PCSPG"), QStringLiteral("x"),
+         uid.match(base).captured(1), password, QStringLiteral("tcp"), -1});
+    setSetting(QStringLiteral("TRACE_PCS"), 1);
+    setSetting(QStringLiteral("PCS_VERSION"), 1);  // not read by this variant: the long form connects to pathpt
+    open();
+    Module7::get_from_pcs_merant(QStringLiteral("77"), db());
+    EXPECT_EQ(cap(S::Caption::Lkisname), "SERVER");
+    EXPECT_EQ(cap(S::Caption::Lkislic), "A1");
+    EXPECT_EQ(cap(S::Caption::Lkisstation), "F9");
+    EXPECT_EQ(cap(S::Caption::LkisMeldung), "Ergebnis erfaßt");
+    EXPECT_EQ(fileText(logFile()),
+              "CN = NOTHING\r\n"
+              "NACH SELECT ka_fall SELECT i_nummer, kf_status FROM pub.ka_fall WHERE fall_zahl = 77 AND kf_aktiv = 0\r\n"
+              "NACH SELECT hist_main SELECT hist_log FROM hist_main WHERE hist_tab = 'pub.pat_dat' AND uidx = 'A1'\r\n"
+              "NACH SELECT hist_main SELECT hist_log FROM hist_main WHERE hist_tab = 'pub.pat_dat' AND uidx = 'B2'\r\n"
+              "NACH SELECT bau_fall SELECT bf_klasse, bf_lstelle FROM pub.bau_fall WHERE fall_zahl = 77 AND bf_aktiv = 0\r\n"
+              "NACH SELECT fach_fall SELECT ff_lstelle FROM pub.fach_fall WHERE fall_zahl = 77 AND ff_aktiv = 0\r\n");
+    const QString trace = fileText(traceFile());
+    EXPECT_TRUE(trace.contains("get_from_pcs_merant -- "));
+    EXPECT_FALSE(trace.contains("Vor openresultset"));
+    for (const QString& f : {logFile(), traceFile(), platform::ProgramFile(platform::ProgramName() + QStringLiteral(".EPT"))})
+        EXPECT_FALSE(fileText(f).contains(password)) << f.toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(PcsLookup);
