@@ -169,3 +169,32 @@ HEMORA_DB_TEST_SUITE(MasterChange);
 
 }  // namespace
 }  // namespace hemora::test
+
+namespace hemora::test {
+namespace {
+
+struct AdmissionKey : HospitalTest {};
+
+TEST_P(AdmissionKey, StoredKeyOrANewOne)
+{
+    row("patdat", {"pnr", "aufnahme", "aktiv", "INTPD"}, {QStringLiteral("P1"), QStringLiteral("0001"), -1, QStringLiteral("K1  ")});
+    row("patdat", {"pnr", "aufnahme", "aktiv", "INTPD"}, {QStringLiteral("P1"), QStringLiteral("0002"), -1, QStringLiteral("  ")});
+    struct Case {
+        const char* aufnahme;
+        const char* expected;
+    };
+    // A stored key keeps its blanks; a blank one and a missing row give patient, admission, date, time.
+    const Case cases[] = {{"0001", "K1  "}, {"0002", "P100022024.03.1514:22:01"}, {"0003", "P100032024.03.1514:22:01"}};
+    for (const Case& c : cases) {
+        QString key = QStringLiteral("old");
+        Module7::get_intpd(QStringLiteral("P1"), QString::fromLatin1(c.aufnahme), key, db());
+        EXPECT_EQ(key, c.expected) << c.aufnahme;
+        // The table writers reach it through their slot.
+        EXPECT_EQ(Module5::services().get_intpd(QStringLiteral("P1"), QString::fromLatin1(c.aufnahme), db()), c.expected);
+    }
+}
+
+HEMORA_DB_TEST_SUITE(AdmissionKey);
+
+}  // namespace
+}  // namespace hemora::test
