@@ -76,6 +76,8 @@ start_cluster() {
     >/dev/null <<SQL
 CREATE ROLE $user LOGIN PASSWORD '$pwd';
 CREATE DATABASE $db OWNER $user ENCODING 'UTF8' TEMPLATE template0;
+-- The stand-in of the hospital's PCS database: its connect string names the database pathpt.
+CREATE DATABASE pathpt OWNER $user ENCODING 'UTF8' TEMPLATE template0;
 SQL
 
   # The psqlODBC driver: by its registered name, else by the library's path.

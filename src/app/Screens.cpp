@@ -4,6 +4,7 @@
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "archive/frmShowQRMTagesnummer.h"
+#include "archive/gateway/PatientGateway.h"
 #include "archive/mod_ldgaqrm.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
@@ -79,6 +80,8 @@ void registerScreens()
         registerCrossmatchScreen();
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();
+        // The association's patient gateway fills the admission screen's hospital panel.
+        frmPateinneux1_gateway::installGatewayServices();
         // The issue screen; it enables the issue menu items itself when it closes.
         screens::ScreenHooks issue;
         issue.create = [] { return new frmKonsAusgabe; };

@@ -355,7 +355,40 @@ Upgrade transfusionRecording()
                             text("Klasse", 10), text("kisnr", 30), text("station", 20), text("konto", 20),
                             text("anm", 50), text("veradat", 10), longNum("bestrahlt")})
         step.addColumn(QStringLiteral("patend"), c);
-    step.createTable(inPatTable()).createTable(transportTable()).createTable(oebigTable());
+    // InPat as this version had it (version 22 completes it).
+    Table inPat;
+    inPat.name = QStringLiteral("InPat");
+    inPat.columns = {text("MAC", 30), text("LIC", 30), text("station", 20), text("wannein", 18), col("aktiv", Type::Short),
+                     text("Name", 50), text("vorname", 50), text("GebDatTTMMJJJJ", 10)};
+    inPat.indexes = {{QStringLiteral("inpat_mac"), {QStringLiteral("MAC")}, false},
+                     {QStringLiteral("inpat_lic"), {QStringLiteral("LIC")}, false}};
+    step.createTable(inPat).createTable(transportTable()).createTable(oebigTable());
+    return step;
+}
+
+// Version 25: every column of the inbound patient table and its key table, and the answers of the
+// association's patient gateway.
+Upgrade hospitalCaseLookups()
+{
+    Upgrade step;
+    step.version = 25;
+    for (const Column& c : {text("IntPatPK", 14), text("GebDatJJJJMMTT", 10), text("SVNR", 30), text("SVNRTTMMJJJJ", 30),
+                            text("Geschlecht", 10), text("Geburtsname", 50), text("Titel", 30), text("Klasse", 10),
+                            text("OPDatumJJJJMMTT", 10), text("OPDatumTTMMJJJJ", 10), text("ArztAbnahme", 50),
+                            text("ArztAnf", 50), text("Diagnose", 255), text("Anmerkung", 255),
+                            text("StatusUebernahme", 10), col("Werein", Type::Long)})
+        step.addColumn(QStringLiteral("InPat"), c);
+    Table keys;
+    keys.name = QStringLiteral("InPatPK");
+    keys.columns = {text("IntPatPK", 14, true)};
+    keys.primaryKey = {QStringLiteral("IntPatPK")};
+    Table answers;
+    answers.name = QStringLiteral("LINDGAUPatientKommunikation");
+    answers.columns = {text("BefundId", 120), text("familienname", 60), text("vorname", 60), text("gebdat", 20),
+                       text("geschl", 10), text("SVNR", 30), text("LIC", 30), text("az", 30), text("konto", 30),
+                       text("Klasse", 30), text("korvadoc_j_n", 5), text("korvadocBGR", 50), text("korvadocBGRKH", 60)};
+    answers.indexes = {{QStringLiteral("ldgapatkomm_id"), {QStringLiteral("BefundId")}, false}};
+    step.createTable(keys).createTable(answers);
     return step;
 }
 
@@ -420,6 +453,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(bgrDetailList());
     catalog.addUpgrade(analyserResultDefinitions());
     catalog.addUpgrade(autoVueTestDictionary());
+    catalog.addUpgrade(hospitalCaseLookups());
 }
 
 }  // namespace hemora::schema

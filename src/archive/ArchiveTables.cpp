@@ -30,8 +30,21 @@ Table kreuztestTable()
     return t;
 }
 
+Table patientKommunikationTable()
+{
+    // The gateway program's answers, one row per patient found, keyed by the request id it was given.
+    Table t;
+    t.name = QStringLiteral("LINDGAUPatientKommunikation");
+    t.columns = {text("BefundId", 120), text("familienname", 60), text("vorname", 60), text("gebdat", 20),
+                 text("geschl", 10), text("SVNR", 30), text("LIC", 30), text("az", 30), text("konto", 30),
+                 text("Klasse", 30), text("korvadoc_j_n", 5), text("korvadocBGR", 50), text("korvadocBGRKH", 60)};
+    t.indexes = {{QStringLiteral("ldgapatkomm_id"), {QStringLiteral("BefundId")}, false}};
+    return t;
+}
+
 void addArchiveTables(Catalog& catalog)
 {
+    if (!catalog.table(QStringLiteral("LINDGAUPatientKommunikation"))) catalog.add(patientKommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUBefundKommunikation"))) catalog.add(kommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUKreuztest"))) catalog.add(kreuztestTable());
 }

@@ -9,6 +9,7 @@ struct Table;
 Table kommunikationTable();
 // LINDGAUKreuztest: the crossmatch findings handed to the archive, one row per document.
 Table kreuztestTable();
+Table patientKommunikationTable();
 void addArchiveTables(Catalog& catalog);
 
 }  // namespace hemora::schema

@@ -370,7 +370,14 @@ Database Database::openOdbc(const QString& connect, const QString& dbArt)
     d.describe_ = maskConnect(connect);
     {
         QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), d.connectionName_);
-        q.setDatabaseName(connect);
+        // Qt's driver puts "DSN=" before a string that names neither DRIVER= nor SERVER=, so a
+        // string that begins with the data source would reach the driver manager as "DSN=DSN=...".
+        static const QRegularExpression driverOrServer(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression leadingDsn(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption);
+        QString qtConnect = connect;
+        if (!connect.contains(driverOrServer) && !connect.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+            qtConnect.remove(leadingDsn);
+        q.setDatabaseName(qtConnect);
         if (!q.open()) {
             const QSqlError e = q.lastError();
             q = QSqlDatabase();

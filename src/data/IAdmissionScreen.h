@@ -224,6 +224,18 @@ public:
     virtual bool isFieldTabStop(Field field) const = 0;
     virtual void setFieldTabStop(Field field, bool on) = 0;     // whether Tab reaches the field
     virtual void focusList(List list) = 0;
+
+    // ---- the hospital-system panel: the caption label beside each value, label colours, Combo1
+    enum class Title { Lkname, Lkvorname, LKGebdat, LKGeschl, LKSvNr, LKGebName, LkTitel, LKLIC, LKMAC20, LKStation, LKlasse };
+    virtual bool isTitleVisible(Title title) const = 0;
+    virtual void setTitleVisible(Title title, bool visible) = 0;
+    virtual bool isTitleEnabled(Title title) const = 0;
+    virtual void setTitleEnabled(Title title, bool enabled) = 0;
+    virtual void raiseTitle(Title title) = 0;                        // to the front of its container
+    // Fore colour of a label as 0xRRGGBB.
+    virtual unsigned captionColor(Caption label) const = 0;
+    virtual void setCaptionColor(Caption label, unsigned rgb) = 0;
+    virtual QString hospitalName() const = 0;                        // Combo1's text
 };
 
 // The open admission screen, or nullptr.

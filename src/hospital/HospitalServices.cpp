@@ -1,4 +1,5 @@
 #include "data/LookupServices.h"
+#include "data/Module5.h"
 #include "hospital/Module7_hospital.h"
 
 namespace Module7 {
@@ -9,6 +10,15 @@ void installHospitalServices()
     s.set_grid = &set_grid;
     s.get_kh_landxrb = &get_kh_landxrb;
     s.Patientenstamm_Aendern4BGR = &Patientenstamm_Aendern4BGR;
+    s.get_from_pcs = &get_from_pcs;
+    s.get_from_pcs_merant = &get_from_pcs_merant;
+    s.get_from_SAP = &get_from_SAP;
+    s.get_from_HL7 = &get_from_HL7;
+    Module5::services().get_intpd = [](const QString& Pnr, const QString& AUFNAHME, Database& db1) {
+        QString intpd;
+        get_intpd(Pnr, AUFNAHME, intpd, db1);
+        return intpd;
+    };
 }
 
 }  // namespace Module7

@@ -21,6 +21,9 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
+// A label's empty text is compared as the empty text, never as NULL.
+QVariant textParam(const QString& t) { return t.isNull() ? QVariant(QStringLiteral("")) : QVariant(t); }
+
 // The hospital record as the reconciliation takes it from the panel.
 struct KisRecord {
     QString name, vorname, gebdat, sex, lic, svnr;
@@ -57,19 +60,19 @@ void set_grid(short& i_OK, Database& db1)
     p(3, [&] {
         bool byLic = false;
         if (!k.lic.isEmpty() && (lindgau || settings::integer(QStringLiteral("PATEIN_FOUNDLIC_ONLY_ONE_PATIENT")) == 1))
-            byLic = !db1.query(QStringLiteral("SELECT Pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ?"), {k.lic}).isEOF();
+            byLic = !db1.query(QStringLiteral("SELECT Pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ?"), {textParam(k.lic)}).isEOF();
         if (byLic) {
             where = QStringLiteral("dvnr1 = ?");
-            params = {k.lic};
+            params = {textParam(k.lic)};
             s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, false);
         } else {
             if (settings::integer(QStringLiteral("PATEIN_ONLY_SEEK_WITH_LIC")) == 1) {
                 where = QStringLiteral("dvnr1 = ?");
-                params = {k.lic};
+                params = {textParam(k.lic)};
             } else {
                 where = QStringLiteral("Name = ? AND vorname = ? AND ") +
                         (lindgau ? QStringLiteral("gebdat = ?") : QStringLiteral("gdat = ?"));
-                params = {k.name, k.vorname, k.gebdat};
+                params = {textParam(k.name), textParam(k.vorname), textParam(k.gebdat)};
             }
             if (lindgau) {
                 s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, true);
@@ -82,6 +85,8 @@ void set_grid(short& i_OK, Database& db1)
     db::Recordset rs;
     p(4, [&] { rs = db1.query(select + where, params); });
     bool bEditYes = false;
+    // Any accepted change of the run replaced a row version the narrowed statement would name.
+    bool anyYes = false;
     const int found = rs.RecordCount();
     if (found > 0) {
         const QString bezLic = settings::text(QStringLiteral("BEZ_LIC"));
@@ -92,6 +97,7 @@ void set_grid(short& i_OK, Database& db1)
         const auto propose = [&](const QString& text, short art, const QString& wert, const QString& lokal) {
             Patientenstamm_Aendern(patientLine() + text, art, wert, vb::trim(rs.text(QStringLiteral("Pnr"))), bEditYes,
                                    lokal, db1);
+            anyYes = anyYes || bEditYes;
         };
         const auto narrow = [&] {
             where += QStringLiteral(" AND intpst = ?");
@@ -242,7 +248,7 @@ void set_grid(short& i_OK, Database& db1)
             });
         }
         p(10, [&] {
-            if (bEditYes) Module6::pateinneu_ssdbgrid1_fill(select + savedWhere, savedParams, db1);
+            if (anyYes) Module6::pateinneu_ssdbgrid1_fill(select + savedWhere, savedParams, db1);
             else Module6::pateinneu_ssdbgrid1_fill(select + where, params, db1);
         });
     }

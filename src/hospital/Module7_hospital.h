@@ -25,6 +25,29 @@ void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString
 void Patientenstamm_Aendern4BGR(const QString& sPNR, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
                                 Database& db1);
 
+// The row key of an admission's patdat row, or a new one (patient, admission, date, time).
+void get_intpd(const QString& Pnr, const QString& AUFNAHME, QString& intpd, Database& db1);
+
+// The case lookups in InPat: they fill the admission screen's hospital panel and reconcile.
+void get_from_SAP(const QString& ambk, const QString& az, Database& db1);
+void get_from_HL7(const QString& ambk, const QString& az, Database& db1);
+// The check of a new case number against InPat: false when the user declines a difference.
+bool GetPatinfo4AZ(const QString& sAZ, const QString& sNAME, const QString& sVORNAME, const QString& sGEBDAT,
+                   const QString& sGeschl, const QString& sSVNR, Database& db1);
+// The trim function of DB_TRIM as it may enter a statement: "", "LTRIM", "RTRIM" or "TRIM".
+QString dbTrimFunction();
+// The first HL7 statement, or the alternative search's first statement.
+QString hl7CaseStatement(bool alternative);
+
+// The case lookups in the PCS database (unqualified tables / tables of the owner pub).
+void get_from_pcs(const QString& fz, Database& db1);
+void get_from_pcs_merant(const QString& fz, Database& db1);
+// The next patient identifier of a PCS history value: the last 8 characters of the trimmed value.
+QString pcsHistorySuccessor(const QString& histLog);
+// A PCS birth date as shown: a two-digit year gets the century that keeps the date from lying
+// after this year; other forms stay as they are (trimmed).
+QString pcsBirthDate(const QString& gebdat);
+
 // Fills the hospital-system slots of the lookup services (once, at start-up).
 void installHospitalServices();
 

@@ -1,6 +1,7 @@
 // The connection list of the outside databases.
 #include "hospital/Module7_hospital.h"
 
+#include "core/Clock.h"
 #include "core/Proc.h"
 #include "core/VbStrings.h"
 
@@ -39,6 +40,26 @@ void get_kh_landxrb(const QString& khname, QString& khnr, QString& dsn, QString&
     p(7, [&] {
         const QVariant v = rs.field(QStringLiteral("protocol"));
         if (!v.isNull()) protocol = vb::trim(v.toString());
+    });
+}
+
+void get_intpd(const QString& Pnr, const QString& AUFNAHME, QString& intpd, Database& db1)
+{
+    Proc p("[Module7] Sub get_intpd(Pnr As String, AUFNAHME As String, intpd As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"intpd", intpd}, {"db1", objParam}});
+    db::Recordset rs;
+    p(1, [&] { rs = db1.query(QStringLiteral("SELECT INTPD FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME}); });
+    p(2, [&] {
+        intpd.clear();
+        if (rs.isEOF()) return;
+        const QVariant v = rs.field(QStringLiteral("INTPD"));
+        if (v.isNull()) throw HemoraError(err::InvalidUseOfNull, err::text(err::InvalidUseOfNull));
+        intpd = v.toString();
+    });
+    p(3, [&] {
+        if (!vb::trim(intpd).isEmpty()) return;
+        const QDateTime now = clock::now();
+        intpd = vb::trim(Pnr) + vb::trim(AUFNAHME) + now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
     });
 }
 

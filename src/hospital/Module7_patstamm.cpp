@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "patients/Module6_kis.h"
+#include "serology/mod_rhformel.h"
 #include "platform/Platform.h"
 
 namespace Module7 {
@@ -86,14 +87,28 @@ void Patientenstamm_Aendern4BGR(const QString& sPNR, const QString& sBGR, const 
     Proc p("[Module7] Sub Patientenstamm_Aendern4BGR(sPNR As String, sBGR As String, sRHFO As String, sKELL As String, "
            "db1 As Database)",
            {{"sPNR", sPNR}, {"sBGR", sBGR}, {"sRHFO", sRHFO}, {"sKELL", sKELL}, {"db1", objParam}});
-    // The weak-D text and the Rh classification come with the other columns of the old version.
+    // The weak-D text and the Rh classification come with the other columns of the old version;
+    // DWLANG and RHPOSNEG then write them as their own writers do.
+    QString dwlang, rhposneg;
+    bool written = false;
     p(1, [&] {
         Module6::PatstammVersion v;
         if (!readActive(sPNR, v, db1)) return;
+        const db::Recordset old =
+            db1.query(QStringLiteral("SELECT dwlang, rhPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1"), {sPNR});
+        dwlang = vb::trim(old.text(QStringLiteral("dwlang")));
+        rhposneg = vb::trim(old.text(QStringLiteral("rhPosNeg")));
         v.bgr = sBGR;
         v.rh = sRHFO;
         v.kell = sKELL;
-        Module6::replacePatstamm(sPNR, v, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), true, db1);
+        written = Module6::replacePatstamm(sPNR, v, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), true, db1);
+    });
+    if (!written) return;
+    p(2, [&] {
+        if (settings::integer(QStringLiteral("DWLANG")) == 1) mod_rhformel::UpdateDWLang4Patstamm(sPNR, dwlang, db1);
+    });
+    p(3, [&] {
+        if (settings::integer(QStringLiteral("RHPOSNEG")) == 1) mod_rhformel::UpdateRHPosNeg4Patstammm(sPNR, rhposneg, db1);
     });
 }
 

@@ -53,12 +53,16 @@ bool replacePatstamm(const QString& pnr, const PatstammVersion& v, const QString
             if (old.isEOF()) return;
             QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
             if (pending) {
+                // A pending row left over from an abandoned change stays pending: it is parked for the
+                // moment of the activation, which then takes only the row written here.
+                db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -9 WHERE pnr = ? AND aktiv = -2"), {pnr});
                 mustComplete([&] {
                     Module5::write_to_patstamm_version(pnr, v.name, v.vorname, v.gdat, v.gebdat, v.bgr, v.rh, v.kell,
                                                        v.geschlecht, v.svnr, v.dvnr1, werein, wannein, -2, db1);
                 });
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
                 db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = ? AND aktiv = -2"), {pnr});
+                db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -2 WHERE pnr = ? AND aktiv = -9"), {pnr});
             } else {
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
                 mustComplete([&] {

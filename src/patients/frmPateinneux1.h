@@ -169,6 +169,14 @@ public:
     bool isFieldTabStop(Field field) const override;
     void setFieldTabStop(Field field, bool on) override;
     void focusList(List list) override;
+    bool isTitleVisible(Title title) const override;
+    void setTitleVisible(Title title, bool visible) override;
+    bool isTitleEnabled(Title title) const override;
+    void setTitleEnabled(Title title, bool enabled) override;
+    void raiseTitle(Title title) override;
+    unsigned captionColor(Caption label) const override;
+    void setCaptionColor(Caption label, unsigned rgb) override;
+    QString hospitalName() const override;
 
     // The hospital-system road (frmPateinneux1_kis.cpp): request, reply poll, extended search, takeover.
     void Timer3_Timer();
@@ -237,6 +245,7 @@ private:
     void fillKisPanel(const QStringList& values);
     void showLocalMatches();
     QLabel* kisTitle(const char* name) const;
+    QLabel* title(Title t) const;
     // Field handlers that clean, check and preset (frmPateinneux1_fields.cpp).
     bool fieldEvent(QObject* watched, QEvent* event);
     void remarkLostFocus(Field f, const char* procedure);

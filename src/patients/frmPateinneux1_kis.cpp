@@ -569,4 +569,29 @@ void frmPateinneux1::setCaptionEnabled(Caption c, bool e) { captions_[kisIndex(c
 bool frmPateinneux1::isFieldTabStop(Field f) const { return fields_[kisIndex(f)]->focusPolicy() & Qt::TabFocus; }
 void frmPateinneux1::setFieldTabStop(Field f, bool on) { fields_[kisIndex(f)]->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
 
+QLabel* frmPateinneux1::title(Title t) const
+{
+    // The SVNR caption of the panel is LKSvNrTitel: LKSvNr is the known patient's SVNR on tab 2.
+    static const char* const names[] = {"Lkname",    "Lkvorname", "LKGebdat", "LKGeschl", "LKSvNrTitel", "LKGebName",
+                                        "LkTitel",   "LKLIC",     "LKMAC20",  "LKStation", "LKlasse"};
+    return kisTitle(names[kisIndex(t)]);
+}
+bool frmPateinneux1::isTitleVisible(Title t) const { return !title(t)->isHidden(); }
+void frmPateinneux1::setTitleVisible(Title t, bool v) { title(t)->setVisible(v); }
+bool frmPateinneux1::isTitleEnabled(Title t) const { return title(t)->isEnabled(); }
+void frmPateinneux1::setTitleEnabled(Title t, bool e) { title(t)->setEnabled(e); }
+void frmPateinneux1::raiseTitle(Title t) { title(t)->raise(); }
+unsigned frmPateinneux1::captionColor(Caption c) const
+{
+    return captions_[kisIndex(c)]->palette().color(QPalette::WindowText).rgb() & 0xFFFFFFu;
+}
+void frmPateinneux1::setCaptionColor(Caption c, unsigned rgb)
+{
+    QLabel* l = captions_[kisIndex(c)];
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(0xFF000000u | rgb)));
+    l->setPalette(pal);
+}
+QString frmPateinneux1::hospitalName() const { return combo1_->currentText(); }
+
 }  // namespace hemora

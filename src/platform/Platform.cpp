@@ -306,14 +306,24 @@ bool ShellOpen(const QString& target, const QString& verb)
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+bool& startProgramsForTest()
+{
+    static bool on = false;
+    return on;
+}
+}  // namespace
+
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir)
 {
     if (script::active()) {
         st().shellCalls.append({QStringLiteral("StartProgram"), program, arguments});
-        return true;
+        if (!startProgramsForTest()) return true;
     }
     return QProcess::startDetached(program, arguments, workingDir);
 }
+
+void setStartProgramsForTest(bool on) { startProgramsForTest() = on; }
 
 const QList<ShellCall>& shellCalls() { return st().shellCalls; }
 void clearShellCalls() { st().shellCalls.clear(); }

@@ -101,6 +101,8 @@ bool StartProgram(const QString& program, const QStringList& arguments = {}, con
 struct ShellCall { QString kind; QString target; QStringList arguments; };
 const QList<ShellCall>& shellCalls();
 void clearShellCalls();
+// Tests: while on, StartProgram also starts the program (recorded as well) when dialogs are scripted.
+void setStartProgramsForTest(bool on);
 
 // Clipboard text.
 void SetClipboardText(const QString& text);

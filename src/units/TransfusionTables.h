@@ -8,6 +8,7 @@ class Catalog;
 struct Table;
 
 Table inPatTable();
+Table inPatPKTable();
 Table transportTable();
 Table oebigTable();
 void addTransfusionTables(Catalog& catalog);

@@ -208,6 +208,15 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     bool isFieldTabStop(Field f) const override { return tabStops.value(int(f), true); }
     void setFieldTabStop(Field f, bool on) override { tabStops[int(f)] = on; }
     void focusList(List) override {}
+    bool isTitleVisible(Title t) const override { return flag.value(QStringLiteral("title%1.visible").arg(int(t))); }
+    void setTitleVisible(Title t, bool v) override { flag[QStringLiteral("title%1.visible").arg(int(t))] = v; }
+    bool isTitleEnabled(Title t) const override { return flag.value(QStringLiteral("title%1.enabled").arg(int(t)), true); }
+    void setTitleEnabled(Title t, bool e) override { flag[QStringLiteral("title%1.enabled").arg(int(t))] = e; }
+    void raiseTitle(Title) override {}
+    unsigned captionColor(Caption c) const override { return colors.value(int(c)); }
+    void setCaptionColor(Caption c, unsigned rgb) override { colors[int(c)] = rgb; }
+    QString hospitalName() const override { return field.value(QStringLiteral("Combo1")); }
+    QMap<int, unsigned> colors;
     CommitOutcome commit() override { calls << QStringLiteral("commit"); return commitOutcome; }
     void cancel() override { calls << QStringLiteral("cancel"); }
 };

@@ -325,14 +325,14 @@ TEST_P(KisRoad, LookupBySiteSettings)
     // A lookup this program does not have yet: the box and nothing else.
     setSetting(QStringLiteral("GET_FROM_PCS"), 0);
     setSetting(QStringLiteral("GET_FROM_HL7"), 0);
-    setSetting(QStringLiteral("GET_FROM_SAP"), 1);
-    search(QStringLiteral("4711"));
+    setSetting(QStringLiteral("PATDAT_SYSTEMA"), 1);
+    search(QStringLiteral("1234567"));
     EXPECT_EQ(prompts(), QStringList{"\"Patientendaten vom KIS\" ist in dieser Version nicht verfügbar."});
 
     // No 'P' row: the message with the statement, the lookup with an empty name.
     db().execute(QStringLiteral("DELETE FROM landxrb"));
     calls.clear();
-    setSetting(QStringLiteral("GET_FROM_SAP"), 0);
+    setSetting(QStringLiteral("PATDAT_SYSTEMA"), 0);
     setSetting(QStringLiteral("GET_FROM_DUKO"), 1);
     search(QStringLiteral("12345678"));
     EXPECT_EQ(prompts().last(), "In der Tabelle 'LANDXRB' wurde kein gültiger KHNAME gefunden. SELECT KHNAME FROM landxrb "

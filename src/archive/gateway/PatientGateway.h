@@ -1,0 +1,19 @@
+// The association's patient gateway: the gateway program is started with the case number and a
+// request id, and its answer rows in LINDGAUPatientKommunikation fill the admission screen's
+// hospital panel before the reconciliation lists the matching local patients.
+#pragma once
+#include <QString>
+
+namespace frmPateinneux1_gateway {
+
+// The request id: date "yyyyMMdd", time "HHmmss" and the trimmed workstation name.
+QString requestId();
+
+// frmPateinneux1.GetPatInfoLindgauPortwerk: sAZ leaves in its 20-character form when it came with
+// 16 or 20 characters.
+void GetPatInfoLindgauPortwerk(QString& sAZ);
+
+// Fills the gateway's slot of the lookup services.
+void installGatewayServices();
+
+}  // namespace frmPateinneux1_gateway

@@ -1,0 +1,222 @@
+// The case lookups in the inbound patient table (SAP and HL7 feeds) and the case-number check.
+#include "HospitalFixture.h"
+
+namespace hemora::test {
+namespace {
+
+struct InPatLookup : HospitalTest {};
+
+TEST_P(InPatLookup, SapTakesAnOpenRowAndStopsSilentlyAtATakenOverOne)
+{
+    struct Case {
+        const char* name;
+        QVariant status;
+        bool shown;
+    };
+    const Case cases[] = {{"taken over", QStringLiteral("1"), false}, {"taken over, blanks", QStringLiteral(" 1 "), false},
+                          {"NULL", QVariant(), true},                 {"empty", QString(), true},
+                          {"0", QStringLiteral("0"), true},           {"2", QStringLiteral("2"), true}};
+    frmPateinneux1& s = open();
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM InPat"));
+        inpat(QStringLiteral("A100"), QStringLiteral("lic7"), {{"StatusUebernahme", c.status}});
+        s.setCaption(S::Caption::Lkisname, QStringLiteral("vorher"));
+        // The case number typed with blanks around it finds the same row.
+        Module7::get_from_SAP(QStringLiteral("amb"), QStringLiteral("  A100 "), db());
+        if (c.shown) {
+            EXPECT_EQ(cap(S::Caption::Lkisname), "MUSTER") << c.name;
+            EXPECT_EQ(cap(S::Caption::Lkislic), "LIC7") << c.name;
+            EXPECT_TRUE(s.isTitleVisible(S::Title::LKLIC)) << c.name;
+            EXPECT_EQ(cap(S::Caption::LkisMeldung), "Ergebnis erfaßt") << c.name;
+            EXPECT_EQ(s.gridCaption(S::Grid::SSDataGrid1), "Keine Patienten mit diesen Suchkriterien vorhanden!") << c.name;
+        } else {
+            EXPECT_EQ(cap(S::Caption::Lkisname), "vorher") << c.name;
+            EXPECT_EQ(s.gridCaption(S::Grid::SSDataGrid1), "Idente Patienten in Hemora") << c.name << ": no reconciliation";
+            EXPECT_EQ(cap(S::Caption::LkisMeldung), "SQL abgesetzt SELECT * FROM InPat WHERE MAC = 'A100' AND Aktiv = -1")
+                << c.name;
+        }
+    }
+}
+
+TEST_P(InPatLookup, PanelValuesAndTheirConversions)
+{
+    struct Case {
+        const char* name;
+        QMap<QString, QVariant> cols;
+        S::Caption label;
+        QString expected;  // "<untouched>": the label keeps "vorher" and stays hidden
+    };
+    const QString untouched = QStringLiteral("<untouched>");
+    const Case cases[] = {
+        {"NULL first name shows UBK", {{"Vorname", QVariant()}}, S::Caption::LKISVorname, QStringLiteral("UBK")},
+        {"blank first name leaves the label", {{"Vorname", QStringLiteral("   ")}}, S::Caption::LKISVorname, untouched},
+        {"mixed-case surname", {{"Name", QStringLiteral(" van Beek ")}}, S::Caption::Lkisname, QStringLiteral("VAN BEEK")},
+        {"NULL surname shows empty", {{"Name", QVariant()}}, S::Caption::Lkisname, QString()},
+        {"empty birth date", {{"GebDatTTMMJJJJ", QString()}}, S::Caption::LKISGEBDAT, untouched},
+        {"birth name cleaned", {{"Geburtsname", QStringLiteral("Mül-ler 2. ")}}, S::Caption::LKISGebname, QStringLiteral("MÜL-LER")},
+        {"birth name of digits", {{"Geburtsname", QStringLiteral("1234")}}, S::Caption::LKISGebname, QString()},
+        {"class 1", {{"Klasse", QStringLiteral("1")}}, S::Caption::LKISKlasse, QStringLiteral("X")},
+        {"class 3", {{"Klasse", QStringLiteral("3")}}, S::Caption::LKISKlasse, QStringLiteral("X")},
+        {"class 0", {{"Klasse", QStringLiteral("0")}}, S::Caption::LKISKlasse, untouched},
+        {"class 2", {{"Klasse", QStringLiteral("2")}}, S::Caption::LKISKlasse, untouched},
+        {"class -1", {{"Klasse", QStringLiteral("-1")}}, S::Caption::LKISKlasse, untouched},
+        {"class NULL", {{"Klasse", QVariant()}}, S::Caption::LKISKlasse, untouched},
+        {"title", {{"Titel", QStringLiteral(" dr. ")}}, S::Caption::Lkistitel, QStringLiteral("DR.")},
+    };
+    frmPateinneux1& s = open();
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM InPat"));
+        inpat(QStringLiteral("A1"), QStringLiteral("L1"), c.cols);
+        s.setCaption(c.label, QStringLiteral("vorher"));
+        s.setCaptionVisible(c.label, false);
+        Module7::get_from_HL7(QString(), QStringLiteral("A1"), db());
+        if (c.expected == untouched) {
+            EXPECT_EQ(cap(c.label), "vorher") << c.name;
+            EXPECT_FALSE(shown(c.label)) << c.name;
+        } else {
+            EXPECT_EQ(cap(c.label), c.expected) << c.name;
+            EXPECT_TRUE(shown(c.label)) << c.name;
+        }
+        // The reconciliation ran in every case.
+        EXPECT_EQ(cap(S::Caption::LkisMeldung), "Ergebnis erfaßt") << c.name;
+    }
+}
+
+TEST_P(InPatLookup, Hl7StatementFollowsTheTrimSettings)
+{
+    struct Case {
+        const char* dbTrim;
+        int noDbTrim;
+        const char* first;
+        const char* alternative;
+    };
+    const Case cases[] = {
+        {"LTRIM", 0,
+         "SELECT * FROM InPat WHERE LTRIM(MAC) = ? AND (LTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
+         "SELECT * FROM InPat WHERE LTRIM(MAC) = ?"},
+        {"rtrim", 0,
+         "SELECT * FROM InPat WHERE RTRIM(MAC) = ? AND (RTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
+         "SELECT * FROM InPat WHERE RTRIM(MAC) = ?"},
+        {"", 0, "SELECT * FROM InPat WHERE (MAC) = ? AND ((statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
+         "SELECT * FROM InPat WHERE (MAC) = ?"},
+        // Any other function name never reaches the statement.
+        {"UPPER", 0,
+         "SELECT * FROM InPat WHERE LTRIM(MAC) = ? AND (LTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
+         "SELECT * FROM InPat WHERE LTRIM(MAC) = ?"},
+        {"x); DROP TABLE patstamm; --", 0,
+         "SELECT * FROM InPat WHERE LTRIM(MAC) = ? AND (LTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
+         "SELECT * FROM InPat WHERE LTRIM(MAC) = ?"},
+        {"RTRIM", 1,
+         "SELECT * FROM InPat WHERE MAC = ? AND (statusuebernahme <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
+         "SELECT * FROM InPat WHERE RTRIM(MAC) = ?"},
+    };
+    for (const Case& c : cases) {
+        setSetting(QStringLiteral("DB_TRIM"), QString::fromLatin1(c.dbTrim));
+        setSetting(QStringLiteral("NODBTRIM"), c.noDbTrim);
+        EXPECT_EQ(Module7::hl7CaseStatement(false), c.first) << c.dbTrim << c.noDbTrim;
+        EXPECT_EQ(Module7::hl7CaseStatement(true), c.alternative) << c.dbTrim << c.noDbTrim;
+    }
+    // The statements run: a feed row with leading blanks in MAC and status is found with LTRIM and
+    // skipped as taken over; with NODBTRIM 1 the bare column does not match it.
+    setSetting(QStringLiteral("DB_TRIM"), QStringLiteral("UPPER"));
+    setSetting(QStringLiteral("NODBTRIM"), 0);
+    inpat(QStringLiteral("  B7"), QStringLiteral("L1"));
+    inpat(QStringLiteral("  B8"), QStringLiteral("L2"), {{"StatusUebernahme", QStringLiteral("  1")}});
+    EXPECT_EQ(db().query(Module7::hl7CaseStatement(false), {QStringLiteral("B7")}).RecordCount(), 1);
+    EXPECT_EQ(db().query(Module7::hl7CaseStatement(false), {QStringLiteral("B8")}).RecordCount(), 0);
+    setSetting(QStringLiteral("NODBTRIM"), 1);
+    EXPECT_EQ(db().query(Module7::hl7CaseStatement(false), {QStringLiteral("B7")}).RecordCount(), 0);
+}
+
+TEST_P(InPatLookup, Hl7AlternativeSearchFindsThePatientThroughAReplacedRowsLic)
+{
+    // The case's only row is replaced; an open row of another case carries the same LIC.
+    inpat(QStringLiteral("C1"), QStringLiteral(" L77"), {{"Aktiv", 0}});
+    inpat(QStringLiteral("C2"), QStringLiteral("L77"), {{"Name", QStringLiteral("Neu")}});
+    frmPateinneux1& s = open();
+    Module7::get_from_HL7(QString(), QStringLiteral("C1"), db());
+    EXPECT_EQ(cap(S::Caption::Lkisname), "") << "alternative search off";
+    EXPECT_EQ(cap(S::Caption::LkisMeldung), "SQL abgesetzt");
+
+    setSetting(QStringLiteral("GETHL7_ALTERNATIVE_AZ"), 1);
+    Module7::get_from_HL7(QString(), QStringLiteral("C1"), db());
+    EXPECT_EQ(cap(S::Caption::Lkisname), "NEU");
+    EXPECT_EQ(cap(S::Caption::Lkismac20), "C2");
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
+    EXPECT_EQ(cap(S::Caption::LkisMeldung), "Ergebnis erfaßt");
+
+    // Without an open row for the LIC the label keeps the alternative search's caption.
+    db().execute(QStringLiteral("UPDATE InPat SET StatusUebernahme = '1' WHERE MAC = 'C2'"));
+    s.setCaption(S::Caption::Lkisname, QString());
+    Module7::get_from_HL7(QString(), QStringLiteral("C1"), db());
+    EXPECT_EQ(cap(S::Caption::LkisMeldung), "Alternativsuche abgesetzt");
+    EXPECT_EQ(cap(S::Caption::Lkisname), "");
+}
+
+TEST_P(InPatLookup, LookupReconcilesWithTheMaster)
+{
+    // A person's road: the feed's row, the lookup from the search, the reconciliation's question.
+    master(QStringLiteral("P1"), QStringLiteral("OLD"), QVariant());
+    inpat(QStringLiteral("D5"), QStringLiteral("L9"), {{"SVNR", QStringLiteral("1234010260")}});
+    setSetting(QStringLiteral("GET_FROM_HL7"), 1);
+    frmPateinneux1& s = open();
+    s.setFieldText(S::Field::TKisNr, QStringLiteral("D5"));
+    platform::script::answer(platform::vbYes);  // take over the LIC
+    platform::script::answer(platform::vbNo);   // not the SVNR
+    s.search();
+    ASSERT_EQ(prompts().size(), 2);
+    EXPECT_TRUE(prompts().at(0).contains(QStringLiteral("vom Patientenstamm (OLD) stimmen NICHT überein!")));
+    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = -1 AND dvnr1 = 'L9'"), 1);
+    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = 0 AND dvnr1 = 'OLD'"), 1);
+    EXPECT_EQ(cap(S::Caption::LkisMeldung), "Ergebnis erfaßt");
+    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
+    EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("LIC"), "L9");
+}
+
+TEST_P(InPatLookup, CaseNumberCheckAsksWithItsFourLines)
+{
+    inpat(QStringLiteral("E1"), QStringLiteral("L1"), {{"Name", QStringLiteral("Muster")}, {"SVNR", QStringLiteral("77")}});
+    // Only the letter case differs: the first question, No returns false without asking about the sex.
+    platform::script::answer(platform::vbNo);
+    EXPECT_FALSE(Module7::GetPatinfo4AZ(QStringLiteral(" E1 "), QStringLiteral("MUSTER"), QStringLiteral("Anna"),
+                                        QStringLiteral("01.02.1960"), QStringLiteral("M"), QString(), db()));
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    const platform::ShownDialog& d = platform::script::shown().first();
+    EXPECT_EQ(d.prompt, "Patientendaten Hemora zu KIS sind unterschiedlich !! \rHemora: MUSTER Anna 01.02.1960 M \r"
+                        "KIS: Muster Anna 01.02.1960 W 77\rsoll die AZ gespeichert werden ?");
+    EXPECT_EQ(d.title, "Hemora-Vidierung");
+    EXPECT_EQ(d.buttons, platform::vbYesNo + platform::vbQuestion);
+
+    // Trailing blanks alone are no difference; Yes to nothing, then the sex question.
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    EXPECT_TRUE(Module7::GetPatinfo4AZ(QStringLiteral("E1"), QStringLiteral("Muster  "), QStringLiteral("Anna"),
+                                       QStringLiteral("01.02.1960"), QStringLiteral("M"), QString(), db()));
+    EXPECT_EQ(prompts(), QStringList{"Geschlecht Hemora zu KIS ist unterschiedlich !! \rHemora: Muster   Anna 01.02.1960 M \r"
+                                     "KIS: Muster Anna 01.02.1960 W 77\rsoll die AZ gespeichert werden ?"});
+
+    // Without a row: asked with nothing but blanks after "KIS: "; Yes returns true; two empty sexes
+    // are never asked about.
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    EXPECT_TRUE(Module7::GetPatinfo4AZ(QStringLiteral("NONE"), QStringLiteral("A"), QString(), QString(), QString(),
+                                       QString(), db()));
+    EXPECT_EQ(prompts(), QStringList{"Patientendaten Hemora zu KIS sind unterschiedlich !! \rHemora: A    \rKIS:     \r"
+                                     "soll die AZ gespeichert werden ?"});
+    platform::script::clearShown();
+    EXPECT_TRUE(Module7::GetPatinfo4AZ(QStringLiteral("NONE"), QString(), QString(), QString(), QString(), QString(), db()));
+    EXPECT_TRUE(prompts().isEmpty());
+
+    // Two rows, the second with a NULL surname: the first row's surname stands.
+    inpat(QStringLiteral("E2"), QStringLiteral("L1"), {{"Name", QStringLiteral("Erster")}});
+    inpat(QStringLiteral("E2"), QStringLiteral("L1"), {{"Name", QVariant()}, {"Vorname", QStringLiteral("Zweite")}});
+    platform::script::clearShown();
+    EXPECT_TRUE(Module7::GetPatinfo4AZ(QStringLiteral("E2"), QStringLiteral("Erster"), QStringLiteral("Zweite"),
+                                       QStringLiteral("01.02.1960"), QStringLiteral("W"), QString(), db()));
+    EXPECT_TRUE(prompts().isEmpty());
+}
+
+HEMORA_DB_TEST_SUITE(InPatLookup);
+
+}  // namespace
+}  // namespace hemora::test

@@ -1,0 +1,200 @@
+// The patient master change with history: the question, the field codes, the one unit of work, and
+// the reconciliation's choice of the grid statement after accepted changes.
+#include "HospitalFixture.h"
+
+#include "core/Proc.h"
+#include "data/LookupServices.h"
+
+namespace hemora::test {
+namespace {
+
+struct MasterChange : HospitalTest {
+    QString active(const char* column)
+    {
+        return value(QStringLiteral("SELECT %1 FROM patstamm WHERE pnr = 'P1' AND aktiv = -1").arg(QString::fromLatin1(column)));
+    }
+};
+
+TEST_P(MasterChange, FieldCodesWithYesAndNo)
+{
+    struct Case {
+        short art;
+        const char* wert;
+        const char* column;
+        const char* expected;
+        QString* global;
+    };
+    const Case cases[] = {
+        {1, " L9 ", "dvnr1", "L9", &gKisPatNr},          {2, "4321", "svnr", "4321", &gKisSvNr},
+        {3, " Neu ", "Name", "Neu", &gKisName},          {4, "Eva", "Vorname", "Eva", &gKisVorname},
+        {5, "05.03.1970", "Gdat", "05.03.1970", &gKisGebDat}, {5, "1970.03.05", "Gdat", "05.03.1970", &gKisGebDat},
+        {5, "05.03.1970", "Gebdat", "1970.03.05", &gKisGebDat}, {5, "1970.03.05", "Gebdat", "1970.03.05", &gKisGebDat},
+        {6, "M", "Geschlecht", "M", &gKisGeschlecht},    {7, "X", "Name", "MUSTER", nullptr},
+    };
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
+        // No: nothing written, the master's value goes into the field's global.
+        for (QString* g : {&gKisPatNr, &gKisSvNr, &gKisName, &gKisVorname, &gKisGebDat, &gKisGeschlecht}) g->clear();
+        platform::script::answer(platform::vbNo);
+        bool yes = true;
+        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), c.art, QString::fromLatin1(c.wert), QStringLiteral("P1"), yes,
+                                        QStringLiteral("lokal"), db());
+        EXPECT_FALSE(yes) << c.art;
+        EXPECT_EQ(count("patstamm"), 1) << c.art;
+        if (c.global) {
+            EXPECT_EQ(*c.global, "lokal") << c.art;
+        }
+        // Yes: a new active version, the old one replaced; every other column carried.
+        platform::script::answer(platform::vbYes);
+        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), c.art, QString::fromLatin1(c.wert), QStringLiteral("P1"), yes,
+                                        QString(), db());
+        EXPECT_TRUE(yes) << c.art;
+        EXPECT_EQ(active(c.column), c.expected) << c.art << " " << c.wert;
+        EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = 0"), 1) << c.art;
+        EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = -1"), 1) << c.art;
+        EXPECT_EQ(active("DWLang"), "schwach D") << c.art;
+        EXPECT_EQ(active("RHPosNeg"), "1") << c.art;
+        EXPECT_EQ(active("Werein"), "12") << c.art;
+    }
+    EXPECT_EQ(prompts().first(), "Frage soll der Patientenstamm entsprechend geändert werden?");
+}
+
+TEST_P(MasterChange, SettingsThatSuppressOrAnnounceTheQuestion)
+{
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant());
+    setSetting(QStringLiteral("HEMORA_TESTMODUS"), 1);
+    setSetting(QStringLiteral("PATEIN_NOCHANGEPATSTAMM"), 1);
+    bool yes = true;
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), QStringLiteral("P1"), yes, QString(), db());
+    EXPECT_EQ(prompts(), QStringList{"Patsatmm_Aendern"});
+    EXPECT_TRUE(yes) << "kept as the caller set it";
+    EXPECT_EQ(count("patstamm"), 1);
+
+    setSetting(QStringLiteral("PATEIN_NOCHANGEPATSTAMM"), 0);
+    platform::script::clearShown();
+    platform::script::answer(platform::vbOK);
+    platform::script::answer(platform::vbNo);
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), QStringLiteral("P1"), yes, QString(), db());
+    EXPECT_EQ(prompts(), (QStringList{"Patsatmm_Aendern", "F soll der Patientenstamm entsprechend geändert werden?"}));
+    EXPECT_FALSE(yes);
+    EXPECT_EQ(gKisName, "") << "BEFUND_LINDGAU 0 keeps the globals";
+
+    // Without an active row: asked, Yes, nothing written.
+    setSetting(QStringLiteral("HEMORA_TESTMODUS"), 0);
+    platform::script::answer(platform::vbYes);
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), QStringLiteral("P9"), yes, QString(), db());
+    EXPECT_TRUE(yes);
+    EXPECT_EQ(count("patstamm"), 1);
+}
+
+TEST_P(MasterChange, OneActiveVersionAndNoPendingRowEver)
+{
+    // Two active rows become one; a pending row left over from before stays pending.
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant());
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant(), QStringLiteral("ZWEIT"));
+    row("patstamm", {"intPST", "pnr", "Name", "aktiv"}, {QStringLiteral("P1alt"), QStringLiteral("P1"), QStringLiteral("ALT"), -2});
+    platform::script::answer(platform::vbYes);
+    bool yes = false;
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 4, QStringLiteral("Eva"), QStringLiteral("P1"), yes, QString(), db());
+    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = -1"), 1);
+    EXPECT_EQ(active("Vorname"), "Eva");
+    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = 0"), 2);
+    EXPECT_EQ(value("SELECT Name FROM patstamm WHERE aktiv = -2"), "ALT");
+
+    // A failure between the insert and the activation leaves the old version active and no new row.
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant());
+    Proc::failStepForTest(QStringLiteral("update_patstamm_aktiv"), 1);
+    ErrDesk::instance().scriptChoices({1});
+    platform::script::answer(platform::vbYes);
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("NEU"), QStringLiteral("P1"), yes, QString(), db());
+    EXPECT_EQ(count("patstamm"), 1);
+    EXPECT_EQ(active("Name"), "MUSTER");
+}
+
+TEST_P(MasterChange, BloodGroupVariantThroughItsSlot)
+{
+    struct Case {
+        int dwlang, rhposneg;
+        QVariant oldDw, oldRh;
+        const char* dw;  // expected DWLang of the new version
+        const char* rh;
+    };
+    const Case cases[] = {{1, 1, QString(), QVariant(), "", "<NULL>"},
+                          {1, 1, QStringLiteral("schwach D"), 1, "schwach D", "1"},
+                          {0, 0, QStringLiteral("schwach D"), 1, "schwach D", "1"}};
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        row("patstamm", {"intPST", "pnr", "Name", "Bgr", "rh", "kell", "DWLang", "RHPosNeg", "aktiv"},
+            {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("MUSTER"), QStringLiteral("0 +"), QStringLiteral("ccddee"),
+             QStringLiteral("-"), c.oldDw, c.oldRh, -1});
+        setSetting(QStringLiteral("DWLANG"), c.dwlang);
+        setSetting(QStringLiteral("RHPOSNEG"), c.rhposneg);
+        service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(QStringLiteral("P1"), QStringLiteral(" A + "),
+                                                                                            QStringLiteral(""), QStringLiteral(""), db());
+        EXPECT_EQ(active("Bgr"), " A + ") << "stored unchanged";
+        EXPECT_EQ(active("rh"), "");
+        EXPECT_EQ(active("DWLang"), c.dw) << c.dwlang;
+        EXPECT_EQ(active("RHPosNeg"), c.rh) << c.rhposneg;
+        EXPECT_EQ(count("patstamm", "aktiv = 0"), 1);
+    }
+}
+
+TEST_P(MasterChange, ReconciliationFillsTheGridFromTheSavedStatementAfterAnyYes)
+{
+    // A single match: sex taken over (Yes), LIC equal narrows to the replaced version, SVNR declined
+    // (No). The grid shows the patient's new version, not an empty narrowed result.
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant());
+    frmPateinneux1& s = open();
+    s.setCaption(S::Caption::Lkisname, QStringLiteral("MUSTER"));
+    s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+    s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+    s.setCaption(S::Caption::LKisGeschl, QStringLiteral("M"));
+    s.setCaption(S::Caption::Lkislic, QStringLiteral("L1"));
+    s.setCaption(S::Caption::Lkissvnr, QStringLiteral("1234"));
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbNo);
+    short ok = 0;
+    Module7::set_grid(ok, db());
+    EXPECT_EQ(prompts().size(), 2);
+    EXPECT_EQ(ok, 20);
+    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
+    EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("geschlecht"), "M");
+    EXPECT_EQ(s.gridCaption(S::Grid::SSDataGrid1), "Gefundene Patienten");
+}
+
+HEMORA_DB_TEST_SUITE(MasterChange);
+
+}  // namespace
+}  // namespace hemora::test
+
+namespace hemora::test {
+namespace {
+
+struct AdmissionKey : HospitalTest {};
+
+TEST_P(AdmissionKey, StoredKeyOrANewOne)
+{
+    row("patdat", {"pnr", "aufnahme", "aktiv", "INTPD"}, {QStringLiteral("P1"), QStringLiteral("0001"), -1, QStringLiteral("K1  ")});
+    row("patdat", {"pnr", "aufnahme", "aktiv", "INTPD"}, {QStringLiteral("P1"), QStringLiteral("0002"), -1, QStringLiteral("  ")});
+    struct Case {
+        const char* aufnahme;
+        const char* expected;
+    };
+    // A stored key keeps its blanks; a blank one and a missing row give patient, admission, date, time.
+    const Case cases[] = {{"0001", "K1  "}, {"0002", "P100022024.03.1514:22:01"}, {"0003", "P100032024.03.1514:22:01"}};
+    for (const Case& c : cases) {
+        QString key = QStringLiteral("old");
+        Module7::get_intpd(QStringLiteral("P1"), QString::fromLatin1(c.aufnahme), key, db());
+        EXPECT_EQ(key, c.expected) << c.aufnahme;
+        // The table writers reach it through their slot.
+        EXPECT_EQ(Module5::services().get_intpd(QStringLiteral("P1"), QString::fromLatin1(c.aufnahme), db()), c.expected);
+    }
+}
+
+HEMORA_DB_TEST_SUITE(AdmissionKey);
+
+}  // namespace
+}  // namespace hemora::test

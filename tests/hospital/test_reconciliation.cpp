@@ -1,0 +1,126 @@
+// The reconciliation beyond a single match: several matches, the search by LIC only, the birth
+// date's two forms and the archive blood-group comparison.
+#include "HospitalFixture.h"
+
+namespace hemora::test {
+namespace {
+
+struct Reconciliation : HospitalTest {
+    frmPateinneux1& panel(const QString& gebdat, const QString& lic, const QString& svnr)
+    {
+        frmPateinneux1& s = screen() ? *screen() : open();
+        s.setCaption(S::Caption::Lkisname, QStringLiteral("MUSTER"));
+        s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+        s.setCaption(S::Caption::LKISGEBDAT, gebdat);
+        s.setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+        s.setCaption(S::Caption::Lkislic, lic);
+        s.setCaption(S::Caption::Lkissvnr, svnr);
+        return s;
+    }
+    void twin(const QString& pnr, const QVariant& lic, const QVariant& svnr)
+    {
+        master(pnr, lic, svnr);
+    }
+};
+
+TEST_P(Reconciliation, SeveralMatchesCodesAndNarrowing)
+{
+    struct Case {
+        const char* name;
+        QVariant lic1, svnr1, lic2, svnr2;
+        const char* kisSvnr;
+        int showAll;
+        short code;
+        int questions;
+        int rows;
+    };
+    const QVariant none;
+    const Case cases[] = {
+        {"missing LIC, then equal: narrowed", none, none, QStringLiteral("L1"), none, "", 0, 0, 1, 1},
+        {"missing LIC, then equal: all shown", none, none, QStringLiteral("L1"), none, "", 1, 0, 1, 2},
+        {"empty LIC last", QStringLiteral("L1"), none, QString(""), none, "", 1, 1, 1, 2},
+        {"both differ", QStringLiteral("X1"), none, QStringLiteral("X2"), none, "", 0, 2, 2, 2},
+        {"SVNR differs, then missing", QStringLiteral("L1"), QStringLiteral("9999"), QStringLiteral("L1"), none, "1234", 1, 2, 2, 2},
+        {"SVNR equal narrows", QStringLiteral("X1"), QStringLiteral("1234"), QStringLiteral("X2"), QStringLiteral("1234"), "1234", 0, 2, 1, 1},  // the first row ends it
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        twin(QStringLiteral("P1"), c.lic1, c.svnr1);
+        twin(QStringLiteral("P2"), c.lic2, c.svnr2);
+        setSetting(QStringLiteral("PATEIN_SHOWALLPAT"), c.showAll);
+        frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QStringLiteral("L1"), QString::fromLatin1(c.kisSvnr));
+        platform::script::clearShown();
+        for (int i = 0; i < c.questions; ++i) platform::script::answer(platform::vbNo);
+        short ok = -1;
+        Module7::set_grid(ok, db());
+        EXPECT_EQ(ok, c.code) << c.name;
+        EXPECT_EQ(prompts().size(), c.questions) << c.name;
+        EXPECT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), c.rows) << c.name;
+        EXPECT_EQ(count("patstamm"), 2) << c.name;
+    }
+}
+
+TEST_P(Reconciliation, SearchByLicOnlyAndTheBirthDatesTwoForms)
+{
+    setSetting(QStringLiteral("PATEIN_ONLY_SEEK_WITH_LIC"), 1);
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant(), QStringLiteral("MUSTER"), QStringLiteral("01.02.1960"));
+    // A date written year first is compared with gebdat and shown day first in the message.
+    panel(QStringLiteral("1960.02.02"), QStringLiteral("L1"), QString());
+    platform::script::answer(platform::vbNo);
+    short ok = 0;
+    Module7::set_grid(ok, db());
+    EXPECT_EQ(prompts(), QStringList{"Patient MUSTER ANNA Geboren am 1960.02.02 P1\r\rUnterschiedliches Geburtsdatum\rKIS: "
+                                     "1960.02.02 Hemora: 1960.02.01 das Geburtsdatum vom KIS 02.02.1960 wird übernommen!\r"
+                                     " soll der Patientenstamm entsprechend geändert werden?"});
+    platform::script::clearShown();
+    panel(QStringLiteral("1960.02.01"), QStringLiteral("L1"), QString());
+    Module7::set_grid(ok, db());
+    EXPECT_TRUE(prompts().isEmpty()) << "equal in its own form";
+    platform::script::clearShown();
+    panel(QStringLiteral("02.02.1960"), QStringLiteral("L1"), QString());
+    platform::script::answer(platform::vbNo);
+    Module7::set_grid(ok, db());
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("KIS: 02.02.1960 Hemora: 01.02.1960 das Geburtsdatum")));
+
+    // An empty hospital LIC searches the masters with an empty LIC.
+    master(QStringLiteral("P2"), QString(""), QVariant(), QStringLiteral("ANDERS"));
+    ASSERT_EQ(value("SELECT dvnr1 FROM patstamm WHERE pnr = 'P2'"), "");
+    platform::script::clearShown();
+    frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QString(), QString());
+    platform::script::answer(platform::vbNo);
+    Module7::set_grid(ok, db());
+    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
+    EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("PNR"), "P2");
+}
+
+TEST_P(Reconciliation, ArchiveBloodGroupBoxes)
+{
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QVariant());
+    struct Case {
+        const char* archive;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"NB", {"Bei Blutgruppe Hemora oder Blutgruppe Korvadoc wurde eine nicht bestimbare Blutgruppe festgestellt  "
+                "Hemora: A + Korvadoc: NB"}},
+        {"B +", {"Blutgruppe Hemora zu Korvadoc ist unterschiedlich  Hemora: A + Korvadoc: B +\r\nDie Diskrepanz ist abzuklären"}},
+        {"A +", {}},
+    };
+    for (const Case& c : cases) {
+        frmPateinneux1& s = panel(QStringLiteral("1960.02.01"), QStringLiteral("L1"), QString());
+        s.setCaption(S::Caption::lKISBGR, QString::fromLatin1(c.archive));
+        platform::script::clearShown();
+        short ok = 0;
+        Module7::set_grid(ok, db());
+        EXPECT_EQ(prompts(), c.boxes) << c.archive;
+        // Found by its LIC: the archive group is not offered for a new patient.
+        EXPECT_FALSE(s.isButtonEnabled(S::Button::pbBGRFromKorvadoc)) << c.archive;
+    }
+}
+
+HEMORA_DB_TEST_SUITE(Reconciliation);
+
+}  // namespace
+}  // namespace hemora::test
