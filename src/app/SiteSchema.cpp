@@ -15,6 +15,7 @@
 #include "reports/ReportsSchema.h"
 #include "serology/SerologySchema.h"
 #include "serology/ScreeningViews.h"
+#include "serology/coombs/CoombsViews.h"
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
@@ -47,6 +48,7 @@ void fillSiteSchema()
         schema::addSapOrderTables(site);
         schema::addInstrumentTables(site);
         schema::addScreeningViews(site);
+        schema::addCoombsViews(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });
