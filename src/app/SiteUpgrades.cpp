@@ -357,6 +357,16 @@ Upgrade transfusionRecording()
     return step;
 }
 
+// Version 22: the Coombs results take the whole IgG-subclass and D-variant lists.
+Upgrade coombsResultLists()
+{
+    Upgrade step;
+    step.version = 22;
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
+        step.widen(QString::fromLatin1(t), text("erg", 255));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -381,6 +391,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
+    catalog.addUpgrade(coombsResultLists());
 }
 
 }  // namespace hemora::schema

@@ -65,6 +65,9 @@ protected:
         };
         registerScreens();
         modLindgau4dll::installArchiveServices();
+        Module5::services().Write_Leistung = [this](const QString& pnr, const QString& auf, const QString& k, long n, db::Database&) {
+            booked << QStringLiteral("%1/%2 %3 %4").arg(pnr, auf, k).arg(n);
+        };
         menus::resetMenuService();
         main = new MDIForm1;
         main->show();
@@ -94,8 +97,13 @@ protected:
 
     struct ExtraTest {
         QString bez, tabelle, modus, d1bez, d2bez, bereich, leistung;
-        short befunddruck = 0;
+        short befunddruck;
     };
+    static ExtraTest extra(const QString& bez, const QString& tabelle, const QString& modus, const QString& d1bez = {},
+                           const QString& d2bez = {}, const QString& bereich = {}, const QString& leistung = {}, short befunddruck = 0)
+    {
+        return ExtraTest{bez, tabelle, modus, d1bez, d2bez, bereich, leistung, befunddruck};
+    }
     // The loaded extra-test definitions; each gets its menu item's caption, shown and enabled.
     void setExtraTests(const QList<ExtraTest>& tests)
     {
@@ -130,6 +138,13 @@ protected:
     QAction* item(const QString& name) { return menus::item(name, main); }
     QAction* item(const char* name) { return item(QString::fromLatin1(name)); }
     static frmCoomb* screen() { return qobject_cast<frmCoomb*>(screens::instance(QStringLiteral("frmCoomb"))); }
+    // The menu command of the item (enabled first: a command disables its own item while the
+    // screen is open, and the tests switch modes freely).
+    void command(const char* menuItem)
+    {
+        item(menuItem)->setEnabled(true);
+        item(menuItem)->trigger();
+    }
     // Opens the screen from the menu item and lets its first tick fill the work list.
     frmCoomb* open(const char* menuItem)
     {

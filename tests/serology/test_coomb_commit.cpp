@@ -52,7 +52,7 @@ struct CoombCommit : CoombTest {
         frmCoomb* s = screen();
         if (!s) s = open(menuItem);
         else {
-            item(menuItem)->trigger();
+            command(menuItem);
             s->Timer1_Timer();
         }
         if (!s) return nullptr;
@@ -63,7 +63,7 @@ struct CoombCommit : CoombTest {
     }
     QString rohdata(const QString& pnr)
     {
-        return column(QStringLiteral("SELECT bereich || ':' || bestimmung || ':' || Art || '=' || Ergebnis FROM rohdata WHERE pnr = ? "
+        return column(QStringLiteral("SELECT bereich || ':' || bestimmung || ':' || COALESCE(Art, '') || '=' || COALESCE(Ergebnis, '') FROM rohdata WHERE pnr = ? "
                                      "ORDER BY bereich, bestimmung, Art"),
                       {pnr})
             .join(QLatin1Char(' '));
@@ -89,7 +89,7 @@ TEST_P(CoombCommit, WhatEachModeStores)
              setBox(s->T_Erg[0], QStringLiteral("+"));
              setBox(s->T_Erg[1], QStringLiteral("-"));
          },
-         "positiv", {"C1/0001 DCT 1", "C1/0001 DCT 1"}, "DCMBS:ID1: =+ DCMBS:ID2: =-", 1, ""},
+         "positiv", {"C1/0001 DCT 1", "C1/0001 DCT 1"}, "DCMBS:ID1:=+ DCMBS:ID2:=-", 1, ""},
         // Derived, but the box untouched: the follow-up wants a "positiv" result and the tick.
         {"dcoombs", "dCoombs", {{"NOT_DC_TO_MCOOMBS", 0}, {"BGR_BEF_DRU_B_DCOOMBS", 3}},
          [](frmCoomb* s) { s->Check1->setChecked(false), s->Text_AK_Screening->setText(QStringLiteral("positiv")); },
@@ -165,8 +165,8 @@ TEST_P(CoombCommit, WhatEachModeStores)
 TEST_P(CoombCommit, ExtraTestsAndTheRemarks)
 {
     setSetting(QStringLiteral("DC_DETAIL"), 1);
-    setExtraTests({{QStringLiteral("Kälte"), QStringLiteral("ET_KAELTE"), QStringLiteral("DCT"), QStringLiteral("K1"), QStringLiteral("K2"),
-                    QStringLiteral("KAELTE"), QStringLiteral("KAE"), 0}});
+    setExtraTests({extra(QStringLiteral("Kälte"), QStringLiteral("ET_KAELTE"), QStringLiteral("DCT"), QStringLiteral("K1"), QStringLiteral("K2"),
+                         QStringLiteral("KAELTE"), QStringLiteral("KAE"), 0)});
     patient(QStringLiteral("E1"), QStringLiteral("Berg"));
     request("ET_KAELTE", QStringLiteral("E1"), QStringLiteral("0001"));
     frmCoomb* s = start("mnuExtratest_0", {"E1"});
@@ -178,7 +178,7 @@ TEST_P(CoombCommit, ExtraTestsAndTheRemarks)
     s->CWeiter_Click();
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM ET_KAELTE")), "positiv");
     EXPECT_EQ(booked, QStringList{"E1/0001 KAE 1"});
-    EXPECT_EQ(rohdata(QStringLiteral("E1")), "KAELTE:K2: =++");
+    EXPECT_EQ(rohdata(QStringLiteral("E1")), "KAELTE:K2:=++");
     // A findings-print flag 0: printed with output mode 1 and no archive check.
     EXPECT_EQ(printed, QStringList{"bgrbef E1/0001 1"});
     EXPECT_EQ(value(QStringLiteral("SELECT Anm1 FROM Dat_An WHERE Pnr = 'E1'")), "öffentlich");
@@ -205,6 +205,24 @@ TEST_P(CoombCommit, OnlyTheOpenRowsOfTheAdmissionTakeTheResult)
               (QStringList{"F1-alt negativ 2024.01.0208:00:00 7 42 2024.01.0209:00:00",
                            "F1-neu1 positiv 2024.03.1514:22:01 12 12 2024.03.1514:22:01",
                            "F1-neu2 positiv 2024.03.1514:22:01 12 12 2024.03.1514:22:01"}));
+}
+
+TEST_P(CoombCommit, TheHiddenRhControlsRewriteNoMasterRecord)
+{
+    // A weak D in the master: opening presets the hidden D control from the sign ("D."), so the
+    // formula of the hidden controls would differ from the master's.
+    row("patstamm", {"intPST", "pnr", "Name", "Bgr", "rh", "kell", "aktiv"},
+        {QStringLiteral("H1M"), QStringLiteral("H1"), QStringLiteral("Berg"), QStringLiteral("A +CcDwee-"), QStringLiteral("CcDwee"),
+         QStringLiteral("-"), -1});
+    request("dCoombs", QStringLiteral("H1"), QStringLiteral("0001"));
+    frmCoomb* s = start("dcoombs", {"H1"});
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->rhFormula(), "CcD.ee");
+    s->Text_AK_Screening->setText(QStringLiteral("negativ"));
+    s->CWeiter_Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM dCoombs")), "negativ");
+    EXPECT_EQ(value(QStringLiteral("SELECT rhform FROM dCoombs")), "<NULL>");
+    EXPECT_EQ(column(QStringLiteral("SELECT intPST || '|' || Bgr || '|' || aktiv FROM patstamm")), QStringList{"H1M|A +CcDwee-|-1"});
 }
 
 TEST_P(CoombCommit, PatientMasterChange)
@@ -293,18 +311,22 @@ TEST_P(CoombCommit, CancelWithdrawalAndASeriesOfRequests)
     s->Timer1_Timer();
     EXPECT_EQ(listed(s), (QStringList{"S1/0001", "S2/0001"}));
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM dCoombs WHERE pnr = 'S3'")), "negativ");
-    // Withdrawal: every row of the admission, resulted ones too; twice the same admission is harmless.
+    // Withdrawal: every row of the admission, resulted ones too; two marked rows of one admission
+    // are harmless.
     request("dCoombs", QStringLiteral("S1"), QStringLiteral("0001"), QStringLiteral("positiv"), -1, QStringLiteral("S1-fertig"));
+    request("dCoombs", QStringLiteral("S1"), QStringLiteral("0001"), QVariant(), -1, QStringLiteral("S1-zwei"));
     request("dCoombs", QStringLiteral("S2"), QStringLiteral("0002"), QVariant(), -1);
     s->Timer1_Timer();
     s->SSDataGrid1->clearSelection();
-    for (const char* k : {"S1", "S2/0001"}) s->SSDataGrid1->addToSelection(s->SSDataGrid1->bookmark(rowOf(s, QString::fromLatin1(k).section('/', 0, 0), QString::fromLatin1(k).section('/', 1, 1))));
-    s->SSDataGrid1->addToSelection(s->SSDataGrid1->bookmark(rowOf(s, QStringLiteral("S1"))));
+    for (int r = 0; r < s->SSDataGrid1->rowCount(); ++r)
+        if (s->SSDataGrid1->cell(r, 0) == QLatin1String("S1")) s->SSDataGrid1->addToSelection(s->SSDataGrid1->bookmark(r));
+    s->SSDataGrid1->addToSelection(s->SSDataGrid1->bookmark(rowOf(s, QStringLiteral("S2"), QStringLiteral("0001"))));
+    EXPECT_EQ(s->SSDataGrid1->selectedCount(), 3);
     platform::script::clearShown();
     s->Command3_Click();
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{});
     EXPECT_EQ(column(QStringLiteral("SELECT INTDC || ' ' || aktiv FROM dCoombs WHERE pnr IN ('S1', 'S2') ORDER BY INTDC")),
-              (QStringList{"S1-fertig 0", "S10001dCoombs 0", "S20001dCoombs 0", "S20002dCoombs -1"}));
+              (QStringList{"S1-fertig 0", "S1-zwei 0", "S10001dCoombs 0", "S20001dCoombs 0", "S20002dCoombs -1"}));
     s->Timer1_Timer();
     EXPECT_EQ(listed(s), QStringList{"S2/0002"});
     EXPECT_TRUE(s->Command2->isEnabled());

@@ -107,7 +107,9 @@ TEST(CoombsRules, DVariantPatterns)
     for (const Case& c : cases) {
         const Proposal r = dVariants(c.boxes);
         EXPECT_EQ(r.proposal, QString::fromLatin1(c.proposal)) << c.boxes.join('|').toStdString();
-        if (c.list) EXPECT_EQ(r.list, QString::fromLatin1(c.list)) << c.boxes.join('|').toStdString();
+        if (c.list) {
+            EXPECT_EQ(r.list, QString::fromLatin1(c.list)) << c.boxes.join('|').toStdString();
+        }
     }
 }
 

@@ -33,9 +33,9 @@ TEST_P(CoombScreen, ModesFromTheirMenuItems)
     setSetting(QStringLiteral("DC_DETAIL"), 1);
     setSetting(QStringLiteral("IGG_SUBKLASSEN"), QStringLiteral(" IgG-Sub "));
     setSetting(QStringLiteral("DU_BESTIMMUNG"), QStringLiteral("Dw-Best"));
-    setExtraTests({{QStringLiteral("Kälte"), QStringLiteral("ET_KAELTE"), QStringLiteral("DCT"), QStringLiteral("K1"), QStringLiteral("K2")},
-                   {QStringLiteral("Wärme "), QStringLiteral("ET_KAELTE "), QStringLiteral("DCT")},
-                   {QStringLiteral("Sonder"), QStringLiteral("ET_KAELTE"), QStringLiteral("M")}});
+    setExtraTests({extra(QStringLiteral("Kälte"), QStringLiteral("ET_KAELTE"), QStringLiteral("DCT"), QStringLiteral("K1"), QStringLiteral("K2")),
+                   extra(QStringLiteral("Wärme "), QStringLiteral("ET_KAELTE "), QStringLiteral("DCT")),
+                   extra(QStringLiteral("Sonder"), QStringLiteral("ET_KAELTE"), QStringLiteral("M"))});
     struct Case {
         const char* item;
         const char* duSuche;
@@ -86,7 +86,7 @@ TEST_P(CoombScreen, ALaterMenuCommandChangesTheModeAtTheNextRefill)
     frmCoomb* s = open("dcoombs");
     ASSERT_TRUE(s);
     EXPECT_EQ(listed(s), QStringList{"P1/0001"});
-    item("mcoombs")->trigger();
+    command("mcoombs");
     EXPECT_EQ(screen(), s);  // one instance
     EXPECT_EQ(s->LTabelle->text(), "MCoombs");
     EXPECT_EQ(s->sTestTabelle, "DCoombs");  // until the next refill
@@ -103,7 +103,7 @@ TEST_P(CoombScreen, ALaterMenuCommandChangesTheModeAtTheNextRefill)
 
 TEST_P(CoombScreen, AnExtraTestTableThatIsNoRequestTableIsRefused)
 {
-    setExtraTests({{QStringLiteral("Böse"), QStringLiteral("ET_KAELTE; DELETE FROM patstamm"), QStringLiteral("M")}});
+    setExtraTests({extra(QStringLiteral("Böse"), QStringLiteral("ET_KAELTE; DELETE FROM patstamm"), QStringLiteral("M"))});
     patient(QStringLiteral("P1"), QStringLiteral("Berg"));
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     const int before = ErrDesk::instance().errorsShown();
@@ -138,7 +138,7 @@ TEST_P(CoombScreen, WorkListOfTheDirectCoombsTest)
     request("MCoombs", QStringLiteral("P1"), QStringLiteral("0002"));
     request("MCoombs", QStringLiteral("P1"), QStringLiteral("0001"));
     request("MCoombs", QStringLiteral("P3"), QStringLiteral("0001"), QStringLiteral("negativ"));
-    item("mcoombs")->trigger();
+    command("mcoombs");
     s->Timer1_Timer();
     EXPECT_EQ(listed(s), (QStringList{"P1/0001", "P1/0002"}));
 }
@@ -210,7 +210,7 @@ TEST_P(CoombScreen, AnalyserViewListsRequestsWithWaitingResults)
     EXPECT_EQ(s->astmSample().pnr, QString());
     s->CAbbrechen_Click();
     // The IgG subclasses have no analyser test: nothing is listed in the view.
-    item("IGG_SUB")->trigger();
+    command("IGG_SUB");
     s->Timer1_Timer();
     EXPECT_EQ(listed(s), QStringList{});
     s->pbCheckASTM_Click();
@@ -283,7 +283,7 @@ TEST_P(CoombScreen, OpeningEmptiesThePageAndPutsThePresetsIn)
     s->vlxICTSGP->setCellValue(0, QStringLiteral("+"));
     s->CAbbrechen_Click();
     s->Timer1_Timer();
-    item("mcoombs")->trigger();
+    command("mcoombs");
     s->Timer1_Timer();
     openRequests(s, {"P2"});
     EXPECT_EQ(s->T_Erg[0]->text(), "DEF");  // in every mode
@@ -389,7 +389,7 @@ TEST_P(CoombScreen, DerivationsWriteTheResultAndTheDetailText)
     EXPECT_EQ(s->Text_AK_Screening->text(), "positiv");
     s->CAbbrechen_Click();
     // IgG subclasses: the list goes to the result and to Label15.
-    item("IGG_SUB")->trigger();
+    command("IGG_SUB");
     s->Timer1_Timer();
     openRequests(s, {"P1"});
     setBox(s->T_ID[6], QStringLiteral("++"));
@@ -398,7 +398,7 @@ TEST_P(CoombScreen, DerivationsWriteTheResultAndTheDetailText)
     EXPECT_EQ(s->Text_AK_Screening->text(), s->Label15->text());
     s->CAbbrechen_Click();
     // Weak-D search, with and without the proposal in Label15.
-    item("DW_SUCHE")->trigger();
+    command("DW_SUCHE");
     s->Timer1_Timer();
     for (int withText : {1, 0}) {
         setSetting(QStringLiteral("DWEAK_ERGEBNISS"), withText);
@@ -418,7 +418,7 @@ TEST_P(CoombScreen, DerivationsWriteTheResultAndTheDetailText)
     }
     // "Dweak": the boxes cycle and nothing is derived.
     setSetting(QStringLiteral("DU_SUCHE"), QStringLiteral("Dweak"));
-    item("DW_SUCHE")->trigger();
+    command("DW_SUCHE");
     s->Timer1_Timer();
     openRequests(s, {"P1"});
     s->sErgebnisvorschlag = QStringLiteral("vorher");
@@ -428,7 +428,7 @@ TEST_P(CoombScreen, DerivationsWriteTheResultAndTheDetailText)
     EXPECT_EQ(s->sErgebnisvorschlag, "vorher");
     s->CAbbrechen_Click();
     // D variants: list and proposal in both outputs.
-    item("DW_BEST")->trigger();
+    command("DW_BEST");
     s->Timer1_Timer();
     openRequests(s, {"P1"});
     const char* d[] = {"+", "+", "-", "-", "-", "-"};

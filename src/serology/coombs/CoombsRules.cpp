@@ -8,14 +8,14 @@ using hemora::vb::trim;
 
 namespace {
 
-bool filled(const QString& box) { return !trim(box).isEmpty(); }
+bool boxFilled(const QString& box) { return !trim(box).isEmpty(); }
 
 // The list of "name = reading" entries of the filled boxes, joined by ", ".
-QString entries(const QStringList& boxes, const QStringList& names)
+QString readingList(const QStringList& boxes, const QStringList& names)
 {
     QStringList out;
     for (int i = 0; i < names.size(); ++i)
-        if (filled(boxes.value(i))) out << names.at(i) + trim(boxes.value(i));
+        if (boxFilled(boxes.value(i))) out << names.at(i) + trim(boxes.value(i));
     return out.join(QStringLiteral(", "));
 }
 
@@ -55,14 +55,14 @@ QString iggSubclassList(const QStringList& boxes)
 {
     static const QStringList names{QStringLiteral("IgG1 1:1 = "), QStringLiteral("IgG1 1:100 = "), QStringLiteral("IgG3 1:1 = "),
                                    QStringLiteral("IgG3 1:100 = "), QStringLiteral("ctl = "), QStringLiteral("Anti-IgG 1:10 = ")};
-    return entries(boxes, names);
+    return readingList(boxes, names);
 }
 
 Proposal weakDSearch(const QStringList& boxesLeftToRight)
 {
     Proposal r;
     for (const QString& box : boxesLeftToRight) {
-        if (!filled(box)) continue;
+        if (!boxFilled(box)) continue;
         const QString t = trim(box);
         r.pattern += (t.size() == 2 || t.size() == 3 || box == QLatin1String("+")) ? QStringLiteral("*") : t.left(1);
     }
@@ -81,9 +81,9 @@ Proposal dVariants(const QStringList& boxes)
         {"+++-++", "D VII"}, {"++--+-", "DFR"},   {"---+-+", "DBT"},      {"-----+", "R0 Har"}, {"------", "R0 Har"},
     };
     Proposal r;
-    r.list = entries(boxes, names);
+    r.list = readingList(boxes, names);
     for (int i = 0; i < 6; ++i)
-        if (filled(boxes.value(i))) r.pattern += trim(boxes.value(i)).left(1);
+        if (boxFilled(boxes.value(i))) r.pattern += trim(boxes.value(i)).left(1);
     if (r.pattern.size() == 6)
         for (const auto& [pattern, proposal] : table)
             if (r.pattern == QLatin1String(pattern)) {

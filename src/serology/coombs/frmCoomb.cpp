@@ -45,9 +45,9 @@ CoombsTakeover& coombsTakeover()
 
 namespace {
 
-const QString kCaption = QStringLiteral("Coombs");
+const QString kCoombCaption = QStringLiteral("Coombs");
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, bool bold = false)
+QLabel* coombLabel(QWidget* parent, const QString& name, const QString& text, bool bold = false)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -59,7 +59,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, bool bo
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, bool green = false)
+QPushButton* coombButton(QWidget* parent, const char* name, const QString& text, bool green = false)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -67,7 +67,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, bool
     return b;
 }
 
-serology::ClickEntryBox* reactionBox(QWidget* parent, const char* array, int index)
+serology::ClickEntryBox* coombBox(QWidget* parent, const char* array, int index)
 {
     auto* b = new serology::ClickEntryBox(QStringLiteral("%1_%2").arg(QString::fromLatin1(array)).arg(index), parent);
     b->setMaxLength(4);
@@ -77,7 +77,7 @@ serology::ClickEntryBox* reactionBox(QWidget* parent, const char* array, int ind
     return b;
 }
 
-QGroupBox* frame(QWidget* parent, const char* name, const QString& caption)
+QGroupBox* coombFrame(QWidget* parent, const char* name, const QString& caption)
 {
     auto* g = new QGroupBox(caption, parent);
     g->setObjectName(QString::fromLatin1(name));
@@ -90,10 +90,10 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& caption)
 frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCoomb"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kCoombCaption);
     resize(960, 680);
     auto* outer = new QVBoxLayout(this);
-    LTabelle = label(this, QStringLiteral("LTabelle"), QString());
+    LTabelle = coombLabel(this, QStringLiteral("LTabelle"), QString());
     LTabelle->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -116,13 +116,13 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
                              column("vorname", "Vorname", 2000), column("gebdat", "Geb.Dat.", 1300), column("BGR", "BGr.", 1700),
                              column("GESCHLECHT", "Geschl.", 900)});
     listLayout->addWidget(SSDataGrid1, 1);
-    stHinweis = label(Frame2, QStringLiteral("stHinweis"), QString(), true);
+    stHinweis = coombLabel(Frame2, QStringLiteral("stHinweis"), QString(), true);
     stHinweis->setStyleSheet(QStringLiteral("color: red;"));
     listLayout->addWidget(stHinweis);
     auto* listButtons = new QHBoxLayout;
-    Command2 = button(Frame2, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"), true);
-    Command3 = button(Frame2, "Command3", QStringLiteral("Untersuchungsanforderung löschen"));
-    pbCheckASTM = button(Frame2, "pbCheckASTM", QStringLiteral("Prüfe ASTM-Daten"));
+    Command2 = coombButton(Frame2, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"), true);
+    Command3 = coombButton(Frame2, "Command3", QStringLiteral("Untersuchungsanforderung löschen"));
+    pbCheckASTM = coombButton(Frame2, "pbCheckASTM", QStringLiteral("Prüfe ASTM-Daten"));
     listButtons->addWidget(Command2);
     listButtons->addWidget(Command3);
     listButtons->addStretch(1);
@@ -135,33 +135,33 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto* entry = new QVBoxLayout(Frame1);
     auto* patient = new QGridLayout;
-    Label1 = label(Frame1, QStringLiteral("Label1"), QString(), true);
-    Label4 = label(Frame1, QStringLiteral("Label4"), QString(), true);
-    Label2 = label(Frame1, QStringLiteral("Label2"), QString(), true);
+    Label1 = coombLabel(Frame1, QStringLiteral("Label1"), QString(), true);
+    Label4 = coombLabel(Frame1, QStringLiteral("Label4"), QString(), true);
+    Label2 = coombLabel(Frame1, QStringLiteral("Label2"), QString(), true);
     QFont big = Label2->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     Label2->setFont(big);
-    Label3 = label(Frame1, QStringLiteral("Label3"), QString(), true);
-    Label5 = label(Frame1, QStringLiteral("Label5"), QString(), true);
-    Label6 = label(Frame1, QStringLiteral("Label6"), QString(), true);
-    Label7 = label(Frame1, QStringLiteral("Label7"), QString(), true);
-    patient->addWidget(label(Frame1, QStringLiteral("LPNR"), QStringLiteral("PNr.:")), 0, 0);
+    Label3 = coombLabel(Frame1, QStringLiteral("Label3"), QString(), true);
+    Label5 = coombLabel(Frame1, QStringLiteral("Label5"), QString(), true);
+    Label6 = coombLabel(Frame1, QStringLiteral("Label6"), QString(), true);
+    Label7 = coombLabel(Frame1, QStringLiteral("Label7"), QString(), true);
+    patient->addWidget(coombLabel(Frame1, QStringLiteral("LPNR"), QStringLiteral("PNr.:")), 0, 0);
     patient->addWidget(Label1, 0, 1);
-    patient->addWidget(label(Frame1, QStringLiteral("LAufnahme"), QStringLiteral("Aufnahme:")), 0, 2);
+    patient->addWidget(coombLabel(Frame1, QStringLiteral("LAufnahme"), QStringLiteral("Aufnahme:")), 0, 2);
     patient->addWidget(Label4, 0, 3);
     patient->addWidget(Label2, 1, 0, 1, 2);
     patient->addWidget(Label3, 1, 2, 1, 2);
-    patient->addWidget(label(Frame1, QStringLiteral("LGebDat"), QStringLiteral("Geb.Dat.:")), 2, 0);
+    patient->addWidget(coombLabel(Frame1, QStringLiteral("LGebDat"), QStringLiteral("Geb.Dat.:")), 2, 0);
     patient->addWidget(Label5, 2, 1);
-    patient->addWidget(label(Frame1, QStringLiteral("LGeschlecht"), QStringLiteral("Geschlecht:")), 2, 2);
+    patient->addWidget(coombLabel(Frame1, QStringLiteral("LGeschlecht"), QStringLiteral("Geschlecht:")), 2, 2);
     patient->addWidget(Label6, 2, 3);
-    patient->addWidget(label(Frame1, QStringLiteral("LBgr"), QStringLiteral("Blutgruppe:")), 3, 0);
+    patient->addWidget(coombLabel(Frame1, QStringLiteral("LBgr"), QStringLiteral("Blutgruppe:")), 3, 0);
     patient->addWidget(Label7, 3, 1, 1, 3);
     entry->addLayout(patient);
 
-    FAKErgebnis = frame(Frame1, "FAKErgebnis", QStringLiteral("Coombs-Ergebnis"));
+    FAKErgebnis = coombFrame(Frame1, "FAKErgebnis", QStringLiteral("Coombs-Ergebnis"));
     auto* result = new QGridLayout(FAKErgebnis);
-    result->addWidget(label(FAKErgebnis, QStringLiteral("LEndergebnis"), QStringLiteral("Endergebnis:")), 0, 0);
+    result->addWidget(coombLabel(FAKErgebnis, QStringLiteral("LEndergebnis"), QStringLiteral("Endergebnis:")), 0, 0);
     Text_AK_Screening = new serology::ClickEntryBox(QStringLiteral("Text_AK_Screening"), FAKErgebnis);
     Text_AK_Screening->setCursor(Qt::UpArrowCursor);
     QFont resultFont = Text_AK_Screening->font();
@@ -172,23 +172,23 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     Check1 = new QCheckBox(QStringLiteral("M-Coombs Anforderung erstellen"), FAKErgebnis);
     Check1->setObjectName(QStringLiteral("Check1"));
     result->addWidget(Check1, 0, 2);
-    Label15 = label(FAKErgebnis, QStringLiteral("Label15"), QString());
+    Label15 = coombLabel(FAKErgebnis, QStringLiteral("Label15"), QString());
     Label15->setWordWrap(true);
     result->addWidget(Label15, 1, 0, 1, 3);
 
     // The direct Coombs details.
-    frDetail = frame(FAKErgebnis, "frDetail", QStringLiteral("Detailergebnisse"));
+    frDetail = coombFrame(FAKErgebnis, "frDetail", QStringLiteral("Detailergebnisse"));
     auto* detail = new QGridLayout(frDetail);
     for (int i = 0; i < 2; ++i) {
-        L_Bez[i] = label(frDetail, QStringLiteral("L_Bez_%1").arg(i), QStringLiteral("ID-%1").arg(i + 1));
-        T_Erg[i] = reactionBox(frDetail, "T_Erg", i);
+        L_Bez[i] = coombLabel(frDetail, QStringLiteral("L_Bez_%1").arg(i), QStringLiteral("ID-%1").arg(i + 1));
+        T_Erg[i] = coombBox(frDetail, "T_Erg", i);
         detail->addWidget(L_Bez[i], 0, i);
         detail->addWidget(T_Erg[i], 1, i);
     }
     result->addWidget(frDetail, 2, 0, 1, 3);
 
     // The detail frames, stacked on one place.
-    frTabDetail = frame(FAKErgebnis, "frTabDetail", QStringLiteral("Detailergebnisse"));
+    frTabDetail = coombFrame(FAKErgebnis, "frTabDetail", QStringLiteral("Detailergebnisse"));
     auto* stack = new QGridLayout(frTabDetail);
     static const char* mono[] = {"IgG", "IgA", "IgM", "C3c", "C3d", "Ctrl"};
     SSIndexTab1 = new QTabWidget(frTabDetail);
@@ -199,9 +199,9 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
         auto* g = new QGridLayout(page);
         for (int i = 0; i < 6; ++i) {
             const int l = tab * 6 + i;
-            L_MonoC[l] = label(page, QStringLiteral("L_MonoC_%1").arg(l), QString::fromLatin1(mono[i]));
+            L_MonoC[l] = coombLabel(page, QStringLiteral("L_MonoC_%1").arg(l), QString::fromLatin1(mono[i]));
             g->addWidget(L_MonoC[l], 0, i);
-            auto* box = tab == 0 ? (T_ID[i] = reactionBox(page, "T_ID", i)) : (T_ROE[i] = reactionBox(page, "T_ROE", i));
+            auto* box = tab == 0 ? (T_ID[i] = coombBox(page, "T_ID", i)) : (T_ROE[i] = coombBox(page, "T_ROE", i));
             g->addWidget(box, 1, i);
         }
         SSIndexTab1->addTab(page, tab == 0 ? QStringLiteral("ID") : QStringLiteral("RÖ"));
@@ -209,51 +209,51 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     SSIndexTab1->setCurrentIndex(1);
     stack->addWidget(SSIndexTab1, 0, 0);
 
-    Frame3 = frame(frTabDetail, "Frame3", QString());
+    Frame3 = coombFrame(frTabDetail, "Frame3", QString());
     {
         auto* g = new QGridLayout(Frame3);
-        g->addWidget(label(Frame3, QStringLiteral("LIgG1"), QStringLiteral("IgG1")), 0, 0, 1, 2, Qt::AlignCenter);
-        g->addWidget(label(Frame3, QStringLiteral("LIgG3"), QStringLiteral("IgG 3")), 0, 2, 1, 2, Qt::AlignCenter);
-        g->addWidget(label(Frame3, QStringLiteral("LAntiIgG"), QStringLiteral("Anti-IgG")), 0, 5, Qt::AlignCenter);
+        g->addWidget(coombLabel(Frame3, QStringLiteral("LIgG1"), QStringLiteral("IgG1")), 0, 0, 1, 2, Qt::AlignCenter);
+        g->addWidget(coombLabel(Frame3, QStringLiteral("LIgG3"), QStringLiteral("IgG 3")), 0, 2, 1, 2, Qt::AlignCenter);
+        g->addWidget(coombLabel(Frame3, QStringLiteral("LAntiIgG"), QStringLiteral("Anti-IgG")), 0, 5, Qt::AlignCenter);
         static const char* captions[] = {"1:1", "1:100", "1:1", "1:100", "ctrl", "1:10"};
         for (int i = 0; i < 6; ++i) {
-            g->addWidget(label(Frame3, QStringLiteral("LIgGSub_%1").arg(i), QString::fromLatin1(captions[i])), 1, i, Qt::AlignCenter);
-            T_ID[6 + i] = reactionBox(Frame3, "T_ID", 6 + i);
+            g->addWidget(coombLabel(Frame3, QStringLiteral("LIgGSub_%1").arg(i), QString::fromLatin1(captions[i])), 1, i, Qt::AlignCenter);
+            T_ID[6 + i] = coombBox(Frame3, "T_ID", 6 + i);
             g->addWidget(T_ID[6 + i], 2, i);
         }
     }
     stack->addWidget(Frame3, 0, 0);
 
-    Frame5 = frame(frTabDetail, "Frame5", QString());
+    Frame5 = coombFrame(frTabDetail, "Frame5", QString());
     {
         auto* g = new QGridLayout(Frame5);
-        L_MonoC[19] = label(Frame5, QStringLiteral("L_MonoC_19"), QStringLiteral("PATIENT"));
-        L_MonoC[15] = label(Frame5, QStringLiteral("L_MonoC_15"), QStringLiteral("POSITIV-KONTROLLE"));
+        L_MonoC[19] = coombLabel(Frame5, QStringLiteral("L_MonoC_19"), QStringLiteral("PATIENT"));
+        L_MonoC[15] = coombLabel(Frame5, QStringLiteral("L_MonoC_15"), QStringLiteral("POSITIV-KONTROLLE"));
         g->addWidget(L_MonoC[19], 0, 0, 1, 3, Qt::AlignCenter);
         g->addWidget(L_MonoC[15], 0, 3, 1, 3, Qt::AlignCenter);
-        Label20 = label(Frame5, QStringLiteral("Label20"), QStringLiteral("IgG"));
-        Label19 = label(Frame5, QStringLiteral("Label19"), QStringLiteral("Totem"));
-        Label18 = label(Frame5, QStringLiteral("Label18"), QStringLiteral("ctl"));
-        Label17 = label(Frame5, QStringLiteral("Label17"), QStringLiteral("IgG"));
-        L_MonoC[13] = label(Frame5, QStringLiteral("L_MonoC_13"), QStringLiteral("Totem"));
-        Label16 = label(Frame5, QStringLiteral("Label16"), QStringLiteral("ctl"));
-        const QLabel* captions[] = {Label20, Label19, Label18, Label17, L_MonoC[13], Label16};
+        Label20 = coombLabel(Frame5, QStringLiteral("Label20"), QStringLiteral("IgG"));
+        Label19 = coombLabel(Frame5, QStringLiteral("Label19"), QStringLiteral("Totem"));
+        Label18 = coombLabel(Frame5, QStringLiteral("Label18"), QStringLiteral("ctl"));
+        Label17 = coombLabel(Frame5, QStringLiteral("Label17"), QStringLiteral("IgG"));
+        L_MonoC[13] = coombLabel(Frame5, QStringLiteral("L_MonoC_13"), QStringLiteral("Totem"));
+        Label16 = coombLabel(Frame5, QStringLiteral("Label16"), QStringLiteral("ctl"));
+        QLabel* captions[] = {Label20, Label19, Label18, Label17, L_MonoC[13], Label16};
         for (int col = 0; col < 6; ++col) {
-            g->addWidget(const_cast<QLabel*>(captions[col]), 1, col, Qt::AlignCenter);
+            g->addWidget(captions[col], 1, col, Qt::AlignCenter);
             const int index = 17 - col;  // left to right: T_ID(17) down to T_ID(12)
-            T_ID[index] = reactionBox(Frame5, "T_ID", index);
+            T_ID[index] = coombBox(Frame5, "T_ID", index);
             g->addWidget(T_ID[index], 2, col);
         }
     }
     stack->addWidget(Frame5, 0, 0);
 
-    Frame7 = frame(frTabDetail, "Frame7", QString());
+    Frame7 = coombFrame(frTabDetail, "Frame7", QString());
     {
         auto* g = new QGridLayout(Frame7);
-        g->addWidget(label(Frame7, QStringLiteral("LAntiD"), QStringLiteral("Anti D")), 0, 0, 1, 6, Qt::AlignCenter);
+        g->addWidget(coombLabel(Frame7, QStringLiteral("LAntiD"), QStringLiteral("Anti D")), 0, 0, 1, 6, Qt::AlignCenter);
         for (int i = 0; i < 6; ++i) {
-            g->addWidget(label(Frame7, QStringLiteral("LD_%1").arg(i + 1), QStringLiteral("D%1").arg(i + 1)), 1, i, Qt::AlignCenter);
-            T_ID[18 + i] = reactionBox(Frame7, "T_ID", 18 + i);
+            g->addWidget(coombLabel(Frame7, QStringLiteral("LD_%1").arg(i + 1), QStringLiteral("D%1").arg(i + 1)), 1, i, Qt::AlignCenter);
+            T_ID[18 + i] = coombBox(Frame7, "T_ID", 18 + i);
             g->addWidget(T_ID[18 + i], 2, i);
         }
     }
@@ -264,7 +264,7 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     vlxICTSGP->setOrientation(Qt::Horizontal);
     result->addWidget(vlxICTSGP, 4, 0, 1, 3);
 
-    frRH = frame(FAKErgebnis, "frRH", QStringLiteral("Rh"));
+    frRH = coombFrame(FAKErgebnis, "frRH", QStringLiteral("Rh"));
     {
         auto* g = new QHBoxLayout(frRH);
         vlxRhC1 = new vlxRhC(QStringLiteral("vlxRhC1"), -1, frRH);
@@ -281,16 +281,16 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     Txt_Anmerkung->setObjectName(QStringLiteral("Txt_Anmerkung"));
     txtIntAnmerkung = new QLineEdit(FAKErgebnis);
     txtIntAnmerkung->setObjectName(QStringLiteral("txtIntAnmerkung"));
-    result->addWidget(label(FAKErgebnis, QStringLiteral("LAnmerkung"), QStringLiteral("Anmerkung:")), 6, 0);
+    result->addWidget(coombLabel(FAKErgebnis, QStringLiteral("LAnmerkung"), QStringLiteral("Anmerkung:")), 6, 0);
     result->addWidget(Txt_Anmerkung, 6, 1, 1, 2);
-    result->addWidget(label(FAKErgebnis, QStringLiteral("LIntAnm"), QStringLiteral("Int. Anm.:")), 7, 0);
+    result->addWidget(coombLabel(FAKErgebnis, QStringLiteral("LIntAnm"), QStringLiteral("Int. Anm.:")), 7, 0);
     result->addWidget(txtIntAnmerkung, 7, 1, 1, 2);
     entry->addWidget(FAKErgebnis);
 
     auto* entryButtons = new QHBoxLayout;
-    CAbbrechen = button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen"));
-    Command1 = button(Frame1, "Command1", QStringLiteral("Anzeige Korvadoc Daten"));
-    CWeiter = button(Frame1, "CWeiter", QStringLiteral("&Weiter"), true);
+    CAbbrechen = coombButton(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen"));
+    Command1 = coombButton(Frame1, "Command1", QStringLiteral("Anzeige Korvadoc Daten"));
+    CWeiter = coombButton(Frame1, "CWeiter", QStringLiteral("&Weiter"), true);
     entryButtons->addWidget(CAbbrechen);
     entryButtons->addStretch(1);
     entryButtons->addWidget(Command1);
@@ -649,7 +649,7 @@ void frmCoomb::takeOver()
     const auto& load = serology::coombsTakeover().LoadResult4Coombs;
     if (!load) {
         // The analyser takeover is not part of this version: the request stays open for entry by hand.
-        screens::showNotAvailable(kCaption);
+        screens::showNotAvailable(kCoombCaption);
         return;
     }
     bool okay = false;

@@ -37,7 +37,7 @@ using hemora::vb::trim;
 
 namespace {
 
-bool weakDMode(const QString& mode)
+bool isWeakDMode(const QString& mode)
 {
     return mode == QLatin1String("Dweak-Suche") || mode == QLatin1String("Dweak") || mode == QLatin1String("Dweak-Bestimmung");
 }
@@ -82,7 +82,7 @@ void frmCoomb::archiveCheckAndPrint(const QString& Pnr, const QString& AUFNAHME,
         else if (extra >= 0) print(1);
         return;
     }
-    if (!weakDMode(mode) || !lindgau) return;
+    if (!isWeakDMode(mode) || !lindgau) return;
     const short key = settings::integer(mode == QLatin1String("Dweak-Bestimmung") ? "PRINTBEF_DUBEST" : "PRINTBEF_DUSUCHE");
     if (key != 0) {
         check();
@@ -106,7 +106,9 @@ void frmCoomb::CWeiter_Click()
         CWeiter->setEnabled(false);
     });
     p(3, [&] {
-        rh = rhFormula();
+        // Only the weak-D modes show the Rh controls: elsewhere they hold the presets of the blood
+        // group, which the user never saw (a weak D shows as "D."), and must not rewrite the master.
+        if (isWeakDMode(mode)) rh = rhFormula();
         remark = trim(Txt_Anmerkung->text());
         intRemark = rtrim(txtIntAnmerkung->text());
     });

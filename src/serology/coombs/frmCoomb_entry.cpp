@@ -20,7 +20,7 @@
 using namespace hemora;
 using hemora::vb::rtrim;
 using hemora::vb::trim;
-namespace rules = serology::coombs;
+namespace coombRules = serology::coombs;
 
 QString frmCoomb::rhFormula() const { return vlxRhC1->value() + vlxRhD_1_m1->value() + vlxRhE1->value(); }
 
@@ -98,9 +98,9 @@ void frmCoomb::reset_vlxICTSGP()
 void frmCoomb::T_Erg_Click(int Index)
 {
     Proc p("[frmCoomb] Private Sub T_Erg_Click(Index As Integer)", {{"Index", Index}});
-    p(1, [&] { T_Erg[Index]->setText(rules::nextReaction(T_Erg[Index]->text())); });
+    p(1, [&] { T_Erg[Index]->setText(coombRules::nextReaction(T_Erg[Index]->text())); });
     p(2, [&] {
-        const QString result = rules::directCoombsResult(T_Erg[0]->text(), T_Erg[1]->text());
+        const QString result = coombRules::directCoombsResult(T_Erg[0]->text(), T_Erg[1]->text());
         Text_AK_Screening->setText(result);
     });
 }
@@ -113,21 +113,21 @@ void frmCoomb::T_ID_Click(int Index)
         for (int i = from; step > 0 ? i <= to : i >= to; i += step) out << T_ID[i]->text();
         return out;
     };
-    p(1, [&] { T_ID[Index]->setText(rules::nextReaction(T_ID[Index]->text())); });
+    p(1, [&] { T_ID[Index]->setText(coombRules::nextReaction(T_ID[Index]->text())); });
     if (trim(LTabelle->text()) == QLatin1String("Dweak")) return;
     p(2, [&] {
-        if (Index >= 0 && Index <= 5) Text_AK_Screening->setText(rules::monospecificResult(boxes(0, 5)));
+        if (Index >= 0 && Index <= 5) Text_AK_Screening->setText(coombRules::monospecificResult(boxes(0, 5)));
     });
     p(3, [&] {
         if (Index < 6 || Index > 11) return;
-        const QString list = rules::iggSubclassList(boxes(6, 11));
+        const QString list = coombRules::iggSubclassList(boxes(6, 11));
         Text_AK_Screening->setText(list);
         Label15->setText(list);
     });
     p(4, [&] { sErgebnisvorschlag.clear(); });
     p(5, [&] {
         if (Index < 12 || Index > 17) return;
-        const rules::Proposal r = rules::weakDSearch(boxes(17, 12, -1));
+        const coombRules::Proposal r = coombRules::weakDSearch(boxes(17, 12, -1));
         sErgebnisvorschlag = r.proposal;
         Text_AK_Screening->setText(r.proposal);
         if (!r.proposal.isEmpty() && settings::integer("DWEAK_ERGEBNISS") == 1)
@@ -137,7 +137,7 @@ void frmCoomb::T_ID_Click(int Index)
     });
     p(6, [&] {
         if (Index < 18 || Index > 23) return;
-        const rules::Proposal r = rules::dVariants(boxes(18, 23));
+        const coombRules::Proposal r = coombRules::dVariants(boxes(18, 23));
         sErgebnisvorschlag = r.proposal;
         Text_AK_Screening->setText(r.list);
         Label15->setText(r.list);
@@ -147,7 +147,7 @@ void frmCoomb::T_ID_Click(int Index)
 void frmCoomb::T_ROE_Click(int Index)
 {
     Proc p("[frmCoomb] Private Sub T_ROE_Click(Index As Integer)", {{"Index", Index}});
-    p(1, [&] { T_ROE[Index]->setText(rules::nextReaction(T_ROE[Index]->text())); });
+    p(1, [&] { T_ROE[Index]->setText(coombRules::nextReaction(T_ROE[Index]->text())); });
 }
 
 void frmCoomb::T_Erg_KeyPress(int Index, int& keyascii)
