@@ -24,6 +24,7 @@
 #include "serology/frmBgranalyse.h"
 #include "serology/frmAkScree.h"
 #include "serology/FrmBgrDetail.h"
+#include "serology/coombs/frmCoomb.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
@@ -151,6 +152,13 @@ void registerScreens()
         bgrDetail.opened = [](QWidget* w) { static_cast<FrmBgrDetail*>(w)->Form_Load(); };
         bgrDetail.closed = [] {};
         screens::registerScreen(QStringLiteral("FrmBgrDetail"), bgrDetail);
+        // The Coombs screen, in the mode its menu command hands it; closing restores the items the
+        // commands disabled for it.
+        screens::ScreenHooks coomb;
+        coomb.create = [] { return new frmCoomb; };
+        coomb.setMode = [](QWidget* w, const QString& mode) { static_cast<frmCoomb*>(w)->setTestMode(mode); };
+        coomb.opened = [](QWidget* w) { static_cast<frmCoomb*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmCoomb"), coomb);
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
     });

@@ -16,6 +16,7 @@
 #include "serology/SerologySchema.h"
 #include "serology/ScreeningViews.h"
 #include "serology/BgrDetailView.h"
+#include "serology/coombs/CoombsViews.h"
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
@@ -51,6 +52,7 @@ void fillSiteSchema()
         schema::addAutoVueTables(site);
         schema::addScreeningViews(site);
         schema::addBgrDetailView(site);
+        schema::addCoombsViews(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

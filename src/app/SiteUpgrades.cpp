@@ -426,6 +426,16 @@ Upgrade autoVueTestDictionary()
     return step;
 }
 
+// Version 26: the Coombs results take the whole IgG-subclass and D-variant lists.
+Upgrade coombsResultLists()
+{
+    Upgrade step;
+    step.version = 26;
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
+        step.widen(QString::fromLatin1(t), text("erg", 255));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -454,6 +464,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(analyserResultDefinitions());
     catalog.addUpgrade(autoVueTestDictionary());
     catalog.addUpgrade(hospitalCaseLookups());
+    catalog.addUpgrade(coombsResultLists());
 }
 
 }  // namespace hemora::schema

@@ -484,17 +484,40 @@ void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Ta
 {
     Proc p("[Module9] Sub edit_to_coombs_erg(Pnr As String, aufnahme As String, Tabelle As String, sc_erg As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Tabelle", Tabelle}, {"sc_erg", sc_erg}});
-    p(1, [&] {
-        const QString table = checkedTable(Tabelle);
-        QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Wannein = ?, Werein = ?, erg = ?");
-        Params v{stamp(), userCode(), txt(sc_erg)};
-        if (hemora::vb::trim(rhform).length() >= 6) sql += QStringLiteral(", rhform = ?"), v << rhform;
-        exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), v + Params{txt(Pnr), hemora::vb::trim(aufnahme)});
-    });
+    QString table;
+    p.guard(1, [&] { table = checkedTable(Tabelle); });
+    // Only the admission's open requests take the result: a finished finding of the same test and
+    // admission keeps its result, time, user and validation mark.
+    const QString open = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')");
+    const Params key{txt(Pnr), hemora::vb::trim(aufnahme)};
+    QStringList resulted;
     p(2, [&] {
-        if (hemora::settings::integer("BEFUND_LINDGAU") != 1) return;
-        Tabelle = hemora::vb::rtrim(Tabelle.toUpper());
-        hemora::lookupServices().SetVidierung4Tabelle(Tabelle, Pnr, aufnahme, db1);
+        db1.transaction([&] {
+            resulted.clear();
+            const Recordset rs = db1.query(QStringLiteral("SELECT INTDC FROM ") + table + open, key);
+            for (const QVariantList& r : rs.rows()) resulted << r.at(0).toString();
+            QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Wannein = ?, Werein = ?, erg = ?");
+            Params v{stamp(), userCode(), txt(sc_erg)};
+            if (hemora::vb::trim(rhform).length() >= 6) sql += QStringLiteral(", rhform = ?"), v << rhform;
+            exec(db1, sql + open, v + key);
+        });
+    });
+    if (p.left() || hemora::settings::integer("BEFUND_LINDGAU") != 1) return;
+    Tabelle = hemora::vb::rtrim(Tabelle.toUpper());
+    // The validation mark of the rows just resulted (an extra test's table without marks gets none).
+    p(3, [&] {
+        const hemora::schema::Table* def = tableDef(table);
+        if (resulted.isEmpty() || (def && !def->column(QStringLiteral("codeVI")))) return;
+        const bool toValidate = hemora::vb::trim(hemora::gUserArztCode).isEmpty() ||
+                                hemora::settings::integer("LINDGAU_VIDIERUNG") == 1 ||
+                                hemora::vb::trim(Module7::GetAZ(Pnr, aufnahme, db1)).isEmpty();
+        const QVariant mark = toValidate ? QVariant(-10) : QVariant(userCode());
+        const QString when = stamp();
+        db1.transaction([&] {
+            for (const QString& intdc : resulted)
+                exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET codeVI = ?, wannVI = ? WHERE INTDC = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                     Params{mark, when, intdc} + key);
+        });
     });
 }
 

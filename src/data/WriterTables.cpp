@@ -112,8 +112,9 @@ void addWriterTables(Catalog& c)
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18");
+    // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
-        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T50 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18");
+        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18");
     // The haemostasis results: values and grades as typed (the grade is one of "N", "+", "-"), the
     // analysis date cut to ten characters; remarks and the free interpretation have no bound.
     table(c, "THR_BEFUN",

@@ -453,6 +453,8 @@ TEST_P(StatusEdits, CoombsResultKeepsAShortFormula)
     Module9::edit_to_coombs_erg(QStringLiteral("P1"), QStringLiteral(" 0001 "), table, QStringLiteral("pos"), QStringLiteral("CcD"), db());
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM dCoombs")), QStringLiteral("pos"));
     EXPECT_EQ(value(QStringLiteral("SELECT rhform FROM dCoombs")), QString());
+    // A new open request of the admission takes the next result.
+    db().execute(QStringLiteral("UPDATE dCoombs SET erg = NULL"));
     Module9::edit_to_coombs_erg(QStringLiteral("P1"), QStringLiteral("0001"), table, QStringLiteral("neg"), QStringLiteral(" CcDdEe"), db());
     EXPECT_EQ(value(QStringLiteral("SELECT rhform FROM dCoombs")), QStringLiteral(" CcDdEe"));
     EXPECT_EQ(value(QStringLiteral("SELECT Werein FROM dCoombs")), QStringLiteral("12"));

@@ -1,0 +1,164 @@
+// frmCoomb, "Coombs": the one screen of every Coombs-type test. The menu command hands it the test
+// mode (hidden label LTabelle); the first tick of Timer1 sets the mode up and fills the work list
+// of open requests (Frame2). The selected requests are entered one after another on the entry page
+// (Frame1): reaction boxes filled by clicks, the result box and the derived proposals; "&Weiter"
+// stores each, "Ab&brechen" goes back, "Untersuchungsanforderung löschen" withdraws requests.
+#pragma once
+#include "controls/DataGrid.h"
+#include "core/Db.h"
+#include "data/CoombsScreen.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace hemora {
+class vlxBgrDetail;
+class vlxRhC;
+class vlxRhD_1_m;
+class vlxRhE;
+}  // namespace hemora
+
+namespace serology {
+class ClickEntryBox;
+
+// The analyser takeover of the open request (mod_astm.LoadResult4Coombs); empty until the
+// instruments provide it, and then the screen says the takeover is not available.
+struct CoombsTakeover {
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& test, bool& okay,
+                       hemora::db::Database& db1)>
+        LoadResult4Coombs;
+};
+CoombsTakeover& coombsTakeover();
+}  // namespace serology
+
+class frmCoomb : public QWidget, public hemora::CoombsScreen {
+    Q_OBJECT
+public:
+    explicit frmCoomb(QWidget* parent = nullptr);
+    ~frmCoomb() override;
+
+    // ---- work list and modes
+    void Form_Load();
+    void Timer1_Timer();
+    void pbCheckASTM_Click();
+    void SSDataGrid1_Click();
+    void SSDataGrid1_DblClick();
+    void Command2_Click();
+    void Command1_Click();
+
+    // ---- entry page
+    void fill_pict2();
+    void T_Erg_Click(int Index);
+    void T_ID_Click(int Index);
+    void T_ROE_Click(int Index);
+    void T_Erg_KeyPress(int Index, int& keyascii);
+    void T_ID_KeyPress(int Index, int& keyascii);
+    void T_ROE_KeyPress(int Index, int& keyascii);
+    void Text_AK_Screening_Click();
+    void Text_AK_Screening_KeyPress(int& keyascii);
+    void vlxRhD_1_m1_Click();
+
+    // ---- commit, cancel, withdrawal
+    void CWeiter_Click();
+    void CAbbrechen_Click();
+    void Command3_Click();
+
+    // ---- CoombsScreen
+    void setTestMode(const QString& lTabelle) override;
+    QString testMode() const override;
+    AstmSample astmSample() const override;
+    void setAstmSample(const AstmSample& sample) override;
+    void ClearASTMVAR() override;
+    void setDetailReaction(int index, const QString& reading) override;
+    void setMonoReaction(int index, const QString& reading) override;
+    void setICTSGPReaction(int cell, const QString& reading) override;
+    void showIdTab() override;
+    void reset_vlxICTSGP() override;
+    void aenderung_patstamm(const QString& Pnr, const QString& Rh_erg, hemora::db::Database& db1) override;
+
+    // The Rh formula of the three Rh controls, joined and not trimmed.
+    QString rhFormula() const;
+
+    // ---- form state
+    QString sASTMPNR, sASTMAUFNAHME, sASTMKISNR, sASTMWANNEIN, sASTMHEMORATEST;
+    hemora::db::Database dbCoomb;
+    QString sLetztesErgebnis;
+    QString sOffeneView;
+    QString sTestTabelle;
+    short iAuswahlIndex = 0;
+    QString sErgebnisvorschlag;
+    short iListeHatZeilen = 0;
+    short bASTMAnsicht = 0;
+    QString sASTMTest;
+
+    // ---- controls
+    QLabel* LTabelle;
+    QTimer* Timer1;
+    QWidget* Frame2;
+    hemora::DataGrid* SSDataGrid1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QPushButton* pbCheckASTM;
+    QLabel* stHinweis;
+    QWidget* Frame1;
+    QLabel* Label1;  // PNr.
+    QLabel* Label2;  // surname
+    QLabel* Label3;  // first name
+    QLabel* Label4;  // admission
+    QLabel* Label5;  // birth date
+    QLabel* Label6;  // sex
+    QLabel* Label7;  // blood group
+    QGroupBox* FAKErgebnis;
+    serology::ClickEntryBox* Text_AK_Screening;
+    QLabel* Label15;
+    QCheckBox* Check1;
+    QLineEdit* Txt_Anmerkung;
+    QLineEdit* txtIntAnmerkung;
+    QGroupBox* frDetail;
+    std::array<serology::ClickEntryBox*, 2> T_Erg{};
+    std::array<QLabel*, 2> L_Bez{};
+    QGroupBox* frTabDetail;
+    QTabWidget* SSIndexTab1;
+    QGroupBox* Frame3;
+    QGroupBox* Frame5;
+    QGroupBox* Frame7;
+    std::array<serology::ClickEntryBox*, 24> T_ID{};
+    std::array<serology::ClickEntryBox*, 6> T_ROE{};
+    std::array<QLabel*, 20> L_MonoC{};  // 0..11 on the tabs; 13, 15 and 19 on Frame5
+    QLabel* Label16;
+    QLabel* Label17;
+    QLabel* Label18;
+    QLabel* Label19;
+    QLabel* Label20;
+    hemora::vlxBgrDetail* vlxICTSGP;
+    QGroupBox* frRH;
+    hemora::vlxRhC* vlxRhC1;
+    hemora::vlxRhD_1_m* vlxRhD_1_m1;
+    hemora::vlxRhE* vlxRhE1;
+    QPushButton* CAbbrechen;
+    QPushButton* CWeiter;
+    QPushButton* Command1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpMode();
+    bool instrumentConditionHolds(const QString& pnr);
+    void openSelected(int position);
+    void takeOver();
+    // The extra test LTabelle names (by name or table), -1 for none.
+    int extraTestIndex() const;
+    void archiveCheckAndPrint(const QString& Pnr, const QString& AUFNAHME, const QString& erg, int extra, bool& stop);
+
+    bool closing_ = false;
+};
