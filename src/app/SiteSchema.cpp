@@ -47,6 +47,7 @@ void fillSiteSchema()
         schema::addSapOrderTables(site);
         schema::addInstrumentTables(site);
         schema::addScreeningViews(site);
+        schema::addArchiveViews(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

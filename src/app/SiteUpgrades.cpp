@@ -357,6 +357,15 @@ Upgrade transfusionRecording()
     return step;
 }
 
+// Version 22: the findings documents handed to the archive (header and detail rows).
+Upgrade archiveFindingsDocuments()
+{
+    Upgrade step;
+    step.version = 22;
+    step.createTable(befundHeaderTable()).createTable(befundDetailTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -381,6 +390,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
+    catalog.addUpgrade(archiveFindingsDocuments());
 }
 
 }  // namespace hemora::schema

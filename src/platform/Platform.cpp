@@ -306,11 +306,21 @@ bool ShellOpen(const QString& target, const QString& verb)
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+bool& realProgramStarts()
+{
+    static bool on = false;
+    return on;
+}
+}  // namespace
+
+void setRealProgramStartsForTest(bool on) { realProgramStarts() = on; }
+
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir)
 {
     if (script::active()) {
         st().shellCalls.append({QStringLiteral("StartProgram"), program, arguments});
-        return true;
+        if (!realProgramStarts()) return true;
     }
     return QProcess::startDetached(program, arguments, workingDir);
 }

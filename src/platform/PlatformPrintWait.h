@@ -13,6 +13,10 @@ void Pause(int milliseconds);
 // Tests: called with the length of every pause before it starts (nullptr: none).
 void setPauseObserverForTest(std::function<void(int milliseconds)> observer);
 
+// Tests of a peer program: while on, StartProgram really starts the program even while dialogs are
+// scripted (the call is still recorded).
+void setRealProgramStartsForTest(bool on);
+
 // Prints an image (a copy of the screen) at the page's top left on the default printer, or into the
 // PDF of HEMORA_PRINT_PDF; while dialogs are scripted the image is recorded and nothing is printed.
 bool PrintImage(const QImage& image, const QString& jobName = QString());
