@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "platform/PlatformPrintWait.h"
 #include "reports/HMLOCREP_1_befund.h"
+#include "reports/HMLOCREP_1_output.h"
 #include "reports/FrmReport.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // Coombs values, the site's area switches, the antibody titres and the archive's duplicate markers.
 #include "ArchiveFixture.h"
 #include "archive/findings/LindgauDruck.h"
+#include "core/HemoraError.h"
 #include "support/FixedClock.h"
 
 namespace hemora::test {
@@ -75,7 +76,7 @@ TEST_P(PrintSelection, NewestCoombsValueWithinTheDayLimit)
         detail(kId, 4, c.area, "negativ", "V", "2020.12.01");
         Lindgau::DCTDruck4Befund(kId, db());
         Lindgau::MCTDruck4Befund(kId, db());
-        EXPECT_EQ(marks(kId, c.area), c.expected) << c.area << c.today.toString();
+        EXPECT_EQ(marks(kId, c.area), c.expected) << c.area << c.today.toString().toStdString();
     }
     // Without a printed value nothing changes, not even the "V" rows.
     clear();
@@ -98,7 +99,7 @@ TEST_P(PrintSelection, AreasSwitchedOffAreNotPrinted)
         }
         detail(kId, 8, "AK-Titer", "Titer 1:8", "J", "2020.01.01");
         Lindgau::ResetDruck4Bereiche(kId, db());
-        for (int i = 0; i < 7; ++i) EXPECT_EQ(marks(kId, areas[i]), QStringLiteral("%1:%2").arg(i + 1).arg(i == off ? "N" : "J")) << keys[off];
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(marks(kId, areas[i]), QStringLiteral("%1:%2").arg(i + 1).arg(QLatin1Char(i == off ? 'N' : 'J'))) << keys[off];
         EXPECT_EQ(marks(kId, "AK-Titer"), "8:J");
     }
 }
@@ -143,7 +144,7 @@ TEST_P(PrintSelection, TitreRowsWithinTheMonthLimit)
         detail(kId, 3, "Antikoerper", QStringLiteral("Anti E"), "J", QString::fromLatin1(c.date));
         qint32 n = 10;
         Lindgau::AKTiter4Befund(kId, n, db());
-        EXPECT_EQ(n, c.copied ? 12 : 10) << c.today.toString();
+        EXPECT_EQ(n, c.copied ? 12 : 10) << c.today.toString().toStdString();
         EXPECT_EQ(count(QStringLiteral("LINDGAUBefundDetail"), QStringLiteral("BEREICH2 = 'AK-Titer'")), c.copied ? 1 : 0);
     }
     const db::Recordset rs = db().query(QStringLiteral(

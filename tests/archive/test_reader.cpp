@@ -25,7 +25,7 @@ struct Reader : ArchiveTest {
     {
         ArchiveTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HEMORA_LDGA_READER_SIM), program()));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(HEMORA_LDGA_READER_SIM), program()));
         platform::setRealProgramStartsForTest(true);
         platform::setPauseObserverForTest([this](int ms) { onPause(ms); });
         settings::setText(QStringLiteral("WIN7APP_PATH"), folder.path());

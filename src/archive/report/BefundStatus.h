@@ -29,9 +29,10 @@ public:
     QLabel* lInfo() const { return lInfo_; }
     void setInfo(const QString& text);
 
+    ~frmBefInfo() override;
+
 private:
     frmBefInfo();
-    ~frmBefInfo() override;
     QLabel* lInfo_ = nullptr;
 };
 
@@ -63,9 +64,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    ~frmBefundVorschau() override;
+
 private:
     frmBefundVorschau();
-    ~frmBefundVorschau() override;
     void setSendeStatus(const QString& status);
     void showReport(const QString& fileName, const hemora::reports::ReportPtr& report);
 
