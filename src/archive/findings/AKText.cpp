@@ -26,9 +26,9 @@ const QString kRows = QStringLiteral(
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-db::Recordset valueRows(const QString& befundId, const char* area, db::Database& db)
+std::vector<QVariantList> valueRows(const QString& befundId, const char* area, db::Database& db)
 {
-    return db.query(kRows, {vb::rtrim(befundId), QString::fromLatin1(area)});
+    return db.query(kRows, {vb::rtrim(befundId), QString::fromLatin1(area)}).rows();
 }
 
 // A value cut at every ";": each piece keeps (or, the last one when not blank, gets) a closing ";".
@@ -59,7 +59,7 @@ struct Segment {
 
 bool AKSPositiv4Befund(const QString& befundId, db::Database& db1)
 {
-    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", db1).rows())
+    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", db1))
         if (vb::rtrim(text(r.at(1))).toUpper().contains(QLatin1String("POSITIV"))) return true;
     return false;
 }
@@ -70,7 +70,7 @@ QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr
            {{"iCount", static_cast<int>(lfdNr)}, {"sPNR", pnr}, {"sLDGABID", befundId}});
     std::vector<Segment> table;
     p(1, [&] {
-        for (const QVariantList& r : valueRows(befundId, "Antikoerper", db1).rows()) {
+        for (const QVariantList& r : valueRows(befundId, "Antikoerper", db1)) {
             for (QString s : segments(text(r.at(1)))) {
                 if (static_cast<int>(table.size()) >= kMaxSegments)
                     throw HemoraError(err::SubscriptOutOfRange, err::text(err::SubscriptOutOfRange) +
@@ -146,10 +146,10 @@ bool AKFound4AKSNegativ(const QString& befundId, QString& cutoff)
 {
     platform::Pause(0);
     db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
-    const db::Recordset rs = valueRows(befundId, "Antikoerper", own);
+    const std::vector<QVariantList> rows = valueRows(befundId, "Antikoerper", own);
     own.close();
     bool found = false;
-    for (const QVariantList& r : rs.rows()) {
+    for (const QVariantList& r : rows) {
         const QString stamp = vb::rtrim(text(r.at(2)));
         if (stamp.size() != vb::rtrim(cutoff).size()) cutoff = cutoff.left(10);
         if (stamp > vb::rtrim(cutoff)) continue;
@@ -162,7 +162,7 @@ bool AKFound4AKSNegativ(const QString& befundId, QString& cutoff)
 void UpdateAKSNegativ4Befund(const QString& befundId, db::Database& /*db1*/)
 {
     db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
-    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", own).rows()) {
+    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", own)) {
         if (vb::rtrim(text(r.at(1))).toUpper() != QLatin1String("NEGATIV")) continue;
         QString cutoff = vb::rtrim(text(r.at(2)));
         if (!AKFound4AKSNegativ(befundId, cutoff)) continue;
@@ -177,7 +177,7 @@ void UpdateAKSNegativ4Befund(const QString& befundId, db::Database& /*db1*/)
 QString LastAKSText4Befund(const QString& befundId, db::Database& db1)
 {
     QString line;
-    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", db1).rows())
+    for (const QVariantList& r : valueRows(befundId, "AK-Suchtest", db1))
         line = QStringLiteral("letzter AKS: ") + vb::rtrim(text(r.at(1))) + QLatin1Char(' ') + Module8::ChangeDat2DDMMYYYY(text(r.at(2)));
     return line;
 }
