@@ -111,7 +111,7 @@ TEST_P(PrintSelection, TitreTexts)
         const char* expected;
     } cases[] = {
         {"Anti D; Anti D Titer 1:8; Anti C titer 1:4", " Anti D Titer 1:8;  Anti C titer 1:4"},
-        {"Anti D Titer 1:8; Anti D Titer 1:8", "Anti D Titer 1:8"},
+        {"Anti D; Anti D Titer 1:8; Anti D Titer 1:8", " Anti D Titer 1:8"},
         {"Anti D; Anti C", ""},
         {"Titer 1:2;   ", "Titer 1:2"},
     };
@@ -131,8 +131,8 @@ TEST_P(PrintSelection, TitreRowsWithinTheMonthLimit)
         {0, QDate(2030, 1, 1), "2020.03.15", true},
         {6, QDate(2020, 9, 14), "2020.03.15", true},
         {6, QDate(2020, 9, 15), "2020.03.15", false},
-        {6, QDate(2021, 2, 27), "2020.08.31", true},
         {6, QDate(2021, 2, 28), "2020.08.31", false},
+        {6, QDate(2021, 2, 27), "2020.08.31", true},
     };
     for (const Case& c : cases) {
         clear();

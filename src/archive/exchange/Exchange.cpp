@@ -16,6 +16,9 @@ void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds
 
 namespace {
 
+// Texts are written as texts: an empty value is "", never NULL.
+QVariant t(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
 const QString kHeaderColumns = QStringLiteral(
     "BEFUNDID, LFDNR, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, SENDESTATUS, BEGINNWANNEIN, "
     "ENDEWANNEIN, ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, HEMORAVERSION, NAME, VORNAME, GEBDAT, "
@@ -35,25 +38,26 @@ void insertHeader(const BefundHeader& h, QString& sendeNr, const QString* dokIds
                       1;
         // The writer numbers every document itself, cancellations included.
         const QString nr = vb::rtrim(h.PNR) + QLatin1Char('_') + vb::rtrim(h.AUFNAHME) + QLatin1Char('_') + QString::number(n);
-        db::Params values{h.BEFUNDID,   lfdNr,       h.KH,          h.PNR,       h.AUFNAHME,    h.VALIDSTATUS,   h.HMRSTATUS,
-                          h.HMRSTATUSWANN, h.SENDESTATUS, h.BEGINNWANNEIN, h.ENDEWANNEIN, h.ERRORTEXT, h.ERRORNR, h.WANNEIN,
-                          h.VALIDWER,  h.VALIDNAME, h.XMLVERSION,  h.HEMORAVERSION, h.NAME,     h.VORNAME,       h.GEBDAT,
-                          h.GESCHLECHT, h.PID,      h.AZ,          h.STATION,   h.BEFUNDDATEI, nr};
+        db::Params values{t(h.BEFUNDID), lfdNr, t(h.KH), t(h.PNR), t(h.AUFNAHME), t(h.VALIDSTATUS), t(h.HMRSTATUS),
+                          t(h.HMRSTATUSWANN), t(h.SENDESTATUS), t(h.BEGINNWANNEIN), t(h.ENDEWANNEIN), t(h.ERRORTEXT),
+                          t(h.ERRORNR), t(h.WANNEIN), t(h.VALIDWER), t(h.VALIDNAME), t(h.XMLVERSION), t(h.HEMORAVERSION),
+                          t(h.NAME), t(h.VORNAME), t(h.GEBDAT), t(h.GESCHLECHT), t(h.PID), t(h.AZ), t(h.STATION),
+                          t(h.BEFUNDDATEI), nr};
         QString columns = kHeaderColumns;
         QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
         if (dokIds) {
             columns += QStringLiteral(", PORTWERKDOKID, PORTWERKDOKIDT");
             marks += QStringLiteral(", ?, ?");
-            values << dokIds[0] << dokIds[1];
+            values << t(dokIds[0]) << t(dokIds[1]);
         }
         columns += QStringLiteral(", SVNR");
         marks += QStringLiteral(", ?");
-        values << h.SVNR;
+        values << t(h.SVNR);
         Module2::DBExecute(QStringLiteral("INSERT INTO LINDGAUBefundHeader (") + columns + QStringLiteral(") VALUES (") + marks +
                                QLatin1Char(')'),
                            db1, values);
         Module2::DBExecute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK, ANMerkung) VALUES (?, ?, ?, ?)"),
-                           db1, {vb::rtrim(h.BEFUNDID), vb::rtrim(h.AZ), QStringLiteral("WAIT"), QString()});
+                           db1, {t(vb::rtrim(h.BEFUNDID)), t(vb::rtrim(h.AZ)), QStringLiteral("WAIT"), QStringLiteral("")});
         sendeNr = nr;
     });
 }
@@ -66,8 +70,8 @@ void insertDetail(const BefundDetail& d, qint32 lfdNr, db::Database& db)
         QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, "
                        "WERT, DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         db,
-        {d.BEFUNDID, lfdNr, d.KH, d.PNR, d.AUFNAHME, d.BEREICH1, d.BEREICH2, d.BEREICH3, d.WAS, vb::rtrim(d.WERT), d.DRUCK_J_N,
-         d.WANNEIN, d.WEREIN, vb::rtrim(d.HMRAUFNAHMEDATUM)});
+        {t(d.BEFUNDID), lfdNr, t(d.KH), t(d.PNR), t(d.AUFNAHME), t(d.BEREICH1), t(d.BEREICH2), t(d.BEREICH3), t(d.WAS),
+         t(vb::rtrim(d.WERT)), t(d.DRUCK_J_N), t(d.WANNEIN), t(d.WEREIN), t(vb::rtrim(d.HMRAUFNAHMEDATUM))});
 }
 
 }  // namespace
