@@ -7,8 +7,11 @@
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_output.h"
 #include "reports/FrmReport.h"
+#include "reports/Printers.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -199,6 +202,37 @@ TEST_P(BefundWindows, TheViewerFollowsTheWindowAndShowsTheReport)
     w.resize(900, 600);
     EXPECT_EQ(w.CRVW1()->geometry(), QRect(8, 100, 880, 487));
     w.timLoadBefund()->stop();
+}
+
+TEST_P(BefundWindows, TheReportOutputShowsThePreviewHereNotInTheReportWindow)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath(QStringLiteral("BGRBEF.RPT")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<report><page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+<detail height="20"><text w="150">Blutgruppenbefund</text></detail></report>)");
+    }
+    auto printers = std::make_shared<reports::RecordingPrinters>(
+        QList<reports::InstalledPrinter>{{QStringLiteral("Befunde"), QStringLiteral("drv"), QStringLiteral("USB1")}});
+    reports::setPrinterSystem(printers);
+    if (reports::FrmReport::exists()) reports::FrmReport::instance().close();
+    frmBefundVorschau& w = frmBefundVorschau::open(QStringLiteral("P"), QStringLiteral("4711"), QStringLiteral("0001"), QString());
+    w.timLoadBefund()->stop();
+    auto app = std::make_shared<reports::Application>();
+    reports::ReportPtr r = app->OpenReport(dir.filePath(QStringLiteral("BGRBEF.RPT")));
+    reports::ApplicationPtr a = app;
+    short desti = 1, anzahl = 0;
+    QString printer = QStringLiteral("Befunde");
+    const QString file = QStringLiteral("C:\\befunde\\BGRBEFDOC1.pdf");
+    HMLOCREP_1::report_out_Lindgau(QStringLiteral("BGRBEF.RPT"), desti, 1, printer, {}, {}, 1, anzahl, r, a, file, true);
+    EXPECT_EQ(w.label("lBefundDateiName")->text(), file);
+    ASSERT_NE(w.CRBefvorschauReport(), nullptr);
+    EXPECT_EQ(w.CRVW1()->reportSource(), w.CRBefvorschauReport());
+    EXPECT_GT(w.CRVW1()->pagesShown(), 0);
+    EXPECT_TRUE(printers->jobs().isEmpty());
+    EXPECT_FALSE(reports::FrmReport::exists());
+    reports::setPrinterSystem(nullptr);
 }
 
 HEMORA_DB_TEST_SUITE(BefundWindows);
