@@ -31,15 +31,15 @@ std::vector<QVariantList> valueRows(const QString& befundId, const char* area, d
     return db.query(kRows, {vb::rtrim(befundId), QString::fromLatin1(area)}).rows();
 }
 
-// A value cut at every ";": each piece keeps (or, the last one when not blank, gets) a closing ";".
+// A value cut at every ";": each cut keeps (or, the last one when not blank, gets) a closing ";".
 QStringList segments(const QString& value)
 {
     QStringList out;
     const QString v = vb::rtrim(value);
     if (v.isEmpty()) return out;
-    const QStringList pieces = v.split(QLatin1Char(';'));
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) out << pieces.at(i) + QLatin1Char(';');
-    if (!vb::trim(pieces.last()).isEmpty()) out << pieces.last() + QLatin1Char(';');
+    const QStringList cuts = v.split(QLatin1Char(';'));
+    for (qsizetype i = 0; i + 1 < cuts.size(); ++i) out << cuts.at(i) + QLatin1Char(';');
+    if (!vb::trim(cuts.last()).isEmpty()) out << cuts.last() + QLatin1Char(';');
     return out;
 }
 
