@@ -3,6 +3,7 @@
 #include "archive/Lindgau.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
+#include "archive/report/BefundStatus.h"
 #include "archive/frmShowQRMTagesnummer.h"
 #include "archive/gateway/PatientGateway.h"
 #include "archive/mod_ldgaqrm.h"
@@ -105,6 +106,13 @@ void registerScreens()
             };
         // The screens reach the archive check and the validation marks through their slots.
         modLindgau4dll::installArchiveServices();
+        lookupServices().ShowKorvadocDaten = [](const QString& pnr, const QString& befundId, const QString& az,
+                                                const QString& mode, const QString& extra) {
+            QString id = befundId, kisnr = az;
+            modLindgau4dll::ShowKorvadocDaten(pnr, id, kisnr, mode, extra);
+        };
+        // The archive findings report shows its preview in the archive's window.
+        frmBefundVorschau::registerWithReports();
         // The admission store draws the association's day numbers through the archive's slots and
         // shows the day number in the archive's window.
         lookupServices().AskQRMTagesnummer = &mod_ldgaqrm::AskQRMTagesnummer;

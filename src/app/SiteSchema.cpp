@@ -53,6 +53,7 @@ void fillSiteSchema()
         schema::addScreeningViews(site);
         schema::addBgrDetailView(site);
         schema::addCoombsViews(site);
+        schema::addArchiveViews(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -436,6 +436,15 @@ Upgrade coombsResultLists()
     return step;
 }
 
+// Version 27: the findings documents handed to the archive (header and detail rows).
+Upgrade archiveFindingsDocuments()
+{
+    Upgrade step;
+    step.version = 27;
+    step.createTable(befundHeaderTable()).createTable(befundDetailTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -465,6 +474,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(autoVueTestDictionary());
     catalog.addUpgrade(hospitalCaseLookups());
     catalog.addUpgrade(coombsResultLists());
+    catalog.addUpgrade(archiveFindingsDocuments());
 }
 
 }  // namespace hemora::schema

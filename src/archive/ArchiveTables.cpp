@@ -42,11 +42,58 @@ Table patientKommunikationTable()
     return t;
 }
 
+Table befundHeaderTable()
+{
+    Table t;
+    t.name = QStringLiteral("LINDGAUBefundHeader");
+    t.columns = {text("BEFUNDID", 120), col("LFDNR", Type::Long), text("KH", 20), text("PNR", 20), text("AUFNAHME", 10),
+                 text("VALIDSTATUS", 20), text("HMRSTATUS", 20), text("HMRSTATUSWANN", 14), text("SENDESTATUS", 20),
+                 text("BEGINNWANNEIN", 14), text("ENDEWANNEIN", 14), text("ERRORTEXT", 255), text("ERRORNR", 20),
+                 text("WANNEIN", 19), text("VALIDWER", 20), text("VALIDNAME", 60), text("XMLVERSION", 10),
+                 text("HEMORAVERSION", 20), text("NAME", 60), text("VORNAME", 60), text("GEBDAT", 10), text("GESCHLECHT", 10),
+                 text("PID", 10), text("AZ", 30), text("STATION", 20), text("BEFUNDDATEI", 255), text("SENDENR", 60),
+                 text("PORTWERKDOKID", 60), text("PORTWERKDOKIDT", 60), text("SVNR", 20), col("BEFUNDVORSCHAU", Type::Short),
+                 col("VIDDRUCK", Type::Short), col("VIDMODUL", Type::Short)};
+    // A second header under one id (two documents of one workstation in one second) takes the next number.
+    t.indexes = {{QStringLiteral("lindgaubefheader_id"), {QStringLiteral("BEFUNDID"), QStringLiteral("LFDNR")}, true},
+                 {QStringLiteral("lindgaubefheader_adm"), {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")}, false}};
+    return t;
+}
+
+Table befundDetailTable()
+{
+    Table t;
+    t.name = QStringLiteral("LINDGAUBefundDetail");
+    t.columns = {text("BEFUNDID", 120), col("LFDNR", Type::Long), text("KH", 20), text("PNR", 20), text("AUFNAHME", 10),
+                 text("BEREICH1", 60), text("BEREICH2", 60), text("BEREICH3", 60), text("WAS", 30), col("WERT", Type::Memo),
+                 text("DRUCK_J_N", 1), text("WANNEIN", 19), text("WEREIN", 20), text("HMRAUFNAHMEDATUM", 19)};
+    // Not unique: the archive side writes its duplicate-marker rows with numbers of its own.
+    t.indexes = {{QStringLiteral("lindgaubefdetail_id"), {QStringLiteral("BEFUNDID"), QStringLiteral("LFDNR")}, false}};
+    return t;
+}
+
+View openValidationsView()
+{
+    // The admissions with a result whose validation is open (-10; -777 counts as open as well).
+    QString select = QStringLiteral("SELECT pnr, aufnahme FROM patbgr_a WHERE aktiv = -1 AND code3 = -10");
+    for (const char* t : {"ak_scree", "ak_befun", "coombs", "mcoombs", "dcoombs", "du_such", "du_best"})
+        select += QStringLiteral(" UNION ALL SELECT pnr, aufnahme FROM %1 WHERE aktiv = -1 AND codevi IN (-10, -777)")
+                      .arg(QString::fromLatin1(t));
+    return View{QStringLiteral("vw_offene_vidierungen"), select, true};
+}
+
 void addArchiveTables(Catalog& catalog)
 {
+    if (!catalog.table(QStringLiteral("LINDGAUBefundHeader"))) catalog.add(befundHeaderTable());
+    if (!catalog.table(QStringLiteral("LINDGAUBefundDetail"))) catalog.add(befundDetailTable());
     if (!catalog.table(QStringLiteral("LINDGAUPatientKommunikation"))) catalog.add(patientKommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUBefundKommunikation"))) catalog.add(kommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUKreuztest"))) catalog.add(kreuztestTable());
+}
+
+void addArchiveViews(Catalog& catalog)
+{
+    if (!catalog.view(QStringLiteral("vw_offene_vidierungen"))) catalog.addView(openValidationsView());
 }
 
 }  // namespace hemora::schema

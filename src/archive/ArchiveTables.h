@@ -4,12 +4,20 @@
 namespace hemora::schema {
 class Catalog;
 struct Table;
+struct View;
 
 // LINDGAUBefundKommunikation: one row per request; the archive reader writes its answer into it.
 Table kommunikationTable();
 // LINDGAUKreuztest: the crossmatch findings handed to the archive, one row per document.
 Table kreuztestTable();
 Table patientKommunikationTable();
+// The findings documents for the archive: one header row per document, its lines in the detail table.
+Table befundHeaderTable();
+Table befundDetailTable();
+// vw_offene_vidierungen: (pnr, aufnahme) of every open validation; a site's own definition stays.
+View openValidationsView();
 void addArchiveTables(Catalog& catalog);
+// The views over the result tables of other folders (after their tables).
+void addArchiveViews(Catalog& catalog);
 
 }  // namespace hemora::schema

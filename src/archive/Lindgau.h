@@ -21,7 +21,11 @@ QString LastDCT4Patient(const QString& pnr, hemora::db::Database& db1);
 void SetVidierung4Tabelle(QString& tabelle, const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
 // The admission's active screening row: codevi := code (a whole number as text).
 void SetCodeVI4AKScree(const QString& pnr, const QString& aufnahme, const QString& code, hemora::db::Database& db1);
-// Every result mark of the admission back to open.
+// Whether the admission has an open validation (a row in vw_offene_vidierungen).
+bool OffeneVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
+// WEREIN of the admission's active patdat row, right-trimmed (the last non-null one); "NO" without one.
+QString GetWerein4Aufnahme(const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
+// Every result mark of the admission back to open, the eight tables in one unit of work.
 void ResetVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, hemora::db::Database& db1);
 // The tables whose validation marks the operations above write (upper case).
 bool isValidatedTable(const QString& upperName);

@@ -79,14 +79,33 @@ void ResetVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, db::Da
     Proc p("[Lindgau] Public Sub ResetVidierung4Aufnahme(sPNR As String, sAUFNAHME As String, db As Database)",
            {{"sPNR", pnr}, {"sAUFNAHME", aufnahme}, {"db", objParam}});
     const db::Params key{vb::rtrim(pnr), vb::rtrim(aufnahme)};
-    int step = 0;
-    for (const QString& t : resultTables()) {
-        if (t == QLatin1String("IGGSUB")) continue;  // not one of the reset's tables
-        const QString column = t == QLatin1String("PATBGR_A") ? QStringLiteral("code3") : QStringLiteral("codevi");
-        p(++step, [&] {
-            db1.execute(QStringLiteral("UPDATE %1 SET %2 = -10 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1").arg(t, column), key);
+    // All eight marks or none: a finding must never go out with some results still marked validated.
+    p(1, [&] {
+        db1.transaction([&] {
+            for (const QString& t : resultTables()) {
+                if (t == QLatin1String("IGGSUB")) continue;  // not one of the reset's tables
+                const QString column = t == QLatin1String("PATBGR_A") ? QStringLiteral("code3") : QStringLiteral("codevi");
+                db1.execute(QStringLiteral("UPDATE %1 SET %2 = -10 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1").arg(t, column), key);
+            }
         });
-    }
+    });
+}
+
+bool OffeneVidierung4Aufnahme(const QString& pnr, const QString& aufnahme, db::Database& db1)
+{
+    return db1.scalar(QStringLiteral("SELECT 1 FROM vw_offene_vidierungen WHERE pnr = ? AND aufnahme = ?"),
+                      {vb::rtrim(pnr), vb::rtrim(aufnahme)})
+        .has_value();
+}
+
+QString GetWerein4Aufnahme(const QString& pnr, const QString& aufnahme, db::Database& db1)
+{
+    QString result = QStringLiteral("NO");
+    db1.forEachRow(QStringLiteral("SELECT WEREIN FROM Patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                   {vb::rtrim(pnr), vb::rtrim(aufnahme)}, [&](const QVariantList& v) {
+                       if (!v.at(0).isNull()) result = vb::rtrim(v.at(0).toString());
+                   });
+    return result;
 }
 
 }  // namespace Lindgau

@@ -87,6 +87,7 @@ void setBefundExports(std::shared_ptr<BefundExports> exports)
     exportsSlot() = exports ? std::move(exports) : std::make_shared<UnavailableExports>();
 }
 void setLindgauBefund(LindgauBefund handover) { lindgauSlot() = std::move(handover); }
+const LindgauBefund& lindgauBefund() { return lindgauSlot(); }
 
 QString befundExportCaption(const char* exportName)
 {

@@ -52,6 +52,8 @@ void setBefundExports(std::shared_ptr<BefundExports> exports);
 using LindgauBefund = std::function<void(const QString& Pnr, QString& aufnahme, QString& jobnr, short duplikat,
                                          short sendestufe, short ausgabe, short, short, short, db::Database& db1)>;
 void setLindgauBefund(LindgauBefund handover);
+// The archive findings report in force (empty until one registers).
+const LindgauBefund& lindgauBefund();
 
 // Captions of the stand-ins' notices.
 QString befundExportCaption(const char* exportName);

@@ -14,6 +14,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/ArchiveDocumentFile.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -410,7 +411,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
                     if (!vb::rtrim(LBeftext[2 * i + j]->text()).isEmpty()) lines << LBeftext[2 * i + j]->text();
         QString anm = lines.join(QStringLiteral("\r\n"));
         if (!vb::rtrim(Text1->text()).isEmpty()) anm = Text1->text() + QStringLiteral("\r\n") + anm;
-        const QString file = settings::text(QStringLiteral("REPORT_COPY")) + QStringLiteral("\\KTBEF") + docId + QStringLiteral(".pdf");
+        const QString file = archiveDocumentFile(QStringLiteral("KTBEF"), docId);
         const QString wannein = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
         service(lookupServices().InsertKreuztest, "InsertKreuztest")(
             {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),

@@ -48,20 +48,42 @@ void StartReadBef(const QString& befundId, QString& az, const QString& mode, con
         throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
 }
 
+void LastKisnr4Patient(const QString& pnr, QString& az, Database& db1)
+{
+    bool found = false;
+    db1.forEachRow(QStringLiteral("SELECT kisnr FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme DESC"), {pnr},
+                   [&](const QVariantList& v) {
+                       if (found || v.at(0).isNull() || vb::rtrim(v.at(0).toString()).isEmpty()) return;
+                       az = v.at(0).toString();
+                       found = true;
+                   });
+}
+
+void ShowKorvadocDaten(const QString& pnr, QString& befundId, QString& az, const QString& mode, const QString& extra)
+{
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    if (vb::rtrim(az).isEmpty()) LastKisnr4Patient(pnr, az, own);
+    own.close();
+    if (mode == QLatin1String("S")) {
+        const QDateTime now = clock::now();
+        befundId = QStringLiteral("SH") + now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
+    }
+    StartReadBef(befundId, az, mode, extra);
+}
+
 // The last non-null value of a column of the request rows of this key and case number.
 QString lastKommunikationValue(const char* column, const QString& befundId, const QString& az, db::Database& db1)
 {
-    // A connection of its own, so the read shares no transaction with the caller's.
-    db::Database own;
-    if (!gDbName.isEmpty()) own = db::Database::open(gDbArt, gDbName, gDbConnect);
-    db::Database& d = own.isSet() ? own : db1;
+    // A connection of its own per read, so the read shares no transaction with the caller's.
+    Q_UNUSED(db1);
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
     QString result;
-    d.forEachRow(QStringLiteral("SELECT %1 FROM LINDGAUBefundKommunikation WHERE RTRIM(BefundId) = ? AND RTRIM(AZ) = ?")
+    own.forEachRow(QStringLiteral("SELECT %1 FROM LINDGAUBefundKommunikation WHERE RTRIM(BefundId) = ? AND RTRIM(AZ) = ?")
                      .arg(QString::fromLatin1(column)),
                  {vb::rtrim(befundId), vb::rtrim(az)}, [&](const QVariantList& v) {
                      if (!v.at(0).isNull()) result = vb::rtrim(v.at(0).toString());
                  });
-    if (own.isSet()) own.close();
+    own.close();
     return result;
 }
 

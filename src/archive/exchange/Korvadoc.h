@@ -20,6 +20,11 @@ QString widenAZ(const QString& az);
 // 20 characters), the request key, the mode and the extra argument; does not wait. Without a case
 // number it says so and starts nothing.
 void StartReadBef(const QString& befundId, QString& az, const QString& mode, const QString& extra);
+// The archive's display of a case (the screens' "Anzeige Daten Korvadoc"): without a case number the
+// patient's newest one is taken; mode "S" gets a new "SH" request key. Starts the reader.
+void ShowKorvadocDaten(const QString& pnr, QString& befundId, QString& az, const QString& mode, const QString& extra);
+// The kisnr of the patient's newest active admission that has one; az stays as it was otherwise.
+void LastKisnr4Patient(const QString& pnr, QString& az, Database& db1);
 // The answer of a request row (last non-null BGROK of the rows with this key and case number),
 // right-trimmed; "" without one. Reads through a connection of its own.
 QString GetBGROK(const QString& befundId, const QString& az, Database& db1);

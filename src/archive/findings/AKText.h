@@ -1,0 +1,27 @@
+// The antibody part of a findings document: the one-line summary of its antibody values, the
+// cold-agglutinin remark, and the screening lines.
+#pragma once
+#include <QString>
+
+namespace hemora::db {
+class Database;
+}
+
+namespace modLindgau4dll {
+
+// The antibody summary of the document (the named antibodies, or one of the standard sentences).
+// A cold-agglutinin finding becomes a remark row (lfdNr then comes back two higher). More than 500
+// segments are an error for the handler; leaving gives an empty summary.
+QString AKText4Befund(const QString& befundId, const QString& pnr, qint32& lfdNr, hemora::db::Database& db1);
+// Whether an antibody is named in the document's values up to the cut-off (text comparison; the
+// cut-off falls back to its date when the forms differ, and comes back so). Own connection.
+bool AKFound4AKSNegativ(const QString& befundId, QString& cutoff);
+// Every negative screening at whose time an antibody was known reads "Antikörper unter der
+// Nachweisgrenze". Own connection; db1 is not used.
+void UpdateAKSNegativ4Befund(const QString& befundId, hemora::db::Database& db1);
+// "letzter AKS: <result> <date>" of the newest screening value; "" without one.
+QString LastAKSText4Befund(const QString& befundId, hemora::db::Database& db1);
+// Whether any screening value of the document is positive.
+bool AKSPositiv4Befund(const QString& befundId, hemora::db::Database& db1);
+
+}  // namespace modLindgau4dll

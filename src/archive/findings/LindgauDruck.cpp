@@ -1,0 +1,177 @@
+#include "archive/findings/LindgauDruck.h"
+
+#include "archive/exchange/Exchange.h"
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/HemoraError.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+
+#include <QDate>
+#include <QStringList>
+
+namespace Lindgau {
+
+using namespace hemora;
+
+namespace {
+
+const QString kValueRows = QStringLiteral(
+    "SELECT LFDNR, WERT, WANNEIN, KH, PNR, AUFNAHME, WEREIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND BEREICH2 = ? "
+    "AND WAS = 'Wert' AND DRUCK_J_N = 'J' ORDER BY COALESCE(WANNEIN, '') ");
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+void markArea(const QString& befundId, const QString& area, const QString& extra, const db::Params& extraParams,
+              db::Database& db1)
+{
+    db::Params params{vb::rtrim(befundId), area};
+    params << extraParams;
+    db1.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE BEFUNDID = ? AND BEREICH2 = ? AND WAS = 'Wert'") +
+                    extra,
+                params);
+}
+
+void newestCoombsOnly(const QString& befundId, const QString& area, const char* limitKey, db::Database& db1)
+{
+    const db::Recordset rs = db1.query(kValueRows + QStringLiteral("DESC"), {vb::rtrim(befundId), area});
+    if (rs.isEOF()) return;
+    const qint32 kept = rs.field(0).toInt();
+    const QString stamp = vb::rtrim(text(rs.field(2)));
+    const QString date = stamp.size() < 10 ? QStringLiteral("1900.01.01") : stamp.left(10);
+    markArea(befundId, area, QStringLiteral(" AND LFDNR <> ?"), {kept}, db1);
+    const qint32 limit = settings::longValue(QString::fromLatin1(limitKey));
+    if (limit <= 0) return;
+    const QDate d = QDate::fromString(date, QStringLiteral("yyyy.MM.dd"));
+    if (!d.isValid()) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"'));
+    if (d.daysTo(clock::now().date()) > limit) markArea(befundId, area, QStringLiteral(" AND LFDNR = ?"), {kept}, db1);
+}
+
+}  // namespace
+
+void SetDruck4Befund(const QString& befundId, const QString& druckJN, db::Database& db1)
+{
+    db1.execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = ? WHERE BEFUNDID = ? AND DRUCK_J_N = 'V'"),
+                {vb::rtrim(druckJN), vb::rtrim(befundId)});
+}
+
+void AKSDruck4Befund(const QString& befundId, db::Database& db1)
+{
+    const QString area = QStringLiteral("AK-Suchtest");
+    std::optional<qint32> positive, negative;
+    const db::Recordset rs = db1.query(kValueRows + QStringLiteral("DESC"), {vb::rtrim(befundId), area});
+    for (const QVariantList& row : rs.rows()) {
+        const QString wert = vb::rtrim(text(row.at(1))).toUpper();
+        if (!positive && wert == QLatin1String("POSITIV")) positive = row.at(0).toInt();
+        if (!negative && wert == QLatin1String("NEGATIV")) negative = row.at(0).toInt();
+    }
+    if (!positive && !negative) return;
+    QString extra;
+    db::Params params;
+    for (const auto& kept : {positive, negative}) {
+        if (!kept) continue;
+        extra += QStringLiteral(" AND LFDNR <> ?");
+        params << *kept;
+    }
+    markArea(befundId, area, extra, params, db1);
+}
+
+void DCTDruck4Befund(const QString& befundId, db::Database& db1)
+{
+    newestCoombsOnly(befundId, QStringLiteral("DirekterCoombs"), "DCT_MAXZEIT4BEFUNDDRUCK", db1);
+}
+
+void MCTDruck4Befund(const QString& befundId, db::Database& db1)
+{
+    newestCoombsOnly(befundId, QStringLiteral("MonospezifischerCoombs"), "MCT_MAXZEIT4BEFUNDDRUCK", db1);
+}
+
+void ResetDruck4Bereiche(const QString& befundId, db::Database& db1)
+{
+    static const struct {
+        const char* area;
+        const char* key;
+    } areas[] = {{"MonospezifischerCoombs", "LDGA_MCOOMBS_AUF_BEFUND_JA"}, {"DirekterCoombs", "LDGA_DCOOMBS_AUF_BEFUND_JA"},
+                 {"Antikoerper", "LDGA_AK_AUF_BEFUND_JA"},            {"DweakBestimmung", "LDGA_DWBEST_AUF_BEFUND_JA"},
+                 {"DweakSuche", "LDGA_DWSUCHE_AUF_BEFUND_JA"},         {"IGG-SUB", "G_LDGA_IGGSUB_AUF_BEFUND_JA"},
+                 {"ICT/SGP", "LDGA_ICTSGP_AUF_BEFUND_JA"}};
+    for (const auto& a : areas)
+        if (settings::integer(QString::fromLatin1(a.key)) == 0) markArea(befundId, QString::fromLatin1(a.area), QString(), {}, db1);
+}
+
+QString TiterText4Wert(const QString& wert)
+{
+    QStringList parts;
+    QString rest = wert;
+    for (;;) {
+        const qsizetype semi = rest.indexOf(QLatin1Char(';'));
+        if (semi < 0) {
+            parts << rest;
+            break;
+        }
+        parts << rest.left(semi);
+        rest = rest.mid(semi + 1);
+        if (vb::rtrim(rest).isEmpty()) rest.clear();
+        if (parts.size() > 201) break;
+    }
+    if (parts.size() > 201)
+        throw HemoraError(err::SubscriptOutOfRange, err::text(err::SubscriptOutOfRange) + QStringLiteral(" (mehr als 201 Teile)"));
+    QString result;
+    for (const QString& part : parts) {
+        if (!part.toUpper().contains(QLatin1String("TITER")) || result.contains(vb::rtrim(part))) continue;
+        result = vb::trim(result).isEmpty() ? part : result + QStringLiteral("; ") + part;
+    }
+    return result;
+}
+
+void AKTiter4Befund(const QString& befundId, qint32& lfdNr, db::Database& db1)
+{
+    Proc p("[Lindgau] Sub AKTiter4Befund(sLDGABID As String)", {{"sLDGABID", befundId}});
+    const short months = settings::integer("AKTITER_MONATE4BEFUND");
+    db::Recordset rs;
+    p(1, [&] { rs = db1.query(kValueRows + QStringLiteral("ASC"), {vb::rtrim(befundId), QStringLiteral("Antikoerper")}); });
+    for (const QVariantList& row : rs.rows()) {
+        if (p.left()) break;
+        const QString wert = vb::rtrim(text(row.at(1)));
+        if (wert.isEmpty()) continue;
+        QString titer;
+        p(2, [&] { titer = TiterText4Wert(wert); });
+        if (vb::trim(titer).isEmpty()) continue;
+        const QString date = text(row.at(2)).left(10);
+        bool write = months == 0;
+        p(3, [&] {
+            if (write) return;
+            const QDate d = QDate::fromString(date, QStringLiteral("yyyy.MM.dd"));
+            if (!d.isValid())
+                throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": \"") + date + QLatin1Char('"'));
+            // Up to the day before the date plus the months (a missing day falls back to the month's last).
+            write = clock::now().date().toString(QStringLiteral("yyyy.MM.dd")) < d.addMonths(months).toString(QStringLiteral("yyyy.MM.dd"));
+        });
+        if (!write) continue;
+        p(4, [&] {
+            modLindgau4dll::BefundDetail d{befundId, vb::rtrim(text(row.at(3))), vb::rtrim(text(row.at(4))),
+                                           vb::rtrim(text(row.at(5))), QStringLiteral("Analysenergebnisse_Weitere"),
+                                           QStringLiteral("AK-Titer"), QString(), QStringLiteral("Wert"), vb::rtrim(titer),
+                                           QStringLiteral("J"), date, text(row.at(6)), date};
+            modLindgau4dll::InsertBefundDetail(d, lfdNr, db1);
+            ++lfdNr;
+        });
+    }
+}
+
+void ReadDupl4Befund(const QString& befundId, db::Database& db1)
+{
+    gDuplWert.clear();
+    gDuplKh.clear();
+    gDuplWannein.clear();
+    db1.forEachRow(QStringLiteral("SELECT WERT, KH, WANNEIN FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND AUFNAHME = 'DUPL' "
+                                  "ORDER BY COALESCE(WANNEIN, '')"),
+                   {vb::rtrim(befundId)}, [](const QVariantList& v) {
+                       gDuplWert = vb::rtrim(text(v.at(0)));
+                       gDuplKh = vb::rtrim(text(v.at(1)));
+                       gDuplWannein = vb::rtrim(text(v.at(2)));
+                   });
+}
+
+}  // namespace Lindgau

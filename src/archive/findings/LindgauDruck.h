@@ -1,0 +1,37 @@
+// Which detail rows of a findings document are printed: the provisional marks, the newest
+// screening and Coombs values, the areas a site leaves off, the antibody titres, and the archive's
+// duplicate markers.
+#pragma once
+#include <QString>
+
+namespace hemora::db {
+class Database;
+}
+
+namespace Lindgau {
+
+// The archive's duplicate marker of the last ReadDupl4Befund (status code, hospital, time).
+inline QString gDuplWert;
+inline QString gDuplKh;
+inline QString gDuplWannein;
+
+// Every "V" row of the document takes the given mark.
+void SetDruck4Befund(const QString& befundId, const QString& druckJN, hemora::db::Database& db1);
+// Only the newest "POSITIV" and the newest "NEGATIV" screening value stay printed.
+void AKSDruck4Befund(const QString& befundId, hemora::db::Database& db1);
+// Only the newest direct / monospecific Coombs value stays printed, and not even that one when it
+// is older than DCT_MAXZEIT4BEFUNDDRUCK / MCT_MAXZEIT4BEFUNDDRUCK days (0: no limit).
+void DCTDruck4Befund(const QString& befundId, hemora::db::Database& db1);
+void MCTDruck4Befund(const QString& befundId, hemora::db::Database& db1);
+// The value rows of the areas whose site switch is 0 are not printed.
+void ResetDruck4Bereiche(const QString& befundId, hemora::db::Database& db1);
+// One "AK-Titer" row per printed antibody value that holds a titre (AKTITER_MONATE4BEFUND months
+// back at most); lfdNr comes back two higher per row written.
+void AKTiter4Befund(const QString& befundId, qint32& lfdNr, hemora::db::Database& db1);
+// The titre parts of an antibody value joined by "; ", each once; "" without one. More than 201
+// parts raise an error.
+QString TiterText4Wert(const QString& wert);
+// Reads the document's last duplicate marker (by WANNEIN) into gDuplWert, gDuplKh, gDuplWannein.
+void ReadDupl4Befund(const QString& befundId, hemora::db::Database& db1);
+
+}  // namespace Lindgau

@@ -1,0 +1,8 @@
+// The PDF file of a document handed to the findings archive: REPORT_COPY + "\" + kind + id + ".pdf"
+// (kinds "BGRBEF" findings, "KVBEF" transfusion reports, "KTBEF" crossmatch findings).
+#pragma once
+#include <QString>
+
+namespace hemora {
+QString archiveDocumentFile(const QString& kind, const QString& documentId);
+}

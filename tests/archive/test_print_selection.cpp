@@ -1,0 +1,175 @@
+// Which rows of a findings document stay printed: provisional marks, the newest screening and
+// Coombs values, the site's area switches, the antibody titres and the archive's duplicate markers.
+#include "ArchiveFixture.h"
+#include "archive/findings/LindgauDruck.h"
+#include "core/HemoraError.h"
+#include "support/FixedClock.h"
+
+namespace hemora::test {
+namespace {
+
+const QString kId = QStringLiteral("B1");
+
+struct PrintSelection : ArchiveTest {
+    void SetUp() override
+    {
+        ArchiveTest::SetUp();
+        if (IsSkipped()) return;
+        Lindgau::gDuplWert = Lindgau::gDuplKh = Lindgau::gDuplWannein = QStringLiteral("alt");
+    }
+    void clear() { db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail")); }
+};
+
+TEST_P(PrintSelection, ProvisionalMarksAreSettled)
+{
+    detail(kId, 1, "BGR", "A", "V", "2026.03.31");
+    detail(kId, 2, "BGR", "A", "N", "2026.03.31");
+    detail(QStringLiteral("B2"), 1, "BGR", "A", "V", "2026.03.31");
+    Lindgau::SetDruck4Befund(kId + QStringLiteral("  "), QStringLiteral("J"), db());
+    EXPECT_EQ(marks(kId, "BGR"), "1:J 2:N");
+    EXPECT_EQ(marks(QStringLiteral("B2"), "BGR"), "1:V");
+}
+
+TEST_P(PrintSelection, NewestPositiveAndNegativeScreeningOnly)
+{
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> values;  // value, time (newest last in number)
+        const char* expected;
+    } cases[] = {
+        {{{"POSITIV", "2020.01.01"}, {"NEGATIV", "2020.02.01"}, {"POSITIV", "2020.03.01"}, {"NEGATIV", "2020.04.01"}}, "1:N 2:N 3:J 4:J"},
+        {{{"NEGATIV", "2020.01.01"}, {"NEGATIV", "2020.02.01"}}, "1:N 2:J"},
+        {{{"fraglich", "2020.01.01"}, {"", "2020.02.01"}}, "1:J 2:J"},
+        {{{"positiv  ", "2020.01.01"}, {"fraglich", "2020.02.01"}, {"negativ ", "2020.03.01"}}, "1:J 2:N 3:J"},
+    };
+    for (const Case& c : cases) {
+        clear();
+        int n = 0;
+        for (const auto& [wert, wann] : c.values) detail(kId, ++n, "AK-Suchtest", QString::fromLatin1(wert), "J", QString::fromLatin1(wann));
+        Lindgau::AKSDruck4Befund(kId, db());
+        EXPECT_EQ(marks(kId, "AK-Suchtest"), c.expected);
+    }
+}
+
+TEST_P(PrintSelection, NewestCoombsValueWithinTheDayLimit)
+{
+    settings::setLong(QStringLiteral("DCT_MAXZEIT4BEFUNDDRUCK"), 30);
+    settings::setLong(QStringLiteral("MCT_MAXZEIT4BEFUNDDRUCK"), 0);
+    struct Case {
+        QDate today;
+        const char* area;
+        QVariant newest;
+        const char* expected;
+    } cases[] = {
+        {QDate(2020, 10, 1), "DirekterCoombs", "2020.09.0108:00:00", "1:N 2:N 3:J 4:N"},
+        {QDate(2020, 10, 2), "DirekterCoombs", "2020.09.0108:00:00", "1:N 2:N 3:N 4:N"},
+        {QDate(2030, 1, 1), "MonospezifischerCoombs", "2020.09.0108:00:00", "1:N 2:N 3:J 4:N"},
+        // The only printed value has no time: it counts as of 1900.01.01.
+        {QDate(2020, 10, 1), "DirekterCoombs", QVariant(), "1:N 2:N 3:N 4:N"},
+    };
+    for (const Case& c : cases) {
+        clear();
+        FixedClock clock(QDateTime(c.today, QTime(9, 0)));
+        const bool only = c.newest.isNull();
+        detail(kId, 1, c.area, "negativ", only ? "N" : "J", "2020.01.10");
+        detail(kId, 2, c.area, "negativ", only ? "N" : "J", "2020.05.02");
+        detail(kId, 3, c.area, "positiv", "J", c.newest);
+        detail(kId, 4, c.area, "negativ", "V", "2020.12.01");
+        Lindgau::DCTDruck4Befund(kId, db());
+        Lindgau::MCTDruck4Befund(kId, db());
+        EXPECT_EQ(marks(kId, c.area), c.expected) << c.area << c.today.toString().toStdString();
+    }
+    // Without a printed value nothing changes, not even the "V" rows.
+    clear();
+    detail(kId, 1, "DirekterCoombs", "negativ", "N", "2020.01.10");
+    detail(kId, 2, "DirekterCoombs", "negativ", "V", "2020.01.11");
+    Lindgau::DCTDruck4Befund(kId, db());
+    EXPECT_EQ(marks(kId, "DirekterCoombs"), "1:N 2:V");
+}
+
+TEST_P(PrintSelection, AreasSwitchedOffAreNotPrinted)
+{
+    const char* areas[] = {"MonospezifischerCoombs", "DirekterCoombs", "Antikoerper", "DweakBestimmung", "DweakSuche", "IGG-SUB", "ICT/SGP"};
+    const char* keys[] = {"LDGA_MCOOMBS_AUF_BEFUND_JA", "LDGA_DCOOMBS_AUF_BEFUND_JA", "LDGA_AK_AUF_BEFUND_JA", "LDGA_DWBEST_AUF_BEFUND_JA",
+                          "LDGA_DWSUCHE_AUF_BEFUND_JA", "G_LDGA_IGGSUB_AUF_BEFUND_JA", "LDGA_ICTSGP_AUF_BEFUND_JA"};
+    for (int off = 0; off < 7; ++off) {
+        clear();
+        for (int i = 0; i < 7; ++i) {
+            settings::setInteger(QString::fromLatin1(keys[i]), i == off ? 0 : 1);
+            detail(kId, i + 1, areas[i], "x", "J", "2020.01.01");
+        }
+        detail(kId, 8, "AK-Titer", "Titer 1:8", "J", "2020.01.01");
+        Lindgau::ResetDruck4Bereiche(kId, db());
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(marks(kId, areas[i]), QStringLiteral("%1:%2").arg(i + 1).arg(QLatin1Char(i == off ? 'N' : 'J'))) << keys[off];
+        EXPECT_EQ(marks(kId, "AK-Titer"), "8:J");
+    }
+}
+
+TEST_P(PrintSelection, TitreTexts)
+{
+    struct Case {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"Anti D; Anti D Titer 1:8; Anti C titer 1:4", " Anti D Titer 1:8;  Anti C titer 1:4"},
+        {"Anti D; Anti D Titer 1:8; Anti D Titer 1:8", " Anti D Titer 1:8"},
+        {"Anti D; Anti C", ""},
+        {"Titer 1:2;   ", "Titer 1:2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Lindgau::TiterText4Wert(QString::fromUtf8(c.value)), QString::fromUtf8(c.expected)) << c.value;
+    EXPECT_NO_THROW(Lindgau::TiterText4Wert(QString(200, QLatin1Char(';'))));
+    EXPECT_THROW(Lindgau::TiterText4Wert(QStringLiteral("a") + QString(201, QLatin1Char(';')) + QStringLiteral("b")), HemoraError);
+}
+
+TEST_P(PrintSelection, TitreRowsWithinTheMonthLimit)
+{
+    struct Case {
+        short months;
+        QDate today;
+        const char* date;
+        bool copied;
+    } cases[] = {
+        {0, QDate(2030, 1, 1), "2020.03.15", true},
+        {6, QDate(2020, 9, 14), "2020.03.15", true},
+        {6, QDate(2020, 9, 15), "2020.03.15", false},
+        {6, QDate(2021, 2, 28), "2020.08.31", false},
+        {6, QDate(2021, 2, 27), "2020.08.31", true},
+    };
+    for (const Case& c : cases) {
+        clear();
+        FixedClock clock(QDateTime(c.today, QTime(9, 0)));
+        settings::setInteger(QStringLiteral("AKTITER_MONATE4BEFUND"), c.months);
+        detail(kId, 1, "Antikoerper", QString::fromLatin1("Anti D; Anti D Titer 1:16"), "J", QString::fromLatin1(c.date) + QStringLiteral("08:00:00"),
+               "0002", "KH7 ");
+        detail(kId, 2, "Antikoerper", QStringLiteral("Anti K Titer 1:2"), "N", QString::fromLatin1(c.date));
+        detail(kId, 3, "Antikoerper", QStringLiteral("Anti E"), "J", QString::fromLatin1(c.date));
+        qint32 n = 10;
+        Lindgau::AKTiter4Befund(kId, n, db());
+        EXPECT_EQ(n, c.copied ? 12 : 10) << c.today.toString().toStdString();
+        EXPECT_EQ(count(QStringLiteral("LINDGAUBefundDetail"), QStringLiteral("BEREICH2 = 'AK-Titer'")), c.copied ? 1 : 0);
+    }
+    const db::Recordset rs = db().query(QStringLiteral(
+        "SELECT LFDNR, KH, AUFNAHME, BEREICH1, WERT, DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM FROM LINDGAUBefundDetail WHERE BEREICH2 = 'AK-Titer'"));
+    ASSERT_FALSE(rs.isEOF());
+    QStringList got;
+    for (int i = 0; i < 9; ++i) got << rs.field(i).toString();
+    EXPECT_EQ(got.join(QLatin1Char('|')), "11|KH7|0002|Analysenergebnisse_Weitere| Anti D Titer 1:16|J|2020.08.31|12|2020.08.31");
+}
+
+TEST_P(PrintSelection, DuplicateMarkers)
+{
+    Lindgau::ReadDupl4Befund(kId, db());
+    EXPECT_EQ(Lindgau::gDuplWert + Lindgau::gDuplKh + Lindgau::gDuplWannein, "");
+    detail(kId, 901, "", "34", "N", "2020.05.0110:00:00", "DUPL", "9563");
+    detail(kId, 902, "", "35 ", "N", "2020.06.0110:00:00", "DUPL", "x");
+    db().execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET KH = NULL WHERE LFDNR = 902"));
+    detail(kId, 903, "", "99", "N", "2020.05.1510:00:00", "0001", "9563");
+    Lindgau::ReadDupl4Befund(kId, db());
+    EXPECT_EQ(Lindgau::gDuplWert, "35");
+    EXPECT_EQ(Lindgau::gDuplKh, "");
+    EXPECT_EQ(Lindgau::gDuplWannein, "2020.06.0110:00:00");
+}
+
+HEMORA_DB_TEST_SUITE(PrintSelection);
+
+}  // namespace
+}  // namespace hemora::test

@@ -1,0 +1,96 @@
+// The open validations of an admission, who entered it, and the reset of its marks.
+#include "ArchiveFixture.h"
+#include "archive/Lindgau.h"
+
+namespace hemora::test {
+namespace {
+
+struct ValidationLookups : ArchiveTest {
+    void SetUp() override
+    {
+        ArchiveTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* auf : {"0001", "0002"}) {
+            const QString a = QString::fromLatin1(auf);
+            row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code3", "aktiv"}, {QStringLiteral("B") + a, "M1", a, 12, -1});
+            row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code3", "aktiv"}, {QStringLiteral("X") + a, "M1", a, 12, 0});
+            row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "codevi", "aktiv"}, {QStringLiteral("S") + a, "M1", a, 12, -1});
+            row("ak_befun", {"intak", "Pnr", "Aufnahme", "codevi", "aktiv"}, {QStringLiteral("A") + a, "M1", a, 12, -1});
+            for (const char* t : kCoombs) row(t, {"INTDC", "pnr", "Aufnahme", "codeVI", "aktiv"}, {QStringLiteral("C") + a, "M1", a, 12, -1});
+        }
+    }
+    // The marks of an admission's active rows in the reset's order.
+    QString marks(const char* auf)
+    {
+        QStringList out;
+        const QString a = QString::fromLatin1(auf);
+        out << db().scalar(QStringLiteral("SELECT code3 FROM patbgr_a WHERE aktiv = -1 AND aufnahme = ?"), {a})->toString();
+        for (const char* t : {"AK_SCREE", "ak_befun", "Coombs", "MCoombs", "dCoombs", "DU_SUCH", "DU_BEST"})
+            out << db().scalar(QStringLiteral("SELECT codevi FROM %1 WHERE aufnahme = ?").arg(QString::fromLatin1(t)), {a})->toString();
+        return out.join(QLatin1Char(' '));
+    }
+    bool open(const char* auf) { return Lindgau::OffeneVidierung4Aufnahme(QStringLiteral("M1 "), QString::fromLatin1(auf), db()); }
+    static constexpr const char* kCoombs[] = {"Coombs", "MCoombs", "dCoombs", "DU_SUCH", "DU_BEST"};
+};
+
+TEST_P(ValidationLookups, ResetMarksExactlyTheAdmissionsActiveRows)
+{
+    Lindgau::ResetVidierung4Aufnahme(QStringLiteral("M1 "), QStringLiteral("0002"), db());
+    EXPECT_EQ(marks("0002"), "-10 -10 -10 -10 -10 -10 -10 -10");
+    EXPECT_EQ(marks("0001"), "12 12 12 12 12 12 12 12");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT code3 FROM patbgr_a WHERE aktiv = 0 AND aufnahme = '0002'"))->toInt(), 12);
+}
+
+TEST_P(ValidationLookups, AFailingUpdateLeavesAllEightMarks)
+{
+    // The fifth update (MCoombs) is refused.
+    if (isServer()) {
+        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON mcoombs FOR EACH ROW EXECUTE FUNCTION refuse_mark()"));
+    } else {
+        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON MCoombs BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    Lindgau::ResetVidierung4Aufnahme(QStringLiteral("M1"), QStringLiteral("0002"), db());
+    EXPECT_EQ(marks("0002"), "12 12 12 12 12 12 12 12");
+}
+
+TEST_P(ValidationLookups, OpenValidationsFromTheView)
+{
+    EXPECT_FALSE(open("0001"));
+    struct Case {
+        const char* table;
+        const char* column;
+        int mark;
+        int aktiv;
+        bool open;
+    } cases[] = {
+        {"patbgr_a", "code3", -10, -1, true},   {"patbgr_a", "code3", -777, -1, false}, {"AK_SCREE", "codevi", -777, -1, true},
+        {"DU_BEST", "codevi", -10, -1, true},   {"dCoombs", "codevi", 17, -1, false},   {"ak_befun", "codevi", -10, 0, false},
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("UPDATE %1 SET %2 = ?, aktiv = ? WHERE aufnahme = '0001' AND aktiv = -1")
+                         .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.column)),
+                     {c.mark, c.aktiv});
+        EXPECT_EQ(open("0001"), c.open) << c.table << " " << c.mark;
+        EXPECT_FALSE(open("0002"));
+        db().execute(QStringLiteral("UPDATE %1 SET %2 = 12, aktiv = -1 WHERE aufnahme = '0001'")
+                         .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.column)));
+        db().execute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE Intpatbgr = 'X0001'"));
+    }
+}
+
+TEST_P(ValidationLookups, WhoEnteredTheAdmission)
+{
+    EXPECT_EQ(Lindgau::GetWerein4Aufnahme(QStringLiteral("M1"), QStringLiteral("0001"), db()), "NO");
+    row("Patdat", {"intpd", "pnr", "Aufnahme", "werein", "aktiv"}, {"P1", "M1", "0001", QVariant(), -1});
+    EXPECT_EQ(Lindgau::GetWerein4Aufnahme(QStringLiteral("M1"), QStringLiteral("0001"), db()), "NO");
+    row("Patdat", {"intpd", "pnr", "Aufnahme", "werein", "aktiv"}, {"P2", "M1", "0001", 9999, -1});
+    row("Patdat", {"intpd", "pnr", "Aufnahme", "werein", "aktiv"}, {"P3", "M1", "0001", 17, 0});
+    EXPECT_EQ(Lindgau::GetWerein4Aufnahme(QStringLiteral("M1 "), QStringLiteral("0001 "), db()), "9999");
+}
+
+HEMORA_DB_TEST_SUITE(ValidationLookups);
+
+}  // namespace
+}  // namespace hemora::test
