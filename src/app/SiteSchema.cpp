@@ -18,6 +18,7 @@
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
+#include "data/SAPKonsbe.h"
 #include "instruments/InstrumentTables.h"
 #include "units/TransfusionTables.h"
 
@@ -45,6 +46,7 @@ void fillSiteSchema()
         schema::addDayNumberTables(site);
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
+        schema::addSapKonsbeTables(site);
         schema::addInstrumentTables(site);
         schema::addScreeningViews(site);
         // Each further folder adds its tables here as it lands.

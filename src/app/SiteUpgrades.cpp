@@ -9,6 +9,7 @@
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
+#include "data/SAPKonsbe.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 
@@ -357,6 +358,17 @@ Upgrade transfusionRecording()
     return step;
 }
 
+// Version 22: the outbox of units provided for SAP unit orders, and the patient's sex on the
+// crossmatch work sheet's rows.
+Upgrade sapProvidedUnits()
+{
+    Upgrade step;
+    step.version = 22;
+    step.createTable(sapKonsbeTable());
+    step.addColumn(QStringLiteral("k_az_tmp"), text("geschlecht", 10));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -381,6 +393,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
+    catalog.addUpgrade(sapProvidedUnits());
 }
 
 }  // namespace hemora::schema
