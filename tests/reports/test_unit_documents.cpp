@@ -113,6 +113,11 @@ struct UnitDocs : BefundTest {
             }
         return {};
     }
+    void clearJobs()
+    {
+        recorder->clear();
+        recorder->filled.clear();
+    }
     QStringList documents() const
     {
         QStringList d;
@@ -198,7 +203,7 @@ TEST_P(WorkSheet, ListsAndMarksExactlyThePatientsWaitingUnits)
     EXPECT_EQ(last("krtestb.rpt").value("info"), QStringLiteral("PC07  2024.03.0510:11:12"));
 
     // Nothing waits any more: nothing happens at all.
-    recorder->clear();
+    clearJobs();
     HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
     EXPECT_TRUE(recorder->jobs().isEmpty());
     EXPECT_EQ(rows().size(), 2);
@@ -231,7 +236,7 @@ TEST_P(WorkSheet, TemplateAndAntibodyPairsFollowTheSettings)
         setInt("AK_SCRE_AUF_ANFORDERUNG", static_cast<short>(c.aufAnforderung));
         setInt("BEFUND_LINDGAU", static_cast<short>(c.lindgau));
         db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
-        recorder->clear();
+        clearJobs();
         HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
         ASSERT_EQ(documents(), QStringList{QString::fromLatin1(c.form)});
         const Fields f = last(QString::fromLatin1(c.form));
@@ -254,7 +259,7 @@ TEST_P(WorkSheet, LabelsDayNumbersPrinterAndNoSheet)
         SCOPED_TRACE(c.labels);
         setInt("DIAMED_KP_ETIKETTEN", static_cast<short>(c.labels));
         db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
-        recorder->clear();
+        clearJobs();
         HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
         int units = 0, patients = 0;
         for (int i = 0; i < recorder->jobs().size(); ++i) {
@@ -283,7 +288,7 @@ TEST_P(WorkSheet, LabelsDayNumbersPrinterAndNoSheet)
     setInt("KONSERVEN_TAGESNUMMER", 1);
     setInt("ANFORDERUNGDRUCKER", 2);
     db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
-    recorder->clear();
+    clearJobs();
     HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
     QStringList numbers;
     for (db::Recordset rs = db().query(QStringLiteral("SELECT tagesnumm FROM k_az_tmp WHERE compname = 'PC07' ORDER BY knr")); !rs.isEOF(); rs.MoveNext())
@@ -294,7 +299,7 @@ TEST_P(WorkSheet, LabelsDayNumbersPrinterAndNoSheet)
 
     setInt("ALDRUCKKP_STOP", 1);
     db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
-    recorder->clear();
+    clearJobs();
     const int logLines = log().count('\n');
     HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
     EXPECT_TRUE(recorder->jobs().isEmpty());
@@ -356,13 +361,13 @@ TEST_P(Note, TemplateAndCrossmatchStatementFollowProductAndResult)
     const std::vector<Case> cases = {
         {"EKT", "NEIN", 0, "KONSBEN_KT.RPT", "AUSGABE OHNE KREUZTEST!!"},
         {"EKT", "JA", 1, "KONSBEN1.RPT", "tpl"},
-        {"FFP", "NEIN", 0, "KONSBEN2.RPT", "ausgegeben für: "},
+        {"FFP", "NEIN", 0, "KONSBEN2.RPT", "ausgegeben für:"},
         {"EK", "OHNE KREUZTEST!", 0, "KONSBEN1.RPT", "AUSGABE OHNE KREUZTEST!!"},
         {"EK", "JA", 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bart) + " " + c.ergebnis);
-        recorder->clear();
+        clearJobs();
         if (!*c.form) ErrDesk::instance().scriptChoices({1});
         note(c.bart, QString::fromUtf8(c.ergebnis), c.fk);
         if (!*c.form) {
@@ -408,7 +413,7 @@ TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
         SCOPED_TRACE(k.bgr);
         db().execute(QStringLiteral("UPDATE blutban1 SET bgr = ? WHERE bart = 'EKT'"), {QString::fromLatin1(k.bgr)});
         setInt("KELL_KURZ", k.kurz);
-        recorder->clear();
+        clearJobs();
         note("EKT", QStringLiteral("JA"));
         const Fields f = last(QStringLiteral("KONSBEN_KT.RPT"));
         EXPECT_EQ(f.value("BBgr"), QString::fromLatin1(k.bbgr));
@@ -422,7 +427,7 @@ TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
     remark("r5", "P1", "0002", "K1", QStringLiteral("fremd2"));
     remark("r6", "P1", "0001", "K1", QStringLiteral("drei"));
     crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("O_KT"));
-    recorder->clear();
+    clearJobs();
     note("EK", QString(""));
     Fields f = last(QStringLiteral("KONSBEN1.RPT"));
     EXPECT_EQ(f.value("BANM1"), QStringLiteral("eins"));
@@ -440,7 +445,7 @@ TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
     db().execute(QStringLiteral("INSERT INTO produkt (intprod, pgruppe, chb, adatum, lfdnr, abgel, verbraucht, aktiv) VALUES "
                                 "('a', 'Bedside', NULL, '2024.01.01', 1, 0, 0, -1), ('b', 'Bedside', 'CH2', '2024.02.01', 1, 0, 0, -1)"));
     user(3, QStringLiteral("Kreuzer"), QStringLiteral("Karl"));
-    recorder->clear();
+    clearJobs();
     note("EK", QString(""));
     f = last(QStringLiteral("KONSBEN1.RPT"));
     EXPECT_EQ(f.value("BANM4"), QStringLiteral("vier"));
@@ -488,7 +493,7 @@ TEST_P(Note, SapProvisionRecordAndItsSwitches)
     db().execute(QStringLiteral("UPDATE blutart SET konsben = 'KONSBEN_KT.RPT' WHERE blutart = 'EKT'"));
 
     gPrintUnitSlipReport = 0;
-    recorder->clear();
+    clearJobs();
     note("EKT", QStringLiteral("JA"));
     gPrintUnitSlipReport = -1;
     EXPECT_TRUE(recorder->jobs().isEmpty());
@@ -521,8 +526,7 @@ TEST_P(Note, AFailingSapInsertIsShownAndTheNoteEnds)
 {
     setInt("SAP_KONS_MELDUNG", 1);
     sapOrder();
-    db().execute(QStringLiteral("UPDATE blutart SET bezeichnun = ? WHERE blutart = 'EKT'"), {QString(200, QLatin1Char('x'))});
-    if (!isServer()) GTEST_SKIP() << "the local engine keeps texts longer than their column";
+    gUserCode = QStringLiteral("x7");  // no number for the numeric WEREIN: the gateway refuses the row
     note("EKT", QStringLiteral("JA"));
     const auto shown = platform::script::shown();
     ASSERT_FALSE(shown.isEmpty());
@@ -572,7 +576,7 @@ TEST_P(Finding, FindingLinesAndSwitches)
         SCOPED_TRACE(c.count);
         QStringList lines;
         for (int i = 1; i <= c.lines; ++i) lines << QStringLiteral("L%1").arg(i);
-        recorder->clear();
+        clearJobs();
         if (c.error) ErrDesk::instance().scriptChoices({2});
         HMLOCREP_1::kt_einzelbef_druck(labels(), lines, c.count, db());
         if (c.error) {
@@ -598,7 +602,7 @@ TEST_P(Finding, FindingLinesAndSwitches)
     EXPECT_TRUE(pdfText(recorder->jobs().last().file).contains(QStringLiteral("O'Neill")));
 
     setInt("NO_KREUZTEST_DRUCK", 1);
-    recorder->clear();
+    clearJobs();
     HMLOCREP_1::kt_einzelbef_druck(labels(), {}, 0, db());
     EXPECT_TRUE(recorder->jobs().isEmpty());
 }
@@ -663,7 +667,7 @@ TEST_P(Delivery, SingleUnitNoteByCallingStep)
     for (const Case c : {Case{"KP", "0 -", false, 1}, Case{"KONSZU", "0 -", false, 3}, Case{"AUSGABE", "B +", true, 3},
                          Case{"ausgabe", "0 -", false, 1}}) {
         SCOPED_TRACE(c.vonWo);
-        recorder->clear();
+        clearJobs();
         HMLOCREP_1::LS_EINZEL_DRUCK_START(QString::fromLatin1(c.vonWo), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
                                           QStringLiteral("0001"), QStringLiteral("EXT1"), QStringLiteral("H2"), db());
         ASSERT_EQ(documents(), QStringList{"LS_EINZEL.RPT"});
@@ -692,7 +696,7 @@ TEST_P(Delivery, ResultTextsAndDeliveryUsers)
                          Case{"O_KT", "OHNE KREUZPROBE"}, Case{"XY", "tpl"}}) {
         db().execute(QStringLiteral("DELETE FROM kr_anal"));
         crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QString::fromLatin1(c.kr), 5);
-        recorder->clear();
+        clearJobs();
         HMLOCREP_1::LS_EINZEL_DRUCK_START(QStringLiteral("KP"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
                                           QStringLiteral("0001"), QString(), QStringLiteral("H2"), db());
         EXPECT_EQ(last(QStringLiteral("LS_EINZEL.RPT")).value("Bergebnis"), QString::fromUtf8(c.text)) << c.kr;
@@ -705,7 +709,7 @@ TEST_P(Delivery, ResultTextsAndDeliveryUsers)
     };
     for (const User& u : {User{0, "tpl"}, User{QVariant(), "tpl"}, User{42, ""}}) {
         db().execute(QStringLiteral("UPDATE liefer_daten SET werein = ? WHERE lsnr = 'LS2'"), {u.werein});
-        recorder->clear();
+        clearJobs();
         HMLOCREP_1::LS_WTG_DRUCK_START(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("weiter"), QStringLiteral("H2"),
                                        QStringLiteral("Bote"), db());
         ASSERT_EQ(documents(), QStringList{"LS_WTG.RPT"});
