@@ -21,6 +21,8 @@
 #include "patients/frmPatListnew.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
+#include "data/SAPKonsbe.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
 #include "serology/frmAkScree.h"
@@ -78,6 +80,10 @@ void registerScreens()
         Module10::installBloodGroupServices();
         // A unit receipt prints the unit label of each unit that needs a crossmatch.
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
+        // The issue status change and the autologous receipt print the unit's accompanying note;
+        // a unit issued to another patient withdraws its SAP provision rows.
+        Module9::statusServices().konsbegleitschein_bar = &HMLOCREP_1::konsbegleitschein_bar;
+        lookupServices().StornoSingle2SAPKONSBE = &SAPKonsbe::StornoSingle2SAPKONSBE;
         // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
         registerCrossmatchScreen();
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.

@@ -20,6 +20,7 @@
 #include "units/UnitsTables.h"
 #include "units/IssueTables.h"
 #include "data/CDBSAPORDER.h"
+#include "data/SAPKonsbe.h"
 #include "instruments/InstrumentTables.h"
 #include "instruments/ortho/AutoVueTables.h"
 #include "units/TransfusionTables.h"
@@ -48,6 +49,7 @@ void fillSiteSchema()
         schema::addDayNumberTables(site);
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
+        schema::addSapKonsbeTables(site);
         schema::addInstrumentTables(site);
         schema::addAutoVueTables(site);
         schema::addScreeningViews(site);

@@ -10,6 +10,7 @@
 #include "hospital/HospitalTables.h"
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
+#include "data/SAPKonsbe.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 #include "serology/BgrDetailView.h"
@@ -445,6 +446,17 @@ Upgrade archiveFindingsDocuments()
     return step;
 }
 
+// Version 28: the outbox of units provided for SAP unit orders, and the patient's sex on the
+// crossmatch work sheet's rows.
+Upgrade sapProvidedUnits()
+{
+    Upgrade step;
+    step.version = 28;
+    step.createTable(sapKonsbeTable());
+    step.addColumn(QStringLiteral("k_az_tmp"), text("geschlecht", 10));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -475,6 +487,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(hospitalCaseLookups());
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
+    catalog.addUpgrade(sapProvidedUnits());
 }
 
 }  // namespace hemora::schema

@@ -19,4 +19,13 @@ void addStatusTables(Catalog& catalog)
                  {{QStringLiteral("liefer_daten_lsnr"), {QStringLiteral("lsnr")}, false}}});
 }
 
+Table extHausTable()
+{
+    Table t;
+    t.name = QStringLiteral("ext_haus");
+    t.columns = {text("ext_kurz", 10), text("ext_lang", 100), col("AKTIV", Type::Short)};
+    t.indexes = {{QStringLiteral("ext_haus_kurz"), {QStringLiteral("ext_kurz")}, false}};
+    return t;
+}
+
 }  // namespace hemora::schema

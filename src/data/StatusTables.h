@@ -5,4 +5,7 @@ namespace hemora::schema {
 // The tables only the status and receipt routines write: lab values of an admission and the
 // lines of outgoing delivery notes.
 void addStatusTables(Catalog& catalog);
+// The external houses by their short code (kept outside the program): the unit issue recognises
+// them, the delivery notes print their names. The issue tables add it to the site.
+Table extHausTable();
 }  // namespace hemora::schema

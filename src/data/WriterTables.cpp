@@ -167,7 +167,7 @@ void addWriterTables(Catalog& c)
     table(c, "k_az_tmp",
           "INTKAZTMP:T61 " PNR "aufnahme:T10 knr:T30 bart:T10 standort:T20 bgr:T20 abldat:T10 abldatum:T10 "
           "compname:T50 aktiv:S name:T50 vorname:T50 gebdat:T10 station:T20 konto:T20 tagesnumm:T20 bezeichnun:T50 "
-          "patbgr:T20");
+          "patbgr:T20 geschlecht:T10");
     table(c, "kon_temp",
           "intk_tmp:T61 knr:T30 stat:T10 bgr:T20 bart:T10 abldatum:T10 " PNR "aufnahme:T10 werein:S wannein:T18 "
           "aktiv:S");

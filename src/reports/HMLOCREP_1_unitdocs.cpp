@@ -17,11 +17,4 @@ void antigen_konserven_druck(const QString& Pnr, const QString& AUFNAHME)
     p(1, [&] { unitDocsRecord() << QStringLiteral("antigen_konserven_druck|%1|%2").arg(Pnr, AUFNAHME); });
 }
 
-void kreuz_dru(hemora::db::Database&, const QString& Pnr)
-{
-    hemora::Proc p("[HMLOCREP_1] Sub kreuz_dru(db1 As Database, Pnr As String)",
-                   {{"db1", hemora::objParam}, {"Pnr", Pnr}});
-    p(1, [&] { unitDocsRecord() << QStringLiteral("kreuz_dru|") + Pnr; });
-}
-
 }  // namespace HMLOCREP_1

@@ -1,6 +1,11 @@
-// Unit documents that other screens call before their own prints are built: the list of units for
-// antigen typing and the crossmatch work sheet. Until then each records its call in
-// unitDocsRecord() ("antigen_konserven_druck|<pnr>|<aufnahme>", "kreuz_dru|<pnr>").
+// The documents that travel with blood units and crossmatches: the crossmatch work sheet with its
+// DiaMed labels, the unit accompanying note, the crossmatch finding (also for a unit crossmatched
+// elsewhere) and the delivery notes. Each opens its template from the template folder, fills a
+// fresh formula table and prints through report_out; only the work sheet writes rows (its work
+// table and the print marks of its units) and the note its SAP provision record.
+//
+// The list of units for antigen typing is not built yet: it records its call in unitDocsRecord()
+// ("antigen_konserven_druck|<pnr>|<aufnahme>").
 #pragma once
 #include <QStringList>
 
@@ -11,8 +16,35 @@ class Database;
 namespace HMLOCREP_1 {
 
 void antigen_konserven_druck(const QString& Pnr, const QString& AUFNAHME);
-void kreuz_dru(hemora::db::Database& db1, const QString& Pnr);
-
 QStringList& unitDocsRecord();
+
+// The work sheet of the units waiting for it (blutban1.druck 0, "RES" or "BER"), of one patient or,
+// with a blank patient number, of every patient. Works on this workstation's rows of k_az_tmp and
+// marks exactly the units on the sheet as printed.
+void kreuz_dru(hemora::db::Database& db1, const QString& sPnr);
+
+// The accompanying note of one unit for one admission; ends by setting gSapBookOnUnitSlip to -1.
+void konsbegleitschein_bar(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
+                           const QString& ergebnis, short fk, hemora::db::Database& db1);
+
+// The fifteen screen values of a crossmatch finding, in this order: Label7 (unit), Label9
+// (patient), Label8 (product), Label23 (admission), Labldat (expiry), Label4 (unit group), Label1
+// (surname), Label2 (first name), Label3 (birth date), Label28 (patient group), LGeschl (sex),
+// Label26 (product name), LStation (ward), LKonto (account), Label10 (compatibility text).
+using FindingLabels = QStringList;
+
+// The crossmatch finding on "KONSBEF.rpt"; bText holds the finding lines 1..n (bText(1) is
+// bText[0]), of which the first bTextAnzahl (at most six) are printed.
+void kt_einzelbef_druck(const FindingLabels& labels, const QStringList& bText, short bTextAnzahl, hemora::db::Database& db1);
+// The finding of a unit crossmatched elsewhere on "KONSBEF_FK.rpt" (only with KONSBEF_FK_JA 1).
+void PrintKonsBefFK(const FindingLabels& labels, hemora::db::Database& db1);
+
+// The single-unit delivery note ("LS_EINZEL.RPT"); s_VonWo "AUSGABE", "KONSZU" or "KP".
+void LS_EINZEL_DRUCK_START(const QString& s_VonWo, const QString& s_KNR, const QString& s_Bart, const QString& s_PNR,
+                           const QString& s_Aufnahme, const QString& s_Station, const QString& s_Ext_Kurz,
+                           hemora::db::Database& db1);
+// The delivery note of a unit forwarded to another house ("LS_WTG.RPT").
+void LS_WTG_DRUCK_START(const QString& s_KNR, const QString& s_Bart, const QString& s_BanmAll, const QString& s_Ext_Kurz,
+                        const QString& s_UEBERNOMMEN, hemora::db::Database& db1);
 
 }  // namespace HMLOCREP_1

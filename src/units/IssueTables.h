@@ -1,12 +1,9 @@
 // The external houses the unit issue recognises by their short code (kept outside the program).
 #pragma once
+#include "data/StatusTables.h"
 
 namespace hemora::schema {
 
-class Catalog;
-struct Table;
-
-Table extHausTable();
 void addIssueTables(Catalog& catalog);
 
 }  // namespace hemora::schema

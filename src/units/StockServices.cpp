@@ -1,5 +1,7 @@
 #include "units/StockServices.h"
 
+#include "reports/HMLOCREP_1_unitdocs.h"
+
 #include "core/Proc.h"
 #include "core/VbStrings.h"
 
@@ -33,10 +35,7 @@ StockHooks standIns()
     h.SAPMATBuchung4KonsRetour = [](const QString& bart, const QString& knr, db::Database&) {
         standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsRetour"), {bart, knr}});
     };
-    h.LS_WTG_DRUCK_START = [](const QString& knr, const QString& bart, const QString& remark, const QString& extKurz,
-                              const QString& taker, db::Database&) {
-        standInCalls().push_back({QStringLiteral("LS_WTG_DRUCK_START"), {knr, bart, remark, extKurz, taker}});
-    };
+    h.LS_WTG_DRUCK_START = HMLOCREP_1::LS_WTG_DRUCK_START;
     return h;
 }
 

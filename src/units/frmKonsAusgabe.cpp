@@ -1,5 +1,7 @@
 #include "units/frmKonsAusgabe.h"
 
+#include "reports/HMLOCREP_1_unitdocs.h"
+
 #include "controls/DataGrid.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
@@ -40,11 +42,7 @@ IssueDocuments& issueDocuments()
 {
     static IssueDocuments docs = [] {
         IssueDocuments d;
-        d.LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart, const QString& pnr,
-                                     const QString& aufnahme, const QString& station, const QString& extKurz,
-                                     db::Database&) {
-            issueDocuments().recorded << QStringList{origin, knr, bart, pnr, aufnahme, station, extKurz}.join(QLatin1Char('\t'));
-        };
+        d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
         return d;
     }();
     return docs;

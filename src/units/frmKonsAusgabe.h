@@ -25,13 +25,13 @@ namespace hemora {
 class DataGrid;
 }
 
-// The single delivery note of a unit issued to an external house. Until the unit documents land,
-// the stand-in records each call (tests read them).
+// The single delivery note of a unit issued to an external house: the report module's, unless a
+// test replaces it.
 struct IssueDocuments {
     std::function<void(const QString& origin, const QString& knr, const QString& bart, const QString& pnr,
                        const QString& aufnahme, const QString& station, const QString& extKurz, hemora::db::Database&)>
         LS_EINZEL_DRUCK_START;
-    QStringList recorded;  // the stand-in's calls: origin, unit, product, patient, admission, ward, house by TAB
+    QStringList recorded;  // a test's recorder: origin, unit, product, patient, admission, ward, house by TAB
 };
 IssueDocuments& issueDocuments();
 

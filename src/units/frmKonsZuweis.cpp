@@ -2,6 +2,8 @@
 // its patient header, the selection-extension boxes and the list prints.
 #include "units/frmKonsZuweis.h"
 
+#include "reports/HMLOCREP_1_unitdocs.h"
+
 #include "controls/DataGrid.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -75,20 +77,17 @@ KonsZuweisServices zuDefaultServices()
 {
     {
         KonsZuweisServices d;
-        d.konsbegleitschein_bar = [](const QString& knr, const QString& bart, const QString& pnr, const QString& auf,
-                                     const QString& erg, short fk, KonsZuweisServices::Db&) {
-            konsZuweisRecord() << QStringLiteral("konsbegleitschein_bar|%1|%2|%3|%4|%5|%6").arg(knr, bart, pnr, auf, erg).arg(fk);
-        };
-        d.kreuz_dru = [](KonsZuweisServices::Db&, const QString& pnr) { konsZuweisRecord() << QStringLiteral("kreuz_dru|") + pnr; };
+        d.konsbegleitschein_bar = HMLOCREP_1::konsbegleitschein_bar;
+        d.kreuz_dru = HMLOCREP_1::kreuz_dru;
+        // The assignment row's unit, the request's patient and admission, the birth date shown and
+        // the compatibility text "JA"; the finding reads the rest itself.
         d.PrintKonsBefFK = [](const QString& knr, const QString& pnr, const QString& bart, const QString& auf,
                               const QString& abldat, const QString& bgr, const QString& gebdat, const QString& erg,
-                              KonsZuweisServices::Db&) {
-            konsZuweisRecord() << QStringLiteral("PrintKonsBefFK|%1|%2|%3|%4|%5|%6|%7|%8").arg(knr, pnr, bart, auf, abldat, bgr, gebdat, erg);
+                              KonsZuweisServices::Db& db) {
+            const QString none;
+            HMLOCREP_1::PrintKonsBefFK({knr, pnr, bart, auf, abldat, bgr, none, none, gebdat, none, none, none, none, none, erg}, db);
         };
-        d.LS_EINZEL_DRUCK_START = [](const QString& vonWo, const QString& knr, const QString& bart, const QString& pnr,
-                                     const QString& auf, const QString& station, const QString& ext, KonsZuweisServices::Db&) {
-            konsZuweisRecord() << QStringLiteral("LS_EINZEL_DRUCK_START|%1|%2|%3|%4|%5|%6|%7").arg(vonWo, knr, bart, pnr, auf, station, ext);
-        };
+        d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
         d.kons_ein_etikette = [](const QString& knr, const QString& bart, const QString& bgr, const QString& abldat) {
             konsZuweisRecord() << QStringLiteral("kons_ein_etikette|%1|%2|%3|%4").arg(knr, bart, bgr, abldat);
         };

@@ -2,6 +2,7 @@
 
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ KrtstDocuments krDocDefaults()
 {
     using Db = KrtstDocuments::Db;
     KrtstDocuments d;
-    d.kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, Db&) {
-        krDocRecord(QStringLiteral("kt_einzelbef_druck"), values + lines);
+    d.kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, Db& db) {
+        HMLOCREP_1::kt_einzelbef_druck(values, lines, static_cast<short>(lines.size()), db);
     };
     d.kt_einzelbef_druck_Lindgau = [](const QStringList& values, const QStringList& lines, const QString& file,
                                       const QString& az, Db&) {
@@ -24,11 +25,8 @@ KrtstDocuments krDocDefaults()
     d.kt_sammel_bef = [](const QString& pnr, const QString& name, const QString& vorname, Db&) {
         krDocRecord(QStringLiteral("kt_sammel_bef"), {pnr, name, vorname});
     };
-    d.kreuz_dru = [](Db&, const QString& pnr) { krDocRecord(QStringLiteral("kreuz_dru"), {pnr}); };
-    d.LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart, const QString& pnr,
-                                 const QString& aufnahme, const QString& station, const QString& ext, Db&) {
-        krDocRecord(QStringLiteral("LS_EINZEL_DRUCK_START"), {origin, knr, bart, pnr, aufnahme, station, ext});
-    };
+    d.kreuz_dru = HMLOCREP_1::kreuz_dru;
+    d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
     d.KONS_BEGL_ETIKETT_DRUCK = HMLOCREP_1::KONS_BEGL_ETIKETT_DRUCK;
     d.bgrbef_dru = HMLOCREP_1::bgrbef_dru;
     d.WriteHemoraErgEinKTOrtho = [](const QString& resultAufnahme, const QString& pnr, const QString& aufnahme,

@@ -48,6 +48,10 @@ struct CrossmatchArchive : CrossmatchTest {
         krtstDocuments().bgrbef_dru = [](const QString& pnr, QString& auf, QString&, short, short, short, db::Database&) {
             krtstDocuments().recorded << QStringLiteral("bgrbef_dru|%1|%2|%3").arg(pnr, auf).arg(gBefundValidateOnPrint);
         };
+        // The printed finding is the report module's; here only its call counts.
+        krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
+            krtstDocuments().recorded << (QStringList{QStringLiteral("kt_einzelbef_druck")} + values + lines).join(QLatin1Char('|'));
+        };
         reader.conn = openAnother();
         platform::setPauseObserverForTest([this](int) { reader.onPause(); });
         for (const char* k : {"BEFUND_LINDGAU", "BEFUND_BGR_PRINT_BEI_KREUZPROBE", "LDGA_KT2KORVADOC_JA"})

@@ -38,6 +38,7 @@ protected:
         };
         HMLOCREP_1::unitDocsRecord().clear();
         blutart("EKA", -1, 10);  // red cells, matched on group and Rh
+        db().execute(QStringLiteral("UPDATE blutart SET bezeichnun = 'Erythrozyten' WHERE blutart = 'EKA'"));
     }
     void TearDown() override
     {

@@ -104,11 +104,12 @@ TEST_P(AntigenCommitTest, ReservationAndClosingOfTheOrdinaryRequest)
     EXPECT_EQ(typingCount("P1"), "4|0");
     EXPECT_EQ(ordinaryCount("P1"), "2|0");
     EXPECT_EQ(rowOf(QStringLiteral("SELECT stat, new, aktiv FROM konszu WHERE knr = 'U1'")), "RES|0|-1");
-    EXPECT_EQ(stock(QStringLiteral("U1")), "P1|1|RES|0");
+    // The reserved unit goes on the patient's crossmatch work sheet, which marks it printed.
+    EXPECT_EQ(stock(QStringLiteral("U1")), "P1|1|RES|-1");
     EXPECT_EQ(stock(QStringLiteral("U2")), "<NULL>|<NULL>|<NULL>|-1");
     EXPECT_EQ(ortho, QStringList({"PATIENT|P1|U1|1", "TEST|P1|U1EKA|-1"}));
-    EXPECT_EQ(documents(), QStringList({"TAGETIK.rpt"}));
-    EXPECT_EQ(HMLOCREP_1::unitDocsRecord(), QStringList({"kreuz_dru|P1"}));
+    EXPECT_EQ(documents(), QStringList({"TAGETIK.rpt", "krtestb.rpt"}));
+    EXPECT_TRUE(HMLOCREP_1::unitDocsRecord().isEmpty());
     EXPECT_EQ(booked, QStringList({"P1/1 AGNWK 2"}));
     EXPECT_FALSE(s.Frame2->isHidden());
 }
@@ -270,9 +271,9 @@ TEST_P(AntigenCommitTest, JourneyOfARequest)
     EXPECT_EQ(typingCount("P1"), "2|0");
     EXPECT_EQ(ordinaryCount("P1"), "1|0");
     EXPECT_EQ(rowOf(QStringLiteral("SELECT stat, new, aktiv FROM konszu WHERE knr = 'U1'")), "RES|0|-1");
-    EXPECT_EQ(stock(QStringLiteral("U1")), "P1|1|RES|0");
+    EXPECT_EQ(stock(QStringLiteral("U1")), "P1|1|RES|-1");
     EXPECT_EQ(booked, QStringList({"P1/1 AGNWK 2"}));
-    EXPECT_EQ(HMLOCREP_1::unitDocsRecord(), QStringList({"antigen_konserven_druck|P1|1", "kreuz_dru|P1"}));
+    EXPECT_EQ(HMLOCREP_1::unitDocsRecord(), QStringList({"antigen_konserven_druck|P1|1"}));
     EXPECT_FALSE(r.Frame2->isHidden());
     EXPECT_EQ(r.SSDataGrid1->rowCount(), 0);
 

@@ -17,6 +17,21 @@ protected:
         if (IsSkipped()) return;
         resetKonsZuweisServices();
         konsZuweisServices().pause = [this](int ms) { paused_ += ms; };
+        // The documents are the report module's; the assignment's tests follow their calls.
+        auto& d = konsZuweisServices();
+        d.konsbegleitschein_bar = [](const QString& knr, const QString& bart, const QString& pnr, const QString& auf,
+                                     const QString& erg, short fk, db::Database&) {
+            konsZuweisRecord() << QStringLiteral("konsbegleitschein_bar|%1|%2|%3|%4|%5|%6").arg(knr, bart, pnr, auf, erg).arg(fk);
+        };
+        d.kreuz_dru = [](db::Database&, const QString& pnr) { konsZuweisRecord() << QStringLiteral("kreuz_dru|") + pnr; };
+        d.PrintKonsBefFK = [](const QString& knr, const QString& pnr, const QString& bart, const QString& auf, const QString& abldat,
+                              const QString& bgr, const QString& gebdat, const QString& erg, db::Database&) {
+            konsZuweisRecord() << QStringLiteral("PrintKonsBefFK|%1|%2|%3|%4|%5|%6|%7|%8").arg(knr, pnr, bart, auf, abldat, bgr, gebdat, erg);
+        };
+        d.LS_EINZEL_DRUCK_START = [](const QString& vonWo, const QString& knr, const QString& bart, const QString& pnr,
+                                     const QString& auf, const QString& station, const QString& ext, db::Database&) {
+            konsZuweisRecord() << QStringLiteral("LS_EINZEL_DRUCK_START|%1|%2|%3|%4|%5|%6|%7").arg(vonWo, knr, bart, pnr, auf, station, ext);
+        };
         settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
         blutart("EK3", -1, 3);
         blutart("FFP", 0, 2);

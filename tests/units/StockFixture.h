@@ -23,6 +23,11 @@ protected:
         registerStockScreens();
         gUserLevel = 3;
         stock::resetStockHooks();
+        // The delivery note is the report module's; the stock tests follow its call.
+        stock::stockHooks().LS_WTG_DRUCK_START = [](const QString& knr, const QString& bart, const QString& remark,
+                                                    const QString& extKurz, const QString& taker, db::Database&) {
+            stock::standInCalls().push_back({QStringLiteral("LS_WTG_DRUCK_START"), {knr, bart, remark, extKurz, taker}});
+        };
         QFile::remove(logPath());
         settings::setInteger(QStringLiteral("WEITER_RETOUR"), 1);
         product("EB", "Eigenblut", 42, 3, "", -1, 0);

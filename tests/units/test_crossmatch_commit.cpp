@@ -25,6 +25,16 @@ struct CrossmatchCommit : CrossmatchTest {
         krtstDocuments().bgrbef_dru = [](const QString& pnr, QString& auf, QString&, short, short, short mode, db::Database&) {
             krtstDocuments().recorded << QStringList{"bgrbef_dru", pnr, auf, QString::number(mode)}.join('|');
         };
+        // The documents themselves are the report module's; here only the calls count.
+        krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
+            krtstDocuments().recorded << (QStringList{"kt_einzelbef_druck"} + values + lines).join('|');
+        };
+        krtstDocuments().kreuz_dru = [](db::Database&, const QString& pnr) { krtstDocuments().recorded << "kreuz_dru|" + pnr; };
+        krtstDocuments().LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart,
+                                                    const QString& pnr, const QString& auf, const QString& station,
+                                                    const QString& ext, db::Database&) {
+            krtstDocuments().recorded << QStringList{"LS_EINZEL_DRUCK_START", origin, knr, bart, pnr, auf, station, ext}.join('|');
+        };
         savedNote_ = Module9::statusServices().konsbegleitschein_bar;
         Module9::statusServices().konsbegleitschein_bar = [](const QString& knr, const QString& bart, const QString& pnr,
                                                              const QString& auf, const QString& erg, short fk, db::Database&) {

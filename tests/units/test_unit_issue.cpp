@@ -28,6 +28,13 @@ struct UnitIssue : UnitsTest {
         if (IsSkipped()) return;
         settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
         issueDocuments().recorded.clear();
+        // The delivery note is the report module's; the issue's tests follow its calls.
+        savedDelivery_ = issueDocuments().LS_EINZEL_DRUCK_START;
+        issueDocuments().LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart,
+                                                    const QString& pnr, const QString& aufnahme, const QString& station,
+                                                    const QString& extKurz, db::Database&) {
+            issueDocuments().recorded << QStringList{origin, knr, bart, pnr, aufnahme, station, extKurz}.join(QLatin1Char('\t'));
+        };
         savedNote_ = Module9::statusServices().konsbegleitschein_bar;
         Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString& bart, const QString& pnr,
                                                                 const QString& auf, const QString&, short, db::Database&) {
@@ -49,6 +56,7 @@ struct UnitIssue : UnitsTest {
     {
         issue_.reset();
         Module9::statusServices().konsbegleitschein_bar = savedNote_;
+        issueDocuments().LS_EINZEL_DRUCK_START = savedDelivery_;
         lookupServices().EigenblutVorhanden4Patient = nullptr;
         gIssueTakenOverBy.clear();
         gIssueByBarcode = 0;
@@ -222,6 +230,7 @@ struct UnitIssue : UnitsTest {
     std::unique_ptr<frmKonsAusgabe> issue_;
     QStringList notes_;
     decltype(Module9::StatusServices::konsbegleitschein_bar) savedNote_;
+    decltype(IssueDocuments::LS_EINZEL_DRUCK_START) savedDelivery_;
 };
 
 // ---- the list

@@ -1,0 +1,139 @@
+// The crossmatch finding from the screen's values, and the finding of a unit crossmatched elsewhere.
+#include "reports/HMLOCREP_1_unitdocs.h"
+
+#include "core/Globals.h"
+#include "data/Module7_lookups.h"
+#include "reports/UnitDocsCommon.h"
+
+namespace HMLOCREP_1 {
+
+using hemora::Proc;
+using hemora::db::Database;
+using hemora::db::Recordset;
+
+namespace crossfinding {
+
+using namespace unitdoc;
+
+enum Label { L7, L9, L8, L23, Labldat, L4, L1, L2, L3, L28, LGeschl, L26, LStation, LKonto, L10 };
+
+struct Patient {
+    bool found = false;
+    QString name, vorname, bgr, geschlecht;
+};
+
+Patient readPatient(const FindingLabels& l, Database& db)
+{
+    Patient pat;
+    Recordset rs = db.query(QStringLiteral("SELECT name, vorname, bgr, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+                            {hemora::vb::trim(l.value(L9))});
+    pat.found = !rs.isEOF();
+    if (pat.found) {
+        pat.name = trimmed(rs, "name");
+        pat.vorname = trimmed(rs, "vorname");
+        pat.bgr = trimmed(rs, "bgr");
+        pat.geschlecht = trimmed(rs, "geschlecht");
+    }
+    return pat;
+}
+
+// Rows 1 to 17 of the finding's formula table.
+Pairs head(const FindingLabels& l, const Patient& pat, const QString& sex, const QString& productName,
+           const QString& station, const QString& konto)
+{
+    return {{QStringLiteral("BKnr"), l.value(L7)},
+            {QStringLiteral("BPnr"), l.value(L9)},
+            {QStringLiteral("BBart"), l.value(L8)},
+            {QStringLiteral("BAufnahme"), l.value(L23)},
+            {QStringLiteral("BAblDat"), l.value(Labldat)},
+            {QStringLiteral("PatName"), pat.name},
+            {QStringLiteral("PatVorname"), pat.vorname},
+            {QStringLiteral("PatGebDat"), l.value(L3)},
+            {QStringLiteral("PatBgr"), pat.bgr},
+            {QStringLiteral("PatGeschl"), sex},
+            {QStringLiteral("BartBez"), productName},
+            {QStringLiteral("PatStat"), station},
+            {QStringLiteral("PatKonto"), konto},
+            {QStringLiteral("vertr"), l.value(L10)},
+            {QStringLiteral("duplikat"), QString()},
+            {QStringLiteral("BBgr"), l.value(L4)},
+            {QStringLiteral("HemoraUser"), hemora::gUserDisplayName}};
+}
+
+void print(const QString& templateName, const QString& form, const Pairs& pairs)
+{
+    Opened o = openTemplate(templateName);
+    reports::fillFormulas(*o.report, pairs);
+    reports::PrinterSet printer = reports::printerSet(1);
+    report_out(form, 1, 1, printer.name, printer.port, printer.driver, 0, static_cast<short>(setting("KT_BEFUND_ANZAHL")),
+               o.report, o.app);
+}
+
+}  // namespace crossfinding
+
+void kt_einzelbef_druck(const FindingLabels& l, const QStringList& bText, short bTextAnzahl, Database& db1)
+{
+    using namespace unitdoc;
+    using namespace crossfinding;
+    Proc p("[HMLOCREP_1] Sub kt_einzelbef_druck(Label7, Label9, Label8, Label23,Labldat, Label4, Label1,Label2, Label3, "
+           "Label28,LGeschl, Label26, LStation,LKonto, Label10, bText() As String)",
+           {{"Label7", l.value(L7)}, {"Label9", l.value(L9)}, {"Label8", l.value(L8)}, {"Label23", l.value(L23)},
+            {"Labldat", l.value(Labldat)}, {"Label4", l.value(L4)}, {"Label1", l.value(L1)}, {"Label2", l.value(L2)},
+            {"Label3", l.value(L3)}, {"Label28", l.value(L28)}, {"LGeschl", l.value(LGeschl)}, {"Label26", l.value(L26)},
+            {"LStation", l.value(LStation)}, {"LKonto", l.value(LKonto)}, {"Label10", l.value(L10)},
+            {"bText()", "[ARRAY]"}});
+    if (setting("NO_KREUZTEST_DRUCK") != 0) return;
+    Patient pat;
+    p(3, [&] { pat = readPatient(l, db1); });
+    if (!pat.found) return;
+    Pairs pairs;
+    p(7, [&] {
+        pairs = head(l, pat, l.value(LGeschl), l.value(L26), l.value(LStation), l.value(LKonto));
+        QString zustext1;
+        bool hasFirst = false;
+        // Lines beyond the sixth are never read; a line the caller does not hold is an error (9).
+        for (int i = 1; i <= bTextAnzahl && i <= 6; ++i) {
+            if (i > bText.size()) throw hemora::HemoraError(hemora::err::SubscriptOutOfRange);
+            if (i == 1) {
+                zustext1 = bText.at(0);
+                hasFirst = true;
+            } else {
+                pairs.emplace_back(QStringLiteral("Zustext") + QString::number(i), bText.at(i - 1));
+            }
+        }
+        pairs.emplace_back(QStringLiteral("instname"), hemora::gInstName);
+        pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
+        if (hasFirst) pairs.emplace_back(QStringLiteral("Zustext1"), zustext1);
+    });
+    p(9, [&] { print(QStringLiteral("KONSBEF.rpt"), QStringLiteral("Konsbef.rpt"), pairs); });
+}
+
+void PrintKonsBefFK(const FindingLabels& l, Database& db1)
+{
+    using namespace unitdoc;
+    using namespace crossfinding;
+    Proc p("[HMLOCREP_1] Sub PrintKonsBefFK(Label7, Label9, Label8, Label23,Labldat, Label4, Label1,Label2, Label3, "
+           "Label28,LGeschl, Label26, LStation,LKonto)",
+           {{"Label7", l.value(L7)}, {"Label9", l.value(L9)}, {"Label8", l.value(L8)}, {"Label23", l.value(L23)},
+            {"Labldat", l.value(Labldat)}, {"Label4", l.value(L4)}, {"Label1", l.value(L1)}, {"Label2", l.value(L2)},
+            {"Label3", l.value(L3)}, {"Label28", l.value(L28)}, {"LGeschl", l.value(LGeschl)}, {"Label26", l.value(L26)},
+            {"LStation", l.value(LStation)}, {"LKonto", l.value(LKonto)}, {"Label10", l.value(L10)}});
+    if (setting("KONSBEF_FK_JA") != 1) return;
+    Patient pat;
+    p(3, [&] { pat = readPatient(l, db1); });
+    if (!pat.found) return;
+    QString station, konto, productName;
+    p(5, [&] {
+        Module7::get_aktual_konto(l.value(L9), l.value(L23), konto, station, db1);
+        Module7::get_blutart_langbezeichnung(l.value(L8), productName, db1);
+    });
+    Pairs pairs;
+    p(7, [&] {
+        pairs = head(l, pat, pat.geschlecht, productName, station, konto);
+        pairs.emplace_back(QStringLiteral("instname"), hemora::gInstName);
+        pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
+    });
+    p(9, [&] { print(QStringLiteral("KONSBEF_FK.rpt"), QStringLiteral("Konsbef_fk.rpt"), pairs); });
+}
+
+}  // namespace HMLOCREP_1

@@ -1,0 +1,294 @@
+// The crossmatch work sheet with its DiaMed unit and patient labels.
+#include "reports/HMLOCREP_1_unitdocs.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Module2.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "data/Module5_Frame.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "reports/UnitDocsCommon.h"
+
+namespace HMLOCREP_1 {
+
+using hemora::Proc;
+using hemora::db::Database;
+using hemora::db::Recordset;
+
+namespace worksheet {
+
+using namespace unitdoc;
+
+struct Unit {
+    QString knr, pnr, bart, aufnahme, bgr, abldat;
+};
+
+// The DiaMed label template, on printer set 5 or 4, opened anew for every label.
+void printDiamed(const Pairs& pairs)
+{
+    Opened o = openTemplate(QStringLiteral("DIAMEDETIK.RPT"));
+    reports::fillFormulas(*o.report, pairs);
+    reports::PrinterSet printer = reports::printerSet(setting("DIAMED_ETIKDRUCKER") == 5 ? 5 : 4);
+    report_out(QStringLiteral("DIAMEDETIK.RPT"), 1, 1, printer.name, printer.port, printer.driver, 0,
+               static_cast<short>(setting("ANZAHL_DIAMED_ETIKETTEN")), o.report, o.app);
+}
+
+void unitLabel(const Unit& u)
+{
+    const QString empty;
+    printDiamed({{QStringLiteral("PATMACBC"), empty},
+                 {QStringLiteral("DiaMedNr"), u.knr},
+                 {QStringLiteral("PatName"), u.bart},
+                 {QStringLiteral("PatVorname"), u.bgr},
+                 {QStringLiteral("PatGebDat"), u.pnr},
+                 {QStringLiteral("DiaMedNrBC"), QLatin1Char('*') + u.knr + QLatin1Char('*')},
+                 {QStringLiteral("PatGeschl"), empty},
+                 {QStringLiteral("PatStat"), empty},
+                 {QStringLiteral("PatMAC"), empty}});
+}
+
+void patientLabel(const Recordset& pat, const QString& pnr, const QString& aufnahme)
+{
+    const QString empty;
+    printDiamed({{QStringLiteral("PATMACBC"), empty},
+                 {QStringLiteral("DiaMedNr"), pnr + aufnahme},
+                 {QStringLiteral("PatName"), hemora::vb::trim(must(pat, "name"))},
+                 {QStringLiteral("PatVorname"), hemora::vb::trim(must(pat, "vorname"))},
+                 {QStringLiteral("PatGebDat"), hemora::vb::trim(must(pat, "gebdat"))},
+                 {QStringLiteral("DiaMedNrBC"), QLatin1Char('*') + pnr + aufnahme + QLatin1Char('*')},
+                 {QStringLiteral("PatGeschl"), trimmed(pat, "geschlecht")},
+                 {QStringLiteral("PatStat"), empty},
+                 {QStringLiteral("PatMACBC"), empty},
+                 // The unit label empties it too: no value of an earlier label stays on this one.
+                 {QStringLiteral("PatMAC"), empty}});
+}
+
+// The ward of the patient's latest admission: the last active pat_stat row by admission. `found`
+// tells whether the patient has such rows at all.
+QString ward(Database& db, const QString& pnr, bool* found = nullptr)
+{
+    Recordset rs = db.query(QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"), {pnr});
+    if (found) *found = !rs.isEOF();
+    QString stat;
+    for (; !rs.isEOF(); rs.MoveNext()) stat = trimmed(rs, "stat");
+    return stat;
+}
+
+QString patientDayNumber(const QString& pnr, const QString& aufnahme, Database& db)
+{
+    QString number;
+    if (settingText("KONSAL_AZ_TAGESNUMMER") == QLatin1String("NO"))
+        Module7::get_patdat_tagesnummer(pnr, aufnahme, number, db);
+    else
+        Module7::get_patdat_tagesnummer4KONSAL_AZ_TAGESNUMMER(pnr, aufnahme, number, db);
+    return number;
+}
+
+// The rows of this workstation's sheet; every completion is limited to them.
+const QString kRows = QStringLiteral(" WHERE pnr = ? AND aktiv = -1 AND compname = ?");
+
+void completeRow(Database& db, const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
+                 bool& patientLabelDone)
+{
+    const QString ws = hemora::gWorkstation;
+    const int labels = setting("DIAMED_KP_ETIKETTEN");
+    // 1. Patient.
+    Recordset pat = db.query(QStringLiteral("SELECT name, vorname, gdat, gebdat, geschlecht, bgr FROM patstamm "
+                                            "WHERE pnr = ? AND aktiv = -1"),
+                             {pnr});
+    if (!pat.isEOF()) {
+        if ((labels == 1 || labels == 2) && !patientLabelDone) {
+            patientLabelDone = true;
+            patientLabel(pat, pnr, aufnahme);
+        }
+        for (; !pat.isEOF(); pat.MoveNext()) {
+            const QVariant sex = pat.field(QStringLiteral("geschlecht"));
+            const QString set = sex.isNull() ? QStringLiteral("name = ?, vorname = ?, gebdat = ?, patbgr = ?")
+                                             : QStringLiteral("name = ?, vorname = ?, gebdat = ?, patbgr = ?, geschlecht = ?");
+            hemora::db::Params values{must(pat, "name"), must(pat, "vorname"), must(pat, "gdat"), must(pat, "bgr")};
+            if (!sex.isNull()) values << sex.toString();
+            values << pnr << ws;
+            Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET ") + set + kRows, db, values);
+        }
+    }
+    // 2. Ward, 3. its account.
+    bool hasWard = false;
+    const QString stat = ward(db, pnr, &hasWard);
+    if (hasWard) Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET station = ?") + kRows, db, {stat, pnr, ws});
+    if (!stat.trimmed().isEmpty()) {
+        Recordset k = db.query(QStringLiteral("SELECT konto FROM konten WHERE stat = ? AND aktiv = -1"), {stat});
+        if (!k.isEOF()) {
+            QString konto;
+            for (; !k.isEOF(); k.MoveNext()) konto = trimmed(k, "konto");
+            Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET konto = ?") + kRows, db, {konto, pnr, ws});
+        }
+    }
+    // 4. Product name.
+    Recordset b = db.query(QStringLiteral("SELECT bezeichnun FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
+    if (!b.isEOF()) {
+        QString name;
+        for (; !b.isEOF(); b.MoveNext()) name = must(b, "bezeichnun");
+        Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET bezeichnun = ?") + kRows + QStringLiteral(" AND bart = ?"), db,
+                           {name, pnr, ws, bart});
+    }
+    // 5. Day number: one of its own per unit, or the patient's for all of the patient's rows.
+    if (setting("KONSERVEN_TAGESNUMMER") == 1) {
+        QString nr;
+        Module7::get_new_lfdnr(nr, db);
+        if (!nr.trimmed().isEmpty())
+            Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET tagesnumm = ?") + kRows + QStringLiteral(" AND knr = ?"), db,
+                               {nr, pnr, ws, knr});
+    } else {
+        Module2::DBExecute(QStringLiteral("UPDATE k_az_tmp SET tagesnumm = ?") + kRows, db,
+                           {patientDayNumber(pnr, aufnahme, db), pnr, ws});
+    }
+}
+
+Pairs sheetPairs(Database& db, const QString& pnr, const QString& aufnahme)
+{
+    Pairs pairs;  // a fresh list: no value of a label printed in this run reaches the sheet
+    const int beiKprobe = setting("AK_SCRE_BEI_KPROBE");
+    const bool aufAnforderung = setting("AK_SCRE_AUF_ANFORDERUNG") == 1;
+    if (beiKprobe == 1) {
+        Recordset rs = db.query(QStringLiteral("SELECT wannein FROM ak_scree WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                {pnr, aufnahme});
+        if (rs.isEOF())
+            pairs.emplace_back(QStringLiteral("AK-Suchtest"), QStringLiteral("0"));
+        else if (rs.isNull(QStringLiteral("wannein")))
+            pairs.emplace_back(QStringLiteral("AK-Suchtest"), QStringLiteral("1"));
+    }
+    if (aufAnforderung) {
+        Recordset rs = db.query(QStringLiteral("SELECT wannein, erg, aufnahme FROM ak_scree WHERE wannein IS NOT NULL "
+                                               "AND aktiv = -1 AND pnr = ? ORDER BY aufnahme DESC"),
+                                {pnr});
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("wannein")) && !rs.isNull(QStringLiteral("erg")))
+            pairs.emplace_back(QStringLiteral("ANTIKOERPERSUCHTEST"),
+                               QStringLiteral("AK-Screening ") + hemora::vb::trim(rs.text(QStringLiteral("erg"))).toUpper() +
+                                   QStringLiteral("   VOM: ") +
+                                   Module8::ChangeDat2DDMMYYYY(rs.text(QStringLiteral("wannein")).left(10)) +
+                                   QStringLiteral("   AUFNAHME: ") + must(rs, "aufnahme"));
+        if (setting("BEFUND_LINDGAU") == 1) {
+            QString text, second;
+            hemora::service(hemora::lookupServices().AKStatus4Patient, "AKStatus4Patient")(pnr, text, second, QString(), 0, db);
+            if (!text.trimmed().isEmpty())
+                pairs.emplace_back(QStringLiteral("ANTIKOERPERBESTIMMUNG"), QStringLiteral("ANTIKÖRPER ") + hemora::vb::rtrim(text));
+        } else {
+            Recordset ak = db.query(QStringLiteral("SELECT wannein, befund, aufnahme FROM ak_befun WHERE wannein IS NOT NULL "
+                                                   "AND befund IS NOT NULL AND aktiv = -1 AND pnr = ? ORDER BY aufnahme DESC"),
+                                    {pnr});
+            if (!ak.isEOF())
+                pairs.emplace_back(QStringLiteral("ANTIKOERPERBESTIMMUNG"),
+                                   QStringLiteral("ANTIKÖRPER ") + hemora::vb::trim(ak.text(QStringLiteral("befund"))) +
+                                       QStringLiteral("   VOM: ") + ak.text(QStringLiteral("wannein")).left(10) +
+                                       QStringLiteral("   AUFNAHME: ") + must(ak, "aufnahme"));
+        }
+    }
+    const QDateTime now = hemora::clock::now();
+    pairs.emplace_back(QStringLiteral("instname"), hemora::gInstName);
+    pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
+    pairs.emplace_back(QStringLiteral("info"), hemora::gWorkstation + QStringLiteral("  ") +
+                                                   now.toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
+    if (setting("PAT_LFD_AUF_KRANFORDERUNG") == 1) {
+        const QString nr = patientDayNumber(pnr, aufnahme, db);
+        if (!nr.trimmed().isEmpty()) pairs.emplace_back(QStringLiteral("tagesnummer_PAT"), nr);
+    }
+    // The shipped sheets list the rows of this workstation only.
+    pairs.emplace_back(QStringLiteral("compname"), hemora::gWorkstation);
+    return pairs;
+}
+
+}  // namespace worksheet
+
+void kreuz_dru(Database& db1, const QString& sPnr)
+{
+    using namespace unitdoc;
+    Proc p("[HMLOCREP_1] Sub kreuz_dru(db1 As Database)", {{"db1", hemora::objParam}});
+    std::vector<worksheet::Unit> units;
+    p(1, [&] {
+        const QString pnr = hemora::vb::rtrim(sPnr);
+        QString sql = QStringLiteral("SELECT knr, pnr, bart, aufnahme, bgr, abldat FROM blutban1 WHERE druck = 0 "
+                                     "AND (stat = 'RES' OR stat = 'BER') AND aktiv = -1");
+        hemora::db::Params params;
+        if (!pnr.isEmpty()) {
+            sql += QStringLiteral(" AND pnr = ?");
+            params << pnr;
+        }
+        for (Recordset rs = db1.query(sql, params); !rs.isEOF(); rs.MoveNext()) {
+            worksheet::Unit u{hemora::vb::trim(must(rs, "knr")),      hemora::vb::trim(must(rs, "pnr")),
+                              hemora::vb::trim(must(rs, "bart")),     hemora::vb::trim(must(rs, "aufnahme")),
+                              hemora::vb::trim(must(rs, "bgr")),      must(rs, "abldat")};
+            // dd.mm.yyyy becomes yyyy.mm.dd; any other form is taken as it is.
+            if (u.abldat.mid(2, 1) == QLatin1String("."))
+                u.abldat = u.abldat.mid(6, 4) + QLatin1Char('.') + u.abldat.mid(3, 2) + QLatin1Char('.') + u.abldat.left(2);
+            else
+                u.abldat = hemora::vb::trim(u.abldat);
+            units.push_back(u);
+        }
+    });
+    if (units.empty()) return;
+    p(2, [&] { Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1); });
+    const bool unitLabels = setting("DIAMED_KP_ETIKETTEN") == 1;
+    for (const worksheet::Unit& u : units) {
+        p(3, [&] {
+            const QString standort = worksheet::ward(db1, u.pnr);
+            Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+        });
+        if (unitLabels) p(4, [&] { worksheet::unitLabel(u); });
+        if (p.left()) return;
+    }
+    // Exactly the units on this sheet are marked printed, together: another patient's waiting
+    // units keep their flag and go on their own sheet.
+    p(5, [&] {
+        db1.transaction([&] {
+            for (const worksheet::Unit& u : units)
+                Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
+                                                  "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
+                                   db1, {u.knr, u.bart});
+        });
+    });
+    QString lastPnr, lastAufnahme;
+    p(6, [&] {
+        struct Row {
+            QString pnr, aufnahme, knr, bart;
+        };
+        std::vector<Row> rows;
+        for (Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart FROM k_az_tmp WHERE compname = ?"),
+                                      {hemora::gWorkstation});
+             !rs.isEOF(); rs.MoveNext())
+            rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
+        bool patientLabelDone = false;
+        for (const Row& r : rows) {
+            lastPnr = r.pnr;
+            lastAufnahme = r.aufnahme;
+            worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelDone);
+        }
+    });
+    Opened sheet;
+    QString form;
+    p(7, [&] {
+        if (setting("AK_SCRE_BEI_KPROBE") == 0)
+            form = QStringLiteral("krtestb.rpt");
+        else
+            form = setting("AK_SCRE_AUF_ANFORDERUNG") == 1 ? QStringLiteral("krtestb2.rpt") : QStringLiteral("krtestb1.rpt");
+        sheet = openTemplate(form);
+    });
+    p(8, [&] {
+        const Pairs pairs = worksheet::sheetPairs(db1, lastPnr, lastAufnahme);
+        if (sheet.report) reports::fillFormulas(*sheet.report, pairs);
+    });
+    p(9, [&] {
+        Module5::frame::appendLog(hemora::gLogKonserven,
+                                  QStringLiteral("KONERVENANFORDERUNG_DRUCK ") + QStringLiteral(" ") +
+                                      QString::number(Module5::frame::userCode()) + QStringLiteral(" ") +
+                                      hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
+    });
+    p(10, [&] {
+        if (setting("KP_ANFORDERUNG_DRUCK") != 1 || setting("ALDRUCKKP_STOP") != 0 || !sheet.report) return;
+        reports::PrinterSet printer = reports::printerSet(setting("ANFORDERUNGDRUCKER") == 2 ? 2 : 1);
+        report_out(form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
+    });
+}
+
+}  // namespace HMLOCREP_1

@@ -1,0 +1,727 @@
+// The unit documents: the crossmatch work sheet and its labels, the accompanying note with its SAP
+// provision rows, the crossmatch findings and the delivery notes. Each is printed through the
+// engine on recording printers; the values are read from the filled report, the rows and logs
+// from the database and the workstation folder.
+#include "BefundFixture.h"
+#include "FieldRecorder.h"
+
+#include "data/CDBSAPORDER.h"
+#include "data/LookupServices.h"
+#include "data/SAPKonsbe.h"
+#include "data/StatusTables.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
+
+using namespace hemora;
+using namespace hemora::test;
+
+namespace {
+
+using Fields = QMap<QString, QString>;
+
+struct UnitDocs : BefundTest {
+    void addTables(schema::Catalog& c) override
+    {
+        BefundTest::addTables(c);
+        schema::addStatusTables(c);
+        c.add(schema::extHausTable());
+        c.add(schema::sapOrderTable());
+        c.add(schema::sapKonsbeTable());
+    }
+    void SetUp() override
+    {
+        BefundTest::SetUp();
+        if (IsSkipped()) return;
+        recorder = std::make_shared<FieldRecorder>(QList<reports::InstalledPrinter>{
+            {QStringLiteral("Laser1"), QStringLiteral("w"), QStringLiteral("P1")},
+            {QStringLiteral("Laser2"), QStringLiteral("w"), QStringLiteral("P2")},
+            {QStringLiteral("Etik4"), QStringLiteral("z"), QStringLiteral("U4")},
+            {QStringLiteral("Etik5"), QStringLiteral("z"), QStringLiteral("U5")}},
+            pdfDir.path());
+        reports::setPrinterSystem(recorder);
+        // The shipped templates, with a text of their own in the fields a document may leave unset.
+        useShippedTemplatesIn(tpl.path());
+        for (const QString& f : QDir(tpl.path()).entryList(QDir::Files)) {
+            QByteArray t = readFile(tpl.filePath(f));
+            for (const char* name : {"AK-Suchtest", "ANTIKOERPERSUCHTEST", "ANTIKOERPERBESTIMMUNG", "Kreustest", "BKell", "BANM4",
+                                     "Zustext1", "Zustext2", "Zustext3", "Zustext4", "Zustext5", "Zustext6", "Bergebnis",
+                                     "Buser", "Ausgabe_user", "Ls_NR", "PatMAC"})
+                t.replace(QByteArray("<formula name=\"") + name + "\"></formula>", QByteArray("<formula name=\"") + name + "\">tpl</formula>");
+            writeFile(tpl.filePath(f), t);
+        }
+        for (int n : {1, 2, 4, 5}) {
+            const QString i = QString::number(n);
+            setText(("PRINTER_NAME_" + i).toLatin1().constData(), (n < 4 ? QStringLiteral("Laser") : QStringLiteral("Etik")) + i);
+        }
+        gLogKonserven = QStringLiteral("\\PC07_kons.log");
+        QFile::remove(logFile());
+        gUserCode = QStringLiteral("7");
+        gUserSurname = QStringLiteral("Berger");
+        gSapBookOnUnitSlip = -1;
+        gPrintUnitSlipReport = -1;
+        savedAk_ = lookupServices().AKStatus4Patient;
+        lookupServices().AKStatus4Patient = [](const QString& pnr, QString& a, QString& b, const QString& az, short flag, db::Database&) {
+            a = QStringLiteral("Anti-K ") + pnr + QLatin1Char('|') + az + QLatin1Char('|') + QString::number(flag);
+            b = QStringLiteral("letzter AKS: neg 01.03.2024");
+        };
+    }
+    void TearDown() override
+    {
+        lookupServices().AKStatus4Patient = savedAk_;
+        gSapBookOnUnitSlip = -1;
+        gPrintUnitSlipReport = -1;
+        BefundTest::TearDown();
+    }
+    static QString logFile() { return platform::ProgramFile(QStringLiteral("PC07_kons.log")); }
+    static QByteArray log() { return readFile(logFile()); }
+
+    void unit(const QString& knr, const QString& bart, const QVariant& pnr, const QString& stat, int druck,
+              const QString& abldat = QStringLiteral("2024.12.31"), const QString& bgr = QStringLiteral("A +ccddee-"),
+              const QString& auf = QStringLiteral("0001"), const char* table = "blutban1")
+    {
+        db().execute(QStringLiteral("INSERT INTO ") + QString::fromLatin1(table) +
+                         QStringLiteral(" (knr, pnr, aufnahme, bgr, abldat, abldatum, stat, druck, bart, aktiv) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, -1)"),
+                     {knr, pnr, auf, bgr, abldat, abldat, stat, druck, bart});
+    }
+    void product(const QString& bart, int krTest, const QVariant& konsben = QVariant(), int eigenblut = 0)
+    {
+        db().execute(QStringLiteral("INSERT INTO blutart (blutart, bezeichnun, kr_test, eigenblut, barttyp, konsben, aktiv) "
+                                    "VALUES (?, ?, ?, ?, 'EK', ?, -1)"),
+                     {bart, QStringLiteral("Erythrozyten ") + bart, krTest, eigenblut, konsben});
+    }
+    void crossmatch(const QString& knr, const QString& bart, const QString& pnr, const QString& ok, int werein = 3,
+                    const QString& wann = QStringLiteral("2024.03.0409:00:00"))
+    {
+        db().execute(QStringLiteral("INSERT INTO kr_anal (intkranal, pnr, aufnahme, knr, bart, kr_ok, anadat, werein, wannein, aktiv) "
+                                    "VALUES (?, ?, '0001', ?, ?, ?, '04.03.2024', ?, ?, -1)"),
+                     {pnr + knr + wann, pnr, knr, bart, ok, werein, wann});
+    }
+    void remark(const QString& key, const QString& pnr, const QString& auf, const QString& knr, const QVariant& anm)
+    {
+        db().execute(QStringLiteral("INSERT INTO kt_bef_a (intktbefa, pnr, aufnahme, knr, bart, anm, aktiv) VALUES (?, ?, ?, ?, 'EK', ?, -1)"),
+                     {key, pnr, auf, knr, anm});
+    }
+    // The formula values of the last job on a template, by name.
+    Fields last(const QString& document) const
+    {
+        for (int i = recorder->jobs().size() - 1; i >= 0; --i)
+            if (recorder->jobs().at(i).document.compare(document, Qt::CaseInsensitive) == 0) {
+                Fields f;
+                const auto& formulas = recorder->filled.at(i).formulas;
+                for (auto it = formulas.begin(); it != formulas.end(); ++it) f.insert(it.key(), it.value());
+                return f;
+            }
+        return {};
+    }
+    void clearJobs()
+    {
+        recorder->clear();
+        recorder->filled.clear();
+    }
+    QStringList documents() const
+    {
+        QStringList d;
+        for (const auto& j : recorder->jobs()) d << j.document;
+        return d;
+    }
+    QStringList sapRows()
+    {
+        QStringList out;
+        db::Recordset rs = db().query(QStringLiteral("SELECT * FROM SAPKONSBE ORDER BY sendestatus, blutkodat"));
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            QStringList cells;
+            for (const char* c : {"EINRICHTUNG", "ORDERID", "BLUTDEBG", "BLUTKODAT", "BLUTKOUHR", "BLUTKONS", "BLUTKOAM",
+                                  "BLUTKOBGM", "BLUTBARCOD", "BLUTDERH", "BLUTSTORN", "SENDESTATUS", "LFDNR", "LFDDAY",
+                                  "BART", "PNR", "AUFNAHME", "WEREIN"})
+                cells << rs.text(QString::fromLatin1(c));
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    QTemporaryDir tpl;
+    std::shared_ptr<FieldRecorder> recorder;
+    decltype(LookupServices::AKStatus4Patient) savedAk_;
+};
+
+// ---- crossmatch work sheet -----------------------------------------------------------------
+
+struct WorkSheet : UnitDocs {
+    void SetUp() override
+    {
+        UnitDocs::SetUp();
+        if (IsSkipped()) return;
+        patient(QStringLiteral("P"), QStringLiteral("A +ccddee-"));
+        admission(QStringLiteral("P"), QStringLiteral("0001"), QStringLiteral("AZ1"), QStringLiteral("17"), QStringLiteral("CHI"));
+        db().execute(QStringLiteral("INSERT INTO konten (stat, konto, aktiv) VALUES ('CHI', ' 4711 ', -1)"));
+        patient(QStringLiteral("Q"), QStringLiteral("0 -ccddee-"), QStringLiteral("Maier"));
+        product(QStringLiteral("EK"), -1);
+        unit(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P"), QStringLiteral("RES"), 0, QStringLiteral("31.12.2024"));
+        unit(QStringLiteral("K2"), QStringLiteral("EK"), QStringLiteral("P"), QStringLiteral("BER"), 0);
+        unit(QStringLiteral("K3"), QStringLiteral("EK"), QStringLiteral("Q"), QStringLiteral("RES"), 0);
+        unit(QStringLiteral("K4"), QStringLiteral("EK"), QString(""), QStringLiteral("FREI"), 0);
+        for (const char* ws : {"PC07", "PC99"})
+            db().execute(QStringLiteral("INSERT INTO k_az_tmp (intkaztmp, pnr, knr, bart, compname, aktiv) VALUES (?, 'OLD', 'K0', 'EK', ?, -1)"),
+                         {QStringLiteral("old") + ws, QString::fromLatin1(ws)});
+        settings::setText(QStringLiteral("KONSAL_AZ_TAGESNUMMER"), QStringLiteral("NO"));
+    }
+    int druck(const char* knr)
+    {
+        return db().scalar(QStringLiteral("SELECT druck FROM blutban1 WHERE knr = ?"), {QString::fromLatin1(knr)})->toInt();
+    }
+    QStringList rows(const QString& ws = QStringLiteral("PC07"))
+    {
+        QStringList out;
+        db::Recordset rs = db().query(QStringLiteral("SELECT knr, abldat, abldatum, name, vorname, gebdat, geschlecht, patbgr, standort, "
+                                                     "station, konto, bezeichnun, tagesnumm FROM k_az_tmp WHERE compname = ? ORDER BY knr"),
+                                      {ws});
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            QStringList c;
+            for (int i = 0; i < 13; ++i) c << rs.field(i).toString();
+            out << c.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+
+TEST_P(WorkSheet, ListsAndMarksExactlyThePatientsWaitingUnits)
+{
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P  "));
+    EXPECT_EQ(rows(), (QStringList{"K1|31.12.2024|2024.12.31|Huber|Anna|1950.03.07|W|A +ccddee-|CHI|CHI|4711|Erythrozyten EK|17",
+                                   "K2|31.12.2024|2024.12.31|Huber|Anna|1950.03.07|W|A +ccddee-|CHI|CHI|4711|Erythrozyten EK|17"}));
+    EXPECT_EQ(rows(QStringLiteral("PC99")).size(), 1) << "another workstation's sheet stays";
+    EXPECT_EQ(druck("K1"), -1);
+    EXPECT_EQ(druck("K2"), -1);
+    EXPECT_EQ(druck("K3"), 0) << "another patient's unit waits for its own sheet";
+    EXPECT_EQ(druck("K4"), 0);
+    EXPECT_EQ(log(), QByteArray("KONERVENANFORDERUNG_DRUCK  7 2024.03.0510:11:12\r\n"));
+    ASSERT_EQ(documents(), QStringList{"krtestb.rpt"});
+    EXPECT_EQ(recorder->jobs().last().printer, QStringLiteral("Laser1"));
+    const QString text = pdfText(recorder->jobs().last().file);
+    EXPECT_TRUE(text.contains(QStringLiteral("K1")) && text.contains(QStringLiteral("K2")) && !text.contains(QStringLiteral("K0")))
+        << text.toStdString();
+    EXPECT_EQ(last("krtestb.rpt").value("info"), QStringLiteral("PC07  2024.03.0510:11:12"));
+
+    // Nothing waits any more: nothing happens at all.
+    clearJobs();
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(log().count('\n'), 1);
+}
+
+TEST_P(WorkSheet, TemplateAndAntibodyPairsFollowTheSettings)
+{
+    db().execute(QStringLiteral("INSERT INTO ak_scree (intaks, pnr, aufnahme, erg, wannein, aktiv) VALUES ('s1', 'P', '7', ' negativ', '2024.03.0508:00:00', -1)"));
+    db().execute(QStringLiteral("INSERT INTO ak_befun (intak, pnr, aufnahme, befund, wannein, aktiv) VALUES ('b1', 'P', '6', 'Anti-D', '2024.02.0108:00:00', -1)"));
+    struct Case {
+        int beiKprobe, aufAnforderung, lindgau;
+        const char* form;
+        Fields expected;      // pairs that must be there
+        QStringList absent;   // pairs that must be left to the template
+    };
+    const QString screening = QStringLiteral("AK-Screening NEGATIV   VOM: 05.03.2024   AUFNAHME: 7");
+    const std::vector<Case> cases = {
+        {0, 1, 0, "krtestb.rpt", {}, {"AK-Suchtest", "ANTIKOERPERSUCHTEST"}},
+        {1, 0, 0, "krtestb1.rpt", {{"AK-Suchtest", "0"}}, {"ANTIKOERPERSUCHTEST"}},
+        {2, 1, 0, "krtestb2.rpt",
+         {{"ANTIKOERPERSUCHTEST", screening}, {"ANTIKOERPERBESTIMMUNG", "ANTIKÖRPER Anti-D   VOM: 2024.02.01   AUFNAHME: 6"}},
+         {"AK-Suchtest"}},
+        {1, 1, 1, "krtestb2.rpt", {{"AK-Suchtest", "0"}, {"ANTIKOERPERSUCHTEST", screening}, {"ANTIKOERPERBESTIMMUNG", "ANTIKÖRPER Anti-K P||0"}}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form + std::to_string(n));
+        setInt("AK_SCRE_BEI_KPROBE", static_cast<short>(c.beiKprobe));
+        setInt("AK_SCRE_AUF_ANFORDERUNG", static_cast<short>(c.aufAnforderung));
+        setInt("BEFUND_LINDGAU", static_cast<short>(c.lindgau));
+        db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
+        clearJobs();
+        HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+        ASSERT_EQ(documents(), QStringList{QString::fromLatin1(c.form)});
+        const Fields f = last(QString::fromLatin1(c.form));
+        for (auto it = c.expected.begin(); it != c.expected.end(); ++it) EXPECT_EQ(f.value(it.key()), it.value()) << it.key().toStdString();
+        for (const QString& a : c.absent) EXPECT_EQ(f.value(a, QStringLiteral("tpl")), QStringLiteral("tpl")) << a.toStdString();
+        ++n;
+    }
+}
+
+TEST_P(WorkSheet, LabelsDayNumbersPrinterAndNoSheet)
+{
+    unit(QStringLiteral("K5"), QStringLiteral("EK"), QStringLiteral("P"), QStringLiteral("RES"), 0);
+    struct Case {
+        int labels;
+        int unitLabels, patientLabels;
+    };
+    setInt("ANZAHL_DIAMED_ETIKETTEN", 2);
+    setInt("DIAMED_ETIKDRUCKER", 5);
+    for (const Case c : {Case{0, 0, 0}, Case{1, 3, 1}, Case{2, 0, 1}}) {
+        SCOPED_TRACE(c.labels);
+        setInt("DIAMED_KP_ETIKETTEN", static_cast<short>(c.labels));
+        db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
+        clearJobs();
+        HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+        int units = 0, patients = 0;
+        for (int i = 0; i < recorder->jobs().size(); ++i) {
+            if (recorder->jobs().at(i).document != QLatin1String("DIAMEDETIK.RPT")) continue;
+            EXPECT_EQ(recorder->jobs().at(i).printer, QStringLiteral("Etik5"));
+            EXPECT_EQ(recorder->jobs().at(i).copies, 2);
+            const auto& f = recorder->filled.at(i).formulas;
+            if (f.value("DiaMedNr") == QLatin1String("P0001")) {
+                ++patients;
+                EXPECT_EQ(f.value("DiaMedNrBC"), QStringLiteral("*P0001*"));
+                EXPECT_EQ(f.value("PatName"), QStringLiteral("Huber"));
+                EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("1950.03.07"));
+            } else {
+                ++units;
+                EXPECT_EQ(f.value("PatName"), QStringLiteral("EK"));
+                EXPECT_EQ(f.value("PatGebDat"), QStringLiteral("P"));
+                EXPECT_EQ(f.value("DiaMedNrBC"), QLatin1Char('*') + f.value("DiaMedNr") + QLatin1Char('*'));
+            }
+        }
+        EXPECT_EQ(units, c.unitLabels);
+        EXPECT_EQ(patients, c.patientLabels);
+    }
+
+    // Own day numbers, the request printer, and a sheet that is not printed although all else runs.
+    setInt("DIAMED_KP_ETIKETTEN", 0);
+    setInt("KONSERVEN_TAGESNUMMER", 1);
+    setInt("ANFORDERUNGDRUCKER", 2);
+    db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
+    clearJobs();
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    QStringList numbers;
+    for (db::Recordset rs = db().query(QStringLiteral("SELECT tagesnumm FROM k_az_tmp WHERE compname = 'PC07' ORDER BY knr")); !rs.isEOF(); rs.MoveNext())
+        numbers << rs.text(QStringLiteral("tagesnumm"));
+    EXPECT_EQ(numbers, (QStringList{"20240305001", "20240305002", "20240305003"}));
+    ASSERT_EQ(recorder->jobs().size(), 1);
+    EXPECT_EQ(recorder->jobs().last().printer, QStringLiteral("Laser2"));
+
+    setInt("ALDRUCKKP_STOP", 1);
+    db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE pnr = 'P'"));
+    clearJobs();
+    const int logLines = log().count('\n');
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_EQ(druck("K5"), -1);
+    EXPECT_EQ(log().count('\n'), logLines + 1);
+}
+
+TEST_P(WorkSheet, TwoWorkstationsKeepTheirSheetsApart)
+{
+    db::Database other = openAnother();
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    gWorkstation = QStringLiteral("PC08");
+    HMLOCREP_1::kreuz_dru(other, QStringLiteral("Q"));
+    gWorkstation = QStringLiteral("PC07");
+    EXPECT_EQ(rows().size(), 2);
+    const QStringList q = rows(QStringLiteral("PC08"));
+    ASSERT_EQ(q.size(), 1);
+    EXPECT_TRUE(q.first().startsWith(QStringLiteral("K3|"))) << q.first().toStdString();
+    EXPECT_TRUE(q.first().contains(QStringLiteral("|Maier|")));
+}
+
+HEMORA_DB_TEST_SUITE(WorkSheet);
+
+// ---- accompanying note ----------------------------------------------------------------------
+
+struct Note : UnitDocs {
+    void SetUp() override
+    {
+        UnitDocs::SetUp();
+        if (IsSkipped()) return;
+        patient(QStringLiteral("P1"), QStringLiteral("A +ccddee-"));
+        admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("AZ1"), QStringLiteral("17"), QStringLiteral("CHI"));
+        product(QStringLiteral("EK"), -1);
+        product(QStringLiteral("EKT"), -1, QStringLiteral("KONSBEN_KT.RPT"));
+        product(QStringLiteral("FFP"), 0);
+        for (const char* b : {"EK", "EKT", "FFP"}) unit(QStringLiteral("K1"), QString::fromLatin1(b), QStringLiteral("P1"), QStringLiteral("AUS"), -1);
+        setText("FK_REPORT", QStringLiteral("KONSBEN1.RPT"));
+    }
+    void note(const char* bart, const QString& ergebnis, short fk = 0, const QString& knr = QStringLiteral("K1"))
+    {
+        HMLOCREP_1::konsbegleitschein_bar(knr, QString::fromLatin1(bart), QStringLiteral("P1"), QStringLiteral("0001"), ergebnis, fk, db());
+    }
+    void sapOrder(const QString& am = QStringLiteral("2"))
+    {
+        db().execute(QStringLiteral("INSERT INTO SAPORDER (PNR, AUFNAHME, EINRICHTUNG, ORDERID, AM, TYP) VALUES ('P1', '0001', '0001', 'ORD9', ?, 'KON')"),
+                     {am.toInt()});
+    }
+};
+
+TEST_P(Note, TemplateAndCrossmatchStatementFollowProductAndResult)
+{
+    struct Case {
+        const char* bart;
+        const char* ergebnis;
+        short fk;
+        const char* form;       // "" = no template: the open fails through the error handler
+        const char* kreuztest;  // "tpl" = no pair
+    };
+    const std::vector<Case> cases = {
+        {"EKT", "NEIN", 0, "KONSBEN_KT.RPT", "AUSGABE OHNE KREUZTEST!!"},
+        {"EKT", "JA", 1, "KONSBEN1.RPT", "tpl"},
+        {"FFP", "NEIN", 0, "KONSBEN2.RPT", "ausgegeben für:"},
+        {"EK", "OHNE KREUZTEST!", 0, "KONSBEN1.RPT", "AUSGABE OHNE KREUZTEST!!"},
+        {"EK", "JA", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bart) + " " + c.ergebnis);
+        clearJobs();
+        if (!*c.form) ErrDesk::instance().scriptChoices({1});
+        note(c.bart, QString::fromUtf8(c.ergebnis), c.fk);
+        if (!*c.form) {
+            EXPECT_TRUE(recorder->jobs().isEmpty());
+            EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+            continue;
+        }
+        ASSERT_EQ(documents(), QStringList{QString::fromLatin1(c.form)});
+        EXPECT_EQ(recorder->jobs().last().printer, QStringLiteral("Laser2"));
+        const Fields f = last(QString::fromLatin1(c.form));
+        EXPECT_EQ(f.value("Kreustest"), QString::fromUtf8(c.kreuztest));
+        EXPECT_EQ(f.value("BKbrBar"), QStringLiteral("*K1*"));
+        EXPECT_EQ(f.value("PatBgr"), QStringLiteral("A +ccddee"));
+        EXPECT_EQ(f.value("Kell"), QStringLiteral("KELL negativ"));
+        EXPECT_EQ(f.value("BartBez").endsWith(QStringLiteral(" Fremdgekreuzt")), c.fk == 1);
+    }
+    EXPECT_EQ(log().count('\n'), 5) << "every note that reached its template is logged";
+    EXPECT_TRUE(log().startsWith("KONSBGLSCHEIN K1 EKT A +ccddee-\t2024.03.0510:11:12\r\n"));
+}
+
+TEST_P(Note, AProductTemplateNameCannotLeaveTheTemplateFolder)
+{
+    db().execute(QStringLiteral("UPDATE blutart SET konsben = '../KONSBEN1.RPT' WHERE blutart = 'EKT'"));
+    ErrDesk::instance().scriptChoices({1});
+    note("EKT", QStringLiteral("JA"));
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+}
+
+TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
+{
+    setInt("ANM_AUF_KONS_BEGL", 1);
+    setInt("ANM_KONBEGL_ALL", 1);
+    setInt("BEDSIDECHB", 1);
+    struct Kell {
+        const char* bgr;
+        short kurz;
+        const char* bbgr;
+        const char* bkell;  // "tpl": no pair
+    };
+    for (const Kell k : {Kell{"A +ccddee-", 0, "A +ccddee", "KELL negativ"}, Kell{"A +ccddee+", 1, "A +ccddee", "K+"},
+                         Kell{"A +ccddeeX", 0, "A +ccddeeX", ""}, Kell{"A +ccddee", 0, "A +ccddee", "tpl"}}) {
+        SCOPED_TRACE(k.bgr);
+        db().execute(QStringLiteral("UPDATE blutban1 SET bgr = ? WHERE bart = 'EKT'"), {QString::fromLatin1(k.bgr)});
+        setInt("KELL_KURZ", k.kurz);
+        clearJobs();
+        note("EKT", QStringLiteral("JA"));
+        const Fields f = last(QStringLiteral("KONSBEN_KT.RPT"));
+        EXPECT_EQ(f.value("BBgr"), QString::fromLatin1(k.bbgr));
+        EXPECT_EQ(f.value("BKell"), QString::fromLatin1(k.bkell));
+    }
+    // Remarks: two of another admission, one blank; no open bedside batch yet.
+    remark("r1", "P1", "0001", "K1", QStringLiteral(" eins "));
+    remark("r2", "P1", "0002", "K1", QStringLiteral("fremd"));
+    remark("r3", "P1", "0001", "K1", QStringLiteral("  "));
+    remark("r4", "P1", "0001", "K1", QStringLiteral("zwei"));
+    remark("r5", "P1", "0002", "K1", QStringLiteral("fremd2"));
+    remark("r6", "P1", "0001", "K1", QStringLiteral("drei"));
+    crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("O_KT"));
+    clearJobs();
+    note("EK", QString(""));
+    Fields f = last(QStringLiteral("KONSBEN1.RPT"));
+    EXPECT_EQ(f.value("BANM1"), QStringLiteral("eins"));
+    EXPECT_EQ(f.value("BANM3"), QStringLiteral("drei"));
+    EXPECT_EQ(f.value("BANM4"), QStringLiteral("tpl"));
+    EXPECT_EQ(f.value("Banm_all"), QStringLiteral("eins zwei drei"));
+    EXPECT_EQ(f.value("Bergebnis"), QStringLiteral("OHNE KREUZTEST!"));
+    EXPECT_EQ(f.value("Buser"), QStringLiteral("Berger")) << "no pcode row: the logged-on user";
+    EXPECT_EQ(f.value("BTagesnummer"), QStringLiteral("17"));
+    EXPECT_EQ(f.value("BedsideCHB"), QString());
+
+    // Five counting remarks: four pairs; the oldest open bedside batch has no batch number.
+    remark("r7", "P1", "0001", "K1", QStringLiteral("vier"));
+    remark("r8", "P1", "0001", "K1", QStringLiteral("fuenf"));
+    db().execute(QStringLiteral("INSERT INTO produkt (intprod, pgruppe, chb, adatum, lfdnr, abgel, verbraucht, aktiv) VALUES "
+                                "('a', 'Bedside', NULL, '2024.01.01', 1, 0, 0, -1), ('b', 'Bedside', 'CH2', '2024.02.01', 1, 0, 0, -1)"));
+    user(3, QStringLiteral("Kreuzer"), QStringLiteral("Karl"));
+    clearJobs();
+    note("EK", QString(""));
+    f = last(QStringLiteral("KONSBEN1.RPT"));
+    EXPECT_EQ(f.value("BANM4"), QStringLiteral("vier"));
+    EXPECT_EQ(f.value("Banm_all"), QStringLiteral("eins zwei drei vier"));
+    EXPECT_EQ(f.value("BedsideCHB"), QStringLiteral("-"));
+    EXPECT_EQ(f.value("Buser"), QStringLiteral("Kreuzer"));
+}
+
+TEST_P(Note, TraceTextsInOrder)
+{
+    setInt("TRACE", 1);
+    const QString file = platform::ProgramFile(QStringLiteral("PC07_trace.txt"));
+    QFile::remove(file);
+    note("EKT", QStringLiteral("JA"));
+    QStringList texts;
+    for (const QString& l : QString::fromLatin1(readFile(file)).split(QStringLiteral("\r\n")))
+        if (l.contains(QStringLiteral("KONSBEGLEITSCHEIN_BAR"))) texts << l.section(QStringLiteral(" - "), 2);
+    QStringList expected{"START", "Bestimme Reportvorlage", "VOR OPENREPORT", "NACH OPENREPORT"};
+    for (int i : {1, 2, 6, 9, 10, 14, 15, 16}) expected << QStringLiteral("DATEN AM REPORT %1").arg(i);
+    expected << "VOR REPORT_OUT" << "NACH REPORT_OUT";
+    EXPECT_EQ(texts, expected);
+    setInt("TRACE", 0);
+}
+
+TEST_P(Note, SapProvisionRecordAndItsSwitches)
+{
+    setInt("SAP_KONS_MELDUNG", 1);
+    sapOrder();
+    note("EKT", QStringLiteral("JA"));
+    EXPECT_EQ(sapRows(), QStringList{"0001|ORD9|A +ccddee-|20240305|101112|Erythrozyten EKT|002|001|K1|POSITIV||NEW|0|20240305|EKT|P1|0001|7"});
+
+    // Switched off for one note (also on early ends), then on again; not printed but recorded.
+    gSapBookOnUnitSlip = 0;
+    note("EKT", QStringLiteral("JA"));
+    EXPECT_EQ(gSapBookOnUnitSlip, -1);
+    gSapBookOnUnitSlip = 0;
+    note("EKT", QStringLiteral("JA"), 0, QStringLiteral("NOUNIT"));
+    EXPECT_EQ(gSapBookOnUnitSlip, -1);
+    EXPECT_EQ(sapRows().size(), 1);
+    gSapBookOnUnitSlip = 0;
+    ErrDesk::instance().scriptChoices({2});
+    db().execute(QStringLiteral("UPDATE blutart SET konsben = '' WHERE blutart = 'EKT'"));
+    note("EKT", QStringLiteral("JA"));
+    EXPECT_EQ(gSapBookOnUnitSlip, -1) << "a leave chosen in the error dialog";
+    db().execute(QStringLiteral("UPDATE blutart SET konsben = 'KONSBEN_KT.RPT' WHERE blutart = 'EKT'"));
+
+    gPrintUnitSlipReport = 0;
+    clearJobs();
+    note("EKT", QStringLiteral("JA"));
+    gPrintUnitSlipReport = -1;
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_EQ(sapRows().size(), 2);
+
+    // No order of type KON: no row.
+    db().execute(QStringLiteral("DELETE FROM SAPORDER"));
+    note("EKT", QStringLiteral("JA"));
+    EXPECT_EQ(sapRows().size(), 2);
+}
+
+TEST_P(Note, CancellationCopiesOnlyRowsTheSenderHasNotTaken)
+{
+    setInt("SAP_KONS_MELDUNG", 1);
+    sapOrder(QStringLiteral("12"));
+    note("EKT", QStringLiteral("JA"));
+    db().execute(QStringLiteral("INSERT INTO SAPKONSBE (EINRICHTUNG, ORDERID, BLUTBARCOD, BART, PNR, AUFNAHME, SENDESTATUS, LFDNR, WEREIN) "
+                                "VALUES ('0001', 'ORD9', 'K1', 'EKT', 'P1', '0001', 'OKS', 0, 1)"));
+    gUserCode = QStringLiteral("9");
+    SAPKonsbe::StornoSingle2SAPKONSBE(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EKT"), QStringLiteral("K1"), db());
+    QStringList rows = sapRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.last(), QStringLiteral("0001|ORD9|A +ccddee-|20240305|101112|Erythrozyten EKT|012|001|K1|POSITIV|X|STO|0|20240305|EKT|P1|0001|9"));
+    SAPKonsbe::StornoSingle2SAPKONSBE(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EKT"), QStringLiteral("K1"), db());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SAPKONSBE WHERE sendestatus = 'STO'"))->toInt(), 2)
+        << "the NEW row again, never a STO row";
+}
+
+TEST_P(Note, AFailingSapInsertIsShownAndTheNoteEnds)
+{
+    setInt("SAP_KONS_MELDUNG", 1);
+    sapOrder();
+    gUserCode = QStringLiteral("x7");  // no number for the numeric WEREIN: the gateway refuses the row
+    note("EKT", QStringLiteral("JA"));
+    const auto shown = platform::script::shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().prompt.startsWith(QStringLiteral("Fehler beim Schreiben nach Tabelle SAPKONSBE\r\n")));
+    EXPECT_EQ(shown.last().title, QStringLiteral("Schnittstelle Hemora - SAP bereitgestellte Konserven"));
+    EXPECT_TRUE(sapRows().isEmpty());
+}
+
+HEMORA_DB_TEST_SUITE(Note);
+
+// ---- crossmatch findings --------------------------------------------------------------------
+
+struct Finding : UnitDocs {
+    void SetUp() override
+    {
+        UnitDocs::SetUp();
+        if (IsSkipped()) return;
+        patient(QStringLiteral("P1"), QStringLiteral("A +"), QStringLiteral("O'Neill"));
+        admission(QStringLiteral("P1"), QStringLiteral("0001"), QString(), QString(), QStringLiteral("CHI"));
+        db().execute(QStringLiteral("INSERT INTO konten (stat, konto, aktiv) VALUES ('CHI', '4711', -1)"));
+        product(QStringLiteral("EK"), -1);
+    }
+    static QStringList labels()
+    {
+        return {"K1  ", " P1 ", "EK", "0001", "31.12.2024", "A +", "x", "x", "07.03.1950", "x", "W", "Erys", "CHI", "4711", "VERTRÄGLICH"};
+    }
+};
+
+TEST_P(Finding, FindingLinesAndSwitches)
+{
+    struct Case {
+        short count;
+        int lines;  // lines the caller holds
+        QStringList zustext;  // Zustext1..6 as filled; "tpl" keeps the template's text
+        bool error;
+    };
+    const QString none = QStringLiteral("tpl");
+    const std::vector<Case> cases = {
+        {0, 8, {none, none, none, none, none, none}, false},
+        {3, 8, {"L1", "L2", "L3", none, none, none}, false},
+        {8, 8, {"L1", "L2", "L3", "L4", "L5", "L6"}, false},
+        {9, 6, {"L1", "L2", "L3", "L4", "L5", "L6"}, false},
+        {5, 3, {}, true},
+    };
+    setInt("KT_BEFUND_ANZAHL", 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        QStringList lines;
+        for (int i = 1; i <= c.lines; ++i) lines << QStringLiteral("L%1").arg(i);
+        clearJobs();
+        if (c.error) ErrDesk::instance().scriptChoices({2});
+        HMLOCREP_1::kt_einzelbef_druck(labels(), lines, c.count, db());
+        if (c.error) {
+            EXPECT_TRUE(recorder->jobs().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(documents(), QStringList{"KONSBEF.rpt"});
+        EXPECT_EQ(recorder->jobs().last().copies, 2);
+        const Fields f = last(QStringLiteral("KONSBEF.rpt"));
+        QStringList got;
+        for (int i = 1; i <= 6; ++i) {
+            const QString key = QStringLiteral("Zustext%1").arg(i);
+            got << f.value(key);
+        }
+        EXPECT_EQ(got, c.zustext);
+        EXPECT_EQ(f.value("BKnr"), QStringLiteral("K1"));
+        EXPECT_EQ(f.value("PatName"), QStringLiteral("O'Neill"));
+        EXPECT_EQ(f.value("vertr"), QStringLiteral("VERTRÄGLICH"));
+        EXPECT_EQ(f.value("PatKonto"), QStringLiteral("4711"));
+    }
+    // The PDF prints the name with its apostrophe.
+    HMLOCREP_1::kt_einzelbef_druck(labels(), {}, 0, db());
+    EXPECT_TRUE(pdfText(recorder->jobs().last().file).contains(QStringLiteral("O'Neill")));
+
+    setInt("NO_KREUZTEST_DRUCK", 1);
+    clearJobs();
+    HMLOCREP_1::kt_einzelbef_druck(labels(), {}, 0, db());
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+}
+
+TEST_P(Finding, UnitCrossmatchedElsewhere)
+{
+    for (short v : {0, 2}) {
+        setInt("KONSBEF_FK_JA", v);
+        HMLOCREP_1::PrintKonsBefFK(labels(), db());
+    }
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    setInt("KONSBEF_FK_JA", 1);
+    QStringList l = labels();
+    l[1] = QStringLiteral("P1");
+    HMLOCREP_1::PrintKonsBefFK(l, db());
+    ASSERT_EQ(documents(), QStringList{"KONSBEF_FK.rpt"});
+    const Fields f = last(QStringLiteral("KONSBEF_FK.rpt"));
+    EXPECT_EQ(f.value("PatStat"), QStringLiteral("CHI"));
+    EXPECT_EQ(f.value("PatKonto"), QStringLiteral("4711"));
+    EXPECT_EQ(f.value("BartBez"), QStringLiteral("Erythrozyten EK"));
+    EXPECT_EQ(f.value("PatGeschl"), QStringLiteral("W"));
+}
+
+HEMORA_DB_TEST_SUITE(Finding);
+
+// ---- delivery notes -------------------------------------------------------------------------
+
+struct Delivery : UnitDocs {
+    void SetUp() override
+    {
+        UnitDocs::SetUp();
+        if (IsSkipped()) return;
+        patient(QStringLiteral("P1"), QStringLiteral("A +"));
+        admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("AZ77"));
+        product(QStringLiteral("EK"), -1);
+        unit(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("RES"), -1, QStringLiteral("31.12.2024"), QStringLiteral("0 -"));
+        unit(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("AUS"), -1, QStringLiteral("30.11.2024"), QStringLiteral("B +"),
+             QStringLiteral("0001"), "ban1old");
+        db().execute(QStringLiteral("INSERT INTO ext_haus (ext_kurz, ext_lang, aktiv) VALUES ('H2', 'Klinik Süd', -1)"));
+        user(5, QStringLiteral("Ausgeber"), QStringLiteral("A"));
+        for (const auto& [ls, werein, wann] : {std::tuple{"LS1", 5, "2024.03.0408:00:00"}, std::tuple{"LS2", 5, "2024.03.0509:00:00"}})
+            db().execute(QStringLiteral("INSERT INTO liefer_daten (lsnr, knr, bart, pnr, aufnahme, person, transportmittel, temptale_nr, werein, wannein, aktiv) "
+                                        "VALUES (?, 'K1', 'EK', 'P1', '0001', 'Frau X', 'Taxi', 'TT9', ?, ?, -1)"),
+                         {QString::fromLatin1(ls), werein, QString::fromLatin1(wann)});
+        db().execute(QStringLiteral("INSERT INTO konsbew (intkranal, pnr, aufnahme, knr, bart, uebernommen, aktiv) VALUES ('m', 'P1', '0001', 'K1', 'EK', 'Fahrer', -1)"));
+        remark("a1", "P1", "0001", "K1", QStringLiteral("a"));
+        remark("a2", "P1", "0001", "K1", QVariant());
+        remark("a3", "P1", "0001", "K1", QStringLiteral("b"));
+        setInt("LS_EINZEL_DRUCK_ANZAHL_AUSGABE", 3);
+    }
+};
+
+TEST_P(Delivery, SingleUnitNoteByCallingStep)
+{
+    crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("O_KT"), 0);
+    struct Case {
+        const char* vonWo;
+        const char* kBgr;
+        bool delivery;
+        int copies;
+    };
+    for (const Case c : {Case{"KP", "0 -", false, 1}, Case{"KONSZU", "0 -", false, 3}, Case{"AUSGABE", "B +", true, 3},
+                         Case{"ausgabe", "0 -", false, 1}}) {
+        SCOPED_TRACE(c.vonWo);
+        clearJobs();
+        HMLOCREP_1::LS_EINZEL_DRUCK_START(QString::fromLatin1(c.vonWo), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                          QStringLiteral("0001"), QStringLiteral("EXT1"), QStringLiteral("H2"), db());
+        ASSERT_EQ(documents(), QStringList{"LS_EINZEL.RPT"});
+        EXPECT_EQ(recorder->jobs().last().copies, c.copies);
+        const Fields f = last(QStringLiteral("LS_EINZEL.RPT"));
+        EXPECT_EQ(f.value("K_BGR"), QString::fromLatin1(c.kBgr));
+        EXPECT_EQ(f.value("Banm_all"), QStringLiteral("a b"));
+        EXPECT_EQ(f.value("KISNR"), QStringLiteral("AZ77"));
+        EXPECT_EQ(f.value("Bergebnis"), QStringLiteral("OHNE KREUZPROBE"));
+        EXPECT_EQ(f.value("Buser"), QStringLiteral("tpl")) << "a crossmatch user code of 0 leaves the pair unset";
+        EXPECT_EQ(f.value("Liefer_Ziel"), QStringLiteral("Klinik Süd"));
+        EXPECT_EQ(f.value("Ls_NR"), c.delivery ? QStringLiteral("LS2") : QStringLiteral("tpl")) << "the newest delivery row";
+        EXPECT_EQ(f.value("Ausgabe_user"), c.delivery ? QStringLiteral("Ausgeber") : QStringLiteral("tpl"));
+        EXPECT_EQ(f.value("Uebernahme_user"), c.delivery ? QStringLiteral("Fahrer") : QString());
+    }
+    EXPECT_TRUE(pdfText(recorder->jobs().last().file).contains(QStringLiteral("Klinik Süd")));
+}
+
+TEST_P(Delivery, ResultTextsAndDeliveryUsers)
+{
+    struct Case {
+        const char* kr;
+        const char* text;  // "tpl" = unset
+    };
+    for (const Case c : {Case{"JA", "VERTRÄGLICH"}, Case{"NEIN", "U N V E R T R Ä G L I C H"}, Case{"OB", "OHNE BEFUND"},
+                         Case{"O_KT", "OHNE KREUZPROBE"}, Case{"XY", "tpl"}}) {
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+        crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QString::fromLatin1(c.kr), 5);
+        clearJobs();
+        HMLOCREP_1::LS_EINZEL_DRUCK_START(QStringLiteral("KP"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                          QStringLiteral("0001"), QString(), QStringLiteral("H2"), db());
+        EXPECT_EQ(last(QStringLiteral("LS_EINZEL.RPT")).value("Bergebnis"), QString::fromUtf8(c.text)) << c.kr;
+        EXPECT_EQ(last(QStringLiteral("LS_EINZEL.RPT")).value("Buser"), QStringLiteral("Ausgeber"));
+    }
+    // The forwarding note: the newest row of the unit; user codes 0, NULL and one without pcode row.
+    struct User {
+        QVariant werein;
+        const char* name;  // "tpl" = unset
+    };
+    for (const User& u : {User{0, "tpl"}, User{QVariant(), "tpl"}, User{42, ""}}) {
+        db().execute(QStringLiteral("UPDATE liefer_daten SET werein = ? WHERE lsnr = 'LS2'"), {u.werein});
+        clearJobs();
+        HMLOCREP_1::LS_WTG_DRUCK_START(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("weiter"), QStringLiteral("H2"),
+                                       QStringLiteral("Bote"), db());
+        ASSERT_EQ(documents(), QStringList{"LS_WTG.RPT"});
+        const Fields f = last(QStringLiteral("LS_WTG.RPT"));
+        EXPECT_EQ(f.value("K_BGR"), QStringLiteral("B +"));
+        EXPECT_EQ(f.value("Ls_NR"), QStringLiteral("LS2"));
+        EXPECT_EQ(f.value("Banm_all"), QStringLiteral("weiter"));
+        EXPECT_EQ(f.value("Uebernahme_user"), QStringLiteral("Bote"));
+        EXPECT_EQ(f.value("Ausgabe_user"), QString::fromLatin1(u.name));
+    }
+}
+
+HEMORA_DB_TEST_SUITE(Delivery);
+
+}  // namespace
