@@ -15,11 +15,13 @@
 #include "hospital/Module7_hospital.h"
 #include "patients/frmPateinneux1.h"
 #include "patients/frmPatListnew.h"
+#include "patients/Frm_MutterKind.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
 #include "serology/frmAkScree.h"
+#include "serology/mod_rhformel.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
@@ -68,6 +70,9 @@ void registerScreens()
         hooks::setShowUnitChoice(&frmKonserven4Auswahl::choose);
         // The checks and the admission reach the blood-group readings and work list through their slots.
         Module10::installBloodGroupServices();
+        // The patient data window's save writes the weak-D long text and the Rh mark of the master row.
+        lookupServices().UpdateDWLang4Patstamm = &mod_rhformel::UpdateDWLang4Patstamm;
+        lookupServices().UpdateRHPosNeg4Patstammm = &mod_rhformel::UpdateRHPosNeg4Patstammm;
         // A unit receipt prints the unit label of each unit that needs a crossmatch.
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
         // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
@@ -109,6 +114,15 @@ void registerScreens()
         screens::ScreenHooks patList;
         patList.create = [] { return new frmPatListnew; };
         screens::registerScreen(frmPatListnew::Name, patList);
+        // The mother-child window: its mode, its start, and its closing gives its menu item back itself.
+        screens::ScreenHooks muki;
+        muki.create = [] { return new Frm_MutterKind; };
+        muki.setMode = [](QWidget* w, const QString& mode) { static_cast<Frm_MutterKind*>(w)->setMode(mode); };
+        muki.operation = [](QWidget* w, const QString& op) {
+            if (op == QLatin1String("formstart")) static_cast<Frm_MutterKind*>(w)->formstart();
+        };
+        muki.closed = [] {};
+        screens::registerScreen(Frm_MutterKind::Name, muki);
         // Antigen typing of units: the assignment for typing and the result screen.
         screens::ScreenHooks ak4Zuweis;
         ak4Zuweis.create = [] { return new frmAK4KonsZuweis; };
