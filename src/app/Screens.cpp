@@ -16,6 +16,7 @@
 #include "patients/frmPateinneux1.h"
 #include "patients/frmPatListnew.h"
 #include "patients/Frm_MutterKind.h"
+#include "patients/frmPatEdit1.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "serology/Module10.h"
@@ -123,6 +124,10 @@ void registerScreens()
         };
         muki.closed = [] {};
         screens::registerScreen(Frm_MutterKind::Name, muki);
+        // The ward transfer and case numbers of a patient's admissions, opened from the patient data window.
+        screens::ScreenHooks patEdit;
+        patEdit.create = [] { return new frmPatEdit1; };
+        screens::registerScreen(frmPatEdit1::Name, patEdit);
         // Antigen typing of units: the assignment for typing and the result screen.
         screens::ScreenHooks ak4Zuweis;
         ak4Zuweis.create = [] { return new frmAK4KonsZuweis; };

@@ -109,6 +109,15 @@ struct LookupServices {
     std::function<void(const QString& kisnr, Db&)> get_from_pcs_merant;
     std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_SAP;
     std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_HL7;
+    // Case-number checks of a new hospital case number before it is stored: against the inbound
+    // patient table (hospital interfaces) and against the association's gateway (archive); the
+    // gateway check may widen the number in place.
+    std::function<bool(const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                       const QString& geschlecht, const QString& svnr, Db&)>
+        GetPatinfo4AZ;
+    std::function<bool(QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                       const QString& geschlecht, const QString& svnr)>
+        GetPatinfo4AZPortwerk;
     // Archive and gateway interface: the association's patient gateway fills the panel itself.
     std::function<void(const QString& kisnr)> GetPatInfoLindgauPortwerk;
     // Admission logic and autologous blood: whether the autologous-blood module holds usable units
