@@ -255,7 +255,9 @@ TEST_P(PatientEdit, SaveChecksRemarkAndRhMarkBeforeWriting)
         ASSERT_EQ(platform::script::shown().size(), 1);
         EXPECT_EQ(platform::script::shown()[0].prompt, c.message);
         EXPECT_EQ(platform::script::shown()[0].buttons, c.buttons);
-        if (!c.title.isEmpty()) EXPECT_EQ(platform::script::shown()[0].title, c.title);
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(platform::script::shown()[0].title, c.title);
+        }
         EXPECT_EQ(activeMaster(QStringLiteral("A2401001")), before);
         EXPECT_TRUE(readLog().isEmpty());
         EXPECT_TRUE(w("CSpeichern")->isVisible());
