@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "archive/Lindgau.h"
+#include "archive/Lindgau_portwerk.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "archive/frmShowQRMTagesnummer.h"
@@ -102,6 +103,8 @@ void registerScreens()
             };
         // The screens reach the archive check and the validation marks through their slots.
         modLindgau4dll::installArchiveServices();
+        // The ward transfer's case-number check against the association's gateway.
+        lookupServices().GetPatinfo4AZPortwerk = &Lindgau::GetPatinfo4AZPortwerk;
         // The admission store draws the association's day numbers through the archive's slots and
         // shows the day number in the archive's window.
         lookupServices().AskQRMTagesnummer = &mod_ldgaqrm::AskQRMTagesnummer;

@@ -357,6 +357,15 @@ Upgrade transfusionRecording()
     return step;
 }
 
+// Version 22: the patient gateway's answer rows, read by the case-number check.
+Upgrade patientGatewayAnswers()
+{
+    Upgrade step;
+    step.version = 22;
+    step.createTable(patientKommunikationTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -381,6 +390,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveCrossmatchDocuments());
     catalog.addUpgrade(sapOrdersAndAnalyserTests());
     catalog.addUpgrade(transfusionRecording());
+    catalog.addUpgrade(patientGatewayAnswers());
 }
 
 }  // namespace hemora::schema

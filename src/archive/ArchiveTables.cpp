@@ -30,8 +30,21 @@ Table kreuztestTable()
     return t;
 }
 
+Table patientKommunikationTable()
+{
+    // The gateway's answers about a case, written only by the gateway program.
+    Table t;
+    t.name = QStringLiteral("LINDGAUPatientKommunikation");
+    t.columns = {text("BefundId", 120), text("familienname", 60), text("vorname", 60), text("gebdat", 10), text("geschl", 10),
+                 text("SVNR", 20), text("LIC", 20), text("az", 30), text("konto", 20), text("Klasse", 20),
+                 text("korvadoc_j_n", 5), text("korvadocBGR", 30), text("korvadocBGRKH", 60)};
+    t.indexes = {{QStringLiteral("lindgaupatkomm_id"), {QStringLiteral("BefundId")}, false}};
+    return t;
+}
+
 void addArchiveTables(Catalog& catalog)
 {
+    if (!catalog.table(QStringLiteral("LINDGAUPatientKommunikation"))) catalog.add(patientKommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUBefundKommunikation"))) catalog.add(kommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUKreuztest"))) catalog.add(kreuztestTable());
 }

@@ -9,6 +9,8 @@ struct Table;
 Table kommunikationTable();
 // LINDGAUKreuztest: the crossmatch findings handed to the archive, one row per document.
 Table kreuztestTable();
+// LINDGAUPatientKommunikation: the patient gateway's answer rows about a case.
+Table patientKommunikationTable();
 void addArchiveTables(Catalog& catalog);
 
 }  // namespace hemora::schema
