@@ -15,44 +15,44 @@ using namespace hemora;
 
 namespace {
 
-int& pauseMs()
+int& pwPauseMs()
 {
     static int ms = 1000;
     return ms;
 }
 
-QString widen(const QString& az)
+QString pwWiden(const QString& az)
 {
     const QString t = vb::rtrim(az);
     return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
 }
 
-QString line(const char* head, const PortwerkPerson& p)
+QString pwLine(const char* head, const PortwerkPerson& p)
 {
     return QString::fromUtf8(head) + p.name + QLatin1Char(' ') + p.vorname + QLatin1Char(' ') + p.gebdat + QLatin1Char(' ') + p.geschl +
            QLatin1Char(' ') + p.svnr + QLatin1Char(' ');
 }
 
-bool ask(const char* first, const PortwerkPerson& local, const PortwerkPerson& gateway)
+bool pwAsk(const char* first, const PortwerkPerson& local, const PortwerkPerson& gateway)
 {
-    const QString text = QString::fromUtf8(first) + QLatin1Char('\r') + line("Hemora: ", local) + QLatin1Char('\r') +
-                         line("LGAPortwerk: ", gateway) + QLatin1Char('\r') + QStringLiteral("soll die AZ gespeichert werden ?");
+    const QString text = QString::fromUtf8(first) + QLatin1Char('\r') + pwLine("Hemora: ", local) + QLatin1Char('\r') +
+                         pwLine("LGAPortwerk: ", gateway) + QLatin1Char('\r') + QStringLiteral("soll die AZ gespeichert werden ?");
     return platform::MsgBox(text, platform::vbYesNo | platform::vbQuestion, QStringLiteral("Hemora-Vidierung")) == platform::vbYes;
 }
 
 }  // namespace
 
-void setPortwerkPauseForTest(int milliseconds) { pauseMs() = milliseconds; }
+void setPortwerkPauseForTest(int milliseconds) { pwPauseMs() = milliseconds; }
 
 bool ComparePortwerk(const PortwerkPerson& local, const PortwerkPerson& gateway)
 {
     if (vb::rtrim(local.name) == vb::rtrim(gateway.name) && vb::rtrim(local.vorname) == vb::rtrim(gateway.vorname) &&
         vb::rtrim(local.gebdat) == vb::rtrim(gateway.gebdat))
         return true;
-    if (!ask("Patientendaten Hemora zu LGAPortwerk sind unterschiedlich !! ", local, gateway)) return false;
+    if (!pwAsk("Patientendaten Hemora zu LGAPortwerk sind unterschiedlich !! ", local, gateway)) return false;
     const QString a = vb::rtrim(local.geschl), b = vb::rtrim(gateway.geschl);
     if ((!a.isEmpty() || !b.isEmpty()) && a != b)
-        return ask("Geschlecht Hemora zu LGAPortwerk ist unterschiedlich !! ", local, gateway);
+        return pwAsk("Geschlecht Hemora zu LGAPortwerk ist unterschiedlich !! ", local, gateway);
     return true;
 }
 
@@ -70,7 +70,7 @@ bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorn
     const QString program = dir + QStringLiteral("LDGAPATAUSKUNFT.EXE");
     if (!platform::StartProgram(program, {vb::rtrim(az), vb::rtrim(id)}, dir))
         throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
-    az = widen(az);
+    az = pwWiden(az);
 
     db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
     const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
@@ -105,7 +105,7 @@ bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorn
                            if (present(3, false)) answer.geschl = vb::rtrim(v.at(3).toString()).toUpper();
                            if (present(4, false)) answer.svnr = vb::trim(v.at(4).toString()).toUpper().left(4);
                        });
-        platform::Pause(pauseMs());
+        platform::Pause(pwPauseMs());
     }
     own.close();
     return ComparePortwerk({name, vorname, gebdat, geschl, svnr}, answer);

@@ -29,9 +29,9 @@ namespace vb = hemora::vb;
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+constexpr int mkPx(int twips) { return twips / 15; }
 
-QPushButton* makeButton(const char* name, const QString& caption, QWidget* parent)
+QPushButton* mkMakeButton(const char* name, const QString& caption, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -39,7 +39,7 @@ QPushButton* makeButton(const char* name, const QString& caption, QWidget* paren
     return b;
 }
 
-QLineEdit* makeEdit(const char* name, int maxLength, QWidget* parent)
+QLineEdit* mkMakeEdit(const char* name, int maxLength, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -47,14 +47,14 @@ QLineEdit* makeEdit(const char* name, int maxLength, QWidget* parent)
     return e;
 }
 
-QLabel* makeLabel(const char* name, const QString& caption, QWidget* parent)
+QLabel* mkMakeLabel(const char* name, const QString& caption, QWidget* parent)
 {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
 
-hemora::GridColumn column(const char* name, const char* caption)
+hemora::GridColumn mkColumn(const char* name, const char* caption)
 {
     hemora::GridColumn c;
     c.name = QString::fromLatin1(name);
@@ -64,9 +64,9 @@ hemora::GridColumn column(const char* name, const char* caption)
 }
 
 // A row's value trimmed; a null column gives an empty cell.
-QString cell(const db::Recordset& rs, const char* column)
+QString mkCell(const db::Recordset& rs, const char* mkColumn)
 {
-    const QString c = QString::fromLatin1(column);
+    const QString c = QString::fromLatin1(mkColumn);
     return rs.isNull(c) ? QString() : vb::trim(rs.text(c));
 }
 
@@ -78,8 +78,8 @@ Frm_MutterKind::Frm_MutterKind(QWidget* parent)
     setObjectName(Name);
     setWindowTitle(QStringLiteral("Mutter/Kind"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    setFixedSize(px(11640), px(7965));
-    Lbl_Art_ = makeLabel("Lbl_Art", QString(), this);
+    setFixedSize(mkPx(11640), mkPx(7965));
+    Lbl_Art_ = mkMakeLabel("Lbl_Art", QString(), this);
     Lbl_Art_->hide();
 
     // Linking.
@@ -87,27 +87,27 @@ Frm_MutterKind::Frm_MutterKind(QWidget* parent)
     Frame1_->setObjectName(QStringLiteral("Frame1"));
     FrameSuche_ = new QGroupBox(QStringLiteral("Suche nach..."), Frame1_);
     FrameSuche_->setObjectName(QStringLiteral("FrameSuche"));
-    Tname_ = makeEdit("Tname", 30, FrameSuche_);
-    TVname_ = makeEdit("TVname", 0, FrameSuche_);
-    Text1_ = makeEdit("Text1", 30, FrameSuche_);
-    Text2_ = makeEdit("Text2", 0, FrameSuche_);
-    LStatus_ = makeLabel("LStatus", QString(), FrameSuche_);
+    Tname_ = mkMakeEdit("Tname", 30, FrameSuche_);
+    TVname_ = mkMakeEdit("TVname", 0, FrameSuche_);
+    Text1_ = mkMakeEdit("Text1", 30, FrameSuche_);
+    Text2_ = mkMakeEdit("Text2", 0, FrameSuche_);
+    LStatus_ = mkMakeLabel("LStatus", QString(), FrameSuche_);
     auto* search = new QGridLayout(FrameSuche_);
-    search->addWidget(makeLabel("Label1", QStringLiteral("Mutter....."), FrameSuche_), 0, 0);
-    search->addWidget(makeLabel("Label2", QStringLiteral("Name:"), FrameSuche_), 1, 0);
+    search->addWidget(mkMakeLabel("Label1", QStringLiteral("Mutter....."), FrameSuche_), 0, 0);
+    search->addWidget(mkMakeLabel("Label2", QStringLiteral("Name:"), FrameSuche_), 1, 0);
     search->addWidget(Tname_, 1, 1);
     search->addWidget(TVname_, 1, 2);
-    search->addWidget(makeLabel("Label3", QStringLiteral("Kind....."), FrameSuche_), 2, 0);
-    search->addWidget(makeLabel("Label5", QStringLiteral("Name:"), FrameSuche_), 3, 0);
+    search->addWidget(mkMakeLabel("Label3", QStringLiteral("Kind....."), FrameSuche_), 2, 0);
+    search->addWidget(mkMakeLabel("Label5", QStringLiteral("Name:"), FrameSuche_), 3, 0);
     search->addWidget(Text1_, 3, 1);
     search->addWidget(Text2_, 3, 2);
     search->addWidget(LStatus_, 4, 0, 1, 3);
-    CSuchen_ = makeButton("CSuchen", QStringLiteral("Suchen und &anzeigen"), Frame1_);
-    Command1_ = makeButton("Command1", QStringLiteral("Neue Verknüpfung erstellen"), Frame1_);
-    const QList<hemora::GridColumn> candidates = {column("PNR", "PNR"),         column("SVNR", "SVNR"),
-                                                  column("NAME", "NAME"),       column("VORNAME", "VORNAME"),
-                                                  column("GDAT", "GEB.DAT."),   column("BGR", "BGR"),
-                                                  column("GESCHLECHT", "M/W")};
+    CSuchen_ = mkMakeButton("CSuchen", QStringLiteral("Suchen und &anzeigen"), Frame1_);
+    Command1_ = mkMakeButton("Command1", QStringLiteral("Neue Verknüpfung erstellen"), Frame1_);
+    const QList<hemora::GridColumn> candidates = {mkColumn("PNR", "PNR"),         mkColumn("SVNR", "SVNR"),
+                                                  mkColumn("NAME", "NAME"),       mkColumn("VORNAME", "VORNAME"),
+                                                  mkColumn("GDAT", "GEB.DAT."),   mkColumn("BGR", "BGR"),
+                                                  mkColumn("GESCHLECHT", "M/W")};
     PatDat_ = new hemora::DataGrid(QStringLiteral("PatDat"), Frame1_);
     PatDat_->setColumns(candidates);
     PatDat_->setCaption(QStringLiteral("Mutter"));
@@ -126,19 +126,19 @@ Frm_MutterKind::Frm_MutterKind(QWidget* parent)
     Frame2_->setObjectName(QStringLiteral("Frame2"));
     Frame3_ = new QGroupBox(QStringLiteral("Suche nach..."), Frame2_);
     Frame3_->setObjectName(QStringLiteral("Frame3"));
-    Text3_ = makeEdit("Text3", 30, Frame3_);
-    Text4_ = makeEdit("Text4", 0, Frame3_);
+    Text3_ = mkMakeEdit("Text3", 30, Frame3_);
+    Text4_ = mkMakeEdit("Text4", 0, Frame3_);
     auto* f3 = new QGridLayout(Frame3_);
-    f3->addWidget(makeLabel("Label6", QStringLiteral("Mutter oder Kind ....."), Frame3_), 0, 0);
-    f3->addWidget(makeLabel("Label4", QStringLiteral("Name:"), Frame3_), 1, 0);
+    f3->addWidget(mkMakeLabel("Label6", QStringLiteral("Mutter oder Kind ....."), Frame3_), 0, 0);
+    f3->addWidget(mkMakeLabel("Label4", QStringLiteral("Name:"), Frame3_), 1, 0);
     f3->addWidget(Text3_, 1, 1);
     f3->addWidget(Text4_, 1, 2);
-    Command3_ = makeButton("Command3", QStringLiteral("Suchen und &anzeigen"), Frame2_);
-    Command2_ = makeButton("Command2", QStringLiteral("Verknüpfung lösen"), Frame2_);
+    Command3_ = mkMakeButton("Command3", QStringLiteral("Suchen und &anzeigen"), Frame2_);
+    Command2_ = mkMakeButton("Command2", QStringLiteral("Verknüpfung lösen"), Frame2_);
     SSDBGrid2_ = new hemora::DataGrid(QStringLiteral("SSDBGrid2"), Frame2_);
-    SSDBGrid2_->setColumns({column("PNR", "PNR"), column("NAME", "NAME"), column("VORNAME", "VORNAME"), column("GDAT", "GEB.DAT."),
-                            column("BGR", "BGR"), column("KPNR", "PNR"), column("KName", "Name"), column("KVorname", "Vorname"),
-                            column("KGebdat", "GEB.DAT."), column("KGeschlecht", "M/W"), column("KBGR", "BGR")});
+    SSDBGrid2_->setColumns({mkColumn("PNR", "PNR"), mkColumn("NAME", "NAME"), mkColumn("VORNAME", "VORNAME"), mkColumn("GDAT", "GEB.DAT."),
+                            mkColumn("BGR", "BGR"), mkColumn("KPNR", "PNR"), mkColumn("KName", "Name"), mkColumn("KVorname", "Vorname"),
+                            mkColumn("KGebdat", "GEB.DAT."), mkColumn("KGeschlecht", "M/W"), mkColumn("KBGR", "BGR")});
     SSDBGrid2_->addGroup(QStringLiteral("Mutter"), 0, 4);
     SSDBGrid2_->addGroup(QStringLiteral("Kind(er)"), 5, 10);
     SSDBGrid2_->setCaption(QStringLiteral("Mutter/Kind(er) Verknüpfungen"));
@@ -152,13 +152,13 @@ Frm_MutterKind::Frm_MutterKind(QWidget* parent)
     Frame4_ = new QGroupBox(QStringLiteral("Mutter/Kind Informationen"), this);
     Frame4_->setObjectName(QStringLiteral("Frame4"));
     SSDBGrid3_ = new hemora::DataGrid(QStringLiteral("SSDBGrid3"), Frame4_);
-    SSDBGrid3_->setColumns({column("PNR", "PNR"), column("NAME", "NAME"), column("VORNAME", "VORNAME"), column("GDAT", "GEB.DAT."),
-                            column("BGR", "BGR"), column("AK", "Antikörper")});
+    SSDBGrid3_->setColumns({mkColumn("PNR", "PNR"), mkColumn("NAME", "NAME"), mkColumn("VORNAME", "VORNAME"), mkColumn("GDAT", "GEB.DAT."),
+                            mkColumn("BGR", "BGR"), mkColumn("AK", "Antikörper")});
     SSDBGrid3_->setCaption(QStringLiteral("Mutter"));
-    LBL_PNR_ = makeLabel("LBL_PNR", QString(), Frame4_);
+    LBL_PNR_ = mkMakeLabel("LBL_PNR", QString(), Frame4_);
     SSDBGrid4_ = new hemora::DataGrid(QStringLiteral("SSDBGrid4"), Frame4_);
-    SSDBGrid4_->setColumns({column("PNR", "PNR"), column("NAME", "NAME"), column("VORNAME", "VORNAME"), column("GDAT", "GEB.DAT."),
-                            column("BGR", "BGR"), column("GESCHLECHT", "M/W"), column("AK", "Antikörper")});
+    SSDBGrid4_->setColumns({mkColumn("PNR", "PNR"), mkColumn("NAME", "NAME"), mkColumn("VORNAME", "VORNAME"), mkColumn("GDAT", "GEB.DAT."),
+                            mkColumn("BGR", "BGR"), mkColumn("GESCHLECHT", "M/W"), mkColumn("AK", "Antikörper")});
     SSDBGrid4_->setCaption(QStringLiteral("Kind(er)"));
     auto* f4 = new QVBoxLayout(Frame4_);
     f4->addWidget(SSDBGrid3_);
@@ -289,7 +289,7 @@ void Frm_MutterKind::Fill_Muttertier(const QString& pnr)
     p(2, [&] {
         const db::Recordset rs = db_.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)});
         if (rs.isEOF()) return;
-        SSDBGrid3_->addRow({cell(rs, "pnr"), cell(rs, "Name"), cell(rs, "vorname"), cell(rs, "gdat"), cell(rs, "BGR"), antibodyText(pnr)});
+        SSDBGrid3_->addRow({mkCell(rs, "pnr"), mkCell(rs, "Name"), mkCell(rs, "vorname"), mkCell(rs, "gdat"), mkCell(rs, "BGR"), antibodyText(pnr)});
     });
 }
 
@@ -299,8 +299,8 @@ void Frm_MutterKind::Fill_kind(const QString& pnr)
     p(1, [&] {
         db::Recordset rs = db_.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)});
         for (; !rs.isEOF(); rs.MoveNext())
-            SSDBGrid4_->addRow({cell(rs, "pnr"), cell(rs, "Name"), cell(rs, "vorname"), cell(rs, "gdat"), cell(rs, "BGR"),
-                                cell(rs, "GESCHLECHT"), antibodyText(pnr)});
+            SSDBGrid4_->addRow({mkCell(rs, "pnr"), mkCell(rs, "Name"), mkCell(rs, "vorname"), mkCell(rs, "gdat"), mkCell(rs, "BGR"),
+                                mkCell(rs, "GESCHLECHT"), antibodyText(pnr)});
     });
 }
 
@@ -351,8 +351,8 @@ void Frm_MutterKind::CSuchen_Click()
         db::Recordset rs = db_.query(sql, params);
         const bool any = !rs.isEOF();
         for (; !rs.isEOF(); rs.MoveNext())
-            grid->addRow({cell(rs, "Pnr"), cell(rs, "SVNR"), cell(rs, "Name"), cell(rs, "vorname"), cell(rs, "gdat"), cell(rs, "BGR"),
-                          cell(rs, "GESCHLECHT")});
+            grid->addRow({mkCell(rs, "Pnr"), mkCell(rs, "SVNR"), mkCell(rs, "Name"), mkCell(rs, "vorname"), mkCell(rs, "gdat"), mkCell(rs, "BGR"),
+                          mkCell(rs, "GESCHLECHT")});
         grid->setCaption(any ? found : none);
         platform::DoEvents();
     };
@@ -474,7 +474,7 @@ void Frm_MutterKind::Fill_grid2(const QString& mother, const QStringList& childr
             SSDBGrid2_->setCaption(QStringLiteral("Patientennummer der Mutter = ") + mother + QStringLiteral(" NICHT GEFUNDEN!"));
             return;
         }
-        m = QStringList{mother, cell(rs, "Name"), cell(rs, "vorname"), cell(rs, "gdat"), cell(rs, "BGR")};
+        m = QStringList{mother, mkCell(rs, "Name"), mkCell(rs, "vorname"), mkCell(rs, "gdat"), mkCell(rs, "BGR")};
     });
     if (m.isEmpty()) return;
     p(3, [&] {
@@ -485,8 +485,8 @@ void Frm_MutterKind::Fill_grid2(const QString& mother, const QStringList& childr
                 SSDBGrid2_->addRow(QStringList());
                 continue;
             }
-            SSDBGrid2_->addRow(m + QStringList{k, cell(rs, "Name"), cell(rs, "vorname"), cell(rs, "gdat"), cell(rs, "GESCHLECHT"),
-                                               cell(rs, "BGR")});
+            SSDBGrid2_->addRow(m + QStringList{k, mkCell(rs, "Name"), mkCell(rs, "vorname"), mkCell(rs, "gdat"), mkCell(rs, "GESCHLECHT"),
+                                               mkCell(rs, "BGR")});
         }
     });
 }

@@ -33,16 +33,16 @@ namespace vb = hemora::vb;
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+constexpr int pePx(int twips) { return twips / 15; }
 
-QLabel* makeLabel(const char* name, const QString& caption, QWidget* parent)
+QLabel* peMakeLabel(const char* name, const QString& caption, QWidget* parent)
 {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
 
-QPushButton* makeButton(const char* name, const QString& caption, QWidget* parent)
+QPushButton* peMakeButton(const char* name, const QString& caption, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -50,10 +50,10 @@ QPushButton* makeButton(const char* name, const QString& caption, QWidget* paren
     return b;
 }
 
-db::Database openSite() { return db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); }
+db::Database peOpenSite() { return db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); }
 
 // 16 characters widened to the 20 of the hospital system: four blanks after the eighth.
-QString widened(const QString& az)
+QString peWidened(const QString& az)
 {
     const QString t = vb::rtrim(az);
     return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
@@ -66,39 +66,39 @@ frmPatEdit1::frmPatEdit1(QWidget* parent)
 {
     setObjectName(Name);
     setWindowTitle(QStringLiteral("Hemora Patient verlegen"));
-    lName_ = makeLabel("lName", QString(), this);
+    lName_ = peMakeLabel("lName", QString(), this);
     QFont big = lName_->font();
     big.setPointSizeF(12);
     big.setBold(true);
     lName_->setFont(big);
-    Command1_ = makeButton("Command1", QStringLiteral("Patienteninfos neu laden"), this);
-    auto* lInfo0 = makeLabel("lInfo_0", QStringLiteral("PNR: "), this);
-    lPNR_ = makeLabel("lPNR", QString(), this);
-    auto* lInfo1 = makeLabel("lInfo_1", QStringLiteral("Geb.Dat.:"), this);
-    lGebDat_ = makeLabel("lGebDat", QString(), this);
-    auto* lInfo2 = makeLabel("lInfo_2", QStringLiteral("Geschlecht:"), this);
-    lGeschl_ = makeLabel("lGeschl", QString(), this);
-    lNachName_ = makeLabel("lNachName", QString(), this);
-    lVorname_ = makeLabel("lVorname", QString(), this);
-    lBGR_ = makeLabel("lBGR", QString(), this);
-    LAnaDatum_ = makeLabel("LAnaDatum", QString(), this);
+    Command1_ = peMakeButton("Command1", QStringLiteral("Patienteninfos neu laden"), this);
+    auto* lInfo0 = peMakeLabel("lInfo_0", QStringLiteral("PNR: "), this);
+    lPNR_ = peMakeLabel("lPNR", QString(), this);
+    auto* lInfo1 = peMakeLabel("lInfo_1", QStringLiteral("Geb.Dat.:"), this);
+    lGebDat_ = peMakeLabel("lGebDat", QString(), this);
+    auto* lInfo2 = peMakeLabel("lInfo_2", QStringLiteral("Geschlecht:"), this);
+    lGeschl_ = peMakeLabel("lGeschl", QString(), this);
+    lNachName_ = peMakeLabel("lNachName", QString(), this);
+    lVorname_ = peMakeLabel("lVorname", QString(), this);
+    lBGR_ = peMakeLabel("lBGR", QString(), this);
+    LAnaDatum_ = peMakeLabel("LAnaDatum", QString(), this);
     for (QLabel* l : {lNachName_, lVorname_, lBGR_, LAnaDatum_}) l->hide();
     ListView1_ = new hemora::ListView(QStringLiteral("ListView1"), this);
     ListView1_->setColumns({QStringLiteral("Aufnahme"), QStringLiteral("Datum"), QStringLiteral("Station"), QStringLiteral("Aufnahmezahl"),
                             QStringLiteral("Aufnahmezahl kurz")},
-                           {px(1000), px(2000), px(1200), px(2600), px(2000)});
-    lStation_ = makeLabel("lStation", QStringLiteral("Station:"), this);
+                           {pePx(1000), pePx(2000), pePx(1200), pePx(2600), pePx(2000)});
+    lStation_ = peMakeLabel("lStation", QStringLiteral("Station:"), this);
     cmbStation_ = new QComboBox(this);
     cmbStation_->setObjectName(QStringLiteral("cmbStation"));
-    pbStart_ = makeButton("pbStart", QStringLiteral("Patient verlegen"), this);
-    lMac_ = makeLabel("lMac", QStringLiteral("AZ:"), this);
+    pbStart_ = peMakeButton("pbStart", QStringLiteral("Patient verlegen"), this);
+    lMac_ = peMakeLabel("lMac", QStringLiteral("AZ:"), this);
     txtAZ_ = new QLineEdit(this);
     txtAZ_->setObjectName(QStringLiteral("txtAZ"));
-    pbAZStart_ = makeButton("pbAZStart", QStringLiteral("AZ ändern"), this);
-    lMacKurz_ = makeLabel("lMacKurz", QStringLiteral("AZ (kurz):"), this);
+    pbAZStart_ = peMakeButton("pbAZStart", QStringLiteral("AZ ändern"), this);
+    lMacKurz_ = peMakeLabel("lMacKurz", QStringLiteral("AZ (kurz):"), this);
     txtAZkurz_ = new QLineEdit(this);
     txtAZkurz_->setObjectName(QStringLiteral("txtAZkurz"));
-    pbAZkurzStarten_ = makeButton("pbAZkurzStarten", QStringLiteral("AZ (kurz) ändern"), this);
+    pbAZkurzStarten_ = peMakeButton("pbAZkurzStarten", QStringLiteral("AZ (kurz) ändern"), this);
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     Timer1_->setInterval(1000);
@@ -155,7 +155,7 @@ void frmPatEdit1::fill(const Patient& p, const QRect& geometry)
     if (geometry.isValid()) {
         QWidget* frame = parentWidget() ? parentWidget() : this;
         frame->setGeometry(geometry);
-        ListView1_->setFixedHeight(std::max(px(1800), height() - px(1800)));
+        ListView1_->setFixedHeight(std::max(pePx(1800), height() - pePx(1800)));
     }
     lGebDat_->setText(p.gebdat);
     lBGR_->setText(p.bgr);
@@ -177,7 +177,7 @@ void frmPatEdit1::Form_Load()
         pbAZStart_->setText(word() + QStringLiteral(" ändern"));
     });
     p(2, [&] {
-        db::Database d = openSite();
+        db::Database d = peOpenSite();
         db::Recordset rs = d.query(QStringLiteral("select stat, aktiv from konten where aktiv = -1 order by stat"));
         for (; !rs.isEOF(); rs.MoveNext()) cmbStation_->addItem(vb::trim(rs.text(QStringLiteral("stat"))));
         d.close();
@@ -216,7 +216,7 @@ void frmPatEdit1::LoadInfo()
         mod_advListView::SetExtendedStyle(ListView1_->view(), mod_advListView::LVS_EX_FULLROWSELECT);
     });
     p(2, [&] {
-        db::Database d = openSite();
+        db::Database d = peOpenSite();
         db::Recordset rs = d.query(QStringLiteral("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
                                    {vb::rtrim(lPNR_->text())});
         for (; !rs.isEOF(); rs.MoveNext()) {
@@ -252,7 +252,7 @@ void frmPatEdit1::pbStart_Click()
     const QString pnr = lPNR_->text();
     QString verdatum = QStringLiteral(""), verdat = QStringLiteral("");
     p(4, [&] {
-        db::Database d = openSite();
+        db::Database d = peOpenSite();
         d.forEachRow(QStringLiteral("SELECT verdatum, verdat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                      {vb::rtrim(pnr), auf}, [&](const QVariantList& v) {
                          if (!v.at(0).isNull()) verdatum = v.at(0).toString();
@@ -271,7 +271,7 @@ void frmPatEdit1::pbStart_Click()
 void frmPatEdit1::storeNumber(const char* column, const QString& pnr, const QString& aufnahme, const QString& number)
 {
     const QString intpd = vb::rtrim(pnr) + vb::rtrim(aufnahme) + mod_tools::CreateWannein();
-    db::Database d = openSite();
+    db::Database d = peOpenSite();
     mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), pnr, aufnahme, true, QString::fromLatin1(column), number,
                                  QStringLiteral("INTPD"), intpd, QString(), QString(), QString(), QString(), QString(), QString(), d);
     d.close();
@@ -302,7 +302,7 @@ void frmPatEdit1::pbAZStart_Click()
     p(3, [&] {
         if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
         checked = true;
-        az = widened(az);
+        az = peWidened(az);
         const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
         if (!gateway) {
             hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));
@@ -321,7 +321,7 @@ void frmPatEdit1::pbAZStart_Click()
             hemora::screens::showNotAvailable(QStringLiteral("KIS-Abfrage"));
             return;
         }
-        db::Database d = openSite();
+        db::Database d = peOpenSite();
         const bool ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
                                 vb::rtrim(lGeschl_->text()), QString(), d);
         d.close();
@@ -357,7 +357,7 @@ void frmPatEdit1::pbAZkurzStarten_Click()
     const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
     p(3, [&] {
         if (!lindgau) return;
-        az = widened(az);
+        az = peWidened(az);
         const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
         if (!gateway) {
             hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));

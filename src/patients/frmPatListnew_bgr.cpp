@@ -37,7 +37,7 @@ QString composeBgr(const QString& ab0, const QString& rh, const QString& c, cons
 
 namespace {
 
-bool settingOn(const char* key) { return settings::integer(QString::fromLatin1(key)) == 1; }
+bool bgrSettingOn(const char* key) { return settings::integer(QString::fromLatin1(key)) == 1; }
 
 }  // namespace
 
@@ -118,10 +118,10 @@ void frmPatListnew::vlxPosNegNT1_Click()
 void frmPatListnew::vlxRhD_1_m1_Click()
 {
     Proc p("[frmPatListnew] Private Sub vlxRhD_1_m1_Click()");
-    const bool dwLang = settingOn("DWLANG");
+    const bool dwLang = bgrSettingOn("DWLANG");
     p(1, [&] {
         const QString d = vlxRhD_1_m1_->value();
-        if (settingOn("ONLY_DW_ALS_ERGEBNIS") &&
+        if (bgrSettingOn("ONLY_DW_ALS_ERGEBNIS") &&
             (d == QLatin1String("D6") || d == QLatin1String("Du") || d == QLatin1String("Dp")))
             vlxRhD_1_m1_->setValue(QStringLiteral("Dw"));
     });
@@ -142,7 +142,7 @@ void frmPatListnew::vlxRhD_1_m1_Click()
 
 void frmPatListnew::vlxRhD_1_m1_GotFocus()
 {
-    if (settingOn("DW4POS")) vlxRhD_1_m1_->setRhFactor(vlxRhplus1_->value());
+    if (bgrSettingOn("DW4POS")) vlxRhD_1_m1_->setRhFactor(vlxRhplus1_->value());
 }
 
 void frmPatListnew::bgr_gesamt()
@@ -162,9 +162,9 @@ void frmPatListnew::Command1_Click()
     Proc p("[frmPatListnew] Private Sub Command1_Click()");
     p(1, [&] { Text7_->setText(LblBGR_->text()); });
     p(2, [&] {
-        if (settingOn("DWLANG")) txtDWLang_->setText(cmbDWLang_->currentText());
+        if (bgrSettingOn("DWLANG")) txtDWLang_->setText(cmbDWLang_->currentText());
     });
     p(3, [&] {
-        if (settingOn("RHPOSNEG")) chkRhPOsNegInfo_->setChecked(chkRHPosNeg_->isChecked());
+        if (bgrSettingOn("RHPOSNEG")) chkRhPOsNegInfo_->setChecked(chkRHPosNeg_->isChecked());
     });
 }

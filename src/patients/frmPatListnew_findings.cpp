@@ -45,7 +45,7 @@ QString highestAdmission(const QStringList& aufnahmen)
 
 namespace {
 
-const char* const kTransferTail = "   Soll dieser Befund ins Korvadoc übertragen werden ?";
+const char* const fdKTransferTail = "   Soll dieser Befund ins Korvadoc übertragen werden ?";
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void frmPatListnew::archiveHandOver(const QString& pnr, const QString& lic)
     k.pnr = pnr;
     k.aufnahme = aufnahme;
     k.caption = caption;
-    k.transferTail = QString::fromUtf8(kTransferTail);
+    k.transferTail = QString::fromUtf8(fdKTransferTail);
     k.traceMessages = false;
     k.askCancelOnDeclined = true;
     const hemora::KorvadocAnswer a = check(k, dbPatList_);
@@ -165,7 +165,7 @@ void frmPatListnew::CBefDrucken_Click()
             k.askCancelOnDeclined = true;
             // A plain print asks whether to print; a finding that goes to the archive asks for a remark.
             const bool printOnly = kind.druckenUndSenden == 3;
-            k.transferTail = printOnly ? QStringLiteral("  Soll dieser Befund gedruckt werden ?") : QString::fromUtf8(kTransferTail);
+            k.transferTail = printOnly ? QStringLiteral("  Soll dieser Befund gedruckt werden ?") : QString::fromUtf8(fdKTransferTail);
             k.remarkWindow = !printOnly;
             const hemora::KorvadocAnswer a = check(k, dbPatList_);
             stop = a.stop;

@@ -38,13 +38,13 @@ namespace vb = hemora::vb;
 
 namespace {
 
-bool settingOn(const char* key) { return settings::integer(QString::fromLatin1(key)) == 1; }
+bool msSettingOn(const char* key) { return settings::integer(QString::fromLatin1(key)) == 1; }
 
 // The colours of the 16-colour palette the sex frame takes: 11 light cyan, 14 yellow.
-QColor qbColor(int n) { return n == 11 ? QColor(0x00, 0xFF, 0xFF) : QColor(0xFF, 0xFF, 0x00); }
+QColor msQbColor(int n) { return n == 11 ? QColor(0x00, 0xFF, 0xFF) : QColor(0xFF, 0xFF, 0x00); }
 
 // "dd.mm.yyyy" as "yyyymmdd", so two dates compare as texts.
-QString sortable(const QString& d) { return d.mid(6, 4) + d.mid(3, 2) + d.left(2); }
+QString msSortable(const QString& d) { return d.mid(6, 4) + d.mid(3, 2) + d.left(2); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void frmPatListnew::setSexFrameColour(int qbColour)
     for (QWidget* w : {static_cast<QWidget*>(Frame5_), static_cast<QWidget*>(Option5_[0]), static_cast<QWidget*>(Option5_[1])}) {
         w->setAutoFillBackground(true);
         QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, qbColor(qbColour));
+        pal.setColor(QPalette::Window, msQbColor(qbColour));
         w->setPalette(pal);
     }
 }
@@ -138,7 +138,7 @@ void frmPatListnew::Text5_LostFocus()
             QString today = hemora::clock::now().toString(QStringLiteral("dd.MM.yyyy"));
             short todayErr = 0;
             Module8::datum_check(today, todayErr);
-            if (sortable(typed) <= sortable(today)) {
+            if (msSortable(typed) <= msSortable(today)) {
                 Text5_->setText(typed);
                 CSpeichern_->setEnabled(true);
             } else {
@@ -244,8 +244,8 @@ void frmPatListnew::CSpeichern_Click()
         v.sex = Option5_[0]->isChecked() ? QStringLiteral("M") : Option5_[1]->isChecked() ? QStringLiteral("W") : QStringLiteral("");
         v.dwLang = vb::rtrim(txtDWLang_->text());
         v.rhPosNeg = rhPosNeg;
-        v.writeDwLang = settingOn("DWLANG");
-        v.writeRhPosNeg = settingOn("RHPOSNEG");
+        v.writeDwLang = msSettingOn("DWLANG");
+        v.writeRhPosNeg = msSettingOn("RHPOSNEG");
         Module9::frame::atomically(dbPatList_, [&] {
             hemora::patlist::storeMasterVersion(dbPatList_, v, QStringLiteral("frmPatListNew_CSpeichern_50240"));
             // The remarks belong to the patient's latest admission.
@@ -264,7 +264,7 @@ void frmPatListnew::CSpeichern_Click()
         saved = true;
     });
     p(14, [&] {
-        if (saved && settingOn("BEFUND_LINDGAU")) archiveHandOver(pnr, lic);
+        if (saved && msSettingOn("BEFUND_LINDGAU")) archiveHandOver(pnr, lic);
     });
     p(15, [&] {
         Blutgruppe_->hide();

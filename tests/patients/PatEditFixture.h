@@ -2,7 +2,7 @@
 // fixture plus the archive exchange tables and the report tables, the weak-D and Rh-mark writers and
 // the archive routines wired as at start-up, recording printers, a patient log in the workstation
 // folder, and the archive reader played by the test: after a given number of pauses it writes its
-// answer into the request row it was started for.
+// answer into the request row it was started for (its case number left as the row holds it).
 #pragma once
 #include "PatListFixture.h"
 
@@ -87,8 +87,8 @@ protected:
             if (c.kind == QLatin1String("StartProgram") && c.target.endsWith(QLatin1String("LDGAReadBef.exe"))) readerArgs = c.arguments;
         if (answer.isEmpty() || pauses.size() != answerAfter) return;
         if (readerArgs.size() == 4)
-            reader.execute(QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ?, ANMerkung = ?, AZ = ? WHERE BefundId = ?"),
-                           {answer, comment, modLindgau4dll::widenAZ(readerArgs.at(0)), readerArgs.at(1)});
+            reader.execute(QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ?, ANMerkung = ? WHERE BefundId = ?"),
+                           {answer, comment, readerArgs.at(1)});
         else  // never started (no case number): the test stands in for a late answer
             reader.execute(QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ?, ANMerkung = ? WHERE BGROK = 'WAIT'"),
                            {answer, comment});

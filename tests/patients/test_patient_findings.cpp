@@ -152,11 +152,14 @@ TEST_P(PatientFindings, PreliminaryFindingAndSixteenCharacterCaseNumber)
     EXPECT_TRUE(requestRows().isEmpty());
     EXPECT_TRUE(lindgau.isEmpty());
 
+    // The request row keeps the 16 characters while every read looks for the widened form, so the
+    // reader's answer under 16 characters is not seen; going on prints with the widened form.
     answer = QStringLiteral("JA");
     platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
     reprint();
-    // The request row keeps the 16 characters; the print gets the widened form, preliminary.
     EXPECT_EQ(requestRows().value(0).section(QLatin1Char('|'), 1), "KH0000010000AB12");
+    EXPECT_EQ(pauses.size(), 4);
     EXPECT_EQ(lindgau, QStringList{"A2401001|10|KH000001    0000AB12|-1|0|3|-1|0"});
 }
 
