@@ -321,9 +321,10 @@ void Frm_MutterKind::cleanName(QLineEdit* field, const char* signature)
 {
     Proc p(signature);
     p(1, [&] {
-        QString t = vb::trim(field->text()).toUpper();
+        // Upper case as the system writes it: "ß" stays.
+        QString t = hemora::lookups::ucase(vb::trim(field->text()));
         Module8::namencheck(t);
-        field->setText(t.toUpper());
+        field->setText(lookups::ucase(t));
     });
 }
 
@@ -429,7 +430,7 @@ void Frm_MutterKind::Command3_Click()
             return;
         }
         const db::Recordset person = db_.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND Name = ? AND vorname = ?"),
-                                               {vb::trim(Text3_->text()).toUpper(), vb::trim(Text4_->text())});
+                                               {hemora::lookups::ucase(vb::trim(Text3_->text())), vb::trim(Text4_->text())});
         if (person.isEOF()) {
             SSDBGrid2_->setCaption(QStringLiteral("PERSON NICHT GEFUNDEN - BITTE BEI DEN PATIENTENDATEN NAMEN ÜBERPRÜFEN!!!"));
             return;

@@ -8,6 +8,7 @@
 
 #include "archive/ArchiveTables.h"
 #include "archive/exchange/Korvadoc.h"
+#include "core/StartupTables.h"
 #include "controls/frmAnmerkung.h"
 #include "core/FindingsState.h"
 #include "data/LookupServices.h"
@@ -31,6 +32,8 @@ protected:
         PatListTest::addTables(c);
         if (!c.table(QStringLiteral("LINDGAUBefundKommunikation"))) schema::addArchiveTables(c);
         if (!c.table(QStringLiteral("befuakan")) || !c.table(QStringLiteral("DRUCK_ALTERNATIV_REPORT"))) schema::addReportTables(c);
+        // The findings print reads the users.
+        if (!c.table(QStringLiteral("pcode")) && !c.table(QStringLiteral("syspara"))) schema::addStartupTables(c);
     }
     void SetUp() override
     {

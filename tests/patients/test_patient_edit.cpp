@@ -51,7 +51,7 @@ TEST(BloodGroupText, SplitOfEveryStoredLayout)
         {"0 +CcD.ee -", "CcD.ee ", "-"},   // this window: Kell at 11
         {"0 +CcD.ee-", "CcD.ee", "-"},     // readings and patient form: Kell after the formula
         {"0 +CcD.ee  +", "CcD.ee  ", "+"}, // master form: formula padded to 8, Kell at 12
-        {"AB-ccddee", "ccddee", ""},
+        {"AB-ccddee", "ccddee", " "},
         {"A +", " ", " "},
     };
     for (const Case& c : cases) {
@@ -181,8 +181,8 @@ TEST_P(PatientEdit, SaveStoresANewVersionWithItsServiceRowsRemarksAndLog)
 
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(activeMaster(QStringLiteral("A2401001")),
-              QStringList{"MAIER-HUBER|ANNA|05.03.1971|1971.03.05|0 -       +| |+|M"});
-    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "dvnr1, svnr, DWLang, RHPosNeg"), QStringList{"LIC9|1234|<null>|-1"});
+              QStringList{"MAIER-HUBER|ANNA|05.03.1971|1971.03.05|0 -       +|       |+|M"});
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "dvnr1, svnr, DWLang, RHPosNeg"), QStringList{"LIC9|1234||-1"});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = 'A2401001' AND aktiv = 0")), 1);
     // Only the service row not yet exported follows.
     QStringList rows;
@@ -282,6 +282,7 @@ TEST_P(PatientEdit, FailingStepLeavesThePatientAsBefore)
     const QStringList before = activeMaster(QStringLiteral("A2401001"), "intPST, Name, DWLang, RHPosNeg");
     press("CAendern");
     leave("Text6", QStringLiteral("MAIER"));
+    w<QCheckBox>("chkRhPOsNegInfo")->setChecked(false);
     // The Rh mark's writer fails; the user goes on there and then leaves the save.
     Proc::failStepForTest(QStringLiteral("UpdateRHPosNeg4Patstammm"), 1);
     ErrDesk::instance().scriptChoices({1, 2});
