@@ -324,7 +324,7 @@ void Frm_MutterKind::cleanName(QLineEdit* field, const char* signature)
         // Upper case as the system writes it: "ß" stays.
         QString t = hemora::lookups::ucase(vb::trim(field->text()));
         Module8::namencheck(t);
-        field->setText(lookups::ucase(t));
+        field->setText(hemora::lookups::ucase(t));
     });
 }
 

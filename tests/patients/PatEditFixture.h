@@ -99,13 +99,19 @@ protected:
     // Stores a remark of the archive's remark window once it is shown modally.
     void answerRemarkWindow(const QString& text)
     {
-        QTimer::singleShot(0, [this, text] {
+        // Waits for the dialog: the search before it runs pending events too.
+        auto* t = new QTimer;
+        t->setInterval(5);
+        QObject::connect(t, &QTimer::timeout, t, [this, t, text] {
             if (auto* d = qobject_cast<frmAnmerkung*>(QApplication::activeModalWidget())) {
                 ++remarkWindows;
                 d->text1()->setPlainText(text);
+                t->stop();
+                t->deleteLater();
                 d->pbSave_Click();
             }
         });
+        t->start();
     }
     QStringList requestRows()
     {

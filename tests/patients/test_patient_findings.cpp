@@ -167,6 +167,8 @@ TEST_P(PatientFindings, MigrationUsersReadingDoesNotCountAtTheRegionalHospital)
 {
     association();
     settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("9563"));
+    // The older reading has no second reading; the newest is the migration user's.
+    db().execute(QStringLiteral("UPDATE Patbgr_a SET code2 = 0"));
     reading(QStringLiteral("2"), 9999, 9999);
     answer = QStringLiteral("JA");
     platform::script::answer(platform::vbYes);
