@@ -176,6 +176,7 @@ TEST_P(PatientFindings, MigrationUsersReadingDoesNotCountAtTheRegionalHospital)
     EXPECT_EQ(prompts().value(0), QStringLiteral("Es ist nur ein vorläufiger Blutgruppenbefund möglich\r\nWollen sie diesen drucken ?"));
     settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QString());
     lindgau.clear();
+    pauses.clear();
     reprint();
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(lindgau.value(0).section(QLatin1Char('|'), 6, 6), "0");

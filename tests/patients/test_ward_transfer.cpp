@@ -2,7 +2,9 @@
 // case-number changes with the checks that the site has configured.
 #include "PatListFixture.h"
 
+#include "core/Hooks.h"
 #include "data/LookupServices.h"
+#include "data/Module5.h"
 #include "patients/frmPatEdit1.h"
 #include "platform/PlatformPrintWait.h"
 
@@ -21,6 +23,10 @@ struct WardTransfer : PatListTest {
         h.create = [] { return new frmPatEdit1; };
         screens::registerScreen(frmPatEdit1::Name, h);
         frmPatEdit1::caseNumberPauseMs = 1;
+        // As at start-up: the ward change writes its new row through the table writer.
+        hooks::setWriteToPatStat([](const QString& pnr, const QString& auf, const QString& stat, db::Database& d) {
+            Module5::write_to_Pat_stat(pnr, auf, stat, d);
+        });
         platform::setPauseObserverForTest([this](int ms) { pauses << ms; });
         for (const char* ward : {"ST2", "ST1", "ST9"}) row("konten", {"stat", "aktiv"}, {QString::fromLatin1(ward), -1});
         row("konten", {"stat", "aktiv"}, {QStringLiteral("ALT"), 0});
