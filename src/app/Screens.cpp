@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "archive/Lindgau.h"
+#include "archive/Lindgau_portwerk.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "archive/report/BefundStatus.h"
@@ -19,6 +20,8 @@
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
 #include "patients/frmPatListnew.h"
+#include "patients/Frm_MutterKind.h"
+#include "patients/frmPatEdit1.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
@@ -28,6 +31,7 @@
 #include "serology/frmAkScree.h"
 #include "serology/FrmBgrDetail.h"
 #include "serology/coombs/frmCoomb.h"
+#include "serology/mod_rhformel.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
 #include "units/frmKrtst.h"
@@ -78,6 +82,9 @@ void registerScreens()
         astm::installAnalyserHooks();
         // The checks and the admission reach the blood-group readings and work list through their slots.
         Module10::installBloodGroupServices();
+        // The patient data window's save writes the weak-D long text and the Rh mark of the master row.
+        lookupServices().UpdateDWLang4Patstamm = &mod_rhformel::UpdateDWLang4Patstamm;
+        lookupServices().UpdateRHPosNeg4Patstammm = &mod_rhformel::UpdateRHPosNeg4Patstammm;
         // A unit receipt prints the unit label of each unit that needs a crossmatch.
         Module9::statusServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
         // The issue status change and the autologous receipt print the unit's accompanying note;
@@ -119,6 +126,10 @@ void registerScreens()
         };
         // The archive findings report shows its preview in the archive's window.
         frmBefundVorschau::registerWithReports();
+        // The ward transfer's case-number check against the association's gateway.
+        lookupServices().GetPatinfo4AZPortwerk = &Lindgau::GetPatinfo4AZPortwerk;
+        // The same change checked against the inbound patient table of the hospital interfaces.
+        lookupServices().GetPatinfo4AZ = &Module7::GetPatinfo4AZ;
         // The admission store draws the association's day numbers through the archive's slots and
         // shows the day number in the archive's window.
         lookupServices().AskQRMTagesnummer = &mod_ldgaqrm::AskQRMTagesnummer;
@@ -132,6 +143,19 @@ void registerScreens()
         screens::ScreenHooks patList;
         patList.create = [] { return new frmPatListnew; };
         screens::registerScreen(frmPatListnew::Name, patList);
+        // The mother-child window: its mode, its start, and its closing gives its menu item back itself.
+        screens::ScreenHooks muki;
+        muki.create = [] { return new Frm_MutterKind; };
+        muki.setMode = [](QWidget* w, const QString& mode) { static_cast<Frm_MutterKind*>(w)->setMode(mode); };
+        muki.operation = [](QWidget* w, const QString& op) {
+            if (op == QLatin1String("formstart")) static_cast<Frm_MutterKind*>(w)->formstart();
+        };
+        muki.closed = [] {};
+        screens::registerScreen(Frm_MutterKind::Name, muki);
+        // The ward transfer and case numbers of a patient's admissions, opened from the patient data window.
+        screens::ScreenHooks patEdit;
+        patEdit.create = [] { return new frmPatEdit1; };
+        screens::registerScreen(frmPatEdit1::Name, patEdit);
         // Antigen typing of units: the assignment for typing and the result screen.
         screens::ScreenHooks ak4Zuweis;
         ak4Zuweis.create = [] { return new frmAK4KonsZuweis; };

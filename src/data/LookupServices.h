@@ -37,11 +37,13 @@ struct KorvadocCheck {
     bool showRemarkOnJa = false;           // "JA": the archive's comment in a message
     bool askCancelOnDeclined = false;      // declined "NEIN": "Befundung komplett abbrechen ?", Yes stops
     bool resetValidationOnDeclined = false;  // declined "NEIN": the admission's marks back to open
+    bool remarkWindow = true;  // accepted "NEIN" and "JAMOREKIS" ask for a remark (a plain print asks none)
 };
 struct KorvadocAnswer {
     bool stop = false;       // no answer in time and the user stopped, or the finding was cancelled
     QString answer;          // the final answer code ("" when none came)
     bool declined = false;   // "NEIN" and the user chose not to send the finding
+    QString az;              // the case number as the answer was read (16 characters widened to 20)
 };
 
 struct LookupServices {
@@ -68,6 +70,9 @@ struct LookupServices {
     std::function<void(Db&)> Killbgraz_liste;
     std::function<void(QString& bgr, const QString& rhformel, short kell)> makePatbgr;
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& sbgr, Db&)> Write2RhFormelAnf;
+    // The weak-D long text and the Rh pos-neg mark of the patient's active master row.
+    std::function<void(const QString& pnr, const QString& dwLang, Db&)> UpdateDWLang4Patstamm;
+    std::function<void(const QString& pnr, const QString& rhPosNeg, Db&)> UpdateRHPosNeg4Patstammm;
     // Hospital information system interfaces.
     std::function<void(const QString& pnr, const QString& bgr, const QString& rhfo, const QString& kell, Db&)>
         Patientenstamm_Aendern4BGR;
@@ -104,6 +109,15 @@ struct LookupServices {
     std::function<void(const QString& kisnr, Db&)> get_from_pcs_merant;
     std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_SAP;
     std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_HL7;
+    // Case-number checks of a new hospital case number before it is stored: against the inbound
+    // patient table (hospital interfaces) and against the association's gateway (archive); the
+    // gateway check may widen the number in place.
+    std::function<bool(const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                       const QString& geschlecht, const QString& svnr, Db&)>
+        GetPatinfo4AZ;
+    std::function<bool(QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                       const QString& geschlecht, const QString& svnr)>
+        GetPatinfo4AZPortwerk;
     // Archive and gateway interface: the association's patient gateway fills the panel itself.
     std::function<void(const QString& kisnr)> GetPatInfoLindgauPortwerk;
     // Admission logic and autologous blood: whether the autologous-blood module holds usable units

@@ -525,15 +525,16 @@ void frmPatListnew::connectSignals()
         if (anmMaxLen_ > 0 && Text_IntAnm_->toPlainText().size() > anmMaxLen_)
             Text_IntAnm_->setPlainText(Text_IntAnm_->toPlainText().left(anmMaxLen_));
     });
+    connectPanel();
     // The actions of later work: laid out and shown by their rules, not yet carried out.
-    for (QPushButton* b : {CmdDruck_, pbBGRAusweis_, CBefDrucken_, pbshowKorvadoc_, pbStornoKorvadoc_, CPatBearbeiten_, pbPatedit1_,
-                           pbHonorarnote_, pbNachdruckTagetik_, Command2_, CAKUntersuchung_, Command3_, cmddde_, CLoeschen_,
-                           CAendern_, CSpeichern_, Command1_})
+    for (QPushButton* b : {CmdDruck_, pbBGRAusweis_, pbshowKorvadoc_, pbStornoKorvadoc_, pbPatedit1_, pbHonorarnote_,
+                           pbNachdruckTagetik_, Command2_, CAKUntersuchung_, Command3_, cmddde_})
         connect(b, &QPushButton::clicked, this, [b] { hemora::screens::showNotAvailable(b->text()); });
 }
 
 bool frmPatListnew::eventFilter(QObject* watched, QEvent* event)
 {
+    if (masterEvent(watched, event)) return true;
     if (event->type() == QEvent::FocusOut) {
         if (watched == Text2_) hemora::guarded("frmPatListnew", "Text2_LostFocus", [this] { Text2_LostFocus(); });
         else if (watched == Text3_) hemora::guarded("frmPatListnew", "text3_lostfocus", [this] { text3_lostfocus(); });

@@ -51,6 +51,34 @@ QString hospitalConnect(const QString& dsn, const QString& database, const QStri
 enum class EditButtons { Hide, Show, Keep };
 EditButtons editButtons(short userLevel, short extraLevel1, short extraLevel2, bool otherHospital);
 
+// The blood-group text the panel composes from the ABO part (two characters), the Rh factor, the C,
+// D and E parts and the Kell state ("positiv", "negativ" or other): ABO and Rh, the formula when
+// its parts make at least 6 characters, and a Kell sign at position 11. "" while ABO or Rh is missing.
+QString composeBgr(const QString& ab0, const QString& rh, const QString& c, const QString& d, const QString& e,
+                   const QString& kellState);
+
+// A corrected master record as the save stores it.
+struct MasterVersion {
+    QString pnr, name, vorname, gebdat, bgr, svnr, lic, sex;
+    QString dwLang;    // weak-D long text, written with writeDwLang
+    QString rhPosNeg;  // "0" or "-1", written with writeRhPosNeg
+    bool writeDwLang = false;
+    bool writeRhPosNeg = false;
+};
+// One unit of work: every active master row of the patient deactivated, the new version with its
+// weak-D text and Rh mark, and the patient's service rows not yet exported brought up to date.
+void storeMasterVersion(db::Database& db1, const MasterVersion& v, const QString& caller);
+
+// The reprint options of the findings reprint from its two boxes and DUKO_BEFUND_DUPLIKAT.
+struct ReprintKind {
+    short vorbefund = 0;
+    short druckenUndSenden = 3;  // 1 print and send, 2 send only, 3 print only
+};
+ReprintKind reprintKind(bool alleVorbefunde, bool senden, int dukoBefundDuplikat);
+
+// The highest admission number of the ward rows by numeric value; "0" when none is above 0.
+QString highestAdmission(const QStringList& aufnahmen);
+
 // Opens another hospital's database from its connect string without a prompt (tests stand a
 // second database in for it). Unset: ODBC.
 using Opener = std::function<db::Database(const QString& connect)>;
@@ -81,6 +109,14 @@ public:
     void ListView1_DblClick();
     int MakeConnection(short clientlinkmode);
 
+    // Correcting and deleting the master record, and the findings reprint.
+    void CAendern_Click();
+    void CSpeichern_Click();
+    void CLoeschen_Click();
+    void CPatBearbeiten_Click();
+    void CBefDrucken_Click();
+    void Command1_Click();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -100,6 +136,25 @@ private:
     void daten_anzeige();
     void vlxBlutgruppePlus1_Click();
     bool searchIsLocal() const;
+
+    // Blood-group panel.
+    void connectPanel();
+    void vlxRhplus1_Click();
+    void vlxRhC1_Click();
+    void vlxRhD_1_m1_Click();
+    void vlxRhD_1_m1_GotFocus();
+    void vlxRhE1_Click();
+    void vlxPosNegNT1_Click();
+    void bgr_gesamt();
+    // Master record: the field checks on leaving and the standard-text picker of the remarks.
+    bool masterEvent(QObject* watched, QEvent* event);
+    void Text6_LostFocus();
+    void Text4_LostFocus();
+    void Text5_LostFocus();
+    void cmbDWLang_LostFocus();
+    void setSexFrameColour(int qbColour);
+    // The archive hand-over after a committed save.
+    void archiveHandOver(const QString& pnr, const QString& lic);
 
     // Search page.
     QWidget* Frame1_ = nullptr;

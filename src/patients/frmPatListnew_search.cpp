@@ -342,16 +342,3 @@ void frmPatListnew::daten_anzeige()
         vlxBlutgruppePlus1_Click();
     });
 }
-
-void frmPatListnew::vlxBlutgruppePlus1_Click()
-{
-    // The blood-group panel's own handler composes the text once ABO and Rh are both entered;
-    // without them nothing is shown and nothing can be taken over.
-    const QString ab0 = vlxBlutgruppePlus1_->value();
-    sAB0_ = ab0.isEmpty() ? QStringLiteral(" ") : ab0;
-    if (vb::trim(ab0).isEmpty() || vb::trim(vlxRhplus1_->value()).isEmpty()) {
-        LblBGR_->clear();
-        LblBGR_->hide();
-        Command1_->hide();
-    }
-}

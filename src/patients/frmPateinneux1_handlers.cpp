@@ -1,6 +1,7 @@
 // The admission screen's opening and closing, its search, request, emergency-entry and notice
 // handlers, and its registration.
 #include "patients/frmPateinneux1.h"
+#include "patients/Frm_MutterKind.h"
 
 #include "controls/DataGrid.h"
 #include "controls/vlxBgrDetail.h"
@@ -864,10 +865,7 @@ void frmPateinneux1::Command5_Click()
 void frmPateinneux1::Command_MUKI_Click()
 {
     Proc p("[frmPateinneux1] Private Sub Command_MUKI_Click()");
-    p(1, [&] { Module2::SetHourglass(this); });
-    // The mother-child window comes with the patient records.
-    p(2, [&] { screens::showNotAvailable(buttons_[ix(Button::Command_MUKI)]->text()); });
-    p(3, [&] { Module2::ResetHourglass(this); });
+    p(1, [&] { Frm_MutterKind::open(QStringLiteral("ANZEIGEN"), vb::trim(knownPatient(Known::PatientNumber)), this); });
 }
 
 void frmPateinneux1::startNewAdmission(const QString& woher)

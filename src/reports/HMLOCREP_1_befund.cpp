@@ -204,6 +204,16 @@ QString rhformMitDWLang(const QString& rhform, const QString& dwLang)
     return rhform;
 }
 
+void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& az, short duplikat, short vorbefund,
+                        short ausgabe, short vorlaeufig, short flag1, short flag2, Database& db)
+{
+    if (!lindgauSlot()) {
+        screens::showNotAvailable(befundExportCaption("LINDGAU_bgrbef_dru"));
+        return;
+    }
+    lindgauSlot()(Pnr, aufnahme, az, duplikat, vorbefund, ausgabe, vorlaeufig, flag1, flag2, db);
+}
+
 void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short duplikat, short sendestufe, short ausgabe,
                 Database& db)
 {

@@ -70,6 +70,11 @@ using hemora::db::Database;
 void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short duplikat, short sendestufe, short ausgabe,
                 Database& db);
 
+// The association's finding of an admission (the archive findings report); with duplikat -1 the
+// third argument carries the case number. Without the report it says so and prints nothing.
+void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& az, short duplikat, short vorbefund,
+                        short ausgabe, short vorlaeufig, short flag1, short flag2, Database& db);
+
 // A new findings job number: date "yyyy.mm.dd", time "hh:mm:ss" and a random 1 to 32000.
 QString neueBefundJobNr();
 

@@ -1,5 +1,6 @@
 // The detail buttons of the admission screen: the patient number handed to the patient-data
 // program, and the mother-child button.
+#include "patients/Frm_MutterKind.h"
 #include "core/Module10_files.h"
 #include "patients/AdmissionFixture.h"
 #include "core/DdeLink.h"
@@ -62,12 +63,27 @@ TEST_P(AdmissionDetails, PatientNumberReachesThePatientDataProgram)
     EXPECT_EQ(child<QLabel>("lPNR3")->text(), "M2403009");
 }
 
-TEST_P(AdmissionDetails, MotherChildButtonNotYetAvailable)
+TEST_P(AdmissionDetails, MotherChildButtonOpensTheDisplay)
 {
     frmPateinneux1& s = open();
+    QString mode;
+    screens::ScreenHooks h;
+    h.create = [] { return new Frm_MutterKind; };
+    h.setMode = [&](QWidget* w, const QString& m) {
+        mode = m;
+        static_cast<Frm_MutterKind*>(w)->setMode(m);
+    };
+    h.operation = [](QWidget* w, const QString&) { static_cast<Frm_MutterKind*>(w)->formstart(); };
+    screens::registerScreen(Frm_MutterKind::Name, h);
+    s.setKnownPatient(IAdmissionScreen::Known::PatientNumber, QStringLiteral(" M2403009 "));
     s.Command_MUKI_Click();
-    EXPECT_EQ(prompts(), QStringList{"\"Mutter/Kind Informationen vorhanden\" ist in dieser Version nicht verfügbar."});
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(mode, "ANZEIGEN");
+    auto* w = static_cast<Frm_MutterKind*>(screens::instance(Frm_MutterKind::Name));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("LBL_PNR"))->text(), "M2403009");
+    EXPECT_EQ(prompts(), QStringList{"Die Patientennummer wurde in der MUKI-Verknüpfung nicht gefunden M2403009"});
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 HEMORA_DB_TEST_SUITE(AdmissionDetails);

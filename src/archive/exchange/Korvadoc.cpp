@@ -150,7 +150,8 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
     });
     if (result.stop || p.left()) return result;
     p(8, [&] {
-        answer = GetBGROK(befundId, widenAZ(az), db1);
+        result.az = widenAZ(az);
+        answer = GetBGROK(befundId, result.az, db1);
         result.answer = answer;
     });
     p(9, [&] {
@@ -161,11 +162,11 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
             if (r == platform::vbNo) {
                 gBefundValidateOnPrint = 0;
                 result.declined = true;
-            } else {
+            } else if (check.remarkWindow) {
                 remark(QString());
             }
         } else if (answer == QLatin1String("JAMOREKIS")) {
-            remark(frmAnmerkung::lessInformationInfo());
+            if (check.remarkWindow) remark(frmAnmerkung::lessInformationInfo());
         } else if (answer == QLatin1String("NODATA")) {
             if (testMode) platform::MsgBox(QStringLiteral("Keine Korvadocdaten vorhanden !"));
         } else if (answer == QLatin1String("JA") && check.showRemarkOnJa) {

@@ -1,0 +1,114 @@
+#include "archive/Lindgau_portwerk.h"
+
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "platform/Platform.h"
+#include "platform/PlatformPrintWait.h"
+
+namespace Lindgau {
+
+using namespace hemora;
+
+namespace {
+
+int& pwPauseMs()
+{
+    static int ms = 1000;
+    return ms;
+}
+
+QString pwWiden(const QString& az)
+{
+    const QString t = vb::rtrim(az);
+    return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
+}
+
+QString pwLine(const char* head, const PortwerkPerson& p)
+{
+    return QString::fromUtf8(head) + p.name + QLatin1Char(' ') + p.vorname + QLatin1Char(' ') + p.gebdat + QLatin1Char(' ') + p.geschl +
+           QLatin1Char(' ') + p.svnr + QLatin1Char(' ');
+}
+
+bool pwAsk(const char* first, const PortwerkPerson& local, const PortwerkPerson& gateway)
+{
+    const QString text = QString::fromUtf8(first) + QLatin1Char('\r') + pwLine("Hemora: ", local) + QLatin1Char('\r') +
+                         pwLine("LGAPortwerk: ", gateway) + QLatin1Char('\r') + QStringLiteral("soll die AZ gespeichert werden ?");
+    return platform::MsgBox(text, platform::vbYesNo | platform::vbQuestion, QStringLiteral("Hemora-Vidierung")) == platform::vbYes;
+}
+
+}  // namespace
+
+void setPortwerkPauseForTest(int milliseconds) { pwPauseMs() = milliseconds; }
+
+bool ComparePortwerk(const PortwerkPerson& local, const PortwerkPerson& gateway)
+{
+    if (vb::rtrim(local.name) == vb::rtrim(gateway.name) && vb::rtrim(local.vorname) == vb::rtrim(gateway.vorname) &&
+        vb::rtrim(local.gebdat) == vb::rtrim(gateway.gebdat))
+        return true;
+    if (!pwAsk("Patientendaten Hemora zu LGAPortwerk sind unterschiedlich !! ", local, gateway)) return false;
+    const QString a = vb::rtrim(local.geschl), b = vb::rtrim(gateway.geschl);
+    if ((!a.isEmpty() || !b.isEmpty()) && a != b)
+        return pwAsk("Geschlecht Hemora zu LGAPortwerk ist unterschiedlich !! ", local, gateway);
+    return true;
+}
+
+bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                           const QString& geschl, const QString& svnr)
+{
+    // Runtime failures reach the calling button's error handling.
+    QString folder = vb::rtrim(settings::text(QStringLiteral("WIN7APP_PATH")));
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
+    const QDateTime now = clock::now();
+    const QString id = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
+    if (vb::rtrim(az).size() == 20) az = vb::rtrim(az).left(8) + vb::rtrim(az).mid(12);
+    // The configured folder only: no shell, the program path and each argument apart.
+    const QString dir = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString program = dir + QStringLiteral("LDGAPATAUSKUNFT.EXE");
+    if (!platform::StartProgram(program, {vb::rtrim(az), vb::rtrim(id)}, dir))
+        throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
+    az = pwWiden(az);
+
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
+    PortwerkPerson answer;
+    bool found = false;
+    int counter = 1;
+    while (!found) {
+        if (counter > tries) {
+            own.close();
+            platform::MsgBox(QStringLiteral("Keine LGaPortwerk Information für Patient erhalten, kein Vidieren möglich"),
+                             platform::vbOKOnly | platform::vbCritical);
+            return false;
+        }
+        ++counter;
+        own.forEachRow(QStringLiteral("SELECT familienname, vorname, gebdat, geschl, SVNR FROM LINDGAUPatientKommunikation "
+                                      "WHERE BefundId = ?"),
+                       {vb::rtrim(id)}, [&](const QVariantList& v) {
+                           found = true;
+                           const auto present = [&](int i, bool untrimmed) {
+                               if (v.at(i).isNull()) return false;
+                               const QString t = v.at(i).toString();
+                               return untrimmed ? !t.isEmpty() : !vb::rtrim(t).isEmpty();
+                           };
+                           if (present(0, true)) answer.name = vb::trim(v.at(0).toString()).toUpper();
+                           if (present(1, true)) answer.vorname = vb::trim(v.at(1).toString()).toUpper();
+                           if (present(2, false)) {
+                               QString d = vb::rtrim(v.at(2).toString());
+                               if (vb::rtrim(gebdat).size() == 10 && d.mid(4, 1) == QLatin1String("."))
+                                   d = d.mid(8, 2) + QLatin1Char('.') + d.mid(5, 2) + QLatin1Char('.') + d.left(4);
+                               answer.gebdat = d;
+                           }
+                           if (present(3, false)) answer.geschl = vb::rtrim(v.at(3).toString()).toUpper();
+                           if (present(4, false)) answer.svnr = vb::trim(v.at(4).toString()).toUpper().left(4);
+                       });
+        platform::Pause(pwPauseMs());
+    }
+    own.close();
+    return ComparePortwerk({name, vorname, gebdat, geschl, svnr}, answer);
+}
+
+}  // namespace Lindgau

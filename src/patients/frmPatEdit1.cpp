@@ -1,0 +1,387 @@
+#include "patients/frmPatEdit1.h"
+
+#include "controls/ListView.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_advListView.h"
+#include "core/mod_hemorauh.h"
+#include "core/mod_tools.h"
+#include "data/LookupServices.h"
+#include "data/Module7_lookups.h"
+#include "platform/Platform.h"
+#include "platform/PlatformPrintWait.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+using hemora::Proc;
+namespace db = hemora::db;
+namespace settings = hemora::settings;
+namespace vb = hemora::vb;
+
+namespace {
+
+constexpr int pePx(int twips) { return twips / 15; }
+
+QLabel* peMakeLabel(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton* peMakeButton(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+db::Database peOpenSite() { return db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); }
+
+// 16 characters widened to the 20 of the hospital system: four blanks after the eighth.
+QString peWidened(const QString& az)
+{
+    const QString t = vb::rtrim(az);
+    return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
+}
+
+}  // namespace
+
+frmPatEdit1::frmPatEdit1(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(Name);
+    setWindowTitle(QStringLiteral("Hemora Patient verlegen"));
+    lName_ = peMakeLabel("lName", QString(), this);
+    QFont big = lName_->font();
+    big.setPointSizeF(12);
+    big.setBold(true);
+    lName_->setFont(big);
+    Command1_ = peMakeButton("Command1", QStringLiteral("Patienteninfos neu laden"), this);
+    auto* lInfo0 = peMakeLabel("lInfo_0", QStringLiteral("PNR: "), this);
+    lPNR_ = peMakeLabel("lPNR", QString(), this);
+    auto* lInfo1 = peMakeLabel("lInfo_1", QStringLiteral("Geb.Dat.:"), this);
+    lGebDat_ = peMakeLabel("lGebDat", QString(), this);
+    auto* lInfo2 = peMakeLabel("lInfo_2", QStringLiteral("Geschlecht:"), this);
+    lGeschl_ = peMakeLabel("lGeschl", QString(), this);
+    lNachName_ = peMakeLabel("lNachName", QString(), this);
+    lVorname_ = peMakeLabel("lVorname", QString(), this);
+    lBGR_ = peMakeLabel("lBGR", QString(), this);
+    LAnaDatum_ = peMakeLabel("LAnaDatum", QString(), this);
+    for (QLabel* l : {lNachName_, lVorname_, lBGR_, LAnaDatum_}) l->hide();
+    ListView1_ = new hemora::ListView(QStringLiteral("ListView1"), this);
+    ListView1_->setColumns({QStringLiteral("Aufnahme"), QStringLiteral("Datum"), QStringLiteral("Station"), QStringLiteral("Aufnahmezahl"),
+                            QStringLiteral("Aufnahmezahl kurz")},
+                           {pePx(1000), pePx(2000), pePx(1200), pePx(2600), pePx(2000)});
+    lStation_ = peMakeLabel("lStation", QStringLiteral("Station:"), this);
+    cmbStation_ = new QComboBox(this);
+    cmbStation_->setObjectName(QStringLiteral("cmbStation"));
+    pbStart_ = peMakeButton("pbStart", QStringLiteral("Patient verlegen"), this);
+    lMac_ = peMakeLabel("lMac", QStringLiteral("AZ:"), this);
+    txtAZ_ = new QLineEdit(this);
+    txtAZ_->setObjectName(QStringLiteral("txtAZ"));
+    pbAZStart_ = peMakeButton("pbAZStart", QStringLiteral("AZ ändern"), this);
+    lMacKurz_ = peMakeLabel("lMacKurz", QStringLiteral("AZ (kurz):"), this);
+    txtAZkurz_ = new QLineEdit(this);
+    txtAZkurz_->setObjectName(QStringLiteral("txtAZkurz"));
+    pbAZkurzStarten_ = peMakeButton("pbAZkurzStarten", QStringLiteral("AZ (kurz) ändern"), this);
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    Timer1_->setInterval(1000);
+
+    auto* header = new QGridLayout;
+    header->addWidget(lName_, 0, 0, 1, 6);
+    header->addWidget(lInfo0, 1, 0);
+    header->addWidget(lPNR_, 1, 1);
+    header->addWidget(lInfo1, 1, 2);
+    header->addWidget(lGebDat_, 1, 3);
+    header->addWidget(lInfo2, 1, 4);
+    header->addWidget(lGeschl_, 1, 5);
+    header->addWidget(Command1_, 1, 6);
+    auto* changes = new QGridLayout;
+    changes->addWidget(lStation_, 0, 0);
+    changes->addWidget(cmbStation_, 0, 1);
+    changes->addWidget(pbStart_, 0, 2);
+    changes->addWidget(lMac_, 1, 0);
+    changes->addWidget(txtAZ_, 1, 1);
+    changes->addWidget(pbAZStart_, 1, 2);
+    changes->addWidget(lMacKurz_, 2, 0);
+    changes->addWidget(txtAZkurz_, 2, 1);
+    changes->addWidget(pbAZkurzStarten_, 2, 2);
+    changes->setRowStretch(3, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(ListView1_, 1);
+    body->addLayout(changes);
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(header);
+    page->addLayout(body, 1);
+
+    connect(Timer1_, &QTimer::timeout, this, [this] { hemora::guarded("frmPatEdit1", "Timer1_Timer", [this] { Timer1_Timer(); }); });
+    for (auto [b, proc, handler] : {std::tuple{Command1_, "Command1_Click", &frmPatEdit1::Command1_Click},
+                                    std::tuple{pbStart_, "pbStart_Click", &frmPatEdit1::pbStart_Click},
+                                    std::tuple{pbAZStart_, "pbAZStart_Click", &frmPatEdit1::pbAZStart_Click},
+                                    std::tuple{pbAZkurzStarten_, "pbAZkurzStarten_Click", &frmPatEdit1::pbAZkurzStarten_Click}})
+        connect(b, &QPushButton::clicked, this, [this, proc, handler] {
+            hemora::guarded("frmPatEdit1", proc, [this, handler] { (this->*handler)(); });
+        });
+    Form_Load();
+}
+
+frmPatEdit1* frmPatEdit1::open(const Patient& patient, const QRect& openerGeometry)
+{
+    auto* w = static_cast<frmPatEdit1*>(hemora::screens::load(Name));
+    if (!w) return nullptr;
+    w->fill(patient, openerGeometry);
+    hemora::screens::show(Name);
+    return w;
+}
+
+void frmPatEdit1::fill(const Patient& p, const QRect& geometry)
+{
+    if (geometry.isValid()) {
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        frame->setGeometry(geometry);
+        ListView1_->setFixedHeight(std::max(pePx(1800), height() - pePx(1800)));
+    }
+    lGebDat_->setText(p.gebdat);
+    lBGR_->setText(p.bgr);
+    lVorname_->setText(p.vorname);
+    lPNR_->setText(p.pnr);
+    lNachName_->setText(p.name);
+    lGeschl_->setText(p.sex);
+    lName_->setText(vb::rtrim(p.name) + QLatin1Char(' ') + p.vorname);
+    Timer1_->start();
+}
+
+QString frmPatEdit1::word() const { return settings::text(QStringLiteral("BEZ_MAC")); }
+
+void frmPatEdit1::Form_Load()
+{
+    Proc p("[frmPatEdit1] Private Sub Form_Load()");
+    p(1, [&] {
+        lMac_->setText(word() + QLatin1Char(':'));
+        pbAZStart_->setText(word() + QStringLiteral(" ändern"));
+    });
+    p(2, [&] {
+        db::Database d = peOpenSite();
+        db::Recordset rs = d.query(QStringLiteral("select stat, aktiv from konten where aktiv = -1 order by stat"));
+        for (; !rs.isEOF(); rs.MoveNext()) cmbStation_->addItem(vb::trim(rs.text(QStringLiteral("stat"))));
+        d.close();
+    });
+    p(3, [&] { mod_advListView::SetExtendedStyle(ListView1_->view(), mod_advListView::LVS_EX_FULLROWSELECT); });
+    p(4, [&] {
+        if (cmbStation_->count() > 0) cmbStation_->setCurrentIndex(0);
+    });
+    p(5, [&] {
+        const bool on = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
+        for (QWidget* w : {static_cast<QWidget*>(lMacKurz_), static_cast<QWidget*>(txtAZkurz_), static_cast<QWidget*>(pbAZkurzStarten_)}) {
+            w->setEnabled(on);
+            w->setVisible(on);
+        }
+    });
+}
+
+void frmPatEdit1::Timer1_Timer()
+{
+    Proc p("[frmPatEdit1] Private Sub Timer1_Timer()");
+    p(1, [&] { Timer1_->stop(); });
+    p(2, [&] { LoadInfo(); });
+}
+
+void frmPatEdit1::Command1_Click()
+{
+    Proc p("[frmPatEdit1] Private Sub Command1_Click()");
+    p(1, [&] { LoadInfo(); });
+}
+
+void frmPatEdit1::LoadInfo()
+{
+    Proc p("[frmPatEdit1] Sub LoadInfo()");
+    p(1, [&] {
+        ListView1_->clear();
+        mod_advListView::SetExtendedStyle(ListView1_->view(), mod_advListView::LVS_EX_FULLROWSELECT);
+    });
+    p(2, [&] {
+        db::Database d = peOpenSite();
+        db::Recordset rs = d.query(QStringLiteral("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
+                                   {vb::rtrim(lPNR_->text())});
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QString pnr = vb::rtrim(rs.text(QStringLiteral("pnr")));
+            const QString auf = vb::rtrim(rs.text(QStringLiteral("aufnahme")));
+            const QString az = Module7::GetAZ2(pnr, auf);
+            const QString azKurz = Module7::GetAZkurz(pnr, auf);
+            const int row = ListView1_->addItem(rs.text(QStringLiteral("aufnahme")));
+            if (!rs.isNull(QStringLiteral("WANNEIN"))) ListView1_->setSubItem(row, 1, rs.text(QStringLiteral("WANNEIN")));
+            if (!rs.isNull(QStringLiteral("stat"))) ListView1_->setSubItem(row, 2, rs.text(QStringLiteral("stat")));
+            ListView1_->setSubItem(row, 3, az);
+            ListView1_->setSubItem(row, 4, azKurz);
+        }
+        d.close();
+    });
+}
+
+QString frmPatEdit1::chosenAdmission() const
+{
+    const int row = ListView1_->selectedRow();
+    return row < 0 ? QString() : ListView1_->itemText(row);
+}
+
+void frmPatEdit1::pbStart_Click()
+{
+    Proc p("[frmPatEdit1] Private Sub pbStart_Click()");
+    const QString auf = chosenAdmission();
+    if (auf.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Keine Hemoraaufnahme ausgewählt !"), platform::vbOKOnly | platform::vbInformation);
+        return;
+    }
+    p(2, [&] { pbStart_->setEnabled(false); });
+    const QString pnr = lPNR_->text();
+    QString verdatum = QStringLiteral(""), verdat = QStringLiteral("");
+    p(4, [&] {
+        db::Database d = peOpenSite();
+        d.forEachRow(QStringLiteral("SELECT verdatum, verdat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                     {vb::rtrim(pnr), auf}, [&](const QVariantList& v) {
+                         if (!v.at(0).isNull()) verdatum = v.at(0).toString();
+                         if (!v.at(1).isNull()) verdat = v.at(1).toString();
+                     });
+        d.close();
+    });
+    p(5, [&] { mod_hemorauh::StationsWechsel(pnr, auf, verdatum, verdat, cmbStation_->currentText()); });
+    p(6, [&] { platform::MsgBox(QStringLiteral("Patient(in) verlegt"), platform::vbOKOnly | platform::vbInformation, windowTitle()); });
+    p(7, [&] {
+        LoadInfo();
+        pbStart_->setEnabled(true);
+    });
+}
+
+void frmPatEdit1::storeNumber(const char* column, const QString& pnr, const QString& aufnahme, const QString& number)
+{
+    const QString intpd = vb::rtrim(pnr) + vb::rtrim(aufnahme) + mod_tools::CreateWannein();
+    db::Database d = peOpenSite();
+    mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), pnr, aufnahme, true, QString::fromLatin1(column), number,
+                                 QStringLiteral("INTPD"), intpd, QString(), QString(), QString(), QString(), QString(), QString(), d);
+    d.close();
+}
+
+void frmPatEdit1::pbAZStart_Click()
+{
+    Proc p("[frmPatEdit1] Private Sub pbAZStart_Click()");
+    const QString auf = chosenAdmission();
+    if (auf.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Keine Hemoraaufnahme ausgewählt !"), platform::vbOKOnly | platform::vbInformation);
+        return;
+    }
+    QString az;
+    const QString pnr = lPNR_->text();
+    p(2, [&] {
+        pbAZStart_->setEnabled(false);
+        az = txtAZ_->text();
+    });
+    const QString changed = word() + QStringLiteral(" geändert");
+    const QString wrong = QStringLiteral("Für neue ") + word() + QStringLiteral(" wurde falsche Personendaten gefunden ! ") + word() +
+                          QStringLiteral(" wird nicht geändert !!!");
+    const auto report = [&](bool ok) {
+        if (ok) platform::MsgBox(changed, platform::vbOKOnly | platform::vbInformation, windowTitle());
+        else platform::MsgBox(wrong, platform::vbOKOnly | platform::vbCritical, windowTitle());
+    };
+    bool checked = false;
+    p(3, [&] {
+        if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
+        checked = true;
+        az = peWidened(az);
+        const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
+        if (!gateway) {
+            hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));
+            return;
+        }
+        const bool ok = gateway(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
+                                vb::rtrim(lGeschl_->text()), QString());
+        if (ok) storeNumber("KISNR", pnr, auf, az);
+        report(ok);
+    });
+    p(4, [&] {
+        if (settings::integer(QStringLiteral("GET_FROM_SAP")) < 1 && settings::integer(QStringLiteral("GET_FROM_HL7")) < 1) return;
+        checked = true;
+        const auto& inbound = hemora::lookupServices().GetPatinfo4AZ;
+        if (!inbound) {
+            hemora::screens::showNotAvailable(QStringLiteral("KIS-Abfrage"));
+            return;
+        }
+        db::Database d = peOpenSite();
+        const bool ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
+                                vb::rtrim(lGeschl_->text()), QString(), d);
+        d.close();
+        if (ok) storeNumber("KISNR", pnr, auf, az);
+        report(ok);
+    });
+    p(6, [&] {
+        if (!checked)
+            platform::MsgBox(QStringLiteral("Derzeit keine KIS-Abfrage möglich"), platform::vbOKOnly | platform::vbCritical, windowTitle());
+    });
+    if (p.left()) return;
+    p(7, [&] {
+        platform::Pause(caseNumberPauseMs);
+        LoadInfo();
+        pbAZStart_->setEnabled(true);
+    });
+}
+
+void frmPatEdit1::pbAZkurzStarten_Click()
+{
+    Proc p("[frmPatEdit1] Private Sub pbAZkurzStarten_Click()");
+    const QString auf = chosenAdmission();
+    if (auf.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Keine Hemoraaufnahme ausgewählt !"), platform::vbOKOnly | platform::vbInformation);
+        return;
+    }
+    QString az;
+    const QString pnr = lPNR_->text();
+    p(2, [&] {
+        pbAZkurzStarten_->setEnabled(false);
+        az = txtAZkurz_->text();
+    });
+    const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
+    p(3, [&] {
+        if (!lindgau) return;
+        az = peWidened(az);
+        const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
+        if (!gateway) {
+            hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));
+            return;
+        }
+        const bool ok = gateway(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
+                                vb::rtrim(lGeschl_->text()), QString());
+        if (ok) {
+            storeNumber("INTNUMMER", pnr, auf, az);
+            platform::MsgBox(word() + QStringLiteral("(kurz) geändert"), platform::vbOKOnly | platform::vbInformation, windowTitle());
+        } else {
+            platform::MsgBox(QStringLiteral("Für neue ") + word() + QStringLiteral("(kurz) wurde falsche Personendaten gefunden ! ") + word() +
+                                 QStringLiteral("(kurz) wird nicht geändert !!!"),
+                             platform::vbOKOnly | platform::vbCritical, windowTitle());
+        }
+    });
+    p(5, [&] {
+        if (!lindgau)
+            platform::MsgBox(QStringLiteral("Derzeit keine KIS-Abfrage möglich"), platform::vbOKOnly | platform::vbCritical, windowTitle());
+    });
+    if (p.left()) return;
+    p(6, [&] {
+        platform::Pause(caseNumberPauseMs);
+        LoadInfo();
+        pbAZkurzStarten_->setEnabled(true);
+    });
+}

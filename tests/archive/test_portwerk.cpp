@@ -1,0 +1,141 @@
+// The case-number check against the association's gateway, with the gateway program played by the
+// test: once started, it writes its answer row under the request id it was given.
+#include "archive/ArchiveTables.h"
+#include "archive/Lindgau_portwerk.h"
+#include "core/Globals.h"
+#include "data/LookupFixture.h"
+#include "platform/PlatformPrintWait.h"
+
+namespace hemora::test {
+namespace {
+
+struct Portwerk : LookupTest {
+    void addTables(schema::Catalog& c) override
+    {
+        LookupTest::addTables(c);
+        schema::addArchiveTables(c);
+    }
+    void SetUp() override
+    {
+        LookupTest::SetUp();
+        if (IsSkipped()) return;
+        gDbArt = dbArt();
+        gDbName = dbName();
+        gDbConnect = dbConnect();
+        gWorkstation = QStringLiteral(" WS7 ");
+        gateway = openAnother();
+        Lindgau::setPortwerkPauseForTest(1);
+        settings::setText(QStringLiteral("WIN7APP_PATH"), QStringLiteral("C:\\hmro_ws"));
+        platform::setPauseObserverForTest([this](int ms) { pauses << ms; });
+    }
+    void TearDown() override
+    {
+        platform::setPauseObserverForTest(nullptr);
+        Lindgau::setPortwerkPauseForTest(1000);
+        if (gateway.isSet()) gateway.close();
+        gWorkstation.clear();
+        gDbArt.clear();
+        gDbName.clear();
+        gDbConnect.clear();
+        LookupTest::TearDown();
+    }
+    // The gateway's answer, written as soon as the program was started.
+    void answer(const QVariantList& values)
+    {
+        platform::setPauseObserverForTest([this, values](int ms) {
+            pauses << ms;
+            if (answered) return;
+            for (const platform::ShellCall& c : platform::shellCalls())
+                if (c.target.endsWith(QLatin1String("LDGAPATAUSKUNFT.EXE"))) {
+                    gateway.execute(QStringLiteral("INSERT INTO LINDGAUPatientKommunikation (BefundId, familienname, vorname, gebdat, "
+                                                   "geschl, SVNR) VALUES (?, ?, ?, ?, ?, ?)"),
+                                    QVariantList{c.arguments.value(1)} + values);
+                    answered = true;
+                }
+        });
+    }
+    bool check(QString& az, const QString& gebdat = QStringLiteral("21.03.1970"), const QString& sex = QStringLiteral("W"))
+    {
+        return Lindgau::GetPatinfo4AZPortwerk(az, QStringLiteral("HUBER"), QStringLiteral("ANNA"), gebdat, sex, QString());
+    }
+    db::Database gateway;
+    QList<int> pauses;
+    bool answered = false;
+};
+
+TEST_P(Portwerk, TheGatewayIsAskedWithTheCompactNumberAndItsAnswerCompared)
+{
+    // The answer arrives after the first read: a second read finds it.
+    answer({QStringLiteral(" huber "), QStringLiteral("anna"), QStringLiteral("1970.03.21"), QStringLiteral("m"), QStringLiteral("1234567")});
+    settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ"), 3);
+    QString az = QStringLiteral("KH000001    0000AB12");
+    // Same names and date, only the sex differs: true without a question.
+    EXPECT_TRUE(check(az));
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    ASSERT_EQ(platform::shellCalls().size(), 1);
+    EXPECT_EQ(platform::shellCalls()[0].target, "C:/hmro_ws/LDGAPATAUSKUNFT.EXE");
+    EXPECT_EQ(platform::shellCalls()[0].arguments, (QStringList{"KH0000010000AB12", "20260331101500WS7"}));
+    EXPECT_EQ(az, "KH000001    0000AB12");
+    EXPECT_EQ(pauses, (QList<int>{1, 1}));
+}
+
+TEST_P(Portwerk, NoAnswerInTime)
+{
+    for (int tries : {0, 2}) {
+        SCOPED_TRACE(tries);
+        platform::script::clearShown();
+        pauses.clear();
+        settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ"), static_cast<short>(tries));
+        QString az = QStringLiteral("KH0000010000AB12");
+        EXPECT_FALSE(check(az));
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keine LGaPortwerk Information für Patient erhalten, kein Vidieren möglich"});
+        EXPECT_EQ(pauses.size(), tries);
+        // Widened after the start.
+        EXPECT_EQ(az, "KH000001    0000AB12");
+    }
+}
+
+TEST(PortwerkCompare, QuestionsOnlyWhereTheDataDiffer)
+{
+    platform::ScriptedDialogs dialogs;
+    const QString first = QStringLiteral("Patientendaten Hemora zu LGAPortwerk sind unterschiedlich !! ");
+    const QString second = QStringLiteral("Geschlecht Hemora zu LGAPortwerk ist unterschiedlich !! ");
+    const Lindgau::PortwerkPerson local{QStringLiteral("Huber"), QStringLiteral("ANNA"), QStringLiteral("21.03.1970"), QStringLiteral("W"),
+                                        QString()};
+    struct Case {
+        const char* name;
+        Lindgau::PortwerkPerson gateway;
+        QList<int> answers;
+        QStringList heads;
+        bool result;
+    };
+    const QList<Case> cases = {
+        {"names differ in case", {"HUBER", "ANNA", "21.03.1970", "W", "1234"}, {platform::vbNo}, {first}, false},
+        {"Yes, same sex", {"HUBER", "ANNA", "21.03.1970", "W", "9999"}, {platform::vbYes}, {first}, true},
+        {"Yes, sex differs, Yes", {"HUBER", "ANNA", "21.03.1970", "M", ""}, {platform::vbYes, platform::vbYes}, {first, second}, true},
+        {"Yes, sex differs, No", {"HUBER", "ANNA", "21.03.1970", "M", ""}, {platform::vbYes, platform::vbNo}, {first, second}, false},
+        {"insurance number alone", {"Huber", "ANNA", "21.03.1970", "M", "9999"}, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::script::clearShown();
+        for (int a : c.answers) platform::script::answer(a);
+        EXPECT_EQ(Lindgau::ComparePortwerk(local, c.gateway), c.result);
+        QStringList heads;
+        for (const platform::ShownDialog& d : platform::script::shown()) {
+            heads << d.prompt.section(QLatin1Char('\r'), 0, 0);
+            EXPECT_EQ(d.title, "Hemora-Vidierung");
+        }
+        EXPECT_EQ(heads, c.heads);
+    }
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    Lindgau::ComparePortwerk(local, {"HUBER", "ANNA", "", "", "1234"});
+    EXPECT_EQ(platform::script::shownPrompts().value(0),
+              first + "\rHemora: Huber ANNA 21.03.1970 W  \rLGAPortwerk: HUBER ANNA   1234 \rsoll die AZ gespeichert werden ?");
+}
+
+HEMORA_DB_TEST_SUITE(Portwerk);
+
+}  // namespace
+}  // namespace hemora::test

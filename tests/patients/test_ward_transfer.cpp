@@ -1,0 +1,226 @@
+// The ward transfer window: the admissions list, moving an admission to another ward, and the
+// case-number changes with the checks that the site has configured.
+#include "PatListFixture.h"
+
+#include "core/Hooks.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "patients/frmPatEdit1.h"
+#include "platform/PlatformPrintWait.h"
+
+#include <QComboBox>
+#include <QTimer>
+
+using namespace hemora;
+using namespace hemora::test;
+
+struct WardTransfer : PatListTest {
+    void SetUp() override
+    {
+        PatListTest::SetUp();
+        if (IsSkipped()) return;
+        screens::ScreenHooks h;
+        h.create = [] { return new frmPatEdit1; };
+        screens::registerScreen(frmPatEdit1::Name, h);
+        frmPatEdit1::caseNumberPauseMs = 1;
+        // As at start-up: the ward change writes its new row through the table writer.
+        hooks::setWriteToPatStat([](const QString& pnr, const QString& auf, const QString& stat, db::Database& d) {
+            Module5::write_to_Pat_stat(pnr, auf, stat, d);
+        });
+        platform::setPauseObserverForTest([this](int ms) { pauses << ms; });
+        for (const char* ward : {"ST2", "ST1", "ST9"}) row("konten", {"stat", "aktiv"}, {QString::fromLatin1(ward), -1});
+        row("konten", {"stat", "aktiv"}, {QStringLiteral("ALT"), 0});
+        patient(QStringLiteral("A2401001"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("W"));
+        db().execute(QStringLiteral("UPDATE Patdat SET kisnr = 'KH1', INTNUMMER = 'K1' WHERE pnr = 'A2401001'"));
+        ward(QStringLiteral("1"), QStringLiteral("ST1"), QVariant(), QStringLiteral("01.03.2026"));
+    }
+    void TearDown() override
+    {
+        platform::setPauseObserverForTest(nullptr);
+        lookupServices().GetPatinfo4AZ = nullptr;
+        lookupServices().GetPatinfo4AZPortwerk = nullptr;
+        if (QWidget* w = screens::instance(frmPatEdit1::Name)) (w->parentWidget() ? w->parentWidget() : w)->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PatListTest::TearDown();
+    }
+    void ward(const QString& auf, const QString& stat, const QVariant& verdatum, const QVariant& verdat)
+    {
+        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "Wannein", "aktiv", "verdatum", "verdat"},
+            {QStringLiteral("A2401001") + auf, QStringLiteral("A2401001"), auf, stat, QStringLiteral("2026.03.0108:00:00"), -1, verdatum,
+             verdat});
+    }
+    frmPatEdit1& openWindow(const QString& pnr = QStringLiteral("A2401001"))
+    {
+        frmPatEdit1* w = frmPatEdit1::open({pnr, QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1970"),
+                                            QStringLiteral("W"), QStringLiteral("A +")},
+                                           QRect(10, 10, 900, 600));
+        if (!w) throw std::runtime_error("window did not open");
+        EXPECT_TRUE(w->Timer1()->isActive());
+        w->Timer1_Timer();
+        EXPECT_FALSE(w->Timer1()->isActive());
+        return *w;
+    }
+    template <class T = QWidget>
+    T* c(const char* name) const
+    {
+        QWidget* w = screens::instance(frmPatEdit1::Name);
+        T* found = w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        if (!found) ADD_FAILURE() << "no control " << name;
+        return found;
+    }
+    QStringList listed(frmPatEdit1& w) const
+    {
+        QStringList out;
+        for (int r = 0; r < w.ListView1()->rowCount(); ++r) {
+            QStringList cells{w.ListView1()->itemText(r)};
+            for (int s = 1; s <= 4; ++s) cells << w.ListView1()->subItem(r, s);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QStringList patdat()
+    {
+        QStringList out;
+        db().forEachRow(QStringLiteral("SELECT intPd, kisnr, INTNUMMER, aktiv FROM Patdat WHERE pnr = 'A2401001' ORDER BY aktiv, intPd"), {},
+                        [&](const QVariantList& v) {
+                            out << v.at(0).toString() + QLatin1Char('|') + v.at(1).toString() + QLatin1Char('|') + v.at(2).toString() +
+                                       QLatin1Char('|') + v.at(3).toString();
+                        });
+        return out;
+    }
+    QList<int> pauses;
+};
+
+TEST_P(WardTransfer, ListsTheAdmissionsAndMovesOneToAnotherWard)
+{
+    frmPatEdit1& w = openWindow();
+    EXPECT_EQ(w.windowTitle(), "Hemora Patient verlegen");
+    EXPECT_EQ(c<QLabel>("lName")->text(), "HUBER ANNA");
+    QStringList wards;
+    for (int i = 0; i < c<QComboBox>("cmbStation")->count(); ++i) wards << c<QComboBox>("cmbStation")->itemText(i);
+    EXPECT_EQ(wards, (QStringList{"ST1", "ST2", "ST9"}));
+    EXPECT_EQ(listed(w), QStringList{"1|2026.03.0108:00:00|ST1|KH1|K1"});
+    EXPECT_FALSE(c("txtAZkurz")->isVisible());
+
+    // Nothing chosen.
+    c<QPushButton>("pbStart")->click();
+    EXPECT_EQ(prompts(), QStringList{"Keine Hemoraaufnahme ausgewählt !"});
+
+    // The same ward: nothing written, and still reported.
+    platform::script::clearShown();
+    userClickItem(*w.ListView1(), 0);
+    c<QPushButton>("pbStart")->click();
+    EXPECT_EQ(prompts(), QStringList{"Patient(in) verlegt"});
+    EXPECT_EQ(platform::script::shown()[0].title, "Hemora Patient verlegen");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Pat_stat"))->toInt(), 1);
+
+    // Another ward: the closed row keeps verdatum and gets "" where verdat was null.
+    c<QComboBox>("cmbStation")->setCurrentText(QStringLiteral("ST9"));
+    userClickItem(*w.ListView1(), 0);
+    c<QPushButton>("pbStart")->click();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COALESCE(verdatum, '<null>') || '|' || COALESCE(verdat, '<null>') FROM Pat_stat WHERE aktiv = 0"))
+                  ->toString(),
+              "|01.03.2026");
+    EXPECT_EQ(listed(w).value(0).section(QLatin1Char('|'), 2, 2), "ST9");
+    EXPECT_TRUE(c("pbStart")->isEnabled());
+}
+
+TEST_P(WardTransfer, APatientWithoutWardRowHasNothingToChange)
+{
+    db().execute(QStringLiteral("DELETE FROM Pat_stat"));
+    frmPatEdit1& w = openWindow();
+    EXPECT_TRUE(listed(w).isEmpty());
+    for (const char* b : {"pbStart", "pbAZStart"}) {
+        platform::script::clearShown();
+        c<QPushButton>(b)->click();
+        EXPECT_EQ(prompts(), QStringList{"Keine Hemoraaufnahme ausgewählt !"}) << b;
+    }
+}
+
+TEST_P(WardTransfer, CaseNumberByTheConfiguredChecks)
+{
+    settings::setText(QStringLiteral("BEZ_MAC"), QStringLiteral("FZ"));
+    QStringList asked;
+    QList<bool> inboundAnswers, gatewayAnswers;
+    lookupServices().GetPatinfo4AZ = [&](const QString& az, const QString& name, const QString& vorname, const QString& gebdat,
+                                         const QString& sex, const QString& svnr, db::Database&) {
+        asked << QStringLiteral("KIS ") + az + QLatin1Char('|') + name + QLatin1Char('|') + vorname + QLatin1Char('|') + gebdat +
+                     QLatin1Char('|') + sex + QLatin1Char('|') + svnr;
+        return inboundAnswers.takeFirst();
+    };
+    lookupServices().GetPatinfo4AZPortwerk = [&](QString& az, const QString&, const QString&, const QString&, const QString&,
+                                                 const QString&) {
+        asked << QStringLiteral("GW ") + az;
+        return gatewayAnswers.takeFirst();
+    };
+    const QString changed = QStringLiteral("FZ geändert");
+    const QString wrong = QStringLiteral("Für neue FZ wurde falsche Personendaten gefunden ! FZ wird nicht geändert !!!");
+    const QString none = QStringLiteral("Derzeit keine KIS-Abfrage möglich");
+    struct Case {
+        const char* name;
+        int lindgau, sap;
+        const char* typed;
+        QList<bool> gateway, inbound;
+        QStringList asked, prompts;
+        int versions;  // new patdat rows
+        const char* stored;
+    };
+    const QList<Case> cases = {
+        {"no check", 0, 0, "1234567890123456", {}, {}, {}, {none}, 0, "KH1"},
+        {"inbound agrees, 16 kept", 0, 1, "1234567890123456", {}, {true}, {"KIS 1234567890123456|HUBER|ANNA|01.02.1970|W|"}, {changed}, 1,
+         "1234567890123456"},
+        {"inbound refuses", 0, 1, "NEU2", {}, {false}, {"KIS NEU2|HUBER|ANNA|01.02.1970|W|"}, {wrong}, 0, "1234567890123456"},
+        {"both, 16 widened", 1, 1, "1234567890123456", {true}, {true}, {"GW 12345678    90123456", "KIS 12345678    90123456|HUBER|ANNA|01.02.1970|W|"},
+         {changed, changed}, 2, "12345678    90123456"},
+    };
+    frmPatEdit1& w = openWindow();
+    EXPECT_EQ(c<QLabel>("lMac")->text(), "FZ:");
+    EXPECT_EQ(c<QPushButton>("pbAZStart")->text(), "FZ ändern");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), static_cast<short>(k.lindgau));
+        settings::setInteger(QStringLiteral("GET_FROM_SAP"), static_cast<short>(k.sap));
+        gatewayAnswers = k.gateway;
+        inboundAnswers = k.inbound;
+        asked.clear();
+        pauses.clear();
+        platform::script::clearShown();
+        const int rowsBefore = patdat().size();
+        c<QLineEdit>("txtAZ")->setText(QString::fromLatin1(k.typed));
+        userClickItem(*w.ListView1(), 0);
+        c<QPushButton>("pbAZStart")->click();
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(prompts(), k.prompts);
+        for (const platform::ShownDialog& d : platform::script::shown()) EXPECT_EQ(d.title, "Hemora Patient verlegen");
+        EXPECT_EQ(patdat().size(), rowsBefore + k.versions);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE aktiv = -1"))->toString(), k.stored);
+        EXPECT_EQ(pauses, QList<int>{1});
+        EXPECT_TRUE(c("pbAZStart")->isEnabled());
+        EXPECT_EQ(listed(w).value(0).section(QLatin1Char('|'), 3, 3), k.stored);
+    }
+    // The new version's row id: patient, admission and time stamp.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT intPd FROM Patdat WHERE aktiv = -1"))->toString(), "A240100112026.03.3110:15:00");
+}
+
+TEST_P(WardTransfer, ShortCaseNumberOnlyOnAssociationSites)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    frmPatEdit1& w = openWindow();
+    EXPECT_TRUE(c("txtAZkurz")->isVisible());
+    // The gateway check is not wired: nothing is stored.
+    c<QLineEdit>("txtAZkurz")->setText(QStringLiteral("K2"));
+    userClickItem(*w.ListView1(), 0);
+    c<QPushButton>("pbAZkurzStarten")->click();
+    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("LGAPortwerk"))});
+    EXPECT_EQ(patdat().size(), 1);
+
+    lookupServices().GetPatinfo4AZPortwerk = [](QString&, const QString&, const QString&, const QString&, const QString&,
+                                                const QString&) { return true; };
+    platform::script::clearShown();
+    userClickItem(*w.ListView1(), 0);
+    c<QPushButton>("pbAZkurzStarten")->click();
+    EXPECT_EQ(prompts(), QStringList{"MAC(kurz) geändert"});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr || '|' || INTNUMMER FROM Patdat WHERE aktiv = -1"))->toString(), "KH1|K2");
+}
+
+HEMORA_DB_TEST_SUITE(WardTransfer);
