@@ -1,9 +1,9 @@
 #include "archive/Lindgau_portwerk.h"
 
-#include "core/Clock.h"
+#include "archive/exchange/Korvadoc.h"
+#include "archive/gateway/PatientGateway.h"
 #include "core/Db.h"
 #include "core/Globals.h"
-#include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
@@ -19,12 +19,6 @@ int& pwPauseMs()
 {
     static int ms = 1000;
     return ms;
-}
-
-QString pwWiden(const QString& az)
-{
-    const QString t = vb::rtrim(az);
-    return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
 }
 
 QString pwLine(const char* head, const PortwerkPerson& p)
@@ -60,17 +54,10 @@ bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorn
                            const QString& geschl, const QString& svnr)
 {
     // Runtime failures reach the calling button's error handling.
-    QString folder = vb::rtrim(settings::text(QStringLiteral("WIN7APP_PATH")));
-    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
-    const QDateTime now = clock::now();
-    const QString id = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
-    if (vb::rtrim(az).size() == 20) az = vb::rtrim(az).left(8) + vb::rtrim(az).mid(12);
-    // The configured folder only: no shell, the program path and each argument apart.
-    const QString dir = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString program = dir + QStringLiteral("LDGAPATAUSKUNFT.EXE");
-    if (!platform::StartProgram(program, {vb::rtrim(az), vb::rtrim(id)}, dir))
-        throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
-    az = pwWiden(az);
+    const QString id = frmPateinneux1_gateway::requestId();
+    az = modLindgau4dll::compactAZ(az);
+    frmPateinneux1_gateway::startPatientGateway(az, id);
+    az = modLindgau4dll::widenAZ(az);
 
     db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
     const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));

@@ -123,16 +123,22 @@ QString requestId()
     return now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
 }
 
+void startPatientGateway(const QString& az, const QString& id)
+{
+    QString folder = vb::rtrim(settings::text(QStringLiteral("WIN7APP_PATH")));
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
+    // The configured folder only: no shell, the program path and each argument apart.
+    const QString dir = folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString program = dir + QStringLiteral("LDGAPATAUSKUNFT.EXE");
+    if (!platform::StartProgram(program, {vb::rtrim(az), vb::rtrim(id)}, dir))
+        throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
+}
+
 void GetPatInfoLindgauPortwerk(QString& sAZ)
 {
     Proc p("[frmPateinneux1] Sub GetPatInfoLindgauPortwerk(sAZ As String)", {{"sAZ", sAZ}});
     S* s = nullptr;
     p.guard(1, [&] { s = &requireAdmissionScreen(); });
-    QString folder;
-    p(2, [&] {
-        folder = vb::rtrim(settings::text(QStringLiteral("WIN7APP_PATH")));
-        if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
-    });
     p(3, [&] {
         s->setCaptionVisible(S::Caption::LkisMeldung, false);
         s->setButtonEnabled(S::Button::Command3, true);
@@ -142,13 +148,7 @@ void GetPatInfoLindgauPortwerk(QString& sAZ)
     QString id;
     p(4, [&] { id = requestId(); });
     p(5, [&] { sAZ = modLindgau4dll::compactAZ(sAZ); });
-    p(6, [&] {
-        // The configured folder only: no shell, the program path and each argument apart.
-        const QString dir = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString program = dir + QStringLiteral("LDGAPATAUSKUNFT.EXE");
-        if (!platform::StartProgram(program, {vb::rtrim(sAZ), vb::rtrim(id)}, dir))
-            throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
-    });
+    p(6, [&] { startPatientGateway(sAZ, id); });
     p(7, [&] { sAZ = modLindgau4dll::widenAZ(sAZ); });
     db::Database db;
     p.guard(8, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });

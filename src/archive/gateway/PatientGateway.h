@@ -9,6 +9,10 @@ namespace frmPateinneux1_gateway {
 // The request id: date "yyyyMMdd", time "HHmmss" and the trimmed workstation name.
 QString requestId();
 
+// Starts the gateway program from WIN7APP_PATH with the case number and the request id; does not
+// wait. A program that cannot be started raises.
+void startPatientGateway(const QString& az, const QString& id);
+
 // frmPateinneux1.GetPatInfoLindgauPortwerk: sAZ leaves in its 20-character form when it came with
 // 16 or 20 characters.
 void GetPatInfoLindgauPortwerk(QString& sAZ);
