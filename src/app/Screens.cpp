@@ -44,14 +44,16 @@
 #include "serology/frmAnaAK4Kons.h"
 #include "patients/mLindgauEigenblut.h"
 
-#include <mutex>
-
 namespace hemora {
 
 void registerScreens()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Once per process; again only after the registry was emptied (test fixtures do that between
+    // cases of one test program).
+    static bool registered = false;
+    if (registered && screens::isRegistered(QStringLiteral("frmBgranalyse"))) return;
+    registered = true;
+    [] {
         // Each folder registers its screens here as they land, for example:
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
         // The main window's own screens are registered by the main window itself.
@@ -199,7 +201,7 @@ void registerScreens()
         screens::registerScreen(QStringLiteral("frmCoomb"), coomb);
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
-    });
+    }();
 }
 
 }  // namespace hemora
