@@ -196,7 +196,7 @@ TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound
     ASSERT_EQ(platform::script::shown().size(), 1);
     EXPECT_EQ(platform::script::shown().at(0).prompt, "Ohne KISNR bzw. TagesNummer kann keine Result-Zuordnung erfolgen !");
     EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbOKOnly);
-    EXPECT_EQ(platform::script::shown().at(0).title, "");
+    EXPECT_EQ(platform::script::shown().at(0).title, QCoreApplication::applicationName());
     db().execute(QStringLiteral("UPDATE patdat SET kisnr = 'FALL1'"));
 
     // A sample of another unit is never a candidate.
@@ -215,6 +215,7 @@ TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound
     extra.DetailStatus = QStringLiteral("RESULT");
     extra.ASTMR = QStringLiteral("R|1|^^^XM|+|||N||F");
     extra.AKTIV = QStringLiteral("-1");
+    extra.WEREIN = QStringLiteral("-9999");
     CASTMDBWork gw;
     gw.InsertASTMSampleDetailOrtho(extra, stamp, db());
     ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
@@ -255,6 +256,7 @@ TEST_P(CrossmatchTakeover, SeveralResultsAreAskedOldestFirstAndTheLastYesWins)
         SCOPED_TRACE(c.taken);
         s->ClearASTMVAR();
         platform::script::clearShown();
+        platform::script::answer(platform::vbOK);
         platform::script::answer(c.answer1);
         platform::script::answer(c.answer2);
         load(QStringLiteral("K1"));

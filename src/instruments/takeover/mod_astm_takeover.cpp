@@ -27,7 +27,8 @@ void addKeys(CSQLWheres& w, const QList<LookupKey>& keys)
 }  // namespace
 
 bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME, const LookupRequest& request,
-                  bool& okay, hemora::db::Database& db1, ChosenSample& chosen, CASTMResultDetails& HemoraResults)
+                  bool& okay, hemora::db::Database& db1, ChosenSample& chosen, CASTMResultDetails& HemoraResults,
+                  CASTMResultDetails* allComponents)
 {
     const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
     QString kisnr;
@@ -124,6 +125,7 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
     CASTMResultDetails ResultCollection;
     p(10, [&] {
         CASTMResultDetail().FillResultDetail(line, ResultCollection);
+        if (allComponents) *allComponents = ResultCollection;
         ResultDetail2HemoraDetail(ResultCollection, HemoraResults, chosen.hemoraTest, okay, db1);
     });
     return !p.left() && okay;

@@ -34,9 +34,11 @@ struct ChosenSample {
 // Runs the common lookup as steps of the caller's procedure, from the sample number to the
 // position mapping. True when the mapping ran and set okay to True: HemoraResults then holds the
 // named components of the chosen sample. On every other ending the messages have been shown and
-// okay keeps the caller's value unless the mapping set it to False.
+// okay keeps the caller's value unless the mapping set it to False. ResultCollection, when given,
+// receives every component of the result line once the line was split.
 bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME, const LookupRequest& request,
-                  bool& okay, hemora::db::Database& db1, ChosenSample& chosen, CASTMResultDetails& HemoraResults);
+                  bool& okay, hemora::db::Database& db1, ChosenSample& chosen, CASTMResultDetails& HemoraResults,
+                  CASTMResultDetails* ResultCollection = nullptr);
 
 // The crossmatch result of unit sknr (product sbart when not blank) into the crossmatch screen:
 // its sample variables, the reaction cells and the verdict. The screen's sample variables are
