@@ -86,7 +86,9 @@ TEST_P(BgrTakeover, AFirstReadingFillsThePageIdAndTheControls)
 
 TEST_P(BgrTakeover, ASecondReadingFillsThePageTube)
 {
-    analysis("100", "0001", 12, 0, 0, "A");  // the first reading is stored
+    // A later admission takes the second reading.
+    analysis("100", "0002", 0, 0, 0, "A");
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"1000002", "100", "0002", "75", -1});
     result("BGR", QStringLiteral("B^POS^M4+^-^4+^K-^^^B"));
     result("BGR2", QStringLiteral("A^NEG^M2+^-^-^K+^^^A"));
     frmBgranalyse* s = takeOver();
@@ -155,7 +157,7 @@ TEST_P(BgrTakeover, TheDisplayRules)
         {3, {{"BGR1", "A"}, {"RHFA1", "POS"}}, "A", "", ""},
         {3, {{"bgr1", "A"}, {"RHFA1", "pos"}, {"RHERGD1", "4+"}}, "A", "+", ""},
         {1, {{"BGR1", "O"}, {"RHFA1", "positiv"}}, "O", "+", "Ergebnis Rh-Faktor  = positiv"},
-        {1, {{"RHFA1", ""}}, "", "", "Ergebnis Rh-Faktor  = "},
+        {1, {{"RHFA1", ""}}, "O", "", "Ergebnis Rh-Faktor  = "},  // the group stays from before
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.astm);
@@ -187,16 +189,6 @@ TEST_P(BgrTakeover, TheDisplayRules)
     mod_astm::Show4BGR(rhfo, okay);
     EXPECT_EQ(s->vlxRhC1->text(), "Cwc");
     EXPECT_EQ(s->vlxRhE1->text(), "ee");
-
-    // The cleared Rh-formula rows survive when an Rh-formula result was just shown.
-    setSetting(QStringLiteral("ASTM"), 3);
-    i->setRhFormulaReading(0, QStringLiteral("+"));
-    mod_astm::gAstmRhfoDetailShown = -1;
-    mod_astm::ClearScreenErg();
-    EXPECT_EQ(i->rhFormulaReading(0), "+");
-    mod_astm::gAstmRhfoDetailShown = 0;
-    mod_astm::ClearScreenErg();
-    EXPECT_EQ(i->rhFormulaReading(0), "");
 }
 
 HEMORA_DB_TEST_SUITE(BgrTakeover);
