@@ -145,7 +145,6 @@ TEST_P(BgrTakeover, TheDisplayRules)
     analysis("100", "0001", 0, 0, 0, "A");
     frmBgranalyse* s = open();
     s->pbCheckASTM->click();
-    IBgrAnalysisScreen* i = bgrAnalysisScreen();
     struct Case {
         int astm;
         std::vector<std::pair<const char*, const char*>> items;
