@@ -57,6 +57,7 @@ public:
     virtual int detailPage() const { return 0; }
     virtual void setResultText(const QString& /*text*/) {}      // L_erg
     virtual void setAntibodyFrameVisible(bool /*on*/) {}        // FrAK
+    virtual bool antibodyFrameVisible() const { return false; }
 
     // The hidden buttons; each press runs its operation to the end before it returns.
     enum class HiddenButton { Click, SetASTMLERG, ASTMBGRClick, CheckRhFo };  // pbClick, pbSetASTMLERG, pbASTMBGRClick, pbCheckRhFo

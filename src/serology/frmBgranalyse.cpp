@@ -704,6 +704,7 @@ void frmBgranalyse::setDetailPage(int page) { setPage(page); }
 int frmBgranalyse::detailPage() const { return SSTab1->currentIndex(); }
 void frmBgranalyse::setResultText(const QString& text) { L_erg->setText(text); }
 void frmBgranalyse::setAntibodyFrameVisible(bool on) { FrAK->setVisible(on); }
+bool frmBgranalyse::antibodyFrameVisible() const { return !FrAK->isHidden(); }
 
 void frmBgranalyse::showAnaRhFormel(const QString& sbgr)
 {

@@ -203,6 +203,7 @@ public:
     int detailPage() const override;
     void setResultText(const QString& text) override;
     void setAntibodyFrameVisible(bool on) override;
+    bool antibodyFrameVisible() const override;
     void press(HiddenButton button) override;
     void showAnaRhFormel(const QString& sbgr) override;
     void enterOrthoFileMode(const QStringList& patientNumbers) override;

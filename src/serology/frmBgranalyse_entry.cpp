@@ -9,6 +9,7 @@
 #include "controls/vlxChoice.h"
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
+#include "instruments/takeover/mod_astm_bgr.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -386,8 +387,13 @@ void frmBgranalyse::Fill_Label_picPatient()
                 if (stAufNr->text() != QLatin1String("0001")) firstEntry = false;
                 if (!firstEntry) fill_data2();
             }
-            // The analyser results come with the result takeover.
-            screens::showNotAvailable(QStringLiteral("Prüfe ASTM-Daten"));
+            if (bRhFormelListe) {
+                // The Rh-formula results of the analyser are not taken over yet.
+                screens::showNotAvailable(QStringLiteral("Prüfe ASTM-Daten"));
+            } else {
+                bool okay = false;
+                mod_astm::LoadResult4BGR(stPatNr->text(), stAufNr->text(), okay, dbBgr);
+            }
         } else {
             fill_data2();
         }

@@ -1,5 +1,6 @@
 #include "units/frmKrtst_documents.h"
 
+#include "instruments/astm/CASTMDBWork.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
@@ -31,9 +32,11 @@ KrtstDocuments krDocDefaults()
     d.bgrbef_dru = HMLOCREP_1::bgrbef_dru;
     d.WriteHemoraErgEinKTOrtho = [](const QString& resultAufnahme, const QString& pnr, const QString& aufnahme,
                                     const QString& test, const QString& kisnr, const QString& wannein, const QString& user,
-                                    const QString& knr, const QString& bart, Db&) {
-        krDocRecord(QStringLiteral("WriteHemoraErgEinKTOrtho"),
-                    {resultAufnahme, pnr, aufnahme, test, kisnr, wannein, user, knr, bart});
+                                    const QString& knr, const QString& bart, Db& db) {
+        // A sample left "RESULT" would be offered again: a failed marking goes to the commit's error handling.
+        CASTMDBWork gw;
+        gw.WriteHemoraErgEinKTOrtho(resultAufnahme, pnr, aufnahme, test, kisnr, wannein, user, knr, bart, db);
+        gw.RaiseError();
     };
     return d;
 }

@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "instruments/takeover/mod_astm_takeover.h"
 #include "platform/FileDialog.h"
 #include "platform/Platform.h"
 
@@ -62,12 +63,9 @@ void frmKrtst::pbASTM_Click()
 
 void frmKrtst::loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr)
 {
-    // The analyser result takeover writes through ICrossmatchScreen once the analyser link is here;
-    // until then there is no sample to take and the entry stays manual.
-    Q_UNUSED(pnr);
-    Q_UNUSED(aufnahme);
-    Q_UNUSED(knr);
-    platform::MsgBox(QStringLiteral("Kein Eintrag in ASTMSamples vorhanden"), platform::vbCritical, QStringLiteral("Load ASTM-Result"));
+    // The takeover writes through ICrossmatchScreen; its okay flag is not looked at here.
+    bool okay = false;
+    mod_astm::LoadResult4KP(pnr, aufnahme, knr, QString(), okay, db);
 }
 
 void frmKrtst::Command3_Click()

@@ -1,0 +1,234 @@
+#include "instruments/takeover/mod_astm_takeover.h"
+
+#include "core/CSQLOrderBys.h"
+#include "core/CSQLWheres.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/ICrossmatchScreen.h"
+#include "data/Module7_lookups.h"
+#include "instruments/astm/CASTMDBWork.h"
+#include "instruments/takeover/mod_astm.h"
+#include "instruments/takeover/mod_astm_grades.h"
+#include "instruments/takeover/mod_bgrtagesnum.h"
+#include "platform/Platform.h"
+
+using hemora::vb::rtrim;
+
+namespace mod_astm {
+
+namespace {
+const QString kCaption = QStringLiteral("Load ASTM-Result");
+
+void addKeys(CSQLWheres& w, const QList<LookupKey>& keys)
+{
+    for (const LookupKey& k : keys) w.Add(k.condition, QString(), k.values);
+}
+}  // namespace
+
+bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME, const LookupRequest& request,
+                  bool& okay, hemora::db::Database& db1, ChosenSample& chosen, CASTMResultDetails& HemoraResults,
+                  CASTMResultDetails* allComponents)
+{
+    const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
+    QString kisnr;
+    p(1, [&] {
+        if (hemora::settings::integer(QStringLiteral("DIAMED_DATABASE_LOCAL")) == 1)
+            mod_bgrtagesnum::GetBGRTagesNumTestbetrieb(sPNR, sAUFNAHME, kisnr, db1);
+        else if (astm == 3)
+            Module7::get_Patdat_TagesnummerOrtho(sPNR, sAUFNAHME, kisnr, db1);
+        else
+            mod_bgrtagesnum::GetBGRTagesNum(sPNR, sAUFNAHME, kisnr, db1);
+    });
+    if (p.left()) return false;
+    if (kisnr == QLatin1String("NOFOUND") || rtrim(kisnr).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Ohne KISNR bzw. TagesNummer kann keine Result-Zuordnung erfolgen !"));
+        return false;
+    }
+
+    chosen = ChosenSample();
+    bool found = false;
+    CSQLOrderBys order;
+    order.Add(QStringLiteral("wannein"));
+    cASTMSampless samples;
+    bool readError = false;
+    p(3, [&] {
+        CSQLWheres w;
+        w.Add(QStringLiteral("PNR = ?"), QString(), {sPNR});
+        w.Add(QStringLiteral("KISNR = ?"), QString(), {kisnr});
+        w.Add(QStringLiteral("ASTMSTATUS = ?"), QString(), {QStringLiteral("RESULT")});
+        addKeys(w, request.testCondition);
+        addKeys(w, request.furtherKeys);
+        w.Add(QStringLiteral("aktiv = -1"));
+        CASTMDBWork gw;
+        samples = gw.QueryASTMSamples(w, order, db1);
+        readError = gw.IsError();
+    });
+    if (p.left()) return false;
+    if (readError) {
+        platform::MsgBox(QStringLiteral("Kann aus Tabelle ASTMSamples nicht lesen !"), platform::vbCritical, kCaption);
+        return false;
+    }
+    const auto take = [&](const cASTMSamples& r) {
+        chosen.aufnahme = r.AUFNAHME;
+        chosen.hemoraTest = r.HemoraTest;
+        chosen.wannein = r.WANNEIN;
+        chosen.kisnr = r.kisnr;
+        found = true;
+    };
+    p(5, [&] {
+        if (samples.Count() == 1) {
+            take(*samples.Item(1));
+        } else if (samples.Count() > 1) {
+            platform::MsgBox(request.severalText, platform::vbInformation, kCaption);
+            for (int i = 1; i <= samples.Count(); ++i) {
+                const auto r = samples.Item(i);
+                if (platform::MsgBox(QStringLiteral("Ergebnis von: ") + r->WANNEIN + QStringLiteral("\r\nDieses Ergebnis verwenden ?"),
+                                     platform::vbInformation | platform::vbYesNo | platform::vbDefaultButton1,
+                                     kCaption) == platform::vbYes)
+                    take(*r);
+            }
+        } else if (request.messageWhenNone) {
+            platform::MsgBox(QStringLiteral("Kein Eintrag in ASTMSamples vorhanden"), platform::vbCritical, kCaption);
+        }
+    });
+    if (p.left() || !found) return false;
+
+    cASTMSampleDetails details;
+    p(7, [&] {
+        CSQLWheres w;
+        w.Add(QStringLiteral("PNR = ?"), QString(), {sPNR});
+        if (astm == 3) {
+            w.Add(QStringLiteral("WANNEIN = ?"), QString(), {rtrim(chosen.wannein)});
+            w.Add(QStringLiteral("KISNR = ?"), QString(), {rtrim(chosen.kisnr)});
+        } else {
+            w.Add(QStringLiteral("AUFNAHME = ?"), QString(), {chosen.aufnahme});
+        }
+        w.Add(QStringLiteral("HEMORATEST = ?"), QString(), {chosen.hemoraTest});
+        w.Add(QStringLiteral("DETAILSTATUS = ?"), QString(), {QStringLiteral("RESULT")});
+        addKeys(w, request.furtherKeys);
+        w.Add(QStringLiteral("aktiv = -1"));
+        CASTMDBWork gw;
+        details = gw.QueryASTMSampleDetail(w, order, db1);
+        readError = gw.IsError();
+    });
+    if (p.left()) return false;
+    if (readError) {
+        platform::MsgBox(QStringLiteral("Kann nicht aus Tabelle ASTMSampleDetail lesen"), platform::vbCritical, kCaption);
+        return false;
+    }
+    const QString line = details.Count() == 1 ? details.Item(1)->ASTMR : QString();
+    if (rtrim(line).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Kein Result vorhanden"), platform::vbCritical, kCaption);
+        return false;
+    }
+    CASTMResultDetails ResultCollection;
+    p(10, [&] {
+        CASTMResultDetail().FillResultDetail(line, ResultCollection);
+        if (allComponents) *allComponents = ResultCollection;
+        ResultDetail2HemoraDetail(ResultCollection, HemoraResults, chosen.hemoraTest, okay, db1);
+    });
+    return !p.left() && okay;
+}
+
+void LoadResult4KP(const QString& sPNR, const QString& sAUFNAHME, const QString& sknr, const QString& sbart, bool& okay,
+                   hemora::db::Database& db1)
+{
+    hemora::Proc p("[mod_astm] Sub LoadResult4KP(sPNR As String, sAUFNAHME As String, sknr As String, sbart As String, "
+                   "okay As Boolean, db1 As Database)",
+                   {{"sPNR", sPNR},
+                    {"sAUFNAHME", sAUFNAHME},
+                    {"sknr", sknr},
+                    {"sbart", sbart},
+                    {"okay", okay},
+                    {"db1", hemora::objParam}});
+    hemora::ICrossmatchScreen* screen = hemora::ICrossmatchScreen::current();
+    // The screen's commit marks whatever sample these name: an ending before a new sample is
+    // chosen must leave none of an earlier takeover.
+    if (screen) screen->ClearASTMVAR();
+    LookupRequest request;
+    request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {QStringLiteral("KP")}}};
+    request.furtherKeys = {{QStringLiteral("KNR = ?"), {sknr}}};
+    if (!rtrim(sbart).isEmpty()) request.furtherKeys.append({QStringLiteral("BART = ?"), {sbart}});
+    ChosenSample chosen;
+    CASTMResultDetails HemoraResults;
+    if (!LookupResult(p, sPNR, sAUFNAHME, request, okay, db1, chosen, HemoraResults)) return;
+    p(11, [&] {
+        screen = hemora::ICrossmatchScreen::current();
+        if (!screen) return;
+        screen->ClearASTMVAR();
+        hemora::ICrossmatchScreen::AstmSample s;
+        s.aufnahme = chosen.aufnahme;
+        s.hemoratest = chosen.hemoraTest;
+        s.kisnr = chosen.kisnr;
+        s.pnr = sPNR;
+        s.wannein = chosen.wannein;
+        s.bart = sbart;
+        s.knr = sknr;
+        screen->setAstmSample(s);
+        Show4KP(HemoraResults, okay);
+    });
+}
+
+namespace {
+using Detail = hemora::ICrossmatchScreen::Detail;
+// The analyser's cell n: cells 0..3 are the ID column of test lines 0..3, cells 4..7 the ROE column.
+QString kpCell(const hemora::ICrossmatchScreen& s, int n) { return s.detailCell(Detail::Crossmatch, n % 4, n / 4); }
+
+void setVerdict(hemora::ICrossmatchScreen& s, bool compatible)
+{
+    if (compatible) {
+        s.setVerdictButton(QStringLiteral("JA"), QColor(0, 255, 0), 24);
+        s.setFindingText(QString());
+    } else {
+        s.setVerdictButton(QStringLiteral("NEIN"), QColor(255, 0, 0), 24);
+        s.setVerdictButtonShown(true, true);
+        s.setFollowUpVisible(false);
+        platform::DoEvents();
+    }
+}
+}  // namespace
+
+void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
+{
+    hemora::Proc p("[mod_astm] Sub Show4KP(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                   {{"HemoraResults", hemora::objParam}, {"okay", okay}});
+    hemora::ICrossmatchScreen* screen = hemora::ICrossmatchScreen::current();
+    QString verdictText;
+    p(1, [&] { okay = true; });
+    if (!screen) return;
+    p(2, [&] {
+        for (int i = 1; i <= HemoraResults.Count(); ++i) {
+            const auto c = HemoraResults.Item(i);
+            const QString name = c->HemoraDetail.toUpper();
+            if (name == QLatin1String("KPERG1")) {
+                verdictText = c->Result;
+                continue;
+            }
+            if (!name.startsWith(QLatin1String("KPD1_")) || name.size() != 6) continue;
+            const int n = name.at(5).digitValue();
+            if (n < 1 || n > 8) continue;
+            QString orig = c->Result, grade;
+            CreateResult1(orig, grade);
+            if (!rtrim(grade).isEmpty()) screen->setDetailCell(Detail::Crossmatch, (n - 1) % 4, (n - 1) / 4, grade);
+        }
+    });
+    p(3, [&] {
+        // Cell i pairs with cell i + 4: there are four pairs at most.
+        const int pairs = std::min<int>(4, hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ")));
+        bool compatible = true;
+        for (int i = 0; i < pairs; ++i)
+            if (kpCell(*screen, i).startsWith(QLatin1Char('+')) || kpCell(*screen, i + 4).startsWith(QLatin1Char('+')))
+                compatible = false;
+        setVerdict(*screen, compatible);
+    });
+    if (rtrim(verdictText).isEmpty()) return;
+    const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
+    p(5, [&] {
+        if (astm == 3) setVerdict(*screen, !verdictText.toUpper().startsWith(QLatin1Char('I')));
+        else if (astm == 1 && hemora::settings::integer(QStringLiteral("ASTM1_KP")) == 1)
+            setVerdict(*screen, rtrim(verdictText.toUpper()) == QStringLiteral("VERTRÄGLICH"));
+    });
+}
+
+}  // namespace mod_astm

@@ -1,0 +1,52 @@
+// The analyser result takeover: the one lookup every takeover routine runs (sample number,
+// candidate samples, the user's choice, the stored result line, its named components), and the
+// crossmatch takeover into the open crossmatch screen.
+#pragma once
+#include "core/Db.h"
+#include "instruments/astm/CASTMResultDetail.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace hemora { class Proc; }
+
+namespace mod_astm {
+
+// One condition of a lookup query with its bound values.
+struct LookupKey {
+    QString condition;
+    QVariantList values;
+};
+
+// What a takeover routine adds to the common lookup.
+struct LookupRequest {
+    QList<LookupKey> testCondition;  // the member's test condition on ASTMSamples
+    QList<LookupKey> furtherKeys;    // further keys, on both tables
+    bool messageWhenNone = true;     // "Kein Eintrag in ASTMSamples vorhanden"
+    QString severalText = QStringLiteral("Es gibt mehr als 1 Ergebnis, entscheiden Sie welches verwendet wird");
+};
+
+// The chosen sample, exactly as read (trailing blanks included).
+struct ChosenSample {
+    QString aufnahme, hemoraTest, wannein, kisnr;
+};
+
+// Runs the common lookup as steps of the caller's procedure, from the sample number to the
+// position mapping. True when the mapping ran and set okay to True: HemoraResults then holds the
+// named components of the chosen sample. On every other ending the messages have been shown and
+// okay keeps the caller's value unless the mapping set it to False. ResultCollection, when given,
+// receives every component of the result line once the line was split.
+bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME, const LookupRequest& request,
+                  bool& okay, hemora::db::Database& db1, ChosenSample& chosen, CASTMResultDetails& HemoraResults,
+                  CASTMResultDetails* ResultCollection = nullptr);
+
+// The crossmatch result of unit sknr (product sbart when not blank) into the crossmatch screen:
+// its sample variables, the reaction cells and the verdict. The screen's sample variables are
+// emptied first, so a takeover that ends early leaves no earlier sample to be marked.
+void LoadResult4KP(const QString& sPNR, const QString& sAUFNAHME, const QString& sknr, const QString& sbart, bool& okay,
+                   hemora::db::Database& db1);
+// KPD1_1..KPD1_8 into the reaction cells 0..7 (cell i: test line i % 4, column i / 4), then the
+// verdict from the reactions, overridden by the analyser's KPERG1 text where ASTM allows it.
+void Show4KP(CASTMResultDetails& HemoraResults, bool& okay);
+
+}  // namespace mod_astm

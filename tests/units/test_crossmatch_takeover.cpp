@@ -1,0 +1,376 @@
+// The analyser's crossmatch result taken over into the crossmatch screen: results stored by the
+// instrument simulator, the lookup with its messages and the choice among several samples, the
+// reaction cells and the verdict, and the commit that marks the taken sample.
+#include "units/CrossmatchFixture.h"
+
+#include "InstrumentSimulator.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "instruments/InstrumentTables.h"
+#include "instruments/astm/CASTMDBWork.h"
+#include "instruments/takeover/mod_astm_takeover.h"
+#include "units/frmKrtst_documents.h"
+
+namespace hemora::test {
+namespace {
+
+using Detail = ICrossmatchScreen::Detail;
+
+struct CrossmatchTakeover : CrossmatchTest {
+    void addTables(schema::Catalog& c) override
+    {
+        CrossmatchTest::addTables(c);
+        schema::addInstrumentTables(c);
+    }
+    void SetUp() override
+    {
+        CrossmatchTest::SetUp();
+        if (IsSkipped()) return;
+        gAstmFieldDelim = QStringLiteral("|");
+        gAstmComponentDelim = QStringLiteral("^");
+        now_ = QDateTime(QDate(2026, 3, 31), QTime(9, 0, 0));
+        clock::setForTest([this] { return now_; });
+        settings::setInteger(QStringLiteral("ASTM"), 3);
+        settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 1);
+        // Four test lines by two columns: all eight cells of the analyser's result.
+        settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), 4);
+        settings::setInteger(QStringLiteral("ERG_DETAIL_COL_ANZ"), 2);
+        settings::setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 0);
+        // KPD1_1..KPD1_8 are the first eight components, the verdict text the ninth.
+        for (int i = 1; i <= 8; ++i)
+            row("ASTMResultDef", {"HEMORATEST", "TestPos", "HemoraDetail"}, {"KP", QString::number(i), QStringLiteral("KPD1_%1").arg(i)});
+        row("ASTMResultDef", {"HEMORATEST", "TestPos", "HemoraDetail"}, {"KP", "9", "kperg1"});
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Bgr", "svnr", "aktiv"},
+            {"P1", "P1", "Muster", "Eva", "A +", "1234010160", -1});
+        row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "akut", "aktiv"}, {"P11", "P1", "1", "FALL1", 0, -1});
+        row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "Wannein", "aktiv"}, {"P11", "P1", "1", "ST1", "2026.03.0108:00:00", -1});
+        row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P1", "1", 3, "EK", 3, -1});
+        // The documents are the report module's; the marking of the sample is the real gateway's.
+        resetKrtstDocuments();
+        auto& d = krtstDocuments();
+        d.KONS_BEGL_ETIKETT_DRUCK = [](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                       const QString&, const QString&) {};
+        d.bgrbef_dru = [](const QString&, QString&, QString&, short, short, short, db::Database&) {};
+        d.kt_einzelbef_druck = [](const QStringList&, const QStringList&, db::Database&) {};
+        d.kreuz_dru = [](db::Database&, const QString&) {};
+        d.LS_EINZEL_DRUCK_START = [](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                     const QString&, const QString&, db::Database&) {};
+        savedNote_ = Module9::statusServices().konsbegleitschein_bar;
+        Module9::statusServices().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&,
+                                                             const QString&, short, db::Database&) {};
+        savedService_ = Module5::services().Write_Leistung;
+        Module5::services().Write_Leistung = [](const QString&, const QString&, const QString&, long, db::Database&) {};
+    }
+    void TearDown() override
+    {
+        Module9::statusServices().konsbegleitschein_bar = savedNote_;
+        Module5::services().Write_Leistung = savedService_;
+        resetKrtstDocuments();
+        gAstmFieldDelim.clear();
+        gAstmComponentDelim.clear();
+        CrossmatchTest::TearDown();
+    }
+
+    void unit(const QString& knr)
+    {
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck"},
+            {knr, knr, "P1", "1", "A +", "RES", -1, "EK", -1});
+        reserved(QStringLiteral("P1"), QStringLiteral("1"), knr);
+        row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv"},
+            {"P11" + knr, "P1", "1", knr, "EK", "01.04.2026", "2026.04.01", -1});
+    }
+    // The analyser answers a crossmatch of unit knr with the nine components; returns the stamp.
+    QString result(const QString& knr, const QStringList& components, const QString& kisnr = QStringLiteral("FALL1"))
+    {
+        now_ = now_.addSecs(60);
+        sim::InstrumentSimulator sim(QStringLiteral("S1"));
+        EXPECT_TRUE(sim.storeOrthoResult(QStringLiteral("P1"), QStringLiteral("KP"), kisnr,
+                                         QStringLiteral("R|1|^^^XM|") + components.join(QLatin1Char('^')) + QStringLiteral("|||N||F"),
+                                         db(), knr))
+            << sim.lastError().toStdString();
+        return value(QStringLiteral("SELECT MAX(WANNEIN) FROM ASTMSamples"));
+    }
+    static QStringList grades(const char* verdict, std::initializer_list<const char*> cells)
+    {
+        QStringList out;
+        for (const char* c : cells) out << QString::fromUtf8(c);
+        while (out.size() < 8) out << QString();
+        out << QString::fromUtf8(verdict);
+        return out;
+    }
+    // Opens the screen on the view of crossmatches with results and starts the entry of the first row.
+    frmKrtst* takeOverFirstRow()
+    {
+        frmKrtst* s = open();
+        s->pbASTM->click();
+        tick(s->Timer2());
+        mark(s, {0});
+        s->Command3->click();
+        return s;
+    }
+    bool load(const QString& knr, bool okay = true, const QString& bart = QString())
+    {
+        mod_astm::LoadResult4KP(QStringLiteral("P1"), QStringLiteral("1"), knr, bart, okay, db());
+        return okay;
+    }
+    QString value(const QString& sql)
+    {
+        QStringList rows;
+        const db::Recordset rs = db().query(sql);
+        for (const auto& r : rs.rows()) {
+            QStringList fields;
+            for (const QVariant& v : r) fields << (v.isNull() ? QString() : v.toString());
+            rows << fields.join('/');
+        }
+        return rows.join(',');
+    }
+    static QStringList cells(frmKrtst* s)
+    {
+        QStringList out;
+        for (int n = 0; n < 8; ++n) out << s->detailCell(Detail::Crossmatch, n % 4, n / 4);
+        return out;
+    }
+
+    QDateTime now_;
+    decltype(Module9::StatusServices::konsbegleitschein_bar) savedNote_;
+    decltype(Module5::Services::Write_Leistung) savedService_;
+};
+
+// The main road: the result appears in the view, the entry takes it over, the commit marks it.
+TEST_P(CrossmatchTakeover, TheResultFillsTheEntryAndTheCommitMarksItsSample)
+{
+    unit("K1");
+    unit("K2");
+    const QString stamp = result(QStringLiteral("K1"), grades("", {"M-", "-", "-", "-", "-", "-", "-", "-"}));
+    frmKrtst* s = takeOverFirstRow();
+    EXPECT_EQ(listed(s), QStringList{"P1/1/K1"});
+    EXPECT_EQ(prompts(), QStringList());
+    EXPECT_EQ(cells(s), (QStringList{"-", "-", "-", "-", "-", "-", "-", "-"}));
+    EXPECT_EQ(s->verdict(), "JA");
+    EXPECT_EQ(back(s), QColor(0, 255, 0));
+    EXPECT_EQ(fontSize(s->CommandButton1), 24);
+    const auto v = s->astmSample();
+    EXPECT_EQ(QStringList({v.pnr, v.aufnahme, v.kisnr, v.wannein, v.hemoratest, v.knr, v.bart}),
+              (QStringList{"P1", "", "FALL1", stamp, "KP", "K1", ""}));
+
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT ASTMSTATUS, AUFNAHME, WerEinErg FROM ASTMSamples WHERE AKTIV = -1"), "RESOK/1/12");
+    EXPECT_EQ(value("SELECT DETAILSTATUS FROM ASTMSampleDetail WHERE AKTIV = -1"), "RESOK");
+}
+
+// A takeover that ends early must not leave an earlier unit's sample for the commit to mark.
+TEST_P(CrossmatchTakeover, ATakeoverEndingEarlyLeavesNoSampleForTheCommit)
+{
+    unit("K1");
+    unit("K2");
+    result(QStringLiteral("K1"), grades("", {"-"}));
+    frmKrtst* s = takeOverFirstRow();
+    ASSERT_EQ(s->astmSample().knr, "K1");
+    platform::script::clearShown();
+    EXPECT_TRUE(load(QStringLiteral("K2")));  // okay keeps the caller's value
+    EXPECT_EQ(prompts(), QStringList{"Kein Eintrag in ASTMSamples vorhanden"});
+    EXPECT_EQ(platform::script::shown().at(0).title, "Load ASTM-Result");
+    EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbCritical);
+    EXPECT_EQ(s->astmSample().pnr, "");
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT ASTMSTATUS FROM ASTMSamples WHERE AKTIV = -1"), "RESULT");
+}
+
+TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound)
+{
+    unit("K1");
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();  // the manual entry: the view of results is off
+    s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(0, 0), QStringLiteral("x"));
+    platform::script::clearShown();
+
+    // No sample number: the message without icon or caption, nothing read.
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = '  '"));
+    result(QStringLiteral("K1"), grades("", {"+"}), QStringLiteral("  "));
+    EXPECT_TRUE(load(QStringLiteral("K1")));
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().at(0).prompt, "Ohne KISNR bzw. TagesNummer kann keine Result-Zuordnung erfolgen !");
+    EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbOKOnly);
+    EXPECT_EQ(platform::script::shown().at(0).title, QCoreApplication::applicationName());
+    db().execute(QStringLiteral("UPDATE patdat SET kisnr = 'FALL1'"));
+
+    // A sample of another unit is never a candidate.
+    platform::script::clearShown();
+    result(QStringLiteral("K9"), grades("", {"+"}));
+    EXPECT_TRUE(load(QStringLiteral("K1")));
+    EXPECT_EQ(prompts(), QStringList{"Kein Eintrag in ASTMSamples vorhanden"});
+
+    // Two detail rows for the chosen sample: no single result line.
+    const QString stamp = result(QStringLiteral("K1"), grades("", {"+"}));
+    cASTMSampleDetail extra;
+    extra.Pnr = QStringLiteral("P1");
+    extra.HemoraTest = QStringLiteral("KP");
+    extra.KNR = QStringLiteral("K1");
+    extra.kisnr = QStringLiteral("FALL1");
+    extra.DetailStatus = QStringLiteral("RESULT");
+    extra.ASTMR = QStringLiteral("R|1|^^^XM|+|||N||F");
+    extra.AKTIV = QStringLiteral("-1");
+    extra.WEREIN = QStringLiteral("-9999");
+    CASTMDBWork gw;
+    gw.InsertASTMSampleDetailOrtho(extra, stamp, db());
+    ASSERT_FALSE(gw.IsError()) << gw.ErrorText().toStdString();
+    platform::script::clearShown();
+    EXPECT_TRUE(load(QStringLiteral("K1")));
+    EXPECT_EQ(prompts(), QStringList{"Kein Result vorhanden"});
+
+    // Unreadable tables.
+    db().executePassThrough(QStringLiteral("DROP TABLE ASTMSampleDetail"));
+    platform::script::clearShown();
+    load(QStringLiteral("K1"));
+    EXPECT_EQ(prompts(), QStringList{"Kann nicht aus Tabelle ASTMSampleDetail lesen"});
+    db().executePassThrough(QStringLiteral("DROP TABLE ASTMSamples"));
+    platform::script::clearShown();
+    load(QStringLiteral("K1"));
+    EXPECT_EQ(prompts(), QStringList{"Kann aus Tabelle ASTMSamples nicht lesen !"});
+
+    // Nothing of it reached the entry.
+    EXPECT_EQ(s->vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(0, 0)), "x");
+    EXPECT_EQ(s->astmSample().pnr, "");
+}
+
+TEST_P(CrossmatchTakeover, SeveralResultsAreAskedOldestFirstAndTheLastYesWins)
+{
+    unit("K1");
+    const QString first = result(QStringLiteral("K1"), grades("", {"-"}));
+    const QString second = result(QStringLiteral("K1"), grades("", {"++"}));
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    struct Case {
+        int answer1, answer2;
+        const char* taken;
+    } cases[] = {{platform::vbYes, platform::vbNo, "first"},
+                 {platform::vbYes, platform::vbYes, "second"},
+                 {platform::vbNo, platform::vbNo, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        s->ClearASTMVAR();
+        platform::script::clearShown();
+        platform::script::answer(platform::vbOK);
+        platform::script::answer(c.answer1);
+        platform::script::answer(c.answer2);
+        load(QStringLiteral("K1"));
+        const auto& shown = platform::script::shown();
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_EQ(shown.at(0).prompt, "Es gibt mehr als 1 Ergebnis, entscheiden Sie welches verwendet wird");
+        EXPECT_EQ(shown.at(0).buttons, platform::vbInformation);
+        EXPECT_EQ(shown.at(1).prompt, "Ergebnis von: " + first + "\r\nDieses Ergebnis verwenden ?");
+        EXPECT_EQ(shown.at(2).prompt, "Ergebnis von: " + second + "\r\nDieses Ergebnis verwenden ?");
+        EXPECT_EQ(shown.at(1).buttons, platform::vbInformation | platform::vbYesNo);
+        EXPECT_EQ(shown.at(1).title, "Load ASTM-Result");
+        const QString expected = QString::fromLatin1(c.taken) == "first" ? first : QString::fromLatin1(c.taken) == "second" ? second : QString();
+        EXPECT_EQ(s->astmSample().wannein, expected);
+    }
+    EXPECT_EQ(s->detailCell(Detail::Crossmatch, 0, 0), "++");
+}
+
+TEST_P(CrossmatchTakeover, AMissingResultPositionWritesNothing)
+{
+    unit("K1");
+    row("ASTMResultDef", {"HEMORATEST", "TestPos", "HemoraDetail"}, {"KP", "12", "KPD1_4"});
+    result(QStringLiteral("K1"), grades("", {"++"}));
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    const QString before = s->detailCell(Detail::Crossmatch, 0, 0);
+    platform::script::clearShown();
+    EXPECT_FALSE(load(QStringLiteral("K1")));
+    EXPECT_EQ(prompts(), QStringList{"Position von Result lt. Definition ist NICHT vorhanden"});
+    EXPECT_EQ(s->detailCell(Detail::Crossmatch, 0, 0), before);
+    EXPECT_EQ(s->astmSample().pnr, "");
+}
+
+// The reactions and the analyser's verdict text, by the link mode, on the real entry.
+TEST_P(CrossmatchTakeover, TheVerdictComesFromTheCellsOrTheAnalysersText)
+{
+    unit("K1");
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    struct Case {
+        int astm, astm1kp, pairs;
+        std::initializer_list<const char*> grades;  // KPD1_1.. in order; "" sends no component
+        const char* text;                           // KPERG1, nullptr for none
+        const char* verdict;
+    } cases[] = {
+        {3, 0, 3, {"M2+", "", "", "", "1+"}, "", "NEIN"},
+        {3, 0, 3, {"-", "-", "-", "-", "-", "-", "-", "-"}, nullptr, "JA"},
+        {3, 0, 3, {"-"}, "Inkompatibel", "NEIN"},
+        {3, 0, 3, {"-"}, "i", "NEIN"},
+        {3, 0, 3, {"+"}, "Positiv", "JA"},  // any other text decides, also over a "+" cell
+        {1, 1, 3, {"+"}, "vertrÄglich  ", "JA"},
+        {1, 1, 3, {"-"}, " VERTRÄGLICH", "NEIN"},
+        {1, 1, 3, {"-"}, "UNVERTRÄGLICH", "NEIN"},
+        {1, 0, 3, {"+"}, "VERTRÄGLICH", "NEIN"},  // ASTM1_KP 0: the reactions stand
+        {2, 1, 3, {"+"}, "VERTRÄGLICH", "NEIN"},
+        {3, 0, 3, {"-", "-", "-", "+"}, nullptr, "JA"},  // cell 3 is beyond three pairs
+        {3, 0, 4, {"-", "-", "-", "+"}, nullptr, "NEIN"},
+        {3, 0, 6, {"-", "-", "-", "-", "-", "-", "-", "+"}, nullptr, "NEIN"},  // at most four pairs
+        {3, 0, 0, {"+"}, nullptr, "JA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.astm << "/" << c.astm1kp << "/" << c.pairs << "/" << (c.text ? c.text : "-"));
+        settings::setInteger(QStringLiteral("ASTM"), static_cast<short>(c.astm));
+        settings::setInteger(QStringLiteral("ASTM1_KP"), static_cast<short>(c.astm1kp));
+        settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), static_cast<short>(c.pairs));
+        for (int n = 0; n < 8; ++n) s->setDetailCell(Detail::Crossmatch, n % 4, n / 4, QStringLiteral("-"));
+        s->setFindingText(QStringLiteral("alt"));
+        s->setFollowUpVisible(true);
+        CASTMResultDetails results;
+        int n = 0;
+        for (const char* g : c.grades) {
+            ++n;
+            if (!*g) continue;
+            CASTMResultDetail d;
+            d.HemoraDetail = QStringLiteral("KPD1_%1").arg(n);
+            d.Result = QString::fromUtf8(g);
+            results.Add(d);
+        }
+        if (c.text) {
+            CASTMResultDetail d;
+            d.HemoraDetail = QStringLiteral("KPERG1");
+            d.Result = QString::fromUtf8(c.text);
+            results.Add(d);
+        }
+        bool okay = false;
+        mod_astm::Show4KP(results, okay);
+        EXPECT_TRUE(okay);
+        EXPECT_EQ(s->verdict(), QString::fromLatin1(c.verdict));
+        EXPECT_EQ(fontSize(s->CommandButton1), 24);
+        if (QString::fromLatin1(c.verdict) == "JA") {
+            EXPECT_EQ(back(s), QColor(0, 255, 0));
+            EXPECT_EQ(s->findingText(), "");
+        } else {
+            EXPECT_EQ(back(s), QColor(255, 0, 0));
+            EXPECT_TRUE(s->CommandButton1->isEnabled());
+            EXPECT_TRUE(s->Check5->isHidden());
+        }
+    }
+
+    // Grades are converted; one the conversion does not list leaves the cell.
+    CASTMResultDetails results;
+    for (const auto& [name, grade] : {std::pair{"KPD1_1", "M3+"}, {"kpd1_2", "M+"}, {"KPD1_3", "X9"}, {"KPD1_8", "ni"}}) {
+        CASTMResultDetail d;
+        d.HemoraDetail = QString::fromLatin1(name);
+        d.Result = QString::fromLatin1(grade);
+        results.Add(d);
+    }
+    bool okay = false;
+    mod_astm::Show4KP(results, okay);
+    EXPECT_EQ(cells(s), (QStringList{"+++", "+", "-", "-", "-", "-", "-", "NI"}));
+}
+
+HEMORA_DB_TEST_SUITE(CrossmatchTakeover);
+
+}  // namespace
+}  // namespace hemora::test
