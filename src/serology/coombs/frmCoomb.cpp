@@ -15,6 +15,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "data/SqlDialect.h"
+#include "instruments/astm/CASTMDBWork.h"
 #include "platform/Platform.h"
 #include "serology/ReactionEntry.h"
 
@@ -518,19 +519,18 @@ bool frmCoomb::instrumentConditionHolds(const QString& pnr)
 {
     const QString test = rtrim(sASTMTest);
     if (test.isEmpty()) return false;
-    db::Params v{pnr};
-    QString tests = QStringLiteral("HEMORATEST = ?");
-    if (test.toUpper() == QLatin1String("DCT")) {
-        tests = QStringLiteral("(HEMORATEST = ? OR HEMORATEST = ?)");
-        v << QStringLiteral("DCT") << QStringLiteral("DCT2");
-    } else {
-        v << test;
-    }
-    v << QStringLiteral("RESULT") << -1;
-    return dbCoomb.scalar(QStringLiteral("SELECT 1 FROM ASTMSamples WHERE PNR = ? AND ") + tests +
-                              QStringLiteral(" AND ASTMSTATUS = ? AND aktiv = ?"),
-                          v)
-        .has_value();
+    CSQLWheres w;
+    w.Add(QStringLiteral("PNR = ?"), QString(), {pnr});
+    if (test.toUpper() == QLatin1String("DCT"))
+        w.Add(QStringLiteral("(HEMORATEST = ? OR HEMORATEST = ?)"), QString(), {QStringLiteral("DCT"), QStringLiteral("DCT2")});
+    else
+        w.Add(QStringLiteral("HEMORATEST = ?"), QString(), {test});
+    w.Add(QStringLiteral("ASTMSTATUS = 'RESULT'"));
+    w.Add(QStringLiteral("aktiv = -1"));
+    CASTMDBWork gateway;
+    const cASTMSampless samples = gateway.QueryASTMSamples(w, CSQLOrderBys(), dbCoomb);
+    gateway.RaiseError();  // a failed read is no "nothing there"
+    return samples.Count() > 0;
 }
 
 void frmCoomb::Timer1_Timer()
