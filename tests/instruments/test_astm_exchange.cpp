@@ -13,41 +13,21 @@
 #include "instruments/takeover/mod_astm.h"
 #include "instruments/takeover/mod_bgrtagesnum.h"
 #include "platform/Platform.h"
-#include "support/DbFixture.h"
+#include "AstmDbFixture.h"
 
 namespace hemora::test {
 namespace {
 
 using astm::OrderResult;
 
-struct AstmExchange : DbTest {
-    void addTables(schema::Catalog& c) override
-    {
-        schema::addCoreTables(c);
-        schema::addWriterTables(c);
-        schema::addInstrumentTables(c);
-    }
+struct AstmExchange : AstmDbTest {
     void SetUp() override
     {
-        DbTest::SetUp();
+        AstmDbTest::SetUp();
         if (IsSkipped()) return;
-        ErrDesk::instance().resetForTest();
-        settings::applyBuiltIns();
-        gAstmFieldDelim = QStringLiteral("|");
-        gAstmComponentDelim = QStringLiteral("^");
-        now = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9));
-        clock::setForTest([this] { return now; });
-        platform::script::begin();
         db().execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES "
                                     "('BGR', 'ABO', 'T1', -1), ('AKST', 'IAT', NULL, -1), ('KP', 'XM', 'KT', -1), "
                                     "('KP', 'XMOLD', 'KT', -1), ('BGRNB', ' ', 'X', -1)"));
-    }
-    void TearDown() override
-    {
-        platform::script::end();
-        clock::setForTest(nullptr);
-        settings::applyBuiltIns();
-        DbTest::TearDown();
     }
     void sender(const char* id)
     {
@@ -65,7 +45,6 @@ struct AstmExchange : DbTest {
         o.userCode = QStringLiteral("12");
         return o;
     }
-    QDateTime now;
 };
 
 TEST_P(AstmExchange, OrderCreation)

@@ -14,7 +14,7 @@
 #include "instruments/takeover/mod_astm.h"
 #include "core/Hooks.h"
 #include "platform/Platform.h"
-#include "support/DbFixture.h"
+#include "AstmDbFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,32 +22,7 @@
 namespace hemora::test {
 namespace {
 
-struct AstmGateway : DbTest {
-    void addTables(schema::Catalog& c) override
-    {
-        schema::addCoreTables(c);
-        schema::addWriterTables(c);
-        schema::addInstrumentTables(c);
-    }
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped()) return;
-        ErrDesk::instance().resetForTest();
-        settings::applyBuiltIns();
-        gAstmFieldDelim = QStringLiteral("|");
-        gAstmComponentDelim = QStringLiteral("^");
-        now = QDateTime(QDate(2020, 9, 30), QTime(14, 5, 9));
-        clock::setForTest([this] { return now; });
-        platform::script::begin();
-    }
-    void TearDown() override
-    {
-        platform::script::end();
-        clock::setForTest(nullptr);
-        settings::applyBuiltIns();
-        DbTest::TearDown();
-    }
+struct AstmGateway : AstmDbTest {
     void tick() { now = now.addSecs(1); }
 
     // A row of each table as the instrument server or an order wrote it.
@@ -124,7 +99,6 @@ struct AstmGateway : DbTest {
                                     QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }
     }
-    QDateTime now;
 };
 
 TEST_P(AstmGateway, NewRowsRetireTheOlderRowsOfTheirKey)
