@@ -504,7 +504,7 @@ private:
     void stock()
     {
         // Units on the shelf: reserved ones for the open red-cell orders, the rest free, of every group.
-        const qint64 total = std::max<qint64>(scaled(Volume::stockUnits), qint64(reservedForOpen_.size()) + 8);
+        const qint64 total = std::max<qint64>(scaled(Volume::stockUnits), qint64(reservedForOpen_.size()) + 24);
         const QString at = ymd(last_) + QStringLiteral("07:30:00");
         auto shelf = [&](const QString& bart, const QString& bgr, int days, const QString& stat, const QString& pnr,
                          const QString& auf) {
@@ -523,12 +523,11 @@ private:
                          QStringLiteral("EK"), QString(""), QString(""), QStringLiteral("MANUKONS"), user(), at, -1, QString(""),
                          QString(""), QString("")});
         }
-        // Every group and product at least once, then by frequency.
+        // Red cells of every group (a few each, so a small site can assign), then by frequency.
         qint64 n = qint64(reservedForOpen_.size());
         for (const Group& g : kGroups) {
             const QString bgr = QString::fromLatin1(g.abo) + QLatin1Char(' ') + QLatin1Char(g.dPositive ? '+' : '-');
-            shelf(QStringLiteral("EK"), bgr, 42, QString(""), QString(""), QString(""));
-            ++n;
+            for (int k = 0; k < 3; ++k, ++n) shelf(QStringLiteral("EK"), bgr, 42, QString(""), QString(""), QString(""));
         }
         for (; n < total; ++n) {
             const Product& prod = kProducts[size_t(chance(0.7) ? 0 : (chance(0.4) ? 1 : 2))];
