@@ -301,11 +301,16 @@ private:
                 f -= x.perMille;
             }
         }
-        // Group, D sign, formula and Kell sign in the stored form ("A +CcD.ee-").
-        return QString::fromLatin1(g->abo) + QLatin1Char(' ') + QLatin1Char(g->dPositive ? '+' : '-') + formula +
-               QLatin1Char(chance(0.09) ? '+' : '-');
+        // Group in two places, D sign, formula and Kell sign: the stored form ("A +CcD.ee-", "AB+ccddee-").
+        return groupText(*g) + formula + QLatin1Char(chance(0.09) ? '+' : '-');
     }
-    static QString aboAndD(const QString& bgr) { return bgr.left(bgr.indexOf(QLatin1Char(' ')) + 2); }
+    static QString groupText(const Group& g)
+    {
+        return QString::fromLatin1(g.abo).leftJustified(2, QLatin1Char(' ')) + QLatin1Char(g.dPositive ? '+' : '-');
+    }
+    static QString aboAndD(const QString& bgr) { return bgr.left(3); }
+    static QString abo(const QString& bgr) { return bgr.left(2).trimmed(); }
+    static QString formulaOf(const QString& bgr) { return bgr.mid(3, 6); }
 
     QString patientNumber(const QString& surname, QDate& seen)
     {
@@ -407,17 +412,17 @@ private:
             const bool done = !open;
             patbgr.add({p.pnr + auf + at, p.pnr, auf, done ? u : 0, done ? u2 : 0, 0, done ? at : QStringLiteral(" "),
                         done ? ymd(day) + hms(t + 1800) : QStringLiteral(" "), QStringLiteral(" "), QString(""), QString(""),
-                        done ? -1 : 0, -1, done ? aboAndD(group) : QString(), done ? group.mid(group.indexOf(QLatin1Char(' ')) + 1, 1) : QString(),
+                        done ? -1 : 0, -1, done ? aboAndD(group) : QString(), done ? group.mid(2, 1) : QString(),
                         done ? group.right(1) : QString(), done ? 1 : QVariant()});
             if (done) {
-                const QString abo = group.left(group.indexOf(QLatin1Char(' ')));
+                const QString g = abo(group);
                 for (const char* r : kBgrReadings)
-                    reading(p, auf, at, u, QStringLiteral("BGR"), QString::fromLatin1(r), abo, QStringLiteral("id"),
-                            positive(abo, QString::fromLatin1(r), group) ? QStringLiteral("++++") : QStringLiteral("-"), jjmm);
-                reading(p, auf, at, u2, QStringLiteral("BGR"), QStringLiteral("CTL"), abo, QStringLiteral("id"),
+                    reading(p, auf, at, u, QStringLiteral("BGR"), QString::fromLatin1(r), g, QStringLiteral("id"),
+                            positive(g, QString::fromLatin1(r), group) ? QStringLiteral("++++") : QStringLiteral("-"), jjmm);
+                reading(p, auf, at, u2, QStringLiteral("BGR"), QStringLiteral("CTL"), g, QStringLiteral("id"),
                         QStringLiteral("-"), jjmm);
                 // The Rh formula from its five antigens.
-                const QString formula = group.mid(group.indexOf(QLatin1Char(' ')) + 2, 6);
+                const QString formula = formulaOf(group);
                 for (const char* antigen : {"C", "c", "D", "E", "e"})
                     reading(p, auf, at, u2, QStringLiteral("RH"), QStringLiteral("ANTI-") + QLatin1String(antigen), formula,
                             QStringLiteral("id"), formula.contains(QLatin1String(antigen)) ? QStringLiteral("+") : QStringLiteral("-"),
@@ -451,7 +456,7 @@ private:
         if (reagent == QLatin1String("ANTI-A")) return a;
         if (reagent == QLatin1String("ANTI-B")) return b;
         if (reagent == QLatin1String("ANTI-AB")) return a || b;
-        if (reagent == QLatin1String("ANTI-D")) return group.contains(QLatin1String(" +"));
+        if (reagent == QLatin1String("ANTI-D")) return group.mid(2, 1) == QLatin1String("+");
         if (reagent == QLatin1String("A1-ZELLEN")) return !a;
         return !b;  // B-ZELLEN
     }
@@ -526,7 +531,7 @@ private:
         // Red cells of every group (a few each, so a small site can assign), then by frequency.
         qint64 n = qint64(reservedForOpen_.size());
         for (const Group& g : kGroups) {
-            const QString bgr = QString::fromLatin1(g.abo) + QLatin1Char(' ') + QLatin1Char(g.dPositive ? '+' : '-');
+            const QString bgr = groupText(g);
             for (int k = 0; k < 3; ++k, ++n) shelf(QStringLiteral("EK"), bgr, 42, QString(""), QString(""), QString(""));
         }
         for (; n < total; ++n) {
