@@ -9,7 +9,7 @@ build="${HEMORA_BUILD_DIR:-$root/build}"
 demo="${HEMORA_DEMO_DIR:-$build/demo}"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" hemora hemora-setup
+"$root/scripts/build.sh" hemora hemora-setup hemora-sitegen
 
 mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue"
 # The daily job that the first log-on of a day starts: on the demo site it has nothing to do.
@@ -23,6 +23,9 @@ if [[ ! -f "$db" ]]; then
   rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db.new-journal"
   # The demo's administrator; the password goes to the tool on standard input, never as an argument.
   printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
+  # A small sample to walk the road at once: a few hundred patients, open blood-group and
+  # crossmatch requests of the last days, units of every group in stock, a few in the history.
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --scale 0.0006 >/dev/null
   # The autologous-blood program shares the demo database with its own tables and views.
   sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the

@@ -457,6 +457,41 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
+// Version 29: indexes for a large site's lookups of a patient's requests, readings, movements and
+// transfusions and for the open blood-group work list (chosen from the query plans at 1.2 million
+// admissions; without them each of these reads every row of its table).
+Upgrade indexesForALargeSite()
+{
+    Upgrade step;
+    step.version = 29;
+    step.add([](Engine e) {
+        struct Ix {
+            const char* name;
+            const char* table;
+            QStringList columns;
+        };
+        const Ix indexes[] = {{"patkr_a_pnr", "Patkr_a", {"pnr", "Aufnahme", "aktiv"}},
+                              {"patbgr_a_pnr", "Patbgr_a", {"pnr", "Aufnahme", "aktiv"}},
+                              {"patbgr_a_open", "Patbgr_a", {"intdruck", "code2"}},
+                              {"ak_scree_pnr", "AK_SCREE", {"pnr", "Aufnahme"}},
+                              {"rohdata_pnr", "rohdata", {"pnr", "aufnahme"}},
+                              {"konsbew_pnr", "konsbew", {"pnr", "Aufnahme"}},
+                              {"konsbew_knr", "konsbew", {"knr", "bart"}},
+                              {"verabr_k_pnr", "verabr_k", {"pnr", "aufnahme"}},
+                              {"verabr_k_knr", "verabr_k", {"knr", "bart"}}};
+        QStringList out;
+        for (const Ix& i : indexes) {
+            QStringList cols;
+            for (const QString& c : i.columns) cols << Catalog::ident(c, e);
+            out << QStringLiteral("CREATE INDEX ") + Catalog::ident(QString::fromLatin1(i.name), e) + QStringLiteral(" ON ") +
+                       Catalog::ident(QString::fromLatin1(i.table), e) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                       QLatin1Char(')');
+        }
+        return out;
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -488,6 +523,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
+    catalog.addUpgrade(indexesForALargeSite());
 }
 
 }  // namespace hemora::schema
