@@ -1,5 +1,6 @@
 // The site-volume generator at a tiny scale: the tables hang together as the writers leave them,
 // the program's own searches and counters work on what it wrote, and one seed gives one database.
+#include "app/SiteCheck.h"
 #include "app/SiteGenerator.h"
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
@@ -67,33 +68,17 @@ TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
     EXPECT_GE(n.at(QStringLiteral("blutban1")), 5);
     EXPECT_GT(n.at(QStringLiteral("rohdata")), 5000);
 
-    // Each of these finds rows that break the site's rules: none may exist.
+    for (const sitecheck::Violation& v : sitecheck::check(db_))
+        ADD_FAILURE() << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
+    // What the generator adds of its own: units in the history as they leave the stock.
     const std::pair<const char*, const char*> broken[] = {
-        {"two current master rows", "SELECT COUNT(*) FROM (SELECT pnr FROM patstamm WHERE aktiv = -1 GROUP BY pnr HAVING COUNT(*) > 1) x"},
-        {"two current admission rows",
-         "SELECT COUNT(*) FROM (SELECT pnr, aufnahme FROM Patdat WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1) x"},
-        {"admission without patient",
-         "SELECT COUNT(*) FROM Patdat d WHERE NOT EXISTS (SELECT 1 FROM patstamm p WHERE p.pnr = d.pnr AND p.aktiv = -1)"},
-        {"request without admission",
-         "SELECT COUNT(*) FROM Patbgr_a b WHERE NOT EXISTS (SELECT 1 FROM Patdat d WHERE d.pnr = b.pnr AND d.aufnahme = b.aufnahme "
-         "AND d.aktiv = -1)"},
-        {"one day number twice",
-         "SELECT COUNT(*) FROM (SELECT TAGESNUMM FROM Patdat WHERE aktiv = -1 AND TAGESNUMM <> ' ' GROUP BY TAGESNUMM "
-         "HAVING COUNT(*) > 1) x"},
-        {"unit in stock and history", "SELECT COUNT(*) FROM blutban1 b WHERE EXISTS (SELECT 1 FROM ban1old o WHERE o.knr = b.knr)"},
-        {"unit twice in stock", "SELECT COUNT(*) FROM (SELECT knr FROM blutban1 GROUP BY knr HAVING COUNT(*) > 1) x"},
-        {"assignment without unit",
-         "SELECT COUNT(*) FROM konszu z WHERE NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.knr = z.knr) AND NOT EXISTS "
-         "(SELECT 1 FROM ban1old o WHERE o.knr = z.knr)"},
+        {"unit twice in the history", "SELECT COUNT(*) FROM (SELECT knr FROM ban1old GROUP BY knr HAVING COUNT(*) > 1) x"},
         {"reserved unit without its assignment",
          "SELECT COUNT(*) FROM blutban1 b WHERE b.stat = 'RES' AND NOT EXISTS (SELECT 1 FROM konszu z WHERE z.knr = b.knr "
          "AND z.pnr = b.pnr AND z.stat = 'RES' AND z.aktiv = -1)"},
         {"transfusion of a unit not administered",
          "SELECT COUNT(*) FROM verabr_k v WHERE NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.knr = v.knr AND o.stat = 'VER' "
          "AND o.pnr = v.pnr)"},
-        {"patient counter below a number handed out",
-         "SELECT COUNT(*) FROM patstamm p WHERE NOT EXISTS (SELECT 1 FROM patnr n WHERE n.BJJMM = SUBSTR(p.pnr, 1, 5) "
-         "AND n.LFDNR >= CAST(SUBSTR(p.pnr, 6, 3) AS INTEGER))"},
         {"finished determination without its group", "SELECT COUNT(*) FROM Patbgr_a WHERE code1 <> 0 AND BGR IS NULL"},
     };
     for (const auto& [what, sql] : broken) EXPECT_EQ(count(QString::fromLatin1(sql)), 0) << what;
@@ -103,7 +88,7 @@ TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
     QString day;
     Module7::get_new_lfdnr(day, db_);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE TAGESNUMM = '%1'").arg(day)), 0) << day.toStdString();
-    const QString bucket = db_.scalar(QStringLiteral("SELECT MAX(BJJMM) FROM patnr WHERE BJJMM LIKE '%'"))->toString();
+    const QString bucket = db_.scalar(QStringLiteral("SELECT MAX(BJJMM) FROM patnr"))->toString();
     QString key = bucket.left(1);
     test::FixedClock inMonth(QDateTime(QDate(2000 + bucket.mid(1, 2).toInt(), bucket.mid(3, 2).toInt(), 1), QTime(9, 0)));
     Module10::patient_nr_new(key, db_);
@@ -140,6 +125,41 @@ TEST_P(SiteGen, ASiteWithPatientsIsRefused)
     const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM patstamm"));
     EXPECT_THROW(sitegen::generate(db_, o), HemoraError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm")), before);
+}
+
+TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
+{
+    sitegen::Options o;
+    o.scale = 0.0002;
+    o.lastDay = kLastDay;
+    sitegen::generate(db_, o);
+    ASSERT_TRUE(sitecheck::check(db_).empty());
+    // Each change breaks one rule; it is undone before the next.
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* rule;
+    } cases[] = {
+        {"UPDATE patstamm SET aktiv = -1 WHERE aktiv = 0", "UPDATE patstamm SET aktiv = 0 WHERE Name = UPPER(Name)",
+         "Patient mit mehr als einer gültigen Stammzeile"},
+        {"UPDATE patnr SET LFDNR = 0", "UPDATE patnr SET LFDNR = 999", "Patientennummernzähler unter einer vergebenen Nummer"},
+        {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, aktiv) VALUES ('x', 'X0000001', '0001', 'EK', 'NOUNIT', -1)",
+         "DELETE FROM konszu WHERE knr = 'NOUNIT'", "Zuordnung ohne Konserve"},
+        {"INSERT INTO ban1old (INTB1OLD, KNR, bart, stat, AKTIV) SELECT 'y', KNR, bart, 'VER', -1 FROM blutban1 WHERE AKTIV = -1 "
+         "AND stat = ''",
+         "DELETE FROM ban1old WHERE INTB1OLD = 'y'", "Konserve zugleich im Bestand und im Archiv"},
+        {"UPDATE lfdnr SET LFDNR = '20000101001'", "UPDATE lfdnr SET LFDNR = (SELECT MAX(TAGESNUMM) FROM Patdat)",
+         "Tagesnummernzähler unter einer vergebenen Tagesnummer"},
+        {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
+         "Tagesnummer bei mehr als einer Aufnahme"},
+    };
+    for (const auto& c : cases) {
+        db_.execute(QString::fromLatin1(c.change));
+        const auto broken = sitecheck::check(db_);
+        ASSERT_FALSE(broken.empty()) << c.rule;
+        EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
+        if (c.undo) db_.execute(QString::fromLatin1(c.undo));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
