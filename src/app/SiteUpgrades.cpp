@@ -14,6 +14,7 @@
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 #include "serology/BgrDetailView.h"
+#include "hospital/CDBSAPANF.h"
 
 namespace hemora::schema {
 
@@ -457,6 +458,21 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
+// Version 29: the HL7 analysis numbers that the SAP request workbench maps activity codes to, and
+// the view of a SAP case's patient (only where the site has none of its own).
+Upgrade sapRequestWorkbench()
+{
+    Upgrade step;
+    step.version = 29;
+    Table t;
+    t.name = QStringLiteral("HL7_ANAL_NR");
+    t.columns = {text("INTHL7NR", 20), text("kurzname", 20), text("langname", 80), col("aktiv", Type::Short)};
+    t.indexes = {{QStringLiteral("hl7_anal_nr_nr"), {QStringLiteral("INTHL7NR")}, false}};
+    step.createTable(t);
+    step.add(&vwSapAnf1Statements);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -488,6 +504,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
+    catalog.addUpgrade(sapRequestWorkbench());
 }
 
 }  // namespace hemora::schema
