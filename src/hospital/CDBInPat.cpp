@@ -7,7 +7,8 @@ using hemora::HemoraError;
 namespace db = hemora::db;
 namespace err = hemora::err;
 
-namespace {
+// Named, not anonymous: the folder builds as one unit, where helpers of other files may share a name.
+namespace inpat_gw {
 
 // The next key of the year: the largest of the year plus one, or the year's first number when
 // there is none or the largest has not the key's length.
@@ -22,7 +23,7 @@ QString nextKey(db::Database& db, const QString& year)
     return QString::number(n + 1);
 }
 
-}  // namespace
+}  // namespace inpat_gw
 
 CInPats CDBInPat::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderBys, db::Database& db)
 {
@@ -75,11 +76,11 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
             // held instead, so no other writer can take the number in between.
             if (db.engine() == hemora::schema::Engine::PostgreSQL)
                 db.executePassThrough(QStringLiteral("LOCK TABLE InPatPK IN SHARE ROW EXCLUSIVE MODE"));
-            key = nextKey(db, year);
+            key = inpat_gw::nextKey(db, year);
             claim(key);
         } else {
             for (int attempt = 1;; ++attempt) {
-                key = nextKey(db, year);
+                key = inpat_gw::nextKey(db, year);
                 try {
                     claim(key);
                     break;

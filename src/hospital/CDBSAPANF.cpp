@@ -5,7 +5,8 @@
 using hemora::HemoraError;
 namespace db = hemora::db;
 
-namespace {
+// Named, not anonymous: the folder builds as one unit, where helpers of other files may share a name.
+namespace sapanf_gw {
 
 // A numeric column as its decimal text; "" when it is NULL, missing or no number.
 QString numberCell(const db::Recordset& rs, const QString& column)
@@ -18,7 +19,7 @@ QString numberCell(const db::Recordset& rs, const QString& column)
     return QString::number(d, 'g', 15);
 }
 
-}  // namespace
+}  // namespace sapanf_gw
 
 void CDBSAPANF::BackStorno4Entl(const QString& fallnummer, db::Database& db)
 {
@@ -71,7 +72,7 @@ CSAPANFs CDBSAPANF::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderB
         r.ActQuant = t("actquant");
         r.Anamnesis = t("anamnesis");
         r.AnfArzt = t("anfarzt");
-        r.HmrMenge = numberCell(rs, QStringLiteral("hmrmenge"));
+        r.HmrMenge = sapanf_gw::numberCell(rs, QStringLiteral("hmrmenge"));
         r.HmrStatus = t("hmrstatus");
         r.Demandunip = t("demandunip");
         r.Einrichtung = t("einrichtung");
@@ -84,7 +85,7 @@ CSAPANFs CDBSAPANF::Query(const CSQLWheres& CWheres, const CSQLOrderBys& COrderB
         r.PatId = t("patid");
         r.Prefdate = t("prefdate");
         r.WANNEIN = t("wannein");
-        r.WEREIN = numberCell(rs, QStringLiteral("werein"));
+        r.WEREIN = sapanf_gw::numberCell(rs, QStringLiteral("werein"));
         result.Add(r);
     });
     return result;

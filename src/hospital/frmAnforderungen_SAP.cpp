@@ -34,7 +34,8 @@ namespace settings = hemora::settings;
 namespace vb = hemora::vb;
 namespace db = hemora::db;
 
-namespace {
+// Named, not anonymous: the folder builds as one unit, where helpers of other files may share a name.
+namespace sapwb {
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
 {
@@ -66,7 +67,7 @@ QString quantity(const cSAPANF& r)
     return ok && m > 0 ? r.HmrMenge : r.ActQuant;
 }
 
-}  // namespace
+}  // namespace sapwb
 
 frmAnforderungen_SAP::frmAnforderungen_SAP(QWidget* parent) : QWidget(parent)
 {
@@ -94,7 +95,7 @@ void frmAnforderungen_SAP::build()
                               QStringLiteral("Suche...")};
     auto* modeRow = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
-        pbUebersichtButton_[i] = makeButton(frAuswahl_, i == 0 ? "pbUebersichtButton_0" : i == 1 ? "pbUebersichtButton_1" : "pbUebersichtButton_2", modes[i]);
+        pbUebersichtButton_[i] = sapwb::makeButton(frAuswahl_, i == 0 ? "pbUebersichtButton_0" : i == 1 ? "pbUebersichtButton_1" : "pbUebersichtButton_2", modes[i]);
         pbUebersichtButton_[i]->setVisible(false);
         pbUebersichtButton_[i]->setEnabled(false);
         modeRow->addWidget(pbUebersichtButton_[i]);
@@ -128,9 +129,9 @@ void frmAnforderungen_SAP::build()
                             {QStringLiteral("in_kmlanz"), QStringLiteral("Anzahl"), 1111},
                             {QStringLiteral("ch_status"), QStringLiteral("Status"), 1058},
                             {QStringLiteral("ch_info"), QStringLiteral("Begründung"), 12541}});
-    pbBearbeiten_ = makeButton(frAuswahl_, "pbBearbeiten", QStringLiteral("Bearbeiten"));
-    pbAB_ = makeButton(frAuswahl_, "pbAB", QStringLiteral("Abweisen"));
-    pbSTO_OK_ = makeButton(frAuswahl_, "pbSTO_OK", QStringLiteral("Storno OK"));
+    pbBearbeiten_ = sapwb::makeButton(frAuswahl_, "pbBearbeiten", QStringLiteral("Bearbeiten"));
+    pbAB_ = sapwb::makeButton(frAuswahl_, "pbAB", QStringLiteral("Abweisen"));
+    pbSTO_OK_ = sapwb::makeButton(frAuswahl_, "pbSTO_OK", QStringLiteral("Storno OK"));
     auto* topButtons = new QVBoxLayout;
     topButtons->addWidget(pbBearbeiten_);
     topButtons->addWidget(pbAB_);
@@ -151,10 +152,10 @@ void frmAnforderungen_SAP::build()
     auto* pat = new QGroupBox(QStringLiteral("Patientendaten"), frDetailansicht_);
     pat->setObjectName(QStringLiteral("frPatientendaten"));
     auto* pg = new QGridLayout(pat);
-    stKisnr_ = makeLabel(pat, "stKisnr");
+    stKisnr_ = sapwb::makeLabel(pat, "stKisnr");
     stKisnr_->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     stKisnr_->setAlignment(Qt::AlignCenter);
-    lAnfStat_ = makeLabel(pat, "lAnfStat", QStringLiteral("Anf.Station"));
+    lAnfStat_ = sapwb::makeLabel(pat, "lAnfStat", QStringLiteral("Anf.Station"));
     pg->addWidget(stKisnr_, 0, 0, 1, 2);
     pg->addWidget(lAnfStat_, 0, 2, 1, 2);
     const struct {
@@ -173,7 +174,7 @@ void frmAnforderungen_SAP::build()
     int c = 0;
     for (const auto& l : labels) {
         pg->addWidget(new QLabel(QString::fromUtf8(l.caption), pat), r, c);
-        *l.target = makeLabel(pat, l.name);
+        *l.target = sapwb::makeLabel(pat, l.name);
         if (l.bold) (*l.target)->setStyleSheet(QStringLiteral("font-weight: bold"));
         pg->addWidget(*l.target, r, c + 1);
         c += 2;
@@ -219,9 +220,9 @@ void frmAnforderungen_SAP::build()
                               {QStringLiteral("dvnr1"), QStringLiteral("DVNr"), 1400}});
     pp->addWidget(gridPatient_);
     auto* patButtons = new QHBoxLayout;
-    pbNeuaufnahme_ = makeButton(patPage, "pbNeuaufnahme", QStringLiteral("Neuaufnahme"));
-    pbPatienteninfo_ = makeButton(patPage, "pbPatienteninfo", QStringLiteral("Patienteninfo"));
-    pbBGR_ = makeButton(patPage, "pbBGR", QStringLiteral("BGR-Duplikatausdruck"));
+    pbNeuaufnahme_ = sapwb::makeButton(patPage, "pbNeuaufnahme", QStringLiteral("Neuaufnahme"));
+    pbPatienteninfo_ = sapwb::makeButton(patPage, "pbPatienteninfo", QStringLiteral("Patienteninfo"));
+    pbBGR_ = sapwb::makeButton(patPage, "pbBGR", QStringLiteral("BGR-Duplikatausdruck"));
     patButtons->addWidget(pbNeuaufnahme_);
     patButtons->addWidget(pbPatienteninfo_);
     patButtons->addWidget(pbBGR_);
@@ -231,17 +232,17 @@ void frmAnforderungen_SAP::build()
     dv->addWidget(tabAnforderungen_, 1);
 
     auto* posButtons = new QHBoxLayout;
-    pbDetailHinzufuegen_ = makeButton(frDetailansicht_, "pbDetailHinzufuegen", QStringLiteral("Neue Anforderung"));
-    pbDetailZuteilen_ = makeButton(frDetailansicht_, "pbDetailZuteilen", QStringLiteral("Mark. Anford. zuordnen"));
-    pbDetailErledigen_ = makeButton(frDetailansicht_, "pbDetailErledigen", QStringLiteral("Mark. Anford. erledigen"));
-    pbDetailAbweisen_ = makeButton(frDetailansicht_, "pbDetailAbweisen", QStringLiteral("Mark. Anford. abweisen"));
-    pbPlus_ = makeButton(frDetailansicht_, "pbPlus", QStringLiteral("+"));
-    pbMinus_ = makeButton(frDetailansicht_, "pbMinus", QStringLiteral("-"));
-    pbSichern_ = makeButton(frDetailansicht_, "pbSichern", QStringLiteral("Daten sichern"));
-    pbZuteilen_ = makeButton(frDetailansicht_, "pbZuteilen", QStringLiteral("Zuordnen"));
-    pbErledigen_ = makeButton(frDetailansicht_, "pbErledigen", QStringLiteral("Erledigen"));
-    pbAbweisen_ = makeButton(frDetailansicht_, "pbAbweisen", QStringLiteral("Abweisen"));
-    pbDetailAbbrechen_ = makeButton(frDetailansicht_, "pbDetailAbbrechen", QStringLiteral("Abbrechen"));
+    pbDetailHinzufuegen_ = sapwb::makeButton(frDetailansicht_, "pbDetailHinzufuegen", QStringLiteral("Neue Anforderung"));
+    pbDetailZuteilen_ = sapwb::makeButton(frDetailansicht_, "pbDetailZuteilen", QStringLiteral("Mark. Anford. zuordnen"));
+    pbDetailErledigen_ = sapwb::makeButton(frDetailansicht_, "pbDetailErledigen", QStringLiteral("Mark. Anford. erledigen"));
+    pbDetailAbweisen_ = sapwb::makeButton(frDetailansicht_, "pbDetailAbweisen", QStringLiteral("Mark. Anford. abweisen"));
+    pbPlus_ = sapwb::makeButton(frDetailansicht_, "pbPlus", QStringLiteral("+"));
+    pbMinus_ = sapwb::makeButton(frDetailansicht_, "pbMinus", QStringLiteral("-"));
+    pbSichern_ = sapwb::makeButton(frDetailansicht_, "pbSichern", QStringLiteral("Daten sichern"));
+    pbZuteilen_ = sapwb::makeButton(frDetailansicht_, "pbZuteilen", QStringLiteral("Zuordnen"));
+    pbErledigen_ = sapwb::makeButton(frDetailansicht_, "pbErledigen", QStringLiteral("Erledigen"));
+    pbAbweisen_ = sapwb::makeButton(frDetailansicht_, "pbAbweisen", QStringLiteral("Abweisen"));
+    pbDetailAbbrechen_ = sapwb::makeButton(frDetailansicht_, "pbDetailAbbrechen", QStringLiteral("Abbrechen"));
     // Hidden by design: the picker of new positions and the whole-case operations.
     for (QPushButton* b : {pbDetailHinzufuegen_, pbDetailErledigen_, pbZuteilen_, pbErledigen_, pbAbweisen_}) b->setVisible(false);
     for (QPushButton* b : {pbDetailHinzufuegen_, pbDetailZuteilen_, pbDetailErledigen_, pbDetailAbweisen_, pbPlus_, pbMinus_,
@@ -250,7 +251,7 @@ void frmAnforderungen_SAP::build()
     posButtons->addStretch();
     posButtons->addWidget(pbDetailAbbrechen_);
     dv->addLayout(posButtons);
-    LPNR_ = makeLabel(frDetailansicht_, "LPNR");
+    LPNR_ = sapwb::makeLabel(frDetailansicht_, "LPNR");
     LPNR_->setVisible(false);
     outer->addWidget(frDetailansicht_);
     frDetailansicht_->setVisible(false);
@@ -445,7 +446,7 @@ void frmAnforderungen_SAP::gridMAIN_Click()
         CDBSAPANF gw;
         // A failed read lists what was read before it, without a message.
         for (const cSAPANF& r : gw.Query(w, o, db_))
-            gridLEIST_->addRow({r.Fallnummer, r.Einrichtung, r.OrderID, withoutLeadingZeros(vb::rtrim(r.ActivityID)), quantity(r),
+            gridLEIST_->addRow({r.Fallnummer, r.Einrichtung, r.OrderID, sapwb::withoutLeadingZeros(vb::rtrim(r.ActivityID)), sapwb::quantity(r),
                                 r.HmrStatus, r.Anamnesis});
     });
     p(4, [&] { platform::DoEvents(); });
@@ -585,8 +586,8 @@ void frmAnforderungen_SAP::FuelleRecLeist()
                 e.PatId = r.PatId;
                 e.Fallnummer = r.Fallnummer;
                 e.OrderID = r.OrderID;
-                e.ActivityID = withoutLeadingZeros(r.ActivityID);
-                e.Menge = quantity(r);
+                e.ActivityID = sapwb::withoutLeadingZeros(r.ActivityID);
+                e.Menge = sapwb::quantity(r);
                 e.Status = r.HmrStatus;
                 e.Info = r.Anamnesis;
                 recLeist_.insert(recLeist_.begin() + taken, e);

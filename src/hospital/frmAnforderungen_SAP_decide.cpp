@@ -29,7 +29,8 @@ namespace settings = hemora::settings;
 namespace vb = hemora::vb;
 namespace db = hemora::db;
 
-namespace {
+// Named, not anonymous: the folder builds as one unit, where helpers of other files may share a name.
+namespace sapwb_decide {
 
 // The leading number of a text, 0 when it has none.
 double leadingNumber(const QString& text)
@@ -43,7 +44,7 @@ double leadingNumber(const QString& text)
     return ok ? v : 0;
 }
 
-}  // namespace
+}  // namespace sapwb_decide
 
 DataGrid* frmAnforderungen_SAP::requestGrid(int index) const { return gridAnforderungen_[index]; }
 
@@ -374,7 +375,7 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
         for (int r = 0; r < services->rowCount(); ++r) {
             services->setCurrentRow(r);
             if (services->cell(r, QStringLiteral("ch_status")) != QLatin1String("ZU")) continue;
-            if (leadingNumber(services->cell(r, QStringLiteral("in_kmlanz"))) <= 0) continue;
+            if (sapwb_decide::leadingNumber(services->cell(r, QStringLiteral("in_kmlanz"))) <= 0) continue;
             const QString code = vb::trim(services->cell(r, QStringLiteral("ch_kmlcode"))).toUpper();
             const QString order = services->cell(r, QStringLiteral("in_lfdnrleist"));
             const auto on = [&](S::Box b) { s->setBoxState(b, 1); };
@@ -429,7 +430,7 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
                 s->setListIndex(S::List::ComboBart, j);
                 s->setFieldText(S::Field::TKonsanzahl, qty);
                 s->setCaption(S::Caption::LbL_Blutarttext, QString());
-                if (leadingNumber(qty) > 0) {
+                if (sapwb_decide::leadingNumber(qty) > 0) {
                     hemora::gSapLineKonserven = products->cell(r, QStringLiteral("in_lfdnrleist"));
                     hemora::gSapKonservenAnzahl = qty;
                 }
