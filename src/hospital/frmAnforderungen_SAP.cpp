@@ -29,7 +29,6 @@
 using hemora::DataGrid;
 using hemora::GridColumn;
 using hemora::Proc;
-namespace platform = hemora::platform;
 namespace settings = hemora::settings;
 namespace vb = hemora::vb;
 namespace db = hemora::db;
@@ -49,6 +48,17 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QStri
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+GridColumn column(const QString& name, const QString& caption, int width, bool visible = true, bool editable = false)
+{
+    GridColumn c;
+    c.name = name;
+    c.caption = caption;
+    c.widthTwips = width;
+    c.visible = visible;
+    c.editable = editable;
+    return c;
 }
 
 // Every leading "0" of an activity code goes; a code of zeros only becomes empty.
@@ -105,30 +115,30 @@ void frmAnforderungen_SAP::build()
     gridMAIN_->setCaption(QStringLiteral("Anforderungsübersicht"));
     gridMAIN_->setMultiSelect(true);
     gridMAIN_->setFieldSeparator(QLatin1Char('|'));
-    gridMAIN_->setColumns({{QStringLiteral("medi_zahl"), QStringLiteral("Fallzahl"), 1931},
-                           {QStringLiteral("in_lfdnr"), QStringLiteral("Lfd.Nr."), 1085},
-                           {QStringLiteral("in_dringlich"), QStringLiteral("Prior."), 847},
-                           {QStringLiteral("Name"), QStringLiteral("Name"), 4022},
-                           {QStringLiteral("Vorname"), QStringLiteral("Vorname"), 2408},
-                           {QStringLiteral("Geb.dat."), QStringLiteral("Geb.dat."), 1640},
-                           {QStringLiteral("ch_status"), QStringLiteral("Status"), 1058},
-                           {QStringLiteral("in_von_kost"), QStringLiteral("Anf.Kostenstelle"), 1852},
-                           {QStringLiteral("da_orderdate"), QStringLiteral("Anf.Datum"), 1614},
-                           {QStringLiteral("ds_solldate"), QStringLiteral("SollDatum"), 1614},
-                           {QStringLiteral("in_arzt"), QStringLiteral("ArztNr."), 1244},
-                           {QStringLiteral("in_ordertime"), QStringLiteral("Anf.Zeit"), 0, false},
-                           {QStringLiteral("in_kost_num"), QStringLiteral("Zielkostenstelle"), 0, false},
-                           {QStringLiteral("PatID"), QStringLiteral("PatID"), 0, false}});
+    gridMAIN_->setColumns({sapwb::column(QStringLiteral("medi_zahl"), QStringLiteral("Fallzahl"), 1931),
+                           sapwb::column(QStringLiteral("in_lfdnr"), QStringLiteral("Lfd.Nr."), 1085),
+                           sapwb::column(QStringLiteral("in_dringlich"), QStringLiteral("Prior."), 847),
+                           sapwb::column(QStringLiteral("Name"), QStringLiteral("Name"), 4022),
+                           sapwb::column(QStringLiteral("Vorname"), QStringLiteral("Vorname"), 2408),
+                           sapwb::column(QStringLiteral("Geb.dat."), QStringLiteral("Geb.dat."), 1640),
+                           sapwb::column(QStringLiteral("ch_status"), QStringLiteral("Status"), 1058),
+                           sapwb::column(QStringLiteral("in_von_kost"), QStringLiteral("Anf.Kostenstelle"), 1852),
+                           sapwb::column(QStringLiteral("da_orderdate"), QStringLiteral("Anf.Datum"), 1614),
+                           sapwb::column(QStringLiteral("ds_solldate"), QStringLiteral("SollDatum"), 1614),
+                           sapwb::column(QStringLiteral("in_arzt"), QStringLiteral("ArztNr."), 1244),
+                           sapwb::column(QStringLiteral("in_ordertime"), QStringLiteral("Anf.Zeit"), 0, false),
+                           sapwb::column(QStringLiteral("in_kost_num"), QStringLiteral("Zielkostenstelle"), 0, false),
+                           sapwb::column(QStringLiteral("PatID"), QStringLiteral("PatID"), 0, false)});
     gridLEIST_ = new DataGrid(QStringLiteral("gridLEIST"), frAuswahl_);
     gridLEIST_->setCaption(QStringLiteral("Positionen Anforderungen"));
     gridLEIST_->setFieldSeparator(QLatin1Char('|'));
-    gridLEIST_->setColumns({{QStringLiteral("medi_zahl"), QStringLiteral("Fallzahl"), 0, false},
-                            {QStringLiteral("in_lfdnrord"), QStringLiteral("Lfd.Nr."), 0, false},
-                            {QStringLiteral("in_lfdnrleist"), QStringLiteral("Anf.Nr."), 1773},
-                            {QStringLiteral("ch_kmlcode"), QStringLiteral("Leistungscode"), 2831},
-                            {QStringLiteral("in_kmlanz"), QStringLiteral("Anzahl"), 1111},
-                            {QStringLiteral("ch_status"), QStringLiteral("Status"), 1058},
-                            {QStringLiteral("ch_info"), QStringLiteral("Begründung"), 12541}});
+    gridLEIST_->setColumns({sapwb::column(QStringLiteral("medi_zahl"), QStringLiteral("Fallzahl"), 0, false),
+                            sapwb::column(QStringLiteral("in_lfdnrord"), QStringLiteral("Lfd.Nr."), 0, false),
+                            sapwb::column(QStringLiteral("in_lfdnrleist"), QStringLiteral("Anf.Nr."), 1773),
+                            sapwb::column(QStringLiteral("ch_kmlcode"), QStringLiteral("Leistungscode"), 2831),
+                            sapwb::column(QStringLiteral("in_kmlanz"), QStringLiteral("Anzahl"), 1111),
+                            sapwb::column(QStringLiteral("ch_status"), QStringLiteral("Status"), 1058),
+                            sapwb::column(QStringLiteral("ch_info"), QStringLiteral("Begründung"), 12541)});
     pbBearbeiten_ = sapwb::makeButton(frAuswahl_, "pbBearbeiten", QStringLiteral("Bearbeiten"));
     pbAB_ = sapwb::makeButton(frAuswahl_, "pbAB", QStringLiteral("Abweisen"));
     pbSTO_OK_ = sapwb::makeButton(frAuswahl_, "pbSTO_OK", QStringLiteral("Storno OK"));
@@ -193,13 +203,13 @@ void frmAnforderungen_SAP::build()
         auto* g = new DataGrid(i == 0 ? QStringLiteral("gridAnforderungen_0") : QStringLiteral("gridAnforderungen_1"), tabAnforderungen_);
         g->setCaption(QStringLiteral("Anforderungen"));
         g->setFieldSeparator(QLatin1Char('|'));
-        g->setColumns({{QStringLiteral("RecNum"), QStringLiteral("RecNum"), 0, false},
-                       {QStringLiteral("in_lfdnrleist"), QStringLiteral("Anf.Nr."), 1500},
-                       {QStringLiteral("ch_kmlcode"), codeCaptions[i], 1500},
-                       {QStringLiteral("bezeichnung"), QStringLiteral("Bezeichnung"), 3000},
-                       {QStringLiteral("in_kmlanz"), QStringLiteral("Anzahl"), 900},
-                       {QStringLiteral("ch_status"), QStringLiteral("Status"), 900},
-                       {QStringLiteral("ch_info"), QStringLiteral("Begründung"), 5000, true, true}});
+        g->setColumns({sapwb::column(QStringLiteral("RecNum"), QStringLiteral("RecNum"), 0, false),
+                       sapwb::column(QStringLiteral("in_lfdnrleist"), QStringLiteral("Anf.Nr."), 1500),
+                       sapwb::column(QStringLiteral("ch_kmlcode"), codeCaptions[i], 1500),
+                       sapwb::column(QStringLiteral("bezeichnung"), QStringLiteral("Bezeichnung"), 3000),
+                       sapwb::column(QStringLiteral("in_kmlanz"), QStringLiteral("Anzahl"), 900),
+                       sapwb::column(QStringLiteral("ch_status"), QStringLiteral("Status"), 900),
+                       sapwb::column(QStringLiteral("ch_info"), QStringLiteral("Begründung"), 5000, true, true)});
         gridAnforderungen_[i] = g;
         connect(g, &DataGrid::keyPressed, this, [this, i](int& key) { gridAnforderungen_KeyPress(i, key); });
     }
@@ -210,14 +220,14 @@ void frmAnforderungen_SAP::build()
     gridPatient_ = new DataGrid(QStringLiteral("gridPatient"), patPage);
     gridPatient_->setCaption(QStringLiteral("Patienten in Hemora"));
     gridPatient_->setFieldSeparator(QLatin1Char('|'));
-    gridPatient_->setColumns({{QStringLiteral("intpst"), QStringLiteral("intpst"), 0, false},
-                              {QStringLiteral("pnr"), QStringLiteral("PatNr"), 1200},
-                              {QStringLiteral("name"), QStringLiteral("Name"), 2000},
-                              {QStringLiteral("vorname"), QStringLiteral("Vorname"), 2000},
-                              {QStringLiteral("gdat"), QStringLiteral("Gebdat"), 1200},
-                              {QStringLiteral("geschlecht"), QStringLiteral("Geschl."), 800},
-                              {QStringLiteral("svnr"), QStringLiteral("SVNr"), 1400},
-                              {QStringLiteral("dvnr1"), QStringLiteral("DVNr"), 1400}});
+    gridPatient_->setColumns({sapwb::column(QStringLiteral("intpst"), QStringLiteral("intpst"), 0, false),
+                              sapwb::column(QStringLiteral("pnr"), QStringLiteral("PatNr"), 1200),
+                              sapwb::column(QStringLiteral("name"), QStringLiteral("Name"), 2000),
+                              sapwb::column(QStringLiteral("vorname"), QStringLiteral("Vorname"), 2000),
+                              sapwb::column(QStringLiteral("gdat"), QStringLiteral("Gebdat"), 1200),
+                              sapwb::column(QStringLiteral("geschlecht"), QStringLiteral("Geschl."), 800),
+                              sapwb::column(QStringLiteral("svnr"), QStringLiteral("SVNr"), 1400),
+                              sapwb::column(QStringLiteral("dvnr1"), QStringLiteral("DVNr"), 1400)});
     pp->addWidget(gridPatient_);
     auto* patButtons = new QHBoxLayout;
     pbNeuaufnahme_ = sapwb::makeButton(patPage, "pbNeuaufnahme", QStringLiteral("Neuaufnahme"));

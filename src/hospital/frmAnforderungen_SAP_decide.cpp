@@ -24,7 +24,6 @@
 using hemora::DataGrid;
 using hemora::IAdmissionScreen;
 using hemora::Proc;
-namespace platform = hemora::platform;
 namespace settings = hemora::settings;
 namespace vb = hemora::vb;
 namespace db = hemora::db;

@@ -100,10 +100,13 @@ protected:
     frmAnforderungen_SAP& workbench()
     {
         if (!screen()) open();
+        // As the user opens it: the admission screen's button.
+        screen()->setButtonVisible(S::Button::pbAnforderungen, true);
         screen()->setButtonEnabled(S::Button::pbAnforderungen, true);
-        screens::show(frmAnforderungen_SAP::Name);
+        child<QPushButton>("pbAnforderungen")->click();
         auto* w = static_cast<frmAnforderungen_SAP*>(screens::instance(frmAnforderungen_SAP::Name));
         if (!w) throw std::runtime_error("workbench did not open");
+        platform::script::clearShown();
         return *w;
     }
     frmAnforderungen_SAP* openWorkbench() const

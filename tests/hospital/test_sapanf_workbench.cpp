@@ -26,7 +26,6 @@ struct SapWorkbench : SapAnfTest {
 
 TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
 {
-    ScriptedDialogs dialogs;
     feed(QStringLiteral("F1"), QStringLiteral("L1"), QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("19600201"));
     // The patient of F2 moved on to another case: the view has only inactive rows for F2.
     feed(QStringLiteral("F2"), QStringLiteral("L2"));
@@ -68,7 +67,7 @@ TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
     userClickRow(main, 2);
     EXPECT_TRUE(shown(w, "pbSTO_OK"));
     EXPECT_FALSE(shown(w, "pbBearbeiten"));
-    dialogs.answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
     press(w, "pbAB");
     EXPECT_EQ(status("O4"), "STO");
     EXPECT_EQ(prompts(), QStringList({"Abweisung bestätigen ?"}));
@@ -76,10 +75,10 @@ TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
 
     userClickRow(main, 2);
     platform::script::clearShown();
-    dialogs.answer(platform::vbNo);
+    platform::script::answer(platform::vbNo);
     press(w, "pbSTO_OK");
     EXPECT_EQ(status("O4"), "STO");
-    dialogs.answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
     press(w, "pbSTO_OK");
     EXPECT_EQ(status("O4"), "STE");
     EXPECT_EQ(prompts(), QStringList({"Storno bestätigen ?", "Storno bestätigen ?"}));
@@ -88,7 +87,7 @@ TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
 
     // Rejecting the open case.
     userClickRow(main, 0);
-    dialogs.answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
     press(w, "pbAB");
     for (const char* o : {"O1", "O2", "O3"}) EXPECT_EQ(status(QString::fromLatin1(o)), "STE") << o;
     EXPECT_EQ(status("O5"), "NEW");
@@ -103,13 +102,12 @@ TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
 
 TEST_P(SapWorkbench, AFailedStatusChangeStopsTheLoopWithItsMessage)
 {
-    ScriptedDialogs dialogs;
     request(QStringLiteral("F1"), QStringLiteral("O1"), QStringLiteral("1"));
     request(QStringLiteral("F1"), QStringLiteral("O2"), QStringLiteral("1"));
     frmAnforderungen_SAP& w = workbench();
     userClickRow(grid(w, "gridMAIN"), 0);
     refuseUpdates("SAPANF");
-    dialogs.answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
     press(w, "pbAB");
     EXPECT_EQ(prompts(), QStringList({"Abweisung bestätigen ?", "Fehler beim Ändern Status von Storno Anforderung"}));
     EXPECT_EQ(platform::script::shown().back().title, "Storno Anforderungen");
@@ -119,7 +117,6 @@ TEST_P(SapWorkbench, AFailedStatusChangeStopsTheLoopWithItsMessage)
 
 TEST_P(SapWorkbench, DetailViewSplitsPositionsByTheCatalogues)
 {
-    ScriptedDialogs dialogs;
     product(QStringLiteral("EK"), 1, -1, -1, QStringLiteral("Erythrozytenkonzentrat"));
     service(QStringLiteral("123"), QStringLiteral("EK"));
     service(QStringLiteral("200"), QStringLiteral("BGR"), QStringLiteral("Blutgruppe"));
@@ -193,7 +190,6 @@ TEST_P(SapWorkbench, LocalPatientsByTheBirthDateForms)
 
 TEST_P(SapWorkbench, DecisionsAndTheGuardedSave)
 {
-    ScriptedDialogs dialogs;
     product(QStringLiteral("EK"), 1);
     product(QStringLiteral("TK"), 2);
     product(QStringLiteral("FFP"), 3);
@@ -331,7 +327,6 @@ struct Admission : SapWorkbench {
 
 TEST_P(Admission, RefusedWithoutAnAssignedPosition)
 {
-    ScriptedDialogs dialogs;
     feed(QStringLiteral("F1"), QStringLiteral("L1"));
     service(QStringLiteral("10"), QStringLiteral("BGR"));
     request(QStringLiteral("F1"), QStringLiteral("S1"), QStringLiteral("10"));
@@ -365,7 +360,6 @@ TEST_P(Admission, ServicesSetTheBoxesAndOrderLines)
     };
     settings::setInteger(QStringLiteral("AUTOVUE_PATNRTYP"), 3);
     for (const Case& c : cases) {
-        ScriptedDialogs dialogs;
         db().execute(QStringLiteral("DELETE FROM SAPANF"));
         db().execute(QStringLiteral("DELETE FROM ref_leistung"));
         db().execute(QStringLiteral("DELETE FROM InPat"));
@@ -390,7 +384,6 @@ TEST_P(Admission, ServicesSetTheBoxesAndOrderLines)
 
 TEST_P(Admission, ProductWithQuantityZeroAndTheWard)
 {
-    ScriptedDialogs dialogs;
     product(QStringLiteral("EK"), 1);
     account(QStringLiteral("st1"), QStringLiteral("st1"));
     service(QStringLiteral("1"), QStringLiteral("EK"));
@@ -411,12 +404,13 @@ TEST_P(Admission, ProductWithQuantityZeroAndTheWard)
     EXPECT_EQ(gSapKonservenAnzahl, "0");
     EXPECT_EQ(screen()->fieldText(S::Field::TDiagnose), "Grund") << "the product position's reason";
     const QStringList wards = screen()->listEntries(S::List::ComboStat);
-    if (wards.contains(QStringLiteral("st1"))) EXPECT_EQ(screen()->listText(S::List::ComboStat), "st1");
+    if (wards.contains(QStringLiteral("st1"))) {
+        EXPECT_EQ(screen()->listText(S::List::ComboStat), "st1");
+    }
 }
 
 TEST_P(Admission, AnEarlierSearchsPatientNeverStandsInForTheCase)
 {
-    ScriptedDialogs dialogs;
     master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("S1"));
     // The hospital feed marks the case as taken over: the lookup takes nothing.
     feed(QStringLiteral("F1"), QStringLiteral("L1"), QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("1960.02.01"),
