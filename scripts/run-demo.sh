@@ -25,6 +25,8 @@ if [[ ! -f "$db" ]]; then
   printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
   # The autologous-blood program shares the demo database with its own tables and views.
   sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
+  # SAP ward requests and their patients, for the SAP request workbench.
+  sqlite3 "$db.new" <"$root/scripts/demo-sap-requests.sql"
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"

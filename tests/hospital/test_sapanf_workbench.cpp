@@ -3,7 +3,11 @@
 // admission prepared on the admission screen.
 #include "SapAnfFixture.h"
 
+#include "core/DdeLink.h"
+#include "core/Module10_files.h"
 #include "patients/AdmissionGlobals.h"
+
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -162,7 +166,7 @@ TEST_P(SapWorkbench, DetailViewSplitsPositionsByTheCatalogues)
     settings::setInteger(QStringLiteral("SAPANF_NOMSG4NOLEISTUNGFOUND"), 1);
     platform::script::clearShown();
     edit(w, {0});
-    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join("/").toStdString();
 }
 
 TEST_P(SapWorkbench, LocalPatientsByTheBirthDateForms)
@@ -427,6 +431,68 @@ TEST_P(Admission, AnEarlierSearchsPatientNeverStandsInForTheCase)
     EXPECT_NE(screen()->knownPatient(S::Known::PatientNumber), "P9");
     EXPECT_EQ(box(S::Box::ChBgrBest), 1);
     EXPECT_EQ(box(S::Box::C_AK_scr), 1);
+}
+
+TEST_P(SapWorkbench, AFailedReadOfTheRequestsShowsTheGatewaysError)
+{
+    open();
+    db().execute(QStringLiteral("DROP TABLE SAPANF"));
+    screen()->setButtonVisible(S::Button::pbAnforderungen, true);
+    screen()->setButtonEnabled(S::Button::pbAnforderungen, true);
+    platform::script::clearShown();
+    child<QPushButton>("pbAnforderungen")->click();
+    frmAnforderungen_SAP* w = openWorkbench();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(prompts().front().startsWith(QStringLiteral("Fehler "))) << prompts().front().toStdString();
+    EXPECT_GT(prompts().front().size(), 7) << "the gateway's error text follows";
+    EXPECT_EQ(platform::script::shown().front().title, frmAnforderungen_SAP::Caption);
+    EXPECT_EQ(grid(*w, "gridMAIN").rowCount(), 0);
+}
+
+TEST_P(SapWorkbench, TheLastOfTwoActiveFeedRowsNamesThePatient)
+{
+    feed(QStringLiteral("F1"), QStringLiteral("L1"), QStringLiteral("Erst"));
+    feed(QStringLiteral("F1"), QStringLiteral("L2"), QStringLiteral("Zweit"));
+    service(QStringLiteral("10"), QStringLiteral("BGR"));
+    request(QStringLiteral("F1"), QStringLiteral("S1"), QStringLiteral("10"));
+    frmAnforderungen_SAP& w = workbench();
+    EXPECT_EQ(grid(w, "gridMAIN").cell(0, QStringLiteral("Name")), "Zweit");
+    edit(w, {0});
+    EXPECT_EQ(text(w, "stName"), "Zweit");
+    EXPECT_EQ(text(w, "stKisnr"), "L2");
+}
+
+TEST_P(SapWorkbench, PatientInfoHandsTheSelectedPatientToThePatientDataProgram)
+{
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("S1"));
+    feed(QStringLiteral("F1"), QStringLiteral("L1"));
+    service(QStringLiteral("1"), QStringLiteral("BGR"));
+    request(QStringLiteral("F1"), QStringLiteral("O1"), QStringLiteral("1"));
+    settings::setText(QStringLiteral("PAT_DATA_PROGRAM"), QString());
+    Module10::setPartnerWaitForTest(50);
+    frmAnforderungen_SAP& w = workbench();
+    edit(w, {0});
+    in<QTabWidget>(w, "tabAnforderungen")->setCurrentIndex(2);
+    DataGrid& patients = grid(w, "gridPatient");
+    ASSERT_EQ(patients.rowCount(), 1);
+    // No patient selected: nothing happens.
+    press(w, "pbPatienteninfo");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join("/").toStdString();
+    userClickRow(patients, 0);
+    {
+        dde::Partner partner(QStringLiteral("pat_data"));
+        ASSERT_TRUE(partner.listening());
+        QStringList received;
+        std::thread program([&] { received = partner.serve(1, 5000); });
+        press(w, "pbPatienteninfo");
+        program.join();
+        EXPECT_EQ(received, QStringList{QStringLiteral("Frm_pat_data|Text1|P1")});
+    }
+    // No program answers and none can be started: no message.
+    press(w, "pbPatienteninfo");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join("/").toStdString();
+    EXPECT_NE(openWorkbench(), nullptr);
 }
 
 HEMORA_DB_TEST_SUITE(SapWorkbench);
