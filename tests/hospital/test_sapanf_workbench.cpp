@@ -495,6 +495,54 @@ TEST_P(SapWorkbench, PatientInfoHandsTheSelectedPatientToThePatientDataProgram)
     EXPECT_NE(openWorkbench(), nullptr);
 }
 
+TEST_P(Admission, FurtherAdmissionOfTheKnownPatientAndTheChildRule)
+{
+    struct Case {
+        const char* name;
+        const char* gdat;  // dd.mm.yyyy
+        short mfd, noScreeningForChildren;
+        QStringList codes;
+        int chBgr, akScr, dct;
+    };
+    const Case cases[] = {
+        {"findings to MFD, Coombs only", "01.02.1960", 1, 0, {"DC"}, 0, 0, 1},
+        {"without MFD", "01.02.1960", 0, 0, {"DC"}, 0, 1, 1},
+        {"child without screening", "01.02.2020", 0, 1, {"AKS"}, 0, 0, 0},  // children: the last ten years
+        {"adult keeps screening", "01.02.1960", 0, 1, {"AKS"}, 0, 1, 0},
+    };
+    const short childDays = settings::integer(QStringLiteral("KIND_TAGE"));
+    settings::setInteger(QStringLiteral("KIND_TAGE"), 3650);
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM SAPANF"));
+        db().execute(QStringLiteral("DELETE FROM ref_leistung"));
+        db().execute(QStringLiteral("DELETE FROM InPat"));
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        settings::setInteger(QStringLiteral("BEFUND_TO_MFD"), c.mfd);
+        settings::setInteger(QStringLiteral("KIND_NOAKSCREE"), c.noScreeningForChildren);
+        const QString gdat = QString::fromLatin1(c.gdat);
+        const QString gebJ = gdat.mid(6, 4) + QLatin1Char('.') + gdat.mid(3, 2) + QLatin1Char('.') + gdat.left(2);
+        master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"), QStringLiteral("MUSTER"), gdat);
+        feed(QStringLiteral("F1"), QStringLiteral("L1"), QStringLiteral("Muster"), QStringLiteral("Anna"), gebJ);
+        frmAnforderungen_SAP& w = prepared(c.codes);
+        ASSERT_EQ(grid(w, "gridPatient").rowCount(), 1) << c.name;
+        EXPECT_EQ(in<QPushButton>(w, "pbNeuaufnahme")->text(), "Mehrfachaufnahme") << c.name;
+        press(w, "pbNeuaufnahme");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(openWorkbench(), nullptr) << c.name;
+        EXPECT_EQ(screen()->gridRowCount(S::Grid::SSDataGrid1), 1) << c.name;
+        EXPECT_EQ(box(S::Box::ChBgrBest), c.chBgr) << c.name;
+        EXPECT_EQ(box(S::Box::C_AK_scr), c.akScr) << c.name;
+        EXPECT_EQ(box(S::Box::CdirCoombs), c.dct) << c.name;
+        if (c.codes.front() == QLatin1String("AKS")) {
+            EXPECT_EQ(gSapLineAks, "OAKS") << c.name << ": the order line stays set";
+        } else {
+            EXPECT_EQ(gSapLineDct, "ODC") << c.name;
+        }
+        screen()->cancel();
+    }
+    settings::setInteger(QStringLiteral("KIND_TAGE"), childDays);
+}
+
 HEMORA_DB_TEST_SUITE(SapWorkbench);
 HEMORA_DB_TEST_SUITE(Admission);
 
