@@ -316,6 +316,7 @@ struct Admission : SapWorkbench {
                     QStringLiteral("Grund ") + code);
             ++n;
         }
+        db().execute(QStringLiteral("UPDATE SAPANF SET demandunip = ?"), {ward});
         frmAnforderungen_SAP& w = workbench();
         edit(w, {0});
         DataGrid& g = grid(w, "gridAnforderungen_1");
@@ -327,6 +328,7 @@ struct Admission : SapWorkbench {
         return w;
     }
     int box(S::Box b) { return screen()->boxState(b); }
+    QString ward = QStringLiteral("st1");
 };
 
 TEST_P(Admission, RefusedWithoutAnAssignedPosition)
@@ -541,6 +543,31 @@ TEST_P(Admission, FurtherAdmissionOfTheKnownPatientAndTheChildRule)
         screen()->cancel();
     }
     settings::setInteger(QStringLiteral("KIND_TAGE"), childDays);
+}
+
+TEST_P(Admission, WardOfTheRequestingUnit)
+{
+    account(QStringLiteral("K1"), QStringLiteral("st1"));
+    account(QStringLiteral("K2"), QStringLiteral("st2"));
+    const struct {
+        const char* unit;
+        const char* expected;
+    } cases[] = {{"st2 ", "st2"}, {"", ""}};
+    for (const auto& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM SAPANF"));
+        db().execute(QStringLiteral("DELETE FROM ref_leistung"));
+        db().execute(QStringLiteral("DELETE FROM InPat"));
+        feed(QStringLiteral("F1"), QStringLiteral("L1"));
+        ward = QString::fromLatin1(c.unit);
+        frmAnforderungen_SAP& w = prepared({"BGR"});
+        press(w, "pbNeuaufnahme");
+        EXPECT_EQ(vb::trim(screen()->listText(S::List::ComboStat)), QString::fromLatin1(c.expected)) << c.unit;
+        if (!*c.unit) {
+            EXPECT_EQ(screen()->listIndex(S::List::ComboStat), 0);
+        }
+        screen()->cancel();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(SapWorkbench);
