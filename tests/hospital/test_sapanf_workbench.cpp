@@ -570,6 +570,38 @@ TEST_P(Admission, WardOfTheRequestingUnit)
     }
 }
 
+TEST_P(SapWorkbench, WholeCaseRejection)
+{
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("S1"));
+    feed(QStringLiteral("F1"), QStringLiteral("L1"));
+    service(QStringLiteral("10"), QStringLiteral("BGR"));
+    request(QStringLiteral("F1"), QStringLiteral("S1"), QStringLiteral("10"));
+    request(QStringLiteral("F1"), QStringLiteral("S2"), QStringLiteral("10"));
+    frmAnforderungen_SAP& w = workbench();
+    edit(w, {0});
+    // A position added in the window goes again; the SAP positions are rejected with the request.
+    w.HinzufuegenLeistung(QStringLiteral("DCT"), QStringLiteral("Coombs"), 1);
+    ASSERT_EQ(grid(w, "gridAnforderungen_1").rowCount(), 3);
+    platform::script::answer(platform::vbCancel);
+    w.pbAbweisen_Click();
+    EXPECT_EQ(status("S1"), "NEW");
+    platform::script::answer(platform::vbOK);
+    w.pbAbweisen_Click();
+    EXPECT_EQ(prompts().back(), "Wollen Sie diese Anforderung als ABGEWIESEN kennzeichnen?");
+    EXPECT_EQ(status("S1"), "ST");
+    EXPECT_EQ(status("S2"), "ST");
+    EXPECT_EQ(grid(w, "gridAnforderungen_1").rowCount(), 2);
+    EXPECT_EQ(w.RecLeist().at(2).ActivityID, "-1");
+    EXPECT_EQ(w.RecFaelle().at(0).ch_status, "OK");
+
+    // The duplicate print needs a selected local patient.
+    in<QTabWidget>(w, "tabAnforderungen")->setCurrentIndex(2);
+    printers->clear();
+    press(w, "pbBGR");
+    EXPECT_TRUE(printers->jobs().isEmpty()) << "no patient selected";
+    EXPECT_TRUE(in<QGroupBox>(w, "frDetailansicht")->isEnabled());
+}
+
 HEMORA_DB_TEST_SUITE(SapWorkbench);
 HEMORA_DB_TEST_SUITE(Admission);
 
