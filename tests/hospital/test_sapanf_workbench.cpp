@@ -39,7 +39,7 @@ TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
     request(QStringLiteral("F1"), QStringLiteral("O2"), QStringLiteral("000000"), QStringLiteral("NEW"), QStringLiteral("0"), QStringLiteral("4"));
     request(QStringLiteral("F1"), QStringLiteral("O4"), QStringLiteral("000500"), QStringLiteral("STO"));
     request(QStringLiteral("F2"), QStringLiteral("O5"), QStringLiteral("1"), QStringLiteral("NEW"), QStringLiteral("0"), QStringLiteral("1"),
-            QStringLiteral("x"), QString());
+            QStringLiteral("Blutung | Hb 7"), QString());
     request(QStringLiteral("F3"), QStringLiteral("O6"), QStringLiteral("1"), QStringLiteral("ZU"));  // off the work list
     db().execute(QStringLiteral("UPDATE SAPANF SET hmrmenge = NULL WHERE orderid = 'O2'"));
 
@@ -66,6 +66,12 @@ TEST_P(SapWorkbench, OverviewListsEachCaseOncePerStatusWithItsPositions)
     EXPECT_EQ(quantities, QStringList({"2", "4", "3"}));
     EXPECT_TRUE(shown(w, "pbBearbeiten"));
     EXPECT_FALSE(shown(w, "pbSTO_OK"));
+
+    // A "|" in SAP's text stays in its cell.
+    userClickRow(main, 1);
+    ASSERT_EQ(leist.rowCount(), 1);
+    EXPECT_EQ(leist.cell(0, QStringLiteral("ch_info")), "Blutung | Hb 7");
+    EXPECT_EQ(leist.cell(0, QStringLiteral("ch_status")), "NEW");
 
     // The cancelled position: "Storno OK" offered; "Abweisen" leaves a "STO" row as it is.
     userClickRow(main, 2);
