@@ -28,6 +28,8 @@ if [[ ! -f "$db" ]]; then
   "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --scale 0.0006 >/dev/null
   # The autologous-blood program shares the demo database with its own tables and views.
   sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
+  # SAP ward requests and their patients, for the SAP request workbench.
+  sqlite3 "$db.new" <"$root/scripts/demo-sap-requests.sql"
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"

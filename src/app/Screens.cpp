@@ -16,6 +16,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "hospital/Module7_hospital.h"
+#include "hospital/frmAnforderungen_SAP.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
@@ -165,6 +166,8 @@ void registerScreens()
         screens::ScreenHooks ak4Ana;
         ak4Ana.create = [] { return new frmAnaAK4Kons; };
         screens::registerScreen(QStringLiteral("frmAnaAK4Kons"), ak4Ana);
+        // The SAP request workbench, opened from the admission screen.
+        registerSapRequestWorkbench();
         // The workflows' analyser orders go to the Ortho order export.
         if (!lookupServices().Ortho_Export)
             lookupServices().Ortho_Export = [](std::vector<OrthoPatient>& patients, std::vector<OrthoTest>& tests, db::Database& db) {

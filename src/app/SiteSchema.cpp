@@ -8,6 +8,7 @@
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "hospital/HospitalTables.h"
+#include "hospital/CDBSAPANF.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
@@ -56,6 +57,7 @@ void fillSiteSchema()
         schema::addBgrDetailView(site);
         schema::addCoombsViews(site);
         schema::addArchiveViews(site);
+        schema::addSapRequestTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

@@ -14,6 +14,7 @@
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 #include "serology/BgrDetailView.h"
+#include "hospital/CDBSAPANF.h"
 
 namespace hemora::schema {
 
@@ -492,6 +493,21 @@ Upgrade indexesForALargeSite()
     return step;
 }
 
+// Version 30: the HL7 analysis numbers that the SAP request workbench maps activity codes to, and
+// the view of a SAP case's patient (only where the site has none of its own).
+Upgrade sapRequestWorkbench()
+{
+    Upgrade step;
+    step.version = 30;
+    Table t;
+    t.name = QStringLiteral("HL7_ANAL_NR");
+    t.columns = {text("INTHL7NR", 20), text("kurzname", 20), text("langname", 80), col("aktiv", Type::Short)};
+    t.indexes = {{QStringLiteral("hl7_anal_nr_nr"), {QStringLiteral("INTHL7NR")}, false}};
+    step.createTable(t);
+    step.add(&vwSapAnf1Statements);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -524,6 +540,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
     catalog.addUpgrade(indexesForALargeSite());
+    catalog.addUpgrade(sapRequestWorkbench());
 }
 
 }  // namespace hemora::schema

@@ -162,6 +162,7 @@ public:
     void startFurtherAdmission(const QString& woher) override;
     CommitOutcome commit() override;
     void cancel() override { CAbbrPatDat_Click(); }
+    void resetHospitalPanel() override { reset_kisdaten(); }
     bool isPanelEnabled(Panel panel) const override;
     void setPanelEnabled(Panel panel, bool enabled) override;
     bool isCaptionEnabled(Caption label) const override;
