@@ -8,6 +8,7 @@
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "hospital/HospitalTables.h"
+#include "hospital/exports/ExportTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
@@ -43,6 +44,7 @@ void fillSiteSchema()
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
+        schema::addFindingsExportTables(site);
         schema::addIssueTables(site);
         schema::addTransfusionTables(site);
         schema::addArchiveTables(site);

@@ -8,6 +8,7 @@
 #include "patients/AdmissionTables.h"
 #include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
+#include "hospital/exports/ExportTables.h"
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "data/SAPKonsbe.h"
@@ -457,6 +458,18 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
+// Version 29: the institution's address in the findings file for the hospital system, and the
+// HL7 findings outbox with its analysis catalogue.
+Upgrade findingsExports()
+{
+    Upgrade step;
+    step.version = 29;
+    for (const Column& c : {text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80)})
+        step.addColumn(QStringLiteral("whoami"), c);
+    step.createTable(hl7AnalHeaderTable()).createTable(hl7AnalObTable()).createTable(hl7AnalNrTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -488,6 +501,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
+    catalog.addUpgrade(findingsExports());
 }
 
 }  // namespace hemora::schema
