@@ -53,7 +53,8 @@ namespace Write_spec_for_hemora {
 void write_befund_to_pcs(hemora::db::Database& db_hemora);
 
 // A date of the queue as the PCS statement receives it: day, month and year from their digit
-// positions only; anything else gives "". dmy: "dd.mm.yyyy" in, else "yyyy.mm.dd".
+// positions only; anything else gives "". dmy: "dd.mm.yyyy" in (dayFirst: out day first),
+// else "yyyy.mm.dd" in (always month first).
 QString pcsDate(const QString& stored, bool dmy, bool dayFirst, bool slashes);
 
 }  // namespace Write_spec_for_hemora

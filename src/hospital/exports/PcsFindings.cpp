@@ -143,9 +143,10 @@ QString pcsDate(const QString& stored, bool dmy, bool dayFirst, bool slashes)
     const QString day = dmy ? s.left(2) : s.right(2);
     const QString month = dmy ? s.mid(3, 2) : s.mid(5, 2);
     const QString year = dmy ? s.right(4) : s.left(4);
-    if (!digits(day, 2) || !digits(month, 2) || !digits(year, 4)) return QString();
+    // An empty date is an empty text in the statement, never NULL.
+    if (!digits(day, 2) || !digits(month, 2) || !digits(year, 4)) return QStringLiteral("");
     if (slashes) return month + QLatin1Char('/') + day + QLatin1Char('/') + year;
-    return dayFirst ? day + QLatin1Char('.') + month + QLatin1Char('.') + year
+    return dmy && dayFirst ? day + QLatin1Char('.') + month + QLatin1Char('.') + year
                     : month + QLatin1Char('.') + day + QLatin1Char('.') + year;
 }
 
@@ -258,7 +259,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         });
         if (end || p.left()) break;
         const qlonglong medi = static_cast<qlonglong>(settings::readNumber(caseText));
-        QString kmlDatum, erstelltAm, befund;
+        QString kmlDatum = QStringLiteral(""), erstelltAm = QStringLiteral(""), befund = QStringLiteral("");
         short order = 0, position = 0;
         const QString now = clock::now().toString(QStringLiteral("HHmm"));
         // A failed step ends this row's sending: no position with numbers that were not read, no
