@@ -458,8 +458,8 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
-// Version 29: the institution's address in the findings file for the hospital system, and the
-// HL7 findings outbox with its analysis catalogue.
+// Version 29: the institution's address in the findings file for the hospital system, the HL7
+// findings outbox with its analysis catalogue, and a wider patient group in the PCS findings queue.
 Upgrade findingsExports()
 {
     Upgrade step;
@@ -467,6 +467,8 @@ Upgrade findingsExports()
     for (const Column& c : {text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80)})
         step.addColumn(QStringLiteral("whoami"), c);
     step.createTable(hl7AnalHeaderTable()).createTable(hl7AnalObTable()).createTable(hl7AnalNrTable());
+    // The PCS findings queue takes the group with the donor/recipient Rh text.
+    step.widen(QStringLiteral("pat_befund"), text("patbgr", 60));
     return step;
 }
 

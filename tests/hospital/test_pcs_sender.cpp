@@ -460,6 +460,9 @@ TEST_P(FindingsPrint, AConfirmedFindingGoesToAllThreeHospitalExportsWhenSwitched
     setInt("HL7_BEFUND_BEI_BGR_KONTROLLE", 1);
     setInt("BEFUNDSENDEN_BGR_PCS", 1);
     setInt("PCS_BEFUNDSCHREIBEN", 1);
+    // The KIS file replaces the Rh text by the donor/recipient text; the PCS queue gets it too.
+    setInt("RHPOSNEG", 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET rhposneg = 1"));
     print(QStringLiteral("4711"), QStringLiteral("0001"));
     ASSERT_EQ(exportFiles().size(), 1);
     QFile f(QDir(exportDir.path()).filePath(exportFiles().value(0)));
@@ -470,7 +473,10 @@ TEST_P(FindingsPrint, AConfirmedFindingGoesToAllThreeHospitalExportsWhenSwitched
     EXPECT_FALSE(bytes.contains('\r'));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT STATUS FROM HL7_ANAL_HEADER"))->toString(), QStringLiteral("OK"));
     EXPECT_GE(count(QStringLiteral("HL7_ANAL_OB")), 2);
+    EXPECT_TRUE(bytes.contains(toAnsi(QStringLiteral("Rhesus:                 als Empfänger neg. / als Spender pos.\n"))));
     EXPECT_EQ(count(QStringLiteral("pat_befund"), QStringLiteral("versandstatus = -1 AND aktiv = -1")), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT patbgr FROM pat_befund"))->toString(),
+              QStringLiteral("A  als Empfänger neg. / als Spender pos."));
     db::Database pcs = db::Database::openSqlite(standInFolder().filePath(QStringLiteral("pcs_w.db")));
     EXPECT_EQ(pcs.scalar(QStringLiteral("SELECT COUNT(*) FROM order_leist WHERE medi_zahl = 100200300 AND kml_code = 'bgr'"))->toInt(), 1);
     EXPECT_EQ(pcs.scalar(QStringLiteral("SELECT COUNT(*) FROM order_main WHERE medi_zahl = 100200300"))->toInt(), 1);
