@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace hemora::test {
 namespace {
@@ -49,6 +50,13 @@ QDir& standInFolder()
     static QDir d(dir.path());
     return d;
 }
+// A part of the test server's connect string.
+QString serverPart(const char* key)
+{
+    const QRegularExpression re(QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*([^;]*)").arg(QString::fromLatin1(key)),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(odbcBase()).captured(1).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+}
 bool ensureDataSources()
 {
     QDir& d = standInFolder();
@@ -62,9 +70,14 @@ bool ensureDataSources()
     if (f.open(QIODevice::ReadOnly)) text = f.readAll();
     f.close();
     if (text.contains("[FINDEXP_W]")) return true;
-    const QString add = QStringLiteral("\n[FINDEXP_W]\nDriver=SQLite3\nDatabase=") + d.filePath(QStringLiteral("pcs_w.db")) +
-                        QStringLiteral("\n[FINDEXP_P]\nDriver=SQLite3\nDatabase=") + d.filePath(QStringLiteral("pcs_p.db")) +
-                        QStringLiteral("\n");
+    QString add = QStringLiteral("\n[FINDEXP_W]\nDriver=SQLite3\nDatabase=") + d.filePath(QStringLiteral("pcs_w.db")) +
+                  QStringLiteral("\n[FINDEXP_P]\nDriver=SQLite3\nDatabase=") + d.filePath(QStringLiteral("pcs_p.db")) +
+                  QStringLiteral("\n");
+    // The test server as a PCS database too, when one is configured.
+    if (!odbcBase().isEmpty())
+        add += QStringLiteral("[FINDEXP_PG]\nDriver=") + serverPart("DRIVER") + QStringLiteral("\nServername=") +
+               serverPart("SERVER") + QStringLiteral("\nPort=") + serverPart("PORT") + QStringLiteral("\nDatabase=") +
+               serverPart("DATABASE") + QStringLiteral("\n");
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     f.write(add.toUtf8());
     return true;
@@ -303,6 +316,47 @@ TEST_P(PcsSender, ThePrefixOfTableNamesIsAPlainName)
     send();
     EXPECT_EQ(positions().size(), 1);
     EXPECT_EQ(queue(), QStringList{"P1 0001 -1 -1"});
+}
+
+// The PCS database on the test server, its tables in a schema of their own named by PRAE_PCS.
+TEST_P(PcsSender, ThePcsDatabaseOnTheServer)
+{
+    if (odbcBase().isEmpty()) GTEST_SKIP() << "no test server (HEMORA_TEST_ODBC)";
+    ServerSchema pcsSchema(QStringLiteral("pcs"));
+    {
+        db::Database d = db::Database::openOdbc(pcsSchema.connect());
+        d.createSchema(pcsCatalog());
+        d.execute(QStringLiteral("INSERT INTO ordleist (medi_zahl, ch_kmlcode, in_lfdnrord, in_lfdnrleist, pcs_mand) "
+                                 "VALUES (100, 'BGRH', 11, 12, 7)"));
+    }
+    db().execute(QStringLiteral("DELETE FROM landxrb"));
+    for (const char* kind : {"W", "P"})
+        insert("landxrb", {"pos", "KHNAME", "KHNR", "hemora_duko", "dsn", "database", "uid1", "pwd", "protocol", "aktiv"},
+               {1, QStringLiteral("NORHAVWRITE"), QStringLiteral("1"), QString::fromLatin1(kind), QStringLiteral("FINDEXP_PG"),
+                QStringLiteral("x"), serverPart("UID"), serverPart("PWD"), QStringLiteral("tcp"), -1});
+    settings::setText(QStringLiteral("PRAE_PCS"), pcsSchema.name() + QLatin1Char('.'));
+    settings::setText(QStringLiteral("PCS_MANDANT"), QStringLiteral("7"));
+    settings::setInteger(QStringLiteral("TRACE_PCS"), 1);
+    queued(QStringLiteral("Q01"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("100"),
+           {{"eindatum", QStringLiteral("05.0x.2021")}});
+    send();
+    db::Database d = db::Database::openOdbc(pcsSchema.connect());
+    QStringList got;
+    for (db::Recordset rs = d.query(QStringLiteral("SELECT medi_zahl, in_lfdnrord, in_lfdnrleist, kml_code, kml_datum, pcs_mand, "
+                                                   "erstellt_am FROM order_leist"));
+         !rs.isEOF(); rs.MoveNext()) {
+        QStringList cells;
+        for (int i = 0; i < rs.columns().size(); ++i) cells << rs.field(i).toString();
+        got << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(got, QStringList{"100|11|12|BGRH||7|03.06.2021"});
+    EXPECT_EQ(d.scalar(QStringLiteral("SELECT in_lfdnr FROM order_main"))->toInt(), 11);
+    EXPECT_EQ(queue(), QStringList{"P1 0001 -1 -1"});
+    if (!serverPart("PWD").isEmpty()) {
+        for (const QString& f : {traceFile(), errFile()}) {
+            EXPECT_FALSE(fileText(f).contains(serverPart("PWD"))) << f.toStdString();
+        }
+    }
 }
 
 TEST(PcsDates, OnlyDigitPositionsMakeADate)
