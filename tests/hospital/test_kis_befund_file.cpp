@@ -185,7 +185,6 @@ TEST_P(KisFile, RhTextWeakDMarkersAndTheWeakDLongText)
         const char* rhBack;
         const char* rhformBack;
     };
-    const QString neg = QStringLiteral("als Empfänger neg. / als Spender pos.");
     const QString F = QStringLiteral("Rh-Formel:              ");
     const QList<Case> cases = {
         // marker "Dw"; DWLANG 0 shows the master's rh
@@ -228,7 +227,6 @@ TEST_P(KisFile, RhTextWeakDMarkersAndTheWeakDLongText)
         EXPECT_EQ(QString::fromLatin1(fileBytes(onlyFile())), QString::fromLatin1(lfLines(expected)));
         EXPECT_EQ(rhOut, QString::fromUtf8(c.rhBack));
         EXPECT_EQ(rhformOut, QString::fromUtf8(c.rhformBack));
-        Q_UNUSED(neg);
     }
 }
 
