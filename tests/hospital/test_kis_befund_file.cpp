@@ -123,6 +123,44 @@ TEST_P(KisFile, AWholeFileWithEveryBlockByteForByte)
     EXPECT_EQ(rhformOut, QStringLiteral("ccDwee"));
 }
 
+TEST_P(KisFile, CoombsBlocksWithAndWithoutTheirDetailValues)
+{
+    confirmed();
+    const auto result = [&](const char* table, const char* key, const char* auf, const char* erg) {
+        insert(table, {"intdc", "pnr", "aufnahme", "erg", "aktiv"},
+               {QString::fromLatin1(key), P, QString::fromLatin1(auf), QString::fromLatin1(erg), -1});
+    };
+    const auto detail = [&](const char* key, const char* auf, const char* bereich, const char* art, const QVariant& ergebnis) {
+        insert("rohdata", {"introhdata", "pnr", "aufnahme", "bereich", "Art", "Ergebnis", "aktiv"},
+               {QString::fromLatin1(key), P, QString::fromLatin1(auf), QString::fromLatin1(bereich), QString::fromLatin1(art), ergebnis, -1});
+    };
+    result("mcoombs", "MC00000000022024.03.02", "0002", "neg");
+    result("mcoombs", "MC00000000012024.01.12", "0001", "pos");
+    detail("R1", "0001", "MCMBS", " IgG ", QStringLiteral(" + "));
+    detail("R2", "0001", "MCMBS", "C3d", QVariant());
+    result("coombs", "IC00000000022024.03.03", "0002", "negativ");
+    detail("R3", "0002", "ICTSGP", "A1", QStringLiteral("+"));
+    detail("R4", "0002", "ICTSGP", "B", QStringLiteral("-"));
+    detail("R5", "0002", "ICTSGP", "X", QStringLiteral("7"));
+    const QStringList start = head(QStringLiteral("pos"), false) << n(13, {});
+
+    settings::setInteger(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    write(QStringLiteral("pos"), QString(), QString());
+    // The newer admission without details stands above the header of the first detail.
+    EXPECT_EQ(fileBytes(onlyFile()),
+              lfLines(QStringList(start) << n(14, QStringLiteral("    0002    02.03.2024  neg")) << n(15, QStringLiteral("Monospezifischer Coombs"))
+                                         << n(16, QStringLiteral("    0001    12.01.2024  pos, IgG +")) << n(17, {})
+                                         << n(18, QStringLiteral("ICT/SGP")) << n(19, QStringLiteral("    0002    03.03.2024  negativ, A1 +, , B -,"))
+                                         << n(20, {})));
+    QFile::remove(QDir(exportDir.path()).filePath(onlyFile()));
+
+    settings::setInteger(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 0);
+    write(QStringLiteral("pos"), QString(), QString());
+    EXPECT_EQ(fileBytes(onlyFile()),
+              lfLines(QStringList(start) << n(14, QStringLiteral("    0002    02.03.2024  neg")) << n(15, QStringLiteral("    0001    12.01.2024  pos"))
+                                         << n(16, {}) << n(17, QStringLiteral("    0002    03.03.2024  negativ")) << n(18, {})));
+}
+
 TEST_P(KisFile, TheGateWritesNoFileWithoutAConfirmingSecondReader)
 {
     master(P);
