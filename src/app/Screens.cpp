@@ -17,6 +17,7 @@
 #include "data/Module9.h"
 #include "hospital/Module7_hospital.h"
 #include "hospital/frmAnforderungen_SAP.h"
+#include "hospital/exports/FindingsExports.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
@@ -98,6 +99,8 @@ void registerScreens()
         registerCrossmatchScreen();
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();
+        // The findings print hands its findings to the hospital systems' exports.
+        findings::installFindingsExports();
         // The association's patient gateway fills the admission screen's hospital panel.
         frmPateinneux1_gateway::installGatewayServices();
         // The issue screen; it enables the issue menu items itself when it closes.

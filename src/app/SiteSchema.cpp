@@ -9,6 +9,7 @@
 #include "data/WriterTables.h"
 #include "hospital/HospitalTables.h"
 #include "hospital/CDBSAPANF.h"
+#include "hospital/exports/ExportTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
@@ -44,6 +45,7 @@ void fillSiteSchema()
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
+        schema::addFindingsExportTables(site);
         schema::addIssueTables(site);
         schema::addTransfusionTables(site);
         schema::addArchiveTables(site);

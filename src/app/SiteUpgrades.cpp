@@ -8,6 +8,7 @@
 #include "patients/AdmissionTables.h"
 #include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
+#include "hospital/exports/ExportTables.h"
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "data/SAPKonsbe.h"
@@ -501,10 +502,26 @@ Upgrade sapRequestWorkbench()
     step.version = 30;
     Table t;
     t.name = QStringLiteral("HL7_ANAL_NR");
-    t.columns = {text("INTHL7NR", 20), text("kurzname", 20), text("langname", 80), col("aktiv", Type::Short)};
-    t.indexes = {{QStringLiteral("hl7_anal_nr_nr"), {QStringLiteral("INTHL7NR")}, false}};
+    t.columns = {text("INTHL7NR", 30), text("kurzname", 20), text("langname", 80), col("aktiv", Type::Short)};
+    t.indexes = {{QStringLiteral("hl7_anal_nr_nr"), {QStringLiteral("INTHL7NR")}, false},
+                 {QStringLiteral("hl7_anal_nr_kurzname"), {QStringLiteral("kurzname")}, false}};
     step.createTable(t);
     step.add(&vwSapAnf1Statements);
+    return step;
+}
+
+// Version 31: the institution's address in the findings file for the hospital system, the HL7
+// findings outbox with its analysis catalogue, and a wider patient group in the PCS findings queue.
+Upgrade findingsExports()
+{
+    Upgrade step;
+    step.version = 31;
+    for (const Column& c : {text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80)})
+        step.addColumn(QStringLiteral("whoami"), c);
+    // The analysis catalogue came with the SAP request workbench's step.
+    step.createTable(hl7AnalHeaderTable()).createTable(hl7AnalObTable());
+    // The PCS findings queue takes the group with the donor/recipient Rh text.
+    step.widen(QStringLiteral("pat_befund"), text("patbgr", 60));
     return step;
 }
 
@@ -541,6 +558,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapProvidedUnits());
     catalog.addUpgrade(indexesForALargeSite());
     catalog.addUpgrade(sapRequestWorkbench());
+    catalog.addUpgrade(findingsExports());
 }
 
 }  // namespace hemora::schema

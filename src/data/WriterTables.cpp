@@ -239,7 +239,7 @@ void addWriterTables(Catalog& c)
 
     // Findings outbox.
     table(c, "pat_befund",
-          "INTPABEFUND:T90 " PNR AUF "kisnr:T20 licnr:T20 bart:T10 patbgr:T20 konsbgr:T20 knr:T30 status:T10 "
+          "INTPABEFUND:T90 " PNR AUF "kisnr:T20 licnr:T20 bart:T10 patbgr:T60 konsbgr:T20 knr:T30 status:T10 "
           "titel:T50 prename:T50 name:T50 vorname:T50 abldat:T10 geschlecht:T10 gebdat:T10 befund:T255 "
           "befunddatum:T10 eindatum:T10 klasse:T10 station:T20 konto:T6 auftragnr:T20 lfdauftragnr:T20 "
           "versandstatus:S wannein:T18 aktiv:S");

@@ -158,8 +158,9 @@ Table hl7AnalNrTable()
 {
     Table t;
     t.name = QStringLiteral("HL7_ANAL_NR");
-    t.columns = {text("INTHL7NR", 20), text("kurzname", 20), text("langname", 80), col("aktiv", Type::Short)};
-    t.indexes = {{QStringLiteral("hl7_anal_nr_nr"), {QStringLiteral("INTHL7NR")}, false}};
+    t.columns = {text("INTHL7NR", 30), text("kurzname", 20), text("langname", 80), col("aktiv", Type::Short)};
+    t.indexes = {{QStringLiteral("hl7_anal_nr_nr"), {QStringLiteral("INTHL7NR")}, false},
+                 {QStringLiteral("hl7_anal_nr_kurzname"), {QStringLiteral("kurzname")}, false}};
     return t;
 }
 
