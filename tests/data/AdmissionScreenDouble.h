@@ -219,6 +219,7 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     QMap<int, unsigned> colors;
     CommitOutcome commit() override { calls << QStringLiteral("commit"); return commitOutcome; }
     void cancel() override { calls << QStringLiteral("cancel"); }
+    void resetHospitalPanel() override { calls << QStringLiteral("resetHospitalPanel"); }
 };
 
 }  // namespace hemora::test
