@@ -7,6 +7,7 @@
 #include "instruments/InstrumentTables.h"
 #include "instruments/takeover/mod_astm_bgr.h"
 #include "platform/Platform.h"
+#include "serology/Module10.h"
 #include "serology/BgranalyseFixture.h"
 
 namespace hemora::test {
@@ -306,6 +307,11 @@ TEST_P(BgrTakeover, AFirstReadingTakesTheFurtherResultsOver)
     EXPECT_EQ(s->vlxRhplus1->value(), "");
     EXPECT_EQ(s->vlxPosNegNT1->text(), " ");
     EXPECT_EQ(s->L_erg->text(), "");
+
+    // The reading's store marks the samples taken over, not the declined one.
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("A +"), 0, db());
+    EXPECT_EQ(column(QStringLiteral("SELECT HEMORATEST || ' ' || ASTMSTATUS FROM ASTMSamples WHERE aktiv = -1 ORDER BY HEMORATEST")),
+              (QStringList{"AB0 RESOK", "BGR RESOK", "RHFO RESOK", "SGP RESULT"}));
 }
 
 // A second reading: ABD after the blood group, and the antibody screening with its own setting.
@@ -544,6 +550,58 @@ TEST_P(BgrTakeover, ThePartialTakeoverAsksOnceThenPerSample)
     EXPECT_EQ(i->astmSample(Set::Ab0).hemoratest, "AB0X");
     EXPECT_EQ(i->detailReading(Row::Abo, 0, 2), "+++");
     Q_UNUSED(s);
+}
+
+// The two Rh-formula takeovers one after the other, as the blood-group takeover runs them.
+TEST_P(BgrTakeover, TheRhFormulaTakeoversInTurn)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);
+    define("RHFO", {"RHFO1", "RHFOD1", "RHFOD2"});
+    define("RHFO2", {"RHFOD2"});
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    const QString pnr = QStringLiteral("100"), auf = QStringLiteral("0001");
+    bool okay = false;
+
+    // Nothing waiting: no word, okay as passed, and the flag back to 0.
+    mod_astm::gAstmRhfoDetailShown = -1;
+    platform::script::clearShown();
+    mod_astm::LoadResult4RHFO(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_FALSE(okay);
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, 0);
+    mod_astm::LoadResult4RHFO2(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(i->astmSample(Set::Rhfo).pnr.isEmpty());
+
+    // Outside the Rh-formula mode an "RHFO2" sample is not one of "RHFO": taken without a question.
+    result("RHFO", QStringLiteral("ccDEE^M1+^2+"));
+    result("RHFO2", QStringLiteral("4+"));
+    mod_astm::LoadResult4RHFO(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_EQ(i->astmSample(Set::Rhfo).hemoratest, "RHFO");
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, -1);
+    EXPECT_EQ(i->rhFormulaReading(1), "++");
+
+    // The further Rh formula declined: nothing changes.
+    platform::script::answer(platform::vbNo);
+    mod_astm::LoadResult4RHFO2(pnr, auf, QStringLiteral("BGR"), okay, db());
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().at(0).prompt, "Es gibt zusätzliche RHFO Daten wollen sie diese verwenden ?");
+    EXPECT_EQ(platform::script::shown().at(0).title, "Load ASTM Result");
+    EXPECT_EQ(i->astmSample(Set::Rhfo).hemoratest, "RHFO");
+    EXPECT_EQ(i->rhFormulaReading(1), "++");
+
+    // Taken: the set names it, and what it does not carry stays from the first.
+    platform::script::answer(platform::vbYes);
+    mod_astm::LoadResult4RHFO2(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_EQ(i->astmSample(Set::Rhfo).hemoratest, "RHFO2");
+    EXPECT_EQ(i->rhFormulaReading(0), "+");
+    EXPECT_EQ(i->rhFormulaReading(1), "++++");
+    EXPECT_EQ(s->vlxRhC1->text(), "cc");
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, -1);
 }
 
 HEMORA_DB_TEST_SUITE(BgrTakeover);
