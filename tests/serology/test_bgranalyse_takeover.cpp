@@ -604,6 +604,28 @@ TEST_P(BgrTakeover, TheRhFormulaTakeoversInTurn)
     EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, -1);
 }
 
+// Without the Ortho link the Rh formula is found by the work list's day number and only named for
+// the commit: nothing is shown.
+TEST_P(BgrTakeover, WithoutTheOrthoLinkTheRhFormulaIsOnlyNamed)
+{
+    setSetting(QStringLiteral("ASTM"), 1);
+    define("RHFO", {"RHFO1"});
+    analysis("100", "0001", 0, 0, 0, "A");
+    row("bgr_arbeitsplatzliste", {"pnr", "aufnahme", "lfdnr", "aktiv"}, {"100", "0001", "75", -1});
+    result("RHFO", QStringLiteral("CcDee"));
+    frmBgranalyse* s = open();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    s->vlxRhC1->setText(QStringLiteral("cc"));
+    platform::script::clearShown();
+    bool okay = false;
+    mod_astm::LoadResult4RHFO(QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("NO"), okay, db());
+    EXPECT_TRUE(okay);
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_EQ(i->astmSample(Set::Rhfo).kisnr, "75");
+    EXPECT_EQ(s->vlxRhC1->text(), "cc");
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, 0);
+}
+
 HEMORA_DB_TEST_SUITE(BgrTakeover);
 
 }  // namespace
