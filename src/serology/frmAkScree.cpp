@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
+#include "instruments/takeover/mod_astm_bgr.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_findings.h"
@@ -396,9 +397,9 @@ void frmAkScree::Command2_Click()
     });
     p(3, [&] { fill_pict2(); });
     p(4, [&] {
-        // The analyser result takeover is not part of this version: the request stays open for
-        // entry by hand.
-        if (bASTMAnsicht == -1) screens::showNotAvailable(kCaption);
+        if (bASTMAnsicht != -1) return;
+        bool okay = false;
+        mod_astm::LoadResult4AKST(Label1->text(), Label4->text(), okay, dbAks);
     });
 }
 

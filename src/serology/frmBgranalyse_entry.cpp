@@ -387,13 +387,11 @@ void frmBgranalyse::Fill_Label_picPatient()
                 if (stAufNr->text() != QLatin1String("0001")) firstEntry = false;
                 if (!firstEntry) fill_data2();
             }
-            if (bRhFormelListe) {
-                // The Rh-formula results of the analyser are not taken over yet.
-                screens::showNotAvailable(QStringLiteral("Prüfe ASTM-Daten"));
-            } else {
-                bool okay = false;
+            bool okay = false;
+            if (bRhFormelListe)
+                mod_astm::LoadResult4RHFO(stPatNr->text(), stAufNr->text(), QStringLiteral("NO"), okay, dbBgr);
+            else
                 mod_astm::LoadResult4BGR(stPatNr->text(), stAufNr->text(), okay, dbBgr);
-            }
         } else {
             fill_data2();
         }

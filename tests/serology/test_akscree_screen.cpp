@@ -1,7 +1,9 @@
 // The antibody-screening screen: loading against the settings, the analyser view, the list print,
 // opening and walking the selection, the hand-over of the blood-group analysis, the result field,
 // the result derived from the reaction cells, the sort setting and the site views.
+#include "InstrumentSimulator.h"
 #include "app/SiteSetup.h"
+#include "instruments/InstrumentTables.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "serology/AkScreeFixture.h"
@@ -78,9 +80,11 @@ TEST_P(AkScreeScreen, AnalyserView)
             EXPECT_EQ(s->stHinweis->text(), "Achtung Ansicht offene AKS mit ASTM-Ergebnissen");
             EXPECT_EQ(s->pbASTM->text(), "prüfe offene AKS");
             EXPECT_EQ(listed(s), QStringList{"200/0003"});
-            // Opening there asks for the analyser takeover, which this version does not have.
+            // Opening there takes the analyser's result over: with ASTM 1 the admission has no day number,
+            // with ASTM 3 the sample is not under the admission's number.
             openRequests(s, {QStringLiteral("200")});
-            EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("Antikörper-Screening"))});
+            EXPECT_EQ(platform::script::shownPrompts(), QStringList{c.astm == 3 ? "Kein Eintrag in ASTMSamples vorhanden"
+                                                                                   : "Ohne KISNR bzw. TagesNummer kann keine Result-Zuordnung erfolgen !"});
             EXPECT_EQ(face(s), "entry");
             s->CAbbrechen_Click();
             s->pbASTM_Click();
@@ -304,6 +308,57 @@ TEST(AkScreeSiteViews, SiteDefinitionsStay)
 }
 
 HEMORA_DB_TEST_SUITE(AkScreeScreen);
+
+// The analyser's screening result taken over into the entry of the opened request.
+struct AkScreeTakeover : AkScreeTest {
+    void addTables(schema::Catalog& c) override
+    {
+        AkScreeTest::addTables(c);
+        schema::addInstrumentTables(c);
+    }
+    void SetUp() override
+    {
+        AkScreeTest::SetUp();
+        if (IsSkipped()) return;
+        gAstmFieldDelim = QStringLiteral("|");
+        gAstmComponentDelim = QStringLiteral("^");
+        setSetting(QStringLiteral("ASTM"), 3);
+        int pos = 0;
+        for (const char* n : {"AKSD1_1", "AKSD3_2", "aks1", "AKSD4_3"})
+            row("ASTMResultDef", {"HEMORATEST", "TestPos", "HemoraDetail"}, {QStringLiteral("AKST"), ++pos, QString::fromLatin1(n)});
+    }
+    void TearDown() override
+    {
+        gAstmFieldDelim.clear();
+        gAstmComponentDelim.clear();
+        AkScreeTest::TearDown();
+    }
+};
+
+TEST_P(AkScreeTakeover, TheResultFillsTheEntryAndNamesItsSample)
+{
+    request(QStringLiteral("200"), QStringLiteral("0003"), QStringLiteral("Berta"), QStringLiteral("A +ccddee -"), QStringLiteral("K7"));
+    sim::InstrumentSimulator sim(QStringLiteral("S1"));
+    ASSERT_TRUE(sim.storeOrthoResult(QStringLiteral("200"), QStringLiteral("AKST"), QStringLiteral("K7"),
+                                     QStringLiteral("R|1|^^^AKS|M4+^#^Negativ^w+|||N||F"), db()));
+    frmAkScree* s = open();
+    ASSERT_TRUE(s);
+    s->pbASTM_Click();
+    ASSERT_EQ(listed(s), QStringList{"200/0003"});
+    platform::script::clearShown();
+    openRequests(s, {QStringLiteral("200")});
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty()) << platform::script::shownPrompts().join(" | ").toStdString();
+    EXPECT_EQ(s->reactionCell(0), "++++");
+    EXPECT_EQ(s->reactionCell(7), "");   // "#": the empty grade of this screen
+    EXPECT_EQ(s->reactionCell(13), "");  // a grade it does not know: left as it was
+    EXPECT_EQ(s->screeningResult(), "negativ");
+    const auto v = s->astmSample();
+    EXPECT_EQ(QStringList({v.pnr, v.kisnr, v.hemoratest}), (QStringList{"200", "K7", "AKST"}));
+    EXPECT_FALSE(v.wannein.isEmpty());
+}
+
+HEMORA_DB_TEST_SUITE(AkScreeTakeover);
+
 
 }  // namespace
 }  // namespace hemora::test

@@ -6,6 +6,8 @@
 #include "data/Module8_checks.h"
 #include "instruments/InstrumentTables.h"
 #include "instruments/takeover/mod_astm_bgr.h"
+#include "platform/Platform.h"
+#include "serology/Module10.h"
 #include "serology/BgranalyseFixture.h"
 
 namespace hemora::test {
@@ -28,6 +30,9 @@ struct BgrTakeover : BgrScreenTest {
         gAstmComponentDelim = QStringLiteral("^");
         setSetting(QStringLiteral("ASTM"), 3);
         mod_astm::gAstmRhfoDetailShown = 0;
+        // Each stored result a minute after the one before, so several samples are told apart.
+        now_ = QDateTime(QDate(2026, 3, 31), QTime(9, 0, 0));
+        clock::setForTest([this] { return now_; });
         const char* defs[] = {"BGR1", "RHFA1", "BGRERGD1", "BGRERGD2", "RHERGD1", "KELL1", "AKSD2_1", "AKSD1_2", "SGPERG"};
         for (const char* test : {"BGR", "BGR2"})
             for (int i = 0; i < 9; ++i)
@@ -43,14 +48,37 @@ struct BgrTakeover : BgrScreenTest {
         gPatIsChild = 0;
         mod_astm::gAstmRhfoDetailShown = 0;
         BgrScreenTest::TearDown();
+        clock::setForTest({});
     }
-    void result(const char* test, const QString& components)
+    void result(const char* test, const QString& components, const QString& pnr = QStringLiteral("100"),
+                const QString& kisnr = QStringLiteral("75"))
     {
+        now_ = now_.addSecs(60);
         sim::InstrumentSimulator sim(QStringLiteral("S1"));
-        ASSERT_TRUE(sim.storeOrthoResult(QStringLiteral("100"), QString::fromLatin1(test), QStringLiteral("75"),
+        ASSERT_TRUE(sim.storeOrthoResult(pnr, QString::fromLatin1(test), kisnr,
                                          QStringLiteral("R|1|^^^ABO|") + components + QStringLiteral("|||N||F"), db()))
             << sim.lastError().toStdString();
     }
+    // The result definitions of a test code: the names at positions 1, 2, ...
+    void define(const char* test, std::initializer_list<const char*> names)
+    {
+        int pos = 0;
+        for (const char* n : names)
+            row("ASTMResultDef", {"HEMORATEST", "TestPos", "HemoraDetail"}, {QString::fromLatin1(test), ++pos, QString::fromLatin1(n)});
+    }
+    static CASTMResultDetails items(std::initializer_list<std::pair<const char*, const char*>> list)
+    {
+        CASTMResultDetails out;
+        for (const auto& [name, value] : list) {
+            CASTMResultDetail d;
+            d.HemoraDetail = QString::fromLatin1(name);
+            d.Result = QString::fromUtf8(value);
+            out.Add(d);
+        }
+        return out;
+    }
+    static QString notice() { return screens::notAvailableText(QStringLiteral("Weitere Automaten-Ergebnisse")); }
+    QDateTime now_;
     // The analyser view, the patient marked and its entry started as a person does.
     frmBgranalyse* takeOver()
     {
@@ -188,6 +216,414 @@ TEST_P(BgrTakeover, TheDisplayRules)
     mod_astm::Show4BGR(rhfo, okay);
     EXPECT_EQ(s->vlxRhC1->text(), "Cwc");
     EXPECT_EQ(s->vlxRhE1->text(), "ee");
+}
+
+// The Rh-formula view takes the Rh formula over in place of the blood group: every "RHFO..."
+// sample is offered, and the six single reactions stay marked as the analyser's.
+TEST_P(BgrTakeover, TheRhFormulaViewTakesTheRhFormulaOver)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);
+    patient(QStringLiteral("600"), QStringLiteral("Falk"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QStringLiteral("A+"));
+    analysis("600", "0002", -9999, -9999, 0, "F", QStringLiteral("A +"), QStringLiteral("RH"));
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"6000002", "600", "0002", "76", -1});
+    for (const char* test : {"RHFO", "RHFO2"}) define(test, {"RHFO1", "RHFOD1", "RHFOD3", "KELL1", "RHERGD4"});
+    result("RHFO", QStringLiteral("CcD.Ee^4+^M3+^kell pos^4+"), QStringLiteral("600"), QStringLiteral("76"));
+    result("RHFO2", QStringLiteral("ccddee^-^^k-^"), QStringLiteral("600"), QStringLiteral("76"));
+    frmBgranalyse* s = open("rhesus");
+    ASSERT_NE(s, nullptr);
+    s->pbCheckASTM->click();
+    mark(s, {0});
+    platform::script::clearShown();
+    platform::script::answer(platform::vbOK);
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbNo);
+    s->pbErgeberf_Click();
+    ASSERT_EQ(s->stPatNr->text(), "600");
+
+    const QStringList prompts = platform::script::shownPrompts();
+    ASSERT_EQ(prompts.size(), 3) << prompts.join(" | ").toStdString();
+    EXPECT_EQ(prompts.at(0), "Es gibt mehr als 1 Ergebnis für RHFO, entscheiden Sie welches verwendet wird");
+    EXPECT_TRUE(prompts.at(1).startsWith("Ergebnis von: "));
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    const auto v = i->astmSample(Set::Rhfo);
+    EXPECT_EQ(QStringList({v.pnr, v.hemoratest, v.kisnr}), (QStringList{"600", "RHFO", "76"}));
+    EXPECT_FALSE(v.wannein.isEmpty());
+    EXPECT_TRUE(i->astmSample(Set::Bgr).pnr.isEmpty());
+    EXPECT_EQ(s->vlxRhC1->text(), "Cc");
+    EXPECT_EQ(s->vlxRhE1->text(), "Ee");
+    EXPECT_EQ(i->rhFormulaReading(0), "++++");
+    EXPECT_EQ(i->rhFormulaReading(2), "+++");
+    EXPECT_EQ(s->vlxPosNegNT1->text(), "positiv");
+    // The view's own call passes "NO": the Rh reaction stays the user's.
+    EXPECT_EQ(i->detailPage(), 1);
+    EXPECT_EQ(i->detailReading(Row::Rh, 1, 3), "");
+    EXPECT_EQ(s->L_erg->text(), "");
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, -1);
+}
+
+// A first reading with ASTM 3: the Rh formula before the blood group, AB0 and the serum
+// counter-check after it, each asked for and each into its own sample set.
+TEST_P(BgrTakeover, AFirstReadingTakesTheFurtherResultsOver)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);
+    define("RHFO", {"RHFO1", "RHFOD1", "KELL1"});
+    define("AB0", {"BGRERGD3", "BGR1"});
+    define("SGP", {"SGPERGD1"});
+    analysis("100", "0001", 0, 0, 0, "A");
+    result("BGR", QStringLiteral("A^POS^M4+^-^4+^K-^M1+^X^A"));
+    result("RHFO", QStringLiteral("CcDee^M2+^k+"));
+    result("AB0", QStringLiteral("M3+^A"));
+    result("SGP", QStringLiteral("4+"));
+    platform::script::answer(platform::vbYes);  // AB0
+    platform::script::answer(platform::vbNo);   // SGP
+    frmBgranalyse* s = takeOver();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+
+    const auto& shown = platform::script::shown();
+    ASSERT_EQ(platform::script::shownPrompts(), (QStringList{"Es gibt zusätzliche AB0 Daten wollen sie diese verwenden ?",
+                                                             "Es gibt zusätzliche SGP Daten wollen sie diese verwenden ?"}));
+    EXPECT_EQ(shown.at(0).buttons, platform::vbQuestion | platform::vbYesNo);
+    EXPECT_EQ(shown.at(0).title, "Load ASTM Result");
+    EXPECT_EQ(i->astmSample(Set::Bgr).hemoratest, "BGR");
+    EXPECT_EQ(i->astmSample(Set::Rhfo).hemoratest, "RHFO");
+    EXPECT_EQ(i->astmSample(Set::Ab0).hemoratest, "AB0");
+    EXPECT_EQ(i->astmSample(Set::Ab0).pnr, "100");
+    EXPECT_TRUE(i->astmSample(Set::Sgp).pnr.isEmpty());  // declined
+    EXPECT_TRUE(i->astmSample(Set::Abd).pnr.isEmpty());
+
+    // The Rh formula's single reaction outlived the blood group's clearing.
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, -1);
+    EXPECT_EQ(i->rhFormulaReading(0), "++");
+    EXPECT_EQ(s->vlxRhC1->text(), "Cc");
+    // The main result and the AB0 result side by side on the page "ID"; no serum reading.
+    EXPECT_EQ(i->detailPage(), 0);
+    EXPECT_EQ(i->detailReading(Row::Abo, 0, 0), "++++");
+    EXPECT_EQ(i->detailReading(Row::Abo, 0, 2), "+++");
+    EXPECT_EQ(i->detailReading(Row::Sgp, 0, 0), "");
+    EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), "A");
+    // The AB0 result carries no Rh factor and no Kell: its closing leaves both for the user.
+    EXPECT_EQ(s->vlxRhplus1->value(), "");
+    EXPECT_EQ(s->vlxPosNegNT1->text(), " ");
+    EXPECT_EQ(s->L_erg->text(), "");
+
+    // The reading's store marks the samples taken over, not the declined one.
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("A +"), 0, db());
+    EXPECT_EQ(column(QStringLiteral("SELECT HEMORATEST || ' ' || ASTMSTATUS FROM ASTMSamples WHERE aktiv = -1 ORDER BY HEMORATEST")),
+              (QStringList{"AB0 RESOK", "BGR RESOK", "RHFO RESOK", "SGP RESULT"}));
+}
+
+// A second reading: ABD after the blood group, and the antibody screening with its own setting.
+TEST_P(BgrTakeover, ASecondReadingTakesAbdAndTheAntibodyScreeningOver)
+{
+    setSetting(QStringLiteral("ASTM_BGR2_UND_AKST"), 1);
+    define("ABD1", {"BGRERGD2_RO", "AKSD1_1"});
+    define("AKST", {"aksd2_1", "AKS1", "AKSD3_2"});
+    analysis("100", "0002", 0, 0, 0, "A");
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "aktiv"}, {"1000002", "100", "0002", "75", -1});
+    result("BGR2", QStringLiteral("A^NEG^M2+^-^-^K+^^^A"));
+    result("ABD1", QStringLiteral("M1+^4+"));
+    result("AKST", QStringLiteral("2+^Positive^#"));
+    platform::script::answer(platform::vbYes);  // ABD
+    frmBgranalyse* s = takeOver();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Es gibt zusätzliche ABD Daten wollen sie diese verwenden ?"});
+    EXPECT_FALSE(platform::script::shownPrompts().contains(notice()));
+    EXPECT_EQ(i->astmSample(Set::Bgr).hemoratest, "BGR2");
+    EXPECT_EQ(i->astmSample(Set::Abd).hemoratest, "ABD1");
+    EXPECT_TRUE(i->astmSample(Set::Rhfo).pnr.isEmpty());
+    EXPECT_EQ(i->detailPage(), 1);
+    EXPECT_EQ(i->detailReading(Row::Abo, 1, 0), "++");
+    EXPECT_EQ(i->detailReading(Row::Abo, 1, 1), "+");
+    // ABD writes no antibody screening; the screening's own result does.
+    EXPECT_EQ(i->screeningReading(0), "");
+    EXPECT_EQ(i->screeningReading(1), "++");
+    EXPECT_EQ(i->screeningReading(7), " ");  // "#" empties the cell with the blank of this screen
+    EXPECT_EQ(i->screening(), "positiv");
+    // The ABD result carries no group and no Rh factor: its closing leaves both for the user.
+    EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), "");
+    EXPECT_EQ(s->vlxRhplus1->value(), "");
+}
+
+// The known-group display: the "_RO" names onto the page "RÖ", the weak-D rule with ASTM 1 too.
+TEST_P(BgrTakeover, TheKnownGroupDisplay)
+{
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    for (int astm : {3, 1}) {
+        SCOPED_TRACE(astm);
+        setSetting(QStringLiteral("ASTM"), astm);
+        i->setDetailPage(0);
+        i->setScreeningReading(11, QStringLiteral("+"));
+        CASTMResultDetails r = items({{"BGR1", "O"}, {"RHFA1", "pos"}, {"RHERGD1_RO", "M4+"}, {"RHERGD4", "2+"}, {"BGRERGD1", "4+"},
+                                      {"RHFO1", "CCwcDee"}, {"AKSD2_3", "#"}, {"AKS1", "neg"}});
+        platform::script::clearShown();
+        bool okay = false;
+        mod_astm::Show4BGRBekannt(r, okay);
+        EXPECT_TRUE(okay);
+        EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+        EXPECT_EQ(i->detailPage(), 1);
+        EXPECT_EQ(i->detailReading(Row::Rh, 1, 0), "++++");
+        EXPECT_EQ(i->detailReading(Row::Rh, 1, 3), astm == 3 ? "++" : "");  // "RHERGD4" with ASTM 3 only
+        EXPECT_EQ(i->detailReading(Row::Abo, 0, 0), "");                    // not a name of this display
+        EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), "0");
+        EXPECT_EQ(s->vlxRhplus1->value(), "+");
+        EXPECT_EQ(s->vlxRhC1->text(), "Cwc");
+        EXPECT_EQ(s->vlxRhE1->text(), "ee");
+        EXPECT_EQ(i->screeningReading(11), "");
+        EXPECT_EQ(i->screening(), "negativ");
+        EXPECT_EQ(s->vlxPosNegNT1->text(), " ");
+    }
+    // Nothing delivered: the closing still sets the page, the empty group and Rh factor and the Kell blank.
+    setSetting(QStringLiteral("ASTM"), 3);
+    i->setDetailPage(0);
+    CASTMResultDetails none;
+    bool okay = false;
+    mod_astm::Show4BGRBekannt(none, okay);
+    EXPECT_TRUE(okay);
+    EXPECT_EQ(i->detailPage(), 1);
+    EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), "");
+    EXPECT_EQ(s->vlxRhplus1->value(), "");
+    EXPECT_EQ(s->L_erg->text(), "");
+    EXPECT_EQ(s->vlxPosNegNT1->text(), " ");
+}
+
+// The Rh-formula display: the Rh reaction row 4 by the reading and the blood-group test, and Kell.
+TEST_P(BgrTakeover, TheRhFormulaDisplay)
+{
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    struct Case {
+        const char* name;
+        bool first;
+        const char* test;
+        int page;        // the page shown afterwards
+        int written;     // the page whose Rh row 4 holds the reading, -1 none
+    } cases[] = {{"RHERGD4", true, "BGR", 0, 0},     {"RHERGD4", true, "BGRNB", 1, 1}, {"RHERGD4", false, "BGR", 1, 1},
+                 {"rhergd4_ro", true, "BGR", 1, 1}, {"RHERGD4", true, "NO", 1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.test);
+        i->setDetailPage(c.page == 0 ? 1 : 0);  // the switch clears the rows
+        CASTMResultDetails r = items({{c.name, "M2+"}});
+        bool okay = false;
+        mod_astm::Show4RHFO(r, c.first, QString::fromLatin1(c.test), okay);
+        EXPECT_TRUE(okay);
+        EXPECT_EQ(i->detailPage(), c.page);
+        EXPECT_EQ(i->detailReading(Row::Rh, 0, 3), c.written == 0 ? "++" : "");
+        EXPECT_EQ(i->detailReading(Row::Rh, 1, 3), c.written == 1 ? "++" : "");
+    }
+    struct Kell {
+        const char* result;
+        const char* shown;
+    } kells[] = {{"kell pos", "positiv"}, {"k-", "negativ"}, {"NEG K+", "negativ"}, {"K+", "positiv"}, {"??", " "}, {"", " "}};
+    for (const Kell& k : kells) {
+        SCOPED_TRACE(k.result);
+        s->vlxPosNegNT1->setText(QStringLiteral("positiv"));
+        CASTMResultDetails r = items({{"KELL1", k.result}});
+        bool okay = false;
+        mod_astm::Show4RHFO(r, false, QStringLiteral("NO"), okay);
+        EXPECT_EQ(s->vlxPosNegNT1->text(), QString::fromLatin1(k.shown));
+    }
+    // "NI" and a formula without a C part leave the C control as it was.
+    for (const char* formula : {"ni", "D.ee"}) {
+        s->vlxRhC1->setText(QStringLiteral("cc"));
+        CASTMResultDetails r = items({{"RHFO1", formula}});
+        bool okay = false;
+        mod_astm::Show4RHFO(r, false, QStringLiteral("NO"), okay);
+        EXPECT_EQ(s->vlxRhC1->text(), "cc") << formula;
+    }
+}
+
+// The partial displays clear nothing first and differ from their models only as listed.
+TEST_P(BgrTakeover, ThePartialDisplays)
+{
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+
+    // Zus2: the "_RO" names onto the page "RÖ"; no plain names and no antibody screening.
+    i->setDetailPage(1);
+    i->setScreeningReading(0, QStringLiteral("+"));
+    i->setDetailReading(Row::Abo, 1, 2, QStringLiteral("+++"));
+    CASTMResultDetails zus2 = items({{"BGRERGD1", "4+"}, {"BGRERGD1_RO", "M1+"}, {"AKSD1_1", "4+"},
+                                     {"SGPERG", "A"}, {"SGPERGD1_RO", "2+"}});
+    bool okay = false;
+    mod_astm::Show4BGRZus2(zus2, okay);
+    EXPECT_TRUE(okay);
+    EXPECT_EQ(i->detailReading(Row::Abo, 1, 0), "+");
+    EXPECT_EQ(i->detailReading(Row::Abo, 1, 2), "+++");  // kept: nothing is cleared first
+    EXPECT_EQ(i->detailReading(Row::Sgp, 1, 0), "++");
+    EXPECT_EQ(i->screeningReading(0), "+");
+
+    // Zus1: "#" empties a screening cell, a grade it does not know leaves it.
+    struct Case {
+        const char* value;
+        const char* cell;
+    } cases[] = {{"#", ""}, {"??", "+"}, {"M2+", "++"}};
+    for (const Case& c : cases) {
+        i->setScreeningReading(11, QStringLiteral("+"));
+        CASTMResultDetails r = items({{"AKSD2_3", c.value}});
+        mod_astm::Show4BGRZus1(r, okay);
+        EXPECT_EQ(i->screeningReading(11), QString::fromLatin1(c.cell)) << c.value;
+    }
+    EXPECT_EQ(i->detailPage(), 0);
+
+    // With ASTM 1 the group "O" becomes "0" in both; with ASTM 0 Zus1 leaves the page alone.
+    setSetting(QStringLiteral("ASTM"), 1);
+    CASTMResultDetails o = items({{"BGR1", "O"}});
+    mod_astm::Show4BGRZus1(o, okay);
+    EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), "0");
+    mod_astm::Show4BGRZus2(o, okay);
+    EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), "0");
+    EXPECT_EQ(i->detailPage(), 1);
+    setSetting(QStringLiteral("ASTM"), 0);
+    mod_astm::Show4BGRZus1(o, okay);
+    EXPECT_EQ(i->detailPage(), 1);
+}
+
+// The serum counter-check's own lookup: the question, the choice, its set emptied at the start.
+TEST_P(BgrTakeover, ThePartialTakeoverAsksOnceThenPerSample)
+{
+    define("SGP", {"SGPERGD1"});
+    define("AB0X", {"BGRERGD3"});
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    const auto load = [&](bool okay) {
+        platform::script::clearShown();
+        mod_astm::LoadResult4SGP(QStringLiteral("100"), QStringLiteral("0001"), okay, db());
+        return okay;
+    };
+
+    // No sample: no word, okay as passed, the set emptied all the same.
+    i->setAstmSample(Set::Sgp, {QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("SGP"), QStringLiteral("75"), QStringLiteral("x")});
+    EXPECT_FALSE(load(false));
+    EXPECT_TRUE(load(true));
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(i->astmSample(Set::Sgp).pnr.isEmpty());
+
+    result("SGPX", QStringLiteral("4+"));  // another code: not a serum counter-check
+    result("SGP", QStringLiteral("-"));
+    result("SGP", QStringLiteral("M1+"));
+    result("SGP", QStringLiteral("4+"));
+    const QStringList stamps = column(QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE HEMORATEST = 'SGP' ORDER BY WANNEIN"));
+    ASSERT_EQ(stamps.size(), 3);
+    struct Case {
+        std::vector<int> answers;
+        int taken;  // index of the sample used, -1 none
+        int shown;
+    } cases[] = {{{platform::vbNo}, -1, 1},
+                 {{platform::vbYes, platform::vbOK, platform::vbYes, platform::vbNo, platform::vbYes}, 2, 5},
+                 {{platform::vbYes, platform::vbOK, platform::vbNo, platform::vbYes, platform::vbNo}, 1, 5},
+                 {{platform::vbYes, platform::vbOK, platform::vbNo, platform::vbNo, platform::vbNo}, -1, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        i->setAstmSample(Set::Sgp, {QStringLiteral("old"), {}, {}, {}, {}});
+        for (int a : c.answers) platform::script::answer(a);
+        load(false);
+        const QStringList prompts = platform::script::shownPrompts();
+        ASSERT_EQ(prompts.size(), c.shown);
+        EXPECT_EQ(prompts.at(0), "Es gibt zusätzliche SGP Daten wollen sie diese verwenden ?");
+        if (c.shown > 1) {
+            EXPECT_EQ(prompts.at(1), "Es gibt mehr als 1 Ergebnis für SGP, entscheiden Sie welches verwendet wird");
+            EXPECT_EQ(prompts.at(2), "Ergebnis von: " + stamps.at(0) + "\r\nDieses Ergebnis verwenden ?");
+        }
+        EXPECT_EQ(i->astmSample(Set::Sgp).wannein, c.taken < 0 ? QString() : stamps.at(c.taken));
+    }
+    EXPECT_EQ(i->detailReading(Row::Sgp, 0, 0), "+");
+
+    // AB0 takes every code that begins with it.
+    result("AB0X", QStringLiteral("M3+"));
+    bool okay = false;
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    mod_astm::LoadResult4AB0(QStringLiteral("100"), QStringLiteral("0001"), okay, db());
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Es gibt zusätzliche AB0 Daten wollen sie diese verwenden ?"});
+    EXPECT_EQ(i->astmSample(Set::Ab0).hemoratest, "AB0X");
+    EXPECT_EQ(i->detailReading(Row::Abo, 0, 2), "+++");
+    Q_UNUSED(s);
+}
+
+// The two Rh-formula takeovers one after the other, as the blood-group takeover runs them.
+TEST_P(BgrTakeover, TheRhFormulaTakeoversInTurn)
+{
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    setSetting(QStringLiteral("RHFORM_DETAILERGEBNISSE"), 1);
+    define("RHFO", {"RHFO1", "RHFOD1", "RHFOD2"});
+    define("RHFO2", {"RHFOD2"});
+    analysis("100", "0001", 0, 0, 0, "A");
+    frmBgranalyse* s = open();
+    s->pbCheckASTM->click();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    const QString pnr = QStringLiteral("100"), auf = QStringLiteral("0001");
+    bool okay = false;
+
+    // Nothing waiting: no word, okay as passed, and the flag back to 0.
+    mod_astm::gAstmRhfoDetailShown = -1;
+    platform::script::clearShown();
+    mod_astm::LoadResult4RHFO(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_FALSE(okay);
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, 0);
+    mod_astm::LoadResult4RHFO2(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(i->astmSample(Set::Rhfo).pnr.isEmpty());
+
+    // Outside the Rh-formula mode an "RHFO2" sample is not one of "RHFO": taken without a question.
+    result("RHFO", QStringLiteral("ccDEE^M1+^2+"));
+    result("RHFO2", QStringLiteral("4+"));
+    mod_astm::LoadResult4RHFO(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_EQ(i->astmSample(Set::Rhfo).hemoratest, "RHFO");
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, -1);
+    EXPECT_EQ(i->rhFormulaReading(1), "++");
+
+    // The further Rh formula declined: nothing changes.
+    platform::script::answer(platform::vbNo);
+    mod_astm::LoadResult4RHFO2(pnr, auf, QStringLiteral("BGR"), okay, db());
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().at(0).prompt, "Es gibt zusätzliche RHFO Daten wollen sie diese verwenden ?");
+    EXPECT_EQ(platform::script::shown().at(0).title, "Load ASTM Result");
+    EXPECT_EQ(i->astmSample(Set::Rhfo).hemoratest, "RHFO");
+    EXPECT_EQ(i->rhFormulaReading(1), "++");
+
+    // Taken: the set names it, and what it does not carry stays from the first.
+    platform::script::answer(platform::vbYes);
+    mod_astm::LoadResult4RHFO2(pnr, auf, QStringLiteral("BGR"), okay, db());
+    EXPECT_EQ(i->astmSample(Set::Rhfo).hemoratest, "RHFO2");
+    EXPECT_EQ(i->rhFormulaReading(0), "+");
+    EXPECT_EQ(i->rhFormulaReading(1), "++++");
+    EXPECT_EQ(s->vlxRhC1->text(), "cc");
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, -1);
+}
+
+// Without the Ortho link the Rh formula is found by the work list's day number and only named for
+// the commit: nothing is shown.
+TEST_P(BgrTakeover, WithoutTheOrthoLinkTheRhFormulaIsOnlyNamed)
+{
+    setSetting(QStringLiteral("ASTM"), 1);
+    define("RHFO", {"RHFO1"});
+    analysis("100", "0001", 0, 0, 0, "A");
+    row("bgr_arbeitsplatzliste", {"pnr", "aufnahme", "lfdnr", "aktiv"}, {"100", "0001", "75", -1});
+    result("RHFO", QStringLiteral("CcDee"));
+    frmBgranalyse* s = open();
+    IBgrAnalysisScreen* i = bgrAnalysisScreen();
+    s->vlxRhC1->setText(QStringLiteral("cc"));
+    platform::script::clearShown();
+    bool okay = false;
+    mod_astm::LoadResult4RHFO(QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("NO"), okay, db());
+    EXPECT_TRUE(okay);
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_EQ(i->astmSample(Set::Rhfo).kisnr, "75");
+    EXPECT_EQ(s->vlxRhC1->text(), "cc");
+    EXPECT_EQ(mod_astm::gAstmRhfoDetailShown, 0);
 }
 
 HEMORA_DB_TEST_SUITE(BgrTakeover);

@@ -2,9 +2,9 @@
 
 #include "core/HemoraError.h"
 #include "core/Proc.h"
-#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/IAntibodyScreeningScreen.h"
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -12,7 +12,7 @@
 #include "instruments/takeover/mod_astm_takeover.h"
 #include "platform/Platform.h"
 
-#include <QRegularExpression>
+#include <functional>
 
 using hemora::IBgrAnalysisScreen;
 using hemora::vb::rtrim;
@@ -48,27 +48,49 @@ QString posNeg(const QString& result, bool kell)
     return QString();
 }
 
-void showBgr(CASTMResultDetails& HemoraResults, bool& okay, bool tube)
+// The blood-group display routines differ only in these points.
+enum class Screening { BlankFallback, HashOnly, HashOnlyWhileFrameShown, None };
+struct Variant {
+    const char* signature;
+    int element;          // reaction rows of page "ID" (0) or "RÖ" (1); 1 takes the "_RO" names
+    bool clearScreen;     // ClearScreenErg with ASTM 3
+    bool pageAlways;      // the page is set whatever ASTM is, else with ASTM 3 only
+    Screening screening;  // the "AKSD" and "AKS1" names
+    bool weakDWithAstm1;  // the weak-D rule with ASTM 1 as well as 3
+    bool rhergd4;         // "RHERGD4" into row 3 of page "RÖ" with ASTM 3
+    bool blankKellResets; // a blank "KELL1" empties the Kell text
+};
+
+const Variant kShow4BGR{"[mod_astm] Sub Show4BGR(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                        0, true, false, Screening::BlankFallback, false, false, false};
+const Variant kShow4BGR2{"[mod_astm] Sub Show4BGR2(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                         1, true, false, Screening::HashOnlyWhileFrameShown, false, false, false};
+const Variant kShow4BGRBekannt{"[mod_astm] Sub Show4BGRBekannt(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                               1, true, true, Screening::HashOnly, true, true, true};
+const Variant kShow4BGRZus1{"[mod_astm] Sub Show4BGRZus1(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                            0, false, false, Screening::HashOnly, true, false, false};
+const Variant kShow4BGRZus2{"[mod_astm] Sub Show4BGRZus2(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                            1, false, true, Screening::None, true, false, false};
+
+void showBgr(CASTMResultDetails& HemoraResults, bool& okay, const Variant& v)
 {
-    hemora::Proc p(tube ? "[mod_astm] Sub Show4BGR2(HemoraResults As CASTMResultDetails, okay As Boolean)"
-                        : "[mod_astm] Sub Show4BGR(HemoraResults As CASTMResultDetails, okay As Boolean)",
-                   {{"HemoraResults", hemora::objParam}, {"okay", okay}});
+    hemora::Proc p(v.signature, {{"HemoraResults", hemora::objParam}, {"okay", okay}});
     IBgrAnalysisScreen* s = hemora::bgrAnalysisScreen();
     QString group, rhFactor, sgp, partC, partE, firstRhD, kell;
     p(1, [&] { okay = true; });
     if (!s) return;
     const short astm = astmMode();
     using Row = IBgrAnalysisScreen::DetailRow;
-    const int element = tube ? 1 : 0;
-    const QString own = tube ? QStringLiteral("_RO") : QString();
+    const int element = v.element;
+    const QString own = element == 1 ? QStringLiteral("_RO") : QString();
     p(2, [&] {
-        if (astm != 3) return;
         // The page change clears the entry, so it comes before anything is written.
-        ClearScreenErg();
-        s->setDetailPage(element);
+        if (astm == 3 && v.clearScreen) ClearScreenErg();
+        if (astm == 3 || v.pageAlways) s->setDetailPage(element);
     });
     p(3, [&] {
-        const bool screening = !tube || s->antibodyFrameVisible();
+        const bool screening = v.screening != Screening::None &&
+                               (v.screening != Screening::HashOnlyWhileFrameShown || s->antibodyFrameVisible());
         for (int i = 1; i <= HemoraResults.Count(); ++i) {
             const auto c = HemoraResults.Item(i);
             const QString name = c->HemoraDetail.toUpper();
@@ -78,15 +100,15 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, bool tube)
                 group = result;
                 s->setAboGroup(group);
             } else if (name == QLatin1String("RHFA1")) {
-                QString v = result;
-                if (v.toUpper() != QLatin1String("POS") && v.toUpper() != QLatin1String("NEG")) {
+                QString f = result;
+                if (f.toUpper() != QLatin1String("POS") && f.toUpper() != QLatin1String("NEG")) {
                     platform::MsgBox(QStringLiteral("Ergebnis Rh-Faktor  = ") + result, platform::vbInformation,
                                      QStringLiteral("Load ASTMResults"));
-                    if (rtrim(v).size() > 3) v = v.left(3);
+                    if (rtrim(f).size() > 3) f = f.left(3);
                 }
-                if (v.toUpper().contains(QLatin1String("POS"))) v = QStringLiteral("+");
-                if (v.toUpper().contains(QLatin1String("NEG"))) v = QStringLiteral("-");
-                rhFactor = v;
+                if (f.toUpper().contains(QLatin1String("POS"))) f = QStringLiteral("+");
+                if (f.toUpper().contains(QLatin1String("NEG"))) f = QStringLiteral("-");
+                rhFactor = f;
                 s->setRhSign(rhFactor);
             } else if ((n = rowNumber(name, QStringLiteral("BGRERGD"), own))) {
                 const QString g = grade(result);
@@ -103,6 +125,9 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, bool tube)
                     s->setDetailReading(Row::Rh, element, n - 1, g);
                     if (n == 1) firstRhD = g;
                 }
+            } else if (v.rhergd4 && name == QLatin1String("RHERGD4")) {
+                const QString g = grade(result);
+                if (astm == 3 && !rtrim(g).isEmpty()) s->setDetailReading(Row::Rh, 1, 3, g);
             } else if (name == QLatin1String("RHFO1")) {
                 QString marker, c1, d1, e1;
                 CreateResult2(result, marker, c1, d1, e1);
@@ -127,14 +152,14 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, bool tube)
                 const int cell = (a - 1) + 5 * (b - 1);
                 const QString g = grade(result);
                 if (!rtrim(g).isEmpty()) s->setScreeningReading(cell, g);
-                else if (!tube) s->setScreeningReading(cell, QStringLiteral(" "));
-                else if (result == QLatin1String("#")) s->setScreeningReading(cell, g);
+                else if (v.screening == Screening::BlankFallback) s->setScreeningReading(cell, QStringLiteral(" "));
+                else if (result.toUpper() == QLatin1String("#")) s->setScreeningReading(cell, g);
             } else if (name == QLatin1String("AKS1")) {
                 if (!screening || rtrim(result).isEmpty()) continue;
                 const QString o = posNeg(result, false);
                 if (!o.isEmpty()) s->setScreening(o);
             } else if (name == QLatin1String("KELL1")) {
-                if (rtrim(result).isEmpty()) continue;
+                if (rtrim(result).isEmpty() && !v.blankKellResets) continue;
                 kell = posNeg(result, true);
                 if (!kell.isEmpty()) s->setKell(kell);
             }
@@ -156,20 +181,25 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, bool tube)
         s->press(IBgrAnalysisScreen::HiddenButton::ASTMBGRClick);
     });
     p(9, [&] {
-        if (astm != 3) return;
+        if (!(astm == 3 || (astm == 1 && v.weakDWithAstm1))) return;
         if (group == QLatin1String("O")) group = QStringLiteral("0");
         s->setAboGroup(group);
         s->setRhSign(rhFactor);
         // Only a clearly negative or strongly positive D reaction keeps the Rh factor.
         if (firstRhD != QLatin1String("-") && firstRhD != QLatin1String("++++")) s->setRhSign(QString());
-        s->setResultText(QString());
     });
-    p(10, [&] { s->setKell(rtrim(kell).isEmpty() ? QStringLiteral(" ") : kell); });
+    p(10, [&] {
+        if (astm == 3) s->setResultText(QString());
+    });
+    p(11, [&] { s->setKell(rtrim(kell).isEmpty() ? QStringLiteral(" ") : kell); });
 }
 }  // namespace
 
-void Show4BGR(CASTMResultDetails& HemoraResults, bool& okay) { showBgr(HemoraResults, okay, false); }
-void Show4BGR2(CASTMResultDetails& HemoraResults, bool& okay) { showBgr(HemoraResults, okay, true); }
+void Show4BGR(CASTMResultDetails& HemoraResults, bool& okay) { showBgr(HemoraResults, okay, kShow4BGR); }
+void Show4BGR2(CASTMResultDetails& HemoraResults, bool& okay) { showBgr(HemoraResults, okay, kShow4BGR2); }
+void Show4BGRBekannt(CASTMResultDetails& HemoraResults, bool& okay) { showBgr(HemoraResults, okay, kShow4BGRBekannt); }
+void Show4BGRZus1(CASTMResultDetails& HemoraResults, bool& okay) { showBgr(HemoraResults, okay, kShow4BGRZus1); }
+void Show4BGRZus2(CASTMResultDetails& HemoraResults, bool& okay) { showBgr(HemoraResults, okay, kShow4BGRZus2); }
 
 void ClearScreenErg()
 {
@@ -182,6 +212,100 @@ void ClearScreenErg()
     });
     p(2, [&] {
         for (int c = 0; c < 15; ++c) s->setScreeningReading(c, QString());
+    });
+}
+
+void Show4RHFO(CASTMResultDetails& HemoraResults, bool bErsteingabe, const QString& sBGRTest, bool& okay)
+{
+    hemora::Proc p("[mod_astm] Sub Show4RHFO(HemoraResults As CASTMResultDetails, bErsteingabe As Boolean, sBGRTest As "
+                   "String, okay As Boolean)",
+                   {{"HemoraResults", hemora::objParam}, {"bErsteingabe", bErsteingabe}, {"sBGRTest", sBGRTest}, {"okay", okay}});
+    IBgrAnalysisScreen* s = hemora::bgrAnalysisScreen();
+    QString kell;
+    p(1, [&] { okay = true; });
+    if (!s) return;
+    using Row = IBgrAnalysisScreen::DetailRow;
+    p(2, [&] { s->setDetailPage(1); });
+    p(3, [&] {
+        for (int i = 1; i <= HemoraResults.Count(); ++i) {
+            const auto c = HemoraResults.Item(i);
+            const QString name = c->HemoraDetail.toUpper();
+            const QString& result = c->Result;
+            int n = 0;
+            if (name == QLatin1String("RHFO1")) {
+                QString marker, c1, d1, e1;
+                CreateResult2(result, marker, c1, d1, e1);
+                if (marker == QLatin1String("NI")) continue;
+                if (!rtrim(c1).isEmpty()) s->setRhC(c1);
+                if (!rtrim(d1).isEmpty()) s->setRhD(d1);
+                if (!rtrim(e1).isEmpty()) s->setRhE(e1);
+            } else if ((n = rowNumber(name, QStringLiteral("RHFOD")))) {
+                const QString g = grade(result);
+                if (!rtrim(g).isEmpty()) s->setRhFormulaReading(n - 1, g);
+            } else if (name == QLatin1String("KELL1")) {
+                kell = posNeg(result, true);
+                if (!rtrim(kell).isEmpty()) s->setKell(kell);
+            } else if (name == QLatin1String("RHERGD4") || name == QLatin1String("RHERGD4_RO")) {
+                const QString g = grade(result);
+                if (rtrim(g).isEmpty() || sBGRTest == QLatin1String("NO")) continue;
+                // Only the first reading of an adult's blood group goes to the ID card.
+                const bool card = name == QLatin1String("RHERGD4") && bErsteingabe && sBGRTest == QLatin1String("BGR");
+                s->setDetailPage(card ? 0 : 1);
+                s->setDetailReading(Row::Rh, card ? 0 : 1, 3, g);
+            }
+        }
+    });
+    p(4, [&] { s->setResultText(QString()); });
+    p(5, [&] { s->setKell(rtrim(kell).isEmpty() ? QStringLiteral(" ") : kell); });
+}
+
+namespace {
+// The antibody-screening walk of showAKST4BGR and Show4AKST: the twelve "AKSD" cells and "AKS1".
+void showAkst(CASTMResultDetails& HemoraResults, const QString& startGrade, const std::function<void(int, const QString&)>& cell,
+              const std::function<void(const QString&)>& overall)
+{
+    for (int i = 1; i <= HemoraResults.Count(); ++i) {
+        const auto c = HemoraResults.Item(i);
+        const QString name = c->HemoraDetail.toUpper();
+        if (name.size() == 7 && name.startsWith(QLatin1String("AKSD")) && name.at(5) == QLatin1Char('_')) {
+            const int a = name.at(4).digitValue(), b = name.at(6).digitValue();
+            if (a < 1 || a > 4 || b < 1 || b > 3) continue;
+            QString copy = c->Result, g = startGrade;
+            CreateResult1(copy, g);
+            if (copy == QLatin1String("#") || !rtrim(g).isEmpty()) cell((b - 1) * 5 + (a - 1), g);
+        } else if (name == QLatin1String("AKS1")) {
+            const QString r = c->Result.toUpper();
+            if (rtrim(r).isEmpty()) continue;
+            const QString o = posNeg(r, false);
+            if (!o.isEmpty()) overall(o);
+        }
+    }
+}
+}  // namespace
+
+void showAKST4BGR(CASTMResultDetails& HemoraResults, bool& okay)
+{
+    hemora::Proc p("[mod_astm] Sub showAKST4BGR(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                   {{"HemoraResults", hemora::objParam}, {"okay", okay}});
+    p(1, [&] { okay = true; });
+    IBgrAnalysisScreen* s = hemora::bgrAnalysisScreen();
+    if (!s) return;
+    p(2, [&] {
+        showAkst(HemoraResults, QStringLiteral(" "), [s](int c, const QString& g) { s->setScreeningReading(c, g); },
+                 [s](const QString& o) { s->setScreening(o); });
+    });
+}
+
+void Show4AKST(CASTMResultDetails& HemoraResults, bool& okay)
+{
+    hemora::Proc p("[mod_astm] Sub Show4AKST(HemoraResults As CASTMResultDetails, okay As Boolean)",
+                   {{"HemoraResults", hemora::objParam}, {"okay", okay}});
+    p(1, [&] { okay = true; });
+    hemora::IAntibodyScreeningScreen* s = hemora::IAntibodyScreeningScreen::current();
+    if (!s) return;
+    p(2, [&] {
+        showAkst(HemoraResults, QString(), [s](int c, const QString& g) { s->setReactionCell(c, g); },
+                 [s](const QString& o) { s->setScreeningResult(o); });
     });
 }
 
@@ -241,25 +365,36 @@ void LoadResult4BGR(const QString& sPNR, const QString& sAUFNAHME, bool& okay, h
         }
     }
     if (p.left() || !mapped || !okay) return;
-    IBgrAnalysisScreen* s = hemora::bgrAnalysisScreen();
     p(6, [&] {
+        IBgrAnalysisScreen* s = hemora::bgrAnalysisScreen();
         if (!s) return;
         s->ClearASTMVAR();
         s->ClearASTMVARRHFO();
         s->setAstmSample(IBgrAnalysisScreen::AstmSet::Bgr, {sPNR, chosen.aufnahme, chosen.hemoraTest, chosen.kisnr, chosen.wannein});
-        if (astmMode() != 3) {
-            Show4BGR(HemoraResults, okay);
-            return;
-        }
-        const QString& t = chosen.hemoraTest;
-        if (first && (t == QLatin1String("BGR") || t == QLatin1String("BGRNB") || t == QLatin1String("BGRO50"))) {
-            Show4BGR(HemoraResults, okay);
-        } else if (!first) {
-            Show4BGR2(HemoraResults, okay);
-        }
-        // The Rh-formula, AB0, serum counter-check, ABD and antibody-screening results of the
-        // same work, and the known-group display, are not taken over yet: the user enters them.
-        hemora::screens::showNotAvailable(QStringLiteral("Weitere Automaten-Ergebnisse"));
+    });
+    if (p.left()) return;
+    if (astmMode() != 3) {
+        p(7, [&] { Show4BGR(HemoraResults, okay); });
+        return;
+    }
+    // Each further takeover runs whatever the one before left in okay.
+    const QString& t = chosen.hemoraTest;
+    p(8, [&] { LoadResult4RHFO(sPNR, sAUFNAHME, t, okay, db1); });
+    p(9, [&] { LoadResult4RHFO2(sPNR, sAUFNAHME, t, okay, db1); });
+    if (first && (t == QLatin1String("BGR") || t == QLatin1String("BGRNB") || t == QLatin1String("BGRO50"))) {
+        p(10, [&] { Show4BGR(HemoraResults, okay); });
+        p(11, [&] { LoadResult4AB0(sPNR, sAUFNAHME, okay, db1); });
+        p(12, [&] { LoadResult4SGP(sPNR, sAUFNAHME, okay, db1); });
+    } else {
+        p(13, [&] {
+            if (first) Show4BGRBekannt(HemoraResults, okay);
+            else Show4BGR2(HemoraResults, okay);
+        });
+        p(14, [&] { LoadResult4ABD(sPNR, sAUFNAHME, okay, db1); });
+    }
+    p(15, [&] {
+        if (!first && hemora::settings::integer(QStringLiteral("ASTM_BGR2_UND_AKST")) == 1)
+            LoadResultAKST4BGR(sPNR, sAUFNAHME, okay, db1);
     });
 }
 

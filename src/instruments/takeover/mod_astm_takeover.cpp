@@ -76,6 +76,13 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
         chosen.kisnr = r.kisnr;
         found = true;
     };
+    bool declined = false;
+    p(4, [&] {
+        if (request.additionalQuestion.isEmpty() || samples.Count() == 0) return;
+        declined = platform::MsgBox(request.additionalQuestion, platform::vbQuestion | platform::vbYesNo | platform::vbDefaultButton1,
+                                    QStringLiteral("Load ASTM Result")) != platform::vbYes;
+    });
+    if (p.left() || declined) return false;
     p(5, [&] {
         if (samples.Count() == 1) {
             take(*samples.Item(1));

@@ -23,6 +23,8 @@ struct LookupRequest {
     QList<LookupKey> testCondition;  // the member's test condition on ASTMSamples
     QList<LookupKey> furtherKeys;    // further keys, on both tables
     bool messageWhenNone = true;     // "Kein Eintrag in ASTMSamples vorhanden"
+    // Asked once when candidates exist, before the choice ("Es gibt zusätzliche … Daten …"); No ends the lookup.
+    QString additionalQuestion;
     QString severalText = QStringLiteral("Es gibt mehr als 1 Ergebnis, entscheiden Sie welches verwendet wird");
 };
 
