@@ -457,6 +457,17 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
+// Version 29: the analysis sets and definitions the autologous order reads, and who entered an
+// analysis result.
+Upgrade autologousDonation()
+{
+    Upgrade step;
+    step.version = 29;
+    step.createTable(probdescTable()).createTable(anadescrTable());
+    step.addColumn(QStringLiteral("AnaErg"), text("werein", 10));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -488,6 +499,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
+    catalog.addUpgrade(autologousDonation());
 }
 
 }  // namespace hemora::schema
