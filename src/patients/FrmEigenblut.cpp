@@ -94,34 +94,31 @@ QString storageDate(const QString& d)
 
 }  // namespace
 
-EigenblutPrints& eigenblutPrints()
+namespace {
+// The stand-ins record what they would print.
+EigenblutPrints standInPrints()
 {
-    static EigenblutPrints prints = [] {
-        EigenblutPrints p;
-        p.EIGENBLUT_ETIKETTE = [](const QString& n, const QString& v, const QString& g, const QString& b, short copies) {
-            eigenblutPrints().recorded << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE"), n, v, g, b, QString::number(copies)}.join(QLatin1Char('|'));
-        };
-        p.EIGENBLUT_ETIKETTE_ERY_PLASMA = [](const QString& n, const QString& v, const QString& g, const QString& b,
-                                             const QString& d, const QString& k) {
-            eigenblutPrints().recorded << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE_ERY_PLASMA"), n, v, g, b, d, k}.join(QLatin1Char('|'));
-        };
-        return p;
-    }();
-    return prints;
-}
-
-void resetEigenblutPrints()
-{
-    EigenblutPrints& p = eigenblutPrints();
-    p.recorded.clear();
+    EigenblutPrints p;
     p.EIGENBLUT_ETIKETTE = [](const QString& n, const QString& v, const QString& g, const QString& b, short copies) {
-        eigenblutPrints().recorded << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE"), n, v, g, b, QString::number(copies)}.join(QLatin1Char('|'));
+        eigenblutPrints().recorded
+            << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE"), n, v, g, b, QString::number(copies)}.join(QLatin1Char('|'));
     };
     p.EIGENBLUT_ETIKETTE_ERY_PLASMA = [](const QString& n, const QString& v, const QString& g, const QString& b,
                                          const QString& d, const QString& k) {
-        eigenblutPrints().recorded << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE_ERY_PLASMA"), n, v, g, b, d, k}.join(QLatin1Char('|'));
+        eigenblutPrints().recorded
+            << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE_ERY_PLASMA"), n, v, g, b, d, k}.join(QLatin1Char('|'));
     };
+    return p;
 }
+}  // namespace
+
+EigenblutPrints& eigenblutPrints()
+{
+    static EigenblutPrints prints = standInPrints();
+    return prints;
+}
+
+void resetEigenblutPrints() { eigenblutPrints() = standInPrints(); }
 
 QString nextUnitNumber(db::Database& db, long first, QString* highest)
 {
@@ -686,18 +683,18 @@ void FrmEigenblut::CWeiter_Click()
                 throw HemoraError(err::DuplicateKey, QStringLiteral("Fehlerhafte Konservennummer"));
             // The service is booked only for a donation whose rows all stand.
             const Proc::Outcome rows = Proc::outcomeOf([&] {
-            for (int i = 0; i < SSDBGrid1_->rowCount(); ++i)
-                Update_Anaerg(vb::trim(SSDBGrid1_->cell(i, kErgebnis)), pnr, LAufnahme_->text(),
-                              vb::trim(SSDBGrid1_->cell(i, kNr)), db_);
-            if (settings::integer(QStringLiteral("EB_ETIK")) == 2) {
-                Module5::write_to_eigblut(pnr, QStringLiteral("AERY"), knrAsTyped + QStringLiteral("-E"), 0, aufnahme, db_);
-                Module5::write_to_eigblut(pnr, QStringLiteral("AFFP"), knrAsTyped + QStringLiteral("-P"), 0, aufnahme, db_);
-            } else {
-                Module5::write_to_eigblut(pnr, QString(""), knrAsTyped, 0, aufnahme, db_);
-            }
-            Module5::write_to_eigspend(pnr, abnahmed, knrAsTyped, menge, aufnahme, zeit, geschwind, zwfall, person, ery,
-                                       plasma, db_);
-            if (zwfall == -1) Module5::write_to_eigzw(pnr, aufnahme, incident, db_);
+                for (int i = 0; i < SSDBGrid1_->rowCount(); ++i)
+                    Update_Anaerg(vb::trim(SSDBGrid1_->cell(i, kErgebnis)), pnr, LAufnahme_->text(),
+                                  vb::trim(SSDBGrid1_->cell(i, kNr)), db_);
+                if (settings::integer(QStringLiteral("EB_ETIK")) == 2) {
+                    Module5::write_to_eigblut(pnr, QStringLiteral("AERY"), knrAsTyped + QStringLiteral("-E"), 0, aufnahme, db_);
+                    Module5::write_to_eigblut(pnr, QStringLiteral("AFFP"), knrAsTyped + QStringLiteral("-P"), 0, aufnahme, db_);
+                } else {
+                    Module5::write_to_eigblut(pnr, QString(""), knrAsTyped, 0, aufnahme, db_);
+                }
+                Module5::write_to_eigspend(pnr, abnahmed, knrAsTyped, menge, aufnahme, zeit, geschwind, zwfall, person, ery,
+                                           plasma, db_);
+                if (zwfall == -1) Module5::write_to_eigzw(pnr, aufnahme, incident, db_);
             });
             if (rows != Proc::Completed)
                 throw HemoraError(err::InternalError, QStringLiteral("Änderung zurückgenommen: ein Teilschritt ist fehlgeschlagen"));

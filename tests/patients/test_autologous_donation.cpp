@@ -115,6 +115,10 @@ TEST_P(AutologousDonation, TickingOrdersTheSetAndOpensTheScreenForANewPatient)
     EXPECT_TRUE(ebField("TGeschw")->isVisibleTo(eb()));
     EXPECT_FALSE(ebField("Text1")->isVisibleTo(eb()));
     EXPECT_FALSE(eb()->findChild<QWidget*>(QStringLiteral("HScroll1"))->isVisibleTo(eb()));
+    // The address window comes with later work.
+    platform::script::clearShown();
+    eb()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Adreßdaten"))});
 
     // Ticking again orders nothing twice but fills the screen again.
     setEbLabel("LName2", QStringLiteral("x"));
