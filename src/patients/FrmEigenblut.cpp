@@ -535,8 +535,10 @@ void FrmEigenblut::Update_Anaerg(const QString& ergebnis, const QString& pnr, co
 void FrmEigenblut::commitGridEdit()
 {
     QTableView* view = SSDBGrid1_->tableView();
-    QWidget* editor = QApplication::focusWidget();
-    if (!view || !editor || !view->viewport()->isAncestorOf(editor)) return;
+    if (!view) return;
+    QWidget* editor = view->indexWidget(view->currentIndex());
+    if (!editor) editor = QApplication::focusWidget();
+    if (!editor || !view->viewport()->isAncestorOf(editor)) return;
     QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
     QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));

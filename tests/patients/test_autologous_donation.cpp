@@ -11,6 +11,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QTableView>
 
 namespace hemora::test {
 namespace {
@@ -361,6 +362,22 @@ TEST_P(AutologousDonation, RecordsTheDonationAfterTheAdmission)
     EXPECT_EQ(donationRows(pnr), before);
     EXPECT_EQ(count(QStringLiteral("anaerg")), 3);
     EXPECT_TRUE(s.isBoxEnabled(S::Box::C_E_BLUT_SPENDE));
+}
+
+TEST_P(AutologousDonation, AResultStillBeingTypedIsStored)
+{
+    tickedNewPatient();
+    fillDonation();
+    QTableView* view = ebGrid()->tableView();
+    const QModelIndex cell = view->model()->index(0, ebGrid()->column(QStringLiteral("Ergebnis")));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("12.1"));
+    weiter();
+    EXPECT_EQ(value(QStringLiteral("SELECT ergebnis FROM anaerg WHERE ananr = 'A1'")), "12.1");
+    EXPECT_EQ(eb(), nullptr);
 }
 
 TEST_P(AutologousDonation, StoringScenarios)
