@@ -299,6 +299,22 @@ TEST_P(AutologousDonation, FieldHandlers)
         else eb()->TAbnZw_LostFocus();
         EXPECT_EQ(e->text(), c.after) << c.field << " " << c.typed;
     }
+    // The unit number and the date go through the field checks, which show their own messages.
+    ebField("TKNR")->setText(QStringLiteral(" 12345 "));
+    platform::script::clearShown();
+    eb()->TKNR_LostFocus();
+    EXPECT_EQ(ebField("TKNR")->text(), "12345");
+    EXPECT_EQ(prompts(), QStringList{"Sie haben eine falsche oder keine Konservennummer eingegeben!\r\n"
+                                     "Die Konservennummer mindestens 6-stellig sein!"});
+    ebField("TDatum")->setText(QStringLiteral("15.03.24"));
+    eb()->TDatum_LostFocus();
+    EXPECT_EQ(ebField("TDatum")->text(), "15.03.2024");
+    platform::script::clearShown();
+    ebField("TDatum")->setText(QStringLiteral("32.13.2024"));
+    eb()->TDatum_LostFocus();
+    EXPECT_EQ(ebField("TDatum")->text(), "32.13.2024");
+    EXPECT_EQ(prompts().size(), 1);
+
     // The incident text shows while the box is ticked and keeps its text.
     auto* check1 = eb()->findChild<QCheckBox*>(QStringLiteral("Check1"));
     EXPECT_FALSE(ebField("TAbnZw")->isVisibleTo(eb()));
