@@ -38,6 +38,12 @@ if [[ ! -f "$db" ]]; then
       (1, NULL, 'BG_AK', 'ZP_BG_AK', 'DE'), (2, NULL, 'BG_RH_AK', 'ZP_BGRHAK', 'DE'), (3, NULL, 'AK', 'ZP1_AK', 'DE'),
       (4, NULL, 'ABD_AK', 'ZPABD_AK', 'DE'), (5, NULL, 'KIND_BG_AK', 'ZPK_BG_AK', 'DE'), (6, NULL, 'KIND_BG_AKS', 'ZPK_BG_AKS', 'DE'),
       (7, 'NX01-22', 'KREUZPROBE', 'ZP_KRTST', 'DE'), (8, 'N', 'DCT', 'DatPoly', 'DE'), (9, 'N', 'RHFORMEL', 'rh', 'DE');"
+  # The analyses of an autologous donation (sample type P10001): haemoglobin mandatory, haematocrit
+  # optional.
+  sqlite3 "$db.new" "INSERT INTO anadescr (ananr, anashort, anaunit, aktiv) VALUES ('EB01', 'Hb', 'g/dl', -1),
+      ('EB02', 'Hkt', '%', -1);
+    INSERT INTO probdesc (probenr, ananr, Muss, aktiv) VALUES ('P10001', 'EB01', -1, -1), ('P10001', 'EB02', 0, -1);
+    INSERT INTO ref_leistung (kurzbez, ref_nr, bezeichnung, aktiv) VALUES ('EB', '9400', 'Eigenblutspende', -1);"
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi

@@ -21,6 +21,7 @@
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
+#include "patients/FrmEigenblut.h"
 #include "patients/frmPatListnew.h"
 #include "patients/Frm_MutterKind.h"
 #include "patients/frmPatEdit1.h"
@@ -60,6 +61,7 @@ void registerScreens()
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
         // The main window's own screens are registered by the main window itself.
         registerAdmissionScreen();
+        registerEigenblutScreen();
         registerUnitScreens();
 
         // The blood-group analysis: its load when it opens, its activations from its child window.

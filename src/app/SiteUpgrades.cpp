@@ -525,6 +525,17 @@ Upgrade findingsExports()
     return step;
 }
 
+// Version 32: the analysis sets and definitions the autologous order reads, and who entered an
+// analysis result.
+Upgrade autologousDonation()
+{
+    Upgrade step;
+    step.version = 32;
+    step.createTable(probdescTable()).createTable(anadescrTable());
+    step.addColumn(QStringLiteral("AnaErg"), text("werein", 10));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -559,6 +570,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(indexesForALargeSite());
     catalog.addUpgrade(sapRequestWorkbench());
     catalog.addUpgrade(findingsExports());
+    catalog.addUpgrade(autologousDonation());
 }
 
 }  // namespace hemora::schema

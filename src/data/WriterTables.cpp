@@ -94,7 +94,7 @@ void addWriterTables(Catalog& c)
     // Admission side rows.
     table(c, "AnaErg",
           "INTANA:T80 " PNR AUF "Probenr:T10 ananr:T10 anashort:T20 anaunit:T20 muss:S Wannauftra:T18 aktiv:S "
-          "ergebnis:T50");
+          "ergebnis:T50 werein:T10");
     table(c, "anf_pers", "INTPD:T60 " PNR AUF "anf_pers:T50 aktiv:S");
     table(c, "abn_pers", "INTPD:T60 " PNR AUF "abn_pers:T50 aktiv:S");
     table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255");

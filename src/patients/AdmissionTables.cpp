@@ -29,8 +29,31 @@ Table mukiTable()
     return t;
 }
 
+Table probdescTable()
+{
+    // The analyses each sample type requires; maintained outside the program. "P10001" is the set of
+    // an autologous donation.
+    Table t;
+    t.name = QStringLiteral("probdesc");
+    t.columns = {text("probenr", 10), text("ananr", 10), col("Muss", Type::Short), col("aktiv", Type::Short)};
+    t.indexes = {{QStringLiteral("probdesc_probenr"), {QStringLiteral("probenr")}, false}};
+    return t;
+}
+
+Table anadescrTable()
+{
+    // Analysis definitions; maintained outside the program.
+    Table t;
+    t.name = QStringLiteral("anadescr");
+    t.columns = {text("ananr", 10), text("anashort", 20), text("anaunit", 20), col("aktiv", Type::Short)};
+    t.indexes = {{QStringLiteral("anadescr_ananr"), {QStringLiteral("ananr")}, false}};
+    return t;
+}
+
 void addAdmissionTables(Catalog& catalog)
 {
+    if (!catalog.table(QStringLiteral("probdesc"))) catalog.add(probdescTable());
+    if (!catalog.table(QStringLiteral("anadescr"))) catalog.add(anadescrTable());
     if (!catalog.table(QStringLiteral("SAPANF"))) catalog.add(sapanfTable());
     if (!catalog.table(QStringLiteral("muki"))) catalog.add(mukiTable());
 }

@@ -7,6 +7,9 @@ namespace hemora::schema {
 // The SAP request table SAPANF.
 Table sapanfTable();
 Table mukiTable();
+// The analysis sets of sample types and the analysis definitions (read by the autologous order).
+Table probdescTable();
+Table anadescrTable();
 void addAdmissionTables(Catalog& catalog);
 
 }  // namespace hemora::schema

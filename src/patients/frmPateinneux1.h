@@ -44,7 +44,9 @@ public:
     QTimer* timer1() const { return timer1_; }
     QTimer* timer5() const { return timer5_; }
     void CSuchen_Click();
+    // "Abb&rechen": the reset, which also removes an abandoned autologous donation order.
     void CAbbrPatDat_Click();
+    void C_E_BLUT_SPENDE_Click();
     void CBGRBest_Click();
     void pbAnforderungen_Click();
     void patdat_Click();
@@ -214,6 +216,10 @@ private:
     vlxPosNegNT* emergencyPosNeg(Emergency e) const;
     QLabel* knownLabel(Known f) const;
     void form_unload();
+    // The reset; an abandoned autologous order is removed only at the user's "Abb&rechen", never in
+    // the reset that ends a commit.
+    void resetScreen(bool userCancel);
+    void removeAbandonedOrder(const QString& pnr, const QString& aufnahme);
 
     // Handlers.
     void Tname_GotFocus();

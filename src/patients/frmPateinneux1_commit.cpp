@@ -141,7 +141,7 @@ IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
         setButtonEnabled(Button::CWeiter, true);
         setButtonEnabled(Button::CAbbrPatDat, true);
     });
-    p(22, [&] { CAbbrPatDat_Click(); });
+    p(22, [&] { resetScreen(false); });
     return CommitOutcome::Stored;
 }
 

@@ -81,6 +81,7 @@ void frmPateinneux1::connectHandlers()
     onChange(Box::ChBgrBest, &frmPateinneux1::ChBgrBest_Click);
     onChange(Box::Chk_Notfall, &frmPateinneux1::Chk_Notfall_Click);
     onChange(Box::Chkind, &frmPateinneux1::chkind_Click);
+    onChange(Box::C_E_BLUT_SPENDE, &frmPateinneux1::C_E_BLUT_SPENDE_Click);
     connect(comboBart_, &QComboBox::activated, this, [this] { ComboBart_Click(); });
     connect(grid(Grid::PatDat), &DataGrid::clicked, this, [this] { patdat_Click(); });
     connect(grid(Grid::PatDat), &DataGrid::doubleClicked, this, [this] { patdat_DblClick(); });
@@ -778,9 +779,15 @@ void frmPateinneux1::pbAnforderungen_Click()
 
 // ---- reset
 
-void frmPateinneux1::CAbbrPatDat_Click()
+void frmPateinneux1::CAbbrPatDat_Click() { resetScreen(true); }
+
+void frmPateinneux1::resetScreen(bool userCancel)
 {
     Proc p("[frmPateinneux1] Private Sub CAbbrPatDat_Click()");
+    // The order's patient and admission as the screen shows them before the reset empties it.
+    const QString orderPnr =
+        vb::trim(isPanelVisible(Panel::PicPatN2) ? knownPatient(Known::PatientNumber) : caption(Caption::LPnr));
+    const QString orderAufnahme = vb::trim(caption(Caption::LAufnahme));
     p(1, [&] {
         timer1_->stop();
         setGridVisible(Grid::SSDBGrid_RB, false);
@@ -796,13 +803,16 @@ void frmPateinneux1::CAbbrPatDat_Click()
         }
     });
     p(5, [&] {
+        if (userCancel && settings::integer("LINDGAU_EIGENBLUT") == 0) removeAbandonedOrder(orderPnr, orderAufnahme);
+    });
+    p(6, [&] {
         setBoxEnabled(Box::C_E_BLUT_SPENDE, settings::integer("E_BLUT_SPENDE") != 0);
         Module6::applyLindgauAutologous(*this);
     });
-    p(6, [&] { setBoxState(Box::C_E_BLUT_SPENDE, 0); });
-    p(7, [&] { tab_->setCurrentIndex(0); });
+    p(7, [&] { setBoxState(Box::C_E_BLUT_SPENDE, 0); });
+    p(8, [&] { tab_->setCurrentIndex(0); });
     // A new admission that got no patient number left "&Weiter" off.
-    p(8, [&] { setButtonEnabled(Button::CWeiter, true); });
+    p(9, [&] { setButtonEnabled(Button::CWeiter, true); });
 }
 
 // ---- operations of later parts

@@ -1,0 +1,120 @@
+// The autologous collection screen: records the collection of an autologous donation for the
+// admission being entered on the admission screen (unit number, date and time, amounts, flow rate,
+// collecting person, an incident, the donation's analysis results), prints its labels, lets the
+// admission screen store the admission and then stores the donation as one unit of work.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace hemora {
+
+class DataGrid;
+
+// The label prints of a donation. They start as stand-ins that record each call in `recorded`
+// ("EIGENBLUT_ETIKETTE|name|vorname|gebdat|bgr|copies", "EIGENBLUT_ETIKETTE_ERY_PLASMA|name|
+// vorname|gebdat|bgr|date|unit") until the label prints are put in.
+struct EigenblutPrints {
+    std::function<void(const QString& name, const QString& vorname, const QString& gebdat, const QString& bgr,
+                       short copies)>
+        EIGENBLUT_ETIKETTE;
+    std::function<void(const QString& name, const QString& vorname, const QString& gebdat, const QString& bgr,
+                       const QString& abnahmed, const QString& knr)>
+        EIGENBLUT_ETIKETTE_ERY_PLASMA;
+    QStringList recorded;
+};
+EigenblutPrints& eigenblutPrints();
+// Puts the stand-ins back and forgets what they recorded (tests).
+void resetEigenblutPrints();
+
+// The next unit number under automatic numbering: the numerically highest active donation unit
+// number that is a whole number, plus one; `first` when there is none. `highest` gets the number
+// read ("" when none).
+QString nextUnitNumber(db::Database& db, long first, QString* highest = nullptr);
+
+class FrmEigenblut : public QWidget {
+public:
+    static inline const QString Name = QStringLiteral("FrmEigenblut");
+
+    explicit FrmEigenblut(QWidget* parent = nullptr);
+    ~FrmEigenblut() override;
+
+    // The header the admission screen fills; the activation follows.
+    struct Header {
+        QString name, vorname, gebdat, geschl, bgr, pnr, aufnahme;
+    };
+    void setHeader(const Header& h);
+
+    // Event procedures.
+    void Form_Activate();
+    void CWeiter_Click();
+    void Check1_Click();
+    void Command1_Click();
+    void TKNR_LostFocus();
+    void TDatum_LostFocus();
+    void TMenge_LostFocus();
+    void TGeschw_LostFocus();
+    void TAbnPers_LostFocus();
+    void TAbnZw_LostFocus();
+
+    // Shared procedures.
+    void fill_anaerg(const QString& AUFNAHME);
+    void Eingaben_check(short& eing_err, const QString& sTempKNR, const QString& sTempDatum, short& iE1);
+    void Update_Anaerg(const QString& ergebnis, const QString& pnr, const QString& aufnahme, const QString& sAnaNr,
+                       db::Database& db1);
+
+    // 1 once a new donation was stored.
+    short storedMark() const { return stored_; }
+    // Whether the screen's own admission was stored by the admission screen at one of its "&Weiter".
+    bool ownAdmissionStored() const { return ownStored_; }
+    db::Database& database() { return db_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void proposeUnitNumber();
+    // Whether an active donation of another patient or admission than `aufnahme` carries the number.
+    bool unitNumberTaken(const QString& knr, const QString& pnr, const QString& aufnahme);
+    void commitGridEdit();
+    void busy(bool on);
+    void Form_Unload();
+    void watchActivation();
+
+    db::Database db_;
+    short stored_ = 0;
+    short changeMode_ = 0;
+    bool ownStored_ = false;
+    bool storing_ = false;
+    bool unloaded_ = false;
+    bool headerSet_ = false;
+    bool leftToOther_ = false;
+
+    QLabel *LName2_ = nullptr, *LVorname2_ = nullptr, *LGebDat2_ = nullptr, *LGeschl2_ = nullptr, *LBgr2_ = nullptr,
+           *LPnr2_ = nullptr, *LAufnahme_ = nullptr, *LKisNr2_ = nullptr, *L_akt_aufnahme_ = nullptr;
+    QLabel *Label1_ = nullptr, *Label13_ = nullptr, *Label14_ = nullptr;
+    QLineEdit *TKNR_ = nullptr, *TDatum_ = nullptr, *TZeit_ = nullptr, *TMenge_ = nullptr, *TGeschw_ = nullptr,
+              *TAbnPers_ = nullptr, *Text1_ = nullptr, *Text2_ = nullptr, *TAbnZw_ = nullptr;
+    QCheckBox* Check1_ = nullptr;
+    QScrollBar* HScroll1_ = nullptr;
+    DataGrid* SSDBGrid1_ = nullptr;
+    QPushButton *Command1_ = nullptr, *CWeiter_ = nullptr;
+};
+
+// Registers the screen with the screen registry (once, at start-up).
+void registerEigenblutScreen();
+
+}  // namespace hemora
