@@ -8,6 +8,7 @@
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "hospital/HospitalTables.h"
+#include "hospital/sap/SapOutboxTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
@@ -50,6 +51,7 @@ void fillSiteSchema()
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
         schema::addSapKonsbeTables(site);
+        schema::addSapOutboxTables(site);
         schema::addInstrumentTables(site);
         schema::addAutoVueTables(site);
         schema::addScreeningViews(site);

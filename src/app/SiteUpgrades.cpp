@@ -11,6 +11,7 @@
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "data/SAPKonsbe.h"
+#include "hospital/sap/SapOutboxTables.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 #include "serology/BgrDetailView.h"
@@ -457,6 +458,21 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
+// Version 29: the SAP outboxes (findings, unit findings, goods movements with their key table and
+// yearly file counter), the SAP order positions per supplier and the institutions' SAP cost
+// centre and plant.
+Upgrade sapOutboxes()
+{
+    Upgrade step;
+    step.version = 29;
+    step.createTable(rfcMainTable("RFCBefMain")).createTable(rfcDetailTable("RFCBefDetail"));
+    step.createTable(rfcMainTable("RFCKonBefMain")).createTable(rfcDetailTable("RFCKonBefDetail"));
+    step.createTable(sapmatKommunikationTable()).createTable(sapmatKommunikationPkTable()).createTable(sapmatLfdNrTable());
+    step.createTable(sapmatBestellPosTable());
+    for (const Column& c : instSapColumns()) step.addColumn(QStringLiteral("inst"), c);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -488,6 +504,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
+    catalog.addUpgrade(sapOutboxes());
 }
 
 }  // namespace hemora::schema
