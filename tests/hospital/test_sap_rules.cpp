@@ -266,6 +266,7 @@ TEST_P(SapRules, PriorBookingAndLastMovementType)
 TEST_P(SapRules, ReceiptBooksThroughItsHookOnlyForTheAssociation)
 {
     installBookingHooks();
+    gLogKonserven = QStringLiteral("WS1_Konserven.log");
     ASSERT_TRUE(Module9::statusServices().SAPMATBuchung4KonsEingang);
     ASSERT_TRUE(hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten);
     db().execute(QStringLiteral("DELETE FROM blutban1"));
@@ -290,6 +291,8 @@ TEST_P(SapRules, ReceiptBooksThroughItsHookOnlyForTheAssociation)
     EXPECT_EQ(rs.field(0).toString(), "2026.03.3110:00:00");
     EXPECT_EQ(rs.field(1).toString(), "LS5");
     EXPECT_TRUE(QFile::exists(homeFolder() + QStringLiteral("/20260331_SAPMATSQLLOG_HEMORA_WS1.txt")));
+    QFile::remove(platform::ProgramFile(gLogKonserven));
+    gLogKonserven.clear();
 }
 
 TEST_P(SapRules, MaterialNumberDialogHandsItsNumberBack)

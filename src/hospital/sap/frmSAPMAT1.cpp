@@ -13,18 +13,18 @@
 #include <QVBoxLayout>
 
 namespace {
-std::function<void(frmSAPMATChoice&)>& testUser()
+std::function<void(frmSAPMATChoice&)>& choiceTestUser()
 {
     static std::function<void(frmSAPMATChoice&)> user;
     return user;
 }
 // The value a choice stands for: the movement type in its brackets.
-QString valueOf(const QString& text) { return text.section(QLatin1Char('('), -1).chopped(1); }
+QString choiceValueOf(const QString& text) { return text.section(QLatin1Char('('), -1).chopped(1); }
 }  // namespace
 
 frmSAPMATChoice::frmSAPMATChoice(const char* name, const QString& weiterCaption, const char* firstName,
                                  const QString& firstText, const char* secondName, const QString& secondText, QWidget* parent)
-    : QDialog(parent), firstValue_(valueOf(firstText)), secondValue_(valueOf(secondText))
+    : QDialog(parent), firstValue_(choiceValueOf(firstText)), secondValue_(choiceValueOf(secondText))
 {
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(QStringLiteral("SAP-Materialschnittstelle"));
@@ -62,16 +62,16 @@ void frmSAPMATChoice::pbWeiter_Click()
 
 void frmSAPMATChoice::showModal()
 {
-    if (testUser()) {
+    if (choiceTestUser()) {
         show();
-        testUser()(*this);
+        choiceTestUser()(*this);
         if (isVisible()) reject();
         return;
     }
     exec();
 }
 
-void frmSAPMATChoice::setUserForTest(std::function<void(frmSAPMATChoice&)> user) { testUser() = std::move(user); }
+void frmSAPMATChoice::setUserForTest(std::function<void(frmSAPMATChoice&)> user) { choiceTestUser() = std::move(user); }
 
 frmSAPMAT1::frmSAPMAT1(QWidget* parent)
     : frmSAPMATChoice("frmSAPMAT1", QStringLiteral("Weiter"), "oSWAE", QStringLiteral("Storno Weitergabe an externes KH (SWAE)"),

@@ -14,7 +14,7 @@
 #include <QScreen>
 
 namespace {
-std::function<void(frmSAPMATNR&)>& testUser()
+std::function<void(frmSAPMATNR&)>& matnrTestUser()
 {
     static std::function<void(frmSAPMATNR&)> user;
     return user;
@@ -70,16 +70,16 @@ void frmSAPMATNR::pbSpeichern_Click()
 
 void frmSAPMATNR::showModal()
 {
-    if (testUser()) {
+    if (matnrTestUser()) {
         show();
-        testUser()(*this);
+        matnrTestUser()(*this);
         if (isVisible()) reject();
         return;
     }
     exec();
 }
 
-void frmSAPMATNR::setUserForTest(std::function<void(frmSAPMATNR&)> user) { testUser() = std::move(user); }
+void frmSAPMATNR::setUserForTest(std::function<void(frmSAPMATNR&)> user) { matnrTestUser() = std::move(user); }
 
 void frmSAPMATNR::ask(const QString& bart, const QString& knr, const std::function<void(const QString&)>& writeBack)
 {
