@@ -28,7 +28,7 @@ struct SapUnitFindings : SapTest {
         row("verabr_k", {"intkranal", "knr", "bart", "aufnahme", "pnr", "veraDatum", "veratime", "indikation", "arzt", "komplika",
                          "st_verni", "aktiv"},
             {QStringLiteral("v1"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("A1"), QStringLiteral("P1"),
-             QStringLiteral("2026.03.3009:40"), QStringLiteral("09:40"), QStringLiteral("Anämie"), QStringLiteral("Dr. T"), 0, 0, -1});
+             QStringLiteral("2026.03.30"), QStringLiteral("09:40"), QStringLiteral("Anämie"), QStringLiteral("Dr. T"), 0, 0, -1});
     }
     void product(const QString& bart, int krTest, int eigen)
     {
