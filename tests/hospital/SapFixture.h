@@ -93,18 +93,21 @@ protected:
         row("pcode", {"CODE", "NAME", "arztcode", "aktiv"}, {code, QStringLiteral("U%1").arg(code), arztcode, aktiv});
     }
     // Makes every insert into `table` fail, as a refusing database would.
-    void refuseInserts(const QString& table, const QString& when = QStringLiteral("1 = 1"))
+    // With asDuplicate the refusal reads as a second row with the same key.
+    void refuseInserts(const QString& table, const QString& when = QStringLiteral("1 = 1"), bool asDuplicate = false)
     {
         if (isServer()) {
             db().execute(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_%1() RETURNS trigger AS $$ BEGIN IF %2 THEN RAISE "
-                                        "EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
-                             .arg(table.toLower(), QString(when).replace(QStringLiteral("NEW."), QStringLiteral("NEW."))));
+                                        "EXCEPTION 'refused'%3; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                             .arg(table.toLower(), when,
+                                  asDuplicate ? QStringLiteral(" USING ERRCODE = 'unique_violation'") : QString()));
             db().execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_%1()")
                              .arg(table.toLower()));
         } else {
             db().execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN %2 BEGIN SELECT RAISE(ABORT, "
-                                        "'refused'); END")
-                             .arg(table, when));
+                                        "'%3'); END")
+                             .arg(table, when, asDuplicate ? QStringLiteral("UNIQUE constraint failed: %1.PK").arg(table)
+                                                           : QStringLiteral("refused")));
         }
     }
     std::vector<SapMessage> findings() { return readOutbox(db(), "RFCBefMain", "RFCBefDetail"); }

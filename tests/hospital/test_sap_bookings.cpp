@@ -276,8 +276,15 @@ TEST_P(SapBookings, KeyAllocation)
     Insert2SAPMATKommunikation(b, k, code, text);
     EXPECT_EQ(code, "HMR_1");
     EXPECT_EQ(text, "Es konnte kein Primary Key für SAPMAT_KOMMUNIKATION bestimmt werden !!");
-    db().execute(isServer() ? QStringLiteral("DROP TRIGGER refuse_sapmat_kommunikation_pk ON sapmat_kommunikation_pk")
-                            : QStringLiteral("DROP TRIGGER refuse_SAPMAT_KOMMUNIKATION_PK"));
+    const QString drop = isServer() ? QStringLiteral("DROP TRIGGER refuse_sapmat_kommunikation_pk ON sapmat_kommunikation_pk")
+                                    : QStringLiteral("DROP TRIGGER refuse_SAPMAT_KOMMUNIKATION_PK");
+    db().execute(drop);
+    // A key refused as taken is tried again with a fresh greatest key, a bounded number of times.
+    refuseInserts(QStringLiteral("SAPMAT_KOMMUNIKATION_PK"), QStringLiteral("1 = 1"), true);
+    code.clear();
+    Insert2SAPMATKommunikation(b, k, code, text);
+    EXPECT_EQ(code, "HMR_1");
+    db().execute(drop);
     // The eight digits of a year used up: no key either.
     db().execute(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION_PK (PK) VALUES ('202699999999')"));
     EXPECT_FALSE(GetPK4SAPMATKommunikation().has_value());
