@@ -243,6 +243,24 @@ TEST_P(SapRules, ReceiptAfterAForwardingAsksWhichBookingFollows)
     }
 }
 
+TEST_P(SapRules, DestroyChoiceDialogStartsOnDiscard)
+{
+    struct Case {
+        const char* choose;
+        QString expected;
+    };
+    for (const Case& c : {Case{nullptr, "WAIB"}, Case{"oSWEE", "SWEE"}}) {
+        gSAPMATAuswahl = QStringLiteral("alt");
+        frmSAPMAT4VRN dlg;
+        EXPECT_EQ(dlg.windowTitle(), "SAP-Materialschnittstelle");
+        EXPECT_EQ(dlg.pbWeiter()->text(), "&Weiter");
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>(QStringLiteral("oWAIB"))->isChecked());
+        if (c.choose) dlg.findChild<QRadioButton*>(QString::fromLatin1(c.choose))->click();
+        dlg.pbWeiter()->click();
+        EXPECT_EQ(gSAPMATAuswahl, c.expected);
+    }
+}
+
 TEST_P(SapRules, PriorBookingAndLastMovementType)
 {
     EXPECT_EQ(GetLetzteBewegungsart(QStringLiteral("K1"), QStringLiteral("EK"), db()), "-");
