@@ -5,6 +5,8 @@
 #include "hospital/sap/RfcOutbox.h"
 #include "hospital/sap/mod_rfcbef.h"
 
+#include "core/Proc.h"
+
 namespace hemora::test {
 namespace {
 
@@ -211,6 +213,18 @@ TEST_P(SapFindings, TwoMessagesOfOneAdmissionInOneSecondKeepTheirOwnKeyAndStatus
     EXPECT_EQ(all[1].wannein, "2026.03.3110:15:01");
     EXPECT_EQ(all[1].status, 5);
     EXPECT_EQ(all[1].wannein.size(), 18);
+}
+
+TEST_P(SapFindings, AReadGoneOnFromAfterAnErrorIsNeverSentAsComplete)
+{
+    // The request time could not be read and the user went on: the message must not look complete.
+    Proc::failStepForTest(QStringLiteral("befundschreiben_RFC2"), 3);
+    ErrDesk::instance().scriptChoices({1});
+    write();
+    const SapMessage m = only();
+    EXPECT_EQ(m.status, 5);
+    EXPECT_TRUE(m.fields.empty());
+    EXPECT_EQ(shown().size(), 1);
 }
 
 TEST_P(SapFindings, GatewaysKeepTheirErrorAndReadNumbersAsDigits)

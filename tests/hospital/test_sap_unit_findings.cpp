@@ -3,6 +3,8 @@
 
 #include "hospital/sap/mod_rfckonbef.h"
 
+#include "core/Proc.h"
+
 namespace hemora::test {
 namespace {
 
@@ -222,6 +224,16 @@ TEST_P(SapUnitFindings, AFailedRowDeletesTheWholeMessage)
     EXPECT_EQ(all[0].wannein, "2026.03.3110:15:00");
     EXPECT_EQ(all[0].status, 0);
     EXPECT_EQ(all[0].fields.size(), 27u);
+}
+
+TEST_P(SapUnitFindings, FieldRowsGoneOnFromAfterAnErrorLeaveTheHeaderBeingWritten)
+{
+    Proc::failStepForTest(QStringLiteral("KonBefRFC"), 3);
+    ErrDesk::instance().scriptChoices({1});
+    mod_rfckonbef::KonBefRFC(QStringLiteral("P1"), QStringLiteral("A1"), QStringLiteral("EK"), QStringLiteral("K1"), db());
+    const auto all = unitFindings();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].status, -1) << "never sent";
 }
 
 TEST_P(SapUnitFindings, ReadPatDatKeepsTheCallersTextsWithoutARow)
