@@ -281,12 +281,21 @@ TEST_P(SapRules, PriorBookingAndLastMovementType)
     EXPECT_EQ(GetBGR4Kons(QStringLiteral("K1"), QStringLiteral("EK"), db()), "A +");
 }
 
-TEST_P(SapRules, ReceiptBooksThroughItsHookOnlyForTheAssociation)
+TEST_P(SapRules, UnitEventsBookThroughTheirHooks)
 {
     installBookingHooks();
     gLogKonserven = QStringLiteral("WS1_Konserven.log");
     ASSERT_TRUE(Module9::statusServices().SAPMATBuchung4KonsEingang);
-    ASSERT_TRUE(hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten);
+    // The stock list's return, destruction and deletion reach the rules, not the recording stand-ins.
+    hemora::stock::standInCalls().clear();
+    db().execute(QStringLiteral("UPDATE blutban1 SET instnr = 'I2'"));
+    for (const auto& hook : {hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten, hemora::stock::stockHooks().SAPMATBuchung4KonsRetour,
+                             hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen})
+        hook(QStringLiteral("EK"), QStringLiteral("K1"), db());
+    EXPECT_TRUE(hemora::stock::standInCalls().empty());
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("BEWEGUNGSART = 'WAIB'")), 1);
+    EXPECT_EQ(shown(), QStringList{kL3 + "WAIB"});
+    platform::script::clearShown();
     db().execute(QStringLiteral("DELETE FROM blutban1"));
     const Write_spec_for_hemora::KonsEinRow unitRow{
         {QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
@@ -304,6 +313,8 @@ TEST_P(SapRules, ReceiptBooksThroughItsHookOnlyForTheAssociation)
         EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = 'K7' AND BEWEGUNGSART = 'WEE'")), lindgau)
             << lindgau;
     }
+    hemora::stock::resetStockHooks();
+    Module9::statusServices().SAPMATBuchung4KonsEingang = nullptr;
     const auto rs = db().query(QStringLiteral("SELECT WANNEIN, LSNUMMER FROM SAPMAT_KOMMUNIKATION WHERE KNR = 'K7'"));
     ASSERT_EQ(rs.RecordCount(), 1);
     EXPECT_EQ(rs.field(0).toString(), "2026.03.3110:00:00");

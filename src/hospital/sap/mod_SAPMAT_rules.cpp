@@ -253,6 +253,7 @@ void installBookingHooks()
     Module9::statusServices().SAPMATBuchung4KonsEingang = &SAPMATBuchung4KonsEingang;
     hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten = &SAPMATBuchung4KonsVernichten;
     hemora::stock::stockHooks().SAPMATBuchung4KonsRetour = &SAPMATBuchung4KonsRetour;
+    hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen = &SAPMATBuchung4KonsLoeschen;
 }
 
 }  // namespace mod_SAPMAT
