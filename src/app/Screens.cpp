@@ -18,6 +18,9 @@
 #include "hospital/Module7_hospital.h"
 #include "hospital/frmAnforderungen_SAP.h"
 #include "hospital/exports/FindingsExports.h"
+#include "hospital/sap/frmSAPMATNR.h"
+#include "hospital/sap/mod_SAPMAT_bookings.h"
+#include "hospital/sap/mod_rfckonbef.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
@@ -99,6 +102,11 @@ void registerScreens()
         lookupServices().StornoSingle2SAPKONSBE = &SAPKonsbe::StornoSingle2SAPKONSBE;
         // The crossmatch screen, opened by the command Kreuztest under the crossmatch lock.
         registerCrossmatchScreen();
+        // The SAP goods movements of a receipt, a return and a destruction; the admission's KIS
+        // number and the material-number dialog for the screens of lower folders.
+        mod_SAPMAT::installBookingHooks();
+        lookupServices().ReadPatDat = &mod_rfckonbef::ReadPatDat;
+        lookupServices().SAPMATNRDialog = &frmSAPMATNR::ask;
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();
         // The findings print hands its findings to the hospital systems' exports.

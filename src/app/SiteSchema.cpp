@@ -10,6 +10,7 @@
 #include "hospital/HospitalTables.h"
 #include "hospital/CDBSAPANF.h"
 #include "hospital/exports/ExportTables.h"
+#include "hospital/sap/SapOutboxTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
@@ -53,6 +54,7 @@ void fillSiteSchema()
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
         schema::addSapKonsbeTables(site);
+        schema::addSapOutboxTables(site);
         schema::addInstrumentTables(site);
         schema::addAutoVueTables(site);
         schema::addScreeningViews(site);

@@ -12,6 +12,7 @@
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "data/SAPKonsbe.h"
+#include "hospital/sap/SapOutboxTables.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 #include "serology/BgrDetailView.h"
@@ -536,6 +537,21 @@ Upgrade autologousDonation()
     return step;
 }
 
+// Version 33: the SAP outboxes (findings, unit findings, goods movements with their key table and
+// yearly file counter), the SAP order positions per supplier and the institutions' SAP cost
+// centre and plant.
+Upgrade sapOutboxes()
+{
+    Upgrade step;
+    step.version = 33;
+    step.createTable(rfcMainTable("RFCBefMain")).createTable(rfcDetailTable("RFCBefDetail"));
+    step.createTable(rfcMainTable("RFCKonBefMain")).createTable(rfcDetailTable("RFCKonBefDetail"));
+    step.createTable(sapmatKommunikationTable()).createTable(sapmatKommunikationPkTable()).createTable(sapmatLfdNrTable());
+    step.createTable(sapmatBestellPosTable());
+    for (const Column& c : instSapColumns()) step.addColumn(QStringLiteral("inst"), c);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -571,6 +587,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapRequestWorkbench());
     catalog.addUpgrade(findingsExports());
     catalog.addUpgrade(autologousDonation());
+    catalog.addUpgrade(sapOutboxes());
 }
 
 }  // namespace hemora::schema

@@ -139,6 +139,13 @@ struct LookupServices {
     std::function<void(const QString& pnr, const QString& befundId, const QString& az, const QString& mode,
                        const QString& extra)>
         ShowKorvadocDaten;
+    // SAP outboxes: the admission's KIS number, request date and time (outputs without a value keep
+    // what the caller passed), and the material-number dialog of a received unit, whose
+    // "Speichern" hands the chosen or typed number to writeBack.
+    std::function<void(const QString& pnr, const QString& aufnahme, QString& kisnr, QString& anfDatum, QString& anfZeit, Db&)>
+        ReadPatDat;
+    std::function<void(const QString& bart, const QString& knr, const std::function<void(const QString&)>& writeBack)>
+        SAPMATNRDialog;
 };
 
 // The process-wide services.

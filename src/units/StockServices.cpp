@@ -35,6 +35,9 @@ StockHooks standIns()
     h.SAPMATBuchung4KonsRetour = [](const QString& bart, const QString& knr, db::Database&) {
         standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsRetour"), {bart, knr}});
     };
+    h.SAPMATBuchung4KonsLoeschen = [](const QString& bart, const QString& knr, db::Database&) {
+        standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsLoeschen"), {bart, knr}});
+    };
     h.LS_WTG_DRUCK_START = HMLOCREP_1::LS_WTG_DRUCK_START;
     return h;
 }

@@ -24,6 +24,8 @@ struct StockHooks {
     // Books the destruction or the return to the supplier (product, unit number).
     std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsVernichten;
     std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsRetour;
+    // Books the deletion of a wrongly entered unit (after the user's "Ja", before the row goes).
+    std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsLoeschen;
     // Prints the delivery note of a unit forwarded to an external house.
     std::function<void(const QString& knr, const QString& bart, const QString& remark, const QString& extKurz,
                        const QString& taker, Db&)>

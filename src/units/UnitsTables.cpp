@@ -21,7 +21,9 @@ Table instTable()
     Table t;
     t.name = QStringLiteral("inst");
     t.columns = {text("INSTNR", 10), text("INSTNAME", 60), shortNum("Aktiv"), shortNum("pos"), shortNum("extern"),
-                 text("SAPMAT_LIEFERANTNR", 20), text("refinst", 10)};
+                 text("SAPMAT_LIEFERANTNR", 20), text("refinst", 10),
+                 // The SAP cost centre and plant of the institution (SAP goods movements).
+                 text("SAPMAT_KOSTENSTELLE", 10), text("SAPMAT_SAPWERK", 4)};
     t.indexes = {{QStringLiteral("inst_instnr"), {QStringLiteral("INSTNR")}, false}};
     return t;
 }

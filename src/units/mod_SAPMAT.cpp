@@ -18,7 +18,9 @@ bool IsInstExtern(const QString& instnr, hemora::db::Database& db)
     bool ext = false;
     p(1, [&] {
         const auto rs = db.query(QStringLiteral("SELECT extern FROM inst WHERE RTRIM(INSTNR) = ? AND Aktiv = -1"), {rtrim(instnr)});
-        for (const auto& r : rs.rows()) ext = !r.at(0).isNull() && r.at(0).toInt() == -1;
+        // One active external row makes the institution external; a later row never turns it back.
+        for (const auto& r : rs.rows())
+            if (!r.at(0).isNull() && r.at(0).toInt() == -1) ext = true;
     });
     return ext;
 }

@@ -24,3 +24,21 @@ namespace mod_SAPMAT {
 QString GetBartTyp(const QString& bart, hemora::db::Database& db);
 
 }  // namespace mod_SAPMAT
+
+namespace mod_SAPMAT {
+
+// The SAP master data and the unit's own SAP values. Each reads the active rows in server order and
+// takes the last non-NULL value, right-trimmed; "" (false) without one. Errors reach the caller.
+QString GetSAPMATKostenstelle(const QString& instnr, hemora::db::Database& db);
+QString GetSAPMATSAPWerk(const QString& instnr, hemora::db::Database& db);
+// The unit's blood group, at most its first three characters.
+QString GetBGR4Kons(const QString& knr, const QString& bart, hemora::db::Database& db);
+// From the stock row, else from the history row.
+QString GetSAPMatNr4Kons(const QString& bart, const QString& knr, hemora::db::Database& db);
+// Order (return order) number and position of the current year; each the last non-NULL of its column.
+void GetBestellPos(const QString& instnr, const QString& sapmatnr, QString& bestellnr, QString& bestellpos,
+                   hemora::db::Database& db);
+void GetBestellRetourPos(const QString& instnr, const QString& sapmatnr, QString& bestellnr, QString& bestellpos,
+                         hemora::db::Database& db);
+
+}  // namespace mod_SAPMAT

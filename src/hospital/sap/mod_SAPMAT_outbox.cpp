@@ -1,0 +1,220 @@
+#include "hospital/sap/mod_SAPMAT_bookings.h"
+
+#include "core/AnsiFile.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "platform/Platform.h"
+
+namespace mod_SAPMAT {
+
+using hemora::HemoraError;
+using hemora::vb::rtrim;
+namespace db = hemora::db;
+namespace err = hemora::err;
+
+const std::array<const char*, SAPMATKopfdaten::Count> SAPMATKopfdaten::names = {
+    "SENDKEY", "KNR", "BART", "SAPMATERIALNUMMER", "STATUS", "WEREIN", "WANNEIN", "DATEINAME4SENDEN", "SAPERRORCODE",
+    "SAPERRORTEXT", "HMRERRORCODE", "HMRERRORTEXT"};
+
+const std::array<const char*, SAPMATBuchungsdaten::Count> SAPMATBuchungsdaten::names = {
+    "BELEGDATUM", "BUCHUNGSDATUM", "REFERENZ_BELEGNUMMER", "BELEGKOPFTEXT", "TRANSAKTIONSCODE", "MATERIALNUMMER", "WERK",
+    "WERKEMPFAENGER", "CHB", "BEWEGUNGSART", "LIEFERANT", "LSNUMMER", "MENGE", "MENGENEINHEIT", "BEWEGUNGSKENNZEICHEN",
+    "ABLAUFDATUM", "BESTELLNUMMER", "BESTELLPOSITION", "POSITIONSTEXT", "KOSTENSTELLE_BELASTUNG", "KOSTENSTELLE_ENTLASTUNG",
+    "DEBITOR", "PATIENTENKENNUNG", "KONSERVE_SPENDENNR"};
+
+const std::array<int, SAPMATBuchungsdaten::Count> SAPMATBuchungsdaten::widths = {
+    8, 8, 16, 25, 5, 18, 4, 4, 10, 5, 10, 16, 10, 3, 1, 8, 10, 5, 50, 10, 10, 10, 20, 26};
+
+void SAPMATBuchungsdaten::set(Field f, const QString& value)
+{
+    values_[f] = value.left(widths[f]).leftJustified(widths[f], QLatin1Char(' '));
+}
+
+void SAPMATBuchungsdaten::clear()
+{
+    for (int i = 0; i < Count; ++i) values_[i] = QString(widths[i], QLatin1Char(' '));
+}
+
+namespace {
+
+constexpr int kMaxAllocationAttempts = 20;
+const QString kNoKeyText = QStringLiteral("Es konnte kein Primary Key für SAPMAT_KOMMUNIKATION bestimmt werden !!");
+
+// A connection of its own to the configured database.
+db::Database ownConnection() { return db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); }
+
+// The server has no BEGIN IMMEDIATE: the allocation table is locked for the unit of work so that
+// the look-up and the insert of two workstations cannot interleave.
+void claim(db::Database& c, const char* table)
+{
+    if (c.engine() == hemora::schema::Engine::PostgreSQL)
+        c.executePassThrough(QStringLiteral("LOCK TABLE ") + QLatin1String(table) + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+}
+
+// Runs one allocation (read the greatest value, insert the next) as a unit of work; a refusal as a
+// duplicate starts it again with a fresh greatest value, any other failure ends it.
+template <class Body>
+QString allocate(Body body)
+{
+    db::Database c = ownConnection();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            QString value;
+            c.transaction([&] { value = body(c); });
+            return value;
+        } catch (const HemoraError& e) {
+            if (e.number() != err::DuplicateKey || attempt >= kMaxAllocationAttempts) throw;
+        }
+    }
+}
+
+// Stored as text, also when empty (a sender reads "" where nothing was written).
+QString stored(const QString& v)
+{
+    const QString t = rtrim(v);
+    return t.isNull() ? QString("") : t;
+}
+
+QString quoted(const QString& v) { return QLatin1Char('\'') + QString(v).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+
+QString journalName(bool fallback)
+{
+    return hemora::clock::now().toString(QStringLiteral("yyyyMMdd")) +
+           (fallback ? QStringLiteral("_SAPMATSQLLOG_HEMORALOKAL_") : QStringLiteral("_SAPMATSQLLOG_HEMORA_")) +
+           rtrim(hemora::gWorkstation) + QStringLiteral(".txt");
+}
+
+}  // namespace
+
+QString JournalPath(bool fallback)
+{
+    const QString folder = hemora::settings::text(QStringLiteral("SAPMAT_SQL_LOG_PFAD"));
+    // The setting goes in front of the name as configured; without one the journal lies in the
+    // workstation folder.
+    if (folder.isEmpty()) return platform::ProgramFile(journalName(fallback));
+    return hemora::localPath(folder + journalName(fallback));
+}
+
+std::optional<QString> GetPK4SAPMATKommunikation()
+{
+    const QString year = hemora::clock::now().toString(QStringLiteral("yyyy"));
+    try {
+        return allocate([&](db::Database& c) {
+            claim(c, "SAPMAT_KOMMUNIKATION_PK");
+            const auto max = c.scalar(QStringLiteral("SELECT MAX(PK) FROM SAPMAT_KOMMUNIKATION_PK WHERE PK LIKE ?"),
+                                      {year + QLatin1Char('%')});
+            QString candidate = year + QStringLiteral("00000001");
+            if (max && !max->isNull() && rtrim(max->toString()).size() == 12) {
+                bool ok = false;
+                const qlonglong n = rtrim(max->toString()).toLongLong(&ok);
+                if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
+                candidate = QString::number(n + 1);
+                // Beyond the eight digits of a year there is no key.
+                if (!candidate.startsWith(year) || candidate.size() != 12)
+                    throw HemoraError(err::Overflow, err::text(err::Overflow));
+            }
+            c.executePassThrough(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION_PK (PK) VALUES (?)"), {candidate});
+            return candidate;
+        });
+    } catch (const HemoraError&) {
+        return std::nullopt;
+    }
+}
+
+QString GetLfdNr4Dateiname()
+{
+    const QString year = hemora::clock::now().toString(QStringLiteral("yyyy"));
+    return allocate([&](db::Database& c) {
+        claim(c, "SAPMAT_LFDNR4DATEINAME");
+        const auto max = c.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM SAPMAT_LFDNR4DATEINAME WHERE JAHR = ?"), {year});
+        qlonglong next = 1;
+        if (max && !max->isNull() && rtrim(max->toString()).size() == 8) {
+            bool ok = false;
+            next = rtrim(max->toString()).toLongLong(&ok) + 1;
+            if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
+            if (next > 99999999) throw HemoraError(err::Overflow, err::text(err::Overflow));
+        }
+        const QString candidate = QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0'));
+        c.executePassThrough(QStringLiteral("INSERT INTO SAPMAT_LFDNR4DATEINAME (JAHR, LFDNR) VALUES (?, ?)"), {year, candidate});
+        return candidate;
+    });
+}
+
+QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart)
+{
+    const QDateTime now = hemora::clock::now();
+    const QString counter = GetLfdNr4Dateiname();
+    return QStringLiteral("HM_SAP_IN_") + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
+           rtrim(werk).rightJustified(4, QLatin1Char('0')) + QLatin1Char('_') + counter + QLatin1Char('_') +
+           rtrim(referenz).rightJustified(13, QLatin1Char('0')) + QLatin1Char('_') +
+           rtrim(bart).rightJustified(6, QLatin1Char('x')) + QLatin1Char('_') +
+           rtrim(bewegungsart).rightJustified(5, QLatin1Char('x')) + QStringLiteral(".TXT");
+}
+
+void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfdaten& kopf, QString& resultCode,
+                                QString& resultText)
+{
+    const std::optional<QString> key = GetPK4SAPMATKommunikation();
+    if (!key) {
+        resultCode = QStringLiteral("HMR_1");
+        resultText = kNoKeyText;
+        return;
+    }
+    if (rtrim(kopf[SAPMATKopfdaten::SENDKEY]).isEmpty()) kopf[SAPMATKopfdaten::SENDKEY] = *key;
+    const QString chain = rtrim(kopf[SAPMATKopfdaten::SENDKEY]);
+
+    QStringList columns{QStringLiteral("PK")};
+    db::Params values{*key};
+    for (int i = 0; i < SAPMATKopfdaten::Count; ++i) {
+        columns << QString::fromLatin1(SAPMATKopfdaten::names[i]);
+        values << stored(kopf.values[i]);
+    }
+    columns << QStringLiteral("AKTIV");
+    values << QStringLiteral("-1");
+    for (int i = 0; i < SAPMATBuchungsdaten::Count; ++i) {
+        columns << QString::fromLatin1(SAPMATBuchungsdaten::names[i]);
+        values << stored(buchung.get(static_cast<SAPMATBuchungsdaten::Field>(i)));
+    }
+    QStringList marks, texts;
+    for (const QVariant& v : values) {
+        marks << QStringLiteral("?");
+        texts << quoted(v.toString());
+    }
+    // AKTIV is a number column; the journal shows it as the text it always carried.
+    values[SAPMATKopfdaten::Count + 1] = -1;
+    const QString insert = QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION (") + columns.join(QStringLiteral(", ")) +
+                           QStringLiteral(") values (");
+    const QString journal = *key + QStringLiteral("\t1\t") + insert + texts.join(QLatin1Char(',')) + QStringLiteral(")\r\n") +
+                            *key + QStringLiteral("\t2\tUpdate SAPMAT_KOMMUNIKATION set aktiv = 0 where SENDKEY = ") +
+                            quoted(chain) + QStringLiteral(" and pk < ") + quoted(*key) + QStringLiteral("\r\n");
+    try {
+        db::Database c = ownConnection();
+        c.transaction([&] {
+            c.executePassThrough(insert + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values);
+            c.executePassThrough(QStringLiteral("UPDATE SAPMAT_KOMMUNIKATION SET AKTIV = 0 WHERE SENDKEY = ? AND PK < ?"),
+                                 {chain, *key});
+            // The journal logs what is stored: a booking that cannot be journalled is not stored.
+            try {
+                hemora::appendAnsi(JournalPath(false), journal);
+            } catch (const HemoraError&) {
+                try {
+                    hemora::appendAnsi(JournalPath(true), journal);
+                } catch (const HemoraError&) {
+                    // Both journals failed: the lines are lost; the booking's failure is reported.
+                }
+                throw;
+            }
+        }, 1);
+    } catch (const HemoraError& e) {
+        resultCode = QString::number(e.number());
+        resultText = e.description();
+        return;
+    }
+    resultCode = QStringLiteral("0");
+    resultText = QString();
+}
+
+}  // namespace mod_SAPMAT
