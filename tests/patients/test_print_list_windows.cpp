@@ -226,7 +226,9 @@ TEST_P(PrintListWindows, FeeNoteOfTheSelectedDetermination)
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.bgr)));
         EXPECT_FALSE(text.contains(QStringLiteral("PATIENTEN-BGR")));
         EXPECT_FALSE(text.contains(QStringLiteral("14:05:11")));
-        if (QByteArray(c.datum).size()) EXPECT_TRUE(text.contains(QString::fromLatin1(c.datum)));
+        if (QByteArray(c.datum).size()) {
+            EXPECT_TRUE(text.contains(QString::fromLatin1(c.datum)));
+        }
         EXPECT_TRUE(text.contains(QStringLiteral("Klinikum Nord")));
         EXPECT_TRUE(text.contains(QStringLiteral("Dr. Berger")));
         EXPECT_TRUE(start->isEnabled());
