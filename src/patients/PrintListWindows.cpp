@@ -230,7 +230,10 @@ void frmHonorarnote::pbStart_Click()
 
 void honorarnoteOeffnen(const frmHonorarnote::Patient& patient)
 {
-    Proc p("[frmPatListnew] Private Sub pbHonorarnote_Click()");
+    Proc p("[frmHonorarnote] Public Sub Oeffnen(Pnr As String, Name As String, Vorname As String, GebDat As String, "
+           "BGR As String)",
+           {{"Pnr", patient.pnr}, {"Name", patient.name}, {"Vorname", patient.vorname}, {"GebDat", patient.gebdat},
+            {"BGR", patient.bgr}});
     p(1, [&] {
         auto* w = dynamic_cast<frmHonorarnote*>(screens::show(frmHonorarnote::Name));
         if (w) w->take(patient);

@@ -419,6 +419,26 @@ TEST_P(RoutineLists, DonorAndValidationListsSelectTheirDates)
     EXPECT_FALSE(jobText(2).contains(QStringLiteral("VIDIERT")));
 }
 
+TEST_P(RoutineLists, StockHistoryAndSubDepotListsShowTheirTablesRows)
+{
+    db().execute(QStringLiteral("INSERT INTO kon_temp (intk_tmp, knr, stat, bgr, bart, abldatum, aktiv) VALUES "
+                                "('1', 'KT-FREI', 'FREI', 'A  pos', 'EK', '2024.04.01', -1)"));
+    db().execute(QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart, bgr, stat, name) VALUES "
+                                "('1', 'KG-HIST', 'EK', '0  neg', 'AUS', 'Huber')"));
+    db().execute(QStringLiteral("INSERT INTO kons_subdepot (Intb1old, KNR, Bart, Bgr, Pnr, Name, subdepot, Aktiv) VALUES "
+                                "('1', 'KS-DEPOT', 'EK', 'B  pos', 'P1', 'Moser', 'OP1', -1), "
+                                "('2', 'KS-ALT', 'EK', 'B  pos', 'P1', 'Moser', 'OP1', 0)"));
+    HMLOCREP_1::kons_lager_druck(1, 0);
+    HMLOCREP_1::LONG_DEPOTREPORT_druck();
+    HMLOCREP_1::kons_subdepot_druck(1);
+    ASSERT_EQ(recorder->jobs().size(), 3);
+    EXPECT_TRUE(pdfText(recorder->jobs()[0].file).contains(QStringLiteral("KT-FREI")));
+    EXPECT_TRUE(jobText(1).contains(QStringLiteral("KG-HIST")));
+    EXPECT_TRUE(jobText(1).contains(QStringLiteral("Tage: 0")));
+    EXPECT_TRUE(jobText(2).contains(QStringLiteral("KS-DEPOT")));
+    EXPECT_FALSE(jobText(2).contains(QStringLiteral("KS-ALT")));
+}
+
 TEST_P(RoutineLists, ValidationParametersAreFoundByTheirExactNames)
 {
     writeFile(tpl.filePath(QStringLiteral("tagesliste_vidierung.rpt")),
