@@ -91,14 +91,16 @@ void frmLiTagNr::pbStart_Click()
         const QString d = txtDatum_->text();
         // By position and unchecked: a text not typed as dd.mm.yyyy matches no row.
         const QString key = d.mid(6, 4) + QLatin1Char('.') + d.mid(3, 2) + QLatin1Char('.') + d.left(2);
+        // Rows without a day number first on every engine, as the local database sorts them.
+        const QString order = QStringLiteral(" WHERE anfdat = ? ORDER BY CASE WHEN tagesnumme IS NULL THEN 0 ELSE 1 END, tagesnumme");
         QString sql, first;
         switch (settings::integer(QStringLiteral("SHOW_LISTE_TAGESNUMMERN"))) {
         case 1:
-            sql = QStringLiteral("SELECT * FROM bgr_az WHERE anfdat = ? ORDER BY tagesnumme");
+            sql = QStringLiteral("SELECT * FROM bgr_az") + order;
             first = QStringLiteral("tagesnumme");
             break;
         case 2:
-            sql = QStringLiteral("SELECT * FROM bgr_arbeitsplatzliste WHERE anfdat = ? ORDER BY tagesnumme");
+            sql = QStringLiteral("SELECT * FROM bgr_arbeitsplatzliste") + order;
             first = QStringLiteral("lfdnr");
             break;
         default: return;
