@@ -49,6 +49,8 @@
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
 #include "patients/mLindgauEigenblut.h"
+#include "patients/PrintListWindows.h"
+#include "reports/ListWindows.h"
 
 namespace hemora {
 
@@ -215,6 +217,12 @@ void registerScreens()
         coomb.setMode = [](QWidget* w, const QString& mode) { static_cast<frmCoomb*>(w)->setTestMode(mode); };
         coomb.opened = [](QWidget* w) { static_cast<frmCoomb*>(w)->Form_Load(); };
         screens::registerScreen(QStringLiteral("frmCoomb"), coomb);
+        // A receipt prints the receipt labels of KNO and APO products without individual numbers.
+        Module9::statusServices().APO_EINGANG_ETIKETTE = &HMLOCREP_1::APO_EINGANG_ETIKETTE;
+        Module9::statusServices().KNO_EINGANG_ETIKETTE = &HMLOCREP_1::KNO_EINGANG_ETIKETTE;
+        // The routine lists: day overview, autologous donor list, validation list, day numbers, fee note.
+        reports::registerListWindows();
+        registerPrintListWindows();
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
     }();

@@ -1,10 +1,13 @@
 #include "reports/HMLOCREP_1_labels.h"
 
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "reports/HMLOCREP_1_output.h"
+
+#include <QDate>
 
 #include <utility>
 #include <vector>
@@ -174,6 +177,133 @@ void DiaMed_etikette(const QString& DiaMedNr, const QString& Pnr, const QString&
                                  {QStringLiteral("PatStat"), stat}});
     label::printLabel(p, 2, hemora::vb::rtrim(form), form, fields, printer, 0,
                settings::integer(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN")));
+}
+
+// ---- Receipt labels of KNO and APO products ----------------------------------------------------
+
+namespace label {
+
+// One receipt label: the five fields, printer set 4, the template's own copies; the exported-file
+// route when APO_EINGANG_ETIK_PRINTPDF is 1 (for both templates).
+void receiptLabel(Proc& p, const QString& templateName, const QString& sbart, const QString& sknr, const QString& sLfdNr,
+                  const QString& sabldat, const QString& sHersteller)
+{
+    reports::ApplicationPtr app;
+    reports::ReportPtr report;
+    p(1, [&] {
+        app = std::make_shared<reports::Application>();
+        report = app->OpenReport(reports::templatePath(templateName), 1);
+    });
+    p(2, [&] {
+        if (report)
+            reports::fillFormulas(*report, {{QStringLiteral("BART"), sbart},
+                                            {QStringLiteral("KNR"), sknr},
+                                            {QStringLiteral("LfdNr"), sLfdNr},
+                                            {QStringLiteral("AblDat"), sabldat},
+                                            {QStringLiteral("Hersteller"), sHersteller}});
+    });
+    p(3, [&] {
+        if (!report) return;
+        reports::PrinterSet printer = reports::printerSet(4);
+        if (settings::integer(QStringLiteral("APO_EINGANG_ETIK_PRINTPDF")) == 1)
+            report_out_with_pdf(templateName, 1, 1, printer.name, printer.port, printer.driver, 0, 0, report, app);
+        else
+            report_out(templateName, 1, 1, printer.name, printer.port, printer.driver, 0, 0, report, app);
+    });
+}
+
+}  // namespace label
+
+void KNO_EINGANG_ETIKETTE(const QString& sbart, const QString& sknr, const QString& sLfdNr, const QString& sabldat,
+                          const QString& sHersteller)
+{
+    Proc p("[HMLOCREP_1] Sub KNO_EINGANG_ETIKETTE(sbart As String, sknr As String, sLfdNr As String, sabldat As String, "
+           "sHersteller As String)",
+           {{"sbart", sbart}, {"sknr", sknr}, {"sLfdNr", sLfdNr}, {"sabldat", sabldat}, {"sHersteller", sHersteller}});
+    label::receiptLabel(p, QStringLiteral("KNO_EINGANG_ETIK.RPT"), sbart, sknr, sLfdNr, sabldat, sHersteller);
+}
+
+void APO_EINGANG_ETIKETTE(const QString& sbart, const QString& sknr, const QString& sLfdNr, const QString& sabldat,
+                          const QString& sHersteller)
+{
+    Proc p("[HMLOCREP_1] Sub APO_EINGANG_ETIKETTE(sbart As String, sknr As String, sLfdNr As String, sabldat As String, "
+           "sHersteller As String)",
+           {{"sbart", sbart}, {"sknr", sknr}, {"sLfdNr", sLfdNr}, {"sabldat", sabldat}, {"sHersteller", sHersteller}});
+    label::receiptLabel(p, QStringLiteral("APO_EINGANG_ETIK.RPT"), sbart, sknr, sLfdNr, sabldat, sHersteller);
+}
+
+// ---- Autologous-blood labels -------------------------------------------------------------------
+
+namespace label {
+
+label::Fields patientOfDonation(const QString& n_name, const QString& n_vorname, const QString& n_gebdat, const QString& n_bgr)
+{
+    return {{QStringLiteral("Name"), n_name},
+            {QStringLiteral("Vorname"), n_vorname},
+            {QStringLiteral("Geburtsdatum"), n_gebdat},
+            {QStringLiteral("Blutgruppe"), n_bgr}};
+}
+
+// A unit label of a split donation: the suffixed unit number, the product text and the expiry
+// `days` after the collection date "yyyy.mm.dd". Steps 1 to 5 of the calling procedure.
+void donationUnitLabel(Proc& p, const QString& n_name, const QString& n_vorname, const QString& n_gebdat,
+                       const QString& n_bgr, const QString& datum_abnahme, const QString& KNR, const QString& suffix,
+                       const QString& product, int days)
+{
+    QString expiry, collected;
+    bool dated = false;
+    p(1, [&] {
+        const QDate d = QDate::fromString(datum_abnahme.trimmed(), QStringLiteral("yyyy.MM.dd"));
+        if (!d.isValid())
+            throw hemora::HemoraError(hemora::err::TypeMismatch,
+                                      QStringLiteral("Kein Abnahmedatum: ") + datum_abnahme);
+        expiry = d.addDays(days).toString(QStringLiteral("dd.MM.yyyy"));
+        dated = true;
+    });
+    // Without a collection date there is no expiry to print: the label is left out.
+    if (!dated) return;
+    p(2, [&] { collected = datum_abnahme.right(2) + QLatin1Char('.') + datum_abnahme.mid(5, 2) + QLatin1Char('.') + datum_abnahme.left(4); });
+    label::Fields fields = patientOfDonation(n_name, n_vorname, n_gebdat, n_bgr);
+    fields.insert(fields.end(), {{QStringLiteral("Abnahmedatum"), collected},
+                                 {QStringLiteral("KNR"), KNR + suffix},
+                                 {QStringLiteral("KNR_BAR"), barcode(KNR + suffix)},
+                                 {QStringLiteral("BLUTART"), product},
+                                 {QStringLiteral("Verfalldatum"), expiry}});
+    printLabel(p, 3, QStringLiteral("EBETIK_1.RPT"), QStringLiteral("EBETIK_1.RPT"), fields, reports::printerSet(4), 0, 0);
+}
+
+}  // namespace label
+
+void EIGENBLUT_ETIKETTE(const QString& n_name, const QString& n_vorname, const QString& n_gebdat, const QString& n_bgr)
+{
+    Proc p("[HMLOCREP_1] Sub EIGENBLUT_ETIKETTE(n_name As String, n_vorname As String, n_gebdat As String, n_bgr As String)",
+           {{"n_name", n_name}, {"n_vorname", n_vorname}, {"n_gebdat", n_gebdat}, {"n_bgr", n_bgr}});
+    label::printLabel(p, 1, QStringLiteral("EBETIK.RPT"), QStringLiteral("EBETIK.RPT"),
+                      label::patientOfDonation(n_name, n_vorname, n_gebdat, n_bgr), reports::printerSet(6), 0, 0);
+}
+
+void EIGENBLUT_ETIKETTE_ERY_PLASMA(const QString& n_name, const QString& n_vorname, const QString& n_gebdat,
+                                   const QString& n_bgr, const QString& datum_abnahme, const QString& KNR)
+{
+    Proc p("[HMLOCREP_1] Sub EIGENBLUT_ETIKETTE_ERY_PLASMA(n_name As String, n_vorname As String, n_gebdat As String, "
+           "n_bgr As String, datum_abnahme As String, KNR As String)",
+           {{"n_name", n_name}, {"n_vorname", n_vorname}, {"n_gebdat", n_gebdat}, {"n_bgr", n_bgr},
+            {"datum_abnahme", datum_abnahme}, {"KNR", KNR}});
+    label::donationUnitLabel(p, n_name, n_vorname, n_gebdat, n_bgr, datum_abnahme, KNR, QStringLiteral("-E"),
+                             QStringLiteral("AUTOLOGES ERY"), 49);
+    if (p.left()) return;
+    p(6, [&] { EIGENBLUT_ETIKETTE_PLASMA(n_name, n_vorname, n_gebdat, n_bgr, datum_abnahme, KNR); });
+}
+
+void EIGENBLUT_ETIKETTE_PLASMA(const QString& n_name, const QString& n_vorname, const QString& n_gebdat,
+                               const QString& n_bgr, const QString& datum_abnahme, const QString& KNR)
+{
+    Proc p("[HMLOCREP_1] Sub EIGENBLUT_ETIKETTE_PLASMA(n_name As String, n_vorname As String, n_gebdat As String, "
+           "n_bgr As String, datum_abnahme As String, KNR As String)",
+           {{"n_name", n_name}, {"n_vorname", n_vorname}, {"n_gebdat", n_gebdat}, {"n_bgr", n_bgr},
+            {"datum_abnahme", datum_abnahme}, {"KNR", KNR}});
+    label::donationUnitLabel(p, n_name, n_vorname, n_gebdat, n_bgr, datum_abnahme, KNR, QStringLiteral("-P"),
+                             QStringLiteral("AUTOLOGES PLASMA"), 365);
 }
 
 }  // namespace HMLOCREP_1

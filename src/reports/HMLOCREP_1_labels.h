@@ -37,4 +37,23 @@ void DiaMed_etikette(const QString& DiaMedNr, const QString& Pnr, const QString&
                      const QString& stat, const QString& n_name, const QString& n_vorname, const QString& n_gebdat,
                      const QString& n_geschl);
 
+// Receipt labels of products received without individual numbers (types KNO and APO), one per
+// counted unit of a receipt, on "KNO_EINGANG_ETIK.RPT" and "APO_EINGANG_ETIK.RPT": printer set 4,
+// the template's own copies; with APO_EINGANG_ETIK_PRINTPDF 1 both print through an exported file.
+void KNO_EINGANG_ETIKETTE(const QString& sbart, const QString& sknr, const QString& sLfdNr, const QString& sabldat,
+                          const QString& sHersteller);
+void APO_EINGANG_ETIKETTE(const QString& sbart, const QString& sknr, const QString& sLfdNr, const QString& sabldat,
+                          const QString& sHersteller);
+
+// The patient's autologous-blood label on "EBETIK.RPT", printer set 6, one print job.
+void EIGENBLUT_ETIKETTE(const QString& n_name, const QString& n_vorname, const QString& n_gebdat, const QString& n_bgr);
+// A donation split into red cells and plasma: the red-cell unit label on "EBETIK_1.RPT" (unit number
+// + "-E", expiry collection + 49 days), then the plasma label. datum_abnahme is "yyyy.mm.dd"; a
+// text that is no such date is error 13 and prints nothing.
+void EIGENBLUT_ETIKETTE_ERY_PLASMA(const QString& n_name, const QString& n_vorname, const QString& n_gebdat,
+                                   const QString& n_bgr, const QString& datum_abnahme, const QString& KNR);
+// The plasma unit label alone ("-P", expiry collection + 365 days), printer set 4.
+void EIGENBLUT_ETIKETTE_PLASMA(const QString& n_name, const QString& n_vorname, const QString& n_gebdat,
+                               const QString& n_bgr, const QString& datum_abnahme, const QString& KNR);
+
 }  // namespace HMLOCREP_1
