@@ -67,6 +67,12 @@ void registerScreens()
         // The main window's own screens are registered by the main window itself.
         registerAdmissionScreen();
         registerEigenblutScreen();
+        // The donation's labels print through the report engine.
+        eigenblutPrints().EIGENBLUT_ETIKETTE = [](const QString& n, const QString& v, const QString& g, const QString& b,
+                                                  short copies) {
+            for (short i = 0; i < copies; ++i) HMLOCREP_1::EIGENBLUT_ETIKETTE(n, v, g, b);
+        };
+        eigenblutPrints().EIGENBLUT_ETIKETTE_ERY_PLASMA = &HMLOCREP_1::EIGENBLUT_ETIKETTE_ERY_PLASMA;
         registerUnitScreens();
 
         // The blood-group analysis: its load when it opens, its activations from its child window.

@@ -1,6 +1,7 @@
 // A unit receipt prints the unit label of every received unit whose product needs a crossmatch,
 // through the hook the program's start fills.
 #include "app/Screens.h"
+#include "patients/FrmEigenblut.h"
 #include "core/CommonTables.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -170,6 +171,23 @@ TEST_P(ReceiptLabels, ReceiptLabelsThroughTheExportedFile)
     EXPECT_EQ(printers->jobs().size(), 0);
     ASSERT_EQ(printed.size(), 2);
     for (const QString& p : printed) EXPECT_TRUE(p.endsWith(QStringLiteral("@Etik4"))) << p.toStdString();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// The collection screen's label prints go to the report engine once the program has started:
+// the patient label as often as EIGENBLUT_ETIKETTE says, then red-cell and plasma labels.
+TEST_P(ReceiptLabels, ADonationsLabelsPrintThroughTheReportEngine)
+{
+    registerScreens();
+    settings::setText(QStringLiteral("PRINTER_NAME_6"), QStringLiteral("Etik4"));
+    eigenblutPrints().EIGENBLUT_ETIKETTE(QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("07.03.1961"),
+                                         QStringLiteral("A +"), 2);
+    eigenblutPrints().EIGENBLUT_ETIKETTE_ERY_PLASMA(QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("07.03.1961"),
+                                                    QStringLiteral("A +"), QStringLiteral("2026.12.01"), QStringLiteral("10001"));
+    QStringList documents;
+    for (const reports::PrintJob& job : printers->jobs()) documents << job.document;
+    EXPECT_EQ(documents, (QStringList{"EBETIK.RPT", "EBETIK.RPT", "EBETIK_1.RPT", "EBETIK_1.RPT"}));
+    EXPECT_TRUE(printers->jobs().back().text.join(QLatin1Char('\n')).contains(QStringLiteral("10001-P")));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
