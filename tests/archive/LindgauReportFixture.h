@@ -11,6 +11,7 @@
 #include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
+#include "core/StartupTables.h"
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
 #include "reports/HMLOCREP_1_befund.h"
@@ -46,6 +47,7 @@ protected:
     void addTables(schema::Catalog& c) override
     {
         ArchiveTest::addTables(c);
+        if (!c.table(QStringLiteral("pcode"))) schema::addStartupTables(c);
         schema::addReportTables(c);
     }
     void SetUp() override
@@ -148,6 +150,13 @@ protected:
         }
         return true;
     }
+    // The stand-in was started before the wait: its answer is in once it is done.
+    void waitAnswered()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(folder.filePath(QStringLiteral("done"))) && t.elapsed() < 20000) QThread::msleep(5);
+    }
     // Wait pauses only (the event points pause for 0 ms).
     void onPause(int ms)
     {
@@ -159,7 +168,7 @@ protected:
         }
         if (++pauses != answerAt) return;
         go();
-        waitDone();
+        waitAnswered();
     }
     QStringList starts()
     {

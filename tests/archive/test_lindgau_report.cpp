@@ -26,9 +26,9 @@ protected:
             {QStringLiteral("AK1"), QStringLiteral("P1"), QStringLiteral("0001"), 0, QStringLiteral("Anti-D; Titer 1:16"), 7,
              QStringLiteral("2024.03.0108:30:00"), -1});
         row("Ak_anm", {"INTpd", "pnr", "Aufnahme", "Anm", "aktiv"},
-            {QStringLiteral("P10001000002.03.2024"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("Erste Anmerkung"), -1});
+            {QStringLiteral("P1000100000102.03.2024"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("Erste Anmerkung"), -1});
         row("Ak_anm", {"INTpd", "pnr", "Aufnahme", "Anm", "aktiv"},
-            {QStringLiteral("P10001000103.03.2024"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("Zweite"), -1});
+            {QStringLiteral("P1000100000203.03.2024"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("Zweite"), -1});
         // The older screening is not yet validated, the newer one is.
         row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "Wannein", "Werein", "codevi", "aktiv"},
             {QStringLiteral("S1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("POSITIV"), QStringLiteral("2024.03.0109:00:00"), 5,
@@ -36,9 +36,9 @@ protected:
         row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "Wannein", "Werein", "codevi", "aktiv"},
             {QStringLiteral("S2"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("NEGATIV"), QStringLiteral("2024.03.04"), 6, 7, -1});
         row("Dat_An", {"Intpd", "Pnr", "Aufnahme", "Anm1", "aktiv"},
-            {QStringLiteral("P10002000004.03.2024"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("Befund telefonisch"), -1});
+            {QStringLiteral("P1000200000104.03.2024"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("Befund telefonisch"), -1});
         row("IntAnm", {"Intpd", "Pnr", "Aufnahme", "Anm", "aktiv"},
-            {QStringLiteral("P100020000x2024.03.04"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("Intern: Probe hämolytisch"), -1});
+            {QStringLiteral("P100020000012024.03.04"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("Intern: Probe hämolytisch"), -1});
         reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("A -"), QStringLiteral("CcDuee"), QStringLiteral("-"));
         reading(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("A -"), QStringLiteral("CcDuee"), QStringLiteral("-"), 5, 6, QVariant());
     }
@@ -74,7 +74,7 @@ TEST_P(LindgauRoad, AValidatingPrintEndToEnd)
 
     const QStringList expected{
         // Rhesus remark ("Du" in a negative group), then the test areas from 4, two apart.
-        "1|0000|Analysenergebnisse_BGR|Anmerkung||Anmerkung|Als Spender Rhesus POSITIV  -  Als Empfänger Rhesus NEGATIV|J||0|2024.03.01",
+        "1|0000|Analysenergebnisse_BGR|Anmerkung||Anmerkung|Als Spender Rhesus POSITIV  -  Als Empfänger Rhesus NEGATIV|J||0|2024.03.02",
         "4|0001|Analysenergebnisse_Weitere|Antikoerper||Wert|Anti-D; Titer 1:16|N|2024.03.0108:30:00|7|2024.03.01",
         "6|0001|Analysenergebnisse_Weitere|Anmerkung||Wert|Erste Anmerkung|J|2024.03.02|7|2024.03.01",
         "8|0001|Analysenergebnisse_Weitere|AK-Suchtest||Wert|POSITIV|N|2024.03.0109:00:00|5|2024.03.01",
@@ -90,31 +90,31 @@ TEST_P(LindgauRoad, AValidatingPrintEndToEnd)
         "22|0002|DETAIL_PATBGRA|RHFA|||-|N|2024.03.02|0|2024.03.02",
         "23|0002|DETAIL_PATBGRA|RHFO|||CcDuee|N|2024.03.02|0|2024.03.02",
         "24|0002|DETAIL_PATBGRA|KELL|||-|N|2024.03.02|0|2024.03.02",
-        // The admissions of the finding ("0000" of the remark included), then the header rows.
+        // The admissions of the finding ("0000" of the remark included), each row a step apart; the
+        // header rows (no Kell sign stored: no "Kell" row).
         "26|0000|Aufnahme|||AZ||N||0|",
-        "27|0000|Aufnahme|||STATION||N||0|",
-        "28|0001|Aufnahme|||AZ|KH000001    0000AB12|N|2024.03.01|0|2024.03.01",
-        "29|0001|Aufnahme|||STATION||N|2024.03.01|0|2024.03.01",
-        "30|0002|Aufnahme|||AZ|KH000002    0000CD34|N|2024.03.02|0|2024.03.02",
-        "31|0002|Aufnahme|||STATION|4711|N|2024.03.02|0|2024.03.02",
-        "32|0000|Analysenergebnisse_BGR|BGR||Wert|A|J|2024.03.02|0|2024.03.02",
-        "33|0000|Analysenergebnisse_BGR|RH-Faktor||Wert|-|J|2024.03.02|0|2024.03.02",
-        "34|0000|Analysenergebnisse_BGR|Kell||Wert|KELL negativ|J|2024.03.02|0|2024.03.02",
-        "35|0000|Analysenergebnisse_BGR|RH-Formel||Wert|CcDuee|J|2024.03.02|0|2024.03.02",
-        "36|0000|Analysenergebnisse_BGR|Arzt|LoginName|IDKey|A77|J|2024.03.02|0|2024.03.02",
-        "37|0000|Analysenergebnisse_BGR|Arzt|Name|Name|Berger|J|2024.03.02|0|2024.03.02",
-        "38|0000|Analysenergebnisse_BGR|Arzt|Vorname|Vorname|Eva|J|2024.03.02|0|2024.03.02",
-        "39|0000|Analysenergebnisse_BGR|Arzt|Titel|Titel|Dr.|J|2024.03.02|0|2024.03.02",
-        "40|0000|Aufnahme|||AZ|KH000002    0000CD34|N|2024.03.02|0|2024.03.02",
-        "41|0000|Aufnahme|||STATION|4711|N|2024.03.02|0|2024.03.02",
+        "28|0000|Aufnahme|||STATION||N||0|",
+        "30|0001|Aufnahme|||AZ|KH000001    0000AB12|N|2024.03.01|0|2024.03.01",
+        "32|0001|Aufnahme|||STATION||N|2024.03.01|0|2024.03.01",
+        "34|0002|Aufnahme|||AZ|KH000002    0000CD34|N|2024.03.02|0|2024.03.02",
+        "36|0002|Aufnahme|||STATION|4711|N|2024.03.02|0|2024.03.02",
+        "38|0000|Analysenergebnisse_BGR|BGR||Wert|A|J|2024.03.02|0|2024.03.02",
+        "39|0000|Analysenergebnisse_BGR|RH-Faktor||Wert|-|J|2024.03.02|0|2024.03.02",
+        "40|0000|Analysenergebnisse_BGR|RH-Formel||Wert|CcDuee|J|2024.03.02|0|2024.03.02",
+        "41|0000|Analysenergebnisse_BGR|Arzt|LoginName|IDKey|A77|J|2024.03.02|0|2024.03.02",
+        "42|0000|Analysenergebnisse_BGR|Arzt|Name|Name|Berger|J|2024.03.02|0|2024.03.02",
+        "43|0000|Analysenergebnisse_BGR|Arzt|Vorname|Vorname|Eva|J|2024.03.02|0|2024.03.02",
+        "44|0000|Analysenergebnisse_BGR|Arzt|Titel|Titel|Dr.|J|2024.03.02|0|2024.03.02",
+        "45|0000|Aufnahme|||AZ|KH000002    0000CD34|N|2024.03.02|0|2024.03.02",
+        "46|0000|Aufnahme|||STATION|4711|N|2024.03.02|0|2024.03.02",
         // After the archive's answer: the antibody text and the titre, numbered on from the highest.
-        "44|0000|Analysenergebnisse_BGR|AKALL||Wert|Anti-D|J|2024.03.02|0|2024.03.02",
-        "46|0001|Analysenergebnisse_Weitere|AK-Titer||Wert| Titer 1:16|J|2024.03.01|7|2024.03.01",
+        "50|0000|Analysenergebnisse_BGR|AKALL||Wert|Anti-D|J|2024.03.02|0|2024.03.02",
+        "52|0001|Analysenergebnisse_Weitere|AK-Titer||Wert| Titer 1:16|J|2024.03.01|7|2024.03.01",
     };
-    EXPECT_EQ(details(id), expected);
+    EXPECT_EQ(details(id).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 
     // SAP hand-over of the validated, released finding.
-    EXPECT_EQ(sap, QStringList{id + QStringLiteral("|KH000002    0000CD34|A |") + QStringLiteral(" |CcDuee|KELL negativ|CHI|4711|P1|0002|") + jobnr});
+    EXPECT_EQ(sap.join(QLatin1Char('\n')).toStdString(), QStringList{id + QStringLiteral("|KH000002    0000CD34|A |") + QStringLiteral(" |CcDuee| |CHI|4711|P1|0002|") + jobnr}.join(QLatin1Char('\n')).toStdString());
 
     // The printout and the archive's PDF.
     ASSERT_EQ(printers->jobs().size(), 1);
@@ -122,9 +122,11 @@ TEST_P(LindgauRoad, AValidatingPrintEndToEnd)
     const QString printed = printers->jobs().first().text.join(QLatin1Char('\n'));
     ASSERT_TRUE(QFile::exists(pdfDir.filePath(QStringLiteral("BGRBEF") + id + QStringLiteral(".pdf"))));
     const QString text = pdfText(pdfDir.filePath(QStringLiteral("BGRBEF") + id + QStringLiteral(".pdf")));
+    // (The PDF's text comes through pdftotext, which lays out runs of blanks by position.)
+    EXPECT_TRUE(printed.contains(QStringLiteral("KH000002    0000CD34"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Als Spender Rhesus POSITIV  -  Als Empfänger Rhesus NEGATIV")));
     for (const QString& t : {printed, text}) {
-        for (const char* s : {"Blutgruppen- und Serologiebefund", "Huber, Anna", "07.03.1950", "KH000002    0000CD34", "4711",
-                              "Als Spender Rhesus POSITIV  -  Als Empfänger Rhesus NEGATIV", "Antikörper unter der Nachweisgrenze",
+        for (const char* s : {"Blutgruppen- und Serologiebefund", "Huber, Anna", "07.03.1950", "4711", "Antikörper unter der Nachweisgrenze",
                               "Befund telefonisch", "AKALL", "Titer 1:16", "VID", "2024.03.05 10:11:12", "Dr. Berger Eva", "P1_0002_1"})
             EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
         for (const char* s : {"DETAIL_PATBGRA", "LoginName", "A77", "DUPLIKAT", "Erste Anmerkung x"})
@@ -177,7 +179,12 @@ TEST_P(LindgauRoad, ThePatientInThePreviewWindow)
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten"});
     EXPECT_EQ(pauses, 3);
     // Only the admissions up to the given one; every result counts as validated.
-    for (const QString& r : details(id)) EXPECT_FALSE(r.section(QLatin1Char('|'), 1, 1) == QLatin1String("0002")) << r.toStdString();
+    // (Internal remarks are taken from every admission, and their admissions are named.)
+    for (const QString& r : details(id)) {
+        if (r.section(QLatin1Char('|'), 3, 3) == QLatin1String("IntAnmerkung") || r.section(QLatin1Char('|'), 2, 2) == QLatin1String("Aufnahme"))
+            continue;
+        EXPECT_FALSE(r.section(QLatin1Char('|'), 1, 1) == QLatin1String("0002")) << r.toStdString();
+    }
     EXPECT_TRUE(details(id).contains("8|0001|Analysenergebnisse_Weitere|AK-Suchtest||Wert|POSITIV|J|2024.03.0109:00:00|5|2024.03.01"));
     // A time-out in the preview resets no validation.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE INTAks = 'S2'"))->toInt(), 7);

@@ -470,7 +470,7 @@ TEST_P(LindgauStatus, Failures)
     aufnahme = QStringLiteral("0001");
     run(QStringLiteral("P1"), aufnahme, 1);
     ASSERT_TRUE(waitDone());
-    db().execute(QStringLiteral("DROP TRIGGER refuse_bgr"));
+    db().execute(QStringLiteral("DROP TRIGGER IF EXISTS refuse_bgr"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
     const QString err = QString::fromLatin1(logBytes("PC07_befunddruck.err"));
     EXPECT_TRUE(err.startsWith(QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, "
