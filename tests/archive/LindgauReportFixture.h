@@ -27,6 +27,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <ostream>
+
+// Readable failures: texts and lists of texts as they are.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << "\n  " << l.join(QStringLiteral("\n  ")).toStdString() << "\n"; }
+
 namespace hemora::test {
 
 // Printers that also keep the formula values each printed report carried.

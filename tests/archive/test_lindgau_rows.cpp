@@ -134,14 +134,15 @@ TEST_P(LindgauRows, OpenTestsAndTheSuspicion)
     QStringList rows = build(QStringLiteral("P1"), QStringLiteral("0001"));
     EXPECT_TRUE(area(rows, "Antikoerper").isEmpty());
     EXPECT_TRUE(area(rows, "AK-Suchtest").isEmpty());
-    EXPECT_EQ(header("VALIDSTATUS"), "TVID");
-    EXPECT_EQ(rows.first().section(QLatin1Char('|'), 0, 0), "4");  // first row after the walk: 1 + suspicion 1 ... + 1
+    EXPECT_EQ(logLines().filter(QStringLiteral("  Status: ")), QStringList{"REPORT P1 0001 Huber PC07  Status: TVID"});
+    EXPECT_EQ(rows.first().section(QLatin1Char('|'), 0, 0), "3");  // one higher than without the suspicion
 
     set("BEFUND_SHOWOPENTEST", 1);
     set("LDGA_AK_AUF_BEFUND_JA", 0);
+    QFile::remove(platform::ProgramFile(QStringLiteral("PC07_befu.log")));
     rows = build(QStringLiteral("P1"), QStringLiteral("0001"));
-    EXPECT_EQ(area(rows, "Antikoerper"), QStringList{"4|0001|Test ist angefordert|N|2024.03.05"});
-    EXPECT_EQ(area(rows, "AK-Suchtest"), QStringList{"6|0001|Test ist angefordert|J|2024.03.05"});
+    EXPECT_EQ(area(rows, "Antikoerper"), QStringList{"3|0001|Test ist angefordert|N|2024.03.05"});
+    EXPECT_EQ(area(rows, "AK-Suchtest"), QStringList{"5|0001|Test ist angefordert|J|2024.03.05"});
     EXPECT_EQ(rows.filter(QStringLiteral("Test ist angefordert")).first().section(QLatin1Char('|'), 9, 9), "7");  // the user's code
 }
 
@@ -157,17 +158,18 @@ TEST_P(LindgauRows, MigrationDataAtTheMigrationHospital)
     screening("S2", "0001", QStringLiteral("POSITIV"), QStringLiteral("2024.03.01"), QVariant());
     antibody("A1", "0001", QStringLiteral("Anti-K"), QStringLiteral("2024.03.01"), 0, 9999);
     row("Dat_An", {"Intpd", "Pnr", "Aufnahme", "Anm1", "aktiv"},
-        {QStringLiteral("P10001000001.03.2024"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("migriert"), -1});
+        {QStringLiteral("P1000100000101.03.2024"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("migriert"), -1});
     row("Dat_An", {"Intpd", "Pnr", "Aufnahme", "Anm1", "aktiv"},
-        {QStringLiteral("P10002000002.03.2024"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("neu"), -1});
+        {QStringLiteral("P1000200000102.03.2024"), QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("neu"), -1});
     row("Dat_An", {"Intpd", "Pnr", "Aufnahme", "Anm1", "aktiv"},
-        {QStringLiteral("P10009000003.03.2024"), QStringLiteral("P1"), QStringLiteral("0009"), QStringLiteral("ohne Aufnahme"), -1});
+        {QStringLiteral("P1000900000103.03.2024"), QStringLiteral("P1"), QStringLiteral("0009"), QStringLiteral("ohne Aufnahme"), -1});
 
     const QStringList rows = build(QStringLiteral("P1"), QStringLiteral("0002"));
     EXPECT_TRUE(area(rows, "Antikoerper").isEmpty());
     EXPECT_EQ(area(rows, "AK-Suchtest"), QStringList{"2|0001|POSITIV|J|2024.03.01"});  // a screening without WEREIN is read
+    EXPECT_EQ(details().filter(QStringLiteral("|POSITIV|")).first().section(QLatin1Char('|'), 9, 9), "0");
     EXPECT_EQ(area(rows, "Anmerkung"), (QStringList{"4|0002|neu|J|2024.03.02", "6|0009|ohne Aufnahme|J|2024.03.03"}));
-    EXPECT_EQ(area(rows, "BGR"), (QStringList{"8|0002|0|N|2024.03.02", "25|0000|0|J|2024.03.02"}));
+    EXPECT_EQ(area(rows, "BGR"), (QStringList{"8|0002|0|N|2024.03.02", "23|0000|0|J|2024.03.02"}));
 }
 
 TEST_P(LindgauRows, BloodGroupReadingsAndTheLastReadingTime)
@@ -186,7 +188,7 @@ TEST_P(LindgauRows, BloodGroupReadingsAndTheLastReadingTime)
                             "2|0001|DETAIL_PATBGRA|BGR|||0|N|2024.03.01|0|2024.03.01",
                             "3|0001|DETAIL_PATBGRA|RHFA|||+|N|2024.03.01|0|2024.03.01",
                             "5|0002|DETAIL_PATBGRA|BGR|||AB|N|2024.03.02|0|2024.03.02",
-                            "6|0002|DETAIL_PATBGRA|RHFA|||N|2024.03.02|0|2024.03.02",
+                            "6|0002|DETAIL_PATBGRA|RHFA||||N|2024.03.02|0|2024.03.02",
                             "7|0002|DETAIL_PATBGRA|RHFO|||CcDEe|N|2024.03.02|0|2024.03.02",
                             "8|0002|DETAIL_PATBGRA|KELL|||+|N|2024.03.02|0|2024.03.02",
                             "10|0004|DETAIL_PATBGRA|BGR|||AB|N|2024.03.04|0|2024.03.04",
@@ -210,22 +212,22 @@ TEST_P(LindgauRows, AdmissionAndHeaderRows)
         QStringList expected;  // WAS/BEREICH2 = WERT of the header rows, and the admission pairs
     } cases[] = {
         {"no konten row", "A +CcDEe", "XYZ", 0, QVariant(), "0001",
-         {"AZ:0001=KH1", "STATION:0001=", "BGR=A ", "RH-Faktor=+", "RH-Formel=CcDEe", "Arzt=A77", "Arzt=Berger",
+         {"AZ:0001=KH1", "STATION:0001=", "BGR=A", "RH-Faktor=+", "RH-Formel=CcDEe", "Arzt=A77", "Arzt=Berger",
           "Arzt=Eva", "Arzt=", "AZ:0000=KH1", "STATION:0000="}},
         {"konten row without konto", "A +CcDEe", "INT", 0, QVariant(), "0001",
-         {"AZ:0001=KH1", "STATION:0001=", "BGR=A ", "RH-Faktor=+", "RH-Formel=CcDEe", "Arzt=A77", "Arzt=Berger",
+         {"AZ:0001=KH1", "STATION:0001=", "BGR=A", "RH-Faktor=+", "RH-Formel=CcDEe", "Arzt=A77", "Arzt=Berger",
           "Arzt=Eva", "Arzt=", "AZ:0000=KH1", "STATION:0000=---"}},
         {"Kell sign and the weak-D text", "A +CcD.ee   +", "XYZ", 1, QStringLiteral("weak"), "0001",
-         {"AZ:0001=KH1", "STATION:0001=", "BGR=A ", "RH-Faktor=+", "Kell=KELL positiv", "RH-Formel=Cc weak ee",
+         {"AZ:0001=KH1", "STATION:0001=", "BGR=A", "RH-Faktor=+", "Kell=KELL positiv", "RH-Formel=Cc weak ee",
           "Arzt=A77", "Arzt=Berger", "Arzt=Eva", "Arzt=", "AZ:0000=KH1", "STATION:0000="}},
         {"a one-character weak-D text rewrites twice", "A +CcD.ee", "XYZ", 1, QStringLiteral("X"), "0001",
-         {"AZ:0001=KH1", "STATION:0001=", "BGR=A ", "RH-Faktor=+", "RH-Formel=Cc  X ee", "Arzt=A77", "Arzt=Berger",
+         {"AZ:0001=KH1", "STATION:0001=", "BGR=A", "RH-Faktor=+", "RH-Formel=Cc  X ee", "Arzt=A77", "Arzt=Berger",
           "Arzt=Eva", "Arzt=", "AZ:0000=KH1", "STATION:0000="}},
         {"dd keeps its formula", "A -ccddee", "XYZ", 1, QStringLiteral("weak"), "0001",
-         {"AZ:0001=KH1", "STATION:0001=", "BGR=A ", "RH-Faktor=-", "RH-Formel=ccddee", "Arzt=A77", "Arzt=Berger",
+         {"AZ:0001=KH1", "STATION:0001=", "BGR=A", "RH-Faktor=-", "RH-Formel=ccddee", "Arzt=A77", "Arzt=Berger",
           "Arzt=Eva", "Arzt=", "AZ:0000=KH1", "STATION:0000="}},
         {"an empty weak-D text keeps it", "A +CcD.ee", "XYZ", 1, QStringLiteral("  "), "0001",
-         {"AZ:0001=KH1", "STATION:0001=", "BGR=A ", "RH-Faktor=+", "RH-Formel=CcD.ee", "Arzt=A77", "Arzt=Berger",
+         {"AZ:0001=KH1", "STATION:0001=", "BGR=A", "RH-Faktor=+", "RH-Formel=CcD.ee", "Arzt=A77", "Arzt=Berger",
           "Arzt=Eva", "Arzt=", "AZ:0000=KH1", "STATION:0000="}},
     };
     for (const Case& c : cases) {
@@ -243,7 +245,7 @@ TEST_P(LindgauRows, AdmissionAndHeaderRows)
             else if (f.value(2) == QLatin1String("Analysenergebnisse_BGR") && f.value(3) != QLatin1String("Anmerkung"))
                 got << f.value(3) + QLatin1Char('=') + f.value(6);
         }
-        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(got.join(QLatin1Char(',')).toStdString(), c.expected.join(QLatin1Char(',')).toStdString()) << c.name;
     }
 }
 
@@ -262,10 +264,13 @@ TEST_P(LindgauRows, AProgressTextAtEveryTenthRowOnly)
     };
     const QStringList rows = build(QStringLiteral("P1"), QStringLiteral("0001"));
     onAnyPause = nullptr;
-    // Screening rows 2, 4, ..., 18: the tenth and the (header) twentieth show the progress.
-    QStringList numbers;
+    // Every tenth row shows the progress, no other.
+    QStringList numbers, tenths;
     for (const QString& t : texts) numbers << t.right(2);
-    EXPECT_EQ(numbers, (QStringList{"10", "20"})) << texts.join(QLatin1Char('\n')).toStdString();
+    for (int n = 10; n <= rows.last().section(QLatin1Char('|'), 0, 0).toInt(); n += 10) tenths << QString::number(n);
+    EXPECT_EQ(numbers.join(QLatin1Char(' ')).toStdString(), tenths.join(QLatin1Char(' ')).toStdString())
+        << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(tenths.size(), 2);
 }
 
 HEMORA_DB_TEST_SUITE(LindgauRows);

@@ -276,6 +276,8 @@ bool& running()
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
+QVariant textParam(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
 QString isoDate(const QString& date)
 {
     if (date.mid(2, 1) != QLatin1String(".")) return date;

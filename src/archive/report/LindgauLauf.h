@@ -99,6 +99,8 @@ void reportAndPrint(Lauf& l);
 
 // Helpers shared by the stretches.
 QString text(const QVariant& v);
+// A text as a statement value: an empty text is "", never NULL.
+QVariant textParam(const QString& s);
 // "yyyy.mm.dd" of "dd.mm.yyyy" (third character "."); any other text unchanged.
 QString isoDate(const QString& date);
 // "dd.mm.yyyy" of "yyyy.mm.dd" (fifth character "."); any other text unchanged.

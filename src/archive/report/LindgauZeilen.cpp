@@ -154,7 +154,7 @@ void antibodyRows(Lauf& l)
             if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty()) {
                 l.detail(auf, kWeitere, QStringLiteral("AK-Suchtest"), QString(), kWert, r.at(1).toString(),
                          validated(l, r.at(4)) ? QStringLiteral("J") : QStringLiteral("V"), stampOf(text(r.at(2))),
-                         required(r.at(3), "ak_scree.werein"), hmr);
+                         text(r.at(3)), hmr);  // no entering user: "0", as the writer stores it
                 ++l.lfdNr;
             } else if (showOpen) {
                 l.detail(auf, kWeitere, QStringLiteral("AK-Suchtest"), QString(), kWert, openText, QStringLiteral("J"), today(),
@@ -224,7 +224,7 @@ void admissionRows(Lauf& l)
     // 1. Each admission of the finding with its case number and ward account.
     const db::Recordset rs = l.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail "
                                                     "WHERE RTRIM(BEFUNDID) = ? AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
-                                     {vb::rtrim(l.befundId), vb::rtrim(l.kh)});
+                                     {vb::rtrim(l.befundId), textParam(vb::rtrim(l.kh))});
     for (const QVariantList& r : rs.rows()) {
         if (vb::trim(l.aufnahme) == QLatin1String("0000")) break;
         const QString pnr = text(r.at(2));
