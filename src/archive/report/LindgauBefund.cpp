@@ -235,7 +235,8 @@ void sendStatusUpdate(Lauf& l, const QString& sendeStatus)
 {
     const QString sql = QStringLiteral("UPDATE LINDGAUBefundHeader SET SENDESTATUS = ?, VALIDWER = ?, VALIDNAME = ?, VALIDSTATUS = ? "
                                        "WHERE RTRIM(BEFUNDID) = ?");
-    const db::Params params{sendeStatus, vb::trim(gUserCode), l.validName, l.status, vb::rtrim(l.befundId)};
+    const db::Params params{sendeStatus, textParam(vb::trim(gUserCode)), textParam(l.validName), textParam(l.status),
+                            vb::rtrim(l.befundId)};
     l.last = reports::befund::statementText(sql, params);
     l.db.executePassThrough(sql, params);
 }
