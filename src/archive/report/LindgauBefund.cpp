@@ -433,6 +433,7 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
     if (!go || l.left()) {
         giveBack();
         closeDb();
+        l.status_(QStringLiteral("ENDE"));
         return;
     }
     l.step(11, [&] {
