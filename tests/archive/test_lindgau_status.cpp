@@ -436,6 +436,22 @@ TEST_P(LindgauStatus, ARetiredUserVersionGrantsNoPhysiciansValidation)
     EXPECT_TRUE(details().filter(QStringLiteral("|Arzt|LoginName|IDKey||")).size() == 1);
 }
 
+TEST_P(LindgauStatus, AnApostropheIsStoredAndPrintedAsItself)
+{
+    user(7, QStringLiteral("O'Brien"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
+    db().execute(QStringLiteral("UPDATE Patdat SET kisnr = ? WHERE Aufnahme = '0001'"), {QStringLiteral("KH'00001")});
+    reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant());
+    reader(QStringLiteral("JA"), 1);
+    QString aufnahme = QStringLiteral("0001");
+    run(QStringLiteral("P1"), aufnahme, 1);
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(header("AZ, VALIDNAME, SENDESTATUS").toStdString(), "KH'00001|O'Brien Eva|OPEN");
+    EXPECT_EQ(formula("Validname").toStdString(), "O'Brien Eva");
+    EXPECT_EQ(formula("mac").toStdString(), "KH'00001");
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_TRUE(printers->jobs().first().text.join(QLatin1Char('\n')).contains(QStringLiteral("O'Brien Eva")));
+}
+
 TEST_P(LindgauStatus, Failures)
 {
     user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
