@@ -172,7 +172,7 @@ protected:
             now = now.addMSecs(ms);  // the run waits for the next second
             return;
         }
-        if (++pauses != answerAt) return;
+        if (++pauses != answerAt || !readerStarts) return;
         go();
         waitAnswered();
     }
@@ -280,6 +280,7 @@ protected:
     int answerAt = 1;
     int pauses = 0;
     const int waitMs = 2;
+    bool readerStarts = true;  // false: the test's reader cannot be started
     std::function<void(int)> onAnyPause;
 };
 

@@ -452,6 +452,27 @@ TEST_P(LindgauStatus, AnApostropheIsStoredAndPrintedAsItself)
     EXPECT_TRUE(printers->jobs().first().text.join(QLatin1Char('\n')).contains(QStringLiteral("O'Brien Eva")));
 }
 
+TEST_P(LindgauStatus, WithoutTheReaderProgramTheFindingHasLocalDataOnly)
+{
+    user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
+    reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant());
+    setText("WIN7APP_PATH", pdfDir.path());  // a folder without the reader
+    readerStarts = false;
+    set("LGAPORTWERK_TRYS2READ", 2);
+    ErrDesk::instance().scriptChoices({1});  // the failed start: go on
+    QString aufnahme = QStringLiteral("0001");
+    run(QStringLiteral("P1"), aufnahme, 1);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten"});
+    // Local data: the admission's results are open again and the finding is not released; the
+    // physician's plain print still reads "VIDL", as the status rules have it.
+    EXPECT_EQ(header("SENDESTATUS, VALIDSTATUS").toStdString(), "NOSEND|VIDL");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT code3 FROM Patbgr_a WHERE Aufnahme = '0001'"))->toInt(), -10);
+    EXPECT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(formula("Validstatus").toStdString(), "VIDL");
+}
+
 TEST_P(LindgauStatus, Failures)
 {
     user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));

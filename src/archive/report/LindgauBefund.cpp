@@ -215,9 +215,15 @@ void openDocument(Lauf& l)
     h.STATION = l.station;
     h.BEFUNDDATEI = l.pdfName;
     h.SVNR = l.svnr;
+    // The writer numbers LFDNR and SENDENR itself.
     l.last = reports::befund::statementText(
-        QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, KH, PNR, AUFNAHME, AZ) VALUES (?, ?, ?, ?, ?)"),
-        {h.BEFUNDID, h.KH, h.PNR, h.AUFNAHME, h.AZ});
+        QStringLiteral("INSERT INTO LINDGAUBefundHeader (BEFUNDID, KH, PNR, AUFNAHME, VALIDSTATUS, HMRSTATUS, HMRSTATUSWANN, "
+                       "SENDESTATUS, BEGINNWANNEIN, ENDEWANNEIN, ERRORTEXT, ERRORNR, WANNEIN, VALIDWER, VALIDNAME, XMLVERSION, "
+                       "HEMORAVERSION, NAME, VORNAME, GEBDAT, GESCHLECHT, PID, AZ, STATION, BEFUNDDATEI, SVNR) VALUES (?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {h.BEFUNDID, h.KH, h.PNR, h.AUFNAHME, h.VALIDSTATUS, h.HMRSTATUS, h.HMRSTATUSWANN, h.SENDESTATUS, h.BEGINNWANNEIN,
+         h.ENDEWANNEIN, h.ERRORTEXT, h.ERRORNR, h.WANNEIN, h.VALIDWER, h.VALIDNAME, h.XMLVERSION, h.HEMORAVERSION, h.NAME,
+         h.VORNAME, h.GEBDAT, h.GESCHLECHT, h.PID, h.AZ, h.STATION, h.BEFUNDDATEI, h.SVNR});
     modLindgau4dll::InsertBefundHeader(h, l.sendeNr, l.db);
     const short vid = l.vidmodul == -1 ? -1 : 0;
     const QString sql = QStringLiteral("UPDATE LINDGAUBefundHeader SET VIDMODUL = ?, VIDDRUCK = ?, BEFUNDVORSCHAU = ? WHERE RTRIM(BEFUNDID) = ?");
@@ -455,12 +461,15 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
     l.step(18, [&] { antibodyRows(l); });
     l.step(19, [&] { readingRows(l); });
     l.step(20, [&] { admissionRows(l); });
-    l.step(21, [&] { archiveAnswer(l); });
-    l.step(22, [&] { printFlagPasses(l); });
-    l.step(23, [&] { finalStatus(l); });
-    l.step(24, [&] { reportAndPrint(l); });
-    l.step(25, [&] { closeDocument(l); });
-    l.step(26, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
+    // A reader that cannot be started is an error of its own step: "go on" waits and times out.
+    l.step(21, [&] { archiveQuery(l); });
+    l.step(22, [&] { archiveWait(l); });
+    l.step(23, [&] { validationStatus(l); });
+    l.step(24, [&] { printFlagPasses(l); });
+    l.step(25, [&] { finalStatus(l); });
+    l.step(26, [&] { reportAndPrint(l); });
+    l.step(27, [&] { closeDocument(l); });
+    l.step(28, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
     giveBack();
     closeDb();
     l.status_(QStringLiteral("ENDE"));

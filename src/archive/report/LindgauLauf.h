@@ -45,6 +45,7 @@ struct Lauf {
     QString templateName;
     QString lastReading;
     QString answer;
+    bool queried = false;   // the archive was asked (a case number was there)
     QString status;
     QString akText;
     QString last;           // the last statement, values written in
@@ -92,7 +93,9 @@ void rhesusRemark(Lauf& l);
 void antibodyRows(Lauf& l);
 void readingRows(Lauf& l);
 void admissionRows(Lauf& l);
-void archiveAnswer(Lauf& l);
+void archiveQuery(Lauf& l);
+void archiveWait(Lauf& l);
+void validationStatus(Lauf& l);
 void finalStatus(Lauf& l);
 void printFlagPasses(Lauf& l);
 void reportAndPrint(Lauf& l);

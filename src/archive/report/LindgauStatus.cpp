@@ -17,42 +17,49 @@ namespace HMLOCREP_1::lindgau {
 
 using namespace hemora;
 
-void archiveAnswer(Lauf& l)
+void archiveQuery(Lauf& l)
 {
-    const QString head = l.logHead();
-    l.log(head + QStringLiteral("  Kisnr: ") + l.az);
-
-    // Query and wait.
+    l.log(l.logHead() + QStringLiteral("  Kisnr: ") + l.az);
     if (vb::rtrim(l.az).isEmpty()) {
-        gBefundValidateOnPrint = 0;
-    } else {
-        l.answer = modLindgau4dll::GetBGROK(l.befundId, l.az, l.db);
-        QString id = l.befundId;
-        modLindgau4dll::ShowKorvadocDaten(l.pnr, id, l.az, QStringLiteral("D"), QString());
-        const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
-        const int pause = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"));
-        int counter = 0;
-        while (vb::rtrim(l.answer) == QLatin1String("WAIT")) {
-            ++counter;
-            // Repaints only: no click or key is taken while the archive is awaited.
-            platform::Pause(pause);
-            if (counter > tries) {
-                platform::MsgBox(QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten"));
-                gBefundValidateOnPrint = 0;
-                if (l.duplikat == 0 && l.vorschau == 0) {
-                    Lindgau::ResetVidierung4Aufnahme(l.pnr, l.aufnahme, l.db);
-                    l.openValidation = true;
-                }
-                break;
+        gBefundValidateOnPrint = 0;  // no case number: no query
+        return;
+    }
+    l.queried = true;
+    l.answer = modLindgau4dll::GetBGROK(l.befundId, l.az, l.db);
+    QString id = l.befundId;
+    modLindgau4dll::ShowKorvadocDaten(l.pnr, id, l.az, QStringLiteral("D"), QString());
+}
+
+void archiveWait(Lauf& l)
+{
+    if (!l.queried) return;
+    const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
+    const int pause = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"));
+    int counter = 0;
+    while (vb::rtrim(l.answer) == QLatin1String("WAIT")) {
+        ++counter;
+        // Repaints only: no click or key is taken while the archive is awaited.
+        platform::Pause(pause);
+        if (counter > tries) {
+            platform::MsgBox(QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten"));
+            gBefundValidateOnPrint = 0;
+            if (l.duplikat == 0 && l.vorschau == 0) {
+                Lindgau::ResetVidierung4Aufnahme(l.pnr, l.aufnahme, l.db);
+                l.openValidation = true;
             }
-            l.az = modLindgau4dll::widenAZ(l.az);
-            l.answer = modLindgau4dll::GetBGROK(l.befundId, l.az, l.db);
-            if (vb::rtrim(l.answer).isEmpty()) l.answer = QStringLiteral("WAIT");
+            break;
         }
         l.az = modLindgau4dll::widenAZ(l.az);
         l.answer = modLindgau4dll::GetBGROK(l.befundId, l.az, l.db);
+        if (vb::rtrim(l.answer).isEmpty()) l.answer = QStringLiteral("WAIT");
     }
+    l.az = modLindgau4dll::widenAZ(l.az);
+    l.answer = modLindgau4dll::GetBGROK(l.befundId, l.az, l.db);
+}
 
+void validationStatus(Lauf& l)
+{
+    const QString head = l.logHead();
     // Restart of the running number after every row written so far (the reader's included).
     l.az = modLindgau4dll::widenAZ(l.az);
     l.lfdNr = Lindgau::MaxLfdNr4Befund(l.befundId, l.db) + 1;
