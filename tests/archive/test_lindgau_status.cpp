@@ -473,6 +473,33 @@ TEST_P(LindgauStatus, WithoutTheReaderProgramTheFindingHasLocalDataOnly)
     EXPECT_EQ(formula("Validstatus").toStdString(), "VIDL");
 }
 
+TEST_P(LindgauStatus, KellFormulaAndWardNameBySwitch)
+{
+    user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
+    row("konten", {"stat", "konto", "AbtName", "aktiv"}, {QStringLiteral("CHI"), QStringLiteral("4711"), QStringLiteral(" Chirurgie "), -1});
+    struct Case {
+        short kell, formel, langname;
+        const char* expected;  // Kell|Rhform|station_langname as printed
+    } cases[] = {
+        {0, 0, 0, "||"},
+        {1, 1, 1, "KELL negativ|CcDEe|Chirurgie"},
+    };
+    for (const Case& c : cases) {
+        clearDocuments();
+        reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant());
+        set("LDGA_KELL_AUF_BEFUND_JA", c.kell);
+        set("LDGA_RHFORMEL_AUF_BEFUND_JA", c.formel);
+        set("LANGNAME_STATION_BEI_BGR_BEFUND", c.langname);
+        reader(QStringLiteral("JA"), 1);
+        QString aufnahme = QStringLiteral("0001");
+        run(QStringLiteral("P1"), aufnahme, 3);
+        ASSERT_TRUE(waitDone());
+        EXPECT_EQ((formula("Kell") + QLatin1Char('|') + formula("Rhform") + QLatin1Char('|') + formula("station_langname")).toStdString(),
+                  std::string(c.expected));
+        EXPECT_EQ(formula("PatKonto").toStdString(), "4711");
+    }
+}
+
 TEST_P(LindgauStatus, Failures)
 {
     user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
