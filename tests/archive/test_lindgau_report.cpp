@@ -190,6 +190,8 @@ TEST_P(LindgauRoad, ThePatientInThePreviewWindow)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE INTAks = 'S2'"))->toInt(), 7);
     EXPECT_TRUE(printers->jobs().isEmpty());
     EXPECT_TRUE(w.CRBefvorschauReport() != nullptr);
+    // The report output writes the archive's PDF of a preview too when REPORT_COPY is set.
+    EXPECT_TRUE(QFile::exists(pdfDir.filePath(QStringLiteral("BGRBEF") + id + QStringLiteral(".pdf"))));
 
     w.pbBefundOK_Click();
     EXPECT_EQ(header("SENDESTATUS"), "VORSCHAU");

@@ -530,6 +530,16 @@ TEST_P(LindgauStatus, Failures)
     EXPECT_EQ(frmBefInfo::loaded(), nullptr);  // "ENDE"
     setText("BEFUND_REPORT", QStringLiteral("bgrbef1.rpt"));
 
+    // A patient number with path parts would move the archive's PDF elsewhere: the run is left
+    // before any document, whatever the user chooses.
+    clearDocuments();
+    ErrDesk::instance().scriptChoices({1});
+    aufnahme = QStringLiteral("0001");
+    run(QStringLiteral("..\\P1"), aufnahme, 1);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    EXPECT_EQ(count(QStringLiteral("LINDGAUBefundHeader")) + count(QStringLiteral("LINDGAUBefundDetail")), 0);
+    EXPECT_TRUE(printers->jobs().isEmpty());
+
     // A detail row refused by the database: the statement with its values before the error window.
     if (isServer()) return;
     clearDocuments();
@@ -543,7 +553,7 @@ TEST_P(LindgauStatus, Failures)
     run(QStringLiteral("P1"), aufnahme, 1);
     ASSERT_TRUE(waitDone());
     db().execute(QStringLiteral("DROP TRIGGER IF EXISTS refuse_bgr"));
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 3);
     const QString err = QString::fromLatin1(logBytes("PC07_befunddruck.err"));
     EXPECT_TRUE(err.startsWith(QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, "
                                               "WAS, WERT, DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES ('P1000120240305101112PC07', '5', "

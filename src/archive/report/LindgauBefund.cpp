@@ -18,6 +18,7 @@
 #include "platform/PlatformPrintWait.h"
 #include "reports/BefundRun.h"
 #include "reports/HMLOCREP_1_befund.h"
+#include "reports/ReportEngine.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -456,20 +457,25 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         QString a = l.aufnahme;
         Module7::get_station(l.pnr, a, l.station, l.db);
     });
-    l.step(16, [&] { openDocument(l); });
-    l.step(17, [&] { rhesusRemark(l); });
-    l.step(18, [&] { antibodyRows(l); });
-    l.step(19, [&] { readingRows(l); });
-    l.step(20, [&] { admissionRows(l); });
+    // The finding id names the archive's PDF: a patient or admission number with path parts is refused.
+    l.guard(16, [&] {
+        formIds(l, clock::now());
+        reports::fileNamePart(l.befundId);
+    });
+    l.step(17, [&] { openDocument(l); });
+    l.step(18, [&] { rhesusRemark(l); });
+    l.step(19, [&] { antibodyRows(l); });
+    l.step(20, [&] { readingRows(l); });
+    l.step(21, [&] { admissionRows(l); });
     // A reader that cannot be started is an error of its own step: "go on" waits and times out.
-    l.step(21, [&] { archiveQuery(l); });
-    l.step(22, [&] { archiveWait(l); });
-    l.step(23, [&] { validationStatus(l); });
-    l.step(24, [&] { printFlagPasses(l); });
-    l.step(25, [&] { finalStatus(l); });
-    l.step(26, [&] { reportAndPrint(l); });
-    l.step(27, [&] { closeDocument(l); });
-    l.step(28, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
+    l.step(22, [&] { archiveQuery(l); });
+    l.step(23, [&] { archiveWait(l); });
+    l.step(24, [&] { validationStatus(l); });
+    l.step(25, [&] { printFlagPasses(l); });
+    l.step(26, [&] { finalStatus(l); });
+    l.step(27, [&] { reportAndPrint(l); });
+    l.step(28, [&] { closeDocument(l); });
+    l.step(29, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
     giveBack();
     closeDb();
     l.status_(QStringLiteral("ENDE"));

@@ -63,6 +63,19 @@ struct Lauf {
             }
         });
     }
+    // A guard step: its failure leaves the run whatever the user chooses.
+    template <class F>
+    void guard(int n, F&& body)
+    {
+        p.guard(n, [&] {
+            try {
+                body();
+            } catch (const std::exception&) {
+                failed();
+                throw;
+            }
+        });
+    }
     bool left() const { return p.left(); }
 
     hemora::db::Recordset query(const QString& sql, const hemora::db::Params& params);
