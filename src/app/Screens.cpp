@@ -5,6 +5,7 @@
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "archive/report/BefundStatus.h"
+#include "archive/report/LindgauBefund.h"
 #include "archive/frmShowQRMTagesnummer.h"
 #include "archive/gateway/PatientGateway.h"
 #include "archive/mod_ldgaqrm.h"
@@ -150,6 +151,8 @@ void registerScreens()
         };
         // The archive findings report shows its preview in the archive's window.
         frmBefundVorschau::registerWithReports();
+        // The findings print, the patient list and the preview hand the association's finding over to it.
+        HMLOCREP_1::lindgau::install();
         // The ward transfer's case-number check against the association's gateway.
         lookupServices().GetPatinfo4AZPortwerk = &Lindgau::GetPatinfo4AZPortwerk;
         // The same change checked against the inbound patient table of the hospital interfaces.

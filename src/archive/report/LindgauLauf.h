@@ -1,0 +1,125 @@
+// What the stretches of one archive findings run share: the arguments, the values the road gathers,
+// the run's own connection and its last statement, which goes into the workstation's error file
+// before the error window and into the end line of the log.
+#pragma once
+#include "core/Db.h"
+#include "core/Proc.h"
+
+#include <QString>
+#include <exception>
+
+namespace HMLOCREP_1::lindgau {
+
+struct Lauf {
+    explicit Lauf(hemora::Proc& proc) : p(proc) {}
+
+    hemora::Proc& p;
+    hemora::db::Database db;
+
+    // Arguments.
+    QString pnr;
+    QString aufnahme;       // as stored in patdat once the admission is read
+    QString jobnr;
+    QString fallbackAz;     // a duplicate's case number from the caller
+    short duplikat = 0, ausgabe = 0, vorlaeufig = 0, vorschau = 0, vidmodul = 0;
+
+    bool lindgau = false;   // BEFUND_LINDGAU = 1: rows are written
+    QString kh;             // LINDGAU_KHKUERZEL
+    bool migrationSite = false;
+    QString migUser;
+
+    bool provisional = false, openTest = false, openValidation = false;
+    short secondReading = 0;
+    QString tagesnummer = QStringLiteral("--");
+    QString az, eindat, aufdatum, station;
+    QString bgr = QStringLiteral("---"), name = QStringLiteral("---"), vorname = QStringLiteral("---");
+    QString gebdat = QStringLiteral("--"), geschlecht = QStringLiteral("-"), svnr;
+    QString rhMarker = QStringLiteral("NO");
+    QString validName, validNachname, validVorname, validTitel, arztcode;
+
+    QString befundId, validZeit, pdfName, sendeNr;
+    QString rhRemark;
+    qint32 lfdNr = 0;
+    QString headerDate;
+    QString abo, rh, rhform, kell = QStringLiteral(" "), konto, abtname;
+    QString templateName;
+    QString lastReading;
+    QString answer;
+    bool queried = false;   // the archive was asked (a case number was there)
+    QString status;
+    QString akText;
+    QString last;           // the last statement, values written in
+
+    // Runs one numbered step: a failure writes the error line and "ENDE", then asks the user.
+    template <class F>
+    void step(int n, F&& body)
+    {
+        p(n, [&] {
+            try {
+                body();
+            } catch (const std::exception&) {
+                failed();
+                throw;
+            }
+        });
+    }
+    // A guard step: its failure leaves the run whatever the user chooses.
+    template <class F>
+    void guard(int n, F&& body)
+    {
+        p.guard(n, [&] {
+            try {
+                body();
+            } catch (const std::exception&) {
+                failed();
+                throw;
+            }
+        });
+    }
+    bool left() const { return p.left(); }
+
+    hemora::db::Recordset query(const QString& sql, const hemora::db::Params& params);
+    void execute(const QString& sql, const hemora::db::Params& params);
+
+    // One detail row (written only while BEFUND_LINDGAU is 1; the running number moves in any case).
+    void detail(const QString& aufnahme, const QString& bereich1, const QString& bereich2, const QString& bereich3,
+                const QString& was, const QString& wert, const QString& druck, const QString& wannein,
+                const QString& werein, const QString& hmrDatum, const QString& pnrOfRow = QString());
+
+    // "REPORT " Pnr aufnahme surname workstation: the head of every log line.
+    QString logHead() const;
+    void log(const QString& line) const;
+    void status_(const QString& text) const;
+
+    // Preview filter: admissions up to the given one (text comparison).
+    QString previewFilter(const char* column) const;
+    void addPreviewParam(hemora::db::Params& params) const;
+    // The migration user's rows are hidden at the migration hospital.
+    bool isMigUser(const QVariant& code) const;
+
+private:
+    void failed() const;
+};
+
+// The stretches of the road, in their order.
+void rhesusRemark(Lauf& l);
+void antibodyRows(Lauf& l);
+void readingRows(Lauf& l);
+void admissionRows(Lauf& l);
+void archiveQuery(Lauf& l);
+void archiveWait(Lauf& l);
+void validationStatus(Lauf& l);
+void finalStatus(Lauf& l);
+void printFlagPasses(Lauf& l);
+void reportAndPrint(Lauf& l);
+
+// Helpers shared by the stretches.
+QString text(const QVariant& v);
+// A text as a statement value: an empty text is "", never NULL.
+QVariant textParam(const QString& s);
+// "yyyy.mm.dd" of "dd.mm.yyyy" (third character "."); any other text unchanged.
+QString isoDate(const QString& date);
+// "dd.mm.yyyy" of "yyyy.mm.dd" (fifth character "."); any other text unchanged.
+QString germanDate(const QString& date);
+
+}  // namespace HMLOCREP_1::lindgau

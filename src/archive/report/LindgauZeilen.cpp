@@ -1,0 +1,289 @@
+// The detail rows of an archive finding: the Rhesus remark, the antibody, screening and remark
+// rows, the blood-group readings, the admissions of the finding and the header rows.
+#include "archive/Lindgau.h"
+#include "archive/report/LindgauLauf.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module7_lookups.h"
+#include "platform/PlatformPrintWait.h"
+#include "reports/HMLOCREP_1_befund.h"
+
+namespace HMLOCREP_1::lindgau {
+
+using namespace hemora;
+
+namespace {
+
+const QString kBgrArea = QStringLiteral("Analysenergebnisse_BGR");
+const QString kWeitere = QStringLiteral("Analysenergebnisse_Weitere");
+const QString kWert = QStringLiteral("Wert");
+
+short setting(const char* key) { return settings::integer(QString::fromLatin1(key)); }
+
+QString userCode() { return vb::trim(gUserCode); }
+
+QString today() { return clock::now().toString(QStringLiteral("yyyy.MM.dd")); }
+
+// A column the rows cannot do without (an admission number, a user code, a remark).
+QString required(const QVariant& v, const char* what)
+{
+    if (v.isNull())
+        throw HemoraError(err::InvalidUseOfNull, err::text(err::InvalidUseOfNull) + QStringLiteral(" (") + QString::fromLatin1(what) +
+                                                     QLatin1Char(')'));
+    return v.toString();
+}
+
+// A time stamp as the areas keep it: its date, or all 18 characters of a full stamp.
+QString stampOf(const QString& wannein) { return vb::rtrim(wannein).size() == 18 ? wannein.left(18) : wannein.left(10); }
+
+// Date of a remark: characters 13 to 22 of its key, as "yyyy.mm.dd".
+QString remarkDate(const QString& intpd) { return isoDate(intpd.mid(12, 10)); }
+
+// Whether the admission was entered by the migration user (its remarks are hidden then).
+bool migratedAdmission(Lauf& l, const QString& auf)
+{
+    if (!l.migrationSite) return false;
+    return vb::rtrim(vb::trim(Lindgau::GetWerein4Aufnahme(l.pnr, auf, l.db))) == vb::rtrim(l.migUser);
+}
+
+// Validated unless, outside preview, a result whose validation is open is to be held back.
+bool validated(const Lauf& l, const QVariant& codevi)
+{
+    if (l.vorschau == -1 || setting("BGRBEFUND_NUR_VIDIERTE_DATEN") != 1 || codevi.isNull()) return true;
+    const int c = codevi.toInt();
+    return c != -10 && c != -777;
+}
+
+QString admissionDate(Lauf& l, const QString& auf) { return HMLOCREP_1::GetWannEin4PatDat(l.pnr, auf, l.db); }
+
+}  // namespace
+
+void rhesusRemark(Lauf& l)
+{
+    const bool rhPosNeg = setting("RHPOSNEG") == 1;
+    const QString& g = l.bgr;
+    bool remark = false;
+    if (l.rhMarker == QLatin1String("-1") && rhPosNeg && !l.lindgau) remark = false;
+    else if (g.mid(2, 1) == QLatin1String("+")) remark = false;
+    else if (rhPosNeg && setting("RHPOSNEG_KEINE_SPENDER_ANMERKUNG") == 1) remark = false;
+    else if (l.rhMarker == QLatin1String("0") && rhPosNeg) remark = false;
+    else if (l.rhMarker == QLatin1String("-1") && rhPosNeg) remark = true;
+    else remark = g.contains(QLatin1String("Du")) || g.contains(QLatin1String("Dw")) || g.contains(QLatin1String("D6")) ||
+                  g.contains(QLatin1String("Dp"));
+    if (remark) {
+        const QString text = QStringLiteral("Als Spender Rhesus POSITIV  -  Als Empfänger Rhesus NEGATIV");
+        if (l.lindgau)
+            l.detail(QStringLiteral("0000"), kBgrArea, QStringLiteral("Anmerkung"), QString(), QStringLiteral("Anmerkung"), text,
+                     QStringLiteral("J"), QString(), QString(), l.eindat);
+        l.rhRemark = text;
+        l.lfdNr = 2;
+    }
+    ++l.lfdNr;  // before the test areas
+}
+
+void antibodyRows(Lauf& l)
+{
+    const bool showOpen = setting("BEFUND_SHOWOPENTEST") == 1;
+    const QString openText = settings::text(QStringLiteral("BEFUND_SHOWOPENTESTTEXT"));
+
+    // A: antibody identification, each finding followed by its first remark.
+    {
+        db::Params params{vb::trim(l.pnr)};
+        l.addPreviewParam(params);
+        const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, befund, verdacht, wannein, code, codevi FROM ak_befun "
+                                                        "WHERE pnr = ? AND aktiv = -1") +
+                                             l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
+                                         params);
+        bool written = false;
+        for (const QVariantList& r : rs.rows()) {
+            if (l.migrationSite && l.isMigUser(r.at(4))) continue;
+            const QString auf = required(r.at(0), "ak_befun.aufnahme");
+            bool skip = false;
+            QString value, time;
+            if (r.at(1).isNull() || vb::trim(r.at(1).toString()).isEmpty()) skip = true;
+            else value = vb::trim(r.at(1).toString());
+            if (r.at(3).isNull() || vb::trim(r.at(3).toString()).isEmpty()) skip = true;
+            else time = stampOf(r.at(3).toString());
+            const QString hmr = admissionDate(l, auf);
+            if (skip) {
+                if (r.at(2).toInt() == -1 && !r.at(2).isNull() && !written && setting("AKS_VERDACHT_PRINT") == 1) {
+                    l.openTest = true;
+                    ++l.lfdNr;
+                } else if (showOpen) {
+                    l.detail(auf, kWeitere, QStringLiteral("Antikoerper"), QString(), kWert, openText,
+                             setting("LDGA_AK_AUF_BEFUND_JA") == 1 ? QStringLiteral("J") : QStringLiteral("N"), today(), userCode(),
+                             hmr);
+                    l.openTest = true;
+                    ++l.lfdNr;
+                }
+            } else {
+                l.detail(vb::trim(auf), kWeitere, QStringLiteral("Antikoerper"), QString(), kWert, value,
+                         validated(l, r.at(5)) ? QStringLiteral("J") : QStringLiteral("V"), time, userCode(), hmr);
+                ++l.lfdNr;
+                written = true;
+            }
+            const db::Recordset anm = l.query(QStringLiteral("SELECT intpd, anm FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 "
+                                                             "ORDER BY intpd"),
+                                              {vb::trim(l.pnr), auf});
+            if (anm.isEOF()) continue;
+            const QVariantList& a = anm.rows().front();
+            const QString date = remarkDate(text(a.at(0)));
+            const QString remark = vb::rtrim(required(a.at(1), "ak_anm.anm"));
+            if (migratedAdmission(l, auf)) continue;
+            l.detail(vb::trim(auf), kWeitere, QStringLiteral("Anmerkung"), QString(), kWert, remark, QStringLiteral("J"), date,
+                     userCode(), hmr);
+            ++l.lfdNr;
+        }
+    }
+
+    // B: antibody screen.
+    {
+        db::Params params{vb::trim(l.pnr)};
+        l.addPreviewParam(params);
+        const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, erg, wannein, werein, codevi FROM ak_scree WHERE pnr = ? "
+                                                        "AND aktiv = -1") +
+                                             l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
+                                         params);
+        for (const QVariantList& r : rs.rows()) {
+            if (l.migrationSite && l.isMigUser(r.at(3))) continue;
+            const QString auf = required(r.at(0), "ak_scree.aufnahme");
+            const QString hmr = admissionDate(l, auf);
+            if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty()) {
+                l.detail(auf, kWeitere, QStringLiteral("AK-Suchtest"), QString(), kWert, r.at(1).toString(),
+                         validated(l, r.at(4)) ? QStringLiteral("J") : QStringLiteral("V"), stampOf(text(r.at(2))),
+                         text(r.at(3)), hmr);  // no entering user: "0", as the writer stores it
+                ++l.lfdNr;
+            } else if (showOpen) {
+                l.detail(auf, kWeitere, QStringLiteral("AK-Suchtest"), QString(), kWert, openText, QStringLiteral("J"), today(),
+                         userCode(), hmr);
+                l.openTest = true;
+                ++l.lfdNr;
+            }
+        }
+    }
+
+    // C and D: printed remarks (admissions up to the given one in preview), internal remarks (all).
+    platform::Pause(0);
+    for (const bool intern : {false, true}) {
+        db::Params params{vb::trim(l.pnr)};
+        if (!intern) l.addPreviewParam(params);
+        const db::Recordset rs =
+            l.query(intern ? QStringLiteral("SELECT aufnahme, anm, intpd FROM intanm WHERE pnr = ? AND aktiv = -1 ORDER BY intpd")
+                           : QStringLiteral("SELECT aufnahme, anm1, intpd FROM dat_an WHERE pnr = ? AND aktiv = -1") +
+                                 l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY intpd"),
+                    params);
+        for (const QVariantList& r : rs.rows()) {
+            if (r.at(0).isNull() || r.at(1).isNull()) continue;
+            const QString auf = r.at(0).toString();
+            const QString date = remarkDate(text(r.at(2)));
+            if (migratedAdmission(l, auf)) continue;
+            l.detail(auf, kWeitere, intern ? QStringLiteral("IntAnmerkung") : QStringLiteral("Anmerkung"), QString(), kWert,
+                     r.at(1).toString(), QStringLiteral("J"), date, QString(), admissionDate(l, auf));
+            ++l.lfdNr;
+        }
+    }
+}
+
+void readingRows(Lauf& l)
+{
+    db::Params params{vb::trim(l.pnr)};
+    l.addPreviewParam(params);
+    const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, bgr, rh, kell, code1, code2, wanncode1, wanncode2, wanncode3 "
+                                                    "FROM patbgr_a WHERE pnr = ? AND aktiv = -1") +
+                                         l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
+                                     params);
+    const QString area = QStringLiteral("DETAIL_PATBGRA");
+    for (const QVariantList& r : rs.rows()) {
+        if (l.migrationSite && (r.at(4).isNull() || r.at(5).isNull() || l.isMigUser(r.at(4)) || l.isMigUser(r.at(5)))) continue;
+        if (r.at(0).isNull()) continue;
+        const QString auf = r.at(0).toString();
+        if (!r.at(1).isNull()) {
+            const QString bgr = r.at(1).toString();
+            const QString time = required(r.at(6), "patbgr_a.wanncode1").left(10);
+            const QString hmr = admissionDate(l, auf);
+            const auto row = [&](const char* what, const QString& wert) {
+                l.detail(auf, area, QString::fromLatin1(what), QString(), QString(), wert, QStringLiteral("N"), time, QString(), hmr);
+            };
+            row("BGR", bgr.left(2));
+            row("RHFA", bgr.mid(2, 1));
+            if (!r.at(2).isNull()) row("RHFO", r.at(2).toString());
+            if (!r.at(3).isNull() && !vb::trim(r.at(3).toString()).isEmpty()) row("KELL", r.at(3).toString());
+            ++l.lfdNr;
+        }
+        l.lastReading.clear();
+        for (const int i : {8, 7, 6})
+            if (l.lastReading.isEmpty() && !r.at(i).isNull()) l.lastReading = vb::rtrim(r.at(i).toString());
+    }
+}
+
+void admissionRows(Lauf& l)
+{
+    // 1. Each admission of the finding with its case number and ward account.
+    const db::Recordset rs = l.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail "
+                                                    "WHERE RTRIM(BEFUNDID) = ? AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
+                                     {vb::rtrim(l.befundId), textParam(vb::rtrim(l.kh))});
+    for (const QVariantList& r : rs.rows()) {
+        if (vb::trim(l.aufnahme) == QLatin1String("0000")) break;
+        const QString pnr = text(r.at(2));
+        const QString auf = text(r.at(3));
+        const QString date = HMLOCREP_1::GetWannEin4PatDat(pnr, auf, l.db);
+        l.detail(auf, QStringLiteral("Aufnahme"), QString(), QString(), QStringLiteral("AZ"), Module7::GetAZ(pnr, auf, l.db),
+                 QStringLiteral("N"), date, QString(), date, pnr);
+        ++l.lfdNr;
+        l.detail(auf, QStringLiteral("Aufnahme"), QString(), QString(), QStringLiteral("STATION"), Module7::GetStation(pnr, auf, l.db),
+                 QStringLiteral("N"), date, QString(), date, pnr);
+        ++l.lfdNr;
+    }
+
+    // 2. Ward account and name of the patient's station.
+    const db::Recordset k = l.query(QStringLiteral("SELECT konto, abtname FROM konten WHERE stat = ?"), {l.station});
+    if (!k.isEOF()) {
+        const QVariantList& r = k.rows().front();
+        l.konto = QStringLiteral("---");
+        if (!r.at(0).isNull()) l.konto = vb::trim(r.at(0).toString());
+        if (!r.at(1).isNull()) l.abtname = vb::trim(r.at(1).toString());
+    }
+
+    // 3. Blood-group texts.
+    l.kell = QStringLiteral(" ");
+    l.templateName = settings::text(QStringLiteral("BEFUND_REPORT"));
+    const QString bgr = vb::rtrim(l.bgr);
+    Module7::get_bgr_rh_rhform_kell(bgr, l.abo, l.rh, l.rhform, l.kell);
+    if (l.rhMarker == QLatin1String("-1") && setting("RHPOSNEG") == 1) l.rh = QStringLiteral("als Empfänger neg. / als Spender pos.");
+    const QString f = vb::rtrim(l.rhform);
+    if (setting("DWLANG") == 1 && ((f.size() == 6 && f.mid(2, 2) != QLatin1String("dd")) ||
+                                   (f.size() == 7 && f.mid(3, 2) != QLatin1String("dd")))) {
+        const QString dw = vb::rtrim(HMLOCREP_1::GetDWLang(l.pnr, l.db));
+        if (!dw.isEmpty()) {
+            // The weak-D text takes the place of the D pair; the seven-character rule runs on
+            // what the six-character rule left, as the association's findings have it.
+            QString x = f;
+            if (x.size() == 6) x = x.left(2) + QLatin1Char(' ') + dw + QLatin1Char(' ') + x.mid(4, 2);
+            if (x.size() == 7) x = x.left(3) + QLatin1Char(' ') + dw + QLatin1Char(' ') + x.mid(5, 2);
+            l.rhform = x;
+        }
+    }
+
+    // 4. Header rows.
+    l.headerDate = HMLOCREP_1::GetWannEin4PatDat(l.pnr, l.aufnahme, l.db);
+    const QString h = QStringLiteral("0000");
+    const auto row = [&](const QString& b1, const char* b2, const char* b3, const char* was, const QString& wert, const char* druck) {
+        l.detail(h, b1, QString::fromLatin1(b2), QString::fromLatin1(b3), QString::fromLatin1(was), wert, QString::fromLatin1(druck),
+                 l.headerDate, QString(), l.headerDate);
+    };
+    row(kBgrArea, "BGR", "", "Wert", l.abo, "J");
+    row(kBgrArea, "RH-Faktor", "", "Wert", bgr.mid(2, 1), "J");
+    if (!vb::trim(l.kell).isEmpty()) row(kBgrArea, "Kell", "", "Wert", l.kell, "J");
+    row(kBgrArea, "RH-Formel", "", "Wert", l.rhform, "J");
+    row(kBgrArea, "Arzt", "LoginName", "IDKey", l.arztcode, "J");
+    row(kBgrArea, "Arzt", "Name", "Name", l.validNachname, "J");
+    row(kBgrArea, "Arzt", "Vorname", "Vorname", l.validVorname, "J");
+    row(kBgrArea, "Arzt", "Titel", "Titel", l.validTitel, "J");
+    row(QStringLiteral("Aufnahme"), "", "", "AZ", l.az, "N");
+    row(QStringLiteral("Aufnahme"), "", "", "STATION", l.konto, "N");
+}
+
+}  // namespace HMLOCREP_1::lindgau
