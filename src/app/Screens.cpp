@@ -21,6 +21,7 @@
 #include "hospital/exports/FindingsExports.h"
 #include "hospital/sap/frmSAPMATNR.h"
 #include "hospital/sap/mod_SAPMAT_bookings.h"
+#include "hospital/sap/mod_rfcbef.h"
 #include "hospital/sap/mod_rfckonbef.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
@@ -153,6 +154,8 @@ void registerScreens()
         frmBefundVorschau::registerWithReports();
         // The findings print, the patient list and the preview hand the association's finding over to it.
         HMLOCREP_1::lindgau::install();
+        // A finding due for SAP goes to the SAP findings outbox.
+        HMLOCREP_1::lindgau::setBefundschreibenRFC2(&mod_rfcbef::befundschreiben_RFC2);
         // The ward transfer's case-number check against the association's gateway.
         lookupServices().GetPatinfo4AZPortwerk = &Lindgau::GetPatinfo4AZPortwerk;
         // The same change checked against the inbound patient table of the hospital interfaces.
