@@ -16,6 +16,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "hospital/Module7_hospital.h"
+#include "hospital/frmAnforderungen.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
@@ -58,6 +59,8 @@ void registerScreens()
         //   screens::registerScreen(QStringLiteral("frmKonsEin"), {[] { return new frmKonsEin; }});
         // The main window's own screens are registered by the main window itself.
         registerAdmissionScreen();
+        // The ward request workbench, opened by the admission screen's button "Anforderungen zu &Patienten".
+        registerWardRequestWorkbench();
         registerUnitScreens();
 
         // The blood-group analysis: its load when it opens, its activations from its child window.

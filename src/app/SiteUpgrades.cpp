@@ -457,6 +457,15 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
+// Version 29: the blood bank's cost centre in the hospital system, for the ward request workbench.
+Upgrade wardRequestCostCentre()
+{
+    Upgrade step;
+    step.version = 29;
+    step.addColumn(QStringLiteral("whoami"), text("RPKTONR", 20));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -488,6 +497,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
+    catalog.addUpgrade(wardRequestCostCentre());
 }
 
 }  // namespace hemora::schema

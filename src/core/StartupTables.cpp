@@ -36,7 +36,8 @@ void addStartupTables(Catalog& catalog)
     // The institution's header of the log-on window; the row in force has aktiv -1.
     catalog.add({QStringLiteral("whoami"),
                  {text("INSTNAME", 80), text("ABTEILUNG", 80), text("GESLEITER", 80), text("ABTLEITER", 80),
-                  col("aktiv", Type::Bool)},
+                  col("aktiv", Type::Bool),
+                  text("RPKTONR", 20)},  // the blood bank's cost centre in the hospital system (digits)
                  {},
                  {}});
 

@@ -160,6 +160,7 @@ public:
     void search() override { CSuchen_Click(); }
     void startNewAdmission(const QString& woher) override;
     void startFurtherAdmission(const QString& woher) override;
+    void resetHospitalPanel() override { reset_kisdaten(); }
     CommitOutcome commit() override;
     void cancel() override { CAbbrPatDat_Click(); }
     bool isPanelEnabled(Panel panel) const override;
