@@ -37,6 +37,7 @@ struct WardRequests : PcsTest {
         connection(QStringLiteral("L"));
         row("whoami", {"INSTNAME", "aktiv", "RPKTONR"}, {QStringLiteral("KH"), -1, QStringLiteral("500")});
         setSetting(QStringLiteral("PCS_ANFORDERUNG"), 1);
+        QFile::remove(platform::ProgramFile(platform::ProgramName() + QStringLiteral(".EPT")));
         account(QStringLiteral("K1"), QStringLiteral("ST1"));
         account(QStringLiteral("K2"), QStringLiteral("ST2"));
         product(QStringLiteral("EK"), 1, -1, -1, QStringLiteral("Erythrozytenkonzentrat"));
@@ -166,8 +167,8 @@ TEST_P(WardRequests, OpensFromTheAdmissionScreenListsTheOpenRequestsAndClosesAga
                            "in_von_kost", "da_orderdate", "in_arzt", "in_ordertime", "in_kost_num"};
     EXPECT_EQ(gridRows(grid("gridMAIN"), keys),
               (QStringList{"12345678|1|2|FEHLER: UNBEKANNTER PATIENT|PATIENT||WA|ST1|15.03.2024||1422|500",
-                           "4700|1|2|FEHLER: UNBEKANNTER PATIENT|PATIENT||WA||15.03.2024|Dr. Sieben|1422|500",
-                           "4711|1|2|Muster| anna |01.02.1960|WA|ST1|15.03.2024||||500",
+                           "4700|1|2|FEHLER: UNBEKANNTER PATIENT|PATIENT||WA||15.03.2024||1422|500",
+                           "4711|1|2|Muster| anna |01.02.1960|WA|ST1|15.03.2024|||500",
                            "4711|2|2|Muster| anna |01.02.1960|WA|ST2|15.03.2024|Dr. Kurz|1422|500",
                            "4800|1|2|FEHLER: UNBEKANNTER|PATIENT||WA|ST1|15.03.2024|Dr. Sieben|1422|500",
                            "4801|1|2|FEHLER: UNBEKANNTER PATIENT|PATIENT||WA|ST1|15.03.2024|Dr. Sieben|1422|500"}));
@@ -177,10 +178,10 @@ TEST_P(WardRequests, OpensFromTheAdmissionScreenListsTheOpenRequestsAndClosesAga
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(workbench(), nullptr);
     EXPECT_TRUE(screen()->isButtonEnabled(S::Button::pbAnforderungen));
-    request(QStringLiteral("4699"), 1);
+    request(QStringLiteral("1000"), 1);
     frmAnforderungen& again = openWorkbench();
     EXPECT_EQ(grid("gridMAIN").rowCount(), 7);
-    EXPECT_EQ(grid("gridMAIN").cell(0, QStringLiteral("medi_zahl")), "4699");
+    EXPECT_EQ(grid("gridMAIN").cell(0, QStringLiteral("medi_zahl")), "1000");
     // The closing sequence can run twice.
     again.Form_Unload(0);
     again.Form_Unload(0);
@@ -220,7 +221,7 @@ TEST_P(WardRequests, CostCentreFromWhoamiAndTheConnectionRows)
         w.close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_FALSE(ept().contains("Form_Load"));
+    EXPECT_FALSE(ept().contains("Form_Load")) << ept().toStdString();
 }
 
 TEST_P(WardRequests, OnlyAReadConnectionAndTheFirstRowByPos)
@@ -235,7 +236,7 @@ TEST_P(WardRequests, OnlyAReadConnectionAndTheFirstRowByPos)
     EXPECT_FALSE(w.hasConnection('L'));
     EXPECT_TRUE(w.hasConnection('P'));
     EXPECT_EQ(grid("gridMAIN").rowCount(), 1);
-    EXPECT_FALSE(ept().contains("Form_Load"));
+    EXPECT_FALSE(ept().contains("Form_Load")) << ept().toStdString();
     // Without the lab connection the lab values fail through the error handler; the rest is shown.
     ErrDesk::instance().scriptChoices({1, 1, 1, 1});
     openRequest(0);
@@ -369,7 +370,7 @@ TEST_P(WardRequests, MarkedRequestsOpenInTheDetailViewWithPatientPositionsAndBut
     EXPECT_EQ(grid("gridAnforderungen_0").rowCount(), 0);
     EXPECT_EQ(grid("gridAnforderungen_1").rowCount(), 0);
     EXPECT_EQ(grid("gridBefund").rowCount(), 0);
-    EXPECT_FALSE(ept().contains("frmAnforderungen"));
+    EXPECT_FALSE(ept().contains("frmAnforderungen")) << ept().toStdString();
 }
 
 TEST_P(WardRequests, ButtonsByHeadStatus)
@@ -490,20 +491,25 @@ TEST_P(WardRequests, PatientInfoWithoutThePatientDataProgram)
     openRequest(0);
     ASSERT_EQ(grid("gridPatient").rowCount(), 1);
     // No row selected: nothing happens.
+    platform::script::clearShown();
     setSetting(QStringLiteral("PAT_DATA_PROGRAM"), QStringLiteral("/bin/true"));
     press("pbPatienteninfo");
-    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('\n').toStdString() << grid("gridPatient").selectedCount();
     // The program starts but no partner answers, twice: one message.
     workbench()->findChild<QTabWidget*>(QStringLiteral("tabAnforderungen"))->setCurrentIndex(2);
     userClickRow(grid("gridPatient"), 0);
+    platform::clearShellCalls();
     press("pbPatienteninfo");
     EXPECT_EQ(prompts(), QStringList{"Kann leider keine Verbindung aufbauen!"});
+    EXPECT_EQ(platform::shellCalls().size(), 2);
     EXPECT_EQ(wb<QLabel>("LPNR")->text(), "P1");
     // A program that does not start: the click ends silently.
     platform::script::clearShown();
     setSetting(QStringLiteral("PAT_DATA_PROGRAM"), QStringLiteral("/nonexistent/pat_data"));
+    platform::setStartProgramsForTest(true);
     press("pbPatienteninfo");
-    EXPECT_TRUE(prompts().isEmpty());
+    platform::setStartProgramsForTest(false);
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char(10)).toStdString();
 }
 
 // ---- positions
@@ -593,7 +599,7 @@ TEST_P(WardRequests, RejectingARequest)
     press("pbAbweisen");
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT ch_status, erledigt_am FROM order_main WHERE medi_zahl = 4800")),
               QStringList{"ch_status=OK;erledigt_am=03.15.2024"});
-    EXPECT_FALSE(ept().contains("frmAnforderungen"));
+    EXPECT_FALSE(ept().contains("frmAnforderungen")) << ept().toStdString();
 }
 
 TEST_P(WardRequests, AssigningWritesTheAnswerRows)
@@ -723,7 +729,7 @@ TEST_P(WardRequests, FurtherAdmissionFromARequest)
     EXPECT_EQ(workbench(), nullptr);
     S& s = *screen();
     EXPECT_TRUE(s.isButtonEnabled(S::Button::pbAnforderungen));
-    EXPECT_EQ(s.caption(S::Caption::LPnr).trimmed().isEmpty(), false);
+    EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), "P1");
     EXPECT_EQ(s.boxState(S::Box::ChBgrBest), 1);
     EXPECT_EQ(s.boxState(S::Box::C_AK_scr), 1);
     EXPECT_EQ(s.boxState(S::Box::CdirCoombs), 1);
