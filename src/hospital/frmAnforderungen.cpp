@@ -398,13 +398,14 @@ void frmAnforderungen::DataGrids_Fuellen(short paraArt)
     p(1, [&] { UebersichtButton_FarbeSetzen(paraArt); });
     // Lists 1 and 2 (assigned requests, case-number search) are not offered: their buttons stay hidden.
     if (paraArt != 0) return;
-    QString sql = QStringLiteral("SELECT medi_zahl, in_lfdnr, in_dringlich, ch_status, da_orderdate, in_von_kost, in_arzt, "
-                                 "in_ordertime, in_kostnum");
+    QString sql;
     db::Params params;
     const auto client = clientNumber();
     p(2, [&] {
-        if (client) sql += QStringLiteral(", pcs_mand");
-        sql += QStringLiteral(" FROM ordmain WHERE in_kostnum = ?");
+        // The client number is read along while it is in use.
+        sql = QStringLiteral("SELECT medi_zahl, in_lfdnr, in_dringlich, ch_status, da_orderdate, in_von_kost, in_arzt, "
+                             "in_ordertime, in_kostnum%1 FROM ordmain WHERE in_kostnum = ?")
+                  .arg(client ? QStringLiteral(", pcs_mand") : QString());
         params << ownKostnum_;
         addClient(sql, params);
         sql += QStringLiteral(" AND ch_status = 'WA' ORDER BY medi_zahl, in_lfdnr");

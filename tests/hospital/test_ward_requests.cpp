@@ -22,11 +22,10 @@ struct WardRequests : PcsTest {
     void addTables(schema::Catalog& c) override
     {
         PcsTest::addTables(c);
-        if (!c.table(QStringLiteral("whoami"))) {
-            schema::Catalog startup;
-            schema::addStartupTables(startup);
-            c.add(*startup.table(QStringLiteral("whoami")));
-        }
+        schema::Catalog startup;
+        schema::addStartupTables(startup);
+        for (const char* t : {"whoami", "pcode"})
+            if (!c.table(QString::fromLatin1(t))) c.add(*startup.table(QString::fromLatin1(t)));
     }
     void SetUp() override
     {
@@ -510,6 +509,13 @@ TEST_P(WardRequests, PatientInfoWithoutThePatientDataProgram)
     press("pbPatienteninfo");
     platform::setStartProgramsForTest(false);
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char(10)).toStdString();
+    // The duplicate print of the selected patient: the findings print's own check answers.
+    printers->clear();
+    press("pbBGR");
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(printers->jobs().at(0).document, "bgrbef1.rpt");
+    EXPECT_TRUE(printers->jobs().at(0).text.join(QLatin1Char(10)).contains("MUSTER"));
+    EXPECT_TRUE(wb<QGroupBox>("frDetailansicht")->isEnabled());
 }
 
 // ---- positions
@@ -557,6 +563,33 @@ TEST_P(WardRequests, CountKeysAndMarkingPositions)
     tab->setCurrentIndex(1);
     EXPECT_TRUE(wb<QPushButton>("pbDetailAbweisen")->isEnabled());
     EXPECT_FALSE(wb<QPushButton>("pbDetailHinzufuegen")->isVisible());
+}
+
+TEST_P(WardRequests, PositionRecordsOfTheSelection)
+{
+    standardRequest(4711);
+    position(4711, 1, 3, QStringLiteral("EK"), 1, QStringLiteral("OK"), QStringLiteral("Grund"));
+    pcsCase(4712, QStringLiteral("B1"));
+    patient(QStringLiteral("B1"), QStringLiteral("Zweit"));
+    request(QStringLiteral("4712"), 1);
+    pcs("ordleist", {"medi_zahl", "in_lfdnrord", "in_lfdnrleist", "ch_kmlcode", "in_kmlanz", "ch_status", "ch_info", "pcs_mand"},
+        {4712, 1, 1, QVariant(), 1, QVariant(), QStringLiteral("x"), 0});
+    position(4712, 1, 2, QStringLiteral("BGR"), 1, QStringLiteral("WA"), QStringLiteral("y"));
+    request(QStringLiteral("4713"), 1);  // without positions
+    setSetting(QStringLiteral("PCS_SHOW_CHINFO"), 0);
+    frmAnforderungen& w = openWorkbench();
+    DataGrid& main = grid("gridMAIN");
+    for (int r = 0; r < 3; ++r) userClickRow(main, r, r ? Qt::ControlModifier : Qt::NoModifier);
+    press("pbBearbeiten");
+    ASSERT_EQ(w.anzLeist(), 5);
+    QStringList records;
+    for (const LeistRec& l : w.recLeist())
+        records << QStringLiteral("%1/%2/%3/%4/%5/%6/%7").arg(l.medi_zahl).arg(l.in_lfdnrord).arg(l.in_lfdnrleist).arg(l.ch_kmlcode)
+                       .arg(l.in_kmlanz).arg(l.ch_status, l.ch_info);
+    EXPECT_EQ(records, (QStringList{"4711/1/1/EK/2/WA/", "4711/1/2/BGR/1/WA/", "4711/1/3/EK/1/OK/", "4712/1/1//1//",
+                                    "4712/1/2/BGR/1/WA/"}));
+    // Only the first request is shown, with its own positions.
+    EXPECT_EQ(grid("gridAnforderungen_0").rowCount() + grid("gridAnforderungen_1").rowCount(), 3);
 }
 
 // ---- saving
@@ -770,6 +803,91 @@ TEST_P(WardRequests, NewAdmissionWhenThePcsPatientIsMissing)
     EXPECT_EQ(adm.listIndex(S::List::ComboBart), -1);
     EXPECT_EQ(adm.fieldText(S::Field::TKonsanzahl), "");
     EXPECT_EQ(adm.fieldText(S::Field::Arzt_0), "Dr. Sieben");
+}
+
+TEST_P(WardRequests, ConvertedDatesAndTheWriteFormsByStatus)
+{
+    standardRequest();
+    setSetting(QStringLiteral("TRACE_PCS"), 1);
+    frmAnforderungen& w = openWorkbench();
+    openRequest(0);
+    // A position of another status is written with mode 0; the converted date only with PCS_VERSION.
+    userClickRow(grid("gridAnforderungen_0"), 0);
+    wb<QTabWidget>("tabAnforderungen")->setCurrentIndex(0);
+    userClickRow(grid("gridAnforderungen_0"), 0);
+    w.SetzePositionsstatus(QStringLiteral("ZU"));
+    setSetting(QStringLiteral("PCS_VERSION"), 1);
+    QFile::remove(traceFile());
+    // The stand-in knows no to_date: each converted statement fails through the error handler.
+    ErrDesk::instance().scriptChoices({1, 1, 1, 1});
+    w.pbSichern_Click();
+    const QString trace = fileText(traceFile());
+    EXPECT_TRUE(trace.contains("kml_datum, kml_vzeit, kml_bzeit, befund, erledigt, erstellt_am) VALUES (4711, 1, 1, 1, 'EK', 2, "
+                               "to_date('15.03.2024', 'DD.MM.YYYY'), '1422', '1422', '', 0, '03.15.2024')"))
+        << trace.toStdString();
+    EXPECT_TRUE(trace.contains("befund, erledigt) VALUES (4711, 1, 2, 0, 'BGR', 1, to_date('15.03.2024', 'DD.MM.YYYY'), "
+                               "'1422', '1422', '', 0)"))
+        << trace.toStdString();
+    if (isServer()) return;
+    EXPECT_TRUE(ept().contains("InsertorderLeist"));
+    // With the plain date both positions reach the answer table.
+    setSetting(QStringLiteral("PCS_VERSION"), 0);
+    w.pbSichern_Click();
+    EXPECT_EQ(pcsRows(QStringLiteral("SELECT in_lfdnrleist, in_mode, kml_datum, erledigt, erstellt_am FROM order_leist ORDER BY in_lfdnrleist")),
+              (QStringList{"in_lfdnrleist=1;in_mode=1;kml_datum=03.15.2024;erledigt=0;erstellt_am=03.15.2024",
+                           "in_lfdnrleist=2;in_mode=0;kml_datum=03.15.2024;erledigt=-1;erstellt_am=NULL"}));
+}
+
+TEST_P(WardRequests, AdmissionProductsAndWards)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int>> products;
+        QVariant ward;  // in_von_kost
+        int comboBart;  // -1: none selected; -2: as the set-up left it
+        const char* units;
+        const char* station;  // "-": as the set-up left it
+        int logLines;
+    };
+    const Case cases[] = {
+        {"two products, ward equal", {{"EK", 2}, {"EK", 5}}, QStringLiteral("K1"), 0, "2", "ST1", 1},
+        {"no products, ward 0", {}, QStringLiteral("0"), -1, "", "    ", 0},
+        {"a product without list entry, unknown ward", {{"TK", 1}}, QStringLiteral("K9"), -2, "", "-", 0},
+    };
+    int fall = 8000;
+    for (const Case& c : cases) {
+        ++fall;
+        const QString id = QStringLiteral("N%1").arg(fall);
+        pcsCase(fall, id);
+        patient(id, QStringLiteral("Neu%1").arg(fall));
+        request(QString::number(fall), 1, {{"in_von_kost", c.ward}});
+        int nr = 0;
+        for (const auto& [code, count] : c.products) position(fall, 1, ++nr, QString::fromLatin1(code), count);
+    }
+    // A product type that came after the admission screen filled its list: no list entry.
+    open();
+    product(QStringLiteral("TK"), 2);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        QFile::remove(Mod_Write_and_Check_Leistung::serviceLogPath());
+        openWorkbench();
+        openRequest(i);
+        S& s = *screen();
+        workbench()->pbNeuaufnahme_Click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(workbench(), nullptr) << c.name;
+        if (c.comboBart != -2) {
+            EXPECT_EQ(s.listIndex(S::List::ComboBart) >= 0 ? 0 : -1, c.comboBart) << c.name;
+        }
+        EXPECT_EQ(s.fieldText(S::Field::TKonsanzahl), c.units) << c.name;
+        if (QByteArray(c.station) != "-") {
+            EXPECT_EQ(s.listText(S::List::ComboStat), c.station) << c.name;
+        }
+        EXPECT_EQ(fileText(Mod_Write_and_Check_Leistung::serviceLogPath()).count("insert patend - Anzahl = 0"), c.logLines) << c.name;
+        // The user abandons the prepared admission.
+        s.cancel();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM patend"))->toInt(), 0);
 }
 
 HEMORA_DB_TEST_SUITE(WardRequests);
