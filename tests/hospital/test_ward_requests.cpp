@@ -229,13 +229,17 @@ TEST_P(WardRequests, OnlyAReadConnectionAndTheFirstRowByPos)
     db().execute(QStringLiteral("DELETE FROM landxrb WHERE hemora_duko <> 'P'"));
     connection(QStringLiteral("W"), 2, QStringLiteral("NOSUCHDSN"), QStringLiteral("KH Fern"));
     connection(QStringLiteral("W"), 1, QStringLiteral("PCSTEST"), QStringLiteral("KH Mitte"));
+    // The lab row names a data source that does not exist: the opening reports it and goes on.
+    connection(QStringLiteral("L"), 1, QStringLiteral("NOSUCHDSN"), QStringLiteral("KH Mitte"));
     standardRequest();
+    ErrDesk::instance().scriptChoices({1});
     frmAnforderungen& w = openWorkbench();
     EXPECT_TRUE(w.hasConnection('W'));
     EXPECT_FALSE(w.hasConnection('L'));
     EXPECT_TRUE(w.hasConnection('P'));
     EXPECT_EQ(grid("gridMAIN").rowCount(), 1);
-    EXPECT_FALSE(ept().contains("Form_Load")) << ept().toStdString();
+    EXPECT_TRUE(ept().contains("Form_Load"));
+    EXPECT_FALSE(ept().contains("geheim")) << ept().toStdString();
     // Without the lab connection the lab values fail through the error handler; the rest is shown.
     ErrDesk::instance().scriptChoices({1, 1, 1, 1});
     openRequest(0);
