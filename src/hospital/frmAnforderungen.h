@@ -137,7 +137,7 @@ private:
     hemora::DataGrid* shownPositionsGrid() const;
     void stepCount(int delta);
     enum class Operation { Zuordnen, Erledigen, Abweisen, Sichern };
-    void walkGrids(Operation op, bool& allProcessed);
+    bool walkRow(Operation op, hemora::DataGrid* g, int row, bool& allProcessed);
     void runOperation(Operation op);
     AnforderungsKopf& current();
 

@@ -38,52 +38,43 @@ int positionMode(const QString& status)
 
 // ---- saving
 
-void frmAnforderungen::walkGrids(Operation op, bool& allProcessed)
+// One row of the walk: the operation's row rule on the row's position record. Returns false when the
+// row was removed (the rows behind it moved up).
+bool frmAnforderungen::walkRow(Operation op, DataGrid* g, int row, bool& allProcessed)
 {
-    const short always = alwaysOk();
-    for (int i = 0; i < 2; ++i) {
-        tabAnforderungen_->setCurrentIndex(i);
-        platform::DoEvents();
-        DataGrid* g = gridAnforderungen_[i];
-        for (int row = 0; row < g->rowCount();) {
-            g->setCurrentRow(row);
-            const short rec = toShort(g->cell(row, QStringLiteral("RecNum")));
-            if (rec < 0 || rec >= anzLeist_ || rec >= recLeist_.size()) {
-                ++row;
-                continue;
-            }
-            LeistRec& l = recLeist_[rec];
-            switch (op) {
-            case Operation::Zuordnen:
-                if (l.ch_status != QLatin1String("OK")) {
-                    l.ch_info = g->cell(row, QStringLiteral("ch_info"));
-                    l.ch_status = always == 1 ? QStringLiteral("OK") : QStringLiteral("ZU");
-                    l.in_kmlanz = toByte(g->cell(row, QStringLiteral("in_kmlanz")));
-                }
-                break;
-            case Operation::Erledigen:
-                l.ch_info = g->cell(row, QStringLiteral("ch_info"));
-                l.ch_status = QStringLiteral("OK");
-                l.in_kmlanz = toByte(g->cell(row, QStringLiteral("in_kmlanz")));
-                break;
-            case Operation::Abweisen:
-                if (toShort(g->cell(row, QStringLiteral("in_lfdnrleist"))) == 0) {
-                    // Added here and never saved: dropped; the rows behind move up.
-                    l.in_lfdnrleist = -1;
-                    g->removeRow(row);
-                    continue;
-                }
-                l.ch_info = g->cell(row, QStringLiteral("ch_info"));
-                l.ch_status = QStringLiteral("ST");
-                l.in_kmlanz = 0;
-                break;
-            case Operation::Sichern:
-                if (l.ch_status == QLatin1String("WA") || l.ch_status.isEmpty()) allProcessed = false;
-                break;
-            }
-            ++row;
+    g->setCurrentRow(row);
+    const short rec = toShort(g->cell(row, QStringLiteral("RecNum")));
+    if (rec < 0 || rec >= anzLeist_ || rec >= recLeist_.size()) return true;
+    LeistRec& l = recLeist_[rec];
+    switch (op) {
+    case Operation::Zuordnen:
+        if (l.ch_status != QLatin1String("OK")) {
+            l.ch_info = g->cell(row, QStringLiteral("ch_info"));
+            l.ch_status = alwaysOk() == 1 ? QStringLiteral("OK") : QStringLiteral("ZU");
+            l.in_kmlanz = toByte(g->cell(row, QStringLiteral("in_kmlanz")));
         }
+        break;
+    case Operation::Erledigen:
+        l.ch_info = g->cell(row, QStringLiteral("ch_info"));
+        l.ch_status = QStringLiteral("OK");
+        l.in_kmlanz = toByte(g->cell(row, QStringLiteral("in_kmlanz")));
+        break;
+    case Operation::Abweisen:
+        if (toShort(g->cell(row, QStringLiteral("in_lfdnrleist"))) == 0) {
+            // Added here and never saved: dropped.
+            l.in_lfdnrleist = -1;
+            g->removeRow(row);
+            return false;
+        }
+        l.ch_info = g->cell(row, QStringLiteral("ch_info"));
+        l.ch_status = QStringLiteral("ST");
+        l.in_kmlanz = 0;
+        break;
+    case Operation::Sichern:
+        if (l.ch_status == QLatin1String("WA") || l.ch_status.isEmpty()) allProcessed = false;
+        break;
     }
+    return true;
 }
 
 void frmAnforderungen::runOperation(Operation op)
@@ -102,7 +93,19 @@ void frmAnforderungen::runOperation(Operation op)
         if (answer != platform::vbOK) return;
     }
     bool allProcessed = true;
-    p(2, [&] { walkGrids(op, allProcessed); });
+    // Each row on its own step: a count that cannot be taken over leaves that record as it was.
+    for (int i = 0; i < 2 && !p.left(); ++i) {
+        DataGrid* g = gridAnforderungen_[i];
+        p(2, [&] {
+            tabAnforderungen_->setCurrentIndex(i);
+            platform::DoEvents();
+        });
+        for (int row = 0; row < g->rowCount() && !p.left();) {
+            bool kept = true;
+            p(21, [&] { kept = walkRow(op, g, row, allProcessed); });
+            if (kept) ++row;
+        }
+    }
     p(3, [&] {
         AnforderungsKopf& head = current();
         const short always = alwaysOk();

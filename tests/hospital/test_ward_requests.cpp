@@ -683,6 +683,22 @@ TEST_P(WardRequests, AssigningWritesTheAnswerRows)
     EXPECT_FALSE(again.contains("geheim"));
 }
 
+TEST_P(WardRequests, ACountThatIsNoNumberLeavesItsRecordAndTheSaveGoesOn)
+{
+    standardRequest();
+    frmAnforderungen& w = openWorkbench();
+    openRequest(0);
+    grid("gridAnforderungen_0").setCell(0, QStringLiteral("in_kmlanz"), QStringLiteral("x"));
+    grid("gridAnforderungen_1").setCell(0, QStringLiteral("in_kmlanz"), QStringLiteral("3"));
+    ErrDesk::instance().scriptChoices({1});
+    w.pbZuteilen_Click();
+    EXPECT_TRUE(ept().contains("pbZuteilen_Click"));
+    EXPECT_EQ(w.recLeist().at(0).in_kmlanz, 2);
+    EXPECT_EQ(w.recLeist().at(1).in_kmlanz, 3);
+    EXPECT_EQ(pcsRows(QStringLiteral("SELECT kml_anz FROM order_leist ORDER BY in_lfdnrleist")),
+              (QStringList{"kml_anz=2", "kml_anz=3"}));
+}
+
 TEST_P(WardRequests, AlwaysOkAndSavingWithAWaitingPosition)
 {
     standardRequest();
