@@ -74,6 +74,9 @@ inline QDir& pcsFolder()
             };
             text += QStringLiteral("[PCSPG]\nDriver=") + part("DRIVER") + QStringLiteral("\nServername=") + part("SERVER") +
                     QStringLiteral("\nPort=") + part("PORT") + QStringLiteral("\nDatabase=postgres\n");
+            // The stand-in PCS database "pathpt" on the test server, for the statements only a server runs.
+            text += QStringLiteral("[PCSPATHPT]\nDriver=") + part("DRIVER") + QStringLiteral("\nServername=") + part("SERVER") +
+                    QStringLiteral("\nPort=") + part("PORT") + QStringLiteral("\nDatabase=pathpt\n");
         }
         if (ini.open(QIODevice::WriteOnly)) ini.write(text.toUtf8());
         qputenv("ODBCINI", ini.fileName().toLocal8Bit());

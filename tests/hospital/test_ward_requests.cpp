@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 
@@ -908,6 +909,64 @@ TEST_P(WardRequests, AdmissionProductsAndWards)
         s.cancel();
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM patend"))->toInt(), 0);
+}
+
+TEST_P(WardRequests, ConvertedDateOnTheServer)
+{
+    if (!isServer()) GTEST_SKIP() << "runs with the server engine (HEMORA_TEST_ODBC)";
+    // The stand-in PCS tables in the server's database "pathpt", the case number of a head numeric.
+    const QString base = odbcBase();
+    QString pathpt = base;
+    pathpt.replace(QRegularExpression(QStringLiteral("DATABASE=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+                   QStringLiteral("DATABASE=pathpt"));
+    {
+        db::Database admin = db::Database::openOdbc(pathpt);
+        schema::Catalog server;
+        const schema::Catalog all = pcsCatalog();
+        for (schema::Table t : all.tables()) {
+            admin.executePassThrough(QStringLiteral("DROP TABLE IF EXISTS public.") + t.name);
+            if (t.name == QLatin1String("ordmain")) t.columns[0] = schema::col("medi_zahl", schema::Type::Long);
+            server.add(t);
+        }
+        admin.executePassThrough(QStringLiteral("DROP TABLE IF EXISTS public.hemora_schema"));
+        admin.executePassThrough(QStringLiteral("SET search_path TO public"));
+        admin.createSchema(server);
+        admin.execute(QStringLiteral("INSERT INTO ka_fall (fall_zahl, i_nummer, kf_aktiv, pcs_mand) VALUES (4711, 'A1', 0, 0)"));
+        admin.execute(QStringLiteral("INSERT INTO pat_dat (i_nummer, p_name, p_vnam, p_gebdat, p_anr, pcs_mand) "
+                                     "VALUES ('A1', 'Server', 'Eva', '03.04.1950', 'F', 0)"));
+        admin.execute(QStringLiteral("INSERT INTO ordmain (medi_zahl, in_lfdnr, in_dringlich, ch_status, in_kostnum, pcs_mand) "
+                                     "VALUES (4711, 1, 1, 'WA', 500, 0)"));
+        admin.execute(QStringLiteral("INSERT INTO ordleist (medi_zahl, in_lfdnrord, in_lfdnrleist, ch_kmlcode, in_kmlanz, ch_status, pcs_mand) "
+                                     "VALUES (4711, 1, 1, 'EK', 2, 'WA', 0), (4711, 1, 2, 'BGR', 1, 'WA', 0)"));
+    }
+    const QRegularExpression uid(QStringLiteral("UID=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pwd(QStringLiteral("PWD=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    db().execute(QStringLiteral("DELETE FROM landxrb"));
+    for (const char* kind : {"P", "W", "L"})
+        row("landxrb", {"pos", "KHNAME", "KHNR", "hemora_duko", "dsn", "database", "uid1", "pwd", "protocol", "aktiv"},
+            {1, QStringLiteral("KH"), QStringLiteral("1"), QString::fromLatin1(kind), QStringLiteral("PCSPATHPT"), QStringLiteral("x"),
+             uid.match(base).captured(1), pwd.match(base).captured(1), QStringLiteral("tcp"), -1});
+    setSetting(QStringLiteral("PCS_VERSION"), 1);
+    frmAnforderungen& w = openWorkbench();
+    ASSERT_EQ(grid("gridMAIN").rowCount(), 1);
+    openRequest(0);
+    EXPECT_EQ(label("stName"), "Server");
+    wb<QTabWidget>("tabAnforderungen")->setCurrentIndex(0);
+    userClickRow(grid("gridAnforderungen_0"), 0);
+    w.SetzePositionsstatus(QStringLiteral("ZU"));
+    w.pbSichern_Click();
+    db::Database check = db::Database::openOdbc(pathpt);
+    const db::Recordset rs = check.query(QStringLiteral("SELECT in_lfdnrleist, in_mode, kml_datum, erledigt, erstellt_am FROM order_leist "
+                                                        "ORDER BY in_lfdnrleist"));
+    QStringList rows;
+    for (const QVariantList& r : rs.rows()) {
+        QStringList cells;
+        for (const QVariant& v : r) cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    // The converted date reaches the server as a date; erstellt_am stays the plain text.
+    EXPECT_EQ(rows, (QStringList{"1|1|2024-03-15|0|03.15.2024", "2|0|2024-03-15|0|NULL"}));
+    EXPECT_FALSE(ept().contains("frmAnforderungen")) << ept().toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(WardRequests);
