@@ -325,6 +325,8 @@ TEST_P(WardRequests, MarkedRequestsOpenInTheDetailViewWithPatientPositionsAndBut
     position(4712, 1, 3, QStringLiteral("BGR"), 1, QStringLiteral("OK"));
     request(QStringLiteral("4713"), 1);  // no active case
     position(4713, 1, 1, QStringLiteral("EK"), 1);
+    // A code in both tables is a product.
+    row("ref_leistung", {"kurzbez", "bezeichnung", "aktiv"}, {QStringLiteral("EK"), QStringLiteral("Leistung EK"), -1});
     openWorkbench();
     DataGrid& main = grid("gridMAIN");
     ASSERT_EQ(main.rowCount(), 3);
