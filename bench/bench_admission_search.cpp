@@ -1,5 +1,6 @@
 // The admission screen's local search on a patient master of 100,000 rows, beside the bare SQLite
 // statement it runs, so the screen's share (statement building, grid fill) shows as a ratio.
+#include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s\n", qPrintable(protocol));
         std::abort();
     });
+    // The service slots the admission reaches other folders through.
+    hemora::registerScreens();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,7 +9,7 @@ build="${HEMORA_BUILD_DIR:-$root/build}"
 demo="${HEMORA_DEMO_DIR:-$build/demo}"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" hemora hemora-setup
+"$root/scripts/build.sh" hemora hemora-setup hemora-sitegen
 # Absolute folders: the program runs from the demo folder, where the PCS stand-in answers as "pathpt".
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
@@ -27,8 +27,13 @@ if [[ ! -f "$db" ]]; then
   rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db.new-journal"
   # The demo's administrator; the password goes to the tool on standard input, never as an argument.
   printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
+  # A small sample to walk the road at once: a few hundred patients, open blood-group and
+  # crossmatch requests of the last days, units of every group in stock, a few in the history.
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --scale 0.0006 >/dev/null
   # The autologous-blood program shares the demo database with its own tables and views.
   sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
+  # SAP ward requests and their patients, for the SAP request workbench.
+  sqlite3 "$db.new" <"$root/scripts/demo-sap-requests.sql"
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"

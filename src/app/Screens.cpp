@@ -16,6 +16,8 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "hospital/Module7_hospital.h"
+#include "hospital/frmAnforderungen_SAP.h"
+#include "hospital/exports/FindingsExports.h"
 #include "hospital/frmAnforderungen.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
@@ -100,6 +102,8 @@ void registerScreens()
         registerCrossmatchScreen();
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();
+        // The findings print hands its findings to the hospital systems' exports.
+        findings::installFindingsExports();
         // The association's patient gateway fills the admission screen's hospital panel.
         frmPateinneux1_gateway::installGatewayServices();
         // The issue screen; it enables the issue menu items itself when it closes.
@@ -168,6 +172,8 @@ void registerScreens()
         screens::ScreenHooks ak4Ana;
         ak4Ana.create = [] { return new frmAnaAK4Kons; };
         screens::registerScreen(QStringLiteral("frmAnaAK4Kons"), ak4Ana);
+        // The SAP request workbench, opened from the admission screen.
+        registerSapRequestWorkbench();
         // The workflows' analyser orders go to the Ortho order export.
         if (!lookupServices().Ortho_Export)
             lookupServices().Ortho_Export = [](std::vector<OrthoPatient>& patients, std::vector<OrthoTest>& tests, db::Database& db) {

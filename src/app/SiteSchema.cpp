@@ -8,6 +8,8 @@
 #include "core/Schema.h"
 #include "data/WriterTables.h"
 #include "hospital/HospitalTables.h"
+#include "hospital/CDBSAPANF.h"
+#include "hospital/exports/ExportTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
 #include "patients/AdmissionTables.h"
@@ -43,6 +45,7 @@ void fillSiteSchema()
         schema::addAdmissionTables(site);
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
+        schema::addFindingsExportTables(site);
         schema::addIssueTables(site);
         schema::addTransfusionTables(site);
         schema::addArchiveTables(site);
@@ -56,6 +59,7 @@ void fillSiteSchema()
         schema::addBgrDetailView(site);
         schema::addCoombsViews(site);
         schema::addArchiveViews(site);
+        schema::addSapRequestTables(site);
         // Each further folder adds its tables here as it lands.
         schema::addSiteUpgrades(site);
     });

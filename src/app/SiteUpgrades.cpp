@@ -8,12 +8,14 @@
 #include "patients/AdmissionTables.h"
 #include "patients/PatListTables.h"
 #include "hospital/HospitalTables.h"
+#include "hospital/exports/ExportTables.h"
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "data/SAPKonsbe.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
 #include "serology/BgrDetailView.h"
+#include "hospital/CDBSAPANF.h"
 
 namespace hemora::schema {
 
@@ -457,11 +459,77 @@ Upgrade sapProvidedUnits()
     return step;
 }
 
-// Version 29: the blood bank's cost centre in the hospital system, for the ward request workbench.
-Upgrade wardRequestCostCentre()
+// Version 29: indexes for a large site's lookups of a patient's requests, readings, movements and
+// transfusions and for the open blood-group work list (chosen from the query plans at 1.2 million
+// admissions; without them each of these reads every row of its table).
+Upgrade indexesForALargeSite()
 {
     Upgrade step;
     step.version = 29;
+    step.add([](Engine e) {
+        struct Ix {
+            const char* name;
+            const char* table;
+            QStringList columns;
+        };
+        const Ix indexes[] = {{"patkr_a_pnr", "Patkr_a", {"pnr", "Aufnahme", "aktiv"}},
+                              {"patbgr_a_pnr", "Patbgr_a", {"pnr", "Aufnahme", "aktiv"}},
+                              {"patbgr_a_open", "Patbgr_a", {"intdruck", "code2"}},
+                              {"ak_scree_pnr", "AK_SCREE", {"pnr", "Aufnahme"}},
+                              {"rohdata_pnr", "rohdata", {"pnr", "aufnahme"}},
+                              {"konsbew_pnr", "konsbew", {"pnr", "Aufnahme"}},
+                              {"konsbew_knr", "konsbew", {"knr", "bart"}},
+                              {"verabr_k_pnr", "verabr_k", {"pnr", "aufnahme"}},
+                              {"verabr_k_knr", "verabr_k", {"knr", "bart"}}};
+        QStringList out;
+        for (const Ix& i : indexes) {
+            QStringList cols;
+            for (const QString& c : i.columns) cols << Catalog::ident(c, e);
+            out << QStringLiteral("CREATE INDEX ") + Catalog::ident(QString::fromLatin1(i.name), e) + QStringLiteral(" ON ") +
+                       Catalog::ident(QString::fromLatin1(i.table), e) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                       QLatin1Char(')');
+        }
+        return out;
+    });
+    return step;
+}
+
+// Version 30: the HL7 analysis numbers that the SAP request workbench maps activity codes to, and
+// the view of a SAP case's patient (only where the site has none of its own).
+Upgrade sapRequestWorkbench()
+{
+    Upgrade step;
+    step.version = 30;
+    Table t;
+    t.name = QStringLiteral("HL7_ANAL_NR");
+    t.columns = {text("INTHL7NR", 30), text("kurzname", 20), text("langname", 80), col("aktiv", Type::Short)};
+    t.indexes = {{QStringLiteral("hl7_anal_nr_nr"), {QStringLiteral("INTHL7NR")}, false},
+                 {QStringLiteral("hl7_anal_nr_kurzname"), {QStringLiteral("kurzname")}, false}};
+    step.createTable(t);
+    step.add(&vwSapAnf1Statements);
+    return step;
+}
+
+// Version 31: the institution's address in the findings file for the hospital system, the HL7
+// findings outbox with its analysis catalogue, and a wider patient group in the PCS findings queue.
+Upgrade findingsExports()
+{
+    Upgrade step;
+    step.version = 31;
+    for (const Column& c : {text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80)})
+        step.addColumn(QStringLiteral("whoami"), c);
+    // The analysis catalogue came with the SAP request workbench's step.
+    step.createTable(hl7AnalHeaderTable()).createTable(hl7AnalObTable());
+    // The PCS findings queue takes the group with the donor/recipient Rh text.
+    step.widen(QStringLiteral("pat_befund"), text("patbgr", 60));
+    return step;
+}
+
+// Version 32: the blood bank's cost centre in the hospital system, for the ward request workbench.
+Upgrade wardRequestCostCentre()
+{
+    Upgrade step;
+    step.version = 32;
     step.addColumn(QStringLiteral("whoami"), text("RPKTONR", 20));
     return step;
 }
@@ -497,6 +565,9 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(coombsResultLists());
     catalog.addUpgrade(archiveFindingsDocuments());
     catalog.addUpgrade(sapProvidedUnits());
+    catalog.addUpgrade(indexesForALargeSite());
+    catalog.addUpgrade(sapRequestWorkbench());
+    catalog.addUpgrade(findingsExports());
     catalog.addUpgrade(wardRequestCostCentre());
 }
 

@@ -33,10 +33,11 @@ void addStartupTables(Catalog& catalog)
                  {},
                  {}});
 
-    // The institution's header of the log-on window; the row in force has aktiv -1.
+    // The institution's header of the log-on window; the row in force has aktiv -1. Town, phone,
+    // postcode and accreditation stand in the findings file for the hospital system.
     catalog.add({QStringLiteral("whoami"),
                  {text("INSTNAME", 80), text("ABTEILUNG", 80), text("GESLEITER", 80), text("ABTLEITER", 80),
-                  col("aktiv", Type::Bool),
+                  col("aktiv", Type::Bool), text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80),
                   text("RPKTONR", 20)},  // the blood bank's cost centre in the hospital system (digits)
                  {},
                  {}});

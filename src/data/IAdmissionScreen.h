@@ -216,6 +216,7 @@ public:
     enum class CommitOutcome { Stored, Refused, Cancelled, Failed };
     virtual CommitOutcome commit() = 0;                              // CWeiter_Click
     virtual void cancel() = 0;                                       // CAbbrPatDat_Click
+    virtual void resetHospitalPanel() = 0;                           // Module6.reset_kisdaten
 
     // ---- enabled states, tab order and focus beyond the above
     virtual bool isPanelEnabled(Panel panel) const = 0;

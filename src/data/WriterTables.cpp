@@ -72,11 +72,13 @@ void addWriterTables(Catalog& c)
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
-    table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S");
+    table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S",
+          {idx("patkr_a_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patbgr_a",
           "Intpatbgr:T60 " PNR AUF "code1:S code2:S code3:S Wanncode1:T18 Wanncode2:T18 Wanncode3:T18 AB0D2:T10 "
           "AB0D3:T10 Druck:S aktiv:S BGR:T20 rh:T20 kell:T10 intdruck:S Reagenz:T20 DWLang:T50 RHPosNeg:S RHPosNeg2:S "
-          "doppelbestimmung:S");
+          "doppelbestimmung:S",
+          {idx("patbgr_a_pnr", {"pnr", "Aufnahme", "aktiv"}), idx("patbgr_a_open", {"intdruck", "code2"})});
 
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
     table(c, "patein",
@@ -111,7 +113,8 @@ void addWriterTables(Catalog& c)
           "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18 codevi:S wannVI:T18",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
-    table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18");
+    table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
+          {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
         table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18");
@@ -157,7 +160,8 @@ void addWriterTables(Catalog& c)
           {idx("ktstbef_knr", {"KNR", "BART"})});
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
-          "aktiv:S");
+          "aktiv:S",
+          {idx("rohdata_pnr", {"pnr", "aufnahme"})});
     table(c, "krtest", "Intanz:T60 jjmm:T4 Station:T20 vertr:L unvertr:L OB:L BVERT:L aktiv:S");
     table(c, "kalarm",
           "intkala:T80 name:T101 gebdat:T10 patbgr:T20 patbart:T10 konsanz:S konsbart:T10 konsbgr:T20 station:T20 "
@@ -185,14 +189,16 @@ void addWriterTables(Catalog& c)
     // Unit movements, returns, transfusions. vonwo, ausdatum and ausdat of konsbew are set later by others.
     table(c, "konsbew",
           "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 aladatum:T10 aladat:T10 was:T20 " STAMP "aktiv:S Status:T10 "
-          "vonwo:T20 ausdatum:T10 ausdat:T10 UEBERNOMMEN:T100 NOTFALLAUSGABE:S");
+          "vonwo:T20 ausdatum:T10 ausdat:T10 UEBERNOMMEN:T100 NOTFALLAUSGABE:S",
+          {idx("konsbew_pnr", {"pnr", "Aufnahme"}), idx("konsbew_knr", {"knr", "bart"})});
     table(c, "retour",
           "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "werein:S wannein:T18 retdatum:T10 retdat:T10 aktiv:S");
     table(c, "verabr_k",
           "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "veraDatum:T10 veraDat:T10 veratime:T10 veraend:T10 "
           "indikation:T255 arzt:T50 komplika:S st_verni:S abldatum:T10 abldat:T10 werein:S abkuerzung:T20 "
           "NotfallVerab:S BSTPAT:T2 BSTKONS:T2 BSTCHB:T50 MENGE_VERNICHTET:T3 BEGRUENDUNG_VERNICHTET:T250 "
-          "TRANSPORT:T50 aktiv:S wannein:T18");
+          "TRANSPORT:T50 aktiv:S wannein:T18",
+          {idx("verabr_k_pnr", {"pnr", "aufnahme"}), idx("verabr_k_knr", {"knr", "bart"})});
     table(c, "verabanm", "intkranal:T90 knr:T30 bart:T10 aufnahme:T10 " PNR "anm:T255");
     for (const char* t : {"VERAB", "VERNI"})
         table(c, t, "intanz:T80 jjmm:T4 station:T20 bgr:T3 bart:T12 anzahl:L aktiv:S");
@@ -233,7 +239,7 @@ void addWriterTables(Catalog& c)
 
     // Findings outbox.
     table(c, "pat_befund",
-          "INTPABEFUND:T90 " PNR AUF "kisnr:T20 licnr:T20 bart:T10 patbgr:T20 konsbgr:T20 knr:T30 status:T10 "
+          "INTPABEFUND:T90 " PNR AUF "kisnr:T20 licnr:T20 bart:T10 patbgr:T60 konsbgr:T20 knr:T30 status:T10 "
           "titel:T50 prename:T50 name:T50 vorname:T50 abldat:T10 geschlecht:T10 gebdat:T10 befund:T255 "
           "befunddatum:T10 eindatum:T10 klasse:T10 station:T20 konto:T6 auftragnr:T20 lfdauftragnr:T20 "
           "versandstatus:S wannein:T18 aktiv:S");

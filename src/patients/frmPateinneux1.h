@@ -163,6 +163,7 @@ public:
     void resetHospitalPanel() override { reset_kisdaten(); }
     CommitOutcome commit() override;
     void cancel() override { CAbbrPatDat_Click(); }
+    void resetHospitalPanel() override { reset_kisdaten(); }
     bool isPanelEnabled(Panel panel) const override;
     void setPanelEnabled(Panel panel, bool enabled) override;
     bool isCaptionEnabled(Caption label) const override;

@@ -33,7 +33,7 @@ namespace {
 class UnavailableExports : public BefundExports {
 public:
     void beginFindingsPrint() override { shown_.clear(); }
-    void befundschreiben(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+    void befundschreiben(const QString&, const QString&, QString&, QString&, const QString&, const QString&,
                          const QString&, const QString&, db::Database&) override
     {
         say("befundschreiben");

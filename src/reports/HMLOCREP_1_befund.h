@@ -20,8 +20,9 @@ public:
     virtual ~BefundExports() = default;
     // A findings print is about to call its exports.
     virtual void beginFindingsPrint() {}
-    // Findings text file for the hospital system, standard and customer version.
-    virtual void befundschreiben(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
+    // Findings text file for the hospital system, standard and customer version. The standard
+    // version may replace the Rh text and Rh formula, which the print passes on to the PCS export.
+    virtual void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform,
                                  const QString& Kell, const QString& station, const QString& Pnr, const QString& jobnr,
                                  db::Database& db1) = 0;
     virtual void befundschreiben_Varden(const QString& kisnr, const QString& BGR, const QString& rh,

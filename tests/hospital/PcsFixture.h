@@ -61,7 +61,7 @@ inline QDir& pcsFolder()
     static QTemporaryDir dir;
     static QDir d = [] {
         QDir folder(dir.path());
-        QFile ini(folder.filePath(QStringLiteral("odbc.ini")));
+        const QFile ini(folder.filePath(QStringLiteral("odbc.ini")));
         QString text = QStringLiteral("[PCSTEST]\nDriver=SQLite3\nDatabase=") + folder.filePath(QStringLiteral("pathpt")) +
                        QStringLiteral("\n");
         // The test server as a data source too, for the variant with the owner pub.
@@ -78,8 +78,19 @@ inline QDir& pcsFolder()
             text += QStringLiteral("[PCSPATHPT]\nDriver=") + part("DRIVER") + QStringLiteral("\nServername=") + part("SERVER") +
                     QStringLiteral("\nPort=") + part("PORT") + QStringLiteral("\nDatabase=pathpt\n");
         }
-        if (ini.open(QIODevice::WriteOnly)) ini.write(text.toUtf8());
-        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
+        // Another suite of this program may have named a configuration already: the data sources
+        // are added to it.
+        QString named = qEnvironmentVariable("ODBCINI");
+        if (named.isEmpty()) {
+            named = ini.fileName();
+            qputenv("ODBCINI", named.toLocal8Bit());
+        }
+        QFile target(named);
+        QByteArray held;
+        if (target.open(QIODevice::ReadOnly)) held = target.readAll();
+        target.close();
+        if (!held.contains("[PCSTEST]") && target.open(QIODevice::WriteOnly | QIODevice::Append))
+            target.write(QByteArray("\n") + text.toUtf8());
         return folder;
     }();
     return d;

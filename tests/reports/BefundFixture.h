@@ -38,7 +38,7 @@ inline schema::Table extraTestTable(const char* name)
 // The exports as the hospital interfaces would receive them: one line per call.
 struct RecordedExports : reports::BefundExports {
     QStringList calls;
-    void befundschreiben(const QString& kisnr, const QString&, const QString&, const QString&, const QString&,
+    void befundschreiben(const QString& kisnr, const QString&, QString&, QString&, const QString&,
                          const QString&, const QString& Pnr, const QString& jobnr, db::Database&) override
     {
         calls << QStringLiteral("TEXT ") + kisnr + QLatin1Char(' ') + Pnr + QLatin1Char(' ') + jobnr;

@@ -1,0 +1,72 @@
+#include "app/SiteCheck.h"
+
+#include "core/Db.h"
+
+namespace hemora::sitecheck {
+
+namespace {
+
+struct Rule {
+    const char* text;
+    // Selects one row per breaking key, the key's text first.
+    const char* select;
+};
+
+// Keys are compared as the writers store them (trimmed where the writers trim).
+const Rule kRules[] = {
+    {"Patient mit mehr als einer gültigen Stammzeile",
+     "SELECT pnr FROM patstamm WHERE aktiv = -1 GROUP BY pnr HAVING COUNT(*) > 1"},
+    {"Aufnahme mit mehr als einer gültigen Zeile",
+     "SELECT pnr || '/' || aufnahme FROM Patdat WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
+    {"Aufnahme ohne gültige Stammzeile des Patienten",
+     "SELECT d.pnr || '/' || d.aufnahme FROM Patdat d WHERE d.aktiv = -1 AND NOT EXISTS "
+     "(SELECT 1 FROM patstamm p WHERE p.pnr = d.pnr AND p.aktiv = -1)"},
+    {"Blutgruppenanforderung ohne Aufnahme",
+     "SELECT b.pnr || '/' || b.aufnahme FROM Patbgr_a b WHERE b.aktiv = -1 AND NOT EXISTS "
+     "(SELECT 1 FROM Patdat d WHERE d.pnr = b.pnr AND d.aufnahme = b.aufnahme)"},
+    {"Kreuzprobenanforderung ohne Aufnahme",
+     "SELECT k.pnr || '/' || k.aufnahme FROM Patkr_a k WHERE k.aktiv = -1 AND NOT EXISTS "
+     "(SELECT 1 FROM Patdat d WHERE d.pnr = k.pnr AND d.aufnahme = k.aufnahme)"},
+    {"Tagesnummer bei mehr als einer Aufnahme",
+     "SELECT TAGESNUMM FROM Patdat WHERE aktiv = -1 AND TAGESNUMM IS NOT NULL AND TRIM(TAGESNUMM) <> '' "
+     "GROUP BY TAGESNUMM HAVING COUNT(DISTINCT pnr || '/' || aufnahme) > 1"},
+    {"Konserve mehrfach im Bestand",
+     "SELECT KNR || '/' || bart FROM blutban1 WHERE AKTIV = -1 GROUP BY KNR, bart HAVING COUNT(*) > 1"},
+    {"Konserve zugleich im Bestand und im Archiv",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND EXISTS (SELECT 1 FROM ban1old o "
+     "WHERE o.KNR = b.KNR AND o.bart = b.bart AND o.AKTIV = -1 AND (o.stat IS NULL OR o.stat <> 'CHG'))"},
+    {"Zuordnung ohne Konserve",
+     "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b "
+     "WHERE b.KNR = z.knr AND b.bart = z.bart) AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
+    {"Patientennummernzähler unter einer vergebenen Nummer",
+     "SELECT p.pnr FROM patstamm p WHERE LENGTH(p.pnr) = 8 AND NOT EXISTS (SELECT 1 FROM patnr n "
+     "WHERE n.BJJMM = SUBSTR(p.pnr, 1, 5) AND n.LFDNR >= CAST(SUBSTR(p.pnr, 6, 3) AS INTEGER)) AND EXISTS "
+     "(SELECT 1 FROM patnr m WHERE m.BJJMM = SUBSTR(p.pnr, 1, 5))"},
+    {"Tagesnummernzähler unter einer vergebenen Tagesnummer",
+     "SELECT d.TAGESNUMM FROM Patdat d, lfdnr l WHERE l.Aktiv = -1 AND LENGTH(TRIM(d.TAGESNUMM)) = 11 "
+     "AND SUBSTR(d.TAGESNUMM, 1, 8) = TRIM(l.DATUM) AND d.TAGESNUMM > TRIM(l.LFDNR)"},
+};
+
+}  // namespace
+
+std::vector<Violation> check(db::Database& db)
+{
+    std::vector<Violation> out;
+    if (db.engine() == schema::Engine::SQLite) {
+        const db::Recordset rs = db.query(QStringLiteral("PRAGMA integrity_check"));
+        const QString first = rs.isEOF() ? QString() : rs.field(0).toString();
+        if (first != QLatin1String("ok"))
+            out.push_back({QStringLiteral("Datenbankdatei beschädigt"), qint64(rs.RecordCount()), first});
+    }
+    for (const Rule& r : kRules) {
+        qint64 rows = 0;
+        QString example;
+        db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
+            if (rows++ == 0) example = row.value(0).toString();
+        });
+        if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});
+    }
+    return out;
+}
+
+}  // namespace hemora::sitecheck

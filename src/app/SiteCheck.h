@@ -1,0 +1,20 @@
+// The one definition of a consistent site database: rules over the tables that no write, whole or
+// cut off, may break. Read by hemora-check, the site generator's tests and the reliability tests.
+#pragma once
+#include <QString>
+#include <vector>
+
+namespace hemora::db { class Database; }
+
+namespace hemora::sitecheck {
+
+struct Violation {
+    QString rule;     // what is broken, in words
+    qint64 rows = 0;  // how many rows or keys break it
+    QString example;  // one of them
+};
+
+// Every rule broken, in the order of the rules; empty when the database is consistent.
+std::vector<Violation> check(db::Database& db);
+
+}  // namespace hemora::sitecheck

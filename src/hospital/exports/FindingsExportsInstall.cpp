@@ -1,0 +1,61 @@
+// The findings print reaches the findings exports of the hospital systems through its exports
+// interface; the customer layout and the archive index file are not built yet and say so.
+#include "hospital/exports/FindingsExports.h"
+
+#include "core/ScreenRegistry.h"
+#include "reports/HMLOCREP_1_befund.h"
+
+#include <QSet>
+
+namespace hemora::findings {
+
+namespace {
+
+class HospitalExports : public reports::BefundExports {
+public:
+    void beginFindingsPrint() override { shown_.clear(); }
+    void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
+                         const QString& station, const QString& Pnr, const QString& jobnr, db::Database& db1) override
+    {
+        HMLOCREP_1::befundschreiben(kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr, db1);
+    }
+    void befundschreiben_Varden(const QString&, const QString&, const QString&, const QString&, const QString&,
+                                const QString&, const QString&, const QString&, db::Database&) override
+    {
+        notAvailable("befundschreiben_Varden");
+    }
+    void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
+                             const QString& kell, const QString& station, const QString& konto, const QString& Pnr,
+                             const QString& Aufnahme, const QString& name, const QString& vorname, const QString& gebdat,
+                             const QString& geschlecht, const QString& jobnr, db::Database& db1) override
+    {
+        HMLOCREP_1::befundschreiben_HL7(kisnr, BGR, rh, rhform, kell, station, konto, Pnr, Aufnahme, name, vorname, gebdat,
+                                        geschlecht, jobnr, db1);
+    }
+    void befundschreiben_BGR_PCS(const QString& kisnr, const QString& bgr, const QString& rh, const QString& rhform,
+                                 const QString& Kell, const QString& station, long konto, const QString& Pnr,
+                                 const QString& aufnahme, const QString& name, const QString& vorname,
+                                 const QString& gebdat, const QString& geschlecht, const QString& jobnr,
+                                 db::Database& db1) override
+    {
+        QString group = bgr;  // comes back as group and Rh text; the print does not use it
+        HMLOCREP_1::befundschreiben_BGR_PCS(kisnr, group, rh, rhform, Kell, station, konto, Pnr, aufnahme, name, vorname,
+                                            gebdat, geschlecht, jobnr, db1);
+    }
+    void befundschreiben_MPA(const QString&, const QString&) override { notAvailable("befundschreiben_MPA"); }
+
+private:
+    void notAvailable(const char* name)
+    {
+        if (shown_.contains(QLatin1String(name))) return;
+        shown_.insert(QString::fromLatin1(name));
+        screens::showNotAvailable(reports::befundExportCaption(name));
+    }
+    QSet<QString> shown_;
+};
+
+}  // namespace
+
+void installFindingsExports() { reports::setBefundExports(std::make_shared<HospitalExports>()); }
+
+}  // namespace hemora::findings

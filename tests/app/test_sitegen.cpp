@@ -1,0 +1,201 @@
+// The site-volume generator at a tiny scale: the tables hang together as the writers leave them,
+// the program's own searches and counters work on what it wrote, and one seed gives one database.
+#include "app/SiteCheck.h"
+#include "app/SiteGenerator.h"
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/Db.h"
+#include "core/HemoraError.h"
+#include "core/Module10_counters.h"
+#include "core/Settings.h"
+#include "data/Module7_lookups.h"
+#include "support/DbFixture.h"
+#include "support/FixedClock.h"
+#include "units/frmKonsZuweis.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using hemora::test::DbEngine;
+
+namespace {
+
+const QDate kLastDay(2026, 11, 30);
+
+class SiteGen : public testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        fillSiteSchema();
+        settings::applyBuiltIns();
+        if (GetParam() == DbEngine::SQLite) {
+            ASSERT_TRUE(dir_.isValid());
+            db_ = db::Database::openSqlite(dir_.filePath(QStringLiteral("site.db")), true);
+        } else {
+            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+            server_.emplace(QStringLiteral("sitegen"));
+            db_ = db::Database::openOdbc(server_->connect());
+        }
+        ASSERT_TRUE(setup::createSite(db_));
+    }
+    void TearDown() override
+    {
+        db_.close();
+        server_.reset();
+    }
+
+    qint64 count(const QString& sql) { return db_.scalar(sql)->toLongLong(); }
+
+    QTemporaryDir dir_;
+    std::optional<test::ServerSchema> server_;
+    db::Database db_;
+};
+
+TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
+{
+    sitegen::Options o;
+    o.scale = 0.001;
+    o.lastDay = kLastDay;
+    o.entitiesPerCommit = 97;  // several transactions
+    const sitegen::Counts n = sitegen::generate(db_, o);
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE aktiv = -1")), 500);
+    EXPECT_EQ(n.at(QStringLiteral("patstamm")), count(QStringLiteral("SELECT COUNT(*) FROM patstamm")));
+    EXPECT_GT(n.at(QStringLiteral("Patdat")), 700);
+    EXPECT_GT(n.at(QStringLiteral("ban1old")), 100);
+    EXPECT_GE(n.at(QStringLiteral("blutban1")), 5);
+    EXPECT_GT(n.at(QStringLiteral("rohdata")), 5000);
+
+    for (const sitecheck::Violation& v : sitecheck::check(db_))
+        ADD_FAILURE() << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
+    // What the generator adds of its own: units in the history as they leave the stock.
+    const std::pair<const char*, const char*> broken[] = {
+        {"unit twice in the history", "SELECT COUNT(*) FROM (SELECT knr FROM ban1old GROUP BY knr HAVING COUNT(*) > 1) x"},
+        {"reserved unit without its assignment",
+         "SELECT COUNT(*) FROM blutban1 b WHERE b.stat = 'RES' AND NOT EXISTS (SELECT 1 FROM konszu z WHERE z.knr = b.knr "
+         "AND z.pnr = b.pnr AND z.stat = 'RES' AND z.aktiv = -1)"},
+        {"transfusion of a unit not administered",
+         "SELECT COUNT(*) FROM verabr_k v WHERE NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.knr = v.knr AND o.stat = 'VER' "
+         "AND o.pnr = v.pnr)"},
+        {"finished determination without its group", "SELECT COUNT(*) FROM Patbgr_a WHERE code1 <> 0 AND BGR IS NULL"},
+    };
+    for (const auto& [what, sql] : broken) EXPECT_EQ(count(QString::fromLatin1(sql)), 0) << what;
+
+    // The program's own counters go on after the numbers handed out.
+    test::FixedClock clock(QDateTime(kLastDay, QTime(10, 0)));
+    QString day;
+    Module7::get_new_lfdnr(day, db_);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE TAGESNUMM = '%1'").arg(day)), 0) << day.toStdString();
+    const QString bucket = db_.scalar(QStringLiteral("SELECT MAX(BJJMM) FROM patnr"))->toString();
+    QString key = bucket.left(1);
+    test::FixedClock inMonth(QDateTime(QDate(2000 + bucket.mid(1, 2).toInt(), bucket.mid(3, 2).toInt(), 1), QTime(9, 0)));
+    Module10::patient_nr_new(key, db_);
+    EXPECT_EQ(key.left(5), bucket);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = '%1'").arg(key)), 0) << key.toStdString();
+}
+
+TEST_P(SiteGen, TheStockSearchOffersGeneratedUnits)
+{
+    sitegen::Options o;
+    o.scale = 0.001;
+    o.lastDay = kLastDay;
+    sitegen::generate(db_, o);
+    // The assignment's stock search for a patient of group A finds the free A units on the shelf.
+    KonsZuweisSearch q;
+    q.pnr = QStringLiteral("X0000001");
+    q.bart = QStringLiteral("EK");
+    q.products = {QStringLiteral("EK")};
+    q.patBgr = QStringLiteral("A +");
+    q.konsBgr = QStringLiteral("A +");
+    const KonsZuweisQuery built = buildStockQuery(q);
+    const db::Recordset rs = db_.query(built.sql, built.params);
+    EXPECT_GE(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.RecordCount(), count(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE bart = 'EK' AND BGR = 'A +' "
+                                                     "AND (stat IS NULL OR stat = '') AND aktiv = -1")));
+}
+
+TEST_P(SiteGen, ASiteWithPatientsIsRefused)
+{
+    sitegen::Options o;
+    o.scale = 0.0001;
+    o.lastDay = kLastDay;
+    sitegen::generate(db_, o);
+    const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM patstamm"));
+    EXPECT_THROW(sitegen::generate(db_, o), HemoraError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm")), before);
+}
+
+TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
+{
+    sitegen::Options o;
+    o.scale = 0.0002;
+    o.lastDay = kLastDay;
+    sitegen::generate(db_, o);
+    ASSERT_TRUE(sitecheck::check(db_).empty());
+    // Each change breaks one rule; it is undone before the next.
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* rule;
+    } cases[] = {
+        {"UPDATE patstamm SET aktiv = -1 WHERE aktiv = 0", "UPDATE patstamm SET aktiv = 0 WHERE Name = UPPER(Name)",
+         "Patient mit mehr als einer gültigen Stammzeile"},
+        {"UPDATE patnr SET LFDNR = 0", "UPDATE patnr SET LFDNR = 999", "Patientennummernzähler unter einer vergebenen Nummer"},
+        {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, aktiv) VALUES ('x', 'X0000001', '0001', 'EK', 'NOUNIT', -1)",
+         "DELETE FROM konszu WHERE knr = 'NOUNIT'", "Zuordnung ohne Konserve"},
+        {"INSERT INTO ban1old (INTB1OLD, KNR, bart, stat, AKTIV) SELECT 'y', KNR, bart, 'VER', -1 FROM blutban1 WHERE AKTIV = -1 "
+         "AND stat = ''",
+         "DELETE FROM ban1old WHERE INTB1OLD = 'y'", "Konserve zugleich im Bestand und im Archiv"},
+        {"UPDATE lfdnr SET LFDNR = '20000101001'", "UPDATE lfdnr SET LFDNR = (SELECT MAX(TAGESNUMM) FROM Patdat)",
+         "Tagesnummernzähler unter einer vergebenen Tagesnummer"},
+        {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
+         "Tagesnummer bei mehr als einer Aufnahme"},
+    };
+    for (const auto& c : cases) {
+        db_.execute(QString::fromLatin1(c.change));
+        const auto broken = sitecheck::check(db_);
+        ASSERT_FALSE(broken.empty()) << c.rule;
+        EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
+        if (c.undo) db_.execute(QString::fromLatin1(c.undo));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
+                         [](const auto& info) { return info.param == DbEngine::SQLite ? "SQLite" : "Odbc"; });
+
+// Every table's rows in a fixed order, hashed: the same for the same seed and last day.
+QByteArray fingerprint(db::Database& db)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const QString t : {"patstamm", "Patdat", "Patbgr_a", "Patkr_a", "rohdata", "blutban1", "ban1old", "konszu", "konsbew",
+                            "kr_anal", "verabr_k", "patend", "produkt", "patnr", "lfdnr"}) {
+        db.forEachRow(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" ORDER BY 1, 2"), {}, [&](const QVariantList& row) {
+            for (const QVariant& v : row) h.addData(v.toString().toUtf8() + '\x1f');
+            h.addData("\n");
+        });
+    }
+    return h.result().toHex();
+}
+
+TEST(SiteGenSeed, OneSeedGivesOneDatabase)
+{
+    fillSiteSchema();
+    QTemporaryDir dir;
+    auto make = [&](const char* name, quint64 seed) {
+        db::Database db = db::Database::openSqlite(dir.filePath(QString::fromLatin1(name)), true);
+        EXPECT_TRUE(setup::createSite(db));
+        sitegen::Options o;
+        o.scale = 0.0005;
+        o.seed = seed;
+        o.lastDay = kLastDay;
+        sitegen::generate(db, o);
+        return fingerprint(db);
+    };
+    const QByteArray first = make("a.db", 7);
+    EXPECT_EQ(make("b.db", 7), first);
+    EXPECT_NE(make("c.db", 8), first);
+}
+
+}  // namespace
