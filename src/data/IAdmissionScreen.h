@@ -212,7 +212,6 @@ public:
     virtual void search() = 0;                                       // CSuchen_Click
     virtual void startNewAdmission(const QString& woher) = 0;        // Module6.CNeuaufnahme_sub_Click
     virtual void startFurtherAdmission(const QString& woher) = 0;    // Module6.mehrfachaufnahme
-    virtual void resetHospitalPanel() = 0;                           // Module6.reset_kisdaten
     enum class CommitOutcome { Stored, Refused, Cancelled, Failed };
     virtual CommitOutcome commit() = 0;                              // CWeiter_Click
     virtual void cancel() = 0;                                       // CAbbrPatDat_Click

@@ -160,7 +160,6 @@ public:
     void search() override { CSuchen_Click(); }
     void startNewAdmission(const QString& woher) override;
     void startFurtherAdmission(const QString& woher) override;
-    void resetHospitalPanel() override { reset_kisdaten(); }
     CommitOutcome commit() override;
     void cancel() override { CAbbrPatDat_Click(); }
     void resetHospitalPanel() override { reset_kisdaten(); }
