@@ -10,6 +10,10 @@ demo="${HEMORA_DEMO_DIR:-$build/demo}"
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" hemora hemora-setup hemora-sitegen
+# Absolute folders: the program runs from the demo folder, where the PCS stand-in answers as "pathpt".
+mkdir -p "$demo"
+demo=$(cd "$demo" && pwd)
+build=$(cd "$build" && pwd)
 
 mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue"
 # The daily job that the first log-on of a day starts: on the demo site it has nothing to do.
@@ -49,6 +53,20 @@ if [[ ! -f "$db" ]]; then
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi
+
+# A stand-in for the hospital's PCS database, reached over a data source of the demo's own ODBC
+# configuration; the workbench "Anforderungen zu &Patienten" of the admission screen works on it.
+pcsdb="$demo/pathpt"
+if [[ ! -f "$pcsdb" ]]; then
+  sqlite3 "$pcsdb" <"$root/scripts/demo-pcs.sql"
+  sqlite3 "$db" "INSERT INTO landxrb (pos, KHNAME, KHNR, hemora_duko, dsn, database, uid1, pwd, protocol, aktiv) VALUES
+      (1, 'Demo-KH', '1', 'P', 'HEMORA_PCS', 'pathpt', 'demo', '', 'tcp', -1),
+      (1, 'Demo-KH', '1', 'W', 'HEMORA_PCS', 'pathpt', 'demo', '', 'tcp', -1),
+      (1, 'Demo-KH', '1', 'L', 'HEMORA_PCS', 'pathpt', 'demo', '', 'tcp', -1);
+    UPDATE whoami SET RPKTONR = '500' WHERE aktiv = -1;
+    INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('PCS_ANFORDERUNG', '1');"
+fi
+printf '[HEMORA_PCS]\nDriver=SQLite3\nDatabase=%s\n' "$pcsdb" >"$demo/odbc.ini"
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then
@@ -90,4 +108,6 @@ fi
 export HEMORA_REGISTRY="$demo/registry.reg"
 export HEMORA_USER_REGISTRY="$demo/user.reg"
 export HEMORA_HOME="$demo/home"
+export ODBCINI="$demo/odbc.ini"
+cd "$demo"
 exec "$build/src/hemora" "$@"

@@ -23,6 +23,7 @@
 #include "hospital/sap/mod_SAPMAT_bookings.h"
 #include "hospital/sap/mod_rfcbef.h"
 #include "hospital/sap/mod_rfckonbef.h"
+#include "hospital/frmAnforderungen.h"
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
@@ -75,6 +76,8 @@ void registerScreens()
             for (short i = 0; i < copies; ++i) HMLOCREP_1::EIGENBLUT_ETIKETTE(n, v, g, b);
         };
         eigenblutPrints().EIGENBLUT_ETIKETTE_ERY_PLASMA = &HMLOCREP_1::EIGENBLUT_ETIKETTE_ERY_PLASMA;
+        // The ward request workbench, opened by the admission screen's button "Anforderungen zu &Patienten".
+        registerWardRequestWorkbench();
         registerUnitScreens();
 
         // The blood-group analysis: its load when it opens, its activations from its child window.

@@ -552,6 +552,15 @@ Upgrade sapOutboxes()
     return step;
 }
 
+// Version 34: the blood bank's cost centre in the hospital system, for the ward request workbench.
+Upgrade wardRequestCostCentre()
+{
+    Upgrade step;
+    step.version = 34;
+    step.addColumn(QStringLiteral("whoami"), text("RPKTONR", 20));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -588,6 +597,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(findingsExports());
     catalog.addUpgrade(autologousDonation());
     catalog.addUpgrade(sapOutboxes());
+    catalog.addUpgrade(wardRequestCostCentre());
 }
 
 }  // namespace hemora::schema

@@ -37,7 +37,8 @@ void addStartupTables(Catalog& catalog)
     // postcode and accreditation stand in the findings file for the hospital system.
     catalog.add({QStringLiteral("whoami"),
                  {text("INSTNAME", 80), text("ABTEILUNG", 80), text("GESLEITER", 80), text("ABTLEITER", 80),
-                  col("aktiv", Type::Bool), text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80)},
+                  col("aktiv", Type::Bool), text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80),
+                  text("RPKTONR", 20)},  // the blood bank's cost centre in the hospital system (digits)
                  {},
                  {}});
 

@@ -36,11 +36,11 @@ std::vector<Statement> writtenStatements()
     // Statements of one engine's own catalogue (the set-up's look at existing tables, row ids).
     static const QRegularExpression engineOnly(QStringLiteral("sqlite_|information_schema|pg_|last_insert_rowid|lastval"),
                                                QRegularExpression::CaseInsensitiveOption);
-    // Statements on another system's database (the hospital's lab tables), never on the site's, or
+    // Statements on another system's database (the hospital's lab, request and answer tables), never on the site's, or
     // on the autologous-blood program's own views and inbox, which that program makes in the site
     // database.
     static const QRegularExpression foreign(
-        QStringLiteral("\\b(la_bkopf|la_befun|VW_EB_BLUTBAN1|VW_EB_BAN1OLD|EB_ZWISCHENSPEICHER|eb_zwischenspeicher_chk)\\b"),
+        QStringLiteral("\\b(la_bkopf|la_befun|ordmain|ordleist|ka_fall|pat_dat|pat_arzt|order_main|order_leist|VW_EB_BLUTBAN1|VW_EB_BAN1OLD|EB_ZWISCHENSPEICHER|eb_zwischenspeicher_chk)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     std::vector<Statement> out;
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);

@@ -1,6 +1,6 @@
 // The case lookup in the PCS database, against a stand-in PCS database (SQLite through the SQLite
 // ODBC driver) reached through a landxrb row and a DSN of the test's own ODBC configuration.
-#include "HospitalFixture.h"
+#include "PcsFixture.h"
 
 #include "core/AnsiFile.h"
 
@@ -11,135 +11,7 @@
 namespace hemora::test {
 namespace {
 
-using schema::Type;
-using schema::col;
-using schema::text;
-
-// The PCS tables as the lookup reads them.
-schema::Catalog pcsCatalog()
-{
-    schema::Catalog c;
-    const auto table = [&](const char* name, std::vector<schema::Column> columns) {
-        schema::Table t;
-        t.name = QString::fromLatin1(name);
-        t.columns = std::move(columns);
-        c.add(t);
-    };
-    table("ka_fall", {col("fall_zahl", Type::Long), text("i_nummer", 20), col("kf_aktiv", Type::Short),
-                      text("kf_status", 5), col("pcs_mand", Type::Short)});
-    table("hist_main", {text("hist_tab", 30), text("uidx", 20), text("hist_log", 60), col("pcs_mand", Type::Short)});
-    table("bau_fall", {col("fall_zahl", Type::Long), col("bf_klasse", Type::Short), text("bf_lstelle", 20),
-                       col("bf_aktiv", Type::Short), col("pcs_mand", Type::Short)});
-    table("fach_fall", {col("fall_zahl", Type::Long), text("ff_lstelle", 20), col("ff_aktiv", Type::Short),
-                        col("pcs_mand", Type::Short)});
-    table("pat_dat", {text("i_nummer", 20), text("p_name", 40), text("p_vnam", 40), text("p_gebdat", 20), text("p_anr", 20),
-                      text("p_gname", 40), text("p_vernum", 20), col("pcs_mand", Type::Short)});
-    return c;
-}
-
-// One folder for the whole run: the ODBC driver manager reads its user configuration from it once
-// (it keeps what it read), so the configuration is written before any connection of the process;
-// the long connect string's DATABASE=pathpt names the stand-in file in the working directory.
-QDir& pcsFolder()
-{
-    static QTemporaryDir dir;
-    static QDir d = [] {
-        QDir folder(dir.path());
-        QFile ini(folder.filePath(QStringLiteral("odbc.ini")));
-        QString text = QStringLiteral("[PCSTEST]\nDriver=SQLite3\nDatabase=") + folder.filePath(QStringLiteral("pathpt")) +
-                       QStringLiteral("\n");
-        // The test server as a data source too, for the variant with the owner pub.
-        const QString base = odbcBase();
-        if (!base.isEmpty()) {
-            const auto part = [&](const char* key) {
-                const QRegularExpression re(QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*([^;]*)").arg(QString::fromLatin1(key)),
-                                            QRegularExpression::CaseInsensitiveOption);
-                return re.match(base).captured(1).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-            };
-            text += QStringLiteral("[PCSPG]\nDriver=") + part("DRIVER") + QStringLiteral("\nServername=") + part("SERVER") +
-                    QStringLiteral("\nPort=") + part("PORT") + QStringLiteral("\nDatabase=postgres\n");
-        }
-        if (ini.open(QIODevice::WriteOnly)) ini.write(text.toUtf8());
-        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
-        return folder;
-    }();
-    return d;
-}
-const QDir& pcsFolderAtStart = pcsFolder();
-
-struct PcsLookup : HospitalTest {
-    void SetUp() override
-    {
-        HospitalTest::SetUp();
-        if (IsSkipped()) return;
-        QFile inst(QStringLiteral("/etc/odbcinst.ini"));
-        if (!inst.open(QIODevice::ReadOnly) || !inst.readAll().contains("[SQLite3]"))
-            GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
-        QDir& dir = pcsFolder();
-        QFile::remove(dir.filePath(QStringLiteral("pathpt")));
-        savedCwd_ = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        {
-            db::Database pcs = db::Database::openSqlite(dir.filePath(QStringLiteral("pathpt")), true);
-            pcs.createSchema(pcsCatalog());
-        }
-        gWorkstation = QStringLiteral("WS1");
-        row("landxrb", {"pos", "KHNAME", "KHNR", "hemora_duko", "dsn", "database", "uid1", "pwd", "protocol", "aktiv"},
-            {1, QStringLiteral("KH Mitte"), QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("PCSTEST"),
-             QStringLiteral("x"), QStringLiteral("pcsuser"), QStringLiteral("geheim"), QStringLiteral("tcp"), -1});
-        QFile::remove(logFile());
-        QFile::remove(traceFile());
-    }
-    void TearDown() override
-    {
-        if (!savedCwd_.isEmpty()) QDir::setCurrent(savedCwd_);
-        gWorkstation.clear();
-        HospitalTest::TearDown();
-    }
-    // Rows of the stand-in PCS database.
-    void pcs(const char* table, const QStringList& columns, const QVariantList& values)
-    {
-        db::Database d = db::Database::openSqlite(pcsFolder().filePath(QStringLiteral("pathpt")));
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        d.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QString::fromLatin1(table), columns.join(','), marks.join(',')),
-                  values);
-    }
-    void pcsCase(qlonglong fall, const QString& id, int mand = 0)
-    {
-        pcs("ka_fall", {"fall_zahl", "i_nummer", "kf_aktiv", "kf_status", "pcs_mand"}, {fall, id, 0, QStringLiteral("A"), mand});
-    }
-    void history(const QString& from, const QString& log)
-    {
-        pcs("hist_main", {"hist_tab", "uidx", "hist_log", "pcs_mand"}, {QStringLiteral("dbm.pat_dat"), from, log, 0});
-    }
-    void ward(qlonglong fall, int klasse, const QString& stelle)
-    {
-        pcs("bau_fall", {"fall_zahl", "bf_klasse", "bf_lstelle", "bf_aktiv", "pcs_mand"}, {fall, klasse, stelle, 0, 0});
-    }
-    void patient(const QString& id, const QString& name, QMap<QString, QVariant> cols = {})
-    {
-        QMap<QString, QVariant> v{{"i_nummer", id},
-                                  {"p_name", name},
-                                  {"p_vnam", QStringLiteral(" anna ")},
-                                  {"p_gebdat", QStringLiteral("01.02.1960")},
-                                  {"p_anr", QStringLiteral("F")},
-                                  {"p_gname", QVariant()},
-                                  {"p_vernum", QVariant()},
-                                  {"pcs_mand", 0}};
-        for (auto it = cols.begin(); it != cols.end(); ++it) v[it.key()] = it.value();
-        pcs("pat_dat", v.keys(), v.values());
-    }
-    static QString logFile() { return platform::ProgramFile(QStringLiteral("WS1_pcs.log")); }
-    static QString traceFile() { return platform::ProgramFile(QStringLiteral("WS1_sqltext.text")); }
-    static QString fileText(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
-
-    QString savedCwd_;
-};
+struct PcsLookup : PcsTest {};
 
 TEST(PcsValues, BirthDateCenturyAndHistorySuccessor)
 {

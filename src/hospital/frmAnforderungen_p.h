@@ -1,0 +1,88 @@
+// Helpers shared by the workbench's source files.
+#pragma once
+#include "core/HemoraError.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+
+#include <QString>
+#include <QVariant>
+#include <cmath>
+#include <optional>
+
+namespace ward_requests {
+
+using namespace hemora;
+
+// The leading number of a text (sign, digits, one decimal point); 0 without one.
+inline double leadingNumber(const QString& text)
+{
+    const QString t = vb::trim(text);
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
+    bool point = false;
+    while (i < t.size() && (t[i].isDigit() || (t[i] == QLatin1Char('.') && !point))) {
+        if (t[i] == QLatin1Char('.')) point = true;
+        ++i;
+    }
+    bool ok = false;
+    const double d = t.left(i).toDouble(&ok);
+    return ok ? d : 0;
+}
+
+// The PCS client number while it is in use: PCS_MANDANT not empty and its leading number not negative.
+inline std::optional<qlonglong> clientNumber()
+{
+    const QString m = vb::trim(settings::text(QStringLiteral("PCS_MANDANT")));
+    if (m.isEmpty()) return std::nullopt;
+    const double n = leadingNumber(m);
+    if (n < 0) return std::nullopt;
+    return static_cast<qlonglong>(std::llround(n));
+}
+
+// Appends " AND pcs_mand = ?" with its value while the client number is in use.
+inline void addClient(QString& sql, QVariantList& params)
+{
+    if (const auto m = clientNumber()) {
+        sql += QStringLiteral(" AND pcs_mand = ?");
+        params << *m;
+    }
+}
+
+[[noreturn]] inline void raiseError(long number) { throw HemoraError(number, err::text(number)); }
+
+// Checked conversions of cell texts, as the records hold them.
+inline qlonglong toWhole(const QString& text)
+{
+    const QString t = vb::trim(text);
+    if (t.isEmpty()) raiseError(err::TypeMismatch);
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok) raiseError(err::TypeMismatch);
+    return std::llround(d);
+}
+inline short toShort(const QString& text)
+{
+    const qlonglong v = toWhole(text);
+    if (v < -32768 || v > 32767) raiseError(err::Overflow);
+    return static_cast<short>(v);
+}
+inline qint32 toLong(const QString& text)
+{
+    const qlonglong v = toWhole(text);
+    if (v < INT32_MIN || v > INT32_MAX) raiseError(err::Overflow);
+    return static_cast<qint32>(v);
+}
+inline quint8 toByte(const QString& text)
+{
+    const qlonglong v = toWhole(text);
+    if (v < 0 || v > 255) raiseError(err::Overflow);
+    return static_cast<quint8>(v);
+}
+// A database value as a record field; NULL cannot be taken over.
+inline QString notNull(const QVariant& v)
+{
+    if (v.isNull()) raiseError(err::InvalidUseOfNull);
+    return v.toString();
+}
+
+}  // namespace ward_requests
