@@ -190,7 +190,9 @@ TEST_P(RaceTest, WorkstationsDrawingAtOnceNeverShareANumber)
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
     const int workstations = qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") > 0 ? qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") : 4;
-    const int each = write == QLatin1String("lfdnr") ? 900 / workstations / 3 : 200 / workstations;
+    // HEMORA_DRAWS: draws per workstation (a day has 999 day numbers, a month 999 patient numbers a letter).
+    const int wanted = qEnvironmentVariableIntValue("HEMORA_DRAWS");
+    const int each = std::min(wanted > 0 ? wanted : (write == QLatin1String("lfdnr") ? 300 : 200) / workstations, 990 / workstations);
     std::vector<std::unique_ptr<QProcess>> children;
     for (int i = 0; i < workstations; ++i) children.push_back(site.start(write == QLatin1String("patnr") ? QStringLiteral("patnr:R") : write, each));
     QStringList all;
