@@ -10,14 +10,28 @@
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
+#include "core/frmLogon.h"
 #include "data/IAdmissionScreen.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
+#include "instruments/astm/CASTMParser.h"
+#include "instruments/astm/CASTMResultDetail.h"
+#include "patients/Module6_store.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 #include "units/frmKonsZuweis.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -193,6 +207,314 @@ void BM_BloodGroupWorkListFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BloodGroupWorkListFloor)->Unit(benchmark::kMillisecond);
+
+// ---- start-up to the log-on window: the registry file, the database open, the settings load
+
+QByteArray regValue(const QString& v)
+{
+    QString s = v;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return "\"" + s.toUtf8() + "\"";
+}
+
+// The workstation's registry file naming the site, as an installation leaves it.
+QString writeRegistry()
+{
+    const QString file = site().dir.filePath(QStringLiteral("machine.reg"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
+    f.write("\"DB_ART\"=\"ACCESS\"\r\n\"Ext_Data\"=" + regValue(site().path) + "\r\n\"Connect\"=\"ODBC;\"\r\n\"REPORT_PATH\"="
+            + regValue(QStringLiteral(HEMORA_TEMPLATES_DIR)) + "\r\n\"DSN\"=\"HEMO\"\r\n");
+    f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n\"ERROR\"=\"\\\\ERROR.LOG\"\r\n");
+    f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n\"PFAD_DAYLY\"=" + regValue(site().dir.path()) + "\r\n");
+    f.close();
+    qputenv("HEMORA_REGISTRY", file.toLocal8Bit());
+    qputenv("HEMORA_USER_REGISTRY", site().dir.filePath(QStringLiteral("none.reg")).toLocal8Bit());
+    platform::ReloadRegistry();
+    return file;
+}
+
+void BM_Startup(benchmark::State& state)
+{
+    writeRegistry();
+    hemora::MDIForm1 main;
+    hemora::menus::build(main);
+    hemora::frmLogon::setInstanceCounter([] { return 1; });
+    for (auto _ : state) {
+        platform::ReloadRegistry();
+        hemora::frmLogon* form = hemora::frmLogon::Load(main);
+        const bool up = !form->closed() && form->database().isOpen() && form->timer()->isActive();
+        delete form->parentWidget();
+        if (!up) {
+            state.SkipWithError("the log-on window did not come up on the site");
+            break;
+        }
+    }
+    hemora::frmLogon::setInstanceCounter({});
+}
+BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond);
+
+void BM_StartupFloor(benchmark::State& state)
+{
+    const QString reg = writeRegistry();
+    for (auto _ : state) {
+        QFile f(reg);
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("registry file unreadable");
+            break;
+        }
+        benchmark::DoNotOptimize(f.readAll());
+        Bare b;
+        if (bare(b.db, "select BEZEICHNUN, WERT from syspara where wert is not null", {}) == 0) {
+            state.SkipWithError("no settings on the site");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_StartupFloor)->Unit(benchmark::kMillisecond);
+
+// ---- an analyser message of 100 results: the record lines cut into their fields and components
+
+const QByteArray& astmMessage()
+{
+    static const QByteArray bytes = [] {
+        QByteArray m = "H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500\r"
+                       "P|1||4711||Weiss^Eva||19500101|F\r"
+                       "O|1|000123||^^^ABO|R||||||||||||||||||||F\r";
+        for (int i = 0; i < 100; ++i)
+            m += QStringLiteral("R|%1|^^^ABO^DIAMED|A^++++^-^%2^NEG^ ^POS^A1^-^++^D^CcDee|||N||F||||20261130%3\r")
+                     .arg(i + 1).arg(i % 4).arg(i, 6, 10, QLatin1Char('0')).toLatin1();
+        m += "L|1|N\r";
+        return m;
+    }();
+    return bytes;
+}
+
+void BM_AstmMessage(benchmark::State& state)
+{
+    hemora::gAstmFieldDelim = QStringLiteral("|");
+    hemora::gAstmComponentDelim = QStringLiteral("^");
+    const CASTMResultDetail splitter;
+    for (auto _ : state) {
+        int results = 0, components = 0;
+        QString sender, tagesnummer, status, test, kisnr;
+        for (const QByteArray& raw : astmMessage().split('\r')) {
+            const QString line = QString::fromLatin1(raw);
+            if (line.startsWith(QLatin1Char('H'))) CASTMWork::AnalyseHeader(line, sender);
+            else if (line.startsWith(QLatin1Char('P'))) CASTMWork::AnalysePatientOrtho(line, tagesnummer);
+            else if (line.startsWith(QLatin1Char('O'))) CASTMWork::AnalyseTestOrder(line, status, test, kisnr);
+            else if (line.startsWith(QLatin1Char('R'))) {
+                QString result, orthoTest, erg13, erg5;
+                CASTMWork::AnalyseResultOrtho(line, result, orthoTest, erg13, erg5);
+                CASTMResultDetails details;
+                splitter.FillResultDetail(line, details);
+                components += details.Count();
+                ++results;
+            }
+        }
+        if (results != 100 || components < 100 * 12) {
+            state.SkipWithError("the message's results were not all read");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * astmMessage().size());
+}
+BENCHMARK(BM_AstmMessage)->Unit(benchmark::kMillisecond);
+
+void BM_AstmMessageFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // The bare read: every line of the same bytes as text, every character looked at once.
+        qsizetype sum = 0;
+        for (const QByteArray& raw : astmMessage().split('\r'))
+            for (const QChar c : QString::fromLatin1(raw)) sum += c.unicode();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * astmMessage().size());
+}
+BENCHMARK(BM_AstmMessageFloor)->Unit(benchmark::kMillisecond);
+
+// ---- the issue list rebuild: assignment repair and the list writer in one unit of work
+
+const char* kIssueCopy =
+    "INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Bgr, Name, Vorname, Geschlecht, Gdat, PatBgr, opdatum, CompName, "
+    "Abldatum) SELECT INTKZU, pnr, Aufnahme, knr, bart, konsbgr, name, vorname, geschlecht, gebdat, bgr, '-', 'BENCH', abldat "
+    "FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE')";
+
+qint64 issueListRows(hemora::db::Database& db)
+{
+    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutaust")).field(QStringLiteral("n")).toLongLong();
+}
+
+void BM_IssueList(benchmark::State& state)
+{
+    auto db = hemora::db::Database::openSqlite(site().path);
+    hemora::gWorkstation = QStringLiteral("BENCH");
+    for (auto _ : state) {
+        db.transaction([&] {
+            Module9::update_konszu(db);
+            short doppelt = 0;
+            Module5::write_to_blutaust(doppelt, db);
+        });
+    }
+    const qint64 rows = issueListRows(db);
+    db.transaction([&] {
+        db.execute(QStringLiteral("DELETE FROM blutaust"));
+        db.execute(QString::fromLatin1(kIssueCopy));
+    });
+    if (rows != issueListRows(db)) state.SkipWithError("the issue list differs from the bare copy's");
+}
+BENCHMARK(BM_IssueList)->Unit(benchmark::kMillisecond);
+
+void BM_IssueListFloor(benchmark::State& state)
+{
+    Bare b;
+    for (auto _ : state) {
+        sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(b.db, "DELETE FROM blutaust", nullptr, nullptr, nullptr);
+        sqlite3_exec(b.db, kIssueCopy, nullptr, nullptr, nullptr);
+        sqlite3_exec(b.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_IssueListFloor)->Unit(benchmark::kMillisecond);
+
+// ---- storing an admission: ward, day number, admission row, persons, diagnosis, master lookup
+
+void BM_AdmissionStore(benchmark::State& state)
+{
+    using S = hemora::IAdmissionScreen;
+    auto probe = hemora::db::Database::openSqlite(site().path);
+    const QString ward = probe.query(QStringLiteral("SELECT stat FROM konten WHERE aktiv = -1 ORDER BY stat")).text(QStringLiteral("stat"));
+    probe.close();
+    hemora::settings::setInteger(QStringLiteral("PAT_LFDNR"), 1);
+    hemora::gDbArt = QStringLiteral("ACCESS");
+    hemora::gDbName = site().path;
+    hemora::gUserCode = QStringLiteral("12");
+    hemora::gLogPatdat = QStringLiteral("\\PATDAT.LOG");
+    hemora::gLogPatstamm = QStringLiteral("\\PATSTAMM.LOG");
+    hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
+    hemora::frmPateinneux1 screen;
+    screen.Form_Load();
+    screen.setFieldText(S::Field::Tname, QStringLiteral("BENCH"));
+    screen.CNeuaufnahme_Click();
+    screen.setFieldText(S::Field::vorname, QStringLiteral("EVA"));
+    screen.chooseListEntry(S::List::ComboStat, ward);
+    screen.setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
+    screen.setFieldText(S::Field::Arzt_1, QStringLiteral("SR. ANNA"));
+    screen.setFieldText(S::Field::TDiagnose, QStringLiteral("Hüft-TEP"));
+    int n = 0;
+    for (auto _ : state) {
+        screen.setCaption(S::Caption::LPnr, QStringLiteral("B%1").arg(++n, 7, 10, QLatin1Char('0')));
+        QString bgr = QStringLiteral(" "), cross = QStringLiteral("0");
+        short abbruch = 0;
+        if (!Module6::datawrite(bgr, cross, QStringLiteral("12,5"), QString(), QString(), QString(), QString(), abbruch,
+                                screen.database())) {
+            state.SkipWithError("store failed");
+            break;
+        }
+    }
+    const qint64 stored = screen.database()
+                              .query(QStringLiteral("SELECT COUNT(*) AS n FROM Patdat WHERE pnr LIKE 'B%' AND aktiv = -1"))
+                              .field(QStringLiteral("n"))
+                              .toLongLong();
+    if (stored < n) state.SkipWithError("a stored admission is missing");
+}
+// Each store on a patient of its own, fewer than the 999 day numbers a day allows.
+BENCHMARK(BM_AdmissionStore)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_AdmissionStoreFloor(benchmark::State& state)
+{
+    Bare b;
+    const char* statements[] = {
+        "INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Werein, Wannein, aktiv) VALUES (?1, ?2, '0001', 'STAT1', 12, 'w', -1)",
+        "UPDATE lfdnr SET LFDNR = ?1 WHERE aktiv = -1",
+        "UPDATE Patdat SET aktiv = 0 WHERE pnr = ?2 AND aufnahme = '0001'",
+        "INSERT INTO Patdat (intPd, pnr, Aufnahme, TAGESNUMM, HB, aktiv) VALUES (?1, ?2, '0001', ?1, 12.5, -1)",
+        "UPDATE Patdat SET aktiv = 0 WHERE pnr = ?2 AND aufnahme = '0001' AND intpd <> ?1",
+        "INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?2, '0001', 'DR. WEISS', -1)",
+        "INSERT INTO abn_pers (pnr, Aufnahme, abn_pers, aktiv) VALUES (?2, '0001', 'SR. ANNA', -1)",
+        "INSERT INTO Diagnose (INTPD, pnr, Aufnahme, Diagnose) VALUES (?1, ?2, '0001', 'Hüft-TEP')",
+        "SELECT intpst FROM patstamm WHERE pnr = ?2 AND aktiv = -1",
+    };
+    int n = 0;
+    for (auto _ : state) {
+        const std::string key = "X" + std::to_string(++n), pnr = "C" + std::to_string(n);
+        sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const char* sql : statements) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(b.db, sql, -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, pnr.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {}
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(b.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_AdmissionStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// ---- receiving 500 units by hand in one receipt: the receipt's save
+
+constexpr int kReceiptUnits = 500;
+
+void BM_Receipt500(benchmark::State& state)
+{
+    auto db = hemora::db::Database::openSqlite(site().path);
+    hemora::gDbArt = QStringLiteral("ACCESS");
+    hemora::gDbName = site().path;
+    hemora::gLogKonserven = QStringLiteral("\\bench_konserven.log");
+    hemora::gUserCode = QStringLiteral("1");
+    const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
+    long round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Write_spec_for_hemora::KonsEinRow> rows;
+        ++round;
+        for (int i = 0; i < kReceiptUnits; ++i)
+            rows.push_back({captions,
+                            {"20.04.2030", QStringLiteral("R%1U%2").arg(round).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
+                             "", "-", "100", "", "10"}});
+        state.ResumeTiming();
+        short present = 0;
+        Module9::frame::atomically(db, [&] {
+            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH"), present,
+                                                     QString(""), rows, db);
+        });
+    }
+    const qint64 stored = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutban1 WHERE LIEFERSCHEIN_NR = 'LS-BENCH' AND AKTIV = -1"))
+                              .field(QStringLiteral("n"))
+                              .toLongLong();
+    if (stored != round * kReceiptUnits) state.SkipWithError("the receipt's units are not all in stock");
+    state.SetItemsProcessed(state.iterations() * kReceiptUnits);
+}
+BENCHMARK(BM_Receipt500)->Unit(benchmark::kMillisecond);
+
+void BM_Receipt500Floor(benchmark::State& state)
+{
+    Bare b;
+    const char* insert = "INSERT INTO blutban1 (INTB1OLD, KNR, BGR, bart, ABLDATUM, abldat, stat, AKTIV, LIEFERSCHEIN_NR, "
+                         "WANNEIN_LS, instnr) VALUES (?, ?, 'A +', 'EK', '20.04.2030', '2030.04.20', '', -1, 'LS-FLOOR', "
+                         "'2026.11.3010:15:00', '100')";
+    long round = 0;
+    for (auto _ : state) {
+        ++round;
+        sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kReceiptUnits; ++i) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(b.db, insert, -1, &st, nullptr);
+            const std::string knr = "F" + std::to_string(round) + "U" + std::to_string(i);
+            const std::string key = "EK" + knr;
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, knr.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(b.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kReceiptUnits);
+}
+BENCHMARK(BM_Receipt500Floor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
