@@ -342,6 +342,22 @@ const char* kIssueCopy =
     "Abldatum) SELECT INTKZU, pnr, Aufnahme, knr, bart, konsbgr, name, vorname, geschlecht, gebdat, bgr, '-', 'BENCH', abldat "
     "FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE')";
 
+// A day's units made ready for issue, as the crossmatch commit leaves them: up to 200 of the units
+// reserved for open orders become prepared (stock row and assignment). Once per run.
+void prepareUnitsForIssue()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto db = hemora::db::Database::openSqlite(site().path);
+    db.transaction([&] {
+        db.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE INTB1OLD IN (SELECT INTB1OLD FROM blutban1 "
+                                  "WHERE stat = 'RES' AND AKTIV = -1 ORDER BY INTB1OLD LIMIT 200)"));
+        db.execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE aktiv = -1 AND stat = 'RES' AND EXISTS (SELECT 1 FROM "
+                                  "blutban1 b WHERE b.KNR = konszu.knr AND b.bart = konszu.bart AND b.stat = 'BER' AND b.AKTIV = -1)"));
+    });
+}
+
 qint64 issueListRows(hemora::db::Database& db)
 {
     return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutaust")).field(QStringLiteral("n")).toLongLong();
@@ -349,7 +365,11 @@ qint64 issueListRows(hemora::db::Database& db)
 
 void BM_IssueList(benchmark::State& state)
 {
+    prepareUnitsForIssue();
     auto db = hemora::db::Database::openSqlite(site().path);
+    // The assignment repair reads the stock on a connection of its own, opened as the start-up would.
+    hemora::gDbArt = QStringLiteral("ACCESS");
+    hemora::gDbName = site().path;
     hemora::gWorkstation = QStringLiteral("BENCH");
     for (auto _ : state) {
         db.transaction([&] {
@@ -363,12 +383,16 @@ void BM_IssueList(benchmark::State& state)
         db.execute(QStringLiteral("DELETE FROM blutaust"));
         db.execute(QString::fromLatin1(kIssueCopy));
     });
-    if (rows != issueListRows(db)) state.SkipWithError("the issue list differs from the bare copy's");
+    const qint64 prepared = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutban1 WHERE stat = 'BER' AND AKTIV = -1"))
+                                .field(QStringLiteral("n"))
+                                .toLongLong();
+    if (rows != issueListRows(db) || rows != prepared) state.SkipWithError("the issue list differs from the prepared units");
 }
 BENCHMARK(BM_IssueList)->Unit(benchmark::kMillisecond);
 
 void BM_IssueListFloor(benchmark::State& state)
 {
+    prepareUnitsForIssue();
     Bare b;
     for (auto _ : state) {
         sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
