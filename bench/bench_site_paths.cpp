@@ -3,6 +3,9 @@
 // ratios of one run (scripts/bench-site.sh prints them as a table, at two scales).
 //   HEMORA_BENCH_SITE   a site made by hemora-setup and hemora-sitegen (default: one is generated
 //                       at HEMORA_BENCH_SCALE, default 0.01, in a temporary folder)
+//   HEMORA_BENCH_ODBC   a connect string of a PostgreSQL database: the paths run there instead (an
+//                       empty database gets the site and the generated data first); the floors run
+//                       the same statements through a bare Qt ODBC query on a connection of their own
 #include "app/Screens.h"
 #include "app/SiteGenerator.h"
 #include "app/SiteSchema.h"
@@ -29,6 +32,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,6 +43,10 @@
 #include <sqlite3.h>
 
 namespace {
+
+// The PostgreSQL database of the run, empty when it runs on a SQLite file.
+QString serverConnect() { return qEnvironmentVariable("HEMORA_BENCH_ODBC"); }
+bool onServer() { return !serverConnect().isEmpty(); }
 
 struct Site {
     QTemporaryDir dir;
@@ -45,17 +56,26 @@ struct Site {
     {
         hemora::fillSiteSchema();
         hemora::settings::applyBuiltIns();
-        path = qEnvironmentVariable("HEMORA_BENCH_SITE");
-        if (path.isEmpty()) {
-            path = dir.filePath(QStringLiteral("site.db"));
-            auto db = hemora::db::Database::openSqlite(path, true);
-            hemora::setup::createSite(db);
-            hemora::sitegen::Options o;
-            o.scale = qEnvironmentVariable("HEMORA_BENCH_SCALE", QStringLiteral("0.01")).toDouble();
-            o.lastDay = QDate(2026, 11, 30);
-            hemora::sitegen::generate(db, o);
+        hemora::sitegen::Options o;
+        o.scale = qEnvironmentVariable("HEMORA_BENCH_SCALE", QStringLiteral("0.01")).toDouble();
+        o.lastDay = QDate(2026, 11, 30);
+        hemora::db::Database db;
+        if (onServer()) {
+            db = hemora::db::Database::openOdbc(serverConnect());
+            if (!db.hasTableOrView(QStringLiteral("patstamm"))) {
+                hemora::setup::createSite(db);
+                hemora::sitegen::generate(db, o);
+            }
+        } else {
+            path = qEnvironmentVariable("HEMORA_BENCH_SITE");
+            if (path.isEmpty()) {
+                path = dir.filePath(QStringLiteral("site.db"));
+                auto fresh = hemora::db::Database::openSqlite(path, true);
+                hemora::setup::createSite(fresh);
+                hemora::sitegen::generate(fresh, o);
+            }
+            db = hemora::db::Database::openSqlite(path);
         }
-        auto db = hemora::db::Database::openSqlite(path);
         const auto rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM rohdata WHERE bereich = 'KT' ORDER BY introhdata"));
         pnr = rs.text(QStringLiteral("pnr"));
         aufnahme = rs.text(QStringLiteral("aufnahme"));
@@ -68,26 +88,88 @@ Site& site()
     return s;
 }
 
-// Runs a statement with bound texts through the engine's own interface and reads every column.
-int bare(sqlite3* db, const char* sql, std::initializer_list<std::string> params)
+// The site through the program's database layer, and the globals its screens open it from.
+hemora::db::Database openSite()
 {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    int i = 1;
-    for (const std::string& p : params) sqlite3_bind_text(st, i++, p.c_str(), -1, SQLITE_TRANSIENT);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    return rows;
+    return onServer() ? hemora::db::Database::openOdbc(serverConnect()) : hemora::db::Database::openSqlite(site().path);
+}
+void useSiteGlobals()
+{
+    hemora::gDbArt = onServer() ? QStringLiteral("SQLSERVER") : QStringLiteral("ACCESS");
+    hemora::gDbName = onServer() ? QString() : site().path;
+    hemora::gDbConnect = QStringLiteral("ODBC;") + serverConnect();
 }
 
+// The floor's connection: the engine's own interface (SQLite's C API, or a bare Qt ODBC query on
+// PostgreSQL) running statements with bound texts and reading every column of every row.
 struct Bare {
-    sqlite3* db = nullptr;
-    Bare() { sqlite3_open(site().path.toUtf8().constData(), &db); }
-    ~Bare() { sqlite3_close(db); }
+    sqlite3* lite = nullptr;
+    QString name;
+    Bare()
+    {
+        if (!onServer()) {
+            sqlite3_open(site().path.toUtf8().constData(), &lite);
+            return;
+        }
+        static int counter = 0;
+        name = QStringLiteral("bare_%1").arg(++counter);
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        // Qt puts "DSN=" before a string naming neither driver nor server: give it the rest.
+        QString c = serverConnect();
+        if (!c.contains(QRegularExpression(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption)))
+            c.remove(QRegularExpression(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption));
+        q.setDatabaseName(c);
+        q.open();
+    }
+    ~Bare()
+    {
+        if (lite) sqlite3_close(lite);
+        if (!name.isEmpty()) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    bool ok() { return lite || QSqlDatabase::database(name, false).isOpen(); }
+
+    // Runs a statement with bound texts, reads every column, returns the rows read.
+    int run(const char* sql, std::initializer_list<std::string> params = {})
+    {
+        int rows = 0;
+        if (lite) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(lite, sql, -1, &st, nullptr);
+            int i = 1;
+            for (const std::string& p : params) sqlite3_bind_text(st, i++, p.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                ++rows;
+            }
+            sqlite3_finalize(st);
+            return rows;
+        }
+        QSqlQuery q(QSqlDatabase::database(name, false));
+        q.setForwardOnly(true);
+        q.prepare(QString::fromUtf8(sql));
+        for (const std::string& p : params) q.addBindValue(QString::fromStdString(p));
+        q.exec();
+        if (!q.isSelect()) return 0;
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+        return rows;
+    }
+    void begin()
+    {
+        if (lite) sqlite3_exec(lite, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        else QSqlDatabase::database(name, false).transaction();
+    }
+    void commit()
+    {
+        if (lite) sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
+        else QSqlDatabase::database(name, false).commit();
+    }
 };
 
 // ---- patient search by name on the admission screen
@@ -96,8 +178,7 @@ const char* kName = "Weiß";
 
 void BM_AdmissionSearch(benchmark::State& state)
 {
-    hemora::gDbArt = QStringLiteral("ACCESS");
-    hemora::gDbName = site().path;
+    useSiteGlobals();
     hemora::frmPateinneux1 screen;
     screen.Form_Load();
     using S = hemora::IAdmissionScreen;
@@ -114,8 +195,8 @@ void BM_AdmissionSearchFloor(benchmark::State& state)
     Bare b;
     const std::string term = std::string(kName) + "%";
     for (auto _ : state) {
-        bare(b.db, "SELECT * FROM patein WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
-        bare(b.db, "SELECT * FROM patstamm WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
+        b.run("SELECT * FROM patein WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
+        b.run("SELECT * FROM patstamm WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
     }
 }
 BENCHMARK(BM_AdmissionSearchFloor)->Unit(benchmark::kMillisecond);
@@ -124,7 +205,7 @@ BENCHMARK(BM_AdmissionSearchFloor)->Unit(benchmark::kMillisecond);
 
 void BM_StockSearch(benchmark::State& state)
 {
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     KonsZuweisSearch q;
     q.pnr = site().pnr;
     q.bart = QStringLiteral("EK");
@@ -145,7 +226,7 @@ void BM_StockSearchFloor(benchmark::State& state)
     Bare b;
     const std::string pnr = site().pnr.toStdString();
     for (auto _ : state)
-        bare(b.db, "SELECT * FROM blutban1 WHERE (stat IS NULL OR stat = ' ' OR stat = '') AND (NPNR IS NULL OR NPNR <> ?) "
+        b.run("SELECT * FROM blutban1 WHERE (stat IS NULL OR stat = ' ' OR stat = '') AND (NPNR IS NULL OR NPNR <> ?) "
                    "AND bart = ? AND (bgr LIKE ? OR bgr LIKE ?) AND AKTIV = -1",
              {pnr, "EK", "A +%", "0 +%"});
 }
@@ -155,7 +236,7 @@ BENCHMARK(BM_StockSearchFloor)->Unit(benchmark::kMillisecond);
 
 void BM_PatientHistory(benchmark::State& state)
 {
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     const hemora::db::Params keys{site().pnr, site().aufnahme};
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.query(QStringLiteral("SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), keys));
@@ -171,10 +252,10 @@ void BM_PatientHistoryFloor(benchmark::State& state)
     Bare b;
     const std::string pnr = site().pnr.toStdString(), auf = site().aufnahme.toStdString();
     for (auto _ : state) {
-        bare(b.db, "SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-        bare(b.db, "SELECT * FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-        bare(b.db, "SELECT * FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-        bare(b.db, "SELECT * FROM konsbew WHERE pnr = ? AND aufnahme = ?", {pnr, auf});
+        b.run("SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("SELECT * FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("SELECT * FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("SELECT * FROM konsbew WHERE pnr = ? AND aufnahme = ?", {pnr, auf});
     }
 }
 BENCHMARK(BM_PatientHistoryFloor)->Unit(benchmark::kMillisecond);
@@ -189,7 +270,7 @@ const char* kWorkList =
 
 void BM_BloodGroupWorkList(benchmark::State& state)
 {
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     db.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1"));
     for (auto _ : state) {
         db.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1"));
@@ -202,8 +283,8 @@ void BM_BloodGroupWorkListFloor(benchmark::State& state)
 {
     Bare b;
     for (auto _ : state) {
-        sqlite3_exec(b.db, "UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1", nullptr, nullptr, nullptr);
-        bare(b.db, kWorkList, {"1"});
+        b.run("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1");
+        b.run(kWorkList, {"1"});
     }
 }
 BENCHMARK(BM_BloodGroupWorkListFloor)->Unit(benchmark::kMillisecond);
@@ -220,11 +301,13 @@ QByteArray regValue(const QString& v)
 // The workstation's registry file naming the site, as an installation leaves it.
 QString writeRegistry()
 {
+    useSiteGlobals();
     const QString file = site().dir.filePath(QStringLiteral("machine.reg"));
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly)) return {};
     f.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
-    f.write("\"DB_ART\"=\"ACCESS\"\r\n\"Ext_Data\"=" + regValue(site().path) + "\r\n\"Connect\"=\"ODBC;\"\r\n\"REPORT_PATH\"="
+    f.write("\"DB_ART\"=" + regValue(hemora::gDbArt) + "\r\n\"Ext_Data\"=" + regValue(hemora::gDbName) + "\r\n\"Connect\"="
+            + regValue(hemora::gDbConnect) + "\r\n\"REPORT_PATH\"="
             + regValue(QStringLiteral(HEMORA_TEMPLATES_DIR)) + "\r\n\"DSN\"=\"HEMO\"\r\n");
     f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n\"ERROR\"=\"\\\\ERROR.LOG\"\r\n");
     f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n\"PFAD_DAYLY\"=" + regValue(site().dir.path()) + "\r\n");
@@ -266,7 +349,7 @@ void BM_StartupFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(f.readAll());
         Bare b;
-        if (bare(b.db, "select BEZEICHNUN, WERT from syspara where wert is not null", {}) == 0) {
+        if (!b.ok() || b.run("select BEZEICHNUN, WERT from syspara where wert is not null", {}) == 0) {
             state.SkipWithError("no settings on the site");
             break;
         }
@@ -349,7 +432,7 @@ void prepareUnitsForIssue()
     static bool done = false;
     if (done) return;
     done = true;
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     db.transaction([&] {
         db.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE INTB1OLD IN (SELECT INTB1OLD FROM blutban1 "
                                   "WHERE stat = 'RES' AND AKTIV = -1 ORDER BY INTB1OLD LIMIT 200)"));
@@ -366,10 +449,9 @@ qint64 issueListRows(hemora::db::Database& db)
 void BM_IssueList(benchmark::State& state)
 {
     prepareUnitsForIssue();
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     // The assignment repair reads the stock on a connection of its own, opened as the start-up would.
-    hemora::gDbArt = QStringLiteral("ACCESS");
-    hemora::gDbName = site().path;
+    useSiteGlobals();
     hemora::gWorkstation = QStringLiteral("BENCH");
     for (auto _ : state) {
         db.transaction([&] {
@@ -395,10 +477,10 @@ void BM_IssueListFloor(benchmark::State& state)
     prepareUnitsForIssue();
     Bare b;
     for (auto _ : state) {
-        sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_exec(b.db, "DELETE FROM blutaust", nullptr, nullptr, nullptr);
-        sqlite3_exec(b.db, kIssueCopy, nullptr, nullptr, nullptr);
-        sqlite3_exec(b.db, "COMMIT", nullptr, nullptr, nullptr);
+        b.begin();
+        b.run("DELETE FROM blutaust");
+        b.run(kIssueCopy);
+        b.commit();
     }
 }
 BENCHMARK(BM_IssueListFloor)->Unit(benchmark::kMillisecond);
@@ -408,12 +490,11 @@ BENCHMARK(BM_IssueListFloor)->Unit(benchmark::kMillisecond);
 void BM_AdmissionStore(benchmark::State& state)
 {
     using S = hemora::IAdmissionScreen;
-    auto probe = hemora::db::Database::openSqlite(site().path);
+    auto probe = openSite();
     const QString ward = probe.query(QStringLiteral("SELECT stat FROM konten WHERE aktiv = -1 ORDER BY stat")).text(QStringLiteral("stat"));
     probe.close();
     hemora::settings::setInteger(QStringLiteral("PAT_LFDNR"), 1);
-    hemora::gDbArt = QStringLiteral("ACCESS");
-    hemora::gDbName = site().path;
+    useSiteGlobals();
     hemora::gUserCode = QStringLiteral("12");
     hemora::gLogPatdat = QStringLiteral("\\PATDAT.LOG");
     hemora::gLogPatstamm = QStringLiteral("\\PATSTAMM.LOG");
@@ -450,30 +531,21 @@ BENCHMARK(BM_AdmissionStore)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_AdmissionStoreFloor(benchmark::State& state)
 {
     Bare b;
-    const char* statements[] = {
-        "INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Werein, Wannein, aktiv) VALUES (?1, ?2, '0001', 'STAT1', 12, 'w', -1)",
-        "UPDATE lfdnr SET LFDNR = ?1 WHERE aktiv = -1",
-        "UPDATE Patdat SET aktiv = 0 WHERE pnr = ?2 AND aufnahme = '0001'",
-        "INSERT INTO Patdat (intPd, pnr, Aufnahme, TAGESNUMM, HB, aktiv) VALUES (?1, ?2, '0001', ?1, 12.5, -1)",
-        "UPDATE Patdat SET aktiv = 0 WHERE pnr = ?2 AND aufnahme = '0001' AND intpd <> ?1",
-        "INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?2, '0001', 'DR. WEISS', -1)",
-        "INSERT INTO abn_pers (pnr, Aufnahme, abn_pers, aktiv) VALUES (?2, '0001', 'SR. ANNA', -1)",
-        "INSERT INTO Diagnose (INTPD, pnr, Aufnahme, Diagnose) VALUES (?1, ?2, '0001', 'Hüft-TEP')",
-        "SELECT intpst FROM patstamm WHERE pnr = ?2 AND aktiv = -1",
-    };
     int n = 0;
     for (auto _ : state) {
         const std::string key = "X" + std::to_string(++n), pnr = "C" + std::to_string(n);
-        sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (const char* sql : statements) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(b.db, sql, -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, pnr.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {}
-            sqlite3_finalize(st);
-        }
-        sqlite3_exec(b.db, "COMMIT", nullptr, nullptr, nullptr);
+        b.begin();
+        b.run("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Werein, Wannein, aktiv) VALUES (?, ?, '0001', 'STAT1', 12, 'w', -1)",
+              {key, pnr});
+        b.run("UPDATE lfdnr SET LFDNR = ? WHERE aktiv = -1", {key});
+        b.run("UPDATE Patdat SET aktiv = 0 WHERE pnr = ? AND aufnahme = '0001'", {pnr});
+        b.run("INSERT INTO Patdat (intPd, pnr, Aufnahme, TAGESNUMM, HB, aktiv) VALUES (?, ?, '0001', ?, 12.5, -1)", {key, pnr, key});
+        b.run("UPDATE Patdat SET aktiv = 0 WHERE pnr = ? AND aufnahme = '0001' AND intpd <> ?", {pnr, key});
+        b.run("INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?, '0001', 'DR. WEISS', -1)", {pnr});
+        b.run("INSERT INTO abn_pers (pnr, Aufnahme, abn_pers, aktiv) VALUES (?, '0001', 'SR. ANNA', -1)", {pnr});
+        b.run("INSERT INTO Diagnose (INTPD, pnr, Aufnahme, Diagnose) VALUES (?, ?, '0001', 'Hüft-TEP')", {key, pnr});
+        b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.commit();
     }
 }
 BENCHMARK(BM_AdmissionStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -484,9 +556,8 @@ constexpr int kReceiptUnits = 500;
 
 void BM_Receipt500(benchmark::State& state)
 {
-    auto db = hemora::db::Database::openSqlite(site().path);
-    hemora::gDbArt = QStringLiteral("ACCESS");
-    hemora::gDbName = site().path;
+    auto db = openSite();
+    useSiteGlobals();
     hemora::gLogKonserven = QStringLiteral("\\bench_konserven.log");
     hemora::gUserCode = QStringLiteral("1");
     const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
@@ -523,18 +594,12 @@ void BM_Receipt500Floor(benchmark::State& state)
     long round = 0;
     for (auto _ : state) {
         ++round;
-        sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        b.begin();
         for (int i = 0; i < kReceiptUnits; ++i) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(b.db, insert, -1, &st, nullptr);
             const std::string knr = "F" + std::to_string(round) + "U" + std::to_string(i);
-            const std::string key = "EK" + knr;
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, knr.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(st);
-            sqlite3_finalize(st);
+            b.run(insert, {"EK" + knr, knr});
         }
-        sqlite3_exec(b.db, "COMMIT", nullptr, nullptr, nullptr);
+        b.commit();
     }
     state.SetItemsProcessed(state.iterations() * kReceiptUnits);
 }
