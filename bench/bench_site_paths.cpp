@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -105,6 +106,7 @@ void useSiteGlobals()
 struct Bare {
     sqlite3* lite = nullptr;
     QString name;
+    std::string error;  // the first statement that failed: the floor's figure would not count
     Bare()
     {
         if (!onServer()) {
@@ -137,21 +139,22 @@ struct Bare {
         int rows = 0;
         if (lite) {
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(lite, sql, -1, &st, nullptr);
+            if (sqlite3_prepare_v2(lite, sql, -1, &st, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(lite));
             int i = 1;
             for (const std::string& p : params) sqlite3_bind_text(st, i++, p.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
                 ++rows;
             }
             sqlite3_finalize(st);
-            return rows;
+            return rc == SQLITE_DONE ? rows : fail(sqlite3_errmsg(lite));
         }
         QSqlQuery q(QSqlDatabase::database(name, false));
         q.setForwardOnly(true);
         q.prepare(QString::fromUtf8(sql));
         for (const std::string& p : params) q.addBindValue(QString::fromStdString(p));
-        q.exec();
+        if (!q.exec()) return fail(q.lastError().text().toStdString());
         if (!q.isSelect()) return 0;
         const int columns = q.record().count();
         while (q.next()) {
@@ -159,6 +162,16 @@ struct Bare {
             ++rows;
         }
         return rows;
+    }
+    int fail(const std::string& what)
+    {
+        if (error.empty()) error = what;
+        return 0;
+    }
+    // Marks the run with the floor's failed statement.
+    void check(benchmark::State& state) const
+    {
+        if (!error.empty()) state.SkipWithError(("floor statement failed: " + error).c_str());
     }
     void begin()
     {
@@ -198,6 +211,7 @@ void BM_AdmissionSearchFloor(benchmark::State& state)
         b.run("SELECT * FROM patein WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
         b.run("SELECT * FROM patstamm WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
     }
+    b.check(state);
 }
 BENCHMARK(BM_AdmissionSearchFloor)->Unit(benchmark::kMillisecond);
 
@@ -229,6 +243,7 @@ void BM_StockSearchFloor(benchmark::State& state)
         b.run("SELECT * FROM blutban1 WHERE (stat IS NULL OR stat = ' ' OR stat = '') AND (NPNR IS NULL OR NPNR <> ?) "
                    "AND bart = ? AND (bgr LIKE ? OR bgr LIKE ?) AND AKTIV = -1",
              {pnr, "EK", "A +%", "0 +%"});
+    b.check(state);
 }
 BENCHMARK(BM_StockSearchFloor)->Unit(benchmark::kMillisecond);
 
@@ -257,6 +272,7 @@ void BM_PatientHistoryFloor(benchmark::State& state)
         b.run("SELECT * FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
         b.run("SELECT * FROM konsbew WHERE pnr = ? AND aufnahme = ?", {pnr, auf});
     }
+    b.check(state);
 }
 BENCHMARK(BM_PatientHistoryFloor)->Unit(benchmark::kMillisecond);
 
@@ -286,6 +302,7 @@ void BM_BloodGroupWorkListFloor(benchmark::State& state)
         b.run("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1");
         b.run(kWorkList, {"1"});
     }
+    b.check(state);
 }
 BENCHMARK(BM_BloodGroupWorkListFloor)->Unit(benchmark::kMillisecond);
 
@@ -351,6 +368,10 @@ void BM_StartupFloor(benchmark::State& state)
         Bare b;
         if (!b.ok() || b.run("select BEZEICHNUN, WERT from syspara where wert is not null", {}) == 0) {
             state.SkipWithError("no settings on the site");
+            break;
+        }
+        if (!b.error.empty()) {
+            b.check(state);
             break;
         }
     }
@@ -482,6 +503,7 @@ void BM_IssueListFloor(benchmark::State& state)
         b.run(kIssueCopy);
         b.commit();
     }
+    b.check(state);
 }
 BENCHMARK(BM_IssueListFloor)->Unit(benchmark::kMillisecond);
 
@@ -547,6 +569,7 @@ void BM_AdmissionStoreFloor(benchmark::State& state)
         b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
         b.commit();
     }
+    b.check(state);
 }
 BENCHMARK(BM_AdmissionStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -602,6 +625,7 @@ void BM_Receipt500Floor(benchmark::State& state)
         b.commit();
     }
     state.SetItemsProcessed(state.iterations() * kReceiptUnits);
+    b.check(state);
 }
 BENCHMARK(BM_Receipt500Floor)->Unit(benchmark::kMillisecond);
 
