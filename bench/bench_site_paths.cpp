@@ -3,6 +3,9 @@
 // ratios of one run (scripts/bench-site.sh prints them as a table, at two scales).
 //   HEMORA_BENCH_SITE   a site made by hemora-setup and hemora-sitegen (default: one is generated
 //                       at HEMORA_BENCH_SCALE, default 0.01, in a temporary folder)
+//   HEMORA_BENCH_ODBC   a connect string of a PostgreSQL database: the paths run there instead (an
+//                       empty database gets the site and the generated data first); the floors run
+//                       the same statements through a bare Qt ODBC query on a connection of their own
 #include "app/Screens.h"
 #include "app/SiteGenerator.h"
 #include "app/SiteSchema.h"
@@ -10,18 +13,41 @@
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
+#include "core/frmLogon.h"
 #include "data/IAdmissionScreen.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
+#include "instruments/astm/CASTMParser.h"
+#include "instruments/astm/CASTMResultDetail.h"
+#include "patients/Module6_store.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 #include "units/frmKonsZuweis.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 namespace {
+
+// The PostgreSQL database of the run, empty when it runs on a SQLite file.
+QString serverConnect() { return qEnvironmentVariable("HEMORA_BENCH_ODBC"); }
+bool onServer() { return !serverConnect().isEmpty(); }
 
 struct Site {
     QTemporaryDir dir;
@@ -31,17 +57,26 @@ struct Site {
     {
         hemora::fillSiteSchema();
         hemora::settings::applyBuiltIns();
-        path = qEnvironmentVariable("HEMORA_BENCH_SITE");
-        if (path.isEmpty()) {
-            path = dir.filePath(QStringLiteral("site.db"));
-            auto db = hemora::db::Database::openSqlite(path, true);
-            hemora::setup::createSite(db);
-            hemora::sitegen::Options o;
-            o.scale = qEnvironmentVariable("HEMORA_BENCH_SCALE", QStringLiteral("0.01")).toDouble();
-            o.lastDay = QDate(2026, 11, 30);
-            hemora::sitegen::generate(db, o);
+        hemora::sitegen::Options o;
+        o.scale = qEnvironmentVariable("HEMORA_BENCH_SCALE", QStringLiteral("0.01")).toDouble();
+        o.lastDay = QDate(2026, 11, 30);
+        hemora::db::Database db;
+        if (onServer()) {
+            db = hemora::db::Database::openOdbc(serverConnect());
+            if (!db.hasTableOrView(QStringLiteral("patstamm"))) {
+                hemora::setup::createSite(db);
+                hemora::sitegen::generate(db, o);
+            }
+        } else {
+            path = qEnvironmentVariable("HEMORA_BENCH_SITE");
+            if (path.isEmpty()) {
+                path = dir.filePath(QStringLiteral("site.db"));
+                auto fresh = hemora::db::Database::openSqlite(path, true);
+                hemora::setup::createSite(fresh);
+                hemora::sitegen::generate(fresh, o);
+            }
+            db = hemora::db::Database::openSqlite(path);
         }
-        auto db = hemora::db::Database::openSqlite(path);
         const auto rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM rohdata WHERE bereich = 'KT' ORDER BY introhdata"));
         pnr = rs.text(QStringLiteral("pnr"));
         aufnahme = rs.text(QStringLiteral("aufnahme"));
@@ -54,26 +89,100 @@ Site& site()
     return s;
 }
 
-// Runs a statement with bound texts through the engine's own interface and reads every column.
-int bare(sqlite3* db, const char* sql, std::initializer_list<std::string> params)
+// The site through the program's database layer, and the globals its screens open it from.
+hemora::db::Database openSite()
 {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    int i = 1;
-    for (const std::string& p : params) sqlite3_bind_text(st, i++, p.c_str(), -1, SQLITE_TRANSIENT);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    return rows;
+    return onServer() ? hemora::db::Database::openOdbc(serverConnect()) : hemora::db::Database::openSqlite(site().path);
+}
+void useSiteGlobals()
+{
+    hemora::gDbArt = onServer() ? QStringLiteral("SQLSERVER") : QStringLiteral("ACCESS");
+    hemora::gDbName = onServer() ? QString() : site().path;
+    hemora::gDbConnect = QStringLiteral("ODBC;") + serverConnect();
 }
 
+// The floor's connection: the engine's own interface (SQLite's C API, or a bare Qt ODBC query on
+// PostgreSQL) running statements with bound texts and reading every column of every row.
 struct Bare {
-    sqlite3* db = nullptr;
-    Bare() { sqlite3_open(site().path.toUtf8().constData(), &db); }
-    ~Bare() { sqlite3_close(db); }
+    sqlite3* lite = nullptr;
+    QString name;
+    std::string error;  // the first statement that failed: the floor's figure would not count
+    Bare()
+    {
+        if (!onServer()) {
+            sqlite3_open(site().path.toUtf8().constData(), &lite);
+            return;
+        }
+        static int counter = 0;
+        name = QStringLiteral("bare_%1").arg(++counter);
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        // Qt puts "DSN=" before a string naming neither driver nor server: give it the rest.
+        QString c = serverConnect();
+        if (!c.contains(QRegularExpression(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption)))
+            c.remove(QRegularExpression(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption));
+        q.setDatabaseName(c);
+        q.open();
+    }
+    ~Bare()
+    {
+        if (lite) sqlite3_close(lite);
+        if (!name.isEmpty()) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    bool ok() { return lite || QSqlDatabase::database(name, false).isOpen(); }
+
+    // Runs a statement with bound texts, reads every column, returns the rows read.
+    int run(const char* sql, std::initializer_list<std::string> params = {})
+    {
+        int rows = 0;
+        if (lite) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(lite, sql, -1, &st, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(lite));
+            int i = 1;
+            for (const std::string& p : params) sqlite3_bind_text(st, i++, p.c_str(), -1, SQLITE_TRANSIENT);
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                ++rows;
+            }
+            sqlite3_finalize(st);
+            return rc == SQLITE_DONE ? rows : fail(sqlite3_errmsg(lite));
+        }
+        QSqlQuery q(QSqlDatabase::database(name, false));
+        q.setForwardOnly(true);
+        q.prepare(QString::fromUtf8(sql));
+        for (const std::string& p : params) q.addBindValue(QString::fromStdString(p));
+        if (!q.exec()) return fail(q.lastError().text().toStdString());
+        if (!q.isSelect()) return 0;
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+        return rows;
+    }
+    int fail(const std::string& what)
+    {
+        if (error.empty()) error = what;
+        return 0;
+    }
+    // Marks the run with the floor's failed statement.
+    void check(benchmark::State& state) const
+    {
+        if (!error.empty()) state.SkipWithError(("floor statement failed: " + error).c_str());
+    }
+    void begin()
+    {
+        if (lite) sqlite3_exec(lite, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        else QSqlDatabase::database(name, false).transaction();
+    }
+    void commit()
+    {
+        if (lite) sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
+        else QSqlDatabase::database(name, false).commit();
+    }
 };
 
 // ---- patient search by name on the admission screen
@@ -82,8 +191,7 @@ const char* kName = "Weiß";
 
 void BM_AdmissionSearch(benchmark::State& state)
 {
-    hemora::gDbArt = QStringLiteral("ACCESS");
-    hemora::gDbName = site().path;
+    useSiteGlobals();
     hemora::frmPateinneux1 screen;
     screen.Form_Load();
     using S = hemora::IAdmissionScreen;
@@ -100,9 +208,10 @@ void BM_AdmissionSearchFloor(benchmark::State& state)
     Bare b;
     const std::string term = std::string(kName) + "%";
     for (auto _ : state) {
-        bare(b.db, "SELECT * FROM patein WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
-        bare(b.db, "SELECT * FROM patstamm WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
+        b.run("SELECT * FROM patein WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
+        b.run("SELECT * FROM patstamm WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname", {term});
     }
+    b.check(state);
 }
 BENCHMARK(BM_AdmissionSearchFloor)->Unit(benchmark::kMillisecond);
 
@@ -110,7 +219,7 @@ BENCHMARK(BM_AdmissionSearchFloor)->Unit(benchmark::kMillisecond);
 
 void BM_StockSearch(benchmark::State& state)
 {
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     KonsZuweisSearch q;
     q.pnr = site().pnr;
     q.bart = QStringLiteral("EK");
@@ -131,9 +240,10 @@ void BM_StockSearchFloor(benchmark::State& state)
     Bare b;
     const std::string pnr = site().pnr.toStdString();
     for (auto _ : state)
-        bare(b.db, "SELECT * FROM blutban1 WHERE (stat IS NULL OR stat = ' ' OR stat = '') AND (NPNR IS NULL OR NPNR <> ?) "
+        b.run("SELECT * FROM blutban1 WHERE (stat IS NULL OR stat = ' ' OR stat = '') AND (NPNR IS NULL OR NPNR <> ?) "
                    "AND bart = ? AND (bgr LIKE ? OR bgr LIKE ?) AND AKTIV = -1",
              {pnr, "EK", "A +%", "0 +%"});
+    b.check(state);
 }
 BENCHMARK(BM_StockSearchFloor)->Unit(benchmark::kMillisecond);
 
@@ -141,7 +251,7 @@ BENCHMARK(BM_StockSearchFloor)->Unit(benchmark::kMillisecond);
 
 void BM_PatientHistory(benchmark::State& state)
 {
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     const hemora::db::Params keys{site().pnr, site().aufnahme};
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.query(QStringLiteral("SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), keys));
@@ -157,11 +267,12 @@ void BM_PatientHistoryFloor(benchmark::State& state)
     Bare b;
     const std::string pnr = site().pnr.toStdString(), auf = site().aufnahme.toStdString();
     for (auto _ : state) {
-        bare(b.db, "SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-        bare(b.db, "SELECT * FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-        bare(b.db, "SELECT * FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-        bare(b.db, "SELECT * FROM konsbew WHERE pnr = ? AND aufnahme = ?", {pnr, auf});
+        b.run("SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("SELECT * FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("SELECT * FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("SELECT * FROM konsbew WHERE pnr = ? AND aufnahme = ?", {pnr, auf});
     }
+    b.check(state);
 }
 BENCHMARK(BM_PatientHistoryFloor)->Unit(benchmark::kMillisecond);
 
@@ -175,7 +286,7 @@ const char* kWorkList =
 
 void BM_BloodGroupWorkList(benchmark::State& state)
 {
-    auto db = hemora::db::Database::openSqlite(site().path);
+    auto db = openSite();
     db.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1"));
     for (auto _ : state) {
         db.execute(QStringLiteral("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1"));
@@ -188,11 +299,335 @@ void BM_BloodGroupWorkListFloor(benchmark::State& state)
 {
     Bare b;
     for (auto _ : state) {
-        sqlite3_exec(b.db, "UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1", nullptr, nullptr, nullptr);
-        bare(b.db, kWorkList, {"1"});
+        b.run("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1");
+        b.run(kWorkList, {"1"});
     }
+    b.check(state);
 }
 BENCHMARK(BM_BloodGroupWorkListFloor)->Unit(benchmark::kMillisecond);
+
+// ---- start-up to the log-on window: the registry file, the database open, the settings load
+
+QByteArray regValue(const QString& v)
+{
+    QString s = v;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return "\"" + s.toUtf8() + "\"";
+}
+
+// The workstation's registry file naming the site, as an installation leaves it.
+QString writeRegistry()
+{
+    useSiteGlobals();
+    const QString file = site().dir.filePath(QStringLiteral("machine.reg"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n");
+    f.write("\"DB_ART\"=" + regValue(hemora::gDbArt) + "\r\n\"Ext_Data\"=" + regValue(hemora::gDbName) + "\r\n\"Connect\"="
+            + regValue(hemora::gDbConnect) + "\r\n\"REPORT_PATH\"="
+            + regValue(QStringLiteral(HEMORA_TEMPLATES_DIR)) + "\r\n\"DSN\"=\"HEMO\"\r\n");
+    f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n\"ERROR\"=\"\\\\ERROR.LOG\"\r\n");
+    f.write("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n\"PFAD_DAYLY\"=" + regValue(site().dir.path()) + "\r\n");
+    f.close();
+    qputenv("HEMORA_REGISTRY", file.toLocal8Bit());
+    qputenv("HEMORA_USER_REGISTRY", site().dir.filePath(QStringLiteral("none.reg")).toLocal8Bit());
+    platform::ReloadRegistry();
+    return file;
+}
+
+void BM_Startup(benchmark::State& state)
+{
+    writeRegistry();
+    hemora::MDIForm1 main;
+    hemora::menus::build(main);
+    hemora::frmLogon::setInstanceCounter([] { return 1; });
+    for (auto _ : state) {
+        platform::ReloadRegistry();
+        hemora::frmLogon* form = hemora::frmLogon::Load(main);
+        const bool up = !form->closed() && form->database().isOpen() && form->timer()->isActive();
+        delete form->parentWidget();
+        if (!up) {
+            state.SkipWithError("the log-on window did not come up on the site");
+            break;
+        }
+    }
+    hemora::frmLogon::setInstanceCounter({});
+}
+BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond);
+
+void BM_StartupFloor(benchmark::State& state)
+{
+    const QString reg = writeRegistry();
+    for (auto _ : state) {
+        QFile f(reg);
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("registry file unreadable");
+            break;
+        }
+        benchmark::DoNotOptimize(f.readAll());
+        Bare b;
+        if (!b.ok() || b.run("select BEZEICHNUN, WERT from syspara where wert is not null", {}) == 0) {
+            state.SkipWithError("no settings on the site");
+            break;
+        }
+        if (!b.error.empty()) {
+            b.check(state);
+            break;
+        }
+    }
+}
+BENCHMARK(BM_StartupFloor)->Unit(benchmark::kMillisecond);
+
+// ---- an analyser message of 100 results: the record lines cut into their fields and components
+
+const QByteArray& astmMessage()
+{
+    static const QByteArray bytes = [] {
+        QByteArray m = "H|\\^&|||DIAMED^IH1000|||||||P|1|20261130101500\r"
+                       "P|1||4711||Weiss^Eva||19500101|F\r"
+                       "O|1|000123||^^^ABO|R||||||||||||||||||||F\r";
+        for (int i = 0; i < 100; ++i)
+            m += QStringLiteral("R|%1|^^^ABO^DIAMED|A^++++^-^%2^NEG^ ^POS^A1^-^++^D^CcDee|||N||F||||20261130%3\r")
+                     .arg(i + 1).arg(i % 4).arg(i, 6, 10, QLatin1Char('0')).toLatin1();
+        m += "L|1|N\r";
+        return m;
+    }();
+    return bytes;
+}
+
+void BM_AstmMessage(benchmark::State& state)
+{
+    hemora::gAstmFieldDelim = QStringLiteral("|");
+    hemora::gAstmComponentDelim = QStringLiteral("^");
+    const CASTMResultDetail splitter;
+    for (auto _ : state) {
+        int results = 0, components = 0;
+        QString sender, tagesnummer, status, test, kisnr;
+        for (const QByteArray& raw : astmMessage().split('\r')) {
+            const QString line = QString::fromLatin1(raw);
+            if (line.startsWith(QLatin1Char('H'))) CASTMWork::AnalyseHeader(line, sender);
+            else if (line.startsWith(QLatin1Char('P'))) CASTMWork::AnalysePatientOrtho(line, tagesnummer);
+            else if (line.startsWith(QLatin1Char('O'))) CASTMWork::AnalyseTestOrder(line, status, test, kisnr);
+            else if (line.startsWith(QLatin1Char('R'))) {
+                QString result, orthoTest, erg13, erg5;
+                CASTMWork::AnalyseResultOrtho(line, result, orthoTest, erg13, erg5);
+                CASTMResultDetails details;
+                splitter.FillResultDetail(line, details);
+                components += details.Count();
+                ++results;
+            }
+        }
+        if (results != 100 || components < 100 * 12) {
+            state.SkipWithError("the message's results were not all read");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * astmMessage().size());
+}
+BENCHMARK(BM_AstmMessage)->Unit(benchmark::kMillisecond);
+
+void BM_AstmMessageFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // The bare read: every line of the same bytes as text, every character looked at once.
+        qsizetype sum = 0;
+        for (const QByteArray& raw : astmMessage().split('\r'))
+            for (const QChar c : QString::fromLatin1(raw)) sum += c.unicode();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * astmMessage().size());
+}
+BENCHMARK(BM_AstmMessageFloor)->Unit(benchmark::kMillisecond);
+
+// ---- the issue list rebuild: assignment repair and the list writer in one unit of work
+
+const char* kIssueCopy =
+    "INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Bgr, Name, Vorname, Geschlecht, Gdat, PatBgr, opdatum, CompName, "
+    "Abldatum) SELECT INTKZU, pnr, Aufnahme, knr, bart, konsbgr, name, vorname, geschlecht, gebdat, bgr, '-', 'BENCH', abldat "
+    "FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE')";
+
+// A day's units made ready for issue, as the crossmatch commit leaves them: up to 200 of the units
+// reserved for open orders become prepared (stock row and assignment). Once per run.
+void prepareUnitsForIssue()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto db = openSite();
+    db.transaction([&] {
+        db.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE INTB1OLD IN (SELECT INTB1OLD FROM blutban1 "
+                                  "WHERE stat = 'RES' AND AKTIV = -1 ORDER BY INTB1OLD LIMIT 200)"));
+        db.execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE aktiv = -1 AND stat = 'RES' AND EXISTS (SELECT 1 FROM "
+                                  "blutban1 b WHERE b.KNR = konszu.knr AND b.bart = konszu.bart AND b.stat = 'BER' AND b.AKTIV = -1)"));
+    });
+}
+
+qint64 issueListRows(hemora::db::Database& db)
+{
+    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutaust")).field(QStringLiteral("n")).toLongLong();
+}
+
+void BM_IssueList(benchmark::State& state)
+{
+    prepareUnitsForIssue();
+    auto db = openSite();
+    // The assignment repair reads the stock on a connection of its own, opened as the start-up would.
+    useSiteGlobals();
+    hemora::gWorkstation = QStringLiteral("BENCH");
+    for (auto _ : state) {
+        db.transaction([&] {
+            Module9::update_konszu(db);
+            short doppelt = 0;
+            Module5::write_to_blutaust(doppelt, db);
+        });
+    }
+    const qint64 rows = issueListRows(db);
+    db.transaction([&] {
+        db.execute(QStringLiteral("DELETE FROM blutaust"));
+        db.execute(QString::fromLatin1(kIssueCopy));
+    });
+    const qint64 prepared = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutban1 WHERE stat = 'BER' AND AKTIV = -1"))
+                                .field(QStringLiteral("n"))
+                                .toLongLong();
+    if (rows != issueListRows(db) || rows != prepared) state.SkipWithError("the issue list differs from the prepared units");
+}
+BENCHMARK(BM_IssueList)->Unit(benchmark::kMillisecond);
+
+void BM_IssueListFloor(benchmark::State& state)
+{
+    prepareUnitsForIssue();
+    Bare b;
+    for (auto _ : state) {
+        b.begin();
+        b.run("DELETE FROM blutaust");
+        b.run(kIssueCopy);
+        b.commit();
+    }
+    b.check(state);
+}
+BENCHMARK(BM_IssueListFloor)->Unit(benchmark::kMillisecond);
+
+// ---- storing an admission: ward, day number, admission row, persons, diagnosis, master lookup
+
+void BM_AdmissionStore(benchmark::State& state)
+{
+    using S = hemora::IAdmissionScreen;
+    auto probe = openSite();
+    const QString ward = probe.query(QStringLiteral("SELECT stat FROM konten WHERE aktiv = -1 ORDER BY stat")).text(QStringLiteral("stat"));
+    probe.close();
+    hemora::settings::setInteger(QStringLiteral("PAT_LFDNR"), 1);
+    useSiteGlobals();
+    hemora::gUserCode = QStringLiteral("12");
+    hemora::gLogPatdat = QStringLiteral("\\PATDAT.LOG");
+    hemora::gLogPatstamm = QStringLiteral("\\PATSTAMM.LOG");
+    hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
+    hemora::frmPateinneux1 screen;
+    screen.Form_Load();
+    screen.setFieldText(S::Field::Tname, QStringLiteral("BENCH"));
+    screen.CNeuaufnahme_Click();
+    screen.setFieldText(S::Field::vorname, QStringLiteral("EVA"));
+    screen.chooseListEntry(S::List::ComboStat, ward);
+    screen.setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
+    screen.setFieldText(S::Field::Arzt_1, QStringLiteral("SR. ANNA"));
+    screen.setFieldText(S::Field::TDiagnose, QStringLiteral("Hüft-TEP"));
+    int n = 0;
+    for (auto _ : state) {
+        screen.setCaption(S::Caption::LPnr, QStringLiteral("B%1").arg(++n, 7, 10, QLatin1Char('0')));
+        QString bgr = QStringLiteral(" "), cross = QStringLiteral("0");
+        short abbruch = 0;
+        if (!Module6::datawrite(bgr, cross, QStringLiteral("12,5"), QString(), QString(), QString(), QString(), abbruch,
+                                screen.database())) {
+            state.SkipWithError("store failed");
+            break;
+        }
+    }
+    const qint64 stored = screen.database()
+                              .query(QStringLiteral("SELECT COUNT(*) AS n FROM Patdat WHERE pnr LIKE 'B%' AND aktiv = -1"))
+                              .field(QStringLiteral("n"))
+                              .toLongLong();
+    if (stored < n) state.SkipWithError("a stored admission is missing");
+}
+// Each store on a patient of its own, fewer than the 999 day numbers a day allows.
+BENCHMARK(BM_AdmissionStore)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_AdmissionStoreFloor(benchmark::State& state)
+{
+    Bare b;
+    int n = 0;
+    for (auto _ : state) {
+        const std::string key = "X" + std::to_string(++n), pnr = "C" + std::to_string(n);
+        b.begin();
+        b.run("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Werein, Wannein, aktiv) VALUES (?, ?, '0001', 'STAT1', 12, 'w', -1)",
+              {key, pnr});
+        b.run("UPDATE lfdnr SET LFDNR = ? WHERE aktiv = -1", {key});
+        b.run("UPDATE Patdat SET aktiv = 0 WHERE pnr = ? AND aufnahme = '0001'", {pnr});
+        b.run("INSERT INTO Patdat (intPd, pnr, Aufnahme, TAGESNUMM, HB, aktiv) VALUES (?, ?, '0001', ?, 12.5, -1)", {key, pnr, key});
+        b.run("UPDATE Patdat SET aktiv = 0 WHERE pnr = ? AND aufnahme = '0001' AND intpd <> ?", {pnr, key});
+        b.run("INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?, '0001', 'DR. WEISS', -1)", {pnr});
+        b.run("INSERT INTO abn_pers (pnr, Aufnahme, abn_pers, aktiv) VALUES (?, '0001', 'SR. ANNA', -1)", {pnr});
+        b.run("INSERT INTO Diagnose (INTPD, pnr, Aufnahme, Diagnose) VALUES (?, ?, '0001', 'Hüft-TEP')", {key, pnr});
+        b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.commit();
+    }
+    b.check(state);
+}
+BENCHMARK(BM_AdmissionStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// ---- receiving 500 units by hand in one receipt: the receipt's save
+
+constexpr int kReceiptUnits = 500;
+
+void BM_Receipt500(benchmark::State& state)
+{
+    auto db = openSite();
+    useSiteGlobals();
+    hemora::gLogKonserven = QStringLiteral("\\bench_konserven.log");
+    hemora::gUserCode = QStringLiteral("1");
+    const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
+    long round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Write_spec_for_hemora::KonsEinRow> rows;
+        ++round;
+        for (int i = 0; i < kReceiptUnits; ++i)
+            rows.push_back({captions,
+                            {"20.04.2030", QStringLiteral("R%1U%2").arg(round).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
+                             "", "-", "100", "", "10"}});
+        state.ResumeTiming();
+        short present = 0;
+        Module9::frame::atomically(db, [&] {
+            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH"), present,
+                                                     QString(""), rows, db);
+        });
+    }
+    const qint64 stored = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutban1 WHERE LIEFERSCHEIN_NR = 'LS-BENCH' AND AKTIV = -1"))
+                              .field(QStringLiteral("n"))
+                              .toLongLong();
+    if (stored != round * kReceiptUnits) state.SkipWithError("the receipt's units are not all in stock");
+    state.SetItemsProcessed(state.iterations() * kReceiptUnits);
+}
+BENCHMARK(BM_Receipt500)->Unit(benchmark::kMillisecond);
+
+void BM_Receipt500Floor(benchmark::State& state)
+{
+    Bare b;
+    const char* insert = "INSERT INTO blutban1 (INTB1OLD, KNR, BGR, bart, ABLDATUM, abldat, stat, AKTIV, LIEFERSCHEIN_NR, "
+                         "WANNEIN_LS, instnr) VALUES (?, ?, 'A +', 'EK', '20.04.2030', '2030.04.20', '', -1, 'LS-FLOOR', "
+                         "'2026.11.3010:15:00', '100')";
+    long round = 0;
+    for (auto _ : state) {
+        ++round;
+        b.begin();
+        for (int i = 0; i < kReceiptUnits; ++i) {
+            const std::string knr = "F" + std::to_string(round) + "U" + std::to_string(i);
+            b.run(insert, {"EK" + knr, knr});
+        }
+        b.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kReceiptUnits);
+    b.check(state);
+}
+BENCHMARK(BM_Receipt500Floor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,7 +15,7 @@ for scale in "$small" "$large"; do
   "$build/tools/setup/hemora-setup" --sqlite "$work/site-$scale.db" >/dev/null
   "$build/tools/sitegen/hemora-sitegen" --sqlite "$work/site-$scale.db" --scale "$scale" --last-day 2026-11-30 | tail -1 >&2
   HEMORA_BENCH_SITE="$work/site-$scale.db" "$build/bench/bench_site_paths" --benchmark_format=csv 2>/dev/null |
-    awk -F, -v s="$scale" '/^"BM_/ { gsub(/"/, "", $1); print s, $1, $3 }' >>"$work/times"
+    awk -F, -v s="$scale" '/^"BM_/ { gsub(/"/, "", $1); sub(/\/.*$/, "", $1); print s, $1, $3 }' >>"$work/times"
 done
 awk -v small="$small" -v large="$large" '
   { t[$1 " " $2] = $3; name = $2; sub(/^BM_/, "", name); if (name !~ /Floor$/) paths[name] = 1 }

@@ -486,8 +486,7 @@ private:
                      dmy(expiry), ymd(expiry), QString::fromLatin1(ward.stat), given ? QStringLiteral("VER") : QStringLiteral("VRN"),
                      -1, out, u, -1, QStringLiteral("EK"), QStringLiteral("LS%1").arg(day.toString(QStringLiteral("yyyyMMdd"))),
                      QStringLiteral("1")});
-        konszu.add({p.pnr + auf + QStringLiteral("EK") + knr + at + QLatin1Char(' ') + QString::number(uniform(0, 9)), p.pnr, auf,
-                    QStringLiteral("EK"), bgr, bgr, knr, QStringLiteral("BER"), p.name, p.vorname, ymd(expiry), p.sex, p.gebdat, -1, -1});
+        // No assignment row stays: the issue removes the unit's assignment as it books the unit out.
         krAnal.add({p.pnr + auf + knr + QStringLiteral("EK") + at, p.pnr, auf, knr, QStringLiteral("EK"), QStringLiteral("JA"),
                     ymd(day), dmy(day), u, at, -1});
         konsbew.add({p.pnr + auf + knr + QStringLiteral("EK") + at + QLatin1Char(' ') + QString::number(uniform(0, 9999)), p.pnr, auf,

@@ -134,7 +134,15 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
     p(4, [&] {
         const QString pnr = Pnr;
         const QString auf = aufnahme;
-        const QString match = QStringLiteral(" WHERE RTRIM(pnr) = RTRIM(?) AND RTRIM(aufnahme) = RTRIM(?)");
+        // Rows match without regard to trailing blanks. In SQLite's binary order every such row lies
+        // in [pnr, pnr + "!"): the range lets the index on pnr find the patient's rows instead of a
+        // scan of every admission of the site; the RTRIM comparison still decides.
+        QString match = QStringLiteral(" WHERE RTRIM(pnr) = RTRIM(?) AND RTRIM(aufnahme) = RTRIM(?)");
+        hemora::db::Params keys{pnr, auf};
+        if (db1.engine() == hemora::schema::Engine::SQLite) {
+            match += QStringLiteral(" AND pnr >= RTRIM(?) AND pnr < RTRIM(?) || '!'");
+            keys << pnr << pnr;
+        }
         Row row(QStringLiteral("Patdat"));
         row("intPd", key)("pnr", Pnr)("Aufnahme", aufnahme)("INTNUMMER", intnumm)("TAGESNUMM", tagesnummer)(
             "Eindat", today())("Eindatum", todayDisplay())("Klasse", Klasse)("opdatum", optermin)("kisnr", kisnr)(
@@ -149,10 +157,10 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
         if (hemora::settings::integer("BEFUND_LINDGAU") == 1) row("AKSTATUS", hemora::vb::rtrim(akstatusValue));
         row("aktiv", -1);
         db1.transaction([&] {
-            exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match, {pnr, auf});
+            exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match, keys);
             row.insert(db1);
             exec(db1, QStringLiteral("UPDATE Patdat SET aktiv = 0") + match + QStringLiteral(" AND intpd <> ?"),
-                 {pnr, auf, key});
+                 hemora::db::Params(keys) << key);
         });
     });
 }

@@ -123,6 +123,19 @@ TEST_P(PatientWriters, AdmissionDataKeepsExactlyOneCurrentRow)
     EXPECT_TRUE(readFile("WS1_patdat.log").startsWith("PDAT ADD | 12 | 10000001 | 0001 | K1 |  | 2020.10.01 |    | "));
 }
 
+TEST_P(PatientWriters, AdmissionDataMatchesEarlierRowsWithoutRegardToTrailingBlanksOnly)
+{
+    // Earlier rows written with blanks after the keys are the admission's too; rows of other
+    // patients that only begin with the number stay current.
+    for (const char* pnr : {"10000001  ", "10000001", "100000011", "10000001!", "1000000"})
+        db().execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001 ', -1)"),
+                     {QStringLiteral("old ") + QString::fromLatin1(pnr), QString::fromLatin1(pnr)});
+    patdat("10000001", "0001");
+    EXPECT_EQ(count("Patdat", "RTRIM(pnr) = '10000001' AND aktiv = -1"), 1);
+    EXPECT_EQ(count("Patdat", "RTRIM(pnr) = '10000001' AND aktiv = 0"), 2);
+    EXPECT_EQ(count("Patdat", "RTRIM(pnr) <> '10000001' AND aktiv = -1"), 3);
+}
+
 TEST_P(PatientWriters, AdmissionDataSettingColumnsAndHbComeBack)
 {
     settings::setInteger("KREUZBLUT", 2);
