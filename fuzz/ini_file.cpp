@@ -7,10 +7,13 @@
 HEMORA_FUZZ_TARGET(ini_file)
 {
     const platform::IniFile ini = platform::IniFile::parse(hemora::fuzz::bytes(data, size));
-    for (const QString& section : ini.sectionNames()) {
+    // Each lookup is a linear search, as the program's single reads are: the walk stays within the
+    // first sections so a large input is no hang of the walk itself.
+    const QStringList names = ini.sectionNames().mid(0, 200);
+    for (const QString& section : names) {
         (void)ini.section(section, 16);
         (void)ini.section(section, 1);
-        for (const QString& entry : ini.section(section)) {
+        for (const QString& entry : ini.section(section).mid(0, 200)) {
             const QString key = entry.section(QLatin1Char('='), 0, 0);
             (void)ini.value(section, key, QStringLiteral("x"));
             (void)ini.value(section, key, QString(), 8);

@@ -10,7 +10,8 @@ void walk(const platform::RegKey& key, int depth)
 {
     (void)key.path();
     (void)key.name();
-    for (const QString& name : key.valueNames()) {
+    // Lookups by name are linear, as the program's single reads are: the walk reads the first values.
+    for (const QString& name : key.valueNames().mid(0, 200)) {
         const platform::RegValue v = key.value(name);
         (void)v.text();
         (void)v.dword();
@@ -19,7 +20,7 @@ void walk(const platform::RegKey& key, int depth)
         (void)v.ansiData();
     }
     if (depth > 64) return;
-    for (const QString& name : key.subkeyNames())
+    for (const QString& name : key.subkeyNames().mid(0, 200))
         if (const auto sub = key.subkey(name)) walk(*sub, depth + 1);
 }
 
