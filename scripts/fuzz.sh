@@ -36,12 +36,14 @@ for dir in "$root"/tests/fuzz-corpus/*/; do
   art=$build/artifacts/$stamp/$t
   log=$build/fuzz-work/$t.log
   mkdir -p "$work" "$art"
+  dict=()
+  [[ -f $root/fuzz/$t.dict ]] && dict=(-dict="$root/fuzz/$t.dict")
   : >"$log"
   execs=0
   end=$((SECONDS + secs))
   # A finding ends a libFuzzer run: start again for the rest of the time.
   while ((SECONDS < end)); do
-    "$exe" "${options[@]}" -max_total_time=$((end - SECONDS)) -artifact_prefix="$art/" "$work" "$dir" \
+    "$exe" "${options[@]}" "${dict[@]}" -max_total_time=$((end - SECONDS)) -artifact_prefix="$art/" "$work" "$dir" \
       >"$log.run" 2>&1 || true
     cat "$log.run" >>"$log"
     n=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log.run" | awk '{print $2}' | tail -1 || true)
