@@ -49,6 +49,17 @@ double notNegative(const QDomElement& e, const char* attr, double fallback, cons
     return v;
 }
 
+// A printer setting the print job holds in a short (paper source, copies): a number outside that
+// range has no meaning to a printer and cannot be converted, so it is refused like any malformed value.
+int printerNumber(const QDomElement& e, const char* attr, double fallback, const QString& path)
+{
+    const double v = num(e, attr, fallback, path);
+    if (v < -32768 || v > 32767)
+        bad(path, QStringLiteral("%1=\"%2\" in <%3> liegt nicht zwischen -32768 und 32767")
+                      .arg(QString::fromLatin1(attr), e.attribute(QString::fromLatin1(attr)), e.tagName()));
+    return static_cast<int>(v);
+}
+
 // Why a template's own query may not run, "" when it may: it must be one statement that only
 // reads, SELECT or WITH ... SELECT. Texts in quotes and comments are skipped; whatever could hide
 // the end of a text from this reading ("\" in a text, "$" quoting) is refused.
@@ -286,8 +297,8 @@ Template parseTemplate(const QByteArray& xml, const QString& path)
     const QDomElement printer = root.firstChildElement(QStringLiteral("printer"));
     if (!printer.isNull()) {
         t.printer = printer.attribute(QStringLiteral("name"));
-        t.paperSource = static_cast<int>(num(printer, "papersource", 0, path));
-        t.copies = static_cast<int>(num(printer, "copies", 1, path));
+        t.paperSource = printerNumber(printer, "papersource", 0, path);
+        t.copies = printerNumber(printer, "copies", 1, path);
         if (t.copies < 1) t.copies = 1;
     }
     for (QDomElement e = root.firstChildElement(QStringLiteral("formula")); !e.isNull(); e = e.nextSiblingElement(QStringLiteral("formula")))

@@ -285,6 +285,10 @@ TEST_F(Templates, MeasuresOfZeroOrLessAreRefusedAtLoad)
         "<report><page width='100' height='50' left='60' right='40'/></report>",
         "<report><page width='100' height='50' top='-1'/></report>",
         "<report><page width='0' height='50'/></report>",
+        // A printer setting beyond what a print job holds was converted without a check.
+        "<report><printer papersource='11111111111111111111111111111111111111111111111111112'/></report>",
+        "<report><printer copies='1e10'/></report>",
+        "<report><printer copies='-40000'/></report>",
     };
     for (const char* xml : cases) {
         try {
@@ -294,6 +298,11 @@ TEST_F(Templates, MeasuresOfZeroOrLessAreRefusedAtLoad)
             EXPECT_TRUE(e.description().startsWith(QStringLiteral("Berichtsvorlage mass.rpt: "))) << e.description().toStdString();
         }
     }
+    // Within range they stand as written; fewer than one copy is one, as before.
+    ReportPtr printerSet = Application().OpenReport(write(QStringLiteral("drucker.rpt"),
+        "<report><printer papersource='32767' copies='-2'/><detail><text>x</text></detail></report>"));
+    EXPECT_EQ(printerSet->paperSource(), 32767);
+    EXPECT_EQ(printerSet->design().copies, 1);
     // A vertical line has no width, a band no height of its own.
     EXPECT_NO_THROW(Application().OpenReport(write(QStringLiteral("ok.rpt"),
         "<report><detail><line x1='5' y1='0' x2='5' y2='10' width='0'/><text>x</text></detail></report>"))->render());
