@@ -466,36 +466,24 @@ void frmAnforderungen_SAP::gridMAIN_Click()
 void frmAnforderungen_SAP::pbAB_Click()
 {
     Proc p("[frmAnforderungen_SAP] Private Sub pbAB_Click()");
-    bool yes = false;
-    p(1, [&] {
-        yes = platform::MsgBox(QStringLiteral("Abweisung bestätigen ?"), platform::vbYesNo | platform::vbQuestion,
-                               QStringLiteral("Storno von Anforderungen")) == platform::vbYes;
-    });
-    if (!yes || p.left()) return;
-    p(2, [&] {
-        CDBSAPANF gw;
-        cSAPANF rec;
-        for (int i = 0; i < gridLEIST_->rowCount(); ++i) {
-            gridLEIST_->setCurrentRow(i);
-            rec.OrderID = gridLEIST_->cell(i, QStringLiteral("in_lfdnrleist"));
-            gw.AnfStornoNew(rec, db_);
-            if (gw.IsError()) {
-                platform::MsgBox(QStringLiteral("Fehler beim Ändern Status von Storno Anforderung"),
-                                 platform::vbOKOnly | platform::vbCritical, QStringLiteral("Storno Anforderungen"));
-                break;
-            }
-        }
-    });
-    p(3, [&] { pbDetailAbbrechen_Click(); });
+    changeShownPositions(p, QStringLiteral("Abweisung bestätigen ?"), &CDBSAPANF::AnfStornoNew);
 }
 
 void frmAnforderungen_SAP::pbSTO_OK_Click()
 {
     Proc p("[frmAnforderungen_SAP] Private Sub pbSTO_OK_Click()");
+    changeShownPositions(p, QStringLiteral("Storno bestätigen ?"), &CDBSAPANF::AnfStornoSTE);
+}
+
+// Rejecting open requests and confirming cancellations: asked once, then each shown position's
+// status changed until one fails.
+void frmAnforderungen_SAP::changeShownPositions(Proc& p, const QString& question,
+                                                void (CDBSAPANF::*change)(const cSAPANF&, hemora::db::Database&))
+{
     bool yes = false;
     p(1, [&] {
-        yes = platform::MsgBox(QStringLiteral("Storno bestätigen ?"), platform::vbYesNo | platform::vbQuestion,
-                               QStringLiteral("Storno von Anforderungen")) == platform::vbYes;
+        yes = platform::MsgBox(question, platform::vbYesNo | platform::vbQuestion, QStringLiteral("Storno von Anforderungen")) ==
+              platform::vbYes;
     });
     if (!yes || p.left()) return;
     p(2, [&] {
@@ -504,7 +492,7 @@ void frmAnforderungen_SAP::pbSTO_OK_Click()
         for (int i = 0; i < gridLEIST_->rowCount(); ++i) {
             gridLEIST_->setCurrentRow(i);
             rec.OrderID = gridLEIST_->cell(i, QStringLiteral("in_lfdnrleist"));
-            gw.AnfStornoSTE(rec, db_);
+            (gw.*change)(rec, db_);
             if (gw.IsError()) {
                 platform::MsgBox(QStringLiteral("Fehler beim Ändern Status von Storno Anforderung"),
                                  platform::vbOKOnly | platform::vbCritical, QStringLiteral("Storno Anforderungen"));

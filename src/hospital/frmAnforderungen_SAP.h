@@ -19,9 +19,12 @@ class QPushButton;
 class QTabWidget;
 class CSQLWheres;
 class CSQLOrderBys;
+class CDBSAPANF;
+class cSAPANF;
 
 namespace hemora {
 class DataGrid;
+class Proc;
 }
 
 class frmAnforderungen_SAP : public QWidget {
@@ -96,6 +99,8 @@ protected:
 
 private:
     void build();
+    void changeShownPositions(hemora::Proc& p, const QString& question,
+                              void (CDBSAPANF::*change)(const cSAPANF&, hemora::db::Database&));
     hemora::DataGrid* requestGrid(int index) const;
     // The request grid of the shown tab; nullptr on "Patienteninfo".
     hemora::DataGrid* shownRequestGrid() const;
