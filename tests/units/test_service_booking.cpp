@@ -9,6 +9,7 @@
 #include <QFile>
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace hemora::test {
@@ -265,13 +266,18 @@ TEST_P(ServiceBooking, AdmissionFallbackAndFailures)
 TEST_P(ServiceBooking, TwoWorkstationsBookingAtOnceLeaveOneRow)
 {
     std::atomic<int> ready{0};
+    // The program runs in one thread (its error desk and procedure trace are shared): the two
+    // workstations keep their own connections and transactions but enter the program in turn.
+    std::mutex program;
     const auto workstation = [&] {
         db::Database own = db::Database::open(dbArt(), dbName(), dbConnect());
         ++ready;
         while (ready < 2) std::this_thread::yield();
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            const std::lock_guard<std::mutex> turn(program);
             L::Write_Leistung(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("KP/L"), 1, QStringLiteral("2026.03.20"),
                               QStringLiteral("09:00"), QString(""), 0, own);
+        }
         own.close();
     };
     std::thread a(workstation), b(workstation);
