@@ -121,6 +121,8 @@ public:
     bool offerPrint(bool askPrinter = false);  // asks first; false when not printed
 
     QTableView* tableView() const;  // the rows' view (tests and focus)
+    // Takes a value still being typed into its cell, as leaving the cell would.
+    void commitEdit() { finishEditing(); }
     QWidget* groupBand() const;
     QRect groupRect(int group) const;  // in the band's coordinates; empty when none of it is shown
 

@@ -36,6 +36,9 @@ bool GetPatinfo4AZ(const QString& sAZ, const QString& sNAME, const QString& sVOR
                    const QString& sGeschl, const QString& sSVNR, Database& db1);
 // The trim function of DB_TRIM as it may enter a statement: "", "LTRIM", "RTRIM" or "TRIM".
 QString dbTrimFunction();
+// A PCS statement with its values written in (texts quoted), for the connection log, the trace and
+// the error file; never run.
+QString pcsStatementText(const QString& sql, const hemora::db::Params& params);
 // The first HL7 statement, or the alternative search's first statement.
 QString hl7CaseStatement(bool alternative);
 

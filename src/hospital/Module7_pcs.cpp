@@ -54,22 +54,6 @@ double leadingNumber(const QString& text)
     return ok ? d : 0;
 }
 
-// A statement with its values written in, for the connection log and the trace.
-QString withValues(const QString& sql, const db::Params& params)
-{
-    QString out;
-    int n = 0;
-    for (const QChar c : sql) {
-        if (c == QLatin1Char('?') && n < params.size()) {
-            const QVariant& v = params.at(n++);
-            out += v.typeId() == QMetaType::QString ? QLatin1Char('\'') + v.toString() + QLatin1Char('\'') : v.toString();
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 struct Pcs {
     bool merant;
     QString procedure;  // "get_from_pcs" / "get_from_pcs_merant"
@@ -146,7 +130,7 @@ void lookup(const Pcs& pcs, Proc& p, const QString& fz, Database& db1)
             sql += QStringLiteral(" AND pcs_mand = ?");
             params << leadingNumber(mandant);
         }
-        const QString written = withValues(sql, params);
+        const QString written = pcsStatementText(sql, params);
         pcs.trace(written);
         return std::make_pair(cn.query(sql, params), written);
     };
@@ -301,6 +285,21 @@ void lookup(const Pcs& pcs, Proc& p, const QString& fz, Database& db1)
 }
 
 }  // namespace
+
+QString pcsStatementText(const QString& sql, const hemora::db::Params& params)
+{
+    QString out;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('?') && n < params.size()) {
+            const QVariant& v = params.at(n++);
+            out += v.typeId() == QMetaType::QString ? QLatin1Char('\'') + v.toString() + QLatin1Char('\'') : v.toString();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 void get_from_pcs(const QString& fz, Database& db1)
 {

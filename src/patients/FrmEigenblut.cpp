@@ -15,7 +15,6 @@
 #include "patients/AdmissionGlobals.h"
 #include "platform/Platform.h"
 
-#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,7 +28,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -531,19 +529,6 @@ void FrmEigenblut::Update_Anaerg(const QString& ergebnis, const QString& pnr, co
     });
 }
 
-// An edit still open in the result column belongs to the rows that are read next.
-void FrmEigenblut::commitGridEdit()
-{
-    QTableView* view = SSDBGrid1_->tableView();
-    if (!view) return;
-    QWidget* editor = view->indexWidget(view->currentIndex());
-    if (!editor) editor = QApplication::focusWidget();
-    if (!editor || !view->viewport()->isAncestorOf(editor)) return;
-    QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-    QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
-                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-}
-
 // ---- the input check
 
 bool FrmEigenblut::unitNumberTaken(const QString& knr, const QString& pnr, const QString& aufnahme)
@@ -626,7 +611,8 @@ void FrmEigenblut::CWeiter_Click()
     };
     p(1, [&] { busy(true); });
     p(2, [&] {
-        commitGridEdit();
+        // A result still being typed belongs to the rows read next.
+        SSDBGrid1_->commitEdit();
         ery = intValue(vb::trim(Text1_->text()));
         plasma = intValue(vb::trim(Text2_->text()));
         datum = vb::trim(TDatum_->text());

@@ -89,7 +89,6 @@ private:
     void proposeUnitNumber();
     // Whether an active donation of another patient or admission than `aufnahme` carries the number.
     bool unitNumberTaken(const QString& knr, const QString& pnr, const QString& aufnahme);
-    void commitGridEdit();
     void busy(bool on);
     void Form_Unload();
     void watchActivation();

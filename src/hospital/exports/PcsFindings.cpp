@@ -99,22 +99,6 @@ bool digits(const QString& s, int n)
 // The leading number of a text (0 without one) as a 16-bit value; beyond 16 bits is error 6.
 short number16(const QString& text) { return settings::toInt16(settings::readNumber(trim(text))); }
 
-// A statement with its values written in, for the error file and the trace.
-QString withValues(const QString& sql, const db::Params& params)
-{
-    QString out;
-    int n = 0;
-    for (const QChar c : sql) {
-        if (c == QLatin1Char('?') && n < params.size()) {
-            const QVariant& v = params.at(n++);
-            out += v.typeId() == QMetaType::QString ? QLatin1Char('\'') + v.toString() + QLatin1Char('\'') : v.toString();
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The service code by the name of the 'W' row.
 QString serviceCode(const QString& khname)
 {
@@ -212,7 +196,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
     const bool trace = settings::integer(QStringLiteral("TRACE_PCS")) == 1;
     // Every PCS statement on a connection of its own, closed after it.
     const auto pcs = [&](const QString& connect, const QString& sql, const db::Params& params, bool read) {
-        last = withValues(sql, params);
+        last = Module7::pcsStatementText(sql, params);
         if (trace) mod_tools::PCS_LOG_SQLSTMT(last, QStringLiteral("write_befund_to_pcs"));
         platform::DoEvents();
         db::Database cn = db::Database::openOdbc(connect);
@@ -224,7 +208,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         return rs;
     };
     const auto local = [&](const QString& sql, const db::Params& params) {
-        last = withValues(sql, params);
+        last = Module7::pcsStatementText(sql, params);
         db_hemora.execute(sql, params);
     };
     const QString waiting = QStringLiteral("SELECT pnr, aufnahme, kisnr, eindatum, befunddatum, auftragnr, lfdauftragnr, "

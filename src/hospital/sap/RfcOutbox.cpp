@@ -1,5 +1,6 @@
 #include "hospital/sap/RfcOutbox.h"
 
+#include "core/Globals.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 
@@ -96,6 +97,20 @@ void DetailGateway::Insert(const CRFCBEFDETAIL& rec, db::Database& db)
 QString stamp(const QDateTime& at)
 {
     return at.toString(QStringLiteral("yyyy.MM.dd")) + at.toString(QStringLiteral("HH:mm:ss"));
+}
+
+CRFCBEFMAIN openingHeader(const QString& wannein, const QString& pnr, const QString& aufnahme, const QString& kisnr)
+{
+    CRFCBEFMAIN head;
+    head.compname = hemora::gWorkstation;
+    head.WANNEIN = wannein;
+    head.Pnr = pnr;
+    head.AUFNAHME = aufnahme;
+    head.MAC = kisnr;
+    head.GetRFCDLC = QStringLiteral("0");
+    head.SendeStatus = QStringLiteral("-1");
+    head.WEREIN = hemora::gUserCode.trimmed();
+    return head;
 }
 
 QString freeStamp(const char* mainTable, const QString& compname, const QString& pnr, const QString& aufnahme,

@@ -95,5 +95,7 @@ QString stamp(const QDateTime& at);
 // a key (their status update and deletion address the key).
 QString freeStamp(const char* mainTable, const QString& compname, const QString& pnr, const QString& aufnahme,
                   const QDateTime& at, db::Database& db);
+// The header a new message starts with: this workstation and user, status -1 (being written).
+CRFCBEFMAIN openingHeader(const QString& wannein, const QString& pnr, const QString& aufnahme, const QString& kisnr);
 
 }  // namespace hemora::rfc

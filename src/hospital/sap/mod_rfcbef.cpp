@@ -71,16 +71,7 @@ void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QStri
     CDBRFCBEFMAIN mainGw;
     p.guard(1, [&] {
         wannein = hemora::rfc::freeStamp("RFCBefMain", hemora::gWorkstation, Pnr, AUFNAHME, hemora::clock::now(), db1);
-        CRFCBEFMAIN head;
-        head.compname = hemora::gWorkstation;
-        head.WANNEIN = wannein;
-        head.Pnr = Pnr;
-        head.AUFNAHME = AUFNAHME;
-        head.MAC = kisnr;
-        head.GetRFCDLC = QStringLiteral("0");
-        head.SendeStatus = QStringLiteral("-1");
-        head.WEREIN = hemora::gUserCode.trimmed();
-        mainGw.Insert(head, db1);
+        mainGw.Insert(hemora::rfc::openingHeader(wannein, Pnr, AUFNAHME, kisnr), db1);
     });
     if (p.left()) return;
     if (mainGw.IsError()) {

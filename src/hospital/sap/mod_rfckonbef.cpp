@@ -278,16 +278,7 @@ void KonBefRFC(const QString& sPNR, const QString& sAufnahme, const QString& sKo
     CDBRFCKONBFMAIN mainGw;
     p.guard(2, [&] {
         wannein = hemora::rfc::freeStamp("RFCKonBefMain", hemora::gWorkstation, sPNR, sAufnahme, hemora::clock::now(), db1);
-        CRFCBEFMAIN head;
-        head.compname = hemora::gWorkstation;
-        head.WANNEIN = wannein;
-        head.Pnr = sPNR;
-        head.AUFNAHME = sAufnahme;
-        head.MAC = kisnr;
-        head.GetRFCDLC = QStringLiteral("0");
-        head.SendeStatus = QStringLiteral("-1");
-        head.WEREIN = hemora::gUserCode.trimmed();
-        mainGw.Insert(head, db1);
+        mainGw.Insert(hemora::rfc::openingHeader(wannein, sPNR, sAufnahme, kisnr), db1);
     });
     if (p.left()) return;
     if (mainGw.IsError()) {
