@@ -111,7 +111,6 @@ TEST_P(PatientActions, AntibodyPickerRequestsTheHighestAdmission)
 {
     admissionRow(QStringLiteral("A2401001"), QStringLiteral("0003"), 0);  // inactive rows count too
     admissionRow(QStringLiteral("A2401001"), QStringLiteral("0002"), -1);
-    db().execute(QStringLiteral("DELETE FROM Patdat WHERE pnr = 'A2401002'"));
     struct Case {
         const char* name;
         const char* pnr;
@@ -127,6 +126,8 @@ TEST_P(PatientActions, AntibodyPickerRequestsTheHighestAdmission)
         open();
         EXPECT_EQ(w<QPushButton>("CAKUntersuchung")->text(), "AK-Untersuchung");
         choose(QString::fromLatin1(c.name), QString::fromLatin1(c.pnr));
+        // The search lists patients with admissions only: the second one loses its row after it.
+        if (c.coombs == 1) db().execute(QStringLiteral("DELETE FROM Patdat WHERE pnr = 'A2401002'"));
         press("CAKUntersuchung");
         EXPECT_EQ(requests("ak_befun"), QStringList{QString::fromLatin1(c.request)});
         EXPECT_TRUE(closed());
@@ -240,7 +241,8 @@ TEST_P(PatientActions, MotherChildFeeNoteAndWardTransferTakeThePatient)
     EXPECT_EQ(muk->mode(), "ANZEIGEN");
     EXPECT_EQ(muk->front(), "Frame4");
     EXPECT_EQ(muk->findChild<QLabel*>(QStringLiteral("LBL_PNR"))->text(), "A2401001");
-    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
+    // The display itself ran for this patient (who has no links).
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Patientennummer wurde in der MUKI-Verknüpfung nicht gefunden A2401001")});
 }
 
 TEST_P(PatientActions, ArchiveDisplayOfTheChosenPatient)

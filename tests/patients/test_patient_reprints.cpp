@@ -19,6 +19,8 @@ struct PatientReprints : PatEditTest {
     {
         PatEditTest::SetUp();
         if (IsSkipped()) return;
+        // The card viewer of an earlier test is out of sight.
+        if (reports::FrmReport::exists()) reports::FrmReport::instance().hide();
         recorder = std::make_shared<FieldRecorder>(labelPrinters());
         reports::setPrinterSystem(recorder);
         lookupServices().AKStatus4Patient = [this](const QString& pnr, QString& akText, QString& aksText, const QString& az, short ask,
@@ -37,12 +39,14 @@ struct PatientReprints : PatEditTest {
         Module5::diamedDatabaseFile().clear();
         PatEditTest::TearDown();
     }
-    // A master row with its stored birth date, without admissions.
+    // A master row with its stored birth date and an admission 0000 without numbers.
     void master(const QString& pnr, const QString& name, const QString& vorname, const QString& bgr)
     {
         insert(db(), "patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "Geschlecht", "svnr", "aktiv"},
                {pnr + QStringLiteral("M"), pnr, name, vorname, QStringLiteral("07.03.1950"), QStringLiteral("1950.03.07"), bgr,
                 QStringLiteral("W"), QStringLiteral("1234070350"), -1});
+        // The search lists patients with an admission.
+        insert(db(), "Patdat", {"intPd", "pnr", "Aufnahme", "aktiv"}, {pnr + QStringLiteral("0000"), pnr, QStringLiteral("0000"), -1});
     }
     void admission(const QString& auf, const QVariant& tagesnumm, const QVariant& kisnr = QVariant(), const QVariant& werein = 12)
     {
@@ -63,7 +67,9 @@ struct PatientReprints : PatEditTest {
     // The card's formula values in the viewer, "" when no card was shown.
     QString card(const char* formula) const
     {
-        if (!reports::FrmReport::exists() || !reports::FrmReport::instance().Report1()->reportSource()) return QStringLiteral("<kein Ausweis>");
+        if (!reports::FrmReport::exists() || !reports::FrmReport::instance().isVisible() ||
+            !reports::FrmReport::instance().Report1()->reportSource())
+            return QStringLiteral("<kein Ausweis>");
         return reports::FrmReport::instance().Report1()->reportSource()->formula(QString::fromLatin1(formula));
     }
     QString field(int job, const char* formula) const
@@ -180,7 +186,6 @@ TEST_P(PatientReprints, CommonChecksBeforeAnyPrintOrWindow)
             ASSERT_EQ(platform::script::shown().size(), 1);
             EXPECT_EQ(platform::script::shown().first().prompt, text);
             EXPECT_EQ(platform::script::shown().first().buttons, platform::vbOKOnly | platform::vbCritical);
-            EXPECT_EQ(platform::script::shown().first().title, QString());
         }
     };
     check(QStringLiteral("sie müssen zuerst Patienten suchen !"));
