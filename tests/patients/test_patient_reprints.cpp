@@ -36,6 +36,7 @@ struct PatientReprints : PatEditTest {
     {
         lookupServices().AKStatus4Patient = nullptr;
         lookupServices().LastTagesnummer4Patient = nullptr;
+        lookupServices().GetStandKst4Aufnahme = nullptr;
         Module5::diamedDatabaseFile().clear();
         PatEditTest::TearDown();
     }
@@ -265,16 +266,25 @@ TEST_P(PatientReprints, DiaMedLabelFromTheWorkListRow)
     workListRow(db(), QStringLiteral("2603310002"), QStringLiteral("12"), QStringLiteral("0002"), QStringLiteral(" CHI "));
     workListRow(db(), QStringLiteral("2603310001"), QStringLiteral("7"), QStringLiteral("0001"), QVariant());
     open();
+    QStringList standCalls;
+    lookupServices().GetStandKst4Aufnahme = [&](const QString& pnr, const QString& auf, db::Database&) {
+        standCalls << pnr + QLatin1Char('|') + auf;
+        return QStringLiteral("KST-") + auf;
+    };
     struct Case {
         const char* name;
-        short qrm;
+        short qrm, astm;
         const char* number;
         const char* station;
+        const char* mac;
     };
-    for (const Case& c : {Case{"by day number descending: the row of 7", 0, "2603310001", ""},
-                          Case{"association numbering: the last lfdnr, numbered by its admission", 1, "Q-0002", "CHI"}}) {
+    for (const Case& c : {Case{"by day number descending: the row of 7", 0, 0, "2603310001", "", ""},
+                          Case{"association numbering: the last lfdnr, numbered by its admission", 1, 0, "Q-0002", "CHI", ""},
+                          Case{"the admission's running number in the hospital number's place", 0, 1, "2603310001", "", "KST-0001"}}) {
         SCOPED_TRACE(c.name);
+        standCalls.clear();
         settings::setInteger(QStringLiteral("TAGESNUMMER_QRM"), c.qrm);
+        settings::setInteger(QStringLiteral("ASTM_ETIK_VERSION"), c.astm);
         choose();
         press("Command2");
         EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
@@ -284,7 +294,8 @@ TEST_P(PatientReprints, DiaMedLabelFromTheWorkListRow)
         EXPECT_EQ(field(0, "DiaMedNr"), QString::fromLatin1(c.number));
         EXPECT_EQ(field(0, "PatStat"), QString::fromLatin1(c.station));
         EXPECT_EQ(field(0, "PatGebDat"), "07.03.1950");
-        EXPECT_EQ(field(0, "PatMAC"), "");
+        EXPECT_EQ(field(0, "PatMAC"), QString::fromLatin1(c.mac));
+        EXPECT_EQ(standCalls.size(), c.astm);
         EXPECT_TRUE(w<QPushButton>("Command2")->isEnabled());
     }
 }
