@@ -80,7 +80,7 @@ struct PatientReprints : PatEditTest {
     void workListRow(db::Database& d, const QString& lfdnr, const QString& tagesnumme, const QString& auf, const QVariant& station)
     {
         insert(d, "bgr_arbeitsplatzliste", {"pnr", "Aufnahme", "name", "gebdat", "lfdnr", "tagesnumme", "station", "aktiv"},
-               {QStringLiteral("A2401001"), auf, QStringLiteral("MUSTER"), QStringLiteral(" 07.03.1950 "), lfdnr, tagesnumme, station, -1});
+               {QStringLiteral("A2401001"), auf, QStringLiteral("MUSTER"), QStringLiteral("07.03.1950"), lfdnr, tagesnumme, station, -1});
     }
 
     std::shared_ptr<FieldRecorder> recorder;
