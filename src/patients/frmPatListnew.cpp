@@ -7,7 +7,6 @@
 #include "core/Module10_files.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
-#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_advListView.h"
