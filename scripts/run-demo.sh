@@ -37,9 +37,11 @@ if [[ ! -f "$db" ]]; then
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"
-  # The demo shows the validation list and the list of day numbers in the menus.
+  # The demo shows the validation list and the list of day numbers in the menus, and the patient
+  # window offers the blood-group card, the autologous labels and the fee note.
   sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('AUTOVUE_PATH', '$autovue');
     INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('BGR_VIDIERUNG_BERICHT', '1'), ('SHOW_LISTE_TAGESNUMMERN', '1');
+    INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('PRINT_BGRAUSWEIS', '1'), ('EIGENBLUT_ETIKETTE', '1'), ('HONORARNOTE', '1');
     INSERT INTO AVTST (TESTID, STUTESTNAME, TESTNAME, TESTCODE, SPRACHE) VALUES
       (1, NULL, 'BG_AK', 'ZP_BG_AK', 'DE'), (2, NULL, 'BG_RH_AK', 'ZP_BGRHAK', 'DE'), (3, NULL, 'AK', 'ZP1_AK', 'DE'),
       (4, NULL, 'ABD_AK', 'ZPABD_AK', 'DE'), (5, NULL, 'KIND_BG_AK', 'ZPK_BG_AK', 'DE'), (6, NULL, 'KIND_BG_AKS', 'ZPK_BG_AKS', 'DE'),

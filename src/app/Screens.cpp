@@ -169,6 +169,8 @@ void registerScreens()
         lookupServices().DrawQRMTagesnummer = &mod_ldgaqrm::DrawQRMTagesnummer;
         lookupServices().GetStandKst4Tagesnummer = &mod_ldgaqrm::GetStandKst4Tagesnummer;
         lookupServices().GetStandKst4Aufnahme = &mod_ldgaqrm::GetStandKst4Aufnahme;
+        // The patient window's blood-group card prints the last day number as its journal number.
+        lookupServices().LastTagesnummer4Patient = &Lindgau::LastTagesnummer4Patient;
         registerDayNumberWindow();
         // The stock list and the return of issued units.
         registerStockScreens();

@@ -11,6 +11,9 @@ namespace Lindgau {
 // "letzter DCT: <result> <dd.mm.yyyy>" of the patient's last direct Coombs test with a result (by
 // admission, active or not); "" when there is none.
 QString LastDCT4Patient(const QString& pnr, hemora::db::Database& db1);
+// The right-trimmed day number of the patient's newest active admission that has one, or "". At
+// the site LINDGAU_ZOK_KENNUNG the admissions entered by LINDGAU_ZOK_MIGUSER are left out.
+QString LastTagesnummer4Patient(const QString& pnr, hemora::db::Database& db1);
 
 // ---- validation marks (-10: open; a user code: validated by that user)
 

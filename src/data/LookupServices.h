@@ -6,6 +6,7 @@
 #include "core/HemoraError.h"
 #include "data/Module9.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -146,6 +147,11 @@ struct LookupServices {
         ReadPatDat;
     std::function<void(const QString& bart, const QString& knr, const std::function<void(const QString&)>& writeBack)>
         SAPMATNRDialog;
+    // Archive: the patient's last day number (the card's journal number on association sites), and
+    // the cancellation window of the patient's archived findings, laid over the opener's geometry
+    // (unset while that window is not built).
+    std::function<QString(const QString& pnr, Db&)> LastTagesnummer4Patient;
+    std::function<void(const QString& patientLine, const QString& pnr, const QRect& openerGeometry)> openLindgauBefundStorno;
 };
 
 // The process-wide services.

@@ -7,7 +7,6 @@
 #include "core/Module10_files.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
-#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_advListView.h"
@@ -526,10 +525,17 @@ void frmPatListnew::connectSignals()
             Text_IntAnm_->setPlainText(Text_IntAnm_->toPlainText().left(anmMaxLen_));
     });
     connectPanel();
-    // The actions of later work: laid out and shown by their rules, not yet carried out.
-    for (QPushButton* b : {CmdDruck_, pbBGRAusweis_, pbshowKorvadoc_, pbStornoKorvadoc_, pbPatedit1_, pbHonorarnote_,
-                           pbNachdruckTagetik_, Command2_, CAKUntersuchung_, Command3_, cmddde_})
-        connect(b, &QPushButton::clicked, this, [b] { hemora::screens::showNotAvailable(b->text()); });
+    on(pbBGRAusweis_, &QPushButton::clicked, "pbBGRAusweis_Click", [this] { pbBGRAusweis_Click(); });
+    on(CmdDruck_, &QPushButton::clicked, "CmdDruck_Click", [this] { CmdDruck_Click(); });
+    on(pbNachdruckTagetik_, &QPushButton::clicked, "pbNachdruckTagetik_Click", [this] { pbNachdruckTagetik_Click(); });
+    on(Command2_, &QPushButton::clicked, "Command2_Click", [this] { Command2_Click(); });
+    on(CAKUntersuchung_, &QPushButton::clicked, "CAKUntersuchung_Click", [this] { CAKUntersuchung_Click(); });
+    on(cmddde_, &QPushButton::clicked, "cmddde_Click", [this] { cmddde_Click(); });
+    on(Command3_, &QPushButton::clicked, "Command3_Click", [this] { Command3_Click(); });
+    on(pbHonorarnote_, &QPushButton::clicked, "pbHonorarnote_Click", [this] { pbHonorarnote_Click(); });
+    on(pbPatedit1_, &QPushButton::clicked, "pbPatedit1_Click", [this] { pbPatedit1_Click(); });
+    on(pbshowKorvadoc_, &QPushButton::clicked, "pbshowKorvadoc_Click", [this] { pbshowKorvadoc_Click(); });
+    on(pbStornoKorvadoc_, &QPushButton::clicked, "pbStornoKorvadoc_Click", [this] { pbStornoKorvadoc_Click(); });
 }
 
 bool frmPatListnew::eventFilter(QObject* watched, QEvent* event)

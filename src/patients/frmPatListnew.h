@@ -18,6 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QRect;
 
 namespace hemora {
 class ListView;
@@ -117,6 +118,20 @@ public:
     void CBefDrucken_Click();
     void Command1_Click();
 
+    // Card and label reprints of the selected patient.
+    void pbBGRAusweis_Click();
+    void CmdDruck_Click();
+    void pbNachdruckTagetik_Click();
+    void Command2_Click();
+    // Further actions with the chosen patient.
+    void CAKUntersuchung_Click();
+    void cmddde_Click();
+    void Command3_Click();
+    void pbHonorarnote_Click();
+    void pbPatedit1_Click();
+    void pbshowKorvadoc_Click();
+    void pbStornoKorvadoc_Click();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -155,6 +170,13 @@ private:
     void setSexFrameColour(int qbColour);
     // The archive hand-over after a committed save.
     void archiveHandOver(const QString& pnr, const QString& lic);
+    // The check before a reprint or action on the selected row: false after its message.
+    bool rowChosen();
+    // The selected row's PNR and sub-items (NAME 1 .. AKTIV 7); error 91 when none is selected.
+    QString rowValue(int sub) const;
+    // Where the window stands on the screen (its child window's frame).
+    QRect frameGeometryOnScreen() const;
+    void closeSelf();
 
     // Search page.
     QWidget* Frame1_ = nullptr;

@@ -167,8 +167,10 @@ void bgrausweisTeile(const QString& storedBgr, QString& BGR, QString& RHFAKTOR, 
     }
     if (bg.size() == 3) {
         RHFAKTOR = bg.mid(2, 1);
-        BGR = bg.left(2);
+        bg = bg.left(2);
     }
+    // What no rule took is the ABO group: a lone "A" still goes onto the card.
+    BGR = bg;
 }
 
 void bgrausweis_druck(const QString& NAME, const QString& VORNAME, const QString& GEBDAT, const QString& BGR,

@@ -1,6 +1,7 @@
 // The open validations of an admission, who entered it, and the reset of its marks.
 #include "ArchiveFixture.h"
 #include "archive/Lindgau.h"
+#include "core/Settings.h"
 
 namespace hemora::test {
 namespace {
@@ -88,6 +89,34 @@ TEST_P(ValidationLookups, WhoEnteredTheAdmission)
     row("Patdat", {"intpd", "pnr", "Aufnahme", "werein", "aktiv"}, {"P2", "M1", "0001", 9999, -1});
     row("Patdat", {"intpd", "pnr", "Aufnahme", "werein", "aktiv"}, {"P3", "M1", "0001", 17, 0});
     EXPECT_EQ(Lindgau::GetWerein4Aufnahme(QStringLiteral("M1 "), QStringLiteral("0001 "), db()), "9999");
+}
+
+// The card's journal number: the newest admission with a day number; at the migration site the
+// migration user's admissions are passed over.
+TEST_P(ValidationLookups, LastDayNumberOfThePatient)
+{
+    EXPECT_EQ(Lindgau::LastTagesnummer4Patient(QStringLiteral("M1"), db()), "");
+    const auto admission = [&](const char* auf, const QVariant& tagesnumm, const QVariant& werein, int aktiv = -1) {
+        row("Patdat", {"intpd", "pnr", "Aufnahme", "TAGESNUMM", "werein", "aktiv"},
+            {QStringLiteral("M1") + QString::fromLatin1(auf) + QString::number(aktiv), "M1", QString::fromLatin1(auf), tagesnumm, werein, aktiv});
+    };
+    admission("0001", "T-0007  ", 12);
+    admission("0002", "T-0011", 9999);
+    admission("0003", "   ", 12);
+    admission("0004", QVariant(), 12);
+    admission("0005", "T-0099", 12, 0);  // inactive
+    admission("0001", "T-0001", 12, 0);  // an older version of the first admission
+    settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("4711"));
+    // The newest two have no day number: the one before them; the patient number trimmed on both sides.
+    EXPECT_EQ(Lindgau::LastTagesnummer4Patient(QStringLiteral(" M1 "), db()), "T-0011");
+    // At the migration site the migration user's admission is left out ("09999" is the same number).
+    settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("9563"));
+    EXPECT_EQ(Lindgau::LastTagesnummer4Patient(QStringLiteral("M1"), db()), "T-0007");
+    settings::setText(QStringLiteral("LINDGAU_ZOK_MIGUSER"), QStringLiteral("09999"));
+    EXPECT_EQ(Lindgau::LastTagesnummer4Patient(QStringLiteral("M1"), db()), "T-0007");
+    // A row without its enterer counts as not migrated.
+    admission("0006", "T-0020", QVariant());
+    EXPECT_EQ(Lindgau::LastTagesnummer4Patient(QStringLiteral("M1"), db()), "T-0020");
 }
 
 HEMORA_DB_TEST_SUITE(ValidationLookups);

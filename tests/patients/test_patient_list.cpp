@@ -270,8 +270,11 @@ TEST_P(PatientListWindow, EnterSearchesAndEscHandsOverOnlyInAPickerContext)
 
     gPatListFromAntikUnt = -1;
     open();
+    // In the picker Esc presses the hand-over button, which closes the window.
     QTest::keyClick(w<QLineEdit>("Text3"), Qt::Key_Escape);
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("AK-Untersuchung"))});
+    EXPECT_TRUE(prompts().isEmpty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window(), nullptr);
 }
 
 TEST_P(PatientListWindow, MenuCommandOpensOnceAndClosingClearsTheFlagsAndGivesTheItemBack)

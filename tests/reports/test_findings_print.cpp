@@ -116,7 +116,7 @@ TEST(CardBloodGroup, StoredBloodGroupSplitForTheCard)
     for (const Case& c : {Case{"A +CcDee-", "A ", "+", "CcDee", "-"}, Case{"AB+", "AB", "+", "", ""},
                           Case{"0 +", "0 ", "+", "", ""}, Case{"0 -  ", "0 ", "-", "", ""},
                           Case{"B -ccddee+", "B ", "-", "ccddee", "+"}, Case{"A +CcDee", "A ", "+", "CcDee", ""},
-                          Case{"AB", "", "", "", ""}, Case{"", "", "", "", ""}}) {
+                          Case{"AB", "AB", "", "", ""}, Case{"A", "A", "", "", ""}, Case{"", "", "", "", ""}}) {
         SCOPED_TRACE(c.stored);
         QString bgr = QStringLiteral("x"), rh = QStringLiteral("x"), formel = QStringLiteral("x"), kell = QStringLiteral("x");
         HMLOCREP_1::bgrausweisTeile(QString::fromLatin1(c.stored), bgr, rh, formel, kell);
