@@ -154,7 +154,11 @@ void frmPatListnew::CSuchen_Click()
         ran = true;
     });
     p(8, [&] {
-        if (!ran || !rs.isEOF()) return;
+        if (!ran) return;
+        // The card is read from the site's own patient master and findings: for a patient listed from
+        // another hospital's database it would print the local namesake's blood group.
+        frbgrausweis_->setVisible(settings::integer(QStringLiteral("PRINT_BGRAUSWEIS")) == 1 && searchIsLocal());
+        if (!rs.isEOF()) return;
         patdat_->hide();
         Picture1_->hide();
         Frame3_->hide();

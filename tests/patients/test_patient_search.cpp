@@ -265,6 +265,7 @@ TEST_P(PatientSearch, RowClickEnablesTheRowActionsOnlyForALocalResultOutsideTheP
 TEST_P(PatientSearch, AnotherHospitalIsSearchedReadOnlyAndEveryLookIsLogged)
 {
     settings::setInteger(QStringLiteral("GET_FROM_DUKO"), 1);
+    settings::setInteger(QStringLiteral("PRINT_BGRAUSWEIS"), 1);
     hospital(QStringLiteral("Klinikum Nord"), QStringLiteral("42"), 1);
     db::Database& other = otherHospital();
     patientIn(other, QStringLiteral("N2401001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("W"));
@@ -279,6 +280,8 @@ TEST_P(PatientSearch, AnotherHospitalIsSearchedReadOnlyAndEveryLookIsLogged)
     EXPECT_EQ(connects, QStringList{QStringLiteral("ODBC;DSN=dsn1;DB=blut;HOST=h1;SERV=s1;PRO=onsoctcp;UID=leser;PWD=geheim;")});
     EXPECT_EQ(listed(), QStringList{QStringLiteral("N2401001")});
     EXPECT_TRUE(w("Picture1")->isHidden());
+    // The card would be read from the local namesake N2401001 (ANDERS): not offered.
+    EXPECT_TRUE(w("frbgrausweis")->isHidden());
     userClickItem(*window()->ListView1(), 0);
     EXPECT_FALSE(w("CPatBearbeiten")->isEnabled());
 
@@ -304,6 +307,7 @@ TEST_P(PatientSearch, AnotherHospitalIsSearchedReadOnlyAndEveryLookIsLogged)
     w<QComboBox>("Combo1")->setCurrentIndex(0);
     press("CSuchen");
     EXPECT_EQ(listed(), QStringList{QStringLiteral("A2401001")});
+    EXPECT_FALSE(w("frbgrausweis")->isHidden());
     openRow(QStringLiteral("A2401001"));
     EXPECT_FALSE(w("CAendern")->isHidden());
     EXPECT_EQ(count(QStringLiteral("logland")), 2);
