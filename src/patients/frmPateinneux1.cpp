@@ -146,7 +146,8 @@ void frmPateinneux1::buildLayout()
     outer->addWidget(code);
 
     // Designed states at creation.
-    for (Button b : {Button::pbAnforderungen, Button::Command4, Button::Command_MUKI}) {
+    // "Nachdruck BGR ARB-Liste" stays in reach: hidden, the work list could not be reprinted here.
+    for (Button b : {Button::pbAnforderungen, Button::Command_MUKI}) {
         buttons_[at(b)]->hide();
         buttons_[at(b)]->setEnabled(false);
     }
@@ -463,7 +464,7 @@ QWidget* frmPateinneux1::buildRequestTab()
     bottom->addWidget(button(Button::Command1, "Command1", QStringLiteral("&Detailinformationen")));
     bottom->addWidget(button(Button::CAbbrPatDat, "CAbbrPatDat", QStringLiteral("Abb&rechen")));
     bottom->addWidget(button(Button::Command_MUKI, "Command_MUKI", QStringLiteral("Mutter/Kind Informationen vorhanden")));
-    bottom->addWidget(button(Button::pbshowKorvadoc, "pbshowKorvadoc", QStringLiteral("Korvadoc")));
+    bottom->addWidget(button(Button::pbshowKorvadoc, "pbshowKorvadoc", QStringLiteral("Anzeige Daten Korvadoc")));
     bottom->addStretch();
     lay->addLayout(bottom, 4, 0, 1, 3);
     lay->setRowStretch(3, 1);
@@ -532,8 +533,9 @@ QWidget* frmPateinneux1::buildHospitalTab()
     k->addWidget(label(Caption::lKISBGR, "lKISBGR"), row, 0);
     k->addWidget(label(Caption::lKISBGRKH, "lKISBGRKH"), row++, 1);
     auto* kb = new QHBoxLayout;
-    kb->addWidget(button(Button::pbshowKorvadoc2, "pbshowKorvadoc2", QStringLiteral("Korvadoc")));
-    kb->addWidget(button(Button::pbBGRFromKorvadoc, "pbBGRFromKorvadoc", QStringLiteral("BGR von Korvadoc")));
+    kb->addWidget(button(Button::pbshowKorvadoc2, "pbshowKorvadoc2", QStringLiteral("Anzeige Daten Korvadoc")));
+    kb->addWidget(button(Button::pbBGRFromKorvadoc, "pbBGRFromKorvadoc",
+                                QStringLiteral("Neuer Patient -                        BGR aus korvadoc übernehmen")));
     kb->addWidget(button(Button::Command2, "Command2", QStringLiteral("Erweiterte Suche starten")));
     kb->addWidget(button(Button::Command3, "Command3", QStringLiteral("Neuaufnahme")));
     k->addLayout(kb, row, 0, 1, 2);

@@ -58,6 +58,19 @@ public:
     void Command_MUKI_Click();
     void Command3_Click();
 
+    // The work-list prints and the findings duplicates (frmPateinneux1_prints.cpp).
+    void CArbeitsliste_Click();
+    void Command4_Click();
+    void CBefDru_Click();
+    void CBefDru2_Click();
+    // The archive's blood group taken over for a new patient, and the archive's display of the case
+    // (frmPateinneux1_archive.cpp).
+    void pbBGRFromKorvadoc_Click();
+    void pbshowKorvadoc_Click();
+    void pbshowKorvadoc2_Click();
+    static void BGR2PatBGr_a4Lindgau(const QString& sPNR, const QString& sAufnahme, const QString& sBGR,
+                                     const QString& sRHFO, const QString& sKELL, db::Database& db1);
+
     // ---- IAdmissionScreen
     void setAntibodyText(const QString& text) override;
     void setAntibodyHistoryNote(const QString& text) override;
@@ -242,7 +255,7 @@ private:
     void vlxRhplus1_Click();
     void buildBgrAkut();
     void buildBgrAkutText();
-    void notAvailable(QPushButton* b);
+    void showKorvadoc(const QString& caseNumber);
     void start_detailinfo(QWidget* patientNumber);
     void traceSearch();
     void kisSearch(class Proc& p);
@@ -300,5 +313,16 @@ private:
 
 // Registers the screen with the screen registry (once, at start-up).
 void registerAdmissionScreen();
+
+// The archive's blood-group text in the local form: group (a one-letter group's sign moved to the
+// third place), Rh formula and Kell sign.
+struct ArchiveBloodGroup {
+    QString group;
+    QString rhFormula;
+    QString kell;
+};
+ArchiveBloodGroup splitArchiveBloodGroup(const QString& text);
+// A case number as the archive reader takes it: a 20-character one loses its characters 9 to 12.
+QString compactCaseNumber(const QString& az);
 
 }  // namespace hemora

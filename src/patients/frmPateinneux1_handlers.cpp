@@ -69,11 +69,13 @@ void frmPateinneux1::connectHandlers()
     connect(buttons_[ix(Button::cmddde)], &QPushButton::clicked, this, [this] { cmddde_Click(); });
     connect(timer3_, &QTimer::timeout, this, [this] { Timer3_Timer(); });
     connect(timer4_, &QTimer::timeout, this, [this] { Timer4_Timer(); });
-    for (Button b : {Button::CArbeitsliste, Button::CBefDru, Button::CBefDru2, Button::Command4,
-                     Button::pbshowKorvadoc, Button::pbshowKorvadoc2, Button::pbBGRFromKorvadoc}) {
-        QPushButton* p = buttons_[ix(b)];
-        connect(p, &QPushButton::clicked, this, [this, p] { notAvailable(p); });
-    }
+    connect(buttons_[ix(Button::CArbeitsliste)], &QPushButton::clicked, this, [this] { CArbeitsliste_Click(); });
+    connect(buttons_[ix(Button::Command4)], &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(buttons_[ix(Button::CBefDru)], &QPushButton::clicked, this, [this] { CBefDru_Click(); });
+    connect(buttons_[ix(Button::CBefDru2)], &QPushButton::clicked, this, [this] { CBefDru2_Click(); });
+    connect(buttons_[ix(Button::pbBGRFromKorvadoc)], &QPushButton::clicked, this, [this] { pbBGRFromKorvadoc_Click(); });
+    connect(buttons_[ix(Button::pbshowKorvadoc)], &QPushButton::clicked, this, [this] { pbshowKorvadoc_Click(); });
+    connect(buttons_[ix(Button::pbshowKorvadoc2)], &QPushButton::clicked, this, [this] { pbshowKorvadoc2_Click(); });
     const auto onChange = [this](Box b, void (frmPateinneux1::*handler)()) {
         connect(static_cast<QCheckBox*>(boxes_[ix(b)]), &QCheckBox::stateChanged, this, [this, handler] { (this->*handler)(); });
     };
@@ -90,8 +92,6 @@ void frmPateinneux1::connectHandlers()
     connect(timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     connect(timer5_, &QTimer::timeout, this, [this] { Timer5_Timer(); });
 }
-
-void frmPateinneux1::notAvailable(QPushButton* b) { screens::showNotAvailable(b->text()); }
 
 bool frmPateinneux1::eventFilter(QObject* watched, QEvent* event)
 {

@@ -1,0 +1,134 @@
+// The association's archive on the admission screen: a new patient created with the archive's
+// blood group, and the archive reader opened on the hospital-system case.
+#include "patients/frmPateinneux1.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Module10_counters.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "core/VbStrings.h"
+#include "core/mod_tools.h"
+#include "data/LookupServices.h"
+#include "data/Module5.h"
+#include "data/Module8_checks.h"
+#include "data/Module9_frame.h"
+
+#include <QPushButton>
+
+namespace hemora {
+
+ArchiveBloodGroup splitArchiveBloodGroup(const QString& text)
+{
+    ArchiveBloodGroup g;
+    g.group = text;
+    // A one-letter group and its sign take the local three-character form: letter, blank, sign.
+    if (text.size() >= 2 && (text.at(1) == QLatin1Char('+') || text.at(1) == QLatin1Char('-')))
+        g.group = text.left(1) + QLatin1Char(' ') + text.mid(1);
+    const QString trimmed = vb::rtrim(g.group);
+    if (trimmed.size() <= 3) return g;
+    if (trimmed.endsWith(QLatin1Char('+')) || trimmed.endsWith(QLatin1Char('-'))) {
+        g.kell = trimmed.right(1);
+        g.rhFormula = trimmed.mid(3).chopped(1);
+    } else {
+        g.rhFormula = g.group.mid(3);
+    }
+    return g;
+}
+
+QString compactCaseNumber(const QString& az)
+{
+    const QString t = vb::rtrim(az);
+    return t.size() == 20 ? t.left(8) + t.mid(12) : az;
+}
+
+void frmPateinneux1::BGR2PatBGr_a4Lindgau(const QString& sPNR, const QString& sAufnahme, const QString& sBGR,
+                                          const QString& sRHFO, const QString& sKELL, db::Database& db1)
+{
+    Proc p("[frmPateinneux1] Public Sub BGR2PatBGr_a4Lindgau(sPNR As String, sAufnahme As String, sBGR As String, "
+           "sRHFO As String, sKELL As String, db1 As Database)",
+           {{"sPNR", sPNR}, {"sAufnahme", sAufnahme}, {"sBGR", sBGR}, {"sRHFO", sRHFO}, {"sKELL", sKELL}, {"db1", objParam}});
+    QString now;
+    p(1, [&] { now = mod_tools::CreateWannein(); });
+    p(2, [&] {
+        using Module9::frame::txt;
+        const int code = Module9::frame::userCode();
+        db1.executePassThrough(QStringLiteral("UPDATE patbgr_a SET bgr = ?, rh = ?, kell = ?, wanncode1 = ?, wanncode2 = ?, "
+                                              "IntpatBGR = ?, code1 = ?, code2 = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                               {txt(sBGR), txt(sRHFO), txt(sKELL), txt(now), txt(now),
+                                vb::rtrim(sPNR) + vb::rtrim(sAufnahme) + QStringLiteral("FROMKORVADOC"), code, code, sPNR,
+                                sAufnahme});
+    });
+}
+
+void frmPateinneux1::pbBGRFromKorvadoc_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub pbBGRFromKorvadoc_Click()");
+    // Once per panel: the matching of the next search decides again.
+    p(1, [&] { setButtonEnabled(Button::pbBGRFromKorvadoc, false); });
+    db::Database own;
+    p.guard(2, [&] { own = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    ArchiveBloodGroup bg;
+    p(3, [&] { bg = splitArchiveBloodGroup(caption(Caption::lKISBGR)); });
+    const QString name = vb::rtrim(caption(Caption::Lkisname));
+    QString pnr;
+    // The number is drawn before the rows are written and stays used when they fail, as every
+    // drawn number does.
+    p.guard(4, [&] {
+        QString key;
+        Module8::umlaut_chg(name, key);
+        pnr = key;
+        const Proc::Outcome drawn = Proc::outcomeOf([&] { Module10::patient_nr_new(pnr, own); });
+        if (key.isEmpty() || drawn != Proc::Completed || pnr == key)
+            throw HemoraError(err::InternalError, QStringLiteral("Keine neue Patientennummer für ") + name);
+    });
+    // The master row, the first admission, its determination and the archive's group in it stand
+    // or fall together: a master row without admission is never left behind.
+    p(5, [&] {
+        Module9::frame::atomically(own, [&] {
+            const QString born = vb::rtrim(caption(Caption::LKISGEBDAT));
+            QString werein, wannein;
+            Module5::write_to_patstamm_version(pnr, name, vb::rtrim(caption(Caption::LKISVorname)), born, born, bg.group,
+                                               bg.rhFormula, bg.kell, vb::rtrim(caption(Caption::LKisGeschl)),
+                                               vb::rtrim(caption(Caption::Lkissvnr)), vb::rtrim(caption(Caption::Lkislic)),
+                                               werein, wannein, -1, own);
+            QString tagesnummer, intnumm = QStringLiteral("0"), hb;
+            Module5::write_to_Patdat(pnr, QStringLiteral("0001"), QString(), QStringLiteral("0"), caption(Caption::Lkismac20), 0,
+                                     tagesnummer, QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(),
+                                     own);
+            Module5::write_to_Patbgr_a(pnr, QStringLiteral("0001"), own);
+            BGR2PatBGr_a4Lindgau(pnr, QStringLiteral("0001"), bg.group, bg.rhFormula, bg.kell, own);
+        });
+    });
+    if (own.isSet()) own.close();
+    // The extended search lists the new patient among the local ones.
+    p(6, [&] { Command2_Click(); });
+}
+
+void frmPateinneux1::showKorvadoc(const QString& caseNumber)
+{
+    const auto& show = lookupServices().ShowKorvadocDaten;
+    if (!show) {
+        screens::showNotAvailable(QStringLiteral("Anzeige Daten Korvadoc"));
+        return;
+    }
+    const QDateTime now = clock::now();
+    const QString id = QStringLiteral("SH") + now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) +
+                       gWorkstation;
+    // No patient: an empty case number is reported by the reader's start, not looked up elsewhere.
+    show(QString(), id, compactCaseNumber(caseNumber), QStringLiteral("S"), QStringLiteral("J"));
+}
+
+void frmPateinneux1::pbshowKorvadoc_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub pbshowKorvadoc_Click()");
+    p(1, [&] { showKorvadoc(caption(Caption::tkisnr3)); });
+}
+
+void frmPateinneux1::pbshowKorvadoc2_Click()
+{
+    Proc p("[frmPateinneux1] Private Sub pbshowKorvadoc2_Click()");
+    p(1, [&] { showKorvadoc(caption(Caption::Lkismac20)); });
+}
+
+}  // namespace hemora
