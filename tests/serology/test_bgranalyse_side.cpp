@@ -29,7 +29,7 @@ struct BgrSide : BgrScreenTest {
     void TearDown() override
     {
         screens::unregisterScreen(QStringLiteral("frmAntikUnt"));
-        for (auto m : {FormZuatzTexte::Member::BGR}) delete FormZuatzTexte::instance(m);
+        delete FormZuatzTexte::instance(FormZuatzTexte::Member::BGR);
         BgrScreenTest::TearDown();
     }
     // Opens the screen with one patient and puts that patient on the entry panel.
