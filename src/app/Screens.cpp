@@ -47,6 +47,7 @@
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsZuweis.h"
 #include "units/frmKonsVerabreicht.h"
+#include "units/frmStatInfo.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
 #include "data/Module6_summaries.h"
 #include "serology/frmAK4KonsZuweis.h"
@@ -242,6 +243,8 @@ void registerScreens()
         registerPrintListWindows();
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
+        // The ward information, opened modal by the issue screen and the blood-group screen.
+        registerStatInfoWindow();
     }();
 }
 

@@ -374,16 +374,9 @@ void frmBgranalyse::connectHandlers()
     on(efBefundtxt, &QPlainTextEdit::textChanged, "efBefundtxt_Change", [this] { limitFindingsText(); });
     connectEntryHandlers();
 
-    // Buttons of later work: they say so with their captions.
-    const auto later = [this](QPushButton* b, const QString& caption) {
-        connect(b, &QPushButton::clicked, this, [caption] { screens::showNotAvailable(caption); });
-    };
     on(pbWeiter, &QPushButton::clicked, "pbWeiter_Click", [this] { pbWeiter_Click(); });
     on(pbBefWeiter, &QPushButton::clicked, "pbBefWeiter_Click", [this] { pbBefWeiter_Click(); });
-    later(pbStatInfo, QStringLiteral("&Stationsinformation"));
-    later(pbAKErgebnis, QStringLiteral("AK-Ergebnis"));
-    later(pbshowKorvadoc[0], QStringLiteral("Anzeige Daten Korvadoc"));
-    later(pbshowKorvadoc[1], QStringLiteral("Anzeige Daten Korvadoc"));
+    connectSideCommands();
 }
 
 void frmBgranalyse::limitFindingsText()

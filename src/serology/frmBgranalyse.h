@@ -174,6 +174,15 @@ public:
     void pbBefAbbrechen_Click();
     void pbBGRAbbrechen_click();
 
+    // ---- side commands: ward information, antibody examination, archive display, standard texts
+    void pbStatInfo_Click();
+    void pbAKErgebnis_Click();
+    void pbshowKorvadoc_Click(int Index);
+    // Button as the mouse events count it: 1 left, 2 right, 4 middle.
+    void efAnmerkung_MouseDown(int Button);
+    void TInt_MouseDown(int Button);
+    void LStatus_Click();
+
     // ---- IBgrAnalysisScreen
     QString resultText() const override;
     void showDisplayForm(const QString& caption) override;
@@ -296,6 +305,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildList();
@@ -304,6 +314,7 @@ private:
     void buildFindings();
     void connectHandlers();
     void connectEntryHandlers();
+    void connectSideCommands();
     void setPage(int page);
     void listLoadCommon();
     QString listStatement(bool rhFormula, const QString& restriction = QString()) const;

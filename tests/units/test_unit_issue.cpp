@@ -9,6 +9,7 @@
 #include "data/Module9.h"
 #include "units/IssueTables.h"
 #include "units/frmKonsAusgabe.h"
+#include "units/frmStatInfo.h"
 
 #include <QGroupBox>
 #include <QTimer>
@@ -597,6 +598,34 @@ TEST_P(UnitIssue, BarcodeModeSaysItIsNotAvailable)
     issue_->show();
     issue_->Form_Load();
     EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Ausgabe bereitgestellter Konserven BARCODE"))});
+}
+
+TEST_P(UnitIssue, WardInformationOfTheFirstMarkedUnitsPatient)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U5"), "EK", "200", "0001", "BEE");
+    open();
+
+    // Until the window is registered the button says so.
+    mark({QStringLiteral("U5")});
+    click("Command2");
+    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Stationsinformation"))});
+
+    registerStatInfoWindow();
+    QStringList seen;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<frmStatInfo*>(screens::instance(QStringLiteral("frmStatInfo")));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(QTest::qWaitFor([w] { return w->activations() > 0; }, 5000));
+        modal = QApplication::activeModalWidget() == w;
+        seen = {w->Label2->text(), w->Label3->text(), w->Label6->text(), w->Label7->text(), w->Label4->text(), w->Label5->text()};
+        w->close();
+    });
+    click("Command2");
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(seen, (QStringList{"200", "0001", "Beta", "01.01.1950", "EXT1", "KEXT1"}));
+    EXPECT_EQ(screens::instance(QStringLiteral("frmStatInfo")), nullptr);
 }
 
 TEST_P(UnitIssue, DsnLogLeavesThePasswordsOut)
