@@ -14,6 +14,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
 #include "patients/AdmissionGlobals.h"
+#include "patients/FrmAdress.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -260,6 +261,8 @@ void FrmEigenblut::buildLayout()
     HScroll1_ = new QScrollBar(Qt::Horizontal, this);
     HScroll1_->setObjectName(QStringLiteral("HScroll1"));
     HScroll1_->setEnabled(false);
+    HScroll1_->setSingleStep(1);
+    HScroll1_->setPageStep(1);
     HScroll1_->hide();
     L_akt_aufnahme_ = label("L_akt_aufnahme", this);
     L_akt_aufnahme_->hide();
@@ -493,8 +496,12 @@ void FrmEigenblut::Command1_Click()
 {
     Proc p("[FrmEigenblut] Private Sub Command1_Click()");
     p(1, [&] {
-        const QString address = QStringLiteral("FrmAdress");
-        if (!screens::isRegistered(address) || !screens::show(address)) screens::showNotAvailable(Command1_->text());
+        // An address window still open for an earlier donor is not this donor's: it opens afresh.
+        if (auto* open = static_cast<FrmAdress*>(screens::instance(FrmAdress::Name));
+            open && open->patientNumber() != patientNumber())
+            open->close();
+        if (!screens::isRegistered(FrmAdress::Name) || !screens::show(FrmAdress::Name))
+            screens::showNotAvailable(Command1_->text());
     });
 }
 

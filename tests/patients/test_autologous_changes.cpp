@@ -110,6 +110,9 @@ TEST_P(EarlierDonations, ShowingAnEarlierDonationAndComingBack)
     platform::script::clearShown();
 
     scroll()->setValue(1);
+    // HEMORA_SCREENSHOTS names a folder for a picture of the screen.
+    if (const QString dir = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !dir.isEmpty())
+        eb()->grab().save(dir + QStringLiteral("/FrmEigenblut_earlier.png"));
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(shown(), "0001");
     EXPECT_EQ(eb()->changeMode(), 1);

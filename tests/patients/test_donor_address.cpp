@@ -110,6 +110,9 @@ TEST_P(DonorAddress, OpensWithTheStoredAddress)
     address(kPnr, {"1010", QVariant(), "Ring 5", "01 234"});
     address(kPnr, {"0000", "alt", "alt", "alt"}, 0);
     openAddress();
+    // HEMORA_SCREENSHOTS names a folder for a picture of the window.
+    if (const QString dir = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !dir.isEmpty())
+        win()->grab().save(dir + QStringLiteral("/FrmAdress.png"));
     EXPECT_TRUE(win()->addressFound());
     EXPECT_EQ(fields(), (QStringList{"1010", "", "Ring 5", "01 234"}));
     // Filled from the stored address counts as a change.
@@ -208,6 +211,17 @@ TEST_P(DonorAddress, TheAddressStaysWithTheDonorItWasOpenedFor)
         if (QWidget* eb = screens::instance(FrmEigenblut::Name)) eb->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // "Adreßdaten" of the next donor opens the window afresh for that donor.
+    address(QStringLiteral("Z2403002"), {"4020", "Linz", "Platz 3", ""});
+    openAddress();
+    field("TxtPLZ")->setText(QStringLiteral("1"));
+    donation(QStringLiteral("Z2403002"));
+    openAddress();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(win(), nullptr);
+    EXPECT_EQ(win()->patientNumber(), "Z2403002");
+    EXPECT_EQ(fields(), (QStringList{"4020", "Linz", "Platz 3", ""}));
 }
 
 HEMORA_DB_TEST_SUITE(DonorAddress);
