@@ -279,6 +279,18 @@ TEST_P(EarlierDonations, IncidentRule)
     }
 }
 
+TEST_P(EarlierDonations, AUnitNumberStoredWithBlanksIsReplacedNotDoubled)
+{
+    earlierDonation();
+    db().execute(QStringLiteral("UPDATE eigspend SET knr = '47110  '"));
+    openDonation();
+    scroll()->setValue(1);
+    ASSERT_EQ(field("TKNR")->text(), "47110");
+    field("TZeit")->setText(QStringLiteral("09:30"));
+    weiter();
+    EXPECT_EQ(versions("eigspend", "zeit"), (QStringList{"09:30|-1", "09:15|0"}));
+}
+
 TEST_P(EarlierDonations, AFailingNewVersionLeavesTheOldOneActive)
 {
     earlierDonation();
