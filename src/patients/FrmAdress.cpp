@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace hemora {
@@ -74,6 +76,13 @@ void FrmAdress::changed(const char* signature)
 void FrmAdress::Form_Load()
 {
     Proc p("[FrmAdress] Private Sub Form_Load()");
+    // Inside the main window: a small fixed child window, no minimise or maximise button.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
+        const bool shown = sub->isVisible();
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint);
+        if (shown) sub->show();
+    }
     db::Recordset rs;
     p(1, [&] {
         if (!db_.isSet() || !db_.isOpen()) db_ = db::Database::open(gDbArt, gDbName, gDbConnect);
@@ -127,7 +136,10 @@ void FrmAdress::Command1_Click()
         saved = true;
     });
     // A failed save keeps the window with what was typed.
-    if (saved) close();
+    if (!saved) return;
+    // Inside the main window the child window closes (and asks this window first).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+    else close();
 }
 
 void FrmAdress::closeEvent(QCloseEvent* event)

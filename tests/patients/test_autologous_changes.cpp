@@ -3,11 +3,14 @@
 // screen's commit and the changes as new versions, each change's deactivation and new row together.
 #include "controls/DataGrid.h"
 #include "core/ErrDesk.h"
+#include "core/MDIForm1.h"
 #include "core/Proc.h"
 #include "patients/CommitFixture.h"
 #include "patients/FrmEigenblut.h"
 #include "platform/Platform.h"
 
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace hemora::test {
@@ -327,6 +330,23 @@ TEST_P(EarlierDonations, AFailingNewVersionLeavesTheOldOneActive)
     weiter();
     EXPECT_EQ(versions("anaerg", "ergebnis", QStringLiteral("ananr = 'A7'")), (QStringList{"neg|-1", "pos|0"}));
     EXPECT_EQ(count(QStringLiteral("eigspend"), QStringLiteral("aktiv = -1")), 1);
+}
+
+TEST_P(EarlierDonations, StoringANewDonationClosesItsChildWindowInTheMainWindow)
+{
+    auto* main = new MDIForm1;
+    main->show();
+    openDonation();
+    QPointer<QMdiSubWindow> frame(qobject_cast<QMdiSubWindow*>(eb()->parentWidget()));
+    ASSERT_FALSE(frame.isNull());
+    field("TKNR")->setText(QStringLiteral("12345"));
+    grid()->setCell(gridRowOf(QStringLiteral("A1")), QStringLiteral("Ergebnis"), QStringLiteral("13"));
+    weiter();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(eb(), nullptr);
+    EXPECT_TRUE(frame.isNull() || !frame->isVisible());
+    EXPECT_EQ(count(QStringLiteral("eigspend"), QStringLiteral("aufnahme = '0002'")), 1);
+    delete main;
 }
 
 HEMORA_DB_TEST_SUITE(EarlierDonations);

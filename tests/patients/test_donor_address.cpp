@@ -3,6 +3,7 @@
 // work); four blank fields remove the address.
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
+#include "core/MDIForm1.h"
 #include "patients/AddressTables.h"
 #include "patients/AdmissionFixture.h"
 #include "patients/FrmAdress.h"
@@ -11,6 +12,8 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 namespace hemora::test {
@@ -222,6 +225,35 @@ TEST_P(DonorAddress, TheAddressStaysWithTheDonorItWasOpenedFor)
     ASSERT_NE(win(), nullptr);
     EXPECT_EQ(win()->patientNumber(), "Z2403002");
     EXPECT_EQ(fields(), (QStringList{"4020", "Linz", "Platz 3", ""}));
+}
+
+TEST_P(DonorAddress, InTheMainWindow)
+{
+    auto* main = new MDIForm1;
+    main->show();
+    openAddress();
+    ASSERT_NE(win(), nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(win()->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    QPointer<QMdiSubWindow> frame(sub);
+    field("TxtPLZ")->setText(QStringLiteral("1010"));
+    save()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(win(), nullptr);
+    EXPECT_TRUE(frame.isNull() || !frame->isVisible());
+    EXPECT_EQ(stored().size(), 1);
+
+    // The next donor's "Adreßdaten" replaces the previous donor's window.
+    openAddress();
+    QPointer<QMdiSubWindow> previous(qobject_cast<QMdiSubWindow*>(win()->parentWidget()));
+    donation(QStringLiteral("Z2403002"));
+    openAddress();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(win(), nullptr);
+    EXPECT_EQ(win()->patientNumber(), "Z2403002");
+    EXPECT_TRUE(previous.isNull() || !previous->isVisible());
+    delete main;
 }
 
 HEMORA_DB_TEST_SUITE(DonorAddress);
