@@ -70,6 +70,10 @@ if [[ ! -f "$pcsdb" ]]; then
     UPDATE whoami SET RPKTONR = '500' WHERE aktiv = -1;
     INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('PCS_ANFORDERUNG', '1');"
 fi
+# The collection screen steps through a donor's earlier admissions, so an earlier donation can be
+# looked at and corrected (also on a demo site made before).
+sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'EIGENBLUT_EDIT', '1'
+    WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'EIGENBLUT_EDIT');"
 printf '[HEMORA_PCS]\nDriver=SQLite3\nDatabase=%s\n' "$pcsdb" >"$demo/odbc.ini"
 
 reports="$root/templates"

@@ -27,6 +27,7 @@
 #include "instruments/astm/AnalyserHooks.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
+#include "patients/FrmAdress.h"
 #include "patients/FrmEigenblut.h"
 #include "patients/frmPatListnew.h"
 #include "patients/Frm_MutterKind.h"
@@ -71,6 +72,8 @@ void registerScreens()
         // The main window's own screens are registered by the main window itself.
         registerAdmissionScreen();
         registerEigenblutScreen();
+        // The donor's address, opened by the donation screen's "Adreßdaten".
+        registerAdressScreen();
         // The donation's labels print through the report engine.
         eigenblutPrints().EIGENBLUT_ETIKETTE = [](const QString& n, const QString& v, const QString& g, const QString& b,
                                                   short copies) {

@@ -13,6 +13,7 @@
 #include "hospital/sap/SapOutboxTables.h"
 #include "data/LookupTables.h"
 #include "data/StatusTables.h"
+#include "patients/AddressTables.h"
 #include "patients/AdmissionTables.h"
 #include "patients/PatListTables.h"
 #include "reports/ReportsSchema.h"
@@ -44,6 +45,7 @@ void fillSiteSchema()
         schema::addReportTables(site);
         schema::addSerologyTables(site);
         schema::addAdmissionTables(site);
+        schema::addAddressTables(site);
         schema::addUnitsTables(site);
         schema::addHospitalTables(site);
         schema::addFindingsExportTables(site);

@@ -561,6 +561,20 @@ Upgrade wardRequestCostCentre()
     return step;
 }
 
+// Version 35: the addresses of autologous donors.
+Upgrade donorAddresses()
+{
+    Upgrade step;
+    step.version = 35;
+    Table t;
+    t.name = QStringLiteral("patzusinfo");
+    t.columns = {text("pnr", 20),     text("plz", 6),       text("ort", 34),       text("strasse", 34),
+                 text("telefon", 24), shortNum("werein"), text("wannein", 18), shortNum("aktiv")};
+    t.indexes = {{QStringLiteral("patzusinfo_pnr"), {QStringLiteral("pnr"), QStringLiteral("aktiv")}, false}};
+    step.createTable(t);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -598,6 +612,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(autologousDonation());
     catalog.addUpgrade(sapOutboxes());
     catalog.addUpgrade(wardRequestCostCentre());
+    catalog.addUpgrade(donorAddresses());
 }
 
 }  // namespace hemora::schema

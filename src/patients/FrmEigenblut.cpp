@@ -10,9 +10,11 @@
 #include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
+#include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9_frame.h"
 #include "patients/AdmissionGlobals.h"
+#include "patients/FrmAdress.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -83,6 +85,13 @@ long long wholeNumber(const QString& s)
     return t.toLongLong();
 }
 
+// A screen inside the main window closes with its child window (which asks the screen first).
+void closeScreenWindow(QWidget* w)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+    else w->close();
+}
+
 // "dd.mm.yyyy" becomes "yyyy.mm.dd"; any other text stays.
 QString storageDate(const QString& d)
 {
@@ -148,6 +157,10 @@ FrmEigenblut::FrmEigenblut(QWidget* parent) : QWidget(parent)
     connect(Check1_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
     connect(CWeiter_, &QPushButton::clicked, this, [this] { CWeiter_Click(); });
     connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    // The change comes when the user lets go of the slider or steps, and when code sets the value.
+    HScroll1_->setTracking(false);
+    connect(HScroll1_, &QScrollBar::valueChanged, this,
+            [this] { guarded("FrmEigenblut", "HScroll1_Change", [this] { HScroll1_Change(); }); });
     for (QLineEdit* e : {TKNR_, TDatum_, TMenge_, TGeschw_, TAbnPers_, TAbnZw_}) e->installEventFilter(this);
 }
 
@@ -255,6 +268,8 @@ void FrmEigenblut::buildLayout()
     HScroll1_ = new QScrollBar(Qt::Horizontal, this);
     HScroll1_->setObjectName(QStringLiteral("HScroll1"));
     HScroll1_->setEnabled(false);
+    HScroll1_->setSingleStep(1);
+    HScroll1_->setPageStep(1);
     HScroll1_->hide();
     L_akt_aufnahme_ = label("L_akt_aufnahme", this);
     L_akt_aufnahme_->hide();
@@ -488,8 +503,225 @@ void FrmEigenblut::Command1_Click()
 {
     Proc p("[FrmEigenblut] Private Sub Command1_Click()");
     p(1, [&] {
-        const QString address = QStringLiteral("FrmAdress");
-        if (!screens::isRegistered(address) || !screens::show(address)) screens::showNotAvailable(Command1_->text());
+        // An address window still open for an earlier donor is not this donor's: it opens afresh.
+        if (auto* open = static_cast<FrmAdress*>(screens::instance(FrmAdress::Name));
+            open && open->patientNumber() != patientNumber())
+            closeScreenWindow(open);
+        if (!screens::isRegistered(FrmAdress::Name) || !screens::show(FrmAdress::Name))
+            screens::showNotAvailable(Command1_->text());
+    });
+}
+
+QString FrmEigenblut::patientNumber() const { return vb::trim(LPnr2_->text()); }
+
+// ---- earlier donations
+
+void FrmEigenblut::HScroll1_Change()
+{
+    if (!HScroll1_->isEnabled()) return;
+    Aufnahme_change(HScroll1_->value());
+}
+
+void FrmEigenblut::Aufnahme_change(int an)
+{
+    Proc p("[FrmEigenblut] Private Sub Aufnahme_change(an As Integer)", {{"an", an}});
+    QString s;
+    p.guard(1, [&] {
+        s = (QStringLiteral("0000") + QString::number(an)).right(4);
+        L_akt_aufnahme_->setText(s);
+        L_akt_aufnahme_->repaint();
+    });
+    if (p.left()) return;
+
+    if (s == LAufnahme_->text()) {
+        // Back to the own admission: the entry of a new donation.
+        p(10, [&] {
+            const QDateTime now = clock::now();
+            TDatum_->setText(now.date().toString(QStringLiteral("dd.MM.yyyy")));
+            TZeit_->setText(now.time().toString(QStringLiteral("HH:mm")));
+            for (QLineEdit* e : {TKNR_, TAbnPers_, TMenge_, TGeschw_}) e->clear();
+            TKNR_->setEnabled(true);
+            changeMode_ = 0;
+            // The own admission's incident comes back as it was before an earlier one was shown.
+            if (ownIncidentKept_) {
+                ownIncidentKept_ = false;
+                TAbnZw_->setText(ownIncident_);
+                Check1_->setChecked(ownIncidentTicked_);
+            }
+        });
+        p(11, [&] { fill_anaerg(LAufnahme_->text()); });
+        return;
+    }
+
+    // An earlier admission.
+    const QString pnr = LPnr2_->text();
+    QString datum, knr, zeit, person;
+    short menge = 0, geschwind = 0, zwfall = 0, ery = 0, plasma = 0;
+    bool read = false;
+    p(2, [&] {
+        changeMode_ = 1;
+        TKNR_->clear();
+    });
+    p(3, [&] {
+        read = Proc::outcomeOf([&] {
+                   Module7::get_from_eigspend(pnr, s, datum, knr, menge, zeit, geschwind, zwfall, person, ery, plasma, db_);
+               }) == Proc::Completed;
+    });
+    if (!read) {
+        // A donation that could not be read is neither changed nor given a second one: back to the
+        // own admission (the error was shown).
+        changeMode_ = 0;
+        TKNR_->setEnabled(true);
+        HScroll1_->setValue(HScroll1_->maximum());
+        return;
+    }
+    if (vb::trim(knr).isEmpty()) {
+        p(20, [&] {
+            TKNR_->setEnabled(true);
+            TKNR_->clear();
+            changeMode_ = 0;
+            for (QLineEdit* e : {TDatum_, TZeit_, TAbnPers_}) e->clear();
+            platform::MsgBox(QStringLiteral("Zu Patient ") + pnr + QStringLiteral(" und Aufnahme ") + s +
+                             QStringLiteral(" gibt es keine Konservennummer!"));
+        });
+        return;
+    }
+    p(4, [&] {
+        if (!ownIncidentKept_) {
+            ownIncident_ = TAbnZw_->text();
+            ownIncidentTicked_ = Check1_->isChecked();
+            ownIncidentKept_ = true;
+        }
+        TKNR_->setText(knr);
+        TKNR_->setEnabled(false);
+        TDatum_->setText(datum);
+        TZeit_->setText(zeit);
+        TAbnPers_->setText(person);
+        for (QLineEdit* e : {TMenge_, TGeschw_, Text1_, Text2_}) e->clear();
+        Check1_->setChecked(false);
+        if (menge > 0) TMenge_->setText(QString::number(menge));
+        if (geschwind > 0) TGeschw_->setText(QString::number(geschwind));
+        if (zwfall != 0) Check1_->setChecked(true);
+        if (ery > 0) Text1_->setText(QString::number(ery));
+        if (plasma > 0) Text2_->setText(QString::number(plasma));
+    });
+    // The stored incident text, so that storing this donation again keeps it.
+    p(5, [&] {
+        QString text;
+        const db::Recordset rs = db_.query(QStringLiteral("SELECT descr FROM eigzw WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                           {pnr, s});
+        if (!rs.isEOF() && !rs.isNull(QStringLiteral("descr"))) text = rs.text(QStringLiteral("descr"));
+        TAbnZw_->setText(text);
+    });
+    p(6, [&] {
+        db::Recordset rs = db_.query(QStringLiteral("SELECT ananr, anashort, ergebnis, anaunit, muss FROM anaerg "
+                                                    "WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                     {pnr, s});
+        if (rs.isEOF()) {
+            platform::MsgBox(QStringLiteral("Zu Aufnahme ") + s + QStringLiteral(" gibt es keine Analysendaten!"));
+            return;
+        }
+        SSDBGrid1_->removeAll();
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QString result = rs.isNull(QStringLiteral("ergebnis")) ? QString() : vb::trim(rs.text(QStringLiteral("ergebnis")));
+            const QString muss = rs.isNull(QStringLiteral("muss")) ? QStringLiteral("0")
+                                                                  : QString::number(rs.field(QStringLiteral("muss")).toInt());
+            SSDBGrid1_->addRow({rs.text(QStringLiteral("ananr")), rs.text(QStringLiteral("anashort")), result,
+                                rs.text(QStringLiteral("anaunit")), muss});
+        }
+    });
+}
+
+void FrmEigenblut::Analysen_Aenderung(const QString& pnr, const QString& aufnahme, db::Database& db1)
+{
+    Proc p("[FrmEigenblut] Private Sub Analysen_Aenderung(pnr As String, aufnahme As String, db1 As Database)",
+           {{"pnr", pnr}, {"aufnahme", aufnahme}, {"db1", objParam}});
+    for (int i = 0; i < SSDBGrid1_->rowCount(); ++i) {
+        p(1, [&] {
+            const QString neu = vb::trim(SSDBGrid1_->cell(i, kErgebnis));
+            const QString beschreibung = vb::trim(SSDBGrid1_->cell(i, kBeschreibung));
+            const QString nr = vb::trim(SSDBGrid1_->cell(i, kNr));
+            const db::Recordset rs =
+                db1.query(QStringLiteral("SELECT ergebnis, muss, anaunit FROM anaerg WHERE pnr = ? AND aufnahme = ? "
+                                         "AND probenr = ? AND TRIM(anashort) = ? AND aktiv = -1"),
+                          {pnr, aufnahme, kProbe, beschreibung});
+            // An analysis of another sample set is not changed here.
+            if (rs.isEOF()) return;
+            const short muss = rs.isNull(QStringLiteral("muss")) ? short(0) : static_cast<short>(rs.field(QStringLiteral("muss")).toInt());
+            const QString unit = rs.isNull(QStringLiteral("anaunit")) ? QString("") : vb::trim(rs.text(QStringLiteral("anaunit")));
+            if (rs.isNull(QStringLiteral("ergebnis"))) {
+                // A result never entered is filled in on its row.
+                if (!neu.isEmpty()) Module9::frame::atomically(db1, [&] { Update_Anaerg(neu, pnr, aufnahme, nr, db1); });
+                return;
+            }
+            if (vb::trim(rs.text(QStringLiteral("ergebnis"))) == neu) return;
+            Module9::frame::atomically(db1, [&] {
+                Module2::DBExecute(QStringLiteral("UPDATE anaerg SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND ananr = ? "
+                                                  "AND probenr = ? AND aktiv = -1"),
+                                   db1, {pnr, aufnahme, nr, kProbe});
+                Module5::write_to_anaerg(pnr, aufnahme, beschreibung, nr, muss, unit, db1);
+                Update_Anaerg(neu, pnr, aufnahme, nr, db1);
+            });
+        });
+        if (p.left()) break;
+    }
+}
+
+void FrmEigenblut::Konserven_Aenderung(const QString& sPNR, const QString& AbnahmeD, const QString& sKNR, short Menge,
+                                       const QString& sAufnahme, const QString& Zeit, short Geschwind, short ZWFall,
+                                       const QString& AbPerson, short MengeEry, short MengePlasma, db::Database& db1)
+{
+    Proc p("[FrmEigenblut] Private Sub Konserven_Aenderung(sPNR As String, AbnahmeD As String, sKNR As String, Menge As "
+           "Integer, sAufnahme As String, Zeit As String, Geschwind As Integer, ZWFall As Integer, AbPerson As String, "
+           "MengeEry As Integer, MengePlasma As Integer, db1 As Database)",
+           {{"sPNR", sPNR}, {"AbnahmeD", AbnahmeD}, {"sKNR", sKNR}, {"Menge", int(Menge)}, {"sAufnahme", sAufnahme},
+            {"Zeit", Zeit}, {"Geschwind", int(Geschwind)}, {"ZWFall", int(ZWFall)}, {"AbPerson", AbPerson},
+            {"MengeEry", int(MengeEry)}, {"MengePlasma", int(MengePlasma)}, {"db1", objParam}});
+    QString datum, knr, zeit, person;
+    short menge = 0, geschwind = 0, zwfall = 0, ery = 0, plasma = 0;
+    bool read = false;
+    p(1, [&] {
+        read = Proc::outcomeOf([&] {
+                   Module7::get_from_eigspend(sPNR, sAufnahme, datum, knr, menge, zeit, geschwind, zwfall, person, ery,
+                                              plasma, db1);
+               }) == Proc::Completed;
+    });
+    // Without the stored donation there is nothing to compare with (the error was shown).
+    if (!read) return;
+    p(2, [&] {
+        if (datum == AbnahmeD && knr == sKNR && menge == Menge && zeit == Zeit && geschwind == Geschwind &&
+            zwfall == ZWFall && person == AbPerson && ery == MengeEry && plasma == MengePlasma)
+            return;
+        Module9::frame::atomically(db1, [&] {
+            Module2::DBExecute(QStringLiteral("UPDATE eigspend SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND TRIM(knr) = ? "
+                                              "AND aktiv = -1"),
+                               db1, {sPNR, sAufnahme, vb::trim(sKNR)});
+            Module5::write_to_eigspend(sPNR, AbnahmeD, sKNR, Menge, sAufnahme, Zeit, Geschwind, ZWFall, AbPerson, MengeEry,
+                                       MengePlasma, db1);
+        });
+    });
+}
+
+void FrmEigenblut::Zw_Fall_Aenderung(const QString& pnr, const QString& aufnahme, const QString& zwfalltxt,
+                                     db::Database& db1)
+{
+    Proc p("[FrmEigenblut] Private Sub Zw_Fall_Aenderung(pnr As String, aufnahme As String, zwfalltxt As String, db1 As "
+           "Database)",
+           {{"pnr", pnr}, {"aufnahme", aufnahme}, {"zwfalltxt", zwfalltxt}, {"db1", objParam}});
+    p(1, [&] {
+        // The active row first: an earlier replaced text is not what the donation holds now.
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT descr FROM eigzw WHERE pnr = ? AND aufnahme = ? ORDER BY aktiv"), {pnr, aufnahme});
+        // An incident cannot be added to a donation that had none.
+        if (rs.isEOF()) return;
+        // A text stored as NULL counts as empty.
+        const QString stored = rs.isNull(QStringLiteral("descr")) ? QString() : vb::trim(rs.text(QStringLiteral("descr")));
+        if (stored == zwfalltxt) return;
+        Module9::frame::atomically(db1, [&] {
+            Module2::DBExecute(QStringLiteral("UPDATE eigzw SET aktiv = 0 WHERE pnr = ? AND aufnahme = ?"), db1,
+                               {pnr, aufnahme});
+            Module5::write_to_eigzw(pnr, aufnahme, zwfalltxt, db1);
+        });
     });
 }
 
@@ -663,6 +895,22 @@ void FrmEigenblut::CWeiter_Click()
         giveBack();
         return;
     }
+    // An earlier donation: its changes as new versions, and the screen stays open.
+    if (changeMode_ == 1) {
+        p(7, [&] {
+            Analysen_Aenderung(pnr, aufnahme, db_);
+            Konserven_Aenderung(pnr, abnahmed, knrAsTyped, menge, aufnahme, zeit, geschwind, zwfall, person, ery, plasma,
+                                db_);
+            Zw_Fall_Aenderung(pnr, aufnahme, incident, db_);
+        });
+        if (ownStored_) {
+            busy(false);
+            storing_ = false;
+        } else {
+            giveBack();
+        }
+        return;
+    }
     // The results, the unit rows, the donation, its incident and the service stand or fall together.
     bool recorded = false;
     p(8, [&] {
@@ -700,7 +948,7 @@ void FrmEigenblut::CWeiter_Click()
         busy(false);
     });
     storing_ = false;
-    close();
+    closeScreenWindow(this);
 }
 
 // ---- closing

@@ -67,12 +67,26 @@ public:
     void TGeschw_LostFocus();
     void TAbnPers_LostFocus();
     void TAbnZw_LostFocus();
+    void HScroll1_Change();
 
     // Shared procedures.
     void fill_anaerg(const QString& AUFNAHME);
     void Eingaben_check(short& eing_err, const QString& sTempKNR, const QString& sTempDatum, short& iE1);
     void Update_Anaerg(const QString& ergebnis, const QString& pnr, const QString& aufnahme, const QString& sAnaNr,
                        db::Database& db1);
+
+    // Earlier donations: showing an admission of the patient and storing changes to its donation as
+    // new versions (each change's deactivation and new row stand or fall together).
+    void Aufnahme_change(int an);
+    void Analysen_Aenderung(const QString& pnr, const QString& aufnahme, db::Database& db1);
+    void Konserven_Aenderung(const QString& sPNR, const QString& AbnahmeD, const QString& sKNR, short Menge,
+                             const QString& sAufnahme, const QString& Zeit, short Geschwind, short ZWFall,
+                             const QString& AbPerson, short MengeEry, short MengePlasma, db::Database& db1);
+    void Zw_Fall_Aenderung(const QString& pnr, const QString& aufnahme, const QString& zwfalltxt, db::Database& db1);
+    // 1 while an earlier admission's donation is shown.
+    short changeMode() const { return changeMode_; }
+    // The donor's patient number (`LPnr2`), trimmed.
+    QString patientNumber() const;
 
     // 1 once a new donation was stored.
     short storedMark() const { return stored_; }
@@ -101,6 +115,10 @@ private:
     bool unloaded_ = false;
     bool headerSet_ = false;
     bool leftToOther_ = false;
+    // The own admission's incident while earlier donations are shown.
+    bool ownIncidentKept_ = false;
+    bool ownIncidentTicked_ = false;
+    QString ownIncident_;
 
     QLabel *LName2_ = nullptr, *LVorname2_ = nullptr, *LGebDat2_ = nullptr, *LGeschl2_ = nullptr, *LBgr2_ = nullptr,
            *LPnr2_ = nullptr, *LAufnahme_ = nullptr, *LKisNr2_ = nullptr, *L_akt_aufnahme_ = nullptr;
