@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace hemora::test {
 namespace {
@@ -76,6 +77,10 @@ TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
     QTemporaryDir work;
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(work.path());
+    // Back to the old folder however the test ends: later tests start child programs from it.
+    const std::unique_ptr<const QString, void (*)(const QString*)> back(&cwd, [](const QString* d) { QDir::setCurrent(*d); });
+    // The outbox is the process's: the run on the other engine left its mail there.
+    QDir(platform::ProgramFile(QStringLiteral("outbox"))).removeRecursively();
     const auto record = [] {
         QFile f(QStringLiteral("SendMail.dat"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
