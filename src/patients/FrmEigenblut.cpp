@@ -539,7 +539,8 @@ void FrmEigenblut::Aufnahme_change(int an)
             const QDateTime now = clock::now();
             TDatum_->setText(now.date().toString(QStringLiteral("dd.MM.yyyy")));
             TZeit_->setText(now.time().toString(QStringLiteral("HH:mm")));
-            for (QLineEdit* e : {TKNR_, TAbnPers_, TMenge_, TGeschw_}) e->clear();
+            // The split amounts too: an earlier donation's would otherwise be stored with the new one.
+            for (QLineEdit* e : {TKNR_, TAbnPers_, TMenge_, TGeschw_, Text1_, Text2_}) e->clear();
             TKNR_->setEnabled(true);
             changeMode_ = 0;
             // The own admission's incident comes back as it was before an earlier one was shown.

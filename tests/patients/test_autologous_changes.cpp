@@ -43,9 +43,10 @@ struct EarlierDonations : CommitTest {
     // The donation of the first admission: unit, incident and analyses (one of another sample set).
     void earlierDonation(bool analyses = true)
     {
-        row("eigspend", {"intpd", "pnr", "aufnahme", "knr", "abnahmed", "menge", "zeit", "geschwind", "zwfall", "abperson", "aktiv"},
+        row("eigspend", {"intpd", "pnr", "aufnahme", "knr", "abnahmed", "menge", "zeit", "geschwind", "zwfall", "abperson",
+                         "mengeery", "mengeplasma", "aktiv"},
             {QStringLiteral("E1"), kPnr, kEarlier, QStringLiteral("47110"), QStringLiteral("2024.01.10"), 450,
-             QStringLiteral("09:15"), 60, -1, QStringLiteral("Sr. Berta"), -1});
+             QStringLiteral("09:15"), 60, -1, QStringLiteral("Sr. Berta"), 200, 250, -1});
         row("eigblut", {"INTPD", "pnr", "Aufnahme", "knr", "bart", "aktiv"}, {"B1", kPnr, kEarlier, "47110", "", -1});
         row("eigzw", {"intpd", "pnr", "aufnahme", "descr", "aktiv"}, {"Z1", kPnr, kEarlier, "Kreislauf", -1});
         if (!analyses) return;
@@ -99,6 +100,7 @@ struct EarlierDonations : CommitTest {
 
 TEST_P(EarlierDonations, ShowingAnEarlierDonationAndComingBack)
 {
+    setSetting(QStringLiteral("EB_PLASMATRENNUNG"), 1);
     earlierDonation();
     openDonation();
     ASSERT_TRUE(scroll()->isVisibleTo(eb()));
@@ -123,7 +125,7 @@ TEST_P(EarlierDonations, ShowingAnEarlierDonationAndComingBack)
     EXPECT_FALSE(field("TKNR")->isEnabled());
     for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"TDatum", "2024.01.10"}, {"TZeit", "09:15"}, {"TAbnPers", "Sr. Berta"}, {"TMenge", "450"}, {"TGeschw", "60"},
-             {"TAbnZw", "Kreislauf"}})
+             {"TAbnZw", "Kreislauf"}, {"Text1", "200"}, {"Text2", "250"}})
         EXPECT_EQ(field(name)->text(), text) << name;
     EXPECT_TRUE(check1()->isChecked());
     // Every active analysis of the admission, with its stored result.
@@ -136,7 +138,7 @@ TEST_P(EarlierDonations, ShowingAnEarlierDonationAndComingBack)
     EXPECT_TRUE(field("TKNR")->isEnabled());
     for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"TKNR", ""}, {"TDatum", "15.03.2024"}, {"TZeit", "14:22"}, {"TAbnPers", ""}, {"TMenge", ""}, {"TGeschw", ""},
-             {"TAbnZw", "eigener Zwischenfall"}})
+             {"Text1", ""}, {"Text2", ""}, {"TAbnZw", "eigener Zwischenfall"}})
         EXPECT_EQ(field(name)->text(), text) << name;
     EXPECT_TRUE(check1()->isChecked());
     EXPECT_EQ(gridRows(), own);
