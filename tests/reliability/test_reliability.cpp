@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -61,6 +62,7 @@ public:
         // The unit world: a ward, a product that needs a crossmatch, a supplier, and standing
         // requests for many units (the shared one R0000000 and one for each workstation).
         db.execute(QStringLiteral("INSERT INTO konten (konto, stat, aktiv) VALUES ('K1', 'STAT1', -1)"));
+        db.execute(QStringLiteral("INSERT INTO pcode (CODE, NAME, aktiv) VALUES (12, 'HUBER', -1)"));
         db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv) "
                                   "VALUES ('EK', 'Erythrozytenkonzentrat', 42, 1, -1, 0, 0, 10, -1)"));
         db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv) "
@@ -97,11 +99,13 @@ public:
         return engine_ == DbEngine::SQLite ? db::Database::openSqlite(path_, create) : db::Database::openOdbc(server_->connect());
     }
     // A workstation doing `write` `count` times (-1: until it is killed).
-    std::unique_ptr<QProcess> start(const QString& write, int count = -1) const
+    std::unique_ptr<QProcess> start(const QString& write, int count = -1, const QString& workstation = QStringLiteral("WS1")) const
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HEMORA_SHARED_DIR"), dir_.path());
+        env.insert(QStringLiteral("HEMORA_WORKSTATION"), workstation);
         p->setProcessEnvironment(env);
         const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/hemora-reliability-child");
         QStringList args = engine_ == DbEngine::SQLite ? QStringList{QStringLiteral("--sqlite"), path_}
@@ -152,8 +156,11 @@ protected:
 
 // What a workstation's write is asked to do in kill round k: numbers apart from every other round,
 // so a lost write shows.
-QString roundArgument(const QString& write, int k, const QString& patient = Site::requestPatient(1))
+QString roundArgument(const QString& write, int k, qint64 done, const QString& patient = Site::requestPatient(1))
 {
+    // New patients' names go on over the letters where the last round stopped (a month has 999
+    // patient numbers a letter).
+    if (write == QLatin1String("admission")) return QStringLiteral("admission:KILL:%1").arg(done);
     if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -219,16 +226,25 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         } else if (step == QLatin1String("recorded")) {
             EXPECT_EQ(in("blutban1", " AND stat = 'VER'", knr) + in("ban1old", " AND stat = 'VER'", knr), 1)
                 << knr.toStdString() << ": an acknowledged transfusion is lost";
+        } else if (step == QLatin1String("crossmatched")) {
+            EXPECT_GE(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr = ? AND KR_OK = 'JA'"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged crossmatch is lost";
+        } else if (step == QLatin1String("returned")) {
+            EXPECT_GE(rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": an acknowledged return is lost";
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
+                << knr.toStdString() << ": returned but still issued";
         } else if (step == QLatin1String("archived")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {knr}), 0) << knr.toStdString();
         }
     }
     // A request's units still to provide, its assigned units and the units issued on it add up to
-    // what was requested.
+    // what was requested. A return into the free stock sets every request row of its admission to
+    // one count of its own (the site's rule): such admissions are not summed.
     db.forEachRow(QStringLiteral("SELECT r.pnr || ' ' || r.BART, r.K_rest, (SELECT COUNT(*) FROM konszu z WHERE z.pnr = r.pnr "
                                  "AND z.Aufnahme = r.aufnahme AND z.bart = r.BART AND z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE')), "
                                  "(SELECT COUNT(DISTINCT m.knr) FROM konsbew m WHERE m.pnr = r.pnr AND m.Aufnahme = r.aufnahme "
-                                 "AND m.bart = r.BART AND m.vonwo LIKE 'AUSGABE%') FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%'"),
+                                 "AND m.bart = r.BART AND m.vonwo LIKE 'AUSGABE%') FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%' "
+                                 "AND NOT EXISTS (SELECT 1 FROM retour t WHERE t.pnr = r.pnr AND t.aufnahme = r.aufnahme)"),
                   {}, [&](const QVariantList& r) {
                       EXPECT_EQ(r.at(1).toLongLong() + r.at(2).toLongLong() + r.at(3).toLongLong(), Site::kRequested)
                           << r.at(0).toString().toStdString() << ": units still to provide " << r.at(1).toLongLong() << ", assigned "
@@ -257,16 +273,18 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                     GetParam().write, k, acknowledged, HasFailure() ? 1 : 0);
     });
     for (; k < kills(); ++k) {
-        auto child = site.start(roundArgument(write, k));
+        auto child = site.start(roundArgument(write, k, acknowledged));
         ASSERT_TRUE(child->waitForStarted(10000));
         // Killed only once it writes, at a random moment of its work (a screen's write: up to half
-        // as long again as its start and first write took).
+        // as long again as its start and first write took; a unit's journey, whose first step is
+        // the shortest, up to five times as long).
         QElapsedTimer t;
         t.start();
         while (child->bytesAvailable() == 0 && child->state() == QProcess::Running && t.elapsed() < 60000)
             child->waitForReadyRead(100);
         const bool screenWrite = write != QLatin1String("patdat") && write != QLatin1String("patnr") && write != QLatin1String("lfdnr");
-        QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * 1500) : 30000));
+        const bool journey = write == QLatin1String("journey") || write == QLatin1String("road");
+        QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
         child->kill();
         child->waitForFinished(10000);
         ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the workstation stopped by itself: "
@@ -405,20 +423,33 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
     const int workstations = qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") > 0 ? qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") : 4;
-    const int each = qEnvironmentVariableIntValue("HEMORA_JOURNEYS") > 0 ? qEnvironmentVariableIntValue("HEMORA_JOURNEYS") : 6;
+    // HEMORA_JOURNEYS: journeys (or admissions) per workstation; the short form's on the server is
+    // shorter, as every screen there reads over the network.
+    const int each = qEnvironmentVariableIntValue("HEMORA_JOURNEYS") > 0 ? qEnvironmentVariableIntValue("HEMORA_JOURNEYS")
+                     : GetParam().engine == DbEngine::SQLite                 ? 40
+                                                                             : 5;
     std::vector<std::unique_ptr<QProcess>> children;
     for (int w = 0; w < workstations; ++w)
         children.push_back(site.start(write == QLatin1String("admission")
-                                          ? write
+                                          ? QStringLiteral("admission:RACE:%1").arg(w * 7)
                                           : write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(w + 1) * 10000000, 8, 10, QLatin1Char('0')) +
                                                 Site::requestPatient(w + 1),
-                                      each));
+                                      each, QStringLiteral("WS%1").arg(w + 1)));
     QStringList all;
     for (auto& c : children) {
         ASSERT_TRUE(c->waitForFinished(600000));
         EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
         all << lines(*c);
     }
+    // One line for the script's table: the steps done, and the conflicts a workstation met (a unit
+    // taken by another, the crossmatch screen held by another).
+    QMap<QString, int> steps;
+    for (const QString& a : all) ++steps[a.section(QLatin1Char(' '), 0, 0)];
+    QStringList counted;
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it) counted << it.key() + QLatin1Char('=') + QString::number(it.value());
+    std::printf("[ FIGURES  ] %s/%s workstations=%d journeys=%d conflicts=%d%s\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
+                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")),
+                write == QLatin1String("admission") ? "" : qPrintable(QStringLiteral(" steps: ") + counted.join(QLatin1Char(' '))));
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
     if (write == QLatin1String("admission")) {

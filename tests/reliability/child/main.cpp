@@ -3,11 +3,12 @@
 // reliability tests kill it at random moments, or run several at once on one database.
 //   hemora-reliability-child --sqlite <file> | --odbc -   <write> [count]
 // writes: patdat[:first copy number] (a versioned admission row), patnr[:key letter] (a patient
-// number), lfdnr (a day number), admission[:name] (a new patient's admission with its blood-group and
+// number), lfdnr (a day number), admission[:name[:first letter]] (a new patient's admission with its blood-group and
 // unit requests, stored by the admission screen), receipt:<first unit number> (two units taken in
 // and saved by the receipt screen), journey:<first unit number>[:<request's patient>] (a unit
-// received, assigned to a standing request on the assignment screen, completed, released and
-// destroyed from the stock; then a free unit of the pool assigned to the patient),
+// received, assigned to a standing request on the assignment screen, completed, then either
+// crossmatched, issued and given back, or released; destroyed from the stock; then a free unit of
+// the pool assigned to the patient),
 // road:<first unit number>[:<request's patient>] (a unit without crossmatch received, assigned,
 // issued, transfused and moved into the history).
 #include "app/Screens.h"
@@ -22,20 +23,29 @@
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
+#include "data/Module9.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
+#include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsEin.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmKonsList.h"
+#include "units/frmKonsRetour.h"
+#include "units/frmKrtst.h"
 #include "units/frmKonsVerabreicht.h"
 #include "units/frmKonsZuweis.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -105,35 +115,54 @@ void receive(const QStringList& units, const QString& product = QStringLiteral("
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
 }
 
-// The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
-// with `knr` assigned and the assignment completed; with `release`, the request opened again and
-// the unit released. Each step acknowledged with the unit's number.
-void assign(const QString& pnr, const QString& knr, bool release, const QString& product = QStringLiteral("EK"))
+// The assignment screen with the standing request of `pnr` and `product` opened.
+std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& product)
 {
     auto z = std::make_unique<frmKonsZuweis>();
     z->show();
-    const auto openRequest = [&] {
-        for (int r = 0; r < z->SSDBGrid1->rowCount(); ++r)
-            if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
-                z->SSDBGrid1->setCurrentRow(r);
-                z->SSdbGrid1_DblClick();
-                return;
-            }
-        fail(QStringLiteral("no request of ") + pnr + QLatin1Char(' ') + product);
-    };
-    const auto pick = [&](DataGrid* g) {
-        for (int r = 0; r < g->rowCount(); ++r)
-            if (g->cell(r, QStringLiteral("KNR")).startsWith(knr)) {
-                g->addToSelection(g->bookmark(r));
-                return g->cell(r, QStringLiteral("KNR"));
-            }
-        return QString();
-    };
-    openRequest();
-    const QString unit = pick(z->SSDBGrid3);
+    for (int r = 0; r < z->SSDBGrid1->rowCount(); ++r)
+        if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
+            z->SSDBGrid1->setCurrentRow(r);
+            z->SSdbGrid1_DblClick();
+            return z;
+        }
+    fail(QStringLiteral("no request of ") + pnr + QLatin1Char(' ') + product);
+}
+
+// Selects the first row of the grid whose unit number starts with `knr`; the unit's number, or
+// nothing when none is listed.
+QString pick(DataGrid* g, const QString& knr)
+{
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->cell(r, QStringLiteral("KNR")).startsWith(knr)) {
+            g->addToSelection(g->bookmark(r));
+            return g->cell(r, QStringLiteral("KNR"));
+        }
+    return QString();
+}
+
+// The assignment screen: the unit released from the request of `pnr`.
+void release(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"))
+{
+    auto z = openRequest(pnr, product);
+    if (pick(z->SSDBGrid2, knr) != knr) fail(QStringLiteral("the request does not hold ") + knr);
+    z->SSDBGRID2_Click();
+    z->Command5->click();
+    ack(QStringLiteral("released ") + knr + QLatin1Char(' ') + pnr);
+    z->close();
+}
+
+// The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
+// with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
+// the unit, or nothing when none was offered or another workstation took it first.
+QString assign(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"))
+{
+    auto z = openRequest(pnr, product);
+    const QString unit = pick(z->SSDBGrid3, knr);
     if (unit.isEmpty()) {
         ack(QStringLiteral("none ") + knr);
-        return;
+        z->close();
+        return QString();
     }
     z->ssdbgrid3_Click();
     platform::script::clearShown();
@@ -142,24 +171,18 @@ void assign(const QString& pnr, const QString& knr, bool release, const QString&
     if (platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("inzwischen"))) {
         ack(QStringLiteral("lost ") + unit + QLatin1Char(' ') + pnr);
         z->close();
-        return;
+        return QString();
     }
     ack(QStringLiteral("assigned ") + unit + QLatin1Char(' ') + pnr);
     // A unit without crossmatch completes the assignment by itself.
     if (z->Command3->isEnabled()) z->Command3->click();
     ack(QStringLiteral("completed ") + unit + QLatin1Char(' ') + pnr);
-    if (release) {
-        openRequest();
-        if (pick(z->SSDBGrid2) != unit) fail(QStringLiteral("the request does not hold ") + unit);
-        z->SSDBGRID2_Click();
-        z->Command5->click();
-        ack(QStringLiteral("released ") + unit + QLatin1Char(' ') + pnr);
-    }
     z->close();
+    return unit;
 }
 
 // The issue screen from its list: the unit issued to its patient's ward, taken by a nurse.
-void issue(const QString& knr)
+bool issue(const QString& knr, db::Database& db)
 {
     gIssueByBarcode = 0;
     gIssueEntryMode = QStringLiteral("LISTE");
@@ -174,14 +197,17 @@ void issue(const QString& knr)
     if (at < 0) {
         ack(QStringLiteral("unlisted ") + knr);
         s->Form_Unload();
-        return;
+        return false;
     }
     test::userClickRow(list, at, Qt::ControlModifier);
     control<QPushButton>(s.get(), "schliessen")->click();
     control<QLineEdit>(s.get(), "Text1")->setText(QStringLiteral("Schwester Eva"));
     control<QPushButton>(s.get(), "Command1")->click();
-    ack(QStringLiteral("issued ") + knr);
+    const bool issued = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr})
+                            .has_value();
+    ack((issued ? QStringLiteral("issued ") : QStringLiteral("unissued ")) + knr);
     s->Form_Unload();
+    return issued;
 }
 
 // The transfusion recording from its list: the unit administered; closing the screen moves the
@@ -214,6 +240,58 @@ void record(const QString& knr)
     ack(QStringLiteral("archived ") + knr);
 }
 
+// The crossmatch screen opened through the main window's command (under the crossmatch lock, which
+// another workstation may hold), the unit's row marked and committed as compatible.
+bool crossmatch(const QString& pnr, const QString& knr)
+{
+    static MDIForm1* main = nullptr;
+    if (!main) {
+        main = new MDIForm1;
+        menus::build(*main);
+        main->show();
+    }
+    QAction* command = menus::item(QStringLiteral("Kreuztest"), main);
+    command->setEnabled(true);
+    menus::show(command, true);
+    command->trigger();
+    auto* s = qobject_cast<frmKrtst*>(screens::instance(QStringLiteral("frmKrtst")));
+    if (!s) {
+        ack(QStringLiteral("locked ") + knr + QLatin1Char(' ') + platform::script::shownPrompts().join(QLatin1Char('|')).simplified());
+        return false;
+    }
+    QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
+    int at = -1;
+    for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
+        if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s->SSDBGrid1->cell(r, QStringLiteral("KNR")) == knr) at = r;
+    if (at < 0) ack(QStringLiteral("uncrossmatched ") + knr);
+    else {
+        test::userClickRow(*s->SSDBGrid1, at);
+        s->Command3->click();
+        s->Command1->click();
+        s->Command8->click();
+        ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
+    }
+    if (QWidget* w = screens::instance(QStringLiteral("frmKrtst"))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+        else w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return at >= 0;
+}
+
+// The return window: the issued unit found and taken back into the free stock.
+void giveBack(const QString& knr)
+{
+    auto s = std::make_unique<frmKonsRetour>();
+    s->show();
+    s->Form_Activate();
+    control<QLineEdit>(s.get(), "Text1")->setText(knr);
+    control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("EK"));
+    control<QPushButton>(s.get(), "Command2")->click();
+    control<QPushButton>(s.get(), "Command3")->click();
+    ack(QStringLiteral("returned ") + knr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -225,9 +303,12 @@ int main(int argc, char** argv)
     qputenv("HEMORA_HOME", home.path().toLocal8Bit());
     gLogPatdat = QStringLiteral("\\PATDAT.LOG");
     gLogKonserven = QStringLiteral("\\KONSERVEN.LOG");
-    gWorkstation = QStringLiteral("WS%1").arg(::getpid());
+    // The workstation's name: the same after a restart, so it finds its own locks again.
+    gWorkstation = qEnvironmentVariable("HEMORA_WORKSTATION", QStringLiteral("WS1"));
     gUserCode = QStringLiteral("12");
     gReportPath = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/");
+    // The folder the workstations share for their locks (the crossmatch screen's).
+    gDaylyPath = qEnvironmentVariable("HEMORA_SHARED_DIR");
     settings::applyBuiltIns();
     // No stock check after a save, and no automatic unit search after an admission: the
     // workstation does one write at a time.
@@ -250,6 +331,10 @@ int main(int argc, char** argv)
     db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
     registerScreens();
     konsZuweisServices().pause = [](int) {};
+    // The unit slip is a print of the report module whose template the site names; the workstation
+    // here prints none.
+    Module9::statusServices().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&,
+                                                         const QString&, short, db::Database&) {};
     // "write" or "write:argument:argument".
     const QString write = args.at(3).section(QLatin1Char(':'), 0, 0);
     const QString argument = args.at(3).section(QLatin1Char(':'), 1, 1);
@@ -280,7 +365,7 @@ int main(int argc, char** argv)
             using S = IAdmissionScreen;
             auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
             if (!s) fail(QStringLiteral("the admission screen did not open"));
-            const QString name = QString(QChar(char16_t(u'A' + i % 26))) + (argument.isEmpty() ? QStringLiteral("KILL") : argument);
+            const QString name = QString(QChar(char16_t(u'A' + (second.toLong() + i) % 26))) + (argument.isEmpty() ? QStringLiteral("KILL") : argument);
             s->setFieldText(S::Field::Tname, name);
             static_cast<frmPateinneux1*>(dynamic_cast<QWidget*>(s))->CNeuaufnahme_Click();
             s->setFieldText(S::Field::vorname, QStringLiteral("EVA"));
@@ -303,7 +388,14 @@ int main(int argc, char** argv)
             // Every other unit goes to the shared request; each round also takes a unit of the
             // pool for the workstation's own patient, while the pool lasts.
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
-            assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, true);
+            if (i % 2 == 1) {
+                if (!assign(QStringLiteral("R0000000"), knr).isEmpty()) release(QStringLiteral("R0000000"), knr);
+            } else if (!assign(own, knr).isEmpty()) {
+                // The own patient's unit is crossmatched, issued and given back before it goes;
+                // released when another workstation holds the crossmatch screen.
+                if (!crossmatch(own, knr)) release(own, knr);
+                else if (issue(knr, db)) giveBack(knr);
+            }
             stock::StockMove move;
             move.way = 2;
             move.knr = knr;
@@ -311,7 +403,7 @@ int main(int argc, char** argv)
             move.taker = gUserCode;
             const stock::MoveResult r = stock::moveUnitOutOfStock(move, db);
             ack((r == stock::MoveResult::Moved ? QStringLiteral("destroyed ") : QStringLiteral("kept ")) + knr);
-            assign(own, QStringLiteral("S"), false);
+            assign(own, QStringLiteral("S"));
         } else if (write == QLatin1String("road")) {
             // A unit that needs no crossmatch: received, assigned (ready at once), issued,
             // transfused and moved into the history; every other one for the shared request.
@@ -319,9 +411,7 @@ int main(int argc, char** argv)
             receive({knr}, QStringLiteral("FFP"));
             ack(QStringLiteral("received ") + knr);
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
-            assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, false, QStringLiteral("FFP"));
-            issue(knr);
-            record(knr);
+            if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() && issue(knr, db)) record(knr);
         } else {
             return 2;
         }
