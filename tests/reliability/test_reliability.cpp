@@ -425,9 +425,11 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
     const int workstations = qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") > 0 ? qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") : 4;
     // HEMORA_JOURNEYS: journeys (or admissions) per workstation; the short form's on the server is
     // shorter, as every screen there reads over the network.
-    const int each = qEnvironmentVariableIntValue("HEMORA_JOURNEYS") > 0 ? qEnvironmentVariableIntValue("HEMORA_JOURNEYS")
+    int each = qEnvironmentVariableIntValue("HEMORA_JOURNEYS") > 0 ? qEnvironmentVariableIntValue("HEMORA_JOURNEYS")
                      : GetParam().engine == DbEngine::SQLite                 ? 40
                                                                              : 5;
+    // New patients: a month has 999 numbers a name's first letter.
+    if (write == QLatin1String("admission")) each = std::min(each, 20000 / workstations);
     std::vector<std::unique_ptr<QProcess>> children;
     for (int w = 0; w < workstations; ++w)
         children.push_back(site.start(write == QLatin1String("admission")
