@@ -137,21 +137,31 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
                 p(4, [&] { DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1); });
                 continue;
             }
-            bool assigned = false, patient = false;
+            bool assigned = false, patient = false, gone = false;
+            // Read again under lock and written in one unit of work: another workstation may have
+            // released or given on the unit since the list was read.
             p(5, [&] {
-                assigned = !db1.query(QStringLiteral("SELECT 1 FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
-                                                     "bart = ? AND stat = 'RES' AND aktiv = -1"),
-                                      {pnr, auf, knr, bart})
-                                .isEOF();
-                patient = !db1.query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).isEOF();
+                Module9::frame::atomically(db1, [&] {
+                    gone = !db1.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = ? AND stat = 'RES' AND "
+                                                      "RTRIM(Pnr) = ? AND RTRIM(AUFNAHME) = ? AND AKTIV = -1") +
+                                           konsZuweisForUpdate(db1),
+                                       {knr, bart, pnr, auf})
+                                .has_value();
+                    if (gone) return;
+                    assigned = !db1.query(QStringLiteral("SELECT 1 FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
+                                                         "bart = ? AND stat = 'RES' AND aktiv = -1"),
+                                          {pnr, auf, knr, bart})
+                                    .isEOF();
+                    patient = !db1.query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).isEOF();
+                    if (!assigned && patient) {
+                        QString stat = QStringLiteral("RES");
+                        Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, db1);
+                    }
+                });
             });
             if (p.left()) break;
-            if (!assigned && patient) {
-                p(6, [&] {
-                    QString stat = QStringLiteral("RES");
-                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, db1);
-                });
-            } else if (!patient) {
+            if (gone || patient) continue;
+            {
                 p(7, [&] {
                     const QString mark = (QStringLiteral("CHK_EXIT") + QString(gUserCode).remove(QLatin1Char(' ')) +
                                           clock::now().time().toString(QStringLiteral("hh:mm:ss")))

@@ -444,13 +444,14 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         all << lines(*c);
     }
     // One line for the script's table: the steps done, and the conflicts a workstation met (a unit
-    // taken by another, the crossmatch screen held by another).
+    // taken by another, the crossmatch screen held by another, its lock read while another took it
+    // over).
     QMap<QString, int> steps;
     for (const QString& a : all) ++steps[a.section(QLatin1Char(' '), 0, 0)];
     QStringList counted;
     for (auto it = steps.cbegin(); it != steps.cend(); ++it) counted << it.key() + QLatin1Char('=') + QString::number(it.value());
     std::printf("[ FIGURES  ] %s/%s workstations=%d journeys=%d conflicts=%d%s\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
-                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")),
+                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")) + steps.value(QStringLiteral("lockread")),
                 write == QLatin1String("admission") ? "" : qPrintable(QStringLiteral(" steps: ") + counted.join(QLatin1Char(' '))));
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));

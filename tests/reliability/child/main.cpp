@@ -2,15 +2,19 @@
 // procedures and screens, and acknowledges each on standard output once it has been committed. The
 // reliability tests kill it at random moments, or run several at once on one database.
 //   hemora-reliability-child --sqlite <file> | --odbc -   <write> [count]
-// writes: patdat[:first copy number] (a versioned admission row), patnr[:key letter] (a patient
-// number), lfdnr (a day number), admission[:name[:first letter]] (a new patient's admission with its blood-group and
-// unit requests, stored by the admission screen), receipt:<first unit number> (two units taken in
-// and saved by the receipt screen), journey:<first unit number>[:<request's patient>] (a unit
-// received, assigned to a standing request on the assignment screen, completed, then either
-// crossmatched, issued and given back, or released; destroyed from the stock; then a free unit of
-// the pool assigned to the patient),
-// road:<first unit number>[:<request's patient>] (a unit without crossmatch received, assigned,
-// issued, transfused and moved into the history).
+// writes:
+//   patdat[:first copy number]   a versioned admission row
+//   patnr[:key letter]           a patient number
+//   lfdnr                        a day number
+//   admission[:name[:letter]]    a new patient's admission with its blood-group and unit requests,
+//                                stored by the admission screen
+//   receipt:<first unit>         two units taken in and saved by the receipt screen
+//   journey:<first unit>[:<pnr>] a unit received, assigned to a standing request on the assignment
+//                                screen, completed, then either crossmatched, issued and given back,
+//                                or released; destroyed from the stock; then a free unit of the pool
+//                                assigned to the patient
+//   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned, issued, transfused and
+//                                moved into the history
 #include "app/Screens.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
@@ -321,7 +325,17 @@ int main(int argc, char** argv)
     reports::setPrinterSystem(std::make_shared<reports::RecordingPrinters>(
         QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}}));
     // A write that fails is no kill: it ends the run with its protocol, for the test to show.
-    ErrDesk::instance().setTestMode(true, [](const QString& protocol) { fail(protocol); });
+    ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
+        // The one expected error: a colleague takes the crossmatch lock over after three refusals
+        // and writes its line 1 only until the full lock follows; a workstation checking the lock
+        // in that moment gets error 9 (the site's lock rules) and the user confirms the window.
+        if (protocol.contains(QLatin1String("Fehler-Nr:\t9 ")) && protocol.contains(QLatin1String("Prozedur:\tcheck_krtest_login\r")) &&
+            protocol.contains(QLatin1String("Zeilen-Nr.:\t3\r"))) {
+            ack(QStringLiteral("lockread -"));
+            return;
+        }
+        fail(protocol);
+    });
     QString target = args.at(2);
     if (target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
     const bool sqlite = args.at(1) == QLatin1String("--sqlite");
