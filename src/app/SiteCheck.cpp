@@ -18,9 +18,16 @@ const Rule kRules[] = {
      "SELECT pnr FROM patstamm WHERE aktiv = -1 GROUP BY pnr HAVING COUNT(*) > 1"},
     {"Aufnahme mit mehr als einer gültigen Zeile",
      "SELECT pnr || '/' || aufnahme FROM Patdat WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
+    // A new patient waits in the queue without a master row until the blood group is determined.
     {"Aufnahme ohne gültige Stammzeile des Patienten",
      "SELECT d.pnr || '/' || d.aufnahme FROM Patdat d WHERE d.aktiv = -1 AND NOT EXISTS "
-     "(SELECT 1 FROM patstamm p WHERE p.pnr = d.pnr AND p.aktiv = -1)"},
+     "(SELECT 1 FROM patstamm p WHERE p.pnr = d.pnr AND p.aktiv = -1) AND NOT EXISTS (SELECT 1 FROM patein q WHERE q.pnr = d.pnr)"},
+    {"Aufnahme ohne Station",
+     "SELECT d.pnr || '/' || d.aufnahme FROM Patdat d WHERE d.aktiv = -1 AND NOT EXISTS "
+     "(SELECT 1 FROM Pat_stat s WHERE s.pnr = d.pnr AND s.aufnahme = d.aufnahme)"},
+    {"Station ohne Aufnahme",
+     "SELECT s.pnr || '/' || s.aufnahme FROM Pat_stat s WHERE s.aktiv = -1 AND NOT EXISTS "
+     "(SELECT 1 FROM Patdat d WHERE d.pnr = s.pnr AND d.aufnahme = s.aufnahme)"},
     {"Blutgruppenanforderung ohne Aufnahme",
      "SELECT b.pnr || '/' || b.aufnahme FROM Patbgr_a b WHERE b.aktiv = -1 AND NOT EXISTS "
      "(SELECT 1 FROM Patdat d WHERE d.pnr = b.pnr AND d.aufnahme = b.aufnahme)"},
@@ -38,6 +45,24 @@ const Rule kRules[] = {
     {"Zuordnung ohne Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b "
      "WHERE b.KNR = z.knr AND b.bart = z.bart) AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
+    {"Reservierte Konserve ohne Zuordnung an ihren Patienten",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
+     "(SELECT 1 FROM konszu z WHERE z.knr = b.KNR AND z.bart = b.bart AND z.aktiv = -1 AND RTRIM(z.pnr) = RTRIM(b.Pnr) "
+     "AND RTRIM(z.Aufnahme) = RTRIM(b.AUFNAHME))"},
+    {"Zuordnung einer freien Konserve",
+     "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND EXISTS "
+     "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1 AND (b.stat IS NULL OR TRIM(b.stat) = ''))"},
+    {"Konserve mehr als einem Patienten zur Ausgabe bereit",
+     "SELECT knr || '/' || bart FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') GROUP BY knr, bart "
+     "HAVING COUNT(DISTINCT RTRIM(pnr) || '/' || RTRIM(Aufnahme)) > 1"},
+    // The issue marks the unit's current movement row with where it went ("AUSGABE" and the time).
+    {"Konserve mehr als einmal ausgegeben",
+     "SELECT knr || '/' || bart FROM konsbew WHERE aktiv = -1 AND vonwo LIKE 'AUSGABE%' GROUP BY knr, bart HAVING COUNT(*) > 1"},
+    {"Ausgegebene Konserve ohne Ausgabebuchung",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat = 'AUS' AND NOT EXISTS "
+     "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND m.aktiv = -1 AND m.vonwo LIKE 'AUSGABE%')"},
+    {"Konservenanforderung mit negativer Restzahl",
+     "SELECT pnr || '/' || aufnahme || '/' || BART FROM Patkr_a WHERE aktiv = -1 AND K_rest < 0"},
     {"Patientennummernzähler unter einer vergebenen Nummer",
      "SELECT p.pnr FROM patstamm p WHERE LENGTH(p.pnr) = 8 AND NOT EXISTS (SELECT 1 FROM patnr n "
      "WHERE n.BJJMM = SUBSTR(p.pnr, 1, 5) AND n.LFDNR >= CAST(SUBSTR(p.pnr, 6, 3) AS INTEGER)) AND EXISTS "

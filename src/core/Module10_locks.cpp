@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <unistd.h>
 
 using namespace hemora;
 
@@ -246,8 +249,22 @@ bool write(const Module& m)
     const QString text = myLine1() + QStringLiteral("\r\n") + Module10::LockTimeText(clock::now()) + QStringLiteral("\r\n");
     bool written = false;
     p(1, [&] {
+        // The lock appears whole or not at all: written beside it first, then linked into place,
+        // which fails while another workstation holds it. A workstation cut off while taking it
+        // leaves no empty lock behind that would stop every later one. A folder without links
+        // takes the lock by creating it.
+        {
+            QTemporaryFile whole(QFileInfo(lock).absolutePath() + QStringLiteral("/lockXXXXXX"));
+            const QByteArray bytes = toAnsi(text);
+            if (whole.open() && whole.write(bytes) == bytes.size() && whole.flush()) {
+                if (::link(QFile::encodeName(whole.fileName()).constData(), QFile::encodeName(lock).constData()) == 0) {
+                    written = true;
+                    return;
+                }
+            }
+        }
         QFile f(lock);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!QFileInfo::exists(lock) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const QByteArray bytes = toAnsi(text);
             if (f.write(bytes) != bytes.size() || !f.flush())
                 throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + lock);

@@ -48,6 +48,15 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
         p(4, [&] {
             db_.transaction([&] {
                 const Proc::Outcome o = Proc::outcomeOf([&] {
+                    // Read again under the unit's lock: another workstation may have written the
+                    // movement since the list was read.
+                    db_.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
+                                  (db_.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
+                              {knr, bart});
+                    if (db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                                  "AND aktiv = -1"),
+                                   {pnr, auf, knr, bart}))
+                        return;
                     const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
                     if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
                     const short krTest = static_cast<short>(art.field(QStringLiteral("kr_test")).toInt());

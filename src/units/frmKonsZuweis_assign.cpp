@@ -13,6 +13,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -22,6 +23,11 @@
 #include <QPushButton>
 
 using namespace hemora;
+
+QString konsZuweisForUpdate(const db::Database& db)
+{
+    return db.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
 
 void frmKonsZuweis::fkFromBox()
 {
@@ -40,53 +46,76 @@ void frmKonsZuweis::zuweisung_start()
     struct Unit {
         QString knr, bart, bgr, abldat;
     };
-    std::vector<Unit> units;
-    // Only units that still have their stock row are booked, and only those lower the counts.
+    std::vector<Unit> selected, units;
+    QStringList gone;  // units another workstation took since the list was read
     p(1, [&] {
-        for (const Bookmark b : SSDBGrid3->selectedBookmarks()) {
-            Unit u{vb::trim(SSDBGrid3->cell(b, QStringLiteral("KNR"))), vb::trim(SSDBGrid3->cell(b, QStringLiteral("BART"))), {}, {}};
-            const db::Recordset rs = db1.query(
-                QStringLiteral("SELECT BGR, abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {u.knr, u.bart});
-            if (rs.isEOF()) continue;
-            u.bgr = rs.isNull(QStringLiteral("BGR")) ? QString() : vb::trim(rs.text(QStringLiteral("BGR")));
-            u.abldat = vb::trim(rs.text(QStringLiteral("abldat")));
-            units.push_back(u);
-        }
-    });
-    p(2, [&] {
-        const int n = static_cast<int>(units.size());
-        if (n == 0) return;
-        const int r = label9();
-        const db::Recordset rs = db1.query(
-            QStringLiteral("SELECT Kanz FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
-            {sPnr, sAufnahme, vb::trim(sBart)});
-        if (rs.isEOF()) return;
-        const int kanzRow = rs.field(QStringLiteral("Kanz")).toInt();
-        int kanz = kanzRow, kRest = 0;
-        if (r - n >= 0) {
-            Label9->setText(QString::number(r - n));
-            kRest = r - n;
-        } else {
-            kanz = kanzRow + (n - r);
-            Label9->setText(QStringLiteral("0"));
-        }
-        DB_UPDATE::update_patkr_a(static_cast<short>(kanz), static_cast<short>(kRest), sPnr, sAufnahme, sBart, db1);
+        for (const Bookmark b : SSDBGrid3->selectedBookmarks())
+            selected.push_back({vb::trim(SSDBGrid3->cell(b, QStringLiteral("KNR"))), vb::trim(SSDBGrid3->cell(b, QStringLiteral("BART"))), {}, {}});
     });
     p(3, [&] { fkFromBox(); });
-    p(4, [&] {
-        for (const Unit& u : units) {
-            short druck = -1;
-            QString status, station, ext, auf = vb::trim(Label7->text());
-            Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
-            Module7::get_station_extern(station, ext, db1);
-            status = ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
-            if (bKrTest == -1) {
-                druck = 0;
-                status = QStringLiteral("RES");
+    // The stock rows, the request's counts and the assignment rows stand or fall together; a unit
+    // or count changed on another workstation since the list was read is read again under lock.
+    QString kRestShown;
+    p(2, [&] {
+        Module9::frame::atomically(db1, [&] {
+            units.clear();
+            gone.clear();
+            kRestShown.clear();
+            const bool several = settings::integer("MEHRFACHKREUZEN") == 1;
+            // Only units that still have their stock row are booked, and only those lower the counts.
+            for (const Unit& s : selected) {
+                const db::Recordset rs = db1.query(
+                    QStringLiteral("SELECT BGR, abldat, stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + konsZuweisForUpdate(db1),
+                    {s.knr, s.bart});
+                if (rs.isEOF()) continue;
+                if (!several && !rs.isNull(QStringLiteral("stat")) && !vb::trim(rs.text(QStringLiteral("stat"))).isEmpty()) {
+                    gone << s.knr;
+                    continue;
+                }
+                Unit u = s;
+                u.bgr = rs.isNull(QStringLiteral("BGR")) ? QString() : vb::trim(rs.text(QStringLiteral("BGR")));
+                u.abldat = vb::trim(rs.text(QStringLiteral("abldat")));
+                units.push_back(u);
             }
-            DB_UPDATE::update_blutban1(druck, status, u.knr, u.bart, sPnr, sAufnahme, db1);
-            Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, status, u.abldat, u.bgr, db1);
-        }
+            const int n = static_cast<int>(units.size());
+            if (n == 0) return;
+            const db::Recordset rs = db1.query(
+                QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
+                    konsZuweisForUpdate(db1),
+                {sPnr, sAufnahme, vb::trim(sBart)});
+            if (!rs.isEOF()) {
+                const int r = rs.field(QStringLiteral("K_rest")).toInt();
+                const int kanzRow = rs.field(QStringLiteral("Kanz")).toInt();
+                int kanz = kanzRow, kRest = 0;
+                if (r - n >= 0) {
+                    kRest = r - n;
+                } else {
+                    kanz = kanzRow + (n - r);
+                }
+                kRestShown = QString::number(kRest);
+                DB_UPDATE::update_patkr_a(static_cast<short>(kanz), static_cast<short>(kRest), sPnr, sAufnahme, sBart, db1);
+            }
+            for (const Unit& u : units) {
+                short druck = -1;
+                QString status, station, ext, auf = vb::trim(Label7->text());
+                Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
+                Module7::get_station_extern(station, ext, db1);
+                status = ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
+                if (bKrTest == -1) {
+                    druck = 0;
+                    status = QStringLiteral("RES");
+                }
+                DB_UPDATE::update_blutban1(druck, status, u.knr, u.bart, sPnr, sAufnahme, db1);
+                Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, status, u.abldat, u.bgr, db1);
+            }
+        });
+    });
+    if (!kRestShown.isEmpty()) Label9->setText(kRestShown);
+    p(4, [&] {
+        if (!gone.isEmpty())
+            platform::MsgBox(QStringLiteral("Die Konserve ") + gone.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz vergeben und nicht zugewiesen."),
+                             platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
     });
     p(5, [&] { SSDBGrid3->clearSelection(); });
     p(6, [&] {
@@ -221,21 +250,26 @@ void frmKonsZuweis::Command5_Click()
     });
     const QList<Bookmark> sel = SSDBGrid2->selectedBookmarks();
     p(2, [&] { Label9->setText(QString::number(label9() + sel.size())); });
+    // The freed stock rows, the request's count and the removed assignment rows stand or fall
+    // together; the count is read under lock, as another workstation may change it meanwhile.
     p(3, [&] {
-        for (const Bookmark b : sel) {
-            const QString knr = vb::trim(SSDBGrid2->cell(b, QStringLiteral("KNR")));
-            const QString bart = vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
-            if (settings::integer("MEHRFACHKREUZEN") == 1) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1);
-            else DB_UPDATE::update_blutban1(-1, QString(), knr, bart, QString(), QString(), db1);
-            const db::Recordset rs = db1.query(
-                QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
-                {sPnr, sAufnahme, vb::trim(sBart)});
-            if (!rs.isEOF())
-                DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt()),
-                                          static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + 1), sPnr, sAufnahme,
-                                          sBart, db1);
-            Module9::delete_konszu_select(knr, bart, sPnr, sAufnahme, db1);
-        }
+        Module9::frame::atomically(db1, [&] {
+            for (const Bookmark b : sel) {
+                const QString knr = vb::trim(SSDBGrid2->cell(b, QStringLiteral("KNR")));
+                const QString bart = vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
+                if (settings::integer("MEHRFACHKREUZEN") == 1) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1);
+                else DB_UPDATE::update_blutban1(-1, QString(), knr, bart, QString(), QString(), db1);
+                const db::Recordset rs = db1.query(
+                    QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
+                        konsZuweisForUpdate(db1),
+                    {sPnr, sAufnahme, vb::trim(sBart)});
+                if (!rs.isEOF())
+                    DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt()),
+                                              static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + 1), sPnr, sAufnahme,
+                                              sBart, db1);
+                Module9::delete_konszu_select(knr, bart, sPnr, sAufnahme, db1);
+            }
+        });
     });
     p(4, [&] {
         ssdbgrid2_fill();
@@ -290,12 +324,16 @@ void frmKonsZuweis::konsanzahl_aendern(const QString& aufab)
     const int step = aufab == QLatin1String("AUF") ? 1 : -1;
     p(1, [&] { Module2::SetHourglass(this); });
     p(2, [&] {
-        const db::Recordset rs = db1.query(
-            QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1"),
-            {sPnr, sAufnahme, vb::trim(sBart)});
-        if (rs.isEOF()) return;
-        DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt() + step),
-                                  static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + step), sPnr, sAufnahme, sBart, db1);
+        // Read under lock: another workstation may change the counts meanwhile.
+        Module9::frame::atomically(db1, [&] {
+            const db::Recordset rs = db1.query(
+                QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
+                    konsZuweisForUpdate(db1),
+                {sPnr, sAufnahme, vb::trim(sBart)});
+            if (rs.isEOF()) return;
+            DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt() + step),
+                                      static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + step), sPnr, sAufnahme, sBart, db1);
+        });
     });
     p(4, [&] {
         Label9->setText(QString::number(lookups::leadingNumber(Label9->text()) + step));

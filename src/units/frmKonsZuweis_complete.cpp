@@ -13,6 +13,7 @@
 #include "data/Module5_Assignment.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -32,6 +33,19 @@ void frmKonsZuweis::Command3_Click()
         platform::DoEvents();
         Command3->setEnabled(false);
     });
+    // One current movement for a unit and admission: another workstation completing at the same
+    // time passes over this one's new rows too, and the issue marks every current movement.
+    const auto writeMovement = [&](const QString& pnr, const QString& auf, const QString& knr, const QString& bart, short krTest,
+                                   short fk) {
+        Module9::frame::atomically(db1, [&] {
+            db1.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + konsZuweisForUpdate(db1),
+                      {knr, bart});
+            if (db1.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+                           {vb::trim(pnr), vb::trim(auf), knr, bart}))
+                return;
+            Module5::write_to_konsbew(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), fk, db1);
+        });
+    };
     db::Recordset rs;
     p(2, [&] {
         rs = db1.query(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE %1 = -1 AND aktiv = -1")
@@ -45,14 +59,10 @@ void frmKonsZuweis::Command3_Click()
             if (vb::trim(pnr) != vb::trim(sPnr) || vb::trim(auf) != vb::trim(sAufnahme)) {
                 // A row of another admission (a repair or an automatic assignment): no documents, and a
                 // movement under its own admission only when the unit has none there.
-                const db::Recordset mv = db1.query(
-                    QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
-                    {vb::trim(pnr), vb::trim(auf), knr, bart});
-                if (!mv.isEOF()) continue;
                 const db::Recordset pr =
                     db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
                 const short krTest = pr.isEOF() ? short(-1) : static_cast<short>(pr.field(QStringLiteral("KR_TEST")).toInt());
-                Module5::write_to_konsbew(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), 0, db1);
+                writeMovement(pnr, auf, knr, bart, krTest, 0);
                 continue;
             }
             fkFromBox();
@@ -79,7 +89,7 @@ void frmKonsZuweis::Command3_Click()
                         svc.LS_EINZEL_DRUCK_START(QStringLiteral("KONSZU"), knr, bart, pnr, auf, station, ext, db1);
                 }
             }
-            Module5::write_to_konsbew(sPnr, sAufnahme, knr, bart, bKrTest, QStringLiteral("MANUKONS"), iFK, db1);
+            writeMovement(sPnr, sAufnahme, knr, bart, bKrTest, iFK);
             if (settings::integer("KONSETIK_BEI_KONSZUWEIS") == 1) svc.kons_ein_etikette(knr, bart, konsbgr, abldat);
         }
     });
@@ -127,21 +137,31 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
                 p(4, [&] { DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1); });
                 continue;
             }
-            bool assigned = false, patient = false;
+            bool assigned = false, patient = false, gone = false;
+            // Read again under lock and written in one unit of work: another workstation may have
+            // released or given on the unit since the list was read.
             p(5, [&] {
-                assigned = !db1.query(QStringLiteral("SELECT 1 FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
-                                                     "bart = ? AND stat = 'RES' AND aktiv = -1"),
-                                      {pnr, auf, knr, bart})
-                                .isEOF();
-                patient = !db1.query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).isEOF();
+                Module9::frame::atomically(db1, [&] {
+                    gone = !db1.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = ? AND stat = 'RES' AND "
+                                                      "RTRIM(Pnr) = ? AND RTRIM(AUFNAHME) = ? AND AKTIV = -1") +
+                                           konsZuweisForUpdate(db1),
+                                       {knr, bart, pnr, auf})
+                                .has_value();
+                    if (gone) return;
+                    assigned = !db1.query(QStringLiteral("SELECT 1 FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
+                                                         "bart = ? AND stat = 'RES' AND aktiv = -1"),
+                                          {pnr, auf, knr, bart})
+                                    .isEOF();
+                    patient = !db1.query(QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).isEOF();
+                    if (!assigned && patient) {
+                        QString stat = QStringLiteral("RES");
+                        Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, db1);
+                    }
+                });
             });
             if (p.left()) break;
-            if (!assigned && patient) {
-                p(6, [&] {
-                    QString stat = QStringLiteral("RES");
-                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, db1);
-                });
-            } else if (!patient) {
+            if (gone || patient) continue;
+            {
                 p(7, [&] {
                     const QString mark = (QStringLiteral("CHK_EXIT") + QString(gUserCode).remove(QLatin1Char(' ')) +
                                           clock::now().time().toString(QStringLiteral("hh:mm:ss")))

@@ -150,6 +150,24 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "DELETE FROM ban1old WHERE INTB1OLD = 'y'", "Konserve zugleich im Bestand und im Archiv"},
         {"UPDATE lfdnr SET LFDNR = '20000101001'", "UPDATE lfdnr SET LFDNR = (SELECT MAX(TAGESNUMM) FROM Patdat)",
          "Tagesnummernzähler unter einer vergebenen Tagesnummer"},
+        {"UPDATE Pat_stat SET pnr = LOWER(pnr)", "UPDATE Pat_stat SET pnr = UPPER(pnr)", "Aufnahme ohne Station"},
+        {"INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('z', 'X0000001', '0001', 'S', -1)",
+         "DELETE FROM Pat_stat WHERE Intpstat = 'z'", "Station ohne Aufnahme"},
+        {"UPDATE blutban1 SET stat = 'RES', Pnr = 'X0000001', AUFNAHME = '0001' WHERE INTB1OLD = "
+         "(SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
+         "UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE Pnr = 'X0000001'",
+         "Reservierte Konserve ohne Zuordnung an ihren Patienten"},
+        {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) SELECT 'f', 'X0000001', '0001', bart, KNR, 'RES', -1 "
+         "FROM blutban1 WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
+         "DELETE FROM konszu WHERE INTKZU = 'f'", "Zuordnung einer freien Konserve"},
+        {"INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, vonwo, aktiv) SELECT 'a' || INTB1OLD, 'X0000001', '0001', "
+         "'U9', 'EK', 'AUSGABE1210:00:00', -1 FROM blutban1 WHERE AKTIV = -1",
+         "DELETE FROM konsbew WHERE knr = 'U9'", "Konserve mehr als einmal ausgegeben"},
+        {"UPDATE blutban1 SET stat = 'AUS' WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
+         "UPDATE blutban1 SET stat = '' WHERE stat = 'AUS'", "Ausgegebene Konserve ohne Ausgabebuchung"},
+        {"INSERT INTO Patkr_a (pnr, aufnahme, BART, Kanz, K_rest, aktiv) SELECT pnr, Aufnahme, 'EK', 1, -1, -1 FROM Patdat "
+         "WHERE intPd = (SELECT MIN(intPd) FROM Patdat WHERE aktiv = -1)",
+         "DELETE FROM Patkr_a WHERE K_rest = -1", "Konservenanforderung mit negativer Restzahl"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };

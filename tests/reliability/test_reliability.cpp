@@ -9,13 +9,18 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 
 using namespace hemora;
@@ -35,6 +40,11 @@ public:
         fillSiteSchema();
         if (engine == DbEngine::SQLite) {
             path_ = dir_.filePath(QStringLiteral("site.db"));
+            // Traced runs keep the site for a look afterwards.
+            if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE")) {
+                dir_.setAutoRemove(false);
+                std::printf("site %s\n", qPrintable(path_));
+            }
         } else {
             server_ = std::make_unique<test::ServerSchema>(QStringLiteral("reliab"));
         }
@@ -45,16 +55,58 @@ public:
             const QString pnr = QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0'));
             db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, aktiv) VALUES (?, ?, 'Kill', 'Test', -1)"),
                        {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES (?, ?, '0001', '0', -1)"), {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                       {pnr, pnr});
+        }
+        // The unit world: a ward, a product that needs a crossmatch, a supplier, and standing
+        // requests for many units (the shared one R0000000 and one for each workstation).
+        db.execute(QStringLiteral("INSERT INTO konten (konto, stat, aktiv) VALUES ('K1', 'STAT1', -1)"));
+        db.execute(QStringLiteral("INSERT INTO pcode (CODE, NAME, aktiv) VALUES (12, 'HUBER', -1)"));
+        db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv) "
+                                  "VALUES ('EK', 'Erythrozytenkonzentrat', 42, 1, -1, 0, 0, 10, -1)"));
+        db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv) "
+                                  "VALUES ('FFP', 'Frischplasma', 365, 2, 0, 0, 0, 10, -1)"));
+        db.execute(QStringLiteral("INSERT INTO inst (INSTNAME, INSTNR, pos, Aktiv, extern) VALUES ('Blutspende Nord', '100', 1, -1, 0)"));
+        for (int i = 0; i <= 16; ++i) {
+            const QString pnr = requestPatient(i);
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, Geschlecht, aktiv) "
+                                      "VALUES (?, ?, 'Huber', 'Eva', '14.07.1980', '1980.07.14', 'A +', 'M', -1)"),
+                       {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
+                       {pnr, pnr});
+            for (const char* product : {"EK", "FFP"})
+                db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, aufnahme, BART, Kanz, K_rest, bgrMuster, autosearch, aktiv) "
+                                          "VALUES (?, '0001', ?, ?, ?, 'A +', 0, -1)"),
+                           {pnr, QString::fromLatin1(product), kRequested, kRequested});
+        }
+        // The pool of free units the journeys take for their patients, several at once.
+        for (int i = 1; i <= poolUnits; ++i) {
+            const QString knr = poolUnit(i);
+            db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, druck, status, AKTIV) "
+                                      "VALUES (?, ?, 'EK', 'A +', ?, ?, -1, ' ', -1)"),
+                       {knr, knr, QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy.MM.dd")),
+                        QDate::currentDate().addDays(30).toString(QStringLiteral("dd.MM.yyyy"))});
         }
     }
+    static constexpr int kRequested = 30000;
+    static constexpr int poolUnits = 40;
+    static QString requestPatient(int i) { return QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')); }
+    static QString poolUnit(int i) { return QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')); }
     db::Database open(bool create = false) const
     {
         return engine_ == DbEngine::SQLite ? db::Database::openSqlite(path_, create) : db::Database::openOdbc(server_->connect());
     }
     // A workstation doing `write` `count` times (-1: until it is killed).
-    std::unique_ptr<QProcess> start(const QString& write, int count = -1) const
+    std::unique_ptr<QProcess> start(const QString& write, int count = -1, const QString& workstation = QStringLiteral("WS1")) const
     {
         auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HEMORA_SHARED_DIR"), dir_.path());
+        env.insert(QStringLiteral("HEMORA_WORKSTATION"), workstation);
+        p->setProcessEnvironment(env);
         const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/hemora-reliability-child");
         QStringList args = engine_ == DbEngine::SQLite ? QStringList{QStringLiteral("--sqlite"), path_}
                                                        : QStringList{QStringLiteral("--odbc"), QStringLiteral("-")};
@@ -102,35 +154,165 @@ protected:
     }
 };
 
+// What a workstation's write is asked to do in kill round k: numbers apart from every other round,
+// so a lost write shows.
+QString roundArgument(const QString& write, int k, qint64 done, const QString& patient = Site::requestPatient(1))
+{
+    // New patients' names go on over the letters where the last round stopped (a month has 999
+    // patient numbers a letter).
+    if (write == QLatin1String("admission")) return QStringLiteral("admission:KILL:%1").arg(done);
+    if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
+    if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("journey") || write == QLatin1String("road"))
+        return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    return write;
+}
+
+// Rows of one table matching a condition.
+qint64 rows(db::Database& db, const QString& table, const QString& where, const QVariantList& params = {})
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where, params)->toLongLong();
+}
+
+// The admissions the screen stored (patients with drawn numbers, not the seeded ones): each with
+// its ward, queue row, blood-group and unit request, or not there at all.
+void expectWholeAdmissions(db::Database& db, const QStringList& acked)
+{
+    for (const QString& a : acked) {
+        const QVariantList key{a.section(QLatin1Char('/'), 0, 0), a.section(QLatin1Char('/'), 1)};
+        EXPECT_EQ(rows(db, QStringLiteral("Patdat"), QStringLiteral("pnr = ? AND aufnahme = ? AND aktiv = -1"), key), 1)
+            << a.toStdString() << ": an acknowledged admission is lost";
+    }
+    db.forEachRow(QStringLiteral("SELECT d.pnr, d.aufnahme FROM Patdat d WHERE d.aktiv = -1 AND SUBSTR(d.pnr, 2, 3) <> '000'"), {},
+                  [&](const QVariantList& r) {
+                      const QVariantList key{r.at(0), r.at(1)};
+                      const QString k = r.at(0).toString() + QLatin1Char('/') + r.at(1).toString();
+                      for (const char* t : {"Patbgr_a", "Patkr_a", "Pat_stat", "patein"})
+                          EXPECT_EQ(rows(db, QString::fromLatin1(t), QStringLiteral("pnr = ? AND aufnahme = ?"), key), 1)
+                              << k.toStdString() << ": admission stored without its row in " << t;
+                  });
+}
+
+// Units taken in by the receipt come in pairs: both there or neither.
+void expectWholeReceipts(db::Database& db, const QStringList& acked)
+{
+    for (const QString& a : acked)
+        for (const QString& knr : a.split(QLatin1Char(' ')))
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged unit is not in the stock";
+    QHash<qint64, int> pairs;
+    db.forEachRow(QStringLiteral("SELECT KNR FROM blutban1 WHERE KNR LIKE 'R%' AND AKTIV = -1"), {},
+                  [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
+        EXPECT_EQ(it.value(), 2) << "receipt " << it.key() << " stored in part";
+}
+
+// The unit journeys: every unit received is in the stock or destroyed in the history, each request's
+// count and its assigned units add up to what was requested, and a pool unit is held for one
+// patient at most.
+void expectJourneys(db::Database& db, const QStringList& acked)
+{
+    // Where each acknowledged step left the unit: the stock or the history, in the state it gave.
+    const auto in = [&](const char* table, const char* stat, const QString& knr) {
+        return rows(db, QString::fromLatin1(table), QStringLiteral("KNR = ? AND AKTIV = -1") + QString::fromLatin1(stat), {knr});
+    };
+    for (const QString& a : acked) {
+        const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
+        if (step == QLatin1String("received")) {
+            EXPECT_EQ(in("blutban1", "", knr) + in("ban1old", "", knr), 1) << knr.toStdString() << ": an acknowledged receipt is lost";
+        } else if (step == QLatin1String("destroyed")) {
+            EXPECT_EQ(in("ban1old", " AND stat = 'VRN'", knr), 1) << knr.toStdString();
+            EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString();
+        } else if (step == QLatin1String("recorded")) {
+            EXPECT_EQ(in("blutban1", " AND stat = 'VER'", knr) + in("ban1old", " AND stat = 'VER'", knr), 1)
+                << knr.toStdString() << ": an acknowledged transfusion is lost";
+        } else if (step == QLatin1String("crossmatched")) {
+            EXPECT_GE(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr = ? AND KR_OK = 'JA'"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged crossmatch is lost";
+        } else if (step == QLatin1String("returned")) {
+            EXPECT_GE(rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": an acknowledged return is lost";
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
+                << knr.toStdString() << ": returned but still issued";
+        } else if (step == QLatin1String("archived")) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {knr}), 0) << knr.toStdString();
+        }
+    }
+    // A request's units still to provide, its assigned units and the units issued on it add up to
+    // what was requested. A return into the free stock sets every request row of its admission to
+    // one count of its own (the site's rule): such admissions are not summed.
+    db.forEachRow(QStringLiteral("SELECT r.pnr || ' ' || r.BART, r.K_rest, (SELECT COUNT(*) FROM konszu z WHERE z.pnr = r.pnr "
+                                 "AND z.Aufnahme = r.aufnahme AND z.bart = r.BART AND z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE')), "
+                                 "(SELECT COUNT(DISTINCT m.knr) FROM konsbew m WHERE m.pnr = r.pnr AND m.Aufnahme = r.aufnahme "
+                                 "AND m.bart = r.BART AND m.vonwo LIKE 'AUSGABE%') FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%' "
+                                 "AND NOT EXISTS (SELECT 1 FROM retour t WHERE t.pnr = r.pnr AND t.aufnahme = r.aufnahme)"),
+                  {}, [&](const QVariantList& r) {
+                      EXPECT_EQ(r.at(1).toLongLong() + r.at(2).toLongLong() + r.at(3).toLongLong(), Site::kRequested)
+                          << r.at(0).toString().toStdString() << ": units still to provide " << r.at(1).toLongLong() << ", assigned "
+                          << r.at(2).toLongLong() << ", issued " << r.at(3).toLongLong() << " (a count update lost or doubled)";
+                  });
+    db.forEachRow(QStringLiteral("SELECT knr, COUNT(*) FROM konszu WHERE aktiv = -1 AND stat IN ('RES', 'BER', 'BEE') GROUP BY knr "
+                                 "HAVING COUNT(*) > 1"),
+                  {}, [&](const QVariantList& r) {
+                      ADD_FAILURE() << r.at(0).toString().toStdString() << " assigned to " << r.at(1).toLongLong() << " patients at once";
+                  });
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
     QSet<QString> handedOut;               // numbers acknowledged, over all kills
     QHash<QString, qint64> lastCopy;         // patient -> last acknowledged version of its admission
+    QStringList ackedAll;                    // the screens' writes acknowledged, over all kills
     auto* rng = QRandomGenerator::global();
-    for (int k = 0; k < kills(); ++k) {
-        // Each round's copies are numbered apart, so a lost one shows.
-        const QString arg = write == QLatin1String("patdat") ? write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000) : write;
-        auto child = site.start(arg);
+    int k = 0;
+    qint64 acknowledged = 0;
+    // One line for the script's table.
+    const auto summary = qScopeGuard([&] {
+        std::printf("[ FIGURES  ] %s/%s kills=%d acknowledged=%lld violations=%d\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
+                    GetParam().write, k, acknowledged, HasFailure() ? 1 : 0);
+    });
+    for (; k < kills(); ++k) {
+        auto child = site.start(roundArgument(write, k, acknowledged));
         ASSERT_TRUE(child->waitForStarted(10000));
-        // Killed only once it writes, at a random moment of its work.
+        // Killed only once it writes, at a random moment of its work (a screen's write: up to half
+        // as long again as its start and first write took; a unit's journey, whose first step is
+        // the shortest, up to five times as long).
         QElapsedTimer t;
         t.start();
-        while (child->bytesAvailable() == 0 && child->state() == QProcess::Running && t.elapsed() < 30000)
+        while (child->bytesAvailable() == 0 && child->state() == QProcess::Running && t.elapsed() < 60000)
             child->waitForReadyRead(100);
-        QThread::usleep(rng->bounded(0, 30000));
+        const bool screenWrite = write != QLatin1String("patdat") && write != QLatin1String("patnr") && write != QLatin1String("lfdnr");
+        const bool journey = write == QLatin1String("journey") || write == QLatin1String("road");
+        QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
         child->kill();
         child->waitForFinished(10000);
         ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the workstation stopped by itself: "
                                                             << child->readAllStandardError().toStdString();
         const QStringList acked = lines(*child);
+        acknowledged += acked.size();
+        if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
+            std::printf("kill %d: %s\n%s", k + 1, qPrintable(acked.join(QLatin1String(", "))), child->readAllStandardError().constData());
         db::Database db = site.open();
         expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1));
+        if (write == QLatin1String("admission")) {
+            ackedAll << acked;
+            expectWholeAdmissions(db, ackedAll);
+        } else if (write == QLatin1String("receipt")) {
+            ackedAll << acked;
+            expectWholeReceipts(db, ackedAll);
+        } else if (write == QLatin1String("journey") || write == QLatin1String("road")) {
+            ackedAll << acked;
+            expectJourneys(db, ackedAll);
+        }
+        if (HasFailure()) {
+            ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
+            break;
+        }
         for (const QString& a : acked) {
             if (write == QLatin1String("patdat")) {
                 lastCopy[a.section(QLatin1Char(' '), 0, 0)] = a.section(QLatin1Char(' '), 1).toLongLong();
-            } else {
+            } else if (write == QLatin1String("patnr") || write == QLatin1String("lfdnr")) {
                 EXPECT_FALSE(handedOut.contains(a)) << a.toStdString() << " handed out twice";
                 handedOut.insert(a);
             }
@@ -149,7 +331,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 ASSERT_TRUE(n.has_value()) << a.toStdString();
                 EXPECT_GE(n->toInt(), a.mid(5).toInt()) << a.toStdString() << ": the counter fell below it";
             }
-        } else {
+        } else if (write == QLatin1String("lfdnr")) {
             const auto n = db.scalar(QStringLiteral("SELECT LFDNR FROM lfdnr WHERE Aktiv = -1"));
             ASSERT_TRUE(n.has_value());
             for (const QString& a : acked) {
@@ -170,8 +352,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 
 INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                          testing::Values(Case{DbEngine::SQLite, "patdat"}, Case{DbEngine::SQLite, "patnr"},
-                                         Case{DbEngine::SQLite, "lfdnr"}, Case{DbEngine::Odbc, "patdat"},
-                                         Case{DbEngine::Odbc, "patnr"}, Case{DbEngine::Odbc, "lfdnr"}),
+                                         Case{DbEngine::SQLite, "lfdnr"}, Case{DbEngine::SQLite, "admission"},
+                                         Case{DbEngine::SQLite, "receipt"}, Case{DbEngine::SQLite, "journey"},
+                                         Case{DbEngine::SQLite, "road"}, Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
+                                         Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
+                                         Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -217,6 +402,80 @@ TEST_P(RaceTest, WorkstationsDrawingAtOnceNeverShareANumber)
 INSTANTIATE_TEST_SUITE_P(Numbers, RaceTest,
                          testing::Values(Case{DbEngine::SQLite, "patnr"}, Case{DbEngine::SQLite, "lfdnr"},
                                          Case{DbEngine::Odbc, "patnr"}, Case{DbEngine::Odbc, "lfdnr"}),
+                         [](const auto& info) {
+                             return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
+                         });
+
+class JourneyRaceTest : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().engine == DbEngine::Odbc && test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+    }
+};
+
+// Workstations at once on one database, each on its own patient and units and on shared ones (the
+// shared request, the pool of free units; the admissions draw from the same counters): afterwards
+// no count update lost, no unit held for two patients or taken twice, every admission whole and
+// its number its own.
+TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
+{
+    const QString write = QString::fromLatin1(GetParam().write);
+    Site site(GetParam().engine);
+    const int workstations = qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") > 0 ? qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") : 4;
+    // HEMORA_JOURNEYS: journeys (or admissions) per workstation; the short form's on the server is
+    // shorter, as every screen there reads over the network.
+    int each = qEnvironmentVariableIntValue("HEMORA_JOURNEYS") > 0 ? qEnvironmentVariableIntValue("HEMORA_JOURNEYS")
+                     : GetParam().engine == DbEngine::SQLite                 ? 40
+                                                                             : 5;
+    // New patients: a month has 999 numbers a name's first letter.
+    if (write == QLatin1String("admission")) each = std::min(each, 20000 / workstations);
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int w = 0; w < workstations; ++w)
+        children.push_back(site.start(write == QLatin1String("admission")
+                                          ? QStringLiteral("admission:RACE:%1").arg(w * 7)
+                                          : write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(w + 1) * 10000000, 8, 10, QLatin1Char('0')) +
+                                                Site::requestPatient(w + 1),
+                                      each, QStringLiteral("WS%1").arg(w + 1)));
+    QStringList all;
+    for (auto& c : children) {
+        ASSERT_TRUE(c->waitForFinished(600000));
+        EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
+        all << lines(*c);
+    }
+    // One line for the script's table: the steps done, and the conflicts a workstation met (a unit
+    // taken by another, the crossmatch screen held by another, its lock read while another took it
+    // over).
+    QMap<QString, int> steps;
+    for (const QString& a : all) ++steps[a.section(QLatin1Char(' '), 0, 0)];
+    QStringList counted;
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it) counted << it.key() + QLatin1Char('=') + QString::number(it.value());
+    std::printf("[ FIGURES  ] %s/%s workstations=%d journeys=%d conflicts=%d%s\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
+                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")) + steps.value(QStringLiteral("lockread")),
+                write == QLatin1String("admission") ? "" : qPrintable(QStringLiteral(" steps: ") + counted.join(QLatin1Char(' '))));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    if (write == QLatin1String("admission")) {
+        EXPECT_EQ(all.size(), workstations * each);
+        QSet<QString> patients;
+        for (const QString& a : all) patients.insert(a.section(QLatin1Char('/'), 0, 0));
+        EXPECT_EQ(patients.size(), all.size()) << "a patient number was handed out twice";
+        expectWholeAdmissions(db, all);
+    } else {
+        expectJourneys(db, all);
+        QHash<QString, int> taken;
+        for (const QString& a : all)
+            if (a.startsWith(QLatin1String("assigned S"))) ++taken[a.section(QLatin1Char(' '), 1, 1)];
+        for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " assigned by " << it.value() << " workstations";
+        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received "))).size(), workstations * each);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Journeys, JourneyRaceTest,
+                         testing::Values(Case{DbEngine::SQLite, "journey"}, Case{DbEngine::SQLite, "road"},
+                                         Case{DbEngine::SQLite, "admission"}, Case{DbEngine::Odbc, "journey"},
+                                         Case{DbEngine::Odbc, "road"}, Case{DbEngine::Odbc, "admission"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -212,6 +212,38 @@ TEST_P(UnitAssignment, UnitThatLostItsStockRowIsNotCountedAndNoSelectionChangesN
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0"));
 }
 
+// Another workstation changed the stock or the request since this one read its lists: a unit it
+// took meanwhile is not assigned a second time, and the counts go on from the stored ones.
+TEST_P(UnitAssignment, ChangesOfAnotherWorkstationSinceTheListWasReadAreNotOverwritten)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 5, 5);
+    unit("K1", "EK3", QStringLiteral("A +"));
+    unit("K2", "EK3", QStringLiteral("A +"));
+    openScreen();
+    openRequest();
+    selectCandidate(QStringLiteral("K1"));
+    selectCandidate(QStringLiteral("K2"));
+    // Meanwhile: K2 reserved for another patient, and one more unit of this request assigned elsewhere.
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = '00000002', AUFNAHME = '0001' WHERE KNR = 'K2'"));
+    db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = 4 WHERE pnr = ?"), {P1});
+    platform::script::clearShown();
+    zu_->Command4->click();
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(prompts().first(), QStringLiteral("Die Konserve K2 wurde inzwischen an einem anderen Arbeitsplatz vergeben und nicht zugewiesen."));
+    EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0"));
+    EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("00000002|0001|RES|-1"));
+    EXPECT_EQ(konszu(QStringLiteral("K2")), QStringLiteral("<none>"));
+    EXPECT_EQ(counts(P1), QStringLiteral("5|3"));
+    EXPECT_EQ(zu_->Label9->text(), QStringLiteral("3"));
+    // The release counts up from the stored count too.
+    db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = 1 WHERE pnr = ?"), {P1});
+    selectReserved(QStringLiteral("K1"));
+    zu_->Command5->click();
+    EXPECT_EQ(counts(P1), QStringLiteral("5|2"));
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("<none>"));
+}
+
 TEST_P(UnitAssignment, ReTestPendingKeepsTheAssignmentRowReservedOnAssignAndRelease)
 {
     patient(P1, QStringLiteral("A +"));

@@ -1,23 +1,64 @@
 // A workstation that does one of the program's writes over and over, through the program's own
-// procedures, and acknowledges each on standard output once it has been committed. The reliability
-// tests kill it at random moments, or run several at once on one database.
+// procedures and screens, and acknowledges each on standard output once it has been committed. The
+// reliability tests kill it at random moments, or run several at once on one database.
 //   hemora-reliability-child --sqlite <file> | --odbc -   <write> [count]
-// writes: patdat[:first copy number] (a versioned admission row), patnr[:key letter] (a patient
-// number), lfdnr (a day number)
+// writes:
+//   patdat[:first copy number]   a versioned admission row
+//   patnr[:key letter]           a patient number
+//   lfdnr                        a day number
+//   admission[:name[:letter]]    a new patient's admission with its blood-group and unit requests,
+//                                stored by the admission screen
+//   receipt:<first unit>         two units taken in and saved by the receipt screen
+//   journey:<first unit>[:<pnr>] a unit received, assigned to a standing request on the assignment
+//                                screen, completed, then either crossmatched, issued and given back,
+//                                or released; destroyed from the stock; then a free unit of the pool
+//                                assigned to the patient
+//   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned, issued, transfused and
+//                                moved into the history
+#include "app/Screens.h"
+#include "controls/UserActions.h"
+#include "controls/vlxChoice.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Module10_counters.h"
+#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
+#include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
+#include "data/Module9.h"
+#include "patients/AdmissionGlobals.h"
+#include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
+#include "reports/Printers.h"
+#include "core/MDIForm1.h"
+#include "core/MDIForm1_menus.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "units/frmKonsAusgabe.h"
+#include "units/frmKonsEin.h"
+#include "units/frmKonsEinList.h"
+#include "units/frmKonsList.h"
+#include "units/frmKonsRetour.h"
+#include "units/frmKrtst.h"
+#include "units/frmKonsVerabreicht.h"
+#include "units/frmKonsZuweis.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QAction>
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 using namespace hemora;
@@ -31,31 +72,290 @@ void ack(const QString& line)
     if (::write(STDOUT_FILENO, b.constData(), size_t(b.size())) != b.size()) std::exit(4);
 }
 
+[[noreturn]] void fail(const QString& why)
+{
+    std::fputs(qPrintable(why + QLatin1Char('\n')), stderr);
+    for (const QString& p : platform::script::shownPrompts()) std::fputs(qPrintable(QStringLiteral("  shown: ") + p + QLatin1Char('\n')), stderr);
+    std::exit(3);
+}
+
+template <class T = QWidget>
+T* control(QWidget* screen, const char* name)
+{
+    T* found = screen->findChild<T*>(QString::fromLatin1(name));
+    if (!found) fail(QStringLiteral("no control ") + QString::fromLatin1(name));
+    return found;
+}
+
+// Unit numbers as the receipt reads them: a letter and eight digits.
+QString unitNumber(const QString& first, long i)
+{
+    return first.left(1) + QStringLiteral("%1").arg(first.mid(1).toLongLong() + i, 8, 10, QLatin1Char('0'));
+}
+
+// The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
+void receive(const QStringList& units, const QString& product = QStringLiteral("EK"))
+{
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(product);
+    if (at < 0) fail(QStringLiteral("no product ") + product);
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    if (!control(s.get(), "Frm_Lieferung")->isHidden()) fail(QStringLiteral("the receipt asks for a delivery record"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-R"));
+    const QString expiry = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const QString& knr : units) {
+        if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+        if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+        control<QLineEdit>(s.get(), "Text2")->setText(expiry);
+        control<QLineEdit>(s.get(), "Text3")->setText(knr);
+        control<QPushButton>(s.get(), "Command1")->click();
+    }
+    if (s->list()->grdGrid1()->rowCount() != units.size()) fail(QStringLiteral("the receipt did not take every unit"));
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+}
+
+// The assignment screen with the standing request of `pnr` and `product` opened.
+std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& product)
+{
+    auto z = std::make_unique<frmKonsZuweis>();
+    z->show();
+    for (int r = 0; r < z->SSDBGrid1->rowCount(); ++r)
+        if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
+            z->SSDBGrid1->setCurrentRow(r);
+            z->SSdbGrid1_DblClick();
+            return z;
+        }
+    fail(QStringLiteral("no request of ") + pnr + QLatin1Char(' ') + product);
+}
+
+// Selects the first row of the grid whose unit number starts with `knr`; the unit's number, or
+// nothing when none is listed.
+QString pick(DataGrid* g, const QString& knr)
+{
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->cell(r, QStringLiteral("KNR")).startsWith(knr)) {
+            g->addToSelection(g->bookmark(r));
+            return g->cell(r, QStringLiteral("KNR"));
+        }
+    return QString();
+}
+
+// The assignment screen: the unit released from the request of `pnr`.
+void release(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"))
+{
+    auto z = openRequest(pnr, product);
+    if (pick(z->SSDBGrid2, knr) != knr) fail(QStringLiteral("the request does not hold ") + knr);
+    z->SSDBGRID2_Click();
+    z->Command5->click();
+    ack(QStringLiteral("released ") + knr + QLatin1Char(' ') + pnr);
+    z->close();
+}
+
+// The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
+// with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
+// the unit, or nothing when none was offered or another workstation took it first.
+QString assign(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"))
+{
+    auto z = openRequest(pnr, product);
+    const QString unit = pick(z->SSDBGrid3, knr);
+    if (unit.isEmpty()) {
+        ack(QStringLiteral("none ") + knr);
+        z->close();
+        return QString();
+    }
+    z->ssdbgrid3_Click();
+    platform::script::clearShown();
+    z->Command4->click();
+    // Another workstation took the unit since the list was read: nothing assigned.
+    if (platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("inzwischen"))) {
+        ack(QStringLiteral("lost ") + unit + QLatin1Char(' ') + pnr);
+        z->close();
+        return QString();
+    }
+    ack(QStringLiteral("assigned ") + unit + QLatin1Char(' ') + pnr);
+    // A unit without crossmatch completes the assignment by itself.
+    if (z->Command3->isEnabled()) z->Command3->click();
+    ack(QStringLiteral("completed ") + unit + QLatin1Char(' ') + pnr);
+    z->close();
+    return unit;
+}
+
+// The issue screen from its list: the unit issued to its patient's ward, taken by a nurse.
+bool issue(const QString& knr, db::Database& db)
+{
+    gIssueByBarcode = 0;
+    gIssueEntryMode = QStringLiteral("LISTE");
+    auto s = std::make_unique<frmKonsAusgabe>();
+    s->show();
+    s->Form_Load();
+    s->Timer1_Timer();
+    DataGrid& list = *s->SSDBGrid1();
+    int at = -1;
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
+    if (at < 0) {
+        ack(QStringLiteral("unlisted ") + knr);
+        s->Form_Unload();
+        return false;
+    }
+    test::userClickRow(list, at, Qt::ControlModifier);
+    control<QPushButton>(s.get(), "schliessen")->click();
+    control<QLineEdit>(s.get(), "Text1")->setText(QStringLiteral("Schwester Eva"));
+    control<QPushButton>(s.get(), "Command1")->click();
+    const bool issued = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr})
+                            .has_value();
+    ack((issued ? QStringLiteral("issued ") : QStringLiteral("unissued ")) + knr);
+    s->Form_Unload();
+    return issued;
+}
+
+// The transfusion recording from its list: the unit administered; closing the screen moves the
+// finished units into the history.
+void record(const QString& knr)
+{
+    gTransfusionEntryCode = QStringLiteral("L");
+    gTransfusionEntryMode = QStringLiteral("LISTE");
+    auto s = std::make_unique<frmKonsVerabreicht>();
+    s->show();
+    QApplication::setActiveWindow(s.get());
+    s->activateWindow();
+    s->Form_Load();
+    DataGrid& g = *s->SSDBGrid1();
+    int at = -1;
+    for (int r = 0; r < g.rowCount(); ++r)
+        if (g.cell(r, QStringLiteral("knr")) == knr) at = r;
+    if (at < 0) {
+        ack(QStringLiteral("unrecorded ") + knr);
+    } else {
+        test::userClickRow(g, at);
+        test::userDoubleClickRow(g, at);
+        auto* b = control<QPushButton>(s.get(), "Command1");
+        b->setFocus();
+        QApplication::processEvents();
+        b->click();
+        ack(QStringLiteral("recorded ") + knr);
+    }
+    s->close();
+    ack(QStringLiteral("archived ") + knr);
+}
+
+// The crossmatch screen opened through the main window's command (under the crossmatch lock, which
+// another workstation may hold), the unit's row marked and committed as compatible.
+bool crossmatch(const QString& pnr, const QString& knr)
+{
+    static MDIForm1* main = nullptr;
+    if (!main) {
+        main = new MDIForm1;
+        menus::build(*main);
+        main->show();
+    }
+    QAction* command = menus::item(QStringLiteral("Kreuztest"), main);
+    command->setEnabled(true);
+    menus::show(command, true);
+    command->trigger();
+    auto* s = qobject_cast<frmKrtst*>(screens::instance(QStringLiteral("frmKrtst")));
+    if (!s) {
+        ack(QStringLiteral("locked ") + knr + QLatin1Char(' ') + platform::script::shownPrompts().join(QLatin1Char('|')).simplified());
+        return false;
+    }
+    QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
+    int at = -1;
+    for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
+        if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s->SSDBGrid1->cell(r, QStringLiteral("KNR")) == knr) at = r;
+    if (at < 0) ack(QStringLiteral("uncrossmatched ") + knr);
+    else {
+        test::userClickRow(*s->SSDBGrid1, at);
+        s->Command3->click();
+        s->Command1->click();
+        s->Command8->click();
+        ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
+    }
+    if (QWidget* w = screens::instance(QStringLiteral("frmKrtst"))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+        else w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return at >= 0;
+}
+
+// The return window: the issued unit found and taken back into the free stock.
+void giveBack(const QString& knr)
+{
+    auto s = std::make_unique<frmKonsRetour>();
+    s->show();
+    s->Form_Activate();
+    control<QLineEdit>(s.get(), "Text1")->setText(knr);
+    control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("EK"));
+    control<QPushButton>(s.get(), "Command2")->click();
+    control<QPushButton>(s.get(), "Command3")->click();
+    ack(QStringLiteral("returned ") + knr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) return 2;
     QTemporaryDir home;
     qputenv("HEMORA_HOME", home.path().toLocal8Bit());
     gLogPatdat = QStringLiteral("\\PATDAT.LOG");
+    gLogKonserven = QStringLiteral("\\KONSERVEN.LOG");
+    // The workstation's name: the same after a restart, so it finds its own locks again.
+    gWorkstation = qEnvironmentVariable("HEMORA_WORKSTATION", QStringLiteral("WS1"));
+    gUserCode = QStringLiteral("12");
+    gReportPath = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/");
+    // The folder the workstations share for their locks (the crossmatch screen's).
+    gDaylyPath = qEnvironmentVariable("HEMORA_SHARED_DIR");
     settings::applyBuiltIns();
+    // No stock check after a save, and no automatic unit search after an admission: the
+    // workstation does one write at a time.
+    settings::setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 0);
+    settings::setInteger(QStringLiteral("K_AUSWAHL"), 0);
+    settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
     platform::script::begin();
+    // Prints go to a recording printer; the pause after the crossmatch sheet (waiting for the
+    // printer) is not waited.
+    reports::setPrinterSystem(std::make_shared<reports::RecordingPrinters>(
+        QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}}));
     // A write that fails is no kill: it ends the run with its protocol, for the test to show.
     ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        std::fputs(qPrintable(protocol), stderr);
-        std::exit(3);
+        // The one expected error: a colleague takes the crossmatch lock over after three refusals
+        // and writes its line 1 only until the full lock follows; a workstation checking the lock
+        // in that moment gets error 9 (the site's lock rules) and the user confirms the window.
+        if (protocol.contains(QLatin1String("Fehler-Nr:\t9 ")) && protocol.contains(QLatin1String("Prozedur:\tcheck_krtest_login\r")) &&
+            protocol.contains(QLatin1String("Zeilen-Nr.:\t3\r"))) {
+            ack(QStringLiteral("lockread -"));
+            return;
+        }
+        fail(protocol);
     });
     QString target = args.at(2);
     if (target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
-    db::Database db = args.at(1) == QLatin1String("--sqlite") ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
-    // "write" or "write:argument": patnr takes its key letter, patdat the first number of its copies.
+    const bool sqlite = args.at(1) == QLatin1String("--sqlite");
+    gDbArt = sqlite ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER");
+    gDbName = sqlite ? target : QString();
+    gDbConnect = sqlite ? QString() : target;
+    db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+    registerScreens();
+    konsZuweisServices().pause = [](int) {};
+    // The unit slip is a print of the report module whose template the site names; the workstation
+    // here prints none.
+    Module9::statusServices().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&,
+                                                         const QString&, short, db::Database&) {};
+    // "write" or "write:argument:argument".
     const QString write = args.at(3).section(QLatin1Char(':'), 0, 0);
-    const QString argument = args.at(3).section(QLatin1Char(':'), 1);
+    const QString argument = args.at(3).section(QLatin1Char(':'), 1, 1);
+    const QString second = args.at(3).section(QLatin1Char(':'), 2, 2);
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
     for (long i = 0; count < 0 || i < count; ++i) {
+        platform::script::clearShown();
         if (write == QLatin1String("patdat")) {
             // Ten admissions copied to new versions in turn; the case number says which write it was.
             const QString pnr = QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0'));
@@ -73,6 +373,59 @@ int main(int argc, char** argv)
             QString nr;
             Module7::get_new_lfdnr(nr, db);
             ack(nr);
+        } else if (write == QLatin1String("admission")) {
+            // A new patient each time (names in turn over the letters: a month has 999 numbers a
+            // letter), with a blood-group determination and two units requested.
+            using S = IAdmissionScreen;
+            auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
+            if (!s) fail(QStringLiteral("the admission screen did not open"));
+            const QString name = QString(QChar(char16_t(u'A' + (second.toLong() + i) % 26))) + (argument.isEmpty() ? QStringLiteral("KILL") : argument);
+            s->setFieldText(S::Field::Tname, name);
+            static_cast<frmPateinneux1*>(dynamic_cast<QWidget*>(s))->CNeuaufnahme_Click();
+            s->setFieldText(S::Field::vorname, QStringLiteral("EVA"));
+            s->setFieldText(S::Field::TGebdat, QStringLiteral("07.03.1961"));
+            s->setBoxState(S::Box::OptionGeschlecht_1, 1);
+            if (!s->chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"))) fail(QStringLiteral("no ward STAT1"));
+            s->setBoxState(S::Box::ChBgrBest, 1);
+            s->setFieldText(S::Field::TKonsanzahl, QStringLiteral("2"));
+            if (!s->chooseListEntry(S::List::ComboBart, QStringLiteral("EK"))) fail(QStringLiteral("no product EK"));
+            if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
+            ack(gAdmPnr + QLatin1Char('/') + gAdmAufnahme);
+        } else if (write == QLatin1String("receipt")) {
+            const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
+            receive(units);
+            ack(units.join(QLatin1Char(' ')));
+        } else if (write == QLatin1String("journey")) {
+            const QString knr = unitNumber(argument, i);
+            receive({knr});
+            ack(QStringLiteral("received ") + knr);
+            // Every other unit goes to the shared request; each round also takes a unit of the
+            // pool for the workstation's own patient, while the pool lasts.
+            const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            if (i % 2 == 1) {
+                if (!assign(QStringLiteral("R0000000"), knr).isEmpty()) release(QStringLiteral("R0000000"), knr);
+            } else if (!assign(own, knr).isEmpty()) {
+                // The own patient's unit is crossmatched, issued and given back before it goes;
+                // released when another workstation holds the crossmatch screen.
+                if (!crossmatch(own, knr)) release(own, knr);
+                else if (issue(knr, db)) giveBack(knr);
+            }
+            stock::StockMove move;
+            move.way = 2;
+            move.knr = knr;
+            move.bart = QStringLiteral("EK");
+            move.taker = gUserCode;
+            const stock::MoveResult r = stock::moveUnitOutOfStock(move, db);
+            ack((r == stock::MoveResult::Moved ? QStringLiteral("destroyed ") : QStringLiteral("kept ")) + knr);
+            assign(own, QStringLiteral("S"));
+        } else if (write == QLatin1String("road")) {
+            // A unit that needs no crossmatch: received, assigned (ready at once), issued,
+            // transfused and moved into the history; every other one for the shared request.
+            const QString knr = unitNumber(argument, i);
+            receive({knr}, QStringLiteral("FFP"));
+            ack(QStringLiteral("received ") + knr);
+            const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() && issue(knr, db)) record(knr);
         } else {
             return 2;
         }
