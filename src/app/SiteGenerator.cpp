@@ -259,8 +259,9 @@ private:
         if (empty("blutart")) {
             short pos = 1;
             for (const Product& p : kProducts)
+                // A crossmatched product names its accompanying note: the note of a unit found compatible has no other.
                 blutart.add({QString::fromLatin1(p.bart), QString::fromUtf8(p.name), p.crossmatch ? -1 : 0, 0, -1, pos++,
-                             p.shelfDays});
+                             p.shelfDays, p.crossmatch ? QVariant(QStringLiteral("KONSBEN_KT.RPT")) : QVariant()});
         }
         if (empty("ref_leistung"))
             for (const auto& [k, n, b] : kServices) ref(k, n, b);
@@ -586,7 +587,7 @@ private:
     qint64 patientsDone_ = 0;
 
     Bulk konten{db_, QStringLiteral("konten"), {"stat", "konto", "AbtName", "extern", "aktiv"}};
-    Bulk blutart{db_, QStringLiteral("blutart"), {"blutart", "BEZEICHNUN", "KR_TEST", "EIGENBLUT", "aktiv", "pos", "HALTBAR"}};
+    Bulk blutart{db_, QStringLiteral("blutart"), {"blutart", "BEZEICHNUN", "KR_TEST", "EIGENBLUT", "aktiv", "pos", "HALTBAR", "KONSBEN"}};
     Bulk refLeistung{db_, QStringLiteral("ref_leistung"), {"kurzbez", "ref_nr", "bezeichnung", "aktiv"}};
     Bulk patstamm{db_, QStringLiteral("patstamm"),
                   {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "Geschlecht", "Werein", "Wannein", "aktiv"}};
