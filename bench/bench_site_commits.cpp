@@ -13,6 +13,8 @@
 #include "core/ScreenRegistry.h"
 #include "core/SettingsLoad.h"
 #include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/Printers.h"
 #include "serology/Module10.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <array>
+#include <map>
 
 namespace {
 
@@ -49,6 +52,38 @@ std::shared_ptr<hemora::reports::RecordingPrinters>& printers()
     static QTemporaryDir folder;
     static auto p = std::make_shared<hemora::reports::RecordingPrinters>(QList<hemora::reports::InstalledPrinter>{}, folder.path());
     return p;
+}
+
+// The bare write of a print: its lines as text on as many PDF pages as the print had.
+void writePdf(const QString& file, const QStringList& lines, int pages)
+{
+    QPdfWriter pdf(file);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&pdf);
+    pages = std::max(1, pages);
+    const qsizetype perPage = (lines.size() + pages - 1) / pages;
+    for (int page = 0; page < pages; ++page) {
+        if (page) pdf.newPage();
+        int y = 300;
+        for (const QString& line : lines.mid(page * perPage, perPage)) {
+            painter.drawText(300, y, line);
+            y += 220;
+        }
+    }
+}
+
+// What a path printed in its last run, for its floor's bare write of the same pages.
+std::map<std::string, QList<hemora::reports::PrintJob>>& keptPrints()
+{
+    static std::map<std::string, QList<hemora::reports::PrintJob>> kept;
+    return kept;
+}
+void keepPrints(const char* path) { keptPrints()[path] = printers()->jobs(); }
+void writePrints(const QTemporaryDir& dir, const char* path)
+{
+    int n = 0;
+    for (const hemora::reports::PrintJob& job : keptPrints()[path])
+        writePdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job.text, job.pages);
 }
 
 // The main window with its menus, the item of a screen shown and enabled as a user's rights give it.
@@ -178,8 +213,10 @@ void BM_BloodGroupCommit(benchmark::State& state)
         const auto [abo, rh] = masterGroup(db, a.pnr);
         hemora::test::userPick(*s->vlxBlutgruppePlus1, abo);
         hemora::test::userPick(*s->vlxRhplus1, rh);
+        printers()->clear();
         state.ResumeTiming();
         s->pbWeiter->click();
+        keepPrints("BloodGroupCommit");
     }
     closeScreen("frmBgranalyse");
     qint64 read = 0;
@@ -192,6 +229,7 @@ void BM_BloodGroupCommit(benchmark::State& state)
 void BM_BloodGroupCommitFloor(benchmark::State& state)
 {
     const std::vector<Admission> requested = requestDeterminations(commits());
+    QTemporaryDir dir;
     Bare b;
     size_t next = 0;
     for (auto _ : state) {
@@ -217,6 +255,7 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
               "-1)",
               {key, pnr, auf});
         b.commit();
+        writePrints(dir, "BloodGroupCommit");
     }
     b.check(state);
 }
@@ -228,6 +267,24 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
 std::vector<QString> reserveUnits(int n, const QString& stat)
 {
     auto db = openSite();
+    // A small site runs out of free red cells: a delivery by hand through the receipt.
+    const qint64 onShelf =
+        count(db, "SELECT COUNT(*) FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND AKTIV = -1");
+    if (onShelf < n) {
+        static int delivery = 0;
+        ++delivery;
+        const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
+        std::vector<Write_spec_for_hemora::KonsEinRow> rows;
+        for (qint64 i = onShelf; i < n; ++i)
+            rows.push_back({captions,
+                            {"20.04.2030", QStringLiteral("BD%1U%2").arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "0 -         ", "EK", "",
+                             "-", "100", "", "10"}});
+        short present = 0;
+        Module9::frame::atomically(db, [&] {
+            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
+                                                     QString(""), rows, db);
+        });
+    }
     std::vector<QString> knrs;
     const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);
     const hemora::db::Recordset free = db.query(QStringLiteral(
@@ -286,9 +343,11 @@ void BM_CrossmatchCommit(benchmark::State& state)
         hemora::test::userClickRow(*s->SSDBGrid1, row);
         s->Command3->click();
         s->Command1->click();
+        printers()->clear();
         state.ResumeTiming();
         // The verdict stands at "JA": the commit.
         s->Command8->click();
+        keepPrints("CrossmatchCommit");
     }
     closeScreen("frmKrtst");
     auto db = openSite();
@@ -314,6 +373,7 @@ std::vector<std::array<std::string, 3>> unitsWithAdmission(const std::vector<QSt
 void BM_CrossmatchCommitFloor(benchmark::State& state)
 {
     const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("RES")));
+    QTemporaryDir dir;
     Bare b;
     size_t next = 0;
     for (auto _ : state) {
@@ -336,6 +396,7 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
               "'2026.11.3010:00:00', -1)",
               {knr + "F", pnr, auf, knr});
         b.commit();
+        writePrints(dir, "CrossmatchCommit");
     }
     b.check(state);
 }
@@ -365,10 +426,12 @@ void BM_IssueBooking(benchmark::State& state)
             break;
         }
         hemora::test::userClickRow(*issue->SSDBGrid1(), row, Qt::ControlModifier);
+        printers()->clear();
         state.ResumeTiming();
         issue->findChild<QPushButton*>(QStringLiteral("schliessen"))->click();
         issue->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Schwester Eva"));
         issue->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        keepPrints("IssueBooking");
     }
     issue->Form_Unload();
     issue.reset();
@@ -383,6 +446,7 @@ void BM_IssueBooking(benchmark::State& state)
 void BM_IssueBookingFloor(benchmark::State& state)
 {
     const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("BER")));
+    QTemporaryDir dir;
     Bare b;
     size_t next = 0;
     for (auto _ : state) {
@@ -400,26 +464,9 @@ void BM_IssueBookingFloor(benchmark::State& state)
         b.run("DELETE FROM konszu WHERE knr = ? AND pnr = ? AND Aufnahme = ? AND aktiv = -1", {knr, pnr, auf});
         b.run("DELETE FROM blutaust WHERE KNR = ? AND Pnr = ?", {knr, pnr});
         b.commit();
+        writePrints(dir, "IssueBooking");
     }
     b.check(state);
-}
-
-// The bare write of a print: its lines as text on as many PDF pages as the print had.
-void writePdf(const QString& file, const QStringList& lines, int pages)
-{
-    QPdfWriter pdf(file);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&pdf);
-    pages = std::max(1, pages);
-    const qsizetype perPage = (lines.size() + pages - 1) / pages;
-    for (int page = 0; page < pages; ++page) {
-        if (page) pdf.newPage();
-        int y = 300;
-        for (const QString& line : lines.mid(page * perPage, perPage)) {
-            painter.drawText(300, y, line);
-            y += 220;
-        }
-    }
 }
 
 // ---- the findings print of one finding to PDF, per page
@@ -457,7 +504,7 @@ void BM_FindingsPrint(benchmark::State& state)
         pages = printers()->jobs().last().pages;
         state.SetIterationTime(seconds / pages);
     }
-    state.counters["pages"] = pages;
+    state.SetLabel(std::to_string(pages) + " page(s)");
 }
 
 void BM_FindingsPrintFloor(benchmark::State& state)
@@ -524,7 +571,7 @@ void BM_WorkListSeries(benchmark::State& state)
     if (count(db, "SELECT COUNT(*) FROM patein WHERE aktiv = -1") != 0 || printers()->jobs().isEmpty())
         state.SkipWithError("the queue was not turned into a printed work list");
     else
-        state.counters["pages"] = printers()->jobs().last().pages;
+        state.SetLabel(std::to_string(printers()->jobs().last().pages) + " page(s)");
 }
 
 void BM_WorkListSeriesFloor(benchmark::State& state)
@@ -547,7 +594,7 @@ void BM_WorkListSeriesFloor(benchmark::State& state)
     const hemora::reports::PrintJob job = printers()->jobs().last();
     QTemporaryDir dir;
     Bare b;
-    state.counters["pages"] = job.pages;
+    state.SetLabel(std::to_string(job.pages) + " page(s)");
     for (auto _ : state) {
         state.PauseTiming();
         queueOrders(kOrders);

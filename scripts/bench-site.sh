@@ -16,8 +16,14 @@ for scale in "$small" ${large:+"$large"}; do
   "$build/tools/sitegen/hemora-sitegen" --sqlite "$work/site-$scale.db" --scale "$scale" --last-day 2026-11-30 | tail -1 >&2
   # The commits first: they make their own requests and reservations from the free stock.
   for bench in bench_site_commits bench_site_paths; do
-    HEMORA_BENCH_SITE="$work/site-$scale.db" "$build/bench/$bench" --benchmark_format=csv 2>/dev/null |
-      awk -F, -v s="$scale" '/^"?BM_/ { gsub(/"/, "", $1); sub(/\/.*$/, "", $1); print s, $1, $3 }' >>"$work/times"
+    if ! HEMORA_BENCH_SITE="$work/site-$scale.db" "$build/bench/$bench" --benchmark_format=csv >"$work/out" 2>"$work/err"; then
+      echo "$bench failed at scale $scale:" >&2
+      tail -40 "$work/err" >&2
+      exit 1
+    fi
+    grep -h "ERROR OCCURRED" "$work/out" "$work/err" >&2 || true
+    awk -F, -v s="$scale" '/^"?BM_/ && !/ERROR OCCURRED/ { gsub(/"/, "", $1); sub(/\/.*$/, "", $1); print s, $1, $3 }' \
+      "$work/out" >>"$work/times"
   done
 done
 awk -v small="$small" -v large="$large" '

@@ -29,7 +29,7 @@ if [[ ! -f "$db" ]]; then
   printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
   # A small sample to walk the road at once: a few hundred patients, open blood-group and
   # crossmatch requests of the last days, units of every group in stock, a few in the history.
-  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --scale 0.0006 >/dev/null
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --scale 0.0006 --recent 40 >/dev/null
   # The autologous-blood program shares the demo database with its own tables and views.
   sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
   # SAP ward requests and their patients, for the SAP request workbench.

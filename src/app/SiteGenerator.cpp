@@ -351,6 +351,10 @@ private:
             if (next > last_) break;
             days.push_back(next);
         }
+        if (patientsDone_ <= o_.recentPatients) {
+            const QDate recent = last_.addDays(-uniform(0, 2));
+            if (days.back() < recent) days.push_back(recent);
+        }
         // The group is known once the first determination is done; an open one leaves it empty.
         const bool firstOpen = days.front() >= last_.addDays(-2);
         p.bgr = firstOpen ? QString() : group;

@@ -3,6 +3,7 @@
 // sample patients with a blood-group request on the admission screen and finds the request on the
 // blood-group work list.
 #include "app/Screens.h"
+#include "app/SiteSchema.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -85,7 +86,7 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         // A patient without an open determination: what the work list shows of them comes from this admission.
         const db::Recordset rs = db.query(QStringLiteral(
             "SELECT pnr, name FROM patstamm p WHERE aktiv = -1 AND NOT EXISTS (SELECT 1 FROM patbgr_a a WHERE a.pnr = p.pnr "
-            "AND a.aktiv = -1) ORDER BY pnr"));
+            "AND a.aktiv = -1 AND a.code2 = 0) ORDER BY pnr"));
         ASSERT_FALSE(rs.EOF_());
         pnr = rs.text(QStringLiteral("pnr"));
         name = rs.text(QStringLiteral("name"));
@@ -101,6 +102,8 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
     QDir::setCurrent(demo);
     platform::ReloadRegistry();
     platform::ScriptedDialogs dialogs;
+    // The program's start: the site's catalogue, the screens.
+    fillSiteSchema();
     registerScreens();
     menus::resetMenuService();
     {
@@ -132,9 +135,11 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         ASSERT_LT(row, screen->gridRowCount(S::Grid::PatDat)) << name.toStdString() << " " << pnr.toStdString();
         screen->selectGridRow(S::Grid::PatDat, row);
         window->findChild<QPushButton*>(QStringLiteral("CAufnehmen"))->click();
-        const QStringList wards = screen->listEntries(S::List::ComboStat);
-        ASSERT_FALSE(wards.isEmpty());
-        ASSERT_TRUE(screen->chooseListEntry(S::List::ComboStat, wards.first()));
+        QString ward;
+        for (const QString& w : screen->listEntries(S::List::ComboStat))
+            if (ward.isEmpty() && !w.trimmed().isEmpty()) ward = w;
+        ASSERT_FALSE(ward.isEmpty());
+        ASSERT_TRUE(screen->chooseListEntry(S::List::ComboStat, ward));
         window->findChild<QCheckBox*>(QStringLiteral("ChBgrBest"))->setChecked(true);
         window->findChild<QPushButton*>(QStringLiteral("CWeiter"))->click();
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
@@ -142,7 +147,8 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         QString aufnahme;
         {
             db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
-            const db::Recordset rs = db.query(QStringLiteral("SELECT aufnahme FROM patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
+            const db::Recordset rs =
+                db.query(QStringLiteral("SELECT aufnahme FROM patbgr_a WHERE pnr = ? AND aktiv = -1 AND code2 = 0"), {pnr});
             ASSERT_FALSE(rs.EOF_()) << "no blood-group request stored; messages: " << prompts().join(u'|').toStdString();
             aufnahme = rs.text(QStringLiteral("aufnahme"));
         }
