@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -186,6 +187,18 @@ int run(int argc, char** argv, F registerMore)
         std::abort();
     });
     hemora::registerScreens();
+    // HEMORA_BENCH_SLOW_MS: each statement that ended more than that many milliseconds after the
+    // one before is named on the error stream (the time between includes the program's own work):
+    // where a path grows faster than its floor, its query plans are the place to look.
+    if (qEnvironmentVariableIsSet("HEMORA_BENCH_SLOW_MS")) {
+        hemora::db::setStatementWatcher([](const hemora::db::Database&, const QString& sql) {
+            static QElapsedTimer since;
+            static const double limit = qEnvironmentVariable("HEMORA_BENCH_SLOW_MS").toDouble();
+            const double ms = since.isValid() ? double(since.nsecsElapsed()) / 1e6 : 0;
+            if (ms > limit) fprintf(stderr, "SLOW %8.2f ms  %s\n", ms, qPrintable(sql.simplified()));
+            since.start();
+        });
+    }
     benchmark::Initialize(&argc, argv);
     site();
     registerMore();

@@ -225,7 +225,7 @@ private:
 
     std::vector<Bulk*> all()
     {
-        return {&konten, &blutart, &refLeistung, &patstamm, &patdat, &patStat, &patbgr, &patkr, &akScree, &rohdata,
+        return {&konten, &blutart, &refLeistung, &patstamm, &patdat, &patStat, &patbgr, &bgrAz, &patkr, &akScree, &rohdata,
                 &blutban1, &ban1old, &konszu, &krAnal, &konsbew, &verabr, &patend, &produkt, &patnr, &lfdnr};
     }
 
@@ -415,6 +415,10 @@ private:
         if (first || chance(0.5)) {
             const int u2 = user();
             const bool done = !open;
+            // Its row of the request list, printed with the day's work-list series.
+            const int series = uniform(1, 999);
+            bgrAz.add({p.pnr + auf + QString::number(series) + at, p.pnr, auf, p.name, p.vorname, p.gebdat, p.gdat, ymd(day), -1, u,
+                       QString::fromLatin1(ward.stat), QString::fromLatin1(ward.konto), series, tagesnr, -1});
             patbgr.add({p.pnr + auf + at, p.pnr, auf, done ? u : 0, done ? u2 : 0, 0, done ? at : QStringLiteral(" "),
                         done ? ymd(day) + hms(t + 1800) : QStringLiteral(" "), QStringLiteral(" "), QString(""), QString(""),
                         done ? -1 : 0, -1, done ? aboAndD(group) : QString(), done ? group.mid(2, 1) : QString(),
@@ -604,6 +608,9 @@ private:
                  "Druck", "aktiv", "BGR", "rh", "kell", "intdruck"}};
     Bulk patkr{db_, QStringLiteral("Patkr_a"),
                {"pnr", "Aufnahme", "Kanz", "Kellog", "BART", "bgrMuster", "autosearch", "K_rest", "intPD", "aktiv"}};
+    Bulk bgrAz{db_, QStringLiteral("bgr_az"),
+               {"INTBGR_AZ", "pnr", "aufnahme", "name", "vorname", "gdat", "gebdat", "ANFDAT", "druck", "werein", "station", "konto",
+                "lfdnr", "tagesnumme", "aktiv"}};
     Bulk akScree{db_, QStringLiteral("AK_SCREE"), {"INTAks", "pnr", "Aufnahme", "erg", "Werein", "Wannein", "aktiv"}};
     Bulk rohdata{db_, QStringLiteral("rohdata"),
                  {"introhdata", "pnr", "aufnahme", "bereich", "bestimmung", "Gruppe", "Art", "Ergebnis", "JJMM", "aktiv"}};

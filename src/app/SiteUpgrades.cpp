@@ -561,6 +561,24 @@ Upgrade wardRequestCostCentre()
     return step;
 }
 
+// Version 35: the request list's indexes. Every queued order reads the day's running numbers and
+// every work-list series its unprinted rows; without them each reads the whole list, one row per
+// blood-group order of the site's life (0.1 M rows: 15 ms a read; chosen from the query plans).
+Upgrade requestListIndexes()
+{
+    Upgrade step;
+    step.version = 35;
+    step.add([](Engine e) {
+        const auto index = [e](const char* name, const char* column) {
+            return QStringLiteral("CREATE INDEX ") + Catalog::ident(QString::fromLatin1(name), e) + QStringLiteral(" ON ") +
+                   Catalog::ident(QStringLiteral("bgr_az"), e) + QStringLiteral(" (") + Catalog::ident(QString::fromLatin1(column), e) +
+                   QLatin1Char(')');
+        };
+        return QStringList{index("bgr_az_druck", "druck"), index("bgr_az_anfdat", "ANFDAT")};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -598,6 +616,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(autologousDonation());
     catalog.addUpgrade(sapOutboxes());
     catalog.addUpgrade(wardRequestCostCentre());
+    catalog.addUpgrade(requestListIndexes());
 }
 
 }  // namespace hemora::schema
