@@ -83,6 +83,8 @@ inline void useSiteGlobals()
     hemora::gDbArt = onServer() ? QStringLiteral("SQLSERVER") : QStringLiteral("ACCESS");
     hemora::gDbName = onServer() ? QString() : site().path;
     hemora::gDbConnect = QStringLiteral("ODBC;") + serverConnect();
+    // A server workstation's registry names its database kind: the work lists sort in its form.
+    hemora::gDatabase = onServer() ? QStringLiteral("SQLSERVER") : QString();
 }
 
 // The floor's connection: the engine's own interface (SQLite's C API, or a bare Qt ODBC query on

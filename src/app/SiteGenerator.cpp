@@ -415,10 +415,13 @@ private:
         if (first || chance(0.5)) {
             const int u2 = user();
             const bool done = !open;
-            // Its row of the request list, printed with the day's work-list series.
-            const int series = uniform(1, 999);
-            bgrAz.add({p.pnr + auf + QString::number(series) + at, p.pnr, auf, p.name, p.vorname, p.gebdat, p.gdat, ymd(day), -1, u,
-                       QString::fromLatin1(ward.stat), QString::fromLatin1(ward.konto), series, tagesnr, -1});
+            // Its row of the request list, printed with the day's work-list series; the admission
+            // screen keeps the list to its last 30 days.
+            if (day >= last_.addDays(-30)) {
+                const int series = uniform(1, 999);
+                bgrAz.add({p.pnr + auf + QString::number(series) + at, p.pnr, auf, p.name, p.vorname, p.gebdat, p.gdat, ymd(day), -1,
+                           u, QString::fromLatin1(ward.stat), QString::fromLatin1(ward.konto), series, tagesnr, -1});
+            }
             patbgr.add({p.pnr + auf + at, p.pnr, auf, done ? u : 0, done ? u2 : 0, 0, done ? at : QStringLiteral(" "),
                         done ? ymd(day) + hms(t + 1800) : QStringLiteral(" "), QStringLiteral(" "), QString(""), QString(""),
                         done ? -1 : 0, -1, done ? aboAndD(group) : QString(), done ? group.mid(2, 1) : QString(),

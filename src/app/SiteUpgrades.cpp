@@ -562,8 +562,9 @@ Upgrade wardRequestCostCentre()
 }
 
 // Version 35: the request list's indexes. Every queued order reads the day's running numbers and
-// every work-list series its unprinted rows; without them each reads the whole list, one row per
-// blood-group order of the site's life (0.1 M rows: 15 ms a read; chosen from the query plans).
+// every work-list series its unprinted rows; without them each reads the whole list (chosen from the
+// query plans: on a large site's 30 days, 3,300 rows, 0.15 ms a read instead of 0.02 ms, and the
+// list grows without bound wherever the admission screen's clean-up does not run).
 Upgrade requestListIndexes()
 {
     Upgrade step;
