@@ -1,22 +1,11 @@
 // Paths a user waits on, measured on a generated site beside their floors: the bare statement the
 // path needs, run with the engine's own interface on the same file. The figures that count are the
-// ratios of one run (scripts/bench-site.sh prints them as a table, at two scales).
-//   HEMORA_BENCH_SITE   a site made by hemora-setup and hemora-sitegen (default: one is generated
-//                       at HEMORA_BENCH_SCALE, default 0.01, in a temporary folder)
-//   HEMORA_BENCH_ODBC   a connect string of a PostgreSQL database: the paths run there instead (an
-//                       empty database gets the site and the generated data first); the floors run
-//                       the same statements through a bare Qt ODBC query on a connection of their own
-#include "app/Screens.h"
-#include "app/SiteGenerator.h"
-#include "app/SiteSchema.h"
-#include "app/SiteSetup.h"
-#include "core/Db.h"
-#include "core/ErrDesk.h"
-#include "core/Globals.h"
+// ratios of one run (scripts/bench-site.sh prints them as a table, at two scales). The site and the
+// floor's connection: SiteBench.h.
+#include "SiteBench.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/Schema.h"
-#include "core/Settings.h"
 #include "core/frmLogon.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
@@ -26,164 +15,16 @@
 #include "instruments/astm/CASTMResultDetail.h"
 #include "patients/Module6_store.h"
 #include "patients/frmPateinneux1.h"
-#include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "units/frmKonsZuweis.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlError>
-#include <QSqlRecord>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 namespace {
 
-// The PostgreSQL database of the run, empty when it runs on a SQLite file.
-QString serverConnect() { return qEnvironmentVariable("HEMORA_BENCH_ODBC"); }
-bool onServer() { return !serverConnect().isEmpty(); }
-
-struct Site {
-    QTemporaryDir dir;
-    QString path;
-    QString pnr, aufnahme;  // a patient with readings
-    Site()
-    {
-        hemora::fillSiteSchema();
-        hemora::settings::applyBuiltIns();
-        hemora::sitegen::Options o;
-        o.scale = qEnvironmentVariable("HEMORA_BENCH_SCALE", QStringLiteral("0.01")).toDouble();
-        o.lastDay = QDate(2026, 11, 30);
-        hemora::db::Database db;
-        if (onServer()) {
-            db = hemora::db::Database::openOdbc(serverConnect());
-            if (!db.hasTableOrView(QStringLiteral("patstamm"))) {
-                hemora::setup::createSite(db);
-                hemora::sitegen::generate(db, o);
-            }
-        } else {
-            path = qEnvironmentVariable("HEMORA_BENCH_SITE");
-            if (path.isEmpty()) {
-                path = dir.filePath(QStringLiteral("site.db"));
-                auto fresh = hemora::db::Database::openSqlite(path, true);
-                hemora::setup::createSite(fresh);
-                hemora::sitegen::generate(fresh, o);
-            }
-            db = hemora::db::Database::openSqlite(path);
-        }
-        const auto rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM rohdata WHERE bereich = 'KT' ORDER BY introhdata"));
-        pnr = rs.text(QStringLiteral("pnr"));
-        aufnahme = rs.text(QStringLiteral("aufnahme"));
-    }
-};
-
-Site& site()
-{
-    static Site s;
-    return s;
-}
-
-// The site through the program's database layer, and the globals its screens open it from.
-hemora::db::Database openSite()
-{
-    return onServer() ? hemora::db::Database::openOdbc(serverConnect()) : hemora::db::Database::openSqlite(site().path);
-}
-void useSiteGlobals()
-{
-    hemora::gDbArt = onServer() ? QStringLiteral("SQLSERVER") : QStringLiteral("ACCESS");
-    hemora::gDbName = onServer() ? QString() : site().path;
-    hemora::gDbConnect = QStringLiteral("ODBC;") + serverConnect();
-}
-
-// The floor's connection: the engine's own interface (SQLite's C API, or a bare Qt ODBC query on
-// PostgreSQL) running statements with bound texts and reading every column of every row.
-struct Bare {
-    sqlite3* lite = nullptr;
-    QString name;
-    std::string error;  // the first statement that failed: the floor's figure would not count
-    Bare()
-    {
-        if (!onServer()) {
-            sqlite3_open(site().path.toUtf8().constData(), &lite);
-            return;
-        }
-        static int counter = 0;
-        name = QStringLiteral("bare_%1").arg(++counter);
-        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        // Qt puts "DSN=" before a string naming neither driver nor server: give it the rest.
-        QString c = serverConnect();
-        if (!c.contains(QRegularExpression(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption)))
-            c.remove(QRegularExpression(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption));
-        q.setDatabaseName(c);
-        q.open();
-    }
-    ~Bare()
-    {
-        if (lite) sqlite3_close(lite);
-        if (!name.isEmpty()) {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
-    bool ok() { return lite || QSqlDatabase::database(name, false).isOpen(); }
-
-    // Runs a statement with bound texts, reads every column, returns the rows read.
-    int run(const char* sql, std::initializer_list<std::string> params = {})
-    {
-        int rows = 0;
-        if (lite) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(lite, sql, -1, &st, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(lite));
-            int i = 1;
-            for (const std::string& p : params) sqlite3_bind_text(st, i++, p.c_str(), -1, SQLITE_TRANSIENT);
-            int rc = SQLITE_ROW;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                ++rows;
-            }
-            sqlite3_finalize(st);
-            return rc == SQLITE_DONE ? rows : fail(sqlite3_errmsg(lite));
-        }
-        QSqlQuery q(QSqlDatabase::database(name, false));
-        q.setForwardOnly(true);
-        q.prepare(QString::fromUtf8(sql));
-        for (const std::string& p : params) q.addBindValue(QString::fromStdString(p));
-        if (!q.exec()) return fail(q.lastError().text().toStdString());
-        if (!q.isSelect()) return 0;
-        const int columns = q.record().count();
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
-        return rows;
-    }
-    int fail(const std::string& what)
-    {
-        if (error.empty()) error = what;
-        return 0;
-    }
-    // Marks the run with the floor's failed statement.
-    void check(benchmark::State& state) const
-    {
-        if (!error.empty()) state.SkipWithError(("floor statement failed: " + error).c_str());
-    }
-    void begin()
-    {
-        if (lite) sqlite3_exec(lite, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        else QSqlDatabase::database(name, false).transaction();
-    }
-    void commit()
-    {
-        if (lite) sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
-        else QSqlDatabase::database(name, false).commit();
-    }
-};
+using namespace sitebench;
 
 // ---- patient search by name on the admission screen
 
@@ -633,21 +474,5 @@ BENCHMARK(BM_Receipt500Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("HEMORA_HOME", home.path().toLocal8Bit());
-    // No window may wait for a person: dialogs answer themselves, an error stops the run.
-    platform::script::begin();
-    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        fprintf(stderr, "%s\n", qPrintable(protocol));
-        std::abort();
-    });
-    // The service slots the screens reach other folders through.
-    hemora::registerScreens();
-    benchmark::Initialize(&argc, argv);
-    site();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return sitebench::run(argc, argv, [] {});
 }

@@ -225,7 +225,7 @@ private:
 
     std::vector<Bulk*> all()
     {
-        return {&konten, &blutart, &refLeistung, &patstamm, &patdat, &patStat, &patbgr, &patkr, &akScree, &rohdata,
+        return {&konten, &blutart, &refLeistung, &patstamm, &patdat, &patStat, &patbgr, &bgrAz, &patkr, &akScree, &rohdata,
                 &blutban1, &ban1old, &konszu, &krAnal, &konsbew, &verabr, &patend, &produkt, &patnr, &lfdnr};
     }
 
@@ -259,8 +259,9 @@ private:
         if (empty("blutart")) {
             short pos = 1;
             for (const Product& p : kProducts)
+                // A crossmatched product names its accompanying note: the note of a unit found compatible has no other.
                 blutart.add({QString::fromLatin1(p.bart), QString::fromUtf8(p.name), p.crossmatch ? -1 : 0, 0, -1, pos++,
-                             p.shelfDays});
+                             p.shelfDays, p.crossmatch ? QVariant(QStringLiteral("KONSBEN_KT.RPT")) : QVariant()});
         }
         if (empty("ref_leistung"))
             for (const auto& [k, n, b] : kServices) ref(k, n, b);
@@ -350,6 +351,10 @@ private:
             if (next > last_) break;
             days.push_back(next);
         }
+        if (patientsDone_ <= o_.recentPatients) {
+            const QDate recent = last_.addDays(-uniform(0, 2));
+            if (days.back() < recent) days.push_back(recent);
+        }
         // The group is known once the first determination is done; an open one leaves it empty.
         const bool firstOpen = days.front() >= last_.addDays(-2);
         p.bgr = firstOpen ? QString() : group;
@@ -410,6 +415,13 @@ private:
         if (first || chance(0.5)) {
             const int u2 = user();
             const bool done = !open;
+            // Its row of the request list, printed with the day's work-list series; the admission
+            // screen keeps the list to its last 30 days.
+            if (day >= last_.addDays(-30)) {
+                const int series = uniform(1, 999);
+                bgrAz.add({p.pnr + auf + QString::number(series) + at, p.pnr, auf, p.name, p.vorname, p.gebdat, p.gdat, ymd(day), -1,
+                           u, QString::fromLatin1(ward.stat), QString::fromLatin1(ward.konto), series, tagesnr, -1});
+            }
             patbgr.add({p.pnr + auf + at, p.pnr, auf, done ? u : 0, done ? u2 : 0, 0, done ? at : QStringLiteral(" "),
                         done ? ymd(day) + hms(t + 1800) : QStringLiteral(" "), QStringLiteral(" "), QString(""), QString(""),
                         done ? -1 : 0, -1, done ? aboAndD(group) : QString(), done ? group.mid(2, 1) : QString(),
@@ -586,7 +598,7 @@ private:
     qint64 patientsDone_ = 0;
 
     Bulk konten{db_, QStringLiteral("konten"), {"stat", "konto", "AbtName", "extern", "aktiv"}};
-    Bulk blutart{db_, QStringLiteral("blutart"), {"blutart", "BEZEICHNUN", "KR_TEST", "EIGENBLUT", "aktiv", "pos", "HALTBAR"}};
+    Bulk blutart{db_, QStringLiteral("blutart"), {"blutart", "BEZEICHNUN", "KR_TEST", "EIGENBLUT", "aktiv", "pos", "HALTBAR", "KONSBEN"}};
     Bulk refLeistung{db_, QStringLiteral("ref_leistung"), {"kurzbez", "ref_nr", "bezeichnung", "aktiv"}};
     Bulk patstamm{db_, QStringLiteral("patstamm"),
                   {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "Geschlecht", "Werein", "Wannein", "aktiv"}};
@@ -599,6 +611,9 @@ private:
                  "Druck", "aktiv", "BGR", "rh", "kell", "intdruck"}};
     Bulk patkr{db_, QStringLiteral("Patkr_a"),
                {"pnr", "Aufnahme", "Kanz", "Kellog", "BART", "bgrMuster", "autosearch", "K_rest", "intPD", "aktiv"}};
+    Bulk bgrAz{db_, QStringLiteral("bgr_az"),
+               {"INTBGR_AZ", "pnr", "aufnahme", "name", "vorname", "gdat", "gebdat", "ANFDAT", "druck", "werein", "station", "konto",
+                "lfdnr", "tagesnumme", "aktiv"}};
     Bulk akScree{db_, QStringLiteral("AK_SCREE"), {"INTAks", "pnr", "Aufnahme", "erg", "Werein", "Wannein", "aktiv"}};
     Bulk rohdata{db_, QStringLiteral("rohdata"),
                  {"introhdata", "pnr", "aufnahme", "bereich", "bestimmung", "Gruppe", "Art", "Ergebnis", "JJMM", "aktiv"}};

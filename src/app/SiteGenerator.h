@@ -18,6 +18,9 @@ struct Options {
     quint64 seed = 1;         // the same seed (and last day) gives the same database
     QDate lastDay;            // the last day with data; invalid: yesterday
     int entitiesPerCommit = 2000;  // patients written per transaction
+    // Patients that come back in the last three days as well: the open work of a small sample (at
+    // scale 1 the last days have hundreds of admissions of their own).
+    int recentPatients = 0;
 };
 
 // Rows written per table.

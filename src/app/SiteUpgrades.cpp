@@ -575,6 +575,25 @@ Upgrade donorAddresses()
     return step;
 }
 
+// Version 36: the request list's indexes. Every queued order reads the day's running numbers and
+// every work-list series its unprinted rows; without them each reads the whole list (chosen from the
+// query plans: on a large site's 30 days, 3,300 rows, 0.15 ms a read instead of 0.02 ms, and the
+// list grows without bound wherever the admission screen's clean-up does not run).
+Upgrade requestListIndexes()
+{
+    Upgrade step;
+    step.version = 36;
+    step.add([](Engine e) {
+        const auto index = [e](const char* name, const char* column) {
+            return QStringLiteral("CREATE INDEX ") + Catalog::ident(QString::fromLatin1(name), e) + QStringLiteral(" ON ") +
+                   Catalog::ident(QStringLiteral("bgr_az"), e) + QStringLiteral(" (") + Catalog::ident(QString::fromLatin1(column), e) +
+                   QLatin1Char(')');
+        };
+        return QStringList{index("bgr_az_druck", "druck"), index("bgr_az_anfdat", "ANFDAT")};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -613,6 +632,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(sapOutboxes());
     catalog.addUpgrade(wardRequestCostCentre());
     catalog.addUpgrade(donorAddresses());
+    catalog.addUpgrade(requestListIndexes());
 }
 
 }  // namespace hemora::schema

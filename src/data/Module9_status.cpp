@@ -313,9 +313,16 @@ void update_konszu(Database& db1)
         // Each unit is repaired as one unit of work, seeing the database as it is when reached.
         p(2, [&] {
             atomically(db1, [&] {
-                if (exists(db1, QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1"),
-                           {hemora::vb::rtrim(knr), hemora::vb::rtrim(bart)}))
-                    return;
+                // Without regard to trailing blanks. In SQLite's binary order every such unit number lies
+                // in [knr, knr + "!"): the range lets the index on knr serve instead of a scan of the
+                // assignments for each unit on the list; the RTRIM comparison still decides.
+                QString sql = QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1");
+                hemora::db::Params keys{hemora::vb::rtrim(knr), hemora::vb::rtrim(bart)};
+                if (db1.engine() == hemora::schema::Engine::SQLite) {
+                    sql += QStringLiteral(" AND knr >= ? AND knr < ? || '!'");
+                    keys << hemora::vb::rtrim(knr) << hemora::vb::rtrim(knr);
+                }
+                if (exists(db1, sql, keys)) return;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() &&
                     exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr})) {

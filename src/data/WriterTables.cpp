@@ -86,7 +86,8 @@ void addWriterTables(Catalog& c)
           "LIC:T20 lfdnr:S AKUT:S " STAMP "aktiv:S");
     table(c, "bgr_az",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 druck:S werein:S INTBGR_AZ:T80 Anm1:T50 "
-          "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S");
+          "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S",
+          {idx("bgr_az_druck", {"druck"}), idx("bgr_az_anfdat", {"ANFDAT"})});
     table(c, "bgr_arbeitsplatzliste",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 werein:S INTBGR_AZ:T80 lfdnr:T20 "
           "tagesnumme:T20 anm2:T50 aktiv:S station:T20");

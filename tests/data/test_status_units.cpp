@@ -330,6 +330,9 @@ TEST_P(StatusUnits, AssignmentRepair)
     product(QStringLiteral("EB"), 0, -1);
     unit(QStringLiteral("HELD"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     assignment(QStringLiteral("HELD"), QStringLiteral("P7"), QStringLiteral("0001"), QStringLiteral("BER"));
+    // An assignment whose unit number carries a trailing blank holds its unit as well.
+    unit(QStringLiteral("PADDED"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("PADDED "), QStringLiteral("P7"), QStringLiteral("0001"), QStringLiteral("BER"));
     unit(QStringLiteral("OWNED"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     unit(QStringLiteral("RETEST"), QStringLiteral("BEE"), QStringLiteral("P1"), QStringLiteral("0001"));
     finding(QStringLiteral("RETEST"), QStringLiteral("P1"), QStringLiteral("0001"), -1);
@@ -343,7 +346,8 @@ TEST_P(StatusUnits, AssignmentRepair)
     EXPECT_EQ(value(QStringLiteral("SELECT AKTIV FROM blutban1 WHERE KNR = 'AUTO'")), QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'ORPHAN'")), QString(""));
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'OTHER'")), QStringLiteral("AUS"));
-    EXPECT_EQ(count(QStringLiteral("konszu")), 3);
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("RTRIM(knr) = 'PADDED'")), 1);
+    EXPECT_EQ(count(QStringLiteral("konszu")), 4);
     EXPECT_EQ(errors(), 0);
 }
 

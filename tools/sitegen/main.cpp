@@ -20,12 +20,13 @@ void print(FILE* to, const QString& text) { std::fputs(qPrintable(text + QLatin1
 int usage()
 {
     print(stderr, QStringLiteral(
-        "usage: hemora-sitegen --sqlite <file> [--scale <factor>] [--seed <n>] [--last-day <yyyy-mm-dd>]\n"
-        "       hemora-sitegen --odbc <connect string>|- [--scale <factor>] [--seed <n>] [--last-day <yyyy-mm-dd>]\n"
+        "usage: hemora-sitegen --sqlite <file> [--scale <factor>] [--seed <n>] [--last-day <yyyy-mm-dd>] [--recent <n>]\n"
+        "       hemora-sitegen --odbc <connect string>|- [--scale <factor>] [--seed <n>] [--last-day <yyyy-mm-dd>] [--recent <n>]\n"
         "Fills a new site database (made by hemora-setup, no patients yet) with a large site's data:\n"
         "at scale 1 500,000 patients, 1,200,000 admissions, 600,000 units in the history, 5,000 in stock,\n"
         "about 12,000,000 readings and 5,000,000 service rows. --scale multiplies every count (0.01 for tests).\n"
-        "The same seed and last day (default: yesterday) give the same database."));
+        "The same seed and last day (default: yesterday) give the same database. --recent brings that many\n"
+        "patients back in the last three days as well, with open requests (for a small demo sample)."));
     return 2;
 }
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
         if (k == QLatin1String("--scale")) o.scale = v.toDouble(&ok), ok = ok && o.scale > 0 && o.scale <= 100;
         else if (k == QLatin1String("--seed")) o.seed = v.toULongLong(&ok);
         else if (k == QLatin1String("--last-day")) o.lastDay = QDate::fromString(v, Qt::ISODate), ok = o.lastDay.isValid();
+        else if (k == QLatin1String("--recent")) o.recentPatients = v.toInt(&ok), ok = ok && o.recentPatients >= 0;
         else return usage();
         if (!ok) {
             print(stderr, QStringLiteral("hemora-sitegen: %1 %2 is not a valid value.").arg(k, v));

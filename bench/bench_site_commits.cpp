@@ -1,0 +1,648 @@
+// The commits a user waits on, each through its screen or the program's own procedure on a
+// generated site, beside its floor: the bare statements the commit needs (and, for a print, a bare
+// PDF of the same pages) on the same database. Each path first makes what it consumes (open
+// requests, reserved or prepared units) as the program's writers would leave them; that set-up is
+// not timed. The site and the floor's connection: SiteBench.h.
+#include "SiteBench.h"
+#include "controls/UserActions.h"
+#include "core/Clock.h"
+#include "core/MDIForm1.h"
+#include "core/MDIForm1_menus.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "core/ScreenRegistry.h"
+#include "core/SettingsLoad.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
+#include "reports/HMLOCREP_1_befund.h"
+#include "reports/Printers.h"
+#include "serology/Module10.h"
+#include "serology/frmBgranalyse.h"
+#include "units/frmKonsAusgabe.h"
+#include "units/frmKrtst.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <map>
+
+namespace {
+
+using namespace sitebench;
+using hemora::db::Database;
+
+// Each commit path runs this often (HEMORA_BENCH_COMMITS, default 12): it consumes what its set-up made.
+int commits()
+{
+    static const int n = qEnvironmentVariableIntValue("HEMORA_BENCH_COMMITS") > 0 ? qEnvironmentVariableIntValue("HEMORA_BENCH_COMMITS") : 12;
+    return n;
+}
+
+// Every print of the run goes to PDF files in a folder of the run, never to a printer.
+std::shared_ptr<hemora::reports::RecordingPrinters>& printers()
+{
+    static QTemporaryDir folder;
+    static auto p = std::make_shared<hemora::reports::RecordingPrinters>(QList<hemora::reports::InstalledPrinter>{}, folder.path());
+    return p;
+}
+
+// The bare write of a print: its lines as text on as many PDF pages as the print had.
+void writePdf(const QString& file, const QStringList& lines, int pages)
+{
+    QPdfWriter pdf(file);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&pdf);
+    pages = std::max(1, pages);
+    const qsizetype perPage = (lines.size() + pages - 1) / pages;
+    for (int page = 0; page < pages; ++page) {
+        if (page) pdf.newPage();
+        int y = 300;
+        for (const QString& line : lines.mid(page * perPage, perPage)) {
+            painter.drawText(300, y, line);
+            y += 220;
+        }
+    }
+}
+
+// What a path printed in its last run, for its floor's bare write of the same pages.
+std::map<std::string, QList<hemora::reports::PrintJob>>& keptPrints()
+{
+    static std::map<std::string, QList<hemora::reports::PrintJob>> kept;
+    return kept;
+}
+void keepPrints(const char* path) { keptPrints()[path] = printers()->jobs(); }
+void writePrints(const QTemporaryDir& dir, const char* path)
+{
+    int n = 0;
+    for (const hemora::reports::PrintJob& job : keptPrints()[path])
+        writePdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job.text, job.pages);
+}
+
+// The main window with its menus, the item of a screen shown and enabled as a user's rights give it.
+hemora::MDIForm1& mainWindow()
+{
+    static hemora::MDIForm1* main = [] {
+        auto* m = new hemora::MDIForm1;
+        hemora::menus::build(*m);
+        m->show();
+        return m;
+    }();
+    return *main;
+}
+QWidget* openFromMenu(const char* item, const char* screen)
+{
+    QAction* a = hemora::menus::item(QString::fromLatin1(item), &mainWindow());
+    hemora::menus::show(a, true);
+    a->setEnabled(true);
+    a->trigger();
+    return hemora::screens::instance(QString::fromLatin1(screen));
+}
+void closeScreen(const char* screen)
+{
+    if (QWidget* s = hemora::screens::instance(QString::fromLatin1(screen))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) sub->close();
+        else s->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+void tick(QTimer* t)
+{
+    if (t->isActive()) QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection);
+}
+
+void asUser()
+{
+    useSiteGlobals();
+    // The site's settings, as the log-on loads them.
+    static const bool loaded = [] {
+        auto db = openSite();
+        Module10::LoadSettings(db);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+    hemora::gUserCode = QStringLiteral("12");
+    hemora::gWorkstation = QStringLiteral("BENCH");
+    hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
+    hemora::gLogKonserven = QStringLiteral("\\bench_konserven.log");
+    hemora::gLogPatstamm = QStringLiteral("\\bench_patstamm.log");
+    hemora::reports::setPrinterSystem(printers());
+}
+
+qint64 count(Database& db, const char* sql, const hemora::db::Params& params = {})
+{
+    return db.scalar(QString::fromLatin1(sql), params)->toLongLong();
+}
+
+struct Admission {
+    QString pnr, aufnahme, name, vorname, gebdat, sex;
+};
+
+// The latest admissions of patients with a master row and no determination of that admission.
+std::vector<Admission> admissionsWithoutDetermination(Database& db, int n)
+{
+    std::vector<Admission> out;
+    const hemora::db::Recordset rs = db.query(QStringLiteral(
+        "SELECT d.pnr, d.Aufnahme, s.Name, s.Vorname, s.Gdat, s.Geschlecht FROM Patdat d, patstamm s WHERE d.aktiv = -1 AND "
+        "s.pnr = d.pnr AND s.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM patbgr_a a WHERE a.pnr = d.pnr AND a.Aufnahme = d.Aufnahme) "
+        "ORDER BY d.intPd DESC LIMIT ?"),
+        {n});
+    for (const auto& r : rs.rows()) {
+        out.push_back({r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toString(),
+                       r.at(5).toString()});
+    }
+    return out;
+}
+
+// ---- the blood-group commit: a first reading on the analysis screen ("&Weiter")
+
+// Open determinations of recent admissions, as the admission store requests them.
+std::vector<Admission> requestDeterminations(int n)
+{
+    auto db = openSite();
+    std::vector<Admission> a = admissionsWithoutDetermination(db, n);
+    for (const Admission& x : a) Module5::write_to_Patbgr_a(x.pnr, x.aufnahme, db);
+    return a;
+}
+
+// The group of the patient's master row as the reader picks it ("A +" when the master has none).
+std::pair<QString, QString> masterGroup(Database& db, const QString& pnr)
+{
+    const QString bgr = db.query(QStringLiteral("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).text(QStringLiteral("BGR"));
+    if (bgr.trimmed().size() < 3) return {QStringLiteral("A"), QStringLiteral("+")};
+    return {bgr.left(2).trimmed(), bgr.mid(2, 1)};
+}
+
+void BM_BloodGroupCommit(benchmark::State& state)
+{
+    asUser();
+    const std::vector<Admission> requested = requestDeterminations(commits());
+    auto db = openSite();
+    auto* s = qobject_cast<frmBgranalyse*>(openFromMenu("BGR", "frmBgranalyse"));
+    if (!s || requested.size() < size_t(commits())) {
+        state.SkipWithError("the blood-group screen did not open, or too few admissions to request");
+        return;
+    }
+    for (int n : {4, 5, 1}) tick(s->timer(n));
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The list again; the next requested analysis marked and taken to the entry panel.
+        tick(s->timer(1));
+        s->gridPatienten->clearSelection();
+        s->Timer4_Timer();
+        tick(s->timer(1));
+        const Admission& a = requested.at(next++);
+        int row = 0;
+        while (row < s->gridPatienten->rowCount() && (s->gridPatienten->cell(row, QStringLiteral("PNR")) != a.pnr ||
+                                                      s->gridPatienten->cell(row, QStringLiteral("AUFNAHME")) != a.aufnahme))
+            ++row;
+        if (row == s->gridPatienten->rowCount()) {
+            state.SkipWithError("a requested analysis is not on the work list");
+            break;
+        }
+        s->gridPatienten->addToSelection(s->gridPatienten->bookmark(row));
+        s->pbErgeberf_Click();
+        const auto [abo, rh] = masterGroup(db, a.pnr);
+        hemora::test::userPick(*s->vlxBlutgruppePlus1, abo);
+        hemora::test::userPick(*s->vlxRhplus1, rh);
+        printers()->clear();
+        state.ResumeTiming();
+        s->pbWeiter->click();
+        keepPrints("BloodGroupCommit");
+    }
+    closeScreen("frmBgranalyse");
+    qint64 read = 0;
+    for (size_t i = 0; i < next; ++i)
+        read += count(db, "SELECT COUNT(*) FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1 AND code1 = 12 AND BGR IS NOT NULL",
+                      {requested[i].pnr, requested[i].aufnahme});
+    if (read != qint64(next)) state.SkipWithError("a first reading was not stored");
+}
+
+void BM_BloodGroupCommitFloor(benchmark::State& state)
+{
+    const std::vector<Admission> requested = requestDeterminations(commits());
+    QTemporaryDir dir;
+    Bare b;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == requested.size()) {
+            state.SkipWithError("no admission left for a determination");
+            break;
+        }
+        const Admission& x = requested[next++];
+        const std::string pnr = x.pnr.toStdString(), auf = x.aufnahme.toStdString(), key = pnr + auf + "F";
+        b.begin();
+        b.run("SELECT BGR, DWLang, RHPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.run("SELECT * FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("INSERT INTO rohdata (introhdata, pnr, aufnahme, bereich, bestimmung, Art, Ergebnis, aktiv) VALUES (?, ?, ?, 'BGR1', "
+              "'AB0', 'ERG', 'A', -1)",
+              {key + "a", pnr, auf});
+        b.run("INSERT INTO rohdata (introhdata, pnr, aufnahme, bereich, bestimmung, Art, Ergebnis, aktiv) VALUES (?, ?, ?, 'BGR1', "
+              "'RH', 'ERG', '+', -1)",
+              {key + "r", pnr, auf});
+        b.run("UPDATE patbgr_a SET code1 = 12, Wanncode1 = '2026.11.3010:00:00', BGR = 'A +', rh = '+', kell = ' ' WHERE pnr = ? "
+              "AND Aufnahme = ? AND aktiv = -1",
+              {pnr, auf});
+        b.run("INSERT INTO patend (INTPAEND, pnr, aufnahme, indikation, wannein, aktiv) VALUES (?, ?, ?, 'BG', '2026.11.3010:00:00', "
+              "-1)",
+              {key, pnr, auf});
+        b.commit();
+        writePrints(dir, "BloodGroupCommit");
+    }
+    b.check(state);
+}
+
+// ---- the crossmatch commit ("JA") and the issue booking of one unit
+
+// Free red-cell units of the stock reserved for recent admissions with a unit request, as the
+// assignment leaves them: the stock row, the assignment, the movement and the request.
+std::vector<QString> reserveUnits(int n, const QString& stat)
+{
+    auto db = openSite();
+    // A small site runs out of free red cells: a delivery by hand through the receipt.
+    const qint64 onShelf =
+        count(db, "SELECT COUNT(*) FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND AKTIV = -1");
+    if (onShelf < n) {
+        static int delivery = 0;
+        ++delivery;
+        const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
+        std::vector<Write_spec_for_hemora::KonsEinRow> rows;
+        for (qint64 i = onShelf; i < n; ++i)
+            rows.push_back({captions,
+                            {"20.04.2030", QStringLiteral("BD%1U%2").arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "0 -         ", "EK", "",
+                             "-", "100", "", "10"}});
+        short present = 0;
+        Module9::frame::atomically(db, [&] {
+            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
+                                                     QString(""), rows, db);
+        });
+    }
+    std::vector<QString> knrs;
+    const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);
+    const hemora::db::Recordset free = db.query(QStringLiteral(
+        "SELECT KNR, BGR, abldat FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND AKTIV = -1 ORDER BY INTB1OLD"));
+    const std::vector<QVariantList> units = free.rows();
+    db.transaction([&] {
+        for (size_t i = 0; i < adm.size() && i < units.size(); ++i) {
+            const Admission& a = adm[i];
+            const QString knr = units[i].at(0).toString(), bgr = units[i].at(1).toString(), key = a.pnr + a.aufnahme + knr + QStringLiteral("B");
+            db.execute(QStringLiteral("UPDATE blutban1 SET stat = ?, Pnr = ?, AUFNAHME = ? WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1"),
+                       {stat, a.pnr, a.aufnahme, knr});
+            db.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, bgr, konsbgr, knr, stat, name, vorname, abldat, "
+                                      "geschlecht, gebdat, aktiv) VALUES (?, ?, ?, 'EK', ?, ?, ?, ?, ?, ?, ?, ?, ?, -1)"),
+                       {key, a.pnr, a.aufnahme, bgr, bgr, knr, stat, a.name, a.vorname, units[i].at(2), a.sex, a.gebdat});
+            db.execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, was, aladatum, aladat, aktiv) VALUES "
+                                      "(?, ?, ?, ?, 'EK', 'MANUKONS', '30.11.2026', '2026.11.30', -1)"),
+                       {key, a.pnr, a.aufnahme, knr});
+            if (stat != QLatin1String("RES"))
+                db.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Anadat, wannein, "
+                                          "aktiv) VALUES (?, ?, ?, ?, 'EK', 'JA', '2026.11.30', '30.11.2026', '2026.11.3009:00:00', -1)"),
+                           {key, a.pnr, a.aufnahme, knr});
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patkr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"), {a.pnr, a.aufnahme})
+                    ->toInt() == 0)
+                Module5::write_to_patkr_a(a.pnr, a.aufnahme, 2, 2, QString(), QStringLiteral("EK"), QString(), 0, 0, db);
+            knrs.push_back(knr);
+        }
+    });
+    return knrs;
+}
+
+int rowOf(hemora::DataGrid& g, const QString& knr)
+{
+    for (int r = 0; r < g.rowCount(); ++r)
+        if (g.cell(r, QStringLiteral("KNR")) == knr) return r;
+    return -1;
+}
+
+void BM_CrossmatchCommit(benchmark::State& state)
+{
+    asUser();
+    const std::vector<QString> units = reserveUnits(commits(), QStringLiteral("RES"));
+    auto* s = qobject_cast<frmKrtst*>(openFromMenu("Kreuztest", "frmKrtst"));
+    if (!s || units.size() < size_t(commits())) {
+        state.SkipWithError("the crossmatch screen did not open, or too few units to reserve");
+        return;
+    }
+    tick(s->Timer2());
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int row = rowOf(*s->SSDBGrid1, units.at(next++));
+        if (row < 0) {
+            state.SkipWithError("a reserved unit is not on the crossmatch list");
+            break;
+        }
+        hemora::test::userClickRow(*s->SSDBGrid1, row);
+        s->Command3->click();
+        s->Command1->click();
+        printers()->clear();
+        state.ResumeTiming();
+        // The verdict stands at "JA": the commit.
+        s->Command8->click();
+        keepPrints("CrossmatchCommit");
+    }
+    closeScreen("frmKrtst");
+    auto db = openSite();
+    for (size_t i = 0; i < next; ++i)
+        if (count(db, "SELECT COUNT(*) FROM konszu WHERE knr = ? AND stat = 'BER' AND aktiv = -1", {units[i]}) != 1) {
+            state.SkipWithError("a unit was not made ready for issue");
+            break;
+        }
+}
+
+// The reserved units with their patient and admission, for a floor's statements.
+std::vector<std::array<std::string, 3>> unitsWithAdmission(const std::vector<QString>& units)
+{
+    auto db = openSite();
+    std::vector<std::array<std::string, 3>> out;
+    for (const QString& knr : units) {
+        const hemora::db::Recordset z = db.query(QStringLiteral("SELECT pnr, Aufnahme FROM konszu WHERE knr = ? AND aktiv = -1"), {knr});
+        out.push_back({knr.toStdString(), z.text(QStringLiteral("pnr")).toStdString(), z.text(QStringLiteral("Aufnahme")).toStdString()});
+    }
+    return out;
+}
+
+void BM_CrossmatchCommitFloor(benchmark::State& state)
+{
+    const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("RES")));
+    QTemporaryDir dir;
+    Bare b;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == units.size()) {
+            state.SkipWithError("no reserved unit left");
+            break;
+        }
+        const auto& [knr, pnr, auf] = units[next++];
+        b.begin();
+        b.run("UPDATE blutban1 SET stat = 'BER' WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1", {knr});
+        b.run("UPDATE konszu SET stat = 'BER' WHERE knr = ? AND bart = 'EK' AND aktiv = -1", {knr});
+        b.run("UPDATE konsbew SET aladatum = '30.11.2026', aladat = '2026.11.30' WHERE knr = ? AND pnr = ? AND aktiv = -1", {knr, pnr});
+        b.run("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Anadat, wannein, aktiv) VALUES (?, ?, ?, ?, "
+              "'EK', 'JA', '2026.11.30', '30.11.2026', '2026.11.3009:00:00', -1)",
+              {knr + "F", pnr, auf, knr});
+        b.run("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) VALUES (?, ?, 'EK', ?, ?, 'VERTRÄGLICH', -1)",
+              {knr + "F", knr, pnr, auf});
+        b.run("UPDATE krtest SET vertr = vertr + 1 WHERE jjmm = '2611'");
+        b.run("INSERT INTO patend (INTPAEND, pnr, aufnahme, knr, indikation, wannein, aktiv) VALUES (?, ?, ?, ?, 'KP/L', "
+              "'2026.11.3010:00:00', -1)",
+              {knr + "F", pnr, auf, knr});
+        b.commit();
+        writePrints(dir, "CrossmatchCommit");
+    }
+    b.check(state);
+}
+
+void BM_IssueBooking(benchmark::State& state)
+{
+    asUser();
+    hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+    const std::vector<QString> units = reserveUnits(commits(), QStringLiteral("BER"));
+    if (units.size() < size_t(commits())) {
+        state.SkipWithError("too few units to prepare");
+        return;
+    }
+    hemora::gIssueByBarcode = 0;
+    hemora::gIssueEntryMode = QStringLiteral("LISTE");
+    auto issue = std::make_unique<frmKonsAusgabe>();
+    issue->resize(1280, 900);
+    issue->show();
+    issue->Form_Load();
+    issue->Timer1_Timer();
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int row = rowOf(*issue->SSDBGrid1(), units.at(next++));
+        if (row < 0) {
+            state.SkipWithError("a prepared unit is not on the issue list");
+            break;
+        }
+        hemora::test::userClickRow(*issue->SSDBGrid1(), row, Qt::ControlModifier);
+        printers()->clear();
+        state.ResumeTiming();
+        issue->findChild<QPushButton*>(QStringLiteral("schliessen"))->click();
+        issue->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Schwester Eva"));
+        issue->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        keepPrints("IssueBooking");
+    }
+    issue->Form_Unload();
+    issue.reset();
+    auto db = openSite();
+    for (size_t i = 0; i < next; ++i)
+        if (count(db, "SELECT COUNT(*) FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1", {units[i]}) != 1) {
+            state.SkipWithError("a unit was not issued");
+            break;
+        }
+}
+
+void BM_IssueBookingFloor(benchmark::State& state)
+{
+    const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("BER")));
+    QTemporaryDir dir;
+    Bare b;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == units.size()) {
+            state.SkipWithError("no prepared unit left");
+            break;
+        }
+        const auto& [knr, pnr, auf] = units[next++];
+        b.begin();
+        b.run("SELECT * FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1", {knr});
+        b.run("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1", {knr});
+        b.run("UPDATE konsbew SET ausdatum = '30.11.2026', vonwo = 'AUSGABE1210:15:00', UEBERNOMMEN = 'SCHWESTER EVA' WHERE knr = ? "
+              "AND pnr = ? AND aktiv = -1",
+              {knr, pnr});
+        b.run("DELETE FROM konszu WHERE knr = ? AND pnr = ? AND Aufnahme = ? AND aktiv = -1", {knr, pnr, auf});
+        b.run("DELETE FROM blutaust WHERE KNR = ? AND Pnr = ?", {knr, pnr});
+        b.commit();
+        writePrints(dir, "IssueBooking");
+    }
+    b.check(state);
+}
+
+// ---- the findings print of one finding to PDF, per page
+
+// A finished determination of the site: both readings, the group known.
+std::pair<QString, QString> finishedDetermination()
+{
+    auto db = openSite();
+    const hemora::db::Recordset rs = db.query(QStringLiteral(
+        "SELECT pnr, Aufnahme FROM patbgr_a WHERE aktiv = -1 AND code2 <> 0 AND BGR IS NOT NULL ORDER BY Intpatbgr DESC"));
+    return {rs.text(QStringLiteral("pnr")), rs.text(QStringLiteral("Aufnahme"))};
+}
+
+void BM_FindingsPrint(benchmark::State& state)
+{
+    asUser();
+    auto db = openSite();
+    const auto [pnr, aufnahme] = finishedDetermination();
+    if (pnr.isEmpty()) {
+        state.SkipWithError("no finished determination on the site");
+        return;
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        printers()->clear();
+        QString auf = aufnahme, jobnr;
+        QElapsedTimer t;
+        t.start();
+        HMLOCREP_1::bgrbef_dru(pnr, auf, jobnr, 0, 0, 3, db);
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (printers()->jobs().isEmpty() || printers()->jobs().last().pages < 1) {
+            state.SkipWithError("the finding was not printed");
+            break;
+        }
+        pages = printers()->jobs().last().pages;
+        state.SetIterationTime(seconds / pages);
+    }
+    state.SetLabel(std::to_string(pages) + " page(s)");
+}
+
+void BM_FindingsPrintFloor(benchmark::State& state)
+{
+    asUser();
+    const auto [pnr, aufnahme] = finishedDetermination();
+    // The text of the same pages, as the print laid them out.
+    printers()->clear();
+    {
+        auto db = openSite();
+        QString auf = aufnahme, jobnr;
+        HMLOCREP_1::bgrbef_dru(pnr, auf, jobnr, 0, 0, 3, db);
+    }
+    if (printers()->jobs().isEmpty()) {
+        state.SkipWithError("the finding was not printed");
+        return;
+    }
+    const hemora::reports::PrintJob job = printers()->jobs().last();
+    QTemporaryDir dir;
+    const std::string p = pnr.toStdString(), a = aufnahme.toStdString();
+    Bare b;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        // The rows of the finding, then its pages' lines written as text into a PDF.
+        b.run("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1", {p});
+        b.run("SELECT * FROM Patdat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {p, a});
+        b.run("SELECT * FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {p, a});
+        b.run("SELECT * FROM rohdata WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {p, a});
+        writePdf(dir.filePath(QStringLiteral("floor.pdf")), job.text, job.pages);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9 / std::max(1, int(job.pages)));
+    }
+    b.check(state);
+}
+
+// ---- the blood-group work-list series of the queued new orders
+
+// New orders queued as the admission store queues them.
+void queueOrders(int n)
+{
+    auto db = openSite();
+    for (const Admission& a : admissionsWithoutDetermination(db, n)) {
+        Module5::write_to_Patbgr_a(a.pnr, a.aufnahme, db);
+        short lfdnr = 0;
+        Module5::write_to_patein(a.pnr, a.aufnahme, a.name, a.vorname, a.gebdat, QString(), a.sex, QString(), QString(),
+                                         QString(), lfdnr, db);
+    }
+}
+constexpr int kOrders = 10;  // a "10er Paket"
+
+void BM_WorkListSeries(benchmark::State& state)
+{
+    asUser();
+    auto db = openSite();
+    QString serie = QStringLiteral(" 1");
+    for (auto _ : state) {
+        state.PauseTiming();
+        queueOrders(kOrders);
+        printers()->clear();
+        state.ResumeTiming();
+        short anzahl = 0;
+        Module10::bgr_arbeitsliste(anzahl, serie, db);
+    }
+    if (count(db, "SELECT COUNT(*) FROM patein WHERE aktiv = -1") != 0 || printers()->jobs().isEmpty())
+        state.SkipWithError("the queue was not turned into a printed work list");
+    else
+        state.SetLabel(std::to_string(printers()->jobs().last().pages) + " page(s)");
+}
+
+void BM_WorkListSeriesFloor(benchmark::State& state)
+{
+    asUser();
+    // The request list's pages as a series of ten printed them (the second: the first may carry
+    // what earlier runs left unprinted).
+    for (int series = 0; series < 2; ++series) {
+        queueOrders(kOrders);
+        printers()->clear();
+        auto db = openSite();
+        QString serie = QStringLiteral(" 1");
+        short anzahl = 0;
+        Module10::bgr_arbeitsliste(anzahl, serie, db);
+    }
+    if (printers()->jobs().isEmpty()) {
+        state.SkipWithError("the work list was not printed");
+        return;
+    }
+    const hemora::reports::PrintJob job = printers()->jobs().last();
+    QTemporaryDir dir;
+    Bare b;
+    state.SetLabel(std::to_string(job.pages) + " page(s)");
+    for (auto _ : state) {
+        state.PauseTiming();
+        queueOrders(kOrders);
+        std::vector<std::array<std::string, 4>> queued;
+        {
+            auto db = openSite();
+            const hemora::db::Recordset rs = db.query(QStringLiteral("SELECT pnr, AUFNAHME, Name, lfdnr FROM patein WHERE aktiv = -1"));
+            for (const auto& r : rs.rows())
+                queued.push_back({r.at(0).toString().toStdString(), r.at(1).toString().toStdString(), r.at(2).toString().toStdString(),
+                                  r.at(3).toString().toStdString()});
+        }
+        state.ResumeTiming();
+        b.run("SELECT * FROM patein WHERE aktiv = -1 ORDER BY lfdnr");
+        for (const auto& [pnr, auf, name, lfdnr] : queued) {
+            b.begin();
+            b.run("DELETE FROM patein WHERE pnr = ? AND AUFNAHME = ? AND Name = ?", {pnr, auf, name});
+            b.run("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+            b.run("INSERT INTO bgr_az (INTBGR_AZ, pnr, aufnahme, name, lfdnr, ANFDAT, druck, aktiv) VALUES (?, ?, ?, ?, ?, "
+                  "'2026.11.30', 0, -1)",
+                  {pnr + auf + "F" + lfdnr, pnr, auf, name, lfdnr});
+            b.run("UPDATE patbgr_a SET intdruck = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+            b.commit();
+        }
+        b.run("UPDATE heute SET lfdnr = lfdnr");
+        b.run("SELECT INTBGR_AZ FROM bgr_az WHERE druck = 0 AND aktiv <> 0");
+        b.run("UPDATE bgr_az SET druck = -1 WHERE druck = 0 AND aktiv <> 0");
+        writePdf(dir.filePath(QStringLiteral("floor.pdf")), job.text, job.pages);
+    }
+    b.check(state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return sitebench::run(argc, argv, [] {
+        // The commits in this order: each consumes what its own set-up made.
+        for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+                 {"BM_BloodGroupCommit", BM_BloodGroupCommit},
+                 {"BM_BloodGroupCommitFloor", BM_BloodGroupCommitFloor},
+                 {"BM_CrossmatchCommit", BM_CrossmatchCommit},
+                 {"BM_CrossmatchCommitFloor", BM_CrossmatchCommitFloor},
+                 {"BM_IssueBooking", BM_IssueBooking},
+                 {"BM_IssueBookingFloor", BM_IssueBookingFloor}})
+            benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
+        benchmark::RegisterBenchmark("BM_FindingsPrint", BM_FindingsPrint)->Unit(benchmark::kMillisecond)->UseManualTime();
+        benchmark::RegisterBenchmark("BM_FindingsPrintFloor", BM_FindingsPrintFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
+        benchmark::RegisterBenchmark("BM_WorkListSeries", BM_WorkListSeries)->Unit(benchmark::kMillisecond)->Iterations(5);
+        benchmark::RegisterBenchmark("BM_WorkListSeriesFloor", BM_WorkListSeriesFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+    });
+}

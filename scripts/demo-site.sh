@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Creates the demo site in a folder: a local SQLite database with a small sample to walk the road
+# at once, the PCS stand-in and the workstation's registry files. A site already there is kept
+# (only the registry files are written again, so that moved folders are followed).
+#   HEMORA_BUILD_DIR      the build with hemora-setup and hemora-sitegen (default: <root>/build)
+#   HEMORA_DEMO_DIR       the demo site's folder (default: <build>/demo)
+#   HEMORA_DEMO_PASSWORD  the password of the demo user "admin" when the site is created (default: demo)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${HEMORA_BUILD_DIR:-$root/build}"
+demo="${HEMORA_DEMO_DIR:-$build/demo}"
+
+# Absolute folders: the program runs from the demo folder, where the PCS stand-in answers as "pathpt".
+mkdir -p "$demo"
+demo=$(cd "$demo" && pwd)
+build=$(cd "$build" && pwd)
+
+mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue"
+# The daily job that the first log-on of a day starts: on the demo site it has nothing to do.
+if [[ ! -x "$demo/dayly/dayly.exe" ]]; then
+  printf '#!/bin/sh\n# The demo site'"'"'s daily job: nothing to do.\nexit 0\n' >"$demo/dayly/dayly.exe"
+  chmod +x "$demo/dayly/dayly.exe"
+fi
+db="$demo/hemora.db"
+if [[ ! -f "$db" ]]; then
+  # Created under another name first, so an interrupted set-up leaves no half site behind.
+  rm -f "$db.new" "$db.new-wal" "$db.new-shm" "$db.new-journal"
+  # The demo's administrator; the password goes to the tool on standard input, never as an argument.
+  printf '%s\n' "${HEMORA_DEMO_PASSWORD:-demo}" | "$build/tools/setup/hemora-setup" --sqlite "$db.new" --admin admin
+  # A small sample to walk the road at once: a few hundred patients, open blood-group and
+  # crossmatch requests of the last days, units of every group in stock, a few in the history.
+  "$build/tools/sitegen/hemora-sitegen" --sqlite "$db.new" --scale 0.0006 --recent 40 >/dev/null
+  # The autologous-blood program shares the demo database with its own tables and views.
+  sqlite3 "$db.new" <"$root/scripts/demo-autologous.sql"
+  # SAP ward requests and their patients, for the SAP request workbench.
+  sqlite3 "$db.new" <"$root/scripts/demo-sap-requests.sql"
+  # Admissions waiting for the blood-group work list, printed in packages from the admission screen.
+  sqlite3 "$db.new" <"$root/scripts/demo-worklist-queue.sql"
+  # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
+  # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
+  autovue="${demo//\'/\'\'}/autovue/"
+  # The demo shows the validation list and the list of day numbers in the menus, and the patient
+  # window offers the blood-group card, the autologous labels and the fee note.
+  sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('AUTOVUE_PATH', '$autovue');
+    INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('BGR_VIDIERUNG_BERICHT', '1'), ('SHOW_LISTE_TAGESNUMMERN', '1');
+    INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('PRINT_BGRAUSWEIS', '1'), ('EIGENBLUT_ETIKETTE', '1'), ('HONORARNOTE', '1');
+    INSERT INTO AVTST (TESTID, STUTESTNAME, TESTNAME, TESTCODE, SPRACHE) VALUES
+      (1, NULL, 'BG_AK', 'ZP_BG_AK', 'DE'), (2, NULL, 'BG_RH_AK', 'ZP_BGRHAK', 'DE'), (3, NULL, 'AK', 'ZP1_AK', 'DE'),
+      (4, NULL, 'ABD_AK', 'ZPABD_AK', 'DE'), (5, NULL, 'KIND_BG_AK', 'ZPK_BG_AK', 'DE'), (6, NULL, 'KIND_BG_AKS', 'ZPK_BG_AKS', 'DE'),
+      (7, 'NX01-22', 'KREUZPROBE', 'ZP_KRTST', 'DE'), (8, 'N', 'DCT', 'DatPoly', 'DE'), (9, 'N', 'RHFORMEL', 'rh', 'DE');"
+  # The analyses of an autologous donation (sample type P10001): haemoglobin mandatory, haematocrit
+  # optional.
+  sqlite3 "$db.new" "INSERT INTO anadescr (ananr, anashort, anaunit, aktiv) VALUES ('EB01', 'Hb', 'g/dl', -1),
+      ('EB02', 'Hkt', '%', -1);
+    INSERT INTO probdesc (probenr, ananr, Muss, aktiv) VALUES ('P10001', 'EB01', -1, -1), ('P10001', 'EB02', 0, -1);
+    INSERT INTO ref_leistung (kurzbez, ref_nr, bezeichnung, aktiv) VALUES ('EB', '9400', 'Eigenblutspende', -1);"
+  mv "$db.new" "$db"
+  echo "Demo site created in $demo"
+fi
+
+# A stand-in for the hospital's PCS database, reached over a data source of the demo's own ODBC
+# configuration; the workbench "Anforderungen zu &Patienten" of the admission screen works on it.
+pcsdb="$demo/pathpt"
+if [[ ! -f "$pcsdb" ]]; then
+  sqlite3 "$pcsdb" <"$root/scripts/demo-pcs.sql"
+  sqlite3 "$db" "INSERT INTO landxrb (pos, KHNAME, KHNR, hemora_duko, dsn, database, uid1, pwd, protocol, aktiv) VALUES
+      (1, 'Demo-KH', '1', 'P', 'HEMORA_PCS', 'pathpt', 'demo', '', 'tcp', -1),
+      (1, 'Demo-KH', '1', 'W', 'HEMORA_PCS', 'pathpt', 'demo', '', 'tcp', -1),
+      (1, 'Demo-KH', '1', 'L', 'HEMORA_PCS', 'pathpt', 'demo', '', 'tcp', -1);
+    UPDATE whoami SET RPKTONR = '500' WHERE aktiv = -1;
+    INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('PCS_ANFORDERUNG', '1');"
+fi
+# The collection screen steps through a donor's earlier admissions, so an earlier donation can be
+# looked at and corrected (also on a demo site made before).
+sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'EIGENBLUT_EDIT', '1'
+    WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'EIGENBLUT_EDIT');"
+printf '[HEMORA_PCS]\nDriver=SQLite3\nDatabase=%s\n' "$pcsdb" >"$demo/odbc.ini"
+
+reports="$root/templates"
+if [[ ! -d "$reports" ]]; then
+  reports="$demo/reports"
+  mkdir -p "$reports"
+fi
+
+# A value of a registry export: backslash and quote escaped.
+reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
+
+# The workstation's machine settings, in the registry editor's export format (written on every
+# start so that moved folders are followed). A DSN keeps these values from being replaced by the
+# user settings' fall-back.
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\start]\r\n'
+  printf '"DB_ART"=%s\r\n' "$(reg ACCESS)"
+  printf '"Ext_Data"=%s\r\n' "$(reg "$db")"
+  printf '"Connect"=%s\r\n' "$(reg "")"
+  printf '"REPORT_PATH"=%s\r\n' "$(reg "$reports/")"
+  printf '"DSN"=%s\r\n' "$(reg HEMORA_DEMO)"
+  printf '"DATABASE"=%s\r\n' "$(reg "")"
+  printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\LOGDATEIEN]\r\n'
+  printf '"KONSERVEN"=%s\r\n' "$(reg '\KONS.LOG')"
+  printf '"PATSTAMM"=%s\r\n' "$(reg '\PATSTAMM.LOG')"
+  printf '"DIAMED"=%s\r\n' "$(reg '\DIAMED.LOG')"
+  printf '"ERROR"=%s\r\n' "$(reg '\ERROR.LOG')"
+  printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n'
+  printf '"PFAD_DAYLY"=%s\r\n' "$(reg "$demo/dayly")"
+} >"$demo/registry.reg"
+[[ -f "$demo/user.reg" ]] || printf 'Windows Registry Editor Version 5.00\r\n\r\n' >"$demo/user.reg"

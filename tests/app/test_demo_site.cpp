@@ -1,0 +1,178 @@
+// The demo site as a new user gets it: made from scratch by the demo's own script (set-up tool,
+// sample, the demo's extra rows and registry files), the administrator logs on, admits one of the
+// sample patients with a blood-group request on the admission screen and finds the request on the
+// blood-group work list.
+#include "app/Screens.h"
+#include "app/SiteSchema.h"
+#include "core/Db.h"
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "core/ScreenRegistry.h"
+#include "core/frmLogon.h"
+#include "data/IAdmissionScreen.h"
+#include "platform/EnvGuard.h"
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+#include "serology/frmBgranalyse.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using hemora::test::EnvGuard;
+using S = IAdmissionScreen;
+
+namespace {
+
+// Runs a pending one-shot timer of the blood-group screen as its tick would.
+void fire(frmBgranalyse* s, int n)
+{
+    if (s->timer(n)->isActive()) QMetaObject::invokeMethod(s->timer(n), "timeout", Qt::DirectConnection);
+}
+
+QStringList prompts()
+{
+    QStringList out;
+    for (const platform::ShownDialog& d : platform::script::shown()) out << d.prompt;
+    return out;
+}
+
+void closeScreen(const char* name)
+{
+    if (QWidget* s = screens::instance(QString::fromLatin1(name))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) sub->close();
+        else s->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString demo = dir.filePath(QStringLiteral("demo"));
+    {
+        // The demo's script, on the build these tests belong to.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HEMORA_BUILD_DIR"), QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+        env.insert(QStringLiteral("HEMORA_DEMO_DIR"), demo);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(HEMORA_TEST_SOURCE_DIR "/scripts/demo-site.sh"), {});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    QString pnr, name;
+    {
+        db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
+        // The sample: patients, open requests of both kinds, units of every group in stock.
+        EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE aktiv = -1"))->toInt(), 100);
+        EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aktiv = -1 AND code2 = 0"))->toInt(), 1);
+        EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM patkr_a WHERE aktiv = -1"))->toInt(), 1);
+        EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT BGR) FROM blutban1 WHERE AKTIV = -1"))->toInt(), 8);
+        // A patient without an open determination: what the work list shows of them comes from this admission.
+        const db::Recordset rs = db.query(QStringLiteral(
+            "SELECT pnr, name FROM patstamm p WHERE aktiv = -1 AND NOT EXISTS (SELECT 1 FROM patbgr_a a WHERE a.pnr = p.pnr "
+            "AND a.aktiv = -1 AND a.code2 = 0) ORDER BY pnr"));
+        ASSERT_FALSE(rs.EOF_());
+        pnr = rs.text(QStringLiteral("pnr"));
+        name = rs.text(QStringLiteral("name"));
+    }
+
+    // The workstation as the demo starts it: its registry files, its home, from the demo folder.
+    EnvGuard machine("HEMORA_REGISTRY", (demo + QStringLiteral("/registry.reg")).toLocal8Bit());
+    EnvGuard user("HEMORA_USER_REGISTRY", (demo + QStringLiteral("/user.reg")).toLocal8Bit());
+    EnvGuard home("HEMORA_HOME", (demo + QStringLiteral("/home")).toLocal8Bit());
+    EnvGuard odbc("ODBCINI", (demo + QStringLiteral("/odbc.ini")).toLocal8Bit());
+    EnvGuard client("CLIENTNAME", "DEMO01");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(demo);
+    platform::ReloadRegistry();
+    platform::ScriptedDialogs dialogs;
+    // The program's start: the site's catalogue, the screens.
+    fillSiteSchema();
+    registerScreens();
+    menus::resetMenuService();
+    {
+        MDIForm1 main;
+        menus::build(main);
+        main.show();
+        frmLogon::setInstanceCounter([] { return 1; });
+        frmLogon* logon = frmLogon::Load(main);
+        ASSERT_TRUE(logon->timer()->isActive()) << prompts().join(u'|').toStdString();
+        logon->Timer1_Timer();
+        logon->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("admin"));
+        logon->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("demo"));
+        logon->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        frmLogon::setInstanceCounter({});
+        ASSERT_EQ(gLoggedOn, 1) << prompts().join(u'|').toStdString();
+
+        // The admission screen: search by name, take the patient, a ward and a blood-group request.
+        QAction* admit = menus::item(QStringLiteral("PAt_auf"), &main);
+        ASSERT_TRUE(admit->isEnabled() && admit->isVisible());
+        admit->trigger();
+        auto* screen = dynamic_cast<S*>(screens::instance(QStringLiteral("frmPateinneux1")));
+        ASSERT_NE(screen, nullptr);
+        QWidget* window = screens::instance(QStringLiteral("frmPateinneux1"));
+        window->findChild<QLineEdit*>(QStringLiteral("Tname"))->setText(name);
+        window->findChild<QPushButton*>(QStringLiteral("CSuchen"))->click();
+        int row = 0;
+        while (row < screen->gridRowCount(S::Grid::PatDat) && screen->gridRow(S::Grid::PatDat, row).cell(QStringLiteral("pnr")) != pnr)
+            ++row;
+        ASSERT_LT(row, screen->gridRowCount(S::Grid::PatDat)) << name.toStdString() << " " << pnr.toStdString();
+        screen->selectGridRow(S::Grid::PatDat, row);
+        window->findChild<QPushButton*>(QStringLiteral("CAufnehmen"))->click();
+        QString ward;
+        for (const QString& w : screen->listEntries(S::List::ComboStat))
+            if (ward.isEmpty() && !w.trimmed().isEmpty()) ward = w;
+        ASSERT_FALSE(ward.isEmpty());
+        ASSERT_TRUE(screen->chooseListEntry(S::List::ComboStat, ward));
+        window->findChild<QCheckBox*>(QStringLiteral("ChBgrBest"))->setChecked(true);
+        window->findChild<QPushButton*>(QStringLiteral("CWeiter"))->click();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+
+        QString aufnahme;
+        {
+            db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
+            const db::Recordset rs =
+                db.query(QStringLiteral("SELECT aufnahme FROM patbgr_a WHERE pnr = ? AND aktiv = -1 AND code2 = 0"), {pnr});
+            ASSERT_FALSE(rs.EOF_()) << "no blood-group request stored; messages: " << prompts().join(u'|').toStdString();
+            aufnahme = rs.text(QStringLiteral("aufnahme"));
+        }
+        closeScreen("frmPateinneux1");
+
+        // The blood-group work list shows the new request.
+        QAction* bgr = menus::item(QStringLiteral("BGR"), &main);
+        ASSERT_TRUE(bgr->isEnabled() && bgr->isVisible());
+        bgr->trigger();
+        auto* list = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
+        ASSERT_NE(list, nullptr);
+        for (int n : {4, 5, 1}) fire(list, n);
+        QStringList listed;
+        for (int r = 0; r < list->gridPatienten->rowCount(); ++r)
+            listed << list->gridPatienten->cell(r, QStringLiteral("PNR")) + QLatin1Char('/') +
+                          list->gridPatienten->cell(r, QStringLiteral("AUFNAHME"));
+        EXPECT_TRUE(listed.contains(pnr + QLatin1Char('/') + aufnahme)) << listed.join(u' ').toStdString();
+        closeScreen("frmBgranalyse");
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+    }
+    menus::resetMenuService();
+    screens::resetRegistry();
+    QDir::setCurrent(cwd);
+    platform::ReloadRegistry();
+}
+
+}  // namespace
