@@ -52,6 +52,9 @@ public:
     const QString& dbArt() const { return dbArt_; }
     bool isServer() const { return server_; }
     schema::Engine engine() const { return engine_; }
+    // " FOR UPDATE" on a server, where a row read for a change must stay locked until the unit of
+    // work ends; nothing on the local file, whose writers are serialised already (BEGIN IMMEDIATE).
+    QString forUpdate() const { return engine_ == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString(); }
     // The file name or the connect string with its password masked: safe for logs and screens.
     QString describe() const;
 

@@ -21,7 +21,7 @@ void get_new_lfdnr(QString& nr, Database& db1)
         // On the server the counter row is locked until the draw is written; the local engine
         // serialises writers already (BEGIN IMMEDIATE).
         const QString read = QStringLiteral("SELECT LFDNR, DATUM FROM lfdnr WHERE aktiv = -1") +
-                             (db1.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString());
+                             db1.forUpdate();
         QString drawn;
         const auto draw = [&] {
             const db::Recordset rs = db1.query(read);

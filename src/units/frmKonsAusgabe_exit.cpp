@@ -51,7 +51,7 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
                     // Read again under the unit's lock: another workstation may have written the
                     // movement since the list was read.
                     db_.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
-                                  (db_.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
+                                  db_.forUpdate(),
                               {knr, bart});
                     if (db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
                                                   "AND aktiv = -1"),

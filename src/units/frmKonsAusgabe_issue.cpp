@@ -357,10 +357,12 @@ void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
         singleNote = false;
         const Proc::Outcome o = Proc::outcomeOf([&] {
             // Only a unit still prepared in stock is issued; one issued meanwhile on another
-            // workstation is refused before anything is written.
+            // workstation is refused before anything is written. On the server the row stays locked
+            // until the booking ends: two workstations issuing one unit would otherwise both pass.
             const QString ready = settings::integer("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
                                                                             : QStringLiteral("('BER', 'BEE')");
-            if (!db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ") + ready,
+            if (!db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ") + ready +
+                                db_.forUpdate(),
                             {knr, bart})
                      .has_value())
                 throw notReady();

@@ -82,7 +82,7 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
             drawn.clear();
             pending = MoveResult::Failed;
             const QString lockRead = QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
-                                     (db.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString());
+                                     db.forUpdate();
             const db::Recordset kept = db.query(lockRead, {knr, bart});
             if (kept.isEOF()) {
                 pending = MoveResult::Gone;

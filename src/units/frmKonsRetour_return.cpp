@@ -50,7 +50,7 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             const QString today = now.toString(QStringLiteral("yyyy.MM.dd")), time = now.toString(QStringLiteral("HH:mm:ss"));
             // Only a unit still issued to this admission comes back; anything else writes nothing.
             const QString read = QStringLiteral("SELECT * FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
-                                 (db.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString());
+                                 db.forUpdate();
             const db::Recordset row = db.query(read, {knr, bart});
             if (row.isEOF() || kons::fromStored(row.field(QStringLiteral("stat"))) != KonsStat::AUS ||
                 trim(row.text(QStringLiteral("Pnr"))).toUpper() != pnr || trim(row.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))

@@ -50,10 +50,6 @@ QStringList& konsZuweisRecord();
 // Puts the stand-ins back (tests).
 void resetKonsZuweisServices();
 
-// " FOR UPDATE" on a server, where a row read for a change must stay locked until the unit of work
-// ends; nothing on the local file, whose writers are serialised already.
-QString konsZuweisForUpdate(const hemora::db::Database& db);
-
 // The stock statement of the candidate search, built from fixed pieces; every value is bound.
 struct KonsZuweisQuery {
     QString sql;

@@ -24,11 +24,6 @@
 
 using namespace hemora;
 
-QString konsZuweisForUpdate(const db::Database& db)
-{
-    return db.engine() == schema::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
-}
-
 void frmKonsZuweis::fkFromBox()
 {
     if (chkFK->isChecked()) {
@@ -65,7 +60,7 @@ void frmKonsZuweis::zuweisung_start()
             // Only units that still have their stock row are booked, and only those lower the counts.
             for (const Unit& s : selected) {
                 const db::Recordset rs = db1.query(
-                    QStringLiteral("SELECT BGR, abldat, stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + konsZuweisForUpdate(db1),
+                    QStringLiteral("SELECT BGR, abldat, stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(),
                     {s.knr, s.bart});
                 if (rs.isEOF()) continue;
                 if (!several && !rs.isNull(QStringLiteral("stat")) && !vb::trim(rs.text(QStringLiteral("stat"))).isEmpty()) {
@@ -81,7 +76,7 @@ void frmKonsZuweis::zuweisung_start()
             if (n == 0) return;
             const db::Recordset rs = db1.query(
                 QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
-                    konsZuweisForUpdate(db1),
+                    db1.forUpdate(),
                 {sPnr, sAufnahme, vb::trim(sBart)});
             if (!rs.isEOF()) {
                 const int r = rs.field(QStringLiteral("K_rest")).toInt();
@@ -261,7 +256,7 @@ void frmKonsZuweis::Command5_Click()
                 else DB_UPDATE::update_blutban1(-1, QString(), knr, bart, QString(), QString(), db1);
                 const db::Recordset rs = db1.query(
                     QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
-                        konsZuweisForUpdate(db1),
+                        db1.forUpdate(),
                     {sPnr, sAufnahme, vb::trim(sBart)});
                 if (!rs.isEOF())
                     DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt()),
@@ -328,7 +323,7 @@ void frmKonsZuweis::konsanzahl_aendern(const QString& aufab)
         Module9::frame::atomically(db1, [&] {
             const db::Recordset rs = db1.query(
                 QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
-                    konsZuweisForUpdate(db1),
+                    db1.forUpdate(),
                 {sPnr, sAufnahme, vb::trim(sBart)});
             if (rs.isEOF()) return;
             DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt() + step),

@@ -38,7 +38,7 @@ void frmKonsZuweis::Command3_Click()
     const auto writeMovement = [&](const QString& pnr, const QString& auf, const QString& knr, const QString& bart, short krTest,
                                    short fk) {
         Module9::frame::atomically(db1, [&] {
-            db1.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + konsZuweisForUpdate(db1),
+            db1.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(),
                       {knr, bart});
             if (db1.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                            {vb::trim(pnr), vb::trim(auf), knr, bart}))
@@ -144,7 +144,7 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
                 Module9::frame::atomically(db1, [&] {
                     gone = !db1.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = ? AND stat = 'RES' AND "
                                                       "RTRIM(Pnr) = ? AND RTRIM(AUFNAHME) = ? AND AKTIV = -1") +
-                                           konsZuweisForUpdate(db1),
+                                           db1.forUpdate(),
                                        {knr, bart, pnr, auf})
                                 .has_value();
                     if (gone) return;

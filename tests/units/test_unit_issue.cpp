@@ -14,6 +14,10 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace hemora::test {
 namespace {
 
@@ -507,6 +511,37 @@ TEST_P(UnitIssue, AUnitNoLongerReadyForThePatientIsNotHandedOver)
     click("Command1");
     EXPECT_EQ(count(QStringLiteral("kons_subdepot")), 0);
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0);
+    EXPECT_EQ(count(QStringLiteral("konszu")), 1);
+}
+
+TEST_P(UnitIssue, AUnitBeingIssuedOnAnotherWorkstationIsRefusedWhenThatBookingEnds)
+{
+    settings::setInteger(QStringLiteral("AUSGABE_IN_SUBDEPOT"), 1);
+    settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1")});
+    click("schliessen");
+    c<QRadioButton>("OptionButton1_1")->click();
+    // The other workstation's booking of the same unit is under way and ends a little later; this
+    // one's check must wait for it instead of reading the unit as still prepared.
+    std::atomic<bool> booking{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
+            booking = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!booking) std::this_thread::yield();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    click("Command1");
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("kons_subdepot")), 0);
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0);
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'U1'")), 0);
     EXPECT_EQ(count(QStringLiteral("konszu")), 1);
 }
 
