@@ -182,15 +182,7 @@ void registerScreens()
         screens::ScreenHooks patList;
         patList.create = [] { return new frmPatListnew; };
         screens::registerScreen(frmPatListnew::Name, patList);
-        // The mother-child window: its mode, its start, and its closing gives its menu item back itself.
-        screens::ScreenHooks muki;
-        muki.create = [] { return new Frm_MutterKind; };
-        muki.setMode = [](QWidget* w, const QString& mode) { static_cast<Frm_MutterKind*>(w)->setMode(mode); };
-        muki.operation = [](QWidget* w, const QString& op) {
-            if (op == QLatin1String("formstart")) static_cast<Frm_MutterKind*>(w)->formstart();
-        };
-        muki.closed = [] {};
-        screens::registerScreen(Frm_MutterKind::Name, muki);
+        Frm_MutterKind::registerWindow();
         // The ward transfer and case numbers of a patient's admissions, opened from the patient data window.
         screens::ScreenHooks patEdit;
         patEdit.create = [] { return new frmPatEdit1; };

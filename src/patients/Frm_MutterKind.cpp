@@ -547,3 +547,15 @@ void Frm_MutterKind::Form_Unload()
         if (db_.isSet()) db_.close();
     });
 }
+
+void Frm_MutterKind::registerWindow()
+{
+    hemora::screens::ScreenHooks muki;
+    muki.create = [] { return new Frm_MutterKind; };
+    muki.setMode = [](QWidget* w, const QString& mode) { static_cast<Frm_MutterKind*>(w)->setMode(mode); };
+    muki.operation = [](QWidget* w, const QString& op) {
+        if (op == QLatin1String("formstart")) static_cast<Frm_MutterKind*>(w)->formstart();
+    };
+    muki.closed = [] {};
+    hemora::screens::registerScreen(Name, muki);
+}

@@ -26,6 +26,8 @@ public:
     // The callers' road into the display: busy cursor on the caller, mode and number set, the window
     // shown, pending events run, formstart, cursor back.
     static void open(const QString& mode, const QString& pnr, QWidget* caller = nullptr);
+    // Registers the window: its mode, its start; its closing gives its menu item back itself.
+    static void registerWindow();
 
     void setMode(const QString& mode);     // Lbl_Art
     void setPatient(const QString& pnr);   // LBL_PNR, as the caller gives it

@@ -174,6 +174,7 @@ private:
     bool rowChosen();
     // The selected row's PNR and sub-items (NAME 1 .. AKTIV 7); error 91 when none is selected.
     QString rowValue(int sub) const;
+    enum RowSub { kName = 1, kVorname = 2, kGebdatum = 3, kBgr = 4, kSex = 5 };
     // Where the window stands on the screen (its child window's frame).
     QRect frameGeometryOnScreen() const;
     void closeSelf();

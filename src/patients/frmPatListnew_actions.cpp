@@ -30,12 +30,6 @@ namespace db = hemora::db;
 namespace settings = hemora::settings;
 namespace vb = hemora::vb;
 
-namespace {
-
-enum Sub { kName = 1, kVorname = 2, kGebdatum = 3, kBgr = 4, kSex = 5 };
-
-}  // namespace
-
 QRect frmPatListnew::frameGeometryOnScreen() const
 {
     const QWidget* frame = parentWidget() ? parentWidget() : this;

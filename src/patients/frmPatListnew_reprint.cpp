@@ -31,8 +31,6 @@ namespace vb = hemora::vb;
 
 namespace {
 
-enum Sub { kName = 1, kVorname = 2, kGebdatum = 3, kBgr = 4, kSex = 5 };
-
 // The local DiaMed work-list file of this workstation.
 QString diamedFile()
 {

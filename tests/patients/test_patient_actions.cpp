@@ -204,14 +204,7 @@ TEST_P(PatientActions, DetailsInThePatientDataProgram)
 TEST_P(PatientActions, MotherChildFeeNoteAndWardTransferTakeThePatient)
 {
     settings::setInteger(QStringLiteral("HONORARNOTE"), 1);
-    screens::ScreenHooks muki;
-    muki.create = [] { return new Frm_MutterKind; };
-    muki.setMode = [](QWidget* w, const QString& mode) { static_cast<Frm_MutterKind*>(w)->setMode(mode); };
-    muki.operation = [](QWidget* w, const QString& op) {
-        if (op == QLatin1String("formstart")) static_cast<Frm_MutterKind*>(w)->formstart();
-    };
-    muki.closed = [] {};
-    screens::registerScreen(Frm_MutterKind::Name, muki);
+    Frm_MutterKind::registerWindow();
     registerPrintListWindows();
     screens::ScreenHooks edit;
     edit.create = [] { return new frmPatEdit1; };
