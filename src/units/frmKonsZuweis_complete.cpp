@@ -51,8 +51,13 @@ void frmKonsZuweis::Command3_Click()
         rs = db1.query(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE %1 = -1 AND aktiv = -1")
                            .arg(flag));
     });
+    // Only the rows read here lose their mark at the end: a unit another workstation assigns in
+    // the meantime keeps it, so that its own completion still writes its movement.
+    std::vector<db::Params> read;
     p(3, [&] {
         for (; !rs.isEOF(); rs.MoveNext()) {
+            read.push_back({rs.field(QStringLiteral("pnr")), rs.field(QStringLiteral("Aufnahme")), rs.field(QStringLiteral("KNR")),
+                            rs.field(QStringLiteral("bart"))});
             const QString pnr = rs.text(QStringLiteral("pnr")), auf = rs.text(QStringLiteral("Aufnahme"));
             const QString knr = vb::trim(rs.text(QStringLiteral("KNR"))), bart = vb::trim(rs.text(QStringLiteral("bart")));
             const QString konsbgr = rs.text(QStringLiteral("konsbgr")), abldat = rs.text(QStringLiteral("abldat"));
@@ -99,7 +104,15 @@ void frmKonsZuweis::Command3_Click()
     p(7, [&] {
         if (bManuellWeiter == -1) svc.analyserStep(sPnr);
     });
-    p(8, [&] { Module2::DBExecute(QStringLiteral("UPDATE konszu SET %1 = 0 WHERE %1 = -1 AND aktiv = -1").arg(flag), db1); });
+    p(8, [&] {
+        Module9::frame::atomically(db1, [&] {
+            for (const db::Params& key : read)
+                Module2::DBExecute(QStringLiteral("UPDATE konszu SET %1 = 0 WHERE %1 = -1 AND aktiv = -1 AND pnr = ? AND Aufnahme = ? "
+                                                  "AND KNR = ? AND bart = ?")
+                                       .arg(flag),
+                                   db1, key);
+        });
+    });
     p(9, [&] {
         Module2::ResetHourglass(this);
         Command3->setEnabled(true);

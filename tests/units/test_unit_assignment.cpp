@@ -57,6 +57,27 @@ struct UnitAssignment : KonsZuweisTest {
     int konsbewCount(const QString& knr) { return dbColumn(QStringLiteral("SELECT knr FROM konsbew WHERE knr = ?"), {knr}).size(); }
 };
 
+TEST_P(UnitAssignment, AUnitAssignedElsewhereDuringACompletionKeepsItsMarkForItsOwnCompletion)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+    openScreen();
+    openRequest();
+    selectCandidate(QStringLiteral("K1"));
+    zu_->Command4->click();
+    // While this completion waits for its work sheet, another workstation assigns a unit to its
+    // own patient: that row was not read here, so its movement is its own completion's to write.
+    konsZuweisServices().pause = [this](int) {
+        db().execute(QStringLiteral("INSERT INTO konszu (pnr, Aufnahme, KNR, bart, stat, new, aktiv) "
+                                    "VALUES ('00000002', '0001', 'K9', 'EK3', 'RES', -1, -1)"));
+    };
+    zu_->Command3->click();
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    EXPECT_EQ(konszu(QStringLiteral("K9")), QStringLiteral("00000002|0001|RES|-1|<NULL>|<NULL>"));
+    EXPECT_EQ(konsbewCount(QStringLiteral("K9")), 0);
+}
+
 TEST_P(UnitAssignment, UnitJourneyWithCrossmatchFromCandidateToMovementAndBack)
 {
     patient(P1, QStringLiteral("A +"));
