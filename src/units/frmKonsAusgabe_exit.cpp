@@ -49,10 +49,14 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
             db_.transaction([&] {
                 const Proc::Outcome o = Proc::outcomeOf([&] {
                     // Read again under the unit's lock: another workstation may have written the
-                    // movement since the list was read.
-                    db_.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
-                                  db_.forUpdate(),
-                              {knr, bart});
+                    // movement, or taken the unit back, since the list was read.
+                    const db::Recordset unit =
+                        db_.query(QStringLiteral("SELECT stat, pnr, aufnahme FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
+                                      db_.forUpdate(),
+                                  {knr, bart});
+                    if (unit.isEOF() || trim(unit.text(QStringLiteral("stat"))) != QLatin1String("AUS") ||
+                        trim(unit.text(QStringLiteral("pnr"))) != pnr || trim(unit.text(QStringLiteral("aufnahme"))) != auf)
+                        return;
                     if (db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
                                                   "AND aktiv = -1"),
                                    {pnr, auf, knr, bart}))
