@@ -119,6 +119,18 @@ short PatDataLink(QWidget* Ctl)
     return r;
 }
 
+QString rfcStartEntry(const QString& appname)
+{
+    const QDateTime now = hemora::clock::now();
+    const int windows = qobject_cast<QApplication*>(QCoreApplication::instance())
+                            ? static_cast<int>(QApplication::topLevelWidgets().size())
+                            : 0;
+    const QString user = hemora::vb::trim(hemora::gUserCode).isEmpty() ? QStringLiteral("0") : hemora::vb::trim(hemora::gUserCode);
+    return now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") + now.toString(QStringLiteral("H:mm:ss")) +
+           QLatin1Char(' ') + user + QLatin1Char(' ') + QString::number(windows) + QStringLiteral("\r\n\tSTART -->   ") + appname +
+           QStringLiteral("\r\n\r\n");
+}
+
 double startApp(const QString& appname)
 {
     Proc p("[Module10] Public Function startApp(appname As String) As Double", {{"appname", appname}});
@@ -126,16 +138,7 @@ double startApp(const QString& appname)
     p(1, [&] {
         if (hemora::settings::integer(QStringLiteral("TRACE_RFC")) != 1) return;
         try {
-            const QDateTime now = hemora::clock::now();
-            const int windows = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                    ? static_cast<int>(QApplication::topLevelWidgets().size())
-                                    : 0;
-            const QString user = hemora::vb::trim(hemora::gUserCode).isEmpty() ? QStringLiteral("0") : hemora::vb::trim(hemora::gUserCode);
-            hemora::appendAnsi(platform::ProgramFile(QStringLiteral("RFC.LOG")),
-                               now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") +
-                                   now.toString(QStringLiteral("H:mm:ss")) + QLatin1Char(' ') + user + QLatin1Char(' ') +
-                                   QString::number(windows) + QStringLiteral("\r\n\tSTART -->   ") + appname +
-                                   QStringLiteral("\r\n\r\n"));
+            hemora::appendAnsi(platform::ProgramFile(QStringLiteral("RFC.LOG")), rfcStartEntry(appname));
         } catch (...) {
             // The trace never keeps a program from starting.
         }

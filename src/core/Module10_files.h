@@ -31,6 +31,8 @@ void setPartnerWaitForTest(int milliseconds);
 
 // Starts the command line without a shell and without waiting; the process id, 0 on failure.
 double startApp(const QString& appname);
+// The start entry of RFC.LOG (with TRACE_RFC 1) for a program started now.
+QString rfcStartEntry(const QString& appname);
 
 // The current ward of an admission ("" when none).
 void read_station(QString Pnr, QString aufnahme, QString& station, hemora::db::Database& db);

@@ -145,6 +145,12 @@ QWidget* load(const QString& name)
     return entries().value(name).instance.data();
 }
 
+void closeWindow(QWidget* screen)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) sub->close();
+    else screen->close();
+}
+
 QWidget* show(const QString& name)
 {
     QWidget* w = load(name);

@@ -44,6 +44,8 @@ void setMode(const QString& name, const QString& value);
 void operation(const QString& name, const QString& op);
 // Sets the caption of the open screen's window.
 void setCaption(const QString& name, const QString& caption);
+// Closes a screen: inside the main window with its child window (which asks the screen first).
+void closeWindow(QWidget* screen);
 
 // Procedures of higher folders that the commands call (e.g. "Module8.Blutban1_check").
 void registerProcedure(const QString& name, std::function<void()> body);

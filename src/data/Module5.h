@@ -20,6 +20,8 @@ using hemora::db::Database;
 // DiaMed work-list database file is a setting of the workstation; empty means "DiaMed.mdb" in the
 // workstation folder.
 QString& diamedDatabaseFile();
+// The file to open: the setting, or its default.
+QString diamedDatabasePath();
 
 // Master data of a patient as the assignment writer needs it.
 struct PatstammInfo {

@@ -69,6 +69,11 @@ QString& diamedDatabaseFile()
     return file;
 }
 
+QString diamedDatabasePath()
+{
+    return diamedDatabaseFile().isEmpty() ? platform::ProgramFile(QStringLiteral("DiaMed.mdb")) : diamedDatabaseFile();
+}
+
 Services& services()
 {
     static Services s = defaultServices();

@@ -4,7 +4,6 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 
-#include "platform/Platform.h"
 
 #include <QThread>
 #include <optional>
@@ -132,10 +131,7 @@ void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme,
             return;
         }
         // The workstation's DiaMed work-list file, named by the settings; it must exist.
-        const QString file = diamedDatabaseFile().isEmpty()
-                                 ? platform::ProgramFile(QStringLiteral("DiaMed.mdb"))
-                                 : diamedDatabaseFile();
-        Database dia = Database::openSqlite(file, false);
+        Database dia = Database::openSqlite(diamedDatabasePath(), false);
         dia.transaction([&] { dia.execute(row.sqlText(dia), row.values()); });
         dia.close();
     });

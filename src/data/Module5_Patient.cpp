@@ -1,6 +1,7 @@
 // Patient master rows and admission rows.
 #include "core/VbStrings.h"
 #include "data/Module5_Frame.h"
+#include "data/SqlDialect.h"
 #include "core/Settings.h"
 
 #include <QThread>
@@ -134,15 +135,11 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
     p(4, [&] {
         const QString pnr = Pnr;
         const QString auf = aufnahme;
-        // Rows match without regard to trailing blanks. In SQLite's binary order every such row lies
-        // in [pnr, pnr + "!"): the range lets the index on pnr find the patient's rows instead of a
-        // scan of every admission of the site; the RTRIM comparison still decides.
+        // Rows match without regard to trailing blanks; the index on pnr still finds the patient's
+        // rows instead of a scan of every admission of the site.
         QString match = QStringLiteral(" WHERE RTRIM(pnr) = RTRIM(?) AND RTRIM(aufnahme) = RTRIM(?)");
         hemora::db::Params keys{pnr, auf};
-        if (db1.engine() == hemora::schema::Engine::SQLite) {
-            match += QStringLiteral(" AND pnr >= RTRIM(?) AND pnr < RTRIM(?) || '!'");
-            keys << pnr << pnr;
-        }
+        hemora::sqldialect::rtrimKeyRange(db1, match, keys, QStringLiteral("pnr"), pnr);
         Row row(QStringLiteral("Patdat"));
         row("intPd", key)("pnr", Pnr)("Aufnahme", aufnahme)("INTNUMMER", intnumm)("TAGESNUMM", tagesnummer)(
             "Eindat", today())("Eindatum", todayDisplay())("Klasse", Klasse)("opdatum", optermin)("kisnr", kisnr)(

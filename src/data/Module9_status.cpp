@@ -313,15 +313,11 @@ void update_konszu(Database& db1)
         // Each unit is repaired as one unit of work, seeing the database as it is when reached.
         p(2, [&] {
             atomically(db1, [&] {
-                // Without regard to trailing blanks. In SQLite's binary order every such unit number lies
-                // in [knr, knr + "!"): the range lets the index on knr serve instead of a scan of the
-                // assignments for each unit on the list; the RTRIM comparison still decides.
+                // Without regard to trailing blanks; the index on knr still serves instead of a scan of
+                // the assignments for each unit on the list.
                 QString sql = QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1");
                 hemora::db::Params keys{hemora::vb::rtrim(knr), hemora::vb::rtrim(bart)};
-                if (db1.engine() == hemora::schema::Engine::SQLite) {
-                    sql += QStringLiteral(" AND knr >= ? AND knr < ? || '!'");
-                    keys << hemora::vb::rtrim(knr) << hemora::vb::rtrim(knr);
-                }
+                hemora::sqldialect::rtrimKeyRange(db1, sql, keys, QStringLiteral("knr"), knr);
                 if (exists(db1, sql, keys)) return;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() &&

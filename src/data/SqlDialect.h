@@ -1,6 +1,7 @@
 // Function names of the database dialect that settings choose (DB_TRIM, SQL_LAENGE) and that go
 // into statement text: only names from a fixed set ever reach a statement.
 #pragma once
+#include "core/Db.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 
@@ -28,5 +29,15 @@ inline QString lengthFunction()
 // ASC or DESC, every column accepted by isColumn. Empty when the setting is empty or names anything
 // else, so no setting text of another shape reaches a statement.
 QString orderClause(const QString& setting, const std::function<bool(const QString&)>& isColumn);
+
+// A key compared without regard to trailing blanks (RTRIM) defeats the index on its column. On the
+// local file every such value lies in [value, value + "!") in SQLite's binary order: this appends
+// that range, so the index serves and the RTRIM comparison still decides. Nothing on a server.
+inline void rtrimKeyRange(const db::Database& db, QString& sql, db::Params& params, const QString& column, const QString& value)
+{
+    if (db.engine() != schema::Engine::SQLite) return;
+    sql += QStringLiteral(" AND ") + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? || '!'");
+    params << vb::rtrim(value) << vb::rtrim(value);
+}
 
 }  // namespace hemora::sqldialect

@@ -137,9 +137,7 @@ void FrmAdress::Command1_Click()
     });
     // A failed save keeps the window with what was typed.
     if (!saved) return;
-    // Inside the main window the child window closes (and asks this window first).
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-    else close();
+    screens::closeWindow(this);
 }
 
 void FrmAdress::closeEvent(QCloseEvent* event)

@@ -85,13 +85,6 @@ long long wholeNumber(const QString& s)
     return t.toLongLong();
 }
 
-// A screen inside the main window closes with its child window (which asks the screen first).
-void closeScreenWindow(QWidget* w)
-{
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
-    else w->close();
-}
-
 // "dd.mm.yyyy" becomes "yyyy.mm.dd"; any other text stays.
 QString storageDate(const QString& d)
 {
@@ -506,7 +499,7 @@ void FrmEigenblut::Command1_Click()
         // An address window still open for an earlier donor is not this donor's: it opens afresh.
         if (auto* open = static_cast<FrmAdress*>(screens::instance(FrmAdress::Name));
             open && open->patientNumber() != patientNumber())
-            closeScreenWindow(open);
+            screens::closeWindow(open);
         if (!screens::isRegistered(FrmAdress::Name) || !screens::show(FrmAdress::Name))
             screens::showNotAvailable(Command1_->text());
     });
@@ -949,7 +942,7 @@ void FrmEigenblut::CWeiter_Click()
         busy(false);
     });
     storing_ = false;
-    closeScreenWindow(this);
+    screens::closeWindow(this);
 }
 
 // ---- closing

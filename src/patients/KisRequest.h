@@ -16,7 +16,7 @@ enum class Reply { Short, Error, Data };
 // Short: fewer values than the tick reads (a failed try); Error: value 2 begins with "FEHLER".
 Reply classify(const QStringList& values);
 
-// A number in the trace's signed form: " 1", " 0", "-1".
+// A number in the signed form of the traces and texts: " 1", " 0", "-1" (a blank for the plus).
 QString signedNumber(long n);
 // A 16-character number as the request program expects it: first 8, four blanks, last 8.
 QString widened(const QString& trimmed);

@@ -16,7 +16,6 @@
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_admission.h"
 #include "patients/Module6_store.h"
-#include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 
@@ -51,9 +50,7 @@ QString laterKisnr(const AdmissionStore& st) { return st.kisnrReread ? st.kisnrQ
 // The work-list row in the workstation's DiaMed file, numbered from that file.
 void localWorkListRow(AdmissionStore& st, Database& db1)
 {
-    const QString file = Module5::diamedDatabaseFile().isEmpty() ? platform::ProgramFile(QStringLiteral("DiaMed.mdb"))
-                                                                  : Module5::diamedDatabaseFile();
-    Database dia = Database::openSqlite(file, false);
+    Database dia = Database::openSqlite(Module5::diamedDatabasePath(), false);
     dia.transaction([&] { st.diamedNr = Module5::nextDiaMedNumber(dia); });
     dia.close();
     if (st.diamedNr.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "core/mod_advListView.h"
 #include "core/mod_hemorauh.h"
 #include "core/mod_tools.h"
+#include "data/CaseNumbers.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
 #include "platform/Platform.h"
@@ -51,13 +52,6 @@ QPushButton* peMakeButton(const char* name, const QString& caption, QWidget* par
 }
 
 db::Database peOpenSite() { return db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); }
-
-// 16 characters widened to the 20 of the hospital system: four blanks after the eighth.
-QString peWidened(const QString& az)
-{
-    const QString t = vb::rtrim(az);
-    return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
-}
 
 }  // namespace
 
@@ -302,7 +296,7 @@ void frmPatEdit1::pbAZStart_Click()
     p(3, [&] {
         if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
         checked = true;
-        az = peWidened(az);
+        az = hemora::widenCaseNumber(az);
         const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
         if (!gateway) {
             hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));
@@ -357,7 +351,7 @@ void frmPatEdit1::pbAZkurzStarten_Click()
     const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
     p(3, [&] {
         if (!lindgau) return;
-        az = peWidened(az);
+        az = hemora::widenCaseNumber(az);
         const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
         if (!gateway) {
             hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));

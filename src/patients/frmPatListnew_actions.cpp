@@ -5,7 +5,6 @@
 
 #include "controls/ListView.h"
 #include "core/AnsiFile.h"
-#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module10_files.h"
 #include "core/Proc.h"
@@ -20,7 +19,6 @@
 #include "patients/frmPatEdit1.h"
 #include "platform/Platform.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
@@ -78,14 +76,8 @@ void frmPatListnew::cmddde_Click()
     p(1, [&] { platform::DoEvents(); });
     p(2, [&] { Module10::startApp(program); });
     p(3, [&] {
-        if (settings::integer(QStringLiteral("TRACE_RFC")) != 1) return;
-        const QDateTime now = hemora::clock::now();
-        const int windows = static_cast<int>(QApplication::topLevelWidgets().size());
-        const QString user = vb::trim(hemora::gUserCode).isEmpty() ? QStringLiteral("0") : vb::trim(hemora::gUserCode);
-        hemora::appendAnsi(platform::ProgramFile(QStringLiteral("RFC.LOG")),
-                           now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral("  ") + now.toString(QStringLiteral("H:mm:ss")) +
-                               QLatin1Char(' ') + user + QLatin1Char(' ') + QString::number(windows) +
-                               QStringLiteral("\r\n\tSTART -->   ") + program + QStringLiteral("\r\n\r\n"));
+        if (settings::integer(QStringLiteral("TRACE_RFC")) == 1)
+            hemora::appendAnsi(platform::ProgramFile(QStringLiteral("RFC.LOG")), Module10::rfcStartEntry(program));
     });
     int r = 0;
     p(4, [&] { r = MakeConnection(2); });

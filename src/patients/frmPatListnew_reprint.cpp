@@ -29,17 +29,6 @@ namespace db = hemora::db;
 namespace settings = hemora::settings;
 namespace vb = hemora::vb;
 
-namespace {
-
-// The local DiaMed work-list file of this workstation.
-QString diamedFile()
-{
-    const QString& f = Module5::diamedDatabaseFile();
-    return f.isEmpty() ? platform::ProgramFile(QStringLiteral("DiaMed.mdb")) : f;
-}
-
-}  // namespace
-
 bool frmPatListnew::rowChosen()
 {
     if (patdat_->isHidden()) {
@@ -183,7 +172,7 @@ void frmPatListnew::Command2_Click()
     p(3, [&] {
         if (!haveRow) return;
         // The workstation's own work-list file: no account, the file as the admission writes it.
-        if (local) workList = db::Database::openSqlite(diamedFile());
+        if (local) workList = db::Database::openSqlite(Module5::diamedDatabasePath());
         db::Database& source = local ? workList : dbPatList_;
         struct Row {
             double key;

@@ -322,7 +322,5 @@ struct ArchiveBloodGroup {
     QString kell;
 };
 ArchiveBloodGroup splitArchiveBloodGroup(const QString& text);
-// A case number as the archive reader takes it: a 20-character one loses its characters 9 to 12.
-QString compactCaseNumber(const QString& az);
 
 }  // namespace hemora

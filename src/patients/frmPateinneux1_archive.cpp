@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "data/CaseNumbers.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
@@ -34,12 +35,6 @@ ArchiveBloodGroup splitArchiveBloodGroup(const QString& text)
         g.rhFormula = g.group.mid(3);
     }
     return g;
-}
-
-QString compactCaseNumber(const QString& az)
-{
-    const QString t = vb::rtrim(az);
-    return t.size() == 20 ? t.left(8) + t.mid(12) : az;
 }
 
 void frmPateinneux1::BGR2PatBGr_a4Lindgau(const QString& sPNR, const QString& sAufnahme, const QString& sBGR,

@@ -2,6 +2,7 @@
 // handlers, and its registration.
 #include "patients/frmPateinneux1.h"
 #include "patients/Frm_MutterKind.h"
+#include "patients/KisRequest.h"
 
 #include "controls/DataGrid.h"
 #include "controls/vlxBgrDetail.h"
@@ -175,9 +176,8 @@ void frmPateinneux1::Form_Load()
     p(10, [&] { buttons_[ix(Button::CBGRBest)]->hide(); });
     p(11, [&] {
         const short n = settings::integer("BGR_ARBPL_ANZAHL");
-        // The number as the original wrote it: a blank stands for the sign of a positive number.
-        buttons_[ix(Button::CArbeitsliste)]->setText(QStringLiteral("Arbeitsliste ") + (n >= 0 ? QStringLiteral(" ") : QString()) +
-                                                      QString::number(n) + QStringLiteral("er Paket Drucken"));
+        buttons_[ix(Button::CArbeitsliste)]->setText(QStringLiteral("Arbeitsliste ") + kis::signedNumber(n) +
+                                                      QStringLiteral("er Paket Drucken"));
         captions_[ix(Caption::Label7)]->clear();
         combo1_->hide();
     });
@@ -370,7 +370,7 @@ void frmPateinneux1::traceSearch()
                    QStringLiteral("\r\n\tCSuchen_Click ") + fieldText(Field::TKisNr) + QStringLiteral("\r\n\r\n") +
                    QStringLiteral("Summe aus G_GET_FROM_DUKO + G_PATDAT_SYSTEMA + G_GET_FROM_PCS + G_GET_FROM_SAP + "
                                   "G_GET_FROM_HL7 = ") +
-                   (sum >= 0 ? QStringLiteral(" ") : QString()) + QString::number(sum) + QStringLiteral("\r\n\r\n"));
+                   kis::signedNumber(sum) + QStringLiteral("\r\n\r\n"));
 }
 
 void frmPateinneux1::CSuchen_Click()

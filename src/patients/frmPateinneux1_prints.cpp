@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
+#include "patients/KisRequest.h"
 #include "patients/Module6_admission.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
@@ -31,9 +32,8 @@ void frmPateinneux1::CArbeitsliste_Click()
     p(3, [&] {
         if (rows < 1) return;
         if (rows < package) {
-            // The number as the original wrote it: a blank stands for the sign of a positive number.
-            const QString question = QStringLiteral("Es sind weniger als ") + (package >= 0 ? QStringLiteral(" ") : QString()) +
-                                     QString::number(package) + QStringLiteral(" Einträge vorhanden. ") +
+            const QString question = QStringLiteral("Es sind weniger als ") + kis::signedNumber(package) +
+                                     QStringLiteral(" Einträge vorhanden. ") +
                                      QStringLiteral("Wollen Sie trotzdem einen Arbeitsplatzzettel?");
             if (platform::MsgBox(question, platform::vbQuestion | platform::vbYesNo) != platform::vbYes) return;
             short all = 0;

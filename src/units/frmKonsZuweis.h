@@ -121,6 +121,8 @@ private:
     void fkFromBox();
     void enableMinus();
     short label9() const;
+    // The request's counts, read for a change (locked on a server until the unit of work ends).
+    hemora::db::Recordset lockedCounts();
     bool opened_ = false;  // a request was opened by the last double-click
 
     hemora::db::Database db1;

@@ -24,6 +24,13 @@
 
 using namespace hemora;
 
+db::Recordset frmKonsZuweis::lockedCounts()
+{
+    return db1.query(QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
+                         db1.forUpdate(),
+                     {sPnr, sAufnahme, vb::trim(sBart)});
+}
+
 void frmKonsZuweis::fkFromBox()
 {
     if (chkFK->isChecked()) {
@@ -74,10 +81,7 @@ void frmKonsZuweis::zuweisung_start()
             }
             const int n = static_cast<int>(units.size());
             if (n == 0) return;
-            const db::Recordset rs = db1.query(
-                QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
-                    db1.forUpdate(),
-                {sPnr, sAufnahme, vb::trim(sBart)});
+            const db::Recordset rs = lockedCounts();
             if (!rs.isEOF()) {
                 const int r = rs.field(QStringLiteral("K_rest")).toInt();
                 const int kanzRow = rs.field(QStringLiteral("Kanz")).toInt();
@@ -90,18 +94,16 @@ void frmKonsZuweis::zuweisung_start()
                 kRestShown = QString::number(kRest);
                 DB_UPDATE::update_patkr_a(static_cast<short>(kanz), static_cast<short>(kRest), sPnr, sAufnahme, sBart, db1);
             }
+            // The status is the admission's, the same for every unit.
+            QString station, ext, auf = vb::trim(Label7->text());
+            Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
+            Module7::get_station_extern(station, ext, db1);
+            const short druck = bKrTest == -1 ? short(0) : short(-1);
+            const QString status = bKrTest == -1 ? QStringLiteral("RES") : ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
             for (const Unit& u : units) {
-                short druck = -1;
-                QString status, station, ext, auf = vb::trim(Label7->text());
-                Module7::get_station(vb::trim(Label6->text()), auf, station, db1);
-                Module7::get_station_extern(station, ext, db1);
-                status = ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
-                if (bKrTest == -1) {
-                    druck = 0;
-                    status = QStringLiteral("RES");
-                }
-                DB_UPDATE::update_blutban1(druck, status, u.knr, u.bart, sPnr, sAufnahme, db1);
-                Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, status, u.abldat, u.bgr, db1);
+                QString stat = status;  // the writer may change its copy
+                DB_UPDATE::update_blutban1(druck, stat, u.knr, u.bart, sPnr, sAufnahme, db1);
+                Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, stat, u.abldat, u.bgr, db1);
             }
         });
     });
@@ -254,10 +256,7 @@ void frmKonsZuweis::Command5_Click()
                 const QString bart = vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
                 if (settings::integer("MEHRFACHKREUZEN") == 1) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1);
                 else DB_UPDATE::update_blutban1(-1, QString(), knr, bart, QString(), QString(), db1);
-                const db::Recordset rs = db1.query(
-                    QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
-                        db1.forUpdate(),
-                    {sPnr, sAufnahme, vb::trim(sBart)});
+                const db::Recordset rs = lockedCounts();
                 if (!rs.isEOF())
                     DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt()),
                                               static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + 1), sPnr, sAufnahme,
@@ -321,10 +320,7 @@ void frmKonsZuweis::konsanzahl_aendern(const QString& aufab)
     p(2, [&] {
         // Read under lock: another workstation may change the counts meanwhile.
         Module9::frame::atomically(db1, [&] {
-            const db::Recordset rs = db1.query(
-                QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = ? AND aufnahme = ? AND BART = ? AND aktiv = -1") +
-                    db1.forUpdate(),
-                {sPnr, sAufnahme, vb::trim(sBart)});
+            const db::Recordset rs = lockedCounts();
             if (rs.isEOF()) return;
             DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt() + step),
                                       static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + step), sPnr, sAufnahme, sBart, db1);

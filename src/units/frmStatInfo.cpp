@@ -139,27 +139,24 @@ void frmStatInfo::Form_Activate()
     // The user may have closed the window while it yielded.
     if (!self || !isVisible()) return;
     p(5, [&] {
-        const db::Recordset rs = db1.query(QStringLiteral("SELECT name, gebdat, aktiv FROM patstamm WHERE pnr = ?"), {Label2->text()});
-        for (const QVariantList& row : rs.rows()) {
-            if (row.at(2).toInt() != -1) continue;
-            Label6->setText(row.at(0).toString());
-            Label7->setText(Module8::ChangeDat2DDMMYYYY(vb::rtrim(row.at(1).toString())));
-        }
+        const db::Recordset rs =
+            db1.query(QStringLiteral("SELECT name, gebdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Label2->text()});
+        if (rs.rows().empty()) return;
+        const QVariantList& row = rs.rows().back();
+        Label6->setText(row.at(0).toString());
+        Label7->setText(Module8::ChangeDat2DDMMYYYY(vb::rtrim(row.at(1).toString())));
     });
     p(6, [&] {
         // Ordered by the row key (patient, admission, time written), so the newest active ward of
         // the admission decides on every engine.
         const db::Recordset rs = db1.query(
-            QStringLiteral("SELECT aufnahme, stat, aktiv FROM pat_stat WHERE pnr = ? ORDER BY Intpstat"), {vb::trim(Label2->text())});
-        const QString aufnahme = vb::trim(Label3->text());
-        for (const QVariantList& row : rs.rows()) {
-            if (row.at(0).toString() != aufnahme || row.at(2).toInt() != -1) continue;
-            const QString stat = row.at(1).toString();
-            Label4->setText(stat);
-            const db::Recordset konto =
-                db1.query(QStringLiteral("SELECT Konto FROM konten WHERE stat = ? AND aktiv = -1"), {stat});
-            Label5->setText(konto.rows().empty() ? QStringLiteral("Konto nicht gef.") : konto.rows().front().at(0).toString());
-        }
+            QStringLiteral("SELECT stat FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY Intpstat"),
+            {vb::trim(Label2->text()), vb::trim(Label3->text())});
+        if (rs.rows().empty()) return;
+        const QString stat = rs.rows().back().at(0).toString();
+        Label4->setText(stat);
+        const db::Recordset konto = db1.query(QStringLiteral("SELECT Konto FROM konten WHERE stat = ? AND aktiv = -1"), {stat});
+        Label5->setText(konto.rows().empty() ? QStringLiteral("Konto nicht gef.") : konto.rows().front().at(0).toString());
     });
     p(7, [&] {
         if (db1.isSet() && db1.isOpen()) db1.close();

@@ -19,18 +19,6 @@ using namespace hemora;
 
 QString lastKommunikationValue(const char* column, const QString& befundId, const QString& az, db::Database& db1);
 
-QString compactAZ(const QString& az)
-{
-    const QString t = vb::rtrim(az);
-    return t.size() == 20 ? t.left(8) + t.mid(12) : az;
-}
-
-QString widenAZ(const QString& az)
-{
-    const QString t = vb::rtrim(az);
-    return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
-}
-
 void StartReadBef(const QString& befundId, QString& az, const QString& mode, const QString& extra)
 {
     if (vb::rtrim(az).isEmpty()) {

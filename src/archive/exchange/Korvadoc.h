@@ -1,6 +1,7 @@
 // The exchange with the findings archive's reader program: its start, the answer lookups of the
 // request mailbox and the handshake the screens run before a finding is stored or printed.
 #pragma once
+#include "data/CaseNumbers.h"
 #include "data/LookupServices.h"
 
 #include <QString>
@@ -11,10 +12,8 @@ namespace modLindgau4dll {
 
 using hemora::db::Database;
 
-// The case number's two forms: 20 characters with blanks at 9 to 12, and the compact 16. Other
-// lengths stay as they are.
-QString compactAZ(const QString& az);
-QString widenAZ(const QString& az);
+inline QString compactAZ(const QString& az) { return hemora::compactCaseNumber(az); }
+inline QString widenAZ(const QString& az) { return hemora::widenCaseNumber(az); }
 
 // Starts LDGAReadBef.exe from WIN7APP_PATH with the case number (compacted in place when it has
 // 20 characters), the request key, the mode and the extra argument; does not wait. Without a case

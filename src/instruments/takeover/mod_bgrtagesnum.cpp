@@ -5,7 +5,6 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
-#include "platform/Platform.h"
 
 namespace mod_bgrtagesnum {
 
@@ -56,10 +55,7 @@ void GetBGRTagesNumTestbetrieb(const QString& sPNR, const QString& sAufnahme, QS
     p(1, [&] { sBGRTagesNum = QStringLiteral("NOFOUND"); });
     p(2, [&] {
         // The workstation's DiaMed work-list file, as the work-list writer keeps it; it must exist.
-        const QString file = Module5::diamedDatabaseFile().isEmpty()
-                                 ? platform::ProgramFile(QStringLiteral("DiaMed.mdb"))
-                                 : Module5::diamedDatabaseFile();
-        hemora::db::Database local = hemora::db::Database::openSqlite(file, false);  // closed when it goes
+        hemora::db::Database local = hemora::db::Database::openSqlite(Module5::diamedDatabasePath(), false);  // closed when it goes
         readDayNumber(sPNR, sAufnahme, sBGRTagesNum, local);
     });
 }
