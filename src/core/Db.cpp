@@ -3,6 +3,8 @@
 #include "core/HemoraError.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -15,6 +17,8 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <sql.h>
@@ -290,6 +294,149 @@ LiteReader* liteReader(const QString& connection)
     return it == liteReaders().end() ? nullptr : it->second.get();
 }
 
+void closeConnection(const QString& name, bool server)
+{
+    if (!server) {  // the reader's statements go before the connection
+        QMutexLocker lock(&liteMutex);
+        liteReaders().erase(name);
+    }
+    {
+        QSqlDatabase q = QSqlDatabase::database(name, false);
+        if (q.isOpen()) q.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// ---- Idle connections ----
+// Many single operations open a connection of their own (a unit's repair, each print), as the
+// record-set layer of the system's platform let them do cheaply by keeping closed connections for
+// the next open; a log-on to the server costs about 100 ms. A closed handle's connection waits here
+// for the next open of the same database on the application's thread. Never handed out again: one
+// closed inside a unit of work or made read-only, one whose server session has gone, one whose file
+// was replaced or removed. All are closed with the application.
+
+struct IdleConnection {
+    QString key;
+    QString name;
+    bool server = false;
+    dev_t device = 0;  // the local file's identity when it was opened
+    ino_t inode = 0;
+    std::chrono::steady_clock::time_point since;
+};
+
+constexpr std::size_t kIdlePerDatabase = 4;
+constexpr std::size_t kIdleInAll = 8;  // each keeps files or a socket open
+constexpr auto kIdleLifetime = std::chrono::minutes(10);
+
+std::vector<IdleConnection>& idleConnections()
+{
+    static std::vector<IdleConnection> idle;
+    return idle;
+}
+bool drainRegistered = false;
+
+void drainIdleConnections()
+{
+    auto& idle = idleConnections();
+    for (const auto& c : idle) closeConnection(c.name, c.server);
+    idle.clear();
+    drainRegistered = false;
+}
+
+bool poolingThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && !QCoreApplication::closingDown() && QThread::currentThread() == app->thread();
+}
+
+bool fileIdentity(const QString& path, dev_t& device, ino_t& inode)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+// The connection's file is still the one at its path.
+bool sameFile(const IdleConnection& c)
+{
+    const int sep = c.key.indexOf(QLatin1Char('\n'));
+    dev_t device = 0;
+    ino_t inode = 0;
+    return fileIdentity(c.key.mid(sep + 1), device, inode) && device == c.device && inode == c.inode;
+}
+
+bool alive(const IdleConnection& c)
+{
+    if (!c.server) {
+        if (!sameFile(c)) return false;
+        LiteReader* lite = liteReader(c.name);
+        return lite && sqlite3_get_autocommit(lite->handle) != 0;
+    }
+    QSqlQuery probe(QSqlDatabase::database(c.name, false));
+    return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
+}
+
+void expireIdle()
+{
+    auto& idle = idleConnections();
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = idle.begin(); it != idle.end();) {
+        if (now - it->since > kIdleLifetime) {
+            closeConnection(it->name, it->server);
+            it = idle.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// The newest idle connection of `key` that still works; empty when there is none.
+QString takeIdle(const QString& key)
+{
+    if (!poolingThread()) return {};
+    expireIdle();
+    auto& idle = idleConnections();
+    for (auto it = idle.end(); it != idle.begin();) {
+        --it;
+        if (it->key != key) continue;
+        const IdleConnection c = *it;
+        idle.erase(it);
+        if (alive(c)) return c.name;
+        closeConnection(c.name, c.server);
+        return takeIdle(key);
+    }
+    return {};
+}
+
+bool giveIdle(const QString& key, const QString& name, bool server)
+{
+    if (!poolingThread()) return false;
+    IdleConnection c{key, name, server, 0, 0, std::chrono::steady_clock::now()};
+    if (!server) {
+        LiteReader* lite = liteReader(name);
+        const int sep = key.indexOf(QLatin1Char('\n'));
+        if (!lite || sqlite3_get_autocommit(lite->handle) == 0 || !fileIdentity(key.mid(sep + 1), c.device, c.inode))
+            return false;
+    }
+    auto& idle = idleConnections();
+    std::size_t same = 0;
+    for (const auto& i : idle) same += i.key == key;
+    if (same >= kIdlePerDatabase || idle.size() >= kIdleInAll) {
+        auto oldest = std::find_if(idle.begin(), idle.end(), [&](const IdleConnection& i) { return i.key == key; });
+        if (same < kIdlePerDatabase) oldest = idle.begin();
+        closeConnection(oldest->name, oldest->server);
+        idle.erase(oldest);
+    }
+    idle.push_back(std::move(c));
+    if (!drainRegistered) {
+        qAddPostRoutine(drainIdleConnections);
+        drainRegistered = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 Database::~Database() { close(); }
@@ -303,6 +450,7 @@ Database& Database::operator=(Database&& o) noexcept
         connectionName_ = std::exchange(o.connectionName_, QString());
         dbArt_ = o.dbArt_;
         describe_ = o.describe_;
+        poolKey_ = std::exchange(o.poolKey_, QString());
         server_ = o.server_;
         closed_ = std::exchange(o.closed_, false);
         engine_ = o.engine_;
@@ -331,10 +479,13 @@ Database Database::openSqlite(const QString& path, bool create)
     if (path.isEmpty() || (!create && !QFileInfo::exists(path)))
         throw HemoraError(err::FileNotFoundDb, err::text(err::FileNotFoundDb) + QStringLiteral(" (") + path + QLatin1Char(')'));
     Database d;
-    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     d.dbArt_ = QStringLiteral("ACCESS");
     d.describe_ = path;
     d.engine_ = schema::Engine::SQLite;
+    d.poolKey_ = QStringLiteral("lite\n") + QFileInfo(path).absoluteFilePath();
+    d.connectionName_ = takeIdle(d.poolKey_);
+    if (!d.connectionName_.isEmpty()) return d;
+    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.connectionName_);
         q.setDatabaseName(path);
@@ -364,10 +515,15 @@ Database Database::openSqlite(const QString& path, bool create)
 Database Database::openOdbc(const QString& connect, const QString& dbArt)
 {
     Database d;
-    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     d.dbArt_ = dbArt;
     d.server_ = true;
     d.describe_ = maskConnect(connect);
+    // PostgreSQL is the server we run and test on; its DDL is the one rendered for servers.
+    d.engine_ = schema::Engine::PostgreSQL;
+    d.poolKey_ = QStringLiteral("odbc\n") + connect;
+    d.connectionName_ = takeIdle(d.poolKey_);
+    if (!d.connectionName_.isEmpty()) return d;
+    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), d.connectionName_);
         // Qt's driver puts "DSN=" before a string that names neither DRIVER= nor SERVER=, so a
@@ -385,8 +541,6 @@ Database Database::openOdbc(const QString& connect, const QString& dbArt)
             d.connectionName_.clear();
             throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), d.describe_);
         }
-        // PostgreSQL is the server we run and test on; its DDL is the one rendered for servers.
-        d.engine_ = schema::Engine::PostgreSQL;
     }
     return d;
 }
@@ -396,16 +550,12 @@ bool Database::isOpen() const { return isSet() && !closed_ && QSqlDatabase::data
 void Database::close()
 {
     if (connectionName_.isEmpty()) return;
-    if (!server_) {  // the reader's statements go before the connection
-        QMutexLocker lock(&liteMutex);
-        liteReaders().erase(connectionName_);
-    }
-    {
-        QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
-        if (q.isOpen()) q.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
+    const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() &&
+                      QSqlDatabase::database(connectionName_, false).isOpen() &&
+                      giveIdle(poolKey_, connectionName_, server_);
+    if (!keep) closeConnection(connectionName_, server_);
     connectionName_.clear();
+    poolKey_.clear();
     closed_ = true;
     txDepth_ = 0;
 }
@@ -640,6 +790,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
 
 void Database::setReadOnly()
 {
+    poolKey_.clear();  // a session that only reads is no connection for the next open
     executePassThrough(server_ ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
                                : QStringLiteral("PRAGMA query_only = ON"));
 }

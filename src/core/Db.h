@@ -46,7 +46,7 @@ public:
 
     bool isSet() const { return !connectionName_.isEmpty(); }
     bool isOpen() const;
-    void close();  // later use raises 3420
+    void close();  // later use raises 3420; the connection may wait for the next open (below)
 
     // The kind this handle was opened with ("ACCESS" for the local file).
     const QString& dbArt() const { return dbArt_; }
@@ -108,6 +108,7 @@ private:
     QString connectionName_;
     QString dbArt_;
     QString describe_;
+    QString poolKey_;  // empty: closed for good, never handed to the next open
     bool server_ = false;
     bool closed_ = false;
     schema::Engine engine_ = schema::Engine::SQLite;

@@ -2,6 +2,8 @@
 #include "core/HemoraError.h"
 #include "support/DbFixture.h"
 
+#include <QFile>
+
 using namespace hemora;
 using hemora::schema::Type;
 
@@ -136,6 +138,44 @@ TEST_P(DbLayer, TwoConnectionsSeeEachOthersCommittedRows)
     db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"b"});
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 2);
     EXPECT_EQ(db().scalar("SELECT MAX(ID) FROM counter_t")->toInt(), 2);
+}
+
+// A closed connection serves the next open of the same database, so that the many single
+// operations with a connection of their own do not log on each time; never one that cannot.
+TEST_P(DbLayer, AClosedConnectionServesTheNextOpenUnlessItOnlyReadsOrIsGone)
+{
+    const auto marked = [](db::Database& d) {  // a temporary table lives as long as its session
+        return d.scalar(d.isServer() ? "SELECT COUNT(*) FROM pg_tables WHERE tablename = 'mark_t' AND schemaname LIKE 'pg_temp%'"
+                                     : "SELECT COUNT(*) FROM temp.sqlite_master WHERE name = 'mark_t'")
+                   ->toInt() == 1;
+    };
+    {
+        db::Database first = openAnother();
+        first.execute("CREATE TEMPORARY TABLE mark_t (x INTEGER)");
+    }
+    {
+        db::Database again = openAnother();
+        EXPECT_TRUE(marked(again));
+        again.setReadOnly();
+    }
+    {
+        db::Database afterReadOnly = openAnother();  // the read-only session was closed for good
+        EXPECT_FALSE(marked(afterReadOnly));
+        afterReadOnly.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"w"});
+        afterReadOnly.execute("CREATE TEMPORARY TABLE mark_t (x INTEGER)");
+        if (isServer())
+            db().scalar("SELECT pg_terminate_backend(?)", {afterReadOnly.scalar("SELECT pg_backend_pid()")->toInt()});
+    }
+    if (!isServer()) {  // the file is replaced by another at its path
+        const QString path = dbName();
+        db().query("PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_TRUE(QFile::copy(path, path + ".new"));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(path + ".new", path));
+    }
+    db::Database fresh = openAnother();
+    EXPECT_FALSE(marked(fresh));
+    EXPECT_EQ(fresh.scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
 }
 
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)

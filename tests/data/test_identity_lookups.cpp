@@ -59,14 +59,23 @@ TEST_P(IdentityLookups, MasterData)
 
 TEST_P(IdentityLookups, ReopensTheDatabaseUnlessOracle)
 {
-    const QString before = db().qt().connectionName();
-    info("P1");
-    const QString reopened = db().qt().connectionName();
-    EXPECT_NE(reopened, before);
-    EXPECT_TRUE(db().isOpen());
+    // The reopen goes through the site's globals: pointed at no database, the lookup fails, unless
+    // the kind is Oracle, which keeps and reads the caller's connection.
+    const QString saved = gDbName;
+    const QString savedConnect = gDbConnect;
+    gDbName = QStringLiteral("/nonexistent/none.db");
+    gDbConnect = QStringLiteral("DSN=none_such_dsn");
+    ErrDesk::instance().scriptChoices({2});
+    Info i = info("P1");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_NE(i.intpst, QStringLiteral("P1 2020"));
     gDatabase = QStringLiteral("ORACLE");
-    info("P1");
-    EXPECT_EQ(db().qt().connectionName(), reopened);
+    db() = openAnother();
+    i = info("P1");
+    EXPECT_EQ(i.intpst, QStringLiteral("P1 2020"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    gDbName = saved;
+    gDbConnect = savedConnect;
 }
 
 TEST_P(IdentityLookups, KeyBirthNameAndTitle)
