@@ -183,6 +183,9 @@ void BM_Startup(benchmark::State& state)
     hemora::menus::build(main);
     hemora::frmLogon::setInstanceCounter([] { return 1; });
     for (auto _ : state) {
+        state.PauseTiming();
+        hemora::db::Database::closeIdleConnections();  // a start-up logs on anew, as the floor does
+        state.ResumeTiming();
         platform::ReloadRegistry();
         hemora::frmLogon* form = hemora::frmLogon::Load(main);
         const bool up = !form->closed() && form->database().isOpen() && form->timer()->isActive();

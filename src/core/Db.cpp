@@ -340,7 +340,12 @@ void drainIdleConnections()
     auto& idle = idleConnections();
     for (const auto& c : idle) closeConnection(c.name, c.server);
     idle.clear();
-    drainRegistered = false;
+}
+
+void drainAtQuit()
+{
+    drainIdleConnections();
+    drainRegistered = false;  // a later application registers again
 }
 
 bool poolingThread()
@@ -431,7 +436,7 @@ bool giveIdle(const QString& key, const QString& name, bool server)
     }
     idle.push_back(std::move(c));
     if (!drainRegistered) {
-        qAddPostRoutine(drainIdleConnections);
+        qAddPostRoutine(drainAtQuit);
         drainRegistered = true;
     }
     return true;
@@ -558,6 +563,11 @@ void Database::close()
     poolKey_.clear();
     closed_ = true;
     txDepth_ = 0;
+}
+
+void Database::closeIdleConnections()
+{
+    if (poolingThread()) drainIdleConnections();
 }
 
 QString Database::describe() const { return describe_; }

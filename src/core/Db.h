@@ -47,6 +47,8 @@ public:
     bool isSet() const { return !connectionName_.isEmpty(); }
     bool isOpen() const;
     void close();  // later use raises 3420; the connection may wait for the next open (below)
+    // Logs off every connection that waits for the next open (a start-up is measured from cold).
+    static void closeIdleConnections();
 
     // The kind this handle was opened with ("ACCESS" for the local file).
     const QString& dbArt() const { return dbArt_; }
