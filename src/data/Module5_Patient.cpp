@@ -139,7 +139,7 @@ void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString&
         // rows instead of a scan of every admission of the site.
         QString match = QStringLiteral(" WHERE RTRIM(pnr) = RTRIM(?) AND RTRIM(aufnahme) = RTRIM(?)");
         hemora::db::Params keys{pnr, auf};
-        hemora::sqldialect::rtrimKeyRange(db1, match, keys, QStringLiteral("pnr"), pnr);
+        hemora::sqldialect::rtrimKeyRange(db1, match, keys, QStringLiteral("Patdat"), QStringLiteral("pnr"), pnr);
         Row row(QStringLiteral("Patdat"));
         row("intPd", key)("pnr", Pnr)("Aufnahme", aufnahme)("INTNUMMER", intnumm)("TAGESNUMM", tagesnummer)(
             "Eindat", today())("Eindatum", todayDisplay())("Klasse", Klasse)("opdatum", optermin)("kisnr", kisnr)(

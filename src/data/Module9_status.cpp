@@ -317,7 +317,7 @@ void update_konszu(Database& db1)
                 // the assignments for each unit on the list.
                 QString sql = QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1");
                 hemora::db::Params keys{hemora::vb::rtrim(knr), hemora::vb::rtrim(bart)};
-                hemora::sqldialect::rtrimKeyRange(db1, sql, keys, QStringLiteral("knr"), knr);
+                hemora::sqldialect::rtrimKeyRange(db1, sql, keys, QStringLiteral("konszu"), QStringLiteral("knr"), knr);
                 if (exists(db1, sql, keys)) return;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() &&

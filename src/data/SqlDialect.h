@@ -32,12 +32,27 @@ QString orderClause(const QString& setting, const std::function<bool(const QStri
 
 // A key compared without regard to trailing blanks (RTRIM) defeats the index on its column. On the
 // local file every such value lies in [value, value + "!") in SQLite's binary order: this appends
-// that range, so the index serves and the RTRIM comparison still decides. Nothing on a server.
-inline void rtrimKeyRange(const db::Database& db, QString& sql, db::Params& params, const QString& column, const QString& value)
+// that range. On the server (whose collation need not be binary) it appends the few values the
+// column's width allows: the value with no, one, two ... blanks up to the width. Either way the index
+// serves and the RTRIM comparison still decides.
+inline void rtrimKeyRange(const db::Database& db, QString& sql, db::Params& params, const QString& table, const QString& column,
+                          const QString& value)
 {
-    if (db.engine() != schema::Engine::SQLite) return;
-    sql += QStringLiteral(" AND ") + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? || '!'");
-    params << vb::rtrim(value) << vb::rtrim(value);
+    const QString base = vb::rtrim(value);
+    if (db.engine() == schema::Engine::SQLite) {
+        sql += QStringLiteral(" AND ") + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ? || '!'");
+        params << base << base;
+        return;
+    }
+    const schema::Table* t = schema::site().table(table);
+    const schema::Column* c = t ? t->column(column) : nullptr;
+    if (!c || c->width <= 0 || c->width > 64 || base.size() > c->width) return;
+    QStringList marks;
+    for (qsizetype n = base.size(); n <= c->width; ++n) {
+        marks << QStringLiteral("?");
+        params << base + QString(n - base.size(), QLatin1Char(' '));
+    }
+    sql += QStringLiteral(" AND ") + column + QStringLiteral(" IN (") + marks.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
 }  // namespace hemora::sqldialect
