@@ -51,6 +51,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QDate>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -303,16 +304,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) return 2;
-    QTemporaryDir home;
-    qputenv("HEMORA_HOME", home.path().toLocal8Bit());
+    // The workstation's own folder (its error protocol, its attempt files) lies beside the site, kept
+    // over a restart as a workstation's disk is, and removed with the site.
+    const QString shared = qEnvironmentVariable("HEMORA_SHARED_DIR");
+    const QString workstation = qEnvironmentVariable("HEMORA_WORKSTATION", QStringLiteral("WS1"));
+    QTemporaryDir scratch;
+    const QString home = shared.isEmpty() ? scratch.path() : shared + QStringLiteral("/home-") + workstation;
+    if (!QDir().mkpath(home)) return 2;
+    qputenv("HEMORA_HOME", home.toLocal8Bit());
     gLogPatdat = QStringLiteral("\\PATDAT.LOG");
     gLogKonserven = QStringLiteral("\\KONSERVEN.LOG");
     // The workstation's name: the same after a restart, so it finds its own locks again.
-    gWorkstation = qEnvironmentVariable("HEMORA_WORKSTATION", QStringLiteral("WS1"));
+    gWorkstation = workstation;
     gUserCode = QStringLiteral("12");
     gReportPath = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/");
     // The folder the workstations share for their locks (the crossmatch screen's).
-    gDaylyPath = qEnvironmentVariable("HEMORA_SHARED_DIR");
+    gDaylyPath = shared;
     settings::applyBuiltIns();
     // No stock check after a save, and no automatic unit search after an admission: the
     // workstation does one write at a time.
