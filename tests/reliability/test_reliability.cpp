@@ -493,13 +493,14 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
     }
     // One line for the script's table: the steps done, and the conflicts a workstation met (a unit
     // taken by another, the crossmatch screen held by another, its lock read while another took it
-    // over).
+    // over, an issue refused as another workstation issued the unit first).
     QMap<QString, int> steps;
     for (const QString& a : all) ++steps[a.section(QLatin1Char(' '), 0, 0)];
     QStringList counted;
     for (auto it = steps.cbegin(); it != steps.cend(); ++it) counted << it.key() + QLatin1Char('=') + QString::number(it.value());
     std::printf("[ FIGURES  ] %s/%s workstations=%d journeys=%d conflicts=%d%s\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
-                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")) + steps.value(QStringLiteral("lockread")),
+                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")) + steps.value(QStringLiteral("lockread")) +
+                    steps.value(QStringLiteral("refused")),
                 write == QLatin1String("admission") ? "" : qPrintable(QStringLiteral(" steps: ") + counted.join(QLatin1Char(' '))));
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
@@ -516,6 +517,13 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
             if (a.startsWith(QLatin1String("assigned S"))) ++taken[a.section(QLatin1Char(' '), 1, 1)];
         for (auto it = taken.cbegin(); it != taken.cend(); ++it)
             EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " assigned by " << it.value() << " workstations";
+        // A unit is issued once in its life here (a return puts it back into the free stock, from
+        // which it is destroyed): two workstations issuing it at once, one is refused.
+        QHash<QString, int> issued;
+        for (const QString& a : all)
+            if (a.startsWith(QLatin1String("issued "))) ++issued[a.section(QLatin1Char(' '), 1, 1)];
+        for (auto it = issued.cbegin(); it != issued.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " issued by " << it.value() << " workstations";
         EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received "))).size(), workstations * each);
     }
 }
