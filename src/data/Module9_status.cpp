@@ -351,7 +351,10 @@ void edit_blutban1_to_ban1old(Database& db1)
     p(1, [&] {
         atomically(db1, [&] {
             logLines.clear();
-            const Recordset rs = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + QLatin1String(kons::kEndedList));
+            // Locked on the server: another workstation archiving at the same moment has taken these
+            // rows or waits, and reads only those still in stock once this one has committed.
+            const Recordset rs =
+                db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + QLatin1String(kons::kEndedList) + db1.forUpdate());
             if (rs.isEOF()) return;
             const bool barcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1, sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2;
             for (const auto& row : rs.rows()) {

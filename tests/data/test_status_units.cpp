@@ -4,6 +4,10 @@
 
 #include "data/KonsStat.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace hemora;
 using namespace hemora::test;
 
@@ -435,6 +439,31 @@ TEST_P(StatusUnits, ArchivedUnitsKeepTheirValuesWhole)
     for (const char* c : {"KNR", "BART", "PNR", "AUFNAHME", "BGR", "RH", "KELL", "STAT", "NPNR", "ABLDAT", "ABLDATUM",
                           "STANDORT", "WANNEIN", "LIEFERSCHEIN_NR", "WANNEIN_LS", "INSTNR", "WEREIN", "DRUCK", "AKTIV"})
         EXPECT_EQ(rs.field(c).toString(), archived[c].toString()) << c;
+}
+
+// Another workstation moves the same finished unit into the history at the same moment: the unit
+// reaches the history once.
+TEST_P(StatusUnits, ArchivingOnTwoWorkstationsAtOnceWritesEachHistoryRowOnce)
+{
+    unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    std::atomic<bool> moving{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, aktiv) SELECT KNR, bart, stat, aktiv FROM blutban1 "
+                                       "WHERE KNR = 'V1'"));
+            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'V1'"));
+            moving = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!moving) std::this_thread::yield();
+    Module9::edit_blutban1_to_ban1old(db());
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'V1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
+    EXPECT_EQ(errors(), 0);
 }
 
 TEST_P(StatusUnits, ArchivingThatCannotWriteHistoryKeepsTheUnitsInStock)
