@@ -15,9 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <memory>
+#include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace hemora;
@@ -73,11 +75,20 @@ QHash<QString, QString>& seenHolder()
     return seen;
 }
 
-QStringList readLines(const QString& path)
+// The file's lines, or nothing when it is gone while its folder is there: another workstation may
+// release a lock between our existence test and our read, and a lock released is a free module,
+// not an unreadable one.
+std::optional<QStringList> linesIfThere(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // The open's own answer tells "not there": a test afterwards could meet the next holder's lock.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int why = errno;
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd < 0 && why == ENOENT && QFileInfo(QFileInfo(path).absolutePath()).isDir()) return std::nullopt;
+        if (fd >= 0) ::close(fd);
         throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    }
     QStringList lines = fromAnsi(f.readAll()).split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
@@ -85,13 +96,33 @@ QStringList readLines(const QString& path)
     return lines;
 }
 
-// Replaces the whole file at once.
+QStringList readLines(const QString& path)
+{
+    std::optional<QStringList> lines = linesIfThere(path);
+    if (!lines) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    return *lines;
+}
+
+// A file holding `text`, written whole beside `path` and readable by every workstation; nothing
+// when the folder takes no new file.
+std::unique_ptr<QTemporaryFile> writtenBeside(const QString& path, const QString& text)
+{
+    auto f = std::make_unique<QTemporaryFile>(QFileInfo(path).absolutePath() + QStringLiteral("/lockXXXXXX"));
+    const QByteArray bytes = toAnsi(text);
+    if (!f->open() || f->write(bytes) != bytes.size() || !f->flush()) return nullptr;
+    f->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    return f;
+}
+
+// Replaces the whole file at once: renamed over it, so others read the old file or the new one,
+// and a holder releasing the old one meanwhile makes no error.
 void replaceFile(const QString& path, const QString& text)
 {
-    QSaveFile f(path);
-    const QByteArray bytes = toAnsi(text);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    const std::unique_ptr<QTemporaryFile> whole = writtenBeside(path, text);
+    if (!whole || ::rename(QFile::encodeName(whole->fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    whole->setAutoRemove(false);
 }
 
 // Splits line 1 at its first TAB; raises error 9 when there is none.
@@ -121,9 +152,12 @@ void cleanup(const Module& m)
     p(1, [&] { exists = QFileInfo(lock).isFile(); });
     if (!exists) return;
     p(2, [&] {
-        const QStringList lines = readLines(lock);
-        line1 = lines.value(0);
+        // Released by its holder since step 1: nothing left to free.
+        const std::optional<QStringList> lines = linesIfThere(lock);
+        exists = lines.has_value();
+        if (exists) line1 = lines->value(0);
     });
+    if (!exists) return;
     p(3, [&] {
         // Both fields exactly: PC1 with user 2 must not free the lock of PC12 with user 25.
         const qsizetype tab = line1.indexOf(QLatin1Char('\t'));
@@ -228,13 +262,17 @@ void check(const Module& m, short& error_nr)
     p(2, [&] { exists = QFileInfo(lock).isFile(); });
     if (!exists) return;
     p(3, [&] {
-        const QStringList lines = readLines(lock);
-        if (lines.size() < 2) throw HemoraError(err::SubscriptOutOfRange);
-        line1 = lines[0];
-        line2 = lines[1];
+        // Released by its holder since step 2: the module is free.
+        const std::optional<QStringList> lines = linesIfThere(lock);
+        exists = lines.has_value();
+        if (!exists) return;
+        if (lines->size() < 2) throw HemoraError(err::SubscriptOutOfRange);
+        line1 = lines->at(0);
+        line2 = lines->at(1);
         holderOf(line1);
         seenHolder().insert(lock, line1);
     });
+    if (!exists) return;
     p(4, [&] {
         error_nr = 0;
         const auto [workstation, code] = holderOf(line1);
@@ -249,36 +287,38 @@ bool write(const Module& m)
     const QString text = myLine1() + QStringLiteral("\r\n") + Module10::LockTimeText(clock::now()) + QStringLiteral("\r\n");
     bool written = false;
     p(1, [&] {
-        // The lock appears whole or not at all: written beside it first, then linked into place,
-        // which fails while another workstation holds it. A workstation cut off while taking it
-        // leaves no empty lock behind that would stop every later one. A folder without links
-        // takes the lock by creating it.
-        {
-            QTemporaryFile whole(QFileInfo(lock).absolutePath() + QStringLiteral("/lockXXXXXX"));
-            const QByteArray bytes = toAnsi(text);
-            if (whole.open() && whole.write(bytes) == bytes.size() && whole.flush()) {
-                if (::link(QFile::encodeName(whole.fileName()).constData(), QFile::encodeName(lock).constData()) == 0) {
-                    written = true;
-                    return;
-                }
+        // A lock its holder releases while we look at it is taken on the next try; one that keeps
+        // coming back belongs to others, and the module stays closed.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // The lock appears whole or not at all: written beside it first, then linked into
+            // place, which fails while another workstation holds it. A workstation cut off while
+            // taking it leaves no empty lock behind that would stop every later one. A folder
+            // without links takes the lock by creating it.
+            if (const std::unique_ptr<QTemporaryFile> whole = writtenBeside(lock, text);
+                whole && ::link(QFile::encodeName(whole->fileName()).constData(), QFile::encodeName(lock).constData()) == 0) {
+                written = true;
+                return;
             }
-        }
-        QFile f(lock);
-        if (!QFileInfo::exists(lock) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const QByteArray bytes = toAnsi(text);
-            if (f.write(bytes) != bytes.size() || !f.flush())
-                throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + lock);
-            written = true;
+            QFile f(lock);
+            if (!QFileInfo::exists(lock) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                const QByteArray bytes = toAnsi(text);
+                if (f.write(bytes) != bytes.size() || !f.flush())
+                    throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + lock);
+                written = true;
+                return;
+            }
+            if (!QFileInfo(QFileInfo(lock).absolutePath()).isDir())
+                throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + lock);
+            const std::optional<QStringList> lines = linesIfThere(lock);
+            if (!lines) continue;
+            // Taken: ours (an override or a lock of our own), or the holder the check saw and let go.
+            const QString line1 = lines->value(0);
+            const QString seen = seenHolder().value(lock);
+            if (line1 == myLine1() || (!seen.isEmpty() && line1 == seen)) {
+                replaceFile(lock, text);
+                written = true;
+            }
             return;
-        }
-        if (!QFileInfo(lock).isFile())
-            throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + lock);
-        // Taken: ours (an override or a lock of our own), or the holder the check saw and let go.
-        const QString line1 = readLines(lock).value(0);
-        const QString seen = seenHolder().value(lock);
-        if (line1 == myLine1() || (!seen.isEmpty() && line1 == seen)) {
-            replaceFile(lock, text);
-            written = true;
         }
     });
     seenHolder().remove(lock);

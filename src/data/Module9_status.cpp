@@ -141,7 +141,9 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                 const Recordset closing = db1.query(QStringLiteral("SELECT knr, bart FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK')"));
                 for (const auto& row : closing.rows())
                     Module5::wannaus_bei_Konserven(hemora::vb::trim(row.at(0).toString()), hemora::vb::trim(row.at(1).toString()), db1);
-                const Recordset rows = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK', 'CHG')"));
+                // Under lock on the server: another workstation may be sweeping the same rows.
+                const Recordset rows =
+                    db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK', 'CHG')") + db1.forUpdate());
                 // The history has the stock's columns: each row is copied whole.
                 const QStringList& cols = rows.columns();
                 QStringList marks;
@@ -351,7 +353,10 @@ void edit_blutban1_to_ban1old(Database& db1)
     p(1, [&] {
         atomically(db1, [&] {
             logLines.clear();
-            const Recordset rs = db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + QLatin1String(kons::kEndedList));
+            // Locked on the server: another workstation archiving at the same moment has taken these
+            // rows or waits, and reads only those still in stock once this one has committed.
+            const Recordset rs =
+                db1.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + QLatin1String(kons::kEndedList) + db1.forUpdate());
             if (rs.isEOF()) return;
             const bool barcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1, sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2;
             for (const auto& row : rs.rows()) {

@@ -105,8 +105,9 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
             for (const auto& r : leaving.rows())
                 Module5::wannaus_bei_Konserven(hemora::vb::trim(r.at(0).toString()), hemora::vb::trim(r.at(1).toString()), db);
 
-            // Every row on its way out goes whole into the history, once, and leaves the stock.
-            const db::Recordset rows = db.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + kLeaving);
+            // Every row on its way out goes whole into the history, once, and leaves the stock; on
+            // the server under lock, as another workstation may be moving the same rows.
+            const db::Recordset rows = db.query(QStringLiteral("SELECT * FROM blutban1 WHERE stat IN ") + kLeaving + db.forUpdate());
             QStringList marks;
             for (int i = 0; i < rows.columns().size(); ++i) marks << QStringLiteral("?");
             const QString copy = QStringLiteral("INSERT INTO ban1old (") + rows.columns().join(QStringLiteral(", ")) +

@@ -35,11 +35,20 @@ void frmKonsZuweis::Command3_Click()
     });
     // One current movement for a unit and admission: another workstation completing at the same
     // time passes over this one's new rows too, and the issue marks every current movement.
+    // The movement is of a unit still reserved: one that another workstation issued (the issue
+    // found no movement to mark and its closing sweep writes the issue's own) or released since the
+    // rows were read gets none, or it would stand as issued without its issue booking.
     const auto writeMovement = [&](const QString& pnr, const QString& auf, const QString& knr, const QString& bart, short krTest,
                                    short fk) {
         Module9::frame::atomically(db1, [&] {
-            db1.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(),
-                      {knr, bart});
+            const db::Recordset unit = db1.query(
+                QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, bart});
+            const QString stat = unit.isEOF() ? QString() : vb::trim(unit.text(QStringLiteral("stat")));
+            if (!unit.isEOF() && stat != QLatin1String("RES") && stat != QLatin1String("BER") && stat != QLatin1String("BEE")) return;
+            if (!db1.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(pnr) = ? AND RTRIM(Aufnahme) = ? AND RTRIM(KNR) = ? "
+                                           "AND RTRIM(bart) = ? AND aktiv = -1"),
+                            {vb::trim(pnr), vb::trim(auf), knr, bart}))
+                return;
             if (db1.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                            {vb::trim(pnr), vb::trim(auf), knr, bart}))
                 return;

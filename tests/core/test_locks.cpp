@@ -17,6 +17,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
 using namespace hemora;
 
 namespace {
@@ -167,6 +171,36 @@ TEST_P(Locks, TwoWorkstationsCannotBothTakeAFreeModule)
     as("PC5", "7");
     EXPECT_FALSE(Module10::write_konszu_login());
     EXPECT_TRUE(read(lockFile()).startsWith("PC3\t12\r\n"));
+}
+
+// A workstation elsewhere takes and releases the crossmatch over and over while this one checks and
+// enters: a lock released between looking for it and reading it is a free module, never an error
+// put before the user.
+TEST_P(Locks, ALockReleasedWhileItIsReadIsAFreeModule)
+{
+    // The holder's code has no active user row: a check that reads its lock lets in silently.
+    const QString whole = shared.filePath(QStringLiteral("holder.tmp"));
+    {
+        QFile f(whole);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PC9\t30\r\n16.12.2026 10:00:00\r\n");
+    }
+    const QByteArray from = QFile::encodeName(whole), to = QFile::encodeName(lockFile("krtest.txt"));
+    std::atomic<bool> stop{false};
+    std::thread holder([&] {
+        while (!stop)
+            if (::link(from.constData(), to.constData()) == 0) ::unlink(to.constData());
+    });
+    as("PC5", "7");
+    const int before = ErrDesk::instance().errorsShown();
+    for (int i = 0; i < 1000 && ErrDesk::instance().errorsShown() == before; ++i) {
+        EXPECT_EQ(press("krtest"), 0);
+        if (Module10::write_krtest_login()) Module10::krtest_check_on_login();
+    }
+    stop = true;
+    holder.join();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), before);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
 }
 
 TEST_P(Locks, HolderWithoutActiveUserIsOverwrittenSilently)

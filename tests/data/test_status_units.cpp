@@ -4,6 +4,10 @@
 
 #include "data/KonsStat.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace hemora;
 using namespace hemora::test;
 
@@ -435,6 +439,64 @@ TEST_P(StatusUnits, ArchivedUnitsKeepTheirValuesWhole)
     for (const char* c : {"KNR", "BART", "PNR", "AUFNAHME", "BGR", "RH", "KELL", "STAT", "NPNR", "ABLDAT", "ABLDATUM",
                           "STANDORT", "WANNEIN", "LIEFERSCHEIN_NR", "WANNEIN_LS", "INSTNR", "WEREIN", "DRUCK", "AKTIV"})
         EXPECT_EQ(rs.field(c).toString(), archived[c].toString()) << c;
+}
+
+// Another workstation moves the same finished unit into the history at the same moment: the unit
+// reaches the history once.
+TEST_P(StatusUnits, ArchivingOnTwoWorkstationsAtOnceWritesEachHistoryRowOnce)
+{
+    unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    std::atomic<bool> moving{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, aktiv) SELECT KNR, bart, stat, aktiv FROM blutban1 "
+                                       "WHERE KNR = 'V1'"));
+            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'V1'"));
+            moving = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!moving) std::this_thread::yield();
+    Module9::edit_blutban1_to_ban1old(db());
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'V1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
+    EXPECT_EQ(errors(), 0);
+}
+
+// The issue to an external house sweeps every closed unit into the history: a closed unit another
+// workstation is sweeping at the same moment reaches the history once.
+TEST_P(StatusUnits, AnExternalIssueSweepingWithAnotherWorkstationWritesEachHistoryRowOnce)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EXT1"));
+    db().execute(QStringLiteral("INSERT INTO konten (stat, ext_kurz, extern, aktiv) VALUES ('EXT1', 'NB', -1, -1)"));
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    unit(QStringLiteral("U3"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("OLD"), QStringLiteral("VRN"));
+    issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    movement(QStringLiteral("M3"), QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
+    std::atomic<bool> moving{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, aktiv) SELECT KNR, bart, stat, aktiv FROM blutban1 "
+                                       "WHERE KNR = 'OLD'"));
+            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'OLD'"));
+            moving = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!moving) std::this_thread::yield();
+    QString pnr("P1"), auf("0001"), knr("U3"), bart("EK");
+    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("knr = 'OLD'")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM ban1old WHERE knr = 'U3'")), QStringLiteral("WTG"));
+    EXPECT_EQ(errors(), 0);
 }
 
 TEST_P(StatusUnits, ArchivingThatCannotWriteHistoryKeepsTheUnitsInStock)

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -19,7 +20,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -132,6 +135,43 @@ QStringList lines(QProcess& p)
     for (const QByteArray& l : p.readAllStandardOutput().split('\n'))
         if (!l.isEmpty()) out << QString::fromUtf8(l);
     return out;
+}
+
+// What a workstation that stopped by itself left: how it ended, its last acknowledged steps and
+// everything it wrote to its error output (the error protocol with its call stack, the messages
+// shown), with the protocol's CR LF as plain lines.
+std::string stopped(const QString& workstation, QProcess& p, const QStringList& acked)
+{
+    QString why = workstation + (p.exitStatus() == QProcess::NormalExit ? QStringLiteral(" stopped by itself (exit code %1)").arg(p.exitCode())
+                                                                        : QStringLiteral(" crashed"));
+    why += QStringLiteral(" after ") + QString::number(acked.size()) + QStringLiteral(" steps; its last: ") +
+           acked.mid(std::max<qsizetype>(0, acked.size() - 6)).join(QStringLiteral(", "));
+    // The offscreen platform's notes on each window shown are left out.
+    QStringList err = QString::fromLocal8Bit(p.readAllStandardError()).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    err.removeIf([](const QString& l) { return l.startsWith(QLatin1String("This plugin does not support")) || l.trimmed().isEmpty(); });
+    why += QStringLiteral("\n--- its error output ---\n") + (err.isEmpty() ? QStringLiteral("(nothing)") : err.join(QLatin1Char('\n'))) +
+           QStringLiteral("\n--- end ---");
+    return why.toStdString();
+}
+
+// Waits for every workstation, reading the output of all of them as it comes: a workstation whose
+// pipe has filled up stops at its next message, perhaps inside a unit of work, and would hold the
+// others up until they time out. False when one still runs after `ms`.
+bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const auto running = [&] {
+        return std::any_of(children.cbegin(), children.cend(), [](const auto& c) { return c->state() != QProcess::NotRunning; });
+    };
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!running() || waited.elapsed() > ms) loop.quit();
+    });
+    tick.start(50);
+    if (running()) loop.exec();
+    return !running();
 }
 
 int kills()
@@ -287,9 +327,8 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
         child->kill();
         child->waitForFinished(10000);
-        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the workstation stopped by itself: "
-                                                            << child->readAllStandardError().toStdString();
         const QStringList acked = lines(*child);
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << stopped(QStringLiteral("WS1"), *child, acked);
         acknowledged += acked.size();
         if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
             std::printf("kill %d: %s\n%s", k + 1, qPrintable(acked.join(QLatin1String(", "))), child->readAllStandardError().constData());
@@ -380,11 +419,13 @@ TEST_P(RaceTest, WorkstationsDrawingAtOnceNeverShareANumber)
     const int each = std::min(wanted > 0 ? wanted : (write == QLatin1String("lfdnr") ? 300 : 200) / workstations, 990 / workstations);
     std::vector<std::unique_ptr<QProcess>> children;
     for (int i = 0; i < workstations; ++i) children.push_back(site.start(write == QLatin1String("patnr") ? QStringLiteral("patnr:R") : write, each));
+    ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
     QStringList all;
-    for (auto& c : children) {
-        ASSERT_TRUE(c->waitForFinished(300000));
-        EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
-        all << lines(*c);
+    for (int w = 0; w < workstations; ++w) {
+        QProcess& c = *children[size_t(w)];
+        const QStringList drawn = lines(c);
+        if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0) ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, drawn);
+        all << drawn;
     }
     EXPECT_EQ(all.size(), workstations * each);
     const QSet<QString> distinct(all.cbegin(), all.cend());
@@ -437,21 +478,29 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
                                           : write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(w + 1) * 10000000, 8, 10, QLatin1Char('0')) +
                                                 Site::requestPatient(w + 1),
                                       each, QStringLiteral("WS%1").arg(w + 1)));
+    ASSERT_TRUE(finishAll(children, 600000)) << "a workstation did not finish";
     QStringList all;
-    for (auto& c : children) {
-        ASSERT_TRUE(c->waitForFinished(600000));
-        EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
-        all << lines(*c);
+    for (int w = 0; w < workstations; ++w) {
+        QProcess& c = *children[size_t(w)];
+        const QStringList acked = lines(c);
+        all << acked;
+        // A workstation that stopped by itself names its cause: its error protocol (or what the
+        // screen did not do) and the steps it had done last.
+        if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0)
+            ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, acked);
+        else if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
+            std::printf("WS%d: %lld steps, %lld bytes of error output\n", w + 1, qint64(acked.size()), qint64(c.readAllStandardError().size()));
     }
     // One line for the script's table: the steps done, and the conflicts a workstation met (a unit
     // taken by another, the crossmatch screen held by another, its lock read while another took it
-    // over).
+    // over, an issue refused as another workstation issued the unit first).
     QMap<QString, int> steps;
     for (const QString& a : all) ++steps[a.section(QLatin1Char(' '), 0, 0)];
     QStringList counted;
     for (auto it = steps.cbegin(); it != steps.cend(); ++it) counted << it.key() + QLatin1Char('=') + QString::number(it.value());
     std::printf("[ FIGURES  ] %s/%s workstations=%d journeys=%d conflicts=%d%s\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
-                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")) + steps.value(QStringLiteral("lockread")),
+                GetParam().write, workstations, workstations * each, steps.value(QStringLiteral("lost")) + steps.value(QStringLiteral("locked")) + steps.value(QStringLiteral("lockread")) +
+                    steps.value(QStringLiteral("refused")),
                 write == QLatin1String("admission") ? "" : qPrintable(QStringLiteral(" steps: ") + counted.join(QLatin1Char(' '))));
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
@@ -468,6 +517,13 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
             if (a.startsWith(QLatin1String("assigned S"))) ++taken[a.section(QLatin1Char(' '), 1, 1)];
         for (auto it = taken.cbegin(); it != taken.cend(); ++it)
             EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " assigned by " << it.value() << " workstations";
+        // A unit is issued once in its life here (a return puts it back into the free stock, from
+        // which it is destroyed): two workstations issuing it at once, one is refused.
+        QHash<QString, int> issued;
+        for (const QString& a : all)
+            if (a.startsWith(QLatin1String("issued "))) ++issued[a.section(QLatin1Char(' '), 1, 1)];
+        for (auto it = issued.cbegin(); it != issued.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " issued by " << it.value() << " workstations";
         EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received "))).size(), workstations * each);
     }
 }

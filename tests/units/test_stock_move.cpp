@@ -1,6 +1,10 @@
 // Forwarding, return to the supplier and destruction of stock units.
 #include "StockFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace hemora::test {
 namespace {
 
@@ -250,6 +254,35 @@ TEST_P(StockMove, TwoConnectionsMoveOneUnitOnceAndDrawTwoNumbers)
     move.knr = QStringLiteral("F3");
     EXPECT_EQ(stock::moveUnitOutOfStock(move, a), stock::MoveResult::NoLongerAllowed);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'F3' AND stat = 'RES'")), 1);
+}
+
+// A unit left on its way out is swept along by the next move; another workstation sweeping it at
+// the same moment: it reaches the history once.
+TEST_P(StockMove, ARowOnItsWayOutSweptByTwoWorkstationsAtOnceReachesTheHistoryOnce)
+{
+    unit("L1", "EK", QStringLiteral("VRN"));
+    unit("F1", "EK");
+    std::atomic<bool> moving{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, AKTIV) SELECT KNR, bart, stat, AKTIV FROM blutban1 "
+                                       "WHERE KNR = 'L1'"));
+            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'L1'"));
+            moving = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!moving) std::this_thread::yield();
+    stock::StockMove move;
+    move.way = 2;
+    move.knr = QStringLiteral("F1");
+    move.bart = QStringLiteral("EK");
+    EXPECT_EQ(stock::moveUnitOutOfStock(move, db()), stock::MoveResult::Moved);
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'L1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'F1'")), 1);
 }
 
 HEMORA_DB_TEST_SUITE(StockMove);

@@ -78,6 +78,40 @@ TEST_P(UnitAssignment, AUnitAssignedElsewhereDuringACompletionKeepsItsMarkForIts
     EXPECT_EQ(konsbewCount(QStringLiteral("K9")), 0);
 }
 
+// Between the assignment and the movement its completion writes, another workstation issues the
+// unit (a unit without crossmatch is ready at once) or releases it: no reservation movement follows,
+// which would stand as the current movement of an issued unit without its issue booking, or of a
+// free one.
+TEST_P(UnitAssignment, AUnitIssuedOrReleasedElsewhereBeforeItsMovementGetsNone)
+{
+    struct Case {
+        const char* name;
+        const char* elsewhere;
+    } cases[] = {{"issued", "UPDATE blutban1 SET stat = 'AUS' WHERE KNR = ?"},
+                 {"released", "UPDATE blutban1 SET stat = ' ', Pnr = NULL, AUFNAHME = NULL WHERE KNR = ?"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pnr = QStringLiteral("0000020%1").arg(n), knr = QStringLiteral("F%1").arg(n);
+        patient(pnr, QStringLiteral("A +"));
+        request(pnr, A1, "FFP", 1, 1);
+        unit(knr, "FFP", QStringLiteral("A +"));
+        openScreen();
+        openRequestOf(pnr, "FFP");
+        selectCandidate(knr);
+        // The unit slip prints before the movement is written: meanwhile the other workstation books.
+        konsZuweisServices().konsbegleitschein_bar = [&](const QString&, const QString&, const QString&, const QString&,
+                                                         const QString&, short, db::Database&) {
+            db().execute(QString::fromLatin1(c.elsewhere), {knr});
+            db().execute(QStringLiteral("DELETE FROM konszu WHERE KNR = ?"), {knr});
+        };
+        zu_->Command4->click();
+        EXPECT_EQ(konsbewCount(knr), 0);
+        zu_.reset();
+        ++n;
+    }
+}
+
 TEST_P(UnitAssignment, UnitJourneyWithCrossmatchFromCandidateToMovementAndBack)
 {
     patient(P1, QStringLiteral("A +"));

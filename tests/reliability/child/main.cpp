@@ -13,8 +13,9 @@
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
 //                                assigned to the patient
-//   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned, issued, transfused and
-//                                moved into the history
+//   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned, issued (together with a
+//                                unit of the shared request another workstation may be issuing),
+//                                transfused and moved into the history
 #include "app/Screens.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
@@ -52,9 +53,12 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QDate>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -186,8 +190,18 @@ QString assign(const QString& pnr, const QString& knr, const QString& product = 
     return unit;
 }
 
-// The issue screen from its list: the unit issued to its patient's ward, taken by a nurse.
-bool issue(const QString& knr, db::Database& db)
+// Units whose issue booking this workstation met refused: another workstation issued them first.
+QSet<QString>& refusedIssues()
+{
+    static QSet<QString> refused;
+    return refused;
+}
+
+// The issue screen from its list: the unit issued to its patient's ward, taken by a nurse; whether
+// this workstation issued it. With `alsoFor`, the first other unit listed for that patient is marked
+// as well: its own workstation may be issuing it at the same moment, and one of the two bookings is
+// refused (the user confirms the message and the booking goes on with the next unit).
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString())
 {
     gIssueByBarcode = 0;
     gIssueEntryMode = QStringLiteral("LISTE");
@@ -205,12 +219,27 @@ bool issue(const QString& knr, db::Database& db)
         return false;
     }
     test::userClickRow(list, at, Qt::ControlModifier);
+    QStringList marked{knr};
+    for (int r = 0; r < list.rowCount() && !alsoFor.isEmpty(); ++r)
+        if (list.cell(r, QStringLiteral("PNR")).trimmed() == alsoFor && list.cell(r, QStringLiteral("KNR")) != knr) {
+            marked << list.cell(r, QStringLiteral("KNR"));
+            test::userClickRow(list, r, Qt::ControlModifier);
+            break;
+        }
+    // The booking runs on "schliessen" (or, where the taker is asked, on its confirmation).
+    refusedIssues().clear();
     control<QPushButton>(s.get(), "schliessen")->click();
     control<QLineEdit>(s.get(), "Text1")->setText(QStringLiteral("Schwester Eva"));
     control<QPushButton>(s.get(), "Command1")->click();
-    const bool issued = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr})
-                            .has_value();
-    ack((issued ? QStringLiteral("issued ") : QStringLiteral("unissued ")) + knr);
+    // Issued here: booked without refusal, and the stock says issued.
+    bool issued = false;
+    for (const QString& unit : marked) {
+        const bool here = !refusedIssues().contains(unit) &&
+                          db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {unit}).has_value();
+        ack((here ? QStringLiteral("issued ") : refusedIssues().contains(unit) ? QStringLiteral("refused ") : QStringLiteral("unissued ")) +
+            unit);
+        if (unit == knr) issued = here;
+    }
     s->Form_Unload();
     return issued;
 }
@@ -304,16 +333,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) return 2;
-    QTemporaryDir home;
-    qputenv("HEMORA_HOME", home.path().toLocal8Bit());
+    // The workstation's own folder (its error protocol, its attempt files) lies beside the site, kept
+    // over a restart as a workstation's disk is, and removed with the site.
+    const QString shared = qEnvironmentVariable("HEMORA_SHARED_DIR");
+    const QString workstation = qEnvironmentVariable("HEMORA_WORKSTATION", QStringLiteral("WS1"));
+    QTemporaryDir scratch;
+    const QString home = shared.isEmpty() ? scratch.path() : shared + QStringLiteral("/home-") + workstation;
+    if (!QDir().mkpath(home)) return 2;
+    qputenv("HEMORA_HOME", home.toLocal8Bit());
     gLogPatdat = QStringLiteral("\\PATDAT.LOG");
     gLogKonserven = QStringLiteral("\\KONSERVEN.LOG");
     // The workstation's name: the same after a restart, so it finds its own locks again.
-    gWorkstation = qEnvironmentVariable("HEMORA_WORKSTATION", QStringLiteral("WS1"));
+    gWorkstation = workstation;
     gUserCode = QStringLiteral("12");
     gReportPath = qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/");
     // The folder the workstations share for their locks (the crossmatch screen's).
-    gDaylyPath = qEnvironmentVariable("HEMORA_SHARED_DIR");
+    gDaylyPath = shared;
     settings::applyBuiltIns();
     // No stock check after a save, and no automatic unit search after an admission: the
     // workstation does one write at a time.
@@ -333,6 +368,15 @@ int main(int argc, char** argv)
         if (protocol.contains(QLatin1String("Fehler-Nr:\t9 ")) && protocol.contains(QLatin1String("Prozedur:\tcheck_krtest_login\r")) &&
             protocol.contains(QLatin1String("Zeilen-Nr.:\t3\r"))) {
             ack(QStringLiteral("lockread -"));
+            return;
+        }
+        // A unit another workstation issued first: the booking refuses it with a message, the user
+        // confirms and the booking goes on with the next marked unit.
+        static const QRegularExpression refused(
+            QStringLiteral("Die Konserve (\\S+) \\S+ ist für den Patienten \\S+ nicht zur Ausgabe bereit und wurde nicht ausgegeben"));
+        if (const QRegularExpressionMatch m = refused.match(protocol); m.hasMatch() && protocol.contains(QLatin1String("Prozedur:\tset_status_to_aus\r"))) {
+            refusedIssues().insert(m.captured(1));
+            ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
             return;
         }
         fail(protocol);
@@ -430,7 +474,11 @@ int main(int argc, char** argv)
             receive({knr}, QStringLiteral("FFP"));
             ack(QStringLiteral("received ") + knr);
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
-            if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() && issue(knr, db)) record(knr);
+            // Each issue also reaches for a unit of the shared request that another workstation may
+            // be issuing at that moment.
+            if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
+                issue(knr, db, QStringLiteral("R0000000")))
+                record(knr);
         } else {
             return 2;
         }
