@@ -92,6 +92,8 @@ void allowErrorWindows(std::function<bool(const QString& protocol)> expected)
     state().expected = std::move(expected);
 }
 
+int errorWindowsSeen() { return state().errorsSeen; }
+
 bool reports(const QString& protocol, const char* procedure, int step, int number)
 {
     // The protocol's lines end in CR LF; the number is followed by its text.

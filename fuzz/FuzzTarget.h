@@ -37,6 +37,8 @@ void allowErrorWindows();
 // Only the error windows whose protocol the check accepts (a parser's documented report of one
 // malformed value); any other is unexpected as without allowing.
 void allowErrorWindows(std::function<bool(const QString& protocol)> expected);
+// The error windows this input has shown so far.
+int errorWindowsSeen();
 // Whether an error window's protocol reports this error number in this step of this procedure.
 bool reports(const QString& protocol, const char* procedure, int step, int number);
 // Where an error window that was not allowed goes: default prints its protocol and aborts, so

@@ -25,7 +25,7 @@ struct InPatValues {
 };
 
 // A whole number as the feed's Klasse text holds it; anything else is a conversion error. The
-// number reader also takes "nan" and "inf": no class either.
+// number reader also takes "nan" (and anything not finite): no class either.
 short wholeNumber(const QVariant& v)
 {
     bool ok = false;

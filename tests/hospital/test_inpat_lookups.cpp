@@ -84,7 +84,7 @@ TEST_P(InPatLookup, PanelValuesAndTheirConversions)
 
 TEST_P(InPatLookup, ClassThatIsNoWholeNumberIsAConversionError)
 {
-    // The number reader takes "nan" and "inf" as well: neither may become a class (a NaN turned
+    // The number reader takes "nan" as well: it may not become a class (a NaN turned
     // into a short is undefined and read as some class).
     struct Case {
         const char* klasse;

@@ -125,6 +125,26 @@ TEST_P(SapWorkbench, AFailedStatusChangeStopsTheLoopWithItsMessage)
     EXPECT_EQ(grid(w, "gridMAIN").rowCount(), 1) << "refilled all the same";
 }
 
+TEST_P(SapWorkbench, UrgencyThatIsNoNumberIsAConversionErrorWhenTheCaseIsOpened)
+{
+    // The number reader takes "nan" as well: it passed the byte's range check and read as 0.
+    feed(QStringLiteral("F1"), QStringLiteral("L1"));
+    request(QStringLiteral("F1"), QStringLiteral("O1"), QStringLiteral("000123"));
+    db().execute(QStringLiteral("UPDATE SAPANF SET orderpri = 'nan'"));
+    frmAnforderungen_SAP& w = workbench();
+    ASSERT_EQ(grid(w, "gridMAIN").cell(0, QStringLiteral("in_dringlich")), "nan");
+    QFile::remove(ErrDesk::instance().eptPath());
+    const int before = ErrDesk::instance().errorsShown();
+    ErrDesk::instance().scriptChoices({2});
+    edit(w, {0});
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1);
+    QFile ept(ErrDesk::instance().eptPath());
+    ASSERT_TRUE(ept.open(QIODevice::ReadOnly));
+    const QString protocol = QString::fromLatin1(ept.readAll());
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Fehler-Nr:\t13 ")));
+    EXPECT_TRUE(protocol.contains(QStringLiteral("pbBearbeiten_Click")));
+}
+
 TEST_P(SapWorkbench, DetailViewSplitsPositionsByTheCatalogues)
 {
     product(QStringLiteral("EK"), 1, -1, -1, QStringLiteral("Erythrozytenkonzentrat"));
