@@ -58,9 +58,12 @@ run_target() {
       ((execs < runs)) || break
       left=(-runs=$((runs - execs)))
     fi
+    # Straight into the log, so a running target's progress can be read there; this run's part
+    # is what follows the log's size before it.
+    from=$(($(stat -c %s "$log") + 1))
     nice -n 10 "$exe" "${options[@]}" "${dict[@]}" "${left[@]}" -max_total_time=$((end - SECONDS)) \
-      -artifact_prefix="$art/" "$work" "$dir" >"$log.run" 2>&1 || true
-    cat "$log.run" >>"$log"
+      -artifact_prefix="$art/" "$work" "$dir" >>"$log" 2>&1 || true
+    tail -c +"$from" "$log" >"$log.run"
     n=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log.run" | awk '{print $2}' | tail -1 || true)
     [[ -n $n ]] || n=$(grep -oE '^#[0-9]+' "$log.run" | tail -1 | tr -d '#' || true)
     execs=$((execs + ${n:-0}))
