@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -73,9 +74,21 @@ db::Database& database()
                 std::abort();
             }
         }
+        // The catalogues that place a position: activity 123 is a product (EK), 200 a service.
+        d.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, pos, aktiv, EIGENBLUT) "
+                                 "VALUES ('EK', 'Erythrozytenkonzentrat', -1, 1, -1, 0)"));
+        d.execute(QStringLiteral("INSERT INTO ref_leistung (ref_nr, kurzbez, bezeichnung, aktiv) VALUES ('123', 'EK', 'EK lang', -1)"));
+        d.execute(QStringLiteral("INSERT INTO ref_leistung (ref_nr, kurzbez, bezeichnung, aktiv) VALUES ('200', 'BGR', 'Blutgruppe', -1)"));
         return d;
     }();
     return db;
+}
+
+// The detail view is shown: a case was opened.
+bool frameVisible(QWidget& w)
+{
+    QWidget* detail = w.findChild<QWidget*>(QStringLiteral("frDetailansicht"));
+    return detail && !detail->isHidden();
 }
 
 }  // namespace
@@ -83,11 +96,15 @@ db::Database& database()
 HEMORA_FUZZ_TARGET(sap_requests)
 {
     db::Database& db = database();
-    // SAP's values the workbench reports by design where it reads them: an urgency or a quantity
-    // that is no whole number in range (13, 6) when a case is opened.
+    // SAP's values the workbench reports by design where it reads them: an urgency that is no
+    // whole number in range (13, 6) when a case is opened, a quantity on "+" and on a decision.
     hemora::fuzz::allowErrorWindows([](const QString& protocol) {
         using hemora::fuzz::reports;
-        return reports(protocol, "pbBearbeiten_Click", 4, 13) || reports(protocol, "pbBearbeiten_Click", 4, 6);
+        for (int number : {13, 6})
+            if (reports(protocol, "pbBearbeiten_Click", 4, number) || reports(protocol, "pbPlus_Click", 1, number) ||
+                reports(protocol, "SetzePositionsstatus", 2, number))
+                return true;
+        return false;
     });
     settings::setInteger(QStringLiteral("SAP_ANFORDERUNG"), 1);
     db.execute(QStringLiteral("DELETE FROM SAPANF"));
@@ -135,6 +152,28 @@ HEMORA_FUZZ_TARGET(sap_requests)
                     std::abort();
             }
             if (w.AnzLeist() < 0 || static_cast<size_t>(w.AnzLeist()) >= w.RecLeist().size() + 1) std::abort();
+            // The positions' decisions: "+" on a product and its assignment. A quantity taken
+            // without a report was a whole number, and "+" adds one.
+            auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("tabAnforderungen"));
+            DataGrid* products = w.findChild<DataGrid*>(QStringLiteral("gridAnforderungen_0"));
+            if (tabs && products && frameVisible(w)) {
+                tabs->setCurrentIndex(0);
+                for (int p = 0; p < std::min(products->rowCount(), 3); ++p) {
+                    products->setCurrentRow(p);
+                    const QString before = products->cell(p, QStringLiteral("in_kmlanz"));
+                    const bool done = products->cell(p, QStringLiteral("ch_status")) == QLatin1String("OK");
+                    const int seen = hemora::fuzz::errorWindowsSeen();
+                    w.pbPlusMinus_Click(1);
+                    if (!done && hemora::fuzz::errorWindowsSeen() == seen) {
+                        bool ok = false;
+                        const double v = before.trimmed().toDouble(&ok);
+                        if (!ok || !std::isfinite(v) ||
+                            products->cell(p, QStringLiteral("in_kmlanz")) != QString::number(std::lround(v) + 1))
+                            std::abort();
+                    }
+                    w.SetzePositionsstatus(QStringLiteral("ZU"));
+                }
+            }
             w.pbDetailAbbrechen_Click();
         }
         w.Form_Unload();
