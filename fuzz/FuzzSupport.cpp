@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 struct State {
     bool ready = false;
     bool allowErrors = false;
+    std::function<bool(const QString&)> expected;
     int errorsSeen = 0;
     std::function<void(const QString&)> unexpected;
     std::unique_ptr<QTemporaryDir> home;
@@ -53,7 +55,12 @@ void setUp()
     }
     // The replay test brings its own workstation folder; a fuzzer gets a fresh one.
     if (qEnvironmentVariableIsEmpty("HEMORA_HOME")) {
-        s.home = std::make_unique<QTemporaryDir>();
+        // In memory where the system has it: the targets' databases commit on every write, and a
+        // synced disk would make the fuzzers wait rather than run.
+        const QString shm = QStringLiteral("/dev/shm");
+        s.home = QFileInfo(shm).isDir() && QFileInfo(shm).isWritable()
+                     ? std::make_unique<QTemporaryDir>(shm + QStringLiteral("/hemora-fuzz-XXXXXX"))
+                     : std::make_unique<QTemporaryDir>();
         qputenv("HEMORA_HOME", QDir::toNativeSeparators(s.home->path()).toLocal8Bit());
     }
     if (!platform::script::active()) platform::script::begin();
@@ -61,7 +68,7 @@ void setUp()
     ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
         State& st = state();
         ++st.errorsSeen;
-        if (!st.allowErrors) st.unexpected(protocol);
+        if (!st.allowErrors || (st.expected && !st.expected(protocol))) st.unexpected(protocol);
     });
 }
 
@@ -69,6 +76,7 @@ void runOne(Body body, const std::uint8_t* data, std::size_t size)
 {
     State& s = state();
     s.allowErrors = false;
+    s.expected = nullptr;
     s.errorsSeen = 0;
     body(data, size);
     platform::script::clearShown();
@@ -77,6 +85,22 @@ void runOne(Body body, const std::uint8_t* data, std::size_t size)
 }
 
 void allowErrorWindows() { state().allowErrors = true; }
+
+void allowErrorWindows(std::function<bool(const QString& protocol)> expected)
+{
+    state().allowErrors = true;
+    state().expected = std::move(expected);
+}
+
+int errorWindowsSeen() { return state().errorsSeen; }
+
+bool reports(const QString& protocol, const char* procedure, int step, int number)
+{
+    // The protocol's lines end in CR LF; the number is followed by its text.
+    return protocol.contains(QStringLiteral("Prozedur:\t%1\r\n").arg(QLatin1String(procedure))) &&
+           protocol.contains(QStringLiteral("Zeilen-Nr.:\t%1\r\n").arg(step)) &&
+           protocol.contains(QStringLiteral("Fehler-Nr:\t%1 ").arg(number));
+}
 
 void setUnexpectedErrorHandler(std::function<void(const QString&)> handler) { state().unexpected = std::move(handler); }
 

@@ -34,6 +34,13 @@ void runOne(Body body, const std::uint8_t* data, std::size_t size);
 // A parser whose malformed input is reported through the error window by design (the program's
 // procedure steps): this input may show such windows.
 void allowErrorWindows();
+// Only the error windows whose protocol the check accepts (a parser's documented report of one
+// malformed value); any other is unexpected as without allowing.
+void allowErrorWindows(std::function<bool(const QString& protocol)> expected);
+// The error windows this input has shown so far.
+int errorWindowsSeen();
+// Whether an error window's protocol reports this error number in this step of this procedure.
+bool reports(const QString& protocol, const char* procedure, int step, int number);
 // Where an error window that was not allowed goes: default prints its protocol and aborts, so
 // the fuzzer keeps the input; the replay test turns it into a test failure.
 void setUnexpectedErrorHandler(std::function<void(const QString& protocol)> handler);

@@ -1,62 +1,105 @@
 #!/usr/bin/env bash
 # Builds the parsers' fuzz targets (clang, address and undefined-behaviour sanitizers) in
-# build-fuzz/ and runs each for the given seconds (default 60), one after the other on one core.
-# Prints one line per target: executions, crashes, hangs. What a run finds is kept in
-# build-fuzz/artifacts/<time>/<target>/; once its fault is mended, copy the input into
-# tests/fuzz-corpus/<target>/ so the replay test of the normal build keeps it.
+# build-fuzz/ and runs each until the given seconds (default 60) or FUZZ_RUNS executions, whichever
+# comes first, FUZZ_JOBS targets at a time (default 1: one after the other), each at nice 10 so the
+# machine's other work goes first. Prints one line per target: executions, seconds run, crashes,
+# hangs. What a run finds is kept in build-fuzz/artifacts/<time>/<target>/; once its fault is
+# mended, copy the input into tests/fuzz-corpus/<target>/ so the replay test of the normal build
+# keeps it. A running target's progress is in build-fuzz/fuzz-work/<target>.log.
 #
-#   scripts/fuzz.sh [seconds]        FUZZ_BUILD_JOBS (3) sets the build's parallel jobs.
+#   scripts/fuzz.sh [seconds] [target...]
+#   FUZZ_JOBS (1) targets in parallel, FUZZ_RUNS (none) executions per target,
+#   FUZZ_BUILD_JOBS (3) the build's parallel jobs, FUZZ_NO_BUILD=1 runs what is built.
 set -euo pipefail
 
 secs=${1:-60}
+shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 jobs=${FUZZ_BUILD_JOBS:-3}
+parallel=${FUZZ_JOBS:-1}
+runs=${FUZZ_RUNS:-}
+[[ $parallel =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: FUZZ_JOBS must be a positive number" >&2; exit 2; }
+[[ -z $runs || $runs =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: FUZZ_RUNS must be a positive number" >&2; exit 2; }
 
-command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (Debian: apt-get install clang)" >&2; exit 2; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHEMORA_FUZZ=ON \
-  -DHEMORA_TESTS=OFF -DHEMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
-cmake --build "$build" -j"$jobs" --target fuzzers >/dev/null
+if [[ ${FUZZ_NO_BUILD:-0} != 1 ]]; then
+  command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (Debian: apt-get install clang)" >&2; exit 2; }
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHEMORA_FUZZ=ON \
+    -DHEMORA_TESTS=OFF -DHEMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+  cmake --build "$build" -j"$jobs" --target fuzzers >/dev/null
+fi
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for dir in "$root"/tests/fuzz-corpus/*/; do targets+=("$(basename "$dir")"); done
+fi
 
 stamp=$(date -u +%Y%m%d-%H%M%S)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # Qt keeps caches for the whole process: only leaks inside one input would count, and those show
 # as growing memory (-rss_limit_mb) all the same.
-options=(-timeout=10 -rss_limit_mb=4096 -max_len=65536 -detect_leaks=0 -print_final_stats=1)
+options=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -detect_leaks=0 -print_final_stats=1)
 
-printf '%-18s %12s %8s %6s\n' target executions crashes hangs
-total_crashes=0
-total_hangs=0
-for dir in "$root"/tests/fuzz-corpus/*/; do
-  t=$(basename "$dir")
-  exe=$build/fuzz/fuzz_$t
-  work=$build/fuzz-work/$t
-  art=$build/artifacts/$stamp/$t
-  log=$build/fuzz-work/$t.log
+# One target for its time or executions; its figures go to <work>.result.
+run_target() {
+  local t=$1 dir=$root/tests/fuzz-corpus/$1 exe=$build/fuzz/fuzz_$1
+  local work=$build/fuzz-work/$t art=$build/artifacts/$stamp/$t log=$build/fuzz-work/$t.log
   mkdir -p "$work" "$art"
-  dict=()
+  local dict=()
   [[ -f $root/fuzz/$t.dict ]] && dict=(-dict="$root/fuzz/$t.dict")
   : >"$log"
-  execs=0
-  end=$((SECONDS + secs))
-  # A finding ends a libFuzzer run: start again for the rest of the time.
+  local execs=0 start=$SECONDS end=$((SECONDS + secs)) n left
+  # A finding ends a libFuzzer run: start again for the rest of the time and executions.
   while ((SECONDS < end)); do
-    "$exe" "${options[@]}" "${dict[@]}" -max_total_time=$((end - SECONDS)) -artifact_prefix="$art/" "$work" "$dir" \
-      >"$log.run" 2>&1 || true
-    cat "$log.run" >>"$log"
+    left=()
+    if [[ -n $runs ]]; then
+      ((execs < runs)) || break
+      left=(-runs=$((runs - execs)))
+    fi
+    # Straight into the log, so a running target's progress can be read there; this run's part
+    # is what follows the log's size before it.
+    from=$(($(stat -c %s "$log") + 1))
+    nice -n 10 "$exe" "${options[@]}" "${dict[@]}" "${left[@]}" -max_total_time=$((end - SECONDS)) \
+      -artifact_prefix="$art/" "$work" "$dir" >>"$log" 2>&1 || true
+    tail -c +"$from" "$log" >"$log.run"
     n=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log.run" | awk '{print $2}' | tail -1 || true)
     [[ -n $n ]] || n=$(grep -oE '^#[0-9]+' "$log.run" | tail -1 | tr -d '#' || true)
     execs=$((execs + ${n:-0}))
+    # Ended by its time or executions, not by a finding.
     grep -qE '^Done [0-9]+ runs' "$log.run" && break
   done
   rm -f "$log.run"
+  local crashes hangs
   crashes=$(find "$art" -type f \( -name 'crash-*' -o -name 'oom-*' -o -name 'leak-*' -o -name 'deadly-*' \) | wc -l)
   hangs=$(find "$art" -type f \( -name 'timeout-*' -o -name 'slow-unit-*' \) | wc -l)
+  echo "$execs $((SECONDS - start)) $crashes $hangs" >"$work.result"
+}
+
+for t in "${targets[@]}"; do
+  [[ -x $build/fuzz/fuzz_$t && -d $root/tests/fuzz-corpus/$t ]] || { echo "fuzz.sh: no target $t" >&2; exit 2; }
+  rm -f "$build/fuzz-work/$t.result"
+done
+running=0
+for t in "${targets[@]}"; do
+  if ((running >= parallel)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+wait
+
+printf '%-24s %12s %8s %8s %6s\n' target executions seconds crashes hangs
+total_crashes=0
+total_hangs=0
+for t in "${targets[@]}"; do
+  read -r execs took crashes hangs <"$build/fuzz-work/$t.result" || { execs=0 took=0 crashes=1 hangs=0; }
   total_crashes=$((total_crashes + crashes))
   total_hangs=$((total_hangs + hangs))
-  printf '%-18s %12d %8d %6d\n' "$t" "$execs" "$crashes" "$hangs"
+  printf '%-24s %12d %8d %8d %6d\n' "$t" "$execs" "$took" "$crashes" "$hangs"
 done
 echo "logs: $build/fuzz-work/<target>.log; findings: $build/artifacts/$stamp/"
 ((total_crashes == 0 && total_hangs == 0))

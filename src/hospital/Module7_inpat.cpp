@@ -24,12 +24,13 @@ struct InPatValues {
     short klasse = 0;
 };
 
-// A whole number as the feed's Klasse text holds it; anything else is a conversion error.
+// A whole number as the feed's Klasse text holds it; anything else is a conversion error. The
+// number reader also takes "nan" (and anything not finite): no class either.
 short wholeNumber(const QVariant& v)
 {
     bool ok = false;
     const double d = vb::trim(v.toString()).toDouble(&ok);
-    if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
+    if (!ok || !std::isfinite(d)) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
     const double r = std::nearbyint(d);
     if (r < -32768 || r > 32767) throw HemoraError(err::Overflow, err::text(err::Overflow));
     return static_cast<short>(r);

@@ -548,13 +548,15 @@ void frmAnforderungen_SAP::pbBearbeiten_Click()
             f.in_ordertime = c("in_ordertime");
             f.in_arzt = c("in_arzt");
             f.patid = c("PatID");
-            // The urgency is a byte; SAP may leave it empty.
+            // The urgency is a byte; SAP may leave it empty. The number reader also takes "nan":
+            // no urgency either (it would pass the range check and read as some number).
             const QString pri = vb::trim(c("in_dringlich"));
             double v = 0;
             if (!pri.isEmpty()) {
                 bool ok = false;
                 v = pri.toDouble(&ok);
-                if (!ok) throw hemora::HemoraError(hemora::err::TypeMismatch, hemora::err::text(hemora::err::TypeMismatch));
+                if (!ok || !std::isfinite(v))
+                    throw hemora::HemoraError(hemora::err::TypeMismatch, hemora::err::text(hemora::err::TypeMismatch));
                 if (v < -0.5 || v >= 255.5) throw hemora::HemoraError(hemora::err::Overflow, hemora::err::text(hemora::err::Overflow));
             }
             f.in_dringlich = static_cast<int>(std::lround(v));

@@ -69,7 +69,8 @@ int frmAnforderungen_SAP::wholeNumber(const QString& text)
 {
     bool ok = false;
     const double v = vb::trim(text).toDouble(&ok);
-    if (!ok) throw hemora::HemoraError(hemora::err::TypeMismatch, hemora::err::text(hemora::err::TypeMismatch));
+    // "nan" reads as a number too, and would pass the range check.
+    if (!ok || !std::isfinite(v)) throw hemora::HemoraError(hemora::err::TypeMismatch, hemora::err::text(hemora::err::TypeMismatch));
     if (v < -32768.5 || v >= 32767.5) throw hemora::HemoraError(hemora::err::Overflow, hemora::err::text(hemora::err::Overflow));
     return static_cast<int>(std::lround(v));
 }

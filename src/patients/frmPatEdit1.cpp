@@ -125,13 +125,17 @@ frmPatEdit1::frmPatEdit1(QWidget* parent)
     page->addLayout(body, 1);
 
     connect(Timer1_, &QTimer::timeout, this, [this] { hemora::guarded("frmPatEdit1", "Timer1_Timer", [this] { Timer1_Timer(); }); });
-    for (auto [b, proc, handler] : {std::tuple{Command1_, "Command1_Click", &frmPatEdit1::Command1_Click},
-                                    std::tuple{pbStart_, "pbStart_Click", &frmPatEdit1::pbStart_Click},
-                                    std::tuple{pbAZStart_, "pbAZStart_Click", &frmPatEdit1::pbAZStart_Click},
-                                    std::tuple{pbAZkurzStarten_, "pbAZkurzStarten_Click", &frmPatEdit1::pbAZkurzStarten_Click}})
-        connect(b, &QPushButton::clicked, this, [this, proc, handler] {
+    for (const auto& button : {std::tuple{Command1_, "Command1_Click", &frmPatEdit1::Command1_Click},
+                               std::tuple{pbStart_, "pbStart_Click", &frmPatEdit1::pbStart_Click},
+                               std::tuple{pbAZStart_, "pbAZStart_Click", &frmPatEdit1::pbAZStart_Click},
+                               std::tuple{pbAZkurzStarten_, "pbAZkurzStarten_Click", &frmPatEdit1::pbAZkurzStarten_Click}}) {
+        // Plain names, not a structured binding: a lambda captures them with every compiler.
+        const char* const proc = std::get<1>(button);
+        const auto handler = std::get<2>(button);
+        connect(std::get<0>(button), &QPushButton::clicked, this, [this, proc, handler] {
             hemora::guarded("frmPatEdit1", proc, [this, handler] { (this->*handler)(); });
         });
+    }
     Form_Load();
 }
 

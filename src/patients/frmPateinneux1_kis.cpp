@@ -250,7 +250,10 @@ short frmPateinneux1::MakeConnection(short clientlinkmode)
                                                       {akut, "lAkut"},
                                                       {fields_[kisIndex(Field::TKisNr)], "KISTEXT"}};
     int step = 2;
-    for (const auto& [control, item] : links) {
+    // Plain names, not a structured binding: a lambda captures them with every compiler.
+    for (const auto& link : links) {
+        QWidget* const control = link.first;
+        const char* const item = link.second;
         p(step++, [&] {
             const short e = Module10::CreateLink(control, QStringLiteral("rfc_anf"), QStringLiteral("FrmRFCANF"),
                                                  QString::fromLatin1(item), clientlinkmode);

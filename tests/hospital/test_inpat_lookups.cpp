@@ -82,6 +82,35 @@ TEST_P(InPatLookup, PanelValuesAndTheirConversions)
     }
 }
 
+TEST_P(InPatLookup, ClassThatIsNoWholeNumberIsAConversionError)
+{
+    // The number reader takes "nan" as well: it may not become a class (a NaN turned
+    // into a short is undefined and read as some class).
+    struct Case {
+        const char* klasse;
+        const char* number;  // the error window's number
+    };
+    const Case cases[] = {{"nan", "13"}, {"-NaN", "13"}, {"inf", "13"}, {"-inf", "13"}, {"x", "13"}, {"40000", "6"}};
+    frmPateinneux1& s = open();
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM InPat"));
+        inpat(QStringLiteral("K1"), QStringLiteral("L1"), {{"Klasse", QString::fromLatin1(c.klasse)}});
+        s.setCaption(S::Caption::LKISKlasse, QStringLiteral("vorher"));
+        QFile::remove(ErrDesk::instance().eptPath());
+        const int before = ErrDesk::instance().errorsShown();
+        ErrDesk::instance().scriptChoices({1});  // go on: the panel is filled without the class
+        Module7::get_from_HL7(QString(), QStringLiteral("K1"), db());
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1) << c.klasse;
+        QFile ept(ErrDesk::instance().eptPath());
+        ASSERT_TRUE(ept.open(QIODevice::ReadOnly)) << c.klasse;
+        const QString protocol = QString::fromLatin1(ept.readAll());
+        EXPECT_TRUE(protocol.contains(QStringLiteral("Fehler-Nr:\t%1 ").arg(QLatin1String(c.number)))) << c.klasse;
+        EXPECT_TRUE(protocol.contains(QStringLiteral("get_from_HL7"))) << c.klasse;
+        EXPECT_EQ(cap(S::Caption::LKISKlasse), "vorher") << c.klasse;
+        EXPECT_EQ(cap(S::Caption::Lkisname), "MUSTER") << c.klasse;
+    }
+}
+
 TEST_P(InPatLookup, Hl7StatementFollowsTheTrimSettings)
 {
     struct Case {

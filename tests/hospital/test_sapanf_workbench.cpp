@@ -125,6 +125,47 @@ TEST_P(SapWorkbench, AFailedStatusChangeStopsTheLoopWithItsMessage)
     EXPECT_EQ(grid(w, "gridMAIN").rowCount(), 1) << "refilled all the same";
 }
 
+TEST_P(SapWorkbench, UrgencyOrQuantityOfNanIsAConversionError)
+{
+    // The number reader takes "nan" as well: it passed the range checks and read as 0, so an
+    // urgency of "nan" showed 0 and a quantity of "nan" became 1 on "+".
+    product(QStringLiteral("EK"), 1, -1, -1, QStringLiteral("Erythrozytenkonzentrat"));
+    service(QStringLiteral("123"), QStringLiteral("EK"));
+    feed(QStringLiteral("F1"), QStringLiteral("L1"));
+    request(QStringLiteral("F1"), QStringLiteral("O1"), QStringLiteral("000123"), QStringLiteral("NEW"), QStringLiteral("0"),
+            QStringLiteral("nan"));
+    const auto reported = [](const std::function<void()>& action) {
+        QFile::remove(ErrDesk::instance().eptPath());
+        const int before = ErrDesk::instance().errorsShown();
+        ErrDesk::instance().scriptChoices({2});
+        action();
+        QFile ept(ErrDesk::instance().eptPath());
+        const bool read = ept.open(QIODevice::ReadOnly);
+        const QString protocol = QString::fromLatin1(ept.readAll());
+        return ErrDesk::instance().errorsShown() == before + 1 && read && protocol.contains(QStringLiteral("Fehler-Nr:\t13 "))
+                   ? protocol
+                   : QString();
+    };
+
+    // The quantity: "+" on the position leaves it as SAP sent it.
+    frmAnforderungen_SAP& w = workbench();
+    edit(w, {0});
+    DataGrid& products = grid(w, "gridAnforderungen_0");
+    ASSERT_EQ(products.rowCount(), 1);
+    ASSERT_EQ(products.cell(0, QStringLiteral("in_kmlanz")), "nan");
+    userClickRow(products, 0);
+    EXPECT_TRUE(reported([&] { press(w, "pbPlus"); }).contains(QStringLiteral("pbPlus_Click")));
+    EXPECT_EQ(products.cell(0, QStringLiteral("in_kmlanz")), "nan");
+    w.close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The urgency: opening the case reports it.
+    db().execute(QStringLiteral("UPDATE SAPANF SET orderpri = 'nan', actquant = '1'"));
+    frmAnforderungen_SAP& again = workbench();
+    ASSERT_EQ(grid(again, "gridMAIN").cell(0, QStringLiteral("in_dringlich")), "nan");
+    EXPECT_TRUE(reported([&] { edit(again, {0}); }).contains(QStringLiteral("pbBearbeiten_Click")));
+}
+
 TEST_P(SapWorkbench, DetailViewSplitsPositionsByTheCatalogues)
 {
     product(QStringLiteral("EK"), 1, -1, -1, QStringLiteral("Erythrozytenkonzentrat"));
