@@ -594,6 +594,20 @@ Upgrade requestListIndexes()
     return step;
 }
 
+// Version 37: the patients' name search. The admission screen and the patient window look a name
+// up with `Name LIKE 'prefix%'` in every master row: a large site's 500,000 patients were read whole
+// each time (chosen from the query plans: on the server 216 ms a search, scanning).
+Upgrade patientNameSearch()
+{
+    Upgrade step;
+    step.version = 37;
+    step.add([](Engine e) {
+        const Index name{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true};
+        return QStringList{Catalog::indexStatement(QStringLiteral("patstamm"), name, e)};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -633,6 +647,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(wardRequestCostCentre());
     catalog.addUpgrade(donorAddresses());
     catalog.addUpgrade(requestListIndexes());
+    catalog.addUpgrade(patientNameSearch());
 }
 
 }  // namespace hemora::schema

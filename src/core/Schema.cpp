@@ -197,14 +197,18 @@ QStringList Catalog::tableStatements(const Table& t, Engine e)
     QStringList out;
     out << QStringLiteral("CREATE TABLE ") + ident(t.name, e) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) +
                QLatin1Char(')');
-    for (const auto& i : t.indexes) {
-        QStringList k;
-        for (const auto& n : i.columns) k << ident(n, e);
-        out << QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") +
-                   ident(i.name, e) + QStringLiteral(" ON ") + ident(t.name, e) + QStringLiteral(" (") +
-                   k.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
+    for (const auto& i : t.indexes) out << indexStatement(t.name, i, e);
     return out;
+}
+
+QString Catalog::indexStatement(const QString& table, const Index& i, Engine e)
+{
+    QStringList k;
+    for (const auto& n : i.columns) k << ident(n, e);
+    if (i.prefixSearch && !k.isEmpty())
+        k[0] += e == Engine::SQLite ? QStringLiteral(" COLLATE NOCASE") : QStringLiteral(" varchar_pattern_ops");
+    return QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") + ident(i.name, e) +
+           QStringLiteral(" ON ") + ident(table, e) + QStringLiteral(" (") + k.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 namespace {

@@ -35,6 +35,9 @@ struct Index {
     QString name;
     QStringList columns;
     bool unique = false;
+    // Serves a search `first column LIKE 'prefix%'`: the local file's LIKE ignores ASCII case (the
+    // index folds it too), the server's compares as its collation does not (byte order instead).
+    bool prefixSearch = false;
 };
 
 struct Table {
@@ -100,6 +103,8 @@ public:
     // and the version table with its row.
     QStringList createStatements(Engine engine) const;
     static QStringList tableStatements(const Table& table, Engine engine);
+    // CREATE INDEX for one index of a table.
+    static QString indexStatement(const QString& table, const Index& index, Engine engine);
 
     // The identifier as the engine needs it (PostgreSQL: lower case, reserved words quoted).
     static QString ident(const QString& name, Engine engine);

@@ -45,6 +45,12 @@ void table(Catalog& catalog, const char* name, const char* columns, std::vector<
 
 Index idx(const char* name, QStringList cols) { return Index{QString::fromLatin1(name), std::move(cols), false}; }
 
+}  // namespace
+
+Index patientNameIndex() { return Index{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true}; }
+
+namespace {
+
 // Shared widths. Blood-group texts are 20 wide: the merged form "group + blanks + Kell sign" is 11
 // characters, and a cut to a narrower column would drop the Kell sign.
 #define PNR "pnr:T20 "
@@ -60,7 +66,7 @@ void addWriterTables(Catalog& c)
     table(c, "patstamm",
           "intPST:T60 " PNR "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 rh:T10 kell:T10 dvnr1:T20 svnr:T20 "
           "Geschlecht:T10 " STAMP "aktiv:S DWLang:T50 RHPosNeg:S",
-          {idx("patstamm_pnr", {"pnr", "aktiv"})});
+          {idx("patstamm_pnr", {"pnr", "aktiv"}), patientNameIndex()});
     table(c, "prename", "intpst:T60 prename:T50 aktiv:S");
     table(c, "titel", "intpst:T60 titel:T50", {idx("titel_intpst", {"intpst"})});
 

@@ -116,6 +116,30 @@ TEST_P(SiteGen, TheStockSearchOffersGeneratedUnits)
                                                      "AND (stat IS NULL OR stat = '') AND aktiv = -1")));
 }
 
+// The name search of the admission screen and the patient window reads through its index on both
+// engines, not through every master row of the site.
+TEST_P(SiteGen, TheNameSearchReadsThroughItsIndex)
+{
+    sitegen::Options o;
+    o.scale = 0.001;
+    o.lastDay = kLastDay;
+    sitegen::generate(db_, o);
+    const QString name = db_.scalar(QStringLiteral("SELECT MIN(name) FROM patstamm WHERE aktiv = -1"))->toString();
+    ASSERT_GE(name.size(), 3);
+    ASSERT_FALSE(name.left(3).contains(QLatin1Char('\'')));
+    const QString search = QStringLiteral("SELECT * FROM patstamm WHERE aktiv = -1 AND name LIKE ? ORDER BY name, vorname");
+    EXPECT_GE(db_.query(search, {name.left(3) + QLatin1Char('%')}).RecordCount(), 1);
+    // The plan of the same search with the prefix written out (a plan is made for a known prefix).
+    const QString literal = QString(search).replace(QLatin1Char('?'), QLatin1Char('\'') + name.left(3) + QStringLiteral("%'"));
+    QStringList plan;
+    db_.transaction([&] {
+        if (db_.isServer()) db_.executePassThrough(QStringLiteral("SET LOCAL enable_seqscan = off"));
+        db::Recordset rs = db_.query((db_.isServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + literal);
+        for (; !rs.isEOF(); rs.MoveNext()) plan << rs.field(rs.columns().size() - 1).toString();
+    });
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String("patstamm_name"))) << plan.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(SiteGen, ASiteWithPatientsIsRefused)
 {
     sitegen::Options o;
