@@ -5,7 +5,7 @@
 // patients are reconciled. An input in Windows-1252: the first line is the answer code TAB the
 // comment, every further line a gateway row, its columns apart by TAB in the order below (fewer
 // columns leave the rest NULL).
-#include "FuzzTarget.h"
+#include "FuzzSite.h"
 
 #include "../tests/data/AdmissionScreenDouble.h"
 #include "archive/ArchiveTables.h"
@@ -42,22 +42,11 @@ const QString kCase = QStringLiteral("1234567890");
 db::Database& database()
 {
     static db::Database db = [] {
-        const QString path = QDir(hemora::fuzz::homeFolder()).filePath(QStringLiteral("fuzz-archive.db"));
-        QFile::remove(path);
-        gDbArt = QStringLiteral("SQLITE");
-        gDbName = path;
-        gDbConnect.clear();
-        gWorkstation = QStringLiteral("PC1");
         // An accepted change of the patient master is logged in the workstation folder.
         gLogPatstamm = QStringLiteral("fuzz-patstamm.log");
-        db::Database d = db::Database::openSqlite(path, true);
-        schema::Catalog catalog;
-        schema::addCoreTables(catalog);
-        schema::addWriterTables(catalog);
-        schema::addLookupTables(catalog);
-        schema::addStatusTables(catalog);
-        schema::addArchiveTables(catalog);
-        for (const QString& sql : catalog.createStatements(schema::Engine::SQLite)) d.execute(sql);
+        db::Database d = fuzz::siteFile("fuzz-archive.db", [](schema::Catalog& catalog) {
+            schema::addArchiveTables(catalog);
+        });
         // The patient whose case number the check asks the archive about.
         d.execute(QStringLiteral("INSERT INTO patdat (intpd, pnr, aufnahme, kisnr, aktiv) VALUES ('1001a', '1001', '0001', ?, -1)"),
                   {kCase});

@@ -3,7 +3,7 @@
 // are reconciled with it. An input is the feed's rows, one a line in Windows-1252, their columns
 // apart by TAB in the order below; a row with fewer columns leaves the rest NULL. The first row's
 // case number is looked up.
-#include "FuzzTarget.h"
+#include "FuzzSite.h"
 
 #include "../tests/data/AdmissionScreenDouble.h"
 #include "core/AnsiFile.h"
@@ -37,21 +37,11 @@ constexpr int kColumnCount = int(sizeof kColumns / sizeof *kColumns);
 db::Database& database()
 {
     static db::Database db = [] {
-        const QString path = QDir(hemora::fuzz::homeFolder()).filePath(QStringLiteral("fuzz-inpat.db"));
-        QFile::remove(path);
-        gDbArt = QStringLiteral("SQLITE");
-        gDbName = path;
-        gWorkstation = QStringLiteral("PC1");
         // An accepted change of the patient master is logged in the workstation folder.
         gLogPatstamm = QStringLiteral("fuzz-patstamm.log");
-        db::Database d = db::Database::openSqlite(path, true);
-        schema::Catalog catalog;
-        schema::addCoreTables(catalog);
-        schema::addWriterTables(catalog);
-        schema::addLookupTables(catalog);
-        schema::addStatusTables(catalog);
-        if (!catalog.table(QStringLiteral("InPat"))) catalog.add(schema::inPatTable());
-        for (const QString& sql : catalog.createStatements(schema::Engine::SQLite)) d.execute(sql);
+        db::Database d = fuzz::siteFile("fuzz-inpat.db", [](schema::Catalog& catalog) {
+            if (!catalog.table(QStringLiteral("InPat"))) catalog.add(schema::inPatTable());
+        });
         return d;
     }();
     return db;

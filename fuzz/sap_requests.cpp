@@ -3,7 +3,7 @@
 // detail view of every listed case with its urgency, quantities and patient. An input is the rows,
 // one a line in Windows-1252, their columns apart by TAB in the order below (fewer columns leave
 // the rest empty). The feed knows the patients of the cases F1 and F2.
-#include "FuzzTarget.h"
+#include "FuzzSite.h"
 
 #include "../tests/data/AdmissionScreenDouble.h"
 #include "controls/DataGrid.h"
@@ -38,23 +38,12 @@ using namespace hemora;
 db::Database& database()
 {
     static db::Database db = [] {
-        const QString path = QDir(hemora::fuzz::homeFolder()).filePath(QStringLiteral("fuzz-sapanf.db"));
-        QFile::remove(path);
-        gDbArt = QStringLiteral("SQLITE");
-        gDbName = path;
-        gDbConnect.clear();
-        gWorkstation = QStringLiteral("PC1");
-        db::Database d = db::Database::openSqlite(path, true);
-        schema::Catalog catalog;
-        schema::addCoreTables(catalog);
-        schema::addWriterTables(catalog);
-        schema::addLookupTables(catalog);
-        schema::addStatusTables(catalog);
-        schema::addAdmissionTables(catalog);
-        if (!catalog.table(QStringLiteral("InPat"))) catalog.add(schema::inPatTable());
-        if (!catalog.table(QStringLiteral("InPatPK"))) catalog.add(schema::inPatPKTable());
-        schema::addSapRequestTables(catalog);
-        for (const QString& sql : catalog.createStatements(schema::Engine::SQLite)) d.execute(sql);
+        db::Database d = fuzz::siteFile("fuzz-sapanf.db", [](schema::Catalog& catalog) {
+            schema::addAdmissionTables(catalog);
+            if (!catalog.table(QStringLiteral("InPat"))) catalog.add(schema::inPatTable());
+            if (!catalog.table(QStringLiteral("InPatPK"))) catalog.add(schema::inPatPKTable());
+            schema::addSapRequestTables(catalog);
+        });
         for (const char* mac : {"F1", "F2"}) {
             CInPat r;
             r.MAC = QString::fromLatin1(mac);
