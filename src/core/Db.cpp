@@ -21,6 +21,9 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -354,31 +357,24 @@ bool poolingThread()
     return app && !QCoreApplication::closingDown() && QThread::currentThread() == app->thread();
 }
 
-bool fileIdentity(const QString& path, dev_t& device, ino_t& inode)
+// The local file's identity (device, inode) behind a key "lite\n<path>"; nothing when it is gone.
+std::optional<std::pair<dev_t, ino_t>> fileOf(const QString& key)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
+    if (::stat(QFile::encodeName(key.section(QLatin1Char('\n'), 1)).constData(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
 }
 
-// The connection's file is still the one at its path.
-bool sameFile(const IdleConnection& c)
+// The local connection is open and outside any transaction (a BEGIN of its own included).
+bool liteAtRest(const QString& name)
 {
-    const int sep = c.key.indexOf(QLatin1Char('\n'));
-    dev_t device = 0;
-    ino_t inode = 0;
-    return fileIdentity(c.key.mid(sep + 1), device, inode) && device == c.device && inode == c.inode;
+    LiteReader* lite = liteReader(name);
+    return lite && sqlite3_get_autocommit(lite->handle) != 0;
 }
 
 bool alive(const IdleConnection& c)
 {
-    if (!c.server) {
-        if (!sameFile(c)) return false;
-        LiteReader* lite = liteReader(c.name);
-        return lite && sqlite3_get_autocommit(lite->handle) != 0;
-    }
+    if (!c.server) return fileOf(c.key) == std::pair{c.device, c.inode} && liteAtRest(c.name);
     QSqlQuery probe(QSqlDatabase::database(c.name, false));
     return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
 }
@@ -420,17 +416,17 @@ bool giveIdle(const QString& key, const QString& name, bool server)
     if (!poolingThread()) return false;
     IdleConnection c{key, name, server, 0, 0, std::chrono::steady_clock::now()};
     if (!server) {
-        LiteReader* lite = liteReader(name);
-        const int sep = key.indexOf(QLatin1Char('\n'));
-        if (!lite || sqlite3_get_autocommit(lite->handle) == 0 || !fileIdentity(key.mid(sep + 1), c.device, c.inode))
-            return false;
+        const auto file = fileOf(key);
+        if (!file || !liteAtRest(name)) return false;
+        std::tie(c.device, c.inode) = *file;
     }
     auto& idle = idleConnections();
     std::size_t same = 0;
     for (const auto& i : idle) same += i.key == key;
     if (same >= kIdlePerDatabase || idle.size() >= kIdleInAll) {
-        auto oldest = std::find_if(idle.begin(), idle.end(), [&](const IdleConnection& i) { return i.key == key; });
-        if (same < kIdlePerDatabase) oldest = idle.begin();
+        const auto oldest = same >= kIdlePerDatabase
+                                ? std::find_if(idle.begin(), idle.end(), [&](const IdleConnection& i) { return i.key == key; })
+                                : idle.begin();
         closeConnection(oldest->name, oldest->server);
         idle.erase(oldest);
     }

@@ -9,6 +9,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/KonsStat.h"
 #include "data/Module5.h"
 #include "data/Module5_Assignment.h"
 #include "data/Module7_lookups.h"
@@ -43,8 +44,10 @@ void frmKonsZuweis::Command3_Click()
         Module9::frame::atomically(db1, [&] {
             const db::Recordset unit = db1.query(
                 QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(), {knr, bart});
-            const QString stat = unit.isEOF() ? QString() : vb::trim(unit.text(QStringLiteral("stat")));
-            if (!unit.isEOF() && stat != QLatin1String("RES") && stat != QLatin1String("BER") && stat != QLatin1String("BEE")) return;
+            if (!unit.isEOF()) {
+                const KonsStat stat = kons::fromStored(unit.field(QStringLiteral("stat")));
+                if (stat != KonsStat::RES && !kons::isReady(stat)) return;
+            }
             if (!db1.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(pnr) = ? AND RTRIM(Aufnahme) = ? AND RTRIM(KNR) = ? "
                                            "AND RTRIM(bart) = ? AND aktiv = -1"),
                             {vb::trim(pnr), vb::trim(auf), knr, bart}))
