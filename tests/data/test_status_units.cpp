@@ -446,19 +446,7 @@ TEST_P(StatusUnits, ArchivedUnitsKeepTheirValuesWhole)
 TEST_P(StatusUnits, ArchivingOnTwoWorkstationsAtOnceWritesEachHistoryRowOnce)
 {
     unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
-    std::atomic<bool> moving{false};
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, aktiv) SELECT KNR, bart, stat, aktiv FROM blutban1 "
-                                       "WHERE KNR = 'V1'"));
-            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'V1'"));
-            moving = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        });
-        own.close();
-    });
-    while (!moving) std::this_thread::yield();
+    std::thread other = moveToHistoryElsewhere(QStringLiteral("V1"));
     Module9::edit_blutban1_to_ban1old(db());
     other.join();
     EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("KNR = 'V1'")), 1);
@@ -478,19 +466,7 @@ TEST_P(StatusUnits, AnExternalIssueSweepingWithAnotherWorkstationWritesEachHisto
     unit(QStringLiteral("OLD"), QStringLiteral("VRN"));
     issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
     movement(QStringLiteral("M3"), QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
-    std::atomic<bool> moving{false};
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, aktiv) SELECT KNR, bart, stat, aktiv FROM blutban1 "
-                                       "WHERE KNR = 'OLD'"));
-            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'OLD'"));
-            moving = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        });
-        own.close();
-    });
-    while (!moving) std::this_thread::yield();
+    std::thread other = moveToHistoryElsewhere(QStringLiteral("OLD"));
     QString pnr("P1"), auf("0001"), knr("U3"), bart("EK");
     Module9::statusänderung(pnr, auf, knr, bart, 0, db());
     other.join();

@@ -4,6 +4,8 @@
 
 #include "core/HemoraError.h"
 
+#include <atomic>
+#include <chrono>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
@@ -184,6 +186,25 @@ void DbTest::checkStatementsOnSiteSchema()
 }
 
 db::Database DbTest::openAnother() const { return db::Database::open(dbArt(), dbName(), dbConnect()); }
+
+std::thread DbTest::moveToHistoryElsewhere(const QString& knr) const
+{
+    std::atomic<bool> moved{false};
+    std::thread other([this, knr, &moved] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, aktiv) SELECT KNR, bart, stat, aktiv FROM blutban1 "
+                                       "WHERE KNR = ?"),
+                        {knr});
+            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = ?"), {knr});
+            moved = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!moved) std::this_thread::yield();
+    return other;
+}
 
 QString DbTest::dbArt() const { return GetParam() == DbEngine::SQLite ? QStringLiteral("ACCESS") : QStringLiteral("SQLSERVER"); }
 QString DbTest::dbName() const { return GetParam() == DbEngine::SQLite ? path_ : QString(); }

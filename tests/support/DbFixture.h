@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,9 @@ protected:
     db::Database& db() { return db_; }
     // Another connection to the same database (a second workstation).
     db::Database openAnother() const;
+    // A second workstation moving unit `knr` from the stock into the history in a unit of work it
+    // holds open for a moment: returns once the rows are moved, not yet committed; join it after.
+    std::thread moveToHistoryElsewhere(const QString& knr) const;
     bool isServer() const { return GetParam() == DbEngine::Odbc; }
     const schema::Catalog& catalog() const { return catalog_; }
     // Rows of a table, all or those meeting the condition.

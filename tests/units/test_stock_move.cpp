@@ -262,19 +262,7 @@ TEST_P(StockMove, ARowOnItsWayOutSweptByTwoWorkstationsAtOnceReachesTheHistoryOn
 {
     unit("L1", "EK", QStringLiteral("VRN"));
     unit("F1", "EK");
-    std::atomic<bool> moving{false};
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            own.execute(QStringLiteral("INSERT INTO ban1old (KNR, bart, stat, AKTIV) SELECT KNR, bart, stat, AKTIV FROM blutban1 "
-                                       "WHERE KNR = 'L1'"));
-            own.execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'L1'"));
-            moving = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        });
-        own.close();
-    });
-    while (!moving) std::this_thread::yield();
+    std::thread other = moveToHistoryElsewhere(QStringLiteral("L1"));
     stock::StockMove move;
     move.way = 2;
     move.knr = QStringLiteral("F1");
