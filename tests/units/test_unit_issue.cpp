@@ -625,6 +625,22 @@ TEST_P(UnitIssue, SweepRepairsIssuedUnitsWithoutMovementRow)
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr IN ('Y', 'Z')")), 1);
 }
 
+// A workstation that stopped between an assignment and its completion leaves a ready unit without
+// its movement row: the booking writes it, or the unit would stand issued with no issue booked.
+TEST_P(UnitIssue, AReadyUnitWithoutItsMovementRowIsBookedWithOne)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    db().execute(QStringLiteral("DELETE FROM konsbew"));
+    open();
+    mark({QStringLiteral("U1")});
+    click("schliessen");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT pnr || '|' || Aufnahme || '|' || was || '|' || vonwo FROM konsbew WHERE knr = 'U1' "
+                                      "AND aktiv = -1")),
+              QStringList{"100|0001|MANUKONS|AUSGABE1210:15:00"});
+}
+
 TEST_P(UnitIssue, BarcodeModeSaysItIsNotAvailable)
 {
     gIssueByBarcode = 1;
