@@ -5,7 +5,9 @@
 # writes acknowledged before them, or the workstations, journeys and conflicts met; and whether
 # every rule of a consistent site and every acknowledged write held.
 #   scripts/reliability.sh [kills per write, default 1000] [workstations, default 8] [journeys per workstation, default 10000]
-# Builds with three jobs (the machine is shared); HEMORA_BUILD_DIR names another build folder.
+# Builds with three jobs (the machine is shared); HEMORA_BUILD_DIR names another build folder;
+# HEMORA_KILL_SECONDS bounds each write's kills in time (the kills reached stand in the table);
+# GTEST_FILTER picks cases (e.g. 'Writes/*/SQLite_road').
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"

@@ -312,7 +312,16 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         std::printf("[ FIGURES  ] %s/%s kills=%d acknowledged=%lld violations=%d\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
                     GetParam().write, k, acknowledged, HasFailure() ? 1 : 0);
     });
-    for (; k < kills(); ++k) {
+    // HEMORA_KILL_SECONDS bounds a long form's time: the kills reached stand in its figures.
+    const qint64 budget = qEnvironmentVariableIntValue("HEMORA_KILL_SECONDS") * qint64(1000);
+    QElapsedTimer running;
+    running.start();
+    for (; k < kills() && (budget <= 0 || running.elapsed() < budget); ++k) {
+        if (k > 0 && k % 100 == 0) {
+            std::printf("[ PROGRESS ] %s/%s kills=%d acknowledged=%lld\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
+                        GetParam().write, k, acknowledged);
+            std::fflush(stdout);
+        }
         auto child = site.start(roundArgument(write, k, acknowledged));
         ASSERT_TRUE(child->waitForStarted(10000));
         // Killed only once it writes, at a random moment of its work (a screen's write: up to half
