@@ -198,9 +198,10 @@ protected:
 // so a lost write shows.
 QString roundArgument(const QString& write, int k, qint64 done, const QString& patient = Site::requestPatient(1))
 {
-    // New patients' names go on over the letters where the last round stopped (a month has 999
-    // patient numbers a letter).
+    // New patients' names and patient numbers go on over the letters where the last round stopped
+    // (a month has 999 patient numbers a letter).
     if (write == QLatin1String("admission")) return QStringLiteral("admission:KILL:%1").arg(done);
+    if (write == QLatin1String("patnr")) return QStringLiteral("patnr::%1").arg(done);
     if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("journey") || write == QLatin1String("road"))

@@ -4,7 +4,7 @@
 //   hemora-reliability-child --sqlite <file> | --odbc -   <write> [count]
 // writes:
 //   patdat[:first copy number]   a versioned admission row
-//   patnr[:key letter]           a patient number
+//   patnr[:key letter[:offset]]  a patient number (without a letter: all 26 in turn, from the offset)
 //   lfdnr                        a day number
 //   admission[:name[:letter]]    a new patient's admission with its blood-group and unit requests,
 //                                stored by the admission screen
@@ -410,8 +410,9 @@ int main(int argc, char** argv)
                                      QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(), db);
             ack(pnr + QLatin1Char(' ') + copy);
         } else if (write == QLatin1String("patnr")) {
-            // One key letter, or all 26 in turn (a month has 999 numbers a letter).
-            QString key = argument.isEmpty() ? QString(QChar(char16_t(u'A' + i % 26))) : argument;
+            // One key letter, or all 26 in turn from where an earlier run stopped (a month has 999
+            // numbers a letter).
+            QString key = argument.isEmpty() ? QString(QChar(char16_t(u'A' + (second.toLong() + i) % 26))) : argument;
             Module10::patient_nr_new(key, db);
             ack(key);
         } else if (write == QLatin1String("lfdnr")) {
