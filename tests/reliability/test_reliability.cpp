@@ -201,7 +201,8 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     // New patients' names and patient numbers go on over the letters where the last round stopped
     // (a month has 999 patient numbers a letter).
     if (write == QLatin1String("admission")) return QStringLiteral("admission:KILL:%1").arg(done);
-    if (write == QLatin1String("patnr")) return QStringLiteral("patnr::%1").arg(done);
+    // A month has 999 patient numbers a letter: every 20,000 numbers the rounds draw a month later.
+    if (write == QLatin1String("patnr")) return QStringLiteral("patnr::%1:%2").arg(done).arg(done / 20000);
     if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -393,8 +394,6 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             db.execute(QStringLiteral("UPDATE lfdnr SET DATUM = '20000101' WHERE Aktiv = -1"));
             handedOut.clear();
         }
-        // A month has 999 patient numbers a key letter.
-        if (write == QLatin1String("patnr") && handedOut.size() > 20000) break;
         db.close();
     }
 }

@@ -4,7 +4,8 @@
 //   hemora-reliability-child --sqlite <file> | --odbc -   <write> [count]
 // writes:
 //   patdat[:first copy number]   a versioned admission row
-//   patnr[:key letter[:offset]]  a patient number (without a letter: all 26 in turn, from the offset)
+//   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
+//                                offset), the months ahead of today
 //   lfdnr                        a day number
 //   admission[:name[:letter]]    a new patient's admission with its blood-group and unit requests,
 //                                stored by the admission screen
@@ -19,6 +20,7 @@
 #include "app/Screens.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
+#include "core/Clock.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -399,6 +401,9 @@ int main(int argc, char** argv)
     const QString argument = args.at(3).section(QLatin1Char(':'), 1, 1);
     const QString second = args.at(3).section(QLatin1Char(':'), 2, 2);
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
+    // Patient numbers a given number of months ahead: a month has 999 a letter, a long run needs more.
+    if (const int months = args.at(3).section(QLatin1Char(':'), 3, 3).toInt(); write == QLatin1String("patnr") && months > 0)
+        clock::setForTest([months] { return QDateTime::currentDateTime().addMonths(months); });
     for (long i = 0; count < 0 || i < count; ++i) {
         platform::script::clearShown();
         if (write == QLatin1String("patdat")) {
