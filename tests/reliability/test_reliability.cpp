@@ -9,9 +9,11 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -109,6 +111,7 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HEMORA_SHARED_DIR"), dir_.path());
         env.insert(QStringLiteral("HEMORA_WORKSTATION"), workstation);
+        if (atOnce_) env.insert(QStringLiteral("HEMORA_START_TOGETHER"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
         const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/hemora-reliability-child");
         QStringList args = engine_ == DbEngine::SQLite ? QStringList{QStringLiteral("--sqlite"), path_}
@@ -122,8 +125,25 @@ public:
         return p;
     }
 
+    // The workstations started from now on wait, once they are up, until go() lets all of them
+    // begin at the same moment: their start-up no longer spreads their work apart.
+    void startTogether() { atOnce_ = true; }
+    bool go(int workstations, int ms = 120000) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        const QDir dir(dir_.path());
+        while (dir.entryList({QStringLiteral("ready-*")}, QDir::Files).size() < workstations) {
+            if (waited.elapsed() > ms) return false;
+            QThread::msleep(5);
+        }
+        QFile go(dir.filePath(QStringLiteral("go")));
+        return go.open(QIODevice::WriteOnly);
+    }
+
 private:
     DbEngine engine_;
+    bool atOnce_ = false;
     QTemporaryDir dir_;
     QString path_;
     std::unique_ptr<test::ServerSchema> server_;
@@ -427,7 +447,10 @@ TEST_P(RaceTest, WorkstationsDrawingAtOnceNeverShareANumber)
     const int wanted = qEnvironmentVariableIntValue("HEMORA_DRAWS");
     const int each = std::min(wanted > 0 ? wanted : (write == QLatin1String("lfdnr") ? 300 : 200) / workstations, 990 / workstations);
     std::vector<std::unique_ptr<QProcess>> children;
-    for (int i = 0; i < workstations; ++i) children.push_back(site.start(write == QLatin1String("patnr") ? QStringLiteral("patnr:R") : write, each));
+    site.startTogether();
+    for (int i = 0; i < workstations; ++i)
+        children.push_back(site.start(write == QLatin1String("patnr") ? QStringLiteral("patnr:R") : write, each, QStringLiteral("WS%1").arg(i + 1)));
+    ASSERT_TRUE(site.go(workstations)) << "the workstations did not come up";
     ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
     QStringList all;
     for (int w = 0; w < workstations; ++w) {

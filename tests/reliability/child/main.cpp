@@ -56,6 +56,7 @@
 #include <QTimer>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -401,6 +402,13 @@ int main(int argc, char** argv)
     const QString argument = args.at(3).section(QLatin1Char(':'), 1, 1);
     const QString second = args.at(3).section(QLatin1Char(':'), 2, 2);
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
+    // Workstations started together say they are up and wait for the word to begin.
+    if (qEnvironmentVariableIsSet("HEMORA_START_TOGETHER")) {
+        QFile ready(shared + QStringLiteral("/ready-") + workstation);
+        if (!ready.open(QIODevice::WriteOnly)) return 2;
+        ready.close();
+        while (!QFile::exists(shared + QStringLiteral("/go"))) QThread::msleep(1);
+    }
     // Patient numbers a given number of months ahead: a month has 999 a letter, a long run needs more.
     if (const int months = args.at(3).section(QLatin1Char(':'), 3, 3).toInt(); write == QLatin1String("patnr") && months > 0)
         clock::setForTest([months] { return QDateTime::currentDateTime().addMonths(months); });
