@@ -133,10 +133,16 @@ public:
         QElapsedTimer waited;
         waited.start();
         const QDir dir(dir_.path());
-        while (dir.entryList({QStringLiteral("ready-*")}, QDir::Files).size() < workstations) {
-            if (waited.elapsed() > ms) return false;
-            QThread::msleep(5);
-        }
+        const auto up = [&] { return dir.entryList({QStringLiteral("ready-*")}, QDir::Files).size() >= workstations; };
+        // Waited in an event loop: the connect string reaches a workstation's input only from there.
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (up() || waited.elapsed() > ms) loop.quit();
+        });
+        tick.start(5);
+        if (!up()) loop.exec();
+        if (!up()) return false;
         QFile go(dir.filePath(QStringLiteral("go")));
         return go.open(QIODevice::WriteOnly);
     }
