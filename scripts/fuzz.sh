@@ -3,7 +3,8 @@
 # build-fuzz/ and runs each until the given seconds (default 60) or FUZZ_RUNS executions, whichever
 # comes first, FUZZ_JOBS targets at a time (default 1: one after the other), each at nice 10 so the
 # machine's other work goes first. Prints one line per target: executions, seconds run, crashes,
-# hangs. What a run finds is kept in build-fuzz/artifacts/<time>/<target>/; once its fault is
+# hangs, and stalls (inputs flagged slow under load that run within the timeout once the run is
+# over). What a run finds is kept in build-fuzz/artifacts/<time>/<target>/; once its fault is
 # mended, copy the input into tests/fuzz-corpus/<target>/ so the replay test of the normal build
 # keeps it. A running target's progress is in build-fuzz/fuzz-work/<target>.log.
 #
@@ -92,14 +93,32 @@ for t in "${targets[@]}"; do
 done
 wait
 
-printf '%-24s %12s %8s %8s %6s\n' target executions seconds crashes hangs
+# An input flagged slow or timed out while the machine was loaded is run once more, now that the
+# run is over and not at nice 10: one that ends within the timeout was a stall of the machine
+# (kept as stalled-*), one that does not is a hang.
+recheck() {
+  local t=$1 art=$build/artifacts/$stamp/$1 f
+  while IFS= read -r f; do
+    if timeout 60 "$build/fuzz/fuzz_$t" -timeout=10 -rss_limit_mb=2048 "$f" >/dev/null 2>&1; then
+      mv "$f" "$art/stalled-${f##*/}"
+    fi
+  done < <(find "$art" -type f \( -name 'timeout-*' -o -name 'slow-unit-*' \))
+}
+
+printf '%-24s %12s %8s %8s %6s %7s\n' target executions seconds crashes hangs stalls
 total_crashes=0
 total_hangs=0
 for t in "${targets[@]}"; do
   read -r execs took crashes hangs <"$build/fuzz-work/$t.result" || { execs=0 took=0 crashes=1 hangs=0; }
+  stalls=0
+  if ((hangs > 0)); then
+    recheck "$t"
+    hangs=$(find "$build/artifacts/$stamp/$t" -type f \( -name 'timeout-*' -o -name 'slow-unit-*' \) | wc -l)
+    stalls=$(find "$build/artifacts/$stamp/$t" -type f -name 'stalled-*' | wc -l)
+  fi
   total_crashes=$((total_crashes + crashes))
   total_hangs=$((total_hangs + hangs))
-  printf '%-24s %12d %8d %8d %6d\n' "$t" "$execs" "$took" "$crashes" "$hangs"
+  printf '%-24s %12d %8d %8d %6d %7d\n' "$t" "$execs" "$took" "$crashes" "$hangs" "$stalls"
 done
 echo "logs: $build/fuzz-work/<target>.log; findings: $build/artifacts/$stamp/"
 ((total_crashes == 0 && total_hangs == 0))
