@@ -91,6 +91,10 @@ private:
     // auf receives the admission as the transition left it.
     void bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf);
     bool unitIssued(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
+    // The unit's current movement row for the admission, and the row the closing sweep writes
+    // where there is none ("MANUKONS"), for the issue to be marked on.
+    bool hasMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
+    void writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
     void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
     void setRowActions(bool on);
 

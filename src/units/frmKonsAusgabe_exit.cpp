@@ -16,6 +16,21 @@
 using namespace hemora;
 using hemora::vb::trim;
 
+bool frmKonsAusgabe::hasMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart)
+{
+    return db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+                      {pnr, auf, knr, bart})
+        .has_value();
+}
+
+void frmKonsAusgabe::writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart)
+{
+    const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
+    if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
+    Module5::write_to_konsbew(pnr, auf, knr, bart, static_cast<short>(art.field(QStringLiteral("kr_test")).toInt()),
+                              QStringLiteral("MANUKONS"), 0, db_);
+}
+
 void frmKonsAusgabe::check_on_exit_Ausgabe()
 {
     Proc p("[frmKonsAusgabe] Sub check_on_exit_Ausgabe()");
@@ -37,12 +52,7 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
         QString pnr = trim(r.at(0).toString()), auf = trim(r.at(1).toString()), knr = trim(r.at(2).toString()),
                 bart = trim(r.at(3).toString());
         bool present = true;
-        p(3, [&] {
-            present = db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
-                                                "AND aktiv = -1"),
-                                 {pnr, auf, knr, bart})
-                          .has_value();
-        });
+        p(3, [&] { present = hasMovement(pnr, auf, knr, bart); });
         if (present || p.left()) continue;
         // The unit's repair stands or falls as a whole.
         p(4, [&] {
@@ -57,14 +67,8 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
                     if (unit.isEOF() || trim(unit.text(QStringLiteral("stat"))) != QLatin1String("AUS") ||
                         trim(unit.text(QStringLiteral("pnr"))) != pnr || trim(unit.text(QStringLiteral("aufnahme"))) != auf)
                         return;
-                    if (db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
-                                                  "AND aktiv = -1"),
-                                   {pnr, auf, knr, bart}))
-                        return;
-                    const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
-                    if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
-                    const short krTest = static_cast<short>(art.field(QStringLiteral("kr_test")).toInt());
-                    Module5::write_to_konsbew(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), 0, db_);
+                    if (hasMovement(pnr, auf, knr, bart)) return;
+                    writeMissingMovement(pnr, auf, knr, bart);
                     Module9::statusänderung(pnr, auf, knr, bart, -10, db_);
                     const QDateTime now = clock::now();
                     Module2::DBExecute(QStringLiteral("UPDATE konsbew SET ausdatum = ?, ausdat = ?, vonwo = ? WHERE PNR = ? "

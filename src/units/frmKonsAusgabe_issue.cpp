@@ -369,15 +369,7 @@ void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             // A unit ready without its movement row (the workstation that assigned it stopped before
             // the assignment's completion) gets the row the closing sweep would give it: the issue
             // is marked on that row, and a unit issued without it would be booked nowhere.
-            if (!trim(auf).isEmpty() &&
-                !db_.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
-                            {pnr, trim(auf), knr, bart})
-                     .has_value()) {
-                const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
-                if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
-                Module5::write_to_konsbew(pnr, trim(auf), knr, bart, static_cast<short>(art.field(QStringLiteral("kr_test")).toInt()),
-                                          QStringLiteral("MANUKONS"), 0, db_);
-            }
+            if (!trim(auf).isEmpty() && !hasMovement(pnr, trim(auf), knr, bart)) writeMissingMovement(pnr, trim(auf), knr, bart);
             Module9::statusänderung(pnr, auf, knr, bart, notfall, db_);
             auf = trim(auf);
             // The transition issues only a unit still ready for this patient; anything else
