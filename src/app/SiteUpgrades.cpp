@@ -12,6 +12,7 @@
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "data/SAPKonsbe.h"
+#include "data/WriterTables.h"
 #include "hospital/sap/SapOutboxTables.h"
 #include "archive/mod_ldgaqrm.h"
 #include "serology/AntigenTables.h"
@@ -602,8 +603,7 @@ Upgrade patientNameSearch()
     Upgrade step;
     step.version = 37;
     step.add([](Engine e) {
-        const Index name{QStringLiteral("patstamm_name"), {QStringLiteral("Name")}, false, true};
-        return QStringList{Catalog::indexStatement(QStringLiteral("patstamm"), name, e)};
+        return QStringList{Catalog::indexStatement(QStringLiteral("patstamm"), patientNameIndex(), e)};
     });
     return step;
 }
