@@ -26,12 +26,29 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace hemora;
 using hemora::test::DbEngine;
 
 namespace {
+
+// Waits, in an event loop, until `done` or `ms` have passed: the workstations' input and output
+// move only there. Whether `done` came true.
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || waited.elapsed() > ms) loop.quit();
+    });
+    tick.start(5);
+    if (!done()) loop.exec();
+    return done();
+}
 
 struct Case {
     DbEngine engine;
@@ -130,19 +147,9 @@ public:
     void startTogether() { atOnce_ = true; }
     bool go(int workstations, int ms = 120000) const
     {
-        QElapsedTimer waited;
-        waited.start();
         const QDir dir(dir_.path());
-        const auto up = [&] { return dir.entryList({QStringLiteral("ready-*")}, QDir::Files).size() >= workstations; };
-        // Waited in an event loop: the connect string reaches a workstation's input only from there.
-        QEventLoop loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (up() || waited.elapsed() > ms) loop.quit();
-        });
-        tick.start(5);
-        if (!up()) loop.exec();
-        if (!up()) return false;
+        if (!waitUntil([&] { return dir.entryList({QStringLiteral("ready-*")}, QDir::Files).size() >= workstations; }, ms))
+            return false;
         QFile go(dir.filePath(QStringLiteral("go")));
         return go.open(QIODevice::WriteOnly);
     }
@@ -185,19 +192,9 @@ std::string stopped(const QString& workstation, QProcess& p, const QStringList& 
 // others up until they time out. False when one still runs after `ms`.
 bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms)
 {
-    QElapsedTimer waited;
-    waited.start();
-    const auto running = [&] {
-        return std::any_of(children.cbegin(), children.cend(), [](const auto& c) { return c->state() != QProcess::NotRunning; });
-    };
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (!running() || waited.elapsed() > ms) loop.quit();
-    });
-    tick.start(50);
-    if (running()) loop.exec();
-    return !running();
+    return waitUntil(
+        [&] { return std::none_of(children.cbegin(), children.cend(), [](const auto& c) { return c->state() != QProcess::NotRunning; }); },
+        ms);
 }
 
 int kills()
