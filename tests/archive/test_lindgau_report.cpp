@@ -3,6 +3,9 @@
 // the preconditions that end a run before any document.
 #include "LindgauReportFixture.h"
 
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -195,6 +198,23 @@ TEST_P(LindgauRoad, ThePatientInThePreviewWindow)
 
     w.pbBefundOK_Click();
     EXPECT_EQ(header("SENDESTATUS"), "VORSCHAU");
+}
+
+TEST_P(LindgauRoad, APreviewBuiltPastAnErrorCannotBeAccepted)
+{
+    validatingFixture();
+    frmBefundVorschau::registerWithReports();
+    set("LGAPORTWERK_TRYS2READ", 2);
+    reader(QStringLiteral("WAIT"), 1);
+    Proc::failStepForTest(QStringLiteral("LINDGAU_bgrbef_dru"), 19);  // the antibody rows
+    ErrDesk::instance().scriptChoices({1});
+    frmBefundVorschau& w = frmBefundVorschau::open(QStringLiteral("Huber, Anna"), QStringLiteral("P1"), QStringLiteral("0001"),
+                                                   QStringLiteral("KH000001    0000AB12"));
+    w.timLoadBefund_Timer();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(header("SENDESTATUS"), "NOSEND");
+    EXPECT_FALSE(w.button("pbBefundOK")->isEnabled());
+    EXPECT_TRUE(w.button("pbCancel")->isEnabled());
 }
 
 TEST_P(LindgauRoad, PreconditionsEndTheRunBeforeAnyDocument)

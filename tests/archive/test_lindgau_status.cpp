@@ -4,6 +4,7 @@
 #include "LindgauReportFixture.h"
 
 #include "core/ErrDesk.h"
+#include "core/Proc.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -360,6 +361,57 @@ TEST_P(LindgauStatus, SendStatusAndTheSapHandOver)
     }
 }
 
+TEST_P(LindgauStatus, ARunGoneOnFromAfterAFailedStepIsNeverReleased)
+{
+    // A released, fully validated finding would end "OPEN" and go to SAP; here one step of the
+    // road, or a procedure a step calls, fails and the user goes on.
+    user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
+    db().execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 7"));
+    set("BEFUND_TO_RFC", 1);
+    set("NO_BEFUND_DRUCK", 1);
+    struct Case {
+        const char* name;
+        const char* procedure;
+        int step;
+        short ausgabe, duplikat;
+    } cases[] = {
+        {"antibody rows, hand-over", "LINDGAU_bgrbef_dru", 19, 1, 0},
+        {"blood-group readings, hand-over only", "LINDGAU_bgrbef_dru", 20, 2, 0},
+        {"the ward lookup inside a step", "get_station", 1, 1, 0},
+        {"duplicate print", "LINDGAU_bgrbef_dru", 19, 3, -1},
+    };
+    const QString notSent = QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gesendet\r\nPNR = P1 AUFNAHME = 0001");
+    for (const Case& c : cases) {
+        clearDocuments();
+        sap.clear();
+        reading(QStringLiteral("P1"), QStringLiteral("0000"), QStringLiteral("0 +"), QVariant(), QVariant(), 5, 6);
+        reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant(), 5, 6);
+        gBefundValidateOnPrint = -1;
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices({1});
+        reader(QStringLiteral("JA"), 1);
+        QString aufnahme = QStringLiteral("0001");
+        run(QStringLiteral("P1"), aufnahme, c.ausgabe, c.duplikat, QStringLiteral("KH000001    0000AB12"), -1);
+        ASSERT_TRUE(waitDone()) << c.name;
+        EXPECT_EQ(header("SENDESTATUS").toStdString(), "NOSEND") << c.name;
+        EXPECT_TRUE(sap.isEmpty()) << c.name;
+        EXPECT_TRUE(platform::script::shownPrompts().contains(notSent)) << c.name;
+    }
+    // The same finding without the failure is released and handed over.
+    clearDocuments();
+    sap.clear();
+    reading(QStringLiteral("P1"), QStringLiteral("0000"), QStringLiteral("0 +"), QVariant(), QVariant(), 5, 6);
+    reading(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("0 +"), QVariant(), QVariant(), 5, 6);
+    gBefundValidateOnPrint = -1;
+    reader(QStringLiteral("JA"), 1);
+    QString aufnahme = QStringLiteral("0001");
+    run(QStringLiteral("P1"), aufnahme, 1, 0, QString(), -1);
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(header("SENDESTATUS"), "OPEN");
+    EXPECT_EQ(sap.size(), 1);
+    EXPECT_FALSE(platform::script::shownPrompts().contains(notSent));
+}
+
 TEST_P(LindgauStatus, TwoRunsInOneSecondKeepTwoDocuments)
 {
     user(7, QStringLiteral("Berger"), QStringLiteral("Eva"), QVariant(), QStringLiteral("A77"));
@@ -464,7 +516,10 @@ TEST_P(LindgauStatus, WithoutTheReaderProgramTheFindingHasLocalDataOnly)
     run(QStringLiteral("P1"), aufnahme, 1);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_EQ(pauses, 3);
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten"});
+    // The failed start was gone on from: the run says that the finding is not sent.
+    EXPECT_EQ(platform::script::shownPrompts(),
+              (QStringList{"Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten",
+                           "Fehler bei der Befunderstellung - Befund wird NICHT gesendet\r\nPNR = P1 AUFNAHME = 0001"}));
     // Local data: the admission's results are open again and the finding is not released; the
     // physician's plain print still reads "VIDL", as the status rules have it.
     EXPECT_EQ(header("SENDESTATUS, VALIDSTATUS").toStdString(), "NOSEND|VIDL");

@@ -217,6 +217,7 @@ void frmBefundVorschau::timLoadBefund_Timer()
     p(1, [&] { db1 = db::Database::open(gDbArt, gDbName, gDbConnect); });
     if (settings::integer("BEFUND_LINDGAU") == 1) {
         bool built = false;
+        Proc::Outcome outcome = Proc::Completed;
         p(2, [&] {
             const reports::LindgauBefund& report = reports::lindgauBefund();
             if (!report) {
@@ -225,12 +226,14 @@ void frmBefundVorschau::timLoadBefund_Timer()
             }
             QString aufnahme = vb::rtrim(label("lAUFNAHME")->text());
             QString jobnr = QStringLiteral("12345");
-            report(vb::rtrim(label("lPNR")->text()), aufnahme, jobnr, 0, 0, 3, 0, -1, -1, db1);
+            outcome = Proc::outcomeOf([&] { report(vb::rtrim(label("lPNR")->text()), aufnahme, jobnr, 0, 0, 3, 0, -1, -1, db1); });
             built = true;
         });
         if (built) {
             setCaption(label("lStatus"), QStringLiteral("Befundvorschau erstellt"));
             for (const char* b : {"pbBearbeiten", "pbBefundOK", "pbCancel", "pbKorvadoc", "pbPatInfo"}) button(b)->setEnabled(true);
+            // A document built past an error is not accepted as the finding.
+            if (outcome != Proc::Completed) button("pbBefundOK")->setEnabled(false);
         }
     } else {
         platform::MsgBox(QStringLiteral("Keine Befundvorschau möglich !!"));

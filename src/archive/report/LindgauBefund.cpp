@@ -250,6 +250,18 @@ void sendStatusUpdate(Lauf& l, const QString& sendeStatus)
 
 void closeDocument(Lauf& l)
 {
+    // A step gone on from after an error left rows out: the document is never released, marked a
+    // duplicate or handed to SAP, whatever the mode.
+    if (!l.complete) {
+        if (l.ausgabe == 1 || l.ausgabe == 2)
+            l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
+        sendStatusUpdate(l, QStringLiteral("NOSEND"));
+        if (l.lindgau)
+            platform::MsgBox(QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gesendet\r\nPNR = ") + l.pnr +
+                                 QStringLiteral(" AUFNAHME = ") + l.aufnahme,
+                             platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
+        return;
+    }
     if (l.ausgabe == 1 || l.ausgabe == 2) {
         l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
         if (vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_NOSEND_MTA")) == 1)
@@ -404,76 +416,87 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         jobnr = l.jobnr;
     };
 
-    l.step(2, [&] { l.db = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    if (l.left()) return;
-    l.jobnr = jobnr;
-    l.step(3, [&] {
-        if (duplikat == -1) {
-            l.fallbackAz = l.jobnr;
-            l.jobnr.clear();
-        }
-    });
-    l.step(4, [&] {
-        if (vorschau == 0) l.openValidation = Lindgau::OffeneVidierung4Aufnahme(l.pnr, l.aufnahme, l.db);
-    });
-    if (ausgabe == 0) {
-        closeDb();
-        return;
-    }
-    l.step(7, [&] { Module7::get_patdat_tagesnummer(l.pnr, l.aufnahme, l.tagesnummer, l.db); });
-    l.step(8, [&] {
-        const QDateTime now = clock::now();
-        l.jobnr = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss")) +
-                  QString::number(QRandomGenerator::global()->bounded(1, 32001));
-        jobnr = l.jobnr;
-    });
-    bool go = true, anyBgrRow = false;
-    l.step(9, [&] { go = twoPersonRule(l, anyBgrRow); });
-    if (go && !l.left())
-        l.step(10, [&] {
-            if (l.migrationSite && !anyBgrRow) {
-                platform::MsgBox(QStringLiteral("Nur Migrationsdaten vorhanden, kein Lindgau-Blutgruppenbefund möglich"),
-                                 platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
-                go = false;
+    // Every procedure of the road that failed, also one called by a step, counts against the
+    // document: a run gone on from after an error is never marked complete.
+    enum class Ended { Quietly, Refused, Road };
+    const auto road = [&] {
+        l.step(2, [&] { l.db = db::Database::open(gDbArt, gDbName, gDbConnect); });
+        if (l.left()) return Ended::Quietly;
+        l.jobnr = jobnr;
+        l.step(3, [&] {
+            if (duplikat == -1) {
+                l.fallbackAz = l.jobnr;
+                l.jobnr.clear();
             }
         });
-    if (!go || l.left()) {
+        l.step(4, [&] {
+            if (vorschau == 0) l.openValidation = Lindgau::OffeneVidierung4Aufnahme(l.pnr, l.aufnahme, l.db);
+        });
+        if (ausgabe == 0) {
+            closeDb();
+            return Ended::Quietly;
+        }
+        l.step(7, [&] { Module7::get_patdat_tagesnummer(l.pnr, l.aufnahme, l.tagesnummer, l.db); });
+        l.step(8, [&] {
+            const QDateTime now = clock::now();
+            l.jobnr = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss")) +
+                      QString::number(QRandomGenerator::global()->bounded(1, 32001));
+            jobnr = l.jobnr;
+        });
+        bool go = true, anyBgrRow = false;
+        l.step(9, [&] { go = twoPersonRule(l, anyBgrRow); });
+        if (go && !l.left())
+            l.step(10, [&] {
+                if (l.migrationSite && !anyBgrRow) {
+                    platform::MsgBox(QStringLiteral("Nur Migrationsdaten vorhanden, kein Lindgau-Blutgruppenbefund möglich"),
+                                     platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
+                    go = false;
+                }
+            });
+        if (!go || l.left()) return Ended::Refused;
+        l.step(11, [&] {
+            frmBefInfo& box = frmBefInfo::load();
+            if (vorschau == 0) box.show();
+        });
+        l.step(12, [&] { readValidator(l); });
+        l.step(13, [&] {
+            gMpaFileName.clear();
+            readPatient(l);
+        });
+        l.step(14, [&] { readAdmission(l); });
+        l.step(15, [&] {
+            QString a = l.aufnahme;
+            Module7::get_station(l.pnr, a, l.station, l.db);
+        });
+        // The finding id names the archive's PDF: a patient or admission number with path parts is refused.
+        l.guard(16, [&] {
+            formIds(l, clock::now());
+            reports::fileNamePart(l.befundId);
+        });
+        l.step(17, [&] { openDocument(l); });
+        l.step(18, [&] { rhesusRemark(l); });
+        l.step(19, [&] { antibodyRows(l); });
+        l.step(20, [&] { readingRows(l); });
+        l.step(21, [&] { admissionRows(l); });
+        // A reader that cannot be started is an error of its own step: "go on" waits and times out.
+        l.step(22, [&] { archiveQuery(l); });
+        l.step(23, [&] { archiveWait(l); });
+        l.step(24, [&] { validationStatus(l); });
+        l.step(25, [&] { printFlagPasses(l); });
+        l.step(26, [&] { finalStatus(l); });
+        l.step(27, [&] { reportAndPrint(l); });
+        return Ended::Road;
+    };
+    Ended ended = Ended::Road;
+    const Proc::Outcome outcome = Proc::outcomeOf([&] { ended = road(); });
+    if (ended == Ended::Quietly) return;
+    if (ended == Ended::Refused) {
         giveBack();
         closeDb();
         l.status_(QStringLiteral("ENDE"));
         return;
     }
-    l.step(11, [&] {
-        frmBefInfo& box = frmBefInfo::load();
-        if (vorschau == 0) box.show();
-    });
-    l.step(12, [&] { readValidator(l); });
-    l.step(13, [&] {
-        gMpaFileName.clear();
-        readPatient(l);
-    });
-    l.step(14, [&] { readAdmission(l); });
-    l.step(15, [&] {
-        QString a = l.aufnahme;
-        Module7::get_station(l.pnr, a, l.station, l.db);
-    });
-    // The finding id names the archive's PDF: a patient or admission number with path parts is refused.
-    l.guard(16, [&] {
-        formIds(l, clock::now());
-        reports::fileNamePart(l.befundId);
-    });
-    l.step(17, [&] { openDocument(l); });
-    l.step(18, [&] { rhesusRemark(l); });
-    l.step(19, [&] { antibodyRows(l); });
-    l.step(20, [&] { readingRows(l); });
-    l.step(21, [&] { admissionRows(l); });
-    // A reader that cannot be started is an error of its own step: "go on" waits and times out.
-    l.step(22, [&] { archiveQuery(l); });
-    l.step(23, [&] { archiveWait(l); });
-    l.step(24, [&] { validationStatus(l); });
-    l.step(25, [&] { printFlagPasses(l); });
-    l.step(26, [&] { finalStatus(l); });
-    l.step(27, [&] { reportAndPrint(l); });
+    l.complete = outcome == Proc::Completed;
     l.step(28, [&] { closeDocument(l); });
     l.step(29, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
     giveBack();
