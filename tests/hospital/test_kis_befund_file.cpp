@@ -292,6 +292,34 @@ TEST_P(KisFile, AFileBrokenOffByAnErrorIsRemoved)
     EXPECT_EQ(exportFiles().size(), 1);
 }
 
+TEST_P(KisFile, AFileGoneOnFromAfterAnErrorNeverReachesTheFolder)
+{
+    // The screening block, the institution values, or one line's output fails and the user goes
+    // on: the file would lack lines, so it is neither in the folder nor left beside it.
+    confirmed();
+    insert("ak_scree", {"pnr", "aufnahme", "erg", "intaks", "aktiv"},
+           {P, QStringLiteral("0002"), QStringLiteral("negativ"), QStringLiteral("AKS0000000022024.03.01"), -1});
+    struct Case {
+        const char* procedure;
+        int step;
+    } cases[] = {{"befundschreiben", 21}, {"befundschreiben", 2}, {"WriteZeile", 1}};
+    for (const Case& c : cases) {
+        platform::script::clearShown();
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices({1});
+        write();
+        EXPECT_TRUE(QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+            << c.procedure << c.step;
+        EXPECT_EQ(platform::script::shownPrompts(),
+                  QStringList{"Fehler bei der Befunddatei - Befund wird NICHT gesendet\r\nPat-Id = 123456789012"})
+            << c.procedure << c.step;
+    }
+    // Without an error the whole file is moved into its place and nothing stays beside it.
+    write();
+    ASSERT_EQ(QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), exportFiles());
+    EXPECT_TRUE(fileBytes(onlyFile()).contains("Antik\xf6rper Suchtest\n"));
+}
+
 TEST_P(KisFile, APatientWithoutMasterRowLeavesNoEmptyFile)
 {
     admission(P, QStringLiteral("0002"), QStringLiteral("123456789012"));

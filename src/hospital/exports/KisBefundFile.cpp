@@ -13,6 +13,7 @@
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/ReportEngine.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace HMLOCREP_1 {
@@ -272,17 +273,50 @@ constexpr WeakD kWeakD[] = {
     {"Dp", "Dpartial = als Spender Rhesus POSITIV", "Dpartial = als Empfänger Rhesus NEGATIV"},
 };
 
-// The file of a name that is free: a name taken in the same second takes the next second's time.
-QString freeFileName(const QString& head, QDateTime at, const QString& ext, QFile& file)
+// The name of the file for a moment.
+QString fileNameAt(const QString& head, const QDateTime& at, const QString& ext)
 {
-    for (int i = 0; i < 86400; ++i, at = at.addSecs(1)) {
-        const QString name = localPath(head + at.toString(QStringLiteral("ddMMyyHHmmss")) + QLatin1Char('.') + ext);
-        file.setFileName(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
-        if (!QFileInfo::exists(name)) break;
-    }
-    throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + file.fileName());
+    return localPath(head + at.toString(QStringLiteral("ddMMyyHHmmss")) + QLatin1Char('.') + ext);
 }
+
+// The file being written beside its place, under a name the KIS does not collect ("~", ".part");
+// it is removed unless it was moved into its place.
+struct BesideFile {
+    QFile file;
+    bool movedIn = false;
+    ~BesideFile()
+    {
+        if (movedIn || file.fileName().isEmpty()) return;
+        file.close();
+        file.remove();
+    }
+    void open(const QString& finalName)
+    {
+        const QFileInfo place(finalName);
+        for (int i = 0; i < 100; ++i) {
+            file.setFileName(place.dir().filePath(QStringLiteral("~") + place.fileName() +
+                                                  (i ? QStringLiteral(".%1").arg(i) : QString()) + QStringLiteral(".part")));
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+            if (!QFileInfo::exists(file.fileName())) break;
+        }
+        const QString name = file.fileName();
+        file.setFileName(QString());
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + name);
+    }
+    // Moves the finished file into its place; a name taken in the same second takes the next second's.
+    void moveIn(const QString& head, QDateTime at, const QString& ext)
+    {
+        for (int i = 0; i < 86400; ++i, at = at.addSecs(1)) {
+            const QString name = fileNameAt(head, at, ext);
+            if (file.rename(name)) {
+                movedIn = true;
+                return;
+            }
+            if (!QFileInfo::exists(name)) break;
+        }
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + file.fileName());
+    }
+};
 
 }  // namespace
 
@@ -302,33 +336,36 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
     });
     if (!gate || p.left()) return;
 
-    // 2. The institution values.
     QString inst[7];
-    p(2, [&] {
-        platform::DoEvents();
-        const db::Recordset rs =
-            db1.query(QStringLiteral("SELECT INSTNAME, ABTEILUNG, GESLEITER, ORT, TEL, PLZ, ACC FROM whoami WHERE aktiv = -1"));
-        if (rs.isEOF()) return;
-        for (int i = 0; i < 7; ++i) inst[i] = trim(rs.text(rs.columns().at(i)));
-    });
-    const QString &instName = inst[0], &abteilung = inst[1], &leiter = inst[2], &ort = inst[3], &tel = inst[4],
-                  &plz = inst[5], &acc = inst[6];
-
-    // 3. The master row, prename and donor/recipient flag.
     db::Recordset master;
     QString prename, posNeg = QStringLiteral("0");
     const bool rhPosNeg = settings::integer(QStringLiteral("RHPOSNEG")) == 1;
-    p(3, [&] {
-        master = db1.query(QStringLiteral("SELECT intpst, Name, vorname, gdat, GESCHLECHT, BGR, rh, rhPosNeg FROM patstamm "
-                                          "WHERE pnr = ? AND aktiv = -1"),
-                           {rtrim(Pnr)});
-        if (master.isEOF()) return;
-        Module7::GET_PRENAME(need(master, "intpst"), prename, db1);
-        if (rhPosNeg && !master.isNull(QStringLiteral("rhPosNeg"))) {
-            posNeg = trim(master.text(QStringLiteral("rhPosNeg")));
-            if (posNeg == QLatin1String("1")) posNeg = QStringLiteral("-1");
-        }
+    // The values the file is made of: a read gone on from after an error writes no file (below).
+    const Proc::Outcome read = Proc::outcomeOf([&] {
+        // 2. The institution values.
+        p(2, [&] {
+            platform::DoEvents();
+            const db::Recordset rs =
+                db1.query(QStringLiteral("SELECT INSTNAME, ABTEILUNG, GESLEITER, ORT, TEL, PLZ, ACC FROM whoami WHERE aktiv = -1"));
+            if (rs.isEOF()) return;
+            for (int i = 0; i < 7; ++i) inst[i] = trim(rs.text(rs.columns().at(i)));
+        });
+
+        // 3. The master row, prename and donor/recipient flag.
+        p(3, [&] {
+            master = db1.query(QStringLiteral("SELECT intpst, Name, vorname, gdat, GESCHLECHT, BGR, rh, rhPosNeg FROM patstamm "
+                                              "WHERE pnr = ? AND aktiv = -1"),
+                               {rtrim(Pnr)});
+            if (master.isEOF()) return;
+            Module7::GET_PRENAME(need(master, "intpst"), prename, db1);
+            if (rhPosNeg && !master.isNull(QStringLiteral("rhPosNeg"))) {
+                posNeg = trim(master.text(QStringLiteral("rhPosNeg")));
+                if (posNeg == QLatin1String("1")) posNeg = QStringLiteral("-1");
+            }
+        });
     });
+    const QString &instName = inst[0], &abteilung = inst[1], &leiter = inst[2], &ort = inst[3], &tel = inst[4],
+                  &plz = inst[5], &acc = inst[6];
 
     // 4. Case prefix and patient id; a case number that is no plain file name writes no file.
     const QString kis = trim(kisnr);
@@ -338,94 +375,100 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
     const QString BT = QStringLiteral("BT        ") + P3 + I8;
     p.guard(4, [&] { reports::fileNamePart(kis); });
 
-    // 5./6. File name and the new file.
-    QFile ff;
+    // 5./6. File name and the new file, written beside its place until it is complete.
+    BesideFile beside;
+    QFile& ff = beside.file;
     const QDateTime now = clock::now();
-    p(5, [&] {
-        const QString head = settings::text(QStringLiteral("REP_EXPORT_PATH")) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) +
-                             P3 + I8;
-        freeFileName(head, now, settings::text(QStringLiteral("REP_EXPORT_EXT")), ff);
-    });
+    const QString head = settings::text(QStringLiteral("REP_EXPORT_PATH")) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + P3 + I8;
+    const QString ext = settings::text(QStringLiteral("REP_EXPORT_EXT"));
+    p.guard(5, [&] { beside.open(fileNameAt(head, now, ext)); });
+    if (p.left()) return;
     Lines out{ff, BT, 13};
     const auto line = [&](int n, const QString& content) { WriteZeile(BT + zeilenFeld(n) + content, ff); };
 
-    // 7. Header record.
-    p(7, [&] {
-        const QString sex = trim(need(master, "GESCHLECHT"));
-        WriteZeile(QStringLiteral("BK        ") + P3 + I8 + QStringLiteral("BLUTDEPOT  BGS") + QString(24, QLatin1Char(' ')) +
-                       now.toString(QStringLiteral("dd.MM.yyyy")) + now.toString(QStringLiteral("HH:mm:ss")) +
-                       pad(need(master, "gdat"), 10) + (sex.isEmpty() ? QStringLiteral(" ") : sex.left(1)) +
-                       pad(need(master, "Name"), 25) + pad(need(master, "vorname"), 15) + pad(prename, 25),
-                   ff);
-    });
-    // 8./9. Lines 1 to 12.
-    p(8, [&] {
-        const QString today = now.toString(QStringLiteral("dd.MM.yyyy"));
-        line(1, QString());
-        line(2, QStringLiteral("Station:     ") + pad(station, 26) + instName);
-        line(3, QStringLiteral("Pat-Id:      ") + pad(kis, 26) + abteilung);
-        line(4, QStringLiteral("Name:        ") + pad(need(master, "Name"), 26) + leiter);
-        line(5, QStringLiteral("Vorname:     ") + pad(need(master, "vorname"), 26) + QStringLiteral("Ort:  ") + plz +
-                    QLatin1Char(' ') + ort);
-        line(6, QStringLiteral("Geb.Dat.:    ") + pad(need(master, "gdat"), 26) + QStringLiteral("Tel.: ") + tel);
-        line(7, QString(39, QLatin1Char(' ')) + acc);
-        line(8, QString());
-        line(9, QStringLiteral("BLUTGRUPPENANALYSE VOM ") + today);
-        line(10, QString());
-    });
-    p(9, [&] {
-        if (rhPosNeg && posNeg == QLatin1String("-1")) rh = QStringLiteral("als Empfänger neg. / als Spender pos.");
-    });
-    p(10, [&] {
-        line(11, QStringLiteral("Blutgruppe:             ") + need(master, "BGR").left(2));
-        line(12, QStringLiteral("Rhesus:                 ") + rh);
-    });
+    // A step gone on from after an error, also one of a procedure it called, leaves lines out:
+    // such a file never reaches the export folder.
+    const Proc::Outcome outcome = Proc::outcomeOf([&] {
+        // 7. Header record.
+        p(7, [&] {
+            const QString sex = trim(need(master, "GESCHLECHT"));
+            WriteZeile(QStringLiteral("BK        ") + P3 + I8 + QStringLiteral("BLUTDEPOT  BGS") + QString(24, QLatin1Char(' ')) +
+                           now.toString(QStringLiteral("dd.MM.yyyy")) + now.toString(QStringLiteral("HH:mm:ss")) +
+                           pad(need(master, "gdat"), 10) + (sex.isEmpty() ? QStringLiteral(" ") : sex.left(1)) +
+                           pad(need(master, "Name"), 25) + pad(need(master, "vorname"), 15) + pad(prename, 25),
+                       ff);
+        });
+        // 8./9. Lines 1 to 12.
+        p(8, [&] {
+            const QString today = now.toString(QStringLiteral("dd.MM.yyyy"));
+            line(1, QString());
+            line(2, QStringLiteral("Station:     ") + pad(station, 26) + instName);
+            line(3, QStringLiteral("Pat-Id:      ") + pad(kis, 26) + abteilung);
+            line(4, QStringLiteral("Name:        ") + pad(need(master, "Name"), 26) + leiter);
+            line(5, QStringLiteral("Vorname:     ") + pad(need(master, "vorname"), 26) + QStringLiteral("Ort:  ") + plz +
+                        QLatin1Char(' ') + ort);
+            line(6, QStringLiteral("Geb.Dat.:    ") + pad(need(master, "gdat"), 26) + QStringLiteral("Tel.: ") + tel);
+            line(7, QString(39, QLatin1Char(' ')) + acc);
+            line(8, QString());
+            line(9, QStringLiteral("BLUTGRUPPENANALYSE VOM ") + today);
+            line(10, QString());
+        });
+        p(9, [&] {
+            if (rhPosNeg && posNeg == QLatin1String("-1")) rh = QStringLiteral("als Empfänger neg. / als Spender pos.");
+        });
+        p(10, [&] {
+            line(11, QStringLiteral("Blutgruppe:             ") + need(master, "BGR").left(2));
+            line(12, QStringLiteral("Rhesus:                 ") + rh);
+        });
 
-    // 11. Rh formula: weak-D remarks, weak-D long text, formula line.
-    p(11, [&] {
-        if (trim(rhform).isEmpty()) return;
-        const bool posText = rh.contains(QLatin1Char('+')) || rh.toUpper().contains(QLatin1String("POS"));
-        if (!rhPosNeg && !posText) {
-            for (const WeakD& w : kWeakD) {
-                if (!rhform.contains(QLatin1String(w.marker))) continue;
-                out.remark(QString::fromUtf8(w.first));
-                out.remark(QString::fromUtf8(w.second));
-                break;
-            }
-        }
-        const bool dwLang = settings::integer(QStringLiteral("DWLANG")) == 1;
-        if (dwLang) {
-            QString f = rtrim(rhform);
-            if ((f.size() == 6 && f.mid(2, 2) != QLatin1String("dd")) || (f.size() == 7 && f.mid(3, 2) != QLatin1String("dd"))) {
-                const QString lang = rtrim(GetDWLang(Pnr, db1));
-                if (!lang.isEmpty()) {
-                    if (f.size() == 6) f = f.left(2) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(4, 2);
-                    if (f.size() == 7) f = f.left(3) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(5, 2);
-                    rhform = f;
+        // 11. Rh formula: weak-D remarks, weak-D long text, formula line.
+        p(11, [&] {
+            if (trim(rhform).isEmpty()) return;
+            const bool posText = rh.contains(QLatin1Char('+')) || rh.toUpper().contains(QLatin1String("POS"));
+            if (!rhPosNeg && !posText) {
+                for (const WeakD& w : kWeakD) {
+                    if (!rhform.contains(QLatin1String(w.marker))) continue;
+                    out.remark(QString::fromUtf8(w.first));
+                    out.remark(QString::fromUtf8(w.second));
+                    break;
                 }
             }
-        }
-        out.numbered(QStringLiteral("Rh-Formel:              ") + (dwLang ? trim(rhform) : trim(need(master, "rh"))));
+            const bool dwLang = settings::integer(QStringLiteral("DWLANG")) == 1;
+            if (dwLang) {
+                QString f = rtrim(rhform);
+                if ((f.size() == 6 && f.mid(2, 2) != QLatin1String("dd")) || (f.size() == 7 && f.mid(3, 2) != QLatin1String("dd"))) {
+                    const QString lang = rtrim(GetDWLang(Pnr, db1));
+                    if (!lang.isEmpty()) {
+                        if (f.size() == 6) f = f.left(2) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(4, 2);
+                        if (f.size() == 7) f = f.left(3) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(5, 2);
+                        rhform = f;
+                    }
+                }
+            }
+            out.numbered(QStringLiteral("Rh-Formel:              ") + (dwLang ? trim(rhform) : trim(need(master, "rh"))));
+        });
+        // 12. Kell.
+        p(12, [&] {
+            if (!trim(Kell).isEmpty()) out.numbered(QStringLiteral("Kell:                   ") + Kell);
+        });
+        // 13. The empty line.
+        p(13, [&] { out.empty(); });
+        // 14. The serology and transfusion blocks.
+        if (!p.left()) serologyBlocks(p, out, kisnr, Pnr, db1);
     });
-    // 12. Kell.
-    p(12, [&] {
-        if (!trim(Kell).isEmpty()) out.numbered(QStringLiteral("Kell:                   ") + Kell);
-    });
-    // 13. The empty line.
-    p(13, [&] { out.empty(); });
-    // 14. The serology and transfusion blocks.
-    if (!p.left()) serologyBlocks(p, out, kisnr, Pnr, db1);
-    // 15. Close; a file broken off by an error does not stay in the export folder.
+    // 15. Close and move into place; the temporary file is removed otherwise.
+    if (p.left()) return;
+    if (read != Proc::Completed || outcome != Proc::Completed) {
+        platform::MsgBox(QStringLiteral("Fehler bei der Befunddatei - Befund wird NICHT gesendet\r\nPat-Id = ") + kis,
+                         platform::vbCritical, QStringLiteral("KIS-Befund"));
+        return;
+    }
     p(30, [&] {
-        if (!ff.isOpen()) return;
         const bool ok = ff.flush();
         ff.close();
         if (!ok) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + ff.fileName());
+        beside.moveIn(head, now, ext);
     });
-    if (p.left() && !ff.fileName().isEmpty() && (ff.isOpen() || p.step() == 30)) {
-        ff.close();
-        ff.remove();
-    }
 }
 
 }  // namespace HMLOCREP_1
