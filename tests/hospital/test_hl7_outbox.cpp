@@ -1,6 +1,8 @@
 // The HL7 findings outbox: the rows of one hand-over as the hospital's HL7 side reads them.
 #include "FindingsExportFixture.h"
 
+#include "core/Proc.h"
+
 namespace hemora::test {
 namespace {
 
@@ -128,6 +130,30 @@ TEST_P(Hl7Outbox, AMissingBloodGroupRowIsAnErrorAndTheHeaderStaysStart)
     EXPECT_EQ(status(key), QStringLiteral("START"));
     EXPECT_TRUE(obRows(key).isEmpty());
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+}
+
+TEST_P(Hl7Outbox, AStepGoneOnFromAfterAnErrorLeavesTheHeaderStart)
+{
+    // The blood-group row, a print line's row, or a procedure called for the print lines fails
+    // and the user goes on: the rows that were written are never marked complete.
+    struct Case {
+        const char* procedure;
+        int step;
+    } cases[] = {{"befundschreiben_HL7", 2}, {"befundschreiben_HL7", 8}, {"check_analyse", 1}};
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM HL7_ANAL_HEADER"));
+        db().execute(QStringLiteral("DELETE FROM befuakan"));
+        platform::script::clearShown();
+        line(QStringLiteral("DCT:"), QStringLiteral("positiv"));
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices({1});
+        handOver();
+        const QString key = headers().value(0);
+        EXPECT_EQ(status(key), QStringLiteral("START")) << c.procedure << c.step;
+        EXPECT_EQ(platform::script::shownPrompts(),
+                  QStringList{"Fehler bei HL7-Befunderstellung - Befund wird NICHT gesendet\r\nPNR = 4711 AUFNAHME = 0002"})
+            << c.procedure << c.step;
+    }
 }
 
 TEST_P(Hl7Outbox, ATakenKeyIsDrawnAgainAndTwoPrintsGiveTwoHandOvers)
