@@ -236,6 +236,23 @@ TEST_P(SapUnitFindings, FieldRowsGoneOnFromAfterAnErrorLeaveTheHeaderBeingWritte
     EXPECT_EQ(all[0].status, -1) << "never sent";
 }
 
+TEST_P(SapUnitFindings, AFailedLookupSendsNothing)
+{
+    // A lookup fails and the user goes on: its fields would go out empty or as another unit's.
+    for (const char* procedure : {"ReadKonto", "ReadPatAna", "ReadKTAna", "KonBefRFC"}) {
+        crossmatch(QStringLiteral("JA"));
+        platform::script::clearShown();
+        Proc::failStepForTest(QString::fromLatin1(procedure), 1);
+        ErrDesk::instance().scriptChoices({1});
+        mod_rfckonbef::KonBefRFC(QStringLiteral("P1"), QStringLiteral("A1"), QStringLiteral("EK"), QStringLiteral("K1"), db());
+        EXPECT_TRUE(unitFindings().empty()) << procedure;
+        EXPECT_EQ(shown(), QStringList{"Fehler bei RFC-Konserven Befunderstellung - Befund wird NICHT gesendet\r\nPNR = P1 "
+                                       "AUFNAHME = A1"})
+            << procedure;
+        db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    }
+}
+
 TEST_P(SapUnitFindings, ReadPatDatKeepsTheCallersTextsWithoutARow)
 {
     QString kis = QStringLiteral("k"), dat = QStringLiteral("d"), zeit = QStringLiteral("z");

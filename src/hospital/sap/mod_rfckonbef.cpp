@@ -259,20 +259,31 @@ void KonBefRFC(const QString& sPNR, const QString& sAufnahme, const QString& sKo
         kell(""), anm(""), bez(""), eig(""), kbgr(""), krhF(""), krhFo(""), kkell(""), ktBef(""), ktDat(""), ktArzt(""),
         verArzt(""), verInd(""), verDat(""), verZeit(QStringLiteral("0000")), verZW("");
     bool bKP = false;
+    // A lookup gone on from after an error leaves its fields empty or stale: nothing is sent.
+    Proc::Outcome read = Proc::Completed;
     p(1, [&] {
-        ReadPatDat(sPNR, sAufnahme, kisnr, anfDat, anfZeit, db1);
-        ReadKonsAusDat(sPNR, sAufnahme, sKons, sKonsNr, ausMTA, ausDat, ausZeit, db1);
-        ReadKonto(sPNR, sAufnahme, konto, db1);
-        ReadPatAna(sPNR, bgr, rhF, rhFo, kell, db1);
-        ReadVerabAnm(sPNR, sAufnahme, sKons, sKonsNr, anm, db1);
-        ReadBart(sKons, bez, eig, bKP, db1);
-        ReadKonsAna(sKons, sKonsNr, kbgr, krhF, krhFo, kkell, db1);
-        if (bKP) {
-            ReadKTAna(sPNR, sAufnahme, sKons, sKonsNr, ktBef, ktDat, ktArzt, db1);
-            if (rtrim(ktBef) == QLatin1String("OHNE KREUZPROBE")) bKP = false;
-        }
-        ReadVerab(sPNR, sAufnahme, sKons, sKonsNr, verArzt, verInd, verDat, verZeit, verZW, anm, db1);
+        read = Proc::outcomeOf([&] {
+            ReadPatDat(sPNR, sAufnahme, kisnr, anfDat, anfZeit, db1);
+            ReadKonsAusDat(sPNR, sAufnahme, sKons, sKonsNr, ausMTA, ausDat, ausZeit, db1);
+            ReadKonto(sPNR, sAufnahme, konto, db1);
+            ReadPatAna(sPNR, bgr, rhF, rhFo, kell, db1);
+            ReadVerabAnm(sPNR, sAufnahme, sKons, sKonsNr, anm, db1);
+            ReadBart(sKons, bez, eig, bKP, db1);
+            ReadKonsAna(sKons, sKonsNr, kbgr, krhF, krhFo, kkell, db1);
+            if (bKP) {
+                ReadKTAna(sPNR, sAufnahme, sKons, sKonsNr, ktBef, ktDat, ktArzt, db1);
+                if (rtrim(ktBef) == QLatin1String("OHNE KREUZPROBE")) bKP = false;
+            }
+            ReadVerab(sPNR, sAufnahme, sKons, sKonsNr, verArzt, verInd, verDat, verZeit, verZW, anm, db1);
+        });
     });
+    if (p.left()) return;
+    if (read != Proc::Completed || p.outcome() != Proc::Completed) {
+        platform::MsgBox(QStringLiteral("Fehler bei RFC-Konserven Befunderstellung - Befund wird NICHT gesendet\r\nPNR = ") + sPNR +
+                             QStringLiteral(" AUFNAHME = ") + sAufnahme,
+                         platform::vbCritical, kTitle);
+        return;
+    }
 
     QString wannein;
     CDBRFCKONBFMAIN mainGw;
