@@ -334,7 +334,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         gHl7BefundBgr = f.bgr;
         if (!col("name").isEmpty()) f.name = trim(col("name"));
         if (!col("vorname").isEmpty()) f.vorname = trim(col("vorname"));
-        gHl7BefundName = vb::rtrim(f.name) + QLatin1Char('^') + vb::rtrim(f.vorname) + QStringLiteral("^^^^");
+        gHl7BefundName = hl7Name(vb::rtrim(f.name), vb::rtrim(f.vorname));
         if (!col("gdat").isEmpty()) {
             f.gebdat = trim(col("gebdat"));
             gHl7BefundGebdat = f.gebdat;

@@ -18,6 +18,34 @@ using namespace hemora;
 using namespace hemora::reports;
 using namespace hemora::reports::out;
 
+namespace hemora {
+
+QString hl7Escape(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\E\\"); break;
+        case '|': out += QLatin1String("\\F\\"); break;
+        case '^': out += QLatin1String("\\S\\"); break;
+        case '&': out += QLatin1String("\\T\\"); break;
+        case '~': out += QLatin1String("\\R\\"); break;
+        case '\r':
+        case '\n': break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString hl7Name(const QString& surname, const QString& firstName)
+{
+    return hl7Escape(surname) + QLatin1Char('^') + hl7Escape(firstName) + QStringLiteral("^^^^");
+}
+
+}  // namespace hemora
+
 namespace hemora::reports {
 
 namespace {
@@ -25,17 +53,6 @@ int& toolTimeout()
 {
     static int ms = 60000;
     return ms;
-}
-
-// Values go into the message as data: a field separator, an escape character or a line break in
-// a name or identifier would shift the fields of the segment.
-QString hl7Value(QString v)
-{
-    v.replace(QLatin1Char('\\'), QLatin1String("\\E\\"));
-    v.replace(QLatin1Char('|'), QLatin1String("\\F\\"));
-    v.remove(QLatin1Char('\r'));
-    v.remove(QLatin1Char('\n'));
-    return v;
 }
 
 // "yyyy.mm.dd" or "dd.mm.yyyy" as yyyymmdd; anything else gives an empty PID-7.
@@ -163,13 +180,13 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
         const QString crlf = QStringLiteral("\r\n");
         QString pid, pv1;
         p(9, [&] {
-            pid = QStringLiteral("PID|||") + hl7Value(gHl7BefundPatId) + QStringLiteral("||") + hl7Value(gHl7BefundName) + QStringLiteral("||") +
-                  hl7Date(gHl7BefundGebdat) + QLatin1Char('|') + hl7Value(gHl7BefundGeschlecht) + QStringLiteral("||||||||||||||||") + crlf;
-            pv1 = QStringLiteral("PV1|||||||||||||||||||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + crlf;
+            pid = QStringLiteral("PID|||") + hl7Escape(gHl7BefundPatId) + QStringLiteral("||") + gHl7BefundName + QStringLiteral("||") +
+                  hl7Date(gHl7BefundGebdat) + QLatin1Char('|') + hl7Escape(gHl7BefundGeschlecht) + QStringLiteral("||||||||||||||||") + crlf;
+            pv1 = QStringLiteral("PV1|||||||||||||||||||") + hl7Escape(gHl7BefundKisNr) + QLatin1Char('|') + crlf;
         });
         p(10, [&] {
             const QString msh = settings::text("HL7BEFUNDMSH") + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
-            const QString obr = QStringLiteral("OBR||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + hl7Value(gHl7BefundPatId) +
+            const QString obr = QStringLiteral("OBR||") + hl7Escape(gHl7BefundKisNr) + QLatin1Char('|') + hl7Escape(gHl7BefundPatId) +
                                 QStringLiteral("^Blutgruppenbefund^||||") + ts + QStringLiteral("||||||||||||||||||||||||") + crlf;
             const QString obx = QStringLiteral("OBX||ST|PACS_BEFTEXT||") + QString::fromLatin1(base64) + QStringLiteral("||||||||||") + crlf;
             writeNew(hl7, msh + pid + pv1 + obr + obx);
@@ -179,10 +196,10 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             const QChar sign = gHl7BefundBgr.size() >= 3 ? gHl7BefundBgr[2] : QChar();
             const QString rh = sign == QLatin1Char('+') ? QStringLiteral("pos") : sign == QLatin1Char('-') ? QStringLiteral("neg") : QString();
             const QString msh = settings::text("HL7BEFUNDBGRMSH") + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
-            const QString obr = QStringLiteral("OBR||") + hl7Value(gHl7BefundKisNr) + QLatin1Char('|') + hl7Value(gHl7BefundPatId) +
+            const QString obr = QStringLiteral("OBR||") + hl7Escape(gHl7BefundKisNr) + QLatin1Char('|') + hl7Escape(gHl7BefundPatId) +
                                 QStringLiteral("^BLUTGRUPPE^||||") + ts + QStringLiteral("||||||||||||||||||F||||||") + crlf;
             auto obx = [&](const QString& code, const QString& value) {
-                return QStringLiteral("OBX||TX|") + code + QStringLiteral("||") + hl7Value(value) + QStringLiteral("||||||F|||") + ts + QLatin1Char('|') + crlf;
+                return QStringLiteral("OBX||TX|") + code + QStringLiteral("||") + hl7Escape(value) + QStringLiteral("||||||F|||") + ts + QLatin1Char('|') + crlf;
             };
             writeNew(bgr, msh + pid + pv1 + obr + obx(QStringLiteral("BGR^Blutgruppe gesamt"), abo + QLatin1Char(' ') + rh) + obr +
                               obx(QStringLiteral("AB0^Blutgruppe"), abo) + obr + obx(QStringLiteral("RHESUS^Rhesusfaktor"), rh));

@@ -370,6 +370,23 @@ TEST_P(Bgrbef, OnlyAConfirmedFindingWithItsOwnBloodGroupLeavesAsHl7File)
     EXPECT_TRUE(gHl7BefundBgr.isEmpty());
 }
 
+TEST_P(Bgrbef, TheHl7NameKeepsSurnameAndFirstNameInTheirComponents)
+{
+    QTemporaryDir copies;
+    setInt("HL7BEFUND", 1);
+    setText("REPORT_COPY", copies.path());
+    setText("HL7BEFUNDMSH", QStringLiteral("MSH|^~\\&|HEMORA|BB|KIS|SP|"));
+    setText("HL7BEFUNDBGRMSH", QStringLiteral("MSH|^~\\&|HEMORA|BB|LAB|SP|"));
+    confirmedPatient();
+    db().execute(QStringLiteral("UPDATE patstamm SET name = ?, vorname = ?"), {QStringLiteral("Maier^Huber"), QStringLiteral("Eva&Anna")});
+    print(P, QStringLiteral("0002"));
+    const QStringList files = QDir(copies.path()).entryList({QStringLiteral("*.hl7")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2);
+    const QStringList pid = fromAnsi(test::readFile(copies.filePath(files.first()))).split(QStringLiteral("\r\n")).filter(QStringLiteral("PID|"));
+    ASSERT_EQ(pid.size(), 1);
+    EXPECT_EQ(pid.first().section(QLatin1Char('|'), 5, 5), QStringLiteral("Maier\\S\\Huber^Eva\\T\\Anna^^^^"));
+}
+
 TEST_P(Bgrbef, GetDWLangThroughItsSlot)
 {
     lookupServices().GetDWLang = [](const QString& pnr, db::Database& db) { return HMLOCREP_1::GetDWLang(pnr, db); };

@@ -191,14 +191,41 @@ TEST_F(Hl7Befund, TwoFindingsInOneSecondGetTheirOwnFilesAndControlIds)
     EXPECT_EQ(second.count(QStringLiteral("MSH|")), 1);
 }
 
-TEST_F(Hl7Befund, SeparatorsInValuesDoNotShiftTheFields)
+TEST_F(Hl7Befund, SeparatorsInValuesDoNotShiftFieldsOrComponents)
 {
-    gHl7BefundPatId = QStringLiteral("P|1");
-    gHl7BefundName = QStringLiteral("Mül|ler\\^Hans^^^^");
-    print();
-    const QStringList lines = fromAnsi(test::readFile(base() + QStringLiteral(".hl7"))).split(QStringLiteral("\r\n"));
-    EXPECT_EQ(lines.at(1), QStringLiteral("PID|||P\\F\\1||Mül\\F\\ler\\E\\^Hans^^^^||19600229|M") + pipes(16));
-    EXPECT_EQ(lines.at(1).count(QLatin1Char('|')), 24);
+    // Each name part is escaped before the parts are joined: a reader splitting PID-5 at "^" finds
+    // the surname in component 1 and the first name in component 2, whatever they hold.
+    struct Case {
+        const char* surname;
+        const char* firstName;
+        const char* pid5;
+    } cases[] = {
+        {"Müller", "Hans", "Müller^Hans^^^^"},
+        {"Mül|ler\\", "Hans", "Mül\\F\\ler\\E\\^Hans^^^^"},
+        {"Maier^Huber", "Eva", "Maier\\S\\Huber^Eva^^^^"},
+        {"Berger & Söhne", "Anna~Lena", "Berger \\T\\ Söhne^Anna\\R\\Lena^^^^"},
+        {"Koch", "Paul\r\nJosef", "Koch^PaulJosef^^^^"},
+        {"", "", "^^^^^"},
+    };
+    gHl7BefundPatId = QStringLiteral("P|1^2");
+    gHl7BefundBgr = QStringLiteral("A&+");
+    int second = 0;
+    for (const Case& c : cases) {
+        gHl7BefundName = hl7Name(QString::fromUtf8(c.surname), QString::fromUtf8(c.firstName));
+        const QTime t(9, 0, second++);
+        setClock(t);
+        print();
+        const QString run = QStringLiteral("20240303") + t.toString(QStringLiteral("HHmmss"));
+        const QStringList lines = fromAnsi(test::readFile(base(run) + QStringLiteral(".hl7"))).split(QStringLiteral("\r\n"));
+        ASSERT_GT(lines.size(), 1) << c.surname;
+        EXPECT_EQ(lines.at(1), QStringLiteral("PID|||P\\F\\1\\S\\2||") + QString::fromUtf8(c.pid5) + QStringLiteral("||19600229|M") + pipes(16))
+            << c.surname;
+        const QStringList fields = lines.at(1).split(QLatin1Char('|'));
+        EXPECT_EQ(fields.size(), 25) << c.surname;
+        EXPECT_EQ(fields.value(5).split(QLatin1Char('^')).size(), 6) << c.surname;
+    }
+    const QStringList bgr = fromAnsi(test::readFile(base(QStringLiteral("20240303090005")) + QStringLiteral("BGR.hl7"))).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(bgr.contains(QStringLiteral("OBX||TX|AB0^Blutgruppe||A\\T\\||||||F|||20240303090005|"))) << bgr.join('\n').toStdString();
 }
 
 #ifdef Q_OS_UNIX
