@@ -54,12 +54,13 @@ bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorn
                            const QString& geschl, const QString& svnr)
 {
     // Runtime failures reach the calling button's error handling.
-    const QString id = frmPateinneux1_gateway::requestId();
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    const QString id = frmPateinneux1_gateway::freeRequestId(own);
+    const QString requested = az;
     az = modLindgau4dll::compactAZ(az);
     frmPateinneux1_gateway::startPatientGateway(az, id);
     az = modLindgau4dll::widenAZ(az);
 
-    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
     const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
     PortwerkPerson answer;
     bool found = false;
@@ -72,9 +73,11 @@ bool GetPatinfo4AZPortwerk(QString& az, const QString& name, const QString& vorn
             return false;
         }
         ++counter;
-        own.forEachRow(QStringLiteral("SELECT familienname, vorname, gebdat, geschl, SVNR FROM LINDGAUPatientKommunikation "
+        // Only a row of the case asked for answers: the new number is checked against its own patient.
+        own.forEachRow(QStringLiteral("SELECT familienname, vorname, gebdat, geschl, SVNR, az FROM LINDGAUPatientKommunikation "
                                       "WHERE BefundId = ?"),
                        {vb::rtrim(id)}, [&](const QVariantList& v) {
+                           if (!frmPateinneux1_gateway::answersCase(v.at(5), requested)) return;
                            found = true;
                            const auto present = [&](int i, bool untrimmed) {
                                if (v.at(i).isNull()) return false;

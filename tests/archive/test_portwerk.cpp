@@ -2,6 +2,7 @@
 // test: once started, it writes its answer row under the request id it was given.
 #include "archive/ArchiveTables.h"
 #include "archive/Lindgau_portwerk.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "data/LookupFixture.h"
 #include "platform/PlatformPrintWait.h"
@@ -47,9 +48,12 @@ struct Portwerk : LookupTest {
             if (answered) return;
             for (const platform::ShellCall& c : platform::shellCalls())
                 if (c.target.endsWith(QLatin1String("LDGAPATAUSKUNFT.EXE"))) {
+                    // The program names the case it was asked for, unless the test gives another.
+                    QVariantList row = values;
+                    if (row.size() < 6) row << c.arguments.value(0);
                     gateway.execute(QStringLiteral("INSERT INTO LINDGAUPatientKommunikation (BefundId, familienname, vorname, gebdat, "
-                                                   "geschl, SVNR) VALUES (?, ?, ?, ?, ?, ?)"),
-                                    QVariantList{c.arguments.value(1)} + values);
+                                                   "geschl, SVNR, az) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                    QVariantList{c.arguments.value(1)} + row);
                     answered = true;
                 }
         });
@@ -92,6 +96,56 @@ TEST_P(Portwerk, NoAnswerInTime)
         EXPECT_EQ(pauses.size(), tries);
         // Widened after the start.
         EXPECT_EQ(az, "KH000001    0000AB12");
+    }
+}
+
+TEST_P(Portwerk, OnlyTheAnswerToThisCheckCounts)
+{
+    QDateTime now(QDate(2026, 3, 31), QTime(10, 15, 0, 400));
+    clock::setForTest([&] { return now; });
+    struct Release {
+        ~Release() { clock::setForTest(nullptr); }
+    } restoreClock;  // the clock reads `now` no longer than the test runs
+    // The program, once started, writes a row naming the case `az`; every pause moves the clock on.
+    const auto program = [&](const QString& name, const QString& vorname, const QString& gebdat, const QString& az) {
+        answered = false;
+        platform::setPauseObserverForTest([&, name, vorname, gebdat, az](int ms) {
+            pauses << ms;
+            now = now.addMSecs(ms);
+            if (answered) return;
+            for (const platform::ShellCall& c : platform::shellCalls())
+                if (c.target.endsWith(QLatin1String("LDGAPATAUSKUNFT.EXE"))) {
+                    gateway.execute(QStringLiteral("INSERT INTO LINDGAUPatientKommunikation (BefundId, familienname, vorname, gebdat, "
+                                                   "geschl, az) VALUES (?, ?, ?, ?, 'W', ?)"),
+                                    {c.arguments.value(1), name, vorname, gebdat, az});
+                    answered = true;
+                }
+        });
+    };
+    // An earlier check of this case in the same second left its answer (another patient) under
+    // the id this check would take; the gateway then answers with another case.
+    gateway.execute(QStringLiteral("INSERT INTO LINDGAUPatientKommunikation (BefundId, familienname, vorname, gebdat, az) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {QStringLiteral("20260331101500WS7"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("21.03.1970"),
+                     QStringLiteral("KH000001    0000AB12")});
+    program(QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("21.03.1970"), QStringLiteral("KH0000020000AB13"));
+    settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ"), 2);
+    QString az = QStringLiteral("KH0000010000AB12");
+    EXPECT_FALSE(check(az));
+    ASSERT_EQ(platform::shellCalls().size(), 1);
+    EXPECT_EQ(platform::shellCalls()[0].arguments, (QStringList{"KH0000010000AB12", "20260331101501WS7"}));
+    EXPECT_EQ(pauses, (QList<int>{600, 1, 1}));
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keine LGaPortwerk Information für Patient erhalten, kein Vidieren möglich"});
+
+    // The gateway's row of this case, in the compact or the wide form, is the answer.
+    for (const char* form : {"KH0000030000AB14", "KH000003    0000AB14"}) {
+        platform::script::clearShown();
+        platform::clearShellCalls();
+        now = now.addSecs(1);
+        program(QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("21.03.1970"), QString::fromLatin1(form));
+        az = QStringLiteral("KH0000030000AB14");
+        EXPECT_TRUE(check(az)) << form;
+        EXPECT_TRUE(platform::script::shown().isEmpty()) << form;
     }
 }
 

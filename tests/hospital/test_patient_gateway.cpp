@@ -4,6 +4,7 @@
 #include "HospitalFixture.h"
 
 #include "archive/gateway/PatientGateway.h"
+#include "core/Clock.h"
 #include "platform/PlatformPrintWait.h"
 
 #include <QDeadlineTimer>
@@ -173,8 +174,8 @@ TEST_P(PatientGateway, AnswerAtTheThirdReadFillsThePanel)
 TEST_P(PatientGateway, TwoAnswerRowsShowTheSecondAndNoArchiveGroupDisablesItsButtons)
 {
     master(QStringLiteral("P2"), QStringLiteral("L2"), QVariant(), QStringLiteral("ZWEI"));
-    answer({{{"familienname", "Eins"}, {"vorname", "Anna"}, {"gebdat", "01.02.1960"}, {"geschl", "W"}, {"LIC", "L1"}, {"korvadoc_j_n", "N"}},
-            {{"familienname", "Zwei"}, {"vorname", "Anna"}, {"gebdat", "01.02.1960"}, {"geschl", "W"}, {"LIC", "L2"}, {"Klasse", "allgemein"}}},
+    answer({{{"familienname", "Eins"}, {"vorname", "Anna"}, {"gebdat", "01.02.1960"}, {"geschl", "W"}, {"LIC", "L1"}, {"korvadoc_j_n", "N"}, {"az", "X1"}},
+            {{"familienname", "Zwei"}, {"vorname", "Anna"}, {"gebdat", "01.02.1960"}, {"geschl", "W"}, {"LIC", "L2"}, {"Klasse", "allgemein"}, {"az", "X1"}}},
            1);
     frmPateinneux1& s = open();
     QString az = QStringLiteral("X1");
@@ -190,6 +191,51 @@ TEST_P(PatientGateway, TwoAnswerRowsShowTheSecondAndNoArchiveGroupDisablesItsBut
     EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("PNR"), "P2");
     EXPECT_FALSE(s.isButtonEnabled(S::Button::pbBGRFromKorvadoc));
     EXPECT_FALSE(s.isButtonEnabled(S::Button::pbshowKorvadoc2));
+}
+
+TEST_P(PatientGateway, EachSearchReadsOnlyTheAnswerToItsOwnCase)
+{
+    QDateTime now(QDate(2024, 3, 15), QTime(14, 22, 1, 250));
+    clock::setForTest([&] { return now; });
+    struct Release {
+        ~Release() { clock::setForTest(nullptr); }
+    } restoreClock;  // the clock reads `now` no longer than the test runs
+    platform::setPauseObserverForTest([&](int ms) {
+        pauses << ms;
+        now = now.addMSecs(ms);
+        if (pauses.size() == releaseAt) release();
+    });
+    frmPateinneux1& s = open();
+    // The first search: its own row, then a row of another case under the same id, which is no answer.
+    answer({{{"familienname", "Erster"}, {"az", "12345678    ABCDEFGH"}}, {{"familienname", "Fremd"}, {"az", "99999999    00000000"}}}, 1);
+    QString az = QStringLiteral("12345678ABCDEFGH");
+    frmPateinneux1_gateway::GetPatInfoLindgauPortwerk(az);
+    EXPECT_EQ(cap(S::Caption::Lkisname), "ERSTER");
+
+    // A second search of another case within the same second: the first search's rows still
+    // stand under its id, so the request waits for the next second and reads its own answer.
+    QFile::remove(dir_.filePath(QStringLiteral("done")));
+    pauses.clear();
+    platform::clearShellCalls();
+    s.setCaption(S::Caption::Lkisname, QString());
+    answer({{{"familienname", "Zweiter"}, {"az", "ABC123"}}}, 2);
+    az = QStringLiteral("ABC123");
+    frmPateinneux1_gateway::GetPatInfoLindgauPortwerk(az);
+    EXPECT_EQ(startedWith(), QStringList{dir_.path() + "/LDGAPATAUSKUNFT.EXE|ABC123|20240315142202WS7"});
+    EXPECT_EQ(pauses, (QList<int>{710, 20, 20}));
+    EXPECT_EQ(cap(S::Caption::Lkisname), "ZWEITER");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('\n').toStdString();
+
+    // Rows of other cases only: no answer.
+    QFile::remove(dir_.filePath(QStringLiteral("done")));
+    pauses.clear();
+    setSetting(QStringLiteral("LGAPORTWERK_TRYS2READ"), 3);
+    now = now.addSecs(5);
+    answer({{{"familienname", "Fremd"}, {"az", "ABC1234"}}, {{"familienname", "Leer"}}}, 1);
+    az = QStringLiteral("ABC123");
+    frmPateinneux1_gateway::GetPatInfoLindgauPortwerk(az);
+    EXPECT_EQ(pauses.size(), 3);
+    EXPECT_EQ(prompts(), QStringList{"Keine LGaPortwerk Information für Patient erhalten"});
 }
 
 HEMORA_DB_TEST_SUITE(PatientGateway);

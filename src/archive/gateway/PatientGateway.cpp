@@ -117,10 +117,32 @@ void afterRow(S& s, short& iOK, db::Database& db)
 
 }  // namespace
 
-QString requestId()
+namespace {
+QString requestIdAt(const QDateTime& at)
 {
-    const QDateTime now = clock::now();
-    return now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
+    return at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
+}
+}  // namespace
+
+QString requestId() { return requestIdAt(clock::now()); }
+
+QString freeRequestId(db::Database& db)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QDateTime now = clock::now();
+        const QString id = requestIdAt(now);
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM LINDGAUPatientKommunikation WHERE BefundId = ?"), {vb::rtrim(id)})) return id;
+        platform::Pause(1000 - now.time().msec());
+    }
+    throw HemoraError(err::InternalError, QStringLiteral("Keine freie Anfrage-Id für LGaPortwerk"));
+}
+
+bool answersCase(const QVariant& az, const QString& requested)
+{
+    if (az.isNull()) return false;
+    const QString a = vb::rtrim(az.toString());
+    const QString compact = vb::rtrim(modLindgau4dll::compactAZ(requested));
+    return !a.isEmpty() && (a == compact || a == vb::rtrim(modLindgau4dll::widenAZ(compact)));
 }
 
 void startPatientGateway(const QString& az, const QString& id)
@@ -139,6 +161,8 @@ void GetPatInfoLindgauPortwerk(QString& sAZ)
     Proc p("[frmPateinneux1] Sub GetPatInfoLindgauPortwerk(sAZ As String)", {{"sAZ", sAZ}});
     S* s = nullptr;
     p.guard(1, [&] { s = &requireAdmissionScreen(); });
+    db::Database db;
+    p.guard(2, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(3, [&] {
         s->setCaptionVisible(S::Caption::LkisMeldung, false);
         s->setButtonEnabled(S::Button::Command3, true);
@@ -146,12 +170,12 @@ void GetPatInfoLindgauPortwerk(QString& sAZ)
         s->setCurrentTab(3);
     });
     QString id;
-    p(4, [&] { id = requestId(); });
+    p.guard(4, [&] { id = freeRequestId(db); });
+    // The answer must name the case asked for: another search's row under the same id is no answer.
+    const QString requested = sAZ;
     p(5, [&] { sAZ = modLindgau4dll::compactAZ(sAZ); });
     p(6, [&] { startPatientGateway(sAZ, id); });
     p(7, [&] { sAZ = modLindgau4dll::widenAZ(sAZ); });
-    db::Database db;
-    p.guard(8, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
     const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
     const int waitMs = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"));
     short iOK = 0;
@@ -165,6 +189,7 @@ void GetPatInfoLindgauPortwerk(QString& sAZ)
             ++counter;
             db::Recordset rs = db.query(QStringLiteral("SELECT * FROM LINDGAUPatientKommunikation WHERE BefundId = ?"), {vb::rtrim(id)});
             for (; !rs.isEOF(); rs.MoveNext()) {
+                if (!answersCase(rs.field(QStringLiteral("az")), requested)) continue;
                 found = true;
                 s->setCaptionVisible(S::Caption::LkisMeldung, true);
                 fillFromRow(*s, rs);
