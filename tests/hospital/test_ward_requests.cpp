@@ -717,6 +717,7 @@ TEST_P(WardRequests, AlwaysOkAndSavingWithAWaitingPosition)
     w.pbZuteilen_Click();
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT ch_status, erledigt FROM order_main")), QStringList{"ch_status=OK;erledigt=0"});
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT in_mode, erledigt FROM order_leist")), (QStringList{"in_mode=2;erledigt=1", "in_mode=2;erledigt=1"}));
+    ASSERT_EQ(w.RecAnforderung().size(), 1);
     EXPECT_EQ(w.RecAnforderung().at(0).ch_status, "OK");
 }
 
@@ -732,6 +733,7 @@ TEST_P(WardRequests, ARequestMovedToASuccessorCase)
     // An answer head already written under the old number is found there.
     pcs("order_main", {"medi_zahl", "in_lfdnr", "ch_status", "erledigt"}, {4711, 1, QStringLiteral("WA"), 0});
     w.pbZuteilen_Click();
+    ASSERT_EQ(w.RecAnforderung().size(), 1);
     EXPECT_EQ(w.RecAnforderung().at(0).medi_zahl, "9000");
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT medi_zahl, ch_status FROM order_main")), QStringList{"medi_zahl=9000;ch_status=ZU"});
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT medi_zahl, in_lfdnrleist FROM order_leist ORDER BY in_lfdnrleist")),
@@ -760,6 +762,7 @@ TEST_P(WardRequests, NoSuccessorAndAnUnsafeHistoryTable)
     ErrDesk::instance().scriptChoices({1});
     w.pbZuteilen_Click();
     EXPECT_TRUE(ept().contains("HIST_MAIN_PCS ist kein Tabellenname: x;y"));
+    ASSERT_EQ(w.RecAnforderung().size(), 1);
     EXPECT_EQ(w.RecAnforderung().at(0).medi_zahl, "4711");
 }
 
