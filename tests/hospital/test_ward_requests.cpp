@@ -599,6 +599,26 @@ TEST_P(WardRequests, PositionRecordsOfTheSelection)
     EXPECT_EQ(grid("gridAnforderungen_0").rowCount() + grid("gridAnforderungen_1").rowCount(), 3);
 }
 
+// A position the hospital left incomplete is reported; the request's other positions still load.
+TEST_P(WardRequests, ABadPositionRowHidesOnlyItself)
+{
+    pcsCase(4711, QStringLiteral("A0000001"));
+    patient(QStringLiteral("A0000001"), QStringLiteral("Muster"));
+    request(QStringLiteral("4711"), 1);
+    pcs("ordleist", {"medi_zahl", "in_lfdnrord", "in_lfdnrleist", "ch_kmlcode", "in_kmlanz", "ch_status", "ch_info", "pcs_mand"},
+        {4711, 1, 1, QStringLiteral("EK"), QVariant(), QStringLiteral("WA"), QVariant(), 0});
+    position(4711, 1, 2, QStringLiteral("EK"), 2);
+    position(4711, 1, 3, QStringLiteral("BGR"), 1);
+    frmAnforderungen& w = openWorkbench();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    openRequest(0);
+    EXPECT_TRUE(ept().contains("FuelleRecLeist")) << ept().toStdString();
+    ASSERT_EQ(w.anzLeist(), 2);
+    EXPECT_EQ(w.recLeist().at(0).in_lfdnrleist, 2);
+    EXPECT_EQ(w.recLeist().at(1).in_lfdnrleist, 3);
+    EXPECT_EQ(grid("gridAnforderungen_0").rowCount() + grid("gridAnforderungen_1").rowCount(), 2);
+}
+
 // ---- saving
 
 TEST_P(WardRequests, RejectingARequest)
