@@ -311,7 +311,7 @@ void frmAnforderungen::openConnection(char kind)
     Module7::get_kh_landxrb(vb::trim(rows.text(QStringLiteral("KHNAME"))), khnr, dsn, database, uid, pwd, protocol, k, dbOwn_);
     // Held only while connecting; never traced, logged or registered.
     const QString connect = QStringLiteral("DSN=") + dsn + QStringLiteral(";UID=") + uid + QStringLiteral(";PWD=") + pwd;
-    *connectionFor(kind) = db::Database::openOdbc(connect);
+    *connectionFor(kind) = db::Database::openPeer(connect);
 }
 
 // ---- window
