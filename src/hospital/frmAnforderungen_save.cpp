@@ -463,10 +463,11 @@ void frmAnforderungen::pbNeuaufnahme_Click()
     });
     if (p.left()) return;
     if (further && patientRow < 0) {
+        // The admission screen lists the candidates; the user chooses there.
         askForThePatient(QStringLiteral("Patientenaufnahme"));
         pbNeuaufnahme_->setEnabled(true);
         QApplication::restoreOverrideCursor();
-        Form_Unload(0);
+        p(61, [&] { Form_Unload(0); });
         return;
     }
     DataGrid* products = gridAnforderungen_[0];
