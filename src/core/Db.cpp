@@ -1,6 +1,7 @@
 #include "core/Db.h"
 
 #include "core/HemoraError.h"
+#include "core/Settings.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -372,11 +374,30 @@ bool liteAtRest(const QString& name)
     return lite && sqlite3_get_autocommit(lite->handle) != 0;
 }
 
+const QString kPeerKey = QStringLiteral("peer\n");
+
+// Seconds from the settings; the built-in values hold before the site's settings are loaded.
+int loginTimeout() { return std::max<int>(0, settings::integer(QStringLiteral("ODBC_LOGIN_TIMEOUT"))); }
+int peerStatementTimeout() { return std::max<int>(0, settings::integer(QStringLiteral("ODBC_STATEMENT_TIMEOUT"))); }
+
+// The time limit of a prepared ODBC statement; a driver that cannot limit runs it without one.
+void limitStatement(const QSqlQuery& query, int seconds)
+{
+    if (seconds <= 0) return;
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
+        return;
+    if (SQLHANDLE h = *static_cast<SQLHANDLE const*>(handle.data()))
+        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
+}
+
 bool alive(const IdleConnection& c)
 {
     if (!c.server) return fileOf(c.key) == std::pair{c.device, c.inode} && liteAtRest(c.name);
     QSqlQuery probe(QSqlDatabase::database(c.name, false));
-    return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
+    if (!probe.prepare(QStringLiteral("SELECT 1"))) return false;
+    if (c.key.startsWith(kPeerKey)) limitStatement(probe, peerStatementTimeout());
+    return probe.exec() && probe.next();
 }
 
 void expireIdle()
@@ -456,6 +477,7 @@ Database& Database::operator=(Database&& o) noexcept
         closed_ = std::exchange(o.closed_, false);
         engine_ = o.engine_;
         txDepth_ = std::exchange(o.txDepth_, 0);
+        statementTimeout_ = o.statementTimeout_;
     }
     return *this;
 }
@@ -513,7 +535,11 @@ Database Database::openSqlite(const QString& path, bool create)
     return d;
 }
 
-Database Database::openOdbc(const QString& connect, const QString& dbArt)
+Database Database::openPeer(const QString& connect, const QString& dbArt) { return openServer(connect, dbArt, true); }
+
+Database Database::openOdbc(const QString& connect, const QString& dbArt) { return openServer(connect, dbArt, false); }
+
+Database Database::openServer(const QString& connect, const QString& dbArt, bool peer)
 {
     Database d;
     d.dbArt_ = dbArt;
@@ -521,7 +547,8 @@ Database Database::openOdbc(const QString& connect, const QString& dbArt)
     d.describe_ = maskConnect(connect);
     // PostgreSQL is the server we run and test on; its DDL is the one rendered for servers.
     d.engine_ = schema::Engine::PostgreSQL;
-    d.poolKey_ = QStringLiteral("odbc\n") + connect;
+    d.statementTimeout_ = peer ? peerStatementTimeout() : 0;
+    d.poolKey_ = (peer ? kPeerKey : QStringLiteral("odbc\n")) + connect;
     d.connectionName_ = takeIdle(d.poolKey_);
     if (!d.connectionName_.isEmpty()) return d;
     d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -535,6 +562,8 @@ Database Database::openOdbc(const QString& connect, const QString& dbArt)
         if (!connect.contains(driverOrServer) && !connect.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
             qtConnect.remove(leadingDsn);
         q.setDatabaseName(qtConnect);
+        if (const int seconds = loginTimeout(); seconds > 0)
+            q.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(seconds));
         if (!q.open()) {
             const QSqlError e = q.lastError();
             q = QSqlDatabase();
@@ -633,11 +662,12 @@ int Database::run(const QString& sql, const Params& params, bool local)
     const QString text = local && !server_ ? prepareLocal(sql) : sql;
     QSqlQuery query(q);
     bool ok;
-    if (params.isEmpty()) {
+    if (params.isEmpty() && statementTimeout_ <= 0) {
         ok = query.exec(text);
     } else {
         ok = query.prepare(text);
         if (ok) {
+            limitStatement(query, statementTimeout_);
             for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindValue(params[i]));
             ok = query.exec();
         }
@@ -661,6 +691,7 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
     query.setForwardOnly(true);
     bool ok = query.prepare(text);
     if (ok) {
+        limitStatement(query, statementTimeout_);
         for (int i = 0; i < params.size(); ++i) query.bindValue(i, bindValue(params[i]));
         ok = query.exec();
     }

@@ -41,8 +41,13 @@ public:
     static Database open(const QString& dbArt, const QString& name, const QString& connect);
     // The local file; with create, a missing file is created.
     static Database openSqlite(const QString& path, bool create = false);
-    // A server through ODBC.
+    // A server through ODBC. Logging on gives up after ODBC_LOGIN_TIMEOUT seconds.
     static Database openOdbc(const QString& connect, const QString& dbArt = QStringLiteral("SQLSERVER"));
+    // Another system's database through ODBC (the hospital's PCS, a landxrb source): as openOdbc,
+    // and a statement that has no answer after ODBC_STATEMENT_TIMEOUT seconds ends in a database
+    // error, so a peer that does not answer cannot freeze the workstation. The site's own database
+    // is never opened so: there a statement waits for its locks.
+    static Database openPeer(const QString& connect, const QString& dbArt = QStringLiteral("SQLSERVER"));
 
     bool isSet() const { return !connectionName_.isEmpty(); }
     bool isOpen() const;
@@ -100,6 +105,7 @@ public:
     QSqlDatabase qt() const;
 
 private:
+    static Database openServer(const QString& connect, const QString& dbArt, bool peer);
     void checkUsable() const;
     QString prepareLocal(const QString& sql) const;
     int run(const QString& sql, const Params& params, bool local);
@@ -115,6 +121,7 @@ private:
     bool closed_ = false;
     schema::Engine engine_ = schema::Engine::SQLite;
     int txDepth_ = 0;
+    int statementTimeout_ = 0;  // seconds; 0: a statement may wait as long as it must
 };
 
 // Rows read at once; navigation as the system's record sets had it.

@@ -599,6 +599,8 @@ constexpr Def kDefs[] = {
     {u"PCS_VERSION", K::Int, T::Keys2, 0, u"", 0, nullptr, 0},
     {u"PCS_SHOW_CHINFO", K::Int, T::Keys2, 1, u"", 0, nullptr, 0},
     {u"PCS_MANDANT", K::Text, T::Keys2, 0, u"", 0, nullptr, 0},
+    {u"ODBC_LOGIN_TIMEOUT", K::Int, T::Keys2, 15, u"", 0, nullptr, 0},
+    {u"ODBC_STATEMENT_TIMEOUT", K::Int, T::Keys2, 60, u"", 0, nullptr, 0},
     {u"SAPANF_NOMSG4NOLEISTUNGFOUND", K::Int, T::Keys2, 0, u"", 0, nullptr, 0},
     {u"RFC_KILL_OLD_BEFUND", K::Int, T::Keys2, 0, u"", 0, nullptr, 0},
     {u"SAPMAT_SAPWERK4BLUTDEPOT", K::TextKeepLeading, T::Keys2, 0, u"", 0, nullptr, 0},

@@ -117,7 +117,7 @@ void lookup(const Pcs& pcs, Proc& p, const QString& fz, Database& db1)
         }
         platform::DoEvents();
         // ODBC connects without any driver prompt.
-        cn = db::Database::openOdbc(connectString(vb::trim(pwd)));
+        cn = db::Database::openPeer(connectString(vb::trim(pwd)));
         if (!pcs.merant) pcs.log(QStringLiteral("NACH ESTABLISHCONNECTION ") + shown);
     });
     if (p.left()) return;

@@ -311,7 +311,7 @@ void frmAnforderungen::openConnection(char kind)
     Module7::get_kh_landxrb(vb::trim(rows.text(QStringLiteral("KHNAME"))), khnr, dsn, database, uid, pwd, protocol, k, dbOwn_);
     // Held only while connecting; never traced, logged or registered.
     const QString connect = QStringLiteral("DSN=") + dsn + QStringLiteral(";UID=") + uid + QStringLiteral(";PWD=") + pwd;
-    *connectionFor(kind) = db::Database::openOdbc(connect);
+    *connectionFor(kind) = db::Database::openPeer(connect);
 }
 
 // ---- window
@@ -948,26 +948,30 @@ void frmAnforderungen::FuelleRecLeist()
     const bool withInfo = settings::integer(QStringLiteral("PCS_SHOW_CHINFO")) == 1;
     for (int h = 0; h < anzahlRec_ && h < recAnforderung_.size() && !p.left(); ++h) {
         const AnforderungsKopf& head = recAnforderung_.at(h);
+        db::Recordset rs;
         p(3, [&] {
             QString sql = QStringLiteral("SELECT medi_zahl, in_lfdnrord, in_lfdnrleist, ch_kmlcode, in_kmlanz, ch_status, ch_info "
                                          "FROM ordleist WHERE medi_zahl = ? AND in_lfdnrord = ?");
             db::Params ps{toWhole(head.medi_zahl), head.in_lfdnr};
             addClient(sql, ps);
-            const db::Recordset rs = pcsQuery(cnPcsRead_, sql, ps, QStringLiteral("FuelleRecLeist"));
-            for (const QVariantList& r : rs.rows()) {
-                LeistRec l;
-                l.medi_zahl = head.medi_zahl;
-                recLeist_ << l;
-                anzLeist_ = static_cast<short>(recLeist_.size());
-                LeistRec& e = recLeist_.last();
+            rs = pcsQuery(cnPcsRead_, sql, ps, QStringLiteral("FuelleRecLeist"));
+        });
+        // One step per row: a row that cannot be read is reported and leaves out only itself.
+        for (const QVariantList& r : rs.rows()) {
+            if (p.left()) break;
+            p(4, [&] {
+                LeistRec e;
+                e.medi_zahl = head.medi_zahl;
                 e.in_lfdnrord = toShort(notNull(r.at(1)));
                 e.in_lfdnrleist = toShort(notNull(r.at(2)));
                 e.ch_kmlcode = cellText(r.at(3));
                 e.in_kmlanz = toByte(notNull(r.at(4)));
                 e.ch_status = cellText(r.at(5));
                 e.ch_info = withInfo ? cellText(r.at(6)) : QString();
-            }
-        });
+                recLeist_ << e;
+                anzLeist_ = static_cast<short>(recLeist_.size());
+            });
+        }
     }
 }
 

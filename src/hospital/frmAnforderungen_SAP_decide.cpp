@@ -9,6 +9,7 @@
 #include "data/Module8_checks.h"
 #include "hospital/Module7_hospital.h"
 #include "hospital/frmAnforderungen_SAP.h"
+#include "hospital/frmAnforderungen_p.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_admission.h"
 #include "platform/Platform.h"
@@ -349,14 +350,23 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
     });
     p(6, [&] { pbZuteilen_Click(); });
     const bool mfd = settings::integer(QStringLiteral("BEFUND_TO_MFD")) == 1;
+    const bool further = gridPatient_->rowCount() > 0 && s->gridRowCount(S::Grid::SSDataGrid1) > 0;
+    const int patientRow = further ? ward_requests::furtherAdmissionRow(*s) : 0;
+    if (further && patientRow < 0) {
+        ward_requests::askForThePatient(QStringLiteral("Anforderungen"));
+        pbNeuaufnahme_->setEnabled(true);
+        Module2::ResetHourglass(this);
+        p(16, [&] { Form_Unload(); });
+        return;
+    }
     p(7, [&] {
         QString bgr;
-        if (gridPatient_->rowCount() == 0 || s->gridRowCount(S::Grid::SSDataGrid1) == 0) {
+        if (!further) {
             Module6::CNeuaufnahme_sub_Click(QStringLiteral("KIS"), bgr, db_);
             s->setBoxState(S::Box::ChBgrBest, 1);
             s->setBoxState(S::Box::C_AK_scr, 1);
         } else {
-            s->selectGridRow(S::Grid::SSDataGrid1, 0);
+            s->selectGridRow(S::Grid::SSDataGrid1, patientRow);
             Module6::mehrfachaufnahme(QStringLiteral("KIS"), bgr, db_);
             s->setBoxState(S::Box::ChBgrBest, 0);
             s->setBoxState(S::Box::C_AK_scr, 1);

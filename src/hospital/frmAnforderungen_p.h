@@ -3,6 +3,8 @@
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/IAdmissionScreen.h"
+#include "platform/Platform.h"
 
 #include <QString>
 #include <QVariant>
@@ -46,6 +48,31 @@ inline void addClient(QString& sql, QVariantList& params)
         sql += QStringLiteral(" AND pcs_mand = ?");
         params << *m;
     }
+}
+
+// The row of the admission screen's matching local patients (SSDataGrid1) that a further admission
+// from a request takes: the only row, or among several the one row that carries the case's hospital
+// number; -1 when several rows match and not exactly one carries it (the user must choose).
+inline int furtherAdmissionRow(const IAdmissionScreen& s)
+{
+    using G = IAdmissionScreen::Grid;
+    const int rows = s.gridRowCount(G::SSDataGrid1);
+    if (rows == 1) return 0;
+    const QString lic = vb::trim(s.hospitalPatient(IAdmissionScreen::Hospital::Lic));
+    int found = -1;
+    for (int r = 0; r < rows && !lic.isEmpty(); ++r) {
+        if (vb::trim(s.gridRow(G::SSDataGrid1, r).cell(QStringLiteral("LIC"))) != lic) continue;
+        if (found >= 0) return -1;
+        found = r;
+    }
+    return found;
+}
+
+inline void askForThePatient(const QString& title)
+{
+    platform::MsgBox(QStringLiteral("Mehrere Patienten im Patientenstamm passen zu diesem Fall, aber keiner eindeutig über die "
+                                    "KIS-Patientennummer.\r\nBitte den Patienten in der Patientenaufnahme auswählen."),
+                     platform::vbOKOnly | platform::vbExclamation, title);
 }
 
 [[noreturn]] inline void raiseError(long number) { throw HemoraError(number, err::text(number)); }

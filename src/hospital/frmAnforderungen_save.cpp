@@ -456,11 +456,24 @@ void frmAnforderungen::pbNeuaufnahme_Click()
     });
     if (p.left()) return;
     bool further = false;
-    p(6, [&] { further = gridPatient_->rowCount() >= 1 && s->gridRowCount(S::Grid::SSDataGrid1) >= 1; });
+    int patientRow = 0;
+    p(6, [&] {
+        further = gridPatient_->rowCount() >= 1 && s->gridRowCount(S::Grid::SSDataGrid1) >= 1;
+        if (further) patientRow = furtherAdmissionRow(*s);
+    });
+    if (p.left()) return;
+    if (further && patientRow < 0) {
+        // The admission screen lists the candidates; the user chooses there.
+        askForThePatient(QStringLiteral("Patientenaufnahme"));
+        pbNeuaufnahme_->setEnabled(true);
+        QApplication::restoreOverrideCursor();
+        p(61, [&] { Form_Unload(0); });
+        return;
+    }
     DataGrid* products = gridAnforderungen_[0];
     DataGrid* services = gridAnforderungen_[1];
     if (further) {
-        p(71, [&] { s->selectGridRow(S::Grid::SSDataGrid1, 0); });
+        p(71, [&] { s->selectGridRow(S::Grid::SSDataGrid1, patientRow); });
         p(72, [&] { s->startFurtherAdmission(QStringLiteral("KIS")); });
         p(73, [&] {
             s->setBoxState(S::Box::ChBgrBest, 0);
@@ -520,19 +533,16 @@ void frmAnforderungen::pbNeuaufnahme_Click()
     });
     if (p.left()) return;
     // From here on a failing step is passed over silently.
-    const int row = gridMAIN_->currentRow();
     const auto quietly = [](const std::function<void()>& body) {
         try {
             body();
         } catch (const HemoraError&) {
         }
     };
+    // Doctor and ward of the request being admitted, not of the overview row that has the pointer.
+    quietly([&] { s->setFieldText(S::Field::Arzt_0, current().in_arzt); });
     quietly([&] {
-        if (row >= 0) s->setFieldText(S::Field::Arzt_0, gridMAIN_->cell(row, QStringLiteral("in_arzt")));
-    });
-    quietly([&] {
-        if (row < 0) return;
-        const QString ward = gridMAIN_->cell(row, QStringLiteral("in_von_kost"));
+        const QString ward = current().in_von_kost;
         bool numeric = false;
         const double n = vb::trim(ward).toDouble(&numeric);
         if (numeric && n <= 0) {

@@ -76,7 +76,7 @@ void AusfuellenBefunddaten_FRMPatein(IAdmissionScreen& s, const QString& paraKis
                                 vb::trim(rs.text(QStringLiteral("uid1"))) + QStringLiteral(";PWD=") +
                                 vb::trim(rs.text(QStringLiteral("pwd")));
         try {
-            pcs = kislab::opener() ? kislab::opener()(connect) : db::Database::openOdbc(connect);
+            pcs = kislab::opener() ? kislab::opener()(connect) : db::Database::openPeer(connect);
         } catch (const HemoraError& e) {
             throw HemoraError(e.number(), QStringLiteral("Die Verbindung zur Labordatenbank kam nicht zustande."), e.sqlState());
         }

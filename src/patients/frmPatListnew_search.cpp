@@ -39,7 +39,7 @@ db::Database openHospital(const QString& connect)
         if (const hemora::patlist::Opener o = hemora::patlist::currentOpener()) return o(connect);
         QString c = connect;
         if (c.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive)) c = c.mid(5);
-        return db::Database::openOdbc(c);
+        return db::Database::openPeer(c);
     } catch (const hemora::HemoraError& e) {
         QString driver = e.description();
         driver.remove(connect);

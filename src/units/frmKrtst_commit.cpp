@@ -411,7 +411,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
                     if (!vb::rtrim(LBeftext[2 * i + j]->text()).isEmpty()) lines << LBeftext[2 * i + j]->text();
         QString anm = lines.join(QStringLiteral("\r\n"));
         if (!vb::rtrim(Text1->text()).isEmpty()) anm = Text1->text() + QStringLiteral("\r\n") + anm;
-        const QString file = archiveDocumentFile(QStringLiteral("KTBEF"), docId);
+        const QString file = archiveDocumentFile(QStringLiteral("KTBEF"), reports::fileNamePart(docId));
         const QString wannein = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
         service(lookupServices().InsertKreuztest, "InsertKreuztest")(
             {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),

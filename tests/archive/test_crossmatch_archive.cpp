@@ -141,6 +141,23 @@ TEST_P(CrossmatchArchive, AnAgreeingArchivePrintsTheFindingAndTheDocumentGoesWit
     EXPECT_TRUE(pdf.first().endsWith("|Zeile eins||Befund frei|" + file + "|KH000001")) << pdf.first().toStdString();
 }
 
+// The document's PDF name is made from data: one that would lead out of the copy folder is refused
+// through the error handler and no document row names it.
+TEST_P(CrossmatchArchive, ADocumentNameLeadingOutOfItsFolderIsRefused)
+{
+    reader.answer = QStringLiteral("JA");
+    const QString ept = platform::ProgramFile(platform::ProgramName() + QStringLiteral(".EPT"));
+    QFile::remove(ept);
+    gWorkstation = QStringLiteral("..\\..\\x");
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    commit("K1", "JA");
+    QFile f(ept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(f.readAll()).contains("Unzulässiger Dateiname: P1120260331101500..\\..\\x"));
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
+    EXPECT_TRUE(docs("kt_einzelbef_druck_Lindgau").isEmpty());
+}
+
 TEST_P(CrossmatchArchive, NoAnswerAndNoPrintsNoFindingButTheDocumentStillGoes)
 {
     platform::script::answer(platform::vbNo);

@@ -1,8 +1,16 @@
 #include "core/Db.h"
 #include "core/HemoraError.h"
+#include "core/Settings.h"
 #include "support/DbFixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace hemora;
 using hemora::schema::Type;
@@ -202,6 +210,60 @@ TEST_P(DbLayer, SchemaVersionThatCannotBeReadRaises)
 }
 
 HEMORA_DB_TEST_SUITE(DbLayer);
+
+// A server that does not answer ends in a database error instead of a frozen workstation: every
+// log-on has a time limit, and so has each statement on another system's database; the site's own
+// database keeps waiting (for its locks).
+TEST(DbTimeouts, AServerThatDoesNotAnswerEndsInADatabaseError)
+{
+    const QString base = test::odbcBase();
+    if (base.isEmpty()) GTEST_SKIP() << "needs the test server (HEMORA_TEST_ODBC)";
+    settings::setInteger(QStringLiteral("ODBC_STATEMENT_TIMEOUT"), 1);
+    settings::setInteger(QStringLiteral("ODBC_LOGIN_TIMEOUT"), 2);
+    const auto restore = qScopeGuard([] {
+        settings::setInteger(QStringLiteral("ODBC_STATEMENT_TIMEOUT"), 60);
+        settings::setInteger(QStringLiteral("ODBC_LOGIN_TIMEOUT"), 15);
+    });
+    {
+        db::Database peer = db::Database::openPeer(base);
+        try {
+            peer.query(QStringLiteral("SELECT pg_sleep(20)"));
+            ADD_FAILURE() << "the statement was not ended";
+        } catch (const HemoraError& e) {
+            EXPECT_EQ(e.number(), err::OdbcCallFailed) << e.description().toStdString();
+        }
+        db::Database own = db::Database::openOdbc(base);
+        EXPECT_NO_THROW(own.query(QStringLiteral("SELECT pg_sleep(1.5)")));
+    }
+
+    // A server that takes the connection and never answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    QString silent = base;
+    silent.replace(QRegularExpression(QStringLiteral("SERVER=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+                   QStringLiteral("SERVER=127.0.0.1"));
+    silent.replace(QRegularExpression(QStringLiteral("PORT=[^;]*"), QRegularExpression::CaseInsensitiveOption),
+                   QStringLiteral("PORT=%1").arg(ntohs(addr.sin_port)));
+    auto logon = std::async(std::launch::async, [silent]() -> long {
+        try {
+            db::Database::openOdbc(silent);
+            return 0;
+        } catch (const HemoraError& e) {
+            return e.number();
+        }
+    });
+    const bool ended = logon.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    ::close(listener);  // ends a log-on that ignored its limit
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(logon.get(), err::CannotOpenDb);
+}
 
 TEST(DbText, ConnectStringsAreMaskedAndMissingFilesNotCreated)
 {

@@ -60,6 +60,8 @@ const Expect kSample[] = {
     {u"DELETE_PATIENT_TEXT", Kind::TextKeepLeading, KeyTable::Keys2, 0, u"löschen"},
     {u"LDGA_AKTEXT4IRREGULAER", Kind::TextKeepLeading, KeyTable::Keys2, 0, u"Irreguläre Antikörper nachweisbar, jedoch nicht spezifizierbar"},
     {u"HIST_MAIN_PCS", Kind::Text, KeyTable::Keys2, 0, u"hist_main"},
+    {u"ODBC_LOGIN_TIMEOUT", Kind::Int, KeyTable::Keys2, 15, nullptr},
+    {u"ODBC_STATEMENT_TIMEOUT", Kind::Int, KeyTable::Keys2, 60, nullptr},
     {u"BGRBEFUND_VARDEN_STDUSERNR", Kind::Fixed10, KeyTable::Keys2, 0, u"999998    "},
     {u"BGRBEFUND_VARDEN_STDUSERVORNAME", Kind::Fixed30, KeyTable::Keys2, 0, u"i.Fremdsystem                 "},
     {u"SAPMAT_WE_TC", Kind::TextKeepLeading, KeyTable::Keys2, 0, u"MIGO"},
@@ -72,14 +74,14 @@ const Expect kSample[] = {
 
 TEST(SettingsCatalogue, EveryKeyIsThereWithItsKindAndBuiltInValue)
 {
-    EXPECT_EQ(count(), 705);
+    EXPECT_EQ(count(), 707);
     int loader = 0, keys2 = 0, analyser = 0;
     for (const Def& d : definitions()) {
         (d.table == KeyTable::Loader ? loader : d.table == KeyTable::Keys2 ? keys2 : analyser)++;
         EXPECT_EQ(find(d.keyText()), &d) << d.keyText().toStdString();  // keys are unique
     }
     EXPECT_EQ(loader, 333);
-    EXPECT_EQ(keys2, 364);
+    EXPECT_EQ(keys2, 366);
     EXPECT_EQ(analyser, 8);
 
     gPwd = QStringLiteral("abcdefg");

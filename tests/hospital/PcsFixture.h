@@ -107,6 +107,9 @@ protected:
         if (!inst.open(QIODevice::ReadOnly) || !inst.readAll().contains("[SQLite3]"))
             GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
         QDir& dir = pcsFolder();
+        // A kept ODBC connection still reads the file removed here, and its check ("SELECT 1")
+        // cannot tell: no connection of an earlier case may serve this one.
+        db::Database::closeIdleConnections();
         QFile::remove(dir.filePath(QStringLiteral("pathpt")));
         savedCwd_ = QDir::currentPath();
         QDir::setCurrent(dir.path());

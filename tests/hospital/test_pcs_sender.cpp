@@ -93,6 +93,8 @@ struct PcsSender : FindingsExportTest {
         if (!inst.open(QIODevice::ReadOnly) || !inst.readAll().contains("[SQLite3]"))
             GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
         ASSERT_TRUE(dataSourcesAtStart && ensureDataSources());
+        // Kept ODBC connections still read the files removed here: none may serve this case.
+        db::Database::closeIdleConnections();
         for (const char* f : {"pcs_w.db", "pcs_p.db"}) {
             const QString path = standInFolder().filePath(QString::fromLatin1(f));
             QFile::remove(path);
@@ -477,6 +479,7 @@ struct FindingsPrint : BefundTest {
             GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
         ASSERT_TRUE(dataSourcesAtStart && ensureDataSources());
         const QString path = standInFolder().filePath(QStringLiteral("pcs_w.db"));
+        db::Database::closeIdleConnections();
         QFile::remove(path);
         db::Database pcs = db::Database::openSqlite(path, true);
         pcs.createSchema(pcsCatalog());

@@ -592,6 +592,42 @@ TEST_P(Admission, FurtherAdmissionOfTheKnownPatientAndTheChildRule)
     settings::setInteger(QStringLiteral("KIND_TAGE"), childDays);
 }
 
+// Two local patients of the case patient's name and birth date: the one carrying the case's
+// hospital number is admitted; when none does, nothing starts and the user chooses.
+TEST_P(Admission, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumber)
+{
+    settings::setInteger(QStringLiteral("PATEIN_SHOWALLPAT"), 1);  // both rows stay listed
+    const struct {
+        const char* name;
+        const char* lic1;
+        const char* lic2;
+        const char* admitted;  // "" when nothing starts
+    } cases[] = {{"no row carries it", "L9", "L8", ""}, {"second row carries it", "L9", "L1", "P2"}};
+    for (const auto& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM SAPANF"));
+        db().execute(QStringLiteral("DELETE FROM ref_leistung"));
+        db().execute(QStringLiteral("DELETE FROM InPat"));
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        master(QStringLiteral("P1"), QString::fromLatin1(c.lic1), QStringLiteral("1234"));
+        master(QStringLiteral("P2"), QString::fromLatin1(c.lic2), QStringLiteral("1234"));
+        feed(QStringLiteral("F1"), QStringLiteral("L1"));
+        frmAnforderungen_SAP& w = prepared({"DC"});
+        ASSERT_EQ(grid(w, "gridPatient").rowCount(), 2) << c.name;
+        // No master is changed by the look-up's questions.
+        for (int i = 0; i < 8; ++i) platform::script::answer(platform::vbNo);
+        platform::script::clearShown();
+        press(w, "pbNeuaufnahme");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(openWorkbench(), nullptr) << c.name;
+        EXPECT_EQ(screen()->knownPatient(S::Known::PatientNumber), c.admitted) << c.name;
+        const bool asked = prompts().join('\n').contains("Bitte den Patienten in der Patientenaufnahme auswählen");
+        EXPECT_EQ(asked, !*c.admitted) << c.name;
+        EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("aktiv = -1 AND dvnr1 = 'L1'")), *c.admitted ? 1 : 0) << c.name;
+        screen()->cancel();
+    }
+    settings::setInteger(QStringLiteral("PATEIN_SHOWALLPAT"), 0);
+}
+
 TEST_P(Admission, WardOfTheRequestingUnit)
 {
     account(QStringLiteral("K1"), QStringLiteral("st1"));

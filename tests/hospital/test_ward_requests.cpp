@@ -599,6 +599,26 @@ TEST_P(WardRequests, PositionRecordsOfTheSelection)
     EXPECT_EQ(grid("gridAnforderungen_0").rowCount() + grid("gridAnforderungen_1").rowCount(), 3);
 }
 
+// A position the hospital left incomplete is reported; the request's other positions still load.
+TEST_P(WardRequests, ABadPositionRowHidesOnlyItself)
+{
+    pcsCase(4711, QStringLiteral("A0000001"));
+    patient(QStringLiteral("A0000001"), QStringLiteral("Muster"));
+    request(QStringLiteral("4711"), 1);
+    pcs("ordleist", {"medi_zahl", "in_lfdnrord", "in_lfdnrleist", "ch_kmlcode", "in_kmlanz", "ch_status", "ch_info", "pcs_mand"},
+        {4711, 1, 1, QStringLiteral("EK"), QVariant(), QStringLiteral("WA"), QVariant(), 0});
+    position(4711, 1, 2, QStringLiteral("EK"), 2);
+    position(4711, 1, 3, QStringLiteral("BGR"), 1);
+    frmAnforderungen& w = openWorkbench();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    openRequest(0);
+    EXPECT_TRUE(ept().contains("FuelleRecLeist")) << ept().toStdString();
+    ASSERT_EQ(w.anzLeist(), 2);
+    EXPECT_EQ(w.recLeist().at(0).in_lfdnrleist, 2);
+    EXPECT_EQ(w.recLeist().at(1).in_lfdnrleist, 3);
+    EXPECT_EQ(grid("gridAnforderungen_0").rowCount() + grid("gridAnforderungen_1").rowCount(), 2);
+}
+
 // ---- saving
 
 TEST_P(WardRequests, RejectingARequest)
@@ -717,6 +737,7 @@ TEST_P(WardRequests, AlwaysOkAndSavingWithAWaitingPosition)
     w.pbZuteilen_Click();
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT ch_status, erledigt FROM order_main")), QStringList{"ch_status=OK;erledigt=0"});
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT in_mode, erledigt FROM order_leist")), (QStringList{"in_mode=2;erledigt=1", "in_mode=2;erledigt=1"}));
+    ASSERT_EQ(w.RecAnforderung().size(), 1);
     EXPECT_EQ(w.RecAnforderung().at(0).ch_status, "OK");
 }
 
@@ -732,6 +753,7 @@ TEST_P(WardRequests, ARequestMovedToASuccessorCase)
     // An answer head already written under the old number is found there.
     pcs("order_main", {"medi_zahl", "in_lfdnr", "ch_status", "erledigt"}, {4711, 1, QStringLiteral("WA"), 0});
     w.pbZuteilen_Click();
+    ASSERT_EQ(w.RecAnforderung().size(), 1);
     EXPECT_EQ(w.RecAnforderung().at(0).medi_zahl, "9000");
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT medi_zahl, ch_status FROM order_main")), QStringList{"medi_zahl=9000;ch_status=ZU"});
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT medi_zahl, in_lfdnrleist FROM order_leist ORDER BY in_lfdnrleist")),
@@ -760,6 +782,7 @@ TEST_P(WardRequests, NoSuccessorAndAnUnsafeHistoryTable)
     ErrDesk::instance().scriptChoices({1});
     w.pbZuteilen_Click();
     EXPECT_TRUE(ept().contains("HIST_MAIN_PCS ist kein Tabellenname: x;y"));
+    ASSERT_EQ(w.RecAnforderung().size(), 1);
     EXPECT_EQ(w.RecAnforderung().at(0).medi_zahl, "4711");
 }
 
@@ -796,6 +819,80 @@ TEST_P(WardRequests, FurtherAdmissionFromARequest)
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT ch_status FROM order_main")), QStringList{"ch_status=ZU"});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM patend"))->toInt(), 0);
     EXPECT_EQ(fileText(Mod_Write_and_Check_Leistung::serviceLogPath()).count("insert patend - Anzahl = 0"), 1);
+}
+
+// Two local patients of the case patient's name and birth date: the one carrying the case's
+// hospital number is admitted; when none does, nothing starts and the user chooses.
+TEST_P(WardRequests, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumber)
+{
+    setSetting(QStringLiteral("PATEIN_SHOWALLPAT"), 1);  // both rows stay listed
+    struct Case {
+        const char* name;
+        const char* lic1;
+        const char* lic2;
+        const char* admitted;  // "" when nothing starts
+    } cases[] = {{"no row carries it", "B0000009", "C0000003", ""}, {"second row carries it", "B0000009", "A0000001", "P2"}};
+    int fall = 4710;
+    for (const Case& c : cases) {
+        ++fall;
+        const QString id = QStringLiteral("A0000001");
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        pcsDb().execute(QStringLiteral("DELETE FROM ka_fall"));
+        pcsDb().execute(QStringLiteral("DELETE FROM pat_dat"));
+        pcsDb().execute(QStringLiteral("DELETE FROM ordmain"));
+        pcsDb().execute(QStringLiteral("DELETE FROM ordleist"));
+        pcsCase(fall, id);
+        patient(id, QStringLiteral("Muster"));
+        request(QString::number(fall), 1);
+        position(fall, 1, 1, QStringLiteral("EK"), 1);
+        master(QStringLiteral("P1"), QString::fromLatin1(c.lic1), QVariant());
+        master(QStringLiteral("P2"), QString::fromLatin1(c.lic2), QVariant());
+        openWorkbench();
+        userClickRow(grid("gridMAIN"), 0);
+        userDoubleClickRow(grid("gridMAIN"), 0);
+        ASSERT_EQ(grid("gridPatient").rowCount(), 2) << c.name;
+        // No master is changed by the look-up's questions.
+        for (int i = 0; i < 8; ++i) platform::script::answer(platform::vbNo);
+        platform::script::clearShown();
+        workbench()->pbNeuaufnahme_Click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(workbench(), nullptr) << c.name;
+        S& s = *screen();
+        EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), c.admitted) << c.name;
+        const bool asked = platform::script::shownPrompts().join('\n').contains("Bitte den Patienten in der Patientenaufnahme auswählen");
+        EXPECT_EQ(asked, !*c.admitted) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM patstamm WHERE aktiv = -1 AND dvnr1 = 'A0000001'"))->toInt(),
+                  *c.admitted ? 1 : 0)
+            << c.name;
+        s.cancel();
+    }
+}
+
+// With two requests in the detail view, the admission of the one shown takes its own doctor and
+// ward, not those of the overview row that has the pointer.
+TEST_P(WardRequests, TheAdmissionTakesDoctorAndWardOfItsOwnRequest)
+{
+    standardRequest(4711, QStringLiteral("A0000001"));
+    pcsCase(4712, QStringLiteral("B0000002"));
+    patient(QStringLiteral("B0000002"), QStringLiteral("Zweit"));
+    request(QStringLiteral("4712"), 1, {{"in_von_kost", "K2"}, {"in_arzt", 8}});
+    position(4712, 1, 1, QStringLiteral("EK"), 1);
+    doctor(QStringLiteral("0007"), QStringLiteral("Dr. Sieben"));
+    doctor(QStringLiteral("0008"), QStringLiteral("Dr. Acht"));
+    frmAnforderungen& w = openWorkbench();
+    DataGrid& main = grid("gridMAIN");
+    ASSERT_EQ(main.rowCount(), 2);
+    userClickRow(main, 1);
+    userClickRow(main, 0, Qt::ControlModifier);  // the pointer ends on case 4711
+    press("pbBearbeiten");
+    ASSERT_EQ(w.AnzahlRec(), 2);
+    ASSERT_EQ(w.RecAnforderung().at(w.AktRec()).medi_zahl, "4712");
+    ASSERT_EQ(main.cell(main.currentRow(), QStringLiteral("medi_zahl")), "4711");
+    w.pbNeuaufnahme_Click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    S& s = *screen();
+    EXPECT_EQ(s.fieldText(S::Field::Arzt_0), "Dr. Acht");
+    EXPECT_EQ(s.listText(S::List::ComboStat), "ST2");
 }
 
 TEST_P(WardRequests, NewAdmissionWhenThePcsPatientIsMissing)

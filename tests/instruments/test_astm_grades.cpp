@@ -22,8 +22,8 @@ TEST(AstmGrades, AnalyserGradesInTheProgramsNotation)
         const char* result;  // with the start value "start"
     } cases[] = {{"m4+", "M4+", "++++"}, {"4+", "4+", "++++"}, {"++++", "++++", "++++"}, {"M3+", "M3+", "+++"},
                  {"2+", "2+", "++"},     {"M+", "M+", "+"},     {"M1+", "M1+", "+"},     {"+", "+", "+"},
-                 {"m-", "M-", "-"},      {"-", "-", "-"},       {"ni", "NI", "NI"},      {" 4+", " 4+", "start"},
-                 {"4+ ", "4+ ", "start"}, {"0", "0", "start"},  {"5+", "5+", "start"},   {"", "", "start"}};
+                 {"m-", "M-", "-"},      {"-", "-", "-"},       {"ni", "NI", "NI"},      {" 4+", " 4+", "++++"},
+                 {"4+ ", "4+ ", "++++"}, {"0", "0", "start"},  {"5+", "5+", "start"},   {"", "", "start"}};
     for (const Case& c : cases) {
         QString grade = QString::fromLatin1(c.grade), result = QStringLiteral("start");
         mod_astm::CreateResult1(grade, result);

@@ -17,6 +17,8 @@ namespace hemora::test {
 namespace {
 
 using Detail = ICrossmatchScreen::Detail;
+const QString kManualEntry = QStringLiteral("Das Analyseergebnis ergibt keine eindeutige Verträglichkeit.\r\n"
+                                            "Bitte die Kreuzprobe von Hand eingeben.");
 
 struct CrossmatchTakeover : CrossmatchTest {
     void addTables(schema::Catalog& c) override
@@ -241,7 +243,7 @@ TEST_P(CrossmatchTakeover, TheLookupEndsWithItsMessageWhereNoSingleResultIsFound
 TEST_P(CrossmatchTakeover, SeveralResultsAreAskedOldestFirstAndTheLastYesWins)
 {
     unit("K1");
-    const QString first = result(QStringLiteral("K1"), grades("", {"-"}));
+    const QString first = result(QStringLiteral("K1"), grades("", {"-", "-", "-", "-", "-", "-", "-", "-"}));
     const QString second = result(QStringLiteral("K1"), grades("", {"++"}));
     frmKrtst* s = open();
     mark(s, {0});
@@ -301,25 +303,28 @@ TEST_P(CrossmatchTakeover, TheVerdictComesFromTheCellsOrTheAnalysersText)
         int astm, astm1kp, pairs;
         std::initializer_list<const char*> grades;  // KPD1_1.. in order; "" sends no component
         const char* text;                           // KPERG1, nullptr for none
-        const char* verdict;
+        const char* verdict;                        // "?": no verdict, the red state and the message
     } cases[] = {
         {3, 0, 3, {"M2+", "", "", "", "1+"}, "", "NEIN"},
         {3, 0, 3, {"-", "-", "-", "-", "-", "-", "-", "-"}, nullptr, "JA"},
         {3, 0, 3, {"-"}, "Inkompatibel", "NEIN"},
         {3, 0, 3, {"-"}, "i", "NEIN"},
-        {3, 0, 3, {"+"}, "Positiv", "JA"},  // any other text decides, also over a "+" cell
-        {1, 1, 3, {"+"}, "vertrÄglich  ", "JA"},
-        {1, 1, 3, {"-"}, " VERTRÄGLICH", "NEIN"},
-        {1, 1, 3, {"-"}, "UNVERTRÄGLICH", "NEIN"},
+        {3, 0, 3, {"+"}, "Positiv", "NEIN"},  // a "+" cell refuses whatever the text
+        {1, 1, 3, {"+"}, "vertrÄglich  ", "NEIN"},
+        {1, 1, 3, {"-", "-", "-", "-", "-", "-", "-", "-"}, "vertrÄglich  ", "JA"},
+        {1, 1, 3, {"-", "-", "-", "-", "-", "-", "-", "-"}, " VERTRÄGLICH", "NEIN"},
+        {1, 1, 3, {"-", "-", "-", "-", "-", "-", "-", "-"}, "UNVERTRÄGLICH", "NEIN"},
         {1, 0, 3, {"+"}, "VERTRÄGLICH", "NEIN"},  // ASTM1_KP 0: the reactions stand
         {2, 1, 3, {"+"}, "VERTRÄGLICH", "NEIN"},
-        {3, 0, 3, {"-", "-", "-", "+"}, nullptr, "JA"},  // cell 3 is beyond three pairs
+        {3, 0, 3, {"-", "-", "-", "+", "-", "-", "-", "+"}, nullptr, "JA"},  // cells 3 and 7 are beyond three pairs
+        {3, 0, 3, {"-", "-", "-", "+"}, nullptr, "?"},                      // cells 4 to 6 left empty
         {3, 0, 4, {"-", "-", "-", "+"}, nullptr, "NEIN"},
         {3, 0, 6, {"-", "-", "-", "-", "-", "-", "-", "+"}, nullptr, "NEIN"},  // at most four pairs
-        {3, 0, 0, {"+"}, nullptr, "JA"},
+        {3, 0, 0, {"+"}, nullptr, "?"},                                        // no cell examined
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.astm << "/" << c.astm1kp << "/" << c.pairs << "/" << (c.text ? c.text : "-"));
+        platform::script::clearShown();
         settings::setInteger(QStringLiteral("ASTM"), static_cast<short>(c.astm));
         settings::setInteger(QStringLiteral("ASTM1_KP"), static_cast<short>(c.astm1kp));
         settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), static_cast<short>(c.pairs));
@@ -345,7 +350,9 @@ TEST_P(CrossmatchTakeover, TheVerdictComesFromTheCellsOrTheAnalysersText)
         bool okay = false;
         mod_astm::Show4KP(results, okay);
         EXPECT_TRUE(okay);
-        EXPECT_EQ(s->verdict(), QString::fromLatin1(c.verdict));
+        const bool none = QString::fromLatin1(c.verdict) == "?";
+        EXPECT_EQ(s->verdict(), none ? "NEIN" : QString::fromLatin1(c.verdict));
+        EXPECT_EQ(prompts(), none ? QStringList{kManualEntry} : QStringList());
         EXPECT_EQ(fontSize(s->CommandButton1), 24);
         if (QString::fromLatin1(c.verdict) == "JA") {
             EXPECT_EQ(back(s), QColor(0, 255, 0));
@@ -357,7 +364,9 @@ TEST_P(CrossmatchTakeover, TheVerdictComesFromTheCellsOrTheAnalysersText)
         }
     }
 
-    // Grades are converted; one the conversion does not list leaves the cell.
+    // Grades are converted; one the conversion does not list is shown as sent; an examined cell
+    // the result leaves empty loses its earlier reading.
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), 1);
     CASTMResultDetails results;
     for (const auto& [name, grade] : {std::pair{"KPD1_1", "M3+"}, {"kpd1_2", "M+"}, {"KPD1_3", "X9"}, {"KPD1_8", "ni"}}) {
         CASTMResultDetail d;
@@ -367,7 +376,60 @@ TEST_P(CrossmatchTakeover, TheVerdictComesFromTheCellsOrTheAnalysersText)
     }
     bool okay = false;
     mod_astm::Show4KP(results, okay);
-    EXPECT_EQ(cells(s), (QStringList{"+++", "+", "-", "-", "-", "-", "-", "NI"}));
+    EXPECT_EQ(cells(s), (QStringList{"+++", "+", "X9", "-", "", "-", "-", "NI"}));
+}
+
+// The analyser's own text never makes a result more compatible than its reactions; a grade or a
+// text the program cannot read gives no verdict. Each result comes from the simulator.
+TEST_P(CrossmatchTakeover, OnlyNegativeReactionsAndAConfirmingTextGiveJa)
+{
+    unit("K1");
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    const std::initializer_list<const char*> negative = {"-", "-", "-", "-", "-", "-", "-", "-"};
+    struct Case {
+        std::initializer_list<const char*> grades;  // KPD1_1..KPD1_8
+        const char* text;                           // KPERG1
+        const char* verdict;                        // "?": no verdict, the red state and the message
+        const char* cell0;                          // what cell 0 shows
+    } cases[] = {
+        {negative, "", "JA", "-"},
+        {negative, "Kompatibel", "JA", "-"},
+        {negative, " compatible ", "JA", "-"},
+        {negative, "Inkompatibel", "NEIN", "-"},
+        {{"+", "-", "-", "-", "-", "-", "-", "-"}, "Positiv", "NEIN", "+"},
+        {{"M1+", "-", "-", "-", "-", "-", "-", "-"}, "ERROR", "NEIN", "+"},
+        {{"-", "-", "-", "-", "-", "-", "-", "2+"}, "Kompatibel", "NEIN", "-"},
+        {{"+", "-", "-", "-", "-", "-", "-", "-"}, "?", "NEIN", "+"},
+        {{"+", "-", "-", "-", "-", "-", "-", "-"}, "Unvertraeglich", "NEIN", "+"},
+        {negative, "ERROR", "?", "-"},
+        {negative, "?", "?", "-"},
+        {negative, "Positiv", "?", "-"},
+        {negative, "Unvertraeglich", "?", "-"},
+        {{"4+ ", "-", "-", "-", "-", "-", "-", "-"}, "", "NEIN", "++++"},  // trimmed before the look-up
+        {{" 4+", "-", "-", "-", "-", "-", "-", "-"}, "Kompatibel", "NEIN", "++++"},
+        {{"+w", "-", "-", "-", "-", "-", "-", "-"}, "", "NEIN", "+w"},
+        {{"DP", "-", "-", "-", "-", "-", "-", "-"}, "", "?", "DP"},
+        {{"?", "-", "-", "-", "-", "-", "-", "-"}, "Kompatibel", "?", "?"},
+        {{"NI", "-", "-", "-", "-", "-", "-", "-"}, "", "?", "NI"},
+        {{"", "-", "-", "-", "-", "-", "-", "-"}, "", "?", ""},  // an examined cell left empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << *c.grades.begin() << "/" << c.text);
+        db().execute(QStringLiteral("UPDATE ASTMSamples SET aktiv = 0"));
+        QStringList components;
+        for (const char* g : c.grades) components << QString::fromUtf8(g);
+        components << QString::fromUtf8(c.text);
+        result(QStringLiteral("K1"), components);
+        for (int n = 0; n < 8; ++n) s->setDetailCell(Detail::Crossmatch, n % 4, n / 4, QStringLiteral("-"));
+        platform::script::clearShown();
+        EXPECT_TRUE(load(QStringLiteral("K1")));
+        const bool none = QString::fromLatin1(c.verdict) == "?";
+        EXPECT_EQ(s->verdict(), none ? "NEIN" : QString::fromLatin1(c.verdict));
+        EXPECT_EQ(prompts(), none ? QStringList{kManualEntry} : QStringList());
+        EXPECT_EQ(s->detailCell(Detail::Crossmatch, 0, 0), QString::fromUtf8(c.cell0));
+    }
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchTakeover);

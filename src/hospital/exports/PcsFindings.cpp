@@ -199,7 +199,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         last = Module7::pcsStatementText(sql, params);
         if (trace) mod_tools::PCS_LOG_SQLSTMT(last, QStringLiteral("write_befund_to_pcs"));
         platform::DoEvents();
-        db::Database cn = db::Database::openOdbc(connect);
+        db::Database cn = db::Database::openPeer(connect);
         db::Recordset rs;
         if (read) rs = cn.query(sql, params);
         else cn.executePassThrough(sql, params);

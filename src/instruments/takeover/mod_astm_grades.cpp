@@ -13,6 +13,8 @@ void CreateResult1(QString& sOrigresult, QString& sHemoraResult)
                    {{"sOrigresult", sOrigresult}, {"sHemoraResult", sHemoraResult}});
     p(1, [&] { sOrigresult = sOrigresult.toUpper(); });
     p(2, [&] {
+        // A blank beside the grade is the analyser's padding, not another grade.
+        const QString key = sOrigresult.trimmed();
         static const struct {
             const char* grades[4];
             const char* result;
@@ -24,7 +26,7 @@ void CreateResult1(QString& sOrigresult, QString& sHemoraResult)
                      {{"M1+", "M+", "1+", "+"}, "+"}};
         for (const auto& line : table)
             for (const char* g : line.grades)
-                if (g && sOrigresult == QLatin1String(g)) {
+                if (g && key == QLatin1String(g)) {
                     sHemoraResult = QString::fromLatin1(line.result);
                     return;
                 }

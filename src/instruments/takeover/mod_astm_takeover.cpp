@@ -13,6 +13,8 @@
 #include "instruments/takeover/mod_bgrtagesnum.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 using hemora::vb::rtrim;
 
 namespace mod_astm {
@@ -202,6 +204,10 @@ void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
                    {{"HemoraResults", hemora::objParam}, {"okay", okay}});
     hemora::ICrossmatchScreen* screen = hemora::ICrossmatchScreen::current();
     QString verdictText;
+    // What this takeover brought for each cell: the program grade, or empty when the cell got
+    // nothing or a grade the conversion does not know.
+    QString known[8];
+    bool written[8] = {};
     p(1, [&] { okay = true; });
     if (!screen) return;
     p(2, [&] {
@@ -217,24 +223,47 @@ void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
             if (n < 1 || n > 8) continue;
             QString orig = c->Result, grade;
             CreateResult1(orig, grade);
-            if (!rtrim(grade).isEmpty()) screen->setDetailCell(Detail::Crossmatch, (n - 1) % 4, (n - 1) / 4, grade);
+            // An unknown grade is shown as the analyser sent it, so the user sees what to judge.
+            const QString shown = rtrim(grade).isEmpty() ? c->Result.trimmed() : grade;
+            known[n - 1] = rtrim(grade).isEmpty() ? QString() : grade;
+            written[n - 1] = !shown.isEmpty();
+            if (written[n - 1]) screen->setDetailCell(Detail::Crossmatch, (n - 1) % 4, (n - 1) / 4, shown);
         }
     });
     p(3, [&] {
+        const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
         // Cell i pairs with cell i + 4: there are four pairs at most.
-        const int pairs = std::min<int>(4, hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ")));
-        bool compatible = true;
+        const int pairs = std::clamp<int>(hemora::settings::integer(QStringLiteral("ERG_DETAIL_KT_ANZ")), 0, 4);
+        bool positive = false, allNegative = pairs > 0;
         for (int i = 0; i < pairs; ++i)
-            if (kpCell(*screen, i).startsWith(QLatin1Char('+')) || kpCell(*screen, i + 4).startsWith(QLatin1Char('+')))
-                compatible = false;
-        setVerdict(*screen, compatible);
-    });
-    if (rtrim(verdictText).isEmpty()) return;
-    const int astm = hemora::settings::integer(QStringLiteral("ASTM"));
-    p(5, [&] {
-        if (astm == 3) setVerdict(*screen, !verdictText.toUpper().startsWith(QLatin1Char('I')));
-        else if (astm == 1 && hemora::settings::integer(QStringLiteral("ASTM1_KP")) == 1)
-            setVerdict(*screen, rtrim(verdictText.toUpper()) == QStringLiteral("VERTRÄGLICH"));
+            for (const int cell : {i, i + 4}) {
+                // An examined cell this result left empty must not keep an earlier reading.
+                if (!written[cell]) screen->setDetailCell(Detail::Crossmatch, cell % 4, cell / 4, QString());
+                if (kpCell(*screen, cell).trimmed().startsWith(QLatin1Char('+'))) positive = true;
+                if (known[cell] != QLatin1String("-")) allNegative = false;
+            }
+        // The analyser's own text: it may refuse, or confirm, never outvote a reaction.
+        enum { Confirms, Refuses, Unclear } text = Confirms;
+        if (astm == 3) {
+            const QString t = verdictText.trimmed().toUpper();
+            if (t.startsWith(QLatin1Char('I'))) text = Refuses;
+            else if (!t.isEmpty() && t != QLatin1String("KOMPATIBEL") && t != QLatin1String("COMPATIBLE")) text = Unclear;
+        } else if (astm == 1 && hemora::settings::integer(QStringLiteral("ASTM1_KP")) == 1) {
+            const QString t = rtrim(verdictText.toUpper());
+            if (!t.isEmpty() && t != QStringLiteral("VERTRÄGLICH")) text = Refuses;
+        }
+        if (positive || text == Refuses) {
+            setVerdict(*screen, false);
+        } else if (allNegative && text == Confirms) {
+            setVerdict(*screen, true);
+        } else {
+            // No verdict of the analyser's: the red state keeps the unit from release until the
+            // user has judged the reactions.
+            setVerdict(*screen, false);
+            platform::MsgBox(QStringLiteral("Das Analyseergebnis ergibt keine eindeutige Verträglichkeit.\r\n"
+                                            "Bitte die Kreuzprobe von Hand eingeben."),
+                             platform::vbExclamation, kCaption);
+        }
     });
 }
 

@@ -48,7 +48,9 @@ bool LookupResult(hemora::Proc& p, const QString& sPNR, const QString& sAUFNAHME
 void LoadResult4KP(const QString& sPNR, const QString& sAUFNAHME, const QString& sknr, const QString& sbart, bool& okay,
                    hemora::db::Database& db1);
 // KPD1_1..KPD1_8 into the reaction cells 0..7 (cell i: test line i % 4, column i / 4), then the
-// verdict from the reactions, overridden by the analyser's KPERG1 text where ASTM allows it.
+// verdict: "NEIN" when an examined cell begins with "+" or the analyser's KPERG1 text refuses;
+// "JA" only when every examined cell holds "-" and the text is empty or the mode's compatible
+// text; otherwise the red state and a message asking for the entry by hand.
 void Show4KP(CASTMResultDetails& HemoraResults, bool& okay);
 
 }  // namespace mod_astm
