@@ -14,6 +14,7 @@ namespace mod_rfcbef {
 
 using hemora::Proc;
 using hemora::vb::rtrim;
+using hemora::vb::trim;
 namespace db = hemora::db;
 
 namespace {
@@ -43,6 +44,16 @@ constexpr ResultArea kAreas[] = {
     {"DCO", "DirekterCoombs", "WANNEIN DESC", "TDLSDCO", "TDLSANMDCO", "TDLSDATDCO", "TDLSZEITDCO", ""},
     {"MCO", "MonospezifischerCoombs", "WANNEIN DESC", "TDLSMCO", "TDLSANMMCO", "TDLSDATMCO", "TDLSZEITMCO", "0000"},
 };
+
+// The test table a test-time field is looked up in; nullptr for any other field name.
+const char* testTableOf(const QString& field)
+{
+    static constexpr std::pair<const char*, const char*> kTestTimes[] = {
+        {"TDLSZEITAKS", "AK_SCREE"}, {"TDLSZEITAKB", "AK_BEFUN"}, {"TDLSZEITDCO", "DCOOMBS"}, {"TDLSZEITMCO", "MCOOMBS"}};
+    for (const auto& [name, table] : kTestTimes)
+        if (field == QLatin1String(name)) return table;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -231,6 +242,61 @@ void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QStri
                                               "AND pnr = ? AND aufnahme = ?"),
                                {missing ? 5 : 0, hemora::gWorkstation, wannein, Pnr, AUFNAHME});
     });
+}
+
+void GetTime4RFC(const QString& sCompName, const QString& sWannEin, const QString& sPNR, const QString& sAUFNAHME,
+                 db::Database& db1)
+{
+    Proc p("[mod_rfcbef] Sub GetTime4RFC(sCompName As String, sWannEin As String, sPNR As String, sAUFNAHME As String, "
+           "db1 As Database)",
+           {{"sCompName", sCompName}, {"sWannEin", sWannEin}, {"sPNR", sPNR}, {"sAUFNAHME", sAUFNAHME},
+            {"db1", hemora::objParam}});
+    CDBRFCBEFDETAIL gateway;
+    CRFCBEFDETAILs rows;
+    p(1, [&] {
+        CSQLWheres wheres;
+        wheres.Add(QStringLiteral("compname = ?"), QString(), {sCompName});
+        wheres.Add(QStringLiteral("wannein = ?"), QString(), {sWannEin});
+        wheres.Add(QStringLiteral("pnr = ?"), QString(), {sPNR});
+        wheres.Add(QStringLiteral("aufnahme = ?"), QString(), {sAUFNAHME});
+        CSQLOrderBys orderBys;
+        orderBys.Add(QStringLiteral("lfdnr"));
+        rows = gateway.Query(wheres, orderBys, db1);
+    });
+    // The message's rows could not be read: nothing is changed and nothing shown.
+    if (p.left() || gateway.IsError()) return;
+
+    for (int i = 1; i <= rows.Count(); ++i) {
+        const CRFCBEFDETAIL& row = *rows.Item(i);
+        const char* table = testTableOf(trim(row.RFCTDLS));
+        if (!table) continue;
+        QString time;
+        bool read = false;
+        p(2, [&] {
+            time = QStringLiteral("0000");
+            const auto rs = db1.query(QStringLiteral("SELECT WANNEIN FROM ") + QLatin1String(table) +
+                                          QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                      {sPNR, trim(row.RFCWERT)});
+            for (const auto& r : rs.rows())
+                if (!r.at(0).isNull()) time = timePart(r.at(0).toString());
+            read = true;
+        });
+        if (p.left()) return;
+        // A test table that could not be read is no proof that there was no test: the field is
+        // not given "0000" then but keeps its value.
+        if (!read) continue;
+        p(3, [&] {
+            bool whole = false;
+            const qlonglong lfdnr = row.lfdnr.toLongLong(&whole);
+            if (!whole) throw hemora::HemoraError(hemora::err::TypeMismatch, hemora::err::text(hemora::err::TypeMismatch));
+            // An empty time (a stamp without its time part) is stored as empty text, not as NULL.
+            const QString value = rtrim(time);
+            db1.executePassThrough(QStringLiteral("UPDATE RFCBefDetail SET RFCWERT = ? WHERE compname = ? AND wannein = ? "
+                                                  "AND pnr = ? AND aufnahme = ? AND lfdnr = ?"),
+                                   {value.isNull() ? QStringLiteral("") : value, sCompName, sWannEin, sPNR, sAUFNAHME, lfdnr});
+        });
+        if (p.left()) return;
+    }
 }
 
 }  // namespace mod_rfcbef

@@ -14,4 +14,11 @@ void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QStri
                           const QString& rhform, const QString& KELL, const QString& station, const QString& konto,
                           const QString& Pnr, const QString& AUFNAHME, const QString& jobnr, hemora::db::Database& db1);
 
+// Fills the test-time fields (TDLSZEITAKS, TDLSZEITAKB, TDLSZEITDCO, TDLSZEITMCO) of one message of
+// RFCBefDetail: each such row holds the admission the test was done under and gets the hhmm of the
+// result stamp of that admission's active test row, "0000" when no row has a result. One update per
+// row, no transaction; a failed read of the message's rows ends it silently.
+void GetTime4RFC(const QString& sCompName, const QString& sWannEin, const QString& sPNR, const QString& sAUFNAHME,
+                 hemora::db::Database& db1);
+
 }  // namespace mod_rfcbef
