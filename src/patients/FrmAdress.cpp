@@ -123,8 +123,10 @@ void FrmAdress::Command1_Click()
         using Module9::frame::txt;
         const QString plz = txt(vb::trim(TxtPLZ_->text())), ort = txt(vb::trim(TxtOrt_->text())),
                       strasse = txt(vb::trim(TxtStrasse_->text())), telefon = txt(vb::trim(TxtTelefon_->text()));
-        // The old address goes only together with the new one standing.
+        // The old address goes only together with the new one standing. The current row is locked
+        // first: a save of another workstation waits, then replaces this one rather than standing beside it.
         Module9::frame::atomically(db_, [&] {
+            db_.query(QStringLiteral("SELECT pnr FROM patzusinfo WHERE pnr = ? AND aktiv = -1") + db_.forUpdate(), {pnr_});
             Module2::DBExecute(QStringLiteral("UPDATE patzusinfo SET aktiv = 0 WHERE pnr = ? AND aktiv = -1"), db_, {pnr_});
             if ((plz + ort + strasse + telefon).isEmpty()) return;
             Module2::DBExecute(QStringLiteral("INSERT INTO patzusinfo (pnr, plz, ort, strasse, telefon, werein, wannein, aktiv) "
