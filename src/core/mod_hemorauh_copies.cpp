@@ -135,7 +135,7 @@ bool duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bA
             bool refused = false;
             // On the server a row replaced while this read waited for its lock drops out of the
             // read; the replacement is committed by then and the next read finds it.
-            for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+            for (int attempt = 0; attempt < 10 && !found; ++attempt) {
                 db::Recordset rs = db1.query(select, keyValues);
                 // Several rows: the copy is made from the last one read.
                 for (; !rs.isEOF(); rs.MoveNext()) {

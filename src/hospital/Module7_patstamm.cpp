@@ -23,7 +23,7 @@ namespace {
 bool readActive(const QString& pnr, Module6::PatstammVersion& v, QString* dwlang, QString* rhposneg, Database& db1)
 {
     db::Recordset rs;
-    for (int attempt = 0; attempt < 3 && rs.isEOF(); ++attempt) {
+    for (int attempt = 0; attempt < 10 && rs.isEOF(); ++attempt) {
         rs = db1.query(QStringLiteral("SELECT Name, vorname, BGR, SVNR, dvnr1, GESCHLECHT, gdat, gebdat, rh, KELL, dwlang, rhPosNeg "
                                       "FROM patstamm WHERE pnr = ? AND aktiv = -1") +
                            db1.forUpdate(),
