@@ -61,12 +61,35 @@ const Rule kRules[] = {
     {"Ausgegebene Konserve ohne Ausgabebuchung",
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat = 'AUS' AND NOT EXISTS "
      "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND m.aktiv = -1 AND m.vonwo LIKE 'AUSGABE%')"},
+    {"Konservenanforderung unter der Zahl ihrer zugeordneten Konserven",
+     "SELECT r.pnr || '/' || r.aufnahme || '/' || r.BART FROM Patkr_a r WHERE r.aktiv = -1 AND r.Kanz < (SELECT COUNT(*) "
+     "FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND RTRIM(z.pnr) = RTRIM(r.pnr) "
+     "AND RTRIM(z.Aufnahme) = RTRIM(r.aufnahme) AND RTRIM(z.bart) = RTRIM(r.BART))"},
+    // The issue deletes the issued admission's assignment and releases the others': one still
+    // standing for another admission means the unit went to a patient it was not prepared for.
+    {"Ausgegebene Konserve einem anderen Patienten zugeordnet",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat IN ('AUS', 'AUE') AND EXISTS "
+     "(SELECT 1 FROM konszu z WHERE z.knr = b.KNR AND z.bart = b.bart AND z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') "
+     "AND NOT (RTRIM(z.pnr) = RTRIM(b.Pnr) AND RTRIM(z.Aufnahme) = RTRIM(b.AUFNAHME)))"},
+    // A transfusion is recorded only for a unit issued to that admission, whose movement row the
+    // issue marked.
+    {"Transfundierte Konserve ohne Ausgabe an ihre Aufnahme",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat = 'VER' AND NOT EXISTS "
+     "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND RTRIM(m.pnr) = RTRIM(b.Pnr) "
+     "AND RTRIM(m.Aufnahme) = RTRIM(b.AUFNAHME) AND m.vonwo LIKE 'AUSGABE%')"},
     {"Konservenanforderung mit negativer Restzahl",
      "SELECT pnr || '/' || aufnahme || '/' || BART FROM Patkr_a WHERE aktiv = -1 AND K_rest < 0"},
     {"Patientennummernzähler unter einer vergebenen Nummer",
      "SELECT p.pnr FROM patstamm p WHERE LENGTH(p.pnr) = 8 AND NOT EXISTS (SELECT 1 FROM patnr n "
      "WHERE n.BJJMM = SUBSTR(p.pnr, 1, 5) AND n.LFDNR >= CAST(SUBSTR(p.pnr, 6, 3) AS INTEGER)) AND EXISTS "
      "(SELECT 1 FROM patnr m WHERE m.BJJMM = SUBSTR(p.pnr, 1, 5))"},
+    // The running number of the blood-group orders is drawn from the queue and the day's work list.
+    {"Laufende Nummer eines Blutgruppenauftrags bei mehr als einer Aufnahme",
+     "SELECT CAST(lfdnr AS VARCHAR(10)) FROM patein WHERE lfdnr > 0 GROUP BY lfdnr "
+     "HAVING COUNT(DISTINCT RTRIM(pnr) || '/' || RTRIM(Aufnahme)) > 1"},
+    {"Laufende Nummer der Blutgruppenarbeitsliste eines Tages bei mehr als einer Aufnahme",
+     "SELECT ANFDAT || '/' || CAST(lfdnr AS VARCHAR(10)) FROM bgr_az WHERE aktiv <> 0 AND lfdnr > 0 GROUP BY ANFDAT, lfdnr "
+     "HAVING COUNT(DISTINCT RTRIM(pnr) || '/' || RTRIM(aufnahme)) > 1"},
     {"Tagesnummernzähler unter einer vergebenen Tagesnummer",
      "SELECT d.TAGESNUMM FROM Patdat d, lfdnr l WHERE l.Aktiv = -1 AND LENGTH(TRIM(d.TAGESNUMM)) = 11 "
      "AND SUBSTR(d.TAGESNUMM, 1, 8) = TRIM(l.DATUM) AND d.TAGESNUMM > TRIM(l.LFDNR)"},

@@ -11,6 +11,7 @@
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace hemora;
@@ -75,10 +77,18 @@ QHash<QString, QString>& seenHolder()
     return seen;
 }
 
+// Which file a read met: a lock replaced by another workstation is another file, even with the
+// same text.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
 // The file's lines, or nothing when it is gone while its folder is there: another workstation may
 // release a lock between our existence test and our read, and a lock released is a free module,
 // not an unreadable one.
-std::optional<QStringList> linesIfThere(const QString& path)
+std::optional<QStringList> linesIfThere(const QString& path, FileId* id = nullptr)
 {
     // The open's own answer tells "not there": a test afterwards could meet the next holder's lock.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -88,6 +98,11 @@ std::optional<QStringList> linesIfThere(const QString& path)
         if (fd < 0 && why == ENOENT && QFileInfo(QFileInfo(path).absolutePath()).isDir()) return std::nullopt;
         if (fd >= 0) ::close(fd);
         throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    }
+    if (id) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+        *id = {st.st_dev, st.st_ino};
     }
     QStringList lines = fromAnsi(f.readAll()).split(QLatin1Char('\n'));
     for (QString& l : lines)
@@ -125,6 +140,26 @@ void replaceFile(const QString& path, const QString& text)
     whole->setAutoRemove(false);
 }
 
+// Takes the lock out of its place if it is still the file that was read: renamed aside in one step,
+// so a lock another workstation put there since the read is never the one removed; such a lock is
+// put back. The name it now has, or "" when it is no longer the lock that was read.
+QString takeAsideIfStill(const QString& lock, const FileId& read)
+{
+    static QAtomicInt counter;
+    const QString aside = lock + QStringLiteral(".%1.%2.aside").arg(::getpid()).arg(counter.fetchAndAddRelaxed(1));
+    const QByteArray from = QFile::encodeName(lock), to = QFile::encodeName(aside);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        if (errno == ENOENT) return QString();  // released meanwhile
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + lock);
+    }
+    struct stat st {};
+    if (::stat(to.constData(), &st) == 0 && FileId{st.st_dev, st.st_ino} == read) return aside;
+    // Back into its place, unless a third workstation took the free module in this moment.
+    ::link(to.constData(), from.constData());
+    ::unlink(to.constData());
+    return QString();
+}
+
 // Splits line 1 at its first TAB; raises error 9 when there is none.
 std::pair<QString, QString> holderOf(const QString& line1)
 {
@@ -149,19 +184,23 @@ void cleanup(const Module& m)
     const QString lock = Module10::ModuleLockFile(QString::fromLatin1(m.lockName));
     bool exists = false;
     QString line1;
+    FileId read;
     p(1, [&] { exists = QFileInfo(lock).isFile(); });
     if (!exists) return;
     p(2, [&] {
         // Released by its holder since step 1: nothing left to free.
-        const std::optional<QStringList> lines = linesIfThere(lock);
+        const std::optional<QStringList> lines = linesIfThere(lock, &read);
         exists = lines.has_value();
         if (exists) line1 = lines->value(0);
     });
     if (!exists) return;
     p(3, [&] {
-        // Both fields exactly: PC1 with user 2 must not free the lock of PC12 with user 25.
+        // Both fields exactly: PC1 with user 2 must not free the lock of PC12 with user 25. Only the
+        // file read is removed: another workstation may have taken the module over since.
         const qsizetype tab = line1.indexOf(QLatin1Char('\t'));
-        if (tab >= 0 && line1.left(tab) == gWorkstation && line1.mid(tab + 1) == myCode()) Module2::DeleteFile(lock);
+        if (tab < 0 || line1.left(tab) != gWorkstation || line1.mid(tab + 1) != myCode()) return;
+        const QString aside = takeAsideIfStill(lock, read);
+        if (!aside.isEmpty()) Module2::DeleteFile(aside);
     });
     p(4, [&] {
         const auto [workstation, code] = holderOf(line1);
@@ -309,14 +348,25 @@ bool write(const Module& m)
             }
             if (!QFileInfo(QFileInfo(lock).absolutePath()).isDir())
                 throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + lock);
-            const std::optional<QStringList> lines = linesIfThere(lock);
+            FileId read;
+            const std::optional<QStringList> lines = linesIfThere(lock, &read);
             if (!lines) continue;
             // Taken: ours (an override or a lock of our own), or the holder the check saw and let go.
+            // It is replaced only while it is still the file read: a holder who came since keeps it.
             const QString line1 = lines->value(0);
             const QString seen = seenHolder().value(lock);
             if (line1 == myLine1() || (!seen.isEmpty() && line1 == seen)) {
-                replaceFile(lock, text);
-                written = true;
+                const QString aside = takeAsideIfStill(lock, read);
+                if (aside.isEmpty()) continue;
+                // Put in place as a free module is taken: a workstation that took it in this moment keeps it.
+                const std::unique_ptr<QTemporaryFile> whole = writtenBeside(lock, text);
+                written = whole && ::link(QFile::encodeName(whole->fileName()).constData(), QFile::encodeName(lock).constData()) == 0;
+                if (!written && errno != EEXIST) {
+                    QFile f(lock);
+                    const QByteArray bytes = toAnsi(text);
+                    written = f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(bytes) == bytes.size() && f.flush();
+                }
+                ::unlink(QFile::encodeName(aside).constData());
             }
             return;
         }

@@ -2,19 +2,23 @@
 // and unit lookups, the blood-group comparison with outside systems and the ward change.
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QLineEdit;
 class QComboBox;
 
 namespace hemora::db {
 class Database;
+class Recordset;
 }
 
 namespace mod_hemorauh {
 
 // Versioned row copies: the current row(s) of a key are copied into one new row carrying the
 // changed values (pairs of column name and value; an empty name changes nothing). Replacing the
-// old rows and inserting the copy stand or fall together.
+// old rows and inserting the copy stand or fall together, with the row read under lock in the same
+// unit of work: the copy carries every change another workstation stored before it.
 void DuplicateDBRow(const QString& sTabelle, const QString& sPNR, const QString& sAUFNAHME, bool bAktiv,
                     const QString& sEditField1, const QString& sEditWert1, const QString& sEditField2,
                     const QString& sEditWert2, const QString& sEditField3, const QString& sEditWert3,
@@ -30,6 +34,12 @@ void DuplicateDBRowOnlyPNR(const QString& sTabelle, const QString& sPNR, bool bA
                            const QString& sEditField3, const QString& sEditWert3, const QString& sEditField4,
                            const QString& sEditWert4, const QString& sEditField5, const QString& sEditWert5,
                            hemora::db::Database& db1);
+// DuplicateDBRowOnlyPNR with changed values that depend on the current row: `derive` gets that
+// row as read under lock in the copy's unit of work and gives the values of `fields` in order, or
+// refuses (false) when the change no longer fits it; then nothing is stored. True when stored.
+using DeriveValues = std::function<bool(const hemora::db::Recordset& current, QStringList& values)>;
+bool DuplicateDBRowOnlyPNRDerived(const QString& sTabelle, const QString& sPNR, const QStringList& fields,
+                                  const DeriveValues& derive, hemora::db::Database& db1);
 void DuplicateDBRowKons(const QString& sTabelle, const QString& sknr, const QString& sbart, bool bAktiv,
                         const QString& sEditField1, const QString& sEditWert1, const QString& sEditField2,
                         const QString& sEditWert2, const QString& sEditField3, const QString& sEditWert3,

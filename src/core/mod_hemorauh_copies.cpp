@@ -7,6 +7,8 @@
 #include "core/Proc.h"
 #include "core/mod_tools.h"
 
+#include <functional>
+
 
 using hemora::HemoraError;
 using hemora::Proc;
@@ -99,14 +101,19 @@ struct Key {
     QVariant value;
 };
 
-void duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bAktiv, bool replaceOld, Stamp stamp,
-               const QList<Pair>& pairs, db::Database& db1)
+// Sets the pairs' values from the current row as read under lock, or refuses the change (false).
+using Derive = std::function<bool(const db::Recordset& current, QList<Pair>& pairs)>;
+
+// True when the copy was stored.
+bool duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bAktiv, bool replaceOld, Stamp stamp,
+               const QList<Pair>& pairs, db::Database& db1, const Derive& derive = {})
 {
+    bool stored = false;
     QString where;
     db::Params keyValues;
     Copy copy;
     bool found = false;
-    // The names go into the statements of steps 2 and 4: a failed check leaves, whatever the choice.
+    // The names go into the statements of step 4: a failed check leaves, whatever the choice.
     p.guard(1, [&] {
         checkedName(sTabelle);
         QStringList conditions;
@@ -116,36 +123,47 @@ void duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bA
         }
         where = conditions.join(QStringLiteral(" and "));
     });
-    db::Recordset rs;
-    p(2, [&] {
-        rs = db1.query(QStringLiteral("select * from ") + sTabelle + QStringLiteral(" where ") + where +
-                           (bAktiv ? QStringLiteral(" and aktiv = -1") : QString()),
-                       keyValues);
-    });
-    // Several rows: the copy is made from the last one read.
-    p(3, [&] {
-        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
-            copy = buildCopy(rs, pairs, bAktiv, stamp, db1.engine());
-            found = true;
-        }
-    });
-    if (!found || p.left()) return;
-    // Old rows replaced and the copy inserted in one unit of work: a failed insert must not leave
-    // the key without a current row.
+    // The row is read under its lock inside the unit of work that replaces it: a version another
+    // workstation stored after a screen was filled is the one copied, never overwritten by an older one.
     p(4, [&] {
-        QStringList marks;
-        for (int i = 0; i < copy.columns.size(); ++i) marks << QStringLiteral("?");
-        const QString insert = QStringLiteral("insert into ") + sTabelle + QStringLiteral(" (") +
-                               copy.columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
-                               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        const QString select = QStringLiteral("select * from ") + sTabelle + QStringLiteral(" where ") + where +
+                               (bAktiv ? QStringLiteral(" and aktiv = -1") : QString()) + db1.forUpdate();
+        bool wrote = false;
         db1.transaction([&] {
+            found = false;
+            wrote = false;
+            bool refused = false;
+            // On the server a row replaced while this read waited for its lock drops out of the
+            // read; the replacement is committed by then and the next read finds it.
+            for (int attempt = 0; attempt < 10 && !found; ++attempt) {
+                db::Recordset rs = db1.query(select, keyValues);
+                // Several rows: the copy is made from the last one read.
+                for (; !rs.isEOF(); rs.MoveNext()) {
+                    QList<Pair> values = pairs;
+                    refused = derive && !derive(rs, values);
+                    copy = buildCopy(rs, values, bAktiv, stamp, db1.engine());
+                    found = true;
+                }
+                if (db1.engine() != hemora::schema::Engine::PostgreSQL) break;
+            }
+            if (!found || refused) return;
+            QStringList marks;
+            for (int i = 0; i < copy.columns.size(); ++i) marks << QStringLiteral("?");
+            const QString insert = QStringLiteral("insert into ") + sTabelle + QStringLiteral(" (") +
+                                   copy.columns.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+                                   marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            // Old rows replaced and the copy inserted together: a failed insert must not leave the
+            // key without a current row.
             if (replaceOld)
                 Module2::DBExecute(QStringLiteral("update ") + sTabelle + QStringLiteral(" set aktiv = 0 where ") + where +
                                        QStringLiteral(" and aktiv = -1"),
                                    db1, keyValues);
             Module2::DBExecute(insert, db1, copy.values);
+            wrote = true;
         });
+        stored = wrote;
     });
+    return stored && !p.left();
 }
 
 }  // namespace
@@ -209,6 +227,29 @@ void DuplicateDBRowOnlyPNR(const QString& sTabelle, const QString& sPNR, bool bA
     duplicate(p, sTabelle, {{QStringLiteral("PNR"), rtrim(sPNR)}}, bAktiv, bAktiv, Stamp::New,
               {HEMORA_EDIT_PAIRS_5},
               db1);
+}
+
+bool DuplicateDBRowOnlyPNRDerived(const QString& sTabelle, const QString& sPNR, const QStringList& fields,
+                                  const DeriveValues& derive, db::Database& db1)
+{
+    const auto field = [&](int i) { return fields.value(i); };
+    Proc p("[mod_hemorauh] Sub DuplicateDBRowOnlyPNR(sTabelle As String, sPNR As String, bAktiv As Boolean, "
+           "sEditField1 As String, sEditWert1 As String, sEditField2 As String, sEditWert2 As String, sEditField3 As "
+           "String, sEditWert3 As String, sEditField4 As String, sEditWert4 As String, sEditField5 As String, "
+           "sEditWert5 As String, db1 As Database)",
+           {{"sTabelle", sTabelle}, {"sPNR", sPNR}, {"bAktiv", true}, {"sEditField1", field(0)}, {"sEditWert1", QString()},
+            {"sEditField2", field(1)}, {"sEditWert2", QString()}, {"sEditField3", field(2)}, {"sEditWert3", QString()},
+            {"sEditField4", field(3)}, {"sEditWert4", QString()}, {"sEditField5", field(4)}, {"sEditWert5", QString()},
+            {"db1", hemora::objParam}});
+    QList<Pair> pairs;
+    for (const QString& f : fields) pairs.append({f, QString()});
+    return duplicate(p, sTabelle, {{QStringLiteral("PNR"), rtrim(sPNR)}}, true, true, Stamp::New, pairs, db1,
+                     [&](const db::Recordset& current, QList<Pair>& values) {
+                         QStringList derived;
+                         if (!derive(current, derived)) return false;
+                         for (int i = 0; i < values.size(); ++i) values[i].value = derived.value(i);
+                         return true;
+                     });
 }
 
 void DuplicateDBRowKons(const QString& sTabelle, const QString& sknr, const QString& sbart, bool bAktiv,

@@ -32,7 +32,6 @@ bool dailyCheck(Proc& p, db::Database& db, bool needEnd)
 {
     bool result = false;
     QString datum;
-    QVariant lfdnr;
     QString intheute;
     bool haveRow = false;
     QString daylyEnd = QStringLiteral("2000.01.0100:00:00");
@@ -40,7 +39,6 @@ bool dailyCheck(Proc& p, db::Database& db, bool needEnd)
         db::Recordset rs = db.query(QStringLiteral("select * from heute"));
         for (; !rs.isEOF(); rs.MoveNext()) {
             datum = rtrim(rs.text(QStringLiteral("datum")));
-            lfdnr = rs.field(QStringLiteral("lfdnr"));
             intheute = rtrim(rs.text(QStringLiteral("intheute")));
             haveRow = true;
             if (needEnd && !rs.isNull(QStringLiteral("DaylyEnd"))) daylyEnd = rtrim(rs.text(QStringLiteral("DaylyEnd")));
@@ -55,10 +53,12 @@ bool dailyCheck(Proc& p, db::Database& db, bool needEnd)
     if (result || p.left()) return result;
     p(3, [&] { start(hemora::gDaylyPath + QStringLiteral("\\dayly.exe")); });
     p(4, [&] {
-        // Without a control row there is nothing to re-stamp.
+        // Without a control row there is nothing to re-stamp. Only the date: the work-list series
+        // moves on meanwhile (the daily program, other workstations), and the one read at step 1
+        // written back would set it back and have the next work lists overwrite existing files.
         if (!haveRow) return;
-        Module2::DBExecute(QStringLiteral("update heute set datum = ?, lfdnr = ? where intheute = ?"), db,
-                           {today.toString(QStringLiteral("dd.MM.yyyy")), lfdnr, intheute});
+        Module2::DBExecute(QStringLiteral("update heute set datum = ? where intheute = ?"), db,
+                           {today.toString(QStringLiteral("dd.MM.yyyy")), intheute});
     });
     p(5, [&] {
         const int eb = hemora::settings::integer(QStringLiteral("LINDGAU_EIGENBLUT"));

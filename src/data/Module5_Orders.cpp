@@ -48,11 +48,14 @@ void write_to_patein(const QString& Pnr, const QString& aufnahme, const QString&
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"n_name", n_name}, {"n_vorname", n_vorname}, {"n_gebdat", n_gebdat},
             {"bgr", bgr}, {"n_geschl", n_geschl}, {"n_svnr", n_svnr}, {"n_mac", n_mac}, {"n_lic", n_lic},
             {"n_lfdnr", static_cast<int>(n_lfdnr)}});
-    // The running number is read and used in one unit of work, so two workstations do not draw the same.
+    // The running number is read and used in one unit of work. The local file serialises its writers;
+    // a server reads the highest number without a lock, so both tables are locked first.
     p(1, [&] {
         long n = 1;
         db1.transaction([&] {
             n = 1;
+            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
+                db1.executePassThrough(QStringLiteral("LOCK TABLE patein, bgr_az IN SHARE ROW EXCLUSIVE MODE"));
             if (auto m = largest(db1, QStringLiteral("SELECT COUNT(*), MAX(lfdnr) FROM bgr_az WHERE ANFDAT = ? AND aktiv <> 0"),
                                  {today()}))
                 n = std::max(n, *m) + 1;

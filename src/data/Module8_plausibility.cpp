@@ -142,12 +142,29 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         if (remark.size() > 5) Module5::write_to_anmerkung(Pnr, AUFNAHME, remark, QStringLiteral("Dat_An"), db1);
         eoz = QStringLiteral("BGR1");
     };
-    const auto versionMaster = [&] {
-        mod_hemorauh::DuplicateDBRowOnlyPNR(
-            QStringLiteral("PATSTAMM"), Pnr, true, QStringLiteral("BGR"), rtrim(bgrstamm1), QStringLiteral("INTPST"),
-            rtrim(Pnr) + clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")), QString(), QString(), QString(),
-            QString(), QString(), QString(), db1);
-        pauseOneSecond();
+    // The master's group is replaced only while it still is what the question was about: a group
+    // stored on another workstation since the master was read is kept and compared from here on.
+    const auto versionMaster = [&](const std::function<bool(const QString&)>& stillOpen,
+                                   const std::function<QString(const QString&)>& replaced) {
+        QString current;
+        const bool stored = mod_hemorauh::DuplicateDBRowOnlyPNRDerived(
+            QStringLiteral("PATSTAMM"), Pnr, {QStringLiteral("BGR"), QStringLiteral("INTPST")},
+            [&](const db::Recordset& row, QStringList& values) {
+                current = rtrim(row.text(QStringLiteral("BGR")));
+                if (!stillOpen(current)) return false;
+                values = {rtrim(replaced(current)), rtrim(Pnr) + clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"))};
+                return true;
+            },
+            db1);
+        if (stored) {
+            bgrstamm1 = replaced(current);
+            pauseOneSecond();
+        } else if (!current.isNull() && !stillOpen(current)) {
+            bgrstamm1 = current;
+            platform::MsgBox(QStringLiteral("Die Blutgruppe in den Stammdaten wurde inzwischen an einem anderen Arbeitsplatz auf ") +
+                                 current + QStringLiteral(" gesetzt und wird nicht überschrieben."),
+                             platform::vbOKOnly | platform::vbExclamation);
+        }
     };
 
     p(1, [&] {
@@ -160,10 +177,9 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             const int answer = platform::MsgBox(QStringLiteral("BGR Stammdaten ist NB, wollen sie den Wert mit der aktuellen BGR ") +
                                                     bgrtest.left(2) + QStringLiteral(" überschreiben ?"),
                                                 platform::vbYesNo | platform::vbQuestion);
-            if (answer == platform::vbYes) {
-                bgrstamm1 = bgrtest.left(2) + bgrstamm1.mid(2);
-                versionMaster();
-            }
+            if (answer == platform::vbYes)
+                versionMaster([](const QString& bgr) { return bgr.left(2) == QLatin1String("NB"); },
+                              [&](const QString& bgr) { return bgrtest.left(2) + bgr.mid(2); });
         }
     });
     p(3, [&] {
@@ -173,10 +189,9 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
                 QStringLiteral("RH-Faktor Stammdaten ist N, wollen sie den Wert mit dem aktuellen RH-Faktor ") +
                     bgrtest.mid(2, 1) + QStringLiteral(" überschreiben ?"),
                 platform::vbYesNo | platform::vbQuestion);
-            if (answer == platform::vbYes) {
-                bgrstamm1 = bgrstamm1.left(2) + bgrtest.mid(2, 1) + bgrstamm1.mid(3);
-                versionMaster();
-            }
+            if (answer == platform::vbYes)
+                versionMaster([](const QString& bgr) { return bgr.mid(2, 1) == QLatin1String("N"); },
+                              [&](const QString& bgr) { return bgr.left(2) + bgrtest.mid(2, 1) + bgr.mid(3); });
         }
     });
     const bool firstAdmission = hemora::vb::trim(AUFNAHME) == QLatin1String("0001");

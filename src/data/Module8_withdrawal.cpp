@@ -5,6 +5,7 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
+#include "data/Module9_frame.h"
 
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -40,11 +41,23 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
     LookupServices& svc = lookupServices();
     const bool first = AUFNAHME == QLatin1String("0001");
     const QString screeningKey = rtrim(Pnr) + rtrim(AUFNAHME);
+    // The request is replaced in one unit of work with its current row locked first: a withdrawal on
+    // another workstation waits and then replaces this request instead of standing beside it.
     p(1, [&] {
-        Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                           db1, {Pnr, AUFNAHME});
+        Module9::frame::atomically(db1, [&] {
+            // On the server a request replaced while this read waited drops out of it; the next
+            // read finds the replacement, committed by then.
+            for (int attempt = 0; attempt < 10; ++attempt)
+                if (!db1.query(QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") + db1.forUpdate(),
+                               {Pnr, AUFNAHME})
+                         .isEOF() ||
+                    db1.engine() != schema::Engine::PostgreSQL)
+                    break;
+            Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                               db1, {Pnr, AUFNAHME});
+            Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1);
+        });
     });
-    p(2, [&] { Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1); });
     if (first && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
         p(3, [&] { service(svc.Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(Pnr, "", "", "", db1); });
         p(4, [&] {

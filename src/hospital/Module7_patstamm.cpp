@@ -9,22 +9,56 @@
 #include "serology/mod_rhformel.h"
 #include "platform/Platform.h"
 
+#include <functional>
+
 namespace Module7 {
 
 using namespace hemora;
 
 namespace {
 
-// The active version's values (trimmed, NULL as empty); false without an active row.
-bool readActive(const QString& pnr, Module6::PatstammVersion& v, Database& db1)
+// The active version's values (trimmed, NULL as empty), read under lock inside the caller's unit of
+// work; false without an active row. On the server a version replaced while the read waited for
+// its lock drops out of the read; the new one is committed by then and the next read finds it.
+bool readActive(const QString& pnr, Module6::PatstammVersion& v, QString* dwlang, QString* rhposneg, Database& db1)
 {
-    const db::Recordset rs = db1.query(QStringLiteral("SELECT Name, vorname, BGR, SVNR, dvnr1, GESCHLECHT, gdat, gebdat, "
-                                                      "rh, KELL FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                                       {pnr});
+    db::Recordset rs;
+    for (int attempt = 0; attempt < 10 && rs.isEOF(); ++attempt) {
+        rs = db1.query(QStringLiteral("SELECT Name, vorname, BGR, SVNR, dvnr1, GESCHLECHT, gdat, gebdat, rh, KELL, dwlang, rhPosNeg "
+                                      "FROM patstamm WHERE pnr = ? AND aktiv = -1") +
+                           db1.forUpdate(),
+                       {pnr});
+        if (db1.engine() != schema::Engine::PostgreSQL) break;
+    }
     if (rs.isEOF()) return false;
     const auto t = [&](const char* c) { return vb::trim(rs.text(QString::fromLatin1(c))); };
     v = {t("Name"), t("vorname"), t("gdat"), t("gebdat"), t("BGR"), t("rh"), t("KELL"), t("GESCHLECHT"), t("SVNR"), t("dvnr1")};
+    if (dwlang) *dwlang = t("dwlang");
+    if (rhposneg) *rhposneg = t("rhPosNeg");
     return true;
+}
+
+// A new version built from the active row read under lock and stored in the same unit of work: a
+// version another workstation stored meanwhile (a blood group, a name) is never written back over.
+// False when nothing was stored; a writer that failed has told the user already.
+bool replaceActive(const QString& pnr, const QString& origin, QString* dwlang, QString* rhposneg,
+                   const std::function<void(Module6::PatstammVersion&)>& change, Database& db1)
+{
+    struct Undone {};
+    bool written = false;
+    try {
+        db1.transaction([&] {
+            written = false;
+            Module6::PatstammVersion v;
+            if (!readActive(pnr, v, dwlang, rhposneg, db1)) return;
+            change(v);
+            if (!Module6::replacePatstamm(pnr, v, origin, true, db1)) throw Undone{};
+            written = true;
+        });
+    } catch (const Undone&) {
+        return false;
+    }
+    return written;
 }
 
 }  // namespace
@@ -57,27 +91,26 @@ void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString
     }
     p(6, [&] {
         bEditYes = true;
-        Module6::PatstammVersion v;
-        if (!readActive(s_Pnr, v, db1)) return;
         const QString w = vb::trim(s_Wert);
-        switch (i_Art) {
-        case 1: v.dvnr1 = w; break;
-        case 2: v.svnr = w; break;
-        case 3: v.name = w; break;
-        case 4: v.vorname = w; break;
-        case 5:
-            if (w.mid(2, 1) == QLatin1String(".")) {
-                v.gdat = w;
-                v.gebdat = w.mid(6, 4) + QLatin1Char('.') + w.mid(3, 2) + QLatin1Char('.') + w.mid(0, 2);
-            } else {
-                v.gebdat = w;
-                v.gdat = w.mid(8, 2) + QLatin1Char('.') + w.mid(5, 2) + QLatin1Char('.') + w.mid(0, 4);
+        replaceActive(s_Pnr, QStringLiteral("Patienten_Aufnahme"), nullptr, nullptr, [&](Module6::PatstammVersion& v) {
+            switch (i_Art) {
+            case 1: v.dvnr1 = w; break;
+            case 2: v.svnr = w; break;
+            case 3: v.name = w; break;
+            case 4: v.vorname = w; break;
+            case 5:
+                if (w.mid(2, 1) == QLatin1String(".")) {
+                    v.gdat = w;
+                    v.gebdat = w.mid(6, 4) + QLatin1Char('.') + w.mid(3, 2) + QLatin1Char('.') + w.mid(0, 2);
+                } else {
+                    v.gebdat = w;
+                    v.gdat = w.mid(8, 2) + QLatin1Char('.') + w.mid(5, 2) + QLatin1Char('.') + w.mid(0, 4);
+                }
+                break;
+            case 6: v.geschlecht = w; break;
+            default: break;
             }
-            break;
-        case 6: v.geschlecht = w; break;
-        default: break;
-        }
-        Module6::replacePatstamm(s_Pnr, v, QStringLiteral("Patienten_Aufnahme"), true, db1);
+        }, db1);
     });
 }
 
@@ -92,16 +125,13 @@ void Patientenstamm_Aendern4BGR(const QString& sPNR, const QString& sBGR, const 
     QString dwlang, rhposneg;
     bool written = false;
     p(1, [&] {
-        Module6::PatstammVersion v;
-        if (!readActive(sPNR, v, db1)) return;
-        const db::Recordset old =
-            db1.query(QStringLiteral("SELECT dwlang, rhPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1"), {sPNR});
-        dwlang = vb::trim(old.text(QStringLiteral("dwlang")));
-        rhposneg = vb::trim(old.text(QStringLiteral("rhPosNeg")));
-        v.bgr = sBGR;
-        v.rh = sRHFO;
-        v.kell = sKELL;
-        written = Module6::replacePatstamm(sPNR, v, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), true, db1);
+        written = replaceActive(sPNR, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), &dwlang, &rhposneg,
+                                [&](Module6::PatstammVersion& v) {
+                                    v.bgr = sBGR;
+                                    v.rh = sRHFO;
+                                    v.kell = sKELL;
+                                },
+                                db1);
     });
     if (!written) return;
     p(2, [&] {

@@ -281,15 +281,19 @@ void frmPatListnew::CLoeschen_Click()
     const QString verb = settings::text(QStringLiteral("DELETE_PATIENT_TEXT"));
     const QString pnr = Pnr_->text();
     bool stop = false;
-    p.guard(1, [&] {
-        const db::Recordset rs = dbPatList_.query(QStringLiteral("SELECT pnr FROM blutban1 WHERE pnr = ? AND aktiv = -1"), {pnr});
-        if (rs.isEOF()) return;
+    const auto unitsInStock = [&] {
         platform::MsgBox(QStringLiteral("Für diesen Patienten sind in der aktuellen Blutbank Konserven zugeteilt!\r"
                                         "Die Referenz zu diesen Konserven geht mit der Löschung/Deaktivierung der Daten verloren!\r"
                                         "Ein ") +
                              verb + QStringLiteral(" des Patienten ist hier nicht möglich. Arbeiten Sie die Konserven für ") +
                              QStringLiteral("diesen Patienten zuerst ab, dann können Sie den Patienten ") + verb + QLatin1Char('.'),
                          platform::vbOKOnly);
+    };
+    const QString stockRows = QStringLiteral("SELECT pnr FROM blutban1 WHERE pnr = ? AND aktiv = -1");
+    p.guard(1, [&] {
+        const db::Recordset rs = dbPatList_.query(stockRows, {pnr});
+        if (rs.isEOF()) return;
+        unitsInStock();
         stop = true;
     });
     if (stop || p.left()) return;
@@ -311,7 +315,16 @@ void frmPatListnew::CLoeschen_Click()
                                 platform::vbYesNo | platform::vbQuestion) != platform::vbYes;
     });
     if (stop || p.left()) return;
-    p(4, [&] { DB_UPDATE::update_patstamm_aktiv(pnr, QStringLiteral("frmPatListNew_CLoeschen_50060"), dbPatList_); });
+    // A unit reserved for the patient on another workstation while the questions were open stops the
+    // delete: the stock rows are read again under lock in the unit of work that deactivates.
+    p(4, [&] {
+        Module9::frame::atomically(dbPatList_, [&] {
+            stop = !dbPatList_.query(stockRows + dbPatList_.forUpdate(), {pnr}).isEOF();
+            if (!stop) DB_UPDATE::update_patstamm_aktiv(pnr, QStringLiteral("frmPatListNew_CLoeschen_50060"), dbPatList_);
+        });
+        if (stop) unitsInStock();
+    });
+    if (stop || p.left()) return;
     p(5, [&] { CSchliessen2_Click(); });
 }
 

@@ -204,6 +204,73 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     }
 }
 
+// The rules of two workstations at once, each on a small site of a few rows: the broken form is
+// named, its consistent twin passes. Each case is rolled back before the next.
+TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
+{
+    const QString unit = QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, Pnr, AUFNAHME, AKTIV) VALUES ('%1', 'U1', 'EK', '%2', '%3', '0001', -1)");
+    const QString assigned = QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) VALUES ('%1', '%2', '0001', 'EK', 'U1', '%3', -1)");
+    const QString issuedTo = QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, vonwo, aktiv) VALUES ('%1', '%2', '0001', 'U1', 'EK', 'AUSGABE1210:00:00', -1)");
+    const QString admission = QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES ('%1', 'P1', '0001', -1)");
+    const QString queued = QStringLiteral("INSERT INTO patein (intPE, pnr, Aufnahme, lfdnr, aktiv) VALUES ('%1', '%2', '0001', %3, -1)");
+    const QString listed = QStringLiteral("INSERT INTO bgr_az (INTBGR_AZ, pnr, aufnahme, ANFDAT, lfdnr, aktiv) VALUES ('%1', '%2', '0001', '%3', %4, -1)");
+    const QString patient = QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES ('s', 'P1', -1)");
+    const QString ward = QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('w', 'P1', '0001', 'S1', -1)");
+    const QString request = QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('P1', '0001', 'EK', %1, 0, -1)");
+    const struct {
+        const char* name;
+        QStringList rows;
+        const char* rule;  // nullptr: consistent
+    } cases[] = {
+        {"request holding more units than it asks for",
+         {patient, admission.arg("d1"), ward, unit.arg("b1", "RES", "P1"), assigned.arg("z1", "P1", "RES"), request.arg(0)},
+         "Konservenanforderung unter der Zahl ihrer zugeordneten Konserven"},
+        {"request holding what it asks for",
+         {patient, admission.arg("d1"), ward, unit.arg("b1", "RES", "P1"), assigned.arg("z1", "P1", "RES"), request.arg(1)},
+         nullptr},
+        {"unit issued while prepared for another patient",
+         {unit.arg("b1", "AUS", "P1"), issuedTo.arg("m1", "P1"), assigned.arg("z2", "P2", "BER")},
+         "Ausgegebene Konserve einem anderen Patienten zugeordnet"},
+        {"unit issued to the patient it was prepared for", {unit.arg("b1", "AUS", "P1"), issuedTo.arg("m1", "P1")}, nullptr},
+        {"transfusion without an issue", {unit.arg("b1", "VER", "P1")}, "Transfundierte Konserve ohne Ausgabe an ihre Aufnahme"},
+        {"transfusion of a unit issued to another patient", {unit.arg("b1", "VER", "P1"), issuedTo.arg("m2", "P2")},
+         "Transfundierte Konserve ohne Ausgabe an ihre Aufnahme"},
+        {"transfusion of a unit issued to its admission", {unit.arg("b1", "VER", "P1"), issuedTo.arg("m1", "P1")}, nullptr},
+        {"two current rows of one admission", {patient, ward, admission.arg("d1"), admission.arg("d2")},
+         "Aufnahme mit mehr als einer gültigen Zeile"},
+        {"two current stock rows of one unit", {unit.arg("b1", "", ""), unit.arg("b2", "", "")}, "Konserve mehrfach im Bestand"},
+        {"one order number for two admissions", {queued.arg("q1", "P1").arg(4), queued.arg("q2", "P2").arg(4)},
+         "Laufende Nummer eines Blutgruppenauftrags bei mehr als einer Aufnahme"},
+        {"order numbers of their own", {queued.arg("q1", "P1").arg(4), queued.arg("q2", "P2").arg(5)}, nullptr},
+        {"one work-list number of a day for two admissions",
+         {listed.arg("a1", "P1", "2026.11.30").arg(3), listed.arg("a2", "P2", "2026.11.30").arg(3)},
+         "Laufende Nummer der Blutgruppenarbeitsliste eines Tages bei mehr als einer Aufnahme"},
+        {"work-list numbers of two days, and acute rows without one",
+         {listed.arg("a1", "P1", "2026.11.29").arg(3), listed.arg("a2", "P2", "2026.11.30").arg(3),
+          listed.arg("a3", "P3", "2026.11.30").arg(0), listed.arg("a4", "P4", "2026.11.30").arg(0)},
+         nullptr},
+    };
+    struct Undo {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<sitecheck::Violation> broken;
+        try {
+            db_.transaction([&] {
+                for (const QString& r : c.rows) db_.execute(r);
+                broken = sitecheck::check(db_);
+                throw Undo{};
+            });
+        } catch (const Undo&) {
+        }
+        if (!c.rule) {
+            for (const auto& v : broken) ADD_FAILURE() << v.rule.toStdString() << " (" << v.example.toStdString() << ")";
+            continue;
+        }
+        ASSERT_EQ(broken.size(), 1u) << (broken.empty() ? std::string() : broken.front().rule.toStdString());
+        EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return info.param == DbEngine::SQLite ? "SQLite" : "Odbc"; });
 

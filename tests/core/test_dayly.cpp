@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/mod_tools.h"
 #include "platform/Platform.h"
+#include "support/AfterStatement.h"
 #include "support/DbFixture.h"
 #include "support/TestSettings.h"
 
@@ -72,6 +73,20 @@ TEST_P(Dayly, YesterdayStartsTheJobAndStampsToday)
     db().execute(QStringLiteral("update heute set DaylyEnd = '2024.05.0606:30:00'"));
     EXPECT_TRUE(mod_tools::bCheckDaylyRun4Today(db()));
     EXPECT_TRUE(started().isEmpty());
+}
+
+// The work-list series moves on while the check runs (the daily program it starts, another
+// workstation's list): the stamp of the day never sets it back.
+TEST_P(Dayly, SeriesMovedOnMeanwhileIsKept)
+{
+    row(QStringLiteral("1"), QStringLiteral("05.05.2024"), 17, QVariant());
+    db::Database other = openAnother();
+    test::AfterStatement between(db(), QStringLiteral("from heute"),
+                                 [&] { other.execute(QStringLiteral("update heute set lfdnr = lfdnr + 1")); });
+    EXPECT_FALSE(mod_tools::bCheckDaylyRun4Today2(db()));
+    ASSERT_TRUE(between.fired());
+    EXPECT_EQ(datum(QStringLiteral("1")), QStringLiteral("06.05.2024"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select lfdnr from heute"))->toInt(), 18);
 }
 
 TEST_P(Dayly, EndStampOfTodayAloneIsNotARun)

@@ -203,6 +203,61 @@ TEST_P(Locks, ALockReleasedWhileItIsReadIsAFreeModule)
     EXPECT_TRUE(platform::script::shown().isEmpty());
 }
 
+// Another workstation puts its lock in place while this one frees or replaces the lock it read: the
+// lock that came since is never removed or overwritten, and the module has one holder at a time.
+TEST_P(Locks, OnlyTheLockThatWasReadIsFreedOrReplaced)
+{
+    if (isServer()) GTEST_SKIP() << "the locks are files: the database kind does not matter";
+    const auto place = [&](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    const QString foreign = shared.filePath(QStringLiteral("foreign.tmp"));
+    place(foreign, "PC3\t12\r\n16.12.2026 10:00:00\r\n");
+    const QByteArray foreignName = QFile::encodeName(foreign), lock = QFile::encodeName(lockFile());
+    const QByteArray moved = QFile::encodeName(shared.filePath(QStringLiteral("moved.tmp")));
+    int freedForeign = 0, twoHolders = 0;
+    const int kRounds = 500;
+    for (int i = 0; i < kRounds; ++i) {
+        // Our own lock left behind; a workstation overriding it meanwhile (renamed over it).
+        place(lockFile(), "PC5\t7\r\n16.12.2026 09:00:00\r\n");
+        std::atomic<bool> go{false};
+        std::thread over([&] {
+            while (!go) {}
+            if (::link(foreignName.constData(), moved.constData()) == 0) ::rename(moved.constData(), lock.constData());
+        });
+        as("PC5", "7");
+        go = true;
+        Module10::konszu_check_on_login();
+        over.join();
+        if (!read(lockFile()).startsWith("PC3\t12")) ++freedForeign;
+        // A holder without an active user that the check let go, replaced by a third workstation
+        // that let it go too, at the same moment (moved aside, then its own lock put in place).
+        QFile::remove(lockFile());
+        place(lockFile(), "PC9\t30\r\n16.12.2026 09:00:00\r\n");
+        EXPECT_EQ(press(), 0);
+        std::atomic<bool> third{false};
+        go = false;
+        std::thread taker([&] {
+            while (!go) {}
+            if (::rename(lock.constData(), moved.constData()) != 0) return;
+            if (read(QFile::decodeName(moved)).startsWith("PC9")) third = ::link(foreignName.constData(), lock.constData()) == 0;
+            else ::link(moved.constData(), lock.constData());
+            ::unlink(moved.constData());
+        });
+        go = true;
+        const bool ours = Module10::write_konszu_login();
+        taker.join();
+        if (ours == third.load() || !read(lockFile()).startsWith(ours ? "PC5\t7" : "PC3\t12")) ++twoHolders;
+        QFile::remove(lockFile());
+    }
+    EXPECT_EQ(freedForeign, 0);
+    EXPECT_EQ(twoHolders, 0);
+    EXPECT_TRUE(QDir(shared.path()).entryList({QStringLiteral("*.aside")}).isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(Locks, HolderWithoutActiveUserIsOverwrittenSilently)
 {
     holdAs("PC9", "30");

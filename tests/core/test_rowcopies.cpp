@@ -2,7 +2,11 @@
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/mod_hemorauh.h"
+#include "support/AfterStatement.h"
 #include "support/DbFixture.h"
+
+#include <chrono>
+#include <future>
 
 using namespace hemora;
 
@@ -185,6 +189,44 @@ TEST_P(RowCopies, NamesFromOutsideTheProgramAreRefused)
         EXPECT_EQ(current().size(), 1) << choice;
         EXPECT_EQ(current().front()["INTPD"].toString(), QStringLiteral("K1")) << choice;
     }
+}
+
+// A second workstation stores a new version between the copy's read and its write: the copy is made
+// from that version, so the other's change survives beside this one and one row stays current.
+TEST_P(RowCopies, VersionStoredElsewhereMeanwhileIsTheOneCopied)
+{
+    add(QStringLiteral("K1"), QStringLiteral("alt"), -1);
+    // The other workstation's versioned change of NOTE, made the safe way: the current row read
+    // under lock in its unit of work (read again once where a replacement made it drop out). Its
+    // connection belongs to its own thread.
+    const auto otherChange = [&] {
+        db::Database other = openAnother();
+        other.transaction([&] {
+            db::Recordset rs;
+            for (int i = 0; i < 3 && rs.isEOF(); ++i)
+                rs = other.query(QStringLiteral("select KISNR from verlauf where PNR = 'P1' and aktiv = -1") + other.forUpdate());
+            other.execute(QStringLiteral("update verlauf set aktiv = 0 where PNR = 'P1' and aktiv = -1"));
+            other.execute(QStringLiteral("insert into verlauf (INTPD, PNR, AUFNAHME, KISNR, NOTE, aktiv) values ('K3', 'P1', '0001', ?, 'neu', -1)"),
+                          {rs.field(0)});
+        });
+        other.close();
+    };
+    std::future<void> done;
+    {
+        test::AfterStatement between(db(), QStringLiteral("select * from verlauf"), [&] {
+            done = std::async(std::launch::async, otherChange);
+            // Where the read holds no lock the other change completes here.
+            done.wait_for(std::chrono::milliseconds(700));
+        });
+        copy(QStringLiteral("P1"), QStringLiteral("INTPD"), QStringLiteral("K2"), QStringLiteral("KISNR"), QStringLiteral("AZ9"));
+        ASSERT_TRUE(between.fired());
+    }
+    done.get();
+    const auto rows = current();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front()["KISNR"].toString(), QStringLiteral("AZ9"));
+    EXPECT_EQ(rows.front()["NOTE"].toString(), QStringLiteral("neu"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
 HEMORA_DB_TEST_SUITE(RowCopies);

@@ -168,6 +168,23 @@ TEST_P(Plausibility, NotDeterminableMasterMayBeReplaced)
     EXPECT_TRUE(platform::script::shown().isEmpty());
 }
 
+// The screen showed "NB", but another workstation has stored a group since: the answer Yes does not
+// overwrite it, the user is told, and the check goes on against the stored group.
+TEST_P(Plausibility, GroupStoredElsewhereSinceTheQuestionIsKept)
+{
+    row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "B +"});
+    platform::script::answer(platform::vbYes);
+    const Result r = check("A +", "NBN", 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("B +"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm"))->toInt(), 1);
+    EXPECT_EQ(r.master, QStringLiteral("B +"));
+    EXPECT_EQ(r.ok, 0);  // "A +" against "B +": not plausible
+    ASSERT_GE(platform::script::shown().size(), 2);
+    EXPECT_EQ(platform::script::shown()[1].prompt,
+              QStringLiteral("Die Blutgruppe in den Stammdaten wurde inzwischen an einem anderen Arbeitsplatz auf B + gesetzt und "
+                             "wird nicht überschrieben."));
+}
+
 TEST_P(Plausibility, WithoutMasterComparison)
 {
     settings::setInteger(QStringLiteral("BGR_TEST_TO_STAMM"), 0);

@@ -1,5 +1,10 @@
 #include "test_writers_fixture.h"
 
+#include "support/AfterStatement.h"
+
+#include <chrono>
+#include <future>
+
 using namespace hemora;
 using namespace Module5;
 
@@ -47,6 +52,33 @@ TEST_P(OrderWriters, QueuedOrdersCountOnFromBothTables)
     EXPECT_EQ(rs.text("Gdat"), "1970.05.31");
     EXPECT_EQ(rs.text("Gebdat"), "1970.05.31");
     EXPECT_EQ(rs.field("AKUT").toInt(), 0);
+}
+
+// Another desk draws a running number between this desk's read of the highest and its insert: it
+// waits for this unit of work (the server reads without a lock otherwise) and the two numbers differ.
+TEST_P(OrderWriters, TwoDesksNeverDrawOneRunningNumber)
+{
+    const auto otherDraw = [&] {
+        Database other = openAnother();
+        other.transaction([&] {
+            if (other.engine() == schema::Engine::PostgreSQL)
+                other.executePassThrough("LOCK TABLE patein, bgr_az IN SHARE ROW EXCLUSIVE MODE");
+            const int n = other.scalar("SELECT COALESCE(MAX(lfdnr), 0) FROM patein")->toInt() + 1;
+            other.execute("INSERT INTO patein (intPE, pnr, lfdnr, aktiv) VALUES ('other', '20000002', ?, -1)", {n});
+        });
+        other.close();
+    };
+    std::future<void> done;
+    {
+        test::AfterStatement between(db(), "FROM patein", [&] {
+            done = std::async(std::launch::async, otherDraw);
+            done.wait_for(std::chrono::milliseconds(700));
+        });
+        patein();
+        ASSERT_TRUE(between.fired());
+    }
+    done.get();
+    EXPECT_EQ(db().scalar("SELECT COUNT(DISTINCT lfdnr) FROM patein")->toInt(), 2);
 }
 
 TEST_P(OrderWriters, RequestListTakesBirthDatesInEitherForm)

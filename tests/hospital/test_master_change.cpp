@@ -4,6 +4,10 @@
 
 #include "core/Proc.h"
 #include "data/LookupServices.h"
+#include "support/AfterStatement.h"
+
+#include <chrono>
+#include <future>
 
 namespace hemora::test {
 namespace {
@@ -59,6 +63,42 @@ TEST_P(MasterChange, FieldCodesWithYesAndNo)
         EXPECT_EQ(active("Werein"), "12") << c.art;
     }
     EXPECT_EQ(prompts().first(), "Frage soll der Patientenstamm entsprechend geändert werden?");
+}
+
+// The lab stores a new blood group while the name change reads the master: the new version takes the
+// blood group stored meanwhile, never the one read before it.
+TEST_P(MasterChange, BloodGroupStoredMeanwhileIsNotSetBack)
+{
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
+    const auto lab = [&] {
+        db::Database other = openAnother();
+        other.transaction([&] {
+            db::Recordset rs;
+            for (int i = 0; i < 3 && rs.isEOF(); ++i)
+                rs = other.query(QStringLiteral("SELECT Name FROM patstamm WHERE pnr = 'P1' AND aktiv = -1") + other.forUpdate());
+            other.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'P1' AND aktiv = -1"));
+            other.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, DWLang, RHPosNeg, aktiv) "
+                                         "VALUES ('P1lab', 'P1', ?, 'ANNA', 'B +CcD.ee-', 'schwach D', 1, -1)"),
+                          {rs.field(0)});
+        });
+        other.close();
+    };
+    std::future<void> done;
+    platform::script::answer(platform::vbYes);
+    bool yes = false;
+    {
+        AfterStatement between(db(), QStringLiteral("FROM patstamm"), [&] {
+            done = std::async(std::launch::async, lab);
+            done.wait_for(std::chrono::milliseconds(700));
+        });
+        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), 3, QStringLiteral("NEU"), QStringLiteral("P1"), yes, QString(), db());
+        ASSERT_TRUE(between.fired());
+    }
+    done.get();
+    EXPECT_TRUE(yes);
+    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = -1"), 1);
+    EXPECT_EQ(active("Bgr"), "B +CcD.ee-");
+    EXPECT_EQ(active("Name"), "NEU");
 }
 
 TEST_P(MasterChange, SettingsThatSuppressOrAnnounceTheQuestion)

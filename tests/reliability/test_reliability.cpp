@@ -482,6 +482,71 @@ INSTANTIATE_TEST_SUITE_P(Numbers, RaceTest,
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
 
+// Workstations versioning one admission row at once, each changing a column of its own: one
+// current row stays, and it carries the last value each workstation acknowledged (a version built
+// from a row read before another's was stored would take that one's value back).
+class CopyRaceTest : public RaceTest {};
+
+TEST_P(CopyRaceTest, VersionedCopiesAtOnceLoseNoChange)
+{
+    Site site(GetParam().engine);
+    const int each = qEnvironmentVariableIntValue("HEMORA_DRAWS") > 0 ? qEnvironmentVariableIntValue("HEMORA_DRAWS")
+                                                                      : GetParam().engine == DbEngine::SQLite ? 60 : 25;
+    const QStringList columns{QStringLiteral("kisnr"), QStringLiteral("INTNUMMER")};
+    std::vector<std::unique_ptr<QProcess>> children;
+    site.startTogether();
+    for (int w = 0; w < columns.size(); ++w)
+        children.push_back(site.start(QStringLiteral("rowcopy:") + columns[w], each, QStringLiteral("WS%1").arg(w + 1)));
+    ASSERT_TRUE(site.go(int(columns.size()))) << "the workstations did not come up";
+    ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
+    for (int w = 0; w < columns.size(); ++w) {
+        QProcess& c = *children[size_t(w)];
+        const QStringList acked = lines(c);
+        if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0) ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, acked);
+        EXPECT_EQ(acked.size(), each);
+    }
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    const db::Recordset rs =
+        db.query(QStringLiteral("SELECT kisnr, INTNUMMER FROM Patdat WHERE pnr = 'K0000000' AND aufnahme = '0001' AND aktiv = -1"));
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.field(0).toString(), QString::number(each)) << "a change of WS1 was lost";
+    EXPECT_EQ(rs.field(1).toString(), QString::number(each)) << "a change of WS2 was lost";
+}
+
+// Workstations withdrawing one admission's blood-group result at once: each replaces the current
+// request, so one stays current, never two beside each other.
+TEST_P(CopyRaceTest, WithdrawalsAtOnceLeaveOneCurrentRequest)
+{
+    Site site(GetParam().engine);
+    {
+        db::Database db = site.open();
+        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES ('K0000000b', 'K0000000', '0002', -1)"));
+        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('K0000000b', 'K0000000', '0002', 'STAT1', -1)"));
+        db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, aktiv) VALUES ('K0000000b', 'K0000000', '0002', 0, -1)"));
+    }
+    const int each = qEnvironmentVariableIntValue("HEMORA_DRAWS") > 0 ? qEnvironmentVariableIntValue("HEMORA_DRAWS")
+                                                                      : GetParam().engine == DbEngine::SQLite ? 60 : 25;
+    std::vector<std::unique_ptr<QProcess>> children;
+    site.startTogether();
+    for (int w = 0; w < 3; ++w) children.push_back(site.start(QStringLiteral("withdraw"), each, QStringLiteral("WS%1").arg(w + 1)));
+    ASSERT_TRUE(site.go(3)) << "the workstations did not come up";
+    ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
+    for (int w = 0; w < 3; ++w) {
+        QProcess& c = *children[size_t(w)];
+        const QStringList acked = lines(c);
+        if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0) ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, acked);
+        EXPECT_EQ(acked.size(), each);
+    }
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002' AND aktiv = -1")), 1);
+    EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002'")), 3 * each + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, CopyRaceTest, testing::Values(Case{DbEngine::SQLite, "rowcopy"}, Case{DbEngine::Odbc, "rowcopy"}),
+                         [](const auto& info) { return std::string(info.param.engine == DbEngine::SQLite ? "SQLite" : "Odbc"); });
+
 class JourneyRaceTest : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override

@@ -185,6 +185,8 @@ void DbTest::checkStatementsOnSiteSchema()
     }
 }
 
+db::StatementWatcher fixtureStatementWatcher() { return watchStatement; }
+
 db::Database DbTest::openAnother() const { return db::Database::open(dbArt(), dbName(), dbConnect()); }
 
 std::thread DbTest::moveToHistoryElsewhere(const QString& knr) const

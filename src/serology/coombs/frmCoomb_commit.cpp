@@ -268,17 +268,24 @@ void frmCoomb::aenderung_patstamm(const QString& Pnr, const QString& Rh_erg, db:
         geschlecht = optional("GESCHLECHT");
     });
     if (p.left() || (masterRh == Rh_erg && bgr.size() != 3)) return;
-    const QString newBgr = bgr.left(3) + Rh_erg + kell;
+    QString newBgr = bgr.left(3) + Rh_erg + kell;
     bool written = false;
     // Deactivating the old version and writing the new one stand or fall together; the new version
-    // carries every column of the old one that the change does not set.
+    // carries every column of the old one that the change does not set, and its group and Kell are
+    // the ones of the row read under lock, not of the read above.
     p(8, [&] {
+        bool stored = false;
         written = Proc::outcomeOf([&] {
-                      mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("patstamm"), Pnr, true, QStringLiteral("Bgr"), newBgr,
-                                                          QStringLiteral("rh"), Rh_erg, QStringLiteral("intPST"),
-                                                          Pnr + mod_tools::CreateWannein(), QString(), QString(), QString(),
-                                                          QString(), db1);
-                  }) == Proc::Completed;
+                      stored = mod_hemorauh::DuplicateDBRowOnlyPNRDerived(
+                          QStringLiteral("patstamm"), Pnr, {QStringLiteral("Bgr"), QStringLiteral("rh"), QStringLiteral("intPST")},
+                          [&](const db::Recordset& row, QStringList& values) {
+                              kell = trim(row.text(QStringLiteral("KELL")));
+                              newBgr = trim(row.text(QStringLiteral("Bgr"))).left(3) + Rh_erg + kell;
+                              values = {newBgr, Rh_erg, Pnr + mod_tools::CreateWannein()};
+                              return true;
+                          },
+                          db1);
+                  }) == Proc::Completed && stored;
     });
     if (!written) return;
     p(9, [&] {

@@ -4,6 +4,10 @@
 //   hemora-reliability-child --sqlite <file> | --odbc -   <write> [count]
 // writes:
 //   patdat[:first copy number]   a versioned admission row
+//   withdraw                     the blood-group result of the first seeded patient's second
+//                                admission withdrawn: its request replaced by a new one
+//   rowcopy:<column>             the first seeded admission's row versioned with the next value of
+//                                the column (kisnr or INTNUMMER), from 1 on
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
 //                                offset), the months ahead of today
 //   lfdnr                        a day number
@@ -25,11 +29,13 @@
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Module10_counters.h"
+#include "core/mod_hemorauh.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/frmPateinneux1.h"
@@ -422,6 +428,19 @@ int main(int argc, char** argv)
             Module5::write_to_Patdat(pnr, QStringLiteral("0001"), QStringLiteral("A"), QStringLiteral("0"), copy, 0, tagesnummer,
                                      QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(), db);
             ack(pnr + QLatin1Char(' ') + copy);
+        } else if (write == QLatin1String("withdraw")) {
+            // The request alone: the work list it would queue is printed, and this workstation prints none.
+            settings::setInteger(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
+            Module8::reset_codeandbgr(QStringLiteral("K0000000"), QStringLiteral("0002"), db);
+            ack(QStringLiteral("withdrawn"));
+        } else if (write == QLatin1String("rowcopy")) {
+            // Workstations versioning one admission at once, each its own column: every value one
+            // acknowledged stays in the versions after it.
+            const QString value = QString::number(i + 1);
+            mod_hemorauh::DuplicateDBRow(QStringLiteral("PATDAT"), QStringLiteral("K0000000"), QStringLiteral("0001"), true, argument,
+                                         value, QStringLiteral("INTPD"), workstation + argument + value, QString(), QString(),
+                                         QString(), QString(), QString(), QString(), db);
+            ack(argument + QLatin1Char(' ') + value);
         } else if (write == QLatin1String("patnr")) {
             // One key letter, or all 26 in turn from where an earlier run stopped (a month has 999
             // numbers a letter).
