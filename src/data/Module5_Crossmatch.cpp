@@ -80,8 +80,12 @@ void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString&
     PatstammInfo info;
     short erfolglos = 1;
     p(3, [&] { services().get_patstamm_info(Pnr, info, db1, erfolglos); });
-    if (erfolglos != 0 || p.left()) return;
+    if (p.left()) return;
     p(4, [&] {
+        // A reservation never stands without its assignment row: the caller's unit of work fails.
+        if (erfolglos != 0)
+            throw HemoraError(err::InternalError,
+                              QStringLiteral("Kein aktiver Stammsatz für Patient %1: die Zuweisung wurde nicht geschrieben").arg(hemora::vb::trim(Pnr)));
         Row row(QStringLiteral("konszu"));
         row("INTKZU", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + hemora::vb::trim(bart) + hemora::vb::trim(KNR) + today() + timeOfDay() +
                           QLatin1Char(' ') + QString::number(rndInt(10)))("pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(
