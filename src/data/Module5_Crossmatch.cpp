@@ -80,8 +80,12 @@ void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString&
     PatstammInfo info;
     short erfolglos = 1;
     p(3, [&] { services().get_patstamm_info(Pnr, info, db1, erfolglos); });
-    if (erfolglos != 0 || p.left()) return;
+    if (p.left()) return;
     p(4, [&] {
+        // A reservation never stands without its assignment row: the caller's unit of work fails.
+        if (erfolglos != 0)
+            throw HemoraError(err::InternalError,
+                              QStringLiteral("Kein aktiver Stammsatz für Patient %1: die Zuweisung wurde nicht geschrieben").arg(hemora::vb::trim(Pnr)));
         Row row(QStringLiteral("konszu"));
         row("INTKZU", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + hemora::vb::trim(bart) + hemora::vb::trim(KNR) + today() + timeOfDay() +
                           QLatin1Char(' ') + QString::number(rndInt(10)))("pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(
@@ -215,6 +219,9 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
         const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?");
         const QString kbef = hemora::vb::trim(K_BEF).left(19);
         db1.transaction([&] {
+            // On the server a plain look-up locks nothing: the table is locked until the unit ends.
+            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
+                db1.executePassThrough(QStringLiteral("LOCK TABLE ktstbef IN SHARE ROW EXCLUSIVE MODE"));
             if (exists(db1, QStringLiteral("SELECT pnr FROM ktstbef") + where, keys)) {
                 hemora::db::Params values;
                 for (const QString& r : remarks) values << r;

@@ -379,17 +379,16 @@ void write_to_verab_verni(const QString& tbl, const QString& JJMM, const QString
     // Only the two statistics tables, written exactly so; any other name writes nothing.
     if (tbl != QLatin1String("VERAB") && tbl != QLatin1String("VERNI")) return;
     const QString table = tbl;
-    // The count is read and raised in one unit of work, so two workstations never lose a count.
+    // The count is raised relatively, and the month's row inserted only once: on the server the
+    // table is locked until the unit of work ends, so two workstations never both insert it.
     p(1, [&] {
         const hemora::db::Params keys{JJMM, bart, bgr.left(3), hemora::vb::trim(stat)};
         const QString where = QStringLiteral(" WHERE jjmm = ? AND bart = ? AND bgr = ? AND station = ?");
         db1.transaction([&] {
-            auto rs = db1.query(QStringLiteral("SELECT anzahl FROM ") + table + where, keys);
-            if (!rs.isEOF()) {
-                exec(db1, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET anzahl = ?") + where,
-                     hemora::db::Params{rs.field(QStringLiteral("anzahl")).toLongLong() + 1} + keys);
+            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
+                db1.executePassThrough(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+            if (db1.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET anzahl = COALESCE(anzahl, 0) + 1") + where, keys) > 0)
                 return;
-            }
             Row row(table);
             row("intanz", JJMM + bart + bgr.left(3) + stat + today() + timeOfDay())("jjmm", JJMM)("station", hemora::vb::trim(stat))(
                 "bgr", bgr.left(3))("bart", bart)("anzahl", 1)("aktiv", -1)

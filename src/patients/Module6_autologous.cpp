@@ -173,13 +173,11 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1)
             note(KNR, bart, gAdmPnr, gAdmAufnahme, QStringLiteral("NEIN"), 0, db1);
     });
     p(3, [&] { Module5::write_to_konsbew(gAdmPnr, gAdmAufnahme, KNR, bart, 0, QStringLiteral("EIGENBLUT PATEIN"), 0, db1); });
+    // Counted down on the row as it stands, never below 0: another workstation's change is kept.
     p(4, [&] {
-        const hemora::db::Recordset rs = db1.query(
-            QStringLiteral("SELECT K_rest FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND bart = ? AND K_rest > 0 AND aktiv = -1"),
-            {gAdmPnr, gAdmAufnahme, bart});
-        if (rs.RecordCount() == 0) return;
-        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND aktiv = -1"),
-                           db1, {rs.field(QStringLiteral("K_rest")).toInt() - 1, gAdmPnr, gAdmAufnahme, bart});
+        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest - 1 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
+                                          "AND K_rest > 0 AND aktiv = -1"),
+                           db1, {gAdmPnr, gAdmAufnahme, bart});
     });
 }
 

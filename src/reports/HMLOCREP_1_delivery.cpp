@@ -125,8 +125,9 @@ void LS_EINZEL_DRUCK_START(const QString& s_VonWo, const QString& s_KNR, const Q
     });
     short crossmatchUser = 0;
     p(9, [&] {
+        // Several results can be active: the note shows the latest.
         const auto kr = first(db1, QStringLiteral("SELECT kr_ok, anadat, werein FROM kr_anal WHERE pnr = ? AND aufnahme = ? "
-                                                  "AND knr = ? AND bart = ? AND aktiv = -1"),
+                                                  "AND knr = ? AND bart = ? AND aktiv = -1 ORDER BY wannein DESC"),
                               {s_PNR, s_Aufnahme, s_KNR, s_Bart});
         add("Ktdatum", kr["anadat"]);
         const QString text = delivery::resultText(kr["kr_ok"]);

@@ -3,6 +3,7 @@
 #include "serology/frmAK4KonsZuweis.h"
 
 #include "controls/DataGrid.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -12,6 +13,7 @@
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
 
@@ -134,7 +136,10 @@ void frmAK4KonsZuweis::ssdbgrid3_fill(const AK4FreeUnitsQuery& q)
     p(2, [&] { SSDBGrid3->removeAll(); });
     p(3, [&] {
         const bool remarks = settings::integer("KONSERVEN_ANMERKUNG") == 1;
+        const QDate today = clock::today();
         for (; !rs.isEOF(); rs.MoveNext()) {
+            // An expired unit is not offered for typing: it may never be reserved for the patient.
+            if (unitExpired(rs.isNull(QStringLiteral("abldat")) ? QString() : rs.text(QStringLiteral("abldat")), today)) continue;
             QString remark = QStringLiteral(" ");
             if (remarks) {
                 const db::Recordset a = dbZuweis.query(

@@ -294,8 +294,10 @@ void frmAnaAK4Kons::pbDeleAna_Click()
             dbAna.execute(QStringLiteral("UPDATE ak4kons SET %1 = 0, stat = 'DEL' WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ?")
                               .arg(flagColumn()),
                           {Label1->text(), knr, bart});
-            dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE aktiv = -2 AND pnr = ? AND aufnahme = ?"),
-                          {Label1->text(), Label4->text()});
+            // Only the typing request of the unit's own product is counted down.
+            dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE aktiv = -2 AND pnr = ? AND aufnahme = ? AND "
+                                         "RTRIM(BART) = ?"),
+                          {Label1->text(), Label4->text(), bart});
         });
     });
     p(2, [&] { grAnaKons->removeRow(row); });

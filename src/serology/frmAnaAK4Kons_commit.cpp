@@ -4,6 +4,7 @@
 #include "serology/frmAnaAK4Kons.h"
 
 #include "controls/DataGrid.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -13,7 +14,7 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
-#include "data/SqlDialect.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_output.h"
@@ -82,17 +83,15 @@ bool frmAnaAK4Kons::commitChecks(short& openCount)
 
 void frmAnaAK4Kons::closeOrdinaryRequest(const QString& pnr, const QString& auf)
 {
-    const db::Recordset typing =
-        dbAna.query(QStringLiteral("SELECT k_rest FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -2"), {pnr, auf});
+    // A typing request that is done cuts down the ordinary request of its own product only, written
+    // relative to that row as it stands; the typing rows are read under lock.
+    const db::Recordset typing = dbAna.query(
+        QStringLiteral("SELECT k_rest, BART FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -2") + dbAna.forUpdate(), {pnr, auf});
     for (const auto& t : typing.rows()) {
         if (t.at(0).isNull() || t.at(0).toInt() != 0) continue;
-        const db::Recordset ordinary = dbAna.query(
-            QStringLiteral("SELECT kanz, k_rest FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf});
-        for (const auto& o : ordinary.rows()) {
-            if (o.at(0).isNull() || o.at(1).isNull()) continue;
-            dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = 0, kanz = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                          {o.at(0).toInt() - o.at(1).toInt(), pnr, auf});
-        }
+        dbAna.execute(QStringLiteral("UPDATE patkr_a SET kanz = kanz - k_rest, k_rest = 0 WHERE pnr = ? AND aufnahme = ? AND "
+                                     "RTRIM(BART) = ? AND aktiv = -1 AND kanz IS NOT NULL AND k_rest IS NOT NULL"),
+                      {pnr, auf, vb::trim(t.at(1).toString())});
     }
 }
 
@@ -131,13 +130,16 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
     const bool kp = anTicked(cell("KP"));
     const QString flag = flagColumn();
     bool stored = false, reserved = false, notFree = false;
+    QString expiredOn;  // the expiry day of a unit that may no longer be reserved
 
     // The row's result, typing state, counters, reservation and the ordinary request's closing are
     // one unit of work; the prints follow once it stands.
     p(1, [&] {
         bool s = false, r = false, n = false;
+        QString e;
         dbAna.transaction([&] {
             s = r = n = false;
+            e.clear();
             if (!entry.isEmpty()) {
                 QString intb1old;
                 const db::Recordset rs = dbAna.query(
@@ -148,8 +150,9 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
                     dbAna.execute(QStringLiteral("UPDATE ak4kons SET %1 = 0, stat = 'ERG' WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ?")
                                       .arg(flag),
                                   {pnr, knr, bart});
-                    dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE aktiv = -2 AND pnr = ? AND aufnahme = ?"),
-                                  {pnr, auf});
+                    dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE aktiv = -2 AND pnr = ? AND aufnahme = ? "
+                                                 "AND RTRIM(BART) = ?"),
+                                  {pnr, auf, bart});
                     if (settings::integer("AK4KONSGESAMTBEF") == 1)
                         dbAna.execute(QStringLiteral("INSERT INTO AK4KONSGESPRINT (Compname, KNR, BART, ERGEBNIS) VALUES (?, ?, ?, ?)"),
                                       {gWorkstation, knr, bart, ak});
@@ -157,15 +160,19 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
                 }
             }
             if (kp) {
-                // Only the unit's active stock row counts: an old inactive row anMust not make a unit
-                // reserved for someone else look free.
-                const db::Recordset free = dbAna.query(
-                    QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND "
-                                   "(stat IS NULL OR stat = ' ' OR %1(%2(stat)) = 0)")
-                        .arg(sqldialect::lengthFunction(), sqldialect::trimFunction()),
+                // Only the unit's active stock row counts, read under lock: a unit reserved for
+                // someone else meanwhile is not taken, nor one whose expiry day has passed.
+                const db::Recordset unit = dbAna.query(
+                    QStringLiteral("SELECT stat, abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + dbAna.forUpdate(),
                     {knr, bart});
-                if (free.isEOF()) {
+                const QString stockExpiry = unit.isEOF() || unit.isNull(QStringLiteral("abldat"))
+                                                ? QString()
+                                                : vb::trim(unit.text(QStringLiteral("abldat")));
+                if (unit.isEOF() || !vb::trim(unit.text(QStringLiteral("stat"))).isEmpty()) {
                     n = true;
+                } else if (unitExpired(stockExpiry, clock::today())) {
+                    const QDate day = unitExpiryDate(stockExpiry);
+                    e = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : stockExpiry;
                 } else {
                     QString res = QStringLiteral("RES");
                     anMust([&] { Module5::write_to_konszu(pnr, auf, bart, knr, res, abldat, konsbgr, dbAna); });
@@ -173,15 +180,20 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
                                       .arg(flag),
                                   {knr, bart, pnr, auf});
                     anMust([&] { DB_UPDATE::update_blutban1(0, QStringLiteral("RES"), knr, bart, pnr, auf, dbAna); });
-                    // update_patkr_a_fromak4kons
-                    Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                                       dbAna, {vb::trim(pnr), vb::trim(auf)});
+                    // update_patkr_a_fromak4kons: the ordinary request of the unit's product has one
+                    // unit less to provide, counted on the row as it stands; with none left open it
+                    // grows by the unit, as the assignment does.
+                    const db::Params keys{vb::trim(pnr), vb::trim(auf), bart};
+                    const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND RTRIM(BART) = ? AND aktiv = -1");
+                    if (dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1") + where + QStringLiteral(" AND k_rest > 0"),
+                                      keys) == 0)
+                        dbAna.execute(QStringLiteral("UPDATE patkr_a SET kanz = kanz + 1") + where, keys);
                     r = true;
                 }
             }
             closeOrdinaryRequest(pnr, auf);
         });
-        stored = s, reserved = r, notFree = n;
+        stored = s, reserved = r, notFree = n, expiredOn = e;
     });
     if (p.left()) return false;
     if (stored) {
@@ -199,6 +211,10 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
     p(4, [&] {
         if (notFree)
             platform::MsgBox(QStringLiteral("Diese Konserve ") + bart + QStringLiteral("KNR = ") + knr + QStringLiteral(" ist nicht mehr frei"),
+                             platform::vbCritical, QStringLiteral("Blutprodukte Antigenbestimmung"));
+        if (!expiredOn.isEmpty())
+            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QStringLiteral(" ist am ") + expiredOn +
+                                 QStringLiteral(" abgelaufen und wurde nicht zugewiesen."),
                              platform::vbCritical, QStringLiteral("Blutprodukte Antigenbestimmung"));
     });
     if (!reserved) return !p.left();

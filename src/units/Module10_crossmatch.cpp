@@ -79,6 +79,23 @@ void kr_kons_anzahl(const QString& Pnr, const QString& aufnahme, const QString& 
     });
 }
 
+void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& bart, hemora::db::Database& db1)
+{
+    Proc p("[Module10] Public Sub kr_kons_anzahl_zurueck(Pnr As String, aufnahme As String, bart As String, db1 As Database)",
+           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bart", bart}, {"db1", objParam}});
+    p(1, [&] {
+        const hemora::db::Recordset rs = db1.query(
+            QStringLiteral("SELECT BART FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") + db1.forUpdate(), {Pnr, aufnahme});
+        if (rs.isEOF()) return;
+        QString product = trim(rs.text(QStringLiteral("BART")));
+        for (const QVariantList& r : rs.rows())
+            if (trim(r.at(0).toString()) == trim(bart)) product = trim(bart);
+        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1 WHERE pnr = ? AND aufnahme = ? AND "
+                                          "RTRIM(BART) = ? AND aktiv = -1 AND K_rest < kanz"),
+                           db1, {Pnr, aufnahme, product});
+    });
+}
+
 void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1)
 {
     Proc p("[Module10] Public Sub kr_blutbank_status(datastr() As String, p_vis As Integer, db1 As Database)",
@@ -176,18 +193,23 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
             else if (verdict == QLatin1String("OHNE KREUZTEST")) column = "OB";
         }
         const QString col = QString::fromLatin1(column);
-        const hemora::db::Recordset rs =
-            db1.query(QStringLiteral("SELECT %1 FROM krtest WHERE jjmm = ? AND Station = ?").arg(col), {month, trim(ward)});
-        if (!rs.isEOF()) {
-            const QVariant v = rs.field(0);
-            if (v.isNull()) throw HemoraError(err::InvalidUseOfNull);
-            Module2::DBExecute(QStringLiteral("UPDATE krtest SET %1 = ? WHERE jjmm = ? AND Station = ?").arg(col), db1,
-                               {v.toInt() + 1, month, trim(ward)});
-            return;
-        }
-        const short one[4] = {short(col == QLatin1String("vertr")), short(col == QLatin1String("unvertr")),
-                              short(col == QLatin1String("OB")), short(col == QLatin1String("BVERT"))};
-        Module5::write_to_krtest(month, one[0], one[1], one[2], one[3], ward, db1);
+        // Counted up relatively, and the month's row inserted only once: on the server the table is
+        // locked until the unit of work ends, so two workstations never both insert it.
+        db1.transaction([&] {
+            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
+                db1.executePassThrough(QStringLiteral("LOCK TABLE krtest IN SHARE ROW EXCLUSIVE MODE"));
+            const hemora::db::Recordset rs =
+                db1.query(QStringLiteral("SELECT %1 FROM krtest WHERE jjmm = ? AND Station = ?").arg(col), {month, trim(ward)});
+            if (!rs.isEOF()) {
+                if (rs.field(0).isNull()) throw HemoraError(err::InvalidUseOfNull);
+                Module2::DBExecute(QStringLiteral("UPDATE krtest SET %1 = %1 + 1 WHERE jjmm = ? AND Station = ?").arg(col), db1,
+                                   {month, trim(ward)});
+                return;
+            }
+            const short one[4] = {short(col == QLatin1String("vertr")), short(col == QLatin1String("unvertr")),
+                                  short(col == QLatin1String("OB")), short(col == QLatin1String("BVERT"))};
+            Module5::write_to_krtest(month, one[0], one[1], one[2], one[3], ward, db1);
+        });
     });
 }
 

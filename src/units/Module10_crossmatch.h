@@ -17,6 +17,10 @@ void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k
 // Writes k_rest and kanz into every active request row of the admission, whatever its product.
 void kr_kons_anzahl(const QString& Pnr, const QString& aufnahme, const QString& k_rest, const QString& kanz,
                     hemora::db::Database& db1);
+// Gives the unit of a rejected crossmatch back to the admission's request: the request row of the
+// unit's product (else the first request row read) gets K_rest one higher, never above kanz. The
+// count is written relative to the row read under lock, so a change made meanwhile is kept.
+void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& bart, hemora::db::Database& db1);
 // Stock status and owner, reservations, movements and statistics for the verdict of datastr
 // (indexed from 1: 1 unit, 2 product, 3 patient, 4 admission, 16 verdict, 19 crossmatch to follow).
 void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1);

@@ -497,24 +497,39 @@ void frmKonsZuweis::SSdbGrid1_DblClick()
         Check_Pos_by_Neg->setEnabled(offer);
         if (offer) Check_Pos_by_Neg->setChecked(false);
     });
+    // The autologous questions are guard steps: a check that failed, whatever the user chose on
+    // its error, counts as "No", so no foreign unit is assigned on a check that never ran.
     bool goOn = true;
-    auto ask = [&](const QString& text) {
-        if (platform::MsgBox(text, platform::vbYesNo + platform::vbInformation, kZuweisCaption) == platform::vbNo) goOn = false;
+    const auto check = [&](const std::function<bool()>& body) {
+        if (!goOn) return;
+        goOn = false;
+        bool yes = false;
+        const Proc::Outcome outcome = Proc::outcomeOf([&] { yes = body(); });
+        goOn = outcome == Proc::Completed && yes;
     };
-    p(14, [&] {
-        if (Module8::CheckKonsAutho4Patient(sPnr, db1))
-            ask(QStringLiteral("Für den Patienten sind bereits Eigenblut - Konserven vorhanden !!!!\r\n"
-                               "wollen Sie wirklich Fremdblutkonserven zuweisen ?"));
+    const auto ask = [&](const QString& text) {
+        return platform::MsgBox(text, platform::vbYesNo + platform::vbInformation, kZuweisCaption) != platform::vbNo;
+    };
+    p.guard(14, [&] {
+        check([&] {
+            return !Module8::CheckKonsAutho4Patient(sPnr, db1) ||
+                   ask(QStringLiteral("Für den Patienten sind bereits Eigenblut - Konserven vorhanden !!!!\r\n"
+                                      "wollen Sie wirklich Fremdblutkonserven zuweisen ?"));
+        });
     });
-    p(15, [&] {
-        if (goOn && settings::integer("CHECK_EB_4_NAMENSGLEICHE_PATIENTEN") == 1)
-            goOn = Module8::Check4AuthologeKonservenWithName_Vorname(sName, sVorname, sGdat, sPnr, sBart, QStringLiteral("KONSZU"));
+    p.guard(15, [&] {
+        check([&] {
+            return settings::integer("CHECK_EB_4_NAMENSGLEICHE_PATIENTEN") != 1 ||
+                   Module8::Check4AuthologeKonservenWithName_Vorname(sName, sVorname, sGdat, sPnr, sBart, QStringLiteral("KONSZU"));
+        });
     });
-    p(16, [&] {
-        const long lg = settings::integer("LINDGAU_EIGENBLUT");
-        if (goOn && (lg == 1 || lg == -1) && konsZuweisServices().EigenblutVorhanden4Patient(sPnr, db1))
-            ask(QStringLiteral("Für den Patienten sind bereits Eigenblut - Konserven im Eigenblutmodul vorhanden !!!!\r\n"
-                               "wollen Sie wirklich Fremdblutkonserven zuweisen ?"));
+    p.guard(16, [&] {
+        check([&] {
+            const long lg = settings::integer("LINDGAU_EIGENBLUT");
+            return !((lg == 1 || lg == -1) && konsZuweisServices().EigenblutVorhanden4Patient(sPnr, db1)) ||
+                   ask(QStringLiteral("Für den Patienten sind bereits Eigenblut - Konserven im Eigenblutmodul vorhanden !!!!\r\n"
+                                      "wollen Sie wirklich Fremdblutkonserven zuweisen ?"));
+        });
     });
     if (!goOn) {
         closeScreen();

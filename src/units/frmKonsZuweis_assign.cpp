@@ -4,6 +4,7 @@
 #include "units/frmKonsZuweis.h"
 
 #include "controls/DataGrid.h"
+#include "core/Clock.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -14,6 +15,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -49,7 +51,8 @@ void frmKonsZuweis::zuweisung_start()
         QString knr, bart, bgr, abldat;
     };
     std::vector<Unit> selected, units;
-    QStringList gone;  // units another workstation took since the list was read
+    QStringList gone;     // units another workstation took since the list was read
+    QStringList expired;  // units whose expiry day passed since the list was read
     p(1, [&] {
         for (const Bookmark b : SSDBGrid3->selectedBookmarks())
             selected.push_back({vb::trim(SSDBGrid3->cell(b, QStringLiteral("KNR"))), vb::trim(SSDBGrid3->cell(b, QStringLiteral("BART"))), {}, {}});
@@ -62,16 +65,31 @@ void frmKonsZuweis::zuweisung_start()
         Module9::frame::atomically(db1, [&] {
             units.clear();
             gone.clear();
+            expired.clear();
             kRestShown.clear();
             const bool several = settings::integer("MEHRFACHKREUZEN") == 1;
             // Only units that still have their stock row are booked, and only those lower the counts.
             for (const Unit& s : selected) {
                 const db::Recordset rs = db1.query(
-                    QStringLiteral("SELECT BGR, abldat, stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(),
+                    QStringLiteral("SELECT BGR, abldat, stat, NPNR FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
+                        db1.forUpdate(),
                     {s.knr, s.bart});
                 if (rs.isEOF()) continue;
-                if (!several && !rs.isNull(QStringLiteral("stat")) && !vb::trim(rs.text(QStringLiteral("stat"))).isEmpty()) {
+                // Only a unit the list could show: free, or with several crossmatches also reserved or
+                // prepared for another patient; never one issued meanwhile or found incompatible here.
+                const QString stat = rs.isNull(QStringLiteral("stat")) ? QString() : vb::trim(rs.text(QStringLiteral("stat")));
+                const bool open = stat.isEmpty() || (several && (stat == QLatin1String("RES") || stat == QLatin1String("BER") ||
+                                                                  stat == QLatin1String("BEE")));
+                const bool incompatible = !rs.isNull(QStringLiteral("NPNR")) && vb::trim(rs.text(QStringLiteral("NPNR"))) == vb::trim(sPnr);
+                if (!open || incompatible) {
                     gone << s.knr;
+                    continue;
+                }
+                const QString abldat = rs.isNull(QStringLiteral("abldat")) ? QString() : vb::trim(rs.text(QStringLiteral("abldat")));
+                if (unitExpired(abldat, clock::today())) {
+                    const QDate day = unitExpiryDate(abldat);
+                    expired << QStringLiteral("Die Konserve %1 ist am %2 abgelaufen und wurde nicht zugewiesen.")
+                                   .arg(s.knr, day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : abldat);
                     continue;
                 }
                 Unit u = s;
@@ -113,6 +131,8 @@ void frmKonsZuweis::zuweisung_start()
             platform::MsgBox(QStringLiteral("Die Konserve ") + gone.join(QStringLiteral(", ")) +
                                  QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz vergeben und nicht zugewiesen."),
                              platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
+        if (!expired.isEmpty())
+            platform::MsgBox(expired.join(QStringLiteral("\r\n")), platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
     });
     p(5, [&] { SSDBGrid3->clearSelection(); });
     p(6, [&] {
@@ -160,6 +180,17 @@ void frmKonsZuweis::Command4_Click()
     });
     bool no = false;
     p(3, [&] {
+        // The patient's group could not be evaluated, so the list was searched without a blood-group
+        // condition: assigning from it is the user's explicit decision.
+        if (!TxtAlarm->isHidden() && !vb::trim(TxtAlarm->text()).isEmpty() &&
+            platform::MsgBox(QStringLiteral("Die Blutgruppe des Patienten \"") + vb::trim(sPatBgr) +
+                                 QStringLiteral("\" ist nicht verwendbar: die Konserven wurden ohne Blutgruppenbedingung gesucht.\r\n"
+                                                "Wollen Sie die Konserven trotzdem zuweisen?"),
+                             platform::vbYesNo + platform::vbDefaultButton2 + platform::vbCritical,
+                             QStringLiteral("Konservenzuweisung")) != platform::vbYes) {
+            no = true;
+            return;
+        }
         if (bFrauUnter50 != -1) return;
         for (const Bookmark b : SSDBGrid3->selectedBookmarks()) {
             const QString bgr = vb::trim(SSDBGrid3->cell(b, QStringLiteral("BGR")));

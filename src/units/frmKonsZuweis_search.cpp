@@ -3,6 +3,7 @@
 #include "units/frmKonsZuweis.h"
 
 #include "controls/DataGrid.h"
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -10,6 +11,7 @@
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
+#include "data/UnitExpiry.h"
 #include "units/CHemoraPatBGR_to_KonsBGR.h"
 
 #include <QCheckBox>
@@ -292,8 +294,11 @@ void frmKonsZuweis::ssdbgrid3_fill(const KonsZuweisQuery& q)
         if (patientFormula.endsWith(QLatin1Char('+')) || patientFormula.endsWith(QLatin1Char('-'))) patientFormula.chop(1);
         patientFormula.remove(QLatin1Char(' '));
     }
+    const QDate today = clock::today();
     p(3, [&] {
         for (; !rs.isEOF(); rs.MoveNext()) {
+            // An expired unit never reaches a patient: it is not offered.
+            if (unitExpired(rs.isNull(QStringLiteral("abldat")) ? QString() : rs.text(QStringLiteral("abldat")), today)) continue;
             if (rhFilter && !rs.isNull(QStringLiteral("rh"))) {
                 QString rh = vb::rtrim(rs.text(QStringLiteral("rh")));
                 rh.remove(QLatin1Char(' '));

@@ -212,7 +212,8 @@ private:
     void loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr);
     // Parts of the commit: the rows of the verdict (request counters, unit status, result row) as
     // one unit of work; the unit documents; the findings print with the archive hand-over.
-    void commitVerdictRows(std::vector<QString>& datastr, const QString& k_rest, const QString& kanz);
+    enum class VerdictRows { Stored, Refused, Failed };
+    VerdictRows commitVerdictRows(std::vector<QString>& datastr);
     void unitDocuments(bool followUp);
     void findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm, bool followUp);
     // The finding lines of the prints; the free text only while at most maxBefore lines precede it.

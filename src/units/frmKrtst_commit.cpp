@@ -186,23 +186,6 @@ void frmKrtst::Command8_Click()
         datastr[19] = QStringLiteral("1");
         platform::MsgBox(krFollowUpWarning(), platform::vbExclamation | platform::vbOKOnly);
     });
-    p(12, [&] {
-        short pvis = short(bJaVisible_);
-        short unused = 0;
-        Module5::kt_db_bef_write(datastr, pvis, unused, db);
-        bJaVisible_ = pvis;
-    });
-    p(13, [&] {
-        if (SSDBGrid1->selectedCount() > 1) {
-            trace("FRMKRTST - COMMAND8_CLICK - VOR kt_db_bef_write");
-            return;
-        }
-        if (!trim(TIntAnm->text()).isEmpty())
-            Module5::write_to_anmerkung(pnr, aufnahme, TIntAnm->text(), QStringLiteral("IntAnm"), db);
-        TIntAnm->clear();
-        TIntAnm->setEnabled(true);
-        einzelbefund_druck();
-    });
     p(14, [&] {
         QStringList art, cols, erg(10), eig(10);
         for (int t = 0; t < 5; ++t) art << vlxKT_Detail1->methodCaption(t);
@@ -245,7 +228,39 @@ void frmKrtst::Command8_Click()
             krtstDocuments().bgrbef_dru(pnr, auf, job, 0, 0, mode, db);
         }
     });
-    p(16, [&] { commitVerdictRows(datastr, k_rest, kanz); });
+    // The report row and the verdict's rows are one unit of work. A verdict that was not stored
+    // prints nothing and hands nothing on, whatever the user chose: the commit leaves here.
+    VerdictRows stored = VerdictRows::Failed;
+    p(16, [&] { stored = commitVerdictRows(datastr); });
+    if (stored != VerdictRows::Stored) {
+        Module2::ResetHourglass(this);
+        // Back to the entry or cancel stay open to the user.
+        Command6->setEnabled(true);
+        Command7->setEnabled(true);
+        if (stored == VerdictRows::Refused) {
+            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QStringLiteral(" ist nicht mehr für diesen Patienten reserviert.\r\n"
+                                                                                   "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."),
+                             platform::vbExclamation, windowTitle());
+            reset_status();
+            if (!closeAfterHandler_) {
+                Command8->setEnabled(true);
+                timer1_->start();
+            }
+            closeIfSeriesClosedScreen();
+        }
+        return;
+    }
+    p(13, [&] {
+        if (SSDBGrid1->selectedCount() > 1) {
+            trace("FRMKRTST - COMMAND8_CLICK - VOR kt_db_bef_write");
+            return;
+        }
+        if (!trim(TIntAnm->text()).isEmpty())
+            Module5::write_to_anmerkung(pnr, aufnahme, TIntAnm->text(), QStringLiteral("IntAnm"), db);
+        TIntAnm->clear();
+        TIntAnm->setEnabled(true);
+        einzelbefund_druck();
+    });
     p(19, [&] {
         if (settings::integer(QStringLiteral("ASTM")) != 3 || astm_.pnr.isEmpty()) return;
         krtstDocuments().WriteHemoraErgEinKTOrtho(astm_.aufnahme, astm_.pnr, aufnahme, astm_.hemoratest, astm_.kisnr,
@@ -270,28 +285,58 @@ void frmKrtst::Command8_Click()
     closeIfSeriesClosedScreen();
 }
 
-void frmKrtst::commitVerdictRows(std::vector<QString>& datastr, const QString& k_rest, const QString& kanz)
+frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr)
 {
-    // The request counters, the unit's status and the result row stand or fall together: a unit
-    // is never ready for issue without its result row, nor freed without its request counted back.
-    const QString pnr = datastr[3], aufnahme = datastr[4], knr = datastr[1], bart = datastr[2];
-    db.transaction([&] {
-        if (CommandButton1->text() == QLatin1String("NEIN")) {
-            bool ok = false;
-            const int rest = trim(k_rest).toInt(&ok);
-            if (!ok) throw HemoraError(err::TypeMismatch);
-            const QString raised = QString::number(rest + 1);
-            datastr[16] = QStringLiteral("NEIN");
-            krtstWhole([&] { Module10::kr_kons_anzahl(pnr, aufnahme, raised, kanz, db); });
-            if (settings::integer(QStringLiteral("MEHRFACHKREUZEN")) == 1)
-                krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
-        }
-        trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
-        krtstWhole([&] { Module10::kr_blutbank_status(datastr, short(bJaVisible_), db); });
-        set_screen_c8();
-        trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
-        krtstWhole([&] { Kr_ergebnis(); });
+    // The report row, the request counters, the unit's status and the result row stand or fall
+    // together: a unit is never ready for issue without its result row, nor freed without its
+    // request counted back. The verdict was made for this patient's reservation of the unit: both
+    // rows are read under lock first, and a unit no longer reserved for the patient gets nothing.
+    const QString pnr = trim(datastr[3]), aufnahme = trim(datastr[4]), knr = trim(datastr[1]), bart = trim(datastr[2]);
+    const bool several = settings::integer(QStringLiteral("MEHRFACHKREUZEN")) == 1;
+    bool reserved = false;
+    int pvisStored = bJaVisible_;
+    std::vector<QString> stored;
+    const Proc::Outcome outcome = Proc::outcomeOf([&] {
+        db.transaction([&] {
+            reserved = false;
+            std::vector<QString> d = datastr;
+            const db::Recordset own = db.query(
+                QStringLiteral("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND stat = 'RES' "
+                               "AND aktiv = -1") +
+                    db.forUpdate(),
+                {pnr, aufnahme, knr, bart});
+            const db::Recordset unit = db.query(
+                QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                {knr, bart});
+            // With several crossmatches the stock row may name another reservation of the unit.
+            reserved = !own.isEOF() && !unit.isEOF() && trim(unit.text(QStringLiteral("stat"))) == QLatin1String("RES") &&
+                       (several || (trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
+                                    trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
+            if (!reserved) return;
+            short pvis = short(bJaVisible_);
+            krtstWhole([&] {
+                short unused = 0;
+                Module5::kt_db_bef_write(d, pvis, unused, db);
+            });
+            if (CommandButton1->text() == QLatin1String("NEIN")) {
+                d[16] = QStringLiteral("NEIN");
+                krtstWhole([&] { Module10::kr_kons_anzahl_zurueck(pnr, aufnahme, bart, db); });
+                if (several) krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
+            }
+            trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
+            krtstWhole([&] { Module10::kr_blutbank_status(d, pvis, db); });
+            set_screen_c8();
+            trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
+            krtstWhole([&] { Kr_ergebnis(); });
+            pvisStored = pvis;
+            stored = std::move(d);
+        });
     });
+    if (outcome != Proc::Completed) return VerdictRows::Failed;
+    if (!reserved) return VerdictRows::Refused;
+    datastr = std::move(stored);
+    bJaVisible_ = pvisStored;
+    return VerdictRows::Stored;
 }
 
 void frmKrtst::anm_text(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,

@@ -48,15 +48,16 @@ void frmKrtst::Command5_Click()
             db.transaction([&] {
                 const db::Params keys{pnr, aufnahme, knr, bart};
                 const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?");
-                if (!db.scalar(QStringLiteral("SELECT 1 FROM konszu") + where + QStringLiteral(" AND stat = 'RES'"), keys))
+                // Only the workstation that ends the reservation counts the request down.
+                if (db.execute(QStringLiteral("UPDATE konszu SET stat = 'END'") + where + QStringLiteral(" AND stat = 'RES'"), keys) == 0)
                     return;
-                db.execute(QStringLiteral("UPDATE konszu SET stat = 'END'") + where + QStringLiteral(" AND stat = 'RES'"), keys);
                 db.execute(QStringLiteral("DELETE FROM konszu") + where + QStringLiteral(" AND stat = 'END'"), keys);
                 db.execute(QStringLiteral("UPDATE blutban1 SET stat = ' ', aufnahme = ' ', pnr = ' '") + where +
                                QStringLiteral(" AND stat = 'RES'"),
                            keys);
                 const db::Recordset rs = db.query(
-                    QStringLiteral("SELECT k_rest, kanz, bart FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                    QStringLiteral("SELECT k_rest, kanz, bart FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
+                        db.forUpdate(),
                     {pnr, aufnahme});
                 if (rs.isEOF()) return;
                 const auto lowered = [&](const char* column) {

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "data/Module8_checks.h"
+#include "data/UnitExpiry.h"
 
 using namespace hemora;
 
@@ -158,3 +159,19 @@ TEST_F(Dates, Conversions)
 }
 
 }  // namespace
+
+TEST(UnitExpiry, AUnitIsUsableUpToAndOnItsExpiryDayAndAnUnreadableExpiryCountsAsExpired)
+{
+    const QDate today(2026, 3, 31);
+    const struct {
+        const char* abldat;
+        bool expired;
+    } cases[] = {
+        {"31.03.2026", false}, {"30.03.2026", true},   {"01.04.2026", false}, {"01.01.2020", true},
+        {"2026.03.31", false}, {"2026.03.30", true},   {"31.12.2025", true},  {"01.01.2027", false},
+        {" 31.03.2026 ", false}, {"", true},           {"31.02.2026", true},  {"31032026", true},
+        {"2026-03-31", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unitExpired(QString::fromLatin1(c.abldat), today), c.expired) << c.abldat;
+    EXPECT_EQ(unitExpiryDate(QStringLiteral("20.04.2026")), QDate(2026, 4, 20));
+}

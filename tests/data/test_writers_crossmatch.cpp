@@ -1,5 +1,8 @@
 #include "test_writers_fixture.h"
 
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
+
 using namespace hemora;
 using namespace Module5;
 
@@ -64,10 +67,15 @@ TEST_P(CrossmatchWriters, AssignmentStatusFlagAndPatientData)
     EXPECT_EQ(count("konszu", "knr = 'K6' AND new = -1"), 1);
 }
 
+// Without an active master row no assignment row is written, and the writer says so: the unit of
+// work that reserves the unit must not stand without it.
 TEST_P(CrossmatchWriters, NoAssignmentWithoutMasterRowAndUbkWithoutFirstName)
 {
-    konszu("RES", "K1");
-    EXPECT_EQ(count("konszu"), 0);
+    for (int choice : {1, 2}) {
+        ErrDesk::instance().scriptChoices({choice});
+        EXPECT_EQ(Proc::outcomeOf([&] { konszu("RES", "K1"); }), choice == 1 ? Proc::WentOnAfterError : Proc::LeftAfterError);
+        EXPECT_EQ(count("konszu"), 0);
+    }
     master("10000001", QString());
     konszu("RES", "K1");
     EXPECT_EQ(count("konszu", "vorname = 'UBK'"), 1);

@@ -702,6 +702,15 @@ TEST_P(Delivery, ResultTextsAndDeliveryUsers)
         EXPECT_EQ(last(QStringLiteral("LS_EINZEL.RPT")).value("Bergebnis"), QString::fromUtf8(c.text)) << c.kr;
         EXPECT_EQ(last(QStringLiteral("LS_EINZEL.RPT")).value("Buser"), QStringLiteral("Ausgeber"));
     }
+    // Several active results of the unit: the note shows the latest, whatever order the rows lie in.
+    db().execute(QStringLiteral("DELETE FROM kr_anal"));
+    crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("JA"), 5, QStringLiteral("2024.03.0511:00:00"));
+    crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("NEIN"), 5, QStringLiteral("2024.03.0609:00:00"));
+    crossmatch(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("OB"), 5, QStringLiteral("2024.03.0410:00:00"));
+    clearJobs();
+    HMLOCREP_1::LS_EINZEL_DRUCK_START(QStringLiteral("KP"), QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                      QStringLiteral("0001"), QString(), QStringLiteral("H2"), db());
+    EXPECT_EQ(last(QStringLiteral("LS_EINZEL.RPT")).value("Bergebnis"), QStringLiteral("U N V E R T R Ä G L I C H"));
     // The forwarding note: the newest row of the unit; user codes 0, NULL and one without pcode row.
     struct User {
         QVariant werein;

@@ -130,6 +130,8 @@ TEST_P(AntigenAssignmentTest, FreeUnitsOfProductGroupAndState)
          QStringLiteral("P9"));
     unit(QStringLiteral("R8"), "EKR", QStringLiteral("A +"));
     unit(QStringLiteral("R9"), "EKR", QStringLiteral("A +"), QStringLiteral("2026.04.25"));
+    unit(QStringLiteral("RX"), "EKR", QStringLiteral("A +"), QStringLiteral("2026.03.30"));  // expired yesterday: left out
+    unit(QStringLiteral("RT"), "EKR", QStringLiteral("A +"), QStringLiteral("2026.03.31"));  // expires today: offered
     assigned(QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("R8"), "EKR");  // this admission: left out
     assigned(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("R9"), "EKR");  // another admission: offered
     unit(QStringLiteral("X1"), "EKA", QStringLiteral("A +"));                          // another product
@@ -137,7 +139,7 @@ TEST_P(AntigenAssignmentTest, FreeUnitsOfProductGroupAndState)
     openTyping(QStringLiteral("P1"), QStringLiteral("2"));
     ASSERT_EQ(s.sBart, "EKR");
     // Free or blank status, not this admission's waiting units, not found incompatible for this patient.
-    EXPECT_EQ(freeUnits(), QStringList({"R2", "R5", "R7", "R9", "R1"}));
+    EXPECT_EQ(freeUnits(), QStringList({"RT", "R2", "R5", "R7", "R9", "R1"}));
     // Ticking the offered "0 -" box adds nothing here; "A -" adds R3; clearing gives the list back.
     EXPECT_EQ(s.Check3->text(), "A -");
     const QStringList before = freeUnits();

@@ -7,6 +7,8 @@
 #include "units/frmKrtst.h"
 
 #include <QPushButton>
+#include <atomic>
+#include <thread>
 
 namespace hemora::test {
 
@@ -150,6 +152,77 @@ TEST_P(AntigenCommitTest, UnitFreeOnlyInAnInactiveRowIsNotReserved)
     EXPECT_EQ(ordinaryCount("P1"), "2|2");
     // The result stays stored.
     EXPECT_EQ(typing(QStringLiteral("U1")), "ERG|0|-1");
+    EXPECT_EQ(remarks(QStringLiteral("U1")), QStringList({"Jka -"}));
+}
+
+// Typing closes only the requests of its own product: a plasma request of the same admission, with
+// a typing request of its own still waiting, keeps its counts when the red-cell typing is done.
+TEST_P(AntigenCommitTest, OnlyTheTypedProductsRequestsAreCountedAndClosed)
+{
+    admission(4, 3, 2, {QStringLiteral("U1"), QStringLiteral("U2")});
+    typingRequest(QStringLiteral("P1"), QStringLiteral("1"), "FFP", 2, 1, 2);
+    auto& s = openP1();
+    setCell(QStringLiteral("U1"), "AK", QStringLiteral("Fya -"));
+    kp(QStringLiteral("U1"));
+    setCell(QStringLiteral("U2"), "AK", QStringLiteral("Fya +"));
+    s.CWeiter_Click();
+    const auto counts = [&](const char* bart, int aktiv) {
+        return rowOf(QStringLiteral("SELECT Kanz, K_rest FROM Patkr_a WHERE pnr = 'P1' AND BART = ? AND aktiv = ?"),
+                     {QString::fromLatin1(bart), aktiv});
+    };
+    EXPECT_EQ(counts("EKA", -2), "4|0");
+    EXPECT_EQ(counts("EKA", -1), "2|0");
+    EXPECT_EQ(counts("FFP", -2), "2|1");
+    EXPECT_EQ(counts("FFP", -1), "2|2");
+}
+
+// Another workstation reserves the unit for its patient while this commit runs: the free test
+// waits for that unit of work under the row lock and then finds the unit taken, so the unit is
+// never reserved for both patients.
+TEST_P(AntigenCommitTest, AUnitReservedElsewhereMeanwhileIsNotReservedAgain)
+{
+    admission(2, 2, 2, {QStringLiteral("U1")});
+    auto& s = openP1();
+    setCell(QStringLiteral("U1"), "AK", QStringLiteral("Jka -"));
+    kp(QStringLiteral("U1"));
+    std::atomic<bool> reserved{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P2', AUFNAHME = '1' WHERE KNR = 'U1' AND AKTIV = -1"));
+            own.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) "
+                                       "VALUES ('P21U1', 'P2', '1', 'EKA', 'U1', 'RES', -1)"));
+            reserved = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!reserved) std::this_thread::yield();
+    platform::script::clearShown();
+    s.CWeiter_Click();
+    other.join();
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList({"Diese Konserve EKAKNR = U1 ist nicht mehr frei"}));
+    EXPECT_EQ(stock(QStringLiteral("U1"), "EKA"), "P2|1|RES|-1");
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT pnr FROM konszu WHERE knr = 'U1' AND aktiv = -1")), "P2");
+    EXPECT_EQ(count("konszu"), 1);
+    EXPECT_EQ(ordinaryCount("P1"), "2|2");
+}
+
+// A unit whose expiry day has passed is not reserved for crossmatch; its typing result stays.
+TEST_P(AntigenCommitTest, AnExpiredUnitIsNotReservedForCrossmatch)
+{
+    admission(2, 2, 2, {});
+    assigned(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("U1"));
+    unit(QStringLiteral("U1"), "EKA", QStringLiteral("A +"), QStringLiteral("2026.03.30"));
+    auto& s = openP1();
+    setCell(QStringLiteral("U1"), "AK", QStringLiteral("Jka -"));
+    kp(QStringLiteral("U1"));
+    platform::script::clearShown();
+    s.CWeiter_Click();
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList({"Die Konserve U1 ist am 30.03.2026 abgelaufen und wurde nicht zugewiesen."}));
+    EXPECT_EQ(stock(QStringLiteral("U1"), "EKA"), "<NULL>|<NULL>|<NULL>|-1");
+    EXPECT_EQ(count("konszu"), 0);
+    EXPECT_EQ(ordinaryCount("P1"), "2|2");
     EXPECT_EQ(remarks(QStringLiteral("U1")), QStringList({"Jka -"}));
 }
 

@@ -137,6 +137,7 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
     unit("K1");
     unit("K2");
     unit("K3");
+    db().execute("UPDATE patkr_a SET K_rest = 0");  // the three units are provided
     frmKrtst* s = verdictPanel({"K1"});
     s->Command8->click();
     {
@@ -149,7 +150,7 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         // The series of one unit ended: the finding counts as printed.
         EXPECT_EQ(value("SELECT DRUCK FROM ktstbef WHERE KNR = 'K1'"), "-1");
         EXPECT_EQ(value("SELECT jjmm, Station, vertr, unvertr, OB, BVERT FROM krtest"), "2603/ST1/1/0/0/0");
-        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a"), "3/3");
+        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a"), "0/3");
         EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K1|EK|P1|1|JA|0|-1"});
         EXPECT_EQ(docs("kt_einzelbef_druck").size(), 1);
         EXPECT_EQ(services_, QStringList{"P1|1|KP/L|1"});
@@ -168,7 +169,7 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K2'"), "NEIN");
         EXPECT_EQ(value("SELECT K_BEF, K_ERG FROM ktstbef WHERE KNR = 'K2'"), "UNVERTRÄGLICH/0");
         EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), "1/1/0/0");
-        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a"), "4/3");
+        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a"), "1/3");
         EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
     }
     krtstDocuments().recorded.clear();
@@ -253,29 +254,98 @@ TEST_P(CrossmatchCommit, EachVerdictSetsItsStatusCountAndNote)
     }
 }
 
-// A failing result row leaves the unit, its reservation and the request as they were, whichever
-// way the user goes on.
-TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRows)
+// A failing result row leaves the unit, its reservation, the request and the report row as they
+// were, whichever way the user goes on; a verdict that was not stored prints and hands on nothing.
+TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRowsAndPrintsNothing)
 {
-    for (int choice : {1, 2}) {
-        SCOPED_TRACE(choice);
-        const QString knr = QStringLiteral("F%1").arg(choice);
+    int n = 0;
+    for (const char* verdict : {"NEIN", "JA"})
+        for (int choice : {1, 2}) {
+            SCOPED_TRACE(std::string(verdict) + " " + std::to_string(choice));
+            const QString knr = QStringLiteral("F%1").arg(++n);
+            unit(knr);
+            krtstDocuments().recorded.clear();
+            frmKrtst* s = verdictPanel({knr});
+            chooseVerdict(s, verdict);
+            Proc::failStepForTest(QStringLiteral("write_to_kr_anal"), 1);
+            ErrDesk::instance().scriptChoices({choice, choice});
+            s->Command8->click();
+            EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE KNR = ?", {knr}), "RES/P1");
+            EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = ? AND aktiv = -1", {knr}), "RES");
+            EXPECT_EQ(value("SELECT aktiv FROM konsbew WHERE knr = ?", {knr}), "-1");
+            EXPECT_EQ(value("SELECT K_rest FROM patkr_a"), "3");
+            EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = ?", {knr}), "0");
+            EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE KNR = ?", {knr}), "0");
+            EXPECT_EQ(value("SELECT COUNT(*) FROM krtest"), "0");
+            EXPECT_EQ(krtstDocuments().recorded, QStringList());
+            // The commit leaves on the verdict panel; back and cancel stay open.
+            EXPECT_EQ(state(s), "verdict");
+            EXPECT_TRUE(s->Command6->isEnabled());
+            EXPECT_TRUE(s->Command7->isEnabled());
+            closeScreen(s);
+        }
+}
+
+// A verdict applies only to the reservation it was made for: when the unit was given back and
+// reserved for another patient since the list was read, neither "NEIN" nor "JA" touches the other
+// patient's reservation, stock row or request; the user is told and the list comes back.
+TEST_P(CrossmatchCommit, AStaleVerdictLeavesAnotherPatientsReservationAlone)
+{
+    patient("P2");
+    admission("P2", "1", "ST1");
+    row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"P2", "1", 2, "EK", 1, -1});
+    unit("KEEP");  // keeps the list from running empty
+    int n = 0;
+    for (const char* verdict : {"NEIN", "JA"}) {
+        SCOPED_TRACE(verdict);
+        const QString knr = QStringLiteral("S%1").arg(++n);
         unit(knr);
+        krtstDocuments().recorded.clear();
         frmKrtst* s = verdictPanel({knr});
-        chooseVerdict(s, "NEIN");
-        Proc::failStepForTest(QStringLiteral("write_to_kr_anal"), 1);
-        ErrDesk::instance().scriptChoices({choice, choice});
+        chooseVerdict(s, verdict);
+        // Meanwhile the unit went back to stock and was reserved for patient P2.
+        db().execute("DELETE FROM konszu WHERE knr = ?", {knr});
+        db().execute("UPDATE blutban1 SET Pnr = 'P2' WHERE KNR = ?", {knr});
+        reserved("P2", "1", knr);
+        platform::script::clearShown();
         s->Command8->click();
-        EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE KNR = ?", {knr}), "RES/P1");
-        EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = ? AND aktiv = -1", {knr}), "RES");
-        EXPECT_EQ(value("SELECT aktiv FROM konsbew WHERE knr = ?", {knr}), "-1");
-        EXPECT_EQ(value("SELECT K_rest FROM patkr_a"), "3");
+        EXPECT_EQ(prompts(), QStringList{"Die Konserve " + knr + " ist nicht mehr für diesen Patienten reserviert.\r\n"
+                                         "Das Ergebnis der Kreuzprobe wurde nicht gespeichert."});
+        EXPECT_EQ(value("SELECT stat, Pnr, AUFNAHME, npnr FROM blutban1 WHERE KNR = ?", {knr}), "RES/P2/1/");
+        EXPECT_EQ(value("SELECT pnr, stat FROM konszu WHERE knr = ? AND aktiv = -1", {knr}), "P2/RES");
+        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a WHERE pnr = 'P2'"), "1/2");
+        EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a WHERE pnr = 'P1'"), "3/3");
         EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = ?", {knr}), "0");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE KNR = ?", {knr}), "0");
         EXPECT_EQ(value("SELECT COUNT(*) FROM krtest"), "0");
-        // Going on reaches the reset; leaving keeps the verdict panel.
-        EXPECT_EQ(state(s), choice == 1 ? "list" : "verdict");
+        EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList());
+        EXPECT_EQ(docs("kt_einzelbef_druck"), QStringList());
+        EXPECT_EQ(state(s), "list");
         closeScreen(s);
     }
+}
+
+// "NEIN" gives the unit back to the request relative to the row as it stands: a unit more
+// requested on another workstation after the counts were read is kept (3/2, then 4/3, then 4/4).
+TEST_P(CrossmatchCommit, ARejectedUnitCountsBackOnTheStoredRequest)
+{
+    db().execute("UPDATE patkr_a SET Kanz = 3, K_rest = 2");
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = verdictPanel({"K1"});
+    chooseVerdict(s, "NEIN");
+    Module5::services().Write_Leistung = [this](const QString&, const QString&, const QString&, long, db::Database&) {
+        db().execute("UPDATE patkr_a SET Kanz = Kanz + 1, K_rest = K_rest + 1");
+    };
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT Kanz, K_rest FROM patkr_a"), "4/4");
+    Module5::services().Write_Leistung = nullptr;
+    // A request with every unit outstanding is not raised above its number of units.
+    verdictPanel({"K2"}, s);
+    chooseVerdict(s, "NEIN");
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT Kanz, K_rest FROM patkr_a"), "4/4");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K2'"), "NEIN");
 }
 
 // Three units of one patient: the next opens with "JA" and an empty text, the collective finding

@@ -3,6 +3,9 @@
 // completion's documents and the clean-up when the screen closes.
 #include "units/KonsZuweisFixture.h"
 
+#include "core/Clock.h"
+#include "core/ErrDesk.h"
+#include "core/HemoraError.h"
 #include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
@@ -297,6 +300,112 @@ TEST_P(UnitAssignment, ChangesOfAnotherWorkstationSinceTheListWasReadAreNotOverw
     zu_->Command5->click();
     EXPECT_EQ(counts(P1), QStringLiteral("5|2"));
     EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("<none>"));
+}
+
+// With several crossmatches allowed the list also shows units reserved or prepared for other
+// patients; under the row lock only those still are, and a unit issued meanwhile or found
+// incompatible for this patient meanwhile is named and not reserved again.
+TEST_P(UnitAssignment, MultipleCrossmatchReservesOnlyUnitsTheListCouldStillShow)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 5, 5);
+    unit("K1", "EK3", QStringLiteral("A +"));
+    unit("K2", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P2, A1);
+    unit("K3", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("BER"), P2, A1);
+    unit("K4", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"), QStringLiteral("RES"), P2, A1);
+    unit("K5", "EK3", QStringLiteral("A +"));
+    openScreen();
+    openRequest();
+    zu_->Check_Mehrfachkreuzen->setChecked(true);
+    for (const char* k : {"K1", "K2", "K3", "K4", "K5"}) selectCandidate(QString::fromLatin1(k));
+    // Meanwhile: K4 issued to patient 2, K5 found incompatible for this patient.
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K4'"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET NPNR = ? WHERE KNR = 'K5'"), {P1});
+    platform::script::clearShown();
+    zu_->Command4->click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral(
+                             "Die Konserve K4, K5 wurde inzwischen an einem anderen Arbeitsplatz vergeben und nicht zugewiesen.")});
+    EXPECT_EQ(stock(QStringLiteral("K4")), QStringLiteral("00000002|0001|AUS|-1"));
+    EXPECT_EQ(stock(QStringLiteral("K5")), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
+    for (const char* k : {"K1", "K2", "K3"}) EXPECT_EQ(konszu(QString::fromLatin1(k)).left(18), QStringLiteral("00000001|0001|RES|")) << k;
+    EXPECT_EQ(konszu(QStringLiteral("K4")), QStringLiteral("<none>"));
+    EXPECT_EQ(konszu(QStringLiteral("K5")), QStringLiteral("<none>"));
+    EXPECT_EQ(counts(P1), QStringLiteral("5|2"));
+}
+
+// An expired unit never reaches a patient: it is not offered (a unit is usable on its expiry day),
+// and a unit whose expiry day passed while the list stood open is named and not reserved.
+TEST_P(UnitAssignment, AnExpiredUnitIsNeitherOfferedNorReserved)
+{
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 3, 3);
+    unit("OLD", "EK3", QStringLiteral("A +"), QStringLiteral("2020.01.01"));
+    unit("YDAY", "EK3", QStringLiteral("A +"), QStringLiteral("2026.03.30"));
+    unit("TODAY", "EK3", QStringLiteral("A +"), QStringLiteral("2026.03.31"));
+    unit("LATER", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+    openScreen();
+    openRequest();
+    EXPECT_EQ(candidates(), (QStringList{QStringLiteral("TODAY"), QStringLiteral("LATER")}));
+    selectCandidate(QStringLiteral("TODAY"));
+    selectCandidate(QStringLiteral("LATER"));
+    // The list was read on the last day of TODAY; the assignment comes after midnight.
+    clock::setForTest([] { return QDateTime(QDate(2026, 4, 1), QTime(0, 5, 0)); });
+    platform::script::clearShown();
+    zu_->Command4->click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Konserve TODAY ist am 31.03.2026 abgelaufen und wurde nicht zugewiesen.")});
+    EXPECT_EQ(stock(QStringLiteral("TODAY")), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
+    EXPECT_EQ(konszu(QStringLiteral("TODAY")), QStringLiteral("<none>"));
+    EXPECT_EQ(stock(QStringLiteral("LATER")), QStringLiteral("00000001|0001|RES|0"));
+    EXPECT_EQ(counts(P1), QStringLiteral("3|2"));
+    EXPECT_EQ(candidates(), QStringList());
+}
+
+// A patient group the rules cannot evaluate lists every group; assigning from that list asks
+// first, naming the group, and No (the default) assigns nothing.
+TEST_P(UnitAssignment, AnUnusablePatientGroupAsksBeforeAssigning)
+{
+    patient(P1, QStringLiteral("A+"));
+    request(P1, A1, "FFP", 2, 2, QStringLiteral("A+"));
+    unit("F1", "FFP", QStringLiteral("0 +"));
+    unit("F2", "FFP", QStringLiteral("B -"));
+    openScreen();
+    openRequest();
+    ASSERT_FALSE(zu_->TxtAlarm->isHidden());
+    EXPECT_EQ(candidates().size(), 2);
+    const QString question = QStringLiteral("Die Blutgruppe des Patienten \"A+\" ist nicht verwendbar: die Konserven wurden ohne "
+                                            "Blutgruppenbedingung gesucht.\r\nWollen Sie die Konserven trotzdem zuweisen?");
+    for (int answer : {platform::vbNo, platform::vbYes}) {
+        SCOPED_TRACE(answer);
+        selectCandidate(QStringLiteral("F1"));
+        platform::script::clearShown();
+        platform::script::answer(answer);
+        zu_->Command4->click();
+        ASSERT_EQ(platform::script::shown().size(), 1);
+        EXPECT_EQ(platform::script::shown()[0].prompt, question);
+        EXPECT_EQ(platform::script::shown()[0].buttons, platform::vbYesNo + platform::vbDefaultButton2 + platform::vbCritical);
+        EXPECT_EQ(stock(QStringLiteral("F1"), "FFP").section(QLatin1Char('|'), 2, 2), answer == platform::vbYes ? "BER" : "<NULL>");
+        EXPECT_EQ(counts(P1, "FFP"), answer == platform::vbYes ? QStringLiteral("2|1") : QStringLiteral("2|2"));
+    }
+}
+
+// A failing autologous check counts as "No": the request is not opened for foreign units.
+TEST_P(UnitAssignment, AFailingAutologousCheckCountsAsNo)
+{
+    settings::setInteger(QStringLiteral("LINDGAU_EIGENBLUT"), 1);
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    konsZuweisServices().EigenblutVorhanden4Patient = [](const QString&, KonsZuweisServices::Db&) -> bool {
+        throw HemoraError(err::InternalError, QStringLiteral("Eigenblutmodul nicht erreichbar"));
+    };
+    openScreen();
+    for (int choice : {1, 2}) {
+        SCOPED_TRACE(choice);
+        ErrDesk::instance().scriptChoices({choice});
+        openRequest();
+        EXPECT_TRUE(zu_->Frame2->isHidden());
+        EXPECT_FALSE(zu_->Frame1->isHidden());
+    }
 }
 
 TEST_P(UnitAssignment, ReTestPendingKeepsTheAssignmentRowReservedOnAssignAndRelease)
