@@ -171,7 +171,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
             const QString taker = hemora::vb::trim(hemora::gIssueTakenOverBy);
             if (!taker.isEmpty()) sql += QStringLiteral(", UEBERNOMMEN = ?"), v << taker.toUpper();
             if (hemora::settings::integer("KONSAUS_NOTFALL") == 1)
-                sql += QStringLiteral(", NOTFALLAUSGABE = ?"), v << (notfallausgabe == -1 ? -1 : 0);
+                sql += QStringLiteral(", NOTFALLAUSGABE = ?"), v << static_cast<int>(notfallausgabe);
             exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND bart = ? AND knr = ? AND aktiv = -1"),
                  v + Params{txt(Pnr), txt(aufnahme), txt(bart), txt(KNR)});
             delete_konszu_select(KNR, bart, Pnr, aufnahme, db1);

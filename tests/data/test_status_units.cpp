@@ -257,6 +257,7 @@ TEST_P(StatusUnits, IssueOfAUnitCrossmatchedElsewhereAndInAnEmergency)
     EXPECT_EQ(issue("F3", 0), QStringLiteral("0"));
     settings::setInteger(QStringLiteral("KONSBEGL_FK_NUR_BEI_ZUWEISUNG"), 1);
     issue("F4", 0);
+    EXPECT_EQ(issue("F5", -10), QStringLiteral("-10"));  // the closing sweep's own value
     EXPECT_EQ(notes, QStringList({QStringLiteral("F1|EK|P1|0001|JA|1"), QStringLiteral("F2|EK|P1|0001|JA|1"),
                                   QStringLiteral("F3|EK|P1|0001|JA|1")}));
     for (const char* k : {"F1", "F2", "F3", "F4"})

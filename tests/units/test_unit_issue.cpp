@@ -625,6 +625,18 @@ TEST_P(UnitIssue, SweepRepairsIssuedUnitsWithoutMovementRow)
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr IN ('Y', 'Z')")), 1);
 }
 
+// With the emergency setting the sweep's booking carries its own value, so it can be told from an
+// issue at the counter (-1 or 0).
+TEST_P(UnitIssue, SweepMarksItsBookingAsTheSweeps)
+{
+    settings::setInteger(QStringLiteral("KONSAUS_NOTFALL"), 1);
+    row("blutban1", {"INTB1OLD", "KNR", "bart", "stat", "Pnr", "AUFNAHME", "AKTIV"}, {"EKX", "X", "EK", "AUS", "100", "0001", -1});
+    open();
+    EXPECT_TRUE(issue_->Form_Unload());
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT was || '|' || NOTFALLAUSGABE FROM konsbew WHERE knr = 'X' AND aktiv = -1")),
+              QStringList{"MANUKONS|-10"});
+}
+
 // A workstation that stopped between an assignment and its completion leaves a ready unit without
 // its movement row: the booking writes it, or the unit would stand issued with no issue booked.
 TEST_P(UnitIssue, AReadyUnitWithoutItsMovementRowIsBookedWithOne)
