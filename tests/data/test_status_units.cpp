@@ -356,6 +356,36 @@ TEST_P(StatusUnits, AssignmentRepair)
     EXPECT_EQ(errors(), 0);
 }
 
+// Another workstation releases U1 while the repair runs; it also holds U0, so the repair waits for
+// it. The released unit must not come back as prepared for its old patient.
+TEST_P(StatusUnits, AssignmentRepairNeverBringsBackAReleasedReservation)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("U0"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
+    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    std::atomic<bool> releasing{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE KNR = 'U0'"));
+            own.execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE KNR = 'U1'"));
+            own.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+            releasing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!releasing) std::this_thread::yield();
+    Module9::update_konszu(db());
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U0'")), QString(""));
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_P(StatusUnits, ArchivingCopiesLogsAndDeletesTheSameRows)
 {
     unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
