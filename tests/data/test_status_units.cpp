@@ -134,22 +134,30 @@ TEST_P(StatusUnits, RecomputedOwner)
     EXPECT_EQ(errors(), 0);
 }
 
-// A unit off the issue list whose open administrations cannot be read: the user is told, the unit
-// is not taken back as issued, and no error window follows.
-TEST_P(StatusUnits, ResetSaysSoWhenTheOpenAdministrationsCannotBeRead)
+// A unit off the issue list whose open administrations cannot be read: the user is told, and the
+// unit, which may still be issued, is not freed, whether the reset runs alone or inside a caller's
+// unit of work (here the repair of the issue list, which then leaves the list as it was).
+TEST_P(StatusUnits, ResetFreesNothingWhenTheOpenAdministrationsCannotBeRead)
 {
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
     unit(QStringLiteral("V1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("V2"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
     db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht"));
     platform::ScriptedDialogs dialogs;
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("V1"), QStringLiteral("EK"), db());
     ASSERT_EQ(platform::script::shown().size(), 1);
     EXPECT_EQ(platform::script::shown().front().prompt, QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"));
     EXPECT_EQ(platform::script::shown().front().title, QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
     EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly | platform::vbCritical);
-    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'V1'")), QString(""));
-    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = 'V1'")), QString(""));
-    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AUFNAHME FROM blutban1 WHERE KNR = 'V1'")),
+              QStringLiteral("AUS|P1|0001"));
+    EXPECT_EQ(errors(), 1);
+
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    Module9::update_konszu(db());
+    EXPECT_EQ(platform::script::shown().size(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'V2'")), QStringLiteral("BER|P5"));
 }
 
 TEST_P(StatusUnits, IssueClosesEveryOtherCurrentMovementOfTheUnit)
