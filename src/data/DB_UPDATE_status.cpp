@@ -149,10 +149,10 @@ void Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(const QString& AUSDATUM, const QS
     });
 }
 
-void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString& BART, Database& db1)
+namespace {
+
+void resetOwner(Proc& p, const QString& KNR, const QString& BART, Database& db1)
 {
-    Proc p("[DB_UPDATE] Sub Update_Blutban1_reset_PNR_AUFNAHME_STATUS(KNR As String, BART As String, db1 As Database)",
-           {{"KNR", KNR}, {"BART", BART}, {"db1", objParam}});
     p(1, [&] { update_blutban1(kons::kDruckDone, QString(""), KNR, BART, QString(""), QString(""), db1); });
     if (hemora::settings::integer("MEHRFACHKREUZEN") != 1 || p.left()) return;
 
@@ -200,7 +200,7 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
     }
 
     // Not on the issue list: an open administration of the unit takes it back as issued.
-    p(7, [&] {
+    p.guard(7, [&] {
         CDBVWOffeneVerabreicht gateway;
         CSQLWheres wheres;
         CSQLOrderBys orderBys;
@@ -210,7 +210,7 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
             platform::MsgBox(QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"),
                              platform::vbOKOnly | platform::vbCritical,
                              QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
-            return;
+            gateway.RaiseError();
         }
         if (rows.Count() == 0) return;
         // The latest issue decides; the unit stands issued to that admission again.
@@ -220,6 +220,26 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
         const auto row = rows.Item(best);
         update_blutban1(kons::kDruckDone, kons::text(hemora::KonsStat::AUS), KNR, BART, row->Pnr, row->AUFNAHME, db1);
     });
+}
+
+}  // namespace
+
+void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString& BART, Database& db1)
+{
+    Proc p("[DB_UPDATE] Sub Update_Blutban1_reset_PNR_AUFNAHME_STATUS(KNR As String, BART As String, db1 As Database)",
+           {{"KNR", KNR}, {"BART", BART}, {"db1", objParam}});
+    // The free and the read of the unit's open administrations stand or fall together: a unit that
+    // may still be issued is never left free because that read failed. Inside a caller's unit of
+    // work the failed guard step fails that unit; alone, this one is undone here.
+    struct Undone {};
+    const bool joined = db1.inTransaction();
+    try {
+        db1.transaction([&] {
+            resetOwner(p, KNR, BART, db1);
+            if (!joined && p.outcome() == Proc::LeftAfterError) throw Undone{};
+        });
+    } catch (const Undone&) {
+    }
 }
 
 // ---- unit history report

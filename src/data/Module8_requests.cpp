@@ -95,8 +95,10 @@ void anforderung_check(const QString& bart, const QString& KNR, db::Database& db
             lastPnr = pnr;
             lastAufnahme = aufnahme;
             visited = true;
+            // Under lock: the count written back is this read's, not one another workstation changed since.
             const db::Recordset request = db1.query(
-                QStringLiteral("SELECT k_rest FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+                QStringLiteral("SELECT k_rest FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1") + db1.forUpdate(),
+                {pnr, aufnahme});
             if (request.isEOF()) continue;
             if (finalCrossmatch(db1, pnr, aufnahme, bart, KNR)) {
                 const int rest = request.field(QStringLiteral("k_rest")).toInt() + 1;

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace Module9 {
 
@@ -171,7 +172,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
             const QString taker = hemora::vb::trim(hemora::gIssueTakenOverBy);
             if (!taker.isEmpty()) sql += QStringLiteral(", UEBERNOMMEN = ?"), v << taker.toUpper();
             if (hemora::settings::integer("KONSAUS_NOTFALL") == 1)
-                sql += QStringLiteral(", NOTFALLAUSGABE = ?"), v << (notfallausgabe == -1 ? -1 : 0);
+                sql += QStringLiteral(", NOTFALLAUSGABE = ?"), v << static_cast<int>(notfallausgabe);
             exec(db1, sql + QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND bart = ? AND knr = ? AND aktiv = -1"),
                  v + Params{txt(Pnr), txt(aufnahme), txt(bart), txt(KNR)});
             delete_konszu_select(KNR, bart, Pnr, aufnahme, db1);
@@ -302,25 +303,23 @@ void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString
 void update_konszu(Database& db1)
 {
     Proc p("[Module9] Sub update_konszu(db1 As Database)", {{"db1", objParam}});
-    Recordset stock;
+    // The prepared units are read under lock inside the rebuild's unit of work and repaired from
+    // that read: a reservation released meanwhile is no longer among them, so it never comes back
+    // for its old patient.
     p(1, [&] {
-        Database own = Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
-        stock = own.query(QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat FROM blutban1 "
-                                         "WHERE stat IN ('BER', 'BEE') AND aktiv = -1 ORDER BY bart, KNR"));
-        own.close();
-    });
-    for (const auto& row : stock.rows()) {
-        if (p.left()) break;
-        const QString knr = row.at(0).toString(), bart = row.at(1).toString();
-        // Each unit is repaired as one unit of work, seeing the database as it is when reached.
-        p(2, [&] {
-            atomically(db1, [&] {
-                // Without regard to trailing blanks; the index on knr still serves instead of a scan of
-                // the assignments for each unit on the list.
-                QString sql = QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND aktiv = -1");
-                hemora::db::Params keys{hemora::vb::rtrim(knr), hemora::vb::rtrim(bart)};
-                hemora::sqldialect::rtrimKeyRange(db1, sql, keys, QStringLiteral("konszu"), QStringLiteral("knr"), knr);
-                if (exists(db1, sql, keys)) return;
+        atomically(db1, [&] {
+            const Recordset stock = db1.query(QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat FROM blutban1 "
+                                                             "WHERE stat IN ('BER', 'BEE') AND aktiv = -1 ORDER BY bart, KNR") +
+                                              db1.forUpdate());
+            if (stock.isEOF()) return;
+            // Without regard to trailing blanks: the assigned units in one read, not one per unit.
+            QSet<QString> assigned;
+            const Recordset zu = db1.query(QStringLiteral("SELECT knr, bart FROM konszu WHERE aktiv = -1"));
+            for (const auto& r : zu.rows())
+                assigned.insert(hemora::vb::rtrim(r.at(0).toString()) + QLatin1Char('\t') + hemora::vb::rtrim(r.at(1).toString()));
+            for (const auto& row : stock.rows()) {
+                const QString knr = row.at(0).toString(), bart = row.at(1).toString();
+                if (assigned.contains(hemora::vb::rtrim(knr) + QLatin1Char('\t') + hemora::vb::rtrim(bart))) continue;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() &&
                     exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr})) {
@@ -329,15 +328,15 @@ void update_konszu(Database& db1)
                     Module7::get_station_extern(station, ext, db1);
                     QString stat = code(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
                     Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(), db1);
-                    return;
+                    continue;
                 }
                 if (exists(db1, QStringLiteral("SELECT 1 FROM blutart WHERE blutart = ? AND aktiv = -1 AND EIGENBLUT = -1"), {bart}))
                     exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});
                 else
                     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(hemora::vb::trim(knr), hemora::vb::trim(bart), db1);
-            });
+            }
         });
-    }
+    });
 }
 
 // ---- archiving

@@ -6,6 +6,7 @@
 #include "core/mod_extratests.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
+#include "platform/Platform.h"
 
 #include <cmath>
 
@@ -227,11 +228,6 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
         (sBartTyp == QLatin1String("APO") || sBartTyp == QLatin1String("KNO")) && iSuchlaenge == 0;
     if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return QString();
     bool duplicate = false;
-    p(1, [&] {
-        duplicate = !noNumber && exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                        {txt(sknr), txt(sbart)});
-    });
-    if (duplicate || p.left()) return QString();
 
     const QString t = hemora::vb::trim(sbgr);
     const QString kell = (t.length() > 9 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
@@ -256,11 +252,23 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
     // The stock row first; only a stored unit counts against a request, is assigned, moves and is logged.
     p(2, [&] {
         atomically(db1, [&] {
+            duplicate = false;
+            // The check and the insert in one unit of work, the stock locked on the server: two
+            // receipts of one unit would otherwise both find none and both store it.
+            if (!noNumber) {
+                if (db1.engine() == hemora::schema::Engine::PostgreSQL)
+                    db1.executePassThrough(QStringLiteral("LOCK TABLE blutban1 IN SHARE ROW EXCLUSIVE MODE"));
+                duplicate = exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                   {txt(sknr), txt(sbart)});
+                if (duplicate) return;
+            }
             int rest = 0;
             if (autologous) {
                 pnr = eblutpnr;
+                // Under lock: the count written below is this read's, not an older one.
                 const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
-                                                              "AND k_rest > 0 AND aktiv = -1"),
+                                                              "AND k_rest > 0 AND aktiv = -1") +
+                                                   db1.forUpdate(),
                                                {eblutpnr, txt(sbart)});
                 if (rs.isEOF()) {
                     stat = kons::text(KonsStat::RES);
@@ -300,8 +308,15 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
                      {txt(sbart), txt(sknr), txt(sbart)});
             if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1);
         });
-        stored = true;
+        stored = !duplicate;
     });
+    if (duplicate) {
+        p(5, [&] {
+            platform::MsgBox(QStringLiteral("Konserve\nBlutart = ") + sbart + QStringLiteral("\nKonservennummer: ") + sknr +
+                                 QStringLiteral("\nBereits vorhanden"),
+                             platform::vbOKOnly | platform::vbExclamation);
+        });
+    }
     if (!stored) return QString();
     p(3, [&] {
         appendLog(hemora::gLogKonserven, QStringLiteral("KONERVENEINGANG ") + sknr + QLatin1Char(' ') + sbart + QLatin1Char(' ') +

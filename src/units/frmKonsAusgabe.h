@@ -87,9 +87,10 @@ private:
     void dropIssue();
     // The confirmation's warnings; false when the issue is to be dropped.
     bool issueChecks();
-    // One unit's booking as one unit of work; raises when it was not booked (nothing of it stays).
+    // One unit's booking as one unit of work; raises when it was not booked (nothing of it stays),
+    // and returns false when it refused an expired unit with a message (nothing was booked).
     // auf receives the admission as the transition left it.
-    void bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf);
+    bool bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf);
     bool unitIssued(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
     // The unit's current movement row for the admission, and the row the closing sweep writes
     // where there is none ("MANUKONS"), for the issue to be marked on.
@@ -101,6 +102,9 @@ private:
     hemora::db::Database db_;
     bool barcodeUnavailable_ = false;
     bool unloaded_ = false;
+    // A marked unit was refused because it is no longer ready for its row's patient: the list is
+    // rebuilt after the run instead of only being read again.
+    bool listOutdated_ = false;
 
     QFrame* Frame1_;
     hemora::DataGrid* SSDBGrid1_;

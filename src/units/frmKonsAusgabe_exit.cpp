@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/KonsStat.h"
 #include "data/Module5.h"
@@ -71,12 +72,14 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
                     writeMissingMovement(pnr, auf, knr, bart);
                     Module9::statusänderung(pnr, auf, knr, bart, -10, db_);
                     const QDateTime now = clock::now();
-                    Module2::DBExecute(QStringLiteral("UPDATE konsbew SET ausdatum = ?, ausdat = ?, vonwo = ? WHERE PNR = ? "
-                                                      "AND Aufnahme = ? AND BART = ? AND KNR = ? AND aktiv = -1"),
-                                       db_,
-                                       {now.toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("yyyy.MM.dd")),
-                                        kons::vonwo(kons::kVonwoIssue, gUserCode, now.toString(QStringLiteral("HH:mm:ss"))), pnr,
-                                        auf, bart, knr});
+                    // The sweep's booking carries its own emergency value, so it is never taken for
+                    // an issue at the counter.
+                    QString stamp = QStringLiteral("UPDATE konsbew SET ausdatum = ?, ausdat = ?, vonwo = ?");
+                    db::Params values{now.toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("yyyy.MM.dd")),
+                                      kons::vonwo(kons::kVonwoIssue, gUserCode, now.toString(QStringLiteral("HH:mm:ss")))};
+                    if (settings::integer("KONSAUS_NOTFALL") == 1) stamp += QStringLiteral(", NOTFALLAUSGABE = ?"), values << -10;
+                    Module2::DBExecute(stamp + QStringLiteral(" WHERE PNR = ? AND Aufnahme = ? AND BART = ? AND KNR = ? AND aktiv = -1"),
+                                       db_, values + db::Params{pnr, auf, bart, knr});
                     const db::Recordset others =
                         db_.query(QStringLiteral("SELECT Pnr, AUFNAHME, VONWO FROM konsbew WHERE knr = ? AND bart = ? AND aktiv = -1 "
                                                  "AND pnr <> ?"),

@@ -2,6 +2,7 @@
 #include "units/frmKonsAusgabe.h"
 
 #include "controls/DataGrid.h"
+#include "core/Clock.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -12,6 +13,8 @@
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "data/SqlDialect.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -276,6 +279,7 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
     Proc p("[frmKonsAusgabe] Sub set_status_to_aus(ort As String)", {{"ort", ort}});
     QString lsnr;  // the run's delivery-note number, once drawn
     mUnitCount = 0;
+    listOutdated_ = false;
     mUnitTable.assign(501, QStringList(9));
     const QList<Bookmark> marked = SSDBGrid1_->selectedBookmarks();
     for (const Bookmark b : marked) {
@@ -300,12 +304,23 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
         mUnitTable[at] = entry;
         p(3, [&] {
             QString auf = entry.at(1);
-            bookUnit(entry, trim(row.cells.value(7)), ort, lsnr, auf);
-            mUnitTable[at][1] = auf;
+            if (bookUnit(entry, trim(row.cells.value(7)), ort, lsnr, auf)) {
+                mUnitTable[at][1] = auf;
+            } else {
+                // Refused: the unit was not issued, so it is no entry of the run.
+                mUnitTable[at] = QStringList(9);
+                --mUnitCount;
+            }
         });
     }
     if (p.left()) return;
-    p(4, [&] { status_end(); });
+    p(4, [&] {
+        if (listOutdated_) {
+            listOutdated_ = false;
+            Timer1_Timer();
+        }
+        status_end();
+    });
     p(5, [&] {
         if (settings::integer("PAT_S_FRIEREN") == 1) screens::showNotAvailable(QStringLiteral("Patientenserum einfrieren"));
     });
@@ -326,7 +341,7 @@ bool frmKonsAusgabe::unitIssued(const QString& pnr, const QString& auf, const QS
         .has_value();
 }
 
-void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf)
+bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf)
 {
     QString pnr = entry.at(0), knr = entry.at(2), bart = entry.at(3);
     const short notfall = settings::integer("KONSAUS_NOTFALL") == 1 && chk_notfallausgabe_->isChecked() ? -1 : 0;
@@ -339,6 +354,7 @@ void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
     bool singleNote = false;
     IssueDeferredNotes notes;
     const auto notReady = [&] {
+        listOutdated_ = true;
         return HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart +
                                                    QStringLiteral(" ist für den Patienten ") + pnr +
                                                    QStringLiteral(" nicht zur Ausgabe bereit und wurde nicht ausgegeben."));
@@ -350,22 +366,49 @@ void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
         lsnr = lsnrBefore;
         auf = aufBefore;
     });
+    bool expired = false;  // refused as expired, with its expiry date as the message gives it
+    QString expiry;
     db_.transaction([&] {
         lsnr = lsnrBefore;
         auf = aufBefore;
         notes.clear();
         singleNote = false;
+        expired = false;
         const Proc::Outcome o = Proc::outcomeOf([&] {
             // Only a unit still prepared in stock is issued; one issued meanwhile on another
             // workstation is refused before anything is written. On the server the row stays locked
             // until the booking ends: two workstations issuing one unit would otherwise both pass.
-            const QString ready = settings::integer("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
-                                                                            : QStringLiteral("('BER', 'BEE')");
-            if (!db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ") + ready +
-                                db_.forUpdate(),
-                            {knr, bart})
-                     .has_value())
-                throw notReady();
+            const bool multiple = settings::integer("MEHRFACHKREUZEN") == 1;
+            const QString ready = multiple ? QStringLiteral("('BER', 'BEE', 'RES')") : QStringLiteral("('BER', 'BEE')");
+            const db::Recordset stock = db_.query(QStringLiteral("SELECT pnr, aufnahme, abldat FROM blutban1 WHERE knr = ? AND bart = ? "
+                                                                 "AND aktiv = -1 AND stat IN ") +
+                                                      ready + db_.forUpdate(),
+                                                  {knr, bart});
+            if (stock.isEOF()) throw notReady();
+            // Ready for this patient, not just ready: the list row may be older than a release and a
+            // new preparation for someone else. Where one unit is prepared for several patients the
+            // stock row names only one of them, so the patient's own assignment decides.
+            if (!multiple) {
+                if (trim(stock.text(QStringLiteral("pnr"))) != trim(pnr) ||
+                    (!trim(auf).isEmpty() && trim(stock.text(QStringLiteral("aufnahme"))) != trim(auf)))
+                    throw notReady();
+            } else {
+                QString sql = QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND TRIM(pnr) = ? "
+                                             "AND aktiv = -1 AND stat IN ('BER', 'BEE')");
+                db::Params keys{rtrim(knr), rtrim(bart), trim(pnr)};
+                if (!trim(auf).isEmpty()) sql += QStringLiteral(" AND TRIM(aufnahme) = ?"), keys << trim(auf);
+                sqldialect::rtrimKeyRange(db_, sql, keys, QStringLiteral("konszu"), QStringLiteral("knr"), knr);
+                if (!db_.scalar(sql + db_.forUpdate(), keys).has_value()) throw notReady();
+            }
+            // An expired unit never reaches a patient; it is usable on its expiry day.
+            const QString abldat = stock.isNull(QStringLiteral("abldat")) ? QString() : stock.text(QStringLiteral("abldat"));
+            if (unitExpired(abldat, clock::today())) {
+                const QDate day = unitExpiryDate(abldat);
+                expired = true;
+                expiry = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy"))
+                                       : trim(abldat).isEmpty() ? QStringLiteral("fehlt") : trim(abldat);
+                return;
+            }
             // A unit ready without its movement row (the workstation that assigned it stopped before
             // the assignment's completion) gets the row the closing sweep would give it: the issue
             // is marked on that row, and a unit issued without it would be booked nowhere.
@@ -403,11 +446,18 @@ void frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             throw HemoraError(err::InternalError, QStringLiteral("Die Ausgabe der Konserve ") + knr + QLatin1Char(' ') + bart +
                                                        QStringLiteral(" wurde zurückgenommen: ein Teilschritt ist fehlgeschlagen."));
     });
+    if (expired) {
+        platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" ist abgelaufen (Ablaufdatum ") +
+                             expiry + QStringLiteral(") und wurde nicht ausgegeben."),
+                         platform::vbCritical, QString::fromUtf8(kCaption));
+        return false;
+    }
     stored = true;
     // Stored: now the documents.
     notes.print();
     if (singleNote)
         issueDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("AUSGABE"), knr, bart, pnr, auf, station, extKurz, db_);
+    return true;
 }
 
 void frmKonsAusgabe::releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
@@ -419,14 +469,11 @@ void frmKonsAusgabe::releaseOtherPatients(const QString& knr, const QString& bar
         const QString key = otherPnr + QLatin1Char('\t') + otherAuf;
         if (!raised.contains(key)) {
             raised.insert(key);
-            const db::Recordset request =
-                db_.query(QStringLiteral("SELECT KANZ, K_REST FROM patkr_a WHERE RTRIM(pnr) = ? AND RTRIM(aufnahme) = ? "
-                                         "AND bart = ? AND aktiv = -1"),
-                          {otherPnr, otherAuf, bart});
-            if (!request.isEOF())
-                DB_UPDATE::update_patkr_a(static_cast<short>(request.field(QStringLiteral("KANZ")).toInt()),
-                                          static_cast<short>(request.field(QStringLiteral("K_REST")).toInt() + 1), otherPnr,
-                                          otherAuf, bart, db_);
+            // Counted on the row as it stands, never beyond the units requested: another
+            // workstation may have changed the count since anything here was read.
+            Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_REST = COALESCE(K_REST, 0) + 1 WHERE RTRIM(pnr) = ? "
+                                              "AND RTRIM(aufnahme) = ? AND bart = ? AND aktiv = -1 AND COALESCE(K_REST, 0) < KANZ"),
+                               db_, {otherPnr, otherAuf, bart});
         }
         Module9::delete_konszu_select(knr, bart, otherPnr, otherAuf, db_);
     };

@@ -58,8 +58,9 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
 
             if (freeStock) {
                 int k = 0;
-                const db::Recordset req =
-                    db.query(QStringLiteral("SELECT K_REST FROM patKR_A WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+                // Under lock: the count written back is this read's.
+                const db::Recordset req = db.query(
+                    QStringLiteral("SELECT K_REST FROM patKR_A WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") + db.forUpdate(), {pnr, aufnahme});
                 for (const auto& r : req.rows())
                     if (!r.at(0).isNull() && r.at(0).toInt() > 0) k = r.at(0).toInt() + 1;
                 Module2::DBExecute(QStringLiteral("UPDATE patKR_A SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND kanz > 0"),

@@ -121,13 +121,6 @@ void frmKonsVerabreicht::Command1_Click()
         Mod_Write_and_Check_Leistung::Write_Leistung(pnr, aufnahme, code, count, sortDate, time, lieferschein, konserve, mDb_);
     };
 
-    // 6: the bedside services, booked once the page was accepted.
-    p(6, [&] {
-        const int bedside = (ChkPatient_->isChecked() ? 1 : 0) + (Check3_->isChecked() ? 1 : 0);
-        const int bedsideRh = setting("BS_RH") == 1 ? bedside : 0;
-        if (bedside > 0) book(QStringLiteral("BS/AB0"), bedside, trim(startTime), 0);
-        if (bedsideRh > 0) book(QStringLiteral("BS/RH"), bedsideRh, trim(startTime), 0);
-    });
     p(9, [&] {
         Command1_->setEnabled(false);
         Command2_->setEnabled(false);
@@ -140,12 +133,6 @@ void frmKonsVerabreicht::Command1_Click()
         patName = trim(Label7_->text());
         gebdat = trim(Label8_->text());
         monthKey = Text2_->text().right(2) + Text2_->text().mid(3, 2);
-    });
-    p(11, [&] {
-        if (destroyed) return;
-        const db::Recordset rs = mDb_.query(QStringLiteral("SELECT BGR, name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
-        if (rs.isEOF()) return;
-        if (transfusionHooks().F1) transfusionHooks().F1(unitArgs(), mDb_);
     });
     p(12, [&] {
         Frame1_->show();
@@ -166,10 +153,23 @@ void frmKonsVerabreicht::Command1_Click()
         notfall = setting("KONSVERAB_NOTFALL") == 1 && chkNotfallverab_->isChecked() ? -1 : 0;
     });
     // 14, 15, 18: the record, its remark and the unit's status stand or fall together.
-    bool recorded = false;
+    bool recorded = false, notIssued = false;
     p(14, [&] {
         mDb_.transaction([&] {
+            notIssued = false;
             const Proc::Outcome o = Proc::outcomeOf([&] {
+                // The page may be older than a take-back or another workstation's record: only a unit
+                // still issued to this admission is recorded, and the lock keeps it so until the end.
+                const db::Recordset unit = mDb_.query(QStringLiteral("SELECT stat, pnr, aufnahme FROM blutban1 WHERE knr = ? "
+                                                                     "AND bart = ? AND aktiv = -1") +
+                                                          mDb_.forUpdate(),
+                                                      {knr, bart});
+                const QString stat = unit.isEOF() ? QString() : trim(unit.text(QStringLiteral("stat")));
+                if (unit.isEOF() || (stat != QLatin1String("AUS") && stat != QLatin1String("AUE")) ||
+                    trim(unit.text(QStringLiteral("pnr"))) != pnr || trim(unit.text(QStringLiteral("aufnahme"))) != aufnahme) {
+                    notIssued = true;
+                    return;
+                }
                 Module5::write_to_verabreicht(knr, bart, aufnahme, pnr, adminDate, startTime, endTime, indikation, arzt, komplika,
                                               stVerni, mAbldat_, serviceCode, bstPat, bstKons, txtBSTCHB_->text(),
                                               txtmlverni_->text(), txtvernibegr_->text(), cmbTransport_->currentText(), notfall,
@@ -188,10 +188,39 @@ void frmKonsVerabreicht::Command1_Click()
                 throw HemoraError(err::InternalError,
                                   QStringLiteral("Verabreichung nicht eingetragen: ein Teilschritt ist fehlgeschlagen"));
         });
-        recorded = true;
+        recorded = !notIssued;
     });
     if (p.left()) return;
+    if (notIssued) {
+        // Nothing was written: the page stays as the user filled it.
+        p(28, [&] {
+            Frame1_->hide();
+            Frame3_->show();
+            Command1_->setEnabled(true);
+            Command2_->setEnabled(true);
+            Command4_->setEnabled(true);
+            Module2::ResetHourglass(this);
+            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart +
+                             QStringLiteral(" ist nicht mehr an den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + aufnahme +
+                             QStringLiteral(") ausgegeben und wurde nicht als verabreicht eingetragen."));
+        });
+        return;
+    }
     if (recorded) {
+        // 6: the bedside services, booked once the record stands.
+        p(6, [&] {
+            const int bedside = (ChkPatient_->isChecked() ? 1 : 0) + (Check3_->isChecked() ? 1 : 0);
+            const int bedsideRh = setting("BS_RH") == 1 ? bedside : 0;
+            if (bedside > 0) book(QStringLiteral("BS/AB0"), bedside, trim(startTime), 0);
+            if (bedsideRh > 0) book(QStringLiteral("BS/RH"), bedsideRh, trim(startTime), 0);
+        });
+        // 11: the supplier's message, for a record that stands.
+        p(11, [&] {
+            if (destroyed) return;
+            const db::Recordset rs = mDb_.query(QStringLiteral("SELECT BGR, name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+            if (rs.isEOF()) return;
+            if (transfusionHooks().F1) transfusionHooks().F1(unitArgs(), mDb_);
+        });
         // 17: the ward change once the record stands, then 16: the complications report.
         p(17, [&] {
             const QString ward = trim(Combo2_->currentText());

@@ -151,6 +151,20 @@ void frmKons_aus::set_screen()
     for (QLabel* l : {Label8_, Label9_, Label7_, Label5_, Label6_}) l->clear();
 }
 
+namespace {
+
+// The unit's Kell sign: the column the receipt fills, else the group's last character as the
+// receipt takes it.
+QString unitKell(const QVariant& kellColumn, const QString& bgr)
+{
+    const QString stored = kellColumn.isNull() ? QString() : vb::trim(kellColumn.toString());
+    if (!stored.isEmpty()) return stored;
+    const QString t = vb::trim(bgr);
+    return t.size() > 9 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-'))) ? t.right(1) : QString();
+}
+
+}  // namespace
+
 frmKons_aus::Search frmKons_aus::searchPattern(const QString& bgrMuster, const QString& kellog, int slen)
 {
     const QString deli1 = settings::text(QStringLiteral("SQL_DELI1"));
@@ -161,14 +175,11 @@ frmKons_aus::Search frmKons_aus::searchPattern(const QString& bgrMuster, const Q
         return s;
     }
     // A longer pattern (a group with its Kell sign) is searched by its first nine characters; the
-    // request's Kell wish decides the Kell sign.
+    // request's Kell wish decides the Kell sign. The receipt stores the formula padded to twelve
+    // characters with the Kell sign last, so the sign follows a wildcard.
     const QString base = bgrMuster.size() > 9 ? bgrMuster.left(9) : bgrMuster;
     s.group = vb::trim(base);
-    if (base.size() == 9) {
-        s.pattern = base + (kell == QLatin1String("-") || kell == QLatin1String("+") ? kell : deli1);
-    } else {
-        s.pattern = base + deli1 + (kell == QLatin1String("-") || kell == QLatin1String("+") ? kell : QString());
-    }
+    s.pattern = base + deli1 + (kell == QLatin1String("-") || kell == QLatin1String("+") ? kell : QString());
     return s;
 }
 
@@ -245,7 +256,7 @@ void frmKons_aus::konssearch(short mode)
             db::Params params = {search.pattern + deli1, pnr};
             for (const QString& pr : products) params << pr;
             const db::Recordset candidates = db_.query(
-                QStringLiteral("SELECT knr, bart, bgr FROM blutban1 WHERE aktiv = -1 AND ") + free +
+                QStringLiteral("SELECT knr, bart, bgr, KELL FROM blutban1 WHERE aktiv = -1 AND ") + free +
                     QStringLiteral(" AND bgr LIKE ? AND (NPNR <> ? OR NPNR IS NULL) AND ") + sqldialect::trimFunction() +
                     QStringLiteral("(bart) IN (") + QStringList(products.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                     QStringLiteral(") ORDER BY abldat"),
@@ -255,7 +266,7 @@ void frmKons_aus::konssearch(short mode)
                 const QString bgr = c.at(2).toString();
                 // The engines differ in the case of LIKE: the Rh formula's case matters.
                 if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;
-                if (kellRestricted && bgr.size() >= 10 && bgr.at(9) == QLatin1Char('+')) continue;
+                if (kellRestricted && unitKell(c.at(3), bgr) == QLatin1String("+")) continue;
                 const int set = db_.execute(QStringLiteral("UPDATE blutban1 SET stat = '+++', pnr = ?, aufnahme = ?, druck = 0 "
                                                            "WHERE knr = ? AND bart = ? AND aktiv = -1 AND ") + free,
                                             {pnr, aufnahme, c.at(0), c.at(1)});

@@ -134,22 +134,30 @@ TEST_P(StatusUnits, RecomputedOwner)
     EXPECT_EQ(errors(), 0);
 }
 
-// A unit off the issue list whose open administrations cannot be read: the user is told, the unit
-// is not taken back as issued, and no error window follows.
-TEST_P(StatusUnits, ResetSaysSoWhenTheOpenAdministrationsCannotBeRead)
+// A unit off the issue list whose open administrations cannot be read: the user is told, and the
+// unit, which may still be issued, is not freed, whether the reset runs alone or inside a caller's
+// unit of work (here the repair of the issue list, which then leaves the list as it was).
+TEST_P(StatusUnits, ResetFreesNothingWhenTheOpenAdministrationsCannotBeRead)
 {
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
     unit(QStringLiteral("V1"), QStringLiteral("AUS"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("V2"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
     db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht"));
     platform::ScriptedDialogs dialogs;
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(QStringLiteral("V1"), QStringLiteral("EK"), db());
     ASSERT_EQ(platform::script::shown().size(), 1);
     EXPECT_EQ(platform::script::shown().front().prompt, QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"));
     EXPECT_EQ(platform::script::shown().front().title, QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
     EXPECT_EQ(platform::script::shown().front().buttons, platform::vbOKOnly | platform::vbCritical);
-    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'V1'")), QString(""));
-    EXPECT_EQ(value(QStringLiteral("SELECT Pnr FROM blutban1 WHERE KNR = 'V1'")), QString(""));
-    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr || '|' || AUFNAHME FROM blutban1 WHERE KNR = 'V1'")),
+              QStringLiteral("AUS|P1|0001"));
+    EXPECT_EQ(errors(), 1);
+
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    Module9::update_konszu(db());
+    EXPECT_EQ(platform::script::shown().size(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'V2'")), QStringLiteral("BER|P5"));
 }
 
 TEST_P(StatusUnits, IssueClosesEveryOtherCurrentMovementOfTheUnit)
@@ -257,6 +265,7 @@ TEST_P(StatusUnits, IssueOfAUnitCrossmatchedElsewhereAndInAnEmergency)
     EXPECT_EQ(issue("F3", 0), QStringLiteral("0"));
     settings::setInteger(QStringLiteral("KONSBEGL_FK_NUR_BEI_ZUWEISUNG"), 1);
     issue("F4", 0);
+    EXPECT_EQ(issue("F5", -10), QStringLiteral("-10"));  // the closing sweep's own value
     EXPECT_EQ(notes, QStringList({QStringLiteral("F1|EK|P1|0001|JA|1"), QStringLiteral("F2|EK|P1|0001|JA|1"),
                                   QStringLiteral("F3|EK|P1|0001|JA|1")}));
     for (const char* k : {"F1", "F2", "F3", "F4"})
@@ -352,6 +361,36 @@ TEST_P(StatusUnits, AssignmentRepair)
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'OTHER'")), QStringLiteral("AUS"));
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("RTRIM(knr) = 'PADDED'")), 1);
     EXPECT_EQ(count(QStringLiteral("konszu")), 4);
+    EXPECT_EQ(errors(), 0);
+}
+
+// Another workstation releases U1 while the repair runs; it also holds U0, so the repair waits for
+// it. The released unit must not come back as prepared for its old patient.
+TEST_P(StatusUnits, AssignmentRepairNeverBringsBackAReleasedReservation)
+{
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("U0"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
+    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
+    std::atomic<bool> releasing{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE KNR = 'U0'"));
+            own.execute(QStringLiteral("UPDATE blutban1 SET stat = '', Pnr = '', AUFNAHME = '' WHERE KNR = 'U1'"));
+            own.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+            releasing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!releasing) std::this_thread::yield();
+    Module9::update_konszu(db());
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QString(""));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U0'")), QString(""));
     EXPECT_EQ(errors(), 0);
 }
 

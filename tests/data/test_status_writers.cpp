@@ -5,6 +5,10 @@
 
 #include "core/mod_extratests.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace hemora;
 using namespace hemora::test;
 using Write_spec_for_hemora::KonsEinRow;
@@ -65,6 +69,7 @@ struct StatusWriters : StatusTest {
 TEST_P(StatusWriters, ReceiptStoresOrdinaryUnitsAndSplitsTheirData)
 {
     unit(QStringLiteral("PENDING"), QStringLiteral("RES"), QStringLiteral("P9"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
+    platform::ScriptedDialogs dialogs;
     short vorhanden = 7;
     receive({}, vorhanden);
     EXPECT_EQ(vorhanden, 0);
@@ -76,6 +81,8 @@ TEST_P(StatusWriters, ReceiptStoresOrdinaryUnitsAndSplitsTheirData)
             vorhanden);
     EXPECT_EQ(vorhanden, 1);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR <> 'PENDING'")), 2);
+    // The second 815 is refused as the stock already holds it.
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Konserve\nBlutart = EK\nKonservennummer: 815\nBereits vorhanden"});
     EXPECT_EQ(value(QStringLiteral("SELECT KELL FROM blutban1 WHERE KNR = '815'")), QStringLiteral("+"));
     EXPECT_EQ(value(QStringLiteral("SELECT rh FROM blutban1 WHERE KNR = '815'")), QStringLiteral("pos"));
     EXPECT_EQ(value(QStringLiteral("SELECT INTB1OLD FROM blutban1 WHERE KNR = '815'")), QStringLiteral("EK8152020.09.3014:05:09"));
@@ -87,6 +94,35 @@ TEST_P(StatusWriters, ReceiptStoresOrdinaryUnitsAndSplitsTheirData)
     EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = 'PENDING'")), QStringLiteral("0"));
     EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 2);
     EXPECT_TRUE(readLog(gLogKonserven).contains(QStringLiteral("KONERVENEINGANG 815 EK A  pos   +\t30.09.2020 12 2020.09.3014:05:09\r\n")));
+    EXPECT_EQ(errors(), 0);
+}
+
+// Another workstation's receipt of unit 900 is under way; this one's, of the same unit, waits for
+// it and refuses the unit with the duplicate message instead of storing it a second time.
+TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
+{
+    std::atomic<bool> receiving{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            if (own.engine() == schema::Engine::PostgreSQL)
+                own.executePassThrough(QStringLiteral("LOCK TABLE blutban1 IN SHARE ROW EXCLUSIVE MODE"));
+            own.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                       "VALUES ('EK900x', '900', 'EK', 'A  pos', '2020.09.30', '30.09.2020', '', -1)"));
+            receiving = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!receiving) std::this_thread::yield();
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("900"), QString(""))},
+            vorhanden);
+    other.join();
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = '900'")), 1);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Konserve\nBlutart = EK\nKonservennummer: 900\nBereits vorhanden"});
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 0);
     EXPECT_EQ(errors(), 0);
 }
 

@@ -43,13 +43,13 @@ TEST_P(StockCheck, SearchPatternsAndGroupTexts)
     const Case cases[] = {
         {"AB+", "", 2, "AB", "AB"},
         {"A +", "", 2, "A", "A"},
-        {"0 -ccddee", "-", 10, "0 -ccddee-", "0 -ccddee"},
-        {"0 -ccddee", "+", 10, "0 -ccddee+", "0 -ccddee"},
+        {"0 -ccddee", "-", 10, "0 -ccddee%-", "0 -ccddee"},
+        {"0 -ccddee", "+", 10, "0 -ccddee%+", "0 -ccddee"},
         {"0 -ccddee", "", 10, "0 -ccddee%", "0 -ccddee"},
         {"A +", "-", 10, "A +%-", "A +"},
         {"A +", "x", 10, "A +%", "A +"},
         {"A +CcD.ee-", "", 10, "A +CcD.ee%", "A +CcD.ee"},  // ten characters: the first nine
-        {"A +CcD.ee+", "-", 10, "A +CcD.ee-", "A +CcD.ee"},
+        {"A +CcD.ee+", "-", 10, "A +CcD.ee%-", "A +CcD.ee"},
         {"", "", 10, "%", ""},
     };
     for (const Case& c : cases) {
@@ -151,6 +151,36 @@ TEST_P(StockCheck, KellWishAgeSexAndExcludedPatientDecideWhichUnitsCount)
     request("10000001", "EK", 1, "0 -ccddee", "-");
     auto f = run();
     EXPECT_EQ(alarms(), QStringList{"10000001 EK 1 0 -ccddee"});
+}
+
+// Units as the receipt stores them: the formula padded to twelve characters, the Kell sign
+// thirteenth and in its own column. A nine-character pattern finds them, a Kell wish picks its
+// sign, and a Kell-positive unit does not count for a young woman.
+TEST_P(StockCheck, UnitsInTheirStoredFormMatchPatternAndKell)
+{
+    struct Case {
+        const char* gebdat;
+        const char* sex;
+        const char* kellog;
+        const char* alarm;  // "" none
+    };
+    const Case cases[] = {
+        {"01.01.1950", "M", "", ""},
+        {"01.01.1996", "W", "", "10000001 EK 1 0 -ccddee"},
+        {"01.01.1950", "M", "-", "10000001 EK 1 0 -ccddee"},
+        {"01.01.1950", "M", "+", "10000001 EK 1 0 -ccddee"},
+    };
+    for (const Case& c : cases) {
+        for (const char* t : {"patstamm", "Patkr_a", "blutban1", "kalarm"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        patient("10000001", c.gebdat, c.sex);
+        request("10000001", "EK", 2, "0 -ccddee", c.kellog);
+        stockUnit("K1", "EK", QStringLiteral("0 -ccddee   -"));
+        stockUnit("K2", "EK", QStringLiteral("0 -ccddee   +"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET KELL = '-' WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET KELL = '+' WHERE KNR = 'K2'"));
+        auto f = run();
+        EXPECT_EQ(alarms(), c.alarm[0] ? QStringList{QString::fromLatin1(c.alarm)} : QStringList{}) << c.gebdat << c.sex << c.kellog;
+    }
 }
 
 TEST_P(StockCheck, AboOnlyProductsAndEquivalentsCount)

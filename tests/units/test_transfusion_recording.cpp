@@ -2,7 +2,10 @@
 // services by branch, the refusals and a record that does not stand.
 #include "TransfusionFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -184,6 +187,69 @@ TEST_P(TransfusionRecording, ARecordWhoseStatusFailsLeavesNothing)
         EXPECT_EQ(count(QStringLiteral("VERAB")), 0);
         EXPECT_EQ(screen_->mGebucht(), 0);
     }
+}
+
+// The page was filled while the unit was still issued to P1/1; meanwhile the ward returned it, it
+// went to another admission, or another workstation recorded it. Nothing is written for it, not
+// even the bedside services, and the page stays.
+TEST_P(TransfusionRecording, AUnitNoLongerIssuedToTheAdmissionIsNotRecorded)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        const char* stat;
+    };
+    const std::vector<Case> cases = {
+        {"returned to free stock", "UPDATE blutban1 SET stat = '', pnr = NULL, aufnahme = NULL WHERE KNR = 'U1'", ""},
+        {"issued to another admission", "UPDATE blutban1 SET pnr = 'P2' WHERE KNR = 'U1'", "AUS"},
+        {"recorded on another workstation", "UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'U1'", "VER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"blutban1", "konsbew", "verabr_k", "patend"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        platform::script::clearShown();
+        issued(QStringLiteral("U1"));
+        page();
+        enter("Text4", QStringLiteral("arzt"));
+        v<QCheckBox>("ChkPatient")->click();
+        db::Database other = openAnother();
+        other.execute(QString::fromLatin1(c.change));
+        other.close();
+        click("Command1");
+        EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK ist nicht mehr an den Patienten P1 (Aufnahme 1) ausgegeben und wurde nicht "
+                                         "als verabreicht eingetragen."});
+        EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+        EXPECT_EQ(count(QStringLiteral("patend")), 0);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{QString::fromLatin1(c.stat)});
+        EXPECT_EQ(screen_->mGebucht(), 0);
+        EXPECT_FALSE(v<QWidget>("Frame3")->isHidden());
+        EXPECT_TRUE(v<QPushButton>("Command1")->isEnabled());
+    }
+}
+
+// Two workstations record one unit at once: the second waits for the first and records nothing.
+TEST_P(TransfusionRecording, TwoWorkstationsRecordAUnitOnce)
+{
+    issued(QStringLiteral("U1"));
+    page();
+    enter("Text4", QStringLiteral("arzt"));
+    std::atomic<bool> recording{false};
+    std::thread first([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'U1'"));
+            own.execute(QStringLiteral("INSERT INTO verabr_k (knr, bart, pnr, aufnahme) VALUES ('U1', 'EK', 'P1', '1')"));
+            recording = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!recording) std::this_thread::yield();
+    click("Command1");
+    first.join();
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
+    EXPECT_EQ(screen_->mGebucht(), 0);
 }
 
 HEMORA_DB_TEST_SUITE(TransfusionRecording);

@@ -545,6 +545,76 @@ TEST_P(UnitIssue, AUnitBeingIssuedOnAnotherWorkstationIsRefusedWhenThatBookingEn
     EXPECT_EQ(count(QStringLiteral("konszu")), 1);
 }
 
+// The list was read before another workstation released the unit from patient 100 and prepared it
+// for 200: the booking hands it to nobody, 200's preparation stands, and the list shows it for 200.
+TEST_P(UnitIssue, AUnitPreparedMeanwhileForAnotherPatientIsNotIssuedFromTheOldList)
+{
+    for (int multiple : {0, 1}) {
+        SCOPED_TRACE(multiple);
+        for (const char* t : {"blutban1", "konszu", "konsbew", "kr_anal", "blutaust"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), multiple);
+        prepared(QStringLiteral("U1"), "EK", "100", "0001");
+        open();
+        ASSERT_EQ(listColumn("PNR"), QStringList{" 100"});
+        db::Database other = openAnother();
+        other.transaction([&] {
+            other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+            other.execute(QStringLiteral("UPDATE blutban1 SET Pnr = '200', AUFNAHME = '0001' WHERE KNR = 'U1'"));
+        });
+        other.close();
+        addAssignment(QStringLiteral("U1"), "EK", "200", "0001", "BER");
+        mark({QStringLiteral("U1")});
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        click("schliessen");
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("nicht zur Ausgabe bereit"))) << ErrDesk::instance().protocolText().toStdString();
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'U1'")), QStringList{"BER|200"});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT pnr || '|' || stat FROM konszu WHERE knr = 'U1' AND aktiv = -1")), QStringList{"200|BER"});
+        EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0);
+        EXPECT_EQ(listColumn("PNR"), QStringList{" 200"});
+        issue_.reset();
+    }
+}
+
+// An expired unit is refused at the booking and nothing is booked for it; it is usable on its
+// expiry day, and the expiry is read in either stored form. The other marked unit is issued.
+TEST_P(UnitIssue, AnExpiredUnitIsRefusedAndTheOthersAreIssued)
+{
+    struct Case {
+        const char* abldat;
+        const char* shown;  // nullptr: issued
+    };
+    const Case cases[] = {{"2026.03.30", "30.03.2026"}, {"30.03.2026", "30.03.2026"}, {"2026.03.31", nullptr},
+                          {"31.03.2026", nullptr},      {"", "fehlt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.abldat);
+        for (const char* t : {"blutban1", "konszu", "konsbew", "kr_anal", "blutaust"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        platform::script::clearShown();
+        prepared(QStringLiteral("U1"), "EK", "100", "0001");
+        prepared(QStringLiteral("U2"), "EK", "100", "0001");
+        db().execute(QStringLiteral("UPDATE blutban1 SET abldat = ? WHERE KNR = 'U1'"), {QString::fromLatin1(c.abldat)});
+        open();
+        mark({QStringLiteral("U1"), QStringLiteral("U2")});
+        click("schliessen");
+        EXPECT_EQ(stockStat(QStringLiteral("U2")), QStringLiteral("AUS"));
+        if (c.shown) {
+            EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Konserve U1 EK ist abgelaufen (Ablaufdatum ") + QString::fromLatin1(c.shown) +
+                                             QStringLiteral(") und wurde nicht ausgegeben.")});
+            EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+            EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND ausdat IS NOT NULL")), 0);
+            EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U1'")), 1);
+            EXPECT_EQ(listColumn("KNR"), QStringList{"U1"});
+            EXPECT_EQ(issue_->mUnitCount, 1);
+        } else {
+            EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+            EXPECT_EQ(issue_->mUnitCount, 2);
+        }
+        issue_.reset();
+    }
+}
+
 TEST_P(UnitIssue, MultipleCrossmatchReleaseRaisesOnlyTheActiveRequestOnce)
 {
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
@@ -566,6 +636,36 @@ TEST_P(UnitIssue, MultipleCrossmatchReleaseRaisesOnlyTheActiveRequestOnce)
               (QStringList{"2/1/-1", "5/3/0"}));
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("pnr = '300'")), 1);
     EXPECT_EQ(count(QStringLiteral("blutaust")), 0);
+}
+
+// While the unit is issued to 100, another workstation assigns patient 300 a further unit (its
+// count 1 -> 0). Giving 300 this unit back counts on the row as it then stands: 1, not 2.
+TEST_P(UnitIssue, MultipleCrossmatchReleaseCountsOnTheRequestAsItStands)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    admission("300", "0001", "-", "S1");
+    patient("300", "Gamma", "Gert");
+    prepared(QStringLiteral("U1"), "EK", "300", "0001");
+    request("300", "EK", 2, 1, -1);
+    open();
+    for (int r = 0; r < list().rowCount(); ++r)
+        if (list().cell(r, QStringLiteral("PNR")) == QLatin1String(" 100")) userClickRow(list(), r, Qt::ControlModifier);
+    std::atomic<bool> assigning{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("UPDATE Patkr_a SET K_rest = K_rest - 1 WHERE pnr = '300'"));
+            assigning = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!assigning) std::this_thread::yield();
+    click("schliessen");
+    other.join();
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT Kanz || '/' || K_rest FROM Patkr_a")), QStringList{"2/1"});
 }
 
 TEST_P(UnitIssue, JourneyWithOneDatabaseForTheAssociation) { journey(1); }
@@ -623,6 +723,18 @@ TEST_P(UnitIssue, SweepRepairsIssuedUnitsWithoutMovementRow)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT Aufnahme || '|' || aktiv FROM konsbew WHERE knr = 'X' AND pnr = '200' ORDER BY Aufnahme")),
               (QStringList{"0001|0", "0002|-1"}));
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr IN ('Y', 'Z')")), 1);
+}
+
+// With the emergency setting the sweep's booking carries its own value, so it can be told from an
+// issue at the counter (-1 or 0).
+TEST_P(UnitIssue, SweepMarksItsBookingAsTheSweeps)
+{
+    settings::setInteger(QStringLiteral("KONSAUS_NOTFALL"), 1);
+    row("blutban1", {"INTB1OLD", "KNR", "bart", "stat", "Pnr", "AUFNAHME", "AKTIV"}, {"EKX", "X", "EK", "AUS", "100", "0001", -1});
+    open();
+    EXPECT_TRUE(issue_->Form_Unload());
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT was || '|' || NOTFALLAUSGABE FROM konsbew WHERE knr = 'X' AND aktiv = -1")),
+              QStringList{"MANUKONS|-10"});
 }
 
 // A workstation that stopped between an assignment and its completion leaves a ready unit without
