@@ -71,9 +71,13 @@ void frmCoomb::fill_pict2()
             const QString formula = trim(rhesus);
             if (!formula.isEmpty()) {
                 vlxRhC1->setValue(formula.left(formula.size() - 4));
-                // The D of the stored formula: a weak D ("Dw", "Du" ...) stays one; the sign alone would read "D.".
+                // The D of the stored formula where it agrees with the sign: a weak D ("Dw", "Du" ...) stays
+                // one, where the sign alone would read "D.".
                 const QString d = formula.size() >= 6 ? formula.mid(formula.size() - 4, 2) : QString();
-                if (trim(d).isEmpty() || !vlxRhD_1_m1->setValue(d)) vlxRhD_1_m1->presetFromRh(bgr.mid(2, 1));
+                const QString sign = bgr.mid(2, 1);
+                const bool agrees = (sign == QLatin1String("+") && d.startsWith(QLatin1Char('D'))) ||
+                                    (sign == QLatin1String("-") && d == QLatin1String("dd"));
+                if (!agrees || !vlxRhD_1_m1->setValue(d)) vlxRhD_1_m1->presetFromRh(sign);
                 vlxRhE1->setValue(formula.right(2));
             }
         }
