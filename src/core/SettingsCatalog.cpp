@@ -281,7 +281,7 @@ constexpr Def kDefs[] = {
     {u"BGR_AZ_KENNZEICHEN", K::Text, T::Loader, 0, u"TGNUM", F::NumberAsText, nullptr, 0},
     {u"KOMP_BB_REPORT", K::Text, T::Loader, 0, u"Blutbank.rpt", 0, nullptr, 0},
     {u"FK_REPORT", K::Text, T::Loader, 0, u"", 0, nullptr, 0},
-    {u"AK_SCREE_ERGEBNIS", K::Text, T::Loader, 0, u"negativ", F::BlankEmpties, nullptr, 0},
+    {u"AK_SCREE_ERGEBNIS", K::Text, T::Loader, 0, u"", F::BlankEmpties, nullptr, 0},
     {u"DAYLY_TIME", K::Text, T::Loader, 0, u"00:00:00", 0, nullptr, 0},
     {u"DEFAULT_CTRL", K::Text, T::Loader, 0, u"", 0, nullptr, 0},
     {u"REPORT_COPY", K::Text, T::Loader, 0, u"", 0, nullptr, 0},

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/Db.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 #include "data/Module9.h"
 
 #include <QRect>
@@ -41,7 +42,8 @@ struct KorvadocCheck {
     bool remarkWindow = true;  // accepted "NEIN" and "JAMOREKIS" ask for a remark (a plain print asks none)
 };
 struct KorvadocAnswer {
-    bool stop = false;       // no answer in time and the user stopped, or the finding was cancelled
+    bool stop = false;       // no answer in time and the user stopped, the finding was cancelled, or the check was left
+    Proc::Outcome outcome = Proc::Completed;  // of the check itself: LeftAfterError always comes with stop
     QString answer;          // the final answer code ("" when none came)
     bool declined = false;   // "NEIN" and the user chose not to send the finding
     QString az;              // the case number as the answer was read (16 characters widened to 20)

@@ -48,9 +48,15 @@ void ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht,
 {
     Proc p("[Module5] Sub ak_anforderung(Pnr As String, aufnahme As String, verdacht As Integer, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"verdacht", static_cast<int>(verdacht)}, {"db1", objParam}});
-    if (hemora::vb::trim(Pnr).size() != 8 || hemora::vb::trim(aufnahme).size() != 4) return;
+    // Any patient number and admission of the site takes the request; an empty key is refused (and
+    // said so), never written.
+    p.guard(1, [&] {
+        if (hemora::vb::trim(Pnr).isEmpty() || hemora::vb::trim(aufnahme).isEmpty())
+            throw hemora::HemoraError(hemora::err::InvalidProcedureCall,
+                                      QStringLiteral("Antikörperanforderung ohne Patientennummer oder Aufnahme"));
+    });
     bool present = false;
-    p(1, [&] {
+    p(2, [&] {
         present = exists(db1, QStringLiteral("SELECT pnr FROM ak_befun WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                          {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});
     });
@@ -59,7 +65,7 @@ void ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht,
         write_to_ak_befun(Pnr, aufnahme, verdacht, db1);
         return;
     }
-    p(2, [&] {
+    p(3, [&] {
         platform::MsgBox(QStringLiteral("Für den Patienten ") + Pnr + QStringLiteral(" und die Aufnahme ") + aufnahme +
                              QStringLiteral(" ist bereits eine Antikörperuntersuchung vorhanden. Bitte nehmen Sie diesen "
                                             "Patienten neu auf!"),

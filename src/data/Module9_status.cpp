@@ -475,15 +475,27 @@ void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& 
     });
 }
 
-void edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1)
+bool edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1)
 {
     Proc p("[Module9] Sub edit_to_ak_scree_erg(Pnr As String, aufnahme As String, sc_erg As String, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"sc_erg", sc_erg}, {"db1", objParam}});
+    bool stored = false;
+    // An earlier finished screening of the admission keeps its result, user and time.
     p(1, [&] {
-        exec(db1, QStringLiteral("UPDATE ak_scree SET erg = ?, Werein = ?, Wannein = ? WHERE pnr = ? AND aufnahme = ? "
-                                 "AND aktiv = -1"),
-             {txt(sc_erg), userCode(), stamp(), hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});
+        stored = db1.execute(QStringLiteral("UPDATE ak_scree SET erg = ?, Werein = ?, Wannein = ? WHERE pnr = ? AND aufnahme = ? "
+                                            "AND aktiv = -1 AND (erg IS NULL OR TRIM(erg) = '')"),
+                             {fit(QStringLiteral("ak_scree"), QStringLiteral("erg"), txt(sc_erg)), userCode(), stamp(),
+                              hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)}) > 0;
     });
+    return stored && p.outcome() == Proc::Completed;
+}
+
+QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme)
+{
+    return QStringLiteral("Das AK-Screening für den Patienten ") + hemora::vb::trim(Pnr) + QStringLiteral(" und die Aufnahme ") +
+           hemora::vb::trim(aufnahme) +
+           QStringLiteral(" ist bereits eingetragen oder wurde zurückgenommen (anderer Arbeitsplatz).\r\n"
+                          "Das Ergebnis wird NICHT gespeichert !");
 }
 
 void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
@@ -501,12 +513,17 @@ void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Ta
     p(2, [&] {
         db1.transaction([&] {
             resulted.clear();
-            const Recordset rs = db1.query(QStringLiteral("SELECT INTDC FROM ") + table + open, key);
-            for (const QVariantList& r : rs.rows()) resulted << r.at(0).toString();
+            // The open rows locked, then each one changed only while still open: the validation
+            // mark below goes to exactly the rows this result went into.
+            QStringList open_;
+            const Recordset locked = db1.query(QStringLiteral("SELECT INTDC FROM ") + table + open + db1.forUpdate(), key);
+            for (const QVariantList& r : locked.rows())
+                if (!open_.contains(r.at(0).toString())) open_ << r.at(0).toString();
             QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Wannein = ?, Werein = ?, erg = ?");
-            Params v{stamp(), userCode(), txt(sc_erg)};
-            if (hemora::vb::trim(rhform).length() >= 6) sql += QStringLiteral(", rhform = ?"), v << rhform;
-            exec(db1, sql + open, v + key);
+            Params v{stamp(), userCode(), fit(table, QStringLiteral("erg"), txt(sc_erg))};
+            if (hemora::vb::trim(rhform).length() >= 6) sql += QStringLiteral(", rhform = ?"), v << fit(table, QStringLiteral("rhform"), rhform);
+            for (const QString& intdc : open_)
+                if (db1.execute(sql + open + QStringLiteral(" AND INTDC = ?"), v + key + Params{intdc}) > 0) resulted << intdc;
         });
     });
     if (p.left() || hemora::settings::integer("BEFUND_LINDGAU") != 1) return;

@@ -85,9 +85,9 @@ void examine(const QString& element, Elements& e)
     if (enzyme) e.enzyme = e.other = true;
     if ((upper.contains(QStringLiteral("SPEZIFISCHE")) || upper.contains(QStringLiteral("SPEZIFIZIER"))) && !enzyme)
         e.notSpecifiable = e.other = true;
-    const bool antibody = (upper.contains(QStringLiteral("ANTI ")) || upper.contains(QStringLiteral("ANTI-")) ||
-                           upper.contains(QStringLiteral("AUTO-")) || upper.contains(QStringLiteral("HLA-ANTI"))) &&
-                          !upper.contains(QStringLiteral("TITER"));
+    // An element with a titre names its antibody too ("Anti-D Titer 1:16"): the card prints it as given.
+    const bool antibody = upper.contains(QStringLiteral("ANTI ")) || upper.contains(QStringLiteral("ANTI-")) ||
+                          upper.contains(QStringLiteral("AUTO-")) || upper.contains(QStringLiteral("HLA-ANTI"));
     if (!antibody) return;
     e.antibody = e.other = true;
     const QString text = vb::rtrim(element);

@@ -11,6 +11,8 @@
 #include "data/Module8_checks.h"
 #include "reports/UnitDocsCommon.h"
 
+#include <algorithm>
+
 namespace HMLOCREP_1 {
 
 using hemora::Proc;
@@ -146,11 +148,11 @@ void completeRow(Database& db, const QString& pnr, const QString& aufnahme, cons
     }
 }
 
-Pairs sheetPairs(Database& db, const QString& pnr, const QString& aufnahme)
+Pairs sheetPairs(Database& db, const QString& pnr, const QString& aufnahme, bool onePatient = true)
 {
     Pairs pairs;  // a fresh list: no value of a label printed in this run reaches the sheet
-    const int beiKprobe = setting("AK_SCRE_BEI_KPROBE");
-    const bool aufAnforderung = setting("AK_SCRE_AUF_ANFORDERUNG") == 1;
+    const int beiKprobe = onePatient ? setting("AK_SCRE_BEI_KPROBE") : 0;
+    const bool aufAnforderung = onePatient && setting("AK_SCRE_AUF_ANFORDERUNG") == 1;
     if (beiKprobe == 1) {
         Recordset rs = db.query(QStringLiteral("SELECT wannein FROM ak_scree WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                 {pnr, aufnahme});
@@ -190,7 +192,7 @@ Pairs sheetPairs(Database& db, const QString& pnr, const QString& aufnahme)
     pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
     pairs.emplace_back(QStringLiteral("info"), hemora::gWorkstation + QStringLiteral("  ") +
                                                    now.toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
-    if (setting("PAT_LFD_AUF_KRANFORDERUNG") == 1) {
+    if (onePatient && setting("PAT_LFD_AUF_KRANFORDERUNG") == 1) {
         const QString nr = patientDayNumber(pnr, aufnahme, db);
         if (!nr.trimmed().isEmpty()) pairs.emplace_back(QStringLiteral("tagesnummer_PAT"), nr);
     }
@@ -228,67 +230,82 @@ void kreuz_dru(Database& db1, const QString& sPnr)
         }
     });
     if (units.empty()) return;
-    p(2, [&] { Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1); });
-    const bool unitLabels = setting("DIAMED_KP_ETIKETTEN") == 1;
+    // One sheet per patient: the antibody lines and day number in a sheet's header are its patient's,
+    // so no patient's units ever print under another patient's antibodies.
+    std::vector<std::vector<worksheet::Unit>> sheets;
     for (const worksheet::Unit& u : units) {
-        p(3, [&] {
-            const QString standort = worksheet::ward(db1, u.pnr);
-            Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+        auto it = std::find_if(sheets.begin(), sheets.end(), [&](const auto& s) { return s.front().pnr == u.pnr; });
+        if (it == sheets.end()) sheets.push_back({u});
+        else it->push_back(u);
+    }
+    const bool unitLabels = setting("DIAMED_KP_ETIKETTEN") == 1;
+    for (const std::vector<worksheet::Unit>& sheetUnits : sheets) {
+        p(2, [&] { Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1); });
+        for (const worksheet::Unit& u : sheetUnits) {
+            p(3, [&] {
+                const QString standort = worksheet::ward(db1, u.pnr);
+                Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+            });
+            if (unitLabels) p(4, [&] { worksheet::unitLabel(u); });
+            if (p.left()) return;
+        }
+        // Exactly the units on this sheet are marked printed, together: another patient's waiting
+        // units keep their flag and go on their own sheet.
+        p(5, [&] {
+            db1.transaction([&] {
+                for (const worksheet::Unit& u : sheetUnits)
+                    Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
+                                                      "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
+                                       db1, {u.knr, u.bart});
+            });
         });
-        if (unitLabels) p(4, [&] { worksheet::unitLabel(u); });
+        QString lastPnr, lastAufnahme;
+        QStringList patients;
+        p(6, [&] {
+            struct Row {
+                QString pnr, aufnahme, knr, bart;
+            };
+            std::vector<Row> rows;
+            for (Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart FROM k_az_tmp WHERE compname = ?"),
+                                          {hemora::gWorkstation});
+                 !rs.isEOF(); rs.MoveNext())
+                rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
+            bool patientLabelDone = false;
+            for (const Row& r : rows) {
+                lastPnr = r.pnr;
+                lastAufnahme = r.aufnahme;
+                if (!patients.contains(r.pnr)) patients << r.pnr;
+                worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelDone);
+            }
+        });
+        Opened sheet;
+        QString form;
+        p(7, [&] {
+            if (setting("AK_SCRE_BEI_KPROBE") == 0)
+                form = QStringLiteral("krtestb.rpt");
+            else
+                form = setting("AK_SCRE_AUF_ANFORDERUNG") == 1 ? QStringLiteral("krtestb2.rpt") : QStringLiteral("krtestb1.rpt");
+            sheet = openTemplate(form);
+        });
+        p(8, [&] {
+            // The patient lines only on a sheet that holds one patient.
+            const Pairs pairs = patients.size() == 1 ? worksheet::sheetPairs(db1, lastPnr, lastAufnahme)
+                                                     : worksheet::sheetPairs(db1, QString(), QString(), false);
+            if (sheet.report) reports::fillFormulas(*sheet.report, pairs);
+        });
+        p(9, [&] {
+            Module5::frame::appendLog(hemora::gLogKonserven,
+                                      QStringLiteral("KONERVENANFORDERUNG_DRUCK ") + QStringLiteral(" ") +
+                                          QString::number(Module5::frame::userCode()) + QStringLiteral(" ") +
+                                          hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
+        });
+        p(10, [&] {
+            if (setting("KP_ANFORDERUNG_DRUCK") != 1 || setting("ALDRUCKKP_STOP") != 0 || !sheet.report) return;
+            reports::PrinterSet printer = reports::printerSet(setting("ANFORDERUNGDRUCKER") == 2 ? 2 : 1);
+            report_out(form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
+        });
         if (p.left()) return;
     }
-    // Exactly the units on this sheet are marked printed, together: another patient's waiting
-    // units keep their flag and go on their own sheet.
-    p(5, [&] {
-        db1.transaction([&] {
-            for (const worksheet::Unit& u : units)
-                Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
-                                                  "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
-                                   db1, {u.knr, u.bart});
-        });
-    });
-    QString lastPnr, lastAufnahme;
-    p(6, [&] {
-        struct Row {
-            QString pnr, aufnahme, knr, bart;
-        };
-        std::vector<Row> rows;
-        for (Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart FROM k_az_tmp WHERE compname = ?"),
-                                      {hemora::gWorkstation});
-             !rs.isEOF(); rs.MoveNext())
-            rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
-        bool patientLabelDone = false;
-        for (const Row& r : rows) {
-            lastPnr = r.pnr;
-            lastAufnahme = r.aufnahme;
-            worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelDone);
-        }
-    });
-    Opened sheet;
-    QString form;
-    p(7, [&] {
-        if (setting("AK_SCRE_BEI_KPROBE") == 0)
-            form = QStringLiteral("krtestb.rpt");
-        else
-            form = setting("AK_SCRE_AUF_ANFORDERUNG") == 1 ? QStringLiteral("krtestb2.rpt") : QStringLiteral("krtestb1.rpt");
-        sheet = openTemplate(form);
-    });
-    p(8, [&] {
-        const Pairs pairs = worksheet::sheetPairs(db1, lastPnr, lastAufnahme);
-        if (sheet.report) reports::fillFormulas(*sheet.report, pairs);
-    });
-    p(9, [&] {
-        Module5::frame::appendLog(hemora::gLogKonserven,
-                                  QStringLiteral("KONERVENANFORDERUNG_DRUCK ") + QStringLiteral(" ") +
-                                      QString::number(Module5::frame::userCode()) + QStringLiteral(" ") +
-                                      hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
-    });
-    p(10, [&] {
-        if (setting("KP_ANFORDERUNG_DRUCK") != 1 || setting("ALDRUCKKP_STOP") != 0 || !sheet.report) return;
-        reports::PrinterSet printer = reports::printerSet(setting("ANFORDERUNGDRUCKER") == 2 ? 2 : 1);
-        report_out(form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
-    });
 }
 
 }  // namespace HMLOCREP_1

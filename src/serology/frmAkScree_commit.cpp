@@ -1,7 +1,8 @@
 // frmAkScree: "&Weiter" commits the shown request (the comparison with the previous result, the
 // analyser sample, the result, the follow-up requests, statistics, services and raw readings, the
 // remarks, the findings print with the archive check, the validation), the findings print paths
-// and the withdrawal of requests. The commit is no transaction: each step's routine stores at once.
+// and the withdrawal of requests. The commit is no transaction: each step's routine stores at once;
+// only the result and the analyser sample it came from stand or fall together.
 #include "serology/frmAkScree.h"
 
 #include "controls/vlxKT_Detail.h"
@@ -17,6 +18,7 @@
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "platform/Platform.h"
 #include "serology/Module10.h"
 
@@ -35,7 +37,7 @@ void frmAkScree::CWeiter_Click()
     QString Pnr, AUFNAHME;
     QString finding = QStringLiteral("Antkörper-Suchtest NEGATIV");
     short statistics = 0;
-    bool stored = false;    // a result was entered (steps 6 to 19 run)
+    bool stored = false;    // a result was entered, then: the open row took it (steps 7 to 19 run)
     bool findings = false;  // the findings gate let the print through (step 14)
     bool archive = false;   // the archive check runs (steps 15 to 18)
     bool stopped = false;   // no answer from the archive and the user stopped: on to step 20
@@ -59,14 +61,31 @@ void frmAkScree::CWeiter_Click()
                              platform::vbOKOnly | platform::vbInformation,
                              QStringLiteral("RH-Formel, Kell oder AKS unterschiedliche Daten zum Stamm"));
     });
-    p(4, [&] {
-        if (settings::integer("ASTM") != 3 || sASTMPNR.isEmpty()) return;
-        Module10::astm::WriteHemoraErgEinOrtho(sASTMAUFNAHME, sASTMPNR, AUFNAHME, sASTMHEMORATEST, sASTMKISNR, sASTMWANNEIN,
-                                               trim(gUserCode), dbAks);
-    });
     p(5, [&] { stored = !trim(Text_AK_Screening->text()).isEmpty(); });
     if (stored) {
-        p(6, [&] { Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks); });
+        // The open screening row takes the result and the analyser sample it came from is marked taken
+        // over in the same unit of work: a result that is not stored marks no sample.
+        bool completed = false;
+        p(6, [&] {
+            bool written = false;
+            stored = false;
+            Module9::frame::atomically(dbAks, [&] {
+                written = Module9::edit_to_ak_scree_erg(Pnr, AUFNAHME, Text_AK_Screening->text(), dbAks);
+                if (written && settings::integer("ASTM") == 3 && !sASTMPNR.isEmpty())
+                    Module10::astm::WriteHemoraErgEinOrtho(sASTMAUFNAHME, sASTMPNR, AUFNAHME, sASTMHEMORATEST, sASTMKISNR,
+                                                           sASTMWANNEIN, trim(gUserCode), dbAks);
+            });
+            stored = written;
+            completed = true;
+        });
+        // Resulted or withdrawn on another workstation meanwhile: nothing is printed, filed or counted.
+        if (completed && !stored)
+            p(6, [&] {
+                platform::MsgBox(Module9::screeningNotStoredText(Pnr, AUFNAHME), platform::vbOKOnly | platform::vbExclamation,
+                                 windowTitle());
+            });
+    }
+    if (stored) {
         p(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, dbAks); });
         p(8, [&] {
             const bool autoControl = Text2->text().contains(QStringLiteral("Eigenkontrolle positiv")) &&

@@ -238,10 +238,17 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
     });
     if (off || trim(sAksErg).isEmpty()) return;
     const bool lindgau = settings::integer("BEFUND_LINDGAU") == 1;
+    bool taken = true, failed = false;
     p(2, [&] {
         LStatus->setText(QStringLiteral("Antikörper Screening-Ergebnis eintragen"));
-        if (!lindgau || FrAK->isEnabled()) Module9::edit_to_ak_scree_erg(pnr, aufnahme, sAksErg, dbBgr);
+        if (!lindgau || FrAK->isEnabled())
+            failed = Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, sAksErg, dbBgr); }) != Proc::Completed;
     });
+    // Not stored (resulted or withdrawn elsewhere meanwhile, or failed): no validation, request or count.
+    if (!taken) {
+        if (!failed) platform::MsgBox(Module9::screeningNotStoredText(pnr, aufnahme), platform::vbOKOnly | platform::vbExclamation, windowTitle());
+        return;
+    }
     p(3, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), pnr, aufnahme, dbBgr); });
     QString station;
     p(4, [&] {

@@ -163,7 +163,13 @@ void frmKrtst::Command8_Click()
     p(9, [&] {
         const QString screen = vlxPosNegNT2->text();
         if (trim(screen).isEmpty()) return;
-        Module9::edit_to_ak_scree_erg(pnr, aufnahme, screen, db);
+        // Resulted or withdrawn elsewhere meanwhile (or not stored): no request is filed, nothing counted.
+        bool taken = false;
+        if (Proc::outcomeOf([&] { taken = Module9::edit_to_ak_scree_erg(pnr, aufnahme, screen, db); }) != Proc::Completed) return;
+        if (!taken) {
+            platform::MsgBox(Module9::screeningNotStoredText(pnr, aufnahme), platform::vbOKOnly | platform::vbExclamation);
+            return;
+        }
         const bool positive = screen == QLatin1String("positiv");
         if (positive) {
             Module5::ak_anforderung(pnr, aufnahme, -1, db);
@@ -413,7 +419,7 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
         !trim(vlxPosNegNT2->text()).isEmpty() || !trim(vlxPosNegNT1->text()).isEmpty() || sPatRhFormel_.size() > 5;
     if (bloodGroupData && mode >= 1) {
         QString job;
-        bool print = true;
+        bool print = true, checkLeft = false;
         p(1, [&] {
             job = HMLOCREP_1::neueBefundJobNr();
             gBefundValidateOnPrint = -1;
@@ -429,7 +435,9 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
                 check.resetValidationOnDeclined = true;
                 const KorvadocAnswer answer = service(lookupServices().CheckKorvadoc, "CheckKorvadoc")(check, db);
                 if (answer.stop) print = false;
+                checkLeft = answer.outcome == Proc::LeftAfterError;
             });
+            if (checkLeft) return;  // a check that was left ends the commit here
             p(3, [&] {
                 if (!print) return;
                 if (!vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_VIDIERUNG")) == 0)

@@ -40,7 +40,7 @@ const Expect kSample[] = {
     {u"AK_SCREE_TEXT_AUSDRUCK", Kind::Text, KeyTable::Loader, 0, u"Antikörper Suchtest "},
     {u"SORT_BEI_KONSZU", Kind::Text, KeyTable::Loader, 0, u" substr(bgr,1,3), abldat"},
     {u"USR_NAME", Kind::Text, KeyTable::Loader, 0, u"0"},
-    {u"AK_SCREE_ERGEBNIS", Kind::Text, KeyTable::Loader, 0, u"negativ"},
+    {u"AK_SCREE_ERGEBNIS", Kind::Text, KeyTable::Loader, 0, u""},
     {u"KELL_BEI_KREUZTEST", Kind::Text, KeyTable::Loader, 0, u"       "},
     {u"SGP_P1P2_WERT", Kind::Text, KeyTable::Loader, 0, u" "},
     {u"ORTHO_PATH", Kind::Text, KeyTable::Loader, 0, u"J:\\results\\"},

@@ -39,9 +39,16 @@ TEST_P(StatusStatements, CompletionOfTheUnitSummaryRow)
 
 TEST_P(StatusStatements, ScreeningResultPrintMarkAndOpenAssignments)
 {
-    db().execute(QStringLiteral("INSERT INTO ak_scree (INTAks, pnr, aufnahme, erg, aktiv) VALUES ('A1', 'P1', '0001', 'neg', -1)"));
-    Module9::edit_to_ak_scree_erg(QStringLiteral(" P1 "), QStringLiteral("0001"), QStringLiteral("pos"), db());
-    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM ak_scree")), QStringLiteral("pos"));
+    // Only the open row takes the result; a finished screening of the admission keeps its own.
+    db().execute(QStringLiteral("INSERT INTO ak_scree (INTAks, pnr, aufnahme, erg, aktiv) VALUES ('A0', 'P1', '0001', 'positiv', -1), "
+                                "('A1', 'P1', '0001', NULL, -1), ('A2', 'P1', '0001', NULL, 0)"));
+    EXPECT_TRUE(Module9::edit_to_ak_scree_erg(QStringLiteral(" P1 "), QStringLiteral("0001"), QStringLiteral("negativ"), db()));
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM ak_scree WHERE INTAks = 'A0'")), QStringLiteral("positiv"));
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM ak_scree WHERE INTAks = 'A1'")), QStringLiteral("negativ"));
+    EXPECT_EQ(count(QStringLiteral("ak_scree"), QStringLiteral("INTAks = 'A2' AND erg IS NULL")), 1);
+    // Resulted meanwhile (or withdrawn): no row changes and the caller learns it.
+    EXPECT_FALSE(Module9::edit_to_ak_scree_erg(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("positiv"), db()));
+    EXPECT_EQ(count(QStringLiteral("ak_scree"), QStringLiteral("erg = 'positiv'")), 1);
 
     db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, aufnahme, Druck, aktiv) VALUES ('B1', 'P1', '0001', 0, -1)"));
     DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(QStringLiteral("P1"), QStringLiteral("0001"), db());
@@ -78,7 +85,7 @@ TEST_P(StatusStatements, TextLongerThanItsColumnIsRefusedAndNothingChanges)
         db().execute(QStringLiteral("DELETE FROM kons_gesamt_info"));
         db().execute(QStringLiteral("DELETE FROM ak_scree"));
         infoRow(QStringLiteral("G1"));
-        db().execute(QStringLiteral("INSERT INTO ak_scree (INTAks, pnr, aufnahme, erg, aktiv) VALUES ('A1', 'P1', '0001', 'neg', -1)"));
+        db().execute(QStringLiteral("INSERT INTO ak_scree (INTAks, pnr, aufnahme, erg, aktiv) VALUES ('A1', 'P1', '0001', NULL, -1)"));
         ErrDesk::instance().resetForTest();
         ErrDesk::instance().scriptChoices({2});
         c.write(db());
@@ -88,7 +95,7 @@ TEST_P(StatusStatements, TextLongerThanItsColumnIsRefusedAndNothingChanges)
         EXPECT_EQ(count(QStringLiteral("kons_gesamt_info"),
                         QStringLiteral("name IS NULL AND station IS NULL AND abtname IS NULL")),
                   1);
-        EXPECT_EQ(value(QStringLiteral("SELECT erg FROM ak_scree")), QStringLiteral("neg"));
+        EXPECT_EQ(count(QStringLiteral("ak_scree"), QStringLiteral("erg IS NULL")), 1);
     }
 }
 

@@ -497,4 +497,43 @@ TEST_P(StatusEdits, CoombsResultKeepsAShortFormula)
     EXPECT_EQ(errors(), 0);
 }
 
+// Another workstation results the open row between this result's read of the open rows and its
+// update: the validation mark goes only to rows this result went into.
+namespace coombsrace {
+db::Database* other = nullptr;
+bool fired = false;
+void resultElsewhere(const db::Database&, const QString& sql)
+{
+    if (fired || !other || !sql.contains(QLatin1String("SELECT INTDC FROM"))) return;
+    fired = true;
+    try {
+        other->execute(QStringLiteral("UPDATE dCoombs SET erg = 'neg', Werein = 99 WHERE INTDC = 'X'"));
+    } catch (const HemoraError&) {
+        // Locked by this result's unit of work until it ends: the other workstation waits in vain.
+    }
+}
+}  // namespace coombsrace
+
+TEST_P(StatusEdits, CoombsValidationMarkGoesOnlyToTheRowsTheResultChanged)
+{
+    if (!isServer()) GTEST_SKIP() << "SQLite serialises the writers: no other workstation writes between the read and the update";
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    db().execute(QStringLiteral("INSERT INTO dCoombs (INTDC, pnr, Aufnahme, aktiv) VALUES ('X', 'P1', '0001', -1)"));
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("SET lock_timeout = '300ms'"));
+    coombsrace::other = &other;
+    coombsrace::fired = false;
+    db::setStatementWatcher(coombsrace::resultElsewhere);
+    QString table = QStringLiteral("dCoombs");
+    Module9::edit_to_coombs_erg(QStringLiteral("P1"), QStringLiteral("0001"), table, QStringLiteral("pos"), QString(), db());
+    db::setStatementWatcher(nullptr);
+    coombsrace::other = nullptr;
+    other.close();
+    EXPECT_TRUE(coombsrace::fired);
+    // Whichever result stands, its row carries the mark only when it is this result.
+    const QString row = value(QStringLiteral("SELECT erg || '|' || COALESCE(CAST(codeVI AS VARCHAR(10)), '<NULL>') FROM dCoombs"));
+    EXPECT_EQ(row, "pos|-10");
+    EXPECT_EQ(errors(), 0);
+}
+
 HEMORA_DB_TEST_SUITE(StatusEdits);

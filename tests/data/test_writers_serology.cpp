@@ -27,8 +27,17 @@ struct SerologyWriters : test::WriterTest {
 TEST_P(SerologyWriters, AntibodyIdentificationIsOrderedOncePerAdmission)
 {
     platform::ScriptedDialogs dialogs;
+    // Any length of number and admission takes the request; an empty key is refused through the
+    // error handler, never written.
     ak_anforderung("1000001", "0001", -1, db());        // 7 characters
-    ak_anforderung("10000001", "00001", -1, db());      // 5 characters
+    ak_anforderung("1000002", "00001", -1, db());       // 5 characters
+    EXPECT_EQ(count("ak_befun", "Pnr = '1000001' AND Aufnahme = '0001'"), 1);
+    EXPECT_EQ(count("ak_befun", "Pnr = '1000002' AND Aufnahme = '00001'"), 1);
+    ErrDesk::instance().scriptChoices({1, 1});
+    ak_anforderung("  ", "0001", -1, db());
+    ak_anforderung("1000003", " ", -1, db());
+    EXPECT_EQ(errors(), 2);
+    db().execute("DELETE FROM ak_befun");
     EXPECT_EQ(count("ak_befun"), 0);
     ak_anforderung(" 10000001 ", "0001", -1, db());
     auto rs = rows("SELECT * FROM ak_befun");

@@ -68,7 +68,8 @@ TEST_P(Findings, AntibodySummaryOfTheCard)
     const std::vector<Case> cases = {
         {"each antibody once, in reading order", {QStringLiteral("Anti-D;Anti-C"), QStringLiteral("Anti-D")}, {}, "Anti-D; Anti-C"},
         {"blank after the separator and a rest without one", {QStringLiteral("Anti-E; Auto-Antikörper; Anti-E")}, {}, "Anti-E; Auto-Antikörper"},
-        {"a titre is no antibody element, nor a no-antibody finding", {QStringLiteral("Anti-D Titer 1:16")}, {}, ""},
+        {"an antibody with its titre is named as given", {QStringLiteral("Anti-D Titer 1:16")}, {}, "Anti-D Titer 1:16"},
+        {"a titre beside other antibodies", {QStringLiteral("Anti-K; Anti-D Titer 1:16")}, {QStringLiteral("positiv")}, "Anti-K; Anti-D Titer 1:16"},
         {"cold agglutinins alone", {QStringLiteral("Kälteagglutinine positiv")}, {}, ""},
         {"no antibody beside cold agglutinins", {QStringLiteral("Kein Antikörper nachweisbar; Kälteagglutinine positiv")}, {}, "Keine Antikörper nachweisbar"},
         {"unspecific enzyme reaction", {QStringLiteral("unspezifische Papainreaktion")}, {}, "Unspezifische Enzymreaktion"},

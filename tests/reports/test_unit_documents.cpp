@@ -246,6 +246,34 @@ TEST_P(WorkSheet, TemplateAndAntibodyPairsFollowTheSettings)
     }
 }
 
+// Units of several patients print one sheet per patient: the antibody lines in a sheet's header are
+// those of the patient whose units it lists, never another patient's.
+TEST_P(WorkSheet, EachPatientsUnitsPrintUnderTheirOwnAntibodyLines)
+{
+    db().execute(QStringLiteral("INSERT INTO ak_scree (intaks, pnr, aufnahme, erg, wannein, aktiv) VALUES ('s1', 'P', '0001', 'positiv', '2024.03.0508:00:00', -1)"));
+    db().execute(QStringLiteral("INSERT INTO ak_befun (intak, pnr, aufnahme, befund, wannein, aktiv) VALUES ('b1', 'P', '0001', 'Anti-K', '2024.02.0108:00:00', -1)"));
+    setInt("AK_SCRE_BEI_KPROBE", 2);
+    setInt("AK_SCRE_AUF_ANFORDERUNG", 1);
+    HMLOCREP_1::kreuz_dru(db(), QString());
+    ASSERT_EQ(documents(), (QStringList{"krtestb2.rpt", "krtestb2.rpt"}));
+    QStringList sheets;
+    for (int i = 0; i < recorder->jobs().size(); ++i) {
+        const QString text = pdfText(recorder->jobs().at(i).file);
+        const auto& f = recorder->filled.at(i).formulas;
+        QString units;
+        for (const char* k : {"K1", "K2", "K3"})
+            if (text.contains(QLatin1String(k))) units += QLatin1String(k);
+        sheets << units + QLatin1Char('|') + f.value(QStringLiteral("ANTIKOERPERBESTIMMUNG")).section(QStringLiteral("   "), 0, 0) + QLatin1Char('|') +
+                      f.value(QStringLiteral("ANTIKOERPERSUCHTEST")).section(QStringLiteral("   "), 0, 0);
+    }
+    sheets.sort();
+    // "tpl": left to the template, which shows no line.
+    EXPECT_EQ(sheets, (QStringList{"K1K2|ANTIKÖRPER Anti-K|AK-Screening POSITIV", "K3|tpl|tpl"}));
+    EXPECT_EQ(druck("K1"), -1);
+    EXPECT_EQ(druck("K3"), -1);
+    EXPECT_EQ(druck("K4"), 0);
+}
+
 TEST_P(WorkSheet, LabelsDayNumbersPrinterAndNoSheet)
 {
     unit(QStringLiteral("K5"), QStringLiteral("EK"), QStringLiteral("P"), QStringLiteral("RES"), 0);

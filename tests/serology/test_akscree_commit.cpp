@@ -2,6 +2,7 @@
 // of the detail columns, the findings gate and the print-once path, the archive check with its
 // answers, the withdrawal of requests, and one request's journey from admission to findings.
 #include "controls/frmAnmerkung.h"
+#include "data/Module9.h"
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
 #include "serology/AkScreeFixture.h"
@@ -78,7 +79,7 @@ TEST_P(AkScreeCommit, RowsOfAResult)
         const char* message;
     } cases[] = {
         {"PAT00001", "negativ", "", "0", 1, 1, 0, 0, "negativ", 0, 0, 0, "1/0/1", "akscree PAT00001/0002 Antkörper-Suchtest NEGATIV", ""},
-        {"PAT00002", "positiv", "", "0", 1, 1, 0, 0, "positiv", 1, 1, 1, "2/1/1", "akscree PAT00002/0002 Antkörper-Suchtest POSITIV", ""},
+        {"PAT00002", "positiv", "", "0", 1, 1, 0, 3, "positiv", 1, 1, 1, "2/1/1", "akscree PAT00002/0002 Antkörper-Suchtest POSITIV", ""},
         {"PAT00003", "positiv", "", "0", 0, 1, 0, 0, "positiv", 1, 0, 1, "3/2/1", "akscree PAT00003/0002 Antkörper-Suchtest POSITIV", ""},
         {"PAT00004", "positiv", "", "0", 0, 0, 0, 0, "positiv", 1, 0, 0, "4/3/1", "akscree PAT00004/0002 Antkörper-Suchtest POSITIV", ""},
         {"PAT00005", "negativ", "Eigenkontrolle positiv", "1", 1, 0, 0, 0, "negativ", 1, 1, 1, "5/4/1",
@@ -121,8 +122,9 @@ TEST_P(AkScreeCommit, RowsOfAResult)
         EXPECT_EQ(counters(), c.counters) << c.pnr;
         EXPECT_EQ(printed.join(QLatin1Char(';')), c.finding) << c.pnr;
         EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char(';')), QString::fromUtf8(c.message)) << c.pnr;
-        // Only ASTM 3 marks the taken-over sample, also without a result.
-        EXPECT_EQ(value(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = ?"), key), c.astm == 3 ? "RESOK" : "RESULT");
+        // Only ASTM 3 marks the taken-over sample, and only with its stored result.
+        const bool marked = c.astm == 3 && !QString::fromLatin1(c.result).trimmed().isEmpty();
+        EXPECT_EQ(value(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = ?"), key), marked ? "RESOK" : "RESULT") << c.pnr;
         EXPECT_EQ(face(s), "list");
         EXPECT_TRUE(s->CWeiter->isEnabled());
     }
@@ -217,6 +219,54 @@ TEST_P(AkScreeCommit, FindingsGateAndPrintOnce)
         EXPECT_EQ(printed.join(QLatin1Char(';')), QString::fromUtf8(c.printed)) << c.pnr;
         EXPECT_EQ(value(QStringLiteral("SELECT druck FROM patbgr_a WHERE pnr = ?"), {pnr}), c.druckAfter) << c.pnr;
     }
+}
+
+// Another workstation resulted the request after this one opened it: the commit stores nothing over
+// that result, marks no analyser sample, files no identification request, counts and prints nothing.
+TEST_P(AkScreeCommit, ARequestResultedElsewhereMeanwhileTakesNothing)
+{
+    setSetting(QStringLiteral("AK_SCREE_BEFUND_DRUCK"), 1);
+    setSetting(QStringLiteral("ASTM"), 3);
+    const QString pnr = QStringLiteral("PAT00001");
+    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
+    row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "WANNEIN", "AKTIV"},
+        {pnr, QStringLiteral("0002"), QStringLiteral("AKST"), QStringLiteral("RESULT"), QStringLiteral("K9"),
+         QStringLiteral("2024.03.1509:00:00"), -1});
+    frmAkScree* s = start(pnr);
+    ASSERT_TRUE(s);
+    s->setAstmSample({pnr, QStringLiteral("0002"), QStringLiteral("K9"), QStringLiteral("2024.03.1509:00:00"), QStringLiteral("AKST")});
+    s->setScreeningResult(QStringLiteral("positiv"));
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("UPDATE AK_SCREE SET erg = 'negativ', Werein = 99, Wannein = '2024.03.1508:00:00' WHERE pnr = ?"), {pnr});
+    platform::script::clearShown();
+    printed.clear();
+    s->CWeiter_Click();
+    const QVariantList key{pnr};
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{Module9::screeningNotStoredText(pnr, QStringLiteral("0002"))});
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), key), "negativ");
+    EXPECT_EQ(value(QStringLiteral("SELECT Werein FROM AK_SCREE WHERE pnr = ?"), key), "99");
+    EXPECT_EQ(value(QStringLiteral("SELECT ASTMSTATUS FROM ASTMSamples WHERE PNR = ?"), key), "RESULT");
+    EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("Pnr = ?"), key), 0);
+    EXPECT_EQ(count(QStringLiteral("akscraz")), 0);
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(';').toStdString();
+    EXPECT_EQ(face(s), "list");
+    EXPECT_TRUE(s->CWeiter->isEnabled());
+    other.close();
+}
+
+// With the built-in settings a request opens without a result: "&Weiter" untouched stores nothing,
+// files nothing and leaves the request open.
+TEST_P(AkScreeCommit, ARequestLeftUntouchedStaysOpen)
+{
+    const QString pnr = QStringLiteral("PAT00001");
+    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant());
+    frmAkScree* s = start(pnr);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Text_AK_Screening->text(), QString());
+    s->CWeiter_Click();
+    EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("pnr = ? AND erg IS NULL AND aktiv = -1"), {pnr}), 1);
+    EXPECT_EQ(count(QStringLiteral("akscraz")), 0);
+    EXPECT_EQ(listed(s), QStringList{pnr + QStringLiteral("/0002")});
 }
 
 struct AkScreeArchive : AkScreeCommit {
@@ -336,6 +386,29 @@ TEST_P(AkScreeArchive, AnswersOfTheArchive)
         }
         EXPECT_EQ(face(s), "list") << c.pnr;
     }
+}
+
+// An archive check whose request failed and was left ends the commit: no finding is printed and the
+// physician's code does not validate it.
+TEST_P(AkScreeArchive, ALeftArchiveCheckPrintsAndValidatesNothing)
+{
+    const QString pnr = QStringLiteral("K1");
+    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant(), QString());
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "aktiv"},
+        {pnr + QStringLiteral("0002"), pnr, QStringLiteral("0002"), 3, 4, 0, -1});
+    sim.answer = QStringLiteral("JA");
+    frmAkScree* s = start(pnr);
+    ASSERT_TRUE(s);
+    s->setScreeningResult(QStringLiteral("negativ"));
+    Proc::failStepForTest(QStringLiteral("CheckKorvadoc"), 4);
+    ErrDesk::instance().scriptChoices({2});
+    printed.clear();
+    s->CWeiter_Click();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(';').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE pnr = ?"), {pnr}), "-10");
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "negativ");
+    EXPECT_EQ(face(s), "list");
 }
 
 TEST_P(AkScreeArchive, ArchiveDisplayWithoutItsProgram)

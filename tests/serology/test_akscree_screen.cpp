@@ -347,14 +347,56 @@ TEST_P(AkScreeTakeover, TheResultFillsTheEntryAndNamesItsSample)
     ASSERT_EQ(listed(s), QStringList{"200/0003"});
     platform::script::clearShown();
     openRequests(s, {QStringLiteral("200")});
-    EXPECT_TRUE(platform::script::shownPrompts().isEmpty()) << platform::script::shownPrompts().join(" | ").toStdString();
     EXPECT_EQ(s->reactionCell(0), "++++");
     EXPECT_EQ(s->reactionCell(7), "");   // "#": the empty grade of this screen
     EXPECT_EQ(s->reactionCell(13), "");  // a grade it does not know: left as it was
-    EXPECT_EQ(s->screeningResult(), "negativ");
+    // The analyser's "Negativ" over a "++++" cell never stands: positive, and the user is told.
+    EXPECT_EQ(s->screeningResult(), "positiv");
+    EXPECT_EQ(platform::script::shownPrompts().size(), 1);
     const auto v = s->astmSample();
     EXPECT_EQ(QStringList({v.pnr, v.kisnr, v.hemoratest}), (QStringList{"200", "K7", "AKST"}));
     EXPECT_FALSE(v.wannein.isEmpty());
+}
+
+// Without a usable overall verdict, or beside a grade the table does not know, the result never
+// reads "negativ": "positiv" over a positive cell, else empty for the user to enter, with a message.
+TEST_P(AkScreeTakeover, AResultWithoutAUsableVerdictIsNeverNegative)
+{
+    setSetting(QStringLiteral("AK_SCREE_ERGEBNIS"), QStringLiteral("negativ"));  // a site's own preset
+    struct Case {
+        const char* record;  // cells AKSD1_1, AKSD3_2, verdict, AKSD4_3
+        const char* result;
+        bool told;
+    } cases[] = {
+        {"R|1|^^^AKS|4+^-^n.d.^-|||N||F", "positiv", true},
+        {"R|1|^^^AKS|4+^-^^-|||N||F", "positiv", true},
+        {"R|1|^^^AKS|-^-^n.d.^-|||N||F", "", true},
+        {"R|1|^^^AKS|-^-^^-|||N||F", "", true},
+        {"R|1|^^^AKS|-^-^Negativ^w+|||N||F", "", true},
+        {"R|1|^^^AKS|-^-^Negativ^-|||N||F", "negativ", false},
+        {"R|1|^^^AKS|-^-^Positiv^-|||N||F", "positiv", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        const QString pnr = QStringLiteral("%1").arg(200 + ++n);
+        request(pnr, QStringLiteral("0003"), QStringLiteral("Berta"), QStringLiteral("A +ccddee -"), QStringLiteral("K7"));
+        sim::InstrumentSimulator sim(QStringLiteral("S1"));
+        ASSERT_TRUE(sim.storeOrthoResult(pnr, QStringLiteral("AKST"), QStringLiteral("K7"), QString::fromLatin1(c.record), db()));
+        frmAkScree* s = qobject_cast<frmAkScree*>(screens::instance(QStringLiteral("frmAkScree")));
+        if (!s) {
+            s = open();
+            ASSERT_TRUE(s);
+            s->pbASTM_Click();
+        } else {
+            s->CAbbrechen_Click();
+        }
+        platform::script::clearShown();
+        openRequests(s, {pnr});
+        EXPECT_EQ(s->screeningResult(), c.result);
+        EXPECT_EQ(s->Text_AK_Screening->text(), c.result);
+        EXPECT_EQ(platform::script::shownPrompts().size(), c.told ? 1 : 0) << platform::script::shownPrompts().join(" | ").toStdString();
+    }
 }
 
 HEMORA_DB_TEST_SUITE(AkScreeTakeover);

@@ -209,20 +209,56 @@ TEST_P(CoombCommit, OnlyTheOpenRowsOfTheAdmissionTakeTheResult)
 
 TEST_P(CoombCommit, TheHiddenRhControlsRewriteNoMasterRecord)
 {
-    // A weak D in the master: opening presets the hidden D control from the sign ("D."), so the
-    // formula of the hidden controls would differ from the master's.
+    // A weak D in the master: the hidden controls show the master's own formula, which a mode
+    // without Rh controls never writes anyway.
     row("patstamm", {"intPST", "pnr", "Name", "Bgr", "rh", "kell", "aktiv"},
         {QStringLiteral("H1M"), QStringLiteral("H1"), QStringLiteral("Berg"), QStringLiteral("A +CcDwee-"), QStringLiteral("CcDwee"),
          QStringLiteral("-"), -1});
     request("dCoombs", QStringLiteral("H1"), QStringLiteral("0001"));
     frmCoomb* s = start("dcoombs", {"H1"});
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->rhFormula(), "CcD.ee");
+    EXPECT_EQ(s->rhFormula(), "CcDwee");
     s->Text_AK_Screening->setText(QStringLiteral("negativ"));
     s->CWeiter_Click();
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM dCoombs")), "negativ");
     EXPECT_EQ(value(QStringLiteral("SELECT rhform FROM dCoombs")), "<NULL>");
     EXPECT_EQ(column(QStringLiteral("SELECT intPST || '|' || Bgr || '|' || aktiv FROM patstamm")), QStringList{"H1M|A +CcDwee-|-1"});
+}
+
+// A weak-D determination with the Rh controls left alone keeps the master's weak D; only a formula
+// the user changed makes a new master version.
+TEST_P(CoombCommit, AWeakDIsNeverTurnedIntoD)
+{
+    setSetting(QStringLiteral("DU_BESTIMMUNG"), QStringLiteral("Dw-Best"));
+    struct Case {
+        const char* pnr;
+        const char* bgr;
+        const char* change;   // D part the user picks; nullptr: controls left alone
+        const char* preset;   // the formula the controls show on opening
+        const char* master;   // the active master's Bgr afterwards
+    } cases[] = {
+        {"WD1", "A +CcDwee-", nullptr, "CcDwee", "A +CcDwee-"},
+        {"WD2", "0 -ccddee+", nullptr, "ccddee", "0 -ccddee+"},
+        {"WD3", "A +CcDwee-", "D.", "CcDwee", "A +CcD.ee-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pnr);
+        const QString pnr = QString::fromLatin1(c.pnr);
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "rh", "kell", "Geschlecht", "DWLang", "aktiv"},
+            {pnr + QStringLiteral("M"), pnr, QStringLiteral("Berg"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QStringLiteral("1960.02.01"),
+             QString::fromLatin1(c.bgr), QString::fromLatin1(c.bgr).mid(3, 6), QString::fromLatin1(c.bgr).right(1), QStringLiteral("W"),
+             QStringLiteral("weak D Typ 1"), -1});
+        request("DU_BEST", pnr, QStringLiteral("0001"));
+        frmCoomb* s = start("DW_BEST", {pnr});
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->rhFormula(), QString::fromLatin1(c.preset));
+        if (c.change) s->vlxRhD_1_m1->setValue(QString::fromLatin1(c.change));
+        s->Text_AK_Screening->setText(QStringLiteral("Rh pos"));
+        s->CWeiter_Click();
+        EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}), c.master);
+        EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("pnr = ?"), {pnr}), c.change ? 2 : 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT DWLang FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}), "weak D Typ 1");
+    }
 }
 
 TEST_P(CoombCommit, PatientMasterChange)

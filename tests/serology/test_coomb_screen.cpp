@@ -233,6 +233,7 @@ TEST_P(CoombScreen, OpeningPresetsTheRhControlsFromTheBloodGroup)
         {"R5", "AB+CwCD.Ee+", "CwC", "D.", "Ee"},
         {"R6", "A +CcD.ee", "Cc", "D.", "ee"},
         {"R7", "NB ", "", "", ""},                // no sign: no D of the previous patient
+        {"R8", "A +CcDwee-", "Cc", "Dw", "ee"},   // a weak D of the formula stays weak
     };
     for (const Case& c : cases) {
         patient(QString::fromLatin1(c.pnr), QStringLiteral("N") + QString::fromLatin1(c.pnr), QString::fromLatin1(c.bgr));

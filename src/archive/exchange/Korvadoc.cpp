@@ -136,7 +136,13 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
             answer = poll();
         }
     });
-    if (result.stop || p.left()) return result;
+    // A check that was left answers "stop": its caller ends the commit and marks, prints and sends nothing.
+    const auto finish = [&] {
+        result.outcome = p.outcome();
+        if (p.left()) result.stop = true;
+        return result;
+    };
+    if (result.stop || p.left()) return finish();
     p(8, [&] {
         result.az = widenAZ(az);
         answer = GetBGROK(befundId, result.az, db1);
@@ -169,7 +175,7 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
             platform::MsgBox(QStringLiteral("Befundung komplett abbrechen ?"), platform::vbYesNo, check.caption) == platform::vbYes)
             result.stop = true;
     });
-    return result;
+    return finish();
 }
 
 void installArchiveServices()

@@ -261,9 +261,14 @@ void Show4RHFO(CASTMResultDetails& HemoraResults, bool bErsteingabe, const QStri
 
 namespace {
 // The antibody-screening walk of showAKST4BGR and Show4AKST: the twelve "AKSD" cells and "AKS1".
+// The overall verdict never reads more negative than the cells: a cell beginning with "+" makes it
+// "positiv"; without a usable verdict ("positiv" or "negativ"), or beside a grade the table does not
+// know, the result is emptied for the user to enter. Either way the user is told.
 void showAkst(CASTMResultDetails& HemoraResults, const QString& startGrade, const std::function<void(int, const QString&)>& cell,
               const std::function<void(const QString&)>& overall)
 {
+    QString verdict;
+    bool positiveCell = false, unknownGrade = false;
     for (int i = 1; i <= HemoraResults.Count(); ++i) {
         const auto c = HemoraResults.Item(i);
         const QString name = c->HemoraDetail.toUpper();
@@ -273,13 +278,30 @@ void showAkst(CASTMResultDetails& HemoraResults, const QString& startGrade, cons
             QString copy = c->Result, g = startGrade;
             CreateResult1(copy, g);
             if (copy == QLatin1String("#") || !rtrim(g).isEmpty()) cell((b - 1) * 5 + (a - 1), g);
+            if (hemora::vb::trim(g).startsWith(QLatin1Char('+'))) positiveCell = true;
+            else if (rtrim(g).isEmpty() && copy != QLatin1String("#") && !hemora::vb::trim(copy).isEmpty()) unknownGrade = true;
         } else if (name == QLatin1String("AKS1")) {
             const QString r = c->Result.toUpper();
             if (rtrim(r).isEmpty()) continue;
-            const QString o = posNeg(r, false);
-            if (!o.isEmpty()) overall(o);
+            verdict = posNeg(r, false);
         }
     }
+    if (positiveCell) {
+        overall(QStringLiteral("positiv"));
+        if (verdict != QLatin1String("positiv"))
+            platform::MsgBox(QStringLiteral("Das Gerät meldet eine positive Reaktion ohne positives Gesamtergebnis des "
+                                            "AK-Screenings.\r\nDas Ergebnis wird auf \"positiv\" gesetzt, bitte prüfen."),
+                             platform::vbExclamation, QStringLiteral("Load ASTM Results"));
+        return;
+    }
+    if (!verdict.isEmpty() && !unknownGrade) {
+        overall(verdict);
+        return;
+    }
+    overall(QString());
+    platform::MsgBox(QStringLiteral("Das Gerät liefert kein verwertbares Gesamtergebnis des AK-Screenings.\r\n"
+                                    "Bitte das Ergebnis von Hand eintragen."),
+                     platform::vbExclamation, QStringLiteral("Load ASTM Results"));
 }
 }  // namespace
 

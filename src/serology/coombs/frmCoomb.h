@@ -96,6 +96,8 @@ public:
     QString sTestTabelle;
     short iAuswahlIndex = 0;
     QString sErgebnisvorschlag;
+    // The Rh formula the controls showed when this request was opened: only a change of it reaches the master.
+    QString sRhPreset;
     short iListeHatZeilen = 0;
     short bASTMAnsicht = 0;
     QString sASTMTest;

@@ -129,7 +129,8 @@ void frmCoomb::CWeiter_Click()
             Module9::edit_to_coombs_erg(Pnr, AUFNAHME, table, erg, rh, dbCoomb);
         });
         p(8, [&] {
-            if (trim(rh).size() >= 6) aenderung_patstamm(Pnr, rh, dbCoomb);
+            // Only a formula the user changed rewrites the master; the one shown at opening is the master's own.
+            if (trim(rh).size() >= 6 && rh != sRhPreset) aenderung_patstamm(Pnr, rh, dbCoomb);
         });
         p(9, [&] {
             if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1 && settings::integer("DC_DETAIL") != 1 &&

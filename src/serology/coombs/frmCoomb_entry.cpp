@@ -60,17 +60,28 @@ void frmCoomb::fill_pict2()
     p(7, [&] {
         const QString bgr = Label7->text();
         // A sign other than "+" or "-" must not leave the previous patient's D in the formula.
+        sRhPreset.clear();
         vlxRhD_1_m1->clear();
         vlxRhD_1_m1->presetFromRh(bgr.mid(2, 1));
         vlxRhC1->clear();
         vlxRhE1->clear();
-        if (trim(bgr).size() <= 8) return;
-        QString rhesus, kell;
-        Module7::get_rh_and_kell(trim(bgr), rhesus, kell);
-        const QString formula = trim(rhesus);
-        if (formula.isEmpty()) return;
-        vlxRhC1->setValue(formula.left(formula.size() - 4));
-        vlxRhE1->setValue(formula.right(2));
+        if (trim(bgr).size() > 8) {
+            QString rhesus, kell;
+            Module7::get_rh_and_kell(trim(bgr), rhesus, kell);
+            const QString formula = trim(rhesus);
+            if (!formula.isEmpty()) {
+                vlxRhC1->setValue(formula.left(formula.size() - 4));
+                // The D of the stored formula where it agrees with the sign: a weak D ("Dw", "Du" ...) stays
+                // one, where the sign alone would read "D.".
+                const QString d = formula.size() >= 6 ? formula.mid(formula.size() - 4, 2) : QString();
+                const QString sign = bgr.mid(2, 1);
+                const bool agrees = (sign == QLatin1String("+") && d.startsWith(QLatin1Char('D'))) ||
+                                    (sign == QLatin1String("-") && d == QLatin1String("dd"));
+                if (!agrees || !vlxRhD_1_m1->setValue(d)) vlxRhD_1_m1->presetFromRh(sign);
+                vlxRhE1->setValue(formula.right(2));
+            }
+        }
+        sRhPreset = rhFormula();
     });
     p(8, [&] {
         Text_AK_Screening->clear();
