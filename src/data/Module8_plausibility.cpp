@@ -137,6 +137,11 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     const auto recordFirst = [&] {
         OK = 1;
         service(svc.bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, 0, db1);
+        // -1: the writer refused it (another first reading stood meanwhile): nothing else of it is stored.
+        if (hemora::gBgrFirstResultDone == -1) {
+            OK = 0;
+            return;
+        }
         if (settings::integer("DWLANG") == 1) service(svc.WriteErgDWLang4BGR, "WriteErgDWLang4BGR")(Pnr, AUFNAHME, sDWLang, db1);
         if (settings::integer("RHPOSNEG") == 1) service(svc.WriteRhPosNeg, "WriteRhPosNeg")(Pnr, AUFNAHME, iRhPosNeg, true, db1);
         if (remark.size() > 5) Module5::write_to_anmerkung(Pnr, AUFNAHME, remark, QStringLiteral("Dat_An"), db1);
@@ -243,6 +248,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         }
         p(8, [&] { recordFirst(); });
         p(9, [&] {
+            if (OK != 1) return;
             const bool doppel = detailCheckDemanded() && Module7::IsDoppelbestimmung(Pnr, AUFNAHME, db1);
             if (firstAdmission || settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") != 1 || doppel) return;
             service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1);

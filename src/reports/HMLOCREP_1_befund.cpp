@@ -262,7 +262,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         if (trim(jobnr).size() < 2) jobnr = neueBefundJobNr();
     });
     run.step(8, [&] {
-        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, code1, code2, code3 FROM patbgr_a "
+        db::Recordset rs = run.query(QStringLiteral("SELECT aufnahme, code1, code2, code3, Reagenz FROM patbgr_a "
                                                     "WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
                                      {pnr});
         platform::DoEvents();
@@ -273,6 +273,11 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
             f.bestaetigung = static_cast<short>(whole(rs.text(QStringLiteral("code2"))));
         else
             f.bestaetigung = 1;
+        // The emergency reading stands as first and second reading for the acute issue only: by one
+        // person, it is no double determination, so its finding stays provisional.
+        if (trim(rs.text(QStringLiteral("Reagenz"))) == QLatin1String("AKUT") &&
+            whole(rs.text(QStringLiteral("code1"))) == whole(rs.text(QStringLiteral("code2"))))
+            f.bestaetigung = 0;
         if (!blank(rs.text(QStringLiteral("code1"))) && settings::integer("ERSTER_USER_AUF_BGR_BEFUND") == 1)
             f.firstUserCode = whole(rs.text(QStringLiteral("code1")));
         rs.MoveFirst();

@@ -127,4 +127,6 @@ private:
     void storeAndMoveOn(bool finish);
     bool rhFormulaRowShown() const;
     bool closed_ = false;
+    // Set by erg_write when the determination no longer holds the listed group.
+    bool bDeterminationChanged = false;
 };

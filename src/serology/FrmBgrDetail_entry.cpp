@@ -235,22 +235,45 @@ void FrmBgrDetail::l_erg_check(const QString& teststr)
 
 // ---- storing -------------------------------------------------------------------------------------
 
+namespace {
+// Undoes the entries' unit of work when the determination's group changed since it was listed.
+struct DeterminationChanged {};
+// Group texts compared without their blanks: "A +CcD.ee-" and "A +CcD.ee -" are one group.
+QString compact(QString s) { return s.remove(QLatin1Char(' ')); }
+}  // namespace
+
 void FrmBgrDetail::storeAndMoveOn(bool finish)
 {
     const QString pnr = trim(Label1->text()), auf = trim(Label4->text());
     Proc p(finish ? "[FrmBgrDetail] Private Sub Command4_Click()" : "[FrmBgrDetail] Private Sub Command5_Click()");
+    bool changed = false;
     // The reactions, services, blood group and the finishing stand or fall together.
     p(1, [&] {
-        dbDetail.transaction([&] {
-            const Proc::Outcome o = Proc::outcomeOf([&] {
-                erg_write();
-                if (finish) erg_beenden(pnr, auf);
+        try {
+            dbDetail.transaction([&] {
+                bDeterminationChanged = false;
+                const Proc::Outcome o = Proc::outcomeOf([&] {
+                    erg_write();
+                    if (finish && !bDeterminationChanged) erg_beenden(pnr, auf);
+                });
+                if (bDeterminationChanged) throw DeterminationChanged{};
+                if (o != Proc::Completed)
+                    throw HemoraError(err::InternalError,
+                                      QStringLiteral("Detailergebnisse nicht gespeichert: ein Teilschritt ist fehlgeschlagen"));
             });
-            if (o != Proc::Completed)
-                throw HemoraError(err::InternalError,
-                                  QStringLiteral("Detailergebnisse nicht gespeichert: ein Teilschritt ist fehlgeschlagen"));
-        });
+        } catch (const DeterminationChanged&) {
+            changed = true;
+        }
     });
+    if (changed) {
+        p(2, [&] {
+            platform::MsgBox(QStringLiteral("Die Blutgruppe dieser Bestimmung wurde inzwischen an einem anderen Arbeitsplatz geändert, "
+                                            "die Eingaben werden NICHT gespeichert !\r\nDie Liste wird neu gelesen."),
+                             platform::vbCritical, windowTitle());
+            command6_click();
+        });
+        return;
+    }
     p(2, [&] { count_next(); });
 }
 
@@ -316,9 +339,21 @@ void FrmBgrDetail::erg_write()
         if (count > 0) book(QStringLiteral("RH"), std::min(count, 8));
     });
     p(7, [&] {
-        if (Frame6->isHidden() || Label8->text() == L_erg->text() || trim(L_erg->text()).isEmpty()) return;
+        // Also with the formula known and its frame hidden: a Kell entered alone is a new group too.
+        if (trim(L_erg->text()).isEmpty()) return;
         const serology::StoredBloodGroup s = serology::storedBloodGroup(L_erg->text());
-        Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+        if (compact(s.bgr) == compact(Label8->text())) return;
+        // Only while the determination still holds the group listed: a change made on another
+        // workstation since the list was read is never overwritten.
+        const int n = dbDetail.execute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND "
+                                                      "aktiv = -1 AND (AB0D3 IS NULL OR AB0D3 <> 'RH') AND TRIM(COALESCE(BGR, '')) = ?"),
+                                       {s.bgr, s.rh, s.kell, pnr, auf, trim(Label8->text())});
+        if (n == 0) {
+            bDeterminationChanged = true;
+            return;
+        }
+        Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
+                                          "AB0D3 = 'RH'"),
                            dbDetail, {s.bgr, s.rh, s.kell, pnr, auf});
         const QDateTime now = clock::now();
         const QString stamp = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("hh:mm:ss"));

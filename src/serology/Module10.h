@@ -36,6 +36,10 @@ QString normaliseLabel(const QString& text, const QString& withoutKell);
 // Column assignments of the determination row's update, in order.
 using SetList = std::vector<std::pair<QString, QVariant>>;
 
+// gBgrFirstResultDone after bgr_erstergebnis_eintrag refused a reading because another
+// workstation had stored the admission's first reading meanwhile: nothing of it may be stored.
+inline constexpr short kFirstResultRefused = -1;
+
 void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, short akut,
                               Database& db1);
 // On return bgr holds the merged text, after a master alignment the composed master text.

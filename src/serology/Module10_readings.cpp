@@ -195,8 +195,20 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
     if (hemora::gBgrFirstResultDone == 0) {
         // Raw rows, emergency additions, determination row and service: one reading, whole or not at all.
         bool recorded = false;
+        bool refused = false;
         p(1, [&] {
             atomically(db1, [&] {
+                // Another workstation's first reading stored since this one was loaded stands: the
+                // determination rows are read again under lock and one must still be without its first reading.
+                const hemora::db::Recordset rows = db1.query(
+                    QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
+                                   "(AB0D3 IS NULL OR AB0D3 <> 'RH')") +
+                        db1.forUpdate(),
+                    {trim(Pnr), trim(aufnahme)});
+                bool open = rows.isEOF();  // no determination row: nothing to overwrite
+                for (const QVariantList& r : rows.rows()) open = open || r.value(0).isNull() || r.value(0).toInt() == 0;
+                refused = !open;
+                if (refused) return;
                 QString rh(" "), kell(" ");
                 Module7::get_rh_and_kell(bgr, rh, kell);
                 rawReadingRows(Pnr, aufnahme, rh, kell, db1);
@@ -210,8 +222,15 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                 updateDetermination(Pnr, aufnahme, sets, db1);
                 book(Pnr, aufnahme, QStringLiteral("BG"), db1);
             });
-            recorded = true;
+            recorded = !refused;
         });
+        if (refused) {
+            hemora::gBgrFirstResultDone = kFirstResultRefused;
+            platform::MsgBox(QStringLiteral("Für diese Aufnahme wurde inzwischen an einem anderen Arbeitsplatz eine Blutgruppe "
+                                            "eingetragen, die Eingabe wird NICHT gespeichert !"),
+                             platform::vbCritical);
+            return;
+        }
         if (recorded) hemora::gBgrFirstResultDone = 1;
     }
     p(2, [&] { handOver(Pnr, aufnahme, db1); });

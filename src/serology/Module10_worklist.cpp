@@ -277,8 +277,11 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     });
     QStringList keys;
     p(8, [&] { keys = pendingRequestKeys(db1); });
-    p(9, [&] { HMLOCREP_1::bgr_anforderung_druck(0, last, db1); });
+    // A list that did not print leaves its requests unmarked and queued for the next list.
+    bool printed = false;
+    p(9, [&] { printed = Proc::outcomeOf([&] { HMLOCREP_1::bgr_anforderung_druck(0, last, db1); }) == Proc::Completed; });
     platform::DoEvents();
+    if (!printed) return;
     p(10, [&] { bgr_az_tbl_druckstatus(keys, db1); });
 }
 

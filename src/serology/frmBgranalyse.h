@@ -12,6 +12,10 @@
 #include <QWidget>
 #include <array>
 
+namespace mod_rhformel {
+struct RhFormelGroups;
+}
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -234,6 +238,10 @@ public:
     QString sRhFormelAnzeige;
     QString sPatBgrRhFormel;
     QString sBgrKomplett;
+    // The determination row of the first reading loaded (its key), and whether the findings page
+    // stores a second reading that confirms it: the store checks that this reading still stands.
+    QString sFirstReadingKey;
+    bool bConfirmsFirstReading = false;
     QString sStammBgr;
     int iBefundNachKontrolle = 0;
     QString sAB0Erg, sRhErg, sRhCErg, sRhDErg, sRhEErg;
@@ -333,6 +341,11 @@ private:
     void printFinding(const QString& pnr, const QString& aufnahme, short mode, const QString& job = QString());
     void book(const QString& pnr, const QString& aufnahme, const QString& kurzbez, long anzahl);
     void showFindingsPage();
+    // Whether "Weiter" on the findings page stores the reading with its remarks (or only the texts).
+    bool findingsPageStoresReading(const QString& aufnahme) const;
+    // The loaded first reading, read under lock: still active, unconfirmed and unchanged.
+    bool firstReadingStands(const QString& pnr, const QString& aufnahme);
+    void showRhFormelGroupsDiffer(const mod_rhformel::RhFormelGroups& groups);
     void endCommit(bool weiter, bool abbrechen, bool akErgebnis);
 
     std::array<QTimer*, 5> timers_{};

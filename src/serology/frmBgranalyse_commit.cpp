@@ -382,13 +382,31 @@ void frmBgranalyse::bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QS
 
 // ---- the Rh-formula commit --------------------------------------------------------------------
 
+void frmBgranalyse::showRhFormelGroupsDiffer(const mod_rhformel::RhFormelGroups& g)
+{
+    const QString master = g.master.isEmpty() ? QStringLiteral("keine") : g.master;
+    platform::MsgBox(QStringLiteral("Die Blutgruppe der Rh-Formel-Anforderung (") + g.request +
+                         QStringLiteral(") stimmt nicht mit der Blutgruppe im Patientenstamm (") + master +
+                         QStringLiteral(") überein, das Ergebnis wird NICHT gespeichert !"),
+                     platform::vbCritical, QStringLiteral("RH-FORMEL"));
+}
+
 void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme, const QString& dwLang)
 {
     Proc p("[frmBgranalyse] Private Sub RhFormel_Eintragen()", {{"pnr", pnr}, {"aufnahme", aufnahme}});
     bool store = true;
     p(1, [&] {
+        // The groups as they stand now, not the copies read when the patient was loaded.
+        const mod_rhformel::RhFormelGroups groups = mod_rhformel::GetRhFormelGroups(pnr, aufnahme, dbBgr);
+        if (!groups.agree()) {
+            showRhFormelGroupsDiffer(groups);
+            store = false;
+            return;
+        }
+        QString current;
+        mod_rhformel::GetBGRRhFoKell4RhFormel(pnr, current, dbBgr);
         QString abo, rh, curRhf, curKell, newRhf, newKell;
-        Module7::get_bgr_rh_rhform_kell(sPatBgrRhFormel, abo, rh, curRhf, curKell);
+        Module7::get_bgr_rh_rhform_kell(current, abo, rh, curRhf, curKell);
         Module7::get_bgr_rh_rhform_kell(sBgrKomplett, abo, rh, newRhf, newKell);
         if (rtrim(newRhf).size() < 6) {
             platform::MsgBox(QStringLiteral("Rh-Formel unvollständig eingegeben, das Ergebnis wird NICHT gespeichert !"),
@@ -410,8 +428,15 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
         ask(curKell, newKell, "Kell ist unterschiedlich zum aktuell gültigen für den Patienten !!", "Kell",
             "Wollen Sie das neue Ergebnis speichern und zum nun gültigen Kell erklären ?", "KELL");
     });
+    bool stored = false;
     if (store && !p.left()) {
-        p(6, [&] { mod_rhformel::WriteErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr); });
+        p(6, [&] {
+            const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr);
+            stored = r.stored;
+            if (!stored) showRhFormelGroupsDiffer(r.groups);
+        });
+    }
+    if (stored && !p.left()) {
         p(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, aufnahme, dbBgr); });
         p(8, [&] {
             if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang(pnr, aufnahme, dwLang, dbBgr);
@@ -457,7 +482,11 @@ void frmBgranalyse::pbWeiter_Click()
     bool end = false;
     const auto stopped = [&] { return end || p.left(); };
 
-    p(1, [&] { gBefundValidateOnPrint = -1; });
+    p(1, [&] {
+        gBefundValidateOnPrint = -1;
+        sBgrKomplett.clear();  // composed for this patient below, or nothing is stored
+        bConfirmsFirstReading = false;
+    });
     p(2, [&] { platform::DoEvents(); });
     p(3, [&] {
         pnr = stPatNr->text();
@@ -507,11 +536,22 @@ void frmBgranalyse::pbWeiter_Click()
         sAksErg = vlxPosNegNT2->text();
     });
     p(12, [&] {
-        if (trim(L_erg->text()).size() <= 2) return;
+        QString group;
+        if (gRhFormulaMode == -1) {
+            // The formula and Kell come from this patient's controls, ABO and Rh sign from the master as
+            // it stands now; the label may be empty (analyser mode) or show the request's copy of the group.
+            QString master;
+            mod_rhformel::GetBGRRhFoKell4RhFormel(pnr, master, dbBgr);
+            group = trim(master.left(3));
+            if (group.isEmpty()) return;
+        } else {
+            if (trim(L_erg->text()).size() <= 2) return;
+            group = trim(L_erg->text().left(3));
+        }
         chosen = true;
         QString kel, rhform;
-        Module10::make_bgr(trim(vlxRhC1->value()), trim(vlxRhD_1_m1->value()), trim(vlxRhE1->value()), trim(L_erg->text().left(3)),
-                           trim(sKellErg), kel, rhform, sBgrKomplett);
+        Module10::make_bgr(trim(vlxRhC1->value()), trim(vlxRhD_1_m1->value()), trim(vlxRhE1->value()), group, trim(sKellErg), kel,
+                           rhform, sBgrKomplett);
         const int n = rtrim(rhform).size();
         if (settings::integer("DWLANG") == 1 && (n == 6 || n == 7)) dwLang = cmbDWLang->currentText();
         if (settings::integer("RHPOSNEG") == 1) {
@@ -584,6 +624,23 @@ void frmBgranalyse::pbWeiter_Click()
         Module8::bgr_pruefung(sBgrKomplett, sStammBgr, sRhFormelAnzeige, static_cast<short>(iCode1), codecount, auf, pnr, OK,
                               efAnmerkung->text(), this, dbBgr, eoz, dwLang, dwLangStamm, rhPosNeg, rhPosNegStamm);
     });
+    if (gBgrFirstResultDone == Module10::kFirstResultRefused) {
+        // Another workstation's first reading stands (the writer said so): nothing more of this one.
+        p(24, [&] {
+            LStatus->setVisible(false);
+            all_reset();
+        });
+        p(28, [&] { endCommit(true, true, true); });
+        return;
+    }
+    p(24, [&] {
+        // The internal remark of a stored reading, unless the findings page that follows stores it.
+        const bool toPage = (codecount != 0 && OK != 0) ||
+                            (auf != QLatin1String("0001") && trim(setText("BGR_KONTROLLE_TEXTSEITE")).toInt() == 1);
+        const QString intern = trim(TInt->text());
+        if (OK == 1 && intern.size() > 2 && !(toPage && findingsPageStoresReading(auf)))
+            Module5::write_to_anmerkung(pnr, auf, intern, QStringLiteral("IntAnm"), dbBgr);
+    });
     p(24, [&] {
         if (settings::integer("DETAIL_BEI_BLUTGRUPPE") != 1) return;
         if (eoz != QLatin1String("BGR1")) {
@@ -591,8 +648,6 @@ void frmBgranalyse::pbWeiter_Click()
             return;
         }
         bgr_detail_prepare(pnr, auf, QStringLiteral("BGR1"));
-        const QString intern = trim(TInt->text());
-        if (intern.size() > 2) Module5::write_to_anmerkung(pnr, auf, intern, QStringLiteral("IntAnm"), dbBgr);
         if (auf != QLatin1String("0001") && trim(setText("BGR_KONTROLLE_TEXTSEITE")).toInt() == 0 &&
             settings::integer("PRINTBEF_BGR") == 1) {
             const short mode = settings::integer("BGR_KONTROLLE_DRUCK");
@@ -603,6 +658,7 @@ void frmBgranalyse::pbWeiter_Click()
         if (codecount == 0 || OK == 0) return;
         if (trim(sBgrKomplett).size() < trim(sRhFormelAnzeige).size()) sBgrKomplett = trim(sRhFormelAnzeige);
         iBefundNachKontrolle = 1;
+        bConfirmsFirstReading = true;
         showFindingsPage();
         end = true;  // straight on to the status line and the ending
     });

@@ -161,6 +161,12 @@ void frmBgranalyse::reset_picPatient()
     Proc p("[frmBgranalyse] Private Sub reset_picPatient()");
     short screeningRequested = 0, identificationRequested = 0, screeningValidated = 0;
     QString pnr, auf, validatedResult;
+    // Nothing composed or confirmed for the previous patient is ever stored for this one.
+    sBgrKomplett.clear();
+    sRhFormelAnzeige.clear();
+    sFirstReadingKey.clear();
+    iCode1 = 0;
+    bConfirmsFirstReading = false;
     p(1, [&] {
         vlxBlutgruppePlus1->clear();
         vlxRhplus1->clear();
@@ -418,6 +424,7 @@ void frmBgranalyse::fill_data2()
     bool found = false;
     // The previous patient's blood group must never show or be committed for this one.
     sRhFormelAnzeige.clear();
+    sFirstReadingKey.clear();
     p(1, [&] { set_reiter(); });
     p(2, [&] { iCode1 = 0; });
     p(3, [&] {
@@ -425,10 +432,11 @@ void frmBgranalyse::fill_data2()
             ? QStringLiteral("AB0D3 = 'RH'")
             : QStringLiteral("code1 IS NOT NULL AND code1 <> 0 AND (code2 = 0 OR code2 IS NULL)");
         const db::Recordset rs = dbBgr.query(
-            QStringLiteral("SELECT code1, BGR FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND ") + cond,
+            QStringLiteral("SELECT code1, BGR, Intpatbgr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND ") + cond,
             {stPatNr->text(), trim(stAufNr->text())});
         if (rs.isEOF()) return;
         found = true;
+        sFirstReadingKey = rs.field(2).toString();
         const QVariant bgr = rs.field(1);
         if (!bgr.isNull() && !bgr.toString().isEmpty()) sRhFormelAnzeige = bgr.toString();
         const QVariant code1 = rs.field(0);

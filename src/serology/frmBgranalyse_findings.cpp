@@ -49,6 +49,24 @@ QString kellForm(const QString& bgr)
 
 }  // namespace serology
 
+bool frmBgranalyse::findingsPageStoresReading(const QString& aufnahme) const
+{
+    const int page = trim(setText("BGR_KONTROLLE_TEXTSEITE")).toInt();
+    return page == 0 || (page == 1 && trim(aufnahme) == QLatin1String("0001")) || settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 2;
+}
+
+bool frmBgranalyse::firstReadingStands(const QString& pnr, const QString& aufnahme)
+{
+    const db::Recordset rs = dbBgr.query(QStringLiteral("SELECT code1, code2, BGR FROM patbgr_a WHERE Intpatbgr = ? AND pnr = ? AND "
+                                                        "aufnahme = ? AND aktiv = -1") +
+                                             dbBgr.forUpdate(),
+                                         {sFirstReadingKey, pnr, trim(aufnahme)});
+    if (rs.isEOF()) return false;
+    const QVariant code2 = rs.field(1);
+    return rs.field(0).toInt() == iCode1 && (code2.isNull() || code2.toInt() == 0) &&
+           rtrim(rs.field(2).toString()) == rtrim(sRhFormelAnzeige);
+}
+
 void frmBgranalyse::pbBefWeiter_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbBefWeiter_Click()");
@@ -81,11 +99,7 @@ void frmBgranalyse::pbBefWeiter_Click()
         lfd = 1;
     });
     p(4, [&] { job = HMLOCREP_1::neueBefundJobNr(); });
-    p(5, [&] {
-        const int page = trim(setText("BGR_KONTROLLE_TEXTSEITE")).toInt();
-        storing = page == 0 || (page == 1 && trim(auf) == QLatin1String("0001")) ||
-                  settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") == 2;
-    });
+    p(5, [&] { storing = findingsPageStoresReading(auf); });
     if (storing) {
         p(6, [&] {
             status("Patientenstamm Dateneintragung");
@@ -110,12 +124,17 @@ void frmBgranalyse::pbBefWeiter_Click()
         }
     }
     bool stored = false;
+    bool changed = false;
     if (!stop && !p.left()) {
         // What follows neither asks nor prints: it stands or falls as one, so a failure leaves no half
         // stored second reading and the page keeps its texts for another try.
         p(7, [&] {
             QString bgr = sBgrKomplett;
             Module9::frame::atomically(dbBgr, [&] {
+                // A second reading confirms only the first reading it was compared with: withdrawn or
+                // confirmed on another workstation since it was loaded, nothing is stored.
+                changed = bConfirmsFirstReading && !firstReadingStands(pnr, auf);
+                if (changed) return;
                 if (storing) {
                     for (const QString& master : masterBgr)
                         if (trim(master).size() < trim(bgr).size()) {
@@ -161,8 +180,18 @@ void frmBgranalyse::pbBefWeiter_Click()
                 Module7::get_station(pnr, aufCopy, station, dbBgr);
                 Module10::ana_anz(QStringLiteral("BGR"), 0, station, dbBgr);
             });
+            if (changed) return;
             sBgrKomplett = bgr;
             stored = true;
+        });
+    }
+    if (changed) {
+        p(8, [&] {
+            platform::MsgBox(QStringLiteral("Die Blutgruppenbestimmung wurde inzwischen an einem anderen Arbeitsplatz geändert, "
+                                            "das Ergebnis wird NICHT gespeichert !") +
+                                 QStringLiteral("\r\nDie Liste wird neu gelesen."),
+                             platform::vbCritical, windowTitle());
+            all_reset();
         });
     }
     if (stored) {

@@ -68,6 +68,36 @@ void WriteErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString
     });
 }
 
+RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Database& db1, bool locked)
+{
+    const QString lock = locked ? db1.forUpdate() : QString();
+    const auto group = [](const hemora::db::Recordset& rs) {
+        QString g;
+        for (const QVariantList& row : rs.rows())
+            if (!row.value(0).isNull()) g = hemora::vb::trim(row.value(0).toString().left(3));
+        return g;
+    };
+    RhFormelGroups g;
+    g.master = group(db1.query(QStringLiteral("SELECT BGR FROM patstamm WHERE PNR = ? AND aktiv = -1") + lock, {txt(Pnr)}));
+    g.request = group(db1.query(QStringLiteral("SELECT BGR FROM patbgr_a WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' AND aktiv = -1") +
+                                    lock,
+                                {txt(Pnr), txt(AUFNAHME)}));
+    return g;
+}
+
+RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1)
+{
+    RhFormelStore out;
+    atomically(db1, [&] {
+        out.stored = false;
+        out.groups = GetRhFormelGroups(Pnr, AUFNAHME, db1, true);
+        if (!out.groups.agree() || out.groups.master != hemora::vb::trim(sbgr.left(3))) return;
+        WriteErgRhFormel(Pnr, AUFNAHME, sbgr, db1);
+        out.stored = true;
+    });
+    return out;
+}
+
 void WriteErgDWLang(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1)
 {
     Proc p("[mod_rhformel] Public Sub WriteErgDWLang(sPNR As String, sAUFNAHME As String, sDWLang As String, "

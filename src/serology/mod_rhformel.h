@@ -13,6 +13,23 @@ using hemora::db::Database;
 QString GetNow();
 void Write2RhFormelAnf(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
 void WriteErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
+
+// The ABO group and Rh sign ("A +") of the patient's active master and of the admission's open
+// Rh-formula request as they stand; "" where there is none.
+struct RhFormelGroups {
+    QString master, request;
+    // A request without a group takes the master's; one with a group must name the master's.
+    bool agree() const { return !master.isEmpty() && (request.isEmpty() || request == master); }
+};
+RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Database& db1, bool locked = false);
+// WriteErgRhFormel in one unit of work that first reads the master and the request row under lock:
+// the result is stored only while both still carry the group of `sbgr`. The groups read are returned;
+// nothing is stored when they no longer agree with it (`stored` false).
+struct RhFormelStore {
+    bool stored = false;
+    RhFormelGroups groups;
+};
+RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
 void WriteErgDWLang(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);
 void WriteErgDWLang4BGR(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);
 void WriteRhPosNeg(const QString& sPNR, const QString& sAUFNAHME, short iPosNeg, bool bFirst, Database& db1);

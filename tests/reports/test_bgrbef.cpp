@@ -171,6 +171,39 @@ TEST_P(Bgrbef, ThePrintDecision)
     EXPECT_TRUE(printers->jobs().isEmpty());
 }
 
+TEST_P(Bgrbef, AnEmergencyGroupIsProvisionalOutsideTheAcuteIssue)
+{
+    // The emergency reading of one person stands as first and second reading.
+    patient(P, QStringLiteral("A +"));
+    admission(P, QStringLiteral("0001"), QStringLiteral("K1"));
+    bgrRow(P, QStringLiteral("0001"), 12, 12);
+    db().execute(QStringLiteral("UPDATE patbgr_a SET Reagenz = 'AKUT'"));
+    setInt("VORL_BEFUNDDRUCK", 1);
+    setInt("BEFUNDSENDEN_BGR_PCS", 1);
+    mpaArchive();
+    struct Case {
+        short acute;
+        const char* code2;
+        bool provisionalMark, exported;
+    } cases[] = {
+        {0, "12", true, false},
+        {-1, "12", false, false},  // printed for the acute issue, but never exported as confirmed
+        {0, "17", false, true},    // a second reader's determination confirms it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.acute << " " << c.code2);
+        db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = ?"), {QString::fromLatin1(c.code2).toInt()});
+        gAcuteIssueMode = c.acute;
+        printers->clear();
+        exports->calls.clear();
+        print(P, QStringLiteral("0001"));
+        EXPECT_EQ(printedText().contains(QStringLiteral("VORLÄUFIGER BEFUND")), c.provisionalMark);
+        EXPECT_EQ(gHl7BefundBestaetigung != 0, c.exported);
+        EXPECT_EQ(!exports->calls.isEmpty(), c.exported);
+    }
+    gAcuteIssueMode = 0;
+}
+
 TEST_P(Bgrbef, NoBloodGroupMarksTheFindingAndStopsTheExports)
 {
     // No master row: the blood-group text is empty, the confirmed finding becomes provisional.

@@ -218,6 +218,8 @@ TEST_P(BgrDetailCommit, CompletedBloodGroupIsWrittenBackWithItsKellAndFormulaRow
         // Kell without a formula: the sign after the blank formula place, never inside "Kell".
         {"B -", {"K"}, "B -       -", "", "-", {"KELL|KELL|KELL|KELL|-"}},
         {"A +", {}, "A +", "", "", {}},  // nothing changed: nothing written back
+        // The formula known (its frame hidden): a Kell entered alone is stored too.
+        {"A +CcD.ee", {"K"}, "A +CcD.ee -", "CcD.ee", "-", {"KELL|KELL|KELL|KELL|-", "RHFORM|RHFORM|RHFORM|RHFORM|CcD.ee"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -247,6 +249,29 @@ TEST_P(BgrDetailCommit, CompletedBloodGroupIsWrittenBackWithItsKellAndFormulaRow
     }
     // The master row is not touched.
     EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT Bgr FROM patstamm")), QStringList{"X"});
+}
+
+TEST_P(BgrDetailCommit, AGroupChangedOnAnotherWorkstationIsNeverOverwritten)
+{
+    waiting(P, A, QStringLiteral("A +"));
+    FrmBgrDetail* s = open();
+    walk(s, {P});
+    s->vlxKT_BGErg[1]->setCellValue(0, QStringLiteral("++++"));
+    ASSERT_TRUE(userPick(*s->vlxRhC1, QStringLiteral("Cc")));
+    ASSERT_TRUE(userPick(*s->vlxRhE1, QStringLiteral("ee")));
+    QTest::mouseClick(s->Textkell, Qt::LeftButton);
+    // The other workstation corrects the determination after the list was read.
+    openAnother().execute(QStringLiteral("UPDATE patbgr_a SET BGR = 'B +' WHERE pnr = ?"), {P});
+    platform::script::clearShown();
+    QTest::mouseClick(s->Command4, Qt::LeftButton);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("anderen Arbeitsplatz")));
+    // Nothing of the entry stands: no group, no reactions, not finished.
+    EXPECT_EQ(value(QStringLiteral("SELECT BGR || '/' || COALESCE(rh, '') || '/' || AB0D2 FROM patbgr_a WHERE pnr = ?"), {P}),
+              QStringLiteral("B +//DT"));
+    EXPECT_EQ(count(QStringLiteral("rohdata")), 0);
+    EXPECT_TRUE(s->Picture2->isHidden());
+    EXPECT_EQ(listed(s), QStringList{P + QLatin1Char('/') + A});
 }
 
 HEMORA_DB_TEST_SUITE(BgrDetailCommit);

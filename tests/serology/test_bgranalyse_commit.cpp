@@ -5,6 +5,7 @@
 #include "platform/PlatformPrintWait.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Proc.h"
+#include "data/Module8_checks.h"
 #include "serology/BgranalyseFixture.h"
 
 #include <QCheckBox>
@@ -350,7 +351,7 @@ TEST_P(BgrCommit, RhFormulaCommit)
         booked.clear();
         platform::script::clearShown();
         for (int a : c.answers) platform::script::answer(a);
-        s->sPatBgrRhFormel = QString::fromLatin1(c.current);
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = ?"), {QString::fromLatin1(c.current), pnr});
         s->sBgrKomplett = QString::fromLatin1(c.entered);
         s->vlxBgrDetail1->setCellCount(6);
         s->vlxBgrDetail1->clearCells();
@@ -480,7 +481,171 @@ TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)
     }
 }
 
+TEST_P(BgrCommit, ASecondReadingConfirmsOnlyTheFirstReadingThatStillStands)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    enter(s, "A", "+");
+    s->pbWeiter->click();
+    secondReader(s, "13");
+    enter(s, "A", "+");
+    s->pbWeiter->click();
+    ASSERT_EQ(page(s), "findings");
+    // Another workstation withdraws the first reading while the findings page is open (and
+    // prints no request list here).
+    setSetting(QStringLiteral("ONLY_ONE_BGARBLISTE"), 2);
+    db::Database other = openAnother();
+    Module8::reset_codeandbgr(QStringLiteral("100"), QStringLiteral("0002"), other);
+    platform::script::clearShown();
+    s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+    s->pbBefWeiter->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("anderen Arbeitsplatz")));
+    EXPECT_EQ(value("SELECT code1 || '/' || code2 || '/' || COALESCE(BGR, '') FROM patbgr_a WHERE aktiv = -1"), "0/0/");
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE aktiv = -1"), "<NULL>");
+    EXPECT_EQ(count(QStringLiteral("befuakan")), 0);
+    EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
+    EXPECT_EQ(page(s), "list");
+    EXPECT_TRUE(s->pbBefWeiter->isEnabled());
+}
+
+TEST_P(BgrCommit, AFirstReadingStoredOnAnotherWorkstationIsNeitherOverwrittenNorBuiltUpon)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("KONS_AUSW_NACH_ERSTEINGABE"), 1);
+    setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    enter(s, "A", "+");
+    s->vlxKT_BGErg[0]->setCellValue(0, QStringLiteral("++++"));
+    s->efAnmerkung->setText(QStringLiteral("Probe leicht hämolytisch"));
+    s->TInt->setText(QStringLiteral("Probe nachfordern"));
+    openAnother().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 13, BGR = 'B +' WHERE pnr = '100'"));
+    platform::script::clearShown();
+    s->pbWeiter->click();
+    EXPECT_EQ(value("SELECT code1 || '/' || BGR FROM patbgr_a WHERE aktiv = -1"), "13/B +");
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE aktiv = -1"), "<NULL>");
+    EXPECT_EQ(count(QStringLiteral("patkr_a")), 0);
+    EXPECT_EQ(count(QStringLiteral("Dat_An")), 0);
+    EXPECT_EQ(count(QStringLiteral("IntAnm")), 0);
+    EXPECT_EQ(count(QStringLiteral("rohdata")), 0);
+    EXPECT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(page(s), "list");
+    EXPECT_TRUE(s->pbWeiter->isEnabled());
+}
+
+TEST_P(BgrCommit, TheInternalRemarkOfEveryReadingIsStoredOnce)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    enter(s, "A", "+");
+    s->TInt->setText(QStringLiteral("Probe nachfordern"));
+    s->pbWeiter->click();
+    EXPECT_EQ(column(QStringLiteral("SELECT Anm FROM IntAnm")), QStringList{QStringLiteral("Probe nachfordern")});
+    // The second reading's remark goes with the findings page, once.
+    secondReader(s, "13");
+    enter(s, "A", "+");
+    s->TInt->setText(QStringLiteral("Kontrolle ok"));
+    s->pbWeiter->click();
+    ASSERT_EQ(page(s), "findings");
+    s->pbBefWeiter->click();
+    EXPECT_EQ(column(QStringLiteral("SELECT Anm FROM IntAnm ORDER BY Anm")),
+              (QStringList{QStringLiteral("Kontrolle ok"), QStringLiteral("Probe nachfordern")}));
+}
+
+// The Rh-formula mode: patients with their master group and open Rh-formula request, on the panel.
+struct BgrRhFormulaCommit : BgrCommit {
+    frmBgranalyse* startRh(const std::vector<std::array<const char*, 3>>& patients)  // pnr, master, request group
+    {
+        setSetting(QStringLiteral("RHFORMEL"), 1);
+        for (const auto& p : patients) {
+            const QString pnr = QString::fromLatin1(p[0]);
+            patient(pnr, QStringLiteral("N") + pnr, QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QString::fromLatin1(p[1]));
+            analysis(pnr, QStringLiteral("0002"), -9999, -9999, 0, pnr, p[2] ? QVariant(QString::fromLatin1(p[2])) : QVariant(),
+                     QStringLiteral("RH"));
+        }
+        frmBgranalyse* s = open("rhesus");
+        if (!s || s->gridPatienten->rowCount() != int(patients.size())) return nullptr;
+        for (int r = 0; r < s->gridPatienten->rowCount(); ++r) mark(s, {r});
+        s->pbErgeberf_Click();
+        return s;
+    }
+    // "C:Cc", "D:dd", "E:ee", "K:positiv".
+    static void formula(frmBgranalyse* s, const QStringList& steps)
+    {
+        for (const QString& step : steps) {
+            const QString what = step.section(QLatin1Char(':'), 0, 0), v = step.section(QLatin1Char(':'), 1);
+            bool ok = true;
+            if (what == QLatin1String("C")) ok = userPick(*s->vlxRhC1, v);
+            else if (what == QLatin1String("D")) ok = userPick(*s->vlxRhD_1_m1, v);
+            else if (what == QLatin1String("E")) ok = userPick(*s->vlxRhE1, v);
+            else if (what == QLatin1String("K")) ok = userChoose(*s->vlxPosNegNT1, v);
+            EXPECT_TRUE(ok) << step.toStdString();
+        }
+    }
+    QString master(const char* pnr) { return value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {QString::fromLatin1(pnr)}); }
+};
+
+TEST_P(BgrRhFormulaCommit, EachPatientGetsOnlyTheFormulaComposedForThem)
+{
+    // The second request carries no group, so the label shows none: the text is composed anyway.
+    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "B -", nullptr}});
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->stPatNr->text(), "100");
+    formula(s, {"C:Cc", "E:ee", "K:positiv"});
+    s->pbWeiter->click();
+    EXPECT_EQ(master("100"), "A +CcD.ee+");
+    ASSERT_EQ(s->stPatNr->text(), "200");
+    formula(s, {"C:cc", "D:dd", "E:ee"});
+    s->pbWeiter->click();
+    EXPECT_EQ(master("200"), "B -ccddee");
+    EXPECT_EQ(value("SELECT BGR FROM patbgr_a WHERE pnr = '200'"), "B -ccddee");
+    EXPECT_EQ(page(s), "list");
+}
+
+TEST_P(BgrRhFormulaCommit, NothingComposedNothingStored)
+{
+    frmBgranalyse* s = startRh({{"100", "A +", "A +"}, {"200", "B -", "B -"}});
+    ASSERT_TRUE(s);
+    formula(s, {"C:Cc", "E:ee"});
+    s->pbWeiter->click();
+    ASSERT_EQ(s->stPatNr->text(), "200");
+    platform::script::clearShown();
+    s->pbWeiter->click();  // no formula entered for this patient
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Rh-Formel unvollständig eingegeben, das Ergebnis wird NICHT gespeichert !")});
+    EXPECT_EQ(master("200"), "B -");
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = '200'"), "-9999");
+}
+
+TEST_P(BgrRhFormulaCommit, TheGroupComesFromTheMasterAndARequestOfAnotherGroupStoresNothing)
+{
+    // The request row's copy of the group was made at admission; the master says otherwise.
+    frmBgranalyse* s = startRh({{"100", "B +", "A +"}, {"200", "0 -", "0 -"}});
+    ASSERT_TRUE(s);
+    formula(s, {"C:Cc", "E:ee"});
+    platform::script::clearShown();
+    s->pbWeiter->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    const QString prompt = platform::script::shown()[0].prompt;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("(A +)")) && prompt.contains(QStringLiteral("(B +)"))) << prompt.toStdString();
+    EXPECT_EQ(master("100"), "B +");
+    EXPECT_EQ(value("SELECT code1 FROM patbgr_a WHERE pnr = '100'"), "-9999");
+
+    // The master changed on another workstation after the patient was loaded: its group counts.
+    ASSERT_EQ(s->stPatNr->text(), "200");
+    openAnother().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = '200'"));
+    formula(s, {"C:cc", "D:dd", "E:ee"});
+    platform::script::clearShown();
+    s->pbWeiter->click();
+    EXPECT_EQ(master("200"), "0 +");
+    EXPECT_EQ(platform::script::shown().size(), 1);
+}
+
 HEMORA_DB_TEST_SUITE(BgrCommit);
+HEMORA_DB_TEST_SUITE(BgrRhFormulaCommit);
 
 }  // namespace
 }  // namespace hemora::test

@@ -5,6 +5,7 @@
 #include "data/AdmissionScreenDouble.h"
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module8_checks.h"
+#include "platform/Platform.h"
 #include "serology/SerologyFixture.h"
 
 namespace hemora::test {
@@ -91,6 +92,22 @@ TEST_P(Readings, FirstReadingFillsTheRowLeavesRawRowsAndBooksOnce)
     EXPECT_EQ(det("BGR"), b("A_+CcD.ee+"));
     EXPECT_EQ(booked.size(), 1);
     EXPECT_EQ(rawRows().size(), 2);
+}
+
+TEST_P(Readings, AFirstReadingStoredMeanwhileOnAnotherWorkstationStands)
+{
+    determination("P1", "0001");
+    // The other workstation's first reading lands after this one loaded the open analysis.
+    openAnother().execute(QStringLiteral("UPDATE patbgr_a SET code1 = 13, BGR = 'B -' WHERE pnr = 'P1'"));
+    platform::script::clearShown();
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+CcD.ee+"), 0, db());
+    EXPECT_EQ(det("BGR"), QStringLiteral("B -"));
+    EXPECT_EQ(det("code1"), QStringLiteral("13"));
+    EXPECT_TRUE(rawRows().isEmpty());
+    EXPECT_TRUE(booked.isEmpty());
+    EXPECT_EQ(gBgrFirstResultDone, Module10::kFirstResultRefused);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("NICHT gespeichert")));
 }
 
 TEST_P(Readings, FirstReadingWithoutFormulaOrKell)

@@ -255,6 +255,17 @@ TEST_P(WorkList, ARequestStoredWhileTheListPrintsStaysUnprinted)
               (QStringList{QStringLiteral("P1:-1"), QStringLiteral("P9:0")}));
 }
 
+TEST_P(WorkList, AListThatFailsToPrintLeavesItsRequestsUnprinted)
+{
+    setSetting(QStringLiteral("BGR_ARBPL_REP_1"), QStringLiteral("fehlt.rpt"));
+    queue(QStringLiteral("P1"), QStringLiteral("0002"), 1);
+    ErrDesk::instance().scriptChoices({1, 1, 1, 1});
+    run();
+    EXPECT_GE(ErrDesk::instance().errorsShown(), 1);
+    // The request waits for the next list.
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr || ':' || druck FROM bgr_az")), QStringList{QStringLiteral("P1:0")});
+}
+
 TEST_P(WorkList, SeriesCounter)
 {
     QString s = QStringLiteral("x");
