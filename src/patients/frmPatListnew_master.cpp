@@ -75,7 +75,9 @@ QString rhMarkOf(const QString& s)
 MasterVersion resolved(const MasterVersion& v, const db::Recordset& old, bool& bloodGroupFromRow, QString& rh, QString& kell)
 {
     MasterVersion w = v;
-    if (!v.shown || old.isEOF()) return w;
+    if (!v.shown) return w;
+    // Deleted meanwhile: a save from the screen never brings the patient back.
+    if (old.isEOF()) throw MasterChanged{{QStringLiteral("gelöscht")}};
     const MasterShown& shown = *v.shown;
     const auto row = [&](const char* c) {
         const QString name = QString::fromLatin1(c);

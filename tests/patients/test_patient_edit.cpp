@@ -488,6 +488,16 @@ TEST_P(PatientEdit, ASaveNeverWritesBackWhatAnotherWorkstationStoredMeanwhile)
                                                     "Patienten neu auf.")});
     EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "Name, Bgr"), QStringList{"MAIER|B +"});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = 'A2401001'")), 2);
+
+    // A patient deleted meanwhile is not brought back by a save from the screen.
+    platform::script::clearShown();
+    press("CAendern");
+    leave("Text6", QStringLiteral("MAIER-HUBER"));
+    lab.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'A2401001'"));
+    press("CSpeichern");
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("(gelöscht)")));
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001")), QStringList{});
     lab.close();
 }
 
