@@ -64,11 +64,13 @@ public:
     virtual void setBloodGroupDisplayShown(bool shown) = 0;
 
     // The patient found in the hospital system (read only).
-    enum class Hospital { Name, FirstName, BirthDate, Mac, Lic, Sex };
+    // SvNumber: the reply's whole social insurance number (Lkissvnr shows its first four characters).
+    enum class Hospital { Name, FirstName, BirthDate, Mac, Lic, Sex, SvNumber };
     virtual QString hospitalPatient(Hospital field) const = 0;     // Lkisname ... LKisGeschl
 
     // The marked row of the local patients matching the hospital patient (SSDataGrid1) and of the
-    // local patient list (PatDat); "" for a column without value.
+    // local patient list (PatDat); "" for a column without value. Without a marked row the read
+    // fails with 3021, as a record set without a current row does.
     virtual QString matchingPatientCell(const QString& column) const = 0;
     virtual QString patientListCell(const QString& column) const = 0;
 

@@ -417,48 +417,54 @@ void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
     Proc p("[Module9] Sub edit_patstamm_bgr(Pnr As String, bgr As String, wedit As Integer)",
            {{"Pnr", Pnr}, {"bgr", bgr}, {"wedit", static_cast<int>(wedit)}});
     const QString seven(7, QLatin1Char(' '));
+    const QString pnr = hemora::vb::trim(Pnr);
     QString newHead = bgr.left(3), newForm, newKell;
-    bool found = false;
-    QString stored(""), form, kell, result, latest("");
     p(1, [&] {
         QString r, k;
         Module7::get_rh_and_kell(bgr, r, k);
         newForm = hemora::vb::trim(r);
         newKell = hemora::vb::trim(k);
     });
-    p(2, [&] {
-        const Recordset rs = db1.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {hemora::vb::trim(Pnr)});
+    // The master row is read under its lock in the unit of work that writes it: the merge works on
+    // the group as it stands, never on one read before another workstation stored its own.
+    p.guard(2, [&] {
         wedit = 0;
-        if (rs.isEOF()) return;
-        found = true;
-        if (rs.isNull(QStringLiteral("Bgr"))) {
-            form = newForm;
-            kell = newKell;
-            result = newHead + (newForm.isEmpty() ? seven : newForm) + newKell;
-            return;
-        }
-        stored = hemora::vb::trim(rs.text(QStringLiteral("Bgr")));
-        const QString sHead = stored.left(3);
-        QString r, k;
-        Module7::get_rh_and_kell(stored, r, k);
-        const QString sForm = hemora::vb::trim(r), sKell = hemora::vb::trim(k);
-        const QString head = (newHead != sHead && hemora::vb::trim(newHead).length() == 3) ? newHead : sHead;
-        form = (newForm != sForm && !newForm.isEmpty()) ? newForm : sForm;
-        kell = (newKell != sKell && !newKell.isEmpty()) ? newKell : sKell;
-        result = (form.length() < 6 && !kell.isEmpty()) ? head + seven + kell : head + form + kell;
-    });
-    if (!found || p.left()) return;
-    p(3, [&] {
-        const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
-                                       {hemora::vb::trim(Pnr)});
-        if (!rs.rows().empty()) latest = hemora::vb::trim(rs.rows().back().at(0).toString());
-    });
-    if (hemora::settings::integer("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1 && latest != QStringLiteral("0001")) return;
-    if (result == stored) return;
-    p(4, [&] {
-        exec(db1, QStringLiteral("UPDATE patstamm SET Wannein = ?, Bgr = ?, rh = ?, kell = ? WHERE pnr = ? AND aktiv = -1"),
-             {stamp(), result, txt(form), txt(kell), hemora::vb::trim(Pnr)});
-        wedit = -1;
+        bool written = false;
+        db1.transaction([&] {
+            written = false;
+            const Recordset rs = db1.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1") + db1.forUpdate(), {pnr});
+            if (rs.isEOF()) return;
+            QString stored(""), form, kell, result;
+            if (rs.isNull(QStringLiteral("Bgr"))) {
+                form = newForm;
+                kell = newKell;
+                result = newHead + (newForm.isEmpty() ? seven : newForm) + newKell;
+            } else {
+                stored = hemora::vb::trim(rs.text(QStringLiteral("Bgr")));
+                const QString sHead = stored.left(3);
+                // A stored ABO and Rh is never replaced here: a differing group is a question for
+                // the person correcting the master, not for a merge.
+                if (hemora::vb::trim(sHead).length() == 3 && hemora::vb::trim(newHead).length() == 3 && newHead != sHead)
+                    throw hemora::HemoraError(
+                        hemora::err::InvalidProcedureCall,
+                        QStringLiteral("Die eingegebene Blutgruppe + Rhesusfaktor stimmt nicht mit der vorhandenen Blutgruppe überein!"));
+                QString r, k;
+                Module7::get_rh_and_kell(stored, r, k);
+                const QString sForm = hemora::vb::trim(r), sKell = hemora::vb::trim(k);
+                form = (newForm != sForm && !newForm.isEmpty()) ? newForm : sForm;
+                kell = (newKell != sKell && !newKell.isEmpty()) ? newKell : sKell;
+                const QString head = (newHead != sHead && hemora::vb::trim(newHead).length() == 3) ? newHead : sHead;
+                result = (form.length() < 6 && !kell.isEmpty()) ? head + seven + kell : head + form + kell;
+            }
+            const Recordset adm = db1.query(QStringLiteral("SELECT AUFNAHME FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"), {pnr});
+            const QString latest = adm.rows().empty() ? QString("") : hemora::vb::trim(adm.rows().back().at(0).toString());
+            if (hemora::settings::integer("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1 && latest != QStringLiteral("0001")) return;
+            if (result == stored) return;
+            exec(db1, QStringLiteral("UPDATE patstamm SET Wannein = ?, Bgr = ?, rh = ?, kell = ? WHERE pnr = ? AND aktiv = -1"),
+                 {stamp(), result, txt(form), txt(kell), pnr});
+            written = true;
+        });
+        if (written) wedit = -1;
     });
 }
 

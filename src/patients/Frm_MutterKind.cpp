@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using hemora::HemoraError;
 using hemora::Proc;
+namespace err = hemora::err;
 namespace db = hemora::db;
 namespace vb = hemora::vb;
 
@@ -383,15 +385,24 @@ void Frm_MutterKind::Command1_Click()
         p.guard(3, [&] {
             child = vb::trim(SSDBGrid1_->cell(SSDBGrid1_->selectedBookmark(0), QStringLiteral("PNR")));
             mother = vb::trim(PatDat_->cell(PatDat_->selectedBookmark(0), QStringLiteral("PNR")));
+            // A patient is not its own mother.
+            if (child == mother) throw HemoraError(err::DuplicateKey);
         });
-        p(4, [&] {
-            const QDateTime now = hemora::clock::now();
-            const QString key = mother + child + now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
-            Module2::DBExecute(QStringLiteral("INSERT INTO muki (INTMUKI, AKTIV, WEREIN, WANNEIN, PNRMU, PNRKI) VALUES (?, -1, ?, ?, ?, ?)"),
-                               db_, {key, hemora::gUserCode, mod_tools::CreateWannein(), mother, child});
+        // A child has one mother: the check and the link in one unit of work, the links locked on
+        // the server, so two workstations never give one child two mothers.
+        p.guard(4, [&] {
+            db_.transaction([&] {
+                if (db_.engine() == hemora::schema::Engine::PostgreSQL)
+                    db_.executePassThrough(QStringLiteral("LOCK TABLE muki IN SHARE ROW EXCLUSIVE MODE"));
+                const auto linked = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE pnrki = ? AND aktiv = -1"), {child});
+                if (linked && linked->toLongLong() > 0) throw HemoraError(err::DuplicateKey);
+                const QDateTime now = hemora::clock::now();
+                const QString key = mother + child + now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
+                Module2::DBExecute(QStringLiteral("INSERT INTO muki (INTMUKI, AKTIV, WEREIN, WANNEIN, PNRMU, PNRKI) VALUES (?, -1, ?, ?, ?, ?)"),
+                                   db_, {key, hemora::gUserCode, mod_tools::CreateWannein(), mother, child});
+            });
             stored = true;
         });
-        if (p.left()) return;
         // Only a stored link empties the fields and reports success; after a failed insert the
         // search's caption and the typed names stay.
         p(5, [&] {
@@ -410,10 +421,9 @@ void Frm_MutterKind::Command1_Click()
             PatDat_->setCaption(QStringLiteral("VERKNÜPFUNG ERFOLGREICH"));
         });
     }
-    p(8, [&] {
-        Module2::ResetHourglass(this);
-        Command1_->setEnabled(true);
-    });
+    // In every outcome, a refused link included.
+    Module2::ResetHourglass(this);
+    Command1_->setEnabled(true);
 }
 
 void Frm_MutterKind::Command3_Click()

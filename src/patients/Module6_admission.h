@@ -46,11 +46,14 @@ void pateinneu_ssdbgrid1_fill(const QString& sqlstmt, const QVariantList& params
 void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1);
 
 // ---- further admission
-// A further admission of the patient marked in PatDat. The hospital-system takeover is not built yet.
+// A further admission of the patient marked in PatDat (vonwo "STD") or in SSDataGrid1 ("KIS").
 void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1);
 // The admission number after `aufnahme` ("0009" -> "0010"; a text without a leading number counts as
 // 0); raises an overflow past "9999".
 QString nextAdmissionNumber(const QString& aufnahme);
+// The patient's admission number with the highest leading number among all patdat rows, active or
+// not; a null text when the patient has none.
+QString highestAdmission(const QString& pnr, Database& db1);
 
 // ---- ward preselection
 void make_station(Database& db1);

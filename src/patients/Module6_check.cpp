@@ -48,6 +48,15 @@ long countOf(const QString& text)
 void eingabe_Check(short& ok, QString& bgr, QString& patinfo, QString& konsinfo)
 {
     Proc p("[Module6] Sub eingabe_Check(ok As Integer, bgr As String)", {{"ok", static_cast<int>(ok)}, {"bgr", bgr}});
+    // A check that did not run to its end has not passed: the admission is not stored.
+    struct FailClosed {
+        const Proc& p;
+        short& ok;
+        ~FailClosed()
+        {
+            if (p.outcome() != Proc::Completed) ok = 1;
+        }
+    } failClosed{p, ok};
     IAdmissionScreen* s = nullptr;
     p.guard(1, [&] { s = &requireAdmissionScreen(); });
     if (p.left()) return;
@@ -85,9 +94,11 @@ void eingabe_Check(short& ok, QString& bgr, QString& patinfo, QString& konsinfo)
         if (!excused && empty(S::Field::vorname) && !shown(S::Panel::PicPatN2)) fail(m1, Critical);
         if (ok == 0 && trim(s->fieldText(S::Field::TGebdat)).size() < 8 && !shown(S::Panel::PicPatN2)) fail(m2, Warning);
     });
-    // The entered blood group against the stored one.
+    // The entered blood group against the stored one, whatever the admission number: a known
+    // patient's stored group is never replaced by a differing emergency entry.
     p(3, [&] {
-        if (!shown(S::Panel::FrameBgrAkut) || trim(s->caption(S::Caption::LAufnahme)) == QLatin1String("0001") || ok != 0)
+        if (!shown(S::Panel::FrameBgrAkut) || ok != 0 || shown(S::Panel::PicNeuaufnahme) ||
+            trim(s->knownPatient(S::Known::BloodGroup)).isEmpty())
             return;
         QString abo, rh, formula, kell, storedAbo, storedRh, storedFormula, storedKell;
         Module7::get_bgr_rh_rhform_kell(bgr, abo, rh, formula, kell);

@@ -34,6 +34,23 @@ long leadingNumber(const QString& text)
 
 }  // namespace
 
+QString highestAdmission(const QString& pnr, Database& db1)
+{
+    // Every row, active or not: a number once used stays used.
+    const db::Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME FROM patdat WHERE pnr = ?"), {pnr});
+    QString best;
+    long bestNumber = -1;
+    for (const auto& r : rs.rows()) {
+        const QString a = r.value(0).isNull() ? QStringLiteral("") : r.value(0).toString();
+        const long n = leadingNumber(a);
+        if (n > bestNumber) {
+            bestNumber = n;
+            best = a;
+        }
+    }
+    return best;
+}
+
 QString nextAdmissionNumber(const QString& aufnahme)
 {
     const long next = leadingNumber(aufnahme) + 1;
@@ -58,7 +75,8 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     });
     QString pnr;
     const bool kis = vonwo == QLatin1String("KIS");
-    p(4, [&] {
+    // No marked patient: the read fails and nothing of an admission starts.
+    p.guard(4, [&] {
         pnr = kis ? vb::trim(s->matchingPatientCell(QStringLiteral("PNR"))) : s->patientListCell(QStringLiteral("PNR"));
     });
     QString birth;
@@ -69,7 +87,7 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
         bgr = none != 0 ? QString() : patbgr;
     });
     // Hospital-system data: the identity of the hospital system against the marked local patient.
-    if (kis) kis_abgleich(p, *s, pnr, bgr, birth, db1);
+    if (kis) kis_abgleich(p, *s, pnr, birth, db1);
     // The screen's entry state.
     p(8, [&] {
         s->setGridVisible(S::Grid::SSDBGrid_RB, false);
@@ -99,26 +117,21 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     });
     QString shown;
     p(11, [&] { PATSTAMM_INFO(vonwo, pnr, shown, db1); });
-    // The proposal: past "9999" no number is free, and the admission goes no further.
+    // The proposal: the next number after the highest admission the patient has, whatever the
+    // blood group shows, so no admission's requests, units and findings are ever taken over by a
+    // new one; past "9999" no number is free, and the admission goes no further.
     p.guard(12, [&] {
         s->setButtonEnabled(S::Button::CWeiter, false);
-        if (shown.isEmpty()) {
-            s->setCaption(S::Caption::LAufnahme, QStringLiteral("0001"));
-            s->setCaption(S::Caption::Label7, QString());
-            s->setPanelVisible(S::Panel::Frame1, false);
-            return;
-        }
         // The previous patient's proposal and day number must not stay on the screen.
         s->setCaption(S::Caption::LAufnahme, QStringLiteral("Aufnahme"));
         s->setCaption(S::Caption::Label7, QString());
         s->setPanelVisible(S::Panel::Frame1, false);
-        db::Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, tagesnumm FROM patdat WHERE pnr = ? ORDER BY AUFNAHME"), {pnr});
-        if (rs.rows().empty()) return;
-        rs.MoveLast();
-        s->setCaption(S::Caption::LAufnahme, nextAdmissionNumber(rs.text(QStringLiteral("AUFNAHME"))));
-        s->setCaption(S::Caption::Label7, QString());
-        s->setPanelVisible(S::Panel::Frame1, false);
-        const QVariant day = rs.field(QStringLiteral("tagesnumm"));
+        const QString last = highestAdmission(pnr, db1);
+        if (last.isNull()) return;
+        s->setCaption(S::Caption::LAufnahme, nextAdmissionNumber(last));
+        const QVariant day = db1.scalar(QStringLiteral("SELECT tagesnumm FROM patdat WHERE pnr = ? AND AUFNAHME = ? ORDER BY aktiv, Wannein DESC"),
+                                        {pnr, last})
+                                 .value_or(QVariant());
         if (settings::integer("PAT_LFDNR") == 1 && !day.isNull() && !vb::trim(day.toString()).isEmpty()) {
             s->setPanelVisible(S::Panel::Frame1, true);
             s->setCaption(S::Caption::Label7, day.toString());

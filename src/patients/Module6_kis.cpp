@@ -44,13 +44,27 @@ bool writerColumn(const QString& c)
 
 }  // namespace
 
-bool replacePatstamm(const QString& pnr, const PatstammVersion& v, const QString& origin, bool pending, Database& db1)
+bool sameSvnr(const QString& local, const QString& whole, const QString& shown)
+{
+    const QString l = vb::trim(local);
+    return l == vb::trim(whole) || l == vb::trim(shown);
+}
+
+bool replacePatstamm(const QString& pnr, const PatstammVersion& given, const QString& origin, bool pending, Database& db1)
 {
     bool written = false;
     try {
         db1.transaction([&] {
-            const db::Recordset old = db1.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+            const db::Recordset old =
+                db1.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1") + db1.forUpdate(), {pnr});
             if (old.isEOF()) return;
+            PatstammVersion v = given;
+            if (v.keepBloodGroup) {
+                const auto column = [&](const char* c) { return old.isNull(QString::fromLatin1(c)) ? QString() : old.text(QString::fromLatin1(c)); };
+                v.bgr = column("Bgr");
+                v.rh = column("rh");
+                v.kell = column("kell");
+            }
             QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
             if (pending) {
                 // A pending row left over from an abandoned change stays pending: it is parked for the
@@ -92,13 +106,12 @@ bool replacePatstamm(const QString& pnr, const PatstammVersion& v, const QString
     return written;
 }
 
-void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bgr, QString& birth, Database& db1)
+void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& birth, Database& db1)
 {
     QString lname, lfirst, sex, hname, hfirst;
     p(31, [&] {
         lname = vb::trim(s.matchingPatientCell(QStringLiteral("Name")));
         lfirst = vb::trim(s.matchingPatientCell(QStringLiteral("vorname")));
-        bgr = vb::trim(s.matchingPatientCell(QStringLiteral("bgr")));
     });
     p(32, [&] {
         birth = vb::trim(s.caption(S::Caption::LKISGEBDAT));
@@ -139,7 +152,8 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bgr
             return;
         }
         const bool licDiffers = vb::rtrim(s.caption(S::Caption::Lkislic)) != vb::rtrim(s.matchingPatientCell(QStringLiteral("LIC")));
-        const bool svnrDiffers = vb::rtrim(s.caption(S::Caption::Lkissvnr)) != vb::rtrim(s.matchingPatientCell(QStringLiteral("SVNR")));
+        const bool svnrDiffers = !sameSvnr(s.matchingPatientCell(QStringLiteral("SVNR")), s.hospitalPatient(S::Hospital::SvNumber),
+                                           s.caption(S::Caption::Lkissvnr));
         if (!licDiffers && !svnrDiffers) return;
         if (platform::MsgBox(QStringLiteral("KIS PatID oder SVNR sind unterschiedlich !! sollen die KIS-Daten übernommen werden ?"),
                              platform::vbYesNo | platform::vbQuestion, QStringLiteral("Patientenaufnahme")) == platform::vbYes)
@@ -147,15 +161,15 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bgr
     });
     if (p.left() || tag.isEmpty()) return;
     p(39, [&] {
+        // The identity comes from the hospital; the blood group stays as the master holds it now.
         PatstammVersion v;
-        Module7::get_rh_and_kell(bgr, v.rh, v.kell);
+        v.keepBloodGroup = true;
         v.name = hname;
         v.vorname = hfirst;
         v.gdat = birth;
         v.gebdat = birth;
-        v.bgr = bgr;
         v.geschlecht = sex;
-        v.svnr = vb::trim(s.caption(S::Caption::Lkissvnr));
+        v.svnr = vb::trim(s.hospitalPatient(S::Hospital::SvNumber));
         v.dvnr1 = vb::trim(s.caption(S::Caption::Lkislic));
         replacePatstamm(pnr, v, tag, false, db1);
     });
@@ -192,7 +206,7 @@ void kis_entry_fields(IAdmissionScreen& s, Database& db1)
     }
     s.setCaptionVisible(S::Caption::L_GebName_Mehrfach, !vb::trim(s.caption(S::Caption::L_GebName_Mehrfach)).isEmpty());
     s.setCaptionVisible(S::Caption::L_titel_mehrfach, !vb::trim(s.caption(S::Caption::L_titel_mehrfach)).isEmpty());
-    s.setFieldText(S::Field::TSVNR, s.caption(S::Caption::Lkissvnr));
+    s.setFieldText(S::Field::TSVNR, s.hospitalPatient(S::Hospital::SvNumber));
     s.setFieldText(S::Field::TGebdat, s.caption(S::Caption::LKISGEBDAT));
     s.setFieldText(S::Field::vorname, s.caption(S::Caption::LKISVorname));
     s.setCaptionEnabled(S::Caption::LKisNr1, false);

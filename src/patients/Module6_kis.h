@@ -18,6 +18,9 @@ using hemora::db::Database;
 // The writer's columns of a new master version.
 struct PatstammVersion {
     QString name, vorname, gdat, gebdat, bgr, rh, kell, geschlecht, svnr, dvnr1;
+    // Bgr, rh and kell from the active row read under its lock instead of bgr, rh and kell: a version
+    // that does not change the blood group never writes back one read earlier.
+    bool keepBloodGroup = false;
 };
 
 // Replaces the patient's active master row by a new version in one unit of work: the writer's columns
@@ -28,9 +31,14 @@ struct PatstammVersion {
 // failed and reported its error).
 bool replacePatstamm(const QString& pnr, const PatstammVersion& v, const QString& origin, bool pending, Database& db1);
 
+// The local social insurance number against the hospital's: the same when it equals the whole
+// number or the four characters the panel shows (masters stored earlier hold that form).
+bool sameSvnr(const QString& local, const QString& whole, const QString& shown);
+
 // The identity reconciliation of a hospital-system patient with the marked row of SSDataGrid1, as
-// steps of the further admission p: bgr takes the row's blood group, birth the panel's birth date.
-void kis_abgleich(hemora::Proc& p, hemora::IAdmissionScreen& s, const QString& pnr, QString& bgr, QString& birth, Database& db1);
+// steps of the further admission p: birth takes the panel's birth date. The blood group is the
+// master's as the caller read it, never the grid's from the search.
+void kis_abgleich(hemora::Proc& p, hemora::IAdmissionScreen& s, const QString& pnr, QString& birth, Database& db1);
 
 // The history of a further admission from hospital-system data with the association archive, with
 // the differing hospital values in the patient header. False when the ordinary history applies.

@@ -10,6 +10,7 @@
 #include "data/IAdmissionScreen.h"
 #include "data/Module8_checks.h"
 #include "patients/AdmissionGlobals.h"
+#include "patients/Module6_kis.h"
 #include "platform/Platform.h"
 
 namespace Module6 {
@@ -68,7 +69,7 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         s->setCaption(S::Caption::LKisNr1, s->caption(S::Caption::Lkislic));
         s->setCaption(S::Caption::tkisnr3, settings::integer("GET_FROM_DUKO") == 1 ? s->fieldText(S::Field::TKisNr)
                                                                          : s->caption(S::Caption::Lkismac20));
-        s->setFieldText(S::Field::TSVNR, s->caption(S::Caption::Lkissvnr));
+        s->setFieldText(S::Field::TSVNR, s->hospitalPatient(S::Hospital::SvNumber));
         s->setFieldText(S::Field::TGebdat, s->caption(S::Caption::LKISGEBDAT));
         s->setFieldText(S::Field::vorname, s->caption(S::Caption::LKISVorname));
         for (S::Field f : {S::Field::TGebdat, S::Field::vorname, S::Field::TSVNR}) s->setFieldEnabled(f, false);
@@ -197,12 +198,13 @@ void CNeuaufnahme_sub_Click(const QString& woher, QString& bgr, Database& db1)
         s->setBoxState(S::Box::C_AK_scr, settings::integer("KIND_MIT_AKS") == 1 ? 1 : 0);
         if (settings::integer("KIND_NOAKSCREE") == 1) s->setBoxState(S::Box::C_AK_scr, 0);
     });
-    // The red blood count of the case (RB_BEI_AUFNAHME) comes with the hospital-system lab values;
-    // until then nothing is fetched and its grid stays hidden.
-    p(16, [&] {
+    // The red blood count of the case: the lab values of the hospital-system case, as for a further
+    // admission.
+    p(16, [&] { kis_lab_values(*s, db1); });
+    p(17, [&] {
         if (settings::integer("DCT_BEI_NEUAUFNAHME") == 1) s->setBoxState(S::Box::CdirCoombs, 1);
     });
-    p(17, [] { platform::DoEvents(); });
+    p(18, [] { platform::DoEvents(); });
 }
 
 }  // namespace Module6

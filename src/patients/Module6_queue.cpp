@@ -197,6 +197,15 @@ void reset_patientendaten()
         s->setPanelVisible(S::Panel::FrameKonservenanforderung, true);
         s->setBoxState(S::Box::Rhesus, 0);
         s->setBoxState(S::Box::Antigen_Konserven, 0);
+        // Every request and mark ticked for the previous patient: none of them may reach the next
+        // patient's admission unasked.
+        for (S::Box b : {S::Box::ChAKUnter, S::Box::CdirCoombs, S::Box::CMonoCoombs, S::Box::Chk_kaelte, S::Box::cICTSGP,
+                         S::Box::C_IGG_Subklassen, S::Box::C_DU_BEST, S::Box::C_DU_SUCHE, S::Box::ChK_Thrombo_funktion,
+                         S::Box::Chk_HEPA, S::Box::chk_ExtraTest_0, S::Box::chk_ExtraTest_1, S::Box::chk_ExtraTest_2,
+                         S::Box::chBGRLang4Automat, S::Box::Kell_Positiv_Chk, S::Box::chk_infektioes, S::Box::C_auftrag})
+            s->setBoxState(b, 0);
+        // The analyser order box starts as the screen opens: checked.
+        s->setBoxState(S::Box::chkAuftrtag4Automaten, 1);
     });
     p(5, [&] {
         if (!s->listEntries(S::List::ComboStat).isEmpty()) s->setListIndex(S::List::ComboStat, 0);

@@ -41,7 +41,7 @@ bool storeTicked(const S& s, S::Box b) { return s.boxState(b) == 1; }
 // An internal number longer than 12 characters is not kept.
 QString storeInternalNumber(const QString& text) { return rtrim(text).size() > 12 ? QString() : text; }
 
-// Step 2: the patient of the panel shown, and the blood group as the store keeps it.
+// The patient of the panel shown, and the blood group as the store keeps it.
 void gatherAdmission(S& s, AdmissionStore& st)
 {
     st.newPatient = s.isPanelVisible(S::Panel::PicNeuaufnahme);
@@ -81,8 +81,8 @@ void gatherAdmission(S& s, AdmissionStore& st)
     st.antigen = storeTicked(s, S::Box::Antigen_Konserven) ? -1 : 0;
 }
 
-// Steps 6 and 8 and the part of step 7 that asks: class, irradiation, autologous mark, whether a
-// day number is needed and which, and the internal number.
+// What is settled before the unit of work, the asking part of the day number included: class,
+// irradiation, autologous mark, whether a day number is needed and which, and the internal number.
 void prepareNumbers(S& s, AdmissionStore& st, Database& db1)
 {
     st.klasse = trim(s.fieldText(S::Field::TKlasse));
@@ -112,9 +112,24 @@ void prepareNumbers(S& s, AdmissionStore& st, Database& db1)
         st.intnummer = storeInternalNumber(s.fieldText(S::Field::t_Ortho_ExtAufnr));
 }
 
+// The admission number drawn again under the lock of the admissions: another desk may have stored
+// the number shown for this patient meanwhile, and two admissions must never share one. The store
+// then goes on under the next free number, which the screen reports after the commit.
+void drawAdmissionNumber(AdmissionStore& st, Database& db1)
+{
+    if (db1.engine() == schema::Engine::PostgreSQL)
+        db1.executePassThrough(QStringLiteral("LOCK TABLE patdat IN SHARE ROW EXCLUSIVE MODE"));
+    const QString last = highestAdmission(st.pnr, db1);
+    if (last.isNull()) return;
+    const long shown = countOf(st.aufnahme), used = countOf(last);
+    if (shown > used && shown > 0) return;
+    st.aufnahme = nextAdmissionNumber(last);
+}
+
 // The rows of the admission, in the order of the store. Runs inside the unit of work.
 void writeAdmission(S& s, AdmissionStore& st, Database& db1)
 {
+    drawAdmissionNumber(st, db1);
     Module5::write_to_Pat_stat(st.pnr, st.aufnahme, st.station, db1);
 
     const bool qrm = settings::integer("TAGESNUMMER_QRM") == 1;
@@ -213,6 +228,8 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
         st.akstatus = akstatus;
         gatherAdmission(*s, st);
         bgr = st.bgr;
+        // No admission without a patient: nothing is stored under an empty patient number.
+        if (trim(st.pnr).isEmpty()) throw HemoraError(err::NoCurrentRecord, err::text(err::NoCurrentRecord));
     });
     // The serum counter-check question: the only planned way to stop, before anything is written.
     p.guard(3, [&] {
@@ -244,19 +261,28 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
     if (p.left()) return false;
     bgr = st.bgr;
     p(7, [&] {
+        if (st.aufnahme == gathered.aufnahme) return;
+        s->setCaption(S::Caption::LAufnahme, st.aufnahme);
+        platform::MsgBox(QStringLiteral("Die Aufnahmenummer ") + trim(gathered.aufnahme) +
+                             QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz vergeben.\r\n"
+                                            "Die Aufnahme ist unter der Nummer ") +
+                             trim(st.aufnahme) + QStringLiteral(" gespeichert."),
+                         platform::vbOKOnly | platform::vbInformation, QStringLiteral("Patientenaufnahme"));
+    });
+    p(8, [&] {
         if (settings::integer("TAGESNUMMER_QRM") == 1 && settings::integer("AUTOVUE_PATNRTYP") == 4)
             s->setCaption(S::Caption::lTagesnummer, st.tagesnummer);
     });
-    p(8, [&] {
+    p(9, [&] {
         if (settings::integer("TAGESNUMMER_QRM") == 1) showDayNumber(st);
     });
-    p(9, [&] {
+    p(10, [&] {
         if (settings::integer("PAT_LFDNR") == 1 && st.tagesnummerNoetig == -1) printDayNumberLabels(st, db1);
     });
-    p(10, [&] { printDiaMedLabels(st, db1); });
-    p(11, [&] { printAcuteFindings(st, db1); });
-    p(12, [&] { printUnitRequestLabels(st, db1); });
-    p(13, [&] { sendOrthoOrders(st, db1); });
+    p(11, [&] { printDiaMedLabels(st, db1); });
+    p(12, [&] { printAcuteFindings(st, db1); });
+    p(13, [&] { printUnitRequestLabels(st, db1); });
+    p(14, [&] { sendOrthoOrders(st, db1); });
     kreuzblutbis = QStringLiteral("0");
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -58,6 +59,10 @@ EditButtons editButtons(short userLevel, short extraLevel1, short extraLevel2, b
 QString composeBgr(const QString& ab0, const QString& rh, const QString& c, const QString& d, const QString& e,
                    const QString& kellState);
 
+// The master record's values the window showed when the patient was displayed.
+struct MasterShown {
+    QString name, vorname, gebdat, bgr, svnr, lic, sex, dwLang, rhPosNeg;
+};
 // A corrected master record as the save stores it.
 struct MasterVersion {
     QString pnr, name, vorname, gebdat, bgr, svnr, lic, sex;
@@ -65,9 +70,18 @@ struct MasterVersion {
     QString rhPosNeg;  // "0" or "-1", written with writeRhPosNeg
     bool writeDwLang = false;
     bool writeRhPosNeg = false;
+    // Set when the version is built from the window: a value the user left as shown is taken from the
+    // active row as it stands, read under its lock; a value the user changed that another workstation
+    // changed too since it was shown refuses the save (MasterChanged).
+    std::optional<MasterShown> shown;
 };
-// One unit of work: every active master row of the patient deactivated, the new version with its
-// weak-D text and Rh mark, and the patient's service rows not yet exported brought up to date.
+// The save refused: the names of the values changed on the screen and meanwhile in the database.
+struct MasterChanged {
+    QStringList values;
+};
+// One unit of work: the active master row read under its lock, every active master row of the
+// patient deactivated, the new version with the columns it does not set carried over from the old
+// one, its weak-D text and Rh mark, and the patient's service rows not yet exported brought up to date.
 void storeMasterVersion(db::Database& db1, const MasterVersion& v, const QString& caller);
 
 // The reprint options of the findings reprint from its two boxes and DUKO_BEFUND_DUPLIKAT.
@@ -149,6 +163,10 @@ private:
     void TVname_LostFocus();
     void txtGDAT_LostFocus();
     void daten_anzeige();
+    // The master values on the screen become those the next save compares with.
+    void captureShownMaster();
+    // After a save: the screen shows the version stored, and the next save compares with it.
+    void showStoredMaster();
     void vlxBlutgruppePlus1_Click();
     bool searchIsLocal() const;
 
@@ -261,6 +279,8 @@ private:
     QPushButton* CSpeichern_ = nullptr;
 
     hemora::db::Database dbPatList_;
+    // The master values of the patient on display, as shown; none for another hospital's patient.
+    std::optional<hemora::patlist::MasterShown> shownMaster_;
     // The source of the last search: its connect string (memory only, never shown or logged) and
     // the hospital number of the last hospital found.
     QString sSuchConnect_;

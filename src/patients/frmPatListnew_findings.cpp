@@ -51,7 +51,7 @@ const char* const fdKTransferTail = "   Soll dieser Befund ins Korvadoc übertra
 
 void frmPatListnew::archiveHandOver(const QString& pnr, const QString& lic)
 {
-    // Runs as the save's step 14: its failures go to the save's error handler.
+    // Runs inside the save's procedure: its failures go to the save's error handler.
     const QString caption = windowTitle();
     if (platform::MsgBox(QStringLiteral("Daten ins Korvadoc übertragen"), platform::vbYesNo, caption) != platform::vbYes) return;
     hemora::gBefundValidateOnPrint = -1;

@@ -19,6 +19,7 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
+#include "reports/HMLOCREP_1_befund.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,15 +51,100 @@ QString msSortable(const QString& d) { return d.mid(6, 4) + d.mid(3, 2) + d.left
 
 namespace hemora::patlist {
 
-void storeMasterVersion(db::Database& db1, const MasterVersion& v, const QString& caller)
+namespace {
+
+// The columns the master writer sets on a new version; every other column is carried from the old one.
+bool masterWriterColumn(const QString& c)
+{
+    static const char* own[] = {"intPST", "pnr",   "Name", "Vorname",    "Gdat",   "Gebdat",  "Bgr", "rh",
+                                "kell",   "dvnr1", "svnr", "Geschlecht", "Werein", "Wannein", "aktiv"};
+    for (const char* o : own)
+        if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString upperTrim(const QString& s) { return vb::trim(s.toUpper()); }
+QString sexOf(const QString& s) { return s == QLatin1String("M") || s == QLatin1String("W") ? s : QString(); }
+QString rhMarkOf(const QString& s)
+{
+    const QString t = vb::trim(s);
+    return t == QLatin1String("-1") || t == QLatin1String("1") ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+// The version to write from what the window gives, what it showed and the active row as it stands.
+MasterVersion resolved(const MasterVersion& v, const db::Recordset& old, bool& bloodGroupFromRow, QString& rh, QString& kell)
+{
+    MasterVersion w = v;
+    if (!v.shown) return w;
+    // Deleted meanwhile: a save from the screen never brings the patient back.
+    if (old.isEOF()) throw MasterChanged{{QStringLiteral("gelöscht")}};
+    const MasterShown& shown = *v.shown;
+    const auto row = [&](const char* c) {
+        const QString name = QString::fromLatin1(c);
+        if (!old.columns().contains(name, Qt::CaseInsensitive) || old.isNull(name)) return QString();
+        return old.text(name);
+    };
+    QStringList changed;
+    // The user's change stands only where the row still holds what was shown; a value the user left
+    // as shown takes the row's.
+    const auto pick = [&](QString& target, const QString& rowValue, const QString& wasShown, const QString& label,
+                          const std::function<QString(const QString&)>& norm) {
+        const bool userChanged = norm(target) != norm(wasShown);
+        if (!userChanged) target = rowValue;
+        else if (norm(rowValue) != norm(wasShown)) changed << label;
+        return !userChanged;
+    };
+    const auto plain = [](const QString& s) { return vb::trim(s); };
+    const auto right = [](const QString& s) { return vb::rtrim(s); };
+    pick(w.name, row("Name"), shown.name, QStringLiteral("Name"), upperTrim);
+    pick(w.vorname, row("Vorname"), shown.vorname, QStringLiteral("Vorname"), upperTrim);
+    pick(w.gebdat, row("Gdat"), shown.gebdat, QStringLiteral("Geburtsdatum"), upperTrim);
+    bloodGroupFromRow = pick(w.bgr, row("Bgr"), shown.bgr, QStringLiteral("Blutgruppe"), right);
+    if (bloodGroupFromRow) {
+        rh = row("rh");
+        kell = row("kell");
+    }
+    pick(w.sex, row("Geschlecht"), shown.sex, QStringLiteral("Geschlecht"), sexOf);
+    pick(w.svnr, row("svnr"), shown.svnr, QStringLiteral("SVNR"), plain);
+    pick(w.lic, row("dvnr1"), shown.lic, QStringLiteral("LIC"), plain);
+    // The weak-D text and the Rh mark are carried over with the row unless the user changed them.
+    if (w.writeDwLang) w.writeDwLang = !pick(w.dwLang, row("DWLang"), shown.dwLang, QStringLiteral("DW-Langtext"), right);
+    if (w.writeRhPosNeg) w.writeRhPosNeg = !pick(w.rhPosNeg, row("RHPosNeg"), shown.rhPosNeg, QStringLiteral("RH-Kennung"), rhMarkOf);
+    if (!changed.isEmpty()) throw MasterChanged{changed};
+    return w;
+}
+
+}  // namespace
+
+void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QString& caller)
 {
     Module9::frame::atomically(db1, [&] {
-        DB_UPDATE::update_patstamm_aktiv(v.pnr, caller, db1);
+        const db::Recordset old =
+            db1.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1") + db1.forUpdate(), {given.pnr});
+        bool bloodGroupFromRow = false;
         QString rh, kell;
-        Module7::get_rh_and_kell(v.bgr, rh, kell);
+        const MasterVersion v = resolved(given, old, bloodGroupFromRow, rh, kell);
+        DB_UPDATE::update_patstamm_aktiv(v.pnr, caller, db1);
+        if (!bloodGroupFromRow) Module7::get_rh_and_kell(v.bgr, rh, kell);
         QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
         Module5::write_to_patstamm(v.pnr, v.name, v.vorname, v.gebdat, v.gebdat, v.bgr, rh, kell, v.sex, v.svnr, v.lic, werein,
                                    wannein, -1, db1);
+        // Columns outside the writer's (weak-D text, Rh mark, ...) are not lost with the old version.
+        if (!old.isEOF()) {
+            QStringList sets;
+            db::Params values;
+            for (const QString& c : old.columns()) {
+                if (masterWriterColumn(c)) continue;
+                sets << schema::Catalog::checkedName(c) + QStringLiteral(" = ?");
+                values << old.field(c);
+            }
+            if (!sets.isEmpty()) {
+                values << v.pnr;
+                db1.execute(QStringLiteral("UPDATE patstamm SET ") + sets.join(QStringLiteral(", ")) +
+                                QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
+                            values);
+            }
+        }
         if (v.writeDwLang) service(lookupServices().UpdateDWLang4Patstamm, "UpdateDWLang4Patstamm")(v.pnr, v.dwLang, db1);
         if (v.writeRhPosNeg) service(lookupServices().UpdateRHPosNeg4Patstammm, "UpdateRHPosNeg4Patstammm")(v.pnr, v.rhPosNeg, db1);
         // Service rows not yet exported follow the new name, first name, sex and birth date.
@@ -246,25 +332,37 @@ void frmPatListnew::CSpeichern_Click()
         v.rhPosNeg = rhPosNeg;
         v.writeDwLang = msSettingOn("DWLANG");
         v.writeRhPosNeg = msSettingOn("RHPOSNEG");
-        Module9::frame::atomically(dbPatList_, [&] {
-            hemora::patlist::storeMasterVersion(dbPatList_, v, QStringLiteral("frmPatListNew_CSpeichern_50240"));
-            // The remarks belong to the patient's latest admission.
-            const auto remark = [&](QPlainTextEdit* field, const char* table) {
-                if (vb::trim(field->toPlainText()).isEmpty()) return;
-                QString text = field->toPlainText();
-                Module8::commacheck(text);
-                field->setPlainText(text);
-                QString aufnahme;
-                Module7::get_last_aufnahme(pnr, aufnahme, dbPatList_);
-                Module5::write_to_anmerkung(pnr, aufnahme, vb::trim(text), QString::fromLatin1(table), dbPatList_);
-            };
-            remark(Text_Anm_, "Dat_An");
-            remark(Text_IntAnm_, "IntAnm");
-        });
+        v.shown = shownMaster_;
+        try {
+            Module9::frame::atomically(dbPatList_, [&] {
+                hemora::patlist::storeMasterVersion(dbPatList_, v, QStringLiteral("frmPatListNew_CSpeichern_50240"));
+                // The remarks belong to the patient's latest admission.
+                const auto remark = [&](QPlainTextEdit* field, const char* table) {
+                    if (vb::trim(field->toPlainText()).isEmpty()) return;
+                    QString text = field->toPlainText();
+                    Module8::commacheck(text);
+                    field->setPlainText(text);
+                    QString aufnahme;
+                    Module7::get_last_aufnahme(pnr, aufnahme, dbPatList_);
+                    Module5::write_to_anmerkung(pnr, aufnahme, vb::trim(text), QString::fromLatin1(table), dbPatList_);
+                };
+                remark(Text_Anm_, "Dat_An");
+                remark(Text_IntAnm_, "IntAnm");
+            });
+        } catch (const hemora::patlist::MasterChanged& changed) {
+            platform::MsgBox(QStringLiteral("Die Patientendaten wurden inzwischen an einem anderen Arbeitsplatz geändert (") +
+                                 changed.values.join(QStringLiteral(", ")) +
+                                 QStringLiteral(")!\rIhre Änderung wurde nicht gespeichert. Bitte rufen Sie den Patienten neu auf."),
+                             platform::vbOKOnly | platform::vbExclamation, windowTitle());
+            return;
+        }
         saved = true;
     });
     p(14, [&] {
         if (saved && msSettingOn("BEFUND_LINDGAU")) archiveHandOver(pnr, lic);
+    });
+    p(16, [&] {
+        if (saved) showStoredMaster();
     });
     p(15, [&] {
         Blutgruppe_->hide();
@@ -273,6 +371,51 @@ void frmPatListnew::CSpeichern_Click()
         CAendern_->show();
         Module2::ResetHourglass(this);
     });
+}
+
+void frmPatListnew::captureShownMaster()
+{
+    hemora::patlist::MasterShown m;
+    m.name = Text6_->text();
+    m.vorname = Text4_->text();
+    m.gebdat = Text5_->text();
+    m.bgr = Text7_->text();
+    m.svnr = Text8_->text();
+    m.lic = Text1_->text();
+    m.sex = Option5_[0]->isChecked() ? QStringLiteral("M") : Option5_[1]->isChecked() ? QStringLiteral("W") : QString();
+    m.dwLang = vb::rtrim(txtDWLang_->text());
+    m.rhPosNeg = chkRhPOsNegInfo_->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");
+    shownMaster_ = m;
+}
+
+void frmPatListnew::showStoredMaster()
+{
+    const db::Recordset rs = dbPatList_.query(
+        QStringLiteral("SELECT Name, Vorname, Gdat, Bgr, Geschlecht, svnr, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+        {Pnr_->text()});
+    if (rs.isEOF()) return;
+    const auto text = [&](const char* c) { return rs.isNull(QString::fromLatin1(c)) ? QString() : rs.text(QString::fromLatin1(c)); };
+    Text6_->setText(vb::trim(text("Name")));
+    Text4_->setText(vb::trim(text("Vorname")));
+    Text5_->setText(vb::trim(text("Gdat")));
+    Text7_->setText(text("Bgr"));
+    bgr_->setText(Text7_->text());
+    Text8_->setText(vb::trim(text("svnr")));
+    Text1_->setText(vb::trim(text("dvnr1")));
+    const QString sex = vb::trim(text("Geschlecht"));
+    for (QRadioButton* o : Option5_) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+    if (sex == QLatin1String("M")) Option5_[0]->setChecked(true);
+    else if (sex == QLatin1String("W")) Option5_[1]->setChecked(true);
+    if (msSettingOn("DWLANG")) txtDWLang_->setText(vb::rtrim(HMLOCREP_1::GetDWLang(Pnr_->text(), dbPatList_)));
+    if (msSettingOn("RHPOSNEG")) {
+        const QString mark = HMLOCREP_1::GetRHPosNeg(Pnr_->text(), dbPatList_);
+        chkRhPOsNegInfo_->setChecked(mark == QLatin1String("-1") || mark == QLatin1String("1"));
+    }
+    captureShownMaster();
 }
 
 void frmPatListnew::CLoeschen_Click()

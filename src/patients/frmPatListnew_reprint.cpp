@@ -120,7 +120,8 @@ void frmPatListnew::pbNachdruckTagetik_Click()
     Proc p("[frmPatListnew] Private Sub pbNachdruckTagetik_Click()");
     bool chosen = false;
     p(1, [&] { chosen = rowChosen(); });
-    if (!chosen) return;
+    // The day number, case and ward are the site's own: never printed for another hospital's patient.
+    if (!chosen || !searchIsLocal()) return;
     QString pnr, name, vorname, gebdatum, sex, kisnr, tagesnummer, aufnahme, station;
     p(2, [&] {
         name = rowValue(kName);
@@ -148,6 +149,8 @@ void frmPatListnew::pbNachdruckTagetik_Click()
 void frmPatListnew::Command2_Click()
 {
     Proc p("[frmPatListnew] Private Sub Command2_Click()");
+    // The work list is the site's own: never printed for another hospital's patient.
+    if (!searchIsLocal()) return;
     Command2_->setEnabled(false);
     QString gebdatum, vorname, pnr, name, sex;
     bool haveRow = false;

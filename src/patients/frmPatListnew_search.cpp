@@ -158,6 +158,9 @@ void frmPatListnew::CSuchen_Click()
         // The card is read from the site's own patient master and findings: for a patient listed from
         // another hospital's database it would print the local namesake's blood group.
         frbgrausweis_->setVisible(settings::integer(QStringLiteral("PRINT_BGRAUSWEIS")) == 1 && searchIsLocal());
+        // So are the day-number and DiaMed labels: the same patient number is another person there.
+        pbNachdruckTagetik_->setEnabled(searchIsLocal());
+        Command2_->setEnabled(searchIsLocal() && Command2_->isEnabled());
         if (!rs.isEOF()) return;
         patdat_->hide();
         Picture1_->hide();
@@ -220,7 +223,7 @@ void frmPatListnew::ListView1_Click()
         }
     });
     p(3, [&] {
-        if (settings::integer(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN")) > 0) Command2_->setEnabled(true);
+        if (settings::integer(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN")) > 0 && searchIsLocal()) Command2_->setEnabled(true);
     });
 }
 
@@ -249,9 +252,12 @@ void frmPatListnew::ListView1_DblClick()
         const hemora::patlist::EditButtons rule =
             hemora::patlist::editButtons(hemora::gUserLevel, settings::integer(QStringLiteral("PATEDIT_EXTRALEVEL1")),
                                  settings::integer(QStringLiteral("PATEDIT_EXTRALEVEL2")), other);
+        // An old version (AKTIV "NEIN") is shown, never changed, deleted or saved over the current one.
+        const int marked = ListView1_->selectedRow();
+        const bool inactive = marked >= 0 && ListView1_->subItem(marked, 7) == QLatin1String("NEIN");
         p(4, [&] {
-            if (rule == hemora::patlist::EditButtons::Keep) return;
-            const bool show = rule == hemora::patlist::EditButtons::Show;
+            if (rule == hemora::patlist::EditButtons::Keep && !inactive) return;
+            const bool show = rule == hemora::patlist::EditButtons::Show && !inactive;
             for (QPushButton* b : {CAendern_, CLoeschen_, CSpeichern_}) b->setVisible(show);
         });
         p(5, [&] {
@@ -317,7 +323,15 @@ void frmPatListnew::daten_anzeige()
         if (sex == QLatin1String("M")) Option5_[0]->setChecked(true);
         else if (sex == QLatin1String("W")) Option5_[1]->setChecked(true);
     });
+    // The site's own master rows belong to the site's patients: a patient listed from another
+    // hospital shows that hospital's social insurance number and no LIC, weak-D text or Rh mark of a
+    // local namesake with the same number.
+    const bool local = searchIsLocal();
     p(6, [&] {
+        if (!local) {
+            Text8_->setText(vb::trim(ListView1_->subItem(row, 6)));
+            return;
+        }
         const db::Recordset rs =
             dbPatList_.query(QStringLiteral("SELECT svnr, dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Pnr_->text()});
         if (rs.isEOF()) return;
@@ -325,12 +339,12 @@ void frmPatListnew::daten_anzeige()
         if (!rs.isNull(QStringLiteral("dvnr1"))) Text1_->setText(vb::trim(rs.text(QStringLiteral("dvnr1"))));
     });
     p(7, [&] {
-        if (settings::integer(QStringLiteral("DWLANG")) != 1) return;
+        if (!local || settings::integer(QStringLiteral("DWLANG")) != 1) return;
         const QString dw = HMLOCREP_1::GetDWLang(Pnr_->text(), dbPatList_);
         if (!vb::rtrim(dw).isEmpty()) txtDWLang_->setText(vb::rtrim(dw));
     });
     p(8, [&] {
-        if (settings::integer(QStringLiteral("RHPOSNEG")) != 1) return;
+        if (!local || settings::integer(QStringLiteral("RHPOSNEG")) != 1) return;
         QString mark = HMLOCREP_1::GetRHPosNeg(Pnr_->text(), dbPatList_);
         if (mark == QLatin1String("1")) mark = QStringLiteral("-1");
         chkRhPOsNegInfo_->setChecked(mark == QLatin1String("-1"));
@@ -339,6 +353,9 @@ void frmPatListnew::daten_anzeige()
         Picture11_->show();
         Frame1_->hide();
     });
+    // What the save compares with: the values as they stand on the screen now.
+    shownMaster_.reset();
+    if (local) captureShownMaster();
     p(10, [&] {
         LblBGR_->clear();
         vlxBlutgruppePlus1_->clear();

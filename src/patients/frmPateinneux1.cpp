@@ -1,6 +1,8 @@
 // The admission screen's widgets, their layout and the operations of its interface.
 #include "patients/frmPateinneux1.h"
 
+#include "core/HemoraError.h"
+
 #include "controls/DataGrid.h"
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
@@ -559,7 +561,7 @@ QWidget* frmPateinneux1::buildHospitalTab()
     auto* lb = new QHBoxLayout;
     lb->addWidget(button(Button::CKISLOkal, "CKISLOkal",
                          QStringLiteral("KIS-Daten zu markierten, lokalen Daten übernehmen - MEHRFACHAUFNAHME")));
-    lb->addWidget(button(Button::CBefDru2, "CBefDru2", QStringLiteral("B&GR Befund Duplikat drucken")));
+    lb->addWidget(button(Button::CBefDru2, "CBefDru2", QStringLiteral("&BGR Befund Duplikat drucken")));
     lb->addWidget(button(Button::Command5, "Command5", QStringLiteral("&Detailinformationen")));
     lPNR3_ = plainLabel("lPNR3", QStringLiteral("Patientennummer"));
     lb->addWidget(lPNR3_);
@@ -605,21 +607,25 @@ void frmPateinneux1::setBloodGroupDisplayShown(bool s) { captions_[at(Caption::L
 
 QString frmPateinneux1::hospitalPatient(Hospital f) const
 {
+    if (f == Hospital::SvNumber) return kisSvnrWhole_.isEmpty() ? captions_[at(Caption::Lkissvnr)]->text() : kisSvnrWhole_;
     static const Caption map[] = {Caption::Lkisname, Caption::LKISVorname, Caption::LKISGEBDAT,
                                   Caption::Lkismac20, Caption::Lkislic, Caption::LKisGeschl};
     return captions_[at(map[int(f)])]->text();
 }
 
+// Without a marked row the read fails: no admission may go on with an empty patient number.
 QString frmPateinneux1::matchingPatientCell(const QString& column) const
 {
     const int r = selectedGridRow(Grid::SSDataGrid1);
-    return r < 0 ? QString() : gridRow(Grid::SSDataGrid1, r).cell(column);
+    if (r < 0) throw HemoraError(err::NoCurrentRecord, err::text(err::NoCurrentRecord));
+    return gridRow(Grid::SSDataGrid1, r).cell(column);
 }
 
 QString frmPateinneux1::patientListCell(const QString& column) const
 {
     const int r = selectedGridRow(Grid::PatDat);
-    return r < 0 ? QString() : gridRow(Grid::PatDat, r).cell(column);
+    if (r < 0) throw HemoraError(err::NoCurrentRecord, err::text(err::NoCurrentRecord));
+    return gridRow(Grid::PatDat, r).cell(column);
 }
 
 void frmPateinneux1::setRemarksNote(const QString& t) { captions_[at(Caption::LabelInfo)]->setText(t); }

@@ -277,6 +277,7 @@ private:
     db::Database db_;
     QString sBgrAkut_;
     QString sKreuzblutBis_ = QStringLiteral("0");
+    QString kisSvnrWhole_;  // the hospital reply's whole social insurance number
     bool bPatUnterschiedlich_ = false;
     short bNamePruefen_ = 0;
     short iKisErweitertNeu_ = 0;

@@ -126,6 +126,10 @@ IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
         busy(false);
         return abbruch == -1 ? CommitOutcome::Cancelled : CommitOutcome::Failed;
     }
+    // The store may have drawn another admission number than the one shown: the follow-ups take
+    // the number stored.
+    gAdmAufnahme = caption(Caption::LAufnahme);
+    run.aufnahme = gAdmAufnahme;
     // The admission stands: each follow-up reports its own failure and the commit goes on.
     p(14, [&] {
         if (settings::integer("SAP_ANFORDERUNG") == 1) Module6::Write2SAPOrder(gAdmPnr, gAdmAufnahme, db_);

@@ -311,8 +311,8 @@ void frmPateinneux1::Form_Load()
             w->setVisible(time);
             w->setEnabled(time);
         }
-        // The reset of step 19 proposed them while they were still on: a field the site switched
-        // off holds nothing, or the admission would store a sample time nobody saw.
+        // The screen's reset proposed them while they were still on: a field the site switched off
+        // holds nothing, or the admission would store a sample time nobody saw.
         if (!date) setFieldText(Field::txtAbDat, QString());
         if (!time) setFieldText(Field::txtAbZeit, QString());
     });

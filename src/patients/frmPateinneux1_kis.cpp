@@ -17,6 +17,7 @@
 #include "patients/AdmissionGlobals.h"
 #include "patients/KisRequest.h"
 #include "patients/Module6_admission.h"
+#include "patients/Module6_kis.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -195,6 +196,7 @@ void frmPateinneux1::reset_kisdaten()
                           Caption::Lkismac20, Caption::LkisMeldung, Caption::Lkisname, Caption::Lkisstation, Caption::Lkissvnr,
                           Caption::Lkistitel, Caption::LKISVorname, Caption::lKISkorvadoc, Caption::lKISBGR, Caption::lKISBGRKH})
             captions_[kisIndex(c)]->setText(QString());
+        kisSvnrWhole_.clear();
         setPanelVisible(Panel::FKis, false);
         for (Caption c : {Caption::LKISGEBDAT, Caption::LKISGebname, Caption::LKisGeschl, Caption::LKISKlasse, Caption::Lkislic,
                           Caption::Lkismac20, Caption::LkisMeldung, Caption::Lkisname, Caption::Lkisstation, Caption::Lkissvnr,
@@ -365,6 +367,8 @@ void frmPateinneux1::fillKisPanel(const QStringList& v)
     for (const F& f : fields) {
         const QString raw = v.at(f.value - 1);
         QString shown = f.upper ? vb::trim(raw).toUpper() : raw;
+        // The panel shows four characters; the whole number is kept for the comparison and the store.
+        if (f.label == Caption::Lkissvnr) kisSvnrWhole_ = shown;
         if (f.label == Caption::Lkissvnr && shown.size() > 4) shown = shown.left(4);
         const bool show = f.label == Caption::Lkisname || !vb::trim(raw).isEmpty();
         if (!show) continue;
@@ -496,6 +500,7 @@ void frmPateinneux1::CKISLOkal_Click()
                 const QString kis = vb::rtrim(caption(f.label));
                 const QString local = vb::rtrim(matchingPatientCell(QString::fromLatin1(f.column)));
                 if (kis.isEmpty() || local.isEmpty() || kis == local) continue;
+                if (f.label == Caption::Lkissvnr && Module6::sameSvnr(local, hospitalPatient(Hospital::SvNumber), kis)) continue;
                 differs = true;
                 list = vb::rtrim(list) + QString::fromUtf8(f.text) + KisCrLf;
                 bPatUnterschiedlich_ = true;

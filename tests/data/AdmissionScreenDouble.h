@@ -66,7 +66,7 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     void setBloodGroupDisplayShown(bool s) override { flag["L_BGR_Korr.visible"] = s; }
     QString hospitalPatient(Hospital f) const override
     {
-        static const char* names[] = {"Lkisname", "LKISVorname", "LKISGEBDAT", "Lkismac20", "Lkislic", "LKisGeschl"};
+        static const char* names[] = {"Lkisname", "LKISVorname", "LKISGEBDAT", "Lkismac20", "Lkislic", "LKisGeschl", "Lkissvnr"};
         return field.value(QString::fromLatin1(names[int(f)]));
     }
     QString matchingPatientCell(const QString& c) const override { return matching.value(c); }

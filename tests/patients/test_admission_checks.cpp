@@ -2,6 +2,7 @@
 // focus, the emergency blood group completed in acute issue, the lab values and the case number of
 // an order extension.
 #include "patients/CommitFixture.h"
+#include "core/Proc.h"
 
 #include <functional>
 
@@ -181,7 +182,9 @@ TEST_P(AdmissionChecks, InputChecksInOrder)
     }
 }
 
-TEST_P(AdmissionChecks, StoredBloodGroupComparedOnFurtherAdmissionsOnly)
+// The emergency group against the group the known patient's panel shows, whatever the admission
+// number: a first admission of a known patient ("0001" without admission rows) is compared too.
+TEST_P(AdmissionChecks, StoredBloodGroupComparedWhateverTheAdmissionNumber)
 {
     struct Case {
         const char* admission;
@@ -193,14 +196,15 @@ TEST_P(AdmissionChecks, StoredBloodGroupComparedOnFurtherAdmissionsOnly)
     const QString m5 = QStringLiteral("Die eingegebene Rhesusformel stimmt nicht mit der vorhandenen überein!");
     const QString m6 = QStringLiteral("Die eingegebene KELL stimmt nicht mit der vorhandenen überein!");
     const Case cases[] = {
-        {"0001", "B -", "A +CcDee-", {}},
+        {"0001", "B -", "A +CcDee-", {m4}},
+        {"0001", "A +", "A +", {}},
         {"0002", "A +", "A +", {}},
         {"0002", "B +", "A +", {m4}},
         {"0002", "A +ccddee+", "A +CcDee -", {m5, m6}},
         {"0002", "B +ccddee+", "A +CcDee -", {m4, m6}},
         {"0002", "A +ccddee+", "A +", {}},
     };
-    frmPateinneux1& s = newPatient();
+    frmPateinneux1& s = knownPatient();
     s.setPanelVisible(S::Panel::FrameBgrAkut, true);
     for (const Case& c : cases) {
         s.setCaption(S::Caption::LAufnahme, QString::fromLatin1(c.admission));
@@ -216,6 +220,37 @@ TEST_P(AdmissionChecks, StoredBloodGroupComparedOnFurtherAdmissionsOnly)
             EXPECT_EQ(patinfo, "");
         }
     }
+    // A new patient has no stored group: the known panel's caption of an earlier patient is not his.
+    closeScreen();
+    frmPateinneux1& n = newPatient();
+    n.setPanelVisible(S::Panel::FrameBgrAkut, true);
+    n.setKnownPatient(S::Known::BloodGroup, QStringLiteral("A +"));
+    platform::script::clearShown();
+    short ok = 0;
+    QString bgr = QStringLiteral("B -"), patinfo, konsinfo;
+    Module6::eingabe_Check(ok, bgr, patinfo, konsinfo);
+    EXPECT_EQ(ok, 0);
+    EXPECT_TRUE(prompts().isEmpty());
+}
+
+// A check that did not run to its end has not passed: after an error answered "go on" (or "leave")
+// the admission is not stored.
+TEST_P(AdmissionChecks, TheInputCheckFailsClosed)
+{
+    for (int choice : {ErrDesk::ContinueNext, ErrDesk::LeaveProcedure}) {
+        closeScreen();
+        frmPateinneux1& s = newPatient();
+        Proc::failStepForTest(QStringLiteral("eingabe_Check"), 3);
+        ErrDesk::instance().scriptChoices({choice});
+        EXPECT_EQ(s.commit(), S::CommitOutcome::Refused) << choice;
+        EXPECT_EQ(ErrDesk::instance().errorsWaiting(), 0);
+        EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0) << choice;
+        EXPECT_EQ(count(QStringLiteral("patdat")), 0) << choice;
+    }
+    // Without the failure the same entries store.
+    closeScreen();
+    frmPateinneux1& s = newPatient();
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
 }
 
 TEST_P(AdmissionChecks, EmergencyBloodGroupCompletedInAcuteIssue)

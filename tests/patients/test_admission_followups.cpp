@@ -71,6 +71,38 @@ TEST_P(AdmissionFollowUps, RequestRowsFollowTheTickedBoxesAndTheirSettings)
     }
 }
 
+// Two patients through one screen: what was ticked for the first never reaches the second, whose
+// request rows are exactly those ticked for him (none).
+TEST_P(AdmissionFollowUps, NothingTickedForOnePatientReachesTheNext)
+{
+    twoExtraTests();
+    for (const char* k : {"IGG_SUBKLASSEN", "DU_SUCHE", "DU_BESTIMMUNG"}) setSetting(QString::fromLatin1(k), QStringLiteral("1"));
+    const QList<S::Box> boxes = {S::Box::ChK_Thrombo_funktion, S::Box::Chk_HEPA, S::Box::CdirCoombs, S::Box::CMonoCoombs,
+                                 S::Box::C_IGG_Subklassen, S::Box::C_DU_SUCHE, S::Box::C_DU_BEST, S::Box::cICTSGP,
+                                 S::Box::chk_ExtraTest_0, S::Box::chk_ExtraTest_1, S::Box::Chk_kaelte, S::Box::chBGRLang4Automat,
+                                 S::Box::Kell_Positiv_Chk, S::Box::chk_infektioes, S::Box::C_auftrag, S::Box::ChAKUnter};
+    frmPateinneux1& s = further();
+    for (S::Box b : boxes) s.setBoxState(b, 1);
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    ASSERT_FALSE(requestTables(QStringLiteral("0002")).isEmpty());
+
+    patient(QStringLiteral("M2403002"), QStringLiteral("BAUER"), QStringLiteral("MAX"));
+    s.setFieldText(S::Field::Tname, QStringLiteral("BAUER"));
+    s.search();
+    ASSERT_GE(s.gridRowCount(S::Grid::PatDat), 1);
+    s.selectGridRow(S::Grid::PatDat, 0);
+    s.CAufnehmen_Click();
+    ASSERT_EQ(s.knownPatient(S::Known::PatientNumber), "M2403002");
+    for (S::Box b : boxes) EXPECT_EQ(s.boxState(b), 0) << int(b);
+    s.chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"));
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    QStringList second;
+    for (const char* t : {"THR_BEFUN", "HEPA_BEFUN", "dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs", "ET_KAELTE",
+                          "ET_WAERME"})
+        if (count(QString::fromLatin1(t), QStringLiteral("pnr = 'M2403002'")) > 0) second << QString::fromLatin1(t);
+    EXPECT_EQ(second, QStringList{});
+}
+
 TEST_P(AdmissionFollowUps, WardMailLineAndTheImmediateWorkList)
 {
     // The record file goes to the working folder.

@@ -243,6 +243,7 @@ TEST_P(AdmissionPrints, DuplicateForTheCurrentLocalMatch)
         s.selectGridRow(S::Grid::SSDataGrid1, 0);
         child<DataGrid>("SSDataGrid1")->setCurrentRow(1);
         s.setButtonVisible(S::Button::CBefDru2, true);
+        EXPECT_EQ(child<QPushButton>("CBefDru2")->text(), "&BGR Befund Duplikat drucken");
         for (S::Button b : {S::Button::CBefDru2, S::Button::CKISLOkal, S::Button::Command2, S::Button::Command3})
             s.setButtonEnabled(b, true);
         printers->clear();

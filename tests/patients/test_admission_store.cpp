@@ -295,6 +295,31 @@ TEST_P(AdmissionStore, AFailureInsideTheStoreLeavesNothing)
     EXPECT_EQ(count(QStringLiteral("titel")), 1);
 }
 
+// Two desks admitting one patient: the number proposed at the take-over was stored by the other desk
+// first. The store draws the number again under the lock of the admissions and goes on under the
+// next free one; the other desk's admission keeps its rows.
+TEST_P(AdmissionStore, TwoDesksNeverShareAnAdmissionNumber)
+{
+    frmPateinneux1& s = knownPatient();
+    ASSERT_EQ(s.caption(S::Caption::LAufnahme), "0002");
+    s.setFieldText(S::Field::Arzt_0, QStringLiteral("weiss"));
+    db::Database desk = openAnother();
+    desk.execute(QStringLiteral("INSERT INTO patdat (intPd, pnr, Aufnahme, aktiv) VALUES ('DESK2', 'M2403001', '0002', -1)"));
+    desk.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('DESK2', 'M2403001', '0002', 'CHI', -1)"));
+    desk.close();
+    platform::script::clearShown();
+    EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Aufnahmenummer 0002 wurde inzwischen an einem anderen Arbeitsplatz vergeben.\r\n"
+                                                    "Die Aufnahme ist unter der Nummer 0003 gespeichert.")});
+    EXPECT_EQ(column(QStringLiteral("SELECT Aufnahme || '=' || intPd FROM patdat WHERE aktiv = -1 AND intPd IN ('OLD1', 'DESK2') ORDER BY Aufnahme")),
+              (QStringList{"0001=OLD1", "0002=DESK2"}));
+    EXPECT_EQ(count(QStringLiteral("patdat"), QStringLiteral("Aufnahme = '0003' AND aktiv = -1")), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT Aufnahme || '=' || stat FROM Pat_stat ORDER BY Aufnahme")),
+              (QStringList{"0002=CHI", "0003=STAT1"}));
+    EXPECT_EQ(value(QStringLiteral("SELECT Aufnahme FROM anf_pers WHERE pnr = 'M2403001'")), "0003");
+    EXPECT_EQ(gAdmAufnahme, "0003");
+}
+
 HEMORA_DB_TEST_SUITE(AdmissionStore);
 
 }  // namespace

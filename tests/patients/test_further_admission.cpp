@@ -1,5 +1,6 @@
 // A further admission of a known local patient: the proposed admission number, the history and the
 // presets of the screen.
+#include "controls/DataGrid.h"
 #include "core/ErrDesk.h"
 #include "patients/AdmissionFixture.h"
 
@@ -40,7 +41,9 @@ TEST_P(FurtherAdmission, ProposedAdmissionNumber)
         {"queued later", {"0002"}, "", true, true, "0003"},
         {"transfused ahead", {"0002"}, "0005", false, true, "0006"},
         {"transfused behind", {"0006"}, "0005", false, true, "0007"},
-        {"no blood group", {"0005"}, "", false, false, "0001"},
+        // A number once used is never proposed again, whatever the blood group shows.
+        {"no blood group", {"0005"}, "", false, false, "0006"},
+        {"no blood group, two admissions", {"0001", "0002"}, "", false, false, "0003"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -128,6 +131,36 @@ TEST_P(FurtherAdmission, HistoryNoticesAndPresets)
     EXPECT_FALSE(s.isButtonVisible(S::Button::Command_MUKI) || s.isButtonEnabled(S::Button::Command_MUKI));
     EXPECT_FALSE(s.isPanelVisible(S::Panel::Frame1));
     EXPECT_EQ(s.caption(S::Caption::l_DCT), "");
+}
+
+// "&Markierten Patienten aufnehmen" without a marked row: the read of the marked patient fails, the
+// further admission does not start and "&Weiter" stores nothing.
+TEST_P(FurtherAdmission, NoAdmissionWithoutAMarkedPatient)
+{
+    patient(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"));
+    account(QStringLiteral("K1"), QStringLiteral("STAT1"));
+    frmPateinneux1& s = open();
+    s.setFieldText(S::Field::Tname, QStringLiteral("MUSTER"));
+    s.search();
+    ASSERT_GE(s.gridRowCount(S::Grid::PatDat), 1);
+    s.findChild<DataGrid*>(QStringLiteral("PatDat"))->clearSelection();
+    ASSERT_LT(s.selectedGridRow(S::Grid::PatDat), 0);
+    for (int choice : {ErrDesk::ContinueNext, ErrDesk::LeaveProcedure}) {
+        ErrDesk::instance().scriptChoices({choice});
+        const int before = ErrDesk::instance().errorsShown();
+        s.CAufnehmen_Click();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1) << choice;
+        // The search page stays: no known-patient panel with a proposal was prepared.
+        EXPECT_TRUE(s.isTabEnabled(0)) << choice;
+        EXPECT_EQ(s.currentTab(), 0) << choice;
+        EXPECT_NE(s.caption(S::Caption::LAufnahme), "0001") << choice;
+        EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), "") << choice;
+    }
+    s.chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure, ErrDesk::LeaveProcedure});
+    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(count(QStringLiteral("patdat")), 0);
+    EXPECT_EQ(count(QStringLiteral("Pat_stat")), 0);
 }
 
 HEMORA_DB_TEST_SUITE(FurtherAdmission);

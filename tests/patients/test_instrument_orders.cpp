@@ -171,6 +171,8 @@ TEST_P(InstrumentOrders, OrthoFlags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setSetting(QStringLiteral("ORTHO_BGRLANGWITHRHFO"), c.rhFormula);
+        // The new patient draws the known patient's number again here: his first admission needs it free.
+        if (c.first) db().execute(QStringLiteral("DELETE FROM patdat WHERE pnr = 'M2403001'"));
         frmPateinneux1& s = c.first ? newPatient() : knownPatient(knownRows);
         if (!c.first) knownRows = false;
         if (c.first) s.setFieldText(S::Field::TGebdat, QLatin1String(c.gebdat));

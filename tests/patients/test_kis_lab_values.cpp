@@ -112,6 +112,23 @@ TEST_P(KisLab, NothingTakenLeavesTheGridHidden)
     EXPECT_EQ(connects.size(), 1);
 }
 
+// A new admission from the hospital system fetches the case's lab values as a further one does.
+TEST_P(KisLab, ANewAdmissionFromTheHospitalSystemFetchesTheLabValues)
+{
+    setSetting(QStringLiteral("GET_ANFORDERUNG_RFC"), 0);
+    frmPateinneux1& s = open();
+    s.setCaption(S::Caption::Lkisname, QStringLiteral("MUSTER"));
+    s.setCaption(S::Caption::LKISVorname, QStringLiteral("EVA"));
+    s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("07.03.1961"));
+    s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
+    s.setCaption(S::Caption::Lkismac20, QStringLiteral("4711"));
+    s.setGridVisible(S::Grid::SSDBGrid_RB, false);
+    s.startNewAdmission(QStringLiteral("KIS"));
+    ASSERT_TRUE(s.isButtonEnabled(S::Button::CWeiter));
+    EXPECT_EQ(rows(s), (QStringList{"HB|13.5|2024030208:00", "HCT|36|2024030108:00", "ERY|4.1|2024030108:00"}));
+    EXPECT_TRUE(s.isGridVisible(S::Grid::SSDBGrid_RB));
+}
+
 HEMORA_DB_TEST_SUITE(KisLab);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // simulator of ours that answers the link and writes the reply file), the poll of the reply file,
 // the choice of lookup, the extended search and the takeover of hospital-system data onto a local
 // patient.
+#include "controls/DataGrid.h"
 #include "core/AnsiFile.h"
 #include "core/DdeLink.h"
 #include "core/ErrDesk.h"
@@ -386,13 +387,22 @@ TEST_P(KisRoad, TakeoverRewritesTheMasterKeepingEveryColumn)
     reply(QStringLiteral("AZ1"), annaReply);
     s.Timer3_Timer();
     ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
+    // The laboratory stores the full group after the grid was filled: the new version keeps it.
+    db::Database lab = openAnother();
+    lab.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +CcD.ee-', rh = 'CcD.ee', kell = '-' WHERE pnr = 'M2403001'"));
+    lab.close();
     s.CKISLOkal_Click();
     EXPECT_TRUE(prompts().isEmpty());
-    const db::Recordset rs = db().query(QStringLiteral("SELECT Name, Vorname, DWLang, RHPosNeg, dvnr1, aktiv FROM patstamm "
-                                                       "WHERE pnr = ? ORDER BY aktiv"),
+    const db::Recordset rs = db().query(QStringLiteral("SELECT Name, Vorname, DWLang, RHPosNeg, dvnr1, Bgr, rh, kell, svnr, aktiv "
+                                                       "FROM patstamm WHERE pnr = ? ORDER BY aktiv"),
                                         {QStringLiteral("M2403001")});
     ASSERT_EQ(rs.RecordCount(), 2);
     EXPECT_EQ(rs.text("Name"), "MUSTER");
+    EXPECT_EQ(rs.text("Bgr"), "A +CcD.ee-");
+    EXPECT_EQ(rs.text("rh"), "CcD.ee");
+    EXPECT_EQ(rs.text("kell"), "-");
+    // The reply's whole social insurance number, not the four characters the panel shows.
+    EXPECT_EQ(rs.text("svnr"), "1234567890");
     EXPECT_EQ(rs.text("DWLang"), "schwach D");
     EXPECT_EQ(rs.field("RHPosNeg").toInt(), 1);
     EXPECT_EQ(rs.text("dvnr1"), "L77");
@@ -433,8 +443,48 @@ TEST_P(KisRoad, TakeoverQuestionAndFailedRewrite)
     s.cancel();
 
     takeOver(platform::vbYes);
-    EXPECT_EQ(count("patstamm", "aktiv = -1 AND svnr = '1234' AND DWLang = 'schwach D'"), 1);
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND svnr = '1234567890' AND DWLang = 'schwach D'"), 1);
     EXPECT_EQ(count("patstamm", "aktiv = 0"), 1);
+}
+
+// The panel shows four characters of the social insurance number; a local number equal to the whole
+// number is the same, asks nothing and writes nothing, and the entry field takes the whole number.
+TEST_P(KisRoad, TheWholeSocialInsuranceNumberCountsAsTheSame)
+{
+    master(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"), QStringLiteral("1234567890"));
+    frmPateinneux1& s = open();
+    request(s, QStringLiteral("AZ1"));
+    reply(QStringLiteral("AZ1"), annaReply);
+    platform::script::answer(platform::vbNo);  // the grid's own proposal
+    s.Timer3_Timer();
+    EXPECT_EQ(s.caption(S::Caption::Lkissvnr), "1234");
+    platform::script::clearShown();
+    s.CKISLOkal_Click();
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count("patstamm"), 1);
+    EXPECT_EQ(s.fieldText(S::Field::TSVNR), "1234567890");
+}
+
+// The takeover without a marked local patient: the read of the marked row fails and no admission
+// starts, so nothing can be stored without a patient number.
+TEST_P(KisRoad, NoTakeoverWithoutAMarkedLocalPatient)
+{
+    master(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+           QStringLiteral("L77"), QStringLiteral("1234"));
+    frmPateinneux1& s = open();
+    request(s, QStringLiteral("AZ1"));
+    reply(QStringLiteral("AZ1"), annaReply);
+    s.Timer3_Timer();
+    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
+    s.findChild<DataGrid*>(QStringLiteral("SSDataGrid1"))->clearSelection();
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    const int before = ErrDesk::instance().errorsShown();
+    s.CKISLOkal_Click();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1);
+    EXPECT_NE(s.currentTab(), 2);
+    EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), "");
+    EXPECT_EQ(count("patstamm"), 1);
 }
 
 TEST_P(KisRoad, AssociationVariantListsDifferencesAndCompletesTheGroup)

@@ -225,9 +225,10 @@ TEST_P(MotherChild, LinkingStoresOneRowAndOnlyThenReportsSuccess)
 {
     clock::setForTest([] { return QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9)); });
     openMode(QStringLiteral("ERFASSEN"));
-    const auto search = [&] {
-        c<QLineEdit>("Tname")->setText(QStringLiteral("NOLINK"));
-        c<QLineEdit>("Text1")->setText(QStringLiteral("NOLINK"));
+    const auto search = [&](const QString& mother, const QString& first, const QString& child) {
+        c<QLineEdit>("Tname")->setText(mother);
+        c<QLineEdit>("TVname")->setText(first);
+        c<QLineEdit>("Text1")->setText(child);
         c<QPushButton>("CSuchen")->click();
     };
     const auto mark = [&] {
@@ -235,10 +236,9 @@ TEST_P(MotherChild, LinkingStoresOneRowAndOnlyThenReportsSuccess)
         userClickRow(*c<DataGrid>("SSDBGrid1"), 0);
     };
     const auto links = [&] {
-        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE PNRMU = 'N0000001' AND PNRKI = 'N0000001' AND AKTIV = -1"))
-            ->toInt();
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE PNRKI = 'N0000001' AND AKTIV = -1"))->toInt();
     };
-    search();
+    search(QStringLiteral("MEIER"), QStringLiteral("EVA"), QStringLiteral("NOLINK"));
     // Without a mark in one grid nothing is written or said.
     userClickRow(*c<DataGrid>("PatDat"), 0);
     c<QPushButton>("Command1")->click();
@@ -251,14 +251,14 @@ TEST_P(MotherChild, LinkingStoresOneRowAndOnlyThenReportsSuccess)
     c<QPushButton>("Command1")->click();
     EXPECT_EQ(links(), 0);
     EXPECT_EQ(c<DataGrid>("PatDat")->caption(), "Gefundene Mütter");
-    EXPECT_EQ(c<QLineEdit>("Tname")->text(), "NOLINK");
+    EXPECT_EQ(c<QLineEdit>("Tname")->text(), "MEIER");
     EXPECT_TRUE(c<QPushButton>("Command1")->isEnabled());
 
-    // The same patient in both grids is linked to itself; the marks go, the rows stay.
+    // Linked: one row; the marks go, the rows stay.
     c<QPushButton>("Command1")->click();
     EXPECT_EQ(links(), 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT INTMUKI || '|' || WANNEIN || '|' || WEREIN FROM muki WHERE PNRMU = 'N0000001'"))->toString(),
-              "N0000001N00000012021.03.0514:07:09|2021.03.0514:07:09|12");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT INTMUKI || '|' || WANNEIN || '|' || WEREIN FROM muki WHERE PNRKI = 'N0000001'"))->toString(),
+              "M0000001N00000012021.03.0514:07:09|2021.03.0514:07:09|12");
     EXPECT_EQ(c<DataGrid>("PatDat")->caption(), "VERKNÜPFUNG ERFOLGREICH");
     EXPECT_EQ(c<DataGrid>("SSDBGrid1")->caption(), "Gefundene Kinder");
     for (const char* f : {"Tname", "TVname", "Text1", "Text2"}) EXPECT_EQ(c<QLineEdit>(f)->text(), "") << f;
@@ -266,10 +266,26 @@ TEST_P(MotherChild, LinkingStoresOneRowAndOnlyThenReportsSuccess)
     EXPECT_EQ(c<DataGrid>("PatDat")->selectedCount(), 0);
     c<QPushButton>("Command1")->click();
     EXPECT_EQ(links(), 1);
-    // Marked again, the pair is linked a second time.
-    mark();
-    c<QPushButton>("Command1")->click();
-    EXPECT_EQ(links(), 2);
+
+    // A child has one mother, and nobody is his own mother: both refused with the duplicate-key
+    // error, nothing written.
+    const struct {
+        const char* mother;
+        const char* first;
+    } refused[] = {{"MEIER", "EVA"}, {"NOLINK", ""}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.mother);
+        search(QString::fromLatin1(r.mother), QString::fromLatin1(r.first), QStringLiteral("NOLINK"));
+        mark();
+        ErrDesk::instance().scriptChoices({1});
+        const int before = ErrDesk::instance().errorsShown();
+        c<QPushButton>("Command1")->click();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1);
+        EXPECT_EQ(links(), 1);
+        EXPECT_NE(c<DataGrid>("PatDat")->caption(), "VERKNÜPFUNG ERFOLGREICH");
+        EXPECT_TRUE(c<QPushButton>("Command1")->isEnabled());
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE PNRMU = PNRKI"))->toInt(), 0);
     clock::setForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)); });
 }
 

@@ -124,7 +124,7 @@ TEST_P(NewAdmission, AnalysisDefaults)
     const Case cases[] = {
         {1, 0, 0, 0, false, false, false},
         {0, 0, 0, 0, true, false, false},
-        {1, 1, 1, 0, false, true, true},  // admission mode locks the screening again after step 7
+        {1, 1, 1, 0, false, true, true},  // admission mode locks the screening again after the child presets
         {1, 1, 0, -1, true, true, false}, // acute mode: the emergency frame leaves it enabled
         {1, 0, 0, -1, false, false, false},
     };

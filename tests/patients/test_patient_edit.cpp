@@ -270,7 +270,8 @@ TEST_P(PatientEdit, SaveChecksRemarkAndRhMarkBeforeWriting)
     w<QCheckBox>("chkRhPOsNegInfo")->setChecked(true);
     press("CSpeichern");
     EXPECT_TRUE(prompts().isEmpty());
-    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "Bgr, RHPosNeg, DWLang"), QStringList{"A -|-1|<null>"});
+    // The weak-D text the window did not touch stays with the new version.
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "Bgr, RHPosNeg, DWLang"), QStringList{"A -|-1|Dweak 1"});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Aufnahme || '|' || Anm FROM IntAnm"))->toString(), "1|1234567890");
 }
 
@@ -433,6 +434,71 @@ TEST_P(PatientEdit, BirthDateCheckOnLeaving)
     // An empty birth date changes nothing.
     leave("Text5", QString());
     EXPECT_FALSE(w("CSpeichern")->isEnabled());
+}
+
+// With "Gelöschte Patienten anzeigen" an old version is listed; it is shown, never changed, deleted
+// or saved over the current one.
+TEST_P(PatientEdit, AnOldVersionIsShownButNeverOfferedForChanges)
+{
+    patient(QStringLiteral("A2401001"), QStringLiteral("HUBER"), QStringLiteral("ANNA"), QStringLiteral("W"), 0, QStringLiteral("B +"));
+    open();
+    w<QCheckBox>("CheckBox1")->setChecked(true);
+    type("Text3", QStringLiteral("HUBER"));
+    press("CSuchen");
+    const auto rowWith = [&](const char* aktiv) {
+        for (int r = 0; r < window()->ListView1()->rowCount(); ++r)
+            if (window()->ListView1()->subItem(r, 7) == QLatin1String(aktiv)) return r;
+        return -1;
+    };
+    ASSERT_GE(rowWith("NEIN"), 0);
+    userDoubleClickItem(*window()->ListView1(), rowWith("NEIN"));
+    EXPECT_EQ(w<QLineEdit>("Text7")->text(), "B +");
+    for (const char* b : {"CAendern", "CLoeschen", "CSpeichern"}) EXPECT_TRUE(w(b)->isHidden()) << b;
+    press("CSchliessen2");
+    userDoubleClickItem(*window()->ListView1(), rowWith("JA"));
+    EXPECT_EQ(w<QLineEdit>("Text7")->text(), "A +");
+    EXPECT_FALSE(w("CAendern")->isHidden());
+}
+
+// A correction saved from the window takes every value the user left as shown from the current row,
+// read under its lock: a blood group the laboratory stored meanwhile is never set back. A value the
+// user changed that changed meanwhile too refuses the save.
+TEST_P(PatientEdit, ASaveNeverWritesBackWhatAnotherWorkstationStoredMeanwhile)
+{
+    show(QStringLiteral("A2401001"), QStringLiteral("HUBER"));
+    press("CAendern");
+    leave("Text6", QStringLiteral("MAIER"));
+    db::Database lab = openAnother();
+    lab.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +CcD.ee-', rh = 'CcD.ee', kell = '-', svnr = '5678' "
+                               "WHERE pnr = 'A2401001' AND aktiv = -1"));
+    press("CSpeichern");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "Name, Vorname, Bgr, rh, kell, svnr, dvnr1, DWLang, RHPosNeg"),
+              QStringList{"MAIER|ANNA|A +CcD.ee-|CcD.ee|-|5678|LIC9|Dweak 1|-1"});
+    // The page shows the version stored.
+    EXPECT_EQ(w<QLineEdit>("Text7")->text(), "A +CcD.ee-");
+
+    platform::script::clearShown();
+    press("CAendern");
+    w<QLineEdit>("Text7")->setText(QStringLiteral("0 -"));
+    lab.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = 'A2401001' AND aktiv = -1"));
+    press("CSpeichern");
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Patientendaten wurden inzwischen an einem anderen Arbeitsplatz geändert "
+                                                    "(Blutgruppe)!\rIhre Änderung wurde nicht gespeichert. Bitte rufen Sie den "
+                                                    "Patienten neu auf.")});
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "Name, Bgr"), QStringList{"MAIER|B +"});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = 'A2401001'")), 2);
+
+    // A patient deleted meanwhile is not brought back by a save from the screen.
+    platform::script::clearShown();
+    press("CAendern");
+    leave("Text6", QStringLiteral("MAIER-HUBER"));
+    lab.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'A2401001'"));
+    press("CSpeichern");
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("(gelöscht)")));
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001")), QStringList{});
+    lab.close();
 }
 
 HEMORA_DB_TEST_SUITE(PatientEdit);

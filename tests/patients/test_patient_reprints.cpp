@@ -334,6 +334,51 @@ TEST_P(PatientReprints, DiaMedLabelFromTheLocalWorkListFile)
     EXPECT_EQ(w<QLabel>("name1")->text(), "ANDERE");
 }
 
+// Patient numbers are per site: the same number in another hospital's database is another person.
+// The day-number and DiaMed labels read the site's own admissions and work list, so they are not
+// offered for a list read from another hospital and print nothing there.
+TEST_P(PatientReprints, DayNumberAndDiaMedLabelsOnlyForTheSitesOwnPatients)
+{
+    settings::setInteger(QStringLiteral("GET_FROM_DUKO"), 1);
+    settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
+    hospital(QStringLiteral("Klinikum Nord"), QStringLiteral("42"), 1);
+    db::Database& other = otherHospital();
+    patientIn(other, QStringLiteral("N2401001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("W"));
+    // The local ANDERS KARL holds the same number, with a day number, a case and a work-list row.
+    master(QStringLiteral("N2401001"), QStringLiteral("ANDERS"), QStringLiteral("KARL"), QStringLiteral("0 +"));
+    insert(db(), "Patdat", {"intPd", "pnr", "Aufnahme", "TAGESNUMM", "kisnr", "aktiv"},
+           {QStringLiteral("N1"), QStringLiteral("N2401001"), QStringLiteral("0001"), QStringLiteral("20240301007"),
+            QStringLiteral("KH-ANDERS"), -1});
+    insert(db(), "bgr_arbeitsplatzliste", {"pnr", "Aufnahme", "name", "gebdat", "lfdnr", "tagesnumme", "station", "aktiv"},
+           {QStringLiteral("N2401001"), QStringLiteral("0001"), QStringLiteral("ANDERS"), QStringLiteral("01.01.1960"),
+            QStringLiteral("2603310009"), QStringLiteral("9"), QStringLiteral("CHI"), -1});
+    frmPatListnew& win = open();
+    w<QComboBox>("Combo1")->setCurrentIndex(1);
+    type("Text3", QStringLiteral("MUSTER"));
+    press("CSuchen");
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("N2401001")});
+    userClickItem(*window()->ListView1(), 0);
+    EXPECT_FALSE(w<QPushButton>("pbNachdruckTagetik")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("Command2")->isEnabled());
+    platform::script::clearShown();
+    recorder->clear();
+    win.pbNachdruckTagetik_Click();
+    win.Command2_Click();
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_TRUE(prompts().isEmpty());
+
+    // The site's own list offers them again.
+    w<QComboBox>("Combo1")->setCurrentIndex(0);
+    type("Text3", QStringLiteral("ANDERS"));
+    press("CSuchen");
+    userClickItem(*window()->ListView1(), rowOf(QStringLiteral("N2401001")));
+    EXPECT_TRUE(w<QPushButton>("pbNachdruckTagetik")->isEnabled());
+    EXPECT_TRUE(w<QPushButton>("Command2")->isEnabled());
+    press("Command2");
+    ASSERT_EQ(recorder->jobs().size(), 1);
+    EXPECT_EQ(field(0, "DiaMedNr"), "2603310009");
+}
+
 HEMORA_DB_TEST_SUITE(PatientReprints);
 
 }  // namespace

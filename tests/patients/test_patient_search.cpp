@@ -268,8 +268,9 @@ TEST_P(PatientSearch, AnotherHospitalIsSearchedReadOnlyAndEveryLookIsLogged)
     settings::setInteger(QStringLiteral("PRINT_BGRAUSWEIS"), 1);
     hospital(QStringLiteral("Klinikum Nord"), QStringLiteral("42"), 1);
     db::Database& other = otherHospital();
-    patientIn(other, QStringLiteral("N2401001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("W"));
-    // Locally the same number holds the social-insurance number the display reads.
+    patientIn(other, QStringLiteral("N2401001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"), QStringLiteral("W"), -1,
+              QStringLiteral("A +"), QStringLiteral("1111"));
+    // Locally the same number is another person, with a social-insurance number and LIC of his own.
     row("patstamm", {"intPST", "pnr", "Name", "svnr", "dvnr1", "aktiv"},
         {QStringLiteral("L1"), QStringLiteral("N2401001"), QStringLiteral("ANDERS"), QStringLiteral(" 9999 "), QStringLiteral("LIC7"), -1});
     patient(QStringLiteral("A2401001"), QStringLiteral("MUSTER"), QStringLiteral("LOKAL"));
@@ -289,9 +290,11 @@ TEST_P(PatientSearch, AnotherHospitalIsSearchedReadOnlyAndEveryLookIsLogged)
     for (int look = 0; look < 2; ++look) {
         openRow(QStringLiteral("N2401001"));
         for (const char* b : {"CAendern", "CLoeschen", "CSpeichern"}) EXPECT_TRUE(w(b)->isHidden()) << b;
+        // The other hospital's patient with its own social-insurance number, never the local namesake's
+        // number or LIC.
         EXPECT_EQ(w<QLineEdit>("Text6")->text(), QStringLiteral("MUSTER"));
-        EXPECT_EQ(w<QLineEdit>("Text8")->text(), QStringLiteral("9999"));
-        EXPECT_EQ(w<QLineEdit>("Text1")->text(), QStringLiteral("LIC7"));
+        EXPECT_EQ(w<QLineEdit>("Text8")->text(), QStringLiteral("1111"));
+        EXPECT_EQ(w<QLineEdit>("Text1")->text(), QString());
         press("CSchliessen2");
     }
     const db::Recordset log = db().query(QStringLiteral("SELECT pnr, aufnahme, khnr, werein, wannein, aktiv FROM logland"));

@@ -207,6 +207,53 @@ TEST_P(StoreRequests, AcuteIssueKnownPatient)
     }
 }
 
+// A known patient's stored ABO and Rh is never replaced by an emergency entry that differs from it:
+// refused by the check when the panel shows the group (a first admission "0001" too), and refused in
+// the store when another workstation stored a group after the panel was filled.
+TEST_P(StoreRequests, AcuteIssueNeverReplacesAStoredGroup)
+{
+    const QString m4 = QStringLiteral("Die eingegebene Blutgruppe + Rhesusfaktor stimmt nicht mit der vorhandenen Blutgruppe überein!");
+    const auto enterZeroPositive = [](frmPateinneux1& s) {
+        s.CBGRBest_Click();
+        s.sBgrAkut() = QStringLiteral("0 +");
+        s.setEmergencyValue(S::Emergency::vlxBlutgruppePlus1, QStringLiteral("0"));
+        s.setEmergencyValue(S::Emergency::vlxRhplus1, QStringLiteral("+"));
+    };
+    struct Case {
+        const char* name;
+        bool groupShown;  // false: no group at the take-over, "A +" stored by another workstation before the commit
+    };
+    for (const Case& c : {Case{"group shown", true}, Case{"group stored meanwhile", false}}) {
+        SCOPED_TRACE(c.name);
+        closeScreen();
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        patient(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("EVA"));
+        if (!c.groupShown) db().execute(QStringLiteral("UPDATE patstamm SET Bgr = NULL"));
+        gAcuteIssueMode = -1;
+        frmPateinneux1& s = knownPatient(false);
+        ASSERT_EQ(s.caption(S::Caption::LAufnahme), "0001");
+        enterZeroPositive(s);
+        ASSERT_TRUE(s.isPanelVisible(S::Panel::FrameBgrAkut));
+        if (!c.groupShown) {
+            db::Database lab = openAnother();
+            lab.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = 'M2403001' AND aktiv = -1"));
+            lab.close();
+        }
+        platform::script::clearShown();
+        // In the store: the master's refusal, then the store rolled back whole.
+        if (!c.groupShown) ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::LeaveProcedure});
+        const int errorsBefore = ErrDesk::instance().errorsShown();
+        EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
+        EXPECT_EQ(prompts(), c.groupShown ? QStringList{m4} : QStringList{});
+        EXPECT_EQ(ErrDesk::instance().errorsShown() - errorsBefore, c.groupShown ? 0 : 2);
+        EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE aktiv = -1")).trimmed(), "A +");
+        EXPECT_EQ(count(QStringLiteral("patstamm")), 1);
+        EXPECT_EQ(count(QStringLiteral("patdat")), 0);
+        EXPECT_EQ(count(QStringLiteral("Patbgr_a")), 0);
+        EXPECT_EQ(count(QStringLiteral("bgr_az")), 0);
+    }
+}
+
 // The edge cases of the queue: with the emergency frame and BGR_ARBPL_NACH_NACHT 1 two queue rows;
 // with BGR_AKUT_IN_ARBPL 1 acute issue also gets them and no blood-group count.
 TEST_P(StoreRequests, QueueRowsOfAnEmergencyEntry)
