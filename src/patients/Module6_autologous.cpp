@@ -162,9 +162,25 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1)
     // note, no movement and no count on the request.
     bool bound = false;
     p(1, [&] {
-        bound = db1.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', aufnahme = ? WHERE pnr = ? AND bart = ? AND "
-                                           "knr = ? AND stat = 'RES' AND aktiv = -1"),
-                            {gAdmAufnahme, gAdmPnr, bart, KNR}) > 0;
+        db1.transaction([&] {
+            bound = false;
+            const hemora::db::Recordset unit =
+                db1.query(QStringLiteral("SELECT aufnahme FROM blutban1 WHERE pnr = ? AND bart = ? AND knr = ? AND stat = 'RES' "
+                                         "AND aktiv = -1") +
+                              db1.forUpdate(),
+                          {gAdmPnr, bart, KNR});
+            if (unit.RecordCount() == 0) return;
+            const QString from = trim(unit.text(QStringLiteral("aufnahme")));
+            bound = db1.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', aufnahme = ? WHERE pnr = ? AND bart = ? AND "
+                                               "knr = ? AND stat = 'RES' AND aktiv = -1"),
+                                {gAdmAufnahme, gAdmPnr, bart, KNR}) > 0;
+            // A unit reserved for another admission of the patient leaves that admission's request
+            // one unit short again, so it does not read as served.
+            if (bound && !from.isEmpty() && from != trim(gAdmAufnahme))
+                db1.execute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
+                                           "AND aktiv = -1 AND K_rest < Kanz"),
+                            {gAdmPnr, from, bart});
+        });
     });
     if (!bound) return;
     p(2, [&] {

@@ -114,6 +114,23 @@ TEST_P(AutologousUnits, EarliestExpiringReservedUnitOfAnotherAdmissionIsMoved)
     EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM Patkr_a")), "0");
 }
 
+TEST_P(AutologousUnits, AUnitMovedFromAnotherAdmissionLeavesThatRequestOneShort)
+{
+    // Admission 0001 asked for two and holds K2 and K4, its count already one off: moving both to
+    // 0002 gives 0001 its units back as outstanding, never beyond what it asked for.
+    openRow(QStringLiteral("K5"), "2024.03.0110:00:00");
+    unit("K2", QStringLiteral("0001"), "2024.03.20");
+    unit("K4", QStringLiteral("0001"), "2024.03.25");
+    unit("K3", QVariant(), "2024.04.01");
+    row("Patkr_a", {"pnr", "aufnahme", "BART", "Kanz", "K_rest", "aktiv"},
+        {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EB"), 2, 1, -1});
+    request(2);
+    Module6::Eigenblut_Eintrag(QStringLiteral("EB"), 2, db());
+    EXPECT_EQ(units(), (QStringList{"K2:BER:0002", "K3:RES:", "K4:BER:0002"}));
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM Patkr_a WHERE aufnahme = '0001'")), "2");
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM Patkr_a WHERE aufnahme = '0002'")), "0");
+}
+
 TEST_P(AutologousUnits, UnitTakenMeanwhileGetsNoNoteMovementOrCount)
 {
     unit("K1", QVariant(), "2024.04.01");
