@@ -637,4 +637,144 @@ INSTANTIATE_TEST_SUITE_P(Journeys, JourneyRaceTest,
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
 
+// Two workstations meeting on one unit, started together on the same numbers, and the site
+// checked afterwards.
+class MeetingRaceTest : public testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DbEngine::Odbc && test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+    }
+    // HEMORA_MEETINGS: rounds per workstation (the short form's on the server is shorter, as every
+    // screen there reads over the network).
+    int rounds(int sqlite, int server) const
+    {
+        const int n = qEnvironmentVariableIntValue("HEMORA_MEETINGS");
+        return n > 0 ? n : GetParam() == DbEngine::SQLite ? sqlite : server;
+    }
+    // The workstations' acknowledged steps, each list one workstation's; a workstation that stopped
+    // by itself fails the test with its cause.
+    std::vector<QStringList> race(const Site& site, const QStringList& writes, int each)
+    {
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int w = 0; w < writes.size(); ++w) children.push_back(site.start(writes[w], each, QStringLiteral("WS%1").arg(w + 1)));
+        std::vector<QStringList> acked;
+        if (!site.go(int(writes.size()))) {
+            ADD_FAILURE() << "the workstations did not come up";
+            return acked;
+        }
+        if (!finishAll(children, 300000)) ADD_FAILURE() << "a workstation did not finish";
+        for (int w = 0; w < writes.size(); ++w) {
+            QProcess& c = *children[size_t(w)];
+            acked.push_back(lines(c));
+            if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0)
+                ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, acked.back());
+        }
+        return acked;
+    }
+};
+
+// Two receipts of the same units at once: each unit is stored once, by one workstation; the other
+// finds it held at entry or is refused at the save as a duplicate.
+TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(40, 20);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("twin:T00000001"), QStringLiteral("twin:T00000001")}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QHash<QString, int> stored;
+    int met = 0;
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws) {
+            if (a.startsWith(QLatin1String("stored "))) ++stored[a.section(QLatin1Char(' '), 1)];
+            if (a.startsWith(QLatin1String("duplicate "))) ++met;
+        }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored by " << it.value() << " receipts";
+    EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'T%' AND AKTIV = -1")), each);
+    std::printf("[ FIGURES  ] %s/twin units=%d refused at the save=%d\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", each, met);
+}
+
+// Two workstations recording the same issued units as transfused at once: each unit is recorded
+// once, the other workstation refused (the unit no longer issued when it records).
+TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(16, 6);
+    {
+        auto issuing = site.start(QStringLiteral("issued:V00000001:") + Site::requestPatient(1), each);
+        ASSERT_TRUE(issuing->waitForFinished(300000)) << "the units were not issued in time";
+        const QStringList acked = lines(*issuing);
+        ASSERT_TRUE(issuing->exitStatus() == QProcess::NormalExit && issuing->exitCode() == 0) << stopped(QStringLiteral("WS0"), *issuing, acked);
+    }
+    site.startTogether();
+    race(site, {QStringLiteral("transfuse:V00000001"), QStringLiteral("transfuse:V00000001")}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("V%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": recorded as often";
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'VER'"), {knr}) +
+                      rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND stat = 'VER' AND AKTIV = -1"), {knr}),
+                  1)
+            << knr.toStdString() << ": not transfused once";
+    }
+}
+
+// Units prepared for one patient, issued from the list on one workstation while another releases
+// each and prepares it for a second patient: a unit is issued only to the patient it is prepared
+// for, and every request's counts still add up.
+TEST_P(MeetingRaceTest, AnIssueMeetingAReparationGoesToThePreparedPatient)
+{
+    Site site(GetParam());
+    const int each = rounds(20, 8);
+    const QString first = Site::requestPatient(1), second = Site::requestPatient(2);
+    {
+        auto preparing = site.start(QStringLiteral("prepared:P00000001:") + first, each);
+        ASSERT_TRUE(preparing->waitForFinished(300000)) << "the units were not prepared in time";
+        const QStringList acked = lines(*preparing);
+        ASSERT_TRUE(preparing->exitStatus() == QProcess::NormalExit && preparing->exitCode() == 0)
+            << stopped(QStringLiteral("WS0"), *preparing, acked);
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("issuelist:P00000001"), QStringLiteral("reprepare:P00000001:") + first + QLatin1Char(':') + second}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+    int refused = 0;
+    for (const QStringList& ws : acked) refused += int(ws.filter(QRegularExpression(QStringLiteral("^refused "))).size());
+    std::printf("[ FIGURES  ] %s/reprepare units=%d issues refused=%d\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", each, refused);
+}
+
+// Reserved units of one request found incompatible on one workstation while another assigns new
+// units to the same request: every count change stays, so the request's units still to provide,
+// its assigned and its issued units add up to what it asks for.
+TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 5);
+    const QString patient = Site::requestPatient(1);
+    {
+        auto reserving = site.start(QStringLiteral("reserved:X00000001:") + patient, each);
+        ASSERT_TRUE(reserving->waitForFinished(300000)) << "the units were not reserved in time";
+        const QStringList acked = lines(*reserving);
+        ASSERT_TRUE(reserving->exitStatus() == QProcess::NormalExit && reserving->exitCode() == 0)
+            << stopped(QStringLiteral("WS0"), *reserving, acked);
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("reject:X00000001:") + patient, QStringLiteral("take:Y00000001:") + patient}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+    if (!acked.empty())
+        EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each) << acked.front().join(QLatin1String(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
+                         [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
+
 }  // namespace
