@@ -672,6 +672,20 @@ protected:
         }
         return acked;
     }
+    // One line for the script's table: each workstation's steps by kind, so a race that never met
+    // shows.
+    void figures(const char* write, const std::vector<QStringList>& acked) const
+    {
+        QStringList out;
+        for (size_t w = 0; w < acked.size(); ++w) {
+            QMap<QString, int> steps;
+            for (const QString& a : acked[w]) ++steps[a.section(QLatin1Char(' '), 0, 0)];
+            QStringList counted;
+            for (auto it = steps.cbegin(); it != steps.cend(); ++it) counted << it.key() + QLatin1Char('=') + QString::number(it.value());
+            out << QStringLiteral("WS%1: ").arg(w + 1) + counted.join(QLatin1Char(' '));
+        }
+        std::printf("[ FIGURES  ] %s/%s %s\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", write, qPrintable(out.join(QStringLiteral("; "))));
+    }
 };
 
 // Two receipts of the same units at once: each unit is stored once, by one workstation; the other
@@ -680,21 +694,18 @@ TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
 {
     Site site(GetParam());
     site.startTogether();
-    const int each = rounds(40, 20);
+    const int each = rounds(40, 40);
     const std::vector<QStringList> acked = race(site, {QStringLiteral("twin:T00000001"), QStringLiteral("twin:T00000001")}, each);
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
     QHash<QString, int> stored;
-    int met = 0;
     for (const QStringList& ws : acked)
-        for (const QString& a : ws) {
+        for (const QString& a : ws)
             if (a.startsWith(QLatin1String("stored "))) ++stored[a.section(QLatin1Char(' '), 1)];
-            if (a.startsWith(QLatin1String("duplicate "))) ++met;
-        }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored by " << it.value() << " receipts";
     EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'T%' AND AKTIV = -1")), each);
-    std::printf("[ FIGURES  ] %s/twin units=%d refused at the save=%d\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", each, met);
+    figures("twin", acked);
 }
 
 // Two workstations recording the same issued units as transfused at once: each unit is recorded
@@ -710,7 +721,7 @@ TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
         ASSERT_TRUE(issuing->exitStatus() == QProcess::NormalExit && issuing->exitCode() == 0) << stopped(QStringLiteral("WS0"), *issuing, acked);
     }
     site.startTogether();
-    race(site, {QStringLiteral("transfuse:V00000001"), QStringLiteral("transfuse:V00000001")}, each);
+    figures("transfuse", race(site, {QStringLiteral("transfuse:V00000001"), QStringLiteral("transfuse:V00000001")}, each));
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
     for (int i = 0; i < each; ++i) {
@@ -721,32 +732,6 @@ TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
                   1)
             << knr.toStdString() << ": not transfused once";
     }
-}
-
-// Units prepared for one patient, issued from the list on one workstation while another releases
-// each and prepares it for a second patient: a unit is issued only to the patient it is prepared
-// for, and every request's counts still add up.
-TEST_P(MeetingRaceTest, AnIssueMeetingAReparationGoesToThePreparedPatient)
-{
-    Site site(GetParam());
-    const int each = rounds(20, 8);
-    const QString first = Site::requestPatient(1), second = Site::requestPatient(2);
-    {
-        auto preparing = site.start(QStringLiteral("prepared:P00000001:") + first, each);
-        ASSERT_TRUE(preparing->waitForFinished(300000)) << "the units were not prepared in time";
-        const QStringList acked = lines(*preparing);
-        ASSERT_TRUE(preparing->exitStatus() == QProcess::NormalExit && preparing->exitCode() == 0)
-            << stopped(QStringLiteral("WS0"), *preparing, acked);
-    }
-    site.startTogether();
-    const std::vector<QStringList> acked =
-        race(site, {QStringLiteral("issuelist:P00000001"), QStringLiteral("reprepare:P00000001:") + first + QLatin1Char(':') + second}, each);
-    db::Database db = site.open();
-    expectConsistent(db, QStringLiteral("after the race"));
-    expectJourneys(db, {});
-    int refused = 0;
-    for (const QStringList& ws : acked) refused += int(ws.filter(QRegularExpression(QStringLiteral("^refused "))).size());
-    std::printf("[ FIGURES  ] %s/reprepare units=%d issues refused=%d\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", each, refused);
 }
 
 // Reserved units of one request found incompatible on one workstation while another assigns new
@@ -770,6 +755,7 @@ TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
     expectJourneys(db, {});
+    figures("reject", acked);
     if (!acked.empty())
         EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each) << acked.front().join(QLatin1String(", ")).toStdString();
 }

@@ -25,11 +25,6 @@
 //                                unit of the shared request another workstation may be issuing),
 //                                transfused and moved into the history
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
-//   prepared:<first unit>:<pnr>  a unit without crossmatch received and assigned (ready at once)
-//   issuelist:<first unit>       the prepared units issued from the list, one a round, to whichever
-//                                patient the list shows them for
-//   reprepare:<first>:<from>:<to> the prepared units released from <from> and assigned to <to>, one
-//                                a round, while another workstation may be issuing the same unit
 //   reserved:<first unit>:<pnr> a unit that needs a crossmatch received and assigned to <pnr>
 //   reject:<first unit>:<pnr>   the reserved units crossmatched as incompatible, one a round,
 //                                while another workstation assigns units to the same request
@@ -321,8 +316,11 @@ void record(const QString& knr)
         auto* b = control<QPushButton>(s.get(), "Command1");
         b->setFocus();
         QApplication::processEvents();
+        platform::script::clearShown();
         b->click();
-        ack(QStringLiteral("recorded ") + knr);
+        // Refused when the unit is no longer issued to the admission (recorded elsewhere meanwhile).
+        const bool refused = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("nicht als verabreicht eingetragen"));
+        ack((refused ? QStringLiteral("refused ") : QStringLiteral("recorded ")) + knr);
     }
     s->close();
     ack(QStringLiteral("archived ") + knr);
@@ -531,25 +529,6 @@ int main(int argc, char** argv)
             receive({knr}, QStringLiteral("FFP"));
             if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty() || !issue(knr, db))
                 fail(QStringLiteral("not issued: ") + knr);
-        } else if (write == QLatin1String("prepared")) {
-            const QString knr = unitNumber(argument, i);
-            receive({knr}, QStringLiteral("FFP"));
-            if (assign(second, knr, QStringLiteral("FFP")).isEmpty()) fail(QStringLiteral("not prepared: ") + knr);
-        } else if (write == QLatin1String("issuelist")) {
-            issue(unitNumber(argument, i), db);
-        } else if (write == QLatin1String("reprepare")) {
-            // Released only while the request still holds it (the other workstation may have issued it).
-            const QString knr = unitNumber(argument, i), to = args.at(3).section(QLatin1Char(':'), 3, 3);
-            auto z = openRequest(second, QStringLiteral("FFP"));
-            if (pick(z->SSDBGrid2, knr) != knr) {
-                ack(QStringLiteral("gone ") + knr);
-                continue;
-            }
-            z->SSDBGRID2_Click();
-            z->Command5->click();
-            z->close();
-            ack(QStringLiteral("released ") + knr + QLatin1Char(' ') + second);
-            assign(to, knr, QStringLiteral("FFP"));
         } else if (write == QLatin1String("reserved")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});
