@@ -672,6 +672,14 @@ protected:
         }
         return acked;
     }
+    // The units the race meets on, made by one workstation alone beforehand.
+    static void prepare(const Site& site, const QString& write, int each)
+    {
+        auto p = site.start(write, each, QStringLiteral("WS0"));
+        ASSERT_TRUE(p->waitForFinished(300000)) << "the units were not made in time";
+        const QStringList acked = lines(*p);
+        ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS0"), *p, acked);
+    }
     // One line for the script's table: each workstation's steps by kind, so a race that never met
     // shows.
     void figures(const char* write, const std::vector<QStringList>& acked) const
@@ -689,7 +697,8 @@ protected:
 };
 
 // Two receipts of the same units at once: each unit is stored once, by one workstation; the other
-// finds it held at entry or is refused at the save as a duplicate.
+// finds it held at entry or is refused at the save with the duplicate message, never told nothing
+// as though it had stored the unit.
 TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
 {
     Site site(GetParam());
@@ -714,12 +723,7 @@ TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
 {
     Site site(GetParam());
     const int each = rounds(16, 6);
-    {
-        auto issuing = site.start(QStringLiteral("issued:V00000001:") + Site::requestPatient(1), each);
-        ASSERT_TRUE(issuing->waitForFinished(300000)) << "the units were not issued in time";
-        const QStringList acked = lines(*issuing);
-        ASSERT_TRUE(issuing->exitStatus() == QProcess::NormalExit && issuing->exitCode() == 0) << stopped(QStringLiteral("WS0"), *issuing, acked);
-    }
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("issued:V00000001:") + Site::requestPatient(1), each));
     site.startTogether();
     figures("transfuse", race(site, {QStringLiteral("transfuse:V00000001"), QStringLiteral("transfuse:V00000001")}, each));
     db::Database db = site.open();
@@ -742,13 +746,7 @@ TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
     Site site(GetParam());
     const int each = rounds(12, 5);
     const QString patient = Site::requestPatient(1);
-    {
-        auto reserving = site.start(QStringLiteral("reserved:X00000001:") + patient, each);
-        ASSERT_TRUE(reserving->waitForFinished(300000)) << "the units were not reserved in time";
-        const QStringList acked = lines(*reserving);
-        ASSERT_TRUE(reserving->exitStatus() == QProcess::NormalExit && reserving->exitCode() == 0)
-            << stopped(QStringLiteral("WS0"), *reserving, acked);
-    }
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:X00000001:") + patient, each));
     site.startTogether();
     const std::vector<QStringList> acked =
         race(site, {QStringLiteral("reject:X00000001:") + patient, QStringLiteral("take:Y00000001:") + patient}, each);
