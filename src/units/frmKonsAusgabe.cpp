@@ -341,10 +341,12 @@ void frmKonsAusgabe::Timer1_Timer()
     p(3, [&] {
         if (!work.isSet()) return;
         work.transaction([&] {
-            if (work.engine() == schema::Engine::PostgreSQL)
-                work.executePassThrough(QStringLiteral("LOCK TABLE blutaust IN SHARE ROW EXCLUSIVE MODE"));
             const Proc::Outcome o = Proc::outcomeOf([&] {
+                // The prepared units' rows first, then the list's table: a booking locks its unit's
+                // row before it writes the list, and the other order deadlocks with it.
                 Module9::update_konszu(work);
+                if (work.engine() == schema::Engine::PostgreSQL)
+                    work.executePassThrough(QStringLiteral("LOCK TABLE blutaust IN SHARE ROW EXCLUSIVE MODE"));
                 short doppelt = 0;
                 Module5::write_to_blutaust(doppelt, work);
                 if (doppelt == 1) {

@@ -637,4 +637,128 @@ INSTANTIATE_TEST_SUITE_P(Journeys, JourneyRaceTest,
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
 
+// Two workstations meeting on one unit, started together on the same numbers, and the site
+// checked afterwards.
+class MeetingRaceTest : public testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DbEngine::Odbc && test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+    }
+    // HEMORA_MEETINGS: rounds per workstation (the short form's on the server is shorter, as every
+    // screen there reads over the network).
+    int rounds(int sqlite, int server) const
+    {
+        const int n = qEnvironmentVariableIntValue("HEMORA_MEETINGS");
+        return n > 0 ? n : GetParam() == DbEngine::SQLite ? sqlite : server;
+    }
+    // The workstations' acknowledged steps, each list one workstation's; a workstation that stopped
+    // by itself fails the test with its cause.
+    std::vector<QStringList> race(const Site& site, const QStringList& writes, int each)
+    {
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int w = 0; w < writes.size(); ++w) children.push_back(site.start(writes[w], each, QStringLiteral("WS%1").arg(w + 1)));
+        std::vector<QStringList> acked;
+        if (!site.go(int(writes.size()))) {
+            ADD_FAILURE() << "the workstations did not come up";
+            return acked;
+        }
+        if (!finishAll(children, 300000)) ADD_FAILURE() << "a workstation did not finish";
+        for (int w = 0; w < writes.size(); ++w) {
+            QProcess& c = *children[size_t(w)];
+            acked.push_back(lines(c));
+            if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0)
+                ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, acked.back());
+        }
+        return acked;
+    }
+    // The units the race meets on, made by one workstation alone beforehand.
+    static void prepare(const Site& site, const QString& write, int each)
+    {
+        auto p = site.start(write, each, QStringLiteral("WS0"));
+        ASSERT_TRUE(p->waitForFinished(300000)) << "the units were not made in time";
+        const QStringList acked = lines(*p);
+        ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS0"), *p, acked);
+    }
+    // One line for the script's table: each workstation's steps by kind, so a race that never met
+    // shows.
+    void figures(const char* write, const std::vector<QStringList>& acked) const
+    {
+        QStringList out;
+        for (size_t w = 0; w < acked.size(); ++w) {
+            QMap<QString, int> steps;
+            for (const QString& a : acked[w]) ++steps[a.section(QLatin1Char(' '), 0, 0)];
+            QStringList counted;
+            for (auto it = steps.cbegin(); it != steps.cend(); ++it) counted << it.key() + QLatin1Char('=') + QString::number(it.value());
+            out << QStringLiteral("WS%1: ").arg(w + 1) + counted.join(QLatin1Char(' '));
+        }
+        std::printf("[ FIGURES  ] %s/%s %s\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", write, qPrintable(out.join(QStringLiteral("; "))));
+    }
+};
+
+// Two receipts of the same units at once: each unit is stored once, by one workstation; the other
+// finds it held at entry or is refused at the save with the duplicate message, never told nothing
+// as though it had stored the unit.
+TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(40, 40);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("twin:T00000001"), QStringLiteral("twin:T00000001")}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QHash<QString, int> stored;
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws)
+            if (a.startsWith(QLatin1String("stored "))) ++stored[a.section(QLatin1Char(' '), 1)];
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored by " << it.value() << " receipts";
+    EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'T%' AND AKTIV = -1")), each);
+    figures("twin", acked);
+}
+
+// Two workstations recording the same issued units as transfused at once: each unit is recorded
+// once, the other workstation refused (the unit no longer issued when it records).
+TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(16, 6);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("issued:V00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    figures("transfuse", race(site, {QStringLiteral("transfuse:V00000001"), QStringLiteral("transfuse:V00000001")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("V%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": recorded as often";
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'VER'"), {knr}) +
+                      rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND stat = 'VER' AND AKTIV = -1"), {knr}),
+                  1)
+            << knr.toStdString() << ": not transfused once";
+    }
+}
+
+// Reserved units of one request found incompatible on one workstation while another assigns new
+// units to the same request: every count change stays, so the request's units still to provide,
+// its assigned and its issued units add up to what it asks for.
+TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 5);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:X00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("reject:X00000001:") + patient, QStringLiteral("take:Y00000001:") + patient}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+    figures("reject", acked);
+    if (!acked.empty())
+        EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each) << acked.front().join(QLatin1String(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
+                         [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
+
 }  // namespace

@@ -14,6 +14,9 @@
 //   admission[:name[:letter]]    a new patient's admission with its blood-group and unit requests,
 //                                stored by the admission screen
 //   receipt:<first unit>         two units taken in and saved by the receipt screen
+//   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
+//                                another workstation takes in at that moment: stored here, refused
+//                                at entry as already held, or refused at the save as a duplicate
 //   journey:<first unit>[:<pnr>] a unit received, assigned to a standing request on the assignment
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
@@ -21,6 +24,14 @@
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned, issued (together with a
 //                                unit of the shared request another workstation may be issuing),
 //                                transfused and moved into the history
+//   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
+//   reserved:<first unit>:<pnr> a unit that needs a crossmatch received and assigned to <pnr>
+//   reject:<first unit>:<pnr>   the reserved units crossmatched as incompatible, one a round,
+//                                while another workstation assigns units to the same request
+//   take:<first unit>:<pnr>      a unit that needs a crossmatch received and assigned to <pnr>,
+//                                acknowledged, never failing when another workstation took it
+//   transfuse:<first unit>       the units issued by issued:<first unit> recorded as transfused, one
+//                                a round, while another workstation may be recording the same unit
 #include "app/Screens.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
@@ -131,6 +142,35 @@ void receive(const QStringList& units, const QString& product = QStringLiteral("
     if (s->list()->grdGrid1()->rowCount() != units.size()) fail(QStringLiteral("the receipt did not take every unit"));
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+}
+
+// The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
+// "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
+void receiveTwin(const QString& knr)
+{
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(QStringLiteral("EK"));
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-T"));
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() == 0) {
+        ack(QStringLiteral("held ") + knr);
+        s->close();
+        return;
+    }
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    const bool duplicate = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden"));
+    ack((duplicate ? QStringLiteral("duplicate ") : QStringLiteral("stored ")) + knr);
 }
 
 // The assignment screen with the standing request of `pnr` and `product` opened.
@@ -276,8 +316,11 @@ void record(const QString& knr)
         auto* b = control<QPushButton>(s.get(), "Command1");
         b->setFocus();
         QApplication::processEvents();
+        platform::script::clearShown();
         b->click();
-        ack(QStringLiteral("recorded ") + knr);
+        // Refused when the unit is no longer issued to the admission (recorded elsewhere meanwhile).
+        const bool refused = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("nicht als verabreicht eingetragen"));
+        ack((refused ? QStringLiteral("refused ") : QStringLiteral("recorded ")) + knr);
     }
     s->close();
     ack(QStringLiteral("archived ") + knr);
@@ -285,7 +328,7 @@ void record(const QString& knr)
 
 // The crossmatch screen opened through the main window's command (under the crossmatch lock, which
 // another workstation may hold), the unit's row marked and committed as compatible.
-bool crossmatch(const QString& pnr, const QString& knr)
+bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = false)
 {
     static MDIForm1* main = nullptr;
     if (!main) {
@@ -310,6 +353,8 @@ bool crossmatch(const QString& pnr, const QString& knr)
     else {
         test::userClickRow(*s->SSDBGrid1, at);
         s->Command3->click();
+        // The verdict turned from JA to NEIN.
+        if (incompatible) s->CommandButton1->click();
         s->Command1->click();
         s->Command8->click();
         ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
@@ -477,6 +522,25 @@ int main(int argc, char** argv)
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
             receive(units);
             ack(units.join(QLatin1Char(' ')));
+        } else if (write == QLatin1String("twin")) {
+            receiveTwin(unitNumber(argument, i));
+        } else if (write == QLatin1String("issued")) {
+            const QString knr = unitNumber(argument, i);
+            receive({knr}, QStringLiteral("FFP"));
+            if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty() || !issue(knr, db))
+                fail(QStringLiteral("not issued: ") + knr);
+        } else if (write == QLatin1String("reserved")) {
+            const QString knr = unitNumber(argument, i);
+            receive({knr});
+            if (assign(second, knr).isEmpty()) fail(QStringLiteral("not reserved: ") + knr);
+        } else if (write == QLatin1String("reject")) {
+            crossmatch(second, unitNumber(argument, i), true);
+        } else if (write == QLatin1String("take")) {
+            const QString knr = unitNumber(argument, i);
+            receive({knr});
+            assign(second, knr);
+        } else if (write == QLatin1String("transfuse")) {
+            record(unitNumber(argument, i));
         } else if (write == QLatin1String("journey")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});
