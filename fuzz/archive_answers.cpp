@@ -102,30 +102,37 @@ HEMORA_FUZZ_TARGET(archive_answers)
         !(written.isEmpty() && a.answer.isEmpty()))
         std::abort();
 
-    // The gateway: its rows carry the request id of this workstation and time.
+    // The gateway: its rows carry the request id of this workstation and time, and arrive while
+    // the workstation waits for them (a search asks only under an id that holds no rows yet).
     const QString id = frmPateinneux1_gateway::requestId();
     int rows = 0;
-    for (int i = 1; i < lines.size() && rows < 20; ++i, ++rows) {
-        const QStringList c = cells(lines.at(i));
-        QStringList names{QStringLiteral("BefundId")};
-        QVariantList values{id};
-        for (int k = 0; k < kGatewayColumnCount; ++k) {
-            names << QString::fromLatin1(kGatewayColumns[k]);
-            values << (k < c.size() ? QVariant(c.at(k)) : QVariant());
+    bool answered = false;
+    platform::setPauseObserverForTest([&](int) {
+        if (answered) return;
+        answered = true;
+        for (int i = 1; i < lines.size() && rows < 20; ++i, ++rows) {
+            const QStringList c = cells(lines.at(i));
+            QStringList names{QStringLiteral("BefundId")};
+            QVariantList values{id};
+            for (int k = 0; k < kGatewayColumnCount; ++k) {
+                names << QString::fromLatin1(kGatewayColumns[k]);
+                values << (k < c.size() ? QVariant(c.at(k)) : QVariant());
+            }
+            db.execute(QStringLiteral("INSERT INTO LINDGAUPatientKommunikation (") + names.join(QStringLiteral(", ")) +
+                           QStringLiteral(") VALUES (?") + QStringLiteral(", ?").repeated(kGatewayColumnCount) + QLatin1Char(')'),
+                       values);
         }
-        db.execute(QStringLiteral("INSERT INTO LINDGAUPatientKommunikation (") + names.join(QStringLiteral(", ")) +
-                       QStringLiteral(") VALUES (?") + QStringLiteral(", ?").repeated(kGatewayColumnCount) + QLatin1Char(')'),
-                   values);
-    }
+    });
     hemora::test::AdmissionScreenDouble screen;
     setAdmissionScreen(&screen);
     QString az = kCase;
     frmPateinneux1_gateway::GetPatInfoLindgauPortwerk(az);
+    platform::setPauseObserverForTest(nullptr);
     setAdmissionScreen(nullptr);
     platform::clearShellCalls();
     QFile::remove(platform::ProgramFile(gLogPatstamm));
-    // One row: its family name stands in the panel as read, upper case.
-    if (rows == 1) {
+    // One row answering the case asked for: its family name stands in the panel as read, upper case.
+    if (rows == 1 && frmPateinneux1_gateway::answersCase(cells(lines.at(1)).value(6), kCase)) {
         const QStringList c = cells(lines.at(1));
         const QString name = c.value(0);
         if (!name.isEmpty() && screen.caption(S::Caption::Lkisname) != vb::trim(name).toUpper()) std::abort();
