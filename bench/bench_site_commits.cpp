@@ -15,6 +15,7 @@
 #include "data/Module5.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/UnitExpiry.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/Printers.h"
 #include "serology/Module10.h"
@@ -267,9 +268,17 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
 std::vector<QString> reserveUnits(int n, const QString& stat)
 {
     auto db = openSite();
-    // A small site runs out of free red cells: a delivery by hand through the receipt.
-    const qint64 onShelf =
-        count(db, "SELECT COUNT(*) FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND AKTIV = -1");
+    // Free red cells a patient may still get: the generated site's units expire as the calendar moves on.
+    const auto usable = [&db] {
+        const hemora::db::Recordset free = db.query(QStringLiteral(
+            "SELECT KNR, BGR, abldat FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND AKTIV = -1 ORDER BY INTB1OLD"));
+        std::vector<QVariantList> rows;
+        for (const QVariantList& r : free.rows())
+            if (!hemora::unitExpired(r.at(2).toString(), hemora::clock::today())) rows.push_back(r);
+        return rows;
+    };
+    // A small site runs out of usable red cells: a delivery by hand through the receipt.
+    const qint64 onShelf = qint64(usable().size());
     if (onShelf < n) {
         static int delivery = 0;
         ++delivery;
@@ -287,9 +296,7 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
     }
     std::vector<QString> knrs;
     const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);
-    const hemora::db::Recordset free = db.query(QStringLiteral(
-        "SELECT KNR, BGR, abldat FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND AKTIV = -1 ORDER BY INTB1OLD"));
-    const std::vector<QVariantList> units = free.rows();
+    const std::vector<QVariantList> units = usable();
     db.transaction([&] {
         for (size_t i = 0; i < adm.size() && i < units.size(); ++i) {
             const Admission& a = adm[i];
