@@ -95,6 +95,16 @@ struct BgrCommit : BgrScreenTest {
         mark(s, {0});
         s->pbErgeberf_Click();
     }
+    // "A +" by the first reader and the same by user 13: the page the screen shows then.
+    QString agreeingReadings(frmBgranalyse* s)
+    {
+        enter(s, "A", "+");
+        s->pbWeiter->click();
+        secondReader(s, "13");
+        enter(s, "A", "+");
+        s->pbWeiter->click();
+        return page(s);
+    }
 };
 
 TEST_P(BgrCommit, ChecksBeforeTheStore)
@@ -418,12 +428,7 @@ TEST_P(BgrCommit, AFailingRemarkWriteLeavesTheFindingsCommitUndone)
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
     frmBgranalyse* s = start();
     ASSERT_TRUE(s);
-    enter(s, "A", "+");
-    s->pbWeiter->click();
-    secondReader(s, "13");
-    enter(s, "A", "+");
-    s->pbWeiter->click();
-    ASSERT_EQ(page(s), "findings");
+    ASSERT_EQ(agreeingReadings(s), "findings");
     const QString code2 = value("SELECT code2 FROM patbgr_a WHERE aktiv = -1");
     const QString master = value("SELECT Bgr FROM patstamm WHERE aktiv = -1");
     setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
@@ -486,12 +491,7 @@ TEST_P(BgrCommit, ASecondReadingConfirmsOnlyTheFirstReadingThatStillStands)
     setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
     frmBgranalyse* s = start();
     ASSERT_TRUE(s);
-    enter(s, "A", "+");
-    s->pbWeiter->click();
-    secondReader(s, "13");
-    enter(s, "A", "+");
-    s->pbWeiter->click();
-    ASSERT_EQ(page(s), "findings");
+    ASSERT_EQ(agreeingReadings(s), "findings");
     // Another workstation withdraws the first reading while the findings page is open (and
     // prints no request list here).
     setSetting(QStringLiteral("ONLY_ONE_BGARBLISTE"), 2);
