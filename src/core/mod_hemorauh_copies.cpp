@@ -6,6 +6,7 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/mod_tools.h"
+#include "core/CurrentRow.h"
 
 #include <functional>
 
@@ -127,24 +128,18 @@ bool duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bA
     // workstation stored after a screen was filled is the one copied, never overwritten by an older one.
     p(4, [&] {
         const QString select = QStringLiteral("select * from ") + sTabelle + QStringLiteral(" where ") + where +
-                               (bAktiv ? QStringLiteral(" and aktiv = -1") : QString()) + db1.forUpdate();
+                               (bAktiv ? QStringLiteral(" and aktiv = -1") : QString());
         bool wrote = false;
         db1.transaction([&] {
             found = false;
             wrote = false;
             bool refused = false;
-            // On the server a row replaced while this read waited for its lock drops out of the
-            // read; the replacement is committed by then and the next read finds it.
-            for (int attempt = 0; attempt < 10 && !found; ++attempt) {
-                db::Recordset rs = db1.query(select, keyValues);
-                // Several rows: the copy is made from the last one read.
-                for (; !rs.isEOF(); rs.MoveNext()) {
-                    QList<Pair> values = pairs;
-                    refused = derive && !derive(rs, values);
-                    copy = buildCopy(rs, values, bAktiv, stamp, db1.engine());
-                    found = true;
-                }
-                if (db1.engine() != hemora::schema::Engine::PostgreSQL) break;
+            // Several rows: the copy is made from the last one read.
+            for (db::Recordset rs = db::readCurrentForUpdate(db1, select, keyValues); !rs.isEOF(); rs.MoveNext()) {
+                QList<Pair> values = pairs;
+                refused = derive && !derive(rs, values);
+                copy = buildCopy(rs, values, bAktiv, stamp, db1.engine());
+                found = true;
             }
             if (!found || refused) return;
             QStringList marks;

@@ -12,6 +12,7 @@
 #include "core/mod_hemorauh.h"
 #include "core/mod_tools.h"
 #include "platform/Platform.h"
+#include "core/CurrentRow.h"
 
 using namespace hemora;
 using lookups::rtrim;
@@ -45,14 +46,8 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
     // another workstation waits and then replaces this request instead of standing beside it.
     p(1, [&] {
         Module9::frame::atomically(db1, [&] {
-            // On the server a request replaced while this read waited drops out of it; the next
-            // read finds the replacement, committed by then.
-            for (int attempt = 0; attempt < 10; ++attempt)
-                if (!db1.query(QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") + db1.forUpdate(),
-                               {Pnr, AUFNAHME})
-                         .isEOF() ||
-                    db1.engine() != schema::Engine::PostgreSQL)
-                    break;
+            hemora::db::readCurrentForUpdate(db1, QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                             {Pnr, AUFNAHME});
             Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                db1, {Pnr, AUFNAHME});
             Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1);

@@ -8,6 +8,7 @@
 #include "patients/Module6_kis.h"
 #include "serology/mod_rhformel.h"
 #include "platform/Platform.h"
+#include "core/CurrentRow.h"
 
 #include <functional>
 
@@ -18,18 +19,14 @@ using namespace hemora;
 namespace {
 
 // The active version's values (trimmed, NULL as empty), read under lock inside the caller's unit of
-// work; false without an active row. On the server a version replaced while the read waited for
-// its lock drops out of the read; the new one is committed by then and the next read finds it.
+// work; false without an active row.
 bool readActive(const QString& pnr, Module6::PatstammVersion& v, QString* dwlang, QString* rhposneg, Database& db1)
 {
-    db::Recordset rs;
-    for (int attempt = 0; attempt < 10 && rs.isEOF(); ++attempt) {
-        rs = db1.query(QStringLiteral("SELECT Name, vorname, BGR, SVNR, dvnr1, GESCHLECHT, gdat, gebdat, rh, KELL, dwlang, rhPosNeg "
-                                      "FROM patstamm WHERE pnr = ? AND aktiv = -1") +
-                           db1.forUpdate(),
-                       {pnr});
-        if (db1.engine() != schema::Engine::PostgreSQL) break;
-    }
+    db::Recordset rs =
+        db::readCurrentForUpdate(db1,
+                                 QStringLiteral("SELECT Name, vorname, BGR, SVNR, dvnr1, GESCHLECHT, gdat, gebdat, rh, KELL, dwlang, "
+                                                "rhPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+                                 {pnr});
     if (rs.isEOF()) return false;
     const auto t = [&](const char* c) { return vb::trim(rs.text(QString::fromLatin1(c))); };
     v = {t("Name"), t("vorname"), t("gdat"), t("gebdat"), t("BGR"), t("rh"), t("KELL"), t("GESCHLECHT"), t("SVNR"), t("dvnr1")};

@@ -7,6 +7,7 @@
 #include "core/VbStrings.h"
 #include "data/Module9_frame.h"
 #include "patients/FrmEigenblut.h"
+#include "core/CurrentRow.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -126,13 +127,7 @@ void FrmAdress::Command1_Click()
         // The old address goes only together with the new one standing. The current row is locked
         // first: a save of another workstation waits, then replaces this one rather than standing beside it.
         Module9::frame::atomically(db_, [&] {
-            // On the server an address replaced while this read waited drops out of it; the next
-            // read finds the replacement, committed by then.
-            for (int attempt = 0; attempt < 10; ++attempt)
-                if (!db_.query(QStringLiteral("SELECT pnr FROM patzusinfo WHERE pnr = ? AND aktiv = -1") + db_.forUpdate(), {pnr_})
-                         .isEOF() ||
-                    db_.engine() != schema::Engine::PostgreSQL)
-                    break;
+            db::readCurrentForUpdate(db_, QStringLiteral("SELECT pnr FROM patzusinfo WHERE pnr = ? AND aktiv = -1"), {pnr_});
             Module2::DBExecute(QStringLiteral("UPDATE patzusinfo SET aktiv = 0 WHERE pnr = ? AND aktiv = -1"), db_, {pnr_});
             if ((plz + ort + strasse + telefon).isEmpty()) return;
             Module2::DBExecute(QStringLiteral("INSERT INTO patzusinfo (pnr, plz, ort, strasse, telefon, werein, wannein, aktiv) "
