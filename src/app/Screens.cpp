@@ -9,6 +9,7 @@
 #include "archive/frmShowQRMTagesnummer.h"
 #include "archive/gateway/PatientGateway.h"
 #include "archive/mod_ldgaqrm.h"
+#include "reports/modPrintpdf.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
@@ -175,6 +176,11 @@ void registerScreens()
         lookupServices().GetStandKst4Aufnahme = &mod_ldgaqrm::GetStandKst4Aufnahme;
         // The patient window's blood-group card prints the last day number as its journal number.
         lookupServices().LastTagesnummer4Patient = &Lindgau::LastTagesnummer4Patient;
+        // The unit receipt's barcode entry reads a unit's blood group from the site's barcode table.
+        lookupServices().GetBGR4BCCode = &mod_ldgaqrm::GetBGR4BCCode;
+        // Exported findings are printed by the system's print command, which is waited for; the
+        // archive output brings the validation program's window to the front.
+        modPrintpdf::install();
         registerDayNumberWindow();
         // The stock list and the return of issued units.
         registerStockScreens();

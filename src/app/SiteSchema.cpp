@@ -53,6 +53,7 @@ void fillSiteSchema()
         schema::addTransfusionTables(site);
         schema::addArchiveTables(site);
         schema::addDayNumberTables(site);
+        if (!site.table(QStringLiteral("BCCode2BGR"))) site.add(schema::bcCode2BgrTable());
         schema::addPatListTables(site);
         schema::addSapOrderTables(site);
         schema::addSapKonsbeTables(site);

@@ -608,6 +608,15 @@ Upgrade patientNameSearch()
     return step;
 }
 
+// Version 46: the site's translation of unit labels' blood-group barcodes, created empty.
+Upgrade unitBarcodeBloodGroups()
+{
+    Upgrade step;
+    step.version = 46;
+    step.createTable(bcCode2BgrTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -648,6 +657,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(donorAddresses());
     catalog.addUpgrade(requestListIndexes());
     catalog.addUpgrade(patientNameSearch());
+    catalog.addUpgrade(unitBarcodeBloodGroups());
 }
 
 }  // namespace hemora::schema

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Db.h"
 #include "core/HemoraError.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
 
@@ -33,6 +34,15 @@ void addDayNumberTables(Catalog& catalog)
 {
     if (!catalog.table(QStringLiteral("QRMTagesnummer"))) catalog.add(qrmTagesnummerTable());
     if (!catalog.table(QStringLiteral("LFDNR4DATAVUE"))) catalog.add(lfdnr4DatavueTable());
+}
+
+Table bcCode2BgrTable()
+{
+    Table t;
+    t.name = QStringLiteral("BCCode2BGR");
+    t.columns = {text("BCCode", 10), text("typ", 10), text("BGR", 20)};
+    t.indexes = {{QStringLiteral("bccode2bgr_code"), {QStringLiteral("BCCode"), QStringLiteral("typ")}, false}};
+    return t;
 }
 
 }  // namespace hemora::schema
@@ -163,6 +173,53 @@ QString GetStandKst4Tagesnummer(const QString& tagesnumm, const QString& pnr, co
         SetStandKst4Aufnahme(pnr, aufnahme, kst, db);
     });
     return kst;
+}
+
+namespace {
+// A part of the barcode's result: left-aligned, blank-filled and cut to its width.
+QString part(const QString& value, int width) { return value.leftJustified(width, QLatin1Char(' '), true); }
+
+// The value of the last row read for the code and kind ("" when none). A site's empty code may be
+// stored as NULL; both count as the empty code.
+QString lastValueOfCode(Database& db, const QString& code, const char* typ, bool& found)
+{
+    const QString typText = QString::fromLatin1(typ);
+    const db::Recordset rs =
+        code.isEmpty()
+            ? db.query(QStringLiteral("SELECT BGR FROM BCCode2BGR WHERE (BCCode = '' OR BCCode IS NULL) AND typ = ?"), {typText})
+            : db.query(QStringLiteral("SELECT BGR FROM BCCode2BGR WHERE BCCode = ? AND typ = ?"), {code, typText});
+    QString value;
+    found = false;
+    for (const QVariantList& row : rs.rows()) {
+        value = row.at(0).toString();
+        found = true;
+    }
+    return value;
+}
+}  // namespace
+
+QString GetBGR4BCCode(const QString& code, Database& db)
+{
+    const QString c = rtrim(code);
+    const bool withFormula = settings::integer(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL")) == 1;
+    const QString groupCode = c.size() >= 2 ? c.left(2) : QString();
+    const QString singleCode = c.size() > 2 && withFormula ? c.mid(2, 1) : QString();
+    bool groupFound = false;
+    QString group = part(lastValueOfCode(db, groupCode, "BGR", groupFound), 3);
+    if (!groupFound) return QStringLiteral("NOFOUND");
+    QString formula = part(QString(), 6);
+    QString kell = part(QString(), 1);
+    if (withFormula) {
+        bool found = false;
+        const QString k = lastValueOfCode(db, singleCode, "KELL", found);
+        if (found) kell = part(k, 1);
+        const QString f = lastValueOfCode(db, singleCode, "RHFO", found);
+        if (found) formula = part(f, 6);
+        if (!rtrim(formula).isEmpty() && rtrim(group).size() == 3)
+            formula = formula.left(2) + (group.at(2) == QLatin1Char('+') ? QStringLiteral("D.") : QStringLiteral("dd")) +
+                      formula.mid(2, 2);
+    }
+    return group + formula + kell;
 }
 
 }  // namespace mod_ldgaqrm

@@ -16,6 +16,8 @@ Table qrmTagesnummerTable();
 Table lfdnr4DatavueTable();
 // Both tables, each with its unique index on LFDNR.
 void addDayNumberTables(Catalog& catalog);
+// The site's translation of a unit label's blood-group barcode (kept by the site; read only here).
+Table bcCode2BgrTable();
 }  // namespace hemora::schema
 
 namespace mod_ldgaqrm {
@@ -41,5 +43,10 @@ QString GetStandKst4Tagesnummer(const QString& tagesnumm, const QString& pnr, co
 void SetStandKst4Aufnahme(const QString& pnr, const QString& aufnahme, const QString& standKst, Database& db);
 // The next number of LFDNR4DATAVUE as text, stored.
 QString GetNextLfdNr4DataVue(Database& db);
+
+// A unit label's blood-group barcode as ten characters: group (3), Rh formula C-D-E (6), Kell (1),
+// from BCCode2BGR; the formula and Kell only with KONSEIN_BGR_WITH_RHFO_KELL 1. A group code the
+// table does not hold gives "NOFOUND", so a receipt never takes blanks for a group. Reads only.
+QString GetBGR4BCCode(const QString& code, Database& db);
 
 }  // namespace mod_ldgaqrm

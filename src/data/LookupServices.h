@@ -154,6 +154,9 @@ struct LookupServices {
     // (unset while that window is not built).
     std::function<QString(const QString& pnr, Db&)> LastTagesnummer4Patient;
     std::function<void(const QString& patientLine, const QString& pnr, const QRect& openerGeometry)> openLindgauBefundStorno;
+    // Archive: a unit label's blood-group barcode translated by the site's table (ten characters, or
+    // "NOFOUND" for a group code the table does not hold).
+    std::function<QString(const QString& code, Db&)> GetBGR4BCCode;
 };
 
 // The process-wide services.

@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/ProgramRun.h"
 #include "platform/FileDialog.h"
 #include "platform/PlatformPrintWait.h"
 
@@ -322,6 +323,28 @@ bool StartProgram(const QString& program, const QStringList& arguments, const QS
     }
     return QProcess::startDetached(program, arguments, workingDir);
 }
+
+ProgramRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    if (script::active()) {
+        st().shellCalls.append({QStringLiteral("RunProgram"), program, arguments});
+        if (!startProgramsForTest()) return {true, 0, QString()};
+    }
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs)) return {false, -1, process.errorString()};
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {false, -1, QStringLiteral("Zeitüberschreitung nach %1 s").arg(timeoutMs / 1000)};
+    }
+    const QString out = QString::fromLocal8Bit(process.readAllStandardError()).trimmed() + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit) return {false, -1, out.trimmed().isEmpty() ? process.errorString() : out.trimmed()};
+    return {true, process.exitCode(), out.trimmed()};
+}
+
+QString ApplicationTitle() { return defaultTitle(); }
 
 void setStartProgramsForTest(bool on) { startProgramsForTest() = on; }
 
