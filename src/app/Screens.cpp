@@ -41,6 +41,8 @@
 #include "serology/frmAkScree.h"
 #include "serology/FrmBgrDetail.h"
 #include "serology/coombs/frmCoomb.h"
+#include "serology/diamed/FrmDiErg.h"
+#include "serology/diamed/frmDiaData.h"
 #include "serology/mod_rhformel.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
@@ -240,6 +242,13 @@ void registerScreens()
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
         // The ward information, opened modal by the issue screen and the blood-group screen.
         registerStatInfoWindow();
+        // The DiaMed result-file takeover (menu item DiaMed) and the review screen it opens.
+        screens::ScreenHooks diErg;
+        diErg.create = [] { return new FrmDiErg; };
+        screens::registerScreen(QStringLiteral("FrmDiErg"), diErg);
+        screens::ScreenHooks diaData;
+        diaData.create = [] { return new frmDiaData; };
+        screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
     }();
 }
 

@@ -58,6 +58,7 @@
 #include "core/MenuService.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsEin.h"
+#include "serology/diamed/frmDiaData.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmKonsList.h"
 #include "units/frmKonsRetour.h"
@@ -576,6 +577,48 @@ int main(int argc, char** argv)
             if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
                 issue(knr, db, QStringLiteral("R0000000")))
                 record(knr);
+        } else if (write == QLatin1String("diamed")) {
+            // A new patient's four DiaMed cards as the takeover stores them, transferred through the
+            // review screen: archived and removed together, then the screening and the reading posted.
+            const QString pnr = QStringLiteral("D%1").arg(argument.toLongLong() + i, 7, 10, QLatin1Char('0'));
+            const QString auf = QStringLiteral("0001");
+            db.transaction([&] {
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Geschlecht, aktiv) "
+                                          "VALUES (?, ?, 'DIAMED', 'EVA', '07.03.1961', 'W', -1)"),
+                           {pnr + QStringLiteral("M"), pnr});
+                db.execute(QStringLiteral("INSERT INTO Patdat (INTPD, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                           {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) "
+                                          "VALUES (?, ?, ?, 0, 0, 0, -1)"),
+                           {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+                const char* cards[][3] = {{"PR01", "Gruppe: A Rh (D): positiv", ""}, {"PR09a", "Phänotyp: Cc..ee Kell: negativ", ""},
+                                          {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", ""}, {"PR07", "Gruppe: A", "07"}};
+                int n = 0;
+                for (const auto& c : cards) {
+                    const QString nr = pnr + QString::number(++n);
+                    Module5::write_to_diaerg(pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("W"),
+                                             QStringLiteral("07.03.1961"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
+                                             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QString::fromUtf8(c[1]),
+                                             QString::fromLatin1(c[0]), QStringLiteral("Karte"), nr, QString(), QString::fromLatin1(c[2]),
+                                             QString(), QString(), QString(), QString(), QString(), QString(), QString(), db);
+                }
+            });
+            auto* review = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
+            if (!review) fail(QStringLiteral("the DiaMed review screen did not open"));
+            review->Data2->refresh();
+            int row = -1;
+            for (int r = 0; r < review->SSDBGrid2->rowCount(); ++r)
+                if (review->SSDBGrid2->cell(r, QStringLiteral("pnr")).trimmed() == pnr) row = r;
+            if (row < 0) fail(QStringLiteral("the patient is not listed: ") + pnr);
+            review->SSDBGrid2->setCurrentRow(row);
+            review->SSDBGRID2_Click();
+            if (!review->Command1->isEnabled()) fail(QStringLiteral("the cards gave no blood group: ") + pnr);
+            review->Command1_Click();
+            if (db.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE pnr = ?"), {pnr}))
+                fail(QStringLiteral("cards left after the transfer: ") + pnr);
+            ack(pnr);
         } else {
             return 2;
         }
