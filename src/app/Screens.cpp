@@ -59,6 +59,8 @@
 #include "patients/PrintListWindows.h"
 #include "reports/ListWindows.h"
 
+#include <QMdiSubWindow>
+
 namespace hemora {
 
 void registerScreens()
@@ -243,11 +245,21 @@ void registerScreens()
         // The ward information, opened modal by the issue screen and the blood-group screen.
         registerStatInfoWindow();
         // The DiaMed result-file takeover (menu item DiaMed) and the review screen it opens.
+        // Both have a fixed border without minimise and maximise buttons.
+        const auto fixedBorder = [](QWidget* w) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+                sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        };
         screens::ScreenHooks diErg;
         diErg.create = [] { return new FrmDiErg; };
+        diErg.opened = [fixedBorder](QWidget* w) {
+            fixedBorder(w);
+            if (QWidget* sub = w->parentWidget()) sub->move(475, 164);  // 7125, 2460 twips
+        };
         screens::registerScreen(QStringLiteral("FrmDiErg"), diErg);
         screens::ScreenHooks diaData;
         diaData.create = [] { return new frmDiaData; };
+        diaData.opened = fixedBorder;
         screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
     }();
 }

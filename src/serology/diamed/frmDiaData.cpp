@@ -96,9 +96,10 @@ frmDiaData::frmDiaData(QWidget* parent) : QWidget(parent)
     Picture2 = new QGroupBox(QStringLiteral("Ergebnis"), this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     auto* rl = new QHBoxLayout(Picture2);
-    const auto pair = [&](const QString& caption, QLabel* display, std::initializer_list<ClickEntryBox*> boxes, QLabel* head = nullptr) {
+    const auto pair = [&](const QString& caption, QLabel* display, std::initializer_list<ClickEntryBox*> boxes, QLabel* head,
+                          int width) {
         rl->addWidget(head ? head : diamed_review::label(Picture2, nullptr, caption));
-        display->setMinimumWidth(24);
+        display->setMinimumWidth(width);
         rl->addWidget(display);
         for (ClickEntryBox* b : boxes) rl->addWidget(b);
         rl->addSpacing(16);
@@ -117,11 +118,11 @@ frmDiaData::frmDiaData(QWidget* parent) : QWidget(parent)
     txte = diamed_review::entryBox(Picture2, "txte", 2);
     txtkell = diamed_review::entryBox(Picture2, "txtkell", 1);
     txtak = diamed_review::entryBox(Picture2, "txtak", 1);
-    pair(QStringLiteral("Blutgruppe:"), Label4, {Text1});
-    pair(QStringLiteral("Rh:"), Label5, {Text2});
-    pair(QStringLiteral("Rh-Formel:"), Label6, {txtc, txtd, txte});
-    pair(QString(), Label8, {txtkell}, Label7);
-    pair(QString(), Label10, {txtak}, Label9);
+    pair(QStringLiteral("Blutgruppe:"), Label4, {Text1}, nullptr, 28);
+    pair(QStringLiteral("Rh:"), Label5, {Text2}, nullptr, 16);
+    pair(QStringLiteral("Rh-Formel:"), Label6, {txtc, txtd, txte}, nullptr, 70);
+    pair(QString(), Label8, {txtkell}, Label7, 60);
+    pair(QString(), Label10, {txtak}, Label9, 120);
     rl->addStretch();
     main->addWidget(Picture2);
 

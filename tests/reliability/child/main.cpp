@@ -59,6 +59,7 @@
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsEin.h"
 #include "serology/diamed/frmDiaData.h"
+#include "core/SettingsLoad.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmKonsList.h"
 #include "units/frmKonsRetour.h"
@@ -464,6 +465,12 @@ int main(int argc, char** argv)
     // Patient numbers a given number of months ahead: a month has 999 a letter, a long run needs more.
     if (const int months = args.at(3).section(QLatin1Char(':'), 3, 3).toInt(); write == QLatin1String("patnr") && months > 0)
         clock::setForTest([months] { return QDateTime::currentDateTime().addMonths(months); });
+    // The DiaMed test table is one of the start-up's program-wide values.
+    // The analysis screen the transfer moves on sorts its work list in the server's form there.
+    if (write == QLatin1String("diamed")) {
+        Module10::syspara_defaults();
+        gDatabase = sqlite ? QString() : QStringLiteral("SQLSERVER");
+    }
     for (long i = 0; count < 0 || i < count; ++i) {
         platform::script::clearShown();
         if (write == QLatin1String("patdat")) {
@@ -593,14 +600,17 @@ int main(int argc, char** argv)
                                           "VALUES (?, ?, ?, 0, 0, 0, -1)"),
                            {pnr + auf, pnr, auf});
                 db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-                const char* cards[][3] = {{"PR01", "Gruppe: A Rh (D): positiv", ""}, {"PR09a", "Phänotyp: Cc..ee Kell: negativ", ""},
-                                          {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", ""}, {"PR07", "Gruppe: A", "07"}};
+                // Test, result, control number and the six wells as the reader gives them for group A, Rh positive.
+                const char* cards[][9] = {{"PR01", "Gruppe: A Rh (D): positiv", "", "++++", "-", "++++", "++++", "++++", "-"},
+                                          {"PR09a", "Phänotyp: Cc..ee Kell: negativ", "", "++++", "++++", "-", "++++", "-", "-"},
+                                          {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", "", "-", "-", "-", "-", "-", "-"},
+                                          {"PR07", "Gruppe: A", "07", "", "", "", "-", "-", "++++"}};
                 int n = 0;
                 for (const auto& c : cards) {
                     const QString nr = pnr + QString::number(++n);
+                    const auto w = [&](int i) { return QString::fromLatin1(c[3 + i]); };
                     Module5::write_to_diaerg(pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("W"),
-                                             QStringLiteral("07.03.1961"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
-                                             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QString::fromUtf8(c[1]),
+                                             QStringLiteral("07.03.1961"), w(0), w(1), w(2), w(3), w(4), w(5), QString::fromUtf8(c[1]),
                                              QString::fromLatin1(c[0]), QStringLiteral("Karte"), nr, QString(), QString::fromLatin1(c[2]),
                                              QString(), QString(), QString(), QString(), QString(), QString(), QString(), db);
                 }
@@ -619,6 +629,9 @@ int main(int argc, char** argv)
             if (db.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE pnr = ?"), {pnr}))
                 fail(QStringLiteral("cards left after the transfer: ") + pnr);
             ack(pnr);
+            // The analysis screen the transfer opened would load its work list from a timer, which
+            // this workstation does not wait for: closed, the next transfer opens it afresh.
+            if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
         } else {
             return 2;
         }
