@@ -6,6 +6,7 @@
 
 #include "DiaMedSimulator.h"
 #include "core/ScreenRegistry.h"
+#include "core/SettingsLoad.h"
 #include "serology/diamed/FrmDiErg.h"
 #include "serology/diamed/frmDiaData.h"
 
@@ -116,6 +117,8 @@ void eightCards(db::Database& db)
 void BM_ChoosePatient(benchmark::State& state)
 {
     sitebench::useSiteGlobals();
+    // The DiaMed test table, as the start-up sets it.
+    Module10::syspara_defaults();
     db::Database db = sitebench::openSite();
     eightCards(db);
     auto* s = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
