@@ -184,4 +184,25 @@ TEST_P(DiaMedTakeover, EmptyOrMissingFolderAndNoSelection)
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("b.txt"))));
 }
 
+TEST_P(DiaMedTakeover, EnterOrADoubleClickInTheListTakesTheFileOver)
+{
+    admitted(QStringLiteral("10000001"), QStringLiteral("0002"));
+    writeFile({card("10000001", "0002", "Muster", "C1", "")}, QStringLiteral("a.txt"));
+    writeFile({card("10000001", "0002", "Muster", "C2", "")}, QStringLiteral("b.txt"));
+    FrmDiErg* t = openTakeover();
+    ASSERT_TRUE(t);
+    t->File1->setCurrentRow(0);
+    QTest::keyClick(t->File1, Qt::Key_Return);
+    ASSERT_TRUE(review());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("a.GEL"))));
+    screens::closeWindow(review());
+
+    t = openTakeover();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->File1->count(), 1);
+    userDoubleClick(t->File1->viewport(), t->File1->visualItemRect(t->File1->item(0)).center());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("b.GEL"))));
+    EXPECT_EQ(count(QStringLiteral("DiaErg")), 2);
+}
+
 HEMORA_DB_TEST_SUITE(DiaMedTakeover);
