@@ -75,6 +75,11 @@ fi
 sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'EIGENBLUT_EDIT', '1'
     WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'EIGENBLUT_EDIT');"
 printf '[HEMORA_PCS]\nDriver=SQLite3\nDatabase=%s\n' "$pcsdb" >"$demo/odbc.ini"
+# The DiaMed result folder the gel-card reader (tools/diamedsim) writes into, and the menu item
+# "DiaMed-Datenübernahme" that takes its files over.
+mkdir -p "$demo/diamed"
+sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'DIAMED', '1'
+    WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'DIAMED');"
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then
@@ -102,6 +107,8 @@ reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
   printf '"PATSTAMM"=%s\r\n' "$(reg '\PATSTAMM.LOG')"
   printf '"DIAMED"=%s\r\n' "$(reg '\DIAMED.LOG')"
   printf '"ERROR"=%s\r\n' "$(reg '\ERROR.LOG')"
+  printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DIAMED]\r\n'
+  printf '"DIA_DATA"=%s\r\n' "$(reg "$demo/diamed")"
   printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n'
   printf '"PFAD_DAYLY"=%s\r\n' "$(reg "$demo/dayly")"
 } >"$demo/registry.reg"

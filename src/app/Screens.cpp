@@ -42,6 +42,8 @@
 #include "serology/frmAkScree.h"
 #include "serology/FrmBgrDetail.h"
 #include "serology/coombs/frmCoomb.h"
+#include "serology/diamed/FrmDiErg.h"
+#include "serology/diamed/frmDiaData.h"
 #include "serology/mod_rhformel.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
@@ -57,6 +59,8 @@
 #include "patients/mLindgauEigenblut.h"
 #include "patients/PrintListWindows.h"
 #include "reports/ListWindows.h"
+
+#include <QMdiSubWindow>
 
 namespace hemora {
 
@@ -246,6 +250,23 @@ void registerScreens()
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
         // The ward information, opened modal by the issue screen and the blood-group screen.
         registerStatInfoWindow();
+        // The DiaMed result-file takeover (menu item DiaMed) and the review screen it opens.
+        // Both have a fixed border without minimise and maximise buttons.
+        const auto fixedBorder = [](QWidget* w) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+                sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        };
+        screens::ScreenHooks diErg;
+        diErg.create = [] { return new FrmDiErg; };
+        diErg.opened = [fixedBorder](QWidget* w) {
+            fixedBorder(w);
+            if (QWidget* sub = w->parentWidget()) sub->move(475, 164);  // 7125, 2460 twips
+        };
+        screens::registerScreen(QStringLiteral("FrmDiErg"), diErg);
+        screens::ScreenHooks diaData;
+        diaData.create = [] { return new frmDiaData; };
+        diaData.opened = fixedBorder;
+        screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
     }();
 }
 

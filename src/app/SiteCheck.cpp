@@ -93,6 +93,9 @@ const Rule kRules[] = {
     {"Tagesnummernzähler unter einer vergebenen Tagesnummer",
      "SELECT d.TAGESNUMM FROM Patdat d, lfdnr l WHERE l.Aktiv = -1 AND LENGTH(TRIM(d.TAGESNUMM)) = 11 "
      "AND SUBSTR(d.TAGESNUMM, 1, 8) = TRIM(l.DATUM) AND d.TAGESNUMM > TRIM(l.LFDNR)"},
+    // A transferred DiaMed card is archived and removed in one step.
+    {"DiaMed-Karte zugleich offen und übertragen",
+     "SELECT DISTINCT TRIM(e.kartennr) FROM DiaErg e WHERE EXISTS (SELECT 1 FROM DIAE1OLD o WHERE o.KARTENNR = TRIM(e.kartennr))"},
 };
 
 }  // namespace

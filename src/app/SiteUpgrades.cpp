@@ -617,6 +617,29 @@ Upgrade unitBarcodeBloodGroups()
     return step;
 }
 
+// Version 42: the archive of transferred DiaMed gel cards, and the card number searched by the
+// takeover's card check.
+Upgrade diamedCardArchive()
+{
+    Upgrade step;
+    step.version = 42;
+    Table t;
+    t.name = QStringLiteral("DIAE1OLD");
+    t.columns = {text("INTDIA", 60), text("TEST", 20),  text("BEZEICHNUN", 50), text("PNR", 20),
+                 text("AUFNAHME", 10), text("E1", 20),  text("E2", 20),         text("E3", 20),
+                 text("E4", 20),       text("E5", 20),  text("E6", 20),         text("wannerg", 20),
+                 text("WERERG", 10),   text("ERGEBNIS", 50), shortNum("AKTIV"), text("KARTENNR", 30),
+                 text("WANNERG2", 30)};
+    t.indexes = {{QStringLiteral("diae1old_kartennr"), {QStringLiteral("KARTENNR")}, false},
+                 {QStringLiteral("diae1old_pnr"), {QStringLiteral("PNR"), QStringLiteral("AUFNAHME")}, false}};
+    step.createTable(t);
+    step.add([](Engine e) {
+        return QStringList{Catalog::indexStatement(
+            QStringLiteral("DiaErg"), Index{QStringLiteral("diaerg_kartennr"), {QStringLiteral("kartennr"), QStringLiteral("aktiv")}, false}, e)};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -658,6 +681,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(requestListIndexes());
     catalog.addUpgrade(patientNameSearch());
     catalog.addUpgrade(unitBarcodeBloodGroups());
+    catalog.addUpgrade(diamedCardArchive());
 }
 
 }  // namespace hemora::schema

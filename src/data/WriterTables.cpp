@@ -138,7 +138,8 @@ void addWriterTables(Catalog& c)
     table(c, "DiaErg",
           "pnr:T20 aufnahme:T10 name:T50 vorname:T50 geschlecht:T10 gebdat:T10 e1:T20 e2:T20 e3:T20 e4:T20 e5:T20 "
           "e6:T20 ergebnis:T50 test:T20 bezeichnun:T50 kartennr:T30 knnr1:T20 wannerg:T30 wererg:T30 wannerg2:T30 "
-          "transmit:S aktiv:S intdia:T80");
+          "transmit:S aktiv:S intdia:T80",
+          {idx("diaerg_kartennr", {"kartennr", "aktiv"})});
 
     // Autologous donations. The incident text of eigzw is `descr` (read back so by the donation screen).
     table(c, "eigblut", "INTPD:T80 " PNR AUF "knr:T30 bart:T10 " STAMP "aktiv:S");

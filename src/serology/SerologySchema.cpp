@@ -2,6 +2,7 @@
 
 #include "core/Schema.h"
 #include "serology/AntigenTables.h"
+#include "serology/diamed/DiaMedTables.h"
 
 namespace hemora::schema {
 
@@ -14,6 +15,8 @@ void addSerologyTables(Catalog& catalog)
     catalog.add(dw);
     // Antigen typing of units: the total paper's print rows and the work list view.
     addAntigenTables(catalog);
+    // The archive of transferred DiaMed gel cards.
+    addDiaMedTables(catalog);
 }
 
 }  // namespace hemora::schema

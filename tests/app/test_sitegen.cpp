@@ -192,9 +192,14 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO Patkr_a (pnr, aufnahme, BART, Kanz, K_rest, aktiv) SELECT pnr, Aufnahme, 'EK', 1, -1, -1 FROM Patdat "
          "WHERE intPd = (SELECT MIN(intPd) FROM Patdat WHERE aktiv = -1)",
          "DELETE FROM Patkr_a WHERE K_rest = -1", "Konservenanforderung mit negativer Restzahl"},
+        // The archive holds card K1 (below): the same card waiting again.
+        {"INSERT INTO DiaErg (kartennr, pnr, aufnahme, transmit, aktiv) VALUES ('K1', 'X0000001', '0001', 0, -1)",
+         "DELETE FROM DiaErg WHERE kartennr = 'K1'", "DiaMed-Karte zugleich offen und übertragen"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };
+    db_.execute(QStringLiteral("INSERT INTO DIAE1OLD (INTDIA, KARTENNR, PNR, AUFNAHME, AKTIV) VALUES ('K1x', 'K1', 'X0000001', '0001', -1)"));
+    ASSERT_TRUE(sitecheck::check(db_).empty());
     for (const auto& c : cases) {
         db_.execute(QString::fromLatin1(c.change));
         const auto broken = sitecheck::check(db_);

@@ -227,6 +227,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     // A month has 999 patient numbers a letter: every 20,000 numbers the rounds draw a month later.
     if (write == QLatin1String("patnr")) return QStringLiteral("patnr::%1:%2").arg(done).arg(done / 20000);
     if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
+    if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
@@ -377,6 +378,17 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("journey") || write == QLatin1String("road")) {
             ackedAll << acked;
             expectJourneys(db, ackedAll);
+        } else if (write == QLatin1String("diamed")) {
+            // A transfer the workstation acknowledged has archived its four cards and posted its reading.
+            for (const QString& pnr : acked) {
+                EXPECT_EQ(rows(db, QStringLiteral("DIAE1OLD"), QStringLiteral("PNR = ?"), {pnr}), 4) << pnr.toStdString();
+                EXPECT_EQ(rows(db, QStringLiteral("patbgr_a"), QStringLiteral("pnr = ? AND code1 <> 0 AND aktiv = -1"), {pnr}), 1)
+                    << pnr.toStdString();
+            }
+            // Archived cards are all of a patient's or none of them.
+            const db::Recordset partial = db.query(QStringLiteral(
+                "SELECT PNR FROM DIAE1OLD GROUP BY PNR HAVING COUNT(*) <> 4"));
+            EXPECT_TRUE(partial.isEOF()) << "a patient's cards archived in part: " << (partial.isEOF() ? std::string() : partial.text(QStringLiteral("PNR")).toStdString());
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -425,7 +437,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                          testing::Values(Case{DbEngine::SQLite, "patdat"}, Case{DbEngine::SQLite, "patnr"},
                                          Case{DbEngine::SQLite, "lfdnr"}, Case{DbEngine::SQLite, "admission"},
                                          Case{DbEngine::SQLite, "receipt"}, Case{DbEngine::SQLite, "journey"},
-                                         Case{DbEngine::SQLite, "road"}, Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
+                                         Case{DbEngine::SQLite, "road"}, Case{DbEngine::SQLite, "diamed"},
+                                         Case{DbEngine::Odbc, "diamed"}, Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
                                          Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
                                          Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"}),
                          [](const auto& info) {

@@ -58,6 +58,8 @@
 #include "core/MenuService.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsEin.h"
+#include "serology/diamed/frmDiaData.h"
+#include "core/SettingsLoad.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmKonsList.h"
 #include "units/frmKonsRetour.h"
@@ -463,6 +465,12 @@ int main(int argc, char** argv)
     // Patient numbers a given number of months ahead: a month has 999 a letter, a long run needs more.
     if (const int months = args.at(3).section(QLatin1Char(':'), 3, 3).toInt(); write == QLatin1String("patnr") && months > 0)
         clock::setForTest([months] { return QDateTime::currentDateTime().addMonths(months); });
+    // The DiaMed test table is one of the start-up's program-wide values.
+    // The analysis screen the transfer moves on sorts its work list in the server's form there.
+    if (write == QLatin1String("diamed")) {
+        Module10::syspara_defaults();
+        gDatabase = sqlite ? QString() : QStringLiteral("SQLSERVER");
+    }
     for (long i = 0; count < 0 || i < count; ++i) {
         platform::script::clearShown();
         if (write == QLatin1String("patdat")) {
@@ -576,6 +584,54 @@ int main(int argc, char** argv)
             if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
                 issue(knr, db, QStringLiteral("R0000000")))
                 record(knr);
+        } else if (write == QLatin1String("diamed")) {
+            // A new patient's four DiaMed cards as the takeover stores them, transferred through the
+            // review screen: archived and removed together, then the screening and the reading posted.
+            const QString pnr = QStringLiteral("D%1").arg(argument.toLongLong() + i, 7, 10, QLatin1Char('0'));
+            const QString auf = QStringLiteral("0001");
+            db.transaction([&] {
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Geschlecht, aktiv) "
+                                          "VALUES (?, ?, 'DIAMED', 'EVA', '07.03.1961', 'W', -1)"),
+                           {pnr + QStringLiteral("M"), pnr});
+                db.execute(QStringLiteral("INSERT INTO Patdat (INTPD, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                           {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, aktiv) "
+                                          "VALUES (?, ?, ?, 0, 0, 0, -1)"),
+                           {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+                // Test, result, control number and the six wells as the reader gives them for group A, Rh positive.
+                const char* cards[][9] = {{"PR01", "Gruppe: A Rh (D): positiv", "", "++++", "-", "++++", "++++", "++++", "-"},
+                                          {"PR09a", "Phänotyp: Cc..ee Kell: negativ", "", "++++", "++++", "-", "++++", "-", "-"},
+                                          {"PR13g", "A.S. Enzymtest: negativ A.S. Coombstest: negativ", "", "-", "-", "-", "-", "-", "-"},
+                                          {"PR07", "Gruppe: A", "07", "", "", "", "-", "-", "++++"}};
+                int n = 0;
+                for (const auto& c : cards) {
+                    const QString nr = pnr + QString::number(++n);
+                    const auto w = [&](int i) { return QString::fromLatin1(c[3 + i]); };
+                    Module5::write_to_diaerg(pnr, auf, QStringLiteral("DIAMED"), QStringLiteral("EVA"), QStringLiteral("W"),
+                                             QStringLiteral("07.03.1961"), w(0), w(1), w(2), w(3), w(4), w(5), QString::fromUtf8(c[1]),
+                                             QString::fromLatin1(c[0]), QStringLiteral("Karte"), nr, QString(), QString::fromLatin1(c[2]),
+                                             QString(), QString(), QString(), QString(), QString(), QString(), QString(), db);
+                }
+            });
+            auto* review = qobject_cast<frmDiaData*>(screens::load(QStringLiteral("frmDiaData")));
+            if (!review) fail(QStringLiteral("the DiaMed review screen did not open"));
+            review->Data2->refresh();
+            int row = -1;
+            for (int r = 0; r < review->SSDBGrid2->rowCount(); ++r)
+                if (review->SSDBGrid2->cell(r, QStringLiteral("pnr")).trimmed() == pnr) row = r;
+            if (row < 0) fail(QStringLiteral("the patient is not listed: ") + pnr);
+            review->SSDBGrid2->setCurrentRow(row);
+            review->SSDBGRID2_Click();
+            if (!review->Command1->isEnabled()) fail(QStringLiteral("the cards gave no blood group: ") + pnr);
+            review->Command1_Click();
+            if (db.scalar(QStringLiteral("SELECT kartennr FROM DiaErg WHERE pnr = ?"), {pnr}))
+                fail(QStringLiteral("cards left after the transfer: ") + pnr);
+            ack(pnr);
+            // The analysis screen the transfer opened would load its work list from a timer, which
+            // this workstation does not wait for: closed, the next transfer opens it afresh.
+            if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
         } else {
             return 2;
         }
