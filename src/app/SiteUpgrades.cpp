@@ -608,6 +608,15 @@ Upgrade patientNameSearch()
     return step;
 }
 
+// Version 43: the transfusion reports handed to the association's archive and their cancellations.
+Upgrade archiveTransfusionReports()
+{
+    Upgrade step;
+    step.version = 43;
+    step.createTable(konserveVerabTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -648,6 +657,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(donorAddresses());
     catalog.addUpgrade(requestListIndexes());
     catalog.addUpgrade(patientNameSearch());
+    catalog.addUpgrade(archiveTransfusionReports());
 }
 
 }  // namespace hemora::schema
