@@ -100,8 +100,11 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
                          QStringLiteral("OPEN"),
                          stornoStamp14(now),
                          QString(),
-                         dokId,
-                         QString(),
+                         // A report without archive id: the row is written marked. A mark set
+                         // afterwards by the new id would also mark another cancellation this
+                         // workstation wrote under that id in the same second.
+                         dokId.isEmpty() ? QStringLiteral("KEINE DOKID ZUM STORNIEREN") : dokId,
+                         dokId.isEmpty() ? QStringLiteral("JA") : QString(),
                          mod_tools::CreateWannein(),
                          vb::trim(gUserCode),
                          d.arzt,
@@ -124,12 +127,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
                          QString(),
                          stornoField(rs, "SVNR")},
                         own);
-        if (dokId.isEmpty()) {
-            own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET ERRORNR = 'JA', ERRORTEXT = 'KEINE DOKID ZUM STORNIEREN' "
-                                       "WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'STORNO'"),
-                        {vb::rtrim(newId)});
-            return;
-        }
+        if (dokId.isEmpty()) return;
         own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),
                     {oldId});
         print = true;

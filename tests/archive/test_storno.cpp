@@ -153,6 +153,18 @@ TEST_P(StornoReport, AReportWithoutArchiveIdGetsAMarkedRowAtEveryCall)
     EXPECT_TRUE(HMLOCREP_1::verabbefRecord().isEmpty());
 }
 
+// Two corrections of one admission in one second write their rows under one new id: the mark of
+// the one without archive id stays on its own row.
+TEST_P(StornoReport, AMarkedRowLeavesAnotherCancellationOfTheSameSecondAlone)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
+    report(QStringLiteral("R2"), QStringLiteral("20260330100000"), QString(), QStringLiteral("U2"));
+    cancel("U1");
+    cancel("U2");
+    EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|PW1|", "P1000120260331101500WS7|2|KEINE DOKID ZUM STORNIEREN|JA"}));
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+}
+
 TEST_P(StornoReport, TwoReportsAreCancelledOldestFirstOnePerCall)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
