@@ -93,6 +93,16 @@ const Rule kRules[] = {
     {"Tagesnummernzähler unter einer vergebenen Tagesnummer",
      "SELECT d.TAGESNUMM FROM Patdat d, lfdnr l WHERE l.Aktiv = -1 AND LENGTH(TRIM(d.TAGESNUMM)) = 11 "
      "AND SUBSTR(d.TAGESNUMM, 1, 8) = TRIM(l.DATUM) AND d.TAGESNUMM > TRIM(l.LFDNR)"},
+    // A transfusion report's cancellation row names the report by its archive id; the row and the
+    // report's mark are written together.
+    {"Stornierter Transfusionsbericht ohne Stornozeile",
+     "SELECT r.BEFUNDID FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' AND NOT EXISTS "
+     "(SELECT 1 FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND RTRIM(s.ERRORTEXT) = RTRIM(r.PORTWERKDOKID) "
+     "AND RTRIM(s.KNR) = RTRIM(r.KNR) AND RTRIM(s.BART) = RTRIM(r.BART))"},
+    {"Stornozeile eines Transfusionsberichts ohne stornierten Bericht",
+     "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
+     "AND NOT EXISTS (SELECT 1 FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
+     "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))"},
 };
 
 }  // namespace
