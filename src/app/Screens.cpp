@@ -4,6 +4,7 @@
 #include "archive/Lindgau_portwerk.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/Lindgau_konsverab.h"
+#include "archive/frmLindgauBefundStorno.h"
 #include "archive/exchange/Korvadoc.h"
 #include "archive/report/BefundStatus.h"
 #include "archive/report/LindgauBefund.h"
@@ -206,6 +207,8 @@ void registerScreens()
         Lindgau::installKreuztestServices();
         // The transfusion recording and the status correction hand their transfusion reports to the archive.
         Lindgau::installKonsVerabServices();
+        // The patient list opens the cancellation window of a patient's archived findings.
+        registerBefundStornoWindow();
         // Unit assignment and issue ask the autologous-blood program for the patient's units.
         lookupServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
         konsZuweisServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
