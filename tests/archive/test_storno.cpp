@@ -180,6 +180,41 @@ TEST_P(StornoReport, TwoReportsAreCancelledOldestFirstOnePerCall)
     EXPECT_EQ(HMLOCREP_1::verabbefRecord().size(), 2);
 }
 
+// Another workstation cancels the report between this correction's first look at the unit's
+// reports and its unit of work: the report is chosen again under its lock, so the archive gets one
+// cancellation, not two.
+namespace stornorace {
+db::Database* other = nullptr;
+bool fired = false;
+void cancelledElsewhere(const db::Database&, const QString& sql)
+{
+    if (fired || !other || !sql.contains(QLatin1String("FROM LINDGAUKonserveVerab WHERE RTRIM(PNR)"))) return;
+    fired = true;
+    other->transaction([] {
+        other->execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, PNR, AUFNAHME, VALIDSTATUS, KNR, BART, ERRORTEXT, "
+                                      "BEGINNWANNEIN) VALUES ('WS2', 1, 'P1', '0001', 'STORNO', 'U1', 'EK', 'PW1', '20260331101459')"));
+        other->execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE BEFUNDID = 'R1'"));
+    });
+}
+}  // namespace stornorace
+
+TEST_P(StornoReport, AReportCancelledMeanwhileElsewhereIsNotCancelledTwice)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
+    db::Database other = openAnother();
+    stornorace::other = &other;
+    stornorace::fired = false;
+    db::setStatementWatcher(stornorace::cancelledElsewhere);
+    cancel("U1");
+    db::setStatementWatcher(nullptr);
+    stornorace::other = nullptr;
+    other.close();
+    EXPECT_TRUE(stornorace::fired);
+    EXPECT_EQ(cancellations(), QStringList{"WS2|1|PW1|<NULL>"});
+    EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
+    EXPECT_TRUE(HMLOCREP_1::verabbefRecord().isEmpty());
+}
+
 // The report's mark refused: the cancellation row goes with it, so the next correction cancels
 // the report once, and the error reaches the caller's dialog.
 TEST_P(StornoReport, ARefusedMarkLeavesNoCancellationRow)
