@@ -20,7 +20,7 @@ protected:
     {
         ArchiveTest::SetUp();
         if (IsSkipped()) return;
-        HMLOCREP_1::verabbefRecord().clear();
+        clearPrinted();
         gWorkstation = QStringLiteral(" WS7 ");
         gUserCode = QStringLiteral("12");
         gAppVersion = QStringLiteral("4.2.1");
@@ -50,6 +50,10 @@ protected:
         if (!portwerkDokId.isNull())
             db().execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = ? WHERE BEFUNDID = ?"), {portwerkDokId, id});
     }
+    // The transfusion reports printed: one line a print, the arguments of the print in order
+    // joined by "|" (the remark lines, their number, the flag as a number).
+    QStringList printed() const { return HMLOCREP_1::verabbefRecord(); }
+    void clearPrinted() { HMLOCREP_1::verabbefRecord().clear(); }
     QStringList column(const QString& sql, const QVariantList& params = {})
     {
         QStringList out;

@@ -88,7 +88,7 @@ TEST_P(StornoReport, AReportWithArchiveIdGetsItsCancellationRowItsMarkAndThePrin
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
     cancel("U1");  // another unit: nothing
     EXPECT_TRUE(cancellations().isEmpty());
-    EXPECT_TRUE(HMLOCREP_1::verabbefRecord().isEmpty());
+    EXPECT_TRUE(printed().isEmpty());
 
     cancel("U2");
     const QString id = QStringLiteral("P1000120260331101500WS7");
@@ -133,8 +133,8 @@ TEST_P(StornoReport, AReportWithArchiveIdGetsItsCancellationRowItsMarkAndThePrin
     EXPECT_TRUE(rs.isNull(QStringLiteral("PORTWERKDOKID")));
     EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
     // The cancelled report printed with the unit's values from its history and the patient's group.
-    ASSERT_EQ(HMLOCREP_1::verabbefRecord().size(), 1);
-    const QStringList print = HMLOCREP_1::verabbefRecord().first().split(QLatin1Char('|'));
+    ASSERT_EQ(printed().size(), 1);
+    const QStringList print = printed().first().split(QLatin1Char('|'));
     EXPECT_EQ(print.mid(0, 11).join(QLatin1Char('|')), "U2|P1|EK|0001|15.04.2026|B +|Huber|Eva|1980.07.14|A +|W");
     EXPECT_EQ(print.mid(print.size() - 8).join(QLatin1Char('|')),
               "\\\\srv\\copy\\KVBEF" + id + ".pdf|30.03.2026|Dr. Arzt|NEIN|gut vertragen||KH000001    0000AB12|-1");
@@ -150,7 +150,7 @@ TEST_P(StornoReport, AReportWithoutArchiveIdGetsAMarkedRowAtEveryCall)
     EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|KEINE DOKID ZUM STORNIEREN|JA",
                                             "P1000120260331101501WS7|1|KEINE DOKID ZUM STORNIEREN|JA"}));
     EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
-    EXPECT_TRUE(HMLOCREP_1::verabbefRecord().isEmpty());
+    EXPECT_TRUE(printed().isEmpty());
 }
 
 // Two corrections of one admission in one second write their rows under one new id: the mark of
@@ -177,7 +177,7 @@ TEST_P(StornoReport, TwoReportsAreCancelledOldestFirstOnePerCall)
     cancel("U1");  // nothing left to cancel
     EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|PW0|", "P1000120260331101501WS7|1|PW1|"}));
     EXPECT_EQ(states(), (QStringList{"R0|FERTIGS", "R1|FERTIGS"}));
-    EXPECT_EQ(HMLOCREP_1::verabbefRecord().size(), 2);
+    EXPECT_EQ(printed().size(), 2);
 }
 
 // Another workstation cancels the report between this correction's first look at the unit's
@@ -212,7 +212,7 @@ TEST_P(StornoReport, AReportCancelledMeanwhileElsewhereIsNotCancelledTwice)
     EXPECT_TRUE(stornorace::fired);
     EXPECT_EQ(cancellations(), QStringList{"WS2|1|PW1|<NULL>"});
     EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
-    EXPECT_TRUE(HMLOCREP_1::verabbefRecord().isEmpty());
+    EXPECT_TRUE(printed().isEmpty());
 }
 
 // The report's mark refused: the cancellation row goes with it, so the next correction cancels
@@ -237,7 +237,7 @@ TEST_P(StornoReport, ARefusedMarkLeavesNoCancellationRow)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_TRUE(cancellations().isEmpty());
     EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
-    EXPECT_TRUE(HMLOCREP_1::verabbefRecord().isEmpty());
+    EXPECT_TRUE(printed().isEmpty());
 }
 
 struct StornoBefund : StornoReport {

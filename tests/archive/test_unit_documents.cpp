@@ -134,9 +134,9 @@ TEST_P(KonsVerabPrint, ThePrintGetsTheLatestCrossmatchItsDaysRemarksAndTheWardsA
         {"U3", 0, head.arg("U3") + "VERTRÄGLICH|" + twelve.join(QLatin1Char('|')) + "|10" + tail + "2026.03.30|KH000001    0000AB12|0"},
     };
     for (const auto& c : cases) {
-        HMLOCREP_1::verabbefRecord().clear();
+        clearPrinted();
         Lindgau::KonsVerabBefund(druck(c.knr, c.storno), db());
-        EXPECT_EQ(HMLOCREP_1::verabbefRecord(), QStringList{c.line}) << c.knr << " " << c.storno;
+        EXPECT_EQ(printed(), QStringList{c.line}) << c.knr << " " << c.storno;
     }
     EXPECT_EQ(count(QStringLiteral("LINDGAUKonserveVerab")), 0);
 }
