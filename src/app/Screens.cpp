@@ -3,6 +3,8 @@
 #include "archive/Lindgau.h"
 #include "archive/Lindgau_portwerk.h"
 #include "archive/Lindgau_kreuztest.h"
+#include "archive/Lindgau_konsverab.h"
+#include "archive/frmLindgauBefundStorno.h"
 #include "archive/exchange/Korvadoc.h"
 #include "archive/report/BefundStatus.h"
 #include "archive/report/LindgauBefund.h"
@@ -213,6 +215,10 @@ void registerScreens()
             };
         // The crossmatch commit hands its finding to the archive through these slots.
         Lindgau::installKreuztestServices();
+        // The transfusion recording and the status correction hand their transfusion reports to the archive.
+        Lindgau::installKonsVerabServices();
+        // The patient list opens the cancellation window of a patient's archived findings.
+        registerBefundStornoWindow();
         // Unit assignment and issue ask the autologous-blood program for the patient's units.
         lookupServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
         konsZuweisServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;

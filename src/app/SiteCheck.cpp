@@ -96,6 +96,16 @@ const Rule kRules[] = {
     // A transferred DiaMed card is archived and removed in one step.
     {"DiaMed-Karte zugleich offen und übertragen",
      "SELECT DISTINCT TRIM(e.kartennr) FROM DiaErg e WHERE EXISTS (SELECT 1 FROM DIAE1OLD o WHERE o.KARTENNR = TRIM(e.kartennr))"},
+    // A transfusion report's cancellation row names the report by its archive id; the row and the
+    // report's mark are written together.
+    {"Stornierter Transfusionsbericht ohne Stornozeile",
+     "SELECT r.BEFUNDID FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' AND NOT EXISTS "
+     "(SELECT 1 FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND RTRIM(s.ERRORTEXT) = RTRIM(r.PORTWERKDOKID) "
+     "AND RTRIM(s.KNR) = RTRIM(r.KNR) AND RTRIM(s.BART) = RTRIM(r.BART))"},
+    {"Stornozeile eines Transfusionsberichts ohne stornierten Bericht",
+     "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
+     "AND NOT EXISTS (SELECT 1 FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
+     "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))"},
 };
 
 }  // namespace

@@ -640,6 +640,15 @@ Upgrade diamedCardArchive()
     return step;
 }
 
+// Version 43: the transfusion reports handed to the association's archive and their cancellations.
+Upgrade archiveTransfusionReports()
+{
+    Upgrade step;
+    step.version = 43;
+    step.createTable(konserveVerabTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -682,6 +691,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(patientNameSearch());
     catalog.addUpgrade(unitBarcodeBloodGroups());
     catalog.addUpgrade(diamedCardArchive());
+    catalog.addUpgrade(archiveTransfusionReports());
 }
 
 }  // namespace hemora::schema

@@ -30,6 +30,24 @@ Table kreuztestTable()
     return t;
 }
 
+Table konserveVerabTable()
+{
+    Table t;
+    t.name = QStringLiteral("LINDGAUKonserveVerab");
+    // The 34 columns in insert order; PORTWERKDOKID is filled by the archive side once it accepted a report.
+    t.columns = {text("BEFUNDID", 120), col("LFDNR", Type::Long), text("KH", 20), text("PNR", 20), text("AUFNAHME", 10),
+                 text("VALIDSTATUS", 20), text("HMRSTATUS", 20), text("HMRSTATUSWANN", 14), text("SENDESTATUS", 20),
+                 text("BEGINNWANNEIN", 14), text("ENDEWANNEIN", 14), text("ERRORTEXT", 255), text("ERRORNR", 20),
+                 text("WANNEIN", 18), text("VALIDWER", 20), text("VALIDNAME", 60), text("XMLVERSION", 10),
+                 text("HEMORAVERSION", 20), text("NAME", 60), text("VORNAME", 60), text("GEBDAT", 10), text("GESCHLECHT", 10),
+                 text("PID", 10), text("AZ", 30), text("STATION", 20), text("BART", 10), text("KNR", 30),
+                 text("KTERGEBNIS", 20), text("VERABDATUM", 20), text("KOMPLIKATIONEN", 10), text("BEFUNDDATEI", 255),
+                 col("ANM", Type::Memo), col("ANMINT", Type::Memo), text("SVNR", 20), text("PORTWERKDOKID", 60)};
+    t.indexes = {{QStringLiteral("lindgaukonsverab_id"), {QStringLiteral("BEFUNDID")}, false},
+                 {QStringLiteral("lindgaukonsverab_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
+    return t;
+}
+
 Table patientKommunikationTable()
 {
     // The gateway program's answers, one row per patient found, keyed by the request id it was given.
@@ -89,6 +107,7 @@ void addArchiveTables(Catalog& catalog)
     if (!catalog.table(QStringLiteral("LINDGAUPatientKommunikation"))) catalog.add(patientKommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUBefundKommunikation"))) catalog.add(kommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUKreuztest"))) catalog.add(kreuztestTable());
+    if (!catalog.table(QStringLiteral("LINDGAUKonserveVerab"))) catalog.add(konserveVerabTable());
 }
 
 void addArchiveViews(Catalog& catalog)

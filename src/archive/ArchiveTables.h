@@ -10,6 +10,8 @@ struct View;
 Table kommunikationTable();
 // LINDGAUKreuztest: the crossmatch findings handed to the archive, one row per document.
 Table kreuztestTable();
+// LINDGAUKonserveVerab: the transfusion reports handed to the archive and their cancellations.
+Table konserveVerabTable();
 Table patientKommunikationTable();
 // The findings documents for the archive: one header row per document, its lines in the detail table.
 Table befundHeaderTable();

@@ -157,6 +157,15 @@ struct LookupServices {
     // Archive: a unit label's blood-group barcode translated by the site's table (ten characters, or
     // "NOFOUND" for a group code the table does not hold).
     std::function<QString(const QString& code, Db&)> GetBGR4BCCode;
+    // Archive: the transfusion report of a unit (the values of columns 1 and 3 to 34 of
+    // LINDGAUKonserveVerab in column order, 33 texts), its PDF (PNR, AUFNAHME, KNR, BART, expiry,
+    // unit group, surname, first name, birth date, patient group, sex, date of administration,
+    // physician, complications, remark, PDF name, case number; the flag -1 marks a cancellation),
+    // and the cancellation of the unit's oldest report after a status correction.
+    std::function<void(const QStringList& values, Db&)> InsertKonsVerab;
+    std::function<void(const QStringList& values, short storno, Db&)> KonsVerabBefund;
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, Db&)>
+        StornoKonsVerab;
 };
 
 // The process-wide services.

@@ -222,6 +222,8 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString patient = QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES ('s', 'P1', -1)");
     const QString ward = QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('w', 'P1', '0001', 'S1', -1)");
     const QString request = QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('P1', '0001', 'EK', %1, 0, -1)");
+    const QString transfusionReport = QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, VALIDSTATUS, KNR, BART, "
+                                                     "ERRORTEXT, ERRORNR, PORTWERKDOKID) VALUES ('%1', 1, '%2', 'U1', 'EK', '%3', '%4', '%5')");
     const struct {
         const char* name;
         QStringList rows;
@@ -253,6 +255,15 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"work-list numbers of two days, and acute rows without one",
          {listed.arg("a1", "P1", "2026.11.29").arg(3), listed.arg("a2", "P2", "2026.11.30").arg(3),
           listed.arg("a3", "P3", "2026.11.30").arg(0), listed.arg("a4", "P4", "2026.11.30").arg(0)},
+         nullptr},
+        {"cancelled transfusion report without its cancellation row",
+         {transfusionReport.arg("R1", "FERTIGS", "", "", "PW1")}, "Stornierter Transfusionsbericht ohne Stornozeile"},
+        {"cancellation row of a transfusion report still complete",
+         {transfusionReport.arg("R1", "FERTIG", "", "", "PW1"), transfusionReport.arg("S1", "STORNO", "PW1", "", "")},
+         "Stornozeile eines Transfusionsberichts ohne stornierten Bericht"},
+        {"cancelled transfusion report with its cancellation row, and a marked row of a report without archive id",
+         {transfusionReport.arg("R1", "FERTIGS", "", "", "PW1"), transfusionReport.arg("S1", "STORNO", "PW1", "", ""),
+          transfusionReport.arg("R2", "FERTIG", "", "", ""), transfusionReport.arg("S2", "STORNO", "KEINE DOKID ZUM STORNIEREN", "JA", "")},
          nullptr},
     };
     struct Undo {};

@@ -9,6 +9,7 @@
 #include "patients/Frm_MutterKind.h"
 #include "patients/PrintListWindows.h"
 #include "patients/frmPatEdit1.h"
+#include "archive/frmLindgauBefundStorno.h"
 
 #include <QDir>
 #include <QRect>
@@ -48,7 +49,7 @@ struct PatientActions : PatEditTest {
     }
     void TearDown() override
     {
-        for (const QString& name : {Frm_MutterKind::Name, frmHonorarnote::Name, frmPatEdit1::Name})
+        for (const QString& name : {Frm_MutterKind::Name, frmHonorarnote::Name, frmPatEdit1::Name, frmLindgauBefundStorno::Name})
             if (QWidget* w = screens::instance(name)) (w->parentWidget() ? w->parentWidget() : w)->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         lookupServices().openLindgauBefundStorno = nullptr;
@@ -283,6 +284,24 @@ TEST_P(PatientActions, ArchiveCancellationOpenerTakesTheTrimmedPatientLine)
     EXPECT_EQ(opened, QStringList{QStringLiteral("MUSTER EVA ") + listed(3).first().trimmed() + QStringLiteral("|A2401001")});
     EXPECT_EQ(at.size(), win.geometry().size());
     EXPECT_TRUE(prompts().isEmpty());
+}
+
+// With the slot filled as at start-up the list opens the cancellation window over itself.
+TEST_P(PatientActions, ArchiveCancellationWindowOpensOverTheList)
+{
+    frmPatListnew& win = open();
+    choose(QStringLiteral("MUSTER"), QStringLiteral("A2401001"));
+    registerBefundStornoWindow();
+    win.pbStornoKorvadoc_Click();
+    QWidget* w = screens::instance(frmLindgauBefundStorno::Name);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_EQ((w->parentWidget() ? w->parentWidget() : w)->geometry(), (win.parentWidget() ? win.parentWidget() : &win)->geometry());
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lPatient"))->text(), QStringLiteral("MUSTER EVA ") + listed(3).first().trimmed());
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lPNR"))->text(), "A2401001");
+    EXPECT_TRUE(w->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    EXPECT_TRUE(w->findChild<QTimer*>(QStringLiteral("Timer2"))->isActive());
+    screens::unregisterScreen(frmLindgauBefundStorno::Name);
 }
 
 HEMORA_DB_TEST_SUITE(PatientActions);

@@ -228,6 +228,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("patnr")) return QStringLiteral("patnr::%1:%2").arg(done).arg(done / 20000);
     if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
     if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
@@ -389,6 +390,13 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             const db::Recordset partial = db.query(QStringLiteral(
                 "SELECT PNR FROM DIAE1OLD GROUP BY PNR HAVING COUNT(*) <> 4"));
             EXPECT_TRUE(partial.isEOF()) << "a patient's cards archived in part: " << (partial.isEOF() ? std::string() : partial.text(QStringLiteral("PNR")).toStdString());
+        } else if (write == QLatin1String("storno")) {
+            // Every acknowledged cancellation is there: a report with archive id marked, with its row.
+            for (const QString& a : acked) {
+                const QString knr = a.section(QLatin1Char(' '), 1, 1);
+                EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("KNR = ? AND VALIDSTATUS = 'STORNO'"), {knr}), 1)
+                    << knr.toStdString() << ": an acknowledged cancellation is lost";
+            }
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -438,9 +446,11 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "lfdnr"}, Case{DbEngine::SQLite, "admission"},
                                          Case{DbEngine::SQLite, "receipt"}, Case{DbEngine::SQLite, "journey"},
                                          Case{DbEngine::SQLite, "road"}, Case{DbEngine::SQLite, "diamed"},
-                                         Case{DbEngine::Odbc, "diamed"}, Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
+                                         Case{DbEngine::SQLite, "storno"}, Case{DbEngine::Odbc, "diamed"},
+                                         Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
                                          Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
-                                         Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"}),
+                                         Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"},
+                                         Case{DbEngine::Odbc, "storno"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -32,7 +32,12 @@
 //                                acknowledged, never failing when another workstation took it
 //   transfuse:<first unit>       the units issued by issued:<first unit> recorded as transfused, one
 //                                a round, while another workstation may be recording the same unit
+//   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
+//                                there, then cancelled as after a status correction: its
+//                                cancellation row and the report's mark
 #include "app/Screens.h"
+#include "archive/Lindgau_konsverab.h"
+#include "archive/Lindgau_storno.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
 #include "core/Clock.h"
@@ -632,6 +637,23 @@ int main(int argc, char** argv)
             // The analysis screen the transfer opened would load its work list from a timer, which
             // this workstation does not wait for: closed, the next transfer opens it afresh.
             if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
+        } else if (write == QLatin1String("storno")) {
+            // The report as the transfusion recording writes it, with the archive's id as the
+            // archive side fills it; one in four without one (a marked cancellation row).
+            const QString knr = unitNumber(argument, i);
+            const QString id = QStringLiteral("KV") + knr;
+            Lindgau::InsertKonsVerab({id, QString(), QStringLiteral("K0000000"), QStringLiteral("0001"), QStringLiteral("FERTIG"),
+                                      QStringLiteral("START"), QString(), QStringLiteral("OPEN"), QString(), QString(), QString(),
+                                      QString(), QString(), gUserCode, QStringLiteral("Dr. Arzt"), QStringLiteral("1.0"), gAppVersion,
+                                      QStringLiteral("Kill"), QStringLiteral("Test"), QString(), QString(), QStringLiteral("PID"),
+                                      QStringLiteral("0"), QStringLiteral("STAT1"), QStringLiteral("EK"), knr, QString(), QString(),
+                                      QStringLiteral("NEIN"), QString(), QString(), QString(), QString()},
+                                     db);
+            if (i % 4 != 3)
+                db.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = ? WHERE BEFUNDID = ?"),
+                           {QStringLiteral("PW") + knr, id});
+            Lindgau::StornoKonsVerab(QStringLiteral("K0000000"), QStringLiteral("0001"), knr, QStringLiteral("EK"), db);
+            ack(QStringLiteral("cancelled ") + knr);
         } else {
             return 2;
         }

@@ -1,0 +1,234 @@
+// Lindgau: cancellations of archived documents.
+#include "archive/Lindgau_storno.h"
+
+#include "archive/Lindgau_konsverab.h"
+#include "archive/exchange/Exchange.h"
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_tools.h"
+#include "data/ArchiveDocumentFile.h"
+#include "data/CaseNumbers.h"
+#include "platform/Platform.h"
+
+namespace Lindgau {
+
+using namespace hemora;
+
+namespace {
+
+// A document id: patient, admission, date, time and the workstation's name.
+QString stornoDocumentId(const QString& pnr, const QString& aufnahme, const QDateTime& at)
+{
+    return pnr + aufnahme + at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
+}
+
+QString stornoStamp14(const QDateTime& at) { return at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("HHmmss")); }
+
+// Right-trimmed text of a field, "" for NULL.
+QString stornoField(const db::Recordset& rs, const char* column) { return vb::rtrim(rs.text(QString::fromLatin1(column))); }
+
+const QString kStornoTitle = QStringLiteral("Befundstorno Korvadoc");
+
+}  // namespace
+
+void StartStornoBef(const QString& befundId, QString& az, const QString& mode, const QString& dokId)
+{
+    if (vb::rtrim(az).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Ohne AZ ist keine Korvadoc Abfrage möglich!"), platform::vbCritical, QStringLiteral("Korvadoc"));
+        return;
+    }
+    if (vb::rtrim(az).size() == 20) az = compactCaseNumber(az);
+    QString folder = vb::rtrim(settings::text(QStringLiteral("WIN7APP_PATH")));
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
+    // The configured folder only, no shell: a blank or a quote in a value stays inside its argument.
+    const QString dir = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString program = dir + QStringLiteral("LDGAStornobef.exe");
+    if (!platform::StartProgram(program, {vb::rtrim(az), vb::rtrim(befundId), vb::rtrim(mode), vb::rtrim(dokId)}, dir))
+        throw HemoraError(err::FileNotFound, QStringLiteral("%1 konnte nicht gestartet werden").arg(program));
+}
+
+void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1)
+{
+    const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
+    const QString reports = QStringLiteral(
+        "SELECT BEFUNDID, VALIDNAME, NAME, VORNAME, GEBDAT, GESCHLECHT, KOMPLIKATIONEN, VERABDATUM, STATION, AZ, ANM, KTERGEBNIS, "
+        "SVNR, PORTWERKDOKID FROM LINDGAUKonserveVerab WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? "
+        "AND RTRIM(BART) = ? AND VALIDSTATUS = 'FERTIG' ORDER BY BEGINNWANNEIN");
+    if (db1.query(reports, unit).isEOF()) return;
+
+    const QDateTime now = clock::now();
+    const QString newId = stornoDocumentId(pnr, aufnahme, now);
+    const QString datei = archiveDocumentFile(QStringLiteral("KVBEF"), newId);
+
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    bool print = false;
+    KonsVerabDruck d;
+    // The report is chosen again under its lock: a report that another workstation cancelled
+    // meanwhile is not cancelled twice, and the row and the report's mark stand or fall together.
+    own.transaction([&] {
+        print = false;
+        const db::Recordset rs = own.query(reports + own.forUpdate(), unit);
+        if (rs.isEOF()) return;
+        const QString oldId = stornoField(rs, "BEFUNDID"), dokId = stornoField(rs, "PORTWERKDOKID");
+        d = KonsVerabDruck{};
+        d.pnr = pnr;
+        d.aufnahme = aufnahme;
+        d.knr = knr;
+        d.bart = bart;
+        d.name = stornoField(rs, "NAME");
+        d.vorname = stornoField(rs, "VORNAME");
+        d.gebDat = stornoField(rs, "GEBDAT");
+        d.geschlecht = stornoField(rs, "GESCHLECHT");
+        d.verabDatum = stornoField(rs, "VERABDATUM");
+        d.arzt = stornoField(rs, "VALIDNAME");
+        d.komplikationen = stornoField(rs, "KOMPLIKATIONEN");
+        d.anm = stornoField(rs, "ANM");
+        d.datei = datei;
+        d.az = stornoField(rs, "AZ");
+        d.storno = -1;
+        InsertKonsVerab({newId,
+                         settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
+                         pnr,
+                         aufnahme,
+                         QStringLiteral("STORNO"),
+                         QStringLiteral("START"),
+                         stornoStamp14(now),
+                         QStringLiteral("OPEN"),
+                         stornoStamp14(now),
+                         QString(),
+                         // A report without archive id: the row is written marked. A mark set
+                         // afterwards by the new id would also mark another cancellation this
+                         // workstation wrote under that id in the same second.
+                         dokId.isEmpty() ? QStringLiteral("KEINE DOKID ZUM STORNIEREN") : dokId,
+                         dokId.isEmpty() ? QStringLiteral("JA") : QString(),
+                         mod_tools::CreateWannein(),
+                         vb::trim(gUserCode),
+                         d.arzt,
+                         QStringLiteral("1.0"),
+                         gAppVersion,
+                         d.name,
+                         d.vorname,
+                         d.gebDat,
+                         d.geschlecht,
+                         QStringLiteral("PID"),
+                         d.az,
+                         stornoField(rs, "STATION"),
+                         bart,
+                         knr,
+                         stornoField(rs, "KTERGEBNIS"),
+                         d.verabDatum,
+                         d.komplikationen,
+                         datei,
+                         d.anm,
+                         QString(),
+                         stornoField(rs, "SVNR")},
+                        own);
+        if (dokId.isEmpty()) return;
+        own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),
+                    {oldId});
+        print = true;
+    });
+    if (print) {
+        // The unit's expiry and group from the stock, else from its history; the patient's group.
+        const auto last = [&](const char* table, QString& abl, QString& bgr) {
+            bool found = false;
+            db1.forEachRow(QStringLiteral("SELECT ABLDATUM, BGR FROM %1 WHERE bart = ? AND KNR = ? AND aktiv = -1 ORDER BY WANNEIN")
+                               .arg(QString::fromLatin1(table)),
+                           {bart, knr}, [&](const QVariantList& r) {
+                               found = true;
+                               abl = vb::rtrim(r.at(0).toString());
+                               bgr = vb::rtrim(r.at(1).toString());
+                           });
+            return found;
+        };
+        if (!last("blutban1", d.ablDatum, d.konsBgr)) last("ban1old", d.ablDatum, d.konsBgr);
+        db1.forEachRow(QStringLiteral("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}, [&](const QVariantList& r) {
+            if (!r.at(0).isNull()) d.patBgr = vb::rtrim(r.at(0).toString());
+        });
+        KonsVerabBefund(d, own);
+    }
+    own.close();
+}
+
+QString GetUserName4Code(const QString& code)
+{
+    bool number = false;
+    const qlonglong n = vb::trim(code).toLongLong(&number);
+    if (!number) return QString();
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    const db::Recordset rs = own.query(QStringLiteral("SELECT TITEL, NAME, VORNAME FROM pcode WHERE aktiv = -1 AND CODE = ?"), {n});
+    own.close();
+    if (rs.isEOF()) return QString();
+    QString name = vb::trim(rs.text(QStringLiteral("NAME")));
+    if (!rs.isNull(QStringLiteral("VORNAME"))) name += QLatin1Char(' ') + vb::trim(rs.text(QStringLiteral("VORNAME")));
+    if (!rs.isNull(QStringLiteral("TITEL"))) name = vb::rtrim(rs.text(QStringLiteral("TITEL"))) + QLatin1Char(' ') + name;
+    return name;
+}
+
+void StornoBefund4DokID(const QString& az, const QString& dokId, const QString& validStatus, const QString& pnr, db::Database& db1)
+{
+    const QString validWer = vb::trim(gUserCode);
+    // A cancellation carries the cancelled document's ids as well; it is no finding to cancel.
+    const QString columns = QStringLiteral("SELECT AUFNAHME, NAME, VORNAME, GEBDAT, GESCHLECHT, STATION, SVNR, PORTWERKDOKIDT, "
+                                           "VALIDSTATUS FROM LINDGAUBefundHeader WHERE (VALIDSTATUS IS NULL OR VALIDSTATUS <> 'STORNO') AND ");
+    const auto write = [&](const db::Recordset& h, const QString& dokIdT) {
+        const QDateTime now = clock::now();
+        modLindgau4dll::BefundHeader c;
+        c.AUFNAHME = stornoField(h, "AUFNAHME");
+        c.BEFUNDID = stornoDocumentId(pnr, c.AUFNAHME, now);
+        c.KH = settings::text(QStringLiteral("LINDGAU_KHKUERZEL"));
+        c.PNR = pnr;
+        c.VALIDSTATUS = QStringLiteral("STORNO");
+        c.HMRSTATUS = QStringLiteral("START");
+        c.SENDESTATUS = QStringLiteral("OPEN");
+        c.HMRSTATUSWANN = c.BEGINNWANNEIN = stornoStamp14(now);
+        c.WANNEIN = mod_tools::CreateWannein();
+        c.VALIDWER = validWer;
+        c.VALIDNAME = GetUserName4Code(validWer);
+        c.XMLVERSION = QStringLiteral("1.0");
+        c.HEMORAVERSION = gAppVersion;
+        c.PID = QStringLiteral("PID");
+        c.NAME = stornoField(h, "NAME");
+        c.VORNAME = stornoField(h, "VORNAME");
+        c.GEBDAT = stornoField(h, "GEBDAT");
+        c.GESCHLECHT = stornoField(h, "GESCHLECHT");
+        c.STATION = stornoField(h, "STATION");
+        c.SVNR = stornoField(h, "SVNR");
+        c.AZ = az;
+        QString sendeNr;
+        InsertBefundHeader4DokID(c, sendeNr, dokId, dokIdT, db1);
+        platform::MsgBox(QStringLiteral("Stornierung an korvadoc-Schnittstelle gesendet"), platform::vbInformation,
+                         QStringLiteral("Korvadoc Befundstorno"));
+    };
+
+    // The document's headers, newest first: the status word only chooses among several.
+    db::Recordset byDok = db1.query(columns + QStringLiteral("RTRIM(PORTWERKDOKID) = ? AND RTRIM(PNR) = ? ORDER BY BEGINNWANNEIN DESC"),
+                                    {vb::rtrim(dokId), vb::rtrim(pnr)});
+    if (!byDok.isEOF()) {
+        int chosen = 0;
+        for (int i = byDok.RecordCount() - 1; i >= 0; --i) {
+            byDok.setAbsolutePosition(i);
+            if (stornoField(byDok, "VALIDSTATUS") == vb::rtrim(validStatus)) chosen = i;
+        }
+        byDok.setAbsolutePosition(chosen);
+        write(byDok, stornoField(byDok, "PORTWERKDOKIDT"));
+        return;
+    }
+    if (platform::MsgBox(QStringLiteral("Für die DokID vom Korvadoc gibt es keinen Eintrag in Hemora\r\nWollen sie trotzdem stornieren "
+                                        "(es wird kein Technischer Record storniert sondern nur der pdf-Befund) ?"),
+                         platform::vbYesNo | platform::vbQuestion, kStornoTitle) != platform::vbYes)
+        return;
+    const db::Recordset byAz = db1.query(columns + QStringLiteral("RTRIM(AZ) = ? AND RTRIM(PNR) = ? ORDER BY BEGINNWANNEIN DESC"),
+                                         {vb::rtrim(az), vb::rtrim(pnr)});
+    if (byAz.isEOF()) {
+        platform::MsgBox(QStringLiteral("Keine Stornierung möglich"), platform::vbCritical, kStornoTitle);
+        return;
+    }
+    write(byAz, QString());
+}
+
+}  // namespace Lindgau

@@ -1,0 +1,37 @@
+// Cancellation of documents handed to the association's archive: the start of the archive's
+// cancel program, the cancellation of a unit's transfusion report after a status correction, the
+// cancellation of an archived finding, and the display name written into a cancellation.
+#pragma once
+#include <QString>
+
+namespace hemora::db {
+class Database;
+}
+
+namespace Lindgau {
+
+// Starts LDGAStornobef.exe from WIN7APP_PATH without a shell and without waiting; its arguments
+// apart: the case number, the request id, the mode and the document id, each right-trimmed. A
+// 20-character case number is compacted to 16 in `az`. Without a case number it says so and
+// starts nothing. A program that cannot be started raises.
+void StartStornoBef(const QString& befundId, QString& az, const QString& mode, const QString& dokId);
+
+// Cancels the unit's oldest "FERTIG" transfusion report: its "STORNO" row and the report's mark
+// ("FERTIGS"; a report without archive id keeps "FERTIG" and the row is marked) in one unit of
+// work on a connection of its own, then the cancelled report's PDF. No report: nothing, no message.
+// Errors reach the caller.
+void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
+                     hemora::db::Database& db1);
+
+// Cancels an archived finding: finds its header by the archive's document id and the patient (the
+// status word chooses the newest of that word among several, else the newest), or by case number
+// and patient when the user agrees, writes the cancellation header with its request row and tells
+// the user. Errors reach the caller.
+void StornoBefund4DokID(const QString& az, const QString& dokId, const QString& validStatus, const QString& pnr,
+                        hemora::db::Database& db1);
+
+// "Titel Name vorname" of the user's active pcode row (code compared as a number), read on a
+// connection of its own; "" without a row.
+QString GetUserName4Code(const QString& code);
+
+}  // namespace Lindgau

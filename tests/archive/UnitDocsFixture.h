@@ -1,0 +1,69 @@
+// Fixture of the unit documents handed to the archive and of their cancellation: the site's and
+// the archive's tables, the user table, and rows of a patient, a unit and its reports.
+#pragma once
+#include "ArchiveFixture.h"
+#include "archive/Lindgau_konsverab.h"
+#include "core/Globals.h"
+#include "core/StartupTables.h"
+#include "reports/HMLOCREP_1_verabbef.h"
+
+namespace hemora::test {
+
+class UnitDocsTest : public ArchiveTest {
+protected:
+    void addTables(schema::Catalog& c) override
+    {
+        ArchiveTest::addTables(c);
+        if (!c.table(QStringLiteral("pcode"))) schema::addStartupTables(c);
+    }
+    void SetUp() override
+    {
+        ArchiveTest::SetUp();
+        if (IsSkipped()) return;
+        clearPrinted();
+        gWorkstation = QStringLiteral(" WS7 ");
+        gUserCode = QStringLiteral("12");
+        gAppVersion = QStringLiteral("4.2.1");
+        settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("KH1"));
+        settings::setText(QStringLiteral("REPORT_COPY"), QStringLiteral("\\\\srv\\copy"));
+    }
+    void TearDown() override
+    {
+        gWorkstation.clear();
+        gUserCode.clear();
+        ArchiveTest::TearDown();
+    }
+    // A transfusion report of unit EK/U1 for P1/0001 as the recording screen writes it; its archive
+    // id when given, as the archive side fills it.
+    void report(const QString& id, const QString& beginn, const QString& portwerkDokId = QString(), const QString& knr = QStringLiteral("U1"))
+    {
+        Lindgau::InsertKonsVerab({id,         QStringLiteral("KH1"), QStringLiteral("P1"), QStringLiteral("0001"),
+                                  QStringLiteral("FERTIG"), QStringLiteral("START"), beginn, QStringLiteral("OPEN"), beginn,
+                                  QString(),  QString(),  QString(),  QStringLiteral("2026.03.3010:00:00"), QStringLiteral("7"),
+                                  QStringLiteral("Dr. Arzt"), QStringLiteral("1.0"), QStringLiteral("4.2.0"), QStringLiteral("Huber"),
+                                  QStringLiteral("Eva"), QStringLiteral("1980.07.14"), QStringLiteral("W"), QStringLiteral("PID"),
+                                  QStringLiteral("KH000001    0000AB12"), QStringLiteral("ST1"), QStringLiteral("EK"), knr,
+                                  QStringLiteral("JA"), QStringLiteral("30.03.2026"), QStringLiteral("NEIN"),
+                                  QStringLiteral("\\\\srv\\copy\\KVBEF") + id + QStringLiteral(".pdf"), QStringLiteral("gut vertragen  "),
+                                  QString(), QStringLiteral("1234140780")},
+                                 db());
+        if (!portwerkDokId.isNull())
+            db().execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET PORTWERKDOKID = ? WHERE BEFUNDID = ?"), {portwerkDokId, id});
+    }
+    // The transfusion reports printed: one line a print, the arguments of the print in order
+    // joined by "|" (the remark lines, their number, the flag as a number).
+    QStringList printed() const { return HMLOCREP_1::verabbefRecord(); }
+    void clearPrinted() { HMLOCREP_1::verabbefRecord().clear(); }
+    QStringList column(const QString& sql, const QVariantList& params = {})
+    {
+        QStringList out;
+        db().forEachRow(sql, params, [&](const QVariantList& r) {
+            QStringList f;
+            for (const QVariant& v : r) f << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+            out << f.join(QLatin1Char('|'));
+        });
+        return out;
+    }
+};
+
+}  // namespace hemora::test

@@ -1,0 +1,328 @@
+// Cancellation of documents handed to the association's archive: the cancel program's start, the
+// cancellation of a unit's transfusion report after a status correction, and the cancellation of
+// an archived finding found by the archive's document id.
+#include "StornoProgramFixture.h"
+#include "UnitDocsFixture.h"
+#include "archive/Lindgau_storno.h"
+#include "core/Proc.h"
+
+namespace hemora::test {
+namespace {
+
+struct StornoStart : UnitDocsTest {
+    void SetUp() override
+    {
+        UnitDocsTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(program.install(QStringLiteral("QSQLITE"), dbName(), program.folder.path()));
+    }
+    StornoProgram program;
+};
+
+TEST_P(StornoStart, StartedFromTheProgramFolderWithFourSeparateArguments)
+{
+    const struct {
+        const char* folderEnd;
+        const char* az;
+        const char* dokId;
+        const char* start;  // "" nothing started
+        const char* azAfter;
+    } cases[] = {
+        {"", "KH000001    0000AB12", "", "4\tKH0000010000AB12\tCHK1\tD\t", "KH0000010000AB12"},
+        {"/", "KH000001   0000AB12", "DOK 7 \"a\";x  ", "4\tKH000001   0000AB12\tCHK1\tD\tDOK 7 \"a\";x", "KH000001   0000AB12"},
+        {"\\", "KH000001    0000AB123", "D1", "4\tKH000001    0000AB123\tCHK1\tD\tD1", "KH000001    0000AB123"},
+        {"", "   ", "D1", "", "   "},
+    };
+    for (const auto& c : cases) {
+        program.script(QString());
+        platform::script::clearShown();
+        const QString path = program.folder.path() + QString::fromLatin1(c.folderEnd);
+        settings::setText(QStringLiteral("WIN7APP_PATH"), path);
+        QString az = QString::fromLatin1(c.az);
+        Lindgau::StartStornoBef(QStringLiteral("CHK1 "), az, QStringLiteral("D "), QString::fromUtf8(c.dokId));
+        EXPECT_EQ(az, QString::fromLatin1(c.azAfter));
+        EXPECT_EQ(settings::text(QStringLiteral("WIN7APP_PATH")), path);
+        if (*c.start) {
+            ASSERT_TRUE(program.waitDone()) << c.az;
+            EXPECT_EQ(program.starts(), QStringList{QString::fromUtf8(c.start)}) << c.az;
+            EXPECT_TRUE(platform::script::shown().isEmpty());
+        } else {
+            ASSERT_EQ(platform::script::shown().size(), 1);
+            EXPECT_EQ(platform::script::shown().first().prompt, "Ohne AZ ist keine Korvadoc Abfrage möglich!");
+            EXPECT_EQ(platform::script::shown().first().title, "Korvadoc");
+            EXPECT_EQ(platform::script::shown().first().buttons, platform::vbCritical);
+            EXPECT_TRUE(program.starts().isEmpty());
+        }
+    }
+}
+
+struct StornoReport : UnitDocsTest {
+    void SetUp() override
+    {
+        UnitDocsTest::SetUp();
+        if (IsSkipped()) return;
+        at(0);
+        row("patstamm", {"intPST", "pnr", "Name", "Bgr", "aktiv"}, {"p1", "P1", "Huber", "A +", -1});
+        row("blutban1", {"INTB1OLD", "KNR", "bart", "BGR", "ABLDATUM", "WANNEIN", "AKTIV"},
+            {"b1", "U1", "EK", "0 -", "30.04.2026", "2026.03.0108:00:00", -1});
+        // U2 has left the stock for its history.
+        row("ban1old", {"INTB1OLD", "KNR", "bart", "BGR", "ABLDATUM", "WANNEIN", "AKTIV"},
+            {"o1", "U2", "EK", "B +", "15.04.2026", "2026.03.0208:00:00", -1});
+    }
+    // The clock `s` seconds after 31.03.2026 10:15.
+    void at(int s)
+    {
+        clock::setForTest([s] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)).addSecs(s); });
+    }
+    void cancel(const char* knr) { Lindgau::StornoKonsVerab(QStringLiteral("P1"), QStringLiteral("0001"), QString::fromLatin1(knr), QStringLiteral("EK"), db()); }
+    QStringList states() { return column(QStringLiteral("SELECT BEFUNDID, VALIDSTATUS FROM LINDGAUKonserveVerab WHERE VALIDSTATUS <> 'STORNO' ORDER BY BEFUNDID")); }
+    // The cancellation rows: id, the cancelled report's archive id (or the mark) and ERRORNR.
+    QStringList cancellations()
+    {
+        return column(QStringLiteral("SELECT BEFUNDID, LFDNR, ERRORTEXT, ERRORNR FROM LINDGAUKonserveVerab WHERE VALIDSTATUS = 'STORNO' ORDER BY BEGINNWANNEIN, LFDNR"));
+    }
+};
+
+TEST_P(StornoReport, AReportWithArchiveIdGetsItsCancellationRowItsMarkAndThePrint)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    cancel("U1");  // another unit: nothing
+    EXPECT_TRUE(cancellations().isEmpty());
+    EXPECT_TRUE(printed().isEmpty());
+
+    cancel("U2");
+    const QString id = QStringLiteral("P1000120260331101500WS7");
+    const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM LINDGAUKonserveVerab WHERE VALIDSTATUS = 'STORNO'"));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    const std::pair<const char*, QString> expected[] = {
+        {"BEFUNDID", id},
+        {"LFDNR", "1"},
+        {"KH", "KH1"},
+        {"PNR", "P1"},
+        {"AUFNAHME", "0001"},
+        {"HMRSTATUS", "START"},
+        {"HMRSTATUSWANN", "20260331101500"},
+        {"SENDESTATUS", "OPEN"},
+        {"BEGINNWANNEIN", "20260331101500"},
+        {"ENDEWANNEIN", ""},
+        {"ERRORTEXT", "PW1"},
+        {"ERRORNR", ""},
+        {"WANNEIN", "2026.03.3110:15:00"},
+        {"VALIDWER", "12"},
+        {"VALIDNAME", "Dr. Arzt"},
+        {"XMLVERSION", "1.0"},
+        {"HEMORAVERSION", "4.2.1"},
+        {"NAME", "Huber"},
+        {"VORNAME", "Eva"},
+        {"GEBDAT", "1980.07.14"},
+        {"GESCHLECHT", "W"},
+        {"PID", "PID"},
+        {"AZ", "KH000001    0000AB12"},
+        {"STATION", "ST1"},
+        {"BART", "EK"},
+        {"KNR", "U2"},
+        {"KTERGEBNIS", "JA"},
+        {"VERABDATUM", "30.03.2026"},
+        {"KOMPLIKATIONEN", "NEIN"},
+        {"BEFUNDDATEI", "\\\\srv\\copy\\KVBEF" + id + ".pdf"},
+        {"ANM", "gut vertragen"},
+        {"ANMINT", ""},
+        {"SVNR", "1234140780"},
+    };
+    for (const auto& [c, v] : expected) EXPECT_EQ(rs.text(QString::fromLatin1(c)), v) << c;
+    EXPECT_TRUE(rs.isNull(QStringLiteral("PORTWERKDOKID")));
+    EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
+    // The cancelled report printed with the unit's values from its history and the patient's group.
+    ASSERT_EQ(printed().size(), 1);
+    const QStringList print = printed().first().split(QLatin1Char('|'));
+    EXPECT_EQ(print.mid(0, 11).join(QLatin1Char('|')), "U2|P1|EK|0001|15.04.2026|B +|Huber|Eva|1980.07.14|A +|W");
+    EXPECT_EQ(print.mid(print.size() - 8).join(QLatin1Char('|')),
+              "\\\\srv\\copy\\KVBEF" + id + ".pdf|30.03.2026|Dr. Arzt|NEIN|gut vertragen||KH000001    0000AB12|-1");
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+}
+
+TEST_P(StornoReport, AReportWithoutArchiveIdGetsAMarkedRowAtEveryCall)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"));
+    cancel("U1");
+    at(1);
+    cancel("U1");
+    EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|KEINE DOKID ZUM STORNIEREN|JA",
+                                            "P1000120260331101501WS7|1|KEINE DOKID ZUM STORNIEREN|JA"}));
+    EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
+    EXPECT_TRUE(printed().isEmpty());
+}
+
+// Two corrections of one admission in one second write their rows under one new id: the mark of
+// the one without archive id stays on its own row.
+TEST_P(StornoReport, AMarkedRowLeavesAnotherCancellationOfTheSameSecondAlone)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
+    report(QStringLiteral("R2"), QStringLiteral("20260330100000"), QString(), QStringLiteral("U2"));
+    cancel("U1");
+    cancel("U2");
+    EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|PW1|", "P1000120260331101500WS7|2|KEINE DOKID ZUM STORNIEREN|JA"}));
+    EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+}
+
+TEST_P(StornoReport, TwoReportsAreCancelledOldestFirstOnePerCall)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
+    report(QStringLiteral("R0"), QStringLiteral("20260329100000"), QStringLiteral("PW0"));
+    cancel("U1");
+    EXPECT_EQ(states(), (QStringList{"R0|FERTIGS", "R1|FERTIG"}));
+    at(1);
+    cancel("U1");
+    at(2);
+    cancel("U1");  // nothing left to cancel
+    EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|PW0|", "P1000120260331101501WS7|1|PW1|"}));
+    EXPECT_EQ(states(), (QStringList{"R0|FERTIGS", "R1|FERTIGS"}));
+    EXPECT_EQ(printed().size(), 2);
+}
+
+// Another workstation cancels the report between this correction's first look at the unit's
+// reports and its unit of work: the report is chosen again under its lock, so the archive gets one
+// cancellation, not two.
+namespace stornorace {
+db::Database* other = nullptr;
+bool fired = false;
+void cancelledElsewhere(const db::Database&, const QString& sql)
+{
+    if (fired || !other || !sql.contains(QLatin1String("FROM LINDGAUKonserveVerab WHERE RTRIM(PNR)"))) return;
+    fired = true;
+    other->transaction([] {
+        other->execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, PNR, AUFNAHME, VALIDSTATUS, KNR, BART, ERRORTEXT, "
+                                      "BEGINNWANNEIN) VALUES ('WS2', 1, 'P1', '0001', 'STORNO', 'U1', 'EK', 'PW1', '20260331101459')"));
+        other->execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE BEFUNDID = 'R1'"));
+    });
+}
+}  // namespace stornorace
+
+TEST_P(StornoReport, AReportCancelledMeanwhileElsewhereIsNotCancelledTwice)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
+    db::Database other = openAnother();
+    stornorace::other = &other;
+    stornorace::fired = false;
+    db::setStatementWatcher(stornorace::cancelledElsewhere);
+    cancel("U1");
+    db::setStatementWatcher(nullptr);
+    stornorace::other = nullptr;
+    other.close();
+    EXPECT_TRUE(stornorace::fired);
+    EXPECT_EQ(cancellations(), QStringList{"WS2|1|PW1|<NULL>"});
+    EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
+    EXPECT_TRUE(printed().isEmpty());
+}
+
+// The report's mark refused: the cancellation row goes with it, so the next correction cancels
+// the report once, and the error reaches the caller's dialog.
+TEST_P(StornoReport, ARefusedMarkLeavesNoCancellationRow)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
+    if (isServer()) {
+        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE ON lindgaukonserveverab FOR EACH ROW "
+                                               "WHEN (NEW.validstatus = 'FERTIGS') EXECUTE FUNCTION refuse_mark()"));
+    } else {
+        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE ON LINDGAUKonserveVerab WHEN NEW.VALIDSTATUS = 'FERTIGS' "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    {
+        Proc p("[frmKonsKorrektur] Private Sub cmdKorrektur_Click()");
+        p(1, [&] { cancel("U1"); });
+        EXPECT_EQ(p.outcome(), Proc::LeftAfterError);
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(cancellations().isEmpty());
+    EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
+    EXPECT_TRUE(printed().isEmpty());
+}
+
+struct StornoBefund : StornoReport {
+    void SetUp() override
+    {
+        StornoReport::SetUp();
+        if (IsSkipped()) return;
+        row("pcode", {"CODE", "NAME", "VORNAME", "TITEL", "aktiv"}, {12, "Huber", QVariant(), "Dr.", -1});
+        header("B1", "P1", "0002", "VIDL", "20260301100000", "D1", "T1", "KH000001    0000AB12");
+        header("B2", "P1", "0003", "TEVA", "20260302100000", "D2", "T2a", "KH000002    0000AB12");
+        header("B3", "P1", "0004", "VIDL", "20260303100000", "D2", "T2b", "KH000001    0000AB12");
+        header("B4", "P2", "0005", "VID", "20260304100000", "D1", "T4", "KH000001    0000AB12");
+    }
+    void header(const char* id, const char* pnr, const char* auf, const char* status, const char* beginn, const char* dok,
+                const char* dokT, const char* az)
+    {
+        row("LINDGAUBefundHeader",
+            {"BEFUNDID", "LFDNR", "PNR", "AUFNAHME", "VALIDSTATUS", "BEGINNWANNEIN", "NAME", "VORNAME", "GEBDAT", "GESCHLECHT",
+             "STATION", "SVNR", "AZ", "PORTWERKDOKID", "PORTWERKDOKIDT"},
+            {id, 1, pnr, auf, status, beginn, "Huber ", "Eva", "14.07.1980", "W", "ST1", "1234140780", az, dok, dokT});
+    }
+};
+
+TEST_P(StornoBefund, AFindingIsFoundByItsArchiveIdAndThePatient)
+{
+    const QString tail = QStringLiteral("|STORNO|START|OPEN|12|Dr. Huber|Huber|Eva|14.07.1980|W|ST1|1234140780|");
+    const QString info = QStringLiteral("Stornierung an korvadoc-Schnittstelle gesendet|Korvadoc Befundstorno|64");
+    const QString ask = QStringLiteral("Für die DokID vom Korvadoc gibt es keinen Eintrag in Hemora\r\nWollen sie trotzdem stornieren (es "
+                                       "wird kein Technischer Record storniert sondern nur der pdf-Befund) ?|Befundstorno Korvadoc|36");
+    const struct {
+        const char* dok;
+        const char* word;
+        const char* az;
+        int answer;           // to the question, when asked
+        QString header;       // the cancellation header written ("" none)
+        QStringList dialogs;  // prompt|title|buttons
+    } cases[] = {
+        // A finding printed "VIDL" (listed as "VID" by the archive) is found at once.
+        {"D1", "VID", "KH000001    0000AB12", 0, "P1000220260331101500WS7|0002|D1|T1|KH000001    0000AB12" + tail, {info}},
+        // Among several the status word chooses; else the newest.
+        {"D2", "TEVA", "KH000002    0000AB12", 0, "P1000320260331101501WS7|0003|D2|T2a|KH000002    0000AB12" + tail, {info}},
+        {"D2", "Unbekannt", "KH000001    0000AB12", 0, "P1000420260331101502WS7|0004|D2|T2b|KH000001    0000AB12" + tail, {info}},
+        // No header under the id: the question; Yes falls back to the newest of case number and patient.
+        {"D9", "VID", "KH000001    0000AB12", platform::vbNo, QString(), {ask + "|7"}},
+        {"D9", "VID", "KH000001    0000AB12", platform::vbYes, "P1000420260331101504WS7|0004|D9||KH000001    0000AB12" + tail,
+         {ask + "|6", info}},
+        {"D9", "VID", "KH000009    0000AB12", platform::vbYes, QString(), {ask + "|6", "Keine Stornierung möglich|Befundstorno Korvadoc|16"}},
+    };
+    int s = 0;
+    for (const auto& c : cases) {
+        at(s++);
+        platform::script::clearShown();
+        if (c.answer) platform::script::answer(c.answer);
+        const int before = count(QStringLiteral("LINDGAUBefundHeader"));
+        Lindgau::StornoBefund4DokID(QString::fromLatin1(c.az), QString::fromLatin1(c.dok), QString::fromLatin1(c.word),
+                                    QStringLiteral("P1"), db());
+        QStringList shown;
+        for (const platform::ShownDialog& d : platform::script::shown())
+            shown << d.prompt + QLatin1Char('|') + d.title + QLatin1Char('|') + QString::number(d.buttons) +
+                         (d.buttons & platform::vbYesNo ? QLatin1Char('|') + d.answer : QString());
+        EXPECT_EQ(shown, c.dialogs) << c.dok << " " << c.word;
+        const QStringList written = column(
+            QStringLiteral("SELECT h.BEFUNDID, h.AUFNAHME, h.PORTWERKDOKID, h.PORTWERKDOKIDT, h.AZ, h.VALIDSTATUS, h.HMRSTATUS, "
+                           "h.SENDESTATUS, h.VALIDWER, h.VALIDNAME, h.NAME, h.VORNAME, h.GEBDAT, h.GESCHLECHT, h.STATION, h.SVNR, "
+                           "k.BGROK, h.WANNEIN, h.HMRSTATUSWANN FROM LINDGAUBefundHeader h LEFT JOIN LINDGAUBefundKommunikation k "
+                           "ON k.BefundId = h.BEFUNDID WHERE h.BEGINNWANNEIN = ?"),
+            {QStringLiteral("2026033110150%1").arg(s - 1)});
+        if (c.header.isEmpty()) {
+            EXPECT_TRUE(written.isEmpty()) << c.dok;
+            EXPECT_EQ(count(QStringLiteral("LINDGAUBefundHeader")), before);
+        } else {
+            EXPECT_EQ(count(QStringLiteral("LINDGAUBefundHeader")), before + 1);
+            EXPECT_EQ(written, QStringList{c.header + QStringLiteral("WAIT|2026.03.3110:15:0%1|2026033110150%1").arg(s - 1)})
+                << c.dok << " " << c.word;
+        }
+    }
+    // The findings' own headers stay as they were.
+    EXPECT_EQ(count(QStringLiteral("LINDGAUBefundHeader"), QStringLiteral("VALIDSTATUS = 'STORNO'")), 4);
+    EXPECT_EQ(column(QStringLiteral("SELECT VALIDSTATUS FROM LINDGAUBefundHeader WHERE BEFUNDID IN ('B1', 'B2', 'B3') ORDER BY BEFUNDID")),
+              (QStringList{"VIDL", "TEVA", "VIDL"}));
+}
+
+HEMORA_DB_TEST_SUITE(StornoStart);
+HEMORA_DB_TEST_SUITE(StornoReport);
+HEMORA_DB_TEST_SUITE(StornoBefund);
+
+}  // namespace
+}  // namespace hemora::test

@@ -1,0 +1,171 @@
+// The unit documents handed to the association's archive: the running number both tables share,
+// the transfusion report's row and its print, the words of the archive's status codes and the
+// display name of a user.
+#include "UnitDocsFixture.h"
+#include "archive/Lindgau_kreuztest.h"
+#include "archive/Lindgau_storno.h"
+#include "core/HemoraError.h"
+#include "core/VbStrings.h"
+
+namespace hemora::test {
+namespace {
+
+using Lindgau::UnitDocument;
+
+struct UnitDocuments : UnitDocsTest {
+    // Values of every column but LFDNR: "v" and the column's number; the id first.
+    static QStringList values(int n, const QString& id)
+    {
+        QStringList v{id};
+        for (int c = 3; c <= n + 1; ++c) v << QStringLiteral("v%1").arg(c);
+        return v;
+    }
+};
+
+TEST_P(UnitDocuments, BothTablesNumberTheirRowsByTheTrimmedDocumentId)
+{
+    const struct {
+        UnitDocument kind;
+        const char* table;
+        int values;
+        const char* anm;  // the remark's column, counted with LFDNR
+        int anmColumn;
+    } tables[] = {{UnitDocument::Transfusion, "LINDGAUKonserveVerab", 33, "ANM", 32},
+                  {UnitDocument::Crossmatch, "LINDGAUKreuztest", 31, "ANM", 30}};
+    for (const auto& t : tables) {
+        const auto insert = [&](const char* id, const QString& anm = QString()) {
+            QStringList v = values(t.values, QString::fromLatin1(id));
+            if (!anm.isNull()) v[t.anmColumn - 2] = anm;
+            if (t.kind == UnitDocument::Transfusion)
+                Lindgau::InsertKonsVerab(v, db());
+            else
+                Lindgau::InsertKreuztest(v, db());
+        };
+        insert("ID1", QStringLiteral("Bemerkung  "));
+        insert("ID1");
+        insert("ID1 ");  // stored with a trailing blank, counted with the trimmed id
+        insert("ID2");
+        const QString table = QString::fromLatin1(t.table);
+        EXPECT_EQ(column(QStringLiteral("SELECT BEFUNDID, LFDNR FROM %1 ORDER BY LFDNR, BEFUNDID").arg(table)),
+                  (QStringList{"ID1|1", "ID2|1", "ID1|2", "ID1 |3"}))
+            << t.table;
+        EXPECT_EQ(column(QStringLiteral("SELECT ANM FROM %1 WHERE LFDNR = 1 AND BEFUNDID = 'ID1'").arg(table)),
+                  QStringList{"Bemerkung  "});
+        EXPECT_EQ(Lindgau::NextLfdNr4Dokument(t.kind, QStringLiteral("ID1  "), db()), 4);
+        EXPECT_THROW(Lindgau::InsertUnitDocument(t.kind, values(t.values - 1, QStringLiteral("ID3")), db()), HemoraError);
+    }
+}
+
+TEST_P(UnitDocuments, TheTransfusionReportStoresItsValuesInColumnOrder)
+{
+    Lindgau::InsertKonsVerab(values(33, QStringLiteral("ID1")), db());
+    const QStringList columns{"BEFUNDID", "LFDNR", "KH", "PNR", "AUFNAHME", "VALIDSTATUS", "HMRSTATUS", "HMRSTATUSWANN",
+                              "SENDESTATUS", "BEGINNWANNEIN", "ENDEWANNEIN", "ERRORTEXT", "ERRORNR", "WANNEIN", "VALIDWER",
+                              "VALIDNAME", "XMLVERSION", "HEMORAVERSION", "NAME", "VORNAME", "GEBDAT", "GESCHLECHT", "PID",
+                              "AZ", "STATION", "BART", "KNR", "KTERGEBNIS", "VERABDATUM", "KOMPLIKATIONEN", "BEFUNDDATEI",
+                              "ANM", "ANMINT", "SVNR", "PORTWERKDOKID"};
+    const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM LINDGAUKonserveVerab"));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.text(QStringLiteral("BEFUNDID")), "ID1");
+    EXPECT_EQ(rs.field(QStringLiteral("LFDNR")).toInt(), 1);
+    for (int c = 3; c <= 34; ++c) EXPECT_EQ(rs.text(columns.at(c - 1)), QStringLiteral("v%1").arg(c)) << columns.at(c - 1).toStdString();
+    EXPECT_TRUE(rs.isNull(QStringLiteral("PORTWERKDOKID")));  // the archive side's
+}
+
+struct KonsVerabPrint : UnitDocuments {
+    void SetUp() override
+    {
+        UnitDocuments::SetUp();
+        if (IsSkipped()) return;
+        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {"s1", "P1", "0001", "ST1", -1});
+        row("konten", {"stat", "konto", "aktiv"}, {"ST1", "K100", -1});
+        row("konten", {"stat", "konto", "aktiv"}, {"ST1 ", QVariant(), -1});
+        row("blutart", {"blutart", "BEZEICHNUN", "aktiv"}, {"EK", "Erythrozytenkonzentrat", -1});
+        // U1: crossmatched twice (the later result NEIN on the 30th); an empty and an inactive later row.
+        crossmatch("U1", "JA", "2026.03.2808:00:00");
+        crossmatch("U1", "NEIN", "2026.03.3009:00:00");
+        crossmatch("U1", "", "2026.03.3110:00:00");
+        crossmatch("U1", "OB", "2026.03.3111:00:00", 0);
+        remark("U1", "P1U12026.03.2808", "vom 28.");
+        remark("U1", "P1U12026.03.3009a", "Nachtrag 30.  ");
+        remark("U1", "P1U12026.03.3009b", "");
+        remark("U1", "P1U12026.03.3009c", "inaktiv", 0);
+        // U2: no crossmatch, remarks of two days.
+        remark("U2", "P1U22026.03.28", "erste");
+        remark("U2", "P1U22026.03.29", "zweite");
+        // U3: twelve remarks of its day.
+        crossmatch("U3", "JA", "2026.03.3009:00:00");
+        for (int i = 1; i <= 12; ++i)
+            remark("U3", QStringLiteral("P1U32026.03.30-%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(),
+                   QStringLiteral("Zeile %1").arg(i).toLatin1().constData());
+    }
+    void crossmatch(const char* knr, const char* ok, const char* wannein, int aktiv = -1)
+    {
+        row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Wannein", "aktiv"},
+            {QString::fromLatin1(knr) + QString::fromLatin1(wannein), "P1", "0001", knr, "EK", ok, wannein, aktiv});
+    }
+    void remark(const char* knr, const char* key, const char* anm, int aktiv = -1)
+    {
+        row("KT_BEF_A", {"Intktbefa", "pnr", "Aufnahme", "knr", "bart", "anm", "aktiv"}, {key, "P1", "0001", knr, "EK", anm, aktiv});
+    }
+    Lindgau::KonsVerabDruck druck(const char* knr, short storno)
+    {
+        return Lindgau::KonsVerabDruck::fromValues({"P1", "0001", knr, "EK", "30.04.2026", "0 -", "Huber", "Eva", "1980.07.14",
+                                                    "A +", "W", "30.03.2026", "Dr. Arzt", "JA", "gut vertragen", "\\\\srv\\KVBEF1.pdf",
+                                                    "KH000001    0000AB12"},
+                                                   storno);
+    }
+};
+
+TEST_P(KonsVerabPrint, ThePrintGetsTheLatestCrossmatchItsDaysRemarksAndTheWardsAccount)
+{
+    const QString head = QStringLiteral("%1|P1|EK|0001|30.04.2026|0 -|Huber|Eva|1980.07.14|A +|W|Erythrozytenkonzentrat|ST1|K100|");
+    const QString tail = QStringLiteral("|\\\\srv\\KVBEF1.pdf|30.03.2026|Dr. Arzt|JA|gut vertragen|");
+    QStringList twelve;
+    for (int i = 1; i <= 10; ++i) twelve << QStringLiteral("Zeile %1").arg(i);
+    const struct {
+        const char* knr;
+        short storno;
+        QString line;
+    } cases[] = {
+        {"U1", 0, head.arg("U1") + "UNVERTRÄGLICH|Nachtrag 30.|1" + tail + "2026.03.30|KH000001    0000AB12|0"},
+        {"U1", -1, head.arg("U1") + "UNVERTRÄGLICH|Nachtrag 30.|1" + tail + "2026.03.30|KH000001    0000AB12|-1"},
+        {"U2", 0, head.arg("U2") + "OHNE KREUZTEST|erste|zweite|2" + tail + "|KH000001    0000AB12|0"},
+        {"U3", 0, head.arg("U3") + "VERTRÄGLICH|" + twelve.join(QLatin1Char('|')) + "|10" + tail + "2026.03.30|KH000001    0000AB12|0"},
+    };
+    for (const auto& c : cases) {
+        clearPrinted();
+        Lindgau::KonsVerabBefund(druck(c.knr, c.storno), db());
+        EXPECT_EQ(printed(), QStringList{c.line}) << c.knr << " " << c.storno;
+    }
+    EXPECT_EQ(count(QStringLiteral("LINDGAUKonserveVerab")), 0);
+}
+
+TEST_P(UnitDocuments, StatusWordsOfTheArchivesCodes)
+{
+    const std::pair<const char*, const char*> cases[] = {{"30", "FERTIG"}, {"33", "TEVA"},      {"34", "TVID"},
+                                                         {"35 ", "VID"},   {"90", "STORNO"},    {"36", "Unbekannt"},
+                                                         {"", "Unbekannt"}, {" 35", "Unbekannt"}, {"035", "Unbekannt"}};
+    for (const auto& [code, word] : cases) {
+        QString c = QString::fromLatin1(code);
+        EXPECT_EQ(Lindgau::StatusText4Code(c), QString::fromLatin1(word)) << code;
+        EXPECT_EQ(c, vb::rtrim(QString::fromLatin1(code)));
+    }
+}
+
+TEST_P(UnitDocuments, DisplayNameOfAUser)
+{
+    row("pcode", {"CODE", "NAME", "VORNAME", "TITEL", "aktiv"}, {12, " Huber ", QVariant(), "Dr. ", -1});
+    row("pcode", {"CODE", "NAME", "VORNAME", "TITEL", "aktiv"}, {13, QVariant(), " Eva ", "Prof.", -1});
+    row("pcode", {"CODE", "NAME", "VORNAME", "TITEL", "aktiv"}, {14, "Maier", "Max", QVariant(), 0});
+    row("pcode", {"CODE", "NAME", "VORNAME", "TITEL", "aktiv"}, {15, "Maier", "Max", QVariant(), -1});
+    const std::pair<const char*, const char*> cases[] = {
+        {"12", "Dr. Huber"}, {" 12 ", "Dr. Huber"}, {"13", "Prof.  Eva"}, {"14", ""}, {"15", "Maier Max"}, {"16", ""}, {"", ""}};
+    for (const auto& [code, name] : cases) EXPECT_EQ(Lindgau::GetUserName4Code(QString::fromLatin1(code)), QString::fromLatin1(name)) << code;
+}
+
+HEMORA_DB_TEST_SUITE(UnitDocuments);
+HEMORA_DB_TEST_SUITE(KonsVerabPrint);
+
+}  // namespace
+}  // namespace hemora::test
