@@ -41,6 +41,7 @@
 #include "serology/frmAkScree.h"
 #include "serology/FrmBgrDetail.h"
 #include "serology/coombs/frmCoomb.h"
+#include "serology/frmHepaFunktion.h"
 #include "serology/mod_rhformel.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
@@ -236,6 +237,11 @@ void registerScreens()
         // The routine lists: day overview, autologous donor list, validation list, day numbers, fee note.
         reports::registerListWindows();
         registerPrintListWindows();
+        // The heparin test, opened by the command Hepa_f; its close enables the item again.
+        screens::ScreenHooks hepa;
+        hepa.create = [] { return new frmHepaFunktion; };
+        hepa.opened = [](QWidget* w) { static_cast<frmHepaFunktion*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmHepaFunktion"), hepa);
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
         // The ward information, opened modal by the issue screen and the blood-group screen.
