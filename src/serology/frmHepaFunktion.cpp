@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace hemora;
@@ -77,6 +79,13 @@ void addOldFindings(ListView& list, const db::Recordset& rs)
         list.addRow({cell(r.value(0)), cell(r.value(7)), cell(r.value(2)), cell(r.value(3)), cell(r.value(4)), cell(r.value(5)),
                      cell(r.value(6))});
     list.sortBy(1);
+    // The shares leave some columns narrower than a birth date or their header: those widen, so
+    // nothing shown is cut off.
+    if (auto* tree = qobject_cast<QTreeView*>(list.view()))
+        for (int c = 0; c < 7; ++c) {
+            const int wanted = std::max(list.view()->sizeHintForColumn(c), tree->header()->sectionSizeHint(c)) + 4;
+            if (tree->columnWidth(c) < wanted) tree->setColumnWidth(c, wanted);
+        }
 }
 
 void setOldFindingsColumns(ListView& list, int width)
@@ -272,7 +281,7 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
             caption->setObjectName(QStringLiteral("Option2_%1_caption").arg(i));
             caption->setWordWrap(true);
             caption->installEventFilter(this);
-            texts->addWidget(caption, i, 1);
+            texts->addWidget(caption, i, 1, Qt::AlignTop);
         }
     }
     Text3 = new QLineEdit(Picture1);
