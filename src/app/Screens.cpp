@@ -42,6 +42,7 @@
 #include "serology/FrmBgrDetail.h"
 #include "serology/coombs/frmCoomb.h"
 #include "serology/frmHepaFunktion.h"
+#include "serology/frmThromboFunktion.h"
 #include "serology/mod_rhformel.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
@@ -242,6 +243,11 @@ void registerScreens()
         hepa.create = [] { return new frmHepaFunktion; };
         hepa.opened = [](QWidget* w) { static_cast<frmHepaFunktion*>(w)->Form_Load(); };
         screens::registerScreen(QStringLiteral("frmHepaFunktion"), hepa);
+        // The platelet-function test, opened by the command Thrombo_f; its close enables the item again.
+        screens::ScreenHooks thrombo;
+        thrombo.create = [] { return new frmThromboFunktion; };
+        thrombo.opened = [](QWidget* w) { static_cast<frmThromboFunktion*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmThromboFunktion"), thrombo);
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
         // The ward information, opened modal by the issue screen and the blood-group screen.

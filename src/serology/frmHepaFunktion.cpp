@@ -98,6 +98,55 @@ void setOldFindingsColumns(ListView& list, int width)
                     widths);
 }
 
+db::Recordset readOpenRequests(db::Database& db, const QString& table)
+{
+    if (!isFindingTable(table))
+        throw HemoraError(err::InvalidProcedureCall, QStringLiteral("Keine Befundtabelle: ") + table);
+    const QString t = table.toLower();
+    return db.query(QStringLiteral("SELECT %1.pnr, %1.aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
+                                   "patstamm.geschlecht FROM patstamm, %1 WHERE %1.aktiv = -1 AND patstamm.pnr = %1.pnr "
+                                   "AND patstamm.aktiv = -1 AND %1.werein IS NULL "
+                                   "ORDER BY patstamm.name, patstamm.vorname, %1.pnr, %1.aufnahme")
+                        .arg(t));
+}
+
+void fillRequestGrid(DataGrid& grid, const db::Recordset& rs)
+{
+    grid.removeAll();
+    for (const QVariantList& r : rs.rows()) {
+        QStringList cells;
+        for (const QVariant& v : r) cells << (v.isNull() ? QString() : trim(v.toString()));
+        grid.addRow(cells);
+    }
+}
+
+void searchOldFindingsInto(Proc& p, int firstStep, db::Database& db, const QString& table, QLineEdit* surname, QLineEdit* firstName,
+                           ListView& list)
+{
+    p(firstStep, [&] {
+        surname->setText(trim(lookups::ucase(surname->text())));
+        firstName->setText(trim(lookups::ucase(firstName->text())));
+    });
+    bool search = false;
+    p(firstStep + 1, [&] { search = surname->text().size() > 2; });
+    if (search) {
+        db::Recordset rs;
+        p(firstStep + 2, [&] { rs = searchOldFindings(db, table, surname->text(), firstName->text()); });
+        p(firstStep + 3, [&] {
+            if (rs.BOF()) platform::MsgBox(QStringLiteral("Kein Patient entspricht Ihrer Anfrage!"), platform::vbOKOnly);
+        });
+        p(firstStep + 4, [&] {
+            if (rs.BOF()) return;
+            list.setEnabled(true);
+            addOldFindings(list, rs);
+        });
+    }
+    p(firstStep + 5, [&] {
+        surname->setFocus();
+        surname->selectAll();
+    });
+}
+
 }  // namespace serology::haemostasis
 
 // ---- the window ----------------------------------------------------------------------------------
@@ -427,20 +476,8 @@ void frmHepaFunktion::ssdbgrid_fill(db::Database& db1)
     Proc p("[frmHepaFunktion] Public Sub ssdbgrid_fill(db1 As Database)", {{"db1", objParam}});
     p(1, [&] { SSDBGrid1->removeAll(); });
     db::Recordset rs;
-    p(2, [&] {
-        rs = db1.query(QStringLiteral("SELECT hepa_befun.pnr, hepa_befun.aufnahme, patstamm.name, patstamm.vorname, patstamm.gebdat, "
-                                      "patstamm.bgr, patstamm.geschlecht FROM patstamm, hepa_befun "
-                                      "where hepa_befun.aktiv = -1 and patstamm.pnr = hepa_befun.pnr and patstamm.aktiv = -1 "
-                                      "and hepa_befun.werein is NULL "
-                                      "order by patstamm.name, patstamm.vorname, hepa_befun.pnr, hepa_befun.aufnahme"));
-    });
-    p(3, [&] {
-        for (const QVariantList& r : rs.rows()) {
-            QStringList cells;
-            for (const QVariant& v : r) cells << (v.isNull() ? QString() : trim(v.toString()));
-            SSDBGrid1->addRow(cells);
-        }
-    });
+    p(2, [&] { rs = serology::haemostasis::readOpenRequests(db1, QStringLiteral("hepa_befun")); });
+    p(3, [&] { serology::haemostasis::fillRequestGrid(*SSDBGrid1, rs); });
 }
 
 void frmHepaFunktion::ssdbgrid1_Click()
@@ -548,29 +585,8 @@ void frmHepaFunktion::CSuchen_Click()
 {
     Proc p("[frmHepaFunktion] Private Sub CSuchen_Click()");
     p(1, [&] { Module2::SetHourglass(this); });
-    p(2, [&] {
-        Text16_LostFocus();
-        TVname_LostFocus();
-    });
-    bool search = false;
-    p(3, [&] { search = Text16->text().size() > 2; });
-    if (search) {
-        db::Recordset rs;
-        p(4, [&] { rs = serology::haemostasis::searchOldFindings(db, QStringLiteral("hepa_befun"), Text16->text(), TVname->text()); });
-        p(5, [&] {
-            if (rs.BOF()) platform::MsgBox(QStringLiteral("Kein Patient entspricht Ihrer Anfrage!"), platform::vbOKOnly);
-        });
-        p(6, [&] {
-            if (rs.BOF()) return;
-            ListView1->setEnabled(true);
-            serology::haemostasis::addOldFindings(*ListView1, rs);
-        });
-    }
-    p(8, [&] {
-        Text16->setFocus();
-        Text16->selectAll();
-    });
-    p(9, [&] { Module2::ResetHourglass(this); });
+    serology::haemostasis::searchOldFindingsInto(p, 2, db, QStringLiteral("hepa_befun"), Text16, TVname, *ListView1);
+    p(8, [&] { Module2::ResetHourglass(this); });
 }
 
 // ---- closing -------------------------------------------------------------------------------------

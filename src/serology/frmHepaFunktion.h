@@ -18,6 +18,7 @@ class QRadioButton;
 
 namespace hemora {
 class ListView;
+class Proc;
 }
 
 namespace serology::haemostasis {
@@ -35,6 +36,18 @@ hemora::db::Recordset searchOldFindings(hemora::db::Database& db, const QString&
 void addOldFindings(hemora::ListView& list, const hemora::db::Recordset& rs);
 // The old-findings list's seven headers and their shares of the list's width.
 void setOldFindingsColumns(hemora::ListView& list, int width);
+// The open requests of `table` (a finding table) whose patient has a current master row, in the
+// order of name, first name, patient and admission: pnr, aufnahme, name, vorname, gebdat, bgr,
+// geschlecht.
+hemora::db::Recordset readOpenRequests(hemora::db::Database& db, const QString& table);
+// The work-list grid emptied and filled with those rows, each cell trimmed, NULL empty.
+void fillRequestGrid(hemora::DataGrid& grid, const hemora::db::Recordset& rs);
+// The search of "Suchen und &anzeigen" as steps of the caller's procedure (from `firstStep` on):
+// both name boxes normalised, a surname of three characters or more searched in `table` into the
+// list (the message "Kein Patient entspricht Ihrer Anfrage!" without a hit), the focus back in the
+// surname box with its text selected.
+void searchOldFindingsInto(hemora::Proc& p, int firstStep, hemora::db::Database& db, const QString& table, QLineEdit* surname,
+                           QLineEdit* firstName, hemora::ListView& list);
 
 }  // namespace serology::haemostasis
 
