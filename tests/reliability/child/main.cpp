@@ -38,6 +38,7 @@
 //   heparinmeet:<first adm>[:<pnr>] the result of the round's request stored on the heparin screen
 //                                while another workstation stores the same one: "stored", "refused"
 //                                (no open row left: nothing printed), or "gone" (not listed any more)
+//   thrombo, thromboreq, thrombomeet: the same on the platelet-function window
 #include "app/Screens.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
@@ -59,6 +60,7 @@
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "serology/frmHepaFunktion.h"
+#include "serology/frmThromboFunktion.h"
 #include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
@@ -93,6 +95,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace hemora;
@@ -401,14 +404,15 @@ std::shared_ptr<reports::RecordingPrinters>& printers()
     return p;
 }
 
-// The heparin screen: the request of this admission opened with "&Untersuchungsergebnis erfassen",
-// "positiv" chosen and "&Weiter" pressed. "stored", "refused" (the commit found no open row: no
+// The heparin screen or the platelet-function window: the request of this admission opened with
+// "&Untersuchungsergebnis erfassen", "positiv" or a TRAP-Test value entered and "&Weiter" pressed. "stored", "refused" (the commit found no open row: no
 // print may follow) or "gone" (not in the work list when the screen loaded). With `meetIn` (the
 // shared folder) the workstation waits, once its request is open, until another one has opened
 // the same request too (at most two seconds), so both press "&Weiter" on one open request.
-QString storeHeparin(const QString& pnr, const QString& aufnahme, const QString& meetIn = {})
+template <class Screen>
+QString storeFinding(const QString& pnr, const QString& aufnahme, const QString& meetIn = {})
 {
-    auto s = std::make_unique<frmHepaFunktion>();
+    auto s = std::make_unique<Screen>();
     s->show();
     s->Form_Load();
     int at = -1;
@@ -417,8 +421,13 @@ QString storeHeparin(const QString& pnr, const QString& aufnahme, const QString&
     if (at < 0) return QStringLiteral("gone");
     test::userClickRow(*s->SSDBGrid1, at);
     s->Command2->click();
-    if (s->Label4->text() != aufnahme) fail(QStringLiteral("the heparin request did not open: ") + aufnahme);
-    s->Option1[1]->click();
+    if (s->Label4->text() != aufnahme) fail(QStringLiteral("the request did not open: ") + aufnahme);
+    if constexpr (std::is_same_v<Screen, frmHepaFunktion>) {
+        s->Option1[1]->click();
+    } else {
+        s->value[0]->setText(QStringLiteral("1000"));
+        s->gradedLostFocus(0);
+    }
     if (!meetIn.isEmpty()) {
         QFile mark(meetIn + QStringLiteral("/heparin-") + gWorkstation + QLatin1Char('-') + aufnahme);
         if (!mark.open(QIODevice::WriteOnly)) fail(QStringLiteral("no meeting mark"));
@@ -431,7 +440,7 @@ QString storeHeparin(const QString& pnr, const QString& aufnahme, const QString&
     const qsizetype printed = printers()->jobs().size();
     s->CWeiter->click();
     const bool refused = heparinRefused();
-    if (refused != (printers()->jobs().size() == printed)) fail(QStringLiteral("the heparin finding printed against its store: ") + aufnahme);
+    if (refused != (printers()->jobs().size() == printed)) fail(QStringLiteral("the finding printed against its store: ") + aufnahme);
     s->close();
     return refused ? QStringLiteral("refused") : QStringLiteral("stored");
 }
@@ -638,17 +647,23 @@ int main(int argc, char** argv)
             if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
                 issue(knr, db, QStringLiteral("R0000000")))
                 record(knr);
-        } else if (write == QLatin1String("heparin") || write == QLatin1String("heparinreq") || write == QLatin1String("heparinmeet")) {
+        } else if (write.startsWith(QLatin1String("heparin")) || write.startsWith(QLatin1String("thrombo"))) {
+            const bool heparin = write.startsWith(QLatin1String("heparin"));
+            const QString mode = write.mid(7);  // "", "req" or "meet"
             const QString pnr = second.isEmpty() ? QStringLiteral("R0000001") : second;
             const QString aufnahme = QString::number(argument.toLongLong() + i);
             // The workstation's own user code, so the stored row names who stored it.
             gUserCode = workstation.mid(2);
-            if (write != QLatin1String("heparinmeet")) {
-                Module5::write_to_HEPA_anf(pnr, aufnahme, db);
+            if (mode != QLatin1String("meet")) {
+                if (heparin) Module5::write_to_HEPA_anf(pnr, aufnahme, db);
+                else Module5::write_to_thrombo_anf(pnr, aufnahme, db);
                 ack(QStringLiteral("requested ") + aufnahme);
             }
-            if (write != QLatin1String("heparinreq"))
-                ack(storeHeparin(pnr, aufnahme, write == QLatin1String("heparinmeet") ? shared : QString()) + QLatin1Char(' ') + aufnahme);
+            if (mode != QLatin1String("req")) {
+                const QString meet = mode == QLatin1String("meet") ? shared : QString();
+                ack((heparin ? storeFinding<frmHepaFunktion>(pnr, aufnahme, meet) : storeFinding<frmThromboFunktion>(pnr, aufnahme, meet)) +
+                    QLatin1Char(' ') + aufnahme);
+            }
         } else {
             return 2;
         }
