@@ -224,6 +224,8 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
                              cofactor ? QStringLiteral("%     Befund:") : QStringLiteral("AU*min     Befund:"));
         gradeBox[i] = edit(FAKErgebnis, QStringLiteral("Text%1").arg(10 + i));
         gradeBox[i]->setEnabled(false);
+        // Disabled takes no input, but the grade stays readable.
+        gradeBox[i]->setStyleSheet(QStringLiteral("QLineEdit:disabled { color: black; }"));
         gradeBox[i]->setMaximumWidth(60);
         rows->addWidget(caption, 1 + i, 0);
         rows->addWidget(value[i], 1 + i, 1);
@@ -258,13 +260,14 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     Text1 = new QPlainTextEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setTabChangesFocus(true);
-    Text1->setFixedHeight(48);
+    Text1->setMinimumHeight(48);
     Text2 = edit(Frame1, QStringLiteral("Text2"));
     remarks->addWidget(label(Frame1, QStringLiteral("Label_Befund"), QStringLiteral("Befund / Zusammenfassung:")), 0, 0, Qt::AlignTop);
     remarks->addWidget(Text1, 0, 1);
     remarks->addWidget(label(Frame1, QStringLiteral("Label_Intern"), QStringLiteral("Interne Anmerkungen:")), 1, 0);
     remarks->addWidget(Text2, 1, 1);
-    entry->addLayout(remarks);
+    // The summary box takes the room the rows leave.
+    entry->addLayout(remarks, 1);
     auto* entryButtons = new QHBoxLayout;
     CAbbrechen = button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
     CWeiter = button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
