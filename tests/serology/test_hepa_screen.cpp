@@ -824,6 +824,48 @@ private:
     QLocale savedLocale_;
 };
 
+// Opening from the menu on the configured database, a request opening on empty boxes (also after a
+// cancel with values typed), the standard texts landing in the summary, closing.
+TEST_P(ThromboTest, OpensOnItsOwnConnectionAndEachRequestStartsEmpty)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    thrRequest(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmThromboFunktion* s = openThrombo();
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(thromboItem()->isEnabled());
+    EXPECT_EQ(s->db.describe(), db().describe());
+    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(s->parentWidget())->pos(), QPoint(0, 0));
+    // None selected: the list stays.
+    click(s->Command2);
+    EXPECT_TRUE(s->Frame1->isHidden());
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    ASSERT_FALSE(s->Frame1->isHidden());
+    typeInto(s->value[0], QStringLiteral("1200"));
+    typeInto(s->Txt_Thromboanzahl, QStringLiteral("150"));
+    click(s->Text2);
+    s->Text17->setText(QStringLiteral("01.03.2024"));
+    click(s->CAbbrechen);
+    EXPECT_EQ(count(QStringLiteral("THR_BEFUN"), QStringLiteral("werein IS NULL AND d_ADP IS NULL")), 1);
+    EXPECT_EQ(s->Text17->text(), "15.03.2024");
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    EXPECT_TRUE(s->value[0]->text().isEmpty());
+    EXPECT_TRUE(s->gradeBox[0]->text().isEmpty());
+    EXPECT_TRUE(s->Txt_Thromboanzahl->text().isEmpty());
+    EXPECT_EQ(s->heldValue[0], 0.0);
+    EXPECT_TRUE(s->heldCount.isEmpty());
+    // The right mouse button in the summary names this window's target; a pick lands there.
+    s->Text1->setPlainText(QStringLiteral("Probe"));
+    QTest::mouseClick(s->Text1->viewport(), Qt::RightButton);
+    FormZuatzTexte* picker = FormZuatzTexte::instance(FormZuatzTexte::Member::Antibody);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->token(), "frmthrombofunktion.Text1.text");
+    picker->Combo1_Click(0);
+    EXPECT_EQ(s->Text1->toPlainText(), QStringLiteral("Probe ") + FormZuatzTexte::builtInTexts(FormZuatzTexte::Member::Antibody).at(0));
+    screens::closeWindow(s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(thromboItem()->isEnabled());
+}
+
 // Each test's bounds and the values just outside them, the number format, 0, a point under German,
 // an empty box right after opening and an emptied box that held a value.
 TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
