@@ -968,7 +968,8 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
     admission(QStringLiteral("P77"), QStringLiteral("0002"), QStringLiteral("KAR"));
     Module5::write_to_thrombo_anf(QStringLiteral("P77"), QStringLiteral("0001"), db());
     Module5::write_to_thrombo_anf(QStringLiteral("P77"), QStringLiteral("0002"), db());
-    thrRequest(QStringLiteral("P77"), QStringLiteral("0001"), 7);  // a finding stored before keeps its values
+    // A finding stored before keeps its values.
+    thrRequest(QStringLiteral("P77"), QStringLiteral("0001"), 7, -1, QStringLiteral("NEU"), QStringLiteral("14.03.2024"));
     frmThromboFunktion* s = openThrombo();
     ASSERT_TRUE(s);
     ASSERT_EQ(s->SSDBGrid1->rowCount(), 2);
@@ -989,6 +990,7 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
               QStringLiteral("212|900|-|1400|+|500|N|1000|N|1000,5|N|||14.03.2024|unauffällig  bitte Kontrolle|NEU|12"));
     EXPECT_EQ(row.section(QLatin1Char('|'), 17).size(), 18);
     EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 1, 1), "alt");
+    EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 16, 16), "7");
     EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'P77' AND Aufnahme = '0001'")), "Arzt informiert");
     EXPECT_EQ(s->SSDBGrid1->rowCount(), 1);
     EXPECT_EQ(s->Text17->text(), "15.03.2024");
@@ -1004,15 +1006,19 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
     typeInto(s->Text16, QStringLiteral("reise"));
     click(s->CSuchen);
     ASSERT_EQ(s->ListView1->rowCount(), 2);
-    userClickItem(*s->ListView1, 1);  // admission 0002, the open request
+    userClickItem(*s->ListView1, 0);  // admission 0001, the finding
     click(s->CBefDrucken);
     ASSERT_EQ(printers->jobs().size(), 2);
-    EXPECT_EQ(thrPrinted(1), "P77|0002|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT||" "|Thrombobef.rpt");
+    EXPECT_EQ(thrPrinted(1), "P77|0001|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT||14.03.2024|Thrombobef_NEU.rpt");
+    userClickItem(*s->ListView1, 1);  // admission 0002, the open request
+    click(s->CBefDrucken);
+    ASSERT_EQ(printers->jobs().size(), 3);
+    EXPECT_EQ(thrPrinted(2), "P77|0002|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT||" "|Thrombobef.rpt");
     db().execute(QStringLiteral("UPDATE THR_BEFUN SET aktiv = 0 WHERE Aufnahme = '0002'"));
     platform::script::clearShown();
     click(s->CBefDrucken);
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keinen Thrombo-Befund für REISE ROSA und Aufnahme 0002 gefunden!"});
-    EXPECT_EQ(printers->jobs().size(), 2);
+    EXPECT_EQ(printers->jobs().size(), 3);
     click(s->Command3);
     EXPECT_FALSE(s->Frame3->isVisible());
 
