@@ -46,6 +46,8 @@
 #include "serology/coombs/frmCoomb.h"
 #include "serology/diamed/FrmDiErg.h"
 #include "serology/diamed/frmDiaData.h"
+#include "serology/frmHepaFunktion.h"
+#include "serology/frmThromboFunktion.h"
 #include "serology/mod_rhformel.h"
 #include "units/StockScreens.h"
 #include "units/UnitScreens.h"
@@ -252,6 +254,16 @@ void registerScreens()
         // The routine lists: day overview, autologous donor list, validation list, day numbers, fee note.
         reports::registerListWindows();
         registerPrintListWindows();
+        // The heparin test, opened by the command Hepa_f; its close enables the item again.
+        screens::ScreenHooks hepa;
+        hepa.create = [] { return new frmHepaFunktion; };
+        hepa.opened = [](QWidget* w) { static_cast<frmHepaFunktion*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmHepaFunktion"), hepa);
+        // The platelet-function test, opened by the command Thrombo_f; its close enables the item again.
+        screens::ScreenHooks thrombo;
+        thrombo.create = [] { return new frmThromboFunktion; };
+        thrombo.opened = [](QWidget* w) { static_cast<frmThromboFunktion*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmThromboFunktion"), thrombo);
         // Every workflow books its services through the service booking.
         Module5::services().Write_Leistung = &Mod_Write_and_Check_Leistung::bookFromHook;
         // The ward information, opened modal by the issue screen and the blood-group screen.

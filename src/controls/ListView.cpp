@@ -78,6 +78,16 @@ int ListView::addItem(const QString& text)
     return tree_->indexOfTopLevelItem(it);
 }
 
+int ListView::addRow(const QStringList& cells)
+{
+    if (cells.size() > std::max(1, tree_->columnCount())) throw HemoraError(err::SubscriptOutOfRange);
+    auto* it = new Item;
+    for (int c = 0; c < cells.size(); ++c) it->setText(c, cells.at(c));
+    tree_->addTopLevelItem(it);
+    resort();
+    return tree_->indexOfTopLevelItem(it);
+}
+
 void ListView::setSubItem(int row, int sub, const QString& t)
 {
     if (sub < 0 || sub >= std::max(1, tree_->columnCount())) throw HemoraError(err::SubscriptOutOfRange);

@@ -19,6 +19,9 @@ public:
 
     void setColumns(const QStringList& headers, const QList<int>& widthsPx);
     int addItem(const QString& text);                // the row the item landed in
+    // An entry with its item text and sub-items at once: it sorts in whole (a sub-item set after
+    // addItem may move the row away from the number addItem gave).
+    int addRow(const QStringList& cells);
     void setSubItem(int row, int sub, const QString& t);  // sub 1.. (0 is the item text)
     QString itemText(int row) const;                 // error 9 past the rows
     QString subItem(int row, int sub) const;

@@ -93,7 +93,9 @@ const MemberDef& def(FormZuatzTexte::Member m)
     static const MemberDef antibody{"FormZuatzTexte", u"Standardtexte für die Antikörperbestimmung", "ANTIKOERPER", kListA, 20,
                                     {{"frmantikunt.Text1.text", "frmAntikUnt", "Text1"},
                                      {"frmantikunt.Text2.text", "frmAntikUnt", "Text2"},
-                                     {kAnderer, "frmAntikUnt", "Txt_Anderer"}}};
+                                     {kAnderer, "frmAntikUnt", "Txt_Anderer"},
+                                     {"frmhepafunktion.Text1.text", "frmHepaFunktion", "Text1"},
+                                     {"frmthrombofunktion.Text1.text", "frmThromboFunktion", "Text1"}}};
     static const MemberDef screening{"FormZuatzTexteAKScreening", u"Standardtexte für die Verabreicht-Meldung", "ANTIKOERPERSCREENING",
                                      kListD, 6, {{"FormZuatzTexteAKScreening.Text3.text", "frmAkScree", "Text2"}}};
     static const MemberDef bgr{"FormZuatzTexteBGR", u"Standardtexte für die Blutgruppenbestimmung", "BLUTGRUPPE", kListB, 5,

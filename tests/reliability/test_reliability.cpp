@@ -230,6 +230,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     return write;
@@ -324,6 +325,31 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                   });
 }
 
+// Heparin and platelet-function findings: every request open or finished whole (result, user and
+// time together), and every result a workstation acknowledged stored in its admission's row.
+void expectWholeHaemostasisFindings(db::Database& db, const QStringList& acked)
+{
+    for (const QString& a : acked) {
+        if (!a.startsWith(QLatin1String("stored "))) continue;
+        EXPECT_EQ(rows(db, QStringLiteral("hepa_befun"), QStringLiteral("aufnahme = ? AND werein IS NOT NULL AND s_ERGEBNIS = 'positiv'"),
+                       {a.section(QLatin1Char(' '), 1)}) +
+                      rows(db, QStringLiteral("thr_befun"), QStringLiteral("aufnahme = ? AND werein IS NOT NULL AND b_ADP = 'N'"),
+                           {a.section(QLatin1Char(' '), 1)}),
+                  1)
+            << a.toStdString() << ": an acknowledged finding is lost";
+    }
+    EXPECT_EQ(rows(db, QStringLiteral("hepa_befun"),
+                   QStringLiteral("NOT ((werein IS NULL AND s_ERGEBNIS IS NULL AND wannein IS NULL) OR "
+                                  "(werein IS NOT NULL AND s_ERGEBNIS IS NOT NULL AND wannein IS NOT NULL))")),
+              0)
+        << "a heparin finding written in part";
+    EXPECT_EQ(rows(db, QStringLiteral("thr_befun"),
+                   QStringLiteral("NOT ((werein IS NULL AND b_ADP IS NULL AND s_Hipa_Test IS NULL AND wannein IS NULL) OR "
+                                  "(werein IS NOT NULL AND b_ADP IS NOT NULL AND s_Hipa_Test IS NOT NULL AND wannein IS NOT NULL))")),
+              0)
+        << "a platelet-function finding written in part";
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
@@ -397,6 +423,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("KNR = ? AND VALIDSTATUS = 'STORNO'"), {knr}), 1)
                     << knr.toStdString() << ": an acknowledged cancellation is lost";
             }
+        } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
+            ackedAll << acked;
+            expectWholeHaemostasisFindings(db, ackedAll);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -450,7 +479,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
                                          Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
                                          Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"},
-                                         Case{DbEngine::Odbc, "storno"}),
+                                         Case{DbEngine::Odbc, "storno"},
+                                         Case{DbEngine::SQLite, "heparin"}, Case{DbEngine::Odbc, "heparin"},
+                                         Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -779,6 +810,41 @@ TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
     figures("reject", acked);
     if (!acked.empty())
         EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each) << acked.front().join(QLatin1String(", ")).toStdString();
+}
+
+// Two workstations storing the result of the same heparin (and platelet-function) request at once: one finding stands,
+// stored by the workstation that acknowledged it; the other commit finds no open row and prints
+// nothing (the workstation checks that itself), or no longer finds the request in its list.
+TEST_P(MeetingRaceTest, TwoCommitsOfOneHeparinOrPlateletRequestStoreOneFinding)
+{
+    for (const char* kind : {"heparin", "thrombo"}) {
+        SCOPED_TRACE(kind);
+        const QString k = QString::fromLatin1(kind);
+        const QString table = k == QLatin1String("heparin") ? QStringLiteral("hepa_befun") : QStringLiteral("thr_befun");
+        Site site(GetParam());
+        const int each = rounds(16, 6);
+        const QString patient = Site::requestPatient(1);
+        ASSERT_NO_FATAL_FAILURE(prepare(site, k + QStringLiteral("req:5000:") + patient, each));
+        site.startTogether();
+        const std::vector<QStringList> acked =
+            race(site, {k + QStringLiteral("meet:5000:") + patient, k + QStringLiteral("meet:5000:") + patient}, each);
+        db::Database db = site.open();
+        expectConsistent(db, QStringLiteral("after the race"));
+        expectWholeHaemostasisFindings(db, {});
+        figures(kind, acked);
+        if (acked.size() != 2) return;
+        for (int i = 0; i < each; ++i) {
+            const QString auf = QString::number(5000 + i);
+            QStringList storedBy;
+            for (int w = 0; w < 2; ++w)
+                if (acked[size_t(w)].contains(QStringLiteral("stored ") + auf)) storedBy << QString::number(w + 1);
+            ASSERT_EQ(storedBy.size(), 1) << auf.toStdString() << " stored by " << storedBy.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(rows(db, table, QStringLiteral("pnr = ? AND aufnahme = ? AND werein = ? AND aktiv = -1"),
+                           {patient, auf, storedBy.first().toInt()}),
+                      1)
+                << auf.toStdString() << ": the finding stands as the other workstation's";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),

@@ -35,6 +35,13 @@
 //   storno:<first unit>          a transfusion report of a unit handed to the archive and accepted
 //                                there, then cancelled as after a status correction: its
 //                                cancellation row and the report's mark
+//   heparin:<first adm>[:<pnr>]  a heparin test request written as the admission writes it (admission
+//                                number first + round), then its result stored on the heparin screen
+//   heparinreq:<first adm>[:<pnr>] the requests alone
+//   heparinmeet:<first adm>[:<pnr>] the result of the round's request stored on the heparin screen
+//                                while another workstation stores the same one: "stored", "refused"
+//                                (no open row left: nothing printed), or "gone" (not listed any more)
+//   thrombo, thromboreq, thrombomeet: the same on the platelet-function window
 #include "app/Screens.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
@@ -57,6 +64,8 @@
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
+#include "serology/frmHepaFunktion.h"
+#include "serology/frmThromboFunktion.h"
 #include "core/MDIForm1.h"
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
@@ -81,9 +90,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -91,6 +102,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace hemora;
@@ -387,6 +399,59 @@ void giveBack(const QString& knr)
     ack(QStringLiteral("returned ") + knr);
 }
 
+bool& heparinRefused()
+{
+    static bool refused = false;
+    return refused;
+}
+
+std::shared_ptr<reports::RecordingPrinters>& printers()
+{
+    static std::shared_ptr<reports::RecordingPrinters> p;
+    return p;
+}
+
+// The heparin screen or the platelet-function window: the request of this admission opened with
+// "&Untersuchungsergebnis erfassen", "positiv" or a TRAP-Test value entered and "&Weiter" pressed. "stored", "refused" (the commit found no open row: no
+// print may follow) or "gone" (not in the work list when the screen loaded). With `meetIn` (the
+// shared folder) the workstation waits, once its request is open, until another one has opened
+// the same request too (at most two seconds), so both press "&Weiter" on one open request.
+template <class Screen>
+QString storeFinding(const QString& pnr, const QString& aufnahme, const QString& meetIn = {})
+{
+    auto s = std::make_unique<Screen>();
+    s->show();
+    s->Form_Load();
+    int at = -1;
+    for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
+        if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s->SSDBGrid1->cell(r, QStringLiteral("AUFNAHME")) == aufnahme) at = r;
+    if (at < 0) return QStringLiteral("gone");
+    test::userClickRow(*s->SSDBGrid1, at);
+    s->Command2->click();
+    if (s->Label4->text() != aufnahme) fail(QStringLiteral("the request did not open: ") + aufnahme);
+    if constexpr (std::is_same_v<Screen, frmHepaFunktion>) {
+        s->Option1[1]->click();
+    } else {
+        s->value[0]->setText(QStringLiteral("1000"));
+        s->gradedLostFocus(0);
+    }
+    if (!meetIn.isEmpty()) {
+        QFile mark(meetIn + QStringLiteral("/heparin-") + gWorkstation + QLatin1Char('-') + aufnahme);
+        if (!mark.open(QIODevice::WriteOnly)) fail(QStringLiteral("no meeting mark"));
+        mark.close();
+        const QDir dir(meetIn);
+        for (int waited = 0; waited < 2000 && dir.entryList({QStringLiteral("heparin-*-") + aufnahme}, QDir::Files).size() < 2; ++waited)
+            QThread::msleep(1);
+    }
+    heparinRefused() = false;
+    const qsizetype printed = printers()->jobs().size();
+    s->CWeiter->click();
+    const bool refused = heparinRefused();
+    if (refused != (printers()->jobs().size() == printed)) fail(QStringLiteral("the finding printed against its store: ") + aufnahme);
+    s->close();
+    return refused ? QStringLiteral("refused") : QStringLiteral("stored");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -419,8 +484,9 @@ int main(int argc, char** argv)
     platform::script::begin();
     // Prints go to a recording printer; the pause after the crossmatch sheet (waiting for the
     // printer) is not waited.
-    reports::setPrinterSystem(std::make_shared<reports::RecordingPrinters>(
-        QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}}));
+    printers() = std::make_shared<reports::RecordingPrinters>(
+        QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}});
+    reports::setPrinterSystem(printers());
     // A write that fails is no kill: it ends the run with its protocol, for the test to show.
     ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
         // The one expected error: a colleague takes the crossmatch lock over after three refusals
@@ -438,6 +504,11 @@ int main(int argc, char** argv)
         if (const QRegularExpressionMatch m = refused.match(protocol); m.hasMatch() && protocol.contains(QLatin1String("Prozedur:\tset_status_to_aus\r"))) {
             refusedIssues().insert(m.captured(1));
             ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+            return;
+        }
+        // A heparin request stored by another workstation first: the commit finds no open row.
+        if (protocol.contains(QLatin1String("Fehler-Nr:\t3021 ")) && protocol.contains(QLatin1String("Prozedur:\tCWeiter_Click\r"))) {
+            heparinRefused() = true;
             return;
         }
         fail(protocol);
@@ -654,6 +725,23 @@ int main(int argc, char** argv)
                            {QStringLiteral("PW") + knr, id});
             Lindgau::StornoKonsVerab(QStringLiteral("K0000000"), QStringLiteral("0001"), knr, QStringLiteral("EK"), db);
             ack(QStringLiteral("cancelled ") + knr);
+        } else if (write.startsWith(QLatin1String("heparin")) || write.startsWith(QLatin1String("thrombo"))) {
+            const bool heparin = write.startsWith(QLatin1String("heparin"));
+            const QString mode = write.mid(7);  // "", "req" or "meet"
+            const QString pnr = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            const QString aufnahme = QString::number(argument.toLongLong() + i);
+            // The workstation's own user code, so the stored row names who stored it.
+            gUserCode = workstation.mid(2);
+            if (mode != QLatin1String("meet")) {
+                if (heparin) Module5::write_to_HEPA_anf(pnr, aufnahme, db);
+                else Module5::write_to_thrombo_anf(pnr, aufnahme, db);
+                ack(QStringLiteral("requested ") + aufnahme);
+            }
+            if (mode != QLatin1String("req")) {
+                const QString meet = mode == QLatin1String("meet") ? shared : QString();
+                ack((heparin ? storeFinding<frmHepaFunktion>(pnr, aufnahme, meet) : storeFinding<frmThromboFunktion>(pnr, aufnahme, meet)) +
+                    QLatin1Char(' ') + aufnahme);
+            }
         } else {
             return 2;
         }

@@ -1,0 +1,652 @@
+// frmThromboFunktion: the window and its three faces, the work list, the entry face with its
+// graded boxes and date check, the commit with its print, the withdrawal, the old-findings search
+// (the heparin screen's) and the duplicate print.
+#include "serology/frmThromboFunktion.h"
+
+#include "controls/ListView.h"
+#include "core/Clock.h"
+#include "core/FormZuatzTexte.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_advListView.h"
+#include "data/Module5.h"
+#include "data/Module5_Frame.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "platform/Platform.h"
+#include "reports/HMLOCREP_1_findings.h"
+#include "serology/ReactionEntry.h"
+#include "serology/frmHepaFunktion.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace hemora;
+using hemora::vb::trim;
+namespace hs = serology::haemostasis;
+
+namespace serology::haemostasis {
+QString grade(double value, double lower, double upper)
+{
+    if (lower <= value && value <= upper) return QStringLiteral("N");
+    return value < lower ? QStringLiteral("-") : QStringLiteral("+");
+}
+}  // namespace serology::haemostasis
+
+// The Risto-Test has one lower bound, 896, for "N" and "-" alike.
+const frmThromboFunktion::Test frmThromboFunktion::kTests[5] = {
+    {"TRAP-Test", 941, 1563}, {"Aspl-Test", 945, 1361}, {"ADP HS-Test", 311, 1071}, {"Col-Test", 449, 1166}, {"Risto-Test", 896, 2013}};
+
+namespace {
+
+// The workstation's number format; group separators are neither written nor accepted, so a
+// point under German fails the conversion instead of becoming a thousands separator.
+QLocale numberFormat()
+{
+    QLocale l;
+    l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return l;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLineEdit* edit(QWidget* parent, const QString& name, int maxLength = 0)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    return e;
+}
+
+void green(QPushButton* b, double scale)
+{
+    b->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    QFont f = b->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * scale);
+    b->setFont(f);
+}
+
+const char* const kLostFocus[5] = {"[frmThromboFunktion] Private Sub text3_lostfocus()", "[frmThromboFunktion] Private Sub Text4_LostFocus()",
+                                   "[frmThromboFunktion] Private Sub Text5_LostFocus()", "[frmThromboFunktion] Private Sub Text6_LostFocus()",
+                                   "[frmThromboFunktion] Private Sub Text7_LostFocus()"};
+
+}  // namespace
+
+frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmThromboFunktion"));
+    setWindowTitle(QStringLiteral("Thrombozyten Funktionsuntersuchung"));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    setFixedSize(775, 560);
+    auto* outer = new QVBoxLayout(this);
+
+    // ---- list face, the old-findings face behind its grid and buttons
+    Frame2 = new QWidget(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    auto* stack = new QGridLayout(Frame2);
+    stack->setContentsMargins(0, 0, 0, 0);
+    Frame3 = new QGroupBox(QStringLiteral("Alte Befunde / Duplikate"), Frame2);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3->setAutoFillBackground(true);
+    auto* old = new QVBoxLayout(Frame3);
+    auto* names = new QHBoxLayout;
+    Text16 = edit(Frame3, QStringLiteral("Text16"), 20);
+    TVname = edit(Frame3, QStringLiteral("TVname"));
+    CSuchen = button(Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
+    CSuchen->setDefault(true);
+    names->addWidget(label(Frame3, QStringLiteral("Label27"), QStringLiteral("Name:")));
+    names->addWidget(Text16, 2);
+    names->addWidget(label(Frame3, QStringLiteral("Label25"), QStringLiteral("Vorname:")));
+    names->addWidget(TVname, 2);
+    names->addWidget(CSuchen);
+    old->addLayout(names);
+    ListView1 = new ListView(QStringLiteral("ListView1"), Frame3);
+    old->addWidget(ListView1, 1);
+    auto* oldButtons = new QHBoxLayout;
+    CBefDrucken = button(Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
+    Command3 = button(Frame3, "Command3", QStringLiteral("Weiter"));
+    oldButtons->addWidget(CBefDrucken);
+    oldButtons->addStretch(1);
+    oldButtons->addWidget(Command3);
+    old->addLayout(oldButtons);
+    stack->addWidget(Frame3, 0, 0);
+    auto* listFace = new QWidget(Frame2);
+    listFace->setObjectName(QStringLiteral("Frame2_list"));
+    listFace->setAutoFillBackground(true);
+    auto* list = new QVBoxLayout(listFace);
+    list->setContentsMargins(0, 0, 0, 0);
+    SSDBGrid1 = new DataGrid(QStringLiteral("SSDBGrid1"), listFace);
+    SSDBGrid1->setCaption(QStringLiteral("Untersuchungsanforderungen"));
+    SSDBGrid1->setMultiSelect(true);
+    QList<GridColumn> columns;
+    for (const auto& [caption, twips] : std::initializer_list<std::pair<const char*, int>>{
+             {"PNR", 1300}, {"AUFNAHME", 1100}, {"NAME", 2400}, {"VORNAME", 2000}, {"GEBURTSDATUM", 1500}, {"BLUTGRUPPE", 1400}, {"M/W", 700}}) {
+        GridColumn c;
+        c.name = c.caption = QString::fromLatin1(caption);
+        c.widthTwips = twips;
+        columns << c;
+    }
+    SSDBGrid1->setColumns(columns);
+    list->addWidget(SSDBGrid1, 1);
+    auto* listButtons = new QHBoxLayout;
+    Command4 = button(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
+    Command1 = button(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
+    Command2 = button(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
+    green(Command2, 1.0);
+    listButtons->addWidget(Command4);
+    listButtons->addStretch(1);
+    listButtons->addWidget(Command1);
+    listButtons->addStretch(1);
+    listButtons->addWidget(Command2);
+    list->addLayout(listButtons);
+    stack->addWidget(listFace, 0, 0);
+    listFace->raise();
+    outer->addWidget(Frame2);
+
+    // ---- entry face
+    Frame1 = new QWidget(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* entry = new QVBoxLayout(Frame1);
+    entry->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QGridLayout;
+    QLabel** values[] = {&Label1, &Label4, &Label2, &Label3, &Label5, &Label6, &Label7};
+    const char* valueNames[] = {"Label1", "Label4", "Label2", "Label3", "Label5", "Label6", "Label7"};
+    for (int i = 0; i < 7; ++i) *values[i] = label(Frame1, QString::fromLatin1(valueNames[i]), QString(), true);
+    for (QLabel* big : {Label2, Label3}) {
+        QFont f = big->font();
+        f.setPointSize(12);
+        f.setItalic(true);
+        big->setFont(f);
+    }
+    header->addWidget(label(Frame1, QStringLiteral("LPNR"), QStringLiteral("PNr.:")), 0, 0);
+    header->addWidget(Label1, 0, 1);
+    header->addWidget(label(Frame1, QStringLiteral("LAufnahme"), QStringLiteral("Aufnahme:")), 0, 2);
+    header->addWidget(Label4, 0, 3);
+    header->addWidget(Label2, 1, 0, 1, 2);
+    header->addWidget(Label3, 1, 2, 1, 4);
+    header->addWidget(label(Frame1, QStringLiteral("LGebDat"), QStringLiteral("Geb.Dat.:")), 2, 0);
+    header->addWidget(Label5, 2, 1);
+    header->addWidget(label(Frame1, QStringLiteral("LGeschlecht"), QStringLiteral("Geschlecht:")), 2, 2);
+    header->addWidget(Label6, 2, 3);
+    header->addWidget(label(Frame1, QStringLiteral("LBgr"), QStringLiteral("Blutgruppe:")), 2, 4);
+    header->addWidget(Label7, 2, 5);
+    header->setColumnStretch(5, 1);
+    entry->addLayout(header);
+
+    FAKErgebnis = new QGroupBox(QStringLiteral("Ergebnis"), Frame1);
+    FAKErgebnis->setObjectName(QStringLiteral("FAKErgebnis"));
+    auto* rows = new QGridLayout(FAKErgebnis);
+    rows->setVerticalSpacing(2);
+    // The value boxes take at most 50 characters, the width of their columns.
+    Txt_Thromboanzahl = edit(FAKErgebnis, QStringLiteral("Txt_Thromboanzahl"), 50);
+    rows->addWidget(label(FAKErgebnis, QStringLiteral("Label_TCA"), QStringLiteral("Thrombozytenzahl:")), 0, 0);
+    rows->addWidget(Txt_Thromboanzahl, 0, 1);
+    rows->addWidget(label(FAKErgebnis, QStringLiteral("Label_TCA_unit"), QStringLiteral("10^3/ul")), 0, 2);
+    for (int i = 0; i < 6; ++i) {
+        const bool cofactor = i == 5;
+        QLabel* caption = label(FAKErgebnis, QStringLiteral("Label_Test%1").arg(i),
+                                cofactor ? QStringLiteral("Ristocetin-Co-Faktor:") : QString::fromLatin1(kTests[i].caption));
+        value[i] = edit(FAKErgebnis, QStringLiteral("Text%1").arg(3 + i), 50);
+        QLabel* unit = label(FAKErgebnis, QStringLiteral("Label_Unit%1").arg(i),
+                             cofactor ? QStringLiteral("%     Befund:") : QStringLiteral("AU*min     Befund:"));
+        gradeBox[i] = edit(FAKErgebnis, QStringLiteral("Text%1").arg(10 + i));
+        gradeBox[i]->setEnabled(false);
+        // Disabled takes no input, but the grade stays readable.
+        gradeBox[i]->setStyleSheet(QStringLiteral("QLineEdit:disabled { color: black; }"));
+        gradeBox[i]->setMaximumWidth(60);
+        rows->addWidget(caption, 1 + i, 0);
+        rows->addWidget(value[i], 1 + i, 1);
+        rows->addWidget(unit, 1 + i, 2);
+        rows->addWidget(gradeBox[i], 1 + i, 3);
+        if (cofactor) {
+            for (QWidget* w : std::initializer_list<QWidget*>{caption, value[i], unit, gradeBox[i]}) {
+                w->setVisible(false);
+                w->setEnabled(false);
+            }
+        } else {
+            value[i]->installEventFilter(this);
+        }
+    }
+    Text9 = edit(FAKErgebnis, QStringLiteral("Text9"));
+    QLabel* hipa = label(FAKErgebnis, QStringLiteral("Label_Hipa"), QStringLiteral("Hipa-Test:"));
+    for (QWidget* w : std::initializer_list<QWidget*>{Text9, hipa}) {
+        w->setVisible(false);
+        w->setEnabled(false);
+    }
+    rows->addWidget(hipa, 7, 0);
+    rows->addWidget(Text9, 7, 1);
+    Text17 = edit(FAKErgebnis, QStringLiteral("Text17"));
+    rows->addWidget(label(FAKErgebnis, QStringLiteral("Label_Datum"), QStringLiteral("Analysedatum")), 8, 0);
+    rows->addWidget(Text17, 8, 1);
+    rows->setColumnStretch(4, 1);
+    entry->addWidget(FAKErgebnis);
+    Txt_Thromboanzahl->installEventFilter(this);
+    Text17->installEventFilter(this);
+
+    auto* remarks = new QGridLayout;
+    Text1 = new QPlainTextEdit(Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setTabChangesFocus(true);
+    Text1->setMinimumHeight(48);
+    Text2 = edit(Frame1, QStringLiteral("Text2"));
+    remarks->addWidget(label(Frame1, QStringLiteral("Label_Befund"), QStringLiteral("Befund / Zusammenfassung:")), 0, 0, Qt::AlignTop);
+    remarks->addWidget(Text1, 0, 1);
+    remarks->addWidget(label(Frame1, QStringLiteral("Label_Intern"), QStringLiteral("Interne Anmerkungen:")), 1, 0);
+    remarks->addWidget(Text2, 1, 1);
+    // The summary box takes the room the rows leave.
+    entry->addLayout(remarks, 1);
+    auto* entryButtons = new QHBoxLayout;
+    CAbbrechen = button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
+    CWeiter = button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
+    green(CWeiter, 1.4);
+    entryButtons->addWidget(CAbbrechen);
+    entryButtons->addStretch(1);
+    entryButtons->addWidget(CWeiter);
+    entry->addLayout(entryButtons);
+    outer->addWidget(Frame1);
+    Frame1->setVisible(false);
+
+    connect(SSDBGrid1, &DataGrid::clicked, this, &frmThromboFunktion::ssdbgrid1_Click);
+    connect(SSDBGrid1, &DataGrid::doubleClicked, this, &frmThromboFunktion::ssdbgrid1_dblclick);
+    connect(Command2, &QPushButton::clicked, this, &frmThromboFunktion::Command2_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmThromboFunktion::Command4_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmThromboFunktion::Command1_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmThromboFunktion::Command3_Click);
+    connect(CSuchen, &QPushButton::clicked, this, &frmThromboFunktion::CSuchen_Click);
+    connect(CBefDrucken, &QPushButton::clicked, this, &frmThromboFunktion::CBefDrucken_Click);
+    connect(CWeiter, &QPushButton::clicked, this, &frmThromboFunktion::CWeiter_Click);
+    connect(CAbbrechen, &QPushButton::clicked, this, &frmThromboFunktion::CAbbrechen_Click);
+    connect(Text16, &QLineEdit::returnPressed, CSuchen, &QPushButton::click);
+    connect(TVname, &QLineEdit::returnPressed, CSuchen, &QPushButton::click);
+    Text16->installEventFilter(this);
+    TVname->installEventFilter(this);
+    serology::attachStandardTexts(Text1->viewport(), FormZuatzTexte::Member::Antibody, QStringLiteral("frmthrombofunktion.Text1.text"));
+}
+
+frmThromboFunktion::~frmThromboFunktion() = default;
+
+QString frmThromboFunktion::today() const { return clock::now().date().toString(QStringLiteral("dd.MM.yyyy")); }
+
+bool frmThromboFunktion::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == Txt_Thromboanzahl) Txt_Thromboanzahl_LostFocus();
+        else if (watched == Text17) Text17_LostFocus();
+        else if (watched == Text16 || watched == TVname) {
+            auto* e = static_cast<QLineEdit*>(watched);
+            Proc p(watched == Text16 ? "[frmThromboFunktion] Private Sub Text16_LostFocus()" : "[frmThromboFunktion] Private Sub TVname_LostFocus()");
+            p(1, [&] { e->setText(trim(lookups::ucase(e->text()))); });
+        } else {
+            for (int i = 0; i < 5; ++i)
+                if (watched == value[i]) gradedLostFocus(i);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- list face -------------------------------------------------------------------------------
+
+void frmThromboFunktion::Form_Load()
+{
+    Proc p("[frmThromboFunktion] Private Sub Form_Load()");
+    p(1, [&] { Module2::SetHourglass(this); });
+    p(2, [&] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint);
+            sub->adjustSize();
+            sub->setFixedSize(sub->size());
+            sub->move(0, 0);
+        }
+    });
+    // The configured database only: no account of the program's own.
+    p(3, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
+    p(4, [&] {
+        mod_advListView::SetExtendedStyle(ListView1->view(), mod_advListView::LVS_EX_FULLROWSELECT);
+        if (layout()) layout()->activate();
+        hs::setOldFindingsColumns(*ListView1, ListView1->width());
+    });
+    p(5, [&] { ssdbgrid_fill(db); });
+    p(6, [&] { Text17->setText(today()); });
+    p(7, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmThromboFunktion::ssdbgrid_fill(db::Database& db1)
+{
+    Proc p("[frmThromboFunktion] Public Sub ssdbgrid_fill(db1 As Database)", {{"db1", objParam}});
+    p(1, [&] { SSDBGrid1->removeAll(); });
+    db::Recordset rs;
+    p(2, [&] { rs = hs::readOpenRequests(db1, QStringLiteral("thr_befun")); });
+    p(3, [&] { hs::fillRequestGrid(*SSDBGrid1, rs); });
+}
+
+void frmThromboFunktion::ssdbgrid1_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub ssdbgrid1_Click()");
+    p(1, [&] {
+        if (SSDBGrid1->rowCount() == 0) Command4->setEnabled(false);
+    });
+}
+
+void frmThromboFunktion::ssdbgrid1_dblclick()
+{
+    Proc p("[frmThromboFunktion] Private Sub ssdbgrid1_dblclick()");
+    bool none = false;
+    p(1, [&] { none = SSDBGrid1->selectedCount() == 0; });
+    if (!none && !p.left()) {
+        Bookmark b = 0;
+        p(2, [&] { b = SSDBGrid1->selectedBookmark(0); });
+        // The keys the commit stores into: emptied first, the request read as a guard.
+        p(3, [&] {
+            Label1->clear();
+            Label4->clear();
+        });
+        p.guard(4, [&] {
+            db::Recordset rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM thr_befun WHERE pnr = ? AND aufnahme = ?"),
+                                        {trim(SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(SSDBGrid1->cell(b, QStringLiteral("AUFNAHME")))});
+            Label1->setText(rs.text(QStringLiteral("pnr")));
+            Label4->setText(rs.text(QStringLiteral("aufnahme")));
+        });
+        p(5, [&] {
+            Label2->setText(trim(SSDBGrid1->cell(b, QStringLiteral("NAME"))));
+            Label3->setText(trim(SSDBGrid1->cell(b, QStringLiteral("VORNAME"))));
+            Label5->setText(trim(SSDBGrid1->cell(b, QStringLiteral("GEBURTSDATUM"))));
+            Label6->setText(trim(SSDBGrid1->cell(b, QStringLiteral("M/W"))));
+            Label7->setText(trim(SSDBGrid1->cell(b, QStringLiteral("BLUTGRUPPE"))));
+        });
+        p(6, [&] {
+            Frame1->setVisible(true);
+            Frame2->setVisible(false);
+        });
+    }
+    // Every request starts from empty boxes and held state.
+    p(7, [&] {
+        for (int i = 0; i < 6; ++i) {
+            heldValue[i] = 0;
+            heldGrade[i].clear();
+            value[i]->clear();
+            gradeBox[i]->clear();
+        }
+        heldCount.clear();
+        Txt_Thromboanzahl->clear();
+        Text9->clear();
+        Text1->clear();
+        Text2->clear();
+    });
+}
+
+void frmThromboFunktion::Command2_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub Command2_Click()");
+    p(1, [&] { ssdbgrid1_dblclick(); });
+}
+
+void frmThromboFunktion::Command4_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub Command4_Click()");
+    p(1, [&] { Module2::SetHourglass(this); });
+    p(2, [&] {
+        QList<QPair<QString, QString>> keys;
+        for (Bookmark b : SSDBGrid1->selectedBookmarks())
+            keys << qMakePair(trim(SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(SSDBGrid1->cell(b, QStringLiteral("AUFNAHME"))));
+        for (const auto& k : keys) Module9::edit_reset_ANF(k.first, k.second, QStringLiteral("thr_befun"), db);
+    });
+    p(3, [&] { ssdbgrid_fill(db); });
+    p(4, [&] { Module2::ResetHourglass(this); });
+}
+
+// ---- entry face ------------------------------------------------------------------------------
+
+void frmThromboFunktion::Txt_Thromboanzahl_LostFocus()
+{
+    Proc p("[frmThromboFunktion] Private Sub Txt_Thromboanzahl_LostFocus()");
+    p(1, [&] { heldCount = Txt_Thromboanzahl->text(); });
+}
+
+void frmThromboFunktion::gradedLostFocus(int test)
+{
+    Proc p(kLostFocus[test]);
+    const Test& t = kTests[test];
+    QLineEdit* box = value[test];
+    const bool typed = !trim(box->text()).isEmpty();
+    p(1, [&] { heldGrade[test].clear(); });
+    p(2, [&] {
+        if (!typed) return;
+        bool ok = false;
+        const double v = numberFormat().toDouble(trim(box->text()), &ok);
+        if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": ") + box->text());
+        heldValue[test] = v;
+    });
+    p(3, [&] {
+        if (typed) heldGrade[test] = hs::grade(heldValue[test], t.lower, t.upper);
+    });
+    p(4, [&] { gradeBox[test]->setText(heldGrade[test]); });
+    p(5, [&] { box->setText(numberFormat().toString(heldValue[test], 'g', QLocale::FloatingPointShortest)); });
+    // A value of 0 counts as no value: both boxes and the held grade empty.
+    p(6, [&] {
+        if (box->text() != QLatin1String("0")) return;
+        box->clear();
+        gradeBox[test]->clear();
+        heldGrade[test].clear();
+    });
+}
+
+void frmThromboFunktion::Text17_LostFocus()
+{
+    Proc p("[frmThromboFunktion] Private Sub Text17_LostFocus()");
+    QString normalised;
+    bool stop = false;
+    p(1, [&] { stop = trim(Text17->text()).isEmpty(); });
+    if (stop) return;
+    p.guard(2, [&] {
+        QString typed = Text17->text();
+        short err = 0;
+        Module8::f_Datum_Check(typed, normalised, err);
+        stop = err != 0;
+    });
+    if (stop || p.left()) return;
+    p.guard(3, [&] {
+        short err = 0;
+        Module8::datum_check(normalised, err);
+        stop = err != 0 || trim(normalised).isEmpty();
+    });
+    if (stop || p.left()) return;
+    p(4, [&] {
+        const auto key = [](const QString& d) { return d.right(4) + d.mid(3, 2) + d.left(2); };
+        const QDateTime now = clock::now();
+        const QString earliest = now.addDays(-365).date().toString(QStringLiteral("dd.MM.yyyy"));
+        if (key(normalised) > key(today()) || key(normalised) < key(earliest)) {
+            platform::MsgBox(QStringLiteral("Datum muß kleiner oder gleich dem heutigen Datum und größer als Datum - 365 sein!"),
+                             platform::vbExclamation);
+            Text17->clear();
+        } else {
+            Text17->setText(normalised);
+        }
+    });
+}
+
+void frmThromboFunktion::CWeiter_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub CWeiter_Click()");
+    const QString pnr = trim(Label1->text());
+    const QString aufnahme = trim(Label4->text());
+    const auto text = [](const QString& t) { return QVariant(trim(t).isNull() ? QStringLiteral("") : trim(t)); };
+    const QString datum = trim(Text17->text()).left(10);
+    p(1, [&] {
+        QString t = Text1->toPlainText();
+        if (trim(t).isEmpty()) return;
+        Module8::commacheck(t);
+        Text1->setPlainText(t);
+    });
+    // Only the admission's open requests take the values: a stored finding keeps them, and a request
+    // withdrawn or stored elsewhere meanwhile is never printed as stored.
+    p.guard(2, [&] {
+        db::Params values{text(Text1->toPlainText()), text(heldCount)};
+        for (int i = 0; i < 6; ++i) values << text(value[i]->text()) << text(heldGrade[i]);
+        values << text(datum) << Module5::frame::userCode() << Module5::frame::stamp() << pnr << aufnahme;
+        const int stored = db.execute(
+            QStringLiteral("UPDATE thr_befun SET s_ANMERKUNG = ?, s_TCA = ?, d_ADP = ?, b_ADP = ?, d_Kollagen = ?, b_Kollagen = ?, "
+                           "d_Epinephrin = ?, b_Epinephrin = ?, d_Ristocetin12 = ?, b_Ristocetin12 = ?, d_Ristocetin06 = ?, "
+                           "b_Ristocetin06 = ?, d_Ristocetin_Co_F = ?, b_Ristocetin_Co_F = ?, ANALYSEDATUM = ?, s_Hipa_Test = 'NEU', "
+                           "werein = ?, wannein = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND werein IS NULL"),
+            values);
+        if (stored == 0)
+            throw HemoraError(err::NoCurrentRecord, err::text(err::NoCurrentRecord) + QStringLiteral(": keine offene Thrombo-Anforderung für ") +
+                                                        pnr + QLatin1Char('/') + aufnahme);
+    });
+    if (p.left()) {
+        ssdbgrid_fill(db);
+        CAbbrechen_Click();
+        Module2::ResetHourglass(this);
+        return;
+    }
+    p(3, [&] {
+        QString t = Text2->text();
+        if (trim(t).isEmpty()) return;
+        Module8::commacheck(t);
+        Text2->setText(t);
+        Module5::write_to_anmerkung(pnr, aufnahme, t, QStringLiteral("IntAnm"), db);
+    });
+    p(4, [&] { ssdbgrid_fill(db); });
+    QString station;
+    p(5, [&] {
+        QString auf = aufnahme;
+        Module7::get_station(pnr, auf, station, db);
+    });
+    p(6, [&] {
+        HMLOCREP_1::thrombo_dru(pnr, aufnahme, trim(Label2->text()), trim(Label3->text()), trim(Label5->text()), trim(Label7->text()),
+                                trim(Label6->text()), station, datum, QStringLiteral("NEU"), 0);
+    });
+    p(7, [&] { CAbbrechen_Click(); });
+    p(8, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmThromboFunktion::CAbbrechen_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub CAbbrechen_Click()");
+    p(1, [&] {
+        Frame1->setVisible(false);
+        Frame2->setVisible(true);
+        SSDBGrid1->setVisible(true);
+    });
+    p(2, [&] {
+        Text1->clear();
+        Text2->clear();
+    });
+    p(3, [&] { Text17->setText(today()); });
+}
+
+// ---- old findings --------------------------------------------------------------------------
+
+void frmThromboFunktion::Command1_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub Command1_Click()");
+    p(1, [&] {
+        Frame3->setVisible(true);
+        Frame3->raise();
+        Text16->clear();
+        TVname->clear();
+    });
+}
+
+void frmThromboFunktion::Command3_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub Command3_Click()");
+    p(1, [&] {
+        Frame3->setVisible(false);
+        Frame2->setVisible(true);
+        Frame2->raise();
+    });
+}
+
+void frmThromboFunktion::CSuchen_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub CSuchen_Click()");
+    p(1, [&] { Module2::SetHourglass(this); });
+    hs::searchOldFindingsInto(p, 2, db, QStringLiteral("thr_befun"), Text16, TVname, *ListView1);
+    p(8, [&] { Module2::ResetHourglass(this); });
+}
+
+void frmThromboFunktion::CBefDrucken_Click()
+{
+    Proc p("[frmThromboFunktion] Private Sub CBefDrucken_Click()");
+    // Without a selected hit there is nothing to print.
+    if (ListView1->selectedRow() < 0) return;
+    QStringList v;
+    p.guard(1, [&] {
+        for (int sub = 0; sub <= 6; ++sub) v << trim(ListView1->selectedText(sub));
+    });
+    db::Recordset rs;
+    p.guard(2, [&] {
+        rs = db.query(QStringLiteral("SELECT s_Hipa_Test, ANALYSEDATUM FROM thr_befun WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                      {v.at(0), v.at(1)});
+    });
+    if (p.left()) return;
+    if (rs.isEOF()) {
+        p(3, [&] {
+            platform::MsgBox(QStringLiteral("Keinen Thrombo-Befund für ") + v.at(2) + QLatin1Char(' ') + v.at(3) + QStringLiteral(" und Aufnahme ") +
+                             v.at(1) + QStringLiteral(" gefunden!"));
+        });
+        return;
+    }
+    QString variant, datum;
+    p(4, [&] {
+        if (!rs.isNull(QStringLiteral("s_Hipa_Test")) && trim(rs.text(QStringLiteral("s_Hipa_Test"))).toUpper() == QLatin1String("NEU"))
+            variant = QStringLiteral("NEU");
+        if (!rs.isNull(QStringLiteral("ANALYSEDATUM")) && trim(rs.text(QStringLiteral("ANALYSEDATUM"))).size() == 10)
+            datum = trim(rs.text(QStringLiteral("ANALYSEDATUM")));
+    });
+    QString station;
+    p(5, [&] {
+        QString auf = v.at(1);
+        Module7::get_station(v.at(0), auf, station, db);
+    });
+    p(6, [&] { HMLOCREP_1::thrombo_dru(v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6), station, datum, variant, -1); });
+}
+
+// ---- closing -----------------------------------------------------------------------------------
+
+void frmThromboFunktion::closeEvent(QCloseEvent* event)
+{
+    if (!closing_) {
+        closing_ = true;
+        Proc p("[frmThromboFunktion] Private Sub Form_Unload(Cancel As Integer)");
+        p(1, [&] {
+            if (db.isSet() && db.isOpen()) db.close();
+        });
+    }
+    QWidget::closeEvent(event);
+}

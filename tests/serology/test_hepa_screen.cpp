@@ -1,0 +1,1053 @@
+// The heparin/PF4 screen: opening and closing from the menu, the work list, opening a request, the
+// options and their displays, the commit with its print (open rows only), the withdrawal, the
+// old-findings search with its duplicate print, the standard texts, and one request's journey
+// from the admission's request row to the duplicate. The platelet-function window, which shares
+// its work list and search: grading, the analysis date, its commit and its duplicate print.
+#include "app/Screens.h"
+#include "controls/ListView.h"
+#include "controls/UserActions.h"
+#include "core/FormZuatzTexte.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "core/Proc.h"
+#include "core/ScreenRegistry.h"
+#include "reports/FieldRecorder.h"
+#include "reports/FrmReport.h"
+#include "serology/SerologyFixture.h"
+#include "serology/frmHepaFunktion.h"
+#include "serology/frmThromboFunktion.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace hemora::test {
+namespace {
+
+// Records each print's formulas, and what the screen showed while it printed.
+struct HepaPrinters : FieldRecorder {
+    using FieldRecorder::FieldRecorder;
+    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    {
+        if (duringPrint) duringPrint();
+        FieldRecorder::print(report, printer, paperSource, copies);
+    }
+    std::function<void()> duringPrint;
+};
+
+const QString kNeg = QStringLiteral("negativ");
+const QString kPos = QStringLiteral("positiv");
+
+class HepaTest : public SerologyTest {
+protected:
+    void SetUp() override
+    {
+        SerologyTest::SetUp();
+        if (IsSkipped()) return;
+        savedReportPath_ = gReportPath;
+        useShippedTemplatesIn(tpl_.path());
+        printers = std::make_shared<HepaPrinters>(labelPrinters(), tpl_.path());
+        reports::setPrinterSystem(printers);
+        setSetting(QStringLiteral("PRINTER_NAME_1"), QStringLiteral("Laser1"));
+        registerScreens();
+        menus::resetMenuService();
+        main = new MDIForm1;
+        main->show();
+        menus::show(item(), true);
+        item()->setEnabled(true);
+    }
+    void TearDown() override
+    {
+        if (main) {
+            for (const char* name : {"frmHepaFunktion", "frmThromboFunktion"})
+            if (QWidget* s = screens::instance(QString::fromLatin1(name))) screens::closeWindow(s);
+            delete main;
+        }
+        for (auto m : {FormZuatzTexte::Member::Antibody})
+            if (FormZuatzTexte* f = FormZuatzTexte::instance(m)) delete f;
+        if (reports::FrmReport::exists()) reports::FrmReport::instance().close();
+        menus::resetMenuService();
+        reports::setPrinterSystem(nullptr);
+        gReportPath = savedReportPath_;
+        SerologyTest::TearDown();
+    }
+    QAction* item() { return menus::item(QStringLiteral("Hepa_f"), main); }
+    frmHepaFunktion* open()
+    {
+        item()->trigger();
+        auto* s = qobject_cast<frmHepaFunktion*>(screens::instance(QStringLiteral("frmHepaFunktion")));
+        if (s) {
+            s->window()->activateWindow();
+            QApplication::setActiveWindow(s->window());
+        }
+        return s;
+    }
+    void patient(const QString& pnr, const QString& name, const QString& vorname, const QVariant& gebdat = QStringLiteral("1950.03.07"),
+                 const QVariant& bgr = QStringLiteral("A +"), const QVariant& sex = QStringLiteral("W"), int aktiv = -1)
+    {
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gebdat", "Gdat", "Bgr", "Geschlecht", "aktiv"},
+            {pnr + QString::number(aktiv), pnr, name, vorname, gebdat, gebdat.isNull() ? QVariant() : QVariant(dmy(gebdat.toString())),
+             bgr, sex, aktiv});
+    }
+    static QString dmy(const QString& ymd) { return ymd.mid(8, 2) + QLatin1Char('.') + ymd.mid(5, 2) + QLatin1Char('.') + ymd.left(4); }
+    void admission(const QString& pnr, const QString& auf, const QString& stat = QStringLiteral("CHI"), int aktiv = -1)
+    {
+        row("Patdat", {"intpd", "pnr", "Aufnahme", "aktiv"}, {pnr + auf, pnr, auf, aktiv});
+        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {pnr + auf, pnr, auf, stat, -1});
+    }
+    // A heparin request row; with werein a finished finding.
+    void request(const QString& pnr, const QString& auf, const QVariant& werein = QVariant(), int aktiv = -1, const QString& key = {})
+    {
+        row("HEPA_BEFUN", {"INTHEPA", "pnr", "Aufnahme", "s_ERGEBNIS", "s_BEFUND", "werein", "wannein", "aktiv"},
+            {pnr + auf + key + (werein.isNull() ? QStringLiteral("o") : QStringLiteral("f")), pnr, auf,
+             werein.isNull() ? QVariant() : QVariant(QStringLiteral("alt")), werein.isNull() ? QVariant() : QVariant(QStringLiteral("alt")),
+             werein, werein.isNull() ? QVariant() : QVariant(QStringLiteral("2020.01.0110:00:00")), aktiv});
+    }
+    static QStringList listed(frmHepaFunktion* s)
+    {
+        QStringList out;
+        for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r) {
+            QStringList cells;
+            for (const char* c : {"PNR", "AUFNAHME", "NAME", "VORNAME", "GEBURTSDATUM", "BLUTGRUPPE", "M/W"})
+                cells << s->SSDBGrid1->cell(r, QString::fromLatin1(c));
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    static int rowOf(frmHepaFunktion* s, const QString& pnr, const QString& auf = {})
+    {
+        for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
+            if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && (auf.isEmpty() || s->SSDBGrid1->cell(r, QStringLiteral("AUFNAHME")) == auf))
+                return r;
+        return -1;
+    }
+    static QString face(frmHepaFunktion* s)
+    {
+        if (!s->Frame2->isHidden() && s->Frame1->isHidden()) return QStringLiteral("list");
+        if (s->Frame2->isHidden() && !s->Frame1->isHidden()) return QStringLiteral("result");
+        return QStringLiteral("?");
+    }
+    static QString displays(frmHepaFunktion* s) { return s->Label11->text() + QLatin1Char('|') + s->Label12->text(); }
+    static QString marks(frmHepaFunktion* s)
+    {
+        QString m;
+        for (int i = 0; i < 4; ++i) m += s->Option1[i]->isChecked() ? QLatin1Char('1' + i) : QLatin1Char('-');
+        m += QLatin1Char('/');
+        for (int i = 0; i < 4; ++i) m += s->Option2[i]->isChecked() ? QLatin1Char('1' + i) : QLatin1Char('-');
+        return m;
+    }
+    // Marks the rows of these requests, in this order, with the control key as a person does.
+    static void select(frmHepaFunktion* s, const QStringList& keys)
+    {
+        bool first = true;
+        for (const QString& k : keys) {
+            userClickRow(*s->SSDBGrid1, rowOf(s, k.section(QLatin1Char('/'), 0, 0), k.section(QLatin1Char('/'), 1)),
+                         first ? Qt::KeyboardModifiers{} : Qt::KeyboardModifiers{Qt::ControlModifier});
+            first = false;
+        }
+    }
+    // A person's click, once the window has laid out what it just showed; an option is clicked on
+    // its button.
+    static void click(QWidget* w)
+    {
+        QCoreApplication::processEvents();
+        if (qobject_cast<QRadioButton*>(w)) QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(7, w->height() / 2));
+        else QTest::mouseClick(w, Qt::LeftButton);
+    }
+    // Typing, also letters beyond ASCII.
+    static void type(QWidget* w, const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 128 && c != QLatin1Char('\n')) QTest::keyClick(w, char(c.unicode()));
+            else if (c == QLatin1Char('\n')) QTest::keyClick(w, Qt::Key_Return);
+            else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    static void typeInto(QWidget* w, const QString& text)
+    {
+        QCoreApplication::processEvents();
+        w->setFocus();
+        type(w, text);
+    }
+    QString formula(int job, const char* name) const
+    {
+        return printers->filled.value(job).formulas.value(QString::fromLatin1(name), QStringLiteral("<fehlt>"));
+    }
+    // The values a print carried, in the order of the finding's parameters.
+    QString printed(int job) const
+    {
+        QStringList v;
+        for (const char* f : {"BPnr", "BAufnahme", "PatName", "PatVorname", "PatGebDat", "PatBgr", "PatGeschl", "PatStat", "duplikat", "Unter"})
+            v << formula(job, f);
+        return v.join(QLatin1Char('|'));
+    }
+    QString stored(const QString& key)
+    {
+        const db::Recordset rs = db().query(
+            QStringLiteral("SELECT s_ERGEBNIS, s_BEFUND, s_ANMERKUNG, werein, wannein, aktiv FROM HEPA_BEFUN WHERE INTHEPA = ?"), {key});
+        if (rs.isEOF()) return QStringLiteral("<none>");
+        QStringList v;
+        for (int i = 0; i < 6; ++i) v << (rs.field(i).isNull() ? QStringLiteral("<NULL>") : rs.field(i).toString());
+        return v.join(QLatin1Char('|'));
+    }
+
+    MDIForm1* main = nullptr;
+    std::shared_ptr<HepaPrinters> printers;
+
+private:
+    QTemporaryDir tpl_;
+    QString savedReportPath_;
+};
+
+// ---- the window ------------------------------------------------------------------------------
+
+TEST_P(HepaTest, OpensFromTheMenuOnItsOwnConnectionAndClosesEnablingTheItem)
+{
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(item()->isEnabled());
+    auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->pos(), QPoint(0, 0));
+    EXPECT_EQ(s->size(), QSize(775, 492));
+    EXPECT_EQ(sub->minimumSize(), sub->maximumSize());
+    EXPECT_FALSE(sub->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(sub->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(sub->windowTitle(), "Heparin Funktionsuntersuchung");
+    EXPECT_EQ(face(s), "list");
+    EXPECT_FALSE(s->Command1->isVisible());
+    EXPECT_EQ(s->SSDBGrid1->caption(), "Untersuchungsanforderungen");
+    // The configured database, opened from the registry's name and connect string only.
+    EXPECT_EQ(s->db.describe(), db().describe());
+    // Loading again brings the one instance.
+    EXPECT_EQ(screens::load(QStringLiteral("frmHepaFunktion")), s);
+    screens::closeWindow(s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screens::instance(QStringLiteral("frmHepaFunktion")));
+    EXPECT_TRUE(item()->isEnabled());
+}
+
+TEST_P(HepaTest, WorkListHoldsTheOpenRequestsOfCurrentPatientsInNameOrder)
+{
+    patient(QStringLiteral("P3"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"), QVariant(), QVariant(), QVariant());
+    patient(QStringLiteral("P2"), QStringLiteral("HUBER"), QStringLiteral("ZOE"));
+    patient(QStringLiteral("P4"), QStringLiteral("MAYER"), QStringLiteral("ADAM"));
+    patient(QStringLiteral("P5"), QStringLiteral("ALT"), QStringLiteral("EVA"), QStringLiteral("1950.03.07"), QStringLiteral("0 -"),
+            QStringLiteral("W"), 0);  // no current master row
+    request(QStringLiteral("P3"), QStringLiteral("0002"));
+    request(QStringLiteral("P3"), QStringLiteral("0001"));
+    request(QStringLiteral("P1"), QStringLiteral("0007"));
+    request(QStringLiteral("P1"), QStringLiteral("0007"), QVariant(), -1, QStringLiteral("b"));  // two open rows of one admission
+    request(QStringLiteral("P2"), QStringLiteral("0001"), 12);                                 // finished
+    request(QStringLiteral("P4"), QStringLiteral("0001"), QVariant(), 0);                      // withdrawn
+    request(QStringLiteral("P4"), QStringLiteral("0003"));
+    request(QStringLiteral("P5"), QStringLiteral("0001"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(listed(s), (QStringList{"P4|0003|MAYER|ADAM|1950.03.07|A +|W", "P1|0007|MAYER|ANNA|||", "P1|0007|MAYER|ANNA|||",
+                                      "P3|0001|MAYER|ANNA|1950.03.07|A +|W", "P3|0002|MAYER|ANNA|1950.03.07|A +|W"}));
+}
+
+// ---- opening a request --------------------------------------------------------------------------
+
+TEST_P(HepaTest, OpeningShowsTheRequestAndKeepsOrSetsTheDisplays)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    patient(QStringLiteral("P2"), QStringLiteral("HUBER"), QStringLiteral("ZOE"), QStringLiteral("1961.12.24"), QStringLiteral("B -"),
+            QStringLiteral("M"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    request(QStringLiteral("P2"), QStringLiteral("0004"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+
+    // The first opening by double click: header, empty remarks, empty displays with the first
+    // options marked; a click on the marked option fills its display.
+    userDoubleClickRow(*s->SSDBGrid1, rowOf(s, QStringLiteral("P2")));
+    EXPECT_EQ(face(s), "result");
+    EXPECT_EQ((QStringList{s->Label1->text(), s->Label4->text(), s->Label2->text(), s->Label3->text(), s->Label5->text(),
+                           s->Label6->text(), s->Label7->text()}),
+              (QStringList{"P2", "0004", "HUBER", "ZOE", "1961.12.24", "M", "B -"}));
+    EXPECT_EQ(displays(s), "|");
+    EXPECT_EQ(marks(s), "1---/1---");
+    click(s->Option1[0]);
+    EXPECT_EQ(displays(s), kNeg + QLatin1Char('|'));
+
+    // Choices made, then cancelled: nothing stored, and they carry over to the next double-click
+    // opening, with the remarks emptied.
+    click(s->Option1[2]);
+    click(s->Option2[3]);
+    type(s->Text3, QStringLiteral("frei"));
+    s->Text1->setPlainText(QStringLiteral("weg"));
+    s->Text2->setText(QStringLiteral("weg"));
+    click(s->CAbbrechen);
+    EXPECT_EQ(face(s), "list");
+    EXPECT_EQ(count(QStringLiteral("HEPA_BEFUN"), QStringLiteral("werein IS NULL AND s_ERGEBNIS IS NULL")), 2);
+    userDoubleClickRow(*s->SSDBGrid1, rowOf(s, QStringLiteral("P1")));
+    EXPECT_EQ(s->Label1->text(), "P1");
+    EXPECT_EQ(displays(s), QStringLiteral("Kontrolle erforderlich|frei"));
+    EXPECT_EQ(s->Text3->text(), "frei");
+    EXPECT_TRUE(s->Text1->toPlainText().isEmpty());
+    EXPECT_TRUE(s->Text2->text().isEmpty());
+    click(s->CAbbrechen);
+
+    // "&Untersuchungsergebnis erfassen": the first texts shown, the free text emptied, marks kept.
+    select(s, {QStringLiteral("P2/0004")});
+    click(s->Command2);
+    EXPECT_EQ(face(s), "result");
+    EXPECT_EQ(s->Label1->text(), "P2");
+    EXPECT_EQ(displays(s), kNeg + QLatin1Char('|') + frmHepaFunktion::interpretationCaptions().at(0));
+    EXPECT_TRUE(s->Text3->text().isEmpty());
+    EXPECT_EQ(marks(s), "--3-/---4");
+
+    // Nothing selected: the list stays; the button still sets the displays.
+    click(s->Option1[1]);
+    click(s->Option2[2]);
+    click(s->CAbbrechen);
+    s->SSDBGrid1->clearSelection();
+    click(s->Command2);
+    EXPECT_EQ(face(s), "list");
+    EXPECT_EQ(displays(s), kNeg + QLatin1Char('|') + frmHepaFunktion::interpretationCaptions().at(0));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(HepaTest, OptionsAndTypingFillTheDisplays)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    select(s, {QStringLiteral("P1/0001")});
+    click(s->Command2);
+    const QStringList& texts = frmHepaFunktion::interpretationCaptions();
+    using Step = std::function<void()>;
+    const auto option1 = [&](int i) -> Step { return [=] { click(s->Option1[i]); }; };
+    const auto option2 = [&](int i) -> Step { return [=] { click(s->Option2[i]); }; };
+    const auto caption2 = [&](int i) -> Step {
+        return [=] { click(s->findChild<QLabel*>(QStringLiteral("Option2_%1_caption").arg(i))); };
+    };
+    const auto type3 = [&](const QString& t) -> Step { return [=] { typeInto(s->Text3, t); }; };
+    const Step leave = [=] { click(s->Text2); };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QString result, interpretation, text3;
+    };
+    const std::vector<Case> cases = {
+        {"each result", {option1(1)}, kPos, texts.at(0), ""},
+        {"", {option1(2)}, "Kontrolle erforderlich", texts.at(0), ""},
+        {"", {option1(3)}, QStringLiteral("Befund ergeht in Kürze"), texts.at(0), ""},
+        {"", {option1(0)}, kNeg, texts.at(0), ""},
+        {"each interpretation", {option2(1)}, kNeg, texts.at(1), ""},
+        {"", {option2(2)}, kNeg, texts.at(2), ""},
+        {"a click on the text is a click on its option", {caption2(0)}, kNeg, texts.at(0), ""},
+        {"the free text, taken when leaving it", {option2(3), type3(QStringLiteral("HAT, unklar")), leave}, kNeg,
+         QStringLiteral("HAT, unklar"), QStringLiteral("HAT, unklar")},
+        {"the free option shows the text already there", {option2(1), option2(3)}, kNeg, "", ""},
+        {"", {option2(3), type3(QStringLiteral("frei")), leave, option2(0), option2(3)}, kNeg, "", ""},
+        {"text typed under another option is dropped on leaving", {option2(2), type3(QStringLiteral("xyz")), leave}, kNeg, texts.at(2), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Step& step : c.steps) step();
+        EXPECT_EQ(s->Label11->text(), c.result);
+        EXPECT_EQ(s->Label12->text(), c.interpretation);
+        EXPECT_EQ(s->Text3->text(), c.text3);
+    }
+}
+
+// ---- the commit -----------------------------------------------------------------------------
+
+TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAndPrints)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    patient(QStringLiteral("P2"), QStringLiteral("HUBER"), QStringLiteral("ZOE"));
+    patient(QStringLiteral("P3"), QStringLiteral("KERN"), QStringLiteral("UDO"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("CHI"));
+    admission(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("INT"));  // the latest admission's ward is printed
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    request(QStringLiteral("P2"), QStringLiteral("0001"));
+    request(QStringLiteral("P3"), QStringLiteral("0001"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    struct Case {
+        const char* pnr;
+        std::function<void()> enter;
+        const char* remark;     // s_ANMERKUNG afterwards
+        const char* ergebnis;
+        QString befund;
+        const char* internal;   // the IntAnm row, "" for none
+        const char* print;
+    };
+    const QStringList& texts = frmHepaFunktion::interpretationCaptions();
+    const std::vector<Case> cases = {
+        {"P1",
+         [&] {
+             click(s->Option1[1]);
+             click(s->Option2[1]);
+             typeInto(s->Text1, QStringLiteral("a,b;c"));
+             QTest::keyClick(s->Text1, Qt::Key_Return);
+             type(s->Text1, QStringLiteral("\"d\" 'e' "));
+             typeInto(s->Text2, QStringLiteral(" intern, mit; Satz"));
+         },
+         "a b c \"d\" 'e'", "positiv", texts.at(1), " intern  mit  Satz", "P1|0001|MAYER|ANNA|1950.03.07|A +|W|INT||Unterschrift des Arztes"},
+        // "&Weiter" pressed straight from the free text: leaving it runs before the click.
+        {"P2",
+         [&] {
+             typeInto(s->Text1, QStringLiteral("   "));
+             typeInto(s->Text2, QStringLiteral("   "));
+             click(s->Option2[3]);
+             type(s->Text3, QStringLiteral("frei, mit \"Komma\""));
+         },
+         "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P2|0001|HUBER|ZOE|1950.03.07|A +|W|||Unterschrift des Arztes"},
+        // Nothing chosen: the displays as the last request left them.
+        {"P3", [] {}, "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P3|0001|KERN|UDO|1950.03.07|A +|W|||Unterschrift des Arztes"},
+    };
+    for (const Case& c : cases) {
+        const QString pnr = QString::fromLatin1(c.pnr);
+        SCOPED_TRACE(c.pnr);
+        userDoubleClickRow(*s->SSDBGrid1, rowOf(s, pnr));
+        ASSERT_EQ(s->Label1->text(), pnr);
+        c.enter();
+        printers->clear();
+        printers->filled.clear();
+        click(s->CWeiter);
+        EXPECT_EQ(stored(pnr + QStringLiteral("0001o")),
+                  QStringLiteral("%1|%2|%3|12|2024.03.1514:22:01|-1").arg(QString::fromLatin1(c.ergebnis), c.befund, QString::fromLatin1(c.remark)));
+        EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = ? AND Aufnahme = '0001'"), {pnr}),
+                  QString::fromLatin1(c.internal).isEmpty() ? QStringLiteral("<none>") : QString::fromLatin1(c.internal));
+        EXPECT_EQ(rowOf(s, pnr), -1);
+        EXPECT_EQ(face(s), "list");
+        EXPECT_TRUE(s->Text1->toPlainText().isEmpty());
+        EXPECT_TRUE(s->Text2->text().isEmpty());
+        ASSERT_EQ(printers->jobs().size(), 1);
+        EXPECT_EQ(printers->jobs().first().document, "Hepabef.rpt");
+        // The header as shown, the ward of the latest admission, no duplicate mark.
+        EXPECT_EQ(printed(0), QString::fromUtf8(c.print));
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// The cleaned remark stands in its box until the panel is left.
+TEST_P(HepaTest, CommitShowsTheCleanedRemarkWhilePrinting)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    QString shown;
+    printers->duringPrint = [&] { shown = s->Text1->toPlainText(); };
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    s->Text1->setPlainText(QStringLiteral("x,y\nz;"));
+    click(s->CWeiter);
+    EXPECT_EQ(shown, "x y z ");
+    EXPECT_EQ(value(QStringLiteral("SELECT s_ANMERKUNG FROM HEPA_BEFUN")), "x y z");
+    EXPECT_EQ(printed(0), "P1|0001|MAYER|ANNA|1950.03.07|A +|W|CHI||Unterschrift des Arztes");
+}
+
+// Only the admission's open rows take the result; a request finished or withdrawn elsewhere after
+// opening is refused with error 3021 whatever the choice: nothing written, no remark, no print.
+TEST_P(HepaTest, CommitTakesOnlyOpenRowsAndRefusesARequestGoneElsewhere)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"), 7);  // finished and signed before
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    click(s->Option1[1]);
+    click(s->CWeiter);
+    EXPECT_EQ(stored(QStringLiteral("P10001f")), "alt|alt|<NULL>|7|2020.01.0110:00:00|-1");
+    EXPECT_TRUE(stored(QStringLiteral("P10001o")).startsWith(QLatin1String("positiv|")));
+    EXPECT_EQ(printers->jobs().size(), 1);
+
+    struct Case {
+        const char* name;
+        const char* elsewhere;
+        int choice;
+    };
+    int n = 1;
+    for (const Case& c : {Case{"withdrawn elsewhere, go on", "UPDATE HEPA_BEFUN SET aktiv = 0 WHERE pnr = ?", 1},
+                          Case{"withdrawn elsewhere, leave", "UPDATE HEPA_BEFUN SET aktiv = 0 WHERE pnr = ?", 2},
+                          Case{"stored elsewhere first, go on", "UPDATE HEPA_BEFUN SET werein = 99, s_ERGEBNIS = 'dort' WHERE pnr = ?", 1},
+                          Case{"stored elsewhere first, leave", "UPDATE HEPA_BEFUN SET werein = 99, s_ERGEBNIS = 'dort' WHERE pnr = ?", 2}}) {
+        SCOPED_TRACE(c.name);
+        const QString pnr = QStringLiteral("Q%1").arg(++n);
+        patient(pnr, QStringLiteral("QUER"), QStringLiteral("ANNA"));
+        admission(pnr, QStringLiteral("0001"));
+        request(pnr, QStringLiteral("0001"));
+        s->ssdbgrid_fill(s->db);
+        userDoubleClickRow(*s->SSDBGrid1, rowOf(s, pnr));
+        ASSERT_EQ(s->Label1->text(), pnr);
+        click(s->Option1[1]);
+        typeInto(s->Text2, QStringLiteral("interne Notiz"));
+        db::Database other = openAnother();
+        other.execute(QString::fromLatin1(c.elsewhere), {pnr});
+        const QString before = stored(pnr + QStringLiteral("0001o"));
+        printers->clear();
+        ErrDesk::instance().resetForTest();
+        ErrDesk::instance().scriptChoices({c.choice});
+        click(s->CWeiter);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("3021"))) << ErrDesk::instance().protocolText().toStdString();
+        EXPECT_EQ(stored(pnr + QStringLiteral("0001o")), before);
+        EXPECT_EQ(count(QStringLiteral("IntAnm"), QStringLiteral("Pnr = ?"), {pnr}), 0);
+        EXPECT_TRUE(printers->jobs().isEmpty());
+        EXPECT_EQ(face(s), "list");
+        EXPECT_EQ(rowOf(s, pnr), -1);
+        EXPECT_TRUE(s->Text2->text().isEmpty());
+    }
+}
+
+// ---- withdrawal ------------------------------------------------------------------------------
+
+TEST_P(HepaTest, WithdrawalTakesEverySelectedAdmissionInSelectionOrder)
+{
+    for (const char* p : {"P1", "P2", "P3", "P4"}) {
+        patient(QString::fromLatin1(p), QStringLiteral("N") + QString::fromLatin1(p), QStringLiteral("X"));
+        request(QString::fromLatin1(p), QStringLiteral("0001"));
+    }
+    request(QStringLiteral("P2"), QStringLiteral("0001"), 5);  // a finished finding of the admission goes too
+    request(QStringLiteral("P2"), QStringLiteral("0002"));     // another admission stays
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    // The first in selection order fails (the user goes on): it is the one left open.
+    select(s, {QStringLiteral("P3/0001"), QStringLiteral("P1/0001"), QStringLiteral("P2/0001")});
+    Proc::failStepForTest(QStringLiteral("edit_reset_ANF"), 1);
+    ErrDesk::instance().scriptChoices({1});
+    click(s->Command4);
+    EXPECT_EQ(column(QStringLiteral("SELECT INTHEPA FROM HEPA_BEFUN WHERE aktiv = 0 ORDER BY INTHEPA")),
+              (QStringList{"P10001o", "P20001f", "P20001o"}));
+    EXPECT_EQ(listed(s).size(), 3);
+    EXPECT_GE(rowOf(s, QStringLiteral("P3")), 0);
+    EXPECT_GE(rowOf(s, QStringLiteral("P2"), QStringLiteral("0002")), 0);
+
+    // None selected: only the list is read again.
+    s->SSDBGrid1->clearSelection();
+    patient(QStringLiteral("P5"), QStringLiteral("NEU"), QStringLiteral("X"));
+    request(QStringLiteral("P5"), QStringLiteral("0001"));
+    click(s->Command4);
+    EXPECT_EQ(count(QStringLiteral("HEPA_BEFUN"), QStringLiteral("aktiv = 0")), 3);
+    EXPECT_GE(rowOf(s, QStringLiteral("P5")), 0);
+    EXPECT_EQ(face(s), "list");
+}
+
+TEST_P(HepaTest, AClickOnTheEmptyGridDisablesTheWithdrawalForGood)
+{
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->Command4->isEnabled());
+    ASSERT_TRUE(userClickEmpty(*s->SSDBGrid1));
+    EXPECT_FALSE(s->Command4->isEnabled());
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    s->ssdbgrid_fill(s->db);
+    userClickRow(*s->SSDBGrid1, 0);
+    EXPECT_FALSE(s->Command4->isEnabled());
+}
+
+// ---- old findings and duplicates ------------------------------------------------------------------
+
+TEST_P(HepaTest, SearchOfOldFindingsAccumulatesSortedByAdmission)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MÜLLER"), QStringLiteral("ANNA"));
+    patient(QStringLiteral("P2"), QStringLiteral("MÜLLNER"), QStringLiteral("BERT"));
+    patient(QStringLiteral("P3"), QStringLiteral("STRAßER"), QStringLiteral("EVA"));
+    patient(QStringLiteral("P4"), QStringLiteral("MÜLLER"), QStringLiteral("OHNE"));  // no current admission row
+    patient(QStringLiteral("P5"), QStringLiteral("ABEL"), QStringLiteral("X"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    admission(QStringLiteral("P1"), QStringLiteral("0002"));  // any current admission row will do; found once
+    admission(QStringLiteral("P2"), QStringLiteral("0001"));
+    admission(QStringLiteral("P3"), QStringLiteral("0001"));
+    admission(QStringLiteral("P4"), QStringLiteral("0001"), QStringLiteral("CHI"), 0);
+    admission(QStringLiteral("P5"), QStringLiteral("0001"));
+    request(QStringLiteral("P1"), QStringLiteral("0009"), 12);
+    request(QStringLiteral("P1"), QStringLiteral("0003"));
+    request(QStringLiteral("P1"), QStringLiteral("0005"), 12, 0);  // withdrawn
+    request(QStringLiteral("P2"), QStringLiteral("0004"), 12);
+    request(QStringLiteral("P3"), QStringLiteral("0002"), 12);
+    request(QStringLiteral("P4"), QStringLiteral("0001"), 12);
+    request(QStringLiteral("P5"), QStringLiteral("0001"), 12);
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    s->Command1_Click();
+    ASSERT_TRUE(s->Frame3->isVisible());
+    const auto entries = [&] {
+        QStringList out;
+        for (int r = 0; r < s->ListView1->rowCount(); ++r) out << s->ListView1->itemText(r) + QLatin1Char('/') + s->ListView1->subItem(r, 1);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString surname, firstName;
+        QString shownSurname;  // the box afterwards
+        const char* message;
+        QStringList list;      // PNR/AUFNAHME, the list after the search
+    };
+    const std::vector<Case> cases = {
+        {"two characters: no search", QStringLiteral("ab"), "", "AB", "", {}},
+        {"trimmed, upper case, a prefix", QStringLiteral("  mül "), "", QStringLiteral("MÜL"), "", {"P1/0003", "P2/0004", "P1/0009"}},
+        {"no hit keeps the list", QStringLiteral("zzz"), "", "ZZZ", "Kein Patient entspricht Ihrer Anfrage!", {"P1/0003", "P2/0004", "P1/0009"}},
+        {"with ß", QStringLiteral("straß"), "", QStringLiteral("STRAß"), "", {"P3/0002", "P1/0003", "P2/0004", "P1/0009"}},
+        {"with a first name; found again, listed twice", QStringLiteral("müll"), QStringLiteral("b"), QStringLiteral("MÜLL"), "",
+         {"P3/0002", "P1/0003", "P2/0004", "P2/0004", "P1/0009"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::script::clearShown();
+        s->Text16->clear();
+        s->TVname->clear();
+        typeInto(s->Text16, c.surname);
+        typeInto(s->TVname, c.firstName);
+        click(s->CSuchen);
+        EXPECT_EQ(s->Text16->text(), c.shownSurname);
+        EXPECT_EQ(s->Text16->selectedText(), c.shownSurname);
+        EXPECT_TRUE(s->Text16->hasFocus());
+        EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char(';')), QString::fromUtf8(c.message));
+        EXPECT_EQ(entries(), c.list);
+    }
+    // The entry carries the master row's values as stored.
+    EXPECT_EQ((QStringList{s->ListView1->subItem(0, 2), s->ListView1->subItem(0, 3), s->ListView1->subItem(0, 4), s->ListView1->subItem(0, 5),
+                           s->ListView1->subItem(0, 6)}),
+              (QStringList{QStringLiteral("STRAßER"), "EVA", "07.03.1950", "A +", "W"}));
+    // Return in the name box searches as the default button does.
+    s->Text16->clear();
+    s->TVname->clear();
+    typeInto(s->Text16, QStringLiteral("abel"));
+    QTest::keyClick(s->Text16, Qt::Key_Return);
+    EXPECT_EQ(entries().first(), "P5/0001");
+    click(s->Command3);
+    EXPECT_FALSE(s->Frame3->isVisible());
+}
+
+TEST_P(HepaTest, DuplicatePrintOfTheSelectedEntry)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MÜLLER"), QStringLiteral("ANNA"), QStringLiteral("1950.03.07"), QVariant(), QVariant());
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("CHI"));
+    admission(QStringLiteral("P1"), QStringLiteral("0004"), QStringLiteral("INT"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"), 12);
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    s->Command1_Click();
+
+    // No entry selected: the error window (scripted), and nothing printed whatever the choice.
+    for (int choice : {1, 2}) {
+        ErrDesk::instance().resetForTest();
+        ErrDesk::instance().scriptChoices({choice});
+        click(s->CBefDrucken);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("91")));
+        EXPECT_TRUE(printers->jobs().isEmpty());
+    }
+
+    typeInto(s->Text16, QStringLiteral("Müller"));
+    click(s->CSuchen);
+    ASSERT_EQ(s->ListView1->rowCount(), 1);
+    userClickItem(*s->ListView1, 0, 3);
+    click(s->CBefDrucken);
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(printed(0), QStringLiteral("P1|0001|MÜLLER|ANNA|07.03.1950|||INT|DUPLIKAT|"));
+}
+
+// ---- standard texts ---------------------------------------------------------------------------
+
+TEST_P(HepaTest, StandardTextsLandInThisScreensRemark)
+{
+    // The differentiation screen open, its token left in the picker.
+    screens::ScreenHooks h;
+    h.create = [] {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("frmAntikUnt"));
+        auto* t = new QLineEdit(w);
+        t->setObjectName(QStringLiteral("Text1"));
+        return w;
+    };
+    screens::registerScreen(QStringLiteral("frmAntikUnt"), h);
+    QWidget* antik = screens::load(QStringLiteral("frmAntikUnt"));
+    ASSERT_TRUE(antik);
+    FormZuatzTexte::openFor(FormZuatzTexte::Member::Antibody, QStringLiteral("frmantikunt.Text1.text"));
+
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    request(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    s->Text1->setPlainText(QStringLiteral("Probe"));
+    QTest::mouseClick(s->Text1->viewport(), Qt::LeftButton);  // other buttons do nothing
+    QTest::mouseClick(s->Text1->viewport(), Qt::RightButton);
+    FormZuatzTexte* picker = FormZuatzTexte::instance(FormZuatzTexte::Member::Antibody);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->token(), "frmhepafunktion.Text1.text");
+    const QString pick = FormZuatzTexte::builtInTexts(FormZuatzTexte::Member::Antibody).at(2);
+    picker->Combo1_Click(2);
+    EXPECT_EQ(s->Text1->toPlainText(), QStringLiteral("Probe ") + pick);
+    EXPECT_TRUE(antik->findChild<QLineEdit*>(QStringLiteral("Text1"))->text().isEmpty());
+    screens::closeWindow(antik);
+    screens::unregisterScreen(QStringLiteral("frmAntikUnt"));
+}
+
+// ---- the request's journey ----------------------------------------------------------------------
+
+TEST_P(HepaTest, JourneyFromTheAdmissionsRequestToTheDuplicate)
+{
+    patient(QStringLiteral("P77"), QStringLiteral("REISE"), QStringLiteral("ROSA"), QStringLiteral("1944.05.06"), QStringLiteral("AB+"),
+            QStringLiteral("W"));
+    admission(QStringLiteral("P77"), QStringLiteral("0001"), QStringLiteral("CHI"));
+    admission(QStringLiteral("P77"), QStringLiteral("0002"), QStringLiteral("KAR"));
+    // The rows the admission writes.
+    Module5::write_to_HEPA_anf(QStringLiteral("P77"), QStringLiteral("0001"), db());
+    Module5::write_to_HEPA_anf(QStringLiteral("P77"), QStringLiteral("0002"), db());
+    ASSERT_EQ(count(QStringLiteral("HEPA_BEFUN"), QStringLiteral("pnr = 'P77' AND werein IS NULL AND aktiv = -1")), 2);
+    frmHepaFunktion* s = open();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(listed(s), (QStringList{"P77|0001|REISE|ROSA|1944.05.06|AB+|W", "P77|0002|REISE|ROSA|1944.05.06|AB+|W"}));
+
+    select(s, {QStringLiteral("P77/0001")});
+    click(s->Command2);
+    click(s->Option1[1]);
+    click(s->Option2[1]);
+    typeInto(s->Text1, QStringLiteral("HIPA positiv, bitte"));
+    QTest::keyClick(s->Text1, Qt::Key_Return);
+    type(s->Text1, QStringLiteral("Kontrolle"));
+    typeInto(s->Text2, QStringLiteral("Arzt informiert"));
+    click(s->CWeiter);
+    const db::Recordset rs = db().query(QStringLiteral("SELECT s_ERGEBNIS, s_BEFUND, s_ANMERKUNG, werein, wannein FROM HEPA_BEFUN "
+                                                       "WHERE pnr = 'P77' AND Aufnahme = '0001'"));
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.text(QStringLiteral("s_ERGEBNIS")), "positiv");
+    EXPECT_EQ(rs.text(QStringLiteral("s_BEFUND")), frmHepaFunktion::interpretationCaptions().at(1));
+    EXPECT_EQ(rs.text(QStringLiteral("s_ANMERKUNG")), "HIPA positiv  bitte Kontrolle");
+    EXPECT_EQ(rs.field(QStringLiteral("werein")).toInt(), 12);
+    EXPECT_EQ(rs.text(QStringLiteral("wannein")).size(), 18);
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'P77' AND Aufnahme = '0001' AND aktiv = -1")), "Arzt informiert");
+    EXPECT_EQ(listed(s), QStringList{"P77|0002|REISE|ROSA|1944.05.06|AB+|W"});
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(printed(0), "P77|0001|REISE|ROSA|1944.05.06|AB+|W|KAR||Unterschrift des Arztes");
+
+    // Found by the name and printed again as a duplicate.
+    s->Command1_Click();
+    typeInto(s->Text16, QStringLiteral("reise"));
+    typeInto(s->TVname, QStringLiteral("ros"));
+    click(s->CSuchen);
+    ASSERT_EQ(s->ListView1->rowCount(), 2);  // the finding and the open request
+    userClickItem(*s->ListView1, 0);
+    click(s->CBefDrucken);
+    ASSERT_EQ(printers->jobs().size(), 2);
+    EXPECT_EQ(printed(1), "P77|0001|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT|");
+    click(s->Command3);
+
+    // The second request withdrawn.
+    select(s, {QStringLiteral("P77/0002")});
+    click(s->Command4);
+    EXPECT_EQ(value(QStringLiteral("SELECT aktiv FROM HEPA_BEFUN WHERE pnr = 'P77' AND Aufnahme = '0002'")), "0");
+    EXPECT_TRUE(listed(s).isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+}  // namespace
+
+HEMORA_DB_TEST_SUITE(HepaTest);
+
+}  // namespace hemora::test
+
+namespace hemora::test {
+namespace {
+
+class ThromboTest : public HepaTest {
+protected:
+    void SetUp() override
+    {
+        HepaTest::SetUp();
+        if (IsSkipped()) return;
+        savedLocale_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        menus::show(thromboItem(), true);
+        thromboItem()->setEnabled(true);
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(savedLocale_);
+        HepaTest::TearDown();
+    }
+    QAction* thromboItem() { return menus::item(QStringLiteral("Thrombo_f"), main); }
+    frmThromboFunktion* openThrombo()
+    {
+        thromboItem()->trigger();
+        auto* s = qobject_cast<frmThromboFunktion*>(screens::instance(QStringLiteral("frmThromboFunktion")));
+        if (s) {
+            s->window()->activateWindow();
+            QApplication::setActiveWindow(s->window());
+        }
+        return s;
+    }
+    void thrRequest(const QString& pnr, const QString& auf, const QVariant& werein = QVariant(), int aktiv = -1,
+                    const QVariant& hipa = QVariant(), const QVariant& datum = QVariant())
+    {
+        row("THR_BEFUN", {"INTTHR", "pnr", "Aufnahme", "d_ADP", "s_Hipa_Test", "ANALYSEDATUM", "werein", "aktiv"},
+            {pnr + auf + (werein.isNull() ? QStringLiteral("o") : QStringLiteral("f")), pnr, auf,
+             werein.isNull() ? QVariant() : QVariant(QStringLiteral("alt")), hipa, datum, werein, aktiv});
+    }
+    static int thrRow(frmThromboFunktion* s, const QString& pnr)
+    {
+        for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
+            if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr) return r;
+        return -1;
+    }
+    QString thrStored(const QString& key)
+    {
+        const db::Recordset rs = db().query(
+            QStringLiteral("SELECT s_TCA, d_ADP, b_ADP, d_Kollagen, b_Kollagen, d_Epinephrin, b_Epinephrin, d_Ristocetin12, b_Ristocetin12, "
+                           "d_Ristocetin06, b_Ristocetin06, d_Ristocetin_Co_F, b_Ristocetin_Co_F, ANALYSEDATUM, s_ANMERKUNG, s_Hipa_Test, "
+                           "werein, wannein FROM THR_BEFUN WHERE INTTHR = ?"),
+            {key});
+        if (rs.isEOF()) return QStringLiteral("<none>");
+        QStringList v;
+        for (int i = 0; i < 18; ++i) v << (rs.field(i).isNull() ? QStringLiteral("<NULL>") : rs.field(i).toString());
+        return v.join(QLatin1Char('|'));
+    }
+    QString thrPrinted(int job) const
+    {
+        return printed(job) + QLatin1Char('|') + formula(job, "Analysedatum") + QLatin1Char('|') + printers->jobs().value(job).document;
+    }
+
+private:
+    QLocale savedLocale_;
+};
+
+// Opening from the menu on the configured database, a request opening on empty boxes (also after a
+// cancel with values typed), the standard texts landing in the summary, closing.
+TEST_P(ThromboTest, OpensOnItsOwnConnectionAndEachRequestStartsEmpty)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    thrRequest(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmThromboFunktion* s = openThrombo();
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(thromboItem()->isEnabled());
+    EXPECT_EQ(s->db.describe(), db().describe());
+    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(s->parentWidget())->pos(), QPoint(0, 0));
+    // None selected: the list stays.
+    click(s->Command2);
+    EXPECT_TRUE(s->Frame1->isHidden());
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    ASSERT_FALSE(s->Frame1->isHidden());
+    typeInto(s->value[0], QStringLiteral("1200"));
+    typeInto(s->Txt_Thromboanzahl, QStringLiteral("150"));
+    click(s->Text2);
+    s->Text17->setText(QStringLiteral("01.03.2024"));
+    click(s->CAbbrechen);
+    EXPECT_EQ(count(QStringLiteral("THR_BEFUN"), QStringLiteral("werein IS NULL AND d_ADP IS NULL")), 1);
+    EXPECT_EQ(s->Text17->text(), "15.03.2024");
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    EXPECT_TRUE(s->value[0]->text().isEmpty());
+    EXPECT_TRUE(s->gradeBox[0]->text().isEmpty());
+    EXPECT_TRUE(s->Txt_Thromboanzahl->text().isEmpty());
+    EXPECT_EQ(s->heldValue[0], 0.0);
+    EXPECT_TRUE(s->heldCount.isEmpty());
+    // The right mouse button in the summary names this window's target; a pick lands there.
+    s->Text1->setPlainText(QStringLiteral("Probe"));
+    QTest::mouseClick(s->Text1->viewport(), Qt::RightButton);
+    FormZuatzTexte* picker = FormZuatzTexte::instance(FormZuatzTexte::Member::Antibody);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->token(), "frmthrombofunktion.Text1.text");
+    picker->Combo1_Click(0);
+    EXPECT_EQ(s->Text1->toPlainText(), QStringLiteral("Probe ") + FormZuatzTexte::builtInTexts(FormZuatzTexte::Member::Antibody).at(0));
+    screens::closeWindow(s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(thromboItem()->isEnabled());
+}
+
+// Each test's bounds and the values just outside them, the number format, 0, a point under German,
+// an empty box right after opening and an emptied box that held a value.
+TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    thrRequest(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmThromboFunktion* s = openThrombo();
+    ASSERT_TRUE(s);
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    ASSERT_EQ(s->Label1->text(), "P1");
+    // An empty box left right after opening.
+    typeInto(s->value[0], QString());
+    click(s->Text2);
+    EXPECT_EQ(s->value[0]->text(), "");
+    EXPECT_EQ(s->gradeBox[0]->text(), "");
+    EXPECT_EQ(s->heldGrade[0], "");
+    struct Case {
+        int test;
+        const char* typed;
+        const char* shown;
+        const char* grade;
+    };
+    const std::vector<Case> cases = {
+        {0, "940,9", "940,9", "-"}, {0, "941", "941", "N"}, {0, "1563", "1563", "N"}, {0, "1563,1", "1563,1", "+"},
+        {1, "944,9", "944,9", "-"}, {1, "945", "945", "N"}, {1, "1361", "1361", "N"}, {1, "1361,1", "1361,1", "+"},
+        {2, "310,9", "310,9", "-"}, {2, "311", "311", "N"}, {2, "1071", "1071", "N"}, {2, "1071,1", "1071,1", "+"},
+        {3, "448,9", "448,9", "-"}, {3, "449", "449", "N"}, {3, "1166", "1166", "N"}, {3, "1166,1", "1166,1", "+"},
+        {4, "868,9", "868,9", "-"}, {4, "869", "869", "-"}, {4, "895,9", "895,9", "-"}, {4, "896", "896", "N"},
+        {4, "2013", "2013", "N"}, {4, "2013,1", "2013,1", "+"},
+        {0, "1000,50", "1000,5", "N"},
+        {1, "0", "", ""},
+        {1, " 1200 ", "1200", "N"},
+        {1, "", "1200", ""},  // emptied: the held value again, no grade
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(frmThromboFunktion::kTests[c.test].caption) + " " + c.typed);
+        s->value[c.test]->clear();
+        typeInto(s->value[c.test], QString::fromLatin1(c.typed));
+        click(s->Text2);
+        EXPECT_EQ(s->value[c.test]->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(s->gradeBox[c.test]->text(), QString::fromLatin1(c.grade));
+        EXPECT_EQ(s->heldGrade[c.test], QString::fromLatin1(c.grade));
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    // A point under German is no number: the error window, never another number.
+    ErrDesk::instance().scriptChoices({2});
+    s->value[0]->clear();
+    typeInto(s->value[0], QStringLiteral("1563.1"));
+    click(s->Text2);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(s->value[0]->text(), "1563.1");
+    EXPECT_EQ(s->heldGrade[0], "");
+    EXPECT_EQ(s->heldValue[0], 1000.5);
+}
+
+TEST_P(ThromboTest, AnalysisDateIsCheckedAgainstTheLast365Days)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
+    thrRequest(QStringLiteral("P1"), QStringLiteral("0001"));
+    frmThromboFunktion* s = openThrombo();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Text17->text(), "15.03.2024");
+    userDoubleClickRow(*s->SSDBGrid1, 0);
+    const QString span = QStringLiteral("Datum muß kleiner oder gleich dem heutigen Datum und größer als Datum - 365 sein!");
+    struct Case {
+        const char* typed;
+        const char* shown;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"15.03.2024", "15.03.2024", ""},
+        {"16.03.2023", "16.03.2023", ""},  // today less 365 days
+        {"16.03.2024", "", span},
+        {"15.03.2023", "", span},
+        {"1.2.2024", "01.02.2024", ""},
+        {"01-02-2024", "01.02.2024", ""},
+        {"2024.02.01", "01.02.2024", ""},
+        {"01.02.24", "01.02.2024", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        platform::script::clearShown();
+        s->Text17->clear();
+        typeInto(s->Text17, QString::fromLatin1(c.typed));
+        click(s->Text2);
+        EXPECT_EQ(s->Text17->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char(';')), c.message);
+    }
+}
+
+// The journey: the admission's request through the entry face and "&Weiter", the row column by
+// column, the remark, the print; then the duplicate, a withdrawal, and the mend: a request stored
+// elsewhere after opening is refused with 3021, nothing written, no remark, no print.
+TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
+{
+    patient(QStringLiteral("P77"), QStringLiteral("REISE"), QStringLiteral("ROSA"), QStringLiteral("1944.05.06"), QStringLiteral("AB+"),
+            QStringLiteral("W"));
+    admission(QStringLiteral("P77"), QStringLiteral("0001"), QStringLiteral("CHI"));
+    admission(QStringLiteral("P77"), QStringLiteral("0002"), QStringLiteral("KAR"));
+    Module5::write_to_thrombo_anf(QStringLiteral("P77"), QStringLiteral("0001"), db());
+    Module5::write_to_thrombo_anf(QStringLiteral("P77"), QStringLiteral("0002"), db());
+    // A finding stored before keeps its values.
+    thrRequest(QStringLiteral("P77"), QStringLiteral("0001"), 7, -1, QStringLiteral("NEU"), QStringLiteral("14.03.2024"));
+    frmThromboFunktion* s = openThrombo();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->SSDBGrid1->rowCount(), 2);
+    userClickRow(*s->SSDBGrid1, 0);
+    click(s->Command2);
+    ASSERT_EQ(s->Label4->text(), "0001");
+    typeInto(s->Txt_Thromboanzahl, QStringLiteral("212"));
+    const char* typed[5] = {"900", "1400", "500", "1000", "1000,50"};
+    for (int i = 0; i < 5; ++i) typeInto(s->value[i], QString::fromLatin1(typed[i]));
+    s->Text17->clear();
+    typeInto(s->Text17, QStringLiteral("14.03.2024"));
+    typeInto(s->Text1, QStringLiteral("unauffällig, bitte\nKontrolle "));
+    typeInto(s->Text2, QStringLiteral("Arzt informiert"));
+    click(s->CWeiter);
+    const QString key = column(QStringLiteral("SELECT INTTHR FROM THR_BEFUN WHERE pnr = 'P77' AND Aufnahme = '0001' AND werein = 12")).value(0);
+    const QString row = thrStored(key);
+    EXPECT_EQ(row.section(QLatin1Char('|'), 0, 16),
+              QStringLiteral("212|900|-|1400|+|500|N|1000|N|1000,5|N|||14.03.2024|unauffällig  bitte Kontrolle|NEU|12"));
+    EXPECT_EQ(row.section(QLatin1Char('|'), 17).size(), 18);
+    EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 1, 1), "alt");
+    EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 16, 16), "7");
+    EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'P77' AND Aufnahme = '0001'")), "Arzt informiert");
+    EXPECT_EQ(s->SSDBGrid1->rowCount(), 1);
+    EXPECT_EQ(s->Text17->text(), "15.03.2024");
+    EXPECT_TRUE(s->Frame1->isHidden());
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(thrPrinted(0), "P77|0001|REISE|ROSA|1944.05.06|AB+|W|KAR||Unterschrift des Arztes|14.03.2024|Thrombobef_NEU.rpt");
+
+    // Old findings: the stored finding's duplicate, an open request's, a hit withdrawn meanwhile.
+    click(s->Command1);
+    ASSERT_TRUE(s->Frame3->isVisible());
+    click(s->CBefDrucken);  // no hit selected: nothing
+    EXPECT_EQ(printers->jobs().size(), 1);
+    typeInto(s->Text16, QStringLiteral("reise"));
+    click(s->CSuchen);
+    ASSERT_EQ(s->ListView1->rowCount(), 2);
+    userClickItem(*s->ListView1, 0);  // admission 0001, the finding
+    click(s->CBefDrucken);
+    ASSERT_EQ(printers->jobs().size(), 2);
+    EXPECT_EQ(thrPrinted(1), "P77|0001|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT||14.03.2024|Thrombobef_NEU.rpt");
+    userClickItem(*s->ListView1, 1);  // admission 0002, the open request
+    click(s->CBefDrucken);
+    ASSERT_EQ(printers->jobs().size(), 3);
+    EXPECT_EQ(thrPrinted(2), "P77|0002|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT||" "|Thrombobef.rpt");
+    db().execute(QStringLiteral("UPDATE THR_BEFUN SET aktiv = 0 WHERE Aufnahme = '0002'"));
+    platform::script::clearShown();
+    click(s->CBefDrucken);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keinen Thrombo-Befund für REISE ROSA und Aufnahme 0002 gefunden!"});
+    EXPECT_EQ(printers->jobs().size(), 3);
+    click(s->Command3);
+    EXPECT_FALSE(s->Frame3->isVisible());
+
+    // Stored on another workstation after opening here: refused whatever the choice.
+    db().execute(QStringLiteral("UPDATE THR_BEFUN SET aktiv = -1 WHERE Aufnahme = '0002'"));
+    s->ssdbgrid_fill(s->db);
+    for (int choice : {1, 2}) {
+        SCOPED_TRACE(choice);
+        db().execute(QStringLiteral("UPDATE THR_BEFUN SET werein = NULL, d_ADP = NULL WHERE Aufnahme = '0002'"));
+        s->ssdbgrid_fill(s->db);
+        userDoubleClickRow(*s->SSDBGrid1, thrRow(s, QStringLiteral("P77")));
+        typeInto(s->value[0], QStringLiteral("1000"));
+        typeInto(s->Text2, QStringLiteral("interne Notiz"));
+        openAnother().execute(QStringLiteral("UPDATE THR_BEFUN SET werein = 99, d_ADP = 'dort' WHERE Aufnahme = '0002'"));
+        ErrDesk::instance().resetForTest();
+        ErrDesk::instance().scriptChoices({choice});
+        printers->clear();
+        click(s->CWeiter);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("3021")));
+        EXPECT_EQ(value(QStringLiteral("SELECT d_ADP FROM THR_BEFUN WHERE Aufnahme = '0002'")), "dort");
+        EXPECT_EQ(count(QStringLiteral("IntAnm"), QStringLiteral("Aufnahme = '0002'")), 0);
+        EXPECT_TRUE(printers->jobs().isEmpty());
+        EXPECT_TRUE(s->Frame1->isHidden());
+    }
+}
+
+}  // namespace
+
+HEMORA_DB_TEST_SUITE(ThromboTest);
+
+}  // namespace hemora::test
