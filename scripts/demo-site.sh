@@ -58,8 +58,8 @@ if [[ ! -f "$db" ]]; then
   # exchange folder that hemora-astmsim (the instrument server) and hemora-analysersim share.
   mkdir -p "$demo/astm"
   astm="${demo//\'/\'\'}/astm/"
-  sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('ASTM_SENDERID1', 'HEMORA'), ('ASTM_COMM_DIR', '$astm'),
-      ('ASTMORTHOLOGDIR', '$astm');
+  sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM_SENDERID1', 'HEMORA', -1), ('ASTM_COMM_DIR', '$astm', -1),
+      ('ASTMORTHOLOGDIR', '$astm', -1);
     INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('BGR', 'ABO', 'BG', -1), ('AKST', 'IAT', 'AK', -1),
       ('DCT', 'DAT', 'DC', -1), ('KP', 'XM', 'KP', -1);
     INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail, OTestGr, OTest, OPos) VALUES
