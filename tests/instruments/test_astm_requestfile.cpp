@@ -4,6 +4,7 @@
 #include "AstmFilesFixture.h"
 #include "instruments/astm/AnalyserOrder.h"
 #include "instruments/astm/CASTMRequestFile.h"
+#include "instruments/astm/CASTMResultIntake.h"
 
 #include <QCoreApplication>
 
@@ -122,6 +123,54 @@ TEST_P(AstmRequestFile, DatabaseFailuresAreShownAndTheFileStillEnds)
     short sent = 0;
     EXPECT_THROW(CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("missing/S.WRK")), sent, 0, db()),
                  HemoraError);
+}
+
+// The server sends the waiting orders again while another server stores the result of one of
+// them: the order read before the result is not re-sent over it, and the result stays current.
+TEST_P(AstmRequestFile, AResultStoredAfterTheReadIsNotRetiredByTheRepeatedOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 3);
+    db().execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('DCT', 'DAT', 'T', -1)"));
+    order("P1", "DCT", "D1", "Muster Anna");
+    short sent = 0;
+    write();  // the order now waits
+    ASSERT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);
+    db::Database other = openAnother();
+    now = now.addSecs(1);
+    bool stored = false;
+    // The other server's result comes in as soon as this one looks at the time outside its unit
+    // of work, that is between its read of the orders and its write.
+    clock::setForTest([&] {
+        if (!stored && !db().inTransaction()) {
+            stored = true;
+            QString pnr = QStringLiteral("P1"), aufnahme = QStringLiteral("0001"), bart;
+            EXPECT_TRUE(CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, QStringLiteral("^^^DAT^T"), QStringLiteral("AN2"),
+                                                           QStringLiteral("D1"), QString(), bart, QStringLiteral("O"),
+                                                           QStringLiteral("P"), QStringLiteral("R|1|^^^DAT^T|M3+"), QString(), other));
+            now = now.addSecs(1);
+        }
+        return now;
+    });
+    CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("S.WRK")), sent, -1, db());
+    clock::setForTest([this] { return now; });
+    // Whenever the result came, it is the current row of its key and waits for its takeover.
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), count("ASTMSamples", "ASTMSTATUS = 'RESULT'"));
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1"), 1);
+
+    // The result is in before the next repeated send: the answered order is not sent again.
+    if (!stored) {
+        QString pnr = QStringLiteral("P1"), aufnahme = QStringLiteral("0001"), bart;
+        now = now.addSecs(1);
+        ASSERT_TRUE(CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, QStringLiteral("^^^DAT^T"), QStringLiteral("AN2"),
+                                                       QStringLiteral("D1"), QString(), bart, QStringLiteral("O"), QStringLiteral("P"),
+                                                       QStringLiteral("R|1|^^^DAT^T|M3+"), QString(), other));
+    }
+    now = now.addSecs(1);
+    QFile::remove(path(QStringLiteral("S.WRK")));
+    CASTMWork::WriteNewRequestfile(QStringLiteral("S"), path(QStringLiteral("S.WRK")), sent, -1, db());
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(file(), "");
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), 1);
 }
 
 HEMORA_DB_TEST_SUITE(AstmRequestFile);

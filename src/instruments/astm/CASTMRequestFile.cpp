@@ -1,11 +1,17 @@
 #include "instruments/astm/CASTMRequestFile.h"
 
+#include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "platform/Platform.h"
 
 using hemora::vb::rtrim;
+
+namespace {
+// A column read as empty is compared as the empty text, never as NULL.
+QString value(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+}  // namespace
 
 namespace CASTMWork {
 
@@ -38,15 +44,37 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
             const cASTMSampleDetails lines = gw.QueryASTMSampleDetail(dw, CSQLOrderBys(), db);
             if (gw.IsError() || lines.Count() == 0) continue;
             const cASTMSampleDetail& first = *lines.Item(1);
-            WritePatient(first.ASTMP.left(2) + QString::number(running) + first.ASTMP.mid(3), sFile);
-            WriteTestOrder(first.ASTMO, sFile);
-            ++running;
-
             cASTMSamples waiting = order;
             waiting.ASTMStatus = QStringLiteral("WAITR");
-            gw.InsertASTMSamples(waiting, db);
-            if (gw.IsError()) platform::MsgBox(QStringLiteral("Kann nicht nach ASTMSAmples schreiben"));
-            else bSent = -1;
+            bool open = false, written = false, inserting = false;
+            try {
+                db.transaction([&] {
+                    // The order as read, still current: a result or a new order of its key stored
+                    // since the read is not retired by a "WAITR" row of the stale one.
+                    open = inserting = false;
+                    const QString sql = QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND AUFNAHME = ? AND "
+                                                       "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ASTMSTATUS = ? AND "
+                                                       "WANNEIN = ? AND AKTIV = -1") +
+                                        db.forUpdate();
+                    open = db.scalar(sql, {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR),
+                                           value(order.ASTMStatus), value(order.WANNEIN)})
+                               .has_value();
+                    if (!open) return;
+                    if (!written) {
+                        WritePatient(first.ASTMP.left(2) + QString::number(running) + first.ASTMP.mid(3), sFile);
+                        WriteTestOrder(first.ASTMO, sFile);
+                        written = true;
+                        ++running;
+                    }
+                    inserting = true;
+                    gw.InsertASTMSamples(waiting, db);
+                });
+            } catch (const hemora::HemoraError&) {
+                if (!inserting) throw;  // the work file: raised to the caller
+                platform::MsgBox(QStringLiteral("Kann nicht nach ASTMSAmples schreiben"));
+                continue;
+            }
+            if (open) bSent = -1;
         }
     }
     if (framed) cDiamed::CreateEnd(sFile);
