@@ -119,7 +119,7 @@ int InstrumentSimulator::intakeMessage(const QString& text, db::Database& db)
     QString sender = sender_;
     QList<Received> results;
     Received current;
-    bool haveO = false;
+    bool haveO = false, haveR = false;  // of the current P and O
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         if (line.isEmpty()) continue;
         switch (line.at(0).unicode()) {
@@ -127,22 +127,24 @@ int InstrumentSimulator::intakeMessage(const QString& text, db::Database& db)
         case 'P':
             current = Received();
             current.p = line;
-            haveO = false;
+            haveO = haveR = false;
             break;
         case 'O':
             current.o = line;
             current.r.clear();
             current.m.clear();
             haveO = true;
+            haveR = false;
             break;
         case 'R':
             if (!haveO) return 0;
             current.r = line;
             current.m.clear();
             results << current;
+            haveR = true;
             break;
         case 'M':
-            if (results.isEmpty() || results.last().r.isEmpty() || !haveO) return 0;
+            if (!haveR) return 0;
             results.last().m << line;
             break;
         case 'L': break;

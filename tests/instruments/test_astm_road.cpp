@@ -142,6 +142,9 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     } cases[] = {{"unknown.UPL", QByteArray(good).replace("L|1|N", "X|1")},
                  {"early.UPL", "H|\\^&|||AN1\r\nP|1|X\r\nR|1|^^^DAT^T|M3+\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n"},
                  {"mfirst.UPL", "H|\\^&|||AN1\r\nM|1||||30\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n"},
+                 // an M line of the second order before its R line
+                 {"mlater.UPL", "H|\\^&|||AN1\r\nP|1|X\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n"
+                                "O|2|2020093001||^^^DAT^T\r\nM|1||||30\r\nR|1|^^^DAT^T|M3+\r\n"},
                  {"empty.UPL", ""},
                  {"blank.UPL", "\r\n\r\n"}};
     for (const Case& c : cases) {
