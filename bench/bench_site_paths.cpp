@@ -13,6 +13,8 @@
 #include "data/Module9_frame.h"
 #include "instruments/astm/CASTMParser.h"
 #include "instruments/astm/CASTMResultDetail.h"
+#include "instruments/astm/CASTMResultIntake.h"
+#include "instruments/takeover/mod_astm_takeover.h"
 #include "patients/Module6_store.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Registry.h"
@@ -282,6 +284,71 @@ void BM_AstmMessageFloor(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * astmMessage().size());
 }
 BENCHMARK(BM_AstmMessageFloor)->Unit(benchmark::kMillisecond);
+
+// ---- the Coombs takeover: a patient's direct Coombs result among a day's analyser results
+
+const QString kCoombsSample = QStringLiteral("BENCHDCT");
+
+// A day's analyser results on the site, stored by the result intake as the instrument server
+// does (Ortho link): 500 patients' results of three tests, one of them the bench patient's direct
+// Coombs test under the admission's sample number. Once per run.
+void storeDaysResults()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto db = openSite();
+    db.execute(QStringLiteral("UPDATE Patdat SET kisnr = ? WHERE pnr = ? AND aufnahme = ?"),
+               {kCoombsSample, site().pnr, site().aufnahme});
+    db.execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES ('DCT', 1, 'TERG1'), "
+                              "('DCT', 2, 'TERG2'), ('MCT', 1, 'TID1'), ('AKST', 1, 'AKS1')"));
+    const QString p = QStringLiteral("P|1|Bench"), o = QStringLiteral("O|1|X||^^^DAT^T");
+    for (int i = 0; i < 500; ++i)
+        for (const char* test : {"DCT", "MCT", "AKST"}) {
+            QString pnr = i == 0 ? site().pnr : QStringLiteral("B%1").arg(i, 7, 10, QLatin1Char('0')), aufnahme;
+            const QString kisnr = i == 0 ? kCoombsSample : QStringLiteral("S%1").arg(i);
+            CASTMWork::WriteFinalResult2HemoraOrtho(pnr, aufnahme, QString::fromLatin1(test), QStringLiteral("AN1"), kisnr, o, p,
+                                                    QStringLiteral("R|1|^^^DAT^T|M3+^M-"), QString(), QString(), QString(),
+                                                    QString(), db);
+        }
+}
+
+void BM_CoombsTakeover(benchmark::State& state)
+{
+    storeDaysResults();
+    hemora::settings::setInteger(QStringLiteral("ASTM"), 3);
+    hemora::gAstmFieldDelim = QStringLiteral("|");
+    hemora::gAstmComponentDelim = QStringLiteral("^");
+    auto db = openSite();
+    for (auto _ : state) {
+        bool okay = false;
+        mod_astm::LoadResult4Coombs(site().pnr, site().aufnahme, QStringLiteral("DCT"), okay, db);
+        if (!okay) {
+            state.SkipWithError("the direct Coombs result was not taken over");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CoombsTakeover)->Unit(benchmark::kMillisecond);
+
+void BM_CoombsTakeoverFloor(benchmark::State& state)
+{
+    storeDaysResults();
+    Bare b;
+    const std::string pnr = site().pnr.toStdString(), auf = site().aufnahme.toStdString(), kisnr = kCoombsSample.toStdString();
+    for (auto _ : state) {
+        b.run("SELECT Tagesnumm, kisnr, intnummer FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("SELECT * FROM ASTMSamples WHERE PNR = ? AND KISNR = ? AND ASTMSTATUS = 'RESULT' AND (HEMORATEST = 'DCT' OR "
+              "HEMORATEST = 'DCT2') AND aktiv = -1 ORDER BY wannein",
+              {pnr, kisnr});
+        b.run("SELECT * FROM ASTMSampleDetail WHERE PNR = ? AND KISNR = ? AND HEMORATEST = 'DCT' AND DETAILSTATUS = 'RESULT' "
+              "AND aktiv = -1 ORDER BY wannein",
+              {pnr, kisnr});
+        b.run("SELECT * FROM ASTMResultDef WHERE HEMORATEST = 'DCT'");
+    }
+    b.check(state);
+}
+BENCHMARK(BM_CoombsTakeoverFloor)->Unit(benchmark::kMillisecond);
 
 // ---- the issue list rebuild: assignment repair and the list writer in one unit of work
 

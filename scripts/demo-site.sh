@@ -54,6 +54,17 @@ if [[ ! -f "$db" ]]; then
       ('EB02', 'Hkt', '%', -1);
     INSERT INTO probdesc (probenr, ananr, Muss, aktiv) VALUES ('P10001', 'EB01', -1, -1), ('P10001', 'EB02', 0, -1);
     INSERT INTO ref_leistung (kurzbez, ref_nr, bezeichnung, aktiv) VALUES ('EB', '9400', 'Eigenblutspende', -1);"
+  # The analyser link: the test codes and result definitions of the demo's analyser, and the
+  # exchange folder that hemora-astmsim (the instrument server) and hemora-analysersim share.
+  mkdir -p "$demo/astm"
+  astm="${demo//\'/\'\'}/astm/"
+  sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM_SENDERID1', 'HEMORA', -1), ('ASTM_COMM_DIR', '$astm', -1),
+      ('ASTMORTHOLOGDIR', '$astm', -1);
+    INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('BGR', 'ABO', 'BG', -1), ('AKST', 'IAT', 'AK', -1),
+      ('DCT', 'DAT', 'DC', -1), ('KP', 'XM', 'KP', -1);
+    INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail, OTestGr, OTest, OPos) VALUES
+      ('BGR', 1, 'BGR1', NULL, NULL, NULL), ('AKST', 1, 'AKS1', NULL, NULL, NULL),
+      ('DCT', 1, 'TERG1', 'DAT', 'IgG', 1), ('DCT', 2, 'TERG2', 'DAT', 'IgG', 2);"
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi

@@ -90,6 +90,12 @@ const Rule kRules[] = {
     {"Laufende Nummer der Blutgruppenarbeitsliste eines Tages bei mehr als einer Aufnahme",
      "SELECT ANFDAT || '/' || CAST(lfdnr AS VARCHAR(10)) FROM bgr_az WHERE aktiv <> 0 AND lfdnr > 0 GROUP BY ANFDAT, lfdnr "
      "HAVING COUNT(DISTINCT RTRIM(pnr) || '/' || RTRIM(aufnahme)) > 1"},
+    // An analyser order or result is a sample row and its detail row: a result row alone would
+    // answer the takeover "Kein Result vorhanden" and could not be sent again.
+    {"Analysenauftrag oder -ergebnis ohne Detailzeile",
+     "SELECT s.PNR || '/' || s.AUFNAHME || '/' || s.HEMORATEST || '/' || COALESCE(s.KNR, '') FROM ASTMSamples s WHERE s.AKTIV = -1 "
+     "AND NOT EXISTS (SELECT 1 FROM ASTMSampleDetail d WHERE d.AKTIV = -1 AND d.PNR = s.PNR AND d.AUFNAHME = s.AUFNAHME "
+     "AND d.HEMORATEST = s.HEMORATEST AND COALESCE(TRIM(d.KNR), '') = COALESCE(TRIM(s.KNR), ''))"},
     {"Tagesnummernzähler unter einer vergebenen Tagesnummer",
      "SELECT d.TAGESNUMM FROM Patdat d, lfdnr l WHERE l.Aktiv = -1 AND LENGTH(TRIM(d.TAGESNUMM)) = 11 "
      "AND SUBSTR(d.TAGESNUMM, 1, 8) = TRIM(l.DATUM) AND d.TAGESNUMM > TRIM(l.LFDNR)"},

@@ -195,6 +195,9 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         // The archive holds card K1 (below): the same card waiting again.
         {"INSERT INTO DiaErg (kartennr, pnr, aufnahme, transmit, aktiv) VALUES ('K1', 'X0000001', '0001', 0, -1)",
          "DELETE FROM DiaErg WHERE kartennr = 'K1'", "DiaMed-Karte zugleich offen und übertragen"},
+        {"INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, WANNEIN, KISNR, AKTIV) VALUES ('X0000001', '0001', "
+         "'KP', 'RESULT', 'K1', '2020.09.3014:05:09', '4711', -1)",
+         "DELETE FROM ASTMSamples WHERE PNR = 'X0000001'", "Analysenauftrag oder -ergebnis ohne Detailzeile"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };
@@ -249,6 +252,16 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"one order number for two admissions", {queued.arg("q1", "P1").arg(4), queued.arg("q2", "P2").arg(4)},
          "Laufende Nummer eines Blutgruppenauftrags bei mehr als einer Aufnahme"},
         {"order numbers of their own", {queued.arg("q1", "P1").arg(4), queued.arg("q2", "P2").arg(5)}, nullptr},
+        {"analyser results with their detail rows, with and without a unit",
+         {QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, AKTIV) VALUES ('P1', '0001', 'BGR', 'RESULT', -1)"),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, AKTIV) VALUES ('P1', '0001', 'BGR', 'RESULT', -1)"),
+          QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, AKTIV) VALUES ('P1', '', 'KP', 'RESULT', '-', -1)"),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, AKTIV) VALUES ('P1', '', 'KP', 'RESULT', '-', -1)")},
+         nullptr},
+        {"analyser result of another unit's detail row",
+         {QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, AKTIV) VALUES ('P1', '0001', 'KP', 'RESULT', 'K1', -1)"),
+          QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, AKTIV) VALUES ('P1', '0001', 'KP', 'RESULT', 'K2', -1)")},
+         "Analysenauftrag oder -ergebnis ohne Detailzeile"},
         {"one work-list number of a day for two admissions",
          {listed.arg("a1", "P1", "2026.11.30").arg(3), listed.arg("a2", "P2", "2026.11.30").arg(3)},
          "Laufende Nummer der Blutgruppenarbeitsliste eines Tages bei mehr als einer Aufnahme"},

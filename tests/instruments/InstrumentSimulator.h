@@ -1,39 +1,56 @@
-// Plays the instrument server against a real database: sends the open orders of its sender (they
-// become "WAITR") and stores the analyser's results as the server does ("RESULT" rows with
-// WEREIN -9999), through the same exchange-table gateway and record lines as the program.
-// The instrument tests and the demo site's small program hemora-astmsim use it.
+// Plays the instrument server against a real database through the operations the server drives:
+// the work file of its sender's open orders (WriteNewRequestfile, the orders become "WAITR"), and
+// the result files of the exchange folder (CreateNextASTMExportFile's pattern), cut by the parser
+// and stored by the result intake, with ASTM 3 through the Ortho mapping. A result file is renamed
+// once read and never read twice. The instrument tests, the fuzz target and the demo site's small
+// program hemora-astmsim use it.
+//
+// The fields of a result message it hands on (the server's own choice):
+// - sender: H field 5;
+// - sample number: component 1 of O field 3; unit number: component 2 of O field 3 without the
+//   ASTM_STARTCHAR4KONS before and ASTM_PILOTID4KONS after it;
+// - test id: O field 5; the P, O and R lines as received, ASTMT empty;
+// - Ortho (ASTM 3): test group and test are components 4 and 5 of R field 3, the program test code
+//   the group's; each M record's position (field 2) and score (field 6) put the score's strength
+//   (OrthoDetailStaerke) at the result position GetOrthoHemoraPos gives into the data value, which
+//   is rebuilt into an R line from the parts around it; the patient is that of the one open
+//   "WAITR" order of the sample number.
+// A message with an unknown record, an R line before any O line or an M line before any R line,
+// or without content, stores nothing.
 #pragma once
 #include "core/Db.h"
-#include "instruments/astm/CASTMRecords.h"
 
-#include <vector>
+#include <QStringList>
 
 namespace hemora::sim {
-
-struct SentOrder {
-    cASTMSamples sample;  // the "WAITR" row as written
-    QString pLine, oLine;  // the order's record lines as the analyser got them
-};
 
 class InstrumentSimulator {
 public:
     explicit InstrumentSimulator(QString senderId) : sender_(std::move(senderId)) {}
 
-    // The active "NEW" orders of the sender in WANNEIN order, each re-inserted as "WAITR".
-    std::vector<SentOrder> sendOpenOrders(db::Database& db);
-    // A result for the sample number of an active "WAITR" order: an ASTMSamples row "RESULT" and
-    // its ASTMSampleDetail row "RESULT"/"A_B" with the order's P and O lines and the R line, both
-    // written together. False when no such order exists or the rows cannot be written.
-    bool storeResult(const QString& kisnr, const QString& rLine, db::Database& db);
-    // An Ortho result: both rows through the Ortho inserts with one stamp, AUFNAHME empty and KNR
-    // "-" when the result names no unit; nothing is replaced.
+    // The work file of this sender in the exchange folder: "<sender>.WRK".
+    QString workFile();
+    // Appends the open orders of the sender (with repeat: every waiting order) to the work file.
+    // True when one was sent.
+    bool sendOpenOrders(db::Database& db, bool repeat = false);
+    // Reads every result file of the exchange folder that has not been read, renames it
+    // ("<name>.read") and stores its results. The number of results stored.
+    int collectResults(db::Database& db);
+    // One result message (the lines of a result file). The number of results stored.
+    int intakeMessage(const QString& text, db::Database& db);
+
+    // An Ortho result of a known patient and program test code through the Ortho intake, its P and
+    // O lines made for the sample number; KNR "-" when no unit is named.
     bool storeOrthoResult(const QString& pnr, const QString& hemoraTest, const QString& kisnr, const QString& rLine,
                           db::Database& db, const QString& knr = QString());
-    const QString& lastError() const { return error_; }
+
+    // What went wrong while collecting (a file that could not be read or renamed, a raised error).
+    const QStringList& errors() const { return errors_; }
+    QString lastError() const { return errors_.isEmpty() ? QString() : errors_.last(); }
 
 private:
     QString sender_;
-    QString error_;
+    QStringList errors_;
 };
 
 }  // namespace hemora::sim

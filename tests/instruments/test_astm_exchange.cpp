@@ -1,6 +1,5 @@
 // An analyser order from its creation to its result: the order procedure with its messages, the
-// day numbers it takes, and the instrument simulator answering it as the instrument server does.
-#include "InstrumentSimulator.h"
+// day numbers it takes.
 #include "core/CommonTables.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
@@ -153,86 +152,6 @@ TEST_P(AstmExchange, DayNumbersOfToday)
         mod_bgrtagesnum::GetBGRTagesNum4Heute(QString::fromLatin1(c.pnr), n, db());
         EXPECT_EQ(n, c.expected) << c.pnr << " " << c.wildcard;
     }
-}
-
-// The simulator plays the instrument server: the orders of its sender go out as "WAITR", a
-// result comes back for one sample number, and the takeover's query finds exactly that row.
-TEST_P(AstmExchange, SimulatorAnswersTheOrdersOfItsSender)
-{
-    sender("S");
-    auto first = order("P1", "BGR", "2020093001");
-    ASSERT_EQ(astm::createAnalyserOrder(first, db()), OrderResult::Written);
-    now = now.addSecs(1);
-    auto second = order("P2", "AKST", "2020093002");
-    ASSERT_EQ(astm::createAnalyserOrder(second, db()), OrderResult::Written);
-    // An order of another sender stays where it is.
-    db().execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) "
-                                "VALUES ('P3', '0001', 'BGR', 'NEW', 'OTHER', 12, '2020.09.3014:00:00', '2020093003', -1)"));
-
-    now = now.addSecs(60);
-    sim::InstrumentSimulator server(QStringLiteral("S"));
-    const auto sent = server.sendOpenOrders(db());
-    ASSERT_TRUE(server.lastError().isEmpty()) << server.lastError().toStdString();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].sample.Pnr, "P1");  // in WANNEIN order
-    EXPECT_EQ(sent[1].sample.Pnr, "P2");
-    EXPECT_TRUE(sent[0].oLine.startsWith(QLatin1String("O|1|2020093001||^^^ABO^T1")));
-    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);
-    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'NEW' AND AKTIV = -1"), 1);  // the other sender's
-    EXPECT_TRUE(server.sendOpenOrders(db()).empty());
-
-    now = now.addSecs(60);
-    const QString rLine = QStringLiteral("R|1|^^^IAT|NEG^-^-^ ^POS|||N||F");
-    ASSERT_TRUE(server.storeResult(QStringLiteral("2020093002"), rLine, db())) << server.lastError().toStdString();
-    EXPECT_FALSE(server.storeResult(QStringLiteral("2020093099"), rLine, db()));
-
-    // The takeover's query: the active results of the patient, sorted by stamp.
-    CASTMDBWork gw;
-    CSQLWheres w;
-    w.Add(QStringLiteral("PNR = ?"), QString(), {QStringLiteral("P2")});
-    w.Add(QStringLiteral("ASTMSTATUS = 'RESULT'"));
-    w.Add(QStringLiteral("AKTIV = -1"));
-    CSQLOrderBys o;
-    o.Add(QStringLiteral("WANNEIN"));
-    const cASTMSampless results = gw.QueryASTMSamples(w, o, db());
-    ASSERT_FALSE(gw.IsError());
-    ASSERT_EQ(results.Count(), 1);
-    const cASTMSamples& r = *results.Item(1);
-    EXPECT_EQ(r.WEREIN, "-9999");
-    EXPECT_EQ(r.kisnr, "2020093002");
-    EXPECT_EQ(r.HemoraTest, "AKST");
-    EXPECT_EQ(count("ASTMSamples", "PNR = 'P2' AND AKTIV = -1"), 1);  // the result replaced its order
-
-    CSQLWheres dw;
-    dw.Add(QStringLiteral("PNR = ?"), QString(), {r.Pnr});
-    dw.Add(QStringLiteral("AUFNAHME = ?"), QString(), {r.AUFNAHME});
-    dw.Add(QStringLiteral("HEMORATEST = ?"), QString(), {r.HemoraTest});
-    dw.Add(QStringLiteral("AKTIV = -1"));
-    const cASTMSampleDetails details = gw.QueryASTMSampleDetail(dw, CSQLOrderBys(), db());
-    ASSERT_EQ(details.Count(), 1);
-    const cASTMSampleDetail& d = *details.Item(1);
-    EXPECT_EQ(d.DetailStatus + d.SendeTyp + d.WEREIN, "RESULTA_B-9999");
-    EXPECT_TRUE(d.ASTMO.startsWith(QLatin1String("O|1|2020093002||^^^IAT^|")));
-    EXPECT_EQ(d.ASTMR, rLine);
-
-    db().execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) VALUES "
-                                "('AKST', 1, 'AKS1'), ('AKST', 5, 'AKSD1_1')"));
-    CASTMResultDetails all, named;
-    CASTMResultDetail().FillResultDetail(d.ASTMR, all);
-    bool okay = false;
-    mod_astm::ResultDetail2HemoraDetail(all, named, r.HemoraTest, okay, db());
-    EXPECT_TRUE(okay);
-    ASSERT_EQ(named.Count(), 2);
-    EXPECT_EQ(named.Item(1)->HemoraDetail + "=" + named.Item(1)->Result, "AKS1=NEG");
-    EXPECT_EQ(named.Item(2)->HemoraDetail + "=" + named.Item(2)->Result, "AKSD1_1=POS");
-
-    // Ortho results: one stamp on both rows, no admission, "-" for no unit, nothing replaced.
-    ASSERT_TRUE(server.storeOrthoResult(QStringLiteral("P4"), QStringLiteral("BGR"), QStringLiteral("4711"), rLine, db()));
-    ASSERT_TRUE(server.storeOrthoResult(QStringLiteral("P4"), QStringLiteral("BGR"), QStringLiteral("4711"), rLine, db()));
-    EXPECT_EQ(count("ASTMSamples", "PNR = 'P4' AND AKTIV = -1 AND AUFNAHME = '' AND KNR = '-' AND WEREIN = -9999"), 2);
-    EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P4' AND AKTIV = -1 AND KISNR = '4711' AND WANNEIN = ?",
-                    {mod_GenLibs::GetDateTime1()}),
-              2);
 }
 
 HEMORA_DB_TEST_SUITE(AstmExchange);

@@ -229,6 +229,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
     if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("analyser")) return write + QStringLiteral(":S%1_").arg(k);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -426,6 +427,18 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
             ackedAll << acked;
             expectWholeHaemostasisFindings(db, ackedAll);
+        } else if (write == QLatin1String("analyser")) {
+            // A stored result is its "RESULT" row with its detail row (the site check finds a row
+            // alone); the order it answered no longer waits.
+            for (const QString& a : acked) {
+                const QVariantList key{QStringLiteral("A") + a.section(QLatin1Char(' '), 1)};
+                EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND ASTMSTATUS = 'RESULT' AND AKTIV = -1"), key), 1)
+                    << a.toStdString() << ": an acknowledged result is lost";
+                EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), QStringLiteral("PNR = ? AND DETAILSTATUS = 'RESULT' AND AKTIV = -1"), key), 1)
+                    << a.toStdString();
+                EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1"), key), 0)
+                    << a.toStdString();
+            }
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -481,7 +494,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"},
                                          Case{DbEngine::Odbc, "storno"},
                                          Case{DbEngine::SQLite, "heparin"}, Case{DbEngine::Odbc, "heparin"},
-                                         Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"}),
+                                         Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"},
+                                         Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -87,7 +87,6 @@ protected:
         }
         menus::resetMenuService();
         serology::screeningPrints() = savedPrints_;
-        serology::coombsTakeover() = {};
         setExtraTests({});
         gUserArztCode.clear();
         gWorkstation.clear();

@@ -202,10 +202,11 @@ TEST_P(CoombScreen, AnalyserViewListsRequestsWithWaitingResults)
     EXPECT_EQ(s->stHinweis->text(), "Achtung Ansicht mit ASTM-Ergebnissen");
     s->Timer1_Timer();
     EXPECT_EQ(listed(s), (QStringList{"PA/0001", "PA/0002", "PD/0001"}));
-    // Opening takes the result over with ASTM 3: not in this version, the request stays open.
+    // Opening takes the result over with ASTM 3: without a sample number of the admission there
+    // is none to take, and the request stays open for entry by hand.
     platform::script::clearShown();
     openRequests(s, {"PD"});
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("Coombs"))});
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Ohne KISNR bzw. TagesNummer kann keine Result-Zuordnung erfolgen !"});
     EXPECT_EQ(page(s), "entry");
     EXPECT_EQ(s->astmSample().pnr, QString());
     s->CAbbrechen_Click();

@@ -1,12 +1,15 @@
-// hemora-astmsim: plays the laboratory's instrument server on a site database. It sends the open
-// analyser orders of the sender (by default the site's ASTM_SENDERID1), which become "WAITR", and
-// answers each with the given R line as a "RESULT", so that the result screens and the quick
-// editor's count of open results have something to show. Never prints a password.
+// hemora-astmsim: plays the laboratory's instrument server on a site database. Each run first
+// stores the results the analyser left in the exchange folder (ASTM_COMM_DIR + ASTM_OUTFILE),
+// then writes the open analyser orders of the sender (by default the site's ASTM_SENDERID1) into
+// its work file "<sender>.WRK" there, which makes them "WAITR". Message boxes are answered and
+// their texts printed. Never prints a password.
 #include "InstrumentSimulator.h"
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
+#include "core/SettingsLoad.h"
 #include "instruments/astm/CASTMDBWork.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -21,13 +24,19 @@ void print(FILE* to, const QString& text) { std::fputs(qPrintable(text + QLatin1
 int usage()
 {
     print(stderr, QStringLiteral(
-        "usage: hemora-astmsim --sqlite <file> [--sender <id>] [--result <R line>] [--ortho <pnr>:<test>:<sample>]\n"
-        "       hemora-astmsim --odbc <connect string>|- [--sender <id>] [--result <R line>] [--ortho ...]\n"
-        "Sends the open analyser orders of the sender (default: the site's ASTM_SENDERID1) and stores\n"
-        "the R line (default \"R|1|^^^ABO|A^POS^NEG\") as the result of each. With --ortho, it also\n"
-        "stores the R line as an Ortho result of that patient, test code and sample number (setting\n"
-        "ASTM 3). With --odbc -, the connect string is read from standard input."));
+        "usage: hemora-astmsim --sqlite <file> [--sender <id>] [--repeat 1]\n"
+        "       hemora-astmsim --odbc <connect string>|- [--sender <id>] [--repeat 1]\n"
+        "Stores the result files of the site's exchange folder (ASTM_COMM_DIR, ASTM_OUTFILE), then\n"
+        "writes the sender's open orders (default: the site's ASTM_SENDERID1) into <sender>.WRK there;\n"
+        "with --repeat 1 every waiting order again. With --odbc -, the connect string is read from\n"
+        "standard input."));
     return 2;
+}
+
+void printBoxes()
+{
+    for (const QString& t : platform::script::shownPrompts()) print(stdout, QStringLiteral("Meldung: ") + t);
+    platform::script::clearShown();
 }
 
 }  // namespace
@@ -41,41 +50,33 @@ int main(int argc, char** argv)
     const QString kind = args.at(1);
     QString target = args.at(2);
     if (kind != QLatin1String("--sqlite") && kind != QLatin1String("--odbc")) return usage();
-    QString sender, rLine = QStringLiteral("R|1|^^^ABO|A^POS^NEG");
-    QStringList ortho;
+    QString sender;
+    bool repeat = false;
     for (int i = 3; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--sender")) sender = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--result")) rLine = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--ortho")) ortho = args.at(i + 1).split(QLatin1Char(':'));
+        else if (args.at(i) == QLatin1String("--repeat")) repeat = args.at(i + 1) == QLatin1String("1");
         else return usage();
     }
     if (kind == QLatin1String("--odbc") && target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
-    if (target.isEmpty() || (!ortho.isEmpty() && ortho.size() != 3)) return usage();
-    gAstmFieldDelim = QStringLiteral("|");
-    gAstmComponentDelim = QStringLiteral("^");
+    if (target.isEmpty()) return usage();
+    // The server runs unattended: its boxes are answered and printed.
+    platform::script::begin();
     try {
         db::Database db = kind == QLatin1String("--sqlite") ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+        Module10::syspara_defaults();
+        Module10::LoadSettings(db);
         if (sender.isEmpty()) sender = CASTMAllg::GetSenderID(QStringLiteral("1"), db);
-        sim::InstrumentSimulator simulator(sender);
-        const auto sent = simulator.sendOpenOrders(db);
-        if (!simulator.lastError().isEmpty()) print(stderr, QStringLiteral("hemora-astmsim: ") + simulator.lastError());
-        int answered = 0;
-        for (const sim::SentOrder& order : sent) {
-            if (simulator.storeResult(order.sample.kisnr, rLine, db)) ++answered;
-            else print(stderr, QStringLiteral("hemora-astmsim: ") + simulator.lastError());
-        }
-        bool orthoStored = true;
-        if (!ortho.isEmpty()) {
-            orthoStored = simulator.storeOrthoResult(ortho.at(0), ortho.at(1), ortho.at(2), rLine, db);
-            if (!orthoStored) print(stderr, QStringLiteral("hemora-astmsim: ") + simulator.lastError());
-        }
-        print(stdout, QStringLiteral("Sender %1 on %2: %3 order(s) sent, %4 result(s) stored%5.")
+        sim::InstrumentSimulator server(sender);
+        const int stored = server.collectResults(db);
+        printBoxes();
+        for (const QString& e : server.errors()) print(stderr, QStringLiteral("hemora-astmsim: ") + e);
+        const bool sent = server.sendOpenOrders(db, repeat);
+        printBoxes();
+        print(stdout, QStringLiteral("Sender %1 on %2: %3 result(s) stored, orders %4 %5.")
                           .arg(sender, db.describe())
-                          .arg(sent.size())
-                          .arg(answered)
-                          .arg(ortho.isEmpty() ? QString() : orthoStored ? QStringLiteral(", one Ortho result stored")
-                                                                         : QStringLiteral(", the Ortho result not stored")));
-        return answered == static_cast<int>(sent.size()) && orthoStored ? 0 : 1;
+                          .arg(stored)
+                          .arg(sent ? QStringLiteral("written to") : QStringLiteral("none for"), server.workFile()));
+        return server.errors().isEmpty() ? 0 : 1;
     } catch (const HemoraError& e) {
         print(stderr, QStringLiteral("hemora-astmsim: error %1: %2").arg(e.number()).arg(e.description()));
         return 1;

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "instruments/astm/mod_ASTMGlob.h"
 
 namespace mod_astm {
 
@@ -69,7 +70,7 @@ void CreateResult2(const QString& sOrigresult, QString& sHemoraResult, QString& 
 void WriteASTMGenLog(const QString& text)
 {
     const QDateTime now = hemora::clock::now();
-    const QString file = hemora::settings::text(QStringLiteral("ASTMORTHOLOGDIR")) + QStringLiteral("ASTMGenLog") +
+    const QString file = mod_ASTMGlob::LogFilePrefix() + QStringLiteral("ASTMGenLog") +
                          now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
     hemora::appendAnsi(hemora::localPath(file), QLatin1Char('"') + text + QStringLiteral(" -- ") +
                                                     now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("\"\r\n"));

@@ -11,7 +11,8 @@ void CreateResult1(QString& sOrigresult, QString& sHemoraResult);
 // "NI" (any case) gives "NI" and three empty parts; otherwise sHemoraResult is the text as it
 // came and the parts are cut at the first C, D and E regardless of case.
 void CreateResult2(const QString& sOrigresult, QString& sHemoraResult, QString& sErgC, QString& sErgD, QString& sErgE);
-// Appends "\"" + text + " -- yyyymmddhhnnss\"" and CR LF to ASTMORTHOLOGDIR + "ASTMGenLog" +
+// Appends "\"" + text + " -- yyyymmddhhnnss\"" and CR LF to ASTMORTHOLOGDIR (empty: the workstation
+// folder) + "ASTMGenLog" +
 // yyyymmdd + ".txt" (Windows-1252); a file that cannot be written raises to the caller.
 void WriteASTMGenLog(const QString& text);
 

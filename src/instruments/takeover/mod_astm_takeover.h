@@ -53,4 +53,13 @@ void LoadResult4KP(const QString& sPNR, const QString& sAUFNAHME, const QString&
 // text; otherwise the red state and a message asking for the entry by hand.
 void Show4KP(CASTMResultDetails& HemoraResults, bool& okay);
 
+// The Coombs result of the screen's test (sTest "DCT": a "DCT" or "DCT2" sample) into the open
+// Coombs screen: its sample variables, then the grades through Show4Coombs. A takeover that ends
+// early changes nothing of the screen.
+void LoadResult4Coombs(const QString& sPNR, const QString& sAUFNAHME, const QString& sTest, bool& okay,
+                       hemora::db::Database& db1);
+// Page 0 of the result tabs, then TERG1/2, TID1..6 and ICTD1..4 by CreateResult1, each written
+// only when the grade is known (a field keeps its text otherwise).
+void Show4Coombs(CASTMResultDetails& HemoraResults, bool& okay);
+
 }  // namespace mod_astm

@@ -16,6 +16,7 @@
 #include "data/Module9.h"
 #include "data/SqlDialect.h"
 #include "instruments/astm/CASTMDBWork.h"
+#include "instruments/takeover/mod_astm_takeover.h"
 #include "platform/Platform.h"
 #include "serology/ReactionEntry.h"
 
@@ -35,14 +36,6 @@
 using namespace hemora;
 using hemora::vb::rtrim;
 using hemora::vb::trim;
-
-namespace serology {
-CoombsTakeover& coombsTakeover()
-{
-    static CoombsTakeover t;
-    return t;
-}
-}  // namespace serology
 
 namespace {
 
@@ -646,14 +639,8 @@ void frmCoomb::openSelected(int position)
 
 void frmCoomb::takeOver()
 {
-    const auto& load = serology::coombsTakeover().LoadResult4Coombs;
-    if (!load) {
-        // The analyser takeover is not part of this version: the request stays open for entry by hand.
-        screens::showNotAvailable(kCoombCaption);
-        return;
-    }
     bool okay = false;
-    load(Label1->text(), Label4->text(), sASTMTest, okay, dbCoomb);
+    mod_astm::LoadResult4Coombs(Label1->text(), Label4->text(), sASTMTest, okay, dbCoomb);
 }
 
 void frmCoomb::Command2_Click()

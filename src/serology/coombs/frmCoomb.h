@@ -29,15 +29,6 @@ class vlxRhE;
 
 namespace serology {
 class ClickEntryBox;
-
-// The analyser takeover of the open request (mod_astm.LoadResult4Coombs); empty until the
-// instruments provide it, and then the screen says the takeover is not available.
-struct CoombsTakeover {
-    std::function<void(const QString& pnr, const QString& aufnahme, const QString& test, bool& okay,
-                       hemora::db::Database& db1)>
-        LoadResult4Coombs;
-};
-CoombsTakeover& coombsTakeover();
 }  // namespace serology
 
 class frmCoomb : public QWidget, public hemora::CoombsScreen {

@@ -1,0 +1,184 @@
+#include "instruments/astm/CASTMResultIntake.h"
+
+#include "core/HemoraError.h"
+#include "core/VbStrings.h"
+#include "instruments/astm/CASTMDBWork.h"
+#include "instruments/astm/CASTMParser.h"
+#include "instruments/astm/CDBHemoraASTMTest.h"
+#include "instruments/astm/mod_ASTMGlob.h"
+#include "platform/Platform.h"
+
+using hemora::vb::rtrim;
+
+namespace CASTMWork {
+
+namespace {
+
+const QString kServer = QStringLiteral("-9999");
+const QString kCaption = QStringLiteral("Write Final Result");
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool blank(const QString& s) { return rtrim(s).isEmpty(); }
+// An empty text as a value, never NULL: a missing second code still asks for the empty one.
+QString value(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
+// Both rows in one unit of work; which insert failed when it raises.
+enum class Failed { None, Sample, Detail };
+struct Outcome {
+    Failed failed = Failed::None;
+    QString text;
+};
+
+template <class SampleInsert, class DetailInsert>
+Outcome storeBoth(hemora::db::Database& db, SampleInsert sample, DetailInsert detail)
+{
+    Outcome out;
+    try {
+        db.transaction([&] {
+            out.failed = Failed::Sample;
+            sample();
+            out.failed = Failed::Detail;
+            detail();
+            out.failed = Failed::None;
+        });
+    } catch (const hemora::HemoraError& e) {
+        out.text = e.description();
+        if (out.failed == Failed::None) out.failed = Failed::Sample;  // the commit itself
+    }
+    return out;
+}
+
+}  // namespace
+
+bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTestID, const QString& sSenderID,
+                             const QString& sKISNR, const QString& sKNR, QString& sBART, const QString& sASTMO,
+                             const QString& sASTMP, const QString& sASTMR, const QString& sASTMT,
+                             hemora::db::Database& db)
+{
+    QString test1, test2;
+    AnalyseTestID(sTestID, test1, test2);
+    CSQLWheres tw;
+    if (!blank(test1)) tw.Add(QStringLiteral("ASTMTEST1 = ?"), QString(), {test1});
+    tw.Add(QStringLiteral("ASTMTEST2 = ?"), QString(), {value(test2)});
+    tw.Add(QStringLiteral("aktiv = -1"));
+    CDBHemoraASTMTest tests;
+    const CHemoraASTMTests codes = tests.Query(tw, CSQLOrderBys(), db);
+    if (codes.Count() != 1) {
+        // A result nobody can file must not vanish unseen.
+        mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Keine eindeutige Testzuordnung für: ") + sTestID, QString());
+        return false;
+    }
+    const QString hemoraTest = codes.Item(1)->HemoraTest;
+
+    if (blank(PNR)) {
+        CSQLWheres ow;
+        ow.Add(QStringLiteral("KISNR = ?"), QString(), {rtrim(sKISNR)});
+        ow.Add(QStringLiteral("ASTMSTATUS = 'WAITR'"));
+        if (!blank(sKNR)) ow.Add(QStringLiteral("KNR = ?"), QString(), {rtrim(sKNR)});
+        if (!blank(sBART)) ow.Add(QStringLiteral("BART = ?"), QString(), {rtrim(sBART)});
+        ow.Add(QStringLiteral("aktiv = -1"));
+        CASTMDBWork gw;
+        const cASTMSampless orders = gw.QueryASTMSamples(ow, CSQLOrderBys(), db);
+        if (orders.Count() == 1) {
+            const cASTMSamples& order = *orders.Item(1);
+            PNR = order.Pnr;
+            AUFNAHME = order.AUFNAHME;
+            if (!blank(sKNR) && blank(sBART) && !blank(order.bart)) sBART = order.bart;
+        }
+    }
+    if (blank(PNR)) {
+        mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Keine Patienten für AZ: ") + sKISNR, QString());
+        return false;
+    }
+
+    cASTMSamples s;
+    s.Pnr = PNR;
+    s.AUFNAHME = AUFNAHME;
+    s.HemoraTest = hemoraTest;
+    s.ASTMStatus = QStringLiteral("RESULT");
+    s.SenderID = sSenderID;
+    s.kisnr = sKISNR;
+    if (!blank(sKNR)) s.KNR = rtrim(sKNR);
+    if (!blank(sBART)) s.bart = rtrim(sBART);
+    s.WEREIN = kServer;
+
+    cASTMSampleDetail d;
+    d.Pnr = PNR;
+    d.AUFNAHME = AUFNAHME;
+    d.HemoraTest = hemoraTest;
+    d.KNR = s.KNR;
+    d.bart = s.bart;
+    d.DetailStatus = QStringLiteral("RESULT");
+    d.WEREIN = kServer;
+    d.ASTMO = sASTMO;
+    d.ASTMP = sASTMP;
+    d.ASTMR = sASTMR;
+    d.ASTMT = sASTMT;
+    d.SendeTyp = QStringLiteral("A_B");
+    d.AKTIV = QStringLiteral("-1");
+
+    CASTMDBWork gw;
+    const Outcome out = storeBoth(
+        db, [&] { gw.InsertASTMSamples(s, db); }, [&] { gw.InsertASTMSampleDetail(d, db); });
+    // Reported after the rollback: the order still waits and the result can be sent again.
+    if (out.failed == Failed::Sample)
+        platform::MsgBox(QStringLiteral("Fehler beim Schreiben nach ASTMSample"), platform::vbCritical, kCaption);
+    else if (out.failed == Failed::Detail)
+        platform::MsgBox(QStringLiteral("Fehler beim Schreiben nach ASTMSampleDetail"), platform::vbCritical, kCaption);
+    return out.failed == Failed::None;
+}
+
+bool WriteFinalResult2HemoraOrtho(QString& PNR, QString& AUFNAHME, const QString& sHemoraTest, const QString& sSenderID,
+                                  const QString& sKISNR, const QString& sASTMO, const QString& sASTMP,
+                                  const QString& sASTMR, const QString& sASTMT, const QString& sKNR,
+                                  const QString& sBART, const QString& PNRCheck, hemora::db::Database& db)
+{
+    AUFNAHME = QString(QLatin1String(""));
+    if (!blank(PNRCheck) && rtrim(PNRCheck) != rtrim(PNR)) PNR = QString(QLatin1String(""));
+    if (blank(PNR)) {
+        if (blank(PNRCheck)) mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Keine Patienten für AZ: ") + sKISNR, QString());
+        return false;
+    }
+    const QString stamp = mod_GenLibs::GetDateTime1();
+    const QString knr = blank(sKNR) ? QStringLiteral("-") : sKNR;
+
+    cASTMSamples s;
+    s.Pnr = PNR;
+    s.AUFNAHME = AUFNAHME;
+    s.HemoraTest = sHemoraTest;
+    s.ASTMStatus = QStringLiteral("RESULT");
+    s.SenderID = sSenderID;
+    s.kisnr = sKISNR;
+    s.WEREIN = kServer;
+    s.KNR = knr;
+    s.bart = sBART;
+
+    cASTMSampleDetail d;
+    d.Pnr = PNR;
+    d.AUFNAHME = AUFNAHME;
+    d.HemoraTest = sHemoraTest;
+    d.DetailStatus = QStringLiteral("RESULT");
+    d.WEREIN = kServer;
+    d.ASTMO = sASTMO;
+    d.ASTMP = sASTMP;
+    d.ASTMR = sASTMR;
+    d.ASTMT = sASTMT;
+    d.SendeTyp = QStringLiteral("A_B");
+    d.KNR = knr;
+    d.bart = sBART;
+    d.kisnr = sKISNR;
+    d.AKTIV = QStringLiteral("-1");
+
+    CASTMDBWork gw;
+    const Outcome out = storeBoth(
+        db, [&] { gw.InsertASTMSamplesOrtho(s, stamp, db); }, [&] { gw.InsertASTMSampleDetailOrtho(d, stamp, db); });
+    if (out.failed == Failed::None) return true;
+    const QString text = (out.failed == Failed::Sample ? QStringLiteral("Fehler beim Schreiben nach ASTMSamples")
+                                                       : QStringLiteral("Fehler beim Schreiben nach ASTMSampleDetail")) +
+                         kCrLf + out.text;
+    if (mod_ASTMGlob::gAstmShowErrorBox == -1) platform::MsgBox(text, platform::vbCritical, kCaption);
+    mod_ASTMGlob::WriteASTMErrLog(text, PNR);
+    return false;
+}
+
+}  // namespace CASTMWork
