@@ -608,21 +608,21 @@ Upgrade patientNameSearch()
     return step;
 }
 
-// Version 46: the site's translation of unit labels' blood-group barcodes, created empty.
+// Version 38: the site's translation of unit labels' blood-group barcodes, created empty.
 Upgrade unitBarcodeBloodGroups()
 {
     Upgrade step;
-    step.version = 46;
+    step.version = 38;
     step.createTable(bcCode2BgrTable());
     return step;
 }
 
-// Version 42: the archive of transferred DiaMed gel cards, and the card number searched by the
+// Version 39: the archive of transferred DiaMed gel cards, and the card number searched by the
 // takeover's card check.
 Upgrade diamedCardArchive()
 {
     Upgrade step;
-    step.version = 42;
+    step.version = 39;
     Table t;
     t.name = QStringLiteral("DIAE1OLD");
     t.columns = {text("INTDIA", 60), text("TEST", 20),  text("BEZEICHNUN", 50), text("PNR", 20),
@@ -640,11 +640,11 @@ Upgrade diamedCardArchive()
     return step;
 }
 
-// Version 43: the transfusion reports handed to the association's archive and their cancellations.
+// Version 40: the transfusion reports handed to the association's archive and their cancellations.
 Upgrade archiveTransfusionReports()
 {
     Upgrade step;
-    step.version = 43;
+    step.version = 40;
     step.createTable(konserveVerabTable());
     return step;
 }
