@@ -83,6 +83,11 @@ protected:
             {QString::fromLatin1(key), QString::fromLatin1(pnr), QString::fromLatin1(auf), bereich, bestimmung, gruppe, art, ergebnis,
              QStringLiteral("2403"), aktiv});
     }
+    void screening(const char* key, const char* auf, const QVariant& erg, const QVariant& wannein)
+    {
+        row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "Wannein", "Werein", "aktiv"},
+            {QString::fromLatin1(key), QStringLiteral("P1"), QString::fromLatin1(auf), erg, wannein, 5, -1});
+    }
     QString status() { return logLines().filter(QStringLiteral("  Status: ")).value(0).section(QStringLiteral("Status: "), 1); }
 };
 
@@ -333,6 +338,41 @@ TEST_P(LindgauTests, RawReadingRows)
     EXPECT_EQ(rawRows(built(QStringLiteral("0003"))).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     // The same in a preview of the first admission.
     EXPECT_EQ(rawRows(built(QStringLiteral("0001"), -1)).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
+TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
+{
+    screening("S1", "0001", QStringLiteral("NEGATIV"), QStringLiteral("2024.03.01"));
+    struct Case {
+        const char* table;
+        QVariant wannein, werein;
+        const char* statement;  // the last statement, in the error file
+    } cases[] = {
+        {"dCoombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT bestimmung, ergebnis FROM rohdata"},
+        {"MCoombs", QVariant(), 5, "SELECT aufnahme, erg, wannein, werein, codevi FROM mcoombs"},
+        {"Coombs", QStringLiteral("2024.03.01"), QVariant(), "SELECT aufnahme, erg, wannein, werein, codevi FROM coombs"},
+    };
+    for (const Case& c : cases) {
+        clearTests();
+        test(c.table, "T1", "0001", QStringLiteral("positiv"), c.wannein, c.werein);
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundHeader"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
+        QFile::remove(platform::ProgramFile(QStringLiteral("PC07_befunddruck.err")));
+        // "Go on": the run builds the rest of the document, which is never released.
+        ErrDesk::instance().scriptChoices({1});
+        const int before = ErrDesk::instance().errorsShown();
+        QString aufnahme = QStringLiteral("0001");
+        run(QStringLiteral("P1"), aufnahme, 3);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1) << c.table;
+        EXPECT_TRUE(QString::fromLatin1(logBytes("PC07_befunddruck.err")).startsWith(QString::fromLatin1(c.statement)))
+            << c.table << " " << logBytes("PC07_befunddruck.err").toStdString();
+        const QStringList rows = details();
+        EXPECT_EQ(area(rows, "AK-Suchtest").size(), 1) << c.table;  // written before the error, kept
+        EXPECT_EQ(area(rows, "DirekterCoombs").size() + area(rows, "MonospezifischerCoombs").size() + area(rows, "ICT/SGP").size(), 0)
+            << c.table;
+        EXPECT_FALSE(rows.filter(QStringLiteral("|DETAIL_PATBGRA|BGR|")).isEmpty()) << c.table;
+        EXPECT_EQ(header("SENDESTATUS"), "NOSEND") << c.table;
+    }
 }
 
 TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
