@@ -33,6 +33,7 @@
 //   transfuse:<first unit>       the units issued by issued:<first unit> recorded as transfused, one
 //                                a round, while another workstation may be recording the same unit
 #include "app/Screens.h"
+#include "archive/exchange/AKStatus.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
 #include "core/Clock.h"
@@ -576,6 +577,13 @@ int main(int argc, char** argv)
             if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
                 issue(knr, db, QStringLiteral("R0000000")))
                 record(knr);
+        } else if (write == QLatin1String("akstatus")) {
+            // The antibody status of a patient with findings from local data: a scratch document
+            // of the archive's exchange tables each time.
+            settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+            QString status, last;
+            modLindgau4dll::AKStatus4Patient(QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0')), status, last, QString(), 0, db);
+            ack(QStringLiteral("status ") + status);
         } else {
             return 2;
         }
