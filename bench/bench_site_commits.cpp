@@ -16,6 +16,7 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "data/UnitExpiry.h"
+#include "archive/exchange/AKStatus.h"
 #include "archive/report/LindgauBefund.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/Printers.h"
@@ -678,6 +679,96 @@ void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
     state.SetLabel(std::to_string(rows.size()) + " rows");
 }
 
+// ---- the antibody status of a patient with fifty admissions, as every caller's screen asks it
+
+const QString kStatusPnr = QStringLiteral("AKSHIST");
+
+void makeStatusPatient()
+{
+    auto db = openSite();
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ?"), {kStatusPnr})->toInt() > 0) return;
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, 'Auer', "
+                                  "'Hanna', '1951.02.03', '1951.02.03', 'W', '0 -', -1)"),
+                   {kStatusPnr});
+        for (int a = 1; a <= 50; ++a) {
+            const QString auf = QStringLiteral("%1").arg(a, 4, 10, QLatin1Char('0'));
+            const QString day = QDate(2022, 1, 1).addDays(a * 17).toString(QStringLiteral("yyyy.MM.dd"));
+            const QString key = kStatusPnr + auf;
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, Eindat, Wannein, Werein, akstatus, aktiv) VALUES (?, ?, ?, ?, ?, "
+                                      "12, 'Anti-D', -1)"),
+                       {key, kStatusPnr, auf, day, day + QStringLiteral("08:00:00")});
+            db.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, verdacht, befund, code, wannein, aktiv) VALUES (?, ?, ?, 0, "
+                                      "'Anti-D; Anti-C', 12, ?, -1)"),
+                       {key, kStatusPnr, auf, day + QStringLiteral("09:00:00")});
+            db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, Wannein, Werein, aktiv) VALUES (?, ?, ?, ?, ?, 12, -1)"),
+                       {key, kStatusPnr, auf, a % 2 ? QStringLiteral("POSITIV") : QStringLiteral("NEGATIV"), day + QStringLiteral("10:00:00")});
+        }
+    });
+}
+
+const char* const kNewestStatusDocument =
+    "SELECT %1 FROM LINDGAUBefundDetail WHERE BEFUNDID = (SELECT MAX(BEFUNDID) FROM LINDGAUBefundHeader WHERE PNR = ?)";
+
+void BM_AKStatus(benchmark::State& state)
+{
+    asUser();
+    makeStatusPatient();
+    hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    auto db = openSite();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QString status, last;
+        modLindgau4dll::AKStatus4Patient(kStatusPnr, status, last, QString(), 0, db);
+        state.PauseTiming();
+        rows = db.scalar(QString::fromLatin1(kNewestStatusDocument).arg(QStringLiteral("COUNT(*)")), {kStatusPnr})->toLongLong();
+        // Fifty findings, fifty screenings, two admission rows each, the stored status and the line.
+        if (rows != 202 || !status.contains(QStringLiteral("Anti-D"))) {
+            state.SkipWithError("the status document was not built whole");
+            break;
+        }
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+        state.ResumeTiming();
+    }
+    hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+    state.SetLabel(std::to_string(rows) + " rows");
+}
+
+void BM_AKStatusFloor(benchmark::State& state)
+{
+    asUser();
+    std::vector<std::array<std::string, 13>> rows;
+    {
+        auto db = openSite();
+        const hemora::db::Recordset rs = db.query(
+            QString::fromLatin1(kNewestStatusDocument)
+                .arg(QStringLiteral("LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM")),
+            {kStatusPnr});
+        for (const auto& r : rs.rows()) {
+            std::array<std::string, 13> v;
+            for (int i = 0; i < 13; ++i) v[i] = r.at(i).toString().toStdString();
+            rows.push_back(v);
+        }
+    }
+    if (rows.empty()) {
+        state.SkipWithError("no status document to copy");
+        return;
+    }
+    Bare b;
+    int run = 0;
+    for (auto _ : state) {
+        // The same rows under a document id of their own, each committed on its own as the insert does.
+        const std::string id = "AKSFLOOR" + std::to_string(++run);
+        for (const auto& v : rows)
+            b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
+                  "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
+    }
+    b.check(state);
+    state.SetLabel(std::to_string(rows.size()) + " rows");
+}
+
 // ---- the blood-group work-list series of the queued new orders
 
 // New orders queued as the admission store queues them.
@@ -782,6 +873,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_FindingsPrintFloor", BM_FindingsPrintFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
         benchmark::RegisterBenchmark("BM_ArchiveFindingsPrint", BM_ArchiveFindingsPrint)->Unit(benchmark::kMillisecond)->Iterations(3);
         benchmark::RegisterBenchmark("BM_ArchiveFindingsPrintFloor", BM_ArchiveFindingsPrintFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("BM_AKStatus", BM_AKStatus)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("BM_AKStatusFloor", BM_AKStatusFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
         benchmark::RegisterBenchmark("BM_WorkListSeries", BM_WorkListSeries)->Unit(benchmark::kMillisecond)->Iterations(5);
         benchmark::RegisterBenchmark("BM_WorkListSeriesFloor", BM_WorkListSeriesFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
     });
