@@ -5,7 +5,11 @@
 
 #include "archive/exchange/AKStatus.h"
 #include "archive/exchange/Korvadoc.h"
+#include "archive/Lindgau.h"
+#include "core/ErrDesk.h"
+#include "data/AdmissionScreenDouble.h"
 #include "data/LookupServices.h"
+#include "data/Module6_summaries.h"
 
 namespace hemora::test {
 namespace {
@@ -273,6 +277,30 @@ TEST_P(AKStatus, TheScreensReachTheRoutineThroughTheSlot)
     EXPECT_EQ(a, "Anti-Jka");
     EXPECT_EQ(header("SENDESTATUS"), "NOSEND");
     lookupServices().AKStatus4Patient = saved;
+}
+
+TEST_P(AKStatus, TheAdmissionSummaryShowsTheArchivesAntibody)
+{
+    // The local findings name no antibody; the archive's row does, and the summary of a further
+    // admission shows the routine's two lines.
+    const LookupServices saved = lookupServices();
+    modLindgau4dll::installArchiveServices();
+    lookupServices().LastDCT4Patient = &Lindgau::LastDCT4Patient;
+    test::AdmissionScreenDouble screen;
+    setAdmissionScreen(&screen);
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("KH000001    0000AB12"));
+    screening("S1", "0001", QStringLiteral("NEGATIV"), QStringLiteral("2024.03.01"));
+    reader(QStringLiteral("JA"), 1);
+    archiveValues({QStringLiteral("Antikoerper|Anti-Lua|2023.11.20")});
+    Module6::Info_daten(QStringLiteral("P1"), QString(), db());
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(screen.field["AK_TXT"], "Anti-Lua");
+    EXPECT_EQ(screen.field["LAK"], "Anti-Lua");
+    EXPECT_EQ(screen.field["Label24"], "AK-Befund in der Patientenhistorie gefunden");
+    EXPECT_EQ(screen.field["L_AKST"], "letzter AKS: Antikörper unter der Nachweisgrenze 01.03.2024");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    setAdmissionScreen(nullptr);
+    lookupServices() = saved;
 }
 
 HEMORA_DB_TEST_SUITE(AKStatus);
