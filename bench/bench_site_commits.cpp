@@ -16,6 +16,8 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "data/UnitExpiry.h"
+#include "archive/exchange/AKStatus.h"
+#include "archive/report/LindgauBefund.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/Printers.h"
 #include "serology/Module10.h"
@@ -31,6 +33,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <array>
 #include <map>
@@ -547,6 +550,225 @@ void BM_FindingsPrintFloor(benchmark::State& state)
     b.check(state);
 }
 
+// ---- the association's archive finding of a patient with a long history
+
+// A patient of the site with ten admissions, each with a direct Coombs, a monospecific Coombs and
+// an ICT/SGP result with their raw readings, beside a confirmed blood group. No admission has a
+// case number, so the run asks no archive and waits on nothing.
+const QString kHistoryPnr = QStringLiteral("LDGAHIST");
+
+void makeHistoryPatient()
+{
+    auto db = openSite();
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ?"), {kHistoryPnr})->toInt() > 0) return;
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, 'Lindner', "
+                                  "'Rosa', '1948.05.02', '1948.05.02', 'W', 'A +', -1)"),
+                   {kHistoryPnr});
+        for (int a = 1; a <= 10; ++a) {
+            const QString auf = QStringLiteral("%1").arg(a, 4, 10, QLatin1Char('0'));
+            const QString day = QStringLiteral("2026.%1.15").arg(a, 2, 10, QLatin1Char('0'));
+            const QString key = kHistoryPnr + auf;
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, Eindat, Wannein, Werein, aktiv) VALUES (?, ?, ?, ?, ?, 12, -1)"),
+                       {key, kHistoryPnr, auf, day, day + QStringLiteral("08:00:00")});
+            db.execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, Wanncode1, Wanncode2, BGR, rh, "
+                                      "aktiv) VALUES (?, ?, ?, 12, 13, 0, ?, ?, 'A +', 'CcDee', -1)"),
+                       {key, kHistoryPnr, auf, day + QStringLiteral("09:00:00"), day + QStringLiteral("10:00:00")});
+            for (const char* t : {"dCoombs", "MCoombs", "Coombs"})
+                db.execute(QStringLiteral("INSERT INTO %1 (INTDC, pnr, Aufnahme, erg, Wannein, Werein, codeVI, aktiv) VALUES (?, ?, ?, "
+                                          "'negativ', ?, 12, 13, -1)")
+                               .arg(QString::fromLatin1(t)),
+                           {key + QString::fromLatin1(t), kHistoryPnr, auf, day + QStringLiteral("11:00:00")});
+            const struct {
+                const char* bereich;
+                const char* bestimmung;
+                const char* art;
+            } readings[] = {{"DCMBS", "ID1", "IgG"}, {"DCMBS", "ID2", "C3d"}, {"MCMBS", "ID", "IgG"}, {"MCMBS", "ID", "C3d"},
+                            {"ICTSGP", "ID", "A1"},  {"ICTSGP", "ID", "A2"},  {"ICTSGP", "ID", "B"},   {"ICTSGP", "ID", "0"}};
+            int n = 0;
+            for (const auto& r : readings)
+                db.execute(QStringLiteral("INSERT INTO rohdata (introhdata, pnr, aufnahme, bereich, bestimmung, Gruppe, Art, Ergebnis, "
+                                          "JJMM, aktiv) VALUES (?, ?, ?, ?, ?, 'Coombs', ?, '-', '2611', -1)"),
+                           {key + QStringLiteral("R%1").arg(++n), kHistoryPnr, auf, QString::fromLatin1(r.bereich),
+                            QString::fromLatin1(r.bestimmung), QString::fromLatin1(r.art)});
+        }
+    });
+}
+
+void asArchiveSite()
+{
+    asUser();
+    makeHistoryPatient();
+    hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    hemora::settings::setInteger(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
+    hemora::settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("KH1"));
+    hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR "lindgau/");
+}
+void leaveArchiveSite()
+{
+    hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+    hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
+}
+
+void BM_ArchiveFindingsPrint(benchmark::State& state)
+{
+    asArchiveSite();
+    auto db = openSite();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        printers()->clear();
+        QString auf = QStringLiteral("0010"), jobnr;
+        HMLOCREP_1::lindgau::LINDGAU_bgrbef_dru(kHistoryPnr, auf, jobnr, 0, 0, 3, 0, 0, 0, db);
+        state.PauseTiming();
+        const char* newest = "SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE PNR = ? AND BEFUNDID = (SELECT MAX(BEFUNDID) FROM "
+                             "LINDGAUBefundHeader WHERE PNR = ?)";
+        rows = count(db, newest, {kHistoryPnr, kHistoryPnr});
+        // Eight raw readings and three results of each of the ten admissions.
+        const qint64 raw = count(db, (std::string(newest) + " AND BEREICH1 IN ('DETAIL_DCMBS', 'DETAIL_MCMBS', 'DETAIL_ICTSGP')").c_str(),
+                                 {kHistoryPnr, kHistoryPnr});
+        const qint64 results = count(db, (std::string(newest) + " AND BEREICH2 IN ('DirekterCoombs', 'MonospezifischerCoombs', 'ICT/SGP')").c_str(),
+                                     {kHistoryPnr, kHistoryPnr});
+        if (printers()->jobs().isEmpty() || raw != 80 || results != 30) {
+            state.SkipWithError("the finding was not built whole");
+            break;
+        }
+        // The next document starts in a second of its own, as the run would wait for one.
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+        state.ResumeTiming();
+    }
+    leaveArchiveSite();
+    state.SetLabel(std::to_string(rows) + " rows");
+}
+
+void BM_ArchiveFindingsPrintFloor(benchmark::State& state)
+{
+    asArchiveSite();
+    std::vector<std::array<std::string, 13>> rows;
+    {
+        auto db = openSite();
+        const hemora::db::Recordset rs = db.query(
+            QStringLiteral("SELECT LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, DRUCK_J_N, WANNEIN, WEREIN, "
+                           "HMRAUFNAHMEDATUM FROM LINDGAUBefundDetail WHERE PNR = ? AND BEFUNDID = (SELECT MAX(BEFUNDID) FROM "
+                           "LINDGAUBefundHeader WHERE PNR = ?)"),
+            {kHistoryPnr, kHistoryPnr});
+        for (const auto& r : rs.rows()) {
+            std::array<std::string, 13> v;
+            for (int i = 0; i < 13; ++i) v[i] = r.at(i).toString().toStdString();
+            rows.push_back(v);
+        }
+    }
+    leaveArchiveSite();
+    if (rows.empty()) {
+        state.SkipWithError("no archive finding to copy");
+        return;
+    }
+    Bare b;
+    int run = 0;
+    for (auto _ : state) {
+        // The same rows under a document id of their own, each stored as the writer stores it.
+        const std::string id = "FLOOR" + std::to_string(++run);
+        for (const auto& v : rows)
+            b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
+                  "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
+        b.run("SELECT BEREICH1, BEREICH2, WERT, WANNEIN, AUFNAHME, LFDNR FROM LINDGAUBefundDetail WHERE BEFUNDID = ? AND DRUCK_J_N = 'J'",
+              {id});
+    }
+    b.check(state);
+    state.SetLabel(std::to_string(rows.size()) + " rows");
+}
+
+// ---- the antibody status of a patient with fifty admissions, as every caller's screen asks it
+
+const QString kStatusPnr = QStringLiteral("AKSHIST");
+
+void makeStatusPatient()
+{
+    auto db = openSite();
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = ?"), {kStatusPnr})->toInt() > 0) return;
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO patstamm (pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, 'Auer', "
+                                  "'Hanna', '1951.02.03', '1951.02.03', 'W', '0 -', -1)"),
+                   {kStatusPnr});
+        for (int a = 1; a <= 50; ++a) {
+            const QString auf = QStringLiteral("%1").arg(a, 4, 10, QLatin1Char('0'));
+            const QString day = QDate(2022, 1, 1).addDays(a * 17).toString(QStringLiteral("yyyy.MM.dd"));
+            const QString key = kStatusPnr + auf;
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, Eindat, Wannein, Werein, akstatus, aktiv) VALUES (?, ?, ?, ?, ?, "
+                                      "12, 'Anti-D', -1)"),
+                       {key, kStatusPnr, auf, day, day + QStringLiteral("08:00:00")});
+            db.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, verdacht, befund, code, wannein, aktiv) VALUES (?, ?, ?, 0, "
+                                      "'Anti-D; Anti-C', 12, ?, -1)"),
+                       {key, kStatusPnr, auf, day + QStringLiteral("09:00:00")});
+            db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, Wannein, Werein, aktiv) VALUES (?, ?, ?, ?, ?, 12, -1)"),
+                       {key, kStatusPnr, auf, a % 2 ? QStringLiteral("POSITIV") : QStringLiteral("NEGATIV"), day + QStringLiteral("10:00:00")});
+        }
+    });
+}
+
+const char* const kNewestStatusDocument =
+    "SELECT %1 FROM LINDGAUBefundDetail WHERE BEFUNDID = (SELECT MAX(BEFUNDID) FROM LINDGAUBefundHeader WHERE PNR = ?)";
+
+void BM_AKStatus(benchmark::State& state)
+{
+    asUser();
+    makeStatusPatient();
+    hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    auto db = openSite();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QString status, last;
+        modLindgau4dll::AKStatus4Patient(kStatusPnr, status, last, QString(), 0, db);
+        state.PauseTiming();
+        rows = db.scalar(QString::fromLatin1(kNewestStatusDocument).arg(QStringLiteral("COUNT(*)")), {kStatusPnr})->toLongLong();
+        // Fifty findings, fifty screenings, two admission rows each, the stored status and the line.
+        if (rows != 202 || !status.contains(QStringLiteral("Anti-D"))) {
+            state.SkipWithError("the status document was not built whole");
+            break;
+        }
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+        state.ResumeTiming();
+    }
+    hemora::settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+    state.SetLabel(std::to_string(rows) + " rows");
+}
+
+void BM_AKStatusFloor(benchmark::State& state)
+{
+    asUser();
+    std::vector<std::array<std::string, 13>> rows;
+    {
+        auto db = openSite();
+        const hemora::db::Recordset rs = db.query(
+            QString::fromLatin1(kNewestStatusDocument)
+                .arg(QStringLiteral("LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM")),
+            {kStatusPnr});
+        for (const auto& r : rs.rows()) {
+            std::array<std::string, 13> v;
+            for (int i = 0; i < 13; ++i) v[i] = r.at(i).toString().toStdString();
+            rows.push_back(v);
+        }
+    }
+    if (rows.empty()) {
+        state.SkipWithError("no status document to copy");
+        return;
+    }
+    Bare b;
+    int run = 0;
+    for (auto _ : state) {
+        // The same rows under a document id of their own, each committed on its own as the insert does.
+        const std::string id = "AKSFLOOR" + std::to_string(++run);
+        for (const auto& v : rows)
+            b.run("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, BEREICH3, WAS, WERT, "
+                  "DRUCK_J_N, WANNEIN, WEREIN, HMRAUFNAHMEDATUM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
+    }
+    b.check(state);
+    state.SetLabel(std::to_string(rows.size()) + " rows");
+}
+
 // ---- the blood-group work-list series of the queued new orders
 
 // New orders queued as the admission store queues them.
@@ -649,6 +871,10 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
         benchmark::RegisterBenchmark("BM_FindingsPrint", BM_FindingsPrint)->Unit(benchmark::kMillisecond)->UseManualTime();
         benchmark::RegisterBenchmark("BM_FindingsPrintFloor", BM_FindingsPrintFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
+        benchmark::RegisterBenchmark("BM_ArchiveFindingsPrint", BM_ArchiveFindingsPrint)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("BM_ArchiveFindingsPrintFloor", BM_ArchiveFindingsPrintFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("BM_AKStatus", BM_AKStatus)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("BM_AKStatusFloor", BM_AKStatusFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
         benchmark::RegisterBenchmark("BM_WorkListSeries", BM_WorkListSeries)->Unit(benchmark::kMillisecond)->Iterations(5);
         benchmark::RegisterBenchmark("BM_WorkListSeriesFloor", BM_WorkListSeriesFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
     });

@@ -36,6 +36,8 @@ if [[ ! -f "$db" ]]; then
   sqlite3 "$db.new" <"$root/scripts/demo-sap-requests.sql"
   # Admissions waiting for the blood-group work list, printed in packages from the admission screen.
   sqlite3 "$db.new" <"$root/scripts/demo-worklist-queue.sql"
+  # Direct Coombs results with their card readings, for the association's findings document.
+  sqlite3 "$db.new" <"$root/scripts/demo-coombs.sql"
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"

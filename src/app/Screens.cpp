@@ -57,7 +57,6 @@
 #include "units/frmKonsVerabreicht.h"
 #include "units/frmStatInfo.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
-#include "data/Module6_summaries.h"
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
 #include "patients/mLindgauEigenblut.h"
@@ -151,15 +150,7 @@ void registerScreens()
         zuweis.create = [] { return new frmKonsZuweis; };
         screens::registerScreen(QStringLiteral("frmKonsZuweis"), zuweis);
         konsZuweisServices().kons_ein_etikette = &HMLOCREP_1::kons_ein_etikette;
-        // Until the archive's antibody status is built, the local summary answers for it.
-        if (!lookupServices().AKStatus4Patient)
-            lookupServices().AKStatus4Patient = [](const QString& pnr, QString& akText, QString& aksText, const QString&, short,
-                                                   db::Database& db) {
-                short found = 0;
-                Module6::get_ak_befund(akText, found, pnr, 0, db);
-                aksText.clear();
-            };
-        // The screens reach the archive check and the validation marks through their slots.
+        // The screens reach the archive check, the antibody status and the validation marks through their slots.
         modLindgau4dll::installArchiveServices();
         lookupServices().ShowKorvadocDaten = [](const QString& pnr, const QString& befundId, const QString& az,
                                                 const QString& mode, const QString& extra) {

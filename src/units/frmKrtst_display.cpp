@@ -77,13 +77,7 @@ void frmKrtst::fill_label()
         if (rtrimBlanks(pnr) == rtrimBlanks(sLDGAOldPNR)) return;
         const short ask = settings::integer(QStringLiteral("LDGA_READLDGAAKSTATUS")) == 1 ? -1 : 0;
         QString text, text2;
-        if (lookupServices().AKStatus4Patient) {
-            lookupServices().AKStatus4Patient(pnr, text, text2, QString(), ask, db);
-        } else {
-            // Until the archive module is here, its status falls back to the local summary.
-            short found = 0;
-            Module6::get_ak_befund(text, found, pnr, 1, db);
-        }
+        service(lookupServices().AKStatus4Patient, "AKStatus4Patient")(pnr, text, text2, QString(), ask, db);
         LAK->setText(text);
         sLDGAOldPNR = pnr;
     });

@@ -57,6 +57,8 @@ struct CrossmatchArchive : CrossmatchTest {
         for (const char* k : {"BEFUND_LINDGAU", "BEFUND_BGR_PRINT_BEI_KREUZPROBE", "LDGA_KT2KORVADOC_JA"})
             settings::setInteger(QString::fromLatin1(k), 1);
         settings::setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 0);
+        // The antibody status of the screen's label from local data: the archive is awaited only by the check.
+        settings::setInteger(QStringLiteral("LDGA_READLDGAAKSTATUS"), 0);
         settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ"), 4);
         settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"), 1);
         settings::setText(QStringLiteral("REPORT_COPY"), QStringLiteral("C:\\befunde"));
@@ -112,6 +114,18 @@ struct CrossmatchArchive : CrossmatchTest {
     KtReader reader;
     LookupServices saved_;
 };
+
+TEST_P(CrossmatchArchive, TheLabelShowsTheAntibodyStatusOfTheArchiveDocument)
+{
+    // The status stored with the admission is no antibody finding of the local summary; the
+    // routine the slot holds from start-up words it, and leaves its document unsent.
+    db().execute(QStringLiteral("UPDATE patdat SET akstatus = 'Anti-Kpa' WHERE pnr = 'P1'"));
+    frmKrtst* s = open();
+    userClickRow(*s->SSDBGrid1, int(listed(s).indexOf(QStringLiteral("P1/1/K0"))));
+    EXPECT_EQ(s->LAK->text(), "Anti-Kpa");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT SENDESTATUS FROM LINDGAUBefundHeader WHERE PNR = 'P1'"))->toString(), "NOSEND");
+    closeScreen(s);
+}
 
 TEST_P(CrossmatchArchive, AnAgreeingArchivePrintsTheFindingAndTheDocumentGoesWithItsPdf)
 {

@@ -351,10 +351,51 @@ void expectWholeHaemostasisFindings(db::Database& db, const QStringList& acked)
         << "a platelet-function finding written in part";
 }
 
+// The antibody status writes the archive's exchange tables only: every header with its request row,
+// no document that ends as a finding or goes to the archive, and the site's own tables as they were.
+const char* const kStatusTables[] = {"patstamm", "Patdat", "Pat_stat", "ak_befun", "Ak_anm", "AK_SCREE", "syspara"};
+QStringList siteTableCounts(db::Database& db)
+{
+    QStringList out;
+    for (const char* t : kStatusTables) out << QString::fromLatin1(t) + QLatin1Char('=') + QString::number(rows(db, QString::fromLatin1(t), QStringLiteral("1 = 1")));
+    return out;
+}
+void seedFindings(db::Database& db)
+{
+    for (int i = 0; i < 10; ++i) {
+        const QString pnr = QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0'));
+        db.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, verdacht, befund, code, wannein, aktiv) VALUES (?, ?, '0001', 0, "
+                                  "'Anti-D', 12, '2026.03.0108:00:00', -1)"),
+                   {pnr, pnr});
+        db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, Wannein, Werein, aktiv) VALUES (?, ?, '0001', 'POSITIV', "
+                                  "'2026.03.0109:00:00', 12, -1)"),
+                   {pnr, pnr});
+    }
+}
+void expectScratchDocuments(db::Database& db, const QStringList& before, qint64 acknowledged)
+{
+    EXPECT_EQ(siteTableCounts(db), before) << "the antibody status changed a table of the site";
+    EXPECT_EQ(rows(db, QStringLiteral("LINDGAUBefundHeader h"),
+                   QStringLiteral("NOT EXISTS (SELECT 1 FROM LINDGAUBefundKommunikation k WHERE k.BefundId = h.BEFUNDID)")),
+              0)
+        << "a document header without its request row";
+    EXPECT_EQ(rows(db, QStringLiteral("LINDGAUBefundHeader"), QStringLiteral("SENDESTATUS NOT IN ('WAIT', 'NOSEND')")), 0)
+        << "a scratch document ended as a finding";
+    EXPECT_GE(rows(db, QStringLiteral("LINDGAUBefundHeader"), QStringLiteral("SENDESTATUS = 'NOSEND'")), acknowledged)
+        << "an acknowledged status left its document open";
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
+    QStringList statusTablesBefore;
+    if (write == QLatin1String("akstatus")) {
+        db::Database db = site.open();
+        seedFindings(db);
+        statusTablesBefore = siteTableCounts(db);
+        db.close();
+    }
     QSet<QString> handedOut;               // numbers acknowledged, over all kills
     QHash<QString, qint64> lastCopy;         // patient -> last acknowledged version of its admission
     QStringList ackedAll;                    // the screens' writes acknowledged, over all kills
@@ -439,6 +480,8 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1"), key), 0)
                     << a.toStdString();
             }
+        } else if (write == QLatin1String("akstatus")) {
+            expectScratchDocuments(db, statusTablesBefore, acknowledged);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -495,7 +538,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::Odbc, "storno"},
                                          Case{DbEngine::SQLite, "heparin"}, Case{DbEngine::Odbc, "heparin"},
                                          Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"},
-                                         Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"}),
+                                         Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"},
+                                         Case{DbEngine::SQLite, "akstatus"}, Case{DbEngine::Odbc, "akstatus"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -1,5 +1,6 @@
 #include "archive/exchange/Korvadoc.h"
 
+#include "archive/exchange/AKStatus.h"
 #include "archive/Lindgau.h"
 #include "platform/PlatformPrintWait.h"
 #include "controls/frmAnmerkung.h"
@@ -181,6 +182,7 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
 void installArchiveServices()
 {
     LookupServices& s = lookupServices();
+    s.AKStatus4Patient = &AKStatus4Patient;
     s.SetVidierung4Tabelle = [](const QString& tabelle, const QString& pnr, const QString& aufnahme, db::Database& db) {
         QString t = tabelle;
         Lindgau::SetVidierung4Tabelle(t, pnr, aufnahme, db);

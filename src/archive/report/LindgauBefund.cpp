@@ -476,15 +476,18 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         l.step(17, [&] { openDocument(l); });
         l.step(18, [&] { rhesusRemark(l); });
         l.step(19, [&] { antibodyRows(l); });
-        l.step(20, [&] { readingRows(l); });
-        l.step(21, [&] { admissionRows(l); });
+        l.step(20, [&] { coombsRows(l); });
+        l.step(21, [&] { furtherTestRows(l); });
+        l.step(22, [&] { rawReadingRows(l); });
+        l.step(23, [&] { readingRows(l); });
+        l.step(24, [&] { admissionRows(l); });
         // A reader that cannot be started is an error of its own step: "go on" waits and times out.
-        l.step(22, [&] { archiveQuery(l); });
-        l.step(23, [&] { archiveWait(l); });
-        l.step(24, [&] { validationStatus(l); });
-        l.step(25, [&] { printFlagPasses(l); });
-        l.step(26, [&] { finalStatus(l); });
-        l.step(27, [&] { reportAndPrint(l); });
+        l.step(25, [&] { archiveQuery(l); });
+        l.step(26, [&] { archiveWait(l); });
+        l.step(27, [&] { validationStatus(l); });
+        l.step(28, [&] { printFlagPasses(l); });
+        l.step(29, [&] { finalStatus(l); });
+        l.step(30, [&] { reportAndPrint(l); });
         return Ended::Road;
     };
     Ended ended = Ended::Road;
@@ -497,8 +500,8 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         return;
     }
     l.complete = outcome == Proc::Completed;
-    l.step(28, [&] { closeDocument(l); });
-    l.step(29, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
+    l.step(31, [&] { closeDocument(l); });
+    l.step(32, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
     giveBack();
     closeDb();
     l.status_(QStringLiteral("ENDE"));

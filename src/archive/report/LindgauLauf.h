@@ -105,6 +105,9 @@ private:
 // The stretches of the road, in their order.
 void rhesusRemark(Lauf& l);
 void antibodyRows(Lauf& l);
+void coombsRows(Lauf& l);
+void furtherTestRows(Lauf& l);
+void rawReadingRows(Lauf& l);
 void readingRows(Lauf& l);
 void admissionRows(Lauf& l);
 void archiveQuery(Lauf& l);

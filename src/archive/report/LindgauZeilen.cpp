@@ -1,5 +1,6 @@
 // The detail rows of an archive finding: the Rhesus remark, the antibody, screening and remark
-// rows, the blood-group readings, the admissions of the finding and the header rows.
+// rows, the Coombs and further test areas, the raw readings, the blood-group readings, the
+// admissions of the finding and the header rows.
 #include "archive/Lindgau.h"
 #include "archive/report/LindgauLauf.h"
 #include "core/Clock.h"
@@ -59,6 +60,63 @@ bool validated(const Lauf& l, const QVariant& codevi)
 
 QString admissionDate(Lauf& l, const QString& auf) { return HMLOCREP_1::GetWannEin4PatDat(l.pnr, auf, l.db); }
 
+QString openTestText() { return settings::text(QStringLiteral("BEFUND_SHOWOPENTESTTEXT")); }
+
+// The test-area rule: the patient's active rows of one area by admission (its key breaks ties,
+// so both engines give one order); at the migration hospital the rows its migration user entered
+// are left out; in preview only admissions up to the given one. `columns` begins with the
+// admission number; `userColumn` is the index of the column naming who entered the row.
+std::vector<QVariantList> testAreaRows(Lauf& l, const char* table, const char* key, const char* columns, int userColumn)
+{
+    db::Params params{vb::trim(l.pnr)};
+    l.addPreviewParam(params);
+    const db::Recordset rs = l.query(QStringLiteral("SELECT %1 FROM %2 WHERE pnr = ? AND aktiv = -1")
+                                             .arg(QString::fromLatin1(columns), QString::fromLatin1(table)) +
+                                         l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme, %1").arg(QString::fromLatin1(key)),
+                                     params);
+    std::vector<QVariantList> out;
+    for (const QVariantList& r : rs.rows())
+        if (!(l.migrationSite && l.isMigUser(r.at(userColumn)))) out.push_back(r);
+    return out;
+}
+
+// A result row of a test area: printed at once only when validated (and the area lets it), else
+// held back as "V" until the validation status settles it; then the counter step.
+void resultRow(Lauf& l, const QString& auf, const QString& bereich2, const QString& value, const QString& time,
+               const QString& werein, bool printable, const QString& hmr)
+{
+    l.detail(auf, kWeitere, bereich2, QString(), kWert, value, printable ? QStringLiteral("J") : QStringLiteral("V"), time, werein, hmr);
+    ++l.lfdNr;
+}
+
+// The row of a requested test without result: today, the user, and the open-test flag.
+void openTestRow(Lauf& l, const QString& auf, const QString& bereich2, bool printable, const QString& hmr)
+{
+    l.detail(auf, kWeitere, bereich2, QString(), kWert, openTestText(), printable ? QStringLiteral("J") : QStringLiteral("N"), today(),
+             userCode(), hmr);
+    l.openTest = true;
+    ++l.lfdNr;
+}
+
+// Time text of the further test areas: the stored date, year first where asked, and the time of
+// a stamp of 18 characters or more (characters 11 to 18).
+QString areaTime(const QString& wannein, bool yearFirst)
+{
+    QString t = wannein.left(10);
+    if (yearFirst) t = isoDate(t);
+    if (vb::rtrim(wannein).size() >= 18) t += vb::rtrim(wannein.mid(10, 8));
+    return t;
+}
+
+// The raw readings of one test of one admission, in the order of their keys.
+db::Recordset testReadings(Lauf& l, const char* bereich, const char* columns, const QString& auf)
+{
+    return l.query(QStringLiteral("SELECT %1 FROM rohdata WHERE bereich = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1 "
+                                  "ORDER BY introhdata")
+                       .arg(QString::fromLatin1(columns)),
+                   {QString::fromLatin1(bereich), vb::trim(l.pnr), vb::trim(auf)});
+}
+
 }  // namespace
 
 void rhesusRemark(Lauf& l)
@@ -87,19 +145,11 @@ void rhesusRemark(Lauf& l)
 void antibodyRows(Lauf& l)
 {
     const bool showOpen = setting("BEFUND_SHOWOPENTEST") == 1;
-    const QString openText = settings::text(QStringLiteral("BEFUND_SHOWOPENTESTTEXT"));
 
     // A: antibody identification, each finding followed by its first remark.
     {
-        db::Params params{vb::trim(l.pnr)};
-        l.addPreviewParam(params);
-        const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, befund, verdacht, wannein, code, codevi FROM ak_befun "
-                                                        "WHERE pnr = ? AND aktiv = -1") +
-                                             l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
-                                         params);
         bool written = false;
-        for (const QVariantList& r : rs.rows()) {
-            if (l.migrationSite && l.isMigUser(r.at(4))) continue;
+        for (const QVariantList& r : testAreaRows(l, "ak_befun", "intak", "aufnahme, befund, verdacht, wannein, code, codevi", 4)) {
             const QString auf = required(r.at(0), "ak_befun.aufnahme");
             bool skip = false;
             QString value, time;
@@ -113,16 +163,10 @@ void antibodyRows(Lauf& l)
                     l.openTest = true;
                     ++l.lfdNr;
                 } else if (showOpen) {
-                    l.detail(auf, kWeitere, QStringLiteral("Antikoerper"), QString(), kWert, openText,
-                             setting("LDGA_AK_AUF_BEFUND_JA") == 1 ? QStringLiteral("J") : QStringLiteral("N"), today(), userCode(),
-                             hmr);
-                    l.openTest = true;
-                    ++l.lfdNr;
+                    openTestRow(l, auf, QStringLiteral("Antikoerper"), setting("LDGA_AK_AUF_BEFUND_JA") == 1, hmr);
                 }
             } else {
-                l.detail(vb::trim(auf), kWeitere, QStringLiteral("Antikoerper"), QString(), kWert, value,
-                         validated(l, r.at(5)) ? QStringLiteral("J") : QStringLiteral("V"), time, userCode(), hmr);
-                ++l.lfdNr;
+                resultRow(l, vb::trim(auf), QStringLiteral("Antikoerper"), value, time, userCode(), validated(l, r.at(5)), hmr);
                 written = true;
             }
             const db::Recordset anm = l.query(QStringLiteral("SELECT intpd, anm FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 "
@@ -140,29 +184,14 @@ void antibodyRows(Lauf& l)
     }
 
     // B: antibody screen.
-    {
-        db::Params params{vb::trim(l.pnr)};
-        l.addPreviewParam(params);
-        const db::Recordset rs = l.query(QStringLiteral("SELECT aufnahme, erg, wannein, werein, codevi FROM ak_scree WHERE pnr = ? "
-                                                        "AND aktiv = -1") +
-                                             l.previewFilter("aufnahme") + QStringLiteral(" ORDER BY aufnahme"),
-                                         params);
-        for (const QVariantList& r : rs.rows()) {
-            if (l.migrationSite && l.isMigUser(r.at(3))) continue;
-            const QString auf = required(r.at(0), "ak_scree.aufnahme");
-            const QString hmr = admissionDate(l, auf);
-            if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty()) {
-                l.detail(auf, kWeitere, QStringLiteral("AK-Suchtest"), QString(), kWert, r.at(1).toString(),
-                         validated(l, r.at(4)) ? QStringLiteral("J") : QStringLiteral("V"), stampOf(text(r.at(2))),
-                         text(r.at(3)), hmr);  // no entering user: "0", as the writer stores it
-                ++l.lfdNr;
-            } else if (showOpen) {
-                l.detail(auf, kWeitere, QStringLiteral("AK-Suchtest"), QString(), kWert, openText, QStringLiteral("J"), today(),
-                         userCode(), hmr);
-                l.openTest = true;
-                ++l.lfdNr;
-            }
-        }
+    for (const QVariantList& r : testAreaRows(l, "ak_scree", "intaks", "aufnahme, erg, wannein, werein, codevi", 3)) {
+        const QString auf = required(r.at(0), "ak_scree.aufnahme");
+        const QString hmr = admissionDate(l, auf);
+        if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty())
+            resultRow(l, auf, QStringLiteral("AK-Suchtest"), r.at(1).toString(), stampOf(text(r.at(2))), text(r.at(3)),
+                      validated(l, r.at(4)), hmr);  // no entering user: "0", as the writer stores it
+        else if (showOpen)
+            openTestRow(l, auf, QStringLiteral("AK-Suchtest"), true, hmr);
     }
 
     // C and D: printed remarks (admissions up to the given one in preview), internal remarks (all).
@@ -184,6 +213,143 @@ void antibodyRows(Lauf& l)
                      r.at(1).toString(), QStringLiteral("J"), date, QString(), admissionDate(l, auf));
             ++l.lfdNr;
         }
+    }
+}
+
+void coombsRows(Lauf& l)
+{
+    const bool showOpen = setting("BEFUND_SHOWOPENTEST") == 1;
+
+    // Direct test: a result needs its time stamp; the readings are named by their method.
+    platform::Pause(0);
+    const bool direct = setting("LDGA_DCOOMBS_AUF_BEFUND_JA") == 1;
+    for (const QVariantList& r : testAreaRows(l, "dcoombs", "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+        if (r.at(0).isNull()) continue;
+        const QString auf = r.at(0).toString();
+        if (!r.at(1).isNull() && !r.at(2).isNull()) {
+            QString value = r.at(1).toString();
+            if (setting("DCOOMBS_DETAIL_AUF_BEFUND") == 1) {
+                const db::Recordset rs = testReadings(l, "DCMBS", "bestimmung, ergebnis", auf);
+                for (const QVariantList& d : rs.rows()) {
+                    if (d.at(0).isNull() || d.at(1).isNull()) continue;
+                    const QString method = vb::rtrim(d.at(0).toString());
+                    QString name = method;
+                    if (method.toUpper() == QLatin1String("ID1")) name = vb::rtrim(settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME1")));
+                    else if (method.toUpper() == QLatin1String("ID2"))
+                        name = vb::rtrim(settings::text(QStringLiteral("COOMBS_DETAIL_TEST_NAME2")));
+                    value += QStringLiteral(", ") + name + QLatin1Char(' ') + vb::trim(d.at(1).toString());
+                }
+            }
+            resultRow(l, auf, QStringLiteral("DirekterCoombs"), value, areaTime(r.at(2).toString(), true),
+                      required(r.at(3), "dcoombs.werein"), direct && validated(l, r.at(4)), admissionDate(l, auf));
+        } else if (r.at(1).isNull() && showOpen) {
+            openTestRow(l, auf, QStringLiteral("DirekterCoombs"), direct, admissionDate(l, auf));
+        }
+    }
+
+    // Monospecific test: its readings only where the site prints the blood-group details.
+    platform::Pause(0);
+    const bool mono = setting("LDGA_MCOOMBS_AUF_BEFUND_JA") == 1;
+    const bool details = setting("DETAIL_BEI_BLUTGRUPPE") == 1 && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") > 0;
+    const QString anti = vb::trim(settings::text(QStringLiteral("ANTI_BEI_BGR_BEFUND")));
+    for (const QVariantList& r : testAreaRows(l, "mcoombs", "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+        if (r.at(0).isNull()) continue;
+        const QString auf = r.at(0).toString();
+        if (!r.at(1).isNull()) {
+            QString value = r.at(1).toString();
+            if (details) {
+                const db::Recordset rs = testReadings(l, "MCMBS", "art, ergebnis", auf);
+                for (const QVariantList& d : rs.rows()) {
+                    if (d.at(0).isNull() || d.at(1).isNull()) continue;
+                    value += QStringLiteral(", ") + (anti.isEmpty() ? QString() : anti + QLatin1Char(' ')) + vb::trim(d.at(0).toString()) +
+                             QLatin1Char(' ') + vb::trim(d.at(1).toString());
+                }
+            }
+            resultRow(l, auf, QStringLiteral("MonospezifischerCoombs"), value, areaTime(required(r.at(2), "mcoombs.wannein"), false),
+                      required(r.at(3), "mcoombs.werein"), mono && validated(l, r.at(4)), admissionDate(l, auf));
+        } else if (showOpen) {
+            openTestRow(l, auf, QStringLiteral("MonospezifischerCoombs"), mono, admissionDate(l, auf));
+        }
+    }
+}
+
+void furtherTestRows(Lauf& l)
+{
+    const bool showOpen = setting("BEFUND_SHOWOPENTEST") == 1;
+    const QString iggsub = settings::text(QStringLiteral("IGG_SUBKLASSEN"));
+    const QString duBest = settings::text(QStringLiteral("DU_BESTIMMUNG"));
+    const QString duSuche = settings::text(QStringLiteral("DU_SUCHE"));
+    const bool dweakOff = duSuche == QLatin1String("Dweak");  // exact: the search is the site's own weak-D area
+    const struct {
+        const char* table;
+        const char* bereich2;
+        const char* areaSwitch;
+        bool read;
+    } areas[] = {
+        {"coombs", "ICT/SGP", "LDGA_ICTSGP_AUF_BEFUND_JA", true},
+        {"iggsub", "IGG-SUB", "G_LDGA_IGGSUB_AUF_BEFUND_JA", !vb::trim(iggsub).isEmpty()},
+        {"du_best", "DweakBestimmung", "LDGA_DWBEST_AUF_BEFUND_JA", !vb::trim(duBest).isEmpty() && !dweakOff},
+        {"du_such", "DweakSuche", "LDGA_DWSUCHE_AUF_BEFUND_JA", !vb::trim(duSuche).isEmpty() && !dweakOff},
+    };
+    const bool cells = setting("DETAIL_BEI_BLUTGRUPPE") == 1 && setting("BGR_DETAIL_DRUCK_BEI_BGR_BEFUND") == 1;
+    for (const auto& a : areas) {
+        if (!a.read) continue;
+        const bool ict = QLatin1String(a.table) == QLatin1String("coombs");
+        const QString bereich2 = QString::fromLatin1(a.bereich2);
+        const bool areaSwitch = setting(a.areaSwitch) == 1;
+        for (const QVariantList& r : testAreaRows(l, a.table, "intdc", "aufnahme, erg, wannein, werein, codevi", 3)) {
+            if (r.at(0).isNull()) continue;
+            const QString auf = ict ? vb::trim(r.at(0).toString()) : r.at(0).toString();
+            if (!r.at(1).isNull()) {
+                QString value = r.at(1).toString();
+                if (ict && cells) {
+                    // The reverse-grouping cells A1, A2, B and 0; the last reading of a cell counts.
+                    const QStringList names{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B"), QStringLiteral("0")};
+                    QStringList parts(names.size());
+                    const db::Recordset rs =
+                        l.query(QStringLiteral("SELECT art, ergebnis FROM rohdata WHERE bereich = 'ICTSGP' AND pnr = ? AND aufnahme = ? "
+                                               "AND aktiv = -1 ORDER BY art, introhdata"),
+                                {vb::trim(l.pnr), auf});
+                    for (const QVariantList& d : rs.rows()) {
+                        const QString cell = vb::trim(text(d.at(0)));
+                        const qsizetype i = names.indexOf(cell);
+                        if (i >= 0) parts[i] = cell + QLatin1Char(' ') + vb::trim(text(d.at(1)));
+                    }
+                    if (!rs.isEOF())
+                        for (const QString& part : parts) value += QStringLiteral(", ") + part;
+                }
+                resultRow(l, auf, bereich2, value, areaTime(required(r.at(2), "wannein"), false), required(r.at(3), "werein"),
+                          areaSwitch && validated(l, r.at(4)), admissionDate(l, auf));
+            } else if (showOpen) {
+                openTestRow(l, auf, bereich2, areaSwitch, admissionDate(l, auf));
+            }
+        }
+    }
+}
+
+void rawReadingRows(Lauf& l)
+{
+    // Every admission, also in preview: the document carries the reactions behind its results.
+    // Missing texts sort first on every engine, and the key breaks the last ties.
+    const db::Recordset rs = l.query(
+        QStringLiteral("SELECT aufnahme, bereich, bestimmung, gruppe, art, ergebnis, introhdata FROM rohdata WHERE pnr = ? AND aktiv = -1 "
+                       "ORDER BY aufnahme, CASE WHEN bereich IS NULL THEN 0 ELSE 1 END, bereich, "
+                       "CASE WHEN bestimmung IS NULL THEN 0 ELSE 1 END, bestimmung, CASE WHEN gruppe IS NULL THEN 0 ELSE 1 END, gruppe, "
+                       "CASE WHEN art IS NULL THEN 0 ELSE 1 END, art, introhdata"),
+        {vb::trim(l.pnr)});
+    for (const QVariantList& r : rs.rows()) {
+        if (r.at(0).isNull() || r.at(5).isNull()) continue;
+        const QString auf = r.at(0).toString();
+        const QString art = text(r.at(4));
+        QString was = vb::trim(art);
+        if (vb::rtrim(text(r.at(3))).toUpper() == QLatin1String("RHESUS") && vb::rtrim(art) == QLatin1String("D")) {
+            const QString key = text(r.at(6));
+            was = key.contains(QLatin1String("IDD1")) || key.contains(QLatin1String("ROED1")) ? QStringLiteral("D2") : QStringLiteral("D1");
+        }
+        const QString date = admissionDate(l, auf);
+        l.detail(auf, QStringLiteral("DETAIL_") + vb::trim(text(r.at(1))), vb::trim(text(r.at(2))), vb::trim(text(r.at(3))), was,
+                 r.at(5).toString(), QStringLiteral("N"), date, QString(), date);
+        ++l.lfdNr;
     }
 }
 

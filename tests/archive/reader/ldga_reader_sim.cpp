@@ -1,11 +1,13 @@
 // A stand-in for the archive reader LDGAReadBef.exe, built from its exchange format: it is started
 // with the compact case number, the request key, the mode and one more argument, and answers by
 // writing BGROK and ANMerkung into the request row of its key under the 20-character case number.
-// It may also write the archive's duplicate-marker rows into the document of its key.
+// It may also write the archive's duplicate-marker rows and value rows into the document of its key,
+// before it answers.
 //
 // The test drives it through files in the program's own folder:
 //   script.ini  [db] driver (QSQLITE/QODBC), name; [answer] bgrok ("" answers nothing), remark,
-//               dupl (count) with dupl_N_wert/_kh/_wannein; waitfor (a file to wait for first)
+//               dupl (count) with dupl_N_wert/_kh/_wannein; values (count) with value_N_area/_wert/
+//               _wannein/_kh (printable "Wert" rows); waitfor (a file to wait for first)
 //   calls.txt   one line per start: the argument count, then the arguments, tab-separated (written)
 //   done        created when the run is over (written)
 #include <QCoreApplication>
@@ -50,8 +52,9 @@ int main(int argc, char** argv)
     const QSettings script(dir.filePath(QStringLiteral("script.ini")), QSettings::IniFormat);
     const QString bgrok = script.value(QStringLiteral("answer/bgrok")).toString();
     const int dupl = script.value(QStringLiteral("answer/dupl"), 0).toInt();
+    const int values = script.value(QStringLiteral("answer/values"), 0).toInt();
     int rc = 0;
-    if ((!bgrok.isEmpty() || dupl > 0) && args.size() >= 2) {
+    if ((!bgrok.isEmpty() || dupl > 0 || values > 0) && args.size() >= 2) {
         const QString waitFor = script.value(QStringLiteral("answer/waitfor")).toString();
         if (!waitFor.isEmpty()) {
             QElapsedTimer t;
@@ -69,6 +72,15 @@ int main(int argc, char** argv)
                 QSqlQuery q(db);
                 const QString az = wide(args.at(0));
                 const QString key = args.at(1);
+                for (int i = 1; i <= values; ++i) {
+                    const QString p = QStringLiteral("answer/value_%1_").arg(i);
+                    if (!run(q, QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, "
+                                               "WAS, WERT, DRUCK_J_N, WANNEIN, WEREIN) VALUES (?, ?, ?, 'ARCHIV', '0000', "
+                                               "'Analysenergebnisse_Weitere', ?, 'Wert', ?, 'J', ?, '0')"),
+                             {key, 800 + i, script.value(p + QStringLiteral("kh")), script.value(p + QStringLiteral("area")),
+                              script.value(p + QStringLiteral("wert")), script.value(p + QStringLiteral("wannein"))}))
+                        rc = 3;
+                }
                 if (!bgrok.isEmpty()) {
                     const QString remark = script.value(QStringLiteral("answer/remark")).toString();
                     if (!run(q, QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ?, ANMerkung = ?, AZ = ? WHERE BefundId = ?"),

@@ -46,6 +46,7 @@
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
 #include "instruments/InstrumentSimulator.h"
+#include "archive/exchange/AKStatus.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
 #include "core/Clock.h"
@@ -765,6 +766,13 @@ int main(int argc, char** argv)
             const QString message = QStringLiteral("H|\\^&|||AN1\r\nP|1|X\r\nO|1|") + kisnr +
                                     QStringLiteral("||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\nL|1|N\r\n");
             if (server.intakeMessage(message, db) == 1) ack(QStringLiteral("stored ") + kisnr);
+        } else if (write == QLatin1String("akstatus")) {
+            // The antibody status of a patient with findings from local data: a scratch document
+            // of the archive's exchange tables each time.
+            settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+            QString status, last;
+            modLindgau4dll::AKStatus4Patient(QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0')), status, last, QString(), 0, db);
+            ack(QStringLiteral("status ") + status);
         } else {
             return 2;
         }

@@ -1,0 +1,320 @@
+#include "archive/exchange/AKStatus.h"
+
+#include "archive/exchange/Exchange.h"
+#include "archive/exchange/Korvadoc.h"
+#include "archive/findings/AKText.h"
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/FindingsState.h"
+#include "core/Globals.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module7_lookups.h"
+#include "platform/Platform.h"
+#include "platform/PlatformPrintWait.h"
+#include "reports/HMLOCREP_1_befund.h"
+
+#include <cmath>
+
+namespace modLindgau4dll {
+
+using namespace hemora;
+
+namespace {
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QVariant textParam(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+bool blank(const QVariant& v) { return v.isNull() || vb::trim(v.toString()).isEmpty(); }
+
+// "dd.mm.yyyy" of a year-first date; other forms stay as they are.
+QString dayFirst(const QString& date)
+{
+    if (date.mid(4, 1) != QLatin1String(".")) return date;
+    return date.mid(8, 2) + QLatin1Char('.') + date.mid(5, 2) + QLatin1Char('.') + date.left(4);
+}
+// "yyyy.mm.dd" of a day-first date; other forms stay as they are.
+QString yearFirst(const QString& date)
+{
+    if (date.mid(2, 1) != QLatin1String(".")) return date;
+    return date.mid(6, 4) + QLatin1Char('.') + date.mid(3, 2) + QLatin1Char('.') + date.left(2);
+}
+
+// The document being gathered: its id, running number and the admission stamp of its rows.
+struct Dokument {
+    bool lindgau = false;
+    QString id, kh, pnr, stamp;
+    qint32 lfdNr = 0;
+
+    void insert(const QString& aufnahme, const char* b1, const char* b2, const char* was, const QString& wert, const char* druck,
+                const QString& wannein, const QString& werein, const QString& pnrOfRow = QString())
+    {
+        if (!lindgau) return;
+        BefundDetail d{id, kh, pnrOfRow.isNull() ? pnr : pnrOfRow, aufnahme, QString::fromLatin1(b1), QString::fromLatin1(b2), QString(),
+                       QString::fromLatin1(was), wert, QString::fromLatin1(druck), wannein, werein, stamp};
+        db::Database unused;
+        InsertBefundDetail(d, lfdNr, unused);
+    }
+};
+
+}  // namespace
+
+void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAKS, const QString& sAZ, short iArchivAbfrage,
+                      db::Database& db1)
+{
+    // 1. Pending events; the private connection.
+    platform::Pause(0);
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    struct Close {
+        db::Database& db;
+        ~Close()
+        {
+            if (db.isSet()) db.close();
+        }
+    } closeOwn{own};
+
+    Dokument doc;
+    doc.lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
+    doc.kh = settings::text(QStringLiteral("LINDGAU_KHKUERZEL"));
+    doc.pnr = sPNR;
+    const QString user = vb::trim(gUserCode);
+    // The migration user's rows are left out at the migration hospital. The setting is a number
+    // bound as a value: its text never becomes part of a statement.
+    const bool migration = doc.kh == settings::text(QStringLiteral("LINDGAU_ZOK_KENNUNG"));
+    const double migNumber = settings::readNumber(vb::rtrim(settings::text(QStringLiteral("LINDGAU_ZOK_MIGUSER"))));
+    const QVariant migUser = migNumber == std::floor(migNumber) ? QVariant(static_cast<qint64>(migNumber)) : QVariant(migNumber);
+    const auto migFilter = [&](const char* column, db::Params& params) {
+        if (!migration) return QString();
+        params << migUser;
+        return QStringLiteral(" AND %1 <> ?").arg(QString::fromLatin1(column));
+    };
+
+    // 2. Patient master.
+    QString name, vorname, gebdat, geschlecht, svnr;
+    {
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT name, vorname, gdat, gebdat, geschlecht, svnr FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+            {vb::trim(sPNR)});
+        if (!rs.isEOF()) {
+            const QVariantList& r = rs.rows().front();
+            name = vorname = QStringLiteral("---");
+            gebdat = QStringLiteral("--");
+            geschlecht = QStringLiteral("-");
+            if (!r.at(0).isNull()) name = vb::trim(r.at(0).toString());
+            if (!r.at(1).isNull()) vorname = vb::trim(r.at(1).toString());
+            if (!r.at(2).isNull()) gebdat = dayFirst(vb::trim(text(r.at(3))));
+            if (!r.at(4).isNull()) geschlecht = vb::trim(r.at(4).toString());
+            if (!r.at(5).isNull()) svnr = vb::trim(r.at(5).toString());
+        }
+    }
+
+    // 3. Admissions: the latest, its case number and the admission stamp.
+    QString latest, az;
+    {
+        db::Params params{vb::trim(sPNR)};
+        const QString filter = migFilter("werein", params);
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT aufnahme, kisnr, eindat FROM patdat WHERE pnr = ? AND aktiv = -1") + filter + QStringLiteral(" ORDER BY aufnahme"),
+            params);
+        if (!rs.isEOF()) platform::Pause(0);
+        for (const QVariantList& r : rs.rows()) {
+            if (!blank(r.at(0))) latest = r.at(0).toString();
+            if (!blank(r.at(1))) az = vb::trim(r.at(1).toString());
+            if (!r.at(2).isNull()) doc.stamp = r.at(2).toString();
+        }
+        if (az.isEmpty()) az = sAZ;
+        gMpaFileName = az;
+    }
+
+    // 4. The status stored with the highest admission.
+    QString stored;
+    {
+        db::Params params{vb::trim(sPNR)};
+        const QString filter = migFilter("werein", params);
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT akstatus FROM patdat WHERE pnr = ? AND aktiv = -1") + filter +
+                                               QStringLiteral(" ORDER BY aufnahme DESC"),
+                                           params);
+        if (!rs.isEOF()) stored = vb::rtrim(text(rs.rows().front().at(0)));
+    }
+
+    // 5. Station.
+    QString station;
+    {
+        QString a = latest;
+        Module7::get_station(sPNR, a, station, db1);
+    }
+
+    // 6. The document: a second call of this workstation in the same second takes the next free
+    // second, so two calls never share their rows.
+    QDateTime t = clock::now();
+    const auto formId = [&] {
+        doc.id = sPNR + latest + t.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
+    };
+    formId();
+    if (doc.lindgau) {
+        for (;;) {
+            const auto n = own.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundHeader WHERE BEFUNDID = ?"), {doc.id});
+            if (!n || n->toInt() == 0) break;
+            QDateTime next = t.addSecs(1);
+            next.setTime(QTime(next.time().hour(), next.time().minute(), next.time().second()));
+            const qint64 wait = clock::now().msecsTo(next);
+            if (wait > 0) platform::Pause(static_cast<int>(wait));
+            const QDateTime now = clock::now();
+            t = now > next ? now : next;
+            formId();
+        }
+    }
+
+    // 7. Header with its request row ("WAIT").
+    if (doc.lindgau) {
+        BefundHeader h;
+        h.BEFUNDID = doc.id;
+        h.KH = doc.kh;
+        h.PNR = sPNR;
+        h.AUFNAHME = latest;
+        h.VALIDSTATUS = QStringLiteral("TV");
+        h.HMRSTATUS = QStringLiteral("START");
+        h.HMRSTATUSWANN = t.toString(QStringLiteral("yyyyMMdd")) + t.toString(QStringLiteral("HHmmss"));
+        h.SENDESTATUS = QStringLiteral("WAIT");
+        h.BEGINNWANNEIN = h.HMRSTATUSWANN;
+        h.WANNEIN = t.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+        h.XMLVERSION = QStringLiteral("1.0");
+        h.HEMORAVERSION = gAppVersion;
+        h.NAME = name;
+        h.VORNAME = vorname;
+        h.GEBDAT = gebdat;
+        h.GESCHLECHT = geschlecht;
+        h.PID = QStringLiteral("PID");
+        h.AZ = az;
+        h.STATION = station;
+        h.BEFUNDDATEI = BefundDatei(doc.id);
+        h.SVNR = svnr;
+        QString sendeNr;
+        InsertBefundHeader(h, sendeNr, own);
+    }
+    ++doc.lfdNr;
+
+    // 8. Antibody findings, each with a remark row when it has remarks.
+    {
+        db::Params params{sPNR};
+        const QString filter = migFilter("code", params);
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT aufnahme, befund, wannein, verdacht FROM ak_befun WHERE pnr = ? AND aktiv = -1") +
+                                               filter + QStringLiteral(" ORDER BY aufnahme"),
+                                           params);
+        bool taken = false;
+        for (const QVariantList& r : rs.rows()) {
+            const QString auf = text(r.at(0));
+            if (blank(r.at(1)) || blank(r.at(2))) {
+                // A suspicion before any named antibody counts a number and writes no row.
+                if (!r.at(3).isNull() && r.at(3).toInt() == -1 && !taken && settings::integer(QStringLiteral("AKS_VERDACHT_PRINT")) == 1) {
+                    doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+                    ++doc.lfdNr;
+                }
+                continue;
+            }
+            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+            doc.insert(vb::trim(auf), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", vb::trim(r.at(1).toString()), "J",
+                       r.at(2).toString().left(10), user);
+            const db::Recordset anm = db1.query(
+                QStringLiteral("SELECT intpd FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intpd"),
+                {vb::trim(sPNR), vb::trim(auf)});
+            if (!anm.isEOF()) {
+                const QString date = yearFirst(text(anm.rows().front().at(0)).mid(12, 10));
+                doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+                // The wording reads only the value rows: the remark row carries its date, not its text.
+                doc.insert(vb::trim(auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", date, user);
+                ++doc.lfdNr;
+            }
+            taken = true;
+        }
+    }
+
+    // 9. Antibody screenings.
+    {
+        db::Params params{vb::trim(sPNR)};
+        const QString filter = migFilter("werein", params);
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT aufnahme, erg, wannein, werein FROM ak_scree WHERE pnr = ? AND aktiv = -1") +
+                                               filter + QStringLiteral(" ORDER BY aufnahme"),
+                                           params);
+        for (const QVariantList& r : rs.rows()) {
+            const QString auf = text(r.at(0));
+            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+            if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
+            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+            // A screening without its user is stored with "0", as the writer stores every empty user.
+            doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", text(r.at(2)).left(10),
+                       text(r.at(3)));
+            ++doc.lfdNr;
+        }
+    }
+
+    // 10. The admissions of the document with their case number and ward account.
+    if (latest != QLatin1String("0000")) {
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT DISTINCT HMRAUFNAHMEDATUM, KH, PNR, AUFNAHME FROM LINDGAUBefundDetail "
+                                                          "WHERE RTRIM(BEFUNDID) = ? AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
+                                           {vb::rtrim(doc.id), textParam(vb::rtrim(doc.kh))});
+        for (const QVariantList& r : rs.rows()) {
+            const QString pnr = text(r.at(2));
+            const QString auf = text(r.at(3));
+            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(pnr, auf, db1);
+            doc.insert(auf, "Aufnahme", "", "AZ", Module7::GetAZ(pnr, auf, db1), "N", doc.stamp, QString(), pnr);
+            ++doc.lfdNr;
+            doc.insert(auf, "Aufnahme", "", "STATION", Module7::GetStation(pnr, auf, db1), "N", doc.stamp, QString(), pnr);
+            ++doc.lfdNr;
+        }
+    }
+
+    // 11. The stored status, or the archive's rows.
+    if (iArchivAbfrage != -1) {
+        if (!stored.isEmpty()) {
+            doc.insert(QStringLiteral("0000"), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", stored, "J", doc.stamp, user);
+            ++doc.lfdNr;
+        }
+    } else if (vb::rtrim(az).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Keine Aufnahmezahl daher nur lokale Daten für AK-Status"), platform::vbInformation,
+                         QStringLiteral("AK-Status"));
+    } else {
+        QString answer = GetBGROK(doc.id, az, db1);
+        QString id = doc.id;
+        ShowKorvadocDaten(sPNR, id, az, QStringLiteral("D"), QString());
+        // Repaints only: no click or key is taken while the archive is awaited.
+        const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
+        const int pause = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"));
+        int counter = 0;
+        while (vb::rtrim(answer) == QLatin1String("WAIT")) {
+            ++counter;
+            platform::Pause(pause);
+            if (counter > tries) {
+                platform::MsgBox(QStringLiteral("Keine Rückmeldung von Korvadoc !!  Info nur mit lokalen Daten"));
+                gBefundValidateOnPrint = 0;
+            }
+            if (vb::rtrim(az).size() == 16) az = widenAZ(vb::rtrim(az));
+            answer = GetBGROK(doc.id, az, db1);
+            if (counter > tries) answer = QStringLiteral("CANCEL");
+            if (vb::rtrim(answer).isEmpty()) answer = QStringLiteral("WAIT");
+        }
+    }
+
+    // 12. On after every row the document holds now (the archive's included).
+    doc.lfdNr = Lindgau::MaxLfdNr4Befund(doc.id, db1) + 1;
+
+    // 13. The private connection anew.
+    own.close();
+    own = db::Database::open(gDbArt, gDbName, gDbConnect);
+
+    // 14 to 17. The wording.
+    if (!(iArchivAbfrage == 0 && !stored.isEmpty())) UpdateAKSNegativ4Befund(doc.id, db1);
+    ++doc.lfdNr;
+    sAKText = AKText4Befund(doc.id, sPNR, doc.lfdNr, db1);
+    if (!vb::rtrim(sAKText).isEmpty()) {
+        doc.insert(QStringLiteral("0000"), "Analysenergebnisse_BGR", "AKALL", "Wert", sAKText, "J", doc.stamp, QString());
+        ++doc.lfdNr;
+    }
+    sLetzterAKS = LastAKSText4Befund(doc.id, db1);
+
+    // 18. The document is for this evaluation only: never handed over.
+    own.executePassThrough(QStringLiteral("UPDATE LINDGAUBefundHeader SET SENDESTATUS = 'NOSEND', VALIDWER = ?, VALIDNAME = '', "
+                                          "VALIDSTATUS = '' WHERE RTRIM(BEFUNDID) = ?"),
+                           {textParam(user), vb::rtrim(doc.id)});
+}
+
+}  // namespace modLindgau4dll
