@@ -1,8 +1,10 @@
 // The documents that travel with blood units and crossmatches: the crossmatch work sheet with its
 // DiaMed labels, the unit accompanying note, the crossmatch finding (also for a unit crossmatched
-// elsewhere) and the delivery notes. Each opens its template from the template folder, fills a
-// fresh formula table and prints through report_out; only the work sheet writes rows (its work
-// table and the print marks of its units) and the note its SAP provision record.
+// elsewhere, as a duplicate, as the archive copies and as the collective finding of a series) and
+// the delivery notes. Each opens its template from the template folder, fills a fresh formula
+// table and prints through report_out; only the work sheet writes rows (its work table and the
+// print marks of its units), the note its SAP provision record and the collective finding the
+// print marks of its finding rows.
 //
 // The list of units for antigen typing is not built yet: it records its call in unitDocsRecord()
 // ("antigen_konserven_druck|<pnr>|<aufnahme>").
@@ -38,6 +40,25 @@ using FindingLabels = QStringList;
 void kt_einzelbef_druck(const FindingLabels& labels, const QStringList& bText, short bTextAnzahl, hemora::db::Database& db1);
 // The finding of a unit crossmatched elsewhere on "KONSBEF_FK.rpt" (only with KONSBEF_FK_JA 1).
 void PrintKonsBefFK(const FindingLabels& labels, hemora::db::Database& db1);
+
+// The duplicate of a crossmatch finding on "KONSBEF.rpt", rebuilt from the stored result of the
+// unit's product for the admission; opens a connection of its own. seldbf is not used.
+void kt_duplikat_druck(const QString& bart, const QString& Pnr, const QString& aufnahme, const QString& KNR,
+                       const QString& seldbf, const QString& abldat, const QString& bgr);
+
+// The archive copies: the crossmatch finding ("KONSBEF.rpt") and the transfusion finding or its
+// cancellation ("KONSVERAB.rpt"), printed as the settings say and written as the PDF sFileName
+// through report_out_Lindgau. bText as for kt_einzelbef_druck; at most seven lines are printed.
+void kt_einzelbef_druck_Lindgau(const FindingLabels& labels, const QStringList& bText, short bTextAnzahl,
+                                const QString& sFileName, const QString& sPATAZ, hemora::db::Database& db1);
+void kt_verabbef_druck_Lindgau(const FindingLabels& labels, const QStringList& bText, short bTextAnzahl,
+                               const QString& sFileName, const QString& sVerabDatum, const QString& sVerabarzt,
+                               const QString& sVerabkomplika, const QString& sVerabAnm, const QString& sKTDatum,
+                               const QString& sPATAZ, short iStorno, hemora::db::Database& db1);
+
+// The collective finding of a patient's crossmatched units on "KONSBEFn.rpt"; afterwards the
+// patient number's unprinted ktstbef rows are marked printed.
+void kt_sammel_bef(const QString& sPnr, const QString& sName, const QString& sVorname, hemora::db::Database& db1);
 
 // The single-unit delivery note ("LS_EINZEL.RPT"); s_VonWo "AUSGABE", "KONSZU" or "KP".
 void LS_EINZEL_DRUCK_START(const QString& s_VonWo, const QString& s_KNR, const QString& s_Bart, const QString& s_PNR,
