@@ -35,6 +35,7 @@
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
+#include "patients/Module6_followups.h"
 #include "data/SAPKonsbe.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
@@ -203,6 +204,8 @@ void registerScreens()
             };
         // The crossmatch commit hands its finding to the archive through these slots.
         Lindgau::installKreuztestServices();
+        // The admission commit's unit request prints its crossmatch request work sheet.
+        Module6::followUpServices().kt_sammelanf_druck = &HMLOCREP_1::kt_sammelanf_druck;
         // Unit assignment and issue ask the autologous-blood program for the patient's units.
         lookupServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
         konsZuweisServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;

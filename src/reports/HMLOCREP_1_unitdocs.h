@@ -4,12 +4,12 @@
 // the delivery notes. Each opens its template from the template folder, fills a fresh formula
 // table and prints through report_out; only the work sheet writes rows (its work table and the
 // print marks of its units), the note its SAP provision record and the collective finding the
-// print marks of its finding rows.
-//
-// The list of units for antigen typing is not built yet: it records its call in unitDocsRecord()
-// ("antigen_konserven_druck|<pnr>|<aufnahme>").
+// print marks of its finding rows. Beside them the crossmatch request work sheet (with its job rows
+// in befuakan), the transfusion complication report, the list of units for antigen typing and the
+// release list of returned units (which marks the returns it listed).
 #pragma once
 #include <QStringList>
+#include <functional>
 
 namespace hemora::db {
 class Database;
@@ -17,8 +17,26 @@ class Database;
 
 namespace HMLOCREP_1 {
 
+// The list of the units assigned for antigen typing to an admission ("antigen_konserven.rpt").
 void antigen_konserven_druck(const QString& Pnr, const QString& AUFNAHME);
-QStringList& unitDocsRecord();
+
+// The crossmatch request work sheet of an admission's unit request ("kt_arb.rpt"): this
+// workstation's befuakan rows are replaced by the job's antibody and remark lines.
+void kt_sammelanf_druck(const QString& Pnr, const QString& aufnahme, const QString& Konsanzahl, const QString& bart,
+                        hemora::db::Database& db1);
+
+// The transfusion complication report ("KONS_KOMPLIKATIONEN.rpt", parameter fields); appends its
+// line to the workstation's findings-print log before the print.
+void komplika_druck(const QString& knr, const QString& bart, const QString& Aufnahme, const QString& PNR,
+                    const QString& verdat, const QString& gebdat, const QString& verend, const QString& indikation,
+                    const QString& Arzt, short komplika, short st_verni, const QString& abdat, const QString& anmerkung,
+                    const QString& name, hemora::db::Database& db1);
+
+// The release list of the returns still pending ("FreigabeKonserven.rpt"); afterwards the returns
+// that were pending before the print are marked listed.
+void kons_retour_print(hemora::db::Database& db1);
+// Tests: runs between the release list's print and its marking.
+void setRetourMarkHookForTest(std::function<void()> hook);
 
 // The work sheet of the units waiting for it (blutban1.druck 0, "RES" or "BER"), of one patient or,
 // with a blank patient number, of every patient. Works on this workstation's rows of k_az_tmp and

@@ -1316,3 +1316,314 @@ TEST_P(Collective, TemplatesOfferTheirFields)
 HEMORA_DB_TEST_SUITE(FindingCopies);
 HEMORA_DB_TEST_SUITE(ArchiveCopies);
 HEMORA_DB_TEST_SUITE(Collective);
+
+// ---- crossmatch request work sheet --------------------------------------------------------
+
+struct RequestSheet : UnitDocs {
+    void SetUp() override
+    {
+        UnitDocs::SetUp();
+        if (IsSkipped()) return;
+        QByteArray t = readFile(tpl.filePath(QStringLiteral("kt_arb.rpt")));
+        t.replace("<formula name=\"Kell\"></formula>", "<formula name=\"Kell\">tpl</formula>");
+        writeFile(tpl.filePath(QStringLiteral("kt_arb.rpt")), t);
+        Module5::setRandomForTest([] { return 0.5; });
+        patient(QStringLiteral("P1"), QStringLiteral("A +ccddee-"));
+        admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("AZ1"), QString(), QStringLiteral("CHI"));
+        db().execute(QStringLiteral("INSERT INTO konten (stat, konto, aktiv) VALUES ('CHI', '4711', -1)"));
+        product(QStringLiteral("EK"), -1);
+    }
+    void TearDown() override
+    {
+        Module5::setRandomForTest(nullptr);
+        UnitDocs::TearDown();
+    }
+    void sheet(const QString& konsanzahl = QStringLiteral("2"), const QString& bart = QStringLiteral("EK"))
+    {
+        HMLOCREP_1::kt_sammelanf_druck(QStringLiteral("P1"), QStringLiteral("0001"), konsanzahl, bart, db());
+    }
+    // The job rows of a workstation in the order of writing: "running number|Aufnahme|Art|Inhalt|ANM|Datum|JOBNR".
+    QStringList jobRows(const QString& ws = QStringLiteral("PC07"))
+    {
+        QStringList out;
+        const db::Recordset rs = db().query(
+            QStringLiteral("SELECT Intbakan, Aufnahme, Art, Inhalt, ANM, Datum, JOBNR FROM befuakan WHERE COMPNAME = ?"), {ws});
+        for (const auto& r : rs.rows()) {
+            QStringList c;
+            for (const QVariant& v : r) c << v.toString();
+            c[0] = c[0].mid(c[1].size() + 18, 5);
+            out << c.join(QLatin1Char('|'));
+        }
+        out.sort();
+        return out;
+    }
+};
+
+TEST_P(RequestSheet, JobRowsOfFindingsAndRemarksInTheirOrder)
+{
+    db().execute(QStringLiteral("INSERT INTO ak_befun (intak, pnr, aufnahme, verdacht, befund, wannein, aktiv) VALUES "
+                                "('a1', 'P1', '0001', 0, 'Anti-D', '2024.02.0110:00:00', -1), "
+                                "('a2', 'P1', '0002', -1, NULL, NULL, -1), "
+                                "('a3', 'P1', '0003', -1, '', '2024.02.0310:00:00', -1), "
+                                "('a4', 'P1', '0004', 0, 'Anti-K', NULL, 0)"));
+    db().execute(QStringLiteral("INSERT INTO Ak_anm (INTpd, pnr, aufnahme, anm, aktiv) VALUES ('P1  0001    2024.02.0110:00:00', 'P1', '0001', 'titer 1:8', -1)"));
+    db().execute(QStringLiteral("INSERT INTO Dat_An (Intpd, Pnr, Aufnahme, Anm1, aktiv) VALUES "
+                                "('P1  0001    2024.01.1508:00:00', 'P1', '0001', 'Bemerkung eins', -1), "
+                                "('P1  0009    2024.01.1608:00:00', 'P1', NULL, NULL, -1), "
+                                "('P1  0002    2024.01.1708:00:00', 'P1', '0002', 'zwei', -1)"));
+    db().execute(QStringLiteral("INSERT INTO befuakan (Intbakan, Aufnahme, Inhalt, JOBNR, COMPNAME, aktiv) VALUES "
+                                "('alt1', '0001', 'alt', '5', 'PC07', -1), ('fremd', '0001', 'fremd', '5', 'PC99', -1)"));
+    sheet();
+    const QString antibody = QStringLiteral("Antikörper");
+    EXPECT_EQ(jobRows(), (QStringList{"00001|0001|" + antibody + "|Anti-D|titer 1:8|01.02.2024|16001",
+                                      "00002|0002|" + antibody + "|Verdacht auf irreguläre Antikörper|||16001",
+                                      "00003|0003|" + antibody + "||||16001",
+                                      "00004|0001|Anm.:|Bemerkung eins||15.01.2024|16001",
+                                      "00005|---|Anm.:|---||16.01.2024|16001",
+                                      "00006|0002|Anm.:|zwei||17.01.2024|16001"}));
+    EXPECT_EQ(jobRows(QStringLiteral("PC99")).size(), 1) << "another workstation's job stays";
+    ASSERT_EQ(documents(), QStringList{"kt_arb.rpt"});
+    const Fields f = last(QStringLiteral("kt_arb.rpt"));
+    EXPECT_EQ(f.value("jobnr"), QStringLiteral("16001"));
+    EXPECT_EQ(f.value("compname"), QStringLiteral("PC07"));
+    const QString text = pdfText(recorder->jobs().last().file);
+    qsizetype at = 0;
+    for (const char* line : {"Anti-D", "Verdacht auf irreguläre Antikörper", "Bemerkung eins", "---", "zwei"}) {
+        const qsizetype next = text.indexOf(QString::fromUtf8(line), at);
+        EXPECT_GT(next, at - 1) << line << "\n" << text.toStdString();
+        at = std::max(at, next);
+    }
+
+    // Neither findings nor remarks: no rows, the sheet still prints.
+    db().execute(QStringLiteral("DELETE FROM ak_befun"));
+    db().execute(QStringLiteral("DELETE FROM Dat_An"));
+    clearJobs();
+    sheet();
+    EXPECT_TRUE(jobRows().isEmpty());
+    EXPECT_EQ(documents(), QStringList{"kt_arb.rpt"});
+}
+
+TEST_P(RequestSheet, PatientWardProductAndJobValues)
+{
+    struct Case {
+        const char* name;
+        const char* arrange;  // a statement run before the sheet, or ""
+        double random;
+        const char* konsanzahl;
+        Fields expected;
+    };
+    const std::vector<Case> cases = {
+        {"as stored", "", 0.0, "2 Stk",
+         {{"PatName", "Huber"}, {"PatVorname", "Anna"}, {"PatGebDat", "1950.03.07"}, {"PatGeschl", "W"}, {"PatBgr", "A +ccddee"},
+          {"Kell", "KELL -"}, {"PatStat", "CHI"}, {"PatKonto", "4711"}, {"Konsart", "EK"}, {"Konsmenge", "2 Stk"},
+          {"Konsbez", "Erythrozyten EK"}, {"kisnr", "AZ1"}, {"jobnr", "1"}, {"HemoraUser", "Dr. Berger"}, {"BPnr", "P1"},
+          {"BAufnahme", "0001"}}},
+        {"last random", "", 0.99999, "2", {{"jobnr", "32000"}, {"Konsmenge", "2"}}},
+        {"no active master row", "UPDATE patstamm SET aktiv = 0", 0.5, "2",
+         {{"PatName", ""}, {"PatVorname", ""}, {"PatGebDat", ""}, {"PatGeschl", ""}, {"PatBgr", ""}, {"Kell", "tpl"}}},
+        {"missing values", "UPDATE patstamm SET name = NULL, vorname = NULL, gebdat = NULL, geschlecht = NULL, bgr = NULL", 0.5, "2",
+         {{"PatName", "---"}, {"PatVorname", "---"}, {"PatGebDat", "--"}, {"PatGeschl", "-"}, {"PatBgr", "---"}, {"Kell", "tpl"}}},
+        {"nine characters", "UPDATE patstamm SET bgr = 'A +ccddee'", 0.5, "2", {{"PatBgr", "A +ccddee"}, {"Kell", "tpl"}}},
+        {"eleven characters", "UPDATE patstamm SET bgr = 'A +ccddee-x'", 0.5, "2", {{"PatBgr", "A +ccddee-x"}, {"Kell", "tpl"}}},
+        {"no active ward row", "UPDATE pat_stat SET aktiv = 0", 0.5, "2", {{"PatStat", ""}, {"PatKonto", ""}}},
+        {"NULL ward", "UPDATE pat_stat SET stat = NULL", 0.5, "2", {{"PatStat", "---"}, {"PatKonto", ""}}},
+        {"account NULL", "UPDATE konten SET konto = NULL", 0.5, "2", {{"PatStat", "CHI"}, {"PatKonto", "---"}}},
+        {"no account row", "DELETE FROM konten", 0.5, "2", {{"PatKonto", ""}}},
+        {"inactive product", "UPDATE blutart SET aktiv = 0", 0.5, "2", {{"Konsbez", ""}, {"Konsart", "EK"}}},
+        {"no admission row", "UPDATE patdat SET aktiv = 0", 0.5, "2", {{"kisnr", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().transaction([&] {
+            db().execute(QStringLiteral("DELETE FROM patstamm"));
+            db().execute(QStringLiteral("DELETE FROM pat_stat"));
+            db().execute(QStringLiteral("DELETE FROM patdat"));
+            db().execute(QStringLiteral("DELETE FROM konten"));
+            db().execute(QStringLiteral("UPDATE blutart SET aktiv = -1"));
+        });
+        patient(QStringLiteral("P1"), QStringLiteral("A +ccddee-"));
+        admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("AZ1"), QString(), QStringLiteral("CHI"));
+        db().execute(QStringLiteral("INSERT INTO konten (stat, konto, aktiv) VALUES ('CHI', '4711', -1)"));
+        if (*c.arrange) db().execute(QString::fromLatin1(c.arrange));
+        const double r = c.random;
+        Module5::setRandomForTest([r] { return r; });
+        clearJobs();
+        sheet(QString::fromLatin1(c.konsanzahl));
+        const Fields f = last(QStringLiteral("kt_arb.rpt"));
+        for (auto it = c.expected.begin(); it != c.expected.end(); ++it) EXPECT_EQ(f.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    clearJobs();
+    sheet(QStringLiteral("2"), QStringLiteral("XX"));
+    EXPECT_EQ(last(QStringLiteral("kt_arb.rpt")).value("Konsbez"), QString()) << "a product without row";
+}
+
+// ---- complication report, antigen-typing list, release list ------------------------------
+
+struct SmallDocs : UnitDocs {
+    void SetUp() override
+    {
+        UnitDocs::SetUp();
+        if (IsSkipped()) return;
+        patient(QStringLiteral("P1"), QStringLiteral("A +"));
+        QFile::remove(befuLog());
+    }
+    static QString befuLog() { return platform::ProgramFile(QStringLiteral("PC07_befu.log")); }
+    void complication(const QString& anmerkung = QStringLiteral("  Schüttelfrost  "))
+    {
+        HMLOCREP_1::komplika_druck(QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("0001"), QStringLiteral("P1"),
+                                   QStringLiteral("05.03.2024"), QStringLiteral("07.03.1950"), QStringLiteral("10:00"),
+                                   QStringLiteral("Anämie"), QStringLiteral("Dr. Maier"), -1, 0, QStringLiteral("31.12.2024"),
+                                   anmerkung, QStringLiteral("Huber Anna"), db());
+    }
+    Fields parameters() const
+    {
+        Fields f;
+        for (int i = recorder->jobs().size() - 1; i >= 0; --i)
+            if (recorder->jobs().at(i).document == QLatin1String("KONS_KOMPLIKATIONEN.rpt")) return recorder->filled.at(i).parameters;
+        return f;
+    }
+    void retour(const QString& key, const QString& knr, int aktiv, db::Database* on = nullptr)
+    {
+        (on ? *on : db()).execute(QStringLiteral("INSERT INTO retour (intkranal, knr, bart, aufnahme, pnr, retdatum, aktiv) "
+                                                 "VALUES (?, ?, 'EK', '0001', 'P1', '05.03.2024', ?)"),
+                                  {key, knr, aktiv});
+    }
+    QStringList retourRows()
+    {
+        QStringList out;
+        const db::Recordset rs = db().query(QStringLiteral("SELECT knr, aktiv FROM retour ORDER BY knr"));
+        for (const auto& r : rs.rows()) out << r.at(0).toString() + QLatin1Char('=') + r.at(1).toString();
+        return out;
+    }
+};
+
+TEST_P(SmallDocs, ComplicationReportParametersAndLogLine)
+{
+    db().execute(QStringLiteral("INSERT INTO kr_anal (intkranal, pnr, aufnahme, knr, bart, anadatum, aktiv) "
+                                "VALUES ('k1', 'P1', '0001', 'K1', 'EK', '2024.03.04', -1)"));
+    complication();
+    ASSERT_EQ(documents(), QStringList{"KONS_KOMPLIKATIONEN.rpt"});
+    const Fields p = parameters();
+    const std::pair<const char*, const char*> expected[] = {
+        {"trafudatum", "'05.03.2024'"}, {"name", "'Huber Anna'"},       {"gebdatum", "'07.03.1950'"},
+        {"ablaufdatum", "'31.12.2024'"}, {"anmerkung", "'Schüttelfrost'"}, {"Konservenr", "'K1'"},
+        {"datumkreuzprobe", "'2024.03.04'"}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(p.value(QString::fromLatin1(name)), QString::fromUtf8(value)) << name;
+    EXPECT_EQ(readFile(befuLog()), QByteArray("REPORT-KOMPLIKATIONEN P1 0001 Huber Anna PC07\r\n"));
+
+    // No active patient row: the name parameter keeps the template's own; no crossmatch, no remark: "''".
+    db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0"));
+    db().execute(QStringLiteral("UPDATE kr_anal SET aktiv = 0"));
+    clearJobs();
+    complication(QStringLiteral("  "));
+    const Fields q = parameters();
+    EXPECT_EQ(q.value("name"), QString());
+    EXPECT_EQ(q.value("anmerkung"), QStringLiteral("''"));
+    EXPECT_EQ(q.value("datumkreuzprobe"), QStringLiteral("''"));
+
+    // A print left in the error dialog: the log line stands all the same.
+    QFile::remove(befuLog());
+    clearJobs();
+    Proc::failStepForTest(QStringLiteral("komplika_druck"), 6);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    complication();
+    EXPECT_TRUE(recorder->jobs().isEmpty());
+    EXPECT_EQ(readFile(befuLog()), QByteArray("REPORT-KOMPLIKATIONEN P1 0001 Huber Anna PC07\r\n"));
+}
+
+TEST_P(SmallDocs, ComplicationParameterNamesCompareWithoutCase)
+{
+    struct Case {
+        const char* field;
+        const char* value;
+    };
+    for (const Case& c : std::vector<Case>{{"trafudatum", "'05.03.2024'"}, {"TrafuDatum", "'05.03.2024'"}, {"TRAFUDATUM", "'05.03.2024'"}}) {
+        SCOPED_TRACE(c.field);
+        QByteArray t = readFile(QStringLiteral(HEMORA_TEMPLATE_DIR "/KONS_KOMPLIKATIONEN.rpt"));
+        t.replace("<parameter name=\"trafudatum\">", QByteArray("<parameter name=\"") + c.field + "\">");
+        writeFile(tpl.filePath(QStringLiteral("KONS_KOMPLIKATIONEN.rpt")), t);
+        clearJobs();
+        complication();
+        const Fields p = parameters();
+        EXPECT_EQ(p.value(QString::fromLatin1(c.field)), QString::fromLatin1(c.value));
+    }
+}
+
+TEST_P(SmallDocs, AntigenTypingListShowsTheAdmissionsAssignedUnits)
+{
+    for (const auto& [key, pnr, auf, knr, aktiv] : std::vector<std::tuple<const char*, const char*, const char*, const char*, int>>{
+             {"a1", "P1", "0001", "KA1", -1}, {"a2", "P1", "0001", "KA2", 0}, {"a3", "P1", "0002", "KA3", -1}, {"a4", "Q", "0001", "KA4", -1}})
+        db().execute(QStringLiteral("INSERT INTO ak4kons (INTKZU, pnr, aufnahme, bart, konsbgr, knr, abldat, aktiv) "
+                                    "VALUES (?, ?, ?, 'EK', 'A +', ?, '31.12.2024', ?)"),
+                     {QString::fromLatin1(key), QString::fromLatin1(pnr), QString::fromLatin1(auf), QString::fromLatin1(knr), aktiv});
+    HMLOCREP_1::antigen_konserven_druck(QStringLiteral("P1"), QStringLiteral("0001"));
+    ASSERT_EQ(documents(), QStringList{"antigen_konserven.rpt"});
+    EXPECT_EQ(recorder->filled.last().logOns, 2);
+    const Fields f = last(QStringLiteral("antigen_konserven.rpt"));
+    EXPECT_EQ(f.value("Pnr"), QStringLiteral("P1"));
+    EXPECT_EQ(f.value("Aufnahme"), QStringLiteral("0001"));
+    EXPECT_EQ(f.value("instname"), QStringLiteral("Klinikum Nord"));
+    EXPECT_EQ(f.value("abteilung"), QStringLiteral("Blutdepot"));
+    const QString text = pdfText(recorder->jobs().last().file);
+    EXPECT_TRUE(text.contains(QStringLiteral("KA1"))) << text.toStdString();
+    for (const char* other : {"KA2", "KA3", "KA4"}) EXPECT_FALSE(text.contains(QString::fromLatin1(other))) << other;
+}
+
+TEST_P(SmallDocs, ReleaseListMarksTheReturnsItListed)
+{
+    retour(QStringLiteral("r1"), QStringLiteral("R1"), -2);
+    retour(QStringLiteral("r2"), QStringLiteral("R2"), -2);
+    retour(QStringLiteral("r3"), QStringLiteral("R3"), -2);
+    retour(QStringLiteral("r0"), QStringLiteral("R0"), -1);
+    // Another workstation writes a return while the list prints.
+    db::Database other = openAnother();
+    HMLOCREP_1::setRetourMarkHookForTest([&] { retour(QStringLiteral("r4"), QStringLiteral("R4"), -2, &other); });
+    HMLOCREP_1::kons_retour_print(db());
+    HMLOCREP_1::setRetourMarkHookForTest(nullptr);
+    ASSERT_EQ(documents(), QStringList{"FreigabeKonserven.rpt"});
+    QString text = pdfText(recorder->jobs().last().file);
+    for (const char* shown : {"R1", "R2", "R3"}) EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown;
+    EXPECT_FALSE(text.contains(QStringLiteral("R0")));
+    EXPECT_EQ(retourRows(), (QStringList{"R0=-1", "R1=-1", "R2=-1", "R3=-1", "R4=-2"}));
+
+    clearJobs();
+    HMLOCREP_1::kons_retour_print(db());
+    text = pdfText(recorder->jobs().last().file);
+    EXPECT_TRUE(text.contains(QStringLiteral("R4")));
+    EXPECT_FALSE(text.contains(QStringLiteral("R1")));
+    EXPECT_EQ(retourRows(), (QStringList{"R0=-1", "R1=-1", "R2=-1", "R3=-1", "R4=-1"}));
+
+    // A print that failed: gone on from, the returns are marked; left, nothing is marked.
+    retour(QStringLiteral("r5"), QStringLiteral("R5"), -2);
+    Proc::failStepForTest(QStringLiteral("kons_retour_print"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    HMLOCREP_1::kons_retour_print(db());
+    EXPECT_EQ(retourRows().last(), QStringLiteral("R5=-2"));
+    Proc::failStepForTest(QStringLiteral("kons_retour_print"), 2);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    HMLOCREP_1::kons_retour_print(db());
+    EXPECT_EQ(retourRows().last(), QStringLiteral("R5=-1"));
+}
+
+TEST_P(SmallDocs, TemplatesOfferTheirFields)
+{
+    const std::vector<std::tuple<const char*, bool, QStringList>> templates = {
+        {"kt_arb.rpt", false,
+         {"BPnr", "BAufnahme", "PatName", "PatVorname", "PatGebDat", "PatGeschl", "PatStat", "PatKonto", "Konsart", "Konsmenge",
+          "Konsbez", "PatBgr", "Kell", "instname", "abteilung", "compname", "jobnr", "kisnr", "HemoraUser"}},
+        {"KONS_KOMPLIKATIONEN.rpt", true,
+         {"trafudatum", "name", "gebdatum", "ablaufdatum", "anmerkung", "Konservenr", "datumkreuzprobe"}},
+        {"antigen_konserven.rpt", false, {"Pnr", "Aufnahme", "instname", "abteilung"}},
+        {"FreigabeKonserven.rpt", false, {}}};
+    for (const auto& [name, parameters, fields] : templates) {
+        SCOPED_TRACE(name);
+        reports::Application app;
+        const reports::ReportPtr r = app.OpenReport(QStringLiteral(HEMORA_TEMPLATE_DIR "/") + QString::fromLatin1(name));
+        QStringList offered;
+        for (const reports::Field& f : parameters ? r->ParameterFields() : r->FormulaFields()) offered << f.plainName.toUpper();
+        for (const QString& field : fields) EXPECT_TRUE(offered.contains(field.toUpper())) << field.toStdString();
+    }
+}
+
+HEMORA_DB_TEST_SUITE(RequestSheet);
+HEMORA_DB_TEST_SUITE(SmallDocs);
