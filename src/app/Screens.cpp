@@ -38,6 +38,7 @@
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
+#include "patients/Module6_followups.h"
 #include "data/SAPKonsbe.h"
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
@@ -212,6 +213,8 @@ void registerScreens()
         Lindgau::installKonsVerabServices();
         // The patient list opens the cancellation window of a patient's archived findings.
         registerBefundStornoWindow();
+        // The admission commit's unit request prints its crossmatch request work sheet.
+        Module6::followUpServices().kt_sammelanf_druck = &HMLOCREP_1::kt_sammelanf_druck;
         // Unit assignment and issue ask the autologous-blood program for the patient's units.
         lookupServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;
         konsZuweisServices().EigenblutVorhanden4Patient = &mLindgauEigenblut::EigenblutVorhanden4Patient;

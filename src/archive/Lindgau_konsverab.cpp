@@ -10,7 +10,7 @@
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
-#include "reports/HMLOCREP_1_verabbef.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
 
 namespace Lindgau {
 
@@ -85,6 +85,14 @@ KonsVerabDruck KonsVerabDruck::fromValues(const QStringList& v, short storno)
     return d;
 }
 
+namespace {
+KonsVerabPrint& konsVerabPrint()
+{
+    static KonsVerabPrint print;
+    return print;
+}
+}  // namespace
+
 void KonsVerabBefund(const KonsVerabDruck& d, db::Database& db1)
 {
     const db::Params unit{vb::rtrim(d.pnr), vb::rtrim(d.aufnahme), vb::rtrim(d.knr), vb::rtrim(d.bart)};
@@ -127,9 +135,11 @@ void KonsVerabBefund(const KonsVerabDruck& d, db::Database& db1)
 
     const QStringList labels{d.knr,     d.pnr,   d.bart,       d.aufnahme, d.ablDatum, d.konsBgr, d.name,  d.vorname,
                              d.gebDat,  d.patBgr, d.geschlecht, bartName,   station,    konto,     ergebnisText};
-    HMLOCREP_1::kt_verabbef_druck_Lindgau(labels, lines, short(lines.size()), d.datei, d.verabDatum, d.arzt, d.komplikationen,
-                                          d.anm, ktDatum, d.az, d.storno, db1);
+    (konsVerabPrint() ? konsVerabPrint() : KonsVerabPrint(&HMLOCREP_1::kt_verabbef_druck_Lindgau))(
+        labels, lines, short(lines.size()), d.datei, d.verabDatum, d.arzt, d.komplikationen, d.anm, ktDatum, d.az, d.storno, db1);
 }
+
+void setKonsVerabPrintForTest(KonsVerabPrint print) { konsVerabPrint() = std::move(print); }
 
 QString StatusText4Code(QString& code)
 {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace hemora::db {
 class Database;
 }
@@ -39,6 +41,14 @@ struct KonsVerabDruck {
 // account, the result text and the product name, and prints the report as a PDF under `datei`.
 // Writes no table; errors reach the caller.
 void KonsVerabBefund(const KonsVerabDruck& d, hemora::db::Database& db1);
+// Tests: receives the report's print instead of the report engine (labels, remark lines, their
+// count, PDF, date of administration, physician, complications, remark, crossmatch date, case
+// number, cancellation flag); empty gives the print back.
+using KonsVerabPrint =
+    std::function<void(const QStringList& labels, const QStringList& lines, short count, const QString& file, const QString& verabDatum,
+                       const QString& arzt, const QString& komplikationen, const QString& anm, const QString& ktDatum,
+                       const QString& az, short storno, hemora::db::Database& db1)>;
+void setKonsVerabPrintForTest(KonsVerabPrint print);
 
 // "FERTIG", "TEVA", "TVID", "VID", "STORNO" for 30, 33, 34, 35, 90; "Unbekannt" else. The code is
 // compared right-trimmed and comes back right-trimmed.

@@ -276,7 +276,7 @@ void delete_tabelle(const QString& TabName, Database& db1)
 void delete_tabelle_select(const QString& TabName, Database& db1)
 {
     Proc p("[Module5] Sub delete_tabelle_select(TabName As String)", {{"TabName", TabName}});
-    const QString table = allowed(TabName, {"kalarm"});
+    const QString table = allowed(TabName, {"kalarm", "befuakan"});
     if (table.isEmpty()) return;
     p(1, [&] {
         exec(db1, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE compname = ?"), {hemora::gWorkstation});

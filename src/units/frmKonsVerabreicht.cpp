@@ -18,6 +18,7 @@
 #include "data/Module9.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_output.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
 #include "reports/ReportEngine.h"
 
 #include <QApplication>
@@ -45,8 +46,10 @@ TransfusionHooks& transfusionHooks()
 {
     static TransfusionHooks hooks = [] {
         TransfusionHooks h;
-        h.komplika_druck = [](const QStringList& args, db::Database&) {
-            transfusionHooks().recorded << QStringLiteral("KONS_KOMPLIKATIONEN.rpt\t") + args.join(QLatin1Char('\t'));
+        h.komplika_druck = [](const QStringList& a, db::Database& db) {
+            HMLOCREP_1::komplika_druck(a.value(0), a.value(1), a.value(2), a.value(3), a.value(4), a.value(5), a.value(6),
+                                       a.value(7), a.value(8), static_cast<short>(a.value(9).toInt()),
+                                       static_cast<short>(a.value(10).toInt()), a.value(11), a.value(12), a.value(13), db);
         };
         return h;
     }();

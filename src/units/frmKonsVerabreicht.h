@@ -23,8 +23,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// What the recording calls of later work: the complications report and the six messages after an
-// administration. The report's stand-in records its call; the messages do nothing until they land.
+// What the recording calls of later work: the complications report (the report module's) and the
+// six messages after an administration, which do nothing until they land.
 struct TransfusionHooks {
     // Unit, product, admission, patient, date, birth date, end time, indication, doctor,
     // complications, destroyed, expiry, remark, patient name.
@@ -33,7 +33,7 @@ struct TransfusionHooks {
     // movement, F6 archive transfusion finding; each gets the unit, product, patient, admission
     // and the final status.
     std::function<void(const QStringList& unit, hemora::db::Database& db)> F1, F2, F3, F4, F5, F6;
-    QStringList recorded;  // the stand-in's record of report calls
+    QStringList recorded;  // where tests that replace the report record its calls
 };
 TransfusionHooks& transfusionHooks();
 

@@ -7,11 +7,6 @@
 
 namespace {
 
-void krDocRecord(const QString& name, const QStringList& args)
-{
-    krtstDocuments().recorded << (QStringList{name} + args).join(QLatin1Char('|'));
-}
-
 KrtstDocuments krDocDefaults()
 {
     using Db = KrtstDocuments::Db;
@@ -20,12 +15,10 @@ KrtstDocuments krDocDefaults()
         HMLOCREP_1::kt_einzelbef_druck(values, lines, static_cast<short>(lines.size()), db);
     };
     d.kt_einzelbef_druck_Lindgau = [](const QStringList& values, const QStringList& lines, const QString& file,
-                                      const QString& az, Db&) {
-        krDocRecord(QStringLiteral("kt_einzelbef_druck_Lindgau"), values + lines + QStringList{file, az});
+                                      const QString& az, Db& db) {
+        HMLOCREP_1::kt_einzelbef_druck_Lindgau(values, lines, static_cast<short>(lines.size()), file, az, db);
     };
-    d.kt_sammel_bef = [](const QString& pnr, const QString& name, const QString& vorname, Db&) {
-        krDocRecord(QStringLiteral("kt_sammel_bef"), {pnr, name, vorname});
-    };
+    d.kt_sammel_bef = HMLOCREP_1::kt_sammel_bef;
     d.kreuz_dru = HMLOCREP_1::kreuz_dru;
     d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
     d.KONS_BEGL_ETIKETT_DRUCK = HMLOCREP_1::KONS_BEGL_ETIKETT_DRUCK;

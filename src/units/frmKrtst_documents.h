@@ -1,8 +1,7 @@
 // The documents and analyser marks the crossmatch commit hands on: crossmatch findings (single,
 // archive PDF, collective), the work sheet, the single delivery note, the accompanying label, the
-// blood-group finding and the taking over of an analyser sample. Prints whose module has not
-// landed start as stand-ins that record each call in `recorded`; the landed ones start as the
-// report module's own. Tests replace any of them.
+// blood-group finding and the taking over of an analyser sample. Each starts as the report
+// module's or the gateway's own; tests replace any of them.
 #pragma once
 #include "core/Db.h"
 
@@ -36,7 +35,8 @@ struct KrtstDocuments {
                        const QString& bart, Db&)>
         WriteHemoraErgEinKTOrtho;
 
-    // The stand-ins' calls, one line per call: the name and the arguments joined by "|".
+    // Where tests that replace a service record its calls, one line per call: the name and the
+    // arguments joined by "|".
     QStringList recorded;
 };
 KrtstDocuments& krtstDocuments();

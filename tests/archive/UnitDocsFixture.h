@@ -5,7 +5,6 @@
 #include "archive/Lindgau_konsverab.h"
 #include "core/Globals.h"
 #include "core/StartupTables.h"
-#include "reports/HMLOCREP_1_verabbef.h"
 
 namespace hemora::test {
 
@@ -21,6 +20,7 @@ protected:
         ArchiveTest::SetUp();
         if (IsSkipped()) return;
         clearPrinted();
+        recordPrints();
         gWorkstation = QStringLiteral(" WS7 ");
         gUserCode = QStringLiteral("12");
         gAppVersion = QStringLiteral("4.2.1");
@@ -29,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        Lindgau::setKonsVerabPrintForTest({});
         gWorkstation.clear();
         gUserCode.clear();
         ArchiveTest::TearDown();
@@ -52,8 +53,20 @@ protected:
     }
     // The transfusion reports printed: one line a print, the arguments of the print in order
     // joined by "|" (the remark lines, their number, the flag as a number).
-    QStringList printed() const { return HMLOCREP_1::verabbefRecord(); }
-    void clearPrinted() { HMLOCREP_1::verabbefRecord().clear(); }
+    QStringList printed() const { return printed_; }
+    void clearPrinted() { printed_.clear(); }
+    void recordPrints()
+    {
+        Lindgau::setKonsVerabPrintForTest([this](const QStringList& labels, const QStringList& lines, short count, const QString& file,
+                                                 const QString& verabDatum, const QString& arzt, const QString& komplikationen,
+                                                 const QString& anm, const QString& ktDatum, const QString& az, short storno, db::Database&) {
+            QStringList line = labels;
+            line << lines.mid(0, count) << QString::number(count) << file << verabDatum << arzt << komplikationen << anm << ktDatum
+                 << az << QString::number(storno);
+            printed_ << line.join(QLatin1Char('|'));
+        });
+    }
+    QStringList printed_;
     QStringList column(const QString& sql, const QVariantList& params = {})
     {
         QStringList out;

@@ -5,7 +5,11 @@
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/FindingsState.h"
+#include "core/AnsiFile.h"
 #include "platform/PlatformPrintWait.h"
+#include "reports/Printers.h"
+#include "reports/ReportsSchema.h"
+#include "reports/ReportTestSupport.h"
 #include "units/CrossmatchFixture.h"
 #include "units/frmKrtst_documents.h"
 
@@ -36,6 +40,7 @@ struct CrossmatchArchive : CrossmatchTest {
     {
         CrossmatchTest::addTables(c);
         schema::addArchiveTables(c);
+        schema::addReportTables(c);
     }
     void SetUp() override
     {
@@ -51,6 +56,12 @@ struct CrossmatchArchive : CrossmatchTest {
         // The printed finding is the report module's; here only its call counts.
         krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
             krtstDocuments().recorded << (QStringList{QStringLiteral("kt_einzelbef_druck")} + values + lines).join(QLatin1Char('|'));
+        };
+        krtstDocuments().kt_einzelbef_druck_Lindgau = [](const QStringList& values, const QStringList& lines, const QString& file,
+                                                         const QString& az, db::Database&) {
+            krtstDocuments().recorded << (QStringList{QStringLiteral("kt_einzelbef_druck_Lindgau")} + values + lines +
+                                          QStringList{file, az})
+                                             .join(QLatin1Char('|'));
         };
         reader.conn = openAnother();
         platform::setPauseObserverForTest([this](int) { reader.onPause(); });
@@ -153,6 +164,33 @@ TEST_P(CrossmatchArchive, AnAgreeingArchivePrintsTheFindingAndTheDocumentGoesWit
     const QStringList pdf = docs("kt_einzelbef_druck_Lindgau");
     ASSERT_EQ(pdf.size(), 1);
     EXPECT_TRUE(pdf.first().endsWith("|Zeile eins||Befund frei|" + file + "|KH000001")) << pdf.first().toStdString();
+}
+
+// With the report module's own archive copy the PDF lies under the name the document row gives.
+TEST_P(CrossmatchArchive, TheArchiveCopyIsWrittenUnderTheDocumentsFileName)
+{
+    const KrtstDocuments hooks = krtstDocuments();
+    resetKrtstDocuments();
+    const auto archiveCopy = krtstDocuments().kt_einzelbef_druck_Lindgau;
+    krtstDocuments() = hooks;
+    krtstDocuments().kt_einzelbef_druck_Lindgau = archiveCopy;
+    QTemporaryDir folder;
+    settings::setText(QStringLiteral("REPORT_COPY"), folder.path());
+    gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
+    auto printers = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});
+    reports::setPrinterSystem(printers);
+    reader.answer = QStringLiteral("JA");
+    commit("K1", "JA");
+    reports::setPrinterSystem(nullptr);
+    gReportPath.clear();
+    const QStringList file = dbColumn("SELECT BEFUNDDATEI FROM LINDGAUKreuztest");
+    ASSERT_EQ(file.size(), 1);
+    EXPECT_TRUE(file.first().startsWith(folder.path() + "\\KTBEF")) << file.first().toStdString();
+    const QString text = pdfText(localPath(file.first()));
+    for (const char* shown : {"Muster, Eva", "Konserve K1", "VERTRÄGLICH", "Befund frei", "Fall KH000001", "SVNR 1234"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+    ASSERT_EQ(printers->jobs().size(), 1) << "and the paper copy";
+    EXPECT_EQ(printers->jobs().first().document, "KONSBEF.rpt");
 }
 
 // The document's PDF name is made from data: one that would lead out of the copy folder is refused

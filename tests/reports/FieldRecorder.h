@@ -12,6 +12,7 @@ namespace hemora::test {
 struct FieldRecorder : reports::RecordingPrinters {
     struct Filled {
         QMap<QString, QString> formulas;  // by the template's formula name
+        QMap<QString, QString> parameters;  // by the template's parameter name
         int logOns = 0;
     };
     using RecordingPrinters::RecordingPrinters;
@@ -19,6 +20,7 @@ struct FieldRecorder : reports::RecordingPrinters {
     {
         Filled f;
         for (const reports::Field& field : report.FormulaFields()) f.formulas.insert(field.plainName, field.value);
+        for (const reports::Field& field : report.ParameterFields()) f.parameters.insert(field.plainName, field.value);
         f.logOns = report.logOn().count;
         filled << f;
         RecordingPrinters::print(report, printer, paperSource, copies);

@@ -12,6 +12,7 @@
 #include "serology/frmAnaAK4Kons.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace hemora::test {
 
@@ -36,7 +37,6 @@ protected:
             for (const OrthoTest& x : t) ortho << QStringLiteral("TEST|%1|%2|%3").arg(x.pnr, x.text2).arg(x.flags[8]);
             return short(0);
         };
-        HMLOCREP_1::unitDocsRecord().clear();
         blutart("EKA", -1, 10);  // red cells, matched on group and Rh
         db().execute(QStringLiteral("UPDATE blutart SET bezeichnun = 'Erythrozyten' WHERE blutart = 'EKA'"));
     }
@@ -46,7 +46,6 @@ protected:
         rs_.reset();
         Module5::services() = savedWriters_;
         lookupServices() = savedLookups_;
-        HMLOCREP_1::unitDocsRecord().clear();
         KonsZuweisTest::TearDown();
     }
 
@@ -153,6 +152,18 @@ protected:
     {
         QStringList out;
         for (const auto& j : printers_->jobs()) out << j.document;
+        return out;
+    }
+    // The antigen-typing lists printed: "antigen_konserven_druck|<patient>|<admission>" as each shows them.
+    QStringList antigenLists() const
+    {
+        QStringList out;
+        static const QRegularExpression head(QStringLiteral("PNR (\\S+)\\s+Aufnahme (\\S+)"));
+        for (const auto& j : printers_->jobs()) {
+            if (j.document != QLatin1String("antigen_konserven.rpt")) continue;
+            const QRegularExpressionMatch m = head.match(j.text.join(QLatin1Char('\n')));
+            out << QStringLiteral("antigen_konserven_druck|%1|%2").arg(m.captured(1), m.captured(2));
+        }
         return out;
     }
 

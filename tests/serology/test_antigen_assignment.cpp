@@ -332,7 +332,7 @@ TEST_P(AntigenAssignmentTest, WeiterPrintsTheListOncePerAssignment)
     selectFree(QStringLiteral("U1"));
     s.Command4_Click();
     s.Command3_Click();
-    EXPECT_EQ(HMLOCREP_1::unitDocsRecord(),
+    EXPECT_EQ(antigenLists(),
               QStringList({"antigen_konserven_druck|P1|1", "antigen_konserven_druck|P1|1"}));
     // Closing from the patient page leads to the closing page; from there the screen closes.
     s.Command1_Click();
@@ -355,7 +355,7 @@ TEST_P(AntigenAssignmentTest, AssigningTheLastUnitWithoutCrossmatchRunsWeiter)
     s.Command4_Click();
     EXPECT_EQ(typingCount("P1"), "2|0");
     EXPECT_FALSE(s.Picture12->isHidden());
-    EXPECT_EQ(HMLOCREP_1::unitDocsRecord(), QStringList({"antigen_konserven_druck|P1|1"}));
+    EXPECT_EQ(antigenLists(), QStringList({"antigen_konserven_druck|P1|1"}));
 }
 
 TEST_P(AntigenAssignmentTest, WithdrawalTurnsTheRequestIntoAnOrdinaryRow)

@@ -71,7 +71,7 @@ TEST_P(AntigenCommitTest, ChecksStopBeforeAnythingIsWritten)
         EXPECT_EQ(typing(QStringLiteral("U1")), "ANA|-1|-1");
         EXPECT_EQ(count("kons_anmerkung"), 0);
         EXPECT_TRUE(s.CWeiter->isEnabled());
-        EXPECT_TRUE(HMLOCREP_1::unitDocsRecord().isEmpty());
+        EXPECT_TRUE(antigenLists().isEmpty());
     }
 }
 
@@ -111,7 +111,7 @@ TEST_P(AntigenCommitTest, ReservationAndClosingOfTheOrdinaryRequest)
     EXPECT_EQ(stock(QStringLiteral("U2")), "<NULL>|<NULL>|<NULL>|-1");
     EXPECT_EQ(ortho, QStringList({"PATIENT|P1|U1|1", "TEST|P1|U1EKA|-1"}));
     EXPECT_EQ(documents(), QStringList({"TAGETIK.rpt", "krtestb.rpt"}));
-    EXPECT_TRUE(HMLOCREP_1::unitDocsRecord().isEmpty());
+    EXPECT_TRUE(antigenLists().isEmpty());
     EXPECT_EQ(booked, QStringList({"P1/1 AGNWK 2"}));
     EXPECT_FALSE(s.Frame2->isHidden());
 }
@@ -346,7 +346,7 @@ TEST_P(AntigenCommitTest, JourneyOfARequest)
     EXPECT_EQ(rowOf(QStringLiteral("SELECT stat, new, aktiv FROM konszu WHERE knr = 'U1'")), "RES|0|-1");
     EXPECT_EQ(stock(QStringLiteral("U1")), "P1|1|RES|-1");
     EXPECT_EQ(booked, QStringList({"P1/1 AGNWK 2"}));
-    EXPECT_EQ(HMLOCREP_1::unitDocsRecord(), QStringList({"antigen_konserven_druck|P1|1"}));
+    EXPECT_EQ(antigenLists(), QStringList({"antigen_konserven_druck|P1|1"}));
     EXPECT_FALSE(r.Frame2->isHidden());
     EXPECT_EQ(r.SSDataGrid1->rowCount(), 0);
 

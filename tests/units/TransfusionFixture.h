@@ -28,6 +28,11 @@ protected:
         StockTest::SetUp();
         if (IsSkipped()) return;
         transfusionHooks().recorded.clear();
+        // The complications report is the report module's; here only its call counts.
+        savedKomplika_ = transfusionHooks().komplika_druck;
+        transfusionHooks().komplika_druck = [](const QStringList& args, db::Database&) {
+            transfusionHooks().recorded << QStringLiteral("KONS_KOMPLIKATIONEN.rpt\t") + args.join(QLatin1Char('\t'));
+        };
         // The ward change writes its row through the writers, as the program wires it at start-up.
         hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {
             Module5::write_to_Pat_stat(pnr, aufnahme, stat, db);
@@ -51,6 +56,7 @@ protected:
     void TearDown() override
     {
         screen_.reset();
+        transfusionHooks().komplika_druck = savedKomplika_;
         hooks::setWriteToPatStat(nullptr);
         Module5::setRandomForTest(nullptr);
         menus::resetMenuService();
@@ -136,6 +142,7 @@ public:
     }
 
     std::unique_ptr<frmKonsVerabreicht> screen_;
+    decltype(TransfusionHooks::komplika_druck) savedKomplika_;
 };
 
 }  // namespace hemora::test

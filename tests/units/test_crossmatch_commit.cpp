@@ -7,6 +7,7 @@
 #include "core/Proc.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
+#include "reports/Printers.h"
 #include "units/frmKrtst_documents.h"
 
 namespace hemora::test {
@@ -28,6 +29,9 @@ struct CrossmatchCommit : CrossmatchTest {
         // The documents themselves are the report module's; here only the calls count.
         krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
             krtstDocuments().recorded << (QStringList{"kt_einzelbef_druck"} + values + lines).join('|');
+        };
+        krtstDocuments().kt_sammel_bef = [](const QString& pnr, const QString& name, const QString& vorname, db::Database&) {
+            krtstDocuments().recorded << QStringList{"kt_sammel_bef", pnr, name, vorname}.join('|');
         };
         krtstDocuments().kreuz_dru = [](db::Database&, const QString& pnr) { krtstDocuments().recorded << "kreuz_dru|" + pnr; };
         krtstDocuments().LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart,
@@ -401,6 +405,36 @@ TEST_P(CrossmatchCommit, CancelOnTheFirstOfThreeEndsTheSeriesAsACompleteOne)
     EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal"), "0");
     EXPECT_EQ(listed(s).size(), 3);
     EXPECT_TRUE(s->Command8->isEnabled());
+}
+
+// The series with the report module's own collective finding: one finding of both units, on paper.
+TEST_P(CrossmatchCommit, ASeriesPrintsTheCollectiveFindingOfItsUnits)
+{
+    const KrtstDocuments hooks = krtstDocuments();
+    resetKrtstDocuments();
+    const auto collective = krtstDocuments().kt_sammel_bef;
+    krtstDocuments() = hooks;
+    krtstDocuments().kt_sammel_bef = collective;
+    gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
+    auto printers = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});
+    reports::setPrinterSystem(printers);
+    unit("K1");
+    unit("K2");
+    unit("K3");
+    frmKrtst* s = verdictPanel({"K1", "K2"});
+    s->Command8->click();
+    s->Command1->click();
+    s->Command8->click();
+    reports::setPrinterSystem(nullptr);
+    gReportPath.clear();
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(printers->jobs().first().document, "KONSBEFn.rpt");
+    const QString text = printers->jobs().first().text.join('\n');
+    EXPECT_TRUE(text.contains("Muster, Eva")) << text.toStdString();
+    EXPECT_TRUE(text.contains("K1"));
+    EXPECT_TRUE(text.contains("K2"));
+    EXPECT_FALSE(text.contains("K3"));
+    EXPECT_EQ(value("SELECT KNR, DRUCK FROM ktstbef ORDER BY KNR"), "K1/-1,K2/-1");
 }
 
 // The last open crossmatch: the reset finishes on the open screen (findings marked, entry reset),

@@ -1,0 +1,139 @@
+// The archive copies of the findings: the crossmatch finding and the transfusion finding (or its
+// cancellation), printed as the settings say and written as the PDF that the archive interface
+// hands on. Both keep the error-protocol name of the single crossmatch finding.
+#include "reports/HMLOCREP_1_unitdocs.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "reports/UnitDocsCommon.h"
+
+namespace HMLOCREP_1 {
+
+using hemora::Proc;
+using hemora::db::Database;
+using hemora::db::Recordset;
+
+namespace archivecopy {
+
+using namespace unitdoc;
+
+enum Label { L7, L9, L8, L23, Labldat, L4, L1, L2, L3, L28, LGeschl, L26, LStation, LKonto, L10 };
+
+// "yyyy.mm.dd" (a dot as fifth character) becomes "dd.mm.yyyy"; any other text stays.
+QString dayFirst(const QString& d)
+{
+    if (d.mid(4, 1) != QLatin1String(".")) return d;
+    return d.mid(8, 2) + QLatin1Char('.') + d.mid(5, 2) + QLatin1Char('.') + d.left(4);
+}
+
+struct Patient {
+    bool found = false;
+    QString name, vorname, bgr, svnr;
+};
+
+// The transfusion finding's own values; absent for the crossmatch finding.
+struct Administration {
+    QString datum, arzt, komplika, anm, ktDatum;
+    short storno = 0;
+};
+
+struct Copy {
+    const char* templateName;
+    const char* form;
+    const Administration* administration;  // null: the crossmatch finding
+};
+
+void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bText, short bTextAnzahl,
+                 const QString& sFileName, const QString& sPATAZ, Database& db1)
+{
+    Proc p("[HMLOCREP_1] Sub kt_einzelbef_druck(Label7, Label9, Label8, Label23,Labldat, Label4, Label1,Label2, Label3, "
+           "Label28,LGeschl, Label26, LStation,LKonto, Label10, bText() As String)",
+           {{"Label7", l.value(L7)}, {"Label9", l.value(L9)}, {"Label8", l.value(L8)}, {"Label23", l.value(L23)},
+            {"Labldat", l.value(Labldat)}, {"Label4", l.value(L4)}, {"Label1", l.value(L1)}, {"Label2", l.value(L2)},
+            {"Label3", l.value(L3)}, {"Label28", l.value(L28)}, {"LGeschl", l.value(LGeschl)}, {"Label26", l.value(L26)},
+            {"LStation", l.value(LStation)}, {"LKonto", l.value(LKonto)}, {"Label10", l.value(L10)},
+            {"bText()", "[ARRAY]"}});
+    Patient pat;
+    p(2, [&] {
+        const Recordset rs = db1.query(QStringLiteral("SELECT name, vorname, bgr, svnr FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+                                       {hemora::vb::trim(l.value(L9))});
+        pat.found = !rs.isEOF();
+        if (!pat.found) return;
+        pat.name = trimmed(rs, "name");
+        pat.vorname = trimmed(rs, "vorname");
+        pat.bgr = trimmed(rs, "bgr");
+        pat.svnr = trimmed(rs, "svnr");
+    });
+    if (!pat.found) return;  // no document, no file, no message
+
+    const Administration* a = doc.administration;
+    Opened o;
+    p(4, [&] { o = openTemplate(QString::fromLatin1(doc.templateName)); });
+    p(5, [&] {
+        Pairs pairs{{QStringLiteral("BKnr"), l.value(L7)},
+                    {QStringLiteral("BPnr"), l.value(L9)},
+                    {QStringLiteral("BBart"), l.value(L8)},
+                    {QStringLiteral("BAufnahme"), l.value(L23)},
+                    {QStringLiteral("BAblDat"), dayFirst(l.value(Labldat))},
+                    {QStringLiteral("PatName"), pat.name},
+                    {QStringLiteral("PatVorname"), pat.vorname},
+                    {QStringLiteral("PatGebDat"), a ? dayFirst(l.value(L3)) : l.value(L3)},
+                    {QStringLiteral("PatBgr"), pat.bgr},
+                    {QStringLiteral("PatGeschl"), l.value(LGeschl)},
+                    {QStringLiteral("BartBez"), l.value(L26)},
+                    {QStringLiteral("PatStat"), l.value(LStation)},
+                    {QStringLiteral("PatKonto"), l.value(LKonto)},
+                    {QStringLiteral("vertr"), l.value(L10)},
+                    {QStringLiteral("duplikat"), QString()},
+                    {QStringLiteral("BBgr"), l.value(L4)},
+                    {QStringLiteral("HemoraUser"), hemora::gUserDisplayName}};
+        if (a) {
+            pairs.emplace_back(QStringLiteral("VerabWann"), a->datum);
+            pairs.emplace_back(QStringLiteral("Verabarzt"), a->arzt);
+            pairs.emplace_back(QStringLiteral("Verabkomplika"), a->komplika);
+            pairs.emplace_back(QStringLiteral("VerabAnm"), a->anm);
+        }
+        // Lines beyond the seventh are never read; a counted line the caller does not hold is an error (9).
+        for (int i = 1; i <= bTextAnzahl && i <= 7; ++i) {
+            if (i > bText.size()) throw hemora::HemoraError(hemora::err::SubscriptOutOfRange);
+            pairs.emplace_back(QStringLiteral("Zustext") + QString::number(i), bText.at(i - 1));
+        }
+        pairs.emplace_back(QStringLiteral("instname"), hemora::gInstName);
+        pairs.emplace_back(QStringLiteral("abteilung"), hemora::gDeptName);
+        pairs.emplace_back(QStringLiteral("KTDatum"), a ? dayFirst(a->ktDatum)
+                                                        : hemora::clock::now().toString(QStringLiteral("dd.MM.yyyy")));
+        pairs.emplace_back(QStringLiteral("PATSVNR"), pat.svnr);
+        pairs.emplace_back(QStringLiteral("PATAZ"), sPATAZ);
+        if (a) pairs.emplace_back(QStringLiteral("STORNO"), a->storno == -1 ? QStringLiteral("STORNIERT") : QString());
+        pairs.emplace_back(QStringLiteral("Uebermittler"), hemora::gUserDisplayName);
+        reports::fillFormulas(*o.report, pairs);
+    });
+    p(7, [&] {
+        reports::PrinterSet printer = reports::printerSet(1);
+        short desti = 1;
+        // The transfusion finding goes to paper only when the site asks for it; its PDF is always written.
+        short anzahl = static_cast<short>(setting("KT_BEFUND_ANZAHL"));
+        if (a && setting("LDGA_VERABMELDUNG_PRINT_JA") != 1) anzahl = -1;
+        report_out_Lindgau(QString::fromLatin1(doc.form), desti, 1, printer.name, printer.port, printer.driver, 0, anzahl,
+                           o.report, o.app, sFileName, false);
+    });
+}
+
+}  // namespace archivecopy
+
+void kt_einzelbef_druck_Lindgau(const FindingLabels& labels, const QStringList& bText, short bTextAnzahl,
+                                const QString& sFileName, const QString& sPATAZ, Database& db1)
+{
+    archivecopy::archiveCopy({"KONSBEF.rpt", "Konsbef.rpt", nullptr}, labels, bText, bTextAnzahl, sFileName, sPATAZ, db1);
+}
+
+void kt_verabbef_druck_Lindgau(const FindingLabels& labels, const QStringList& bText, short bTextAnzahl,
+                               const QString& sFileName, const QString& sVerabDatum, const QString& sVerabarzt,
+                               const QString& sVerabkomplika, const QString& sVerabAnm, const QString& sKTDatum,
+                               const QString& sPATAZ, short iStorno, Database& db1)
+{
+    const archivecopy::Administration a{sVerabDatum, sVerabarzt, sVerabkomplika, sVerabAnm, sKTDatum, iStorno};
+    archivecopy::archiveCopy({"KONSVERAB.rpt", "konsverab.rpt", &a}, labels, bText, bTextAnzahl, sFileName, sPATAZ, db1);
+}
+
+}  // namespace HMLOCREP_1
