@@ -39,6 +39,7 @@
 
 using namespace hemora;
 using hemora::vb::trim;
+namespace hs = serology::haemostasis;
 
 // ---- the old-findings search, shared by the haemostasis screens ---------------------------------
 
@@ -147,6 +148,22 @@ void searchOldFindingsInto(Proc& p, int firstStep, db::Database& db, const QStri
     });
 }
 
+QPushButton* button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+void green(QPushButton* b, double scale)
+{
+    b->setStyleSheet(QStringLiteral("background-color: #00c000;"));
+    QFont f = b->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * scale);
+    b->setFont(f);
+}
+
 }  // namespace serology::haemostasis
 
 // ---- the window ----------------------------------------------------------------------------------
@@ -168,22 +185,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, bool bold 
         l->setFont(f);
     }
     return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-void green(QPushButton* b, double scale)
-{
-    b->setStyleSheet(QStringLiteral("background-color: #00c000;"));
-    QFont f = b->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * scale);
-    b->setFont(f);
 }
 
 }  // namespace
@@ -212,7 +213,7 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     Text16->setMaxLength(20);
     TVname = new QLineEdit(Frame3);
     TVname->setObjectName(QStringLiteral("TVname"));
-    CSuchen = button(Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
+    CSuchen = hs::button(Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
     CSuchen->setDefault(true);
     names->addWidget(label(Frame3, "Label9", QStringLiteral("Name:")));
     names->addWidget(Text16, 2);
@@ -223,8 +224,8 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     ListView1 = new ListView(QStringLiteral("ListView1"), Frame3);
     old->addWidget(ListView1, 1);
     auto* oldButtons = new QHBoxLayout;
-    CBefDrucken = button(Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
-    Command3 = button(Frame3, "Command3", QStringLiteral("Weiter"));
+    CBefDrucken = hs::button(Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
+    Command3 = hs::button(Frame3, "Command3", QStringLiteral("Weiter"));
     oldButtons->addWidget(CBefDrucken);
     oldButtons->addStretch(1);
     oldButtons->addWidget(Command3);
@@ -250,11 +251,11 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
                            column("GEBURTSDATUM", 1500), column("BLUTGRUPPE", 1400), column("M/W", 700)});
     list->addWidget(SSDBGrid1, 1);
     auto* listButtons = new QHBoxLayout;
-    Command4 = button(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
-    Command1 = button(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
+    Command4 = hs::button(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
+    Command1 = hs::button(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
     Command1->setVisible(false);
-    Command2 = button(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
-    green(Command2, 1.0);
+    Command2 = hs::button(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
+    hs::green(Command2, 1.0);
     listButtons->addWidget(Command4);
     listButtons->addStretch(1);
     listButtons->addWidget(Command1);
@@ -366,9 +367,9 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     remarks->addWidget(Text2, 1, 1);
     entry->addLayout(remarks);
     auto* entryButtons = new QHBoxLayout;
-    CAbbrechen = button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
-    CWeiter = button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
-    green(CWeiter, 1.4);
+    CAbbrechen = hs::button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
+    CWeiter = hs::button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
+    hs::green(CWeiter, 1.4);
     entryButtons->addWidget(CAbbrechen);
     entryButtons->addStretch(1);
     entryButtons->addWidget(CWeiter);

@@ -49,6 +49,10 @@ void fillRequestGrid(hemora::DataGrid& grid, const hemora::db::Recordset& rs);
 void searchOldFindingsInto(hemora::Proc& p, int firstStep, hemora::db::Database& db, const QString& table, QLineEdit* surname,
                            QLineEdit* firstName, hemora::ListView& list);
 
+// A named push button, and the screens' green commit button (bold, its font scaled).
+QPushButton* button(QWidget* parent, const char* name, const QString& text);
+void green(QPushButton* b, double scale);
+
 }  // namespace serology::haemostasis
 
 class frmHepaFunktion : public QWidget {

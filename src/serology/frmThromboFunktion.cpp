@@ -75,28 +75,12 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, bool bo
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QLineEdit* edit(QWidget* parent, const QString& name, int maxLength = 0)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     if (maxLength > 0) e->setMaxLength(maxLength);
     return e;
-}
-
-void green(QPushButton* b, double scale)
-{
-    b->setStyleSheet(QStringLiteral("background-color: #00c000;"));
-    QFont f = b->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * scale);
-    b->setFont(f);
 }
 
 const char* const kLostFocus[5] = {"[frmThromboFunktion] Private Sub text3_lostfocus()", "[frmThromboFunktion] Private Sub Text4_LostFocus()",
@@ -125,7 +109,7 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     auto* names = new QHBoxLayout;
     Text16 = edit(Frame3, QStringLiteral("Text16"), 20);
     TVname = edit(Frame3, QStringLiteral("TVname"));
-    CSuchen = button(Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
+    CSuchen = hs::button(Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
     CSuchen->setDefault(true);
     names->addWidget(label(Frame3, QStringLiteral("Label27"), QStringLiteral("Name:")));
     names->addWidget(Text16, 2);
@@ -136,8 +120,8 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     ListView1 = new ListView(QStringLiteral("ListView1"), Frame3);
     old->addWidget(ListView1, 1);
     auto* oldButtons = new QHBoxLayout;
-    CBefDrucken = button(Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
-    Command3 = button(Frame3, "Command3", QStringLiteral("Weiter"));
+    CBefDrucken = hs::button(Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
+    Command3 = hs::button(Frame3, "Command3", QStringLiteral("Weiter"));
     oldButtons->addWidget(CBefDrucken);
     oldButtons->addStretch(1);
     oldButtons->addWidget(Command3);
@@ -162,10 +146,10 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     SSDBGrid1->setColumns(columns);
     list->addWidget(SSDBGrid1, 1);
     auto* listButtons = new QHBoxLayout;
-    Command4 = button(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
-    Command1 = button(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
-    Command2 = button(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
-    green(Command2, 1.0);
+    Command4 = hs::button(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
+    Command1 = hs::button(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
+    Command2 = hs::button(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
+    hs::green(Command2, 1.0);
     listButtons->addWidget(Command4);
     listButtons->addStretch(1);
     listButtons->addWidget(Command1);
@@ -269,9 +253,9 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     // The summary box takes the room the rows leave.
     entry->addLayout(remarks, 1);
     auto* entryButtons = new QHBoxLayout;
-    CAbbrechen = button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
-    CWeiter = button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
-    green(CWeiter, 1.4);
+    CAbbrechen = hs::button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
+    CWeiter = hs::button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
+    hs::green(CWeiter, 1.4);
     entryButtons->addWidget(CAbbrechen);
     entryButtons->addStretch(1);
     entryButtons->addWidget(CWeiter);
