@@ -34,6 +34,8 @@ void clearPanel(S& s)
     s.setPanelVisible(S::Panel::FLokal, false);
     s.setGridVisible(S::Grid::SSDataGrid1, false);
     s.setGridCaption(S::Grid::SSDataGrid1, QString());
+    s.setButtonEnabled(S::Button::Command2, false);
+    s.setButtonEnabled(S::Button::CKISLOkal, false);
 }
 
 // The caption of a value label, or "<hidden>" when neither it nor its caption label is shown.
@@ -85,10 +87,10 @@ struct RegionalView : HospitalTest {
                                   {"pat_jhdt", 19},
                                   {"pat_name", QStringLiteral(" Muster ")},
                                   {"pat_vorname", QStringLiteral("anna")},
-                                  {"pat_geb_name", QString()},
+                                  {"pat_geb_name", QStringLiteral("")},
                                   {"pat_geb_datum", QStringLiteral("01.02.1960")},
                                   {"pat_ges", QStringLiteral("w")},
-                                  {"pat_titel", QString()},
+                                  {"pat_titel", QStringLiteral("")},
                                   {"pat_pid_nr", QStringLiteral("l1")},
                                   {"pat_auf_nr", QStringLiteral("ab12345678")},
                                   {"pat_svnr_4", QStringLiteral("1234")},
@@ -99,8 +101,9 @@ struct RegionalView : HospitalTest {
     }
     void pRow(const QString& khname, const QString& khnr)
     {
-        row("landxrb", {"pos", "KHNAME", "KHNR", "hemora_duko", "dsn", "aktiv"},
-            {1, khname, khnr, QStringLiteral("P"), QStringLiteral("x"), -1});
+        row("landxrb", {"pos", "KHNAME", "KHNR", "hemora_duko", "dsn", "database", "uid1", "pwd", "protocol", "aktiv"},
+            {1, khname, khnr, QStringLiteral("P"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("u"), QStringLiteral("geheim"),
+             QStringLiteral("tcp"), -1});
     }
     void admission(const QString& pnr, const QString& auf, const QVariant& kisnr, int aktiv = -1)
     {
@@ -171,7 +174,7 @@ TEST_P(RegionalView, PanelNamesAndClass)
         {"family name with a digit, emergency", {{"pat_name", QStringLiteral("Mül1ler")}}, true, with(0, "MÜL1LER")},
         {"first name cleaned", {{"pat_vorname", QStringLiteral("an-na 2")}}, false, with(1, "AN-NA")},
         {"first name kept in an emergency", {{"pat_vorname", QStringLiteral("an-na 2")}}, true, with(1, "AN-NA 2")},
-        {"empty first name", {{"pat_vorname", QString()}}, false, with(1, hidden)},
+        {"empty first name", {{"pat_vorname", QStringLiteral("")}}, false, with(1, hidden)},
         {"empty birth date", {{"pat_geb_datum", QStringLiteral("  ")}}, false, with(2, hidden)},
         {"birth date as delivered", {{"pat_geb_datum", QStringLiteral("1960-02-01")}}, false, with(2, "1960-02-01")},
         {"birth name cleaned also in an emergency", {{"pat_geb_name", QStringLiteral("Bä-cker 3.")}}, true, with(5, "BÄ-CKER")},
@@ -423,7 +426,7 @@ TEST_P(Systema, NullNameGoesOnAndNoPasswordLeaves)
 
 TEST_P(Systema, SearchButtonReconcilesUnlessTwoKeysAreMissing)
 {
-    systemaCase(QStringLiteral("1"), {{"pat_az", QStringLiteral("2012345678")}, {"pat_jhdt", 20}, {"PAT_GEB_DATUM", QString()}});
+    systemaCase(QStringLiteral("1"), {{"pat_az", QStringLiteral("2012345678")}, {"pat_jhdt", 20}, {"PAT_GEB_DATUM", QStringLiteral("")}});
     master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
     setSetting(QStringLiteral("PATDAT_SYSTEMA"), 1);
     frmPateinneux1& s = open();
