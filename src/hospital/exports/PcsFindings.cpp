@@ -59,9 +59,11 @@ void befundschreiben_BGR_PCS(const QString& kisnr, QString& bgr, const QString& 
     });
     QString text;
     p(2, [&] {
-        // The job's last print line in admission order (then in the order the print wrote them).
+        // The job's last print line in admission order (then in the order the print wrote them). A job
+        // number can be another workstation's as well: only this workstation's lines are its job.
         db::Recordset rs = db1.query(
-            QStringLiteral("SELECT INHALT, ANM FROM befuakan WHERE JOBNR = ? ORDER BY Aufnahme, Intbakan"), {jobnr});
+            QStringLiteral("SELECT INHALT, ANM FROM befuakan WHERE JOBNR = ? AND COMPNAME = ? ORDER BY Aufnahme, Intbakan"),
+            {jobnr, gWorkstation});
         QVariant inhalt, anm;
         if (!rs.isEOF()) {
             rs.MoveLast();
