@@ -552,35 +552,41 @@ void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& r
     beside.open(fileNameAt(head, now, ext));
     const auto line = [&](int n, const QString& content) { WriteZeile(BT + zeilenFeld(n) + content, ff); };
 
-    // 6. Header record.
-    const QString sex = trim(need(master, "GESCHLECHT"));
-    QString header = QStringLiteral("BK        ") + key + QStringLiteral("BLUTDEPOT  BGS") + QString(24, QLatin1Char(' ')) +
-                     now.toString(QStringLiteral("dd.MM.yyyy")) + now.toString(QStringLiteral("HH:mm:ss")) +
-                     pad(need(master, "gdat"), 10) + (sex.isEmpty() ? QStringLiteral(" ") : sex.left(1)) +
-                     pad(need(master, "Name"), 25) + pad(need(master, "vorname"), 15) + pad(prename, 25) +
-                     GetBGRFreigeber4Varden(gUserCode, db1).leftJustified(70, QLatin1Char(' '), true) +
-                     settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERNR")).leftJustified(10, QLatin1Char(' '), true) +
-                     settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERNAME")).leftJustified(30, QLatin1Char(' '), true) +
-                     settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERVORNAME")).leftJustified(30, QLatin1Char(' '), true);
-    if (settings::integer(QStringLiteral("VARDEN_MPABEFUND_KONTO_JA")) == 1) header += konto;
-    WriteZeile(header, ff);
+    // A procedure it calls that went on after an error (a line not written) leaves the file out of
+    // the export folder, and the caller learns of it.
+    const Proc::Outcome outcome = Proc::outcomeOf([&] {
+        // 6. Header record.
+        const QString sex = trim(need(master, "GESCHLECHT"));
+        QString header = QStringLiteral("BK        ") + key + QStringLiteral("BLUTDEPOT  BGS") + QString(24, QLatin1Char(' ')) +
+                         now.toString(QStringLiteral("dd.MM.yyyy")) + now.toString(QStringLiteral("HH:mm:ss")) +
+                         pad(need(master, "gdat"), 10) + (sex.isEmpty() ? QStringLiteral(" ") : sex.left(1)) +
+                         pad(need(master, "Name"), 25) + pad(need(master, "vorname"), 15) + pad(prename, 25) +
+                         GetBGRFreigeber4Varden(gUserCode, db1).leftJustified(70, QLatin1Char(' '), true) +
+                         settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERNR")).leftJustified(10, QLatin1Char(' '), true) +
+                         settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERNAME")).leftJustified(30, QLatin1Char(' '), true) +
+                         settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERVORNAME")).leftJustified(30, QLatin1Char(' '), true);
+        if (settings::integer(QStringLiteral("VARDEN_MPABEFUND_KONTO_JA")) == 1) header += konto;
+        WriteZeile(header, ff);
 
-    // 7. Lines 1 to 3; a value holding "N" is not determinable.
-    const QString notDetermined = QStringLiteral("nicht bestimmbar");
-    line(1, QString());
-    const QString abo = need(master, "BGR").left(2);
-    line(2, QStringLiteral("Blutgruppe:             ") + (abo.contains(QLatin1Char('N')) ? notDetermined : abo));
-    if (!rh.contains(QLatin1Char('N')) && rhPosNeg && posNeg == QLatin1String("-1"))
-        rh = QStringLiteral("als Empfänger neg. / als Spender pos.");
-    line(3, QStringLiteral("Rhesus:                 ") + (rh.contains(QLatin1Char('N')) ? notDetermined : rh));
+        // 7. Lines 1 to 3; a value holding "N" is not determinable.
+        const QString notDetermined = QStringLiteral("nicht bestimmbar");
+        line(1, QString());
+        const QString abo = need(master, "BGR").left(2);
+        line(2, QStringLiteral("Blutgruppe:             ") + (abo.contains(QLatin1Char('N')) ? notDetermined : abo));
+        if (!rh.contains(QLatin1Char('N')) && rhPosNeg && posNeg == QLatin1String("-1"))
+            rh = QStringLiteral("als Empfänger neg. / als Spender pos.");
+        line(3, QStringLiteral("Rhesus:                 ") + (rh.contains(QLatin1Char('N')) ? notDetermined : rh));
 
-    // 8. to 10. From 4 on: formula, the Kell text shortened ("KELL positiv" becomes "K positiv"), the empty line.
-    Lines out{ff, BT, 4};
-    out.varden = true;
-    if (Kell.left(4) == QLatin1String("KELL")) Kell = QLatin1Char('K') + Kell.mid(4);
-    formulaAndKell(step, out, rh, rhform, Kell, master, rhPosNeg, Pnr, db1);
-    // 11. The serology and transfusion blocks.
-    serologyBlocks(step, out, kisnr, Pnr, db1);
+        // 8. to 10. From 4 on: formula, the Kell text shortened ("KELL positiv" becomes "K positiv"), the empty line.
+        Lines out{ff, BT, 4};
+        out.varden = true;
+        if (Kell.left(4) == QLatin1String("KELL")) Kell = QLatin1Char('K') + Kell.mid(4);
+        formulaAndKell(step, out, rh, rhform, Kell, master, rhPosNeg, Pnr, db1);
+        // 11. The serology and transfusion blocks.
+        serologyBlocks(step, out, kisnr, Pnr, db1);
+    });
+    if (outcome != Proc::Completed)
+        throw HemoraError(err::PathFileAccess, QStringLiteral("Fehler bei der Befunddatei - Befund wird NICHT gesendet\r\nPat-Id = ") + kis);
     // 12. Close and move into place.
     const bool ok = ff.flush();
     ff.close();
