@@ -3,6 +3,7 @@
 #include "FindingsExportFixture.h"
 
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 
 namespace hemora::test {
 namespace {
@@ -234,6 +235,14 @@ TEST_P(VardenFile, NoFileLeftBehindAnError)
     }
     EXPECT_TRUE(exportFiles().isEmpty());
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    // A line that could not be written, and the user went on: the file is not handed over either.
+    Proc::failStepForTest(QStringLiteral("WriteZeile"), 1, err::PathFileAccess);
+    ErrDesk::instance().scriptChoices({1});
+    EXPECT_THROW(HMLOCREP_1::befundschreiben_Varden(QStringLiteral("123456789012"), QStringLiteral("A "), rh, rhform, kell,
+                                                    QStringLiteral("INT"), P, QString(), db()),
+                 HemoraError);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(exportFiles().isEmpty()) << exportFiles().join(QLatin1Char(' ')).toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(VardenFile);
