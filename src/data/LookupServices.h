@@ -112,6 +112,8 @@ struct LookupServices {
     std::function<void(const QString& kisnr, Db&)> get_from_pcs_merant;
     std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_SAP;
     std::function<void(const QString& prefix, const QString& kisnr, Db&)> get_from_HL7;
+    // The transfused-unit export: the admission's open service records of a product into the PCS order.
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& code, Db&)> write_konserven_to_pcs;
     // Case-number checks of a new hospital case number before it is stored: against the inbound
     // patient table (hospital interfaces) and against the association's gateway (archive); the
     // gateway check may widen the number in place.

@@ -51,6 +51,16 @@ QString pcsHistorySuccessor(const QString& histLog);
 // after this year; other forms stay as they are (trimmed).
 QString pcsBirthDate(const QString& gebdat);
 
+// The case lookups in the regional patient-administration view pat_view (read through db1) and in
+// the systema tables (over ODBCCONN). errcontrol: the missing key values of the case found.
+void get_from_duko_land_xrb(const QString& ambk, const QString& az, const QString& khname, Database& db1);
+void get_from_systema(const QString& ambk, const QString& az, short& errcontrol);
+// The century of a case number: 20 for ten characters after trimming, else 19.
+int caseCentury(const QString& az);
+// A systema birth date as shown: cut to ten characters; year first ("-" or "." as its fifth
+// character) turned into dd.mm.yyyy; any other form unchanged.
+QString systemaBirthDate(const QString& gebdat);
+
 // Fills the hospital-system slots of the lookup services (once, at start-up).
 void installHospitalServices();
 

@@ -38,8 +38,8 @@ public:
     {
         say("befundschreiben");
     }
-    void befundschreiben_Varden(const QString&, const QString&, const QString&, const QString&, const QString&,
-                                const QString&, const QString&, const QString&, db::Database&) override
+    void befundschreiben_Varden(const QString&, const QString&, QString&, QString&, QString&, const QString&,
+                                const QString&, const QString&, db::Database&) override
     {
         say("befundschreiben_Varden");
     }

@@ -25,9 +25,10 @@ public:
     virtual void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform,
                                  const QString& Kell, const QString& station, const QString& Pnr, const QString& jobnr,
                                  db::Database& db1) = 0;
-    virtual void befundschreiben_Varden(const QString& kisnr, const QString& BGR, const QString& rh,
-                                        const QString& rhform, const QString& Kell, const QString& station,
-                                        const QString& Pnr, const QString& jobnr, db::Database& db1) = 0;
+    // The customer version may also shorten the Kell text; the PCS export afterwards receives all three.
+    virtual void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform,
+                                        QString& Kell, const QString& station, const QString& Pnr,
+                                        const QString& jobnr, db::Database& db1) = 0;
     // HL7 outbox tables.
     virtual void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
                                      const QString& kell, const QString& station, const QString& konto,

@@ -40,7 +40,7 @@ std::vector<Statement> writtenStatements()
     // on the autologous-blood program's own views and inbox, which that program makes in the site
     // database.
     static const QRegularExpression foreign(
-        QStringLiteral("\\b(la_bkopf|la_befun|ordmain|ordleist|ka_fall|pat_dat|pat_arzt|order_main|order_leist|VW_EB_BLUTBAN1|VW_EB_BAN1OLD|EB_ZWISCHENSPEICHER|eb_zwischenspeicher_chk)\\b"),
+        QStringLiteral("\\b(la_bkopf|la_befun|ordmain|ordleist|ka_fall|pat_dat|pat_arzt|order_main|order_leist|PAT_AUF|PAT_AUF_ARCHIV|VW_EB_BLUTBAN1|VW_EB_BAN1OLD|EB_ZWISCHENSPEICHER|eb_zwischenspeicher_chk)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     std::vector<Statement> out;
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);

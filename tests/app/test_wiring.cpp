@@ -33,3 +33,14 @@ TEST(Wiring, TheProgramStartFillsTheBloodGroupSlots)
                            bool(s.makePatbgr),              bool(s.Write2RhFormelAnf)};
     for (size_t i = 0; i < std::size(filled); ++i) EXPECT_TRUE(filled[i]) << i;
 }
+
+// The admission search reaches the regional and systema lookups, and the transfusion recording the
+// transfused-unit export, through their slots.
+TEST(Wiring, TheProgramStartFillsTheHospitalLookupAndExportSlots)
+{
+    hemora::registerScreens();
+    const hemora::LookupServices& s = hemora::lookupServices();
+    EXPECT_TRUE(bool(s.get_from_duko_land_xrb));
+    EXPECT_TRUE(bool(s.get_from_systema));
+    EXPECT_TRUE(bool(s.write_konserven_to_pcs));
+}

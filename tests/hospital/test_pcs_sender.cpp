@@ -427,9 +427,10 @@ TEST_P(PcsQueue, TheQueueRowWaitsOrGoesWithTheOlderOnes)
     master(QStringLiteral("P1"));
     admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("100"));
     insert("prename", {"intpst", "prename", "aktiv"}, {QStringLiteral("IP1"), QStringLiteral(" Maier "), -1});
+    // The job's print lines, written by this workstation as its findings print does.
     const auto line = [&](const char* key, const char* auf, const QVariant& inhalt, const QVariant& anm) {
         insert("befuakan", {"Intbakan", "Aufnahme", "Inhalt", "ANM", "JOBNR", "COMPNAME", "aktiv"},
-               {QString::fromLatin1(key), QString::fromLatin1(auf), inhalt, anm, QStringLiteral("J1"), QStringLiteral("PC09"), -1});
+               {QString::fromLatin1(key), QString::fromLatin1(auf), inhalt, anm, QStringLiteral("J1"), gWorkstation, -1});
     };
     line("k2", "0002", QStringLiteral("letzte Zeile"), QStringLiteral("Anm"));
     line("k1", "0001", QStringLiteral("erste Zeile"), QVariant());
@@ -457,6 +458,24 @@ TEST_P(PcsQueue, TheQueueRowWaitsOrGoesWithTheOlderOnes)
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0"));
     handOver();
     EXPECT_EQ(count(QStringLiteral("pat_befund")), 2);
+}
+
+// Two workstations printing in the same second can draw the same job number: the other one's print
+// line (another patient's text) never goes into this patient's finding.
+TEST_P(PcsQueue, AnotherWorkstationsJobUnderTheSameNumberStaysOut)
+{
+    master(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("100"));
+    const auto line = [&](const char* key, const char* auf, const char* inhalt, const QString& ws) {
+        insert("befuakan", {"Intbakan", "Aufnahme", "Inhalt", "ANM", "JOBNR", "COMPNAME", "aktiv"},
+               {QString::fromLatin1(key), QString::fromLatin1(auf), QString::fromLatin1(inhalt), QVariant(), QStringLiteral("J1"), ws, -1});
+    };
+    line("k1", "0001", "eigene Zeile", gWorkstation);
+    line("k2", "0009", "Anti-K fremder Patient", QStringLiteral("PC09"));
+    handOver();
+    const QString text = db().scalar(QStringLiteral("SELECT befund FROM pat_befund"))->toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("eigene Zeile"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("fremder"))) << text.toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(PcsQueue);
@@ -538,6 +557,35 @@ TEST_P(FindingsPrint, AConfirmedFindingGoesToAllThreeHospitalExportsWhenSwitched
     EXPECT_EQ(pcs.scalar(QStringLiteral("SELECT COUNT(*) FROM order_leist WHERE medi_zahl = 100200300 AND kml_code = 'bgr'"))->toInt(), 1);
     EXPECT_EQ(pcs.scalar(QStringLiteral("SELECT COUNT(*) FROM order_main WHERE medi_zahl = 100200300"))->toInt(), 1);
     EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+}
+
+// The customer layout and the archive index file through the findings print: the PCS queue gets the
+// Kell text as the customer file shortened it, and the index lies beside the archive copy.
+TEST_P(FindingsPrint, CustomerFileAndArchiveIndexThroughThePrint)
+{
+    setInt("BGRBEFUND_VARDEN_VERSION", 1);
+    // Switches off (no findings sending, no archive folder): neither export writes.
+    print(QStringLiteral("4711"), QStringLiteral("0001"));
+    EXPECT_TRUE(exportFiles().isEmpty());
+    EXPECT_TRUE(QDir(pdfDir.path()).entryList({QStringLiteral("*_1_1.dat")}, QDir::Files).isEmpty());
+
+    mpaArchive();
+    setInt("BEFUNDSENDEN", 1);
+    setInt("BEFUNDSENDEN_BGR_PCS", 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET bgr = 'A +ccDee+'"));
+    print(QStringLiteral("4711"), QStringLiteral("0001"));
+    ASSERT_EQ(exportFiles().size(), 1);
+    QFile f(QDir(exportDir.path()).filePath(exportFiles().value(0)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.indexOf('\n'), 293) << bytes.left(320).toStdString();
+    EXPECT_TRUE(bytes.contains("Kell:                   K positiv\n")) << bytes.toStdString();
+    const QString text = db().scalar(QStringLiteral("SELECT befund FROM pat_befund"))->toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  K positiv"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("KELL"))) << text.toStdString();
+    EXPECT_EQ(QDir(pdfDir.path()).entryList({QStringLiteral("*_1_1.dat")}, QDir::Files).size(), 1)
+        << QDir(pdfDir.path()).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('\n')).toStdString();
 }
 
 HEMORA_DB_TEST_SUITE(FindingsPrint);

@@ -323,12 +323,21 @@ TEST_P(KisRoad, LookupBySiteSettings)
     search(QStringLiteral("4711"));
     EXPECT_EQ(calls, (QStringList{"hl7 |012345", "pcs 4711"}));
 
-    // A lookup this program does not have yet: the box and nothing else.
+    // The systema tables: the lookup with the prepared parts, then the reconciliation unless two key
+    // values were missing.
+    svc.get_from_systema = [&](const QString& prefix, const QString& az, short& errors) {
+        calls << "systema " + prefix + "|" + az;
+        errors = az.startsWith(QLatin1String("20")) ? 2 : 1;
+    };
+    svc.set_grid = [&](short&, db::Database&) { calls << QStringLiteral("grid"); };
+    calls.clear();
     setSetting(QStringLiteral("GET_FROM_PCS"), 0);
     setSetting(QStringLiteral("GET_FROM_HL7"), 0);
     setSetting(QStringLiteral("PATDAT_SYSTEMA"), 1);
     search(QStringLiteral("1234567"));
-    EXPECT_EQ(prompts(), QStringList{"\"Patientendaten vom KIS\" ist in dieser Version nicht verfügbar."});
+    search(QStringLiteral("AB38123456"));
+    EXPECT_EQ(calls, (QStringList{"systema |2012034567", "systema AB|38123456", "grid"}));
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
 
     // No 'P' row: the message with the statement, the lookup with an empty name.
     db().execute(QStringLiteral("DELETE FROM landxrb"));

@@ -112,6 +112,27 @@ public:
                         QDate::currentDate().addDays(30).toString(QStringLiteral("dd.MM.yyyy"))});
         }
     }
+    // The PCS database the transfused-unit export writes into: a SQLite file over the SQLite ODBC
+    // driver, named by a data source of the workstations' ODBC configuration and a 'W' row.
+    QString pcsStandIn() const
+    {
+        const QString file = QDir(dir_.path()).filePath(QStringLiteral("pcs.db"));
+        if (QFile::exists(file)) return file;
+        {
+            db::Database pcs = db::Database::openSqlite(file, true);
+            pcs.execute(QStringLiteral("CREATE TABLE order_leist (medi_zahl INTEGER, in_lfdnrord INTEGER, in_lfdnrleist INTEGER, "
+                                       "in_mode INTEGER, kml_code TEXT, kml_anz INTEGER, kml_datum TEXT, kml_vzeit TEXT, kml_bzeit TEXT, "
+                                       "befund TEXT, pcs_mand INTEGER, erledigt INTEGER, erstellt_am TEXT)"));
+            pcs.execute(QStringLiteral("CREATE TABLE order_main (medi_zahl INTEGER, in_lfdnr INTEGER, ch_status TEXT, pcs_mand INTEGER, "
+                                       "erledigt INTEGER, erledigt_am TEXT)"));
+        }
+        QFile ini(QDir(dir_.path()).filePath(QStringLiteral("odbc.ini")));
+        if (ini.open(QIODevice::WriteOnly)) ini.write((QStringLiteral("[KILLPCS]\nDriver=SQLite3\nDatabase=") + file + QStringLiteral("\n")).toUtf8());
+        db::Database db = open();
+        db.execute(QStringLiteral("INSERT INTO landxrb (pos, KHNAME, KHNR, hemora_duko, dsn, database, uid1, pwd, protocol, aktiv) "
+                                  "VALUES (1, 'PCS', '1', 'W', 'KILLPCS', 'pcs', 'pcs', 'geheim', 'tcp', -1)"));
+        return file;
+    }
     static constexpr int kRequested = 30000;
     static constexpr int poolUnits = 40;
     static QString requestPatient(int i) { return QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')); }
@@ -230,6 +251,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("analyser")) return write + QStringLiteral(":S%1_").arg(k);
+    if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -385,6 +407,23 @@ void expectScratchDocuments(db::Database& db, const QStringList& before, qint64 
         << "an acknowledged status left its document open";
 }
 
+// The transfused-unit export writes PCS first and marks its record last: a record marked exported
+// has its completed position in PCS, and every acknowledged export is marked.
+void expectExportedWithPosition(db::Database& db, const QString& pcsFile, const QStringList& acked)
+{
+    db::Database pcs = db::Database::openSqlite(pcsFile);
+    QSet<qint64> positions;
+    pcs.forEachRow(QStringLiteral("SELECT medi_zahl FROM order_leist WHERE in_mode = 2 AND kml_code = 'EK'"), {},
+                   [&](const QVariantList& r) { positions.insert(r.at(0).toLongLong()); });
+    db.forEachRow(QStringLiteral("SELECT kisnr FROM patend WHERE komplika = -1 AND pnr LIKE 'X%'"), {}, [&](const QVariantList& r) {
+        EXPECT_TRUE(positions.contains(r.at(0).toLongLong())) << r.at(0).toString().toStdString()
+                                                               << ": marked exported without its PCS position";
+    });
+    for (const QString& n : acked)
+        EXPECT_EQ(rows(db, QStringLiteral("patend"), QStringLiteral("kisnr = ? AND komplika = -1"), {n}), 1)
+            << n.toStdString() << ": an acknowledged export is not marked";
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
@@ -411,6 +450,12 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
     const qint64 budget = qEnvironmentVariableIntValue("HEMORA_KILL_SECONDS") * qint64(1000);
     QElapsedTimer running;
     running.start();
+    if (write == QLatin1String("pcsexport")) {
+        QFile inst(QStringLiteral("/etc/odbcinst.ini"));
+        if (!inst.open(QIODevice::ReadOnly) || !inst.readAll().contains("[SQLite3]"))
+            GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
+        site.pcsStandIn();
+    }
     for (; k < kills() && (budget <= 0 || running.elapsed() < budget); ++k) {
         if (k > 0 && k % 100 == 0) {
             std::printf("[ PROGRESS ] %s/%s kills=%d acknowledged=%lld\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
@@ -482,6 +527,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             }
         } else if (write == QLatin1String("akstatus")) {
             expectScratchDocuments(db, statusTablesBefore, acknowledged);
+        } else if (write == QLatin1String("pcsexport")) {
+            ackedAll << acked;
+            expectExportedWithPosition(db, site.pcsStandIn(), ackedAll);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -539,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "heparin"}, Case{DbEngine::Odbc, "heparin"},
                                          Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"},
                                          Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"},
-                                         Case{DbEngine::SQLite, "akstatus"}, Case{DbEngine::Odbc, "akstatus"}),
+                                         Case{DbEngine::SQLite, "akstatus"}, Case{DbEngine::Odbc, "akstatus"},
+                                         Case{DbEngine::SQLite, "pcsexport"}, Case{DbEngine::Odbc, "pcsexport"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

@@ -43,8 +43,8 @@ struct RecordedExports : reports::BefundExports {
     {
         calls << QStringLiteral("TEXT ") + kisnr + QLatin1Char(' ') + Pnr + QLatin1Char(' ') + jobnr;
     }
-    void befundschreiben_Varden(const QString& kisnr, const QString&, const QString&, const QString&, const QString&,
-                                const QString&, const QString&, const QString&, db::Database&) override
+    void befundschreiben_Varden(const QString& kisnr, const QString&, QString&, QString&, QString&, const QString&,
+                                const QString&, const QString&, db::Database&) override
     {
         calls << QStringLiteral("VARDEN ") + kisnr;
     }

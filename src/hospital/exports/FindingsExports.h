@@ -27,6 +27,13 @@ void format_anm_Varden(const QString& Anm, short& zeile, QFile& ff, const QStrin
 void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
                      const QString& station, const QString& Pnr, const QString& jobnr, Database& db1);
 
+// The KIS findings text file in the customer layout (BGRBEFUND_VARDEN_VERSION 1): the standard file's
+// writer with the customer's header record, lines 2 and 3, the shortened Kell text and the long
+// results on their heading line. rh, rhform and Kell may be replaced for the caller. It registers
+// with no error handler: a failure reaches the caller's.
+void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+                            const QString& station, const QString& Pnr, const QString& jobnr, Database& db1);
+
 // The HL7 findings outbox: one hand-over of the finding and the job's print lines.
 void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
                          const QString& kell, const QString& station, const QString& konto, const QString& Pnr,
@@ -44,6 +51,9 @@ void befundschreiben_BGR_PCS(const QString& kisnr, QString& bgr, const QString& 
 // The findings text of the hand-over (118 characters); inhalt/anm: the job's last print line.
 QString pcsBefundText(const QString& bgr, const QString& rh, const QString& rhform, const QString& Kell,
                       const QVariant& inhalt, const QVariant& anm);
+
+// The findings archive's index file beside the archive copy (MPA_REPORT, gMpaFileName).
+void befundschreiben_MPA(const QString& kisnr, const QString& befundid);
 
 }  // namespace HMLOCREP_1
 

@@ -1,11 +1,8 @@
 // The findings print reaches the findings exports of the hospital systems through its exports
-// interface; the customer layout and the archive index file are not built yet and say so.
+// interface.
 #include "hospital/exports/FindingsExports.h"
 
-#include "core/ScreenRegistry.h"
 #include "reports/HMLOCREP_1_befund.h"
-
-#include <QSet>
 
 namespace hemora::findings {
 
@@ -13,16 +10,15 @@ namespace {
 
 class HospitalExports : public reports::BefundExports {
 public:
-    void beginFindingsPrint() override { shown_.clear(); }
     void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
                          const QString& station, const QString& Pnr, const QString& jobnr, db::Database& db1) override
     {
         HMLOCREP_1::befundschreiben(kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr, db1);
     }
-    void befundschreiben_Varden(const QString&, const QString&, const QString&, const QString&, const QString&,
-                                const QString&, const QString&, const QString&, db::Database&) override
+    void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+                                const QString& station, const QString& Pnr, const QString& jobnr, db::Database& db1) override
     {
-        notAvailable("befundschreiben_Varden");
+        HMLOCREP_1::befundschreiben_Varden(kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr, db1);
     }
     void befundschreiben_HL7(const QString& kisnr, const QString& BGR, const QString& rh, const QString& rhform,
                              const QString& kell, const QString& station, const QString& konto, const QString& Pnr,
@@ -42,16 +38,10 @@ public:
         HMLOCREP_1::befundschreiben_BGR_PCS(kisnr, group, rh, rhform, Kell, station, konto, Pnr, aufnahme, name, vorname,
                                             gebdat, geschlecht, jobnr, db1);
     }
-    void befundschreiben_MPA(const QString&, const QString&) override { notAvailable("befundschreiben_MPA"); }
-
-private:
-    void notAvailable(const char* name)
+    void befundschreiben_MPA(const QString& kisnr, const QString& befundId) override
     {
-        if (shown_.contains(QLatin1String(name))) return;
-        shown_.insert(QString::fromLatin1(name));
-        screens::showNotAvailable(reports::befundExportCaption(name));
+        HMLOCREP_1::befundschreiben_MPA(kisnr, befundId);
     }
-    QSet<QString> shown_;
 };
 
 }  // namespace

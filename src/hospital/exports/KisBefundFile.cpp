@@ -1,8 +1,10 @@
-// The KIS findings text file (standard layout): header record, the twelve fixed lines, Rh formula
-// with its weak-D remarks, Kell, and the serology and transfusion blocks of the patient.
+// The KIS findings text file: header record, the fixed lines, Rh formula with its weak-D remarks,
+// Kell, and the serology and transfusion blocks of the patient; in the standard layout and in the
+// customer layout, which shares everything but its header record, lines 1 to 3 and the long results.
 #include "hospital/exports/FindingsExports.h"
 
 #include "core/Clock.h"
+#include "core/Globals.h"
 #include "core/AnsiFile.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -76,10 +78,26 @@ struct Lines {
     void empty() { numbered(QString()); }
     // A text of more than 48 characters goes to continuation lines.
     void wrapped(const QString& text) { format_anm(text, zeile, ff, BT); }
+    bool varden = false;  // the customer layout
+    // A long result: the standard file puts a date-only line before the continuation lines, the
+    // customer file its first piece on that line.
+    void longText(const QString& aufnahme, const QString& date, const QString& text)
+    {
+        if (!varden) {
+            dateOnly(aufnahme, date);
+            wrapped(text);
+            return;
+        }
+        format_anm_Varden(text, zeile, ff, BT, BT + zeilenFeld(zeile) + QStringLiteral("    ") + aufnahme + QStringLiteral("    ") + date);
+    }
 };
 
+// A numbered step of a writer: the standard file's steps report to the error handler, the customer
+// file's errors reach its caller.
+using Step = std::function<void(int, const std::function<void()>&)>;
+
 // The serology and transfusion blocks, each one step of the writer.
-void serologyBlocks(Proc& p, Lines& out, const QString& kisnr, const QString& Pnr, Database& db1)
+void serologyBlocks(const Step& p, Lines& out, const QString& kisnr, const QString& Pnr, Database& db1)
 {
     QString von, bis;
     p(20, [&] { Module7::get_aufnahme_max_min(kisnr, Pnr, von, bis, db1); });
@@ -123,12 +141,8 @@ void serologyBlocks(Proc& p, Lines& out, const QString& kisnr, const QString& Pn
             }
             const QString text = oneLine(trim(befund));
             if (rtrim(wannein).size() >= 10) date = rowDate(QString(12, QLatin1Char(' ')) + wannein.left(10));
-            if (text.size() > 48) {
-                out.dateOnly(need(rs, "aufnahme"), date);
-                out.wrapped(text);
-            } else {
-                out.result(need(rs, "aufnahme"), date, text);
-            }
+            if (text.size() > 48) out.longText(need(rs, "aufnahme"), date, text);
+            else out.result(need(rs, "aufnahme"), date, text);
             const db::Recordset anm = db1.query(QStringLiteral("SELECT anm FROM ak_anm WHERE pnr = ? AND aufnahme = ? "
                                                                "AND aktiv = -1 ORDER BY intpd DESC"),
                                                 {Pnr, rs.field(QStringLiteral("aufnahme"))});
@@ -206,11 +220,15 @@ void serologyBlocks(Proc& p, Lines& out, const QString& kisnr, const QString& Pn
                     result += QStringLiteral(", ") + slot[0] + QStringLiteral(", ") + slot[1] + QStringLiteral(", ") + slot[2] +
                               QStringLiteral(", ") + slot[3];
             }
-            out.result(trim(auf), rowDate(rs.text(QStringLiteral("intdc"))), trim(result));
+            if (out.varden && trim(result).size() > 48) out.longText(trim(auf), rowDate(rs.text(QStringLiteral("intdc"))), trim(result));
+            else out.result(trim(auf), rowDate(rs.text(QStringLiteral("intdc"))), trim(result));
         }
         out.empty();
     };
-    p(26, [&] { perAdmission("mcoombs", "MCMBS", "Monospezifischer Coombs", false); });
+    p(26, [&] {
+        perAdmission("mcoombs", "MCMBS", "Monospezifischer Coombs", false);
+        if (out.varden) platform::DoEvents();
+    });
     p(27, [&] { perAdmission("coombs", "ICTSGP", "ICT/SGP", true); });
 
     // Annotations.
@@ -272,6 +290,45 @@ constexpr WeakD kWeakD[] = {
     {"D6", "D(VI) = als Spender Rhesus POSITIV", "D(VI) = als Empfänger Rhesus NEGATIV"},
     {"Dp", "Dpartial = als Spender Rhesus POSITIV", "Dpartial = als Empfänger Rhesus NEGATIV"},
 };
+
+// Steps 11 to 13 of both layouts: weak-D remarks, weak-D long text and formula line, the Kell line,
+// the empty line.
+void formulaAndKell(const Step& p, Lines& out, const QString& rh, QString& rhform, const QString& Kell,
+                    const db::Recordset& master, bool rhPosNeg, const QString& Pnr, Database& db1)
+{
+    // 11. Rh formula: weak-D remarks, weak-D long text, formula line.
+    p(11, [&] {
+        if (trim(rhform).isEmpty()) return;
+        const bool posText = rh.contains(QLatin1Char('+')) || rh.toUpper().contains(QLatin1String("POS"));
+        if (!rhPosNeg && !posText) {
+            for (const WeakD& w : kWeakD) {
+                if (!rhform.contains(QLatin1String(w.marker))) continue;
+                out.remark(QString::fromUtf8(w.first));
+                out.remark(QString::fromUtf8(w.second));
+                break;
+            }
+        }
+        const bool dwLang = settings::integer(QStringLiteral("DWLANG")) == 1;
+        if (dwLang) {
+            QString f = rtrim(rhform);
+            if ((f.size() == 6 && f.mid(2, 2) != QLatin1String("dd")) || (f.size() == 7 && f.mid(3, 2) != QLatin1String("dd"))) {
+                const QString lang = rtrim(GetDWLang(Pnr, db1));
+                if (!lang.isEmpty()) {
+                    if (f.size() == 6) f = f.left(2) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(4, 2);
+                    if (f.size() == 7) f = f.left(3) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(5, 2);
+                    rhform = f;
+                }
+            }
+        }
+        out.numbered(QStringLiteral("Rh-Formel:              ") + (dwLang ? trim(rhform) : trim(need(master, "rh"))));
+    });
+    // 12. Kell.
+    p(12, [&] {
+        if (!trim(Kell).isEmpty()) out.numbered(QStringLiteral("Kell:                   ") + Kell);
+    });
+    // 13. The empty line.
+    p(13, [&] { out.empty(); });
+}
 
 // The name of the file for a moment.
 QString fileNameAt(const QString& head, const QDateTime& at, const QString& ext)
@@ -385,6 +442,7 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
     if (p.left()) return;
     Lines out{ff, BT, 13};
     const auto line = [&](int n, const QString& content) { WriteZeile(BT + zeilenFeld(n) + content, ff); };
+    const Step step = [&p](int n, const std::function<void()>& body) { p(n, body); };
 
     // A step gone on from after an error, also one of a procedure it called, leaves lines out:
     // such a file never reaches the export folder.
@@ -421,40 +479,9 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
             line(12, QStringLiteral("Rhesus:                 ") + rh);
         });
 
-        // 11. Rh formula: weak-D remarks, weak-D long text, formula line.
-        p(11, [&] {
-            if (trim(rhform).isEmpty()) return;
-            const bool posText = rh.contains(QLatin1Char('+')) || rh.toUpper().contains(QLatin1String("POS"));
-            if (!rhPosNeg && !posText) {
-                for (const WeakD& w : kWeakD) {
-                    if (!rhform.contains(QLatin1String(w.marker))) continue;
-                    out.remark(QString::fromUtf8(w.first));
-                    out.remark(QString::fromUtf8(w.second));
-                    break;
-                }
-            }
-            const bool dwLang = settings::integer(QStringLiteral("DWLANG")) == 1;
-            if (dwLang) {
-                QString f = rtrim(rhform);
-                if ((f.size() == 6 && f.mid(2, 2) != QLatin1String("dd")) || (f.size() == 7 && f.mid(3, 2) != QLatin1String("dd"))) {
-                    const QString lang = rtrim(GetDWLang(Pnr, db1));
-                    if (!lang.isEmpty()) {
-                        if (f.size() == 6) f = f.left(2) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(4, 2);
-                        if (f.size() == 7) f = f.left(3) + QLatin1Char(' ') + lang + QLatin1Char(' ') + f.mid(5, 2);
-                        rhform = f;
-                    }
-                }
-            }
-            out.numbered(QStringLiteral("Rh-Formel:              ") + (dwLang ? trim(rhform) : trim(need(master, "rh"))));
-        });
-        // 12. Kell.
-        p(12, [&] {
-            if (!trim(Kell).isEmpty()) out.numbered(QStringLiteral("Kell:                   ") + Kell);
-        });
-        // 13. The empty line.
-        p(13, [&] { out.empty(); });
+        formulaAndKell(step, out, rh, rhform, Kell, master, rhPosNeg, Pnr, db1);
         // 14. The serology and transfusion blocks.
-        if (!p.left()) serologyBlocks(p, out, kisnr, Pnr, db1);
+        if (!p.left()) serologyBlocks(step, out, kisnr, Pnr, db1);
     });
     // 15. Close and move into place; the temporary file is removed otherwise.
     if (p.left()) return;
@@ -469,6 +496,102 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
         if (!ok) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + ff.fileName());
         beside.moveIn(head, now, ext);
     });
+}
+
+void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+                            const QString& station, const QString& Pnr, const QString& jobnr, Database& db1)
+{
+    Q_UNUSED(BGR);
+    Q_UNUSED(jobnr);
+    // No error handler of its own: every error reaches the caller's, and the file being written is
+    // removed on the way out, so the hospital system never collects a part of it.
+    const Step step = [](int, const std::function<void()>& body) { body(); };
+
+    // 1. The ward's account field.
+    const QString konto = pad(Module7::GetKonto4Station(station, db1), 20);
+    // 2. Gate: the second reader of the latest blood group.
+    {
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT code2 FROM patbgr_a WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme DESC"), {rtrim(Pnr)});
+        if (rs.isEOF() || rs.isNull(QStringLiteral("code2")) || settings::readNumber(rs.text(QStringLiteral("code2"))) <= 0) return;
+    }
+    // 3. The master row, prename and donor/recipient flag.
+    platform::DoEvents();
+    const bool rhPosNeg = settings::integer(QStringLiteral("RHPOSNEG")) == 1;
+    const db::Recordset master = db1.query(
+        QStringLiteral("SELECT intpst, Name, vorname, gdat, GESCHLECHT, BGR, rh, rhPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+        {rtrim(Pnr)});
+    QString prename, posNeg = QStringLiteral("0");
+    if (!master.isEOF()) {
+        Module7::GET_PRENAME(need(master, "intpst"), prename, db1);
+        if (rhPosNeg && !master.isNull(QStringLiteral("rhPosNeg"))) {
+            posNeg = trim(master.text(QStringLiteral("rhPosNeg")));
+            if (posNeg == QLatin1String("1")) posNeg = QStringLiteral("-1");
+        }
+    }
+
+    // 4. Case prefix, patient id, the key field and the record prefix; a case number that is no plain
+    // file name writes no file.
+    const QString kis = trim(kisnr);
+    const QString id = kis.size() > 7 ? kis.right(8) : QString();
+    const QString prefix = kis.size() > 7 ? kis.left(kis.size() - 8) : QString();
+    const QString P3 = pad(prefix, 3), I8 = pad(id, 8);
+    const QString key = settings::integer(QStringLiteral("BGRBEFUND_VARDEN_ISH")) == 1
+                            ? kisnr.leftJustified(11, QLatin1Char(' '), true)
+                            : P3 + I8;
+    const QString BT = QStringLiteral("BT        ") + key;
+    reports::fileNamePart(kis);
+
+    // 5. File name (P3 without its trailing blanks) and the new file, beside its place until complete.
+    BesideFile beside;
+    QFile& ff = beside.file;
+    const QDateTime now = clock::now();
+    const QString head =
+        settings::text(QStringLiteral("REP_EXPORT_PATH")) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + rtrim(P3) + I8;
+    const QString ext = settings::text(QStringLiteral("REP_EXPORT_EXT"));
+    beside.open(fileNameAt(head, now, ext));
+    const auto line = [&](int n, const QString& content) { WriteZeile(BT + zeilenFeld(n) + content, ff); };
+
+    // A procedure it calls that went on after an error (a line not written) leaves the file out of
+    // the export folder, and the caller learns of it.
+    const Proc::Outcome outcome = Proc::outcomeOf([&] {
+        // 6. Header record.
+        const QString sex = trim(need(master, "GESCHLECHT"));
+        QString header = QStringLiteral("BK        ") + key + QStringLiteral("BLUTDEPOT  BGS") + QString(24, QLatin1Char(' ')) +
+                         now.toString(QStringLiteral("dd.MM.yyyy")) + now.toString(QStringLiteral("HH:mm:ss")) +
+                         pad(need(master, "gdat"), 10) + (sex.isEmpty() ? QStringLiteral(" ") : sex.left(1)) +
+                         pad(need(master, "Name"), 25) + pad(need(master, "vorname"), 15) + pad(prename, 25) +
+                         GetBGRFreigeber4Varden(gUserCode, db1).leftJustified(70, QLatin1Char(' '), true) +
+                         settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERNR")).leftJustified(10, QLatin1Char(' '), true) +
+                         settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERNAME")).leftJustified(30, QLatin1Char(' '), true) +
+                         settings::text(QStringLiteral("BGRBEFUND_VARDEN_STDUSERVORNAME")).leftJustified(30, QLatin1Char(' '), true);
+        if (settings::integer(QStringLiteral("VARDEN_MPABEFUND_KONTO_JA")) == 1) header += konto;
+        WriteZeile(header, ff);
+
+        // 7. Lines 1 to 3; a value holding "N" is not determinable.
+        const QString notDetermined = QStringLiteral("nicht bestimmbar");
+        line(1, QString());
+        const QString abo = need(master, "BGR").left(2);
+        line(2, QStringLiteral("Blutgruppe:             ") + (abo.contains(QLatin1Char('N')) ? notDetermined : abo));
+        if (!rh.contains(QLatin1Char('N')) && rhPosNeg && posNeg == QLatin1String("-1"))
+            rh = QStringLiteral("als Empfänger neg. / als Spender pos.");
+        line(3, QStringLiteral("Rhesus:                 ") + (rh.contains(QLatin1Char('N')) ? notDetermined : rh));
+
+        // 8. to 10. From 4 on: formula, the Kell text shortened ("KELL positiv" becomes "K positiv"), the empty line.
+        Lines out{ff, BT, 4};
+        out.varden = true;
+        if (Kell.left(4) == QLatin1String("KELL")) Kell = QLatin1Char('K') + Kell.mid(4);
+        formulaAndKell(step, out, rh, rhform, Kell, master, rhPosNeg, Pnr, db1);
+        // 11. The serology and transfusion blocks.
+        serologyBlocks(step, out, kisnr, Pnr, db1);
+    });
+    if (outcome != Proc::Completed)
+        throw HemoraError(err::PathFileAccess, QStringLiteral("Fehler bei der Befunddatei - Befund wird NICHT gesendet\r\nPat-Id = ") + kis);
+    // 12. Close and move into place.
+    const bool ok = ff.flush();
+    ff.close();
+    if (!ok) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + ff.fileName());
+    beside.moveIn(head, now, ext);
 }
 
 }  // namespace HMLOCREP_1

@@ -2,6 +2,7 @@
 // that writes the queue into the PCS database: one completed position and one order header per
 // finding, then a confirmation pass that marks the sent findings.
 #include "hospital/exports/FindingsExports.h"
+#include "hospital/exports/PcsWrite.h"
 
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
@@ -58,9 +59,11 @@ void befundschreiben_BGR_PCS(const QString& kisnr, QString& bgr, const QString& 
     });
     QString text;
     p(2, [&] {
-        // The job's last print line in admission order (then in the order the print wrote them).
+        // The job's last print line in admission order (then in the order the print wrote them). A job
+        // number can be another workstation's as well: only this workstation's lines are its job.
         db::Recordset rs = db1.query(
-            QStringLiteral("SELECT INHALT, ANM FROM befuakan WHERE JOBNR = ? ORDER BY Aufnahme, Intbakan"), {jobnr});
+            QStringLiteral("SELECT INHALT, ANM FROM befuakan WHERE JOBNR = ? AND COMPNAME = ? ORDER BY Aufnahme, Intbakan"),
+            {jobnr, gWorkstation});
         QVariant inhalt, anm;
         if (!rs.isEOF()) {
             rs.MoveLast();
@@ -162,23 +165,17 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
     QString khname;
     bool haveW = false;
     step(1, [&] {
-        last = QStringLiteral("Select KHNAME from LandXRB where hemora_duko = 'W' and aktiv = -1 order by pos");
-        const db::Recordset rs = db_hemora.query(last);
-        if (rs.isEOF()) return;
+        const std::optional<QString> name = pcsWriteRowName(db_hemora, last);
+        if (!name) return;
         haveW = true;
-        khname = trim(rs.text(QStringLiteral("KHNAME")));
+        khname = *name;
     });
     if (!haveW || p.left()) return;
     QString prae;
     p.guard(2, [&] { prae = checkedPrefix(trim(settings::text(QStringLiteral("PRAE_PCS")))); });
     const QString code = serviceCode(khname);
     const bool talort = khname == QLatin1String("TALORTWRITE");
-    const auto connectString = [&](const QString& name, const QString& kind) {
-        QString khnr, dsn, database, uid, pwd, protocol;
-        Module7::get_kh_landxrb(name, khnr, dsn, database, uid, pwd, protocol, kind, db_hemora);
-        return QStringLiteral("DSN=") + trim(dsn) + QStringLiteral(";UID=") + trim(uid) + QStringLiteral(";PWD=") + trim(pwd) +
-               QLatin1Char(';');
-    };
+    const auto connectString = [&](const QString& name, const QString& kind) { return pcsConnectString(name, kind, db_hemora); };
     QString writeConnect, lookupConnect;
     step(3, [&] { writeConnect = connectString(khname, QStringLiteral("W")); });
     // 2. The lookup connection: the first active 'P' row by pos.
@@ -189,15 +186,12 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
     });
     if (p.left()) return;
 
-    const QString mandant = trim(settings::text(QStringLiteral("PCS_MANDANT")));
-    const bool withMandant = !mandant.isEmpty() && settings::readNumber(mandant) >= 0;
-    const qlonglong mandantValue = withMandant ? static_cast<qlonglong>(settings::readNumber(mandant)) : 0;
+    const PcsClient client = pcsClient();
     const bool dayFirst = settings::integer(QStringLiteral("PCS_VERSION")) != 0;
-    const bool trace = settings::integer(QStringLiteral("TRACE_PCS")) == 1;
     // Every PCS statement on a connection of its own, closed after it.
     const auto pcs = [&](const QString& connect, const QString& sql, const db::Params& params, bool read) {
         last = Module7::pcsStatementText(sql, params);
-        if (trace) mod_tools::PCS_LOG_SQLSTMT(last, QStringLiteral("write_befund_to_pcs"));
+        pcsTrace(sql, params, QStringLiteral("write_befund_to_pcs"));
         platform::DoEvents();
         db::Database cn = db::Database::openPeer(connect);
         db::Recordset rs;
@@ -272,10 +266,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
             if (lookupConnect.size() <= 15) return;
             db::Params params{medi};
             QString sql = QStringLiteral("SELECT in_lfdnrord, in_lfdnrleist FROM ") + prae + QStringLiteral("ordleist WHERE medi_zahl = ?");
-            if (withMandant) {
-                sql += QStringLiteral(" AND pcs_mand = ?");
-                params << mandantValue;
-            }
+            client.condition(sql, params);
             sql += QStringLiteral(" AND ch_kmlcode = ?");
             params << code;
             const db::Recordset rs = pcs(lookupConnect, sql, params, true);
@@ -287,10 +278,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
             QString cols = QStringLiteral("medi_zahl, in_lfdnrord, in_lfdnrleist, in_mode, kml_code, kml_anz, kml_datum, "
                                           "kml_vzeit, kml_bzeit, befund");
             db::Params params{medi, order, position, 2, code, 1, kmlDatum, now, now, befund};
-            if (withMandant) {
-                cols += QStringLiteral(", pcs_mand");
-                params << mandantValue;
-            }
+            client.column(cols, params);
             cols += QStringLiteral(", erledigt, erstellt_am");
             params << 0 << erstelltAm;
             QStringList marks;
@@ -303,10 +291,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         sendStep(10, [&] {
             QString cols = QStringLiteral("medi_zahl, ch_status, erledigt, in_lfdnr");
             db::Params params{medi, QStringLiteral("OK"), 0, order};
-            if (withMandant) {
-                cols += QStringLiteral(", pcs_mand");
-                params << mandantValue;
-            }
+            client.column(cols, params);
             cols += QStringLiteral(", erstellt_am");
             params << erstelltAm;
             QStringList marks;
@@ -335,10 +320,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
             db::Params params{static_cast<qlonglong>(settings::readNumber(trim(rows.text(QStringLiteral("kisnr"))))), code};
             QString sql = QStringLiteral("SELECT medi_zahl FROM ") + prae +
                           QStringLiteral("order_leist WHERE medi_zahl = ? AND kml_code = ? AND erledigt = 0 AND in_mode = 2");
-            if (withMandant) {
-                sql += QStringLiteral(" AND pcs_mand = ?");
-                params << mandantValue;
-            }
+            client.condition(sql, params);
             if (pcs(writeConnect, sql, params, true).isEOF()) return;
             local(QStringLiteral("UPDATE pat_befund SET versandstatus = -1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                   {pnr, auf});

@@ -62,6 +62,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "hospital/exports/PcsWrite.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
@@ -515,6 +516,9 @@ int main(int argc, char** argv)
         }
         fail(protocol);
     });
+    // The data sources of the site's outside systems (the PCS stand-in), before any connection.
+    if (!shared.isEmpty() && QFile::exists(shared + QStringLiteral("/odbc.ini")))
+        qputenv("ODBCINI", (shared + QStringLiteral("/odbc.ini")).toLocal8Bit());
     QString target = args.at(2);
     if (target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
     const bool sqlite = args.at(1) == QLatin1String("--sqlite");
@@ -773,6 +777,16 @@ int main(int argc, char** argv)
             QString status, last;
             modLindgau4dll::AKStatus4Patient(QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0')), status, last, QString(), 0, db);
             ack(QStringLiteral("status ") + status);
+        } else if (write == QLatin1String("pcsexport")) {
+            // A service record of a transfused product, exported to the PCS stand-in; its case
+            // number says which write it was.
+            const QString n = QString::number(argument.toLongLong() + i);
+            const QString pnr = QStringLiteral("X") + n;
+            db.execute(QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, indikation, kisnr, akut, wannein, aktiv) "
+                                      "VALUES (?, ?, '0001', 'EK', ?, 1, '2024.01.0100:00:00', -1)"),
+                       {pnr, pnr, n});
+            Write_spec_for_hemora::write_konserven_to_pcs(pnr, QStringLiteral("0001"), QStringLiteral("EK"), db);
+            ack(n);
         } else {
             return 2;
         }
