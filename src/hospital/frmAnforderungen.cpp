@@ -1,6 +1,7 @@
 // The ward request workbench: window, connections, overview, selection, detail view, patient and
 // lab data, positions.
 #include "hospital/frmAnforderungen.h"
+#include "hospital/frmAuswahlLeist.h"
 
 #include "controls/DataGrid.h"
 #include "core/Globals.h"
@@ -258,7 +259,8 @@ void frmAnforderungen::connectHandlers()
     connect(pbDetailAbweisen_, &QPushButton::clicked, this, [this] { SetzePositionsstatus(QStringLiteral("AB")); });
     connect(pbDetailZuteilen_, &QPushButton::clicked, this, [this] { SetzePositionsstatus(QStringLiteral("ZU")); });
     connect(pbDetailErledigen_, &QPushButton::clicked, this, [this] { SetzePositionsstatus(QStringLiteral("OK")); });
-    // The service picker is not part of this window yet: the button stays hidden.
+    // "Neue Anforderung" stays hidden; behind it the service picker adds a position.
+    connect(pbDetailHinzufuegen_, &QPushButton::clicked, this, [this] { pbDetailHinzufuegen_Click(); });
     connect(tabAnforderungen_, &QTabWidget::currentChanged, this, [this](int) { tabAnforderungen_Click(0); });
     connect(pbZuteilen_, &QPushButton::clicked, this, [this] { pbZuteilen_Click(); });
     connect(pbErledigen_, &QPushButton::clicked, this, [this] { pbErledigen_Click(); });
@@ -396,32 +398,55 @@ void frmAnforderungen::DataGrids_Fuellen(short paraArt)
 {
     Proc p("[frmAnforderungen] Sub DataGrids_Fuellen(paraArt As Integer)", {{"paraArt", static_cast<int>(paraArt)}});
     p(1, [&] { UebersichtButton_FarbeSetzen(paraArt); });
-    // Lists 1 and 2 (assigned requests, case-number search) are not offered: their buttons stay hidden.
-    if (paraArt != 0) return;
     QString sql;
     db::Params params;
     const auto client = clientNumber();
-    p(2, [&] {
+    // List 2 asks for the case numbers first.
+    if (paraArt == 2) {
+        p(2, [&] {
+            gSucheAnzahl = 0;
+            frmSuche::showModal(this);
+        });
+    }
+    p.guard(3, [&] {
         // The client number is read along while it is in use.
-        sql = QStringLiteral("SELECT medi_zahl, in_lfdnr, in_dringlich, ch_status, da_orderdate, in_von_kost, in_arzt, "
-                             "in_ordertime, in_kostnum%1 FROM ordmain WHERE in_kostnum = ?")
-                  .arg(client ? QStringLiteral(", pcs_mand") : QString());
+        const QString select = QStringLiteral("SELECT medi_zahl, in_lfdnr, in_dringlich, ch_status, da_orderdate, in_von_kost, "
+                                              "in_arzt, in_ordertime, in_kostnum%1 FROM ordmain WHERE ")
+                                   .arg(client ? QStringLiteral(", pcs_mand") : QString());
+        if (paraArt == 2 && gSucheAnzahl <= 0) {
+            // Cancelled: a statement that finds nothing empties the grid.
+            sql = select + QStringLiteral("medi_zahl = ?");
+            params << -10;
+            addClient(sql, params);
+            sql += QStringLiteral(" AND ch_status = 'WA'");
+            return;
+        }
+        sql = select + QStringLiteral("in_kostnum = ?");
         params << ownKostnum_;
         addClient(sql, params);
-        sql += QStringLiteral(" AND ch_status = 'WA' ORDER BY medi_zahl, in_lfdnr");
+        if (paraArt == 2) {
+            QStringList any;
+            for (int i = 0; i < gSucheAnzahl && i < gSucheFallzahlen.size(); ++i) {
+                any << QStringLiteral("medi_zahl = ?");
+                params << gSucheFallzahlen.at(i);
+            }
+            sql += QStringLiteral(" AND (") + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        }
+        sql += paraArt == 1 ? QStringLiteral(" AND ch_status = 'ZU'") : QStringLiteral(" AND ch_status = 'WA'");
+        sql += QStringLiteral(" ORDER BY medi_zahl, in_lfdnr");
     });
-    p(3, [&] {
+    p(4, [&] {
         if (settings::integer(QStringLiteral("TRACE_PCS")) == 1)
             mod_tools::PCS_LOG_SQLSTMT(Mod_Write_and_Check_Leistung::statementWithValues(sql, params),
                                        QStringLiteral("DataGrids_Fuellen"));
     });
-    p(4, [&] { Module2::SetHourglass(this); });
-    p(5, [&] { FuelleMainGrid_PCS(sql, params); });
-    p(6, [&] {
+    p(5, [&] { Module2::SetHourglass(this); });
+    p(6, [&] { FuelleMainGrid_PCS(sql, params); });
+    p(7, [&] {
         gridMAIN_->update();
         platform::DoEvents();
     });
-    p(7, [&] { Module2::ResetHourglass(this); });
+    p(8, [&] { Module2::ResetHourglass(this); });
 }
 
 void frmAnforderungen::FuelleMainGrid_PCS(const QString& paraSQLmain, const db::Params& params)
@@ -1047,6 +1072,14 @@ void frmAnforderungen::SetzePositionsstatus(const QString& paraStatus)
         l.ch_info = g->cell(row, QStringLiteral("ch_info"));
         l.ch_status = g->cell(row, QStringLiteral("ch_status"));
         l.in_kmlanz = toByte(g->cell(row, QStringLiteral("in_kmlanz")));
+    });
+}
+
+void frmAnforderungen::pbDetailHinzufuegen_Click()
+{
+    Proc p("[frmAnforderungen] Private Sub pbDetailHinzufuegen_Click()");
+    p(1, [&] {
+        if (frmAuswahlLeist::pick(this)) HinzufuegenLeistung(gPickedServiceCode, gPickedServiceText, gPickedServiceTab);
     });
 }
 

@@ -82,6 +82,7 @@ public:
     // Positions.
     void FuelleRecLeist();
     void SetzePositionsstatus(const QString& paraStatus);
+    void pbDetailHinzufuegen_Click();
     void HinzufuegenLeistung(const QString& paraLeist, const QString& paraBez, short paraArt);
     void gridAnforderungen_KeyPress(short Index, int& KeyAscii);
     void pbPlus_Click();

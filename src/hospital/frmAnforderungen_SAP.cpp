@@ -284,6 +284,7 @@ void frmAnforderungen_SAP::build()
     connect(pbErledigen_, &QPushButton::clicked, this, [this] { pbErledigen_Click(); });
     connect(pbAbweisen_, &QPushButton::clicked, this, [this] { pbAbweisen_Click(); });
     connect(pbDetailAbbrechen_, &QPushButton::clicked, this, [this] { pbDetailAbbrechen_Click(); });
+    connect(pbDetailHinzufuegen_, &QPushButton::clicked, this, [this] { pbDetailHinzufuegen_Click(); });
     connect(pbNeuaufnahme_, &QPushButton::clicked, this, [this] { pbNeuaufnahme_Click(); });
     connect(pbPatienteninfo_, &QPushButton::clicked, this, [this] { pbPatienteninfo_Click(); });
     connect(pbBGR_, &QPushButton::clicked, this, [this] { pbBGR_Click(); });

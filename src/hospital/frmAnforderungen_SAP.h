@@ -77,6 +77,7 @@ public:
     void pbErledigen_Click();
     void pbAbweisen_Click();
     void SichernAktuellerRec(hemora::db::Database& db1);
+    void pbDetailHinzufuegen_Click();
     void HinzufuegenLeistung(const QString& paraLeist, const QString& paraBez, short paraArt);
     void PruefePositionenAufOK();
 

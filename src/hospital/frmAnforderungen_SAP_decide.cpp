@@ -9,6 +9,7 @@
 #include "data/Module8_checks.h"
 #include "hospital/Module7_hospital.h"
 #include "hospital/frmAnforderungen_SAP.h"
+#include "hospital/frmAuswahlLeist.h"
 #include "hospital/frmAnforderungen_p.h"
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_admission.h"
@@ -290,6 +291,14 @@ void frmAnforderungen_SAP::pbAbweisen_Click()
     p(3, [&] { recFaelle_[static_cast<size_t>(aktSatz_)].ch_status = QStringLiteral("OK"); });
     p(4, [&] { PruefePositionenAufOK(); });
     p(5, [&] { SichernAktuellerRec(db_); });
+}
+
+void frmAnforderungen_SAP::pbDetailHinzufuegen_Click()
+{
+    Proc p("[frmAnforderungen_SAP] Private Sub pbDetailHinzufuegen_Click()");
+    p(1, [&] {
+        if (frmAuswahlLeist::pick(this)) HinzufuegenLeistung(hemora::gPickedServiceCode, hemora::gPickedServiceText, hemora::gPickedServiceTab);
+    });
 }
 
 void frmAnforderungen_SAP::HinzufuegenLeistung(const QString& paraLeist, const QString& paraBez, short paraArt)

@@ -6,6 +6,7 @@
 #include "controls/DataGrid.h"
 #include "core/StartupTables.h"
 #include "hospital/frmAnforderungen.h"
+#include "hospital/frmAuswahlLeist.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
 #include "../controls/UserActions.h"
 
@@ -1066,6 +1067,186 @@ TEST_P(WardRequests, ConvertedDateOnTheServer)
     // The converted date reaches the server as a date; erstellt_am stays the plain text.
     EXPECT_EQ(rows, (QStringList{"1|1|2024-03-15|0|03.15.2024", "2|0|2024-03-15|0|NULL"}));
     EXPECT_FALSE(ept().contains("frmAnforderungen")) << ept().toStdString();
+}
+
+// ---- service picker and the hidden "Neue Anforderung"
+
+TEST_P(WardRequests, ServicePickerHandsBackTheRowOfTheTabInFront)
+{
+    product(QStringLiteral("TK"), 2, 0);  // inactive: not listed
+    row("blutart", {"blutart", "BEZEICHNUN", "aktiv"}, {QVariant(), QStringLiteral("ohne Code"), -1});
+    row("ref_leistung", {"kurzbez", "bezeichnung", "aktiv"}, {QVariant(), QStringLiteral("ohne Kurzbez"), -1});
+    row("ref_leistung", {"kurzbez", "bezeichnung", "aktiv"}, {QStringLiteral("KAE"), QVariant(), -1});
+    struct Case {
+        const char* name;
+        std::function<void(frmAuswahlLeist&)> user;
+        const char *code, *text;
+        short tab;
+    };
+    const auto take = [](int tab, int row, bool dbl) {
+        return [=](frmAuswahlLeist& w) {
+            w.tabLeistungen()->setCurrentIndex(tab);
+            userClickRow(*w.gridLeistungen(tab), row);
+            if (dbl) userDoubleClickRow(*w.gridLeistungen(tab), row);
+            else QTest::mouseClick(w.pbAuswahl(), Qt::LeftButton);
+        };
+    };
+    const Case cases[] = {
+        {"cancel", [](frmAuswahlLeist& w) { QTest::mouseClick(w.pbAbbrechen(), Qt::LeftButton); }, "-1", "alt", 5},
+        {"close box", [](frmAuswahlLeist& w) { w.close(); }, "-1", "alt", 5},
+        {"product by button", take(0, 0, false), "EK", "Erythrozytenkonzentrat", 0},
+        {"product by double click", take(0, 0, true), "EK", "Erythrozytenkonzentrat", 0},
+        {"service by button", take(1, 1, false), "AGTD", "Coombs direkt", 1},
+        {"null name", take(1, 2, true), "KAE", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPickedServiceText = QStringLiteral("alt");
+        gPickedServiceTab = 5;
+        bool opened = false;
+        frmAuswahlLeist::setUserForTest([&](frmAuswahlLeist& w) {
+            opened = true;
+            // Every opening reads the lists anew and starts on "Leistungen".
+            EXPECT_EQ(w.tabLeistungen()->currentIndex(), 1);
+            EXPECT_EQ(w.windowTitle(), "Auswahl der Leistung");
+            EXPECT_EQ(gridRows(*w.gridLeistungen(0), {"Code", "Bezeichnung"}), QStringList{"EK|Erythrozytenkonzentrat"});
+            EXPECT_EQ(gridRows(*w.gridLeistungen(1), {"Code", "Bezeichnung"}),
+                      (QStringList{"BGR|Blutgruppe", "AGTD|Coombs direkt", "KAE|"}));
+            c.user(w);
+            EXPECT_FALSE(w.isVisible());
+        });
+        frmAuswahlLeist::showModal();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(gPickedServiceCode, QString::fromLatin1(c.code));
+        EXPECT_EQ(gPickedServiceText, QString::fromLatin1(c.text));
+        EXPECT_EQ(gPickedServiceTab, c.tab);
+    }
+    // "Auswählen" on an empty grid: the window stays open, nothing is handed back.
+    db().execute(QStringLiteral("DELETE FROM blutart"));
+    frmAuswahlLeist::setUserForTest([](frmAuswahlLeist& w) {
+        w.tabLeistungen()->setCurrentIndex(0);
+        QTest::mouseClick(w.pbAuswahl(), Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+    });
+    frmAuswahlLeist::showModal();
+    EXPECT_EQ(gPickedServiceCode, "-1");
+    frmAuswahlLeist::setUserForTest({});
+}
+
+TEST_P(WardRequests, TheHiddenNewRequestAddsThePickedPosition)
+{
+    standardRequest();
+    frmAnforderungen& w = openWorkbench();
+    openRequest(0);
+    auto* add = wb<QPushButton>("pbDetailHinzufuegen");
+    EXPECT_FALSE(add->isVisible());
+    struct Case {
+        int tab, row;  // -1: cancelled
+        const char* grid;
+        const char* added;
+    };
+    const Case cases[] = {{-1, 0, "gridAnforderungen_0", nullptr},
+                          {0, 0, "gridAnforderungen_0", "EK|Erythrozytenkonzentrat|1|ZU"},
+                          {1, 1, "gridAnforderungen_1", "AGTD|Coombs direkt|1|ZU"}};
+    for (const Case& c : cases) {
+        const int before = grid(c.grid).rowCount();
+        const int records = w.recLeist().size();
+        frmAuswahlLeist::setUserForTest([&](frmAuswahlLeist& p) {
+            if (c.tab < 0) return QTest::mouseClick(p.pbAbbrechen(), Qt::LeftButton);
+            p.tabLeistungen()->setCurrentIndex(c.tab);
+            userClickRow(*p.gridLeistungen(c.tab), c.row);
+            QTest::mouseClick(p.pbAuswahl(), Qt::LeftButton);
+        });
+        add->click();
+        if (!c.added) {
+            EXPECT_EQ(grid(c.grid).rowCount(), before);
+            EXPECT_EQ(w.recLeist().size(), records);
+            continue;
+        }
+        ASSERT_EQ(grid(c.grid).rowCount(), before + 1);
+        EXPECT_EQ(gridRows(grid(c.grid), {"ch_kmlcode", "bezeichnung", "in_kmlanz", "ch_status"}).last(), c.added);
+        EXPECT_EQ(w.recLeist().last().in_lfdnrleist, 0);
+    }
+    frmAuswahlLeist::setUserForTest({});
+}
+
+// ---- assigned requests and the case-number search
+
+TEST_P(WardRequests, AssignedListAndCaseNumberSearch)
+{
+    pcsCase(12345678, QStringLiteral("A1"));
+    pcsCase(2012345678, QStringLiteral("A2"));
+    patient(QStringLiteral("A1"), QStringLiteral("Acht"));
+    patient(QStringLiteral("A2"), QStringLiteral("Zehn"));
+    request(QStringLiteral("12345678"), 1);
+    request(QStringLiteral("12345678"), 2, {{"ch_status", "ZU"}});
+    request(QStringLiteral("12345678"), 3, {{"ch_status", "ZU"}, {"in_kostnum", 600}});
+    request(QStringLiteral("2012345678"), 1);
+    request(QStringLiteral("2012345678"), 2, {{"ch_status", "ZU"}, {"pcs_mand", 7}});
+    setSetting(QStringLiteral("TRACE_PCS"), 1);
+    frmAnforderungen& w = openWorkbench();
+    const auto shown = [&] { return gridRows(grid("gridMAIN"), {"medi_zahl", "in_lfdnr"}); };
+    EXPECT_EQ(shown(), (QStringList{"12345678|1", "2012345678|1"}));
+    // List 1: only the own cost centre's assigned requests, of the client number while in use.
+    w.DataGrids_Fuellen(1);
+    EXPECT_EQ(shown(), (QStringList{"12345678|2", "2012345678|2"}));
+    setSetting(QStringLiteral("PCS_MANDANT"), QStringLiteral("0"));
+    w.DataGrids_Fuellen(1);
+    EXPECT_EQ(shown(), QStringList{"12345678|2"});
+    setSetting(QStringLiteral("PCS_MANDANT"), QString());
+
+    struct Case {
+        const char* name;
+        std::function<void(frmSuche&)> user;
+        QStringList rows;
+    };
+    const auto typed = [](const char* text, bool enter) {
+        return [=](frmSuche& s) {
+            EXPECT_EQ(s.windowTitle(), "Suche nach Fallzahl");
+            QTest::keyClicks(s.efINr(), QString::fromLatin1(text));
+            if (enter) QTest::keyClick(s.efINr(), Qt::Key_Return);
+            else QTest::mouseClick(s.pbOK(), Qt::LeftButton);
+        };
+    };
+    const Case cases[] = {
+        {"eight digits", typed("12345678", false), {"12345678|1"}},
+        {"ten digits by Enter", typed("2012345678", true), {"2012345678|1"}},
+        {"cancelled", [](frmSuche& s) { QTest::mouseClick(s.pbAbbrechen(), Qt::LeftButton); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.DataGrids_Fuellen(0);
+        QFile::remove(traceFile());
+        frmSuche::setUserForTest(c.user);
+        w.DataGrids_Fuellen(2);
+        EXPECT_EQ(shown(), c.rows);
+        EXPECT_EQ(gSucheAnzahl, c.rows.isEmpty() ? 0 : 1);
+        const QString trace = fileText(traceFile());
+        EXPECT_TRUE(trace.startsWith("DataGrids_Fuellen -- ")) << trace.toStdString();
+        EXPECT_TRUE(trace.contains(c.rows.isEmpty() ? QStringLiteral("medi_zahl = -10") : QStringLiteral("AND (medi_zahl = ")))
+            << trace.toStdString();
+    }
+    // A letter is accepted by the box and fails only at "OK", under the dialog's names.
+    ErrDesk::instance().scriptChoices({2});
+    bool stayed = false;
+    frmSuche::setUserForTest([&](frmSuche& s) {
+        QTest::keyClicks(s.efINr(), QStringLiteral("12a"));
+        EXPECT_EQ(s.efINr()->text(), "12a");
+        QTest::mouseClick(s.pbOK(), Qt::LeftButton);
+        stayed = s.isVisible();
+    });
+    w.DataGrids_Fuellen(2);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("frmSuche")));
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("pbOK_Click")));
+    EXPECT_EQ(grid("gridMAIN").rowCount(), 0);
+    frmSuche::setUserForTest({});
+    // No trace with TRACE_PCS 0.
+    setSetting(QStringLiteral("TRACE_PCS"), 0);
+    QFile::remove(traceFile());
+    w.DataGrids_Fuellen(1);
+    EXPECT_FALSE(QFile::exists(traceFile()));
 }
 
 HEMORA_DB_TEST_SUITE(WardRequests);
