@@ -22,7 +22,7 @@ using namespace hemora;
 
 namespace {
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString cellText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 QVariant textParam(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 bool blank(const QVariant& v) { return v.isNull() || vb::trim(v.toString()).isEmpty(); }
 
@@ -101,7 +101,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
             geschlecht = QStringLiteral("-");
             if (!r.at(0).isNull()) name = vb::trim(r.at(0).toString());
             if (!r.at(1).isNull()) vorname = vb::trim(r.at(1).toString());
-            if (!r.at(2).isNull()) gebdat = dayFirst(vb::trim(text(r.at(3))));
+            if (!r.at(2).isNull()) gebdat = dayFirst(vb::trim(cellText(r.at(3))));
             if (!r.at(4).isNull()) geschlecht = vb::trim(r.at(4).toString());
             if (!r.at(5).isNull()) svnr = vb::trim(r.at(5).toString());
         }
@@ -133,7 +133,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
         const db::Recordset rs = db1.query(QStringLiteral("SELECT akstatus FROM patdat WHERE pnr = ? AND aktiv = -1") + filter +
                                                QStringLiteral(" ORDER BY aufnahme DESC"),
                                            params);
-        if (!rs.isEOF()) stored = vb::rtrim(text(rs.rows().front().at(0)));
+        if (!rs.isEOF()) stored = vb::rtrim(cellText(rs.rows().front().at(0)));
     }
 
     // 5. Station.
@@ -202,7 +202,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
                                            params);
         bool taken = false;
         for (const QVariantList& r : rs.rows()) {
-            const QString auf = text(r.at(0));
+            const QString auf = cellText(r.at(0));
             if (blank(r.at(1)) || blank(r.at(2))) {
                 // A suspicion before any named antibody counts a number and writes no row.
                 if (!r.at(3).isNull() && r.at(3).toInt() == -1 && !taken && settings::integer(QStringLiteral("AKS_VERDACHT_PRINT")) == 1) {
@@ -218,7 +218,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
                 QStringLiteral("SELECT intpd FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intpd"),
                 {vb::trim(sPNR), vb::trim(auf)});
             if (!anm.isEOF()) {
-                const QString date = yearFirst(text(anm.rows().front().at(0)).mid(12, 10));
+                const QString date = yearFirst(cellText(anm.rows().front().at(0)).mid(12, 10));
                 doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
                 // The wording reads only the value rows: the remark row carries its date, not its text.
                 doc.insert(vb::trim(auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", date, user);
@@ -236,13 +236,13 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
                                                filter + QStringLiteral(" ORDER BY aufnahme"),
                                            params);
         for (const QVariantList& r : rs.rows()) {
-            const QString auf = text(r.at(0));
+            const QString auf = cellText(r.at(0));
             doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
             if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
             doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
             // A screening without its user is stored with "0", as the writer stores every empty user.
-            doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", text(r.at(2)).left(10),
-                       text(r.at(3)));
+            doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", cellText(r.at(2)).left(10),
+                       cellText(r.at(3)));
             ++doc.lfdNr;
         }
     }
@@ -253,8 +253,8 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
                                                           "WHERE RTRIM(BEFUNDID) = ? AND RTRIM(KH) = ? ORDER BY AUFNAHME, HMRAUFNAHMEDATUM"),
                                            {vb::rtrim(doc.id), textParam(vb::rtrim(doc.kh))});
         for (const QVariantList& r : rs.rows()) {
-            const QString pnr = text(r.at(2));
-            const QString auf = text(r.at(3));
+            const QString pnr = cellText(r.at(2));
+            const QString auf = cellText(r.at(3));
             doc.stamp = HMLOCREP_1::GetWannEin4PatDat(pnr, auf, db1);
             doc.insert(auf, "Aufnahme", "", "AZ", Module7::GetAZ(pnr, auf, db1), "N", doc.stamp, QString(), pnr);
             ++doc.lfdNr;
