@@ -608,6 +608,19 @@ Upgrade patientNameSearch()
     return step;
 }
 
+// Version 38: the antibody differentiation's columns: the service code of each test medium's
+// setting row, and the request's number of media, external-finding mark and dispatch date.
+Upgrade antibodyDifferentiationColumns()
+{
+    Upgrade step;
+    step.version = 38;
+    step.addColumn(QStringLiteral("syspara"), text("KBEZREFLSTG", 20));
+    step.addColumn(QStringLiteral("ak_befun"), shortNum("manz"));
+    step.addColumn(QStringLiteral("ak_befun"), shortNum("extbefund"));
+    step.addColumn(QStringLiteral("ak_befun"), text("VersandDatum", 50));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -648,6 +661,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(donorAddresses());
     catalog.addUpgrade(requestListIndexes());
     catalog.addUpgrade(patientNameSearch());
+    catalog.addUpgrade(antibodyDifferentiationColumns());
 }
 
 }  // namespace hemora::schema
