@@ -609,7 +609,8 @@ Upgrade patientNameSearch()
 }
 
 // Version 38: the antibody differentiation's columns: the service code of each test medium's
-// setting row, and the request's number of media, external-finding mark and dispatch date.
+// setting row, the request's number of media, external-finding mark and dispatch date, and a
+// finding's remark as long as the screen allows with the sentence and date behind it.
 Upgrade antibodyDifferentiationColumns()
 {
     Upgrade step;
@@ -618,6 +619,7 @@ Upgrade antibodyDifferentiationColumns()
     step.addColumn(QStringLiteral("ak_befun"), shortNum("manz"));
     step.addColumn(QStringLiteral("ak_befun"), shortNum("extbefund"));
     step.addColumn(QStringLiteral("ak_befun"), text("VersandDatum", 50));
+    step.widen(QStringLiteral("Ak_anm"), col("Anm", Type::Memo));
     return step;
 }
 

@@ -122,7 +122,8 @@ void addWriterTables(Catalog& c)
           "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18 codevi:S wannVI:T18 "
           "manz:S extbefund:S VersandDatum:T50",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
-    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
+    // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
+    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S");
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
           {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).

@@ -696,7 +696,6 @@ void frmAntikUnt::CAbbrechen_Click()
     });
 }
 
-void frmAntikUnt::CWeiter_Click() { screens::showNotAvailable(CWeiter->text()); }
 
 // ---- closing -------------------------------------------------------------------------------------
 

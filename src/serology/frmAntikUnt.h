@@ -157,5 +157,6 @@ private:
     void storeDispatchDate(const QString& pnr, const QString& aufnahme, const QString& date);
     QString currentCell(int column) const;
 
+    void backToList();
     bool closing_ = false;
 };

@@ -377,7 +377,7 @@ TEST_P(AntikUntScreen, NewInvestigationThroughThePatientList)
     EXPECT_EQ(listed(s), QStringList{"100/0001"});  // shown at the next fill only
 }
 
-TEST_P(AntikUntScreen, ArchiveDisplayCancelAndTheCommitStillToCome)
+TEST_P(AntikUntScreen, ArchiveDisplayAndCancel)
 {
     setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
     patient(QStringLiteral("100"), QStringLiteral("Adam"));
@@ -388,8 +388,6 @@ TEST_P(AntikUntScreen, ArchiveDisplayCancelAndTheCommitStillToCome)
     s->pbKorvadoc->click();
     EXPECT_EQ(archive, QStringList{"100|||S|J"});
 
-    s->CWeiter->click();
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("&Weiter"))});
 
     // Cancel: back to the list, the remarks emptied, the entries kept, nothing stored.
     tick(s, 0);

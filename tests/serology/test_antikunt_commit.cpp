@@ -1,0 +1,229 @@
+// "&Weiter" of the antibody differentiation: an identification committed into the admission's open
+// request with its services, remarks, monthly count and findings print; the checks that keep the
+// panel open; and a request finished or withdrawn elsewhere, which takes nothing of this commit.
+#include "platform/Platform.h"
+#include "serology/AntikUntFixture.h"
+#include "serology/frmAkScree.h"
+#include "support/AfterStatement.h"
+
+namespace hemora::test {
+namespace {
+
+struct AntikUntCommit : AntikUntTest {
+    void SetUp() override
+    {
+        AntikUntTest::SetUp();
+        if (IsSkipped()) return;
+        // The start-up wiring books into patend; here a recorder takes the services in order.
+        Module5::services().Write_Leistung = [this](const QString& pnr, const QString& auf, const QString& k, long n, db::Database&) {
+            booked << QStringLiteral("%1/%2 %3 %4").arg(pnr, auf, k).arg(n);
+        };
+        savedPrints_ = serology::screeningPrints();
+        serology::screeningPrints().bgrbef_dru = [this](const QString& pnr, const QString& auf, short mode, db::Database&) {
+            printed << QStringLiteral("%1/%2 %3").arg(pnr, auf).arg(mode);
+        };
+    }
+    void TearDown() override
+    {
+        serology::screeningPrints() = savedPrints_;
+        AntikUntTest::TearDown();
+    }
+    // A request as the screening commit files it, with the admission's ward.
+    void screened(const QString& pnr, const QString& auf)
+    {
+        row("ak_befun", {"intak", "Pnr", "Aufnahme", "verdacht", "aktiv"}, {QStringLiteral("K") + pnr + auf, pnr, auf, -1, -1});
+        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {pnr + auf, pnr, auf, QStringLiteral("ST1"), -1});
+    }
+    frmAntikUnt* openOn(const QString& pnr, const QString& auf)
+    {
+        frmAntikUnt* s = open();
+        if (s) openRow(s, rowOf(s, pnr, auf));
+        return s;
+    }
+    QStringList akBefun(const QString& pnr, const QString& auf)
+    {
+        const auto rs = db().query(QStringLiteral("SELECT befund, verdacht, gefunden, code, manz, wannein FROM ak_befun "
+                                                  "WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                   {pnr, auf});
+        QStringList out;
+        if (rs.rows().empty()) return out;
+        for (const QVariant& v : rs.rows().front()) out << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+        return out;
+    }
+    QStringList printed;
+
+private:
+    serology::ScreeningPrints savedPrints_;
+};
+
+TEST_P(AntikUntCommit, RequestJourney)
+{
+    setSetting(QStringLiteral("ANZAHL_MILIEU"), 1);
+    setSetting(QStringLiteral("INAKTIV_AKSCREE_NO_AK"), 1);
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    screened(QStringLiteral("100"), QStringLiteral("0004"));
+    frmAntikUnt* s = openOn(QStringLiteral("100"), QStringLiteral("0004"));
+    ASSERT_TRUE(s);
+
+    tick(s, 0);
+    typeTitre(s, QStringLiteral("16"));
+    tick(s, 6);
+    clickAntigen(s, 0);
+    clickAntigen(s, 27, 2);
+    typeTitre(s, QStringLiteral("32"));
+    QTest::keyClicks(s->Txt_Anderer, QStringLiteral("Anti Wra"));
+    QTest::keyClick(s->Txt_Anderer, Qt::Key_Return);
+    for (QCheckBox* m : s->Chk_Medium) clickBox(m);
+    s->HScroll1->setValue(3);
+    s->Text1->setPlainText(QStringLiteral("Bitte\nkontrollieren"));
+    s->Text2->setPlainText(QStringLiteral("  intern"));
+    s->CWeiter->click();
+
+    const QString worked =
+        QStringLiteral("Anti D; Anti K; Anti D Titer = 1:16; K negativ; Kälteagglutinine positiv; Kälteagglutinine Titer 1:32; Anti Wra");
+    const QStringList stored = akBefun(QStringLiteral("100"), QStringLiteral("0004"));
+    ASSERT_EQ(stored.size(), 6);
+    EXPECT_EQ(stored.mid(0, 5), (QStringList{worked, "0", "-1", "12", "3"}));
+    EXPECT_EQ(stored.at(5), "2024.03.1514:22:01");
+    EXPECT_EQ(booked, (QStringList{"100/0004 AKD 3", "100/0004 AGNWP 1", "100/0004 KPAEAGG 1"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTpd FROM Ak_anm")), QStringList{"K1000004"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT Anm FROM Ak_anm")),
+              QStringList{"Bitte kontrollieren Antikörperdifferenzierung wurde durchgeführt am 15.03.2024"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT Anm FROM IntAnm")), QStringList{"  intern"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT anzahl || '/' || gefunden || '/' || ngefunden FROM akanz WHERE JJMM = '2403' AND STATION = 'ST1'")),
+              QStringList{"1/1/0"});
+    EXPECT_EQ(printed, QStringList{"100/0004 1"});
+    EXPECT_EQ(face(s), "list");
+    EXPECT_TRUE(listed(s).isEmpty());
+    EXPECT_FALSE(s->Command2->isEnabled());
+    EXPECT_EQ(s->Label16->text(), "1");
+    EXPECT_EQ(s->HScroll1->value(), 1);
+    closeScreen(s);
+
+    // A second admission: box 35 alone deactivates the screenings of the last negative admission.
+    for (const char* auf : {"0001", "0003"})
+        row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "aktiv"},
+            {QStringLiteral("S") + QString::fromLatin1(auf), QStringLiteral("100"), QString::fromLatin1(auf), QStringLiteral("negativ"), -1});
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "aktiv"}, {QStringLiteral("S3b"), QStringLiteral("100"), QStringLiteral("0003"), QVariant(), -1});
+    screened(QStringLiteral("100"), QStringLiteral("0005"));
+    booked.clear();
+    s = openOn(QStringLiteral("100"), QStringLiteral("0005"));
+    ASSERT_TRUE(s);
+    tick(s, 35);
+    s->CWeiter->click();
+    EXPECT_EQ(akBefun(QStringLiteral("100"), QStringLiteral("0005")).mid(0, 3),
+              (QStringList{"Kein Antikörper nachweisbar! 15.03.2024", "0", "0"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT Aufnahme FROM AK_SCREE WHERE aktiv = 0 ORDER BY INTAks")), (QStringList{"0003", "0003"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT anzahl || '/' || gefunden || '/' || ngefunden FROM akanz WHERE JJMM = '2403' AND STATION = 'ST1'")),
+              QStringList{"2/1/1"});
+    EXPECT_TRUE(booked.isEmpty());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_P(AntikUntCommit, ChecksKeepThePanelOpenWithNothingStored)
+{
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    screened(QStringLiteral("100"), QStringLiteral("0001"));
+    frmAntikUnt* s = openOn(QStringLiteral("100"), QStringLiteral("0001"));
+    ASSERT_TRUE(s);
+    s->CWeiter->click();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{"Sie haben weder ein Antikörperergebnis eingetragen noch den Hinweis auf keinen spezifischen Antiköper. "
+                          "Das Ergebnis kann in dieser Form nicht ausgewertet werden!"});
+    EXPECT_EQ(platform::script::shown().last().buttons, platform::vbOKOnly);
+
+    // 251 characters are refused, 250 stored whole.
+    platform::script::clearShown();
+    s->Txt_Anderer->setText(QStringLiteral("Anti ") + QString(246, QLatin1Char('x')));
+    s->make_erg();
+    ASSERT_EQ(finding(s).size(), 251);
+    s->CWeiter->click();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{"Das Ergebnis der Antikörpersuche kann NICHT gespeichert werden. Zeichenfolge zu lange (>250 Zeichen)!!!"});
+    EXPECT_EQ(platform::script::shown().last().buttons, platform::vbOKOnly | platform::vbCritical);
+    EXPECT_EQ(face(s), "entry");
+    EXPECT_EQ(akBefun(QStringLiteral("100"), QStringLiteral("0001")).at(0), "<NULL>");
+    EXPECT_TRUE(printed.isEmpty());
+
+    s->Txt_Anderer->setText(QStringLiteral("Anti ") + QString(245, QLatin1Char('x')));
+    s->make_erg();
+    s->CWeiter->click();
+    EXPECT_EQ(akBefun(QStringLiteral("100"), QStringLiteral("0001")).at(0), QStringLiteral("Anti ") + QString(245, QLatin1Char('x')));
+    EXPECT_EQ(face(s), "list");
+}
+
+// A request finished or withdrawn at another workstation after the panel opened takes nothing of
+// this commit, whichever way the user answers the error.
+TEST_P(AntikUntCommit, StaleRequestTakesNothing)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        int choice;
+    } cases[] = {
+        {"withdrawn, go on", "UPDATE ak_befun SET aktiv = 0", ErrDesk::ContinueNext},
+        {"withdrawn, leave", "UPDATE ak_befun SET aktiv = 0", ErrDesk::LeaveProcedure},
+        {"finished, go on", "UPDATE ak_befun SET code = 7, befund = 'Anti E', gefunden = -1", ErrDesk::ContinueNext},
+        {"finished, leave", "UPDATE ak_befun SET code = 7, befund = 'Anti E', gefunden = -1", ErrDesk::LeaveProcedure},
+    };
+    setSetting(QStringLiteral("INAKTIV_AKSCREE_NO_AK"), 1);
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM ak_befun"));
+        db().execute(QStringLiteral("DELETE FROM AK_SCREE"));
+        db().execute(QStringLiteral("DELETE FROM Pat_stat"));
+        row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "aktiv"},
+            {QStringLiteral("S1"), QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("negativ"), -1});
+        screened(QStringLiteral("100"), QStringLiteral("0002"));
+        frmAntikUnt* s = openOn(QStringLiteral("100"), QStringLiteral("0002"));
+        ASSERT_TRUE(s);
+        tick(s, 35);
+        s->Text1->setPlainText(QStringLiteral("Bemerkung"));
+        openAnother().execute(QString::fromLatin1(c.change));
+        const QStringList before = dbColumn(QStringLiteral("SELECT befund || '/' || code FROM ak_befun WHERE code IS NOT NULL"));
+        const int errors = ErrDesk::instance().errorsShown();
+        ErrDesk::instance().scriptChoices({c.choice});
+        s->CWeiter->click();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), errors + 1);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT befund || '/' || code FROM ak_befun WHERE code IS NOT NULL")), before);
+        EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("aktiv = -1")), 1);
+        EXPECT_EQ(count(QStringLiteral("Ak_anm")) + count(QStringLiteral("akanz")), 0);
+        EXPECT_TRUE(booked.isEmpty());
+        EXPECT_TRUE(printed.isEmpty());
+        EXPECT_EQ(face(s), "list");
+        EXPECT_TRUE(s->CWeiter->isEnabled());
+        closeScreen(s);
+    }
+}
+
+// Steps 9 and 10 stand or fall together: a request finished between the read and the update
+// leaves the screenings active.
+TEST_P(AntikUntCommit, RequestFinishedBeforeTheUpdateUndoesTheDeactivation)
+{
+    setSetting(QStringLiteral("INAKTIV_AKSCREE_NO_AK"), 1);
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    row("AK_SCREE", {"INTAks", "pnr", "Aufnahme", "erg", "aktiv"},
+        {QStringLiteral("S1"), QStringLiteral("100"), QStringLiteral("0001"), QStringLiteral("negativ"), -1});
+    screened(QStringLiteral("100"), QStringLiteral("0002"));
+    frmAntikUnt* s = openOn(QStringLiteral("100"), QStringLiteral("0002"));
+    ASSERT_TRUE(s);
+    tick(s, 35);
+    // The other commit lands after this one read its open request: the update finds no open row.
+    db::Database other = openAnother();
+    AfterStatement between(QStringLiteral("SELECT pnr, aufnahme, intak FROM ak_befun"),
+                           [&] { other.execute(QStringLiteral("UPDATE ak_befun SET code = 7, befund = 'Anti E'")); });
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    s->CWeiter->click();
+    EXPECT_TRUE(between.fired());
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT befund FROM ak_befun")), QStringList{"Anti E"});
+    EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("aktiv = -1")), 1);
+    EXPECT_EQ(count(QStringLiteral("akanz")) + count(QStringLiteral("Ak_anm")), 0);
+    EXPECT_TRUE(printed.isEmpty());
+}
+
+HEMORA_DB_TEST_SUITE(AntikUntCommit);
+
+}  // namespace
+}  // namespace hemora::test
