@@ -225,6 +225,7 @@ void frmAntikUnt::CWeiter_Click()
             check.transferTail = QStringLiteral("  Soll dieser Befund ins Korvadoc übertragen werden ?");
             check.traceMessages = false;
             check.resetValidationOnDeclined = true;
+            check.askAgainAfterNo = true;
             if (const auto& ask = lookupServices().CheckKorvadoc) ask(check, dbAnt);
         }
         // The findings print follows every answer of the archive.

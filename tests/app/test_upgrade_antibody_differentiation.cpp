@@ -1,6 +1,6 @@
 // A database of an earlier version gets the antibody differentiation's columns: the media's
-// service code in the settings and the request's number of media, external mark and dispatch
-// date; every row stays, and the new columns start empty.
+// service code in the settings, the request's number of media, external mark and dispatch date,
+// and a finding's remark as long as the screen allows; every row stays, the new columns start empty.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
@@ -57,6 +57,12 @@ TEST_P(UpgradeAntibodyDifferentiation, ColumnsAddedRowsKept)
     EXPECT_EQ(db.execute(QStringLiteral("UPDATE ak_befun SET manz = 3, extbefund = 1, VersandDatum = ? WHERE intak = 'K1'"), {date}), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT VersandDatum FROM ak_befun WHERE intak = 'K1'"))->toString(), date);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT manz FROM ak_befun WHERE intak = 'K1'"))->toInt(), 3);
+
+    // A finding's remark as long as the screen takes it, with the sentence and date behind it.
+    db.execute(QStringLiteral("INSERT INTO Ak_anm (INTpd, pnr, Aufnahme, Anm, aktiv) VALUES ('K1', 'P1', '0001', 'alt', -1)"));
+    const QString remark = QString(1024, QLatin1Char('r')) + QStringLiteral(" Antikörperdifferenzierung wurde durchgeführt am 15.03.2024");
+    db.execute(QStringLiteral("UPDATE Ak_anm SET Anm = ? WHERE INTpd = 'K1'"), {remark});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Anm FROM Ak_anm WHERE INTpd = 'K1'"))->toString(), remark);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeAntibodyDifferentiation, testing::ValuesIn(hemora::test::engines()),

@@ -3,13 +3,22 @@
 // panel open; and a request finished or withdrawn elsewhere, which takes nothing of this commit.
 #include "platform/Platform.h"
 #include "serology/AntikUntFixture.h"
+#include "archive/ArchiveTables.h"
+#include "archive/exchange/Korvadoc.h"
 #include "serology/frmAkScree.h"
 #include "support/AfterStatement.h"
+
+#include <functional>
 
 namespace hemora::test {
 namespace {
 
 struct AntikUntCommit : AntikUntTest {
+    void addTables(schema::Catalog& c) override
+    {
+        AntikUntTest::addTables(c);
+        if (!c.table(QStringLiteral("LINDGAUBefundKommunikation"))) schema::addArchiveTables(c);
+    }
     void SetUp() override
     {
         AntikUntTest::SetUp();
@@ -18,6 +27,7 @@ struct AntikUntCommit : AntikUntTest {
         Module5::services().Write_Leistung = [this](const QString& pnr, const QString& auf, const QString& k, long n, db::Database&) {
             booked << QStringLiteral("%1/%2 %3 %4").arg(pnr, auf, k).arg(n);
         };
+        modLindgau4dll::installArchiveServices();
         savedPrints_ = serology::screeningPrints();
         serology::screeningPrints().bgrbef_dru = [this](const QString& pnr, const QString& auf, short mode, db::Database&) {
             printed << QStringLiteral("%1/%2 %3").arg(pnr, auf).arg(mode);
@@ -50,6 +60,9 @@ struct AntikUntCommit : AntikUntTest {
         for (const QVariant& v : rs.rows().front()) out << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
         return out;
     }
+    void screenedFor(const QString& pnr, const QString& auf) { screened(pnr, auf); }
+    frmAntikUnt* openOnFor(const QString& pnr, const QString& auf) { return openOn(pnr, auf); }
+    void closeFor(frmAntikUnt* s) { closeScreen(s); }
     QStringList printed;
 
 private:
@@ -221,6 +234,137 @@ TEST_P(AntikUntCommit, RequestFinishedBeforeTheUpdateUndoesTheDeactivation)
     EXPECT_EQ(count(QStringLiteral("AK_SCREE"), QStringLiteral("aktiv = -1")), 1);
     EXPECT_EQ(count(QStringLiteral("akanz")) + count(QStringLiteral("Ak_anm")), 0);
     EXPECT_TRUE(printed.isEmpty());
+}
+
+using Enter = std::function<void(frmAntikUnt*)>;
+
+// Commits one new admission of patient 100 with these entries; returns its number.
+QString commitOne(AntikUntCommit& t, const Enter& enter)
+{
+    static int n = 10;
+    const QString auf = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+    t.screenedFor(QStringLiteral("100"), auf);
+    frmAntikUnt* s = t.openOnFor(QStringLiteral("100"), auf);
+    if (!s) return auf;
+    enter(s);
+    s->CWeiter->click();
+    t.closeFor(s);
+    return auf;
+}
+
+TEST_P(AntikUntCommit, FindingSuspicionAndCount)
+{
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    const QString date = QStringLiteral(" 15.03.2024");
+    struct Case {
+        const char* name;
+        QList<QPair<const char*, QVariant>> settings;
+        Enter enter;
+        QString befund;
+        const char* verdacht;
+        const char* gefunden;
+        const char* counted;  // gefunden/ngefunden added
+    } cases[] = {
+        {"box 35 alone", {}, [](frmAntikUnt* s) { tick(s, 35); }, "Kein Antikörper nachweisbar!" + date, "0", "0", "0/1"},
+        {"box 35 without the date", {{"AK_BEFUND_WITH_DATUM", 0}}, [](frmAntikUnt* s) { tick(s, 35); }, "Kein Antikörper nachweisbar!",
+         "0", "0", "0/1"},
+        {"box 35 and cold agglutinins with the archive", {{"BEFUND_LINDGAU", 1}, {"LGAPORTWERK_TRYS2READ_WAIT_MILLISECS", 0}},
+         [](frmAntikUnt* s) {
+             tick(s, 35);
+             clickAntigen(s, 27, 2);
+         },
+         "Kein Antikörper nachweisbar!; Kälteagglutinine positiv" + date, "0", "0", "1/0"},
+        {"Check1 with an antibody", {}, [](frmAntikUnt* s) {
+             tick(s, 0);
+             clickBox(s->Check1);
+         },
+         "Keine spezifischen Antikörper nachweisbar!" + date, "-1", "-1", "1/0"},
+        {"Check1 alone", {}, [](frmAntikUnt* s) { clickBox(s->Check1); }, "Keine spezifischen Antikörper nachweisbar!" + date, "0", "0",
+         "1/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::applyBuiltIns();
+        for (const auto& [key, v] : c.settings) setSetting(QString::fromLatin1(key), v);
+        db().execute(QStringLiteral("DELETE FROM akanz"));
+        const QString auf = commitOne(*this, c.enter);
+        const QStringList stored = akBefun(QStringLiteral("100"), auf);
+        ASSERT_EQ(stored.size(), 6);
+        EXPECT_EQ(stored.mid(0, 3), (QStringList{c.befund, QString::fromLatin1(c.verdacht), QString::fromLatin1(c.gefunden)}));
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT gefunden || '/' || ngefunden FROM akanz")), QStringList{QString::fromLatin1(c.counted)});
+    }
+}
+
+TEST_P(AntikUntCommit, ServicesByMediaExternalFindingAntigensAndColdAgglutinins)
+{
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    row("syspara", {"BEZEICHNUN", "WERT", "AKTIV", "KBEZREFLSTG"}, {QStringLiteral("AK_SCR_NAME1"), QStringLiteral("LISS"), -1, QStringLiteral("AKI/X")});
+    const auto media = [](std::initializer_list<int> boxes) {
+        return [boxes](frmAntikUnt* s) {
+            for (int m : boxes) clickBox(s->Chk_Medium[m]);
+        };
+    };
+    struct Case {
+        const char* name;
+        short verrVarden;
+        Enter enter;
+        QStringList services;
+    } cases[] = {
+        {"three media together", 0, [&](frmAntikUnt* s) { tick(s, 0); media({0, 1, 2})(s); }, {"AKD 3"}},
+        {"one medium alone", 0, [&](frmAntikUnt* s) { tick(s, 0); media({1})(s); }, {}},
+        {"each medium, the configured code first", 1, [&](frmAntikUnt* s) { tick(s, 0); media({0, 2})(s); }, {"AKI/X 1", "AKI/P 1"}},
+        {"external finding without media", 0, [&](frmAntikUnt* s) {
+             tick(s, 0);
+             clickBox(s->Check2);
+             clickAntigen(s, 0);
+             clickAntigen(s, 1);
+             clickAntigen(s, 27, 2);
+         },
+         {"EXTAKI 1", "KPAEAGG 1"}},
+        {"external finding with media and antigens", 0, [&](frmAntikUnt* s) {
+             tick(s, 0);
+             clickBox(s->Check2);
+             media({0, 1})(s);
+             clickAntigen(s, 0);
+             clickAntigen(s, 1);
+         },
+         {"EXTAKI 1", "AKD 2", "AGNWP 2"}},
+        {"no antibody named", 0, [&](frmAntikUnt* s) {
+             tick(s, 35);
+             media({0, 1, 2})(s);
+             clickAntigen(s, 27);
+         },
+         {"KPAEAGG 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSetting(QStringLiteral("VERR_VARDEN"), c.verrVarden);
+        booked.clear();
+        const QString auf = commitOne(*this, c.enter);
+        QStringList expected;
+        for (const QString& sv : c.services) expected << QStringLiteral("100/") + auf + QLatin1Char(' ') + sv;
+        EXPECT_EQ(booked, expected);
+    }
+}
+
+// No answer from the archive: this commit keeps asking after No until Yes, then prints; the
+// finding is marked for validation (no physician code).
+TEST_P(AntikUntCommit, ArchiveWithoutAnswerAsksAgainUntilYes)
+{
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    setSetting(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"), 0);
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    platform::script::answer(platform::vbOK);
+    platform::script::answer(platform::vbNo);
+    platform::script::answer(platform::vbNo);
+    platform::script::answer(platform::vbYes);
+    const QString auf = commitOne(*this, [](frmAntikUnt* s) { tick(s, 0); });
+    const QString question = QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten   -  Befundung weiter führen ?");
+    EXPECT_EQ(platform::script::shownPrompts(),
+              (QStringList{"Ohne AZ ist keine Korvadoc Abfrage möglich!", question, question, question}));
+    EXPECT_EQ(platform::script::shown().at(1).title, "Antikörperbestimmung");
+    EXPECT_EQ(printed, QStringList{QStringLiteral("100/") + auf + QStringLiteral(" 1")});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT codevi FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{"-10"});
 }
 
 HEMORA_DB_TEST_SUITE(AntikUntCommit);
