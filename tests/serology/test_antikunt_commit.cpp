@@ -367,6 +367,66 @@ TEST_P(AntikUntCommit, ArchiveWithoutAnswerAsksAgainUntilYes)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT codevi FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{"-10"});
 }
 
+TEST_P(AntikUntCommit, MediaCountExternalMarkRemarksAndPrintGates)
+{
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    struct Case {
+        const char* name;
+        QList<QPair<const char*, QVariant>> settings;
+        Enter enter;
+        const char* manz;
+        const char* extbefund;
+        QStringList remarks;  // Ak_anm, then IntAnm
+        bool printed;
+    } cases[] = {
+        {"count and external mark stored", {{"ANZAHL_MILIEU", 1}, {"EXTERNE_UNTERSUCHUNG", 1}}, [](frmAntikUnt* s) {
+             tick(s, 0);
+             s->HScroll1->setValue(2);
+             clickBox(s->Check2);
+         },
+         "2", "1", {}, true},
+        {"neither without their settings", {}, [](frmAntikUnt* s) {
+             tick(s, 0);
+             clickBox(s->Check2);
+         },
+         "<NULL>", "<NULL>", {}, true},
+        {"blank remarks file nothing", {}, [](frmAntikUnt* s) {
+             tick(s, 0);
+             s->Text1->setPlainText(QStringLiteral("  \n "));
+             s->Text2->setPlainText(QStringLiteral("   "));
+         },
+         "<NULL>", "<NULL>", {}, true},
+        {"remark without the sentence, internal remark with its line break", {{"AK_BEFUND_WITH_DATUM", 0}}, [](frmAntikUnt* s) {
+             tick(s, 0);
+             s->Text1->setPlainText(QStringLiteral("kurz"));
+             s->Text2->setPlainText(QStringLiteral(" a\nb"));
+         },
+         "<NULL>", "<NULL>", {"kurz", " a b"}, true},
+        {"a remark of the full length", {}, [](frmAntikUnt* s) {
+             tick(s, 0);
+             s->Text1->setPlainText(QString(1024, QLatin1Char('r')));
+         },
+         "<NULL>", "<NULL>", {QString(1024, QLatin1Char('r')) + QStringLiteral(" Antikörperdifferenzierung wurde durchgeführt am 15.03.2024")},
+         true},
+        {"no print with output mode 0", {{"BGR_BEF_DRU_B_AK_DIFF", 0}}, [](frmAntikUnt* s) { tick(s, 0); }, "<NULL>", "<NULL>", {}, false},
+        {"no print without PRINTBEF_AK", {{"PRINTBEF_AK", 0}}, [](frmAntikUnt* s) { tick(s, 0); }, "<NULL>", "<NULL>", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::applyBuiltIns();
+        for (const auto& [key, v] : c.settings) setSetting(QString::fromLatin1(key), v);
+        db().execute(QStringLiteral("DELETE FROM Ak_anm"));
+        db().execute(QStringLiteral("DELETE FROM IntAnm"));
+        printed.clear();
+        const QString auf = commitOne(*this, c.enter);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT manz FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{QString::fromLatin1(c.manz)});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT extbefund FROM ak_befun WHERE aufnahme = ?"), {auf}),
+                  QStringList{QString::fromLatin1(c.extbefund)});
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT Anm FROM Ak_anm")) + dbColumn(QStringLiteral("SELECT Anm FROM IntAnm")), c.remarks);
+        EXPECT_EQ(printed.size(), c.printed ? 1 : 0);
+    }
+}
+
 HEMORA_DB_TEST_SUITE(AntikUntCommit);
 
 }  // namespace
