@@ -427,6 +427,39 @@ TEST_P(AntikUntCommit, MediaCountExternalMarkRemarksAndPrintGates)
     }
 }
 
+// With the archive in use the stored finding is marked: the physician's code, else to be validated.
+TEST_P(AntikUntCommit, ValidationMarkOfTheStoredFinding)
+{
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    setSetting(QStringLiteral("PRINTBEF_AK"), 0);
+    struct Case {
+        const char* name;
+        const char* arzt;
+        short vidierung;
+        bool kisnr;
+        const char* codevi;
+    } cases[] = {
+        {"physician", "A1", 0, true, "12"},
+        {"no physician code", "", 0, true, "-10"},
+        {"validation through the archive", "A1", 1, true, "-10"},
+        {"no case number", "A1", 0, false, "-10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gUserArztCode = QString::fromLatin1(c.arzt);
+        setSetting(QStringLiteral("LINDGAU_VIDIERUNG"), c.vidierung);
+        const QString auf = commitOne(*this, [&](frmAntikUnt* s) {
+            if (c.kisnr)
+                row("Patdat", {"intpd", "pnr", "Aufnahme", "kisnr", "aktiv"},
+                    {QStringLiteral("D") + s->Label4->text(), QStringLiteral("100"), s->Label4->text(), QStringLiteral("KH000001"), -1});
+            tick(s, 0);
+        });
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT codevi FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{QString::fromLatin1(c.codevi)});
+    }
+    gUserArztCode.clear();
+}
+
 HEMORA_DB_TEST_SUITE(AntikUntCommit);
 
 }  // namespace
