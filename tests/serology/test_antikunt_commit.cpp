@@ -5,8 +5,13 @@
 #include "serology/AntikUntFixture.h"
 #include "archive/ArchiveTables.h"
 #include "archive/exchange/Korvadoc.h"
+#include "controls/frmAnmerkung.h"
+#include "core/FindingsState.h"
+#include "platform/PlatformPrintWait.h"
 #include "serology/frmAkScree.h"
 #include "support/AfterStatement.h"
+
+#include <QTimer>
 
 #include <functional>
 
@@ -457,6 +462,93 @@ TEST_P(AntikUntCommit, ValidationMarkOfTheStoredFinding)
         });
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT codevi FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{QString::fromLatin1(c.codevi)});
     }
+    gUserArztCode.clear();
+}
+
+// The archive reader as the exchange describes it: after `answerAfterPauses` pauses it writes its
+// answer into the request row of its key under the 20-character case number.
+struct AkReader {
+    db::Database conn;
+    QString answer, comment;
+    int answerAfterPauses = 1, pauses = 0;
+    QStringList commandLine;
+    void onPause(int)
+    {
+        ++pauses;
+        for (const platform::ShellCall& c : platform::shellCalls())
+            if (c.kind == QLatin1String("StartProgram") && c.target.endsWith(QLatin1String("LDGAReadBef.exe"))) commandLine = c.arguments;
+        if (answer.isEmpty() || commandLine.size() != 4 || pauses != answerAfterPauses) return;
+        conn.execute(QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ?, ANMerkung = ?, AZ = ? WHERE BefundId = ?"),
+                     {answer, comment, modLindgau4dll::widenAZ(commandLine.at(0)), commandLine.at(1)});
+    }
+};
+
+TEST_P(AntikUntCommit, AnswersOfTheArchive)
+{
+    AkReader reader;
+    reader.conn = openAnother();
+    platform::setPauseObserverForTest([&](int ms) { reader.onPause(ms); });
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    setSetting(QStringLiteral("LGAPORTWERK_TRYS2READ"), 4);
+    setSetting(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"), 1);
+    setSetting(QStringLiteral("WIN7APP_PATH"), QStringLiteral("C:\\hmro_ws"));
+    gUserArztCode = QStringLiteral("A12");
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    const QString neinTail = QStringLiteral("Daten weichen ab  Soll dieser Befund ins Korvadoc übertragen werden ?\r\nDie Diskrepanz ist abzuklären");
+    struct Case {
+        const char* answer;
+        int afterPauses, testMode;
+        QList<int> answers;
+        bool remark;
+        QStringList prompts;
+        const char* codevi;
+        int flag;
+    } cases[] = {
+        {"JA", 3, 0, {}, false, {}, "12", -1},
+        {"NEIN", 1, 0, {platform::vbNo}, false, {neinTail}, "-10", 0},
+        {"NEIN", 1, 0, {platform::vbYes}, true, {neinTail}, "12", -1},
+        {"JAMOREKIS", 1, 0, {}, true, {}, "12", -1},
+        {"NODATA", 1, 0, {}, false, {}, "12", -1},
+        {"NODATA", 1, 1, {}, false, {QStringLiteral("Keine Korvadocdaten vorhanden !")}, "12", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + (c.answers.isEmpty() ? "" : c.answers.first() == platform::vbNo ? " No" : " Yes"));
+        setSetting(QStringLiteral("HEMORA_TESTMODUS"), c.testMode);
+        reader.answer = QString::fromLatin1(c.answer);
+        reader.comment = QStringLiteral("Daten weichen ab");
+        reader.answerAfterPauses = c.afterPauses;
+        reader.pauses = 0;
+        reader.commandLine.clear();
+        platform::clearShellCalls();
+        platform::script::clearShown();
+        for (int a : c.answers) platform::script::answer(a);
+        QString info;
+        printed.clear();
+        const QString auf = commitOne(*this, [&](frmAntikUnt* s) {
+            row("Patdat", {"intpd", "pnr", "Aufnahme", "kisnr", "aktiv"},
+                {QStringLiteral("D") + s->Label4->text(), QStringLiteral("100"), s->Label4->text(), QStringLiteral("KH000001    00000001"), -1});
+            tick(s, 0);
+            // The remark dialog is saved once it shows.
+            if (c.remark)
+                QTimer::singleShot(0, [&] {
+                    if (auto* d = qobject_cast<frmAnmerkung*>(QApplication::activeModalWidget())) {
+                        if (auto* l = d->findChild<QLabel*>(QStringLiteral("lInfo"))) info = l->text();
+                        d->text1()->setPlainText(QStringLiteral("Begründung der Übertragung"));
+                        d->pbSave_Click();
+                    }
+                });
+        });
+        EXPECT_EQ(platform::script::shownPrompts(), c.prompts);
+        EXPECT_EQ(printed.size(), 1);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT codevi FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{QString::fromLatin1(c.codevi)});
+        EXPECT_EQ(gBefundValidateOnPrint, c.flag);
+        EXPECT_EQ(count(QStringLiteral("Dat_An"), QStringLiteral("Aufnahme = ?"), {auf}), c.remark ? 1 : 0);
+        if (QLatin1String(c.answer) == QLatin1String("JAMOREKIS")) {
+            EXPECT_EQ(info, frmAnmerkung::lessInformationInfo());
+        }
+    }
+    platform::setPauseObserverForTest(nullptr);
+    reader.conn.close();
     gUserArztCode.clear();
 }
 
