@@ -43,6 +43,7 @@
 #include "serology/Module10.h"
 #include "serology/frmBgranalyse.h"
 #include "serology/frmAkScree.h"
+#include "serology/frmAntikUnt.h"
 #include "serology/FrmBgrDetail.h"
 #include "serology/coombs/frmCoomb.h"
 #include "serology/diamed/FrmDiErg.h"
@@ -223,6 +224,12 @@ void registerScreens()
         akscree.create = [] { return new frmAkScree; };
         akscree.opened = [](QWidget* w) { static_cast<frmAkScree*>(w)->Form_Load(); };
         screens::registerScreen(QStringLiteral("frmAkScree"), akscree);
+        // The antibody differentiation, opened by the command AKSUCHE, the admission store and the
+        // blood-group analysis; its close enables the item again.
+        screens::ScreenHooks antikUnt;
+        antikUnt.create = [] { return new frmAntikUnt; };
+        antikUnt.opened = [](QWidget* w) { static_cast<frmAntikUnt*>(w)->Form_Load(); };
+        screens::registerScreen(QStringLiteral("frmAntikUnt"), antikUnt);
         // Transfusion recording; it enables its menu items itself when it closes.
         screens::ScreenHooks verabreicht;
         verabreicht.create = [] { return new frmKonsVerabreicht; };

@@ -649,6 +649,21 @@ Upgrade archiveTransfusionReports()
     return step;
 }
 
+// Version 41: the antibody differentiation's columns: the service code of each test medium's
+// setting row, the request's number of media, external-finding mark and dispatch date, and a
+// finding's remark as long as the screen allows with the sentence and date behind it.
+Upgrade antibodyDifferentiationColumns()
+{
+    Upgrade step;
+    step.version = 41;
+    step.addColumn(QStringLiteral("syspara"), text("KBEZREFLSTG", 20));
+    step.addColumn(QStringLiteral("ak_befun"), shortNum("manz"));
+    step.addColumn(QStringLiteral("ak_befun"), shortNum("extbefund"));
+    step.addColumn(QStringLiteral("ak_befun"), text("VersandDatum", 50));
+    step.widen(QStringLiteral("Ak_anm"), col("Anm", Type::Memo));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -692,6 +707,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitBarcodeBloodGroups());
     catalog.addUpgrade(diamedCardArchive());
     catalog.addUpgrade(archiveTransfusionReports());
+    catalog.addUpgrade(antibodyDifferentiationColumns());
 }
 
 }  // namespace hemora::schema

@@ -7,10 +7,11 @@ namespace hemora::schema {
 void addStartupTables(Catalog& catalog)
 {
     // Site settings; rows are made outside the program, which only updates WERT. A key may stand
-    // in several rows, so the table has no key.
+    // in several rows, so the table has no key. KBEZREFLSTG: on the rows of the antibody test media,
+    // the code of the service billed for that medium.
     catalog.add({QStringLiteral("syspara"),
                  {text("BEZEICHNUN", 50), text("WERT", 255), text("BESCHREIBU", 255), text("EINHEIT", 20),
-                  text("GRENZEN", 50), col("AKTIV", Type::Bool), text("DATUM", 10)},
+                  text("GRENZEN", 50), col("AKTIV", Type::Bool), text("DATUM", 10), text("KBEZREFLSTG", 20)},
                  {},
                  {{QStringLiteral("syspara_bez"), {QStringLiteral("BEZEICHNUN")}, false}}});
 

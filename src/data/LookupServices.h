@@ -40,6 +40,7 @@ struct KorvadocCheck {
     bool askCancelOnDeclined = false;      // declined "NEIN": "Befundung komplett abbrechen ?", Yes stops
     bool resetValidationOnDeclined = false;  // declined "NEIN": the admission's marks back to open
     bool remarkWindow = true;  // accepted "NEIN" and "JAMOREKIS" ask for a remark (a plain print asks none)
+    bool askAgainAfterNo = false;  // no answer in time: No keeps waiting and asks again after each pause; Yes goes on
 };
 struct KorvadocAnswer {
     bool stop = false;       // no answer in time and the user stopped, the finding was cancelled, or the check was left

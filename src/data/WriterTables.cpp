@@ -115,11 +115,15 @@ void addWriterTables(Catalog& c)
     // Serology test requests; the result columns belong to the test workstations (gefunden and
     // befund of ak_befun are read by the antibody summary).
     // `code` stays empty until the finding is entered (an open request); `codevi` is the code of
-    // the result's validation (-10: validated through the archive interface).
+    // the result's validation (-10: validated through the archive interface). `VersandDatum` is the
+    // dispatch date as typed into the work list, `manz` the number of test media, `extbefund` 1 for
+    // a finding made outside.
     table(c, "ak_befun",
-          "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18 codevi:S wannVI:T18",
+          "intak:T60 Pnr:T20 " AUF "verdacht:S aktiv:S gefunden:S befund:T255 code:L wannein:T18 codevi:S wannVI:T18 "
+          "manz:S extbefund:S VersandDatum:T50",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
-    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:T255 aktiv:S");
+    // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
+    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S");
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
           {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).

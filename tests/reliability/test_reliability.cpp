@@ -81,6 +81,20 @@ public:
             db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
                        {pnr, pnr});
         }
+        // Open antibody differentiations, each patient with a negative screening of an earlier admission
+        // (seeded numbers: "000" after the letter).
+        for (int i = 0; i < 300; ++i) {
+            const QString pnr = QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, aktiv) VALUES (?, ?, 'Kill', 'Test', -1)"),
+                       {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv) VALUES (?, ?, '0001', 'negativ', -1)"),
+                       {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, verdacht, aktiv) VALUES (?, ?, '0002', -1, -1)"),
+                       {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0002', -1)"), {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0002', 'STAT1', -1)"),
+                       {pnr, pnr});
+        }
         // The unit world: a ward, a product that needs a crossmatch, a supplier, and standing
         // requests for many units (the shared one R0000000 and one for each workstation).
         db.execute(QStringLiteral("INSERT INTO konten (konto, stat, aktiv) VALUES ('K1', 'STAT1', -1)"));
@@ -424,6 +438,24 @@ void expectExportedWithPosition(db::Database& db, const QString& pcsFile, const 
             << n.toStdString() << ": an acknowledged export is not marked";
 }
 
+// Antibody identifications: an acknowledged one stands with its finding; a finished request and
+// the deactivated negative screening of its patient go together, never one without the other.
+void expectWholeIdentifications(db::Database& db, const QStringList& acked)
+{
+    for (const QString& pnr : acked)
+        EXPECT_EQ(rows(db, QStringLiteral("ak_befun"), QStringLiteral("pnr = ? AND aktiv = -1 AND code IS NOT NULL AND befund LIKE 'Kein%'"),
+                       {pnr}),
+                  1)
+            << pnr.toStdString() << ": an acknowledged identification is lost";
+    db.forEachRow(QStringLiteral("SELECT b.pnr, CASE WHEN b.code IS NULL THEN 0 ELSE 1 END, "
+                                 "(SELECT COUNT(*) FROM AK_SCREE s WHERE s.pnr = b.pnr AND s.aktiv = 0) "
+                                 "FROM ak_befun b WHERE b.pnr LIKE 'A000%' AND b.aktiv = -1"),
+                  {}, [&](const QVariantList& r) {
+                      EXPECT_EQ(r.at(1).toInt(), r.at(2).toInt())
+                          << r.at(0).toString().toStdString() << ": finding and screening deactivation stored apart";
+                  });
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
@@ -530,6 +562,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("pcsexport")) {
             ackedAll << acked;
             expectExportedWithPosition(db, site.pcsStandIn(), ackedAll);
+        } else if (write == QLatin1String("antibody")) {
+            ackedAll << acked;
+            expectWholeIdentifications(db, ackedAll);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -588,7 +623,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"},
                                          Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"},
                                          Case{DbEngine::SQLite, "akstatus"}, Case{DbEngine::Odbc, "akstatus"},
-                                         Case{DbEngine::SQLite, "pcsexport"}, Case{DbEngine::Odbc, "pcsexport"}),
+                                         Case{DbEngine::SQLite, "pcsexport"}, Case{DbEngine::Odbc, "pcsexport"},
+                                         Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -703,6 +739,34 @@ TEST_P(CopyRaceTest, WithdrawalsAtOnceLeaveOneCurrentRequest)
     expectConsistent(db, QStringLiteral("after the race"));
     EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002' AND aktiv = -1")), 1);
     EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002'")), 3 * each + 1);
+}
+
+// Two workstations committing antibody identifications from the top of the same work list: each
+// request is finished by one of them, with one finding, one remark and one screening deactivation.
+TEST_P(CopyRaceTest, IdentificationsAtOnceFinishEachRequestOnce)
+{
+    Site site(GetParam().engine);
+    const int each = qEnvironmentVariableIntValue("HEMORA_DRAWS") > 0 ? qEnvironmentVariableIntValue("HEMORA_DRAWS") : 20;
+    std::vector<std::unique_ptr<QProcess>> children;
+    site.startTogether();
+    for (int w = 0; w < 2; ++w) children.push_back(site.start(QStringLiteral("antibody"), each, QStringLiteral("WS%1").arg(w + 1)));
+    ASSERT_TRUE(site.go(2)) << "the workstations did not come up";
+    ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
+    QStringList stored;
+    for (int w = 0; w < 2; ++w) {
+        QProcess& c = *children[size_t(w)];
+        const QStringList acked = lines(c);
+        if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0) ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, acked);
+        EXPECT_EQ(acked.size(), each);
+        for (const QString& a : acked)
+            if (!a.startsWith(QLatin1String("lost "))) stored << a;
+    }
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectWholeIdentifications(db, stored);
+    EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << "a request stored by both workstations";
+    EXPECT_EQ(rows(db, QStringLiteral("ak_befun"), QStringLiteral("pnr LIKE 'A000%' AND code IS NOT NULL")), stored.size());
+    EXPECT_EQ(rows(db, QStringLiteral("Ak_anm"), QStringLiteral("pnr LIKE 'A000%'")), stored.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, CopyRaceTest, testing::Values(Case{DbEngine::SQLite, "rowcopy"}, Case{DbEngine::Odbc, "rowcopy"}),

@@ -95,6 +95,7 @@ TEST_P(BgrSide, AntibodyResultOpensTheExaminationThroughTheMenuCommand)
     ak->setEnabled(true);
 
     // Not registered: the command's box, and the item stays as it was.
+    screens::unregisterScreen(QStringLiteral("frmAntikUnt"));
     s->pbAKErgebnis->click();
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("A&K-Differenzierung"))});
     EXPECT_TRUE(ak->isEnabled());

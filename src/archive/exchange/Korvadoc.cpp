@@ -131,8 +131,11 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
                 const int r = platform::MsgBox(
                     QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten   -  Befundung weiter führen ?"),
                     platform::vbYesNo, check.caption);
-                if (r == platform::vbNo) result.stop = true;
-                break;
+                if (r != platform::vbNo) break;
+                if (!check.askAgainAfterNo) {
+                    result.stop = true;
+                    break;
+                }
             }
             answer = poll();
         }

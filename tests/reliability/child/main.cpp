@@ -83,11 +83,14 @@
 #include "units/frmKrtst.h"
 #include "units/frmKonsVerabreicht.h"
 #include "units/frmKonsZuweis.h"
+#include "serology/frmAntikUnt.h"
 
 #include <QThread>
 #include <QApplication>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QDate>
@@ -262,6 +265,13 @@ QString assign(const QString& pnr, const QString& knr, const QString& product = 
 }
 
 // Units whose issue booking this workstation met refused: another workstation issued them first.
+// Set when this workstation's antibody commit found its request taken by another one.
+bool& lostCommit()
+{
+    static bool lost = false;
+    return lost;
+}
+
 QSet<QString>& refusedIssues()
 {
     static QSet<QString> refused;
@@ -509,9 +519,12 @@ int main(int argc, char** argv)
             ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
             return;
         }
-        // A heparin request stored by another workstation first: the commit finds no open row.
+        // A heparin, platelet-function or antibody request another workstation committed first: the
+        // commit finds no open row, ends after the error window and stores nothing (each write reads
+        // its own flag).
         if (protocol.contains(QLatin1String("Fehler-Nr:\t3021 ")) && protocol.contains(QLatin1String("Prozedur:\tCWeiter_Click\r"))) {
             heparinRefused() = true;
+            lostCommit() = true;
             return;
         }
         fail(protocol);
@@ -608,6 +621,26 @@ int main(int argc, char** argv)
             if (!s->chooseListEntry(S::List::ComboBart, QStringLiteral("EK"))) fail(QStringLiteral("no product EK"));
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
             ack(gAdmPnr + QLatin1Char('/') + gAdmAufnahme);
+        } else if (write == QLatin1String("antibody")) {
+            // The first open differentiation request committed with "no antibody detectable", which
+            // also deactivates the patient's last negative screening; with none left the workstation
+            // waits to be killed.
+            settings::setInteger(QStringLiteral("INAKTIV_AKSCREE_NO_AK"), 1);
+            settings::setInteger(QStringLiteral("BGR_BEF_DRU_B_AK_DIFF"), 0);
+            auto* s = dynamic_cast<frmAntikUnt*>(screens::load(QStringLiteral("frmAntikUnt")));
+            if (!s) fail(QStringLiteral("the antibody differentiation did not open"));
+            if (s->SSDBGrid1->rowCount() == 0) {
+                for (;;) QThread::sleep(1);
+            }
+            s->SSDBGrid1->clearSelection();
+            s->SSDBGrid1->addToSelection(s->SSDBGrid1->bookmark(0));
+            s->Command2_Click();
+            const QString pnr = s->Label1->text();
+            s->CAKErg[35]->setChecked(true);
+            s->Text1->setPlainText(workstation);
+            lostCommit() = false;
+            s->CWeiter_Click();
+            ack(lostCommit() ? QStringLiteral("lost ") + pnr : pnr);
         } else if (write == QLatin1String("receipt")) {
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
             receive(units);
