@@ -44,25 +44,6 @@ const char* const kAntikUntTag = "Tag";
 // The grid's columns by position.
 enum AntikUntGridCol { cAkPnr, cAkAufnahme, cAkName, cAkVorname, cAkGebdat, cAkBgr, cAkSex, cAkVersand };
 
-QLabel* akLabel(QWidget* parent, const QString& name, const QString& text, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
-QPushButton* akButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 }  // namespace
 
 const QString frmAntikUnt::kKaelteagglutinine = QStringLiteral("Kälteagglutinine");
@@ -132,9 +113,9 @@ QWidget* frmAntikUnt::buildListFace()
                            column("VERSANDDATUM", 1800, false, true)});
     layout->addWidget(SSDBGrid1, 1);
     auto* buttons = new QHBoxLayout;
-    Command2 = akButton(frame, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
-    Command3 = akButton(frame, "Command3", QStringLiteral("&Neue Antikörperuntersuchung"));
-    Command4 = akButton(frame, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
+    Command2 = serology::namedButton(frame, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
+    Command3 = serology::namedButton(frame, "Command3", QStringLiteral("&Neue Antikörperuntersuchung"));
+    Command4 = serology::namedButton(frame, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
     buttons->addStretch(1);
@@ -151,28 +132,28 @@ QWidget* frmAntikUnt::buildEntryFace()
     entry->setContentsMargins(0, 0, 0, 0);
 
     auto* patient = new QGridLayout;
-    Label1 = akLabel(frame, QStringLiteral("Label1"), QString(), true);
-    Label4 = akLabel(frame, QStringLiteral("Label4"), QString(), true);
-    Label2 = akLabel(frame, QStringLiteral("Label2"), QString(), true);
+    Label1 = serology::namedLabel(frame, QStringLiteral("Label1"), QString(), true);
+    Label4 = serology::namedLabel(frame, QStringLiteral("Label4"), QString(), true);
+    Label2 = serology::namedLabel(frame, QStringLiteral("Label2"), QString(), true);
     QFont big = Label2->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     Label2->setFont(big);
-    Label3 = akLabel(frame, QStringLiteral("Label3"), QString(), true);
+    Label3 = serology::namedLabel(frame, QStringLiteral("Label3"), QString(), true);
     Label3->setFont(big);
-    Label5 = akLabel(frame, QStringLiteral("Label5"), QString(), true);
-    Label6 = akLabel(frame, QStringLiteral("Label6"), QString(), true);
-    Label7 = akLabel(frame, QStringLiteral("Label7"), QString(), true);
-    patient->addWidget(akLabel(frame, QStringLiteral("LPNr"), QStringLiteral("PNr.:")), 0, 0);
+    Label5 = serology::namedLabel(frame, QStringLiteral("Label5"), QString(), true);
+    Label6 = serology::namedLabel(frame, QStringLiteral("Label6"), QString(), true);
+    Label7 = serology::namedLabel(frame, QStringLiteral("Label7"), QString(), true);
+    patient->addWidget(serology::namedLabel(frame, QStringLiteral("LPNr"), QStringLiteral("PNr.:")), 0, 0);
     patient->addWidget(Label1, 0, 1);
-    patient->addWidget(akLabel(frame, QStringLiteral("LAufnahme"), QStringLiteral("Aufnahme:")), 0, 2);
+    patient->addWidget(serology::namedLabel(frame, QStringLiteral("LAufnahme"), QStringLiteral("Aufnahme:")), 0, 2);
     patient->addWidget(Label4, 0, 3);
     patient->addWidget(Label2, 0, 4);
     patient->addWidget(Label3, 0, 5);
-    patient->addWidget(akLabel(frame, QStringLiteral("LGebDat"), QStringLiteral("Geb.Dat.:")), 1, 0);
+    patient->addWidget(serology::namedLabel(frame, QStringLiteral("LGebDat"), QStringLiteral("Geb.Dat.:")), 1, 0);
     patient->addWidget(Label5, 1, 1);
-    patient->addWidget(akLabel(frame, QStringLiteral("LGeschlecht"), QStringLiteral("Geschlecht:")), 1, 2);
+    patient->addWidget(serology::namedLabel(frame, QStringLiteral("LGeschlecht"), QStringLiteral("Geschlecht:")), 1, 2);
     patient->addWidget(Label6, 1, 3);
-    patient->addWidget(akLabel(frame, QStringLiteral("LBlutgruppe"), QStringLiteral("Blutgruppe:")), 1, 4);
+    patient->addWidget(serology::namedLabel(frame, QStringLiteral("LBlutgruppe"), QStringLiteral("Blutgruppe:")), 1, 4);
     patient->addWidget(Label7, 1, 5);
     patient->setColumnStretch(5, 1);
     entry->addLayout(patient);
@@ -189,11 +170,11 @@ QWidget* frmAntikUnt::buildEntryFace()
     Text1 = new serology::LimitedTextEdit(QStringLiteral("Text1"), frame);
     Text2 = new serology::LimitedTextEdit(QStringLiteral("Text2"), frame);
     for (QPlainTextEdit* t : {static_cast<QPlainTextEdit*>(Text1), static_cast<QPlainTextEdit*>(Text2)}) t->setFixedHeight(58);
-    texts->addWidget(akLabel(frame, QStringLiteral("LBefund"), QStringLiteral("Befund:")), 0, 0, Qt::AlignTop);
+    texts->addWidget(serology::namedLabel(frame, QStringLiteral("LBefund"), QStringLiteral("Befund:")), 0, 0, Qt::AlignTop);
     texts->addWidget(TAKErg, 0, 1);
-    texts->addWidget(akLabel(frame, QStringLiteral("Label8"), QStringLiteral("Anmerkungen:")), 1, 0, Qt::AlignTop);
+    texts->addWidget(serology::namedLabel(frame, QStringLiteral("Label8"), QStringLiteral("Anmerkungen:")), 1, 0, Qt::AlignTop);
     texts->addWidget(Text1, 1, 1);
-    texts->addWidget(akLabel(frame, QStringLiteral("Label9"), QStringLiteral("Interne Anmerkungen:")), 2, 0, Qt::AlignTop);
+    texts->addWidget(serology::namedLabel(frame, QStringLiteral("Label9"), QStringLiteral("Interne Anmerkungen:")), 2, 0, Qt::AlignTop);
     texts->addWidget(Text2, 2, 1);
     entry->addLayout(texts);
 
@@ -215,13 +196,13 @@ QWidget* frmAntikUnt::buildEntryFace()
     Check2->setProperty(kAntikUntTag, QStringLiteral("EXTAKI"));
     media->addWidget(Check2);
     media->addSpacing(24);
-    Label15 = akLabel(frame, QStringLiteral("Label15"), QStringLiteral("Anzahl der Medien"));
+    Label15 = serology::namedLabel(frame, QStringLiteral("Label15"), QStringLiteral("Anzahl der Medien"));
     HScroll1 = new QScrollBar(Qt::Horizontal, frame);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setRange(0, 9);
     HScroll1->setValue(1);
     HScroll1->setFixedWidth(140);
-    Label16 = akLabel(frame, QStringLiteral("Label16"), QStringLiteral("1"), true);
+    Label16 = serology::namedLabel(frame, QStringLiteral("Label16"), QStringLiteral("1"), true);
     Label16->setMinimumWidth(20);
     media->addWidget(Label15);
     media->addWidget(HScroll1);
@@ -234,9 +215,9 @@ QWidget* frmAntikUnt::buildEntryFace()
     entry->addLayout(media);
 
     auto* buttons = new QHBoxLayout;
-    CAbbrechen = akButton(frame, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
-    pbKorvadoc = akButton(frame, "pbKorvadoc", QStringLiteral("Anzeige Korvadoc Daten"));
-    CWeiter = akButton(frame, "CWeiter", QStringLiteral("&Weiter"));
+    CAbbrechen = serology::namedButton(frame, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
+    pbKorvadoc = serology::namedButton(frame, "pbKorvadoc", QStringLiteral("Anzeige Korvadoc Daten"));
+    CWeiter = serology::namedButton(frame, "CWeiter", QStringLiteral("&Weiter"));
     CWeiter->setStyleSheet(QStringLiteral("background-color: #00c000;"));
     buttons->addWidget(CAbbrechen);
     buttons->addStretch(1);
@@ -280,7 +261,7 @@ QGroupBox* frmAntikUnt::buildResultFrame()
         g->setVerticalSpacing(2);
         int row = 0;
         for (const auto& [name, range] : systems) {
-            g->addWidget(akLabel(box, QStringLiteral("LSystem_%1").arg(range.first), QString::fromUtf8(name), true), row++, 0, 1, 2);
+            g->addWidget(serology::namedLabel(box, QStringLiteral("LSystem_%1").arg(range.first), QString::fromUtf8(name), true), row++, 0, 1, 2);
             for (int i = range.first; i <= range.second; ++i) {
                 g->addWidget(CAKErg[i], row, 0);
                 if (i >= 6 && i <= 32) g->addWidget(TextANTIGEN[i - 6], row, 1);
@@ -297,7 +278,7 @@ QGroupBox* frmAntikUnt::buildResultFrame()
 
     auto* further = new QGridLayout;
     further->setVerticalSpacing(2);
-    further->addWidget(akLabel(box, QStringLiteral("LWeitere"), QStringLiteral("Weitere Befunde"), true), 0, 0, 1, 2);
+    further->addWidget(serology::namedLabel(box, QStringLiteral("LWeitere"), QStringLiteral("Weitere Befunde"), true), 0, 0, 1, 2);
     int row = 1;
     for (int i = 33; i < kBoxes; ++i, ++row) {
         further->addWidget(CAKErg[i], row, 0);
@@ -309,17 +290,17 @@ QGroupBox* frmAntikUnt::buildResultFrame()
 
     auto* side = new QGridLayout;
     side->setVerticalSpacing(6);
-    side->addWidget(akLabel(box, QStringLiteral("Label13"), kKaelteagglutinine, true), 0, 0);
+    side->addWidget(serology::namedLabel(box, QStringLiteral("Label13"), kKaelteagglutinine, true), 0, 0);
     side->addWidget(TextANTIGEN[kColdAgglutinins], 0, 1, Qt::AlignLeft);
-    side->addWidget(akLabel(box, QStringLiteral("Label11"), QStringLiteral("Titer 1:")), 1, 0);
+    side->addWidget(serology::namedLabel(box, QStringLiteral("Label11"), QStringLiteral("Titer 1:")), 1, 0);
     Text3 = new QLineEdit(box);
     Text3->setObjectName(QStringLiteral("Text3"));
     Text3->setFixedWidth(90);
     side->addWidget(Text3, 1, 1, Qt::AlignLeft);
-    Label12 = akLabel(box, QStringLiteral("Label12"), QString(), true);
+    Label12 = serology::namedLabel(box, QStringLiteral("Label12"), QString(), true);
     Label12->setMinimumWidth(200);
     side->addWidget(Label12, 2, 0, 1, 2);
-    side->addWidget(akLabel(box, QStringLiteral("Label10"), QStringLiteral("Anderer Antikörper:")), 3, 0, 1, 2);
+    side->addWidget(serology::namedLabel(box, QStringLiteral("Label10"), QStringLiteral("Anderer Antikörper:")), 3, 0, 1, 2);
     Txt_Anderer = new QLineEdit(box);
     Txt_Anderer->setObjectName(QStringLiteral("Txt_Anderer"));
     Txt_Anderer->setToolTip(QStringLiteral("Bitte mit \"Anti \" und einem Leerzeichen beginnen, z.B. Anti Wra"));

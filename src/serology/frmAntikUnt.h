@@ -6,6 +6,7 @@
 #pragma once
 #include "controls/DataGrid.h"
 #include "core/Db.h"
+#include "serology/ScreenParts.h"
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -47,7 +48,7 @@ QString nextAntigenValue(const QString& current);
 
 }  // namespace serology
 
-class frmAntikUnt : public QWidget {
+class frmAntikUnt : public QWidget, public serology::RequestHeader {
     Q_OBJECT
 public:
     static constexpr int kBoxes = 50;
@@ -116,13 +117,7 @@ public:
     QPushButton* Command3;
     QPushButton* Command4;
     QWidget* Frame1;
-    QLabel* Label1;  // PNr.
-    QLabel* Label2;  // surname
-    QLabel* Label3;  // first name
-    QLabel* Label4;  // admission
-    QLabel* Label5;  // birth date
-    QLabel* Label6;  // sex
-    QLabel* Label7;  // blood group
+    // Label1 .. Label7: the request's header (RequestHeader)
     QGroupBox* FAKErgebnis;
     std::array<QCheckBox*, kBoxes> CAKErg;
     std::array<serology::ClickEntryBox*, kAntigens> TextANTIGEN;

@@ -6,11 +6,13 @@
 #include "controls/ListView.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_advListView.h"
+#include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
@@ -148,12 +150,6 @@ void searchOldFindingsInto(Proc& p, int firstStep, db::Database& db, const QStri
     });
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 void green(QPushButton* b, double scale)
 {
@@ -162,6 +158,187 @@ void green(QPushButton* b, double scale)
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * scale);
     b->setFont(f);
+}
+
+
+void buildListFaces(QWidget* screen, QVBoxLayout* outer, ScreenControls& c, const QString& surnameLabel, const QString& firstNameLabel)
+{
+    c.Frame2 = new QWidget(screen);
+    c.Frame2->setObjectName(QStringLiteral("Frame2"));
+    auto* stack = new QGridLayout(c.Frame2);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    c.Frame3 = new QGroupBox(QStringLiteral("Alte Befunde / Duplikate"), c.Frame2);
+    c.Frame3->setObjectName(QStringLiteral("Frame3"));
+    c.Frame3->setAutoFillBackground(true);
+    auto* old = new QVBoxLayout(c.Frame3);
+    auto* names = new QHBoxLayout;
+    c.Text16 = new QLineEdit(c.Frame3);
+    c.Text16->setObjectName(QStringLiteral("Text16"));
+    c.Text16->setMaxLength(20);
+    c.TVname = new QLineEdit(c.Frame3);
+    c.TVname->setObjectName(QStringLiteral("TVname"));
+    c.CSuchen = namedButton(c.Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
+    c.CSuchen->setDefault(true);
+    names->addWidget(namedLabel(c.Frame3, surnameLabel, QStringLiteral("Name:")));
+    names->addWidget(c.Text16, 2);
+    names->addWidget(namedLabel(c.Frame3, firstNameLabel, QStringLiteral("Vorname:")));
+    names->addWidget(c.TVname, 2);
+    names->addWidget(c.CSuchen);
+    old->addLayout(names);
+    c.ListView1 = new ListView(QStringLiteral("ListView1"), c.Frame3);
+    old->addWidget(c.ListView1, 1);
+    auto* oldButtons = new QHBoxLayout;
+    c.CBefDrucken = namedButton(c.Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
+    c.Command3 = namedButton(c.Frame3, "Command3", QStringLiteral("Weiter"));
+    oldButtons->addWidget(c.CBefDrucken);
+    oldButtons->addStretch(1);
+    oldButtons->addWidget(c.Command3);
+    old->addLayout(oldButtons);
+    stack->addWidget(c.Frame3, 0, 0);
+
+    auto* listFace = new QWidget(c.Frame2);
+    listFace->setObjectName(QStringLiteral("Frame2_list"));
+    listFace->setAutoFillBackground(true);
+    auto* list = new QVBoxLayout(listFace);
+    list->setContentsMargins(0, 0, 0, 0);
+    c.SSDBGrid1 = new DataGrid(QStringLiteral("SSDBGrid1"), listFace);
+    c.SSDBGrid1->setCaption(QStringLiteral("Untersuchungsanforderungen"));
+    c.SSDBGrid1->setMultiSelect(true);
+    const auto column = [](const char* caption, int twips) {
+        GridColumn col;
+        col.name = QString::fromLatin1(caption);
+        col.caption = col.name;
+        col.widthTwips = twips;
+        return col;
+    };
+    c.SSDBGrid1->setColumns({column("PNR", 1300), column("AUFNAHME", 1100), column("NAME", 2400), column("VORNAME", 2000),
+                             column("GEBURTSDATUM", 1500), column("BLUTGRUPPE", 1400), column("M/W", 700)});
+    list->addWidget(c.SSDBGrid1, 1);
+    auto* listButtons = new QHBoxLayout;
+    c.Command4 = namedButton(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
+    c.Command1 = namedButton(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
+    c.Command2 = namedButton(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
+    green(c.Command2, 1.0);
+    listButtons->addWidget(c.Command4);
+    listButtons->addStretch(1);
+    listButtons->addWidget(c.Command1);
+    listButtons->addStretch(1);
+    listButtons->addWidget(c.Command2);
+    list->addLayout(listButtons);
+    stack->addWidget(listFace, 0, 0);
+    listFace->raise();
+    outer->addWidget(c.Frame2);
+}
+
+void prepareOldFindingsList(QWidget* screen, ListView& list)
+{
+    mod_advListView::SetExtendedStyle(list.view(), mod_advListView::LVS_EX_FULLROWSELECT);
+    // The shares need the list's laid-out width.
+    if (screen->layout()) screen->layout()->activate();
+    setOldFindingsColumns(list, list.width());
+}
+
+void fillWorkList(Proc& p, db::Database& db, const QString& table, DataGrid& grid)
+{
+    p(1, [&] { grid.removeAll(); });
+    db::Recordset rs;
+    p(2, [&] { rs = readOpenRequests(db, table); });
+    p(3, [&] { fillRequestGrid(grid, rs); });
+}
+
+void dockSubWindow(QWidget* screen)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) {
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint);
+        sub->adjustSize();
+        sub->setFixedSize(sub->size());
+        sub->move(0, 0);
+    }
+}
+
+void openSelectedRequest(Proc& p, db::Database& db, const QString& table, ScreenControls& c)
+{
+    bool none = false;
+    p(1, [&] { none = c.SSDBGrid1->selectedCount() == 0; });
+    if (none || p.left()) return;
+    Bookmark b = 0;
+    p(2, [&] { b = c.SSDBGrid1->selectedBookmark(0); });
+    // The header names the request the commit stores into: it is emptied first and the request
+    // read as a guard, so a failed read never leaves the last patient's keys beside this
+    // patient's names.
+    p(3, [&] {
+        c.Label1->clear();
+        c.Label4->clear();
+    });
+    p.guard(4, [&] {
+        if (!isFindingTable(table))
+            throw HemoraError(err::InvalidProcedureCall, QStringLiteral("Keine Befundtabelle: ") + table);
+        db::Recordset rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM %1 WHERE pnr = ? AND aufnahme = ?").arg(table.toLower()),
+                                    {trim(c.SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(c.SSDBGrid1->cell(b, QStringLiteral("AUFNAHME")))});
+        c.Label1->setText(rs.text(QStringLiteral("pnr")));
+        c.Label4->setText(rs.text(QStringLiteral("aufnahme")));
+    });
+    p(5, [&] {
+        c.Label2->setText(trim(c.SSDBGrid1->cell(b, QStringLiteral("NAME"))));
+        c.Label3->setText(trim(c.SSDBGrid1->cell(b, QStringLiteral("VORNAME"))));
+        c.Label5->setText(trim(c.SSDBGrid1->cell(b, QStringLiteral("GEBURTSDATUM"))));
+        c.Label6->setText(trim(c.SSDBGrid1->cell(b, QStringLiteral("M/W"))));
+        c.Label7->setText(trim(c.SSDBGrid1->cell(b, QStringLiteral("BLUTGRUPPE"))));
+    });
+    p(6, [&] {
+        c.Frame1->setVisible(true);
+        c.Frame2->setVisible(false);
+    });
+}
+
+void withdrawMarkedRequests(db::Database& db, const QString& table, DataGrid& grid)
+{
+    QList<QPair<QString, QString>> keys;
+    for (Bookmark b : grid.selectedBookmarks())
+        keys << qMakePair(trim(grid.cell(b, QStringLiteral("PNR"))), trim(grid.cell(b, QStringLiteral("AUFNAHME"))));
+    for (const auto& k : keys) Module9::edit_reset_ANF(k.first, k.second, table, db);
+}
+
+void showOldFindings(ScreenControls& c)
+{
+    c.Frame3->setVisible(true);
+    c.Frame3->raise();
+    c.Text16->clear();
+    c.TVname->clear();
+}
+
+void showListFace(ScreenControls& c)
+{
+    c.Frame1->setVisible(false);
+    c.Frame2->setVisible(true);
+    c.SSDBGrid1->setVisible(true);
+}
+
+void checkSummaryCommas(QPlainTextEdit* summary)
+{
+    QString t = summary->toPlainText();
+    if (trim(t).isEmpty()) return;
+    Module8::commacheck(t);
+    summary->setPlainText(t);
+}
+
+void fileInternalRemark(QLineEdit* remark, const QString& pnr, const QString& aufnahme, db::Database& db)
+{
+    QString t = remark->text();
+    if (trim(t).isEmpty()) return;
+    Module8::commacheck(t);
+    remark->setText(t);
+    Module5::write_to_anmerkung(pnr, aufnahme, t, QStringLiteral("IntAnm"), db);
+}
+
+QString station(const QString& pnr, const QString& aufnahme, db::Database& db)
+{
+    QString station;
+    QString auf = aufnahme;
+    Module7::get_station(pnr, auf, station, db);
+    return station;
 }
 
 }  // namespace serology::haemostasis
@@ -198,73 +375,8 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
 
     // ---- work-list panel, with the old-findings panel in the same place behind its grid and buttons
-    Frame2 = new QWidget(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* stack = new QGridLayout(Frame2);
-    stack->setContentsMargins(0, 0, 0, 0);
-
-    Frame3 = new QGroupBox(QStringLiteral("Alte Befunde / Duplikate"), Frame2);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    Frame3->setAutoFillBackground(true);
-    auto* old = new QVBoxLayout(Frame3);
-    auto* names = new QHBoxLayout;
-    Text16 = new QLineEdit(Frame3);
-    Text16->setObjectName(QStringLiteral("Text16"));
-    Text16->setMaxLength(20);
-    TVname = new QLineEdit(Frame3);
-    TVname->setObjectName(QStringLiteral("TVname"));
-    CSuchen = hs::button(Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
-    CSuchen->setDefault(true);
-    names->addWidget(label(Frame3, "Label9", QStringLiteral("Name:")));
-    names->addWidget(Text16, 2);
-    names->addWidget(label(Frame3, "Label10", QStringLiteral("Vorname:")));
-    names->addWidget(TVname, 2);
-    names->addWidget(CSuchen);
-    old->addLayout(names);
-    ListView1 = new ListView(QStringLiteral("ListView1"), Frame3);
-    old->addWidget(ListView1, 1);
-    auto* oldButtons = new QHBoxLayout;
-    CBefDrucken = hs::button(Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
-    Command3 = hs::button(Frame3, "Command3", QStringLiteral("Weiter"));
-    oldButtons->addWidget(CBefDrucken);
-    oldButtons->addStretch(1);
-    oldButtons->addWidget(Command3);
-    old->addLayout(oldButtons);
-    stack->addWidget(Frame3, 0, 0);
-
-    auto* listFace = new QWidget(Frame2);
-    listFace->setObjectName(QStringLiteral("Frame2_list"));
-    listFace->setAutoFillBackground(true);
-    auto* list = new QVBoxLayout(listFace);
-    list->setContentsMargins(0, 0, 0, 0);
-    SSDBGrid1 = new DataGrid(QStringLiteral("SSDBGrid1"), listFace);
-    SSDBGrid1->setCaption(QStringLiteral("Untersuchungsanforderungen"));
-    SSDBGrid1->setMultiSelect(true);
-    const auto column = [](const char* caption, int twips) {
-        GridColumn c;
-        c.name = QString::fromLatin1(caption);
-        c.caption = c.name;
-        c.widthTwips = twips;
-        return c;
-    };
-    SSDBGrid1->setColumns({column("PNR", 1300), column("AUFNAHME", 1100), column("NAME", 2400), column("VORNAME", 2000),
-                           column("GEBURTSDATUM", 1500), column("BLUTGRUPPE", 1400), column("M/W", 700)});
-    list->addWidget(SSDBGrid1, 1);
-    auto* listButtons = new QHBoxLayout;
-    Command4 = hs::button(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
-    Command1 = hs::button(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
+    hs::buildListFaces(this, outer, *this, QStringLiteral("Label9"), QStringLiteral("Label10"));
     Command1->setVisible(false);
-    Command2 = hs::button(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
-    hs::green(Command2, 1.0);
-    listButtons->addWidget(Command4);
-    listButtons->addStretch(1);
-    listButtons->addWidget(Command1);
-    listButtons->addStretch(1);
-    listButtons->addWidget(Command2);
-    list->addLayout(listButtons);
-    stack->addWidget(listFace, 0, 0);
-    listFace->raise();
-    outer->addWidget(Frame2);
 
     // ---- result panel
     Frame1 = new QWidget(this);
@@ -367,8 +479,8 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     remarks->addWidget(Text2, 1, 1);
     entry->addLayout(remarks);
     auto* entryButtons = new QHBoxLayout;
-    CAbbrechen = hs::button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
-    CWeiter = hs::button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
+    CAbbrechen = serology::namedButton(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
+    CWeiter = serology::namedButton(Frame1, "CWeiter", QStringLiteral("&Weiter"));
     hs::green(CWeiter, 1.4);
     entryButtons->addWidget(CAbbrechen);
     entryButtons->addStretch(1);
@@ -377,21 +489,7 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     outer->addWidget(Frame1);
     Frame1->setVisible(false);
 
-    connect(SSDBGrid1, &DataGrid::clicked, this, &frmHepaFunktion::ssdbgrid1_Click);
-    connect(SSDBGrid1, &DataGrid::doubleClicked, this, &frmHepaFunktion::ssdbgrid1_dblclick);
-    connect(Command2, &QPushButton::clicked, this, &frmHepaFunktion::Command2_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmHepaFunktion::Command4_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmHepaFunktion::Command1_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmHepaFunktion::Command3_Click);
-    connect(CSuchen, &QPushButton::clicked, this, &frmHepaFunktion::CSuchen_Click);
-    connect(CBefDrucken, &QPushButton::clicked, this, &frmHepaFunktion::CBefDrucken_Click);
-    connect(CWeiter, &QPushButton::clicked, this, &frmHepaFunktion::CWeiter_Click);
-    connect(CAbbrechen, &QPushButton::clicked, this, &frmHepaFunktion::CAbbrechen_Click);
-    // The search button is the window's default: Return in a name box searches.
-    connect(Text16, &QLineEdit::returnPressed, CSuchen, &QPushButton::click);
-    connect(TVname, &QLineEdit::returnPressed, CSuchen, &QPushButton::click);
-    Text16->installEventFilter(this);
-    TVname->installEventFilter(this);
+    hs::connectListFaces(this);
     // A paste as well as typing stays within ANM1_MAX_LEN.
     connect(Text1, &QPlainTextEdit::textChanged, this, &frmHepaFunktion::limitText1);
     // Mouse presses land on the text area's viewport.
@@ -446,16 +544,7 @@ void frmHepaFunktion::Form_Load()
 {
     Proc p("[frmHepaFunktion] Private Sub Form_Load()");
     p(1, [&] { Module2::SetHourglass(this); });
-    p(2, [&] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            // A fixed single border without minimise and maximise buttons, at the area's top left.
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                Qt::WindowCloseButtonHint);
-            sub->adjustSize();
-            sub->setFixedSize(sub->size());
-            sub->move(0, 0);
-        }
-    });
+    p(2, [&] { hs::dockSubWindow(this); });
     p(3, [&] {
         anm1MaxLen_ = settings::integer("ANM1_MAX_LEN");
         Text2->setMaxLength(anm1MaxLen_);
@@ -463,11 +552,7 @@ void frmHepaFunktion::Form_Load()
     });
     // The configured database only: no account of the program's own.
     p(4, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    p(5, [&] {
-        mod_advListView::SetExtendedStyle(ListView1->view(), mod_advListView::LVS_EX_FULLROWSELECT);
-        if (layout()) layout()->activate();
-        serology::haemostasis::setOldFindingsColumns(*ListView1, ListView1->width());
-    });
+    p(5, [&] { hs::prepareOldFindingsList(this, *ListView1); });
     p(6, [&] { ssdbgrid_fill(db); });
     p(7, [&] { Module2::ResetHourglass(this); });
 }
@@ -475,10 +560,7 @@ void frmHepaFunktion::Form_Load()
 void frmHepaFunktion::ssdbgrid_fill(db::Database& db1)
 {
     Proc p("[frmHepaFunktion] Public Sub ssdbgrid_fill(db1 As Database)", {{"db1", objParam}});
-    p(1, [&] { SSDBGrid1->removeAll(); });
-    db::Recordset rs;
-    p(2, [&] { rs = serology::haemostasis::readOpenRequests(db1, QStringLiteral("hepa_befun")); });
-    p(3, [&] { serology::haemostasis::fillRequestGrid(*SSDBGrid1, rs); });
+    hs::fillWorkList(p, db1, QStringLiteral("hepa_befun"), *SSDBGrid1);
 }
 
 void frmHepaFunktion::ssdbgrid1_Click()
@@ -492,36 +574,7 @@ void frmHepaFunktion::ssdbgrid1_Click()
 void frmHepaFunktion::ssdbgrid1_dblclick()
 {
     Proc p("[frmHepaFunktion] Private Sub ssdbgrid1_dblclick()");
-    bool none = false;
-    p(1, [&] { none = SSDBGrid1->selectedCount() == 0; });
-    if (!none && !p.left()) {
-        Bookmark b = 0;
-        p(2, [&] { b = SSDBGrid1->selectedBookmark(0); });
-        // The header names the request the commit stores into: it is emptied first and the
-        // request read as a guard, so a failed read never leaves the last patient's keys beside
-        // this patient's names.
-        p(3, [&] {
-            Label1->clear();
-            Label4->clear();
-        });
-        p.guard(4, [&] {
-            db::Recordset rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM hepa_befun WHERE pnr = ? AND aufnahme = ?"),
-                                        {trim(SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(SSDBGrid1->cell(b, QStringLiteral("AUFNAHME")))});
-            Label1->setText(rs.text(QStringLiteral("pnr")));
-            Label4->setText(rs.text(QStringLiteral("aufnahme")));
-        });
-        p(5, [&] {
-            Label2->setText(trim(SSDBGrid1->cell(b, QStringLiteral("NAME"))));
-            Label3->setText(trim(SSDBGrid1->cell(b, QStringLiteral("VORNAME"))));
-            Label5->setText(trim(SSDBGrid1->cell(b, QStringLiteral("GEBURTSDATUM"))));
-            Label6->setText(trim(SSDBGrid1->cell(b, QStringLiteral("M/W"))));
-            Label7->setText(trim(SSDBGrid1->cell(b, QStringLiteral("BLUTGRUPPE"))));
-        });
-        p(6, [&] {
-            Frame1->setVisible(true);
-            Frame2->setVisible(false);
-        });
-    }
+    hs::openSelectedRequest(p, db, QStringLiteral("hepa_befun"), *this);
     p(7, [&] {
         Text1->clear();
         Text2->clear();
@@ -540,13 +593,7 @@ void frmHepaFunktion::Command4_Click()
 {
     Proc p("[frmHepaFunktion] Private Sub Command4_Click()");
     p(1, [&] { Module2::SetHourglass(this); });
-    p(2, [&] {
-        // In marking order; the keys are read before any write.
-        QList<QPair<QString, QString>> keys;
-        for (Bookmark b : SSDBGrid1->selectedBookmarks())
-            keys << qMakePair(trim(SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(SSDBGrid1->cell(b, QStringLiteral("AUFNAHME"))));
-        for (const auto& k : keys) Module9::edit_reset_ANF(k.first, k.second, QStringLiteral("hepa_befun"), db);
-    });
+    p(2, [&] { hs::withdrawMarkedRequests(db, QStringLiteral("hepa_befun"), *SSDBGrid1); });
     p(3, [&] { ssdbgrid_fill(db); });
     p(4, [&] { Module2::ResetHourglass(this); });
 }
@@ -556,12 +603,7 @@ void frmHepaFunktion::Command4_Click()
 void frmHepaFunktion::Command1_Click()
 {
     Proc p("[frmHepaFunktion] Private Sub Command1_Click()");
-    p(1, [&] {
-        Frame3->setVisible(true);
-        Frame3->raise();
-        Text16->clear();
-        TVname->clear();
-    });
+    p(1, [&] { hs::showOldFindings(*this); });
 }
 
 void frmHepaFunktion::Command3_Click()
@@ -586,7 +628,7 @@ void frmHepaFunktion::CSuchen_Click()
 {
     Proc p("[frmHepaFunktion] Private Sub CSuchen_Click()");
     p(1, [&] { Module2::SetHourglass(this); });
-    serology::haemostasis::searchOldFindingsInto(p, 2, db, QStringLiteral("hepa_befun"), Text16, TVname, *ListView1);
+    hs::searchOldFindingsInto(p, 2, db, QStringLiteral("hepa_befun"), Text16, TVname, *ListView1);
     p(8, [&] { Module2::ResetHourglass(this); });
 }
 

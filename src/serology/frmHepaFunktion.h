@@ -6,15 +6,18 @@
 #pragma once
 #include "controls/DataGrid.h"
 #include "core/Db.h"
+#include "serology/ScreenParts.h"
+
+#include <QLineEdit>
 
 #include <QWidget>
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace hemora {
 class ListView;
@@ -49,13 +52,82 @@ void fillRequestGrid(hemora::DataGrid& grid, const hemora::db::Recordset& rs);
 void searchOldFindingsInto(hemora::Proc& p, int firstStep, hemora::db::Database& db, const QString& table, QLineEdit* surname,
                            QLineEdit* firstName, hemora::ListView& list);
 
-// A named push button, and the screens' green commit button (bold, its font scaled).
-QPushButton* button(QWidget* parent, const char* name, const QString& text);
+// The screens' green commit button (bold, its font scaled).
 void green(QPushButton* b, double scale);
+
+// The controls both haemostasis screens have: the work list with the old-findings face behind it,
+// the request header, the summary and internal remark and the entry face's two buttons.
+struct ScreenControls : serology::RequestHeader {
+    QWidget* Frame2;
+    hemora::DataGrid* SSDBGrid1;
+    QPushButton* Command4;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QGroupBox* Frame3;
+    QLineEdit* Text16;
+    QLineEdit* TVname;
+    QPushButton* CSuchen;
+    hemora::ListView* ListView1;
+    QPushButton* CBefDrucken;
+    QPushButton* Command3;
+    QWidget* Frame1;
+    QGroupBox* FAKErgebnis;
+    QPlainTextEdit* Text1;  // remark or summary of the finding
+    QLineEdit* Text2;       // internal remark
+    QPushButton* CAbbrechen;
+    QPushButton* CWeiter;
+};
+
+// Frame2 with the work list and, behind it, the old-findings face, added to `outer`; the labels of
+// the two name boxes are named per screen.
+void buildListFaces(QWidget* screen, QVBoxLayout* outer, ScreenControls& c, const QString& surnameLabel, const QString& firstNameLabel);
+// The list face's and old-findings face's buttons and name boxes connected to the screen's handlers.
+template <class Screen>
+void connectListFaces(Screen* s)
+{
+    QObject::connect(s->SSDBGrid1, &hemora::DataGrid::clicked, s, &Screen::ssdbgrid1_Click);
+    QObject::connect(s->SSDBGrid1, &hemora::DataGrid::doubleClicked, s, &Screen::ssdbgrid1_dblclick);
+    QObject::connect(s->Command2, &QPushButton::clicked, s, &Screen::Command2_Click);
+    QObject::connect(s->Command4, &QPushButton::clicked, s, &Screen::Command4_Click);
+    QObject::connect(s->Command1, &QPushButton::clicked, s, &Screen::Command1_Click);
+    QObject::connect(s->Command3, &QPushButton::clicked, s, &Screen::Command3_Click);
+    QObject::connect(s->CSuchen, &QPushButton::clicked, s, &Screen::CSuchen_Click);
+    QObject::connect(s->CBefDrucken, &QPushButton::clicked, s, &Screen::CBefDrucken_Click);
+    QObject::connect(s->CWeiter, &QPushButton::clicked, s, &Screen::CWeiter_Click);
+    QObject::connect(s->CAbbrechen, &QPushButton::clicked, s, &Screen::CAbbrechen_Click);
+    // The search button is the window's default: Return in a name box searches.
+    QObject::connect(s->Text16, &QLineEdit::returnPressed, s->CSuchen, &QPushButton::click);
+    QObject::connect(s->TVname, &QLineEdit::returnPressed, s->CSuchen, &QPushButton::click);
+    s->Text16->installEventFilter(s);
+    s->TVname->installEventFilter(s);
+}
+// The old-findings list set to full-row selection with its columns shared out over its laid-out width.
+void prepareOldFindingsList(QWidget* screen, hemora::ListView& list);
+// The work list emptied and filled with the open requests of `table` as steps 1 to 3 of the
+// caller's procedure.
+void fillWorkList(hemora::Proc& p, hemora::db::Database& db, const QString& table, hemora::DataGrid& grid);
+// An MDI child frame fixed at its size, without minimise and maximise buttons, at the area's top left.
+void dockSubWindow(QWidget* screen);
+// The opening of the selected request of `table` as steps 1 to 6 of the caller's procedure: the
+// header's keys emptied and read back from the request as a guard, the names from the grid, the
+// entry face shown. Nothing happens without a selection.
+void openSelectedRequest(hemora::Proc& p, hemora::db::Database& db, const QString& table, ScreenControls& c);
+// The marked requests of `table` withdrawn, their keys read before any write, in marking order.
+void withdrawMarkedRequests(hemora::db::Database& db, const QString& table, hemora::DataGrid& grid);
+// The old-findings face shown over the list with empty name boxes.
+void showOldFindings(ScreenControls& c);
+// Back from the entry face to the list face.
+void showListFace(ScreenControls& c);
+// The summary's commas checked (an empty summary stays as it is).
+void checkSummaryCommas(QPlainTextEdit* summary);
+// A non-empty internal remark, its commas checked, filed under the admission.
+void fileInternalRemark(QLineEdit* remark, const QString& pnr, const QString& aufnahme, hemora::db::Database& db);
+// The admission's ward for the findings print.
+QString station(const QString& pnr, const QString& aufnahme, hemora::db::Database& db);
 
 }  // namespace serology::haemostasis
 
-class frmHepaFunktion : public QWidget {
+class frmHepaFunktion : public QWidget, public serology::haemostasis::ScreenControls {
     Q_OBJECT
 public:
     explicit frmHepaFunktion(QWidget* parent = nullptr);
@@ -90,28 +162,7 @@ public:
 
     hemora::db::Database db;  // the screen's database, open from load to close
 
-    // ---- controls
-    QWidget* Frame2;
-    hemora::DataGrid* SSDBGrid1;
-    QPushButton* Command4;
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QGroupBox* Frame3;
-    QLineEdit* Text16;
-    QLineEdit* TVname;
-    QPushButton* CSuchen;
-    hemora::ListView* ListView1;
-    QPushButton* CBefDrucken;
-    QPushButton* Command3;
-    QWidget* Frame1;
-    QLabel* Label1;  // PNr.
-    QLabel* Label2;  // surname
-    QLabel* Label3;  // first name
-    QLabel* Label4;  // admission
-    QLabel* Label5;  // birth date
-    QLabel* Label6;  // sex
-    QLabel* Label7;  // blood group
-    QGroupBox* FAKErgebnis;
+    // ---- controls beside the shared ones (ScreenControls)
     QLabel* Label8;
     QRadioButton* Option1[4];
     QWidget* Picture1;
@@ -120,10 +171,6 @@ public:
     QGroupBox* Frame4;
     QLabel* Label11;  // result display
     QLabel* Label12;  // interpretation display
-    QPlainTextEdit* Text1;  // remark of the finding
-    QLineEdit* Text2;       // internal remark
-    QPushButton* CAbbrechen;
-    QPushButton* CWeiter;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

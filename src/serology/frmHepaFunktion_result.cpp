@@ -22,6 +22,7 @@
 
 using namespace hemora;
 using hemora::vb::trim;
+namespace hs = serology::haemostasis;
 
 void frmHepaFunktion::Option1_Click(int Index)
 {
@@ -59,12 +60,7 @@ void frmHepaFunktion::CWeiter_Click()
     Proc p("[frmHepaFunktion] Private Sub CWeiter_Click()");
     const QString pnr = trim(Label1->text());
     const QString aufnahme = trim(Label4->text());
-    p(1, [&] {
-        QString t = Text1->toPlainText();
-        if (trim(t).isEmpty()) return;
-        Module8::commacheck(t);
-        Text1->setPlainText(t);
-    });
+    p(1, [&] { hs::checkSummaryCommas(Text1); });
     // Only the admission's open requests take the result: a finished finding keeps its result,
     // time and user, and a request withdrawn or stored at another workstation meanwhile is never
     // printed as though this result had been stored. One statement, so a second workstation's
@@ -89,19 +85,10 @@ void frmHepaFunktion::CWeiter_Click()
         Module2::ResetHourglass(this);
         return;
     }
-    p(3, [&] {
-        QString t = Text2->text();
-        if (trim(t).isEmpty()) return;
-        Module8::commacheck(t);
-        Text2->setText(t);
-        Module5::write_to_anmerkung(pnr, aufnahme, t, QStringLiteral("IntAnm"), db);
-    });
+    p(3, [&] { hs::fileInternalRemark(Text2, pnr, aufnahme, db); });
     p(4, [&] { ssdbgrid_fill(db); });
     QString station;
-    p(5, [&] {
-        QString auf = aufnahme;
-        Module7::get_station(pnr, auf, station, db);
-    });
+    p(5, [&] { station = hs::station(pnr, aufnahme, db); });
     p(6, [&] {
         HMLOCREP_1::Hepa_Dru(pnr, aufnahme, trim(Label2->text()), trim(Label3->text()), trim(Label5->text()), trim(Label7->text()),
                              trim(Label6->text()), station, 0);
@@ -113,11 +100,7 @@ void frmHepaFunktion::CWeiter_Click()
 void frmHepaFunktion::CAbbrechen_Click()
 {
     Proc p("[frmHepaFunktion] Private Sub CAbbrechen_Click()");
-    p(1, [&] {
-        Frame1->setVisible(false);
-        Frame2->setVisible(true);
-        SSDBGrid1->setVisible(true);
-    });
+    p(1, [&] { hs::showListFace(*this); });
     p(2, [&] {
         Text1->clear();
         Text2->clear();
@@ -133,9 +116,6 @@ void frmHepaFunktion::CBefDrucken_Click()
         for (int sub = 0; sub <= 6; ++sub) v << trim(ListView1->selectedText(sub));
     });
     QString station;
-    p(2, [&] {
-        QString auf = v.at(1);
-        Module7::get_station(v.at(0), auf, station, db);
-    });
+    p(2, [&] { station = hs::station(v.at(0), v.at(1), db); });
     p(3, [&] { HMLOCREP_1::Hepa_Dru(v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6), station, -1); });
 }

@@ -63,17 +63,7 @@ QLocale numberFormat()
     return l;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
+using serology::namedLabel;
 
 QLineEdit* edit(QWidget* parent, const QString& name, int maxLength = 0)
 {
@@ -98,67 +88,7 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
 
     // ---- list face, the old-findings face behind its grid and buttons
-    Frame2 = new QWidget(this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* stack = new QGridLayout(Frame2);
-    stack->setContentsMargins(0, 0, 0, 0);
-    Frame3 = new QGroupBox(QStringLiteral("Alte Befunde / Duplikate"), Frame2);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
-    Frame3->setAutoFillBackground(true);
-    auto* old = new QVBoxLayout(Frame3);
-    auto* names = new QHBoxLayout;
-    Text16 = edit(Frame3, QStringLiteral("Text16"), 20);
-    TVname = edit(Frame3, QStringLiteral("TVname"));
-    CSuchen = hs::button(Frame3, "CSuchen", QStringLiteral("Suchen und &anzeigen"));
-    CSuchen->setDefault(true);
-    names->addWidget(label(Frame3, QStringLiteral("Label27"), QStringLiteral("Name:")));
-    names->addWidget(Text16, 2);
-    names->addWidget(label(Frame3, QStringLiteral("Label25"), QStringLiteral("Vorname:")));
-    names->addWidget(TVname, 2);
-    names->addWidget(CSuchen);
-    old->addLayout(names);
-    ListView1 = new ListView(QStringLiteral("ListView1"), Frame3);
-    old->addWidget(ListView1, 1);
-    auto* oldButtons = new QHBoxLayout;
-    CBefDrucken = hs::button(Frame3, "CBefDrucken", QStringLiteral("B&GR Befund Duplikat drucken"));
-    Command3 = hs::button(Frame3, "Command3", QStringLiteral("Weiter"));
-    oldButtons->addWidget(CBefDrucken);
-    oldButtons->addStretch(1);
-    oldButtons->addWidget(Command3);
-    old->addLayout(oldButtons);
-    stack->addWidget(Frame3, 0, 0);
-    auto* listFace = new QWidget(Frame2);
-    listFace->setObjectName(QStringLiteral("Frame2_list"));
-    listFace->setAutoFillBackground(true);
-    auto* list = new QVBoxLayout(listFace);
-    list->setContentsMargins(0, 0, 0, 0);
-    SSDBGrid1 = new DataGrid(QStringLiteral("SSDBGrid1"), listFace);
-    SSDBGrid1->setCaption(QStringLiteral("Untersuchungsanforderungen"));
-    SSDBGrid1->setMultiSelect(true);
-    QList<GridColumn> columns;
-    for (const auto& [caption, twips] : std::initializer_list<std::pair<const char*, int>>{
-             {"PNR", 1300}, {"AUFNAHME", 1100}, {"NAME", 2400}, {"VORNAME", 2000}, {"GEBURTSDATUM", 1500}, {"BLUTGRUPPE", 1400}, {"M/W", 700}}) {
-        GridColumn c;
-        c.name = c.caption = QString::fromLatin1(caption);
-        c.widthTwips = twips;
-        columns << c;
-    }
-    SSDBGrid1->setColumns(columns);
-    list->addWidget(SSDBGrid1, 1);
-    auto* listButtons = new QHBoxLayout;
-    Command4 = hs::button(listFace, "Command4", QStringLiteral("Untersuchungsanforderung löschen"));
-    Command1 = hs::button(listFace, "Command1", QStringLiteral("Alte Befunde / Duplikate"));
-    Command2 = hs::button(listFace, "Command2", QStringLiteral("&Untersuchungsergebnis erfassen"));
-    hs::green(Command2, 1.0);
-    listButtons->addWidget(Command4);
-    listButtons->addStretch(1);
-    listButtons->addWidget(Command1);
-    listButtons->addStretch(1);
-    listButtons->addWidget(Command2);
-    list->addLayout(listButtons);
-    stack->addWidget(listFace, 0, 0);
-    listFace->raise();
-    outer->addWidget(Frame2);
+    hs::buildListFaces(this, outer, *this, QStringLiteral("Label27"), QStringLiteral("Label25"));
 
     // ---- entry face
     Frame1 = new QWidget(this);
@@ -168,24 +98,24 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     auto* header = new QGridLayout;
     QLabel** values[] = {&Label1, &Label4, &Label2, &Label3, &Label5, &Label6, &Label7};
     const char* valueNames[] = {"Label1", "Label4", "Label2", "Label3", "Label5", "Label6", "Label7"};
-    for (int i = 0; i < 7; ++i) *values[i] = label(Frame1, QString::fromLatin1(valueNames[i]), QString(), true);
+    for (int i = 0; i < 7; ++i) *values[i] = namedLabel(Frame1, QString::fromLatin1(valueNames[i]), QString(), true);
     for (QLabel* big : {Label2, Label3}) {
         QFont f = big->font();
         f.setPointSize(12);
         f.setItalic(true);
         big->setFont(f);
     }
-    header->addWidget(label(Frame1, QStringLiteral("LPNR"), QStringLiteral("PNr.:")), 0, 0);
+    header->addWidget(namedLabel(Frame1, QStringLiteral("LPNR"), QStringLiteral("PNr.:")), 0, 0);
     header->addWidget(Label1, 0, 1);
-    header->addWidget(label(Frame1, QStringLiteral("LAufnahme"), QStringLiteral("Aufnahme:")), 0, 2);
+    header->addWidget(namedLabel(Frame1, QStringLiteral("LAufnahme"), QStringLiteral("Aufnahme:")), 0, 2);
     header->addWidget(Label4, 0, 3);
     header->addWidget(Label2, 1, 0, 1, 2);
     header->addWidget(Label3, 1, 2, 1, 4);
-    header->addWidget(label(Frame1, QStringLiteral("LGebDat"), QStringLiteral("Geb.Dat.:")), 2, 0);
+    header->addWidget(namedLabel(Frame1, QStringLiteral("LGebDat"), QStringLiteral("Geb.Dat.:")), 2, 0);
     header->addWidget(Label5, 2, 1);
-    header->addWidget(label(Frame1, QStringLiteral("LGeschlecht"), QStringLiteral("Geschlecht:")), 2, 2);
+    header->addWidget(namedLabel(Frame1, QStringLiteral("LGeschlecht"), QStringLiteral("Geschlecht:")), 2, 2);
     header->addWidget(Label6, 2, 3);
-    header->addWidget(label(Frame1, QStringLiteral("LBgr"), QStringLiteral("Blutgruppe:")), 2, 4);
+    header->addWidget(namedLabel(Frame1, QStringLiteral("LBgr"), QStringLiteral("Blutgruppe:")), 2, 4);
     header->addWidget(Label7, 2, 5);
     header->setColumnStretch(5, 1);
     entry->addLayout(header);
@@ -196,16 +126,16 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     rows->setVerticalSpacing(2);
     // The value boxes take at most 50 characters, the width of their columns.
     Txt_Thromboanzahl = edit(FAKErgebnis, QStringLiteral("Txt_Thromboanzahl"), 50);
-    rows->addWidget(label(FAKErgebnis, QStringLiteral("Label_TCA"), QStringLiteral("Thrombozytenzahl:")), 0, 0);
+    rows->addWidget(namedLabel(FAKErgebnis, QStringLiteral("Label_TCA"), QStringLiteral("Thrombozytenzahl:")), 0, 0);
     rows->addWidget(Txt_Thromboanzahl, 0, 1);
-    rows->addWidget(label(FAKErgebnis, QStringLiteral("Label_TCA_unit"), QStringLiteral("10^3/ul")), 0, 2);
+    rows->addWidget(namedLabel(FAKErgebnis, QStringLiteral("Label_TCA_unit"), QStringLiteral("10^3/ul")), 0, 2);
     for (int i = 0; i < 6; ++i) {
         const bool cofactor = i == 5;
-        QLabel* caption = label(FAKErgebnis, QStringLiteral("Label_Test%1").arg(i),
-                                cofactor ? QStringLiteral("Ristocetin-Co-Faktor:") : QString::fromLatin1(kTests[i].caption));
+        QLabel* caption = namedLabel(FAKErgebnis, QStringLiteral("Label_Test%1").arg(i),
+                                     cofactor ? QStringLiteral("Ristocetin-Co-Faktor:") : QString::fromLatin1(kTests[i].caption));
         value[i] = edit(FAKErgebnis, QStringLiteral("Text%1").arg(3 + i), 50);
-        QLabel* unit = label(FAKErgebnis, QStringLiteral("Label_Unit%1").arg(i),
-                             cofactor ? QStringLiteral("%     Befund:") : QStringLiteral("AU*min     Befund:"));
+        QLabel* unit = namedLabel(FAKErgebnis, QStringLiteral("Label_Unit%1").arg(i),
+                                  cofactor ? QStringLiteral("%     Befund:") : QStringLiteral("AU*min     Befund:"));
         gradeBox[i] = edit(FAKErgebnis, QStringLiteral("Text%1").arg(10 + i));
         gradeBox[i]->setEnabled(false);
         // Disabled takes no input, but the grade stays readable.
@@ -225,7 +155,7 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
         }
     }
     Text9 = edit(FAKErgebnis, QStringLiteral("Text9"));
-    QLabel* hipa = label(FAKErgebnis, QStringLiteral("Label_Hipa"), QStringLiteral("Hipa-Test:"));
+    QLabel* hipa = namedLabel(FAKErgebnis, QStringLiteral("Label_Hipa"), QStringLiteral("Hipa-Test:"));
     for (QWidget* w : std::initializer_list<QWidget*>{Text9, hipa}) {
         w->setVisible(false);
         w->setEnabled(false);
@@ -233,7 +163,7 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     rows->addWidget(hipa, 7, 0);
     rows->addWidget(Text9, 7, 1);
     Text17 = edit(FAKErgebnis, QStringLiteral("Text17"));
-    rows->addWidget(label(FAKErgebnis, QStringLiteral("Label_Datum"), QStringLiteral("Analysedatum")), 8, 0);
+    rows->addWidget(namedLabel(FAKErgebnis, QStringLiteral("Label_Datum"), QStringLiteral("Analysedatum")), 8, 0);
     rows->addWidget(Text17, 8, 1);
     rows->setColumnStretch(4, 1);
     entry->addWidget(FAKErgebnis);
@@ -246,15 +176,15 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     Text1->setTabChangesFocus(true);
     Text1->setMinimumHeight(48);
     Text2 = edit(Frame1, QStringLiteral("Text2"));
-    remarks->addWidget(label(Frame1, QStringLiteral("Label_Befund"), QStringLiteral("Befund / Zusammenfassung:")), 0, 0, Qt::AlignTop);
+    remarks->addWidget(namedLabel(Frame1, QStringLiteral("Label_Befund"), QStringLiteral("Befund / Zusammenfassung:")), 0, 0, Qt::AlignTop);
     remarks->addWidget(Text1, 0, 1);
-    remarks->addWidget(label(Frame1, QStringLiteral("Label_Intern"), QStringLiteral("Interne Anmerkungen:")), 1, 0);
+    remarks->addWidget(namedLabel(Frame1, QStringLiteral("Label_Intern"), QStringLiteral("Interne Anmerkungen:")), 1, 0);
     remarks->addWidget(Text2, 1, 1);
     // The summary box takes the room the rows leave.
     entry->addLayout(remarks, 1);
     auto* entryButtons = new QHBoxLayout;
-    CAbbrechen = hs::button(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
-    CWeiter = hs::button(Frame1, "CWeiter", QStringLiteral("&Weiter"));
+    CAbbrechen = serology::namedButton(Frame1, "CAbbrechen", QStringLiteral("Ab&brechen / Storno"));
+    CWeiter = serology::namedButton(Frame1, "CWeiter", QStringLiteral("&Weiter"));
     hs::green(CWeiter, 1.4);
     entryButtons->addWidget(CAbbrechen);
     entryButtons->addStretch(1);
@@ -263,20 +193,7 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
     outer->addWidget(Frame1);
     Frame1->setVisible(false);
 
-    connect(SSDBGrid1, &DataGrid::clicked, this, &frmThromboFunktion::ssdbgrid1_Click);
-    connect(SSDBGrid1, &DataGrid::doubleClicked, this, &frmThromboFunktion::ssdbgrid1_dblclick);
-    connect(Command2, &QPushButton::clicked, this, &frmThromboFunktion::Command2_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmThromboFunktion::Command4_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmThromboFunktion::Command1_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmThromboFunktion::Command3_Click);
-    connect(CSuchen, &QPushButton::clicked, this, &frmThromboFunktion::CSuchen_Click);
-    connect(CBefDrucken, &QPushButton::clicked, this, &frmThromboFunktion::CBefDrucken_Click);
-    connect(CWeiter, &QPushButton::clicked, this, &frmThromboFunktion::CWeiter_Click);
-    connect(CAbbrechen, &QPushButton::clicked, this, &frmThromboFunktion::CAbbrechen_Click);
-    connect(Text16, &QLineEdit::returnPressed, CSuchen, &QPushButton::click);
-    connect(TVname, &QLineEdit::returnPressed, CSuchen, &QPushButton::click);
-    Text16->installEventFilter(this);
-    TVname->installEventFilter(this);
+    hs::connectListFaces(this);
     serology::attachStandardTexts(Text1->viewport(), FormZuatzTexte::Member::Antibody, QStringLiteral("frmthrombofunktion.Text1.text"));
 }
 
@@ -307,22 +224,10 @@ void frmThromboFunktion::Form_Load()
 {
     Proc p("[frmThromboFunktion] Private Sub Form_Load()");
     p(1, [&] { Module2::SetHourglass(this); });
-    p(2, [&] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                Qt::WindowCloseButtonHint);
-            sub->adjustSize();
-            sub->setFixedSize(sub->size());
-            sub->move(0, 0);
-        }
-    });
+    p(2, [&] { hs::dockSubWindow(this); });
     // The configured database only: no account of the program's own.
     p(3, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    p(4, [&] {
-        mod_advListView::SetExtendedStyle(ListView1->view(), mod_advListView::LVS_EX_FULLROWSELECT);
-        if (layout()) layout()->activate();
-        hs::setOldFindingsColumns(*ListView1, ListView1->width());
-    });
+    p(4, [&] { hs::prepareOldFindingsList(this, *ListView1); });
     p(5, [&] { ssdbgrid_fill(db); });
     p(6, [&] { Text17->setText(today()); });
     p(7, [&] { Module2::ResetHourglass(this); });
@@ -331,10 +236,7 @@ void frmThromboFunktion::Form_Load()
 void frmThromboFunktion::ssdbgrid_fill(db::Database& db1)
 {
     Proc p("[frmThromboFunktion] Public Sub ssdbgrid_fill(db1 As Database)", {{"db1", objParam}});
-    p(1, [&] { SSDBGrid1->removeAll(); });
-    db::Recordset rs;
-    p(2, [&] { rs = hs::readOpenRequests(db1, QStringLiteral("thr_befun")); });
-    p(3, [&] { hs::fillRequestGrid(*SSDBGrid1, rs); });
+    hs::fillWorkList(p, db1, QStringLiteral("thr_befun"), *SSDBGrid1);
 }
 
 void frmThromboFunktion::ssdbgrid1_Click()
@@ -348,34 +250,7 @@ void frmThromboFunktion::ssdbgrid1_Click()
 void frmThromboFunktion::ssdbgrid1_dblclick()
 {
     Proc p("[frmThromboFunktion] Private Sub ssdbgrid1_dblclick()");
-    bool none = false;
-    p(1, [&] { none = SSDBGrid1->selectedCount() == 0; });
-    if (!none && !p.left()) {
-        Bookmark b = 0;
-        p(2, [&] { b = SSDBGrid1->selectedBookmark(0); });
-        // The keys the commit stores into: emptied first, the request read as a guard.
-        p(3, [&] {
-            Label1->clear();
-            Label4->clear();
-        });
-        p.guard(4, [&] {
-            db::Recordset rs = db.query(QStringLiteral("SELECT pnr, aufnahme FROM thr_befun WHERE pnr = ? AND aufnahme = ?"),
-                                        {trim(SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(SSDBGrid1->cell(b, QStringLiteral("AUFNAHME")))});
-            Label1->setText(rs.text(QStringLiteral("pnr")));
-            Label4->setText(rs.text(QStringLiteral("aufnahme")));
-        });
-        p(5, [&] {
-            Label2->setText(trim(SSDBGrid1->cell(b, QStringLiteral("NAME"))));
-            Label3->setText(trim(SSDBGrid1->cell(b, QStringLiteral("VORNAME"))));
-            Label5->setText(trim(SSDBGrid1->cell(b, QStringLiteral("GEBURTSDATUM"))));
-            Label6->setText(trim(SSDBGrid1->cell(b, QStringLiteral("M/W"))));
-            Label7->setText(trim(SSDBGrid1->cell(b, QStringLiteral("BLUTGRUPPE"))));
-        });
-        p(6, [&] {
-            Frame1->setVisible(true);
-            Frame2->setVisible(false);
-        });
-    }
+    hs::openSelectedRequest(p, db, QStringLiteral("thr_befun"), *this);
     // Every request starts from empty boxes and held state.
     p(7, [&] {
         for (int i = 0; i < 6; ++i) {
@@ -402,12 +277,7 @@ void frmThromboFunktion::Command4_Click()
 {
     Proc p("[frmThromboFunktion] Private Sub Command4_Click()");
     p(1, [&] { Module2::SetHourglass(this); });
-    p(2, [&] {
-        QList<QPair<QString, QString>> keys;
-        for (Bookmark b : SSDBGrid1->selectedBookmarks())
-            keys << qMakePair(trim(SSDBGrid1->cell(b, QStringLiteral("PNR"))), trim(SSDBGrid1->cell(b, QStringLiteral("AUFNAHME"))));
-        for (const auto& k : keys) Module9::edit_reset_ANF(k.first, k.second, QStringLiteral("thr_befun"), db);
-    });
+    p(2, [&] { hs::withdrawMarkedRequests(db, QStringLiteral("thr_befun"), *SSDBGrid1); });
     p(3, [&] { ssdbgrid_fill(db); });
     p(4, [&] { Module2::ResetHourglass(this); });
 }
@@ -489,12 +359,7 @@ void frmThromboFunktion::CWeiter_Click()
     const QString aufnahme = trim(Label4->text());
     const auto text = [](const QString& t) { return QVariant(trim(t).isNull() ? QStringLiteral("") : trim(t)); };
     const QString datum = trim(Text17->text()).left(10);
-    p(1, [&] {
-        QString t = Text1->toPlainText();
-        if (trim(t).isEmpty()) return;
-        Module8::commacheck(t);
-        Text1->setPlainText(t);
-    });
+    p(1, [&] { hs::checkSummaryCommas(Text1); });
     // Only the admission's open requests take the values: a stored finding keeps them, and a request
     // withdrawn or stored elsewhere meanwhile is never printed as stored.
     p.guard(2, [&] {
@@ -517,19 +382,10 @@ void frmThromboFunktion::CWeiter_Click()
         Module2::ResetHourglass(this);
         return;
     }
-    p(3, [&] {
-        QString t = Text2->text();
-        if (trim(t).isEmpty()) return;
-        Module8::commacheck(t);
-        Text2->setText(t);
-        Module5::write_to_anmerkung(pnr, aufnahme, t, QStringLiteral("IntAnm"), db);
-    });
+    p(3, [&] { hs::fileInternalRemark(Text2, pnr, aufnahme, db); });
     p(4, [&] { ssdbgrid_fill(db); });
     QString station;
-    p(5, [&] {
-        QString auf = aufnahme;
-        Module7::get_station(pnr, auf, station, db);
-    });
+    p(5, [&] { station = hs::station(pnr, aufnahme, db); });
     p(6, [&] {
         HMLOCREP_1::thrombo_dru(pnr, aufnahme, trim(Label2->text()), trim(Label3->text()), trim(Label5->text()), trim(Label7->text()),
                                 trim(Label6->text()), station, datum, QStringLiteral("NEU"), 0);
@@ -541,11 +397,7 @@ void frmThromboFunktion::CWeiter_Click()
 void frmThromboFunktion::CAbbrechen_Click()
 {
     Proc p("[frmThromboFunktion] Private Sub CAbbrechen_Click()");
-    p(1, [&] {
-        Frame1->setVisible(false);
-        Frame2->setVisible(true);
-        SSDBGrid1->setVisible(true);
-    });
+    p(1, [&] { hs::showListFace(*this); });
     p(2, [&] {
         Text1->clear();
         Text2->clear();
@@ -558,12 +410,7 @@ void frmThromboFunktion::CAbbrechen_Click()
 void frmThromboFunktion::Command1_Click()
 {
     Proc p("[frmThromboFunktion] Private Sub Command1_Click()");
-    p(1, [&] {
-        Frame3->setVisible(true);
-        Frame3->raise();
-        Text16->clear();
-        TVname->clear();
-    });
+    p(1, [&] { hs::showOldFindings(*this); });
 }
 
 void frmThromboFunktion::Command3_Click()
@@ -614,10 +461,7 @@ void frmThromboFunktion::CBefDrucken_Click()
             datum = trim(rs.text(QStringLiteral("ANALYSEDATUM")));
     });
     QString station;
-    p(5, [&] {
-        QString auf = v.at(1);
-        Module7::get_station(v.at(0), auf, station, db);
-    });
+    p(5, [&] { station = hs::station(v.at(0), v.at(1), db); });
     p(6, [&] { HMLOCREP_1::thrombo_dru(v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5), v.at(6), station, datum, variant, -1); });
 }
 

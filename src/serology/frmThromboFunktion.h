@@ -5,7 +5,7 @@
 // search on thr_befun, with its own duplicate print. Opened by the menu item Thrombo_f.
 #pragma once
 #include "controls/DataGrid.h"
-#include "core/Db.h"
+#include "serology/frmHepaFunktion.h"
 
 #include <QWidget>
 
@@ -25,7 +25,7 @@ namespace serology::haemostasis {
 QString grade(double value, double lower, double upper);
 }  // namespace serology::haemostasis
 
-class frmThromboFunktion : public QWidget {
+class frmThromboFunktion : public QWidget, public serology::haemostasis::ScreenControls {
     Q_OBJECT
 public:
     explicit frmThromboFunktion(QWidget* parent = nullptr);
@@ -66,37 +66,12 @@ public:
     QString heldGrade[6];
     QString heldCount;
 
-    // ---- controls
-    QWidget* Frame2;
-    hemora::DataGrid* SSDBGrid1;
-    QPushButton* Command4;
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QGroupBox* Frame3;
-    QLineEdit* Text16;
-    QLineEdit* TVname;
-    QPushButton* CSuchen;
-    hemora::ListView* ListView1;
-    QPushButton* CBefDrucken;
-    QPushButton* Command3;
-    QWidget* Frame1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QGroupBox* FAKErgebnis;
+    // ---- controls beside the shared ones (ScreenControls)
     QLineEdit* Txt_Thromboanzahl;
-    QLineEdit* value[6];  // Text3 .. Text8
+    QLineEdit* value[6];     // Text3 .. Text8
     QLineEdit* gradeBox[6];  // Text10 .. Text15
-    QLineEdit* Text9;     // the hidden Hipa box
-    QLineEdit* Text17;    // analysis date
-    QPlainTextEdit* Text1;  // findings summary
-    QLineEdit* Text2;       // internal remark
-    QPushButton* CAbbrechen;
-    QPushButton* CWeiter;
+    QLineEdit* Text9;        // the hidden Hipa box
+    QLineEdit* Text17;       // analysis date
 
 protected:
     void closeEvent(QCloseEvent* event) override;
