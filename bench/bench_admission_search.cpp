@@ -1,5 +1,6 @@
 // The admission screen's local search on a patient master of 100,000 rows, beside the bare SQLite
 // statement it runs, so the screen's share (statement building, grid fill) shows as a ratio.
+#include "BenchProgram.h"
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "core/Db.h"
@@ -19,32 +20,20 @@
 namespace {
 
 constexpr int kPatients = 100000;
-// Surnames are "P" and four letters counting up (names hold no digits); "PAAB" matches 26 of them.
+// The surnames of benchprogram::surname: "PAAB" matches 26 of them.
 const char* kTerm = "PAAB";
 constexpr int kMatches = 26;
 
-QString surname(int i)
-{
-    QString code(4, QLatin1Char('A'));
-    for (int pos = 3; pos >= 0; --pos, i /= 26) code[pos] = QLatin1Char(char('A' + i % 26));
-    return QLatin1Char('P') + code;
-}
-
-struct Site {
-    QTemporaryDir dir;
-    QString path;
+struct Site : benchprogram::SiteFile {
     Site()
     {
-        path = dir.filePath(QStringLiteral("site.db"));
-        hemora::fillSiteSchema();
-        auto db = hemora::db::Database::openSqlite(path, true);
-        db.createSchema(hemora::schema::site());
+        auto db = create();
         db.transaction([&] {
             for (int i = 0; i < kPatients; ++i)
                 db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Bgr, Geschlecht, svnr, aktiv) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, -1)"),
                            {QString::number(i), QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')),
-                            surname(i), surname(i % 97), QStringLiteral("01.02.1970"),
+                            benchprogram::surname(i), benchprogram::surname(i % 97), QStringLiteral("01.02.1970"),
                             QStringLiteral("A +"), QStringLiteral("M"), QString::number(i)});
         });
         db.close();
@@ -104,18 +93,6 @@ BENCHMARK(BM_BareSqliteSearch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // No window may wait for a person: dialogs answer themselves, an error stops the run.
-    platform::script::begin();
-    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        fprintf(stderr, "%s\n", qPrintable(protocol));
-        std::abort();
-    });
     // The service slots the admission reaches other folders through.
-    hemora::registerScreens();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchprogram::run(argc, argv, benchprogram::Slots::Filled);
 }

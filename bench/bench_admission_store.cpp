@@ -1,6 +1,7 @@
 // One full store of an admission (ward, day number, admission row, persons, diagnosis, the master
 // key lookup, in one unit of work) beside the bare SQLite inserts of the same rows, so the store's
 // share (reading the screen, the writers' checks and logs) shows as a ratio.
+#include "BenchProgram.h"
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "core/Db.h"
@@ -20,15 +21,10 @@
 
 namespace {
 
-struct StoreSite {
-    QTemporaryDir dir;
-    QString path;
+struct StoreSite : benchprogram::SiteFile {
     StoreSite()
     {
-        path = dir.filePath(QStringLiteral("site.db"));
-        hemora::fillSiteSchema();
-        auto db = hemora::db::Database::openSqlite(path, true);
-        db.createSchema(hemora::schema::site());
+        auto db = create();
         db.execute(QStringLiteral("INSERT INTO konten (konto, stat, aktiv) VALUES ('K1', 'STAT1', -1)"));
         db.close();
     }
@@ -111,8 +107,6 @@ BENCHMARK(BM_BareSqliteAdmissionRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     // The admission's log files go to a folder of the run's own.
     QTemporaryDir home;
     qputenv("HEMORA_HOME", home.path().toLocal8Bit());
@@ -120,15 +114,6 @@ int main(int argc, char** argv)
     hemora::gLogPatstamm = QStringLiteral("\\PATSTAMM.LOG");
     // The day label prints from the program's templates.
     hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
-    platform::script::begin();
-    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        fprintf(stderr, "%s\n", qPrintable(protocol));
-        std::abort();
-    });
     // The service slots the admission reaches other folders through.
-    hemora::registerScreens();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchprogram::run(argc, argv, benchprogram::Slots::Filled);
 }

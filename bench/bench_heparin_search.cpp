@@ -2,6 +2,7 @@
 // with a current admission), beside the bare statement run on the screen's own connection, so the
 // screen's share (name normalising, filling and sorting the list) shows as a ratio.
 // HEMORA_BENCH_SCALE below 0.01 (the suite's run) takes 2,000 findings.
+#include "BenchProgram.h"
 #include "app/SiteSchema.h"
 #include "controls/ListView.h"
 #include "core/Db.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-// Surnames are "P" and four letters counting up; "PAAB" matches 26 of them.
+// The surnames of benchprogram::surname: "PAAB" matches 26 of them.
 const char* kTerm = "PAAB";
 constexpr int kMatches = 26;
 
@@ -28,28 +29,16 @@ int findings()
     return qEnvironmentVariable("HEMORA_BENCH_SCALE", QStringLiteral("0.01")).toDouble() < 0.01 ? 2000 : 100000;
 }
 
-QString surname(int i)
-{
-    QString code(4, QLatin1Char('A'));
-    for (int pos = 3; pos >= 0; --pos, i /= 26) code[pos] = QLatin1Char(char('A' + i % 26));
-    return QLatin1Char('P') + code;
-}
-
-struct Site {
-    QTemporaryDir dir;
-    QString path;
+struct Site : benchprogram::SiteFile {
     Site()
     {
-        path = dir.filePath(QStringLiteral("site.db"));
-        hemora::fillSiteSchema();
-        auto db = hemora::db::Database::openSqlite(path, true);
-        db.createSchema(hemora::schema::site());
+        auto db = create();
         db.transaction([&] {
             for (int i = 0; i < findings(); ++i) {
                 const QString pnr = QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'));
                 db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Bgr, Geschlecht, aktiv) "
                                           "VALUES (?, ?, ?, ?, '01.02.1970', 'A +', 'M', -1)"),
-                           {pnr, pnr, surname(i), surname(i % 97)});
+                           {pnr, pnr, benchprogram::surname(i), benchprogram::surname(i % 97)});
                 db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)"), {pnr, pnr});
                 db.execute(QStringLiteral("INSERT INTO HEPA_BEFUN (INTHEPA, pnr, Aufnahme, s_ERGEBNIS, werein, wannein, aktiv) "
                                           "VALUES (?, ?, '0001', 'negativ', 1, '2024.01.0110:00:00', -1)"),
@@ -105,17 +94,4 @@ BENCHMARK(BM_BareStatementSameConnection)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::script::begin();
-    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        fprintf(stderr, "%s\n", qPrintable(protocol));
-        std::abort();
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchprogram::run(argc, argv, benchprogram::Slots::None); }

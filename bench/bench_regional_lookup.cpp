@@ -1,5 +1,6 @@
 // The case lookup in the regional patient administration's view, on a site whose own pat_view holds
 // 100,000 cases, beside the bare SQLite select of the same row: the user waits on the search.
+#include "BenchProgram.h"
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "core/Db.h"
@@ -28,16 +29,11 @@ int cases()
 // The case looked up: in the middle of the view.
 QString caseNumber(int i) { return QStringLiteral("%1").arg(10000000 + i, 8, 10, QLatin1Char('0')); }
 
-struct Site {
-    QTemporaryDir dir;
-    QString path;
+struct Site : benchprogram::SiteFile {
     int target = 0;
     Site()
     {
-        path = dir.filePath(QStringLiteral("site.db"));
-        hemora::fillSiteSchema();
-        auto db = hemora::db::Database::openSqlite(path, true);
-        db.createSchema(hemora::schema::site());
+        auto db = create();
         // The site's own view over its copy of the regional cases, as a site brings it.
         db.execute(QStringLiteral("DROP VIEW pat_view"));
         db.execute(QStringLiteral(
@@ -109,18 +105,4 @@ BENCHMARK(BM_BareSqliteCaseSelect)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::script::begin();
-    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        fprintf(stderr, "%s\n", qPrintable(protocol));
-        std::abort();
-    });
-    hemora::registerScreens();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchprogram::run(argc, argv, benchprogram::Slots::Filled); }

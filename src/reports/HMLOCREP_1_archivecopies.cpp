@@ -5,6 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "reports/FindingHead.h"
 #include "reports/UnitDocsCommon.h"
 
 namespace HMLOCREP_1 {
@@ -17,7 +18,7 @@ namespace archivecopy {
 
 using namespace unitdoc;
 
-enum Label { L7, L9, L8, L23, Labldat, L4, L1, L2, L3, L28, LGeschl, L26, LStation, LKonto, L10 };
+using namespace finding;
 
 // "yyyy.mm.dd" (a dot as fifth character) becomes "dd.mm.yyyy"; any other text stays.
 QString dayFirst(const QString& d)
@@ -70,23 +71,8 @@ void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bTe
     Opened o;
     p(4, [&] { o = openTemplate(QString::fromLatin1(doc.templateName)); });
     p(5, [&] {
-        Pairs pairs{{QStringLiteral("BKnr"), l.value(L7)},
-                    {QStringLiteral("BPnr"), l.value(L9)},
-                    {QStringLiteral("BBart"), l.value(L8)},
-                    {QStringLiteral("BAufnahme"), l.value(L23)},
-                    {QStringLiteral("BAblDat"), dayFirst(l.value(Labldat))},
-                    {QStringLiteral("PatName"), pat.name},
-                    {QStringLiteral("PatVorname"), pat.vorname},
-                    {QStringLiteral("PatGebDat"), a ? dayFirst(l.value(L3)) : l.value(L3)},
-                    {QStringLiteral("PatBgr"), pat.bgr},
-                    {QStringLiteral("PatGeschl"), l.value(LGeschl)},
-                    {QStringLiteral("BartBez"), l.value(L26)},
-                    {QStringLiteral("PatStat"), l.value(LStation)},
-                    {QStringLiteral("PatKonto"), l.value(LKonto)},
-                    {QStringLiteral("vertr"), l.value(L10)},
-                    {QStringLiteral("duplikat"), QString()},
-                    {QStringLiteral("BBgr"), l.value(L4)},
-                    {QStringLiteral("HemoraUser"), hemora::gUserDisplayName}};
+        Pairs pairs = head(l, {dayFirst(l.value(Labldat)), pat.name, pat.vorname, a ? dayFirst(l.value(L3)) : l.value(L3),
+                               pat.bgr, l.value(LGeschl), l.value(L26), l.value(LStation), l.value(LKonto)});
         if (a) {
             pairs.emplace_back(QStringLiteral("VerabWann"), a->datum);
             pairs.emplace_back(QStringLiteral("Verabarzt"), a->arzt);

@@ -3,6 +3,7 @@
 
 #include "core/Globals.h"
 #include "data/Module7_lookups.h"
+#include "reports/FindingHead.h"
 #include "reports/UnitDocsCommon.h"
 
 namespace HMLOCREP_1 {
@@ -15,7 +16,7 @@ namespace crossfinding {
 
 using namespace unitdoc;
 
-enum Label { L7, L9, L8, L23, Labldat, L4, L1, L2, L3, L28, LGeschl, L26, LStation, LKonto, L10 };
+using namespace finding;
 
 struct Patient {
     bool found = false;
@@ -37,27 +38,11 @@ Patient readPatient(const FindingLabels& l, Database& db)
     return pat;
 }
 
-// Rows 1 to 17 of the finding's formula table.
+// Rows 1 to 17 of the finding's formula table: the labels as the screen wrote them.
 Pairs head(const FindingLabels& l, const Patient& pat, const QString& sex, const QString& productName,
            const QString& station, const QString& konto)
 {
-    return {{QStringLiteral("BKnr"), l.value(L7)},
-            {QStringLiteral("BPnr"), l.value(L9)},
-            {QStringLiteral("BBart"), l.value(L8)},
-            {QStringLiteral("BAufnahme"), l.value(L23)},
-            {QStringLiteral("BAblDat"), l.value(Labldat)},
-            {QStringLiteral("PatName"), pat.name},
-            {QStringLiteral("PatVorname"), pat.vorname},
-            {QStringLiteral("PatGebDat"), l.value(L3)},
-            {QStringLiteral("PatBgr"), pat.bgr},
-            {QStringLiteral("PatGeschl"), sex},
-            {QStringLiteral("BartBez"), productName},
-            {QStringLiteral("PatStat"), station},
-            {QStringLiteral("PatKonto"), konto},
-            {QStringLiteral("vertr"), l.value(L10)},
-            {QStringLiteral("duplikat"), QString()},
-            {QStringLiteral("BBgr"), l.value(L4)},
-            {QStringLiteral("HemoraUser"), hemora::gUserDisplayName}};
+    return finding::head(l, {l.value(Labldat), pat.name, pat.vorname, l.value(L3), pat.bgr, sex, productName, station, konto});
 }
 
 void print(const QString& templateName, const QString& form, const Pairs& pairs)

@@ -1,10 +1,16 @@
 // A site database as the first version's set-up made it: the first catalogue's statements, kept in
-// tests/app/data, run on an empty database; and where the source tree is.
+// tests/app/data, run on an empty database; where the source tree is; and the fixture of the tests
+// that upgrade such a database on each engine.
 #pragma once
+#include "app/SiteSchema.h"
 #include "core/Db.h"
+#include "support/DbFixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace hemora::test {
 
@@ -26,5 +32,56 @@ inline void createFirstVersion(db::Database& db)
         for (const QString& s : statements) db.execute(s);
     });
 }
+
+// An old site database on the test's engine: a file in a folder of the test's own, or a schema of
+// its own on the server; and, for a test that compares, a new site's database beside it.
+class OldSiteTest : public testing::TestWithParam<DbEngine> {
+protected:
+    // The server schemas' name prefixes: the old site's, and the new site's where one is wanted.
+    explicit OldSiteTest(QString oldPrefix, QString freshPrefix = {})
+        : oldPrefix_(std::move(oldPrefix)), freshPrefix_(std::move(freshPrefix))
+    {
+    }
+    void SetUp() override
+    {
+        fillSiteSchema();
+        ASSERT_TRUE(dir_.isValid());
+        if (GetParam() == DbEngine::Odbc) {
+            if (odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+            old_.emplace(oldPrefix_);
+            if (!freshPrefix_.isEmpty()) fresh_.emplace(freshPrefix_);
+        }
+    }
+    void TearDown() override
+    {
+        old_.reset();
+        fresh_.reset();
+    }
+
+    bool sqlite() const { return GetParam() == DbEngine::SQLite; }
+    db::Database openOld(bool create = false)
+    {
+        return sqlite() ? db::Database::openSqlite(dir_.filePath(QStringLiteral("old.db")), create)
+                        : db::Database::openOdbc(old_->connect());
+    }
+    db::Database openFresh()
+    {
+        return sqlite() ? db::Database::openSqlite(dir_.filePath(QStringLiteral("new.db")), true)
+                        : db::Database::openOdbc(fresh_->connect());
+    }
+    // The database as the first version's set-up made it.
+    db::Database makeFirstVersion()
+    {
+        db::Database db = openOld(true);
+        createFirstVersion(db);
+        return db;
+    }
+
+    QTemporaryDir dir_;
+    std::optional<ServerSchema> old_, fresh_;
+
+private:
+    QString oldPrefix_, freshPrefix_;
+};
 
 }  // namespace hemora::test

@@ -22,46 +22,9 @@ using hemora::test::DbEngine;
 
 namespace {
 
-class SchemaUpgrade : public testing::TestWithParam<DbEngine> {
+class SchemaUpgrade : public test::OldSiteTest {
 protected:
-    void SetUp() override
-    {
-        fillSiteSchema();
-        ASSERT_TRUE(dir_.isValid());
-        if (GetParam() == DbEngine::Odbc) {
-            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-            old_.emplace(QStringLiteral("upold"));
-            fresh_.emplace(QStringLiteral("upnew"));
-        }
-    }
-    void TearDown() override
-    {
-        old_.reset();
-        fresh_.reset();
-    }
-
-    bool sqlite() const { return GetParam() == DbEngine::SQLite; }
-    db::Database openOld(bool create = false)
-    {
-        return sqlite() ? db::Database::openSqlite(dir_.filePath(QStringLiteral("old.db")), create)
-                        : db::Database::openOdbc(old_->connect());
-    }
-    db::Database openFresh()
-    {
-        return sqlite() ? db::Database::openSqlite(dir_.filePath(QStringLiteral("new.db")), true)
-                        : db::Database::openOdbc(fresh_->connect());
-    }
-
-    // The database as the first version's set-up made it.
-    db::Database makeFirstVersion()
-    {
-        db::Database db = openOld(true);
-        test::createFirstVersion(db);
-        return db;
-    }
-
-    QTemporaryDir dir_;
-    std::optional<test::ServerSchema> old_, fresh_;
+    SchemaUpgrade() : OldSiteTest(QStringLiteral("upold"), QStringLiteral("upnew")) {}
 };
 
 // Every table with its columns in order (name, type, width), every index and view, by name.

@@ -7,37 +7,19 @@
 #include "FirstVersion.h"
 #include "support/DbFixture.h"
 
-#include <QTemporaryDir>
-
 using namespace hemora;
 using hemora::test::DbEngine;
 
 namespace {
 
-class UpgradeAdmissionRemarks : public testing::TestWithParam<DbEngine> {
+class UpgradeAdmissionRemarks : public test::OldSiteTest {
 protected:
-    void SetUp() override
-    {
-        fillSiteSchema();
-        ASSERT_TRUE(dir_.isValid());
-        if (GetParam() == DbEngine::Odbc) {
-            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-            server_.emplace(QStringLiteral("upadm"));
-        }
-    }
-    db::Database open()
-    {
-        return server_ ? db::Database::openOdbc(server_->connect())
-                       : db::Database::openSqlite(dir_.filePath(QStringLiteral("old.db")), true);
-    }
-    QTemporaryDir dir_;
-    std::optional<test::ServerSchema> server_;
+    UpgradeAdmissionRemarks() : OldSiteTest(QStringLiteral("upadm")) {}
 };
 
 TEST_P(UpgradeAdmissionRemarks, RemarksWidenedRunningNumberAddedRowsKept)
 {
-    db::Database db = open();
-    test::createFirstVersion(db);
+    db::Database db = makeFirstVersion();
     const QString full = QString(255, QLatin1Char('r'));
     db.execute(QStringLiteral("INSERT INTO Dat_An (Intpd, Pnr, Aufnahme, Anm1, aktiv) VALUES ('D1', 'P1', '0001', ?, -1)"), {full});
     db.execute(QStringLiteral("INSERT INTO IntAnm (Intpd, Pnr, Aufnahme, Anm, aktiv) VALUES ('I1', 'P1', '0001', ?, -1)"), {full});

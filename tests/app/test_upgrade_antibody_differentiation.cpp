@@ -7,37 +7,19 @@
 #include "FirstVersion.h"
 #include "support/DbFixture.h"
 
-#include <QTemporaryDir>
-
 using namespace hemora;
 using hemora::test::DbEngine;
 
 namespace {
 
-class UpgradeAntibodyDifferentiation : public testing::TestWithParam<DbEngine> {
+class UpgradeAntibodyDifferentiation : public test::OldSiteTest {
 protected:
-    void SetUp() override
-    {
-        fillSiteSchema();
-        ASSERT_TRUE(dir_.isValid());
-        if (GetParam() == DbEngine::Odbc) {
-            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-            server_.emplace(QStringLiteral("upakd"));
-        }
-    }
-    db::Database open()
-    {
-        return server_ ? db::Database::openOdbc(server_->connect())
-                       : db::Database::openSqlite(dir_.filePath(QStringLiteral("old.db")), true);
-    }
-    QTemporaryDir dir_;
-    std::optional<test::ServerSchema> server_;
+    UpgradeAntibodyDifferentiation() : OldSiteTest(QStringLiteral("upakd")) {}
 };
 
 TEST_P(UpgradeAntibodyDifferentiation, ColumnsAddedRowsKept)
 {
-    db::Database db = open();
-    test::createFirstVersion(db);
+    db::Database db = makeFirstVersion();
     db.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('AK_SCR_NAME1', 'LISS', -1)"));
     db.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, verdacht, aktiv, befund) "
                               "VALUES ('K1', 'P1', '0001', -1, -1, 'Anti D')"));

@@ -48,6 +48,44 @@ Outcome storeBoth(hemora::db::Database& db, SampleInsert sample, DetailInsert de
     return out;
 }
 
+// The result's sample row and its detail row, as both intakes write them.
+struct ResultRows {
+    cASTMSamples sample;
+    cASTMSampleDetail detail;
+};
+ResultRows resultRows(const QString& pnr, const QString& aufnahme, const QString& hemoraTest, const QString& senderId,
+                      const QString& kisnr, const QString& knr, const QString& bart, const QString& astmO,
+                      const QString& astmP, const QString& astmR, const QString& astmT)
+{
+    ResultRows r;
+    cASTMSamples& s = r.sample;
+    s.Pnr = pnr;
+    s.AUFNAHME = aufnahme;
+    s.HemoraTest = hemoraTest;
+    s.ASTMStatus = QStringLiteral("RESULT");
+    s.SenderID = senderId;
+    s.kisnr = kisnr;
+    s.WEREIN = kServer;
+    s.KNR = knr;
+    s.bart = bart;
+
+    cASTMSampleDetail& d = r.detail;
+    d.Pnr = pnr;
+    d.AUFNAHME = aufnahme;
+    d.HemoraTest = hemoraTest;
+    d.DetailStatus = QStringLiteral("RESULT");
+    d.WEREIN = kServer;
+    d.ASTMO = astmO;
+    d.ASTMP = astmP;
+    d.ASTMR = astmR;
+    d.ASTMT = astmT;
+    d.SendeTyp = QStringLiteral("A_B");
+    d.KNR = knr;
+    d.bart = bart;
+    d.AKTIV = QStringLiteral("-1");
+    return r;
+}
+
 }  // namespace
 
 bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTestID, const QString& sSenderID,
@@ -91,31 +129,11 @@ bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTe
         return false;
     }
 
-    cASTMSamples s;
-    s.Pnr = PNR;
-    s.AUFNAHME = AUFNAHME;
-    s.HemoraTest = hemoraTest;
-    s.ASTMStatus = QStringLiteral("RESULT");
-    s.SenderID = sSenderID;
-    s.kisnr = sKISNR;
-    if (!blank(sKNR)) s.KNR = rtrim(sKNR);
-    if (!blank(sBART)) s.bart = rtrim(sBART);
-    s.WEREIN = kServer;
-
-    cASTMSampleDetail d;
-    d.Pnr = PNR;
-    d.AUFNAHME = AUFNAHME;
-    d.HemoraTest = hemoraTest;
-    d.KNR = s.KNR;
-    d.bart = s.bart;
-    d.DetailStatus = QStringLiteral("RESULT");
-    d.WEREIN = kServer;
-    d.ASTMO = sASTMO;
-    d.ASTMP = sASTMP;
-    d.ASTMR = sASTMR;
-    d.ASTMT = sASTMT;
-    d.SendeTyp = QStringLiteral("A_B");
-    d.AKTIV = QStringLiteral("-1");
+    // A blank KNR or BART stays unset.
+    ResultRows r = resultRows(PNR, AUFNAHME, hemoraTest, sSenderID, sKISNR, blank(sKNR) ? QString() : rtrim(sKNR),
+                                    blank(sBART) ? QString() : rtrim(sBART), sASTMO, sASTMP, sASTMR, sASTMT);
+    cASTMSamples& s = r.sample;
+    cASTMSampleDetail& d = r.detail;
 
     CASTMDBWork gw;
     const Outcome out = storeBoth(
@@ -142,32 +160,10 @@ bool WriteFinalResult2HemoraOrtho(QString& PNR, QString& AUFNAHME, const QString
     const QString stamp = mod_GenLibs::GetDateTime1();
     const QString knr = blank(sKNR) ? QStringLiteral("-") : sKNR;
 
-    cASTMSamples s;
-    s.Pnr = PNR;
-    s.AUFNAHME = AUFNAHME;
-    s.HemoraTest = sHemoraTest;
-    s.ASTMStatus = QStringLiteral("RESULT");
-    s.SenderID = sSenderID;
-    s.kisnr = sKISNR;
-    s.WEREIN = kServer;
-    s.KNR = knr;
-    s.bart = sBART;
-
-    cASTMSampleDetail d;
-    d.Pnr = PNR;
-    d.AUFNAHME = AUFNAHME;
-    d.HemoraTest = sHemoraTest;
-    d.DetailStatus = QStringLiteral("RESULT");
-    d.WEREIN = kServer;
-    d.ASTMO = sASTMO;
-    d.ASTMP = sASTMP;
-    d.ASTMR = sASTMR;
-    d.ASTMT = sASTMT;
-    d.SendeTyp = QStringLiteral("A_B");
-    d.KNR = knr;
-    d.bart = sBART;
-    d.kisnr = sKISNR;
-    d.AKTIV = QStringLiteral("-1");
+    ResultRows r = resultRows(PNR, AUFNAHME, sHemoraTest, sSenderID, sKISNR, knr, sBART, sASTMO, sASTMP, sASTMR, sASTMT);
+    r.detail.kisnr = sKISNR;
+    cASTMSamples& s = r.sample;
+    cASTMSampleDetail& d = r.detail;
 
     CASTMDBWork gw;
     const Outcome out = storeBoth(

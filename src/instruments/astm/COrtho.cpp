@@ -38,6 +38,13 @@ struct Lookup {
         wheres.Add(QString::fromLatin1(column) + QStringLiteral(" = ?"), QString(), {n});
         written << QString::fromLatin1(column) + QStringLiteral(" = ") + QString::number(n, 'g', 15);
     }
+    // The definition rows of a test group's test at one position.
+    void position(const QString& sOTestGr, const QString& sOTest, const QString& sOPos)
+    {
+        text("OTESTGR", group(sOTestGr));
+        text("OTEST", rtrim(sOTest));
+        number("OPOS", sOPos);
+    }
     CASTMResultDefOrthos rows(hemora::db::Database& db, bool sorted) const
     {
         CSQLOrderBys o;
@@ -46,6 +53,16 @@ struct Lookup {
         return gw.QueryASTMResultDefOrtho(wheres, o, db);
     }
 };
+
+// A score's first two digits as reaction strength: 10 to 40 give one to four crosses, others nothing.
+QString tensStrength(const QString& two)
+{
+    if (two == QLatin1String("10")) return QStringLiteral("+");
+    if (two == QLatin1String("20")) return QStringLiteral("++");
+    if (two == QLatin1String("30")) return QStringLiteral("+++");
+    if (two == QLatin1String("40")) return QStringLiteral("++++");
+    return QString();
+}
 
 short lastPos(const CASTMResultDefOrthos& rows)
 {
@@ -71,12 +88,7 @@ QString COrtho::OrthoDetailStaerke(const QString& sScore) const
     if (s.size() < 2) return QString();
     if (s.startsWith(QLatin1Char('0'))) return QStringLiteral("-");
     if (s.startsWith(QLatin1Char('5'))) return QStringLiteral("+");
-    const QString two = s.left(2);
-    if (two == QLatin1String("10")) return QStringLiteral("+");
-    if (two == QLatin1String("20")) return QStringLiteral("++");
-    if (two == QLatin1String("30")) return QStringLiteral("+++");
-    if (two == QLatin1String("40")) return QStringLiteral("++++");
-    return QString();
+    return tensStrength(s.left(2));
 }
 
 QString COrtho::OrthoDetailStaerkeR(const QString& sScore) const
@@ -85,12 +97,7 @@ QString COrtho::OrthoDetailStaerkeR(const QString& sScore) const
     if (s == QLatin1String("0")) return QStringLiteral("-");
     if (s == QLatin1String("5")) return QStringLiteral("+");
     if (s.size() < 2) return QString();
-    const QString two = s.left(2);
-    if (two == QLatin1String("10")) return QStringLiteral("+");
-    if (two == QLatin1String("20")) return QStringLiteral("++");
-    if (two == QLatin1String("30")) return QStringLiteral("+++");
-    if (two == QLatin1String("40")) return QStringLiteral("++++");
-    return QString();
+    return tensStrength(s.left(2));
 }
 
 QString COrtho::GetHemoraTestID4Ortho(const QString& sOTestGr, hemora::db::Database& db) const
@@ -125,9 +132,7 @@ short COrtho::GetOrthoHemoraPosWithHemoraTest(const QString& sHemoraTest, const 
 {
     Lookup l;
     l.text("HEMORATEST", rtrim(sHemoraTest).toUpper());
-    l.text("OTESTGR", group(sOTestGr));
-    l.text("OTEST", rtrim(sOTest));
-    l.number("OPOS", sOPos);
+    l.position(sOTestGr, sOTest, sOPos);
     const short pos = lastPos(l.rows(db, true));
     mod_astm::WriteASTMGenLog(QStringLiteral("HemoraPos bestimmen - ") + QStringLiteral(" WHERE ") +
                               l.written.join(QStringLiteral(" AND ")) + QStringLiteral(" order by hemoradetail") +
@@ -139,9 +144,7 @@ short COrtho::GetOrthoHemoraPos(const QString& sOTestGr, const QString& sOTest, 
                                 hemora::db::Database& db) const
 {
     Lookup l;
-    l.text("OTESTGR", group(sOTestGr));
-    l.text("OTEST", rtrim(sOTest));
-    l.number("OPOS", sOPos);
+    l.position(sOTestGr, sOTest, sOPos);
     return lastPos(l.rows(db, true));
 }
 
@@ -149,9 +152,7 @@ short COrtho::GetOrthoHemoraPos99(const QString& sOTestGr, const QString& sOTest
                                   hemora::db::Database& db) const
 {
     Lookup l;
-    l.text("OTESTGR", group(sOTestGr));
-    l.text("OTEST", rtrim(sOTest));
-    l.number("OPOS", sOPos);
+    l.position(sOTestGr, sOTest, sOPos);
     const CASTMResultDefOrthos rows = l.rows(db, true);
     return rows.Count() == 0 ? short(-1) : TestPosNumber(rows.Item(1)->TestPos);
 }

@@ -10,33 +10,11 @@
 //               _wannein/_kh (printable "Wert" rows); waitfor (a file to wait for first)
 //   calls.txt   one line per start: the argument count, then the arguments, tab-separated (written)
 //   done        created when the run is over (written)
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QThread>
-#include <QElapsedTimer>
+#include "../LdgaSim.h"
 
 namespace {
 
-QString wide(const QString& az)
-{
-    QString t = az;
-    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
-    return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
-}
-
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (q.exec()) return true;
-    qWarning("ldga_reader_sim: %s", qPrintable(q.lastError().text()));
-    return false;
-}
+constexpr const char* kProgram = "ldga_reader_sim";
 
 }  // namespace
 
@@ -45,65 +23,42 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QDir dir(QCoreApplication::applicationDirPath());
     QStringList args = app.arguments().mid(1);
-    {
-        QFile calls(dir.filePath(QStringLiteral("calls.txt")));
-        if (calls.open(QIODevice::Append)) calls.write((QString::number(args.size()) + QLatin1Char('\t') + args.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-    }
+    ldgasim::logCall(dir, args);
     const QSettings script(dir.filePath(QStringLiteral("script.ini")), QSettings::IniFormat);
     const QString bgrok = script.value(QStringLiteral("answer/bgrok")).toString();
     const int dupl = script.value(QStringLiteral("answer/dupl"), 0).toInt();
     const int values = script.value(QStringLiteral("answer/values"), 0).toInt();
     int rc = 0;
     if ((!bgrok.isEmpty() || dupl > 0 || values > 0) && args.size() >= 2) {
-        const QString waitFor = script.value(QStringLiteral("answer/waitfor")).toString();
-        if (!waitFor.isEmpty()) {
-            QElapsedTimer t;
-            t.start();
-            while (!QFile::exists(dir.filePath(waitFor)) && t.elapsed() < 30000) QThread::msleep(10);
-        }
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(script.value(QStringLiteral("db/driver")).toString(), QStringLiteral("sim"));
-            db.setDatabaseName(script.value(QStringLiteral("db/name")).toString());
-            if (db.driverName() == QLatin1String("QSQLITE")) db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-            if (!db.open()) {
-                qWarning("ldga_reader_sim: %s", qPrintable(db.lastError().text()));
-                rc = 2;
-            } else {
-                QSqlQuery q(db);
-                const QString az = wide(args.at(0));
-                const QString key = args.at(1);
-                for (int i = 1; i <= values; ++i) {
-                    const QString p = QStringLiteral("answer/value_%1_").arg(i);
-                    if (!run(q, QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, "
-                                               "WAS, WERT, DRUCK_J_N, WANNEIN, WEREIN) VALUES (?, ?, ?, 'ARCHIV', '0000', "
-                                               "'Analysenergebnisse_Weitere', ?, 'Wert', ?, 'J', ?, '0')"),
-                             {key, 800 + i, script.value(p + QStringLiteral("kh")), script.value(p + QStringLiteral("area")),
-                              script.value(p + QStringLiteral("wert")), script.value(p + QStringLiteral("wannein"))}))
-                        rc = 3;
-                }
-                if (!bgrok.isEmpty()) {
-                    const QString remark = script.value(QStringLiteral("answer/remark")).toString();
-                    if (!run(q, QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ?, ANMerkung = ?, AZ = ? WHERE BefundId = ?"),
-                             {bgrok, remark, az, key}))
-                        rc = 3;
-                    else if (q.numRowsAffected() == 0 &&
-                             !run(q, QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK, ANMerkung) VALUES (?, ?, ?, ?)"),
-                                  {key, az, bgrok, remark}))
-                        rc = 3;
-                }
-                for (int i = 1; i <= dupl; ++i) {
-                    const QString p = QStringLiteral("answer/dupl_%1_").arg(i);
-                    if (!run(q, QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, AUFNAHME, WERT, WANNEIN) VALUES (?, ?, ?, 'DUPL', ?, ?)"),
-                             {key, 900 + i, script.value(p + QStringLiteral("kh")), script.value(p + QStringLiteral("wert")),
-                              script.value(p + QStringLiteral("wannein"))}))
-                        rc = 3;
-                }
+        ldgasim::waitForTest(dir, script);
+        rc = ldgasim::withDatabase(kProgram, script, [&](QSqlQuery& q) {
+            int result = 0;
+            const QString az = ldgasim::wide(args.at(0));
+            const QString key = args.at(1);
+            for (int i = 1; i <= values; ++i) {
+                const QString p = QStringLiteral("answer/value_%1_").arg(i);
+                if (!ldgasim::run(kProgram, q,
+                                  QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, PNR, AUFNAHME, BEREICH1, BEREICH2, "
+                                                 "WAS, WERT, DRUCK_J_N, WANNEIN, WEREIN) VALUES (?, ?, ?, 'ARCHIV', '0000', "
+                                                 "'Analysenergebnisse_Weitere', ?, 'Wert', ?, 'J', ?, '0')"),
+                                  {key, 800 + i, script.value(p + QStringLiteral("kh")), script.value(p + QStringLiteral("area")),
+                                   script.value(p + QStringLiteral("wert")), script.value(p + QStringLiteral("wannein"))}))
+                    result = 3;
             }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("sim"));
+            if (!bgrok.isEmpty() &&
+                !ldgasim::answer(kProgram, q, key, az, bgrok, script.value(QStringLiteral("answer/remark")).toString()))
+                result = 3;
+            for (int i = 1; i <= dupl; ++i) {
+                const QString p = QStringLiteral("answer/dupl_%1_").arg(i);
+                if (!ldgasim::run(kProgram, q,
+                                  QStringLiteral("INSERT INTO LINDGAUBefundDetail (BEFUNDID, LFDNR, KH, AUFNAHME, WERT, WANNEIN) VALUES (?, ?, ?, 'DUPL', ?, ?)"),
+                                  {key, 900 + i, script.value(p + QStringLiteral("kh")), script.value(p + QStringLiteral("wert")),
+                                   script.value(p + QStringLiteral("wannein"))}))
+                    result = 3;
+            }
+            return result;
+        });
     }
-    QFile done(dir.filePath(QStringLiteral("done")));
-    done.open(QIODevice::WriteOnly);
+    ldgasim::done(dir);
     return rc;
 }

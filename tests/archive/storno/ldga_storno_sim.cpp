@@ -11,34 +11,13 @@
 //               (count) with line_N (the answer file's lines, written Windows-1252 with CR LF)
 //   calls.txt   one line per start: the argument count, then the arguments, tab-separated (written)
 //   done        created when the run is over (written)
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "../LdgaSim.h"
+
 #include <QStringEncoder>
-#include <QThread>
 
 namespace {
 
-QString wide(const QString& az)
-{
-    QString t = az;
-    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
-    return t.size() == 16 ? t.left(8) + QStringLiteral("    ") + t.mid(8) : az;
-}
-
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (q.exec()) return true;
-    qWarning("ldga_storno_sim: %s", qPrintable(q.lastError().text()));
-    return false;
-}
+constexpr const char* kProgram = "ldga_storno_sim";
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -53,21 +32,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QDir dir(QCoreApplication::applicationDirPath());
     const QStringList args = app.arguments().mid(1);
-    {
-        QFile calls(dir.filePath(QStringLiteral("calls.txt")));
-        if (calls.open(QIODevice::Append))
-            calls.write((QString::number(args.size()) + QLatin1Char('\t') + args.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-    }
+    ldgasim::logCall(dir, args);
     const QSettings script(dir.filePath(QStringLiteral("script.ini")), QSettings::IniFormat);
     const QString bgrok = script.value(QStringLiteral("answer/bgrok")).toString();
     int rc = 0;
     if (!bgrok.isEmpty() && args.size() >= 2) {
-        const QString waitFor = script.value(QStringLiteral("answer/waitfor")).toString();
-        if (!waitFor.isEmpty()) {
-            QElapsedTimer t;
-            t.start();
-            while (!QFile::exists(dir.filePath(waitFor)) && t.elapsed() < 30000) QThread::msleep(10);
-        }
+        ldgasim::waitForTest(dir, script);
         const QString id = args.at(1);
         if (bgrok == QLatin1String("JA")) {
             const QDir out(script.value(QStringLiteral("files/folder"), qEnvironmentVariable("HEMORA_HOME")).toString());
@@ -84,30 +54,12 @@ int main(int argc, char** argv)
                 rc = 4;
             }
         }
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(script.value(QStringLiteral("db/driver")).toString(), QStringLiteral("sim"));
-            db.setDatabaseName(script.value(QStringLiteral("db/name")).toString());
-            if (db.driverName() == QLatin1String("QSQLITE")) db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-            if (!db.open()) {
-                qWarning("ldga_storno_sim: %s", qPrintable(db.lastError().text()));
-                rc = 2;
-            } else {
-                QSqlQuery q(db);
-                const QString az = wide(args.at(0));
-                const QString remark = script.value(QStringLiteral("answer/remark")).toString();
-                if (!run(q, QStringLiteral("UPDATE LINDGAUBefundKommunikation SET BGROK = ?, ANMerkung = ?, AZ = ? WHERE BefundId = ?"),
-                         {bgrok, remark, az, id}))
-                    rc = 3;
-                else if (q.numRowsAffected() == 0 &&
-                         !run(q, QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK, ANMerkung) VALUES (?, ?, ?, ?)"),
-                              {id, az, bgrok, remark}))
-                    rc = 3;
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("sim"));
+        const int dbRc = ldgasim::withDatabase(kProgram, script, [&](QSqlQuery& q) {
+            const QString remark = script.value(QStringLiteral("answer/remark")).toString();
+            return ldgasim::answer(kProgram, q, id, ldgasim::wide(args.at(0)), bgrok, remark) ? 0 : 3;
+        });
+        if (dbRc != 0) rc = dbRc;
     }
-    QFile done(dir.filePath(QStringLiteral("done")));
-    done.open(QIODevice::WriteOnly);
+    ldgasim::done(dir);
     return rc;
 }
