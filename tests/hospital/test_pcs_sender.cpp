@@ -2,6 +2,7 @@
 // SQLite ODBC driver) made from the statements the sender runs, reached through landxrb rows and
 // DSNs of the test's own ODBC configuration.
 #include "FindingsExportFixture.h"
+#include "PcsCatalog.h"
 #include "reports/BefundFixture.h"
 
 #include "core/Proc.h"
@@ -17,29 +18,6 @@ namespace {
 using schema::Type;
 using schema::col;
 using schema::text;
-
-// The PCS tables as this system writes and reads them; the dates as text, so the test sees the
-// exact text the sender wrote.
-schema::Catalog pcsCatalog()
-{
-    schema::Catalog c;
-    const auto table = [&](const char* name, std::vector<schema::Column> columns) {
-        schema::Table t;
-        t.name = QString::fromLatin1(name);
-        t.columns = std::move(columns);
-        c.add(t);
-    };
-    table("ordleist", {col("medi_zahl", Type::Long), text("ch_kmlcode", 20), col("in_lfdnrord", Type::Long),
-                       col("in_lfdnrleist", Type::Long), col("pcs_mand", Type::Long)});
-    table("order_leist", {col("medi_zahl", Type::Long), col("in_lfdnrord", Type::Long), col("in_lfdnrleist", Type::Long),
-                          col("in_mode", Type::Long), text("kml_code", 20), col("kml_anz", Type::Long), text("kml_datum", 20),
-                          text("kml_vzeit", 4), text("kml_bzeit", 4), text("befund", 255), col("pcs_mand", Type::Long),
-                          col("erledigt", Type::Long), text("erstellt_am", 20)});
-    table("order_main", {col("medi_zahl", Type::Long), text("ch_status", 5), col("erledigt", Type::Long),
-                         col("in_lfdnr", Type::Long), col("pcs_mand", Type::Long), text("erstellt_am", 20),
-                         text("erledigt_am", 20)});
-    return c;
-}
 
 // The test's ODBC configuration: the data sources FINDEXP_W and FINDEXP_P. The driver manager
 // reads the configuration named by ODBCINI; another suite of this program may have named one

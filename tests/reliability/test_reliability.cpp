@@ -6,6 +6,7 @@
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
+#include "hospital/PcsCatalog.h"
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
@@ -134,11 +135,7 @@ public:
         if (QFile::exists(file)) return file;
         {
             db::Database pcs = db::Database::openSqlite(file, true);
-            pcs.execute(QStringLiteral("CREATE TABLE order_leist (medi_zahl INTEGER, in_lfdnrord INTEGER, in_lfdnrleist INTEGER, "
-                                       "in_mode INTEGER, kml_code TEXT, kml_anz INTEGER, kml_datum TEXT, kml_vzeit TEXT, kml_bzeit TEXT, "
-                                       "befund TEXT, pcs_mand INTEGER, erledigt INTEGER, erstellt_am TEXT)"));
-            pcs.execute(QStringLiteral("CREATE TABLE order_main (medi_zahl INTEGER, in_lfdnr INTEGER, ch_status TEXT, pcs_mand INTEGER, "
-                                       "erledigt INTEGER, erledigt_am TEXT)"));
+            pcs.createSchema(test::pcsCatalog());
         }
         QFile ini(QDir(dir_.path()).filePath(QStringLiteral("odbc.ini")));
         if (ini.open(QIODevice::WriteOnly)) ini.write((QStringLiteral("[KILLPCS]\nDriver=SQLite3\nDatabase=") + file + QStringLiteral("\n")).toUtf8());
