@@ -37,6 +37,13 @@ void markDoubleDetermination(const AdmissionStore& st, Database& db1)
 
 }  // namespace
 
+// The emergency frame's screening control counts as shown only with its frame: its own flag stays
+// set on a normal admission, where it would add a second open screening to the ticked one.
+static bool screeningControlShown(const AdmissionStore& st, const S& s)
+{
+    return st.emergencyEntry && s.isEmergencyVisible(S::Emergency::vlxPosNegNT1);
+}
+
 void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
 {
     S& s = requireAdmissionScreen();
@@ -60,8 +67,10 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
     if (!st.akErgebnis.isEmpty()) {
         Module5::write_to_ak_scree_erg(st.pnr, st.aufnahme, st.akErgebnis, db1);
         Module10::ana_anz(QStringLiteral("AKSCR"), st.akErgebnis == QLatin1String("positiv") ? -1 : 0, st.station, db1);
-    } else if (s.isEmergencyVisible(S::Emergency::vlxPosNegNT1)) {
+        st.screeningStored = true;
+    } else if (screeningControlShown(st, s)) {
         Module5::write_to_ak_scree_anf(st.pnr, st.aufnahme, db1);
+        st.screeningStored = true;
     }
 }
 
@@ -172,14 +181,14 @@ void storeAcuteIssueCompletion(AdmissionStore& st, Database& db1)
 void storeScreeningRequest(AdmissionStore& st, Database& db1)
 {
     const S& s = requireAdmissionScreen();
-    if (!st.akErgebnis.isEmpty() || requestAcute() || !requestTicked(s, S::Box::C_AK_scr)) return;
+    if (st.screeningStored || !st.akErgebnis.isEmpty() || requestAcute() || !requestTicked(s, S::Box::C_AK_scr)) return;
     Module5::write_to_ak_scree_anf(st.pnr, st.aufnahme, db1);
 }
 
 void storeAcuteScreeningRequest(AdmissionStore& st, Database& db1)
 {
     const S& s = requireAdmissionScreen();
-    if (s.isEmergencyVisible(S::Emergency::vlxPosNegNT1) || !requestTicked(s, S::Box::C_AK_scr) ||
+    if (st.screeningStored || screeningControlShown(st, s) || !requestTicked(s, S::Box::C_AK_scr) ||
         !s.isPanelVisible(S::Panel::FrameAnalysen) || !requestAcute())
         return;
     Module5::write_to_ak_scree_anf(st.pnr, st.aufnahme, db1);

@@ -37,6 +37,7 @@ struct AdmissionStore {
     QString tagesnummer, intnummer;
     // What the requests leave for the labels, prints and orders that follow the commit.
     QString akErgebnis;             // screening result entered on the emergency frame ("" none)
+    bool screeningStored = false;   // a screening row of this admission written by this store
     long konsanzahl = 0;            // units requested
     QString kisnrQueue;             // tkisnr3 as read again before the queue row
     bool kisnrReread = false;       // the queue step read it

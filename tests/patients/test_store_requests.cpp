@@ -113,6 +113,26 @@ TEST_P(StoreRequests, WithoutBloodGroupOnlyTheOpenScreening)
     EXPECT_EQ(rows(QStringLiteral("AK_SCREE"), {"pnr", "Aufnahme", "erg"}), QStringList{"M2403001|0002|<NULL>"});
 }
 
+// One open screening per admission, whichever way it is asked for: ticked on a normal admission
+// (the emergency control's own flag stays set there, its frame hidden), or left empty on the
+// shown emergency frame of an acute issue with the screening ticked too.
+TEST_P(StoreRequests, OneScreeningRequestPerAdmission)
+{
+    {
+        frmPateinneux1& s = newPatient();
+        ASSERT_TRUE(s.isEmergencyVisible(S::Emergency::vlxPosNegNT1));
+        s.setBoxState(S::Box::ChBgrBest, 1);
+        s.setBoxState(S::Box::C_AK_scr, 1);
+        ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+        EXPECT_EQ(rows(QStringLiteral("AK_SCREE"), {"pnr", "Aufnahme", "erg"}), QStringList{"M2403001|0001|<NULL>"});
+    }
+    db().execute(QStringLiteral("DELETE FROM AK_SCREE"));
+    frmPateinneux1& s = acuteNewPatient(QString());
+    s.setBoxState(S::Box::C_AK_scr, 1);
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(rows(QStringLiteral("AK_SCREE"), {"erg"}), QStringList{"<NULL>"});
+}
+
 // The unit request's pattern: a known patient's stored group (without its Kell sign when ten
 // characters long), nothing for a new patient without emergency entry.
 TEST_P(StoreRequests, UnitRequestPattern)
