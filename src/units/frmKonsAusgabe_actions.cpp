@@ -333,7 +333,7 @@ void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
                 ++mUnitCount;
                 // The take-back, its return row and the SAP cancellation stand or fall together: a unit
                 // still prepared for the patient never shows on the release list as given back.
-                bool done = false;
+                bool done = false, notListed = false;
                 try {
                     db_.transaction([&] {
                         done = false;
@@ -346,9 +346,12 @@ void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
                                            db_.forUpdate(),
                                        {knr, bart, pnr, auf})
                                 .has_value();
+                        // A unit that left the list meanwhile (issued on another workstation) is passed
+                        // over: the take-back would reset its stock row and free an issued unit.
+                        notListed = !listed;
+                        if (notListed) return;
                         if (Proc::outcomeOf([&] { Module9::statusänderung_ruecknahme(pnr, auf, knr, bart, db_); }) != Proc::Completed)
                             throw Undone{};
-                        if (!listed) return;
                         const Proc::Outcome o = Proc::outcomeOf([&] {
                             Proc q("[frmKonsAusgabe] Sub retour_schreiben(Pnr As String, aufnahme As String, KNR As String, "
                                    "bart As String)",
@@ -373,9 +376,21 @@ void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
                     done = false;
                 }
                 if (done) ++withdrawn;
+                if (notListed) {
+                    listOutdated_ = true;
+                    platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" ist für den Patienten ") +
+                                         pnr + QStringLiteral(" nicht zur Ausgabe bereit und wurde nicht zurückgenommen."),
+                                     platform::vbCritical, QString::fromUtf8(kCaption));
+                }
             });
         }
-        p(5, [&] { status_end(); });
+        p(5, [&] {
+            if (listOutdated_) {
+                listOutdated_ = false;
+                Timer1_Timer();
+            }
+            status_end();
+        });
         p(6, [&] {
             if (settings::integer("KONS_RETOUR_PRINT") == 1 && withdrawn >= 1)
                 service(issueDocuments().kons_retour_print, "kons_retour_print")(db_);

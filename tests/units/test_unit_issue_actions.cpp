@@ -10,6 +10,10 @@
 
 #include <QListWidget>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace hemora::test {
 namespace {
 
@@ -273,6 +277,48 @@ TEST_P(IssueActions, AUnitIssuedOnAnotherWorkstationAfterTheListWasReadIsPassedO
     EXPECT_EQ(stockStat(QStringLiteral("U2")), QStringLiteral("BER"));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart FROM blutban1 WHERE KNR = 'U2'")), QStringList{"EKB"});
     EXPECT_EQ(docs_, QStringList{"NOTE|U2|EKB|100|0001|JA|0"});
+}
+
+// Another workstation's issue of the same unit is under way when the switch or the withdrawal
+// reaches it: each waits for that booking and then passes the unit over, writing nothing for it.
+TEST_P(IssueActions, ASwitchOrWithdrawalMeetingAnIssueUnderWayWaitsAndPassesTheUnitOver)
+{
+    for (const char* button : {"CMD_Bestrahlt", "CmdAnforderungRuecknahme"}) {
+        SCOPED_TRACE(button);
+        for (const char* t : {"blutban1", "ban1old", "konszu", "kr_anal", "konsbew", "blutaust", "retour"})
+            db().execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+        platform::script::clearShown();
+        docs_.clear();
+        prepared(QStringLiteral("U1"), "EK", "100", "0001");
+        open();
+        mark({QStringLiteral("U1")});
+        std::atomic<bool> booking{false};
+        std::thread other([&] {
+            db::Database own = openAnother();
+            own.transaction([&] {
+                own.execute(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1' AND AKTIV = -1") + own.forUpdate());
+                own.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
+                own.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+                own.execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U1'"));
+                booking = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            });
+            own.close();
+        });
+        while (!booking) std::this_thread::yield();
+        click(button);
+        other.join();
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart || '|' || stat FROM blutban1")), QStringList{"EK|AUS"});
+        EXPECT_EQ(count(QStringLiteral("ban1old")), 0);
+        EXPECT_EQ(count(QStringLiteral("retour")), 0);
+        EXPECT_EQ(count(QStringLiteral("kr_anal"), QStringLiteral("bart = 'EK' AND aktiv = -1")), 1);
+        EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("bart = 'EK' AND aktiv = -1")), 1);
+        EXPECT_TRUE(docs_.isEmpty());
+        EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht ") +
+                                         (QLatin1String(button) == QLatin1String("CMD_Bestrahlt") ? QStringLiteral("umgestellt.")
+                                                                                                   : QStringLiteral("zurückgenommen."))});
+        issue_.reset();
+    }
 }
 
 // ---- renewed crossmatch
