@@ -271,7 +271,11 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
                 if (mUnitCount >= static_cast<int>(mUnitTable.size())) mUnitTable.resize(mUnitCount + 1, QStringList(9));
                 for (int c = 0; c < 8; ++c) mUnitTable[mUnitCount][c] = entry.at(c);
                 ++mUnitCount;
-                Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db_);
+                // Sent back only while still ready for this patient, decided on the stock row under
+                // lock: a unit issued or prepared for someone else meanwhile stays as it is.
+                db_.transaction([&] {
+                    if (readyFor(pnr, auf, knr, bart)) Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db_);
+                });
                 if (settings::integer("AK_SCR_ANZEIGE_KREUZTEST") == 1) {
                     short open = 0;
                     Module7::get_ak_scre_anf(pnr, auf, open, db_);

@@ -379,6 +379,25 @@ TEST_P(IssueActions, RenewedCrossmatchPassesOverWhatItMustNotSendBack)
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'T1'")), 1);
 }
 
+// The list was read before another workstation issued U1: it is not sent back, U2 is.
+TEST_P(IssueActions, RenewedCrossmatchLeavesAUnitIssuedMeanwhile)
+{
+    settings::setInteger(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST"), 0);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1"), QStringLiteral("U2")});
+    {
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS', druck = -1 WHERE KNR = 'U1'"));
+        other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+    }
+    click("Cmd_Konserven_Kreuzprobe");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || stat || '|' || druck FROM blutban1 ORDER BY KNR")),
+              (QStringList{"U1|AUS|-1", "U2|RES|0"}));
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND aktiv = -1")), 1);
+}
+
 TEST_P(IssueActions, RenewedCrossmatchAsksNotWhenAScreeningIsOpen)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");
