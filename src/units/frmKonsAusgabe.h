@@ -2,8 +2,10 @@
 // for a patient, rebuilt from the assignments when the screen opens or is refreshed; the marked
 // units are issued to a ward, a sub-depot or an external house. Each unit is booked as one unit of
 // work (status, movement row, hand-over record, delivery-note line, release of other patients,
-// issue-list rows): a failure leaves nothing of that unit half-booked. Closing the screen repairs
-// issued units that lack their movement row.
+// issue-list rows): a failure leaves nothing of that unit half-booked. The marked units can also be
+// switched to their irradiated product, sent back to the crossmatch or taken back from their
+// request, each unit wholly or not at all; after an issue the screen asks where the patients' serum
+// is frozen. Closing the screen repairs issued units that lack their movement row.
 #pragma once
 #include "core/Db.h"
 
