@@ -973,6 +973,29 @@ TEST_P(MeetingRaceTest, ASwitchMeetingAnIssueSwitchesWhollyOrNotAtAll)
     }
 }
 
+// One workstation withdrawing the requests of ready units while another issues the same units:
+// each unit is either issued or given back to the free stock with its return row, never both.
+TEST_P(MeetingRaceTest, AWithdrawalMeetingAnIssueGivesBackOrIssuesNeverBoth)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:C00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("withdrawone:C00000001"), QStringLiteral("issueone:C00000001")}, each);
+    figures("withdrawone", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("C%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const int returned = rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr});
+        const int issued = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr});
+        EXPECT_EQ(returned + issued, 1) << knr.toStdString() << ": given back " << returned << ", issued " << issued;
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("withdrawn ") + knr), returned == 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(1).contains(QStringLiteral("issued ") + knr), issued == 1) << knr.toStdString();
+    }
+}
+
 // Two workstations recording the same issued units as transfused at once: each unit is recorded
 // once, the other workstation refused (the unit no longer issued when it records).
 TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)

@@ -30,6 +30,8 @@
 //   irradiate:<first unit>       the ready units switched to their irradiated product on the issue
 //                                screen, one a round, while another workstation may be issuing it
 //   issueone:<first unit>        the ready units issued from the list, one a round
+//   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
+//                                while another workstation may be issuing the unit
 //   reserved:<first unit>:<pnr> a unit that needs a crossmatch received and assigned to <pnr>
 //   reject:<first unit>:<pnr>   the reserved units crossmatched as incompatible, one a round,
 //                                while another workstation assigns units to the same request
@@ -670,9 +672,10 @@ int main(int argc, char** argv)
             if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty())
                 fail(QStringLiteral("not ready: ") + knr);
             ack(QStringLiteral("ready ") + knr);
-        } else if (write == QLatin1String("irradiate")) {
-            // The unit switched on the issue screen: under its new product wholly, or passed over
-            // when another workstation issued it first.
+        } else if (write == QLatin1String("irradiate") || write == QLatin1String("withdrawone")) {
+            // The unit switched, or its request withdrawn, on the issue screen: wholly, or passed
+            // over when another workstation issued it first.
+            const bool irradiate = write == QLatin1String("irradiate");
             const QString knr = unitNumber(argument, i);
             settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
             // The accompanying note's print is the report suite's.
@@ -692,10 +695,16 @@ int main(int argc, char** argv)
                 ack(QStringLiteral("unlisted ") + knr);
             } else {
                 test::userClickRow(list, at, Qt::ControlModifier);
-                control<QPushButton>(s.get(), "CMD_Bestrahlt")->click();
-                const bool switched =
-                    db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'FFPB' AND AKTIV = -1"), {knr}).has_value();
-                ack((switched ? QStringLiteral("switched ") : QStringLiteral("passed ")) + knr);
+                if (irradiate) {
+                    control<QPushButton>(s.get(), "CMD_Bestrahlt")->click();
+                    const bool switched =
+                        db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'FFPB' AND AKTIV = -1"), {knr}).has_value();
+                    ack((switched ? QStringLiteral("switched ") : QStringLiteral("passed ")) + knr);
+                } else {
+                    control<QPushButton>(s.get(), "CmdAnforderungRuecknahme")->click();
+                    const bool back = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+                    ack((back ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
+                }
             }
             s->Form_Unload();
         } else if (write == QLatin1String("issueone")) {
