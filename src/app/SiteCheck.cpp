@@ -77,6 +77,20 @@ const Rule kRules[] = {
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat = 'VER' AND NOT EXISTS "
      "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND RTRIM(m.pnr) = RTRIM(b.Pnr) "
      "AND RTRIM(m.Aufnahme) = RTRIM(b.AUFNAHME) AND m.vonwo LIKE 'AUSGABE%')"},
+    // A switch to another product (irradiation) moves the unit's stock, its history copy and the
+    // rows that tie it to its patient together: none of them stays under the product it left.
+    {"Konserve im Bestand unter dem Produkt, das sie verlassen hat",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND EXISTS (SELECT 1 FROM ban1old o "
+     "WHERE o.KNR = b.KNR AND o.bart = b.bart AND o.stat = 'CHG')"},
+    {"Zuordnung, Bewegung, Kreuzprobe oder Ausgabeliste einer Bestandskonserve unter ihrem früheren Produkt",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b, ban1old o WHERE b.AKTIV = -1 AND o.KNR = b.KNR AND o.stat = 'CHG' "
+     "AND o.bart <> b.bart AND (EXISTS (SELECT 1 FROM konszu z WHERE z.knr = b.KNR AND z.bart = o.bart AND z.aktiv = -1 "
+     "AND RTRIM(z.pnr) = RTRIM(b.Pnr) AND RTRIM(z.Aufnahme) = RTRIM(b.AUFNAHME)) OR EXISTS (SELECT 1 FROM konsbew m "
+     "WHERE m.knr = b.KNR AND m.bart = o.bart AND m.aktiv = -1 AND RTRIM(m.pnr) = RTRIM(b.Pnr) "
+     "AND RTRIM(m.Aufnahme) = RTRIM(b.AUFNAHME)) OR EXISTS (SELECT 1 FROM kr_anal k WHERE k.knr = b.KNR AND k.bart = o.bart "
+     "AND k.aktiv = -1 AND RTRIM(k.pnr) = RTRIM(b.Pnr) AND RTRIM(k.Aufnahme) = RTRIM(b.AUFNAHME)) OR EXISTS (SELECT 1 "
+     "FROM blutaust a WHERE a.KNR = b.KNR AND a.Bart = o.bart AND RTRIM(a.Pnr) = RTRIM(b.Pnr) "
+     "AND RTRIM(a.Aufnahme) = RTRIM(b.AUFNAHME))) GROUP BY b.KNR, b.bart"},
     {"Konservenanforderung mit negativer Restzahl",
      "SELECT pnr || '/' || aufnahme || '/' || BART FROM Patkr_a WHERE aktiv = -1 AND K_rest < 0"},
     {"Patientennummernzähler unter einer vergebenen Nummer",

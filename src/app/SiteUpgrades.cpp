@@ -664,6 +664,20 @@ Upgrade antibodyDifferentiationColumns()
     return step;
 }
 
+// Version 52: a product's irradiation (allowed, its irradiated equivalent, the days a unit keeps
+// once irradiated) and where a patient's serum is frozen (rack and position on the request rows).
+Upgrade irradiationAndSerumRack()
+{
+    Upgrade step;
+    step.version = 52;
+    step.addColumn(QStringLiteral("blutart"), shortNum("bestrahlt"));
+    step.addColumn(QStringLiteral("blutart"), text("BAEQUV", 10));
+    step.addColumn(QStringLiteral("blutart"), shortNum("RESTTAGE"));
+    step.addColumn(QStringLiteral("Patkr_a"), text("racknr", 50));
+    step.addColumn(QStringLiteral("Patkr_a"), text("rackpos", 20));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -708,6 +722,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(diamedCardArchive());
     catalog.addUpgrade(archiveTransfusionReports());
     catalog.addUpgrade(antibodyDifferentiationColumns());
+    catalog.addUpgrade(irradiationAndSerumRack());
 }
 
 }  // namespace hemora::schema

@@ -29,7 +29,9 @@ void addLookupTables(Catalog& catalog)
                      col("KMIN", Type::Short), col("RETOUR", Type::Short), col("slen", Type::Short), text("WANNEIN", 18),
                      col("HALTBAR", Type::Short), col("WEREIN", Type::Short), text("instnr", 20),
                      // Minimum and target stock of a pharmacy product (the stock check).
-                     col("mindestmenge", Type::Double), col("sollmenge", Type::Double)};
+                     col("mindestmenge", Type::Double), col("sollmenge", Type::Double),
+                     // Irradiation: allowed (-1), the irradiated equivalent and the days a unit keeps once irradiated.
+                     yesNo("bestrahlt"), text("BAEQUV", 10), col("RESTTAGE", Type::Short)};
         t.indexes = {{QStringLiteral("blutart_blutart"), {QStringLiteral("blutart")}, false},
                      {QStringLiteral("blutart_bartcode_ix"), {QStringLiteral("BARTCODE")}, false}};
         catalog.add(t);

@@ -78,7 +78,7 @@ void addWriterTables(Catalog& c)
           {idx("patdat_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Pat_stat", "Intpstat:T60 " PNR AUF "stat:T20 " STAMP "aktiv:S verdatum:T10 verdat:T10",
           {idx("pat_stat_pnr", {"pnr", "Aufnahme", "aktiv"})});
-    table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S",
+    table(c, "Patkr_a", PNR AUF "Kanz:S Kellog:T10 BART:T10 bgrMuster:T20 autosearch:S K_rest:S intPD:T60 aktiv:S racknr:T50 rackpos:T20",
           {idx("patkr_a_pnr", {"pnr", "Aufnahme", "aktiv"})});
     table(c, "Patbgr_a",
           "Intpatbgr:T60 " PNR AUF "code1:S code2:S code3:S Wanncode1:T18 Wanncode2:T18 Wanncode3:T18 AB0D2:T10 "

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,6 +44,12 @@ IssueDocuments& issueDocuments()
     static IssueDocuments docs = [] {
         IssueDocuments d;
         d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
+        d.kt_einzelbef_druck = [](const QStringList& labels, const QStringList& lines, db::Database& db) {
+            HMLOCREP_1::kt_einzelbef_druck(labels, lines, static_cast<short>(lines.size()), db);
+        };
+        d.konsbegleitschein_bar = HMLOCREP_1::konsbegleitschein_bar;
+        d.kreuz_dru = HMLOCREP_1::kreuz_dru;
+        d.kons_retour_print = HMLOCREP_1::kons_retour_print;
         return d;
     }();
     return docs;
@@ -169,8 +176,58 @@ void frmKonsAusgabe::buildWidgets()
     fu->addWidget(Command1_);
     Frm_Uebernehmer_->hide();
 
+    // The serum-freezing panel: it covers the list while patients are still to be answered.
+    PictFrieren_ = new QFrame(Frame1_);
+    PictFrieren_->setObjectName(QStringLiteral("PictFrieren"));
+    PictFrieren_->setFrameShape(QFrame::StyledPanel);
+    List1_ = new QListWidget(PictFrieren_);
+    List1_->setObjectName(QStringLiteral("List1"));
+    Label2_ = issueLabel("Label2", QStringLiteral("Patientenserum einfrieren für:"), PictFrieren_);
+    LName_ = issueLabel("LName", QStringLiteral("Name"), PictFrieren_);
+    LVorname_ = issueLabel("LVorname", QStringLiteral("Vorname"), PictFrieren_);
+    LGebdat_ = issueLabel("LGebdat", QStringLiteral("Geburtsdatum"), PictFrieren_);
+    LGeschl_ = issueLabel("LGeschl", QStringLiteral("G"), PictFrieren_);
+    LPnr_ = issueLabel("LPnr", QStringLiteral("PNR"), PictFrieren_);
+    LAufnahme_ = issueLabel("LAufnahme", QStringLiteral("Aufnahme"), PictFrieren_);
+    Lknr_ = issueLabel("Lknr", QString(), PictFrieren_);
+    LBart_ = issueLabel("LBart", QString(), PictFrieren_);
+    Lknr_->hide();
+    LBart_->hide();
+    PictRack_ = new QFrame(PictFrieren_);
+    PictRack_->setObjectName(QStringLiteral("PictRack"));
+    TxtRack_ = issueEdit("TxtRack", PictRack_);
+    TxtRPos_ = issueEdit("TxtRPos", PictRack_);
+    auto* rack = new QGridLayout(PictRack_);
+    rack->addWidget(new QLabel(QStringLiteral("Rackbezeichnung"), PictRack_), 0, 0);
+    rack->addWidget(TxtRack_, 0, 1);
+    rack->addWidget(new QLabel(QStringLiteral("Rackposition"), PictRack_), 1, 0);
+    rack->addWidget(TxtRPos_, 1, 1);
+    Command4_ = issueButton("Command4", QStringLiteral("Weiter"), PictFrieren_);
+    auto* who = new QGridLayout;
+    who->addWidget(Label2_, 0, 0, 1, 4);
+    who->addWidget(new QLabel(QStringLiteral("Name:"), PictFrieren_), 1, 0);
+    who->addWidget(LName_, 1, 1);
+    who->addWidget(new QLabel(QStringLiteral("Vorname:"), PictFrieren_), 1, 2);
+    who->addWidget(LVorname_, 1, 3);
+    who->addWidget(new QLabel(QStringLiteral("Geburtsdatum:"), PictFrieren_), 2, 0);
+    who->addWidget(LGebdat_, 2, 1);
+    who->addWidget(new QLabel(QStringLiteral("Geschlecht:"), PictFrieren_), 2, 2);
+    who->addWidget(LGeschl_, 2, 3);
+    who->addWidget(new QLabel(QStringLiteral("PNR:"), PictFrieren_), 3, 0);
+    who->addWidget(LPnr_, 3, 1);
+    who->addWidget(new QLabel(QStringLiteral("Aufnahme:"), PictFrieren_), 3, 2);
+    who->addWidget(LAufnahme_, 3, 3);
+    who->addWidget(PictRack_, 4, 0, 1, 4);
+    who->addWidget(Command4_, 5, 3);
+    who->setRowStretch(6, 1);
+    auto* pf = new QHBoxLayout(PictFrieren_);
+    pf->addWidget(List1_, 1);
+    pf->addLayout(who, 1);
+    PictFrieren_->hide();
+
     auto* f1 = new QGridLayout(Frame1_);
     f1->addWidget(SSDBGrid1_, 0, 0, 1, 3);
+    f1->addWidget(PictFrieren_, 0, 0, 1, 3);
     f1->addWidget(Frm_Uebernehmer_, 0, 3);
     f1->addWidget(LBerStatus_, 1, 0, 1, 4);
     f1->addWidget(LStatus_, 2, 0);
@@ -227,13 +284,11 @@ void frmKonsAusgabe::buildWidgets()
     connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
     for (int i = 0; i < 2; ++i)
         connect(OptionButton1_[i], &QRadioButton::clicked, this, [this, i] { OptionButton1_Click(i); });
-    // Their work comes with later parts of the issue.
-    connect(CmdAnforderungRuecknahme_, &QPushButton::clicked, this,
-            [] { screens::showNotAvailable(QStringLiteral("Anforderung Rücknahme")); });
-    connect(Cmd_Konserven_Kreuzprobe_, &QPushButton::clicked, this,
-            [] { screens::showNotAvailable(QStringLiteral("Erneute Kreuzprobe")); });
-    connect(CMD_Bestrahlt_, &QPushButton::clicked, this,
-            [] { screens::showNotAvailable(QStringLiteral("Konserve wird/wurde bestrahlt")); });
+    connect(CmdAnforderungRuecknahme_, &QPushButton::clicked, this, [this] { CmdAnforderungRuecknahme_Click(); });
+    connect(Cmd_Konserven_Kreuzprobe_, &QPushButton::clicked, this, [this] { Cmd_Konserven_Kreuzprobe_Click(); });
+    connect(CMD_Bestrahlt_, &QPushButton::clicked, this, [this] { CMD_Bestrahlt_Click(); });
+    connect(List1_, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    connect(Command4_, &QPushButton::clicked, this, [this] { Command4_Click(); });
 }
 
 QString frmKonsAusgabe::stampedCaption() const
@@ -400,6 +455,8 @@ void frmKonsAusgabe::fill_grid()
     }
     p(5, [&] {
         if (gIssueByBarcode != 0) return;
+        // While the serum panel is open the list stays behind it.
+        if (!PictFrieren_->isHidden()) return;
         if (settings::integer("ANFORDERUNG_RUECKNAHME") == 1) CmdAnforderungRuecknahme_->show();
         if (settings::integer("ERNEUTE_KREUZPROBE") == 1) Cmd_Konserven_Kreuzprobe_->show();
         LBerStatus_->hide();

@@ -2,8 +2,10 @@
 // for a patient, rebuilt from the assignments when the screen opens or is refreshed; the marked
 // units are issued to a ward, a sub-depot or an external house. Each unit is booked as one unit of
 // work (status, movement row, hand-over record, delivery-note line, release of other patients,
-// issue-list rows): a failure leaves nothing of that unit half-booked. Closing the screen repairs
-// issued units that lack their movement row.
+// issue-list rows): a failure leaves nothing of that unit half-booked. The marked units can also be
+// switched to their irradiated product, sent back to the crossmatch or taken back from their
+// request, each unit wholly or not at all; after an issue the screen asks where the patients' serum
+// is frozen. Closing the screen repairs issued units that lack their movement row.
 #pragma once
 #include "core/Db.h"
 
@@ -17,12 +19,14 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTimer;
 
 namespace hemora {
 class DataGrid;
+struct GridRow;
 }
 
 // The single delivery note of a unit issued to an external house: the report module's, unless a
@@ -32,6 +36,15 @@ struct IssueDocuments {
                        const QString& aufnahme, const QString& station, const QString& extKurz, hemora::db::Database&)>
         LS_EINZEL_DRUCK_START;
     QStringList recorded;  // a test's recorder: origin, unit, product, patient, admission, ward, house by TAB
+    // The documents of the list actions: the single crossmatch finding (fifteen values, its remark
+    // lines) and the accompanying note of a switched unit, the crossmatch work sheets and the
+    // release list of returned units.
+    std::function<void(const QStringList& labels, const QStringList& lines, hemora::db::Database&)> kt_einzelbef_druck;
+    std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme,
+                       const QString& ergebnis, short fk, hemora::db::Database&)>
+        konsbegleitschein_bar;
+    std::function<void(hemora::db::Database&, const QString& pnr)> kreuz_dru;
+    std::function<void(hemora::db::Database&)> kons_retour_print;
 };
 IssueDocuments& issueDocuments();
 
@@ -56,6 +69,13 @@ public:
     void schliessen_Click();
     void Command1_Click();
     void OptionButton1_Click(int index);
+    // The list actions on the marked rows.
+    void CMD_Bestrahlt_Click();
+    void Cmd_Konserven_Kreuzprobe_Click();
+    void CmdAnforderungRuecknahme_Click();
+    // The serum freezing after a list issue.
+    void List1_Click();
+    void Command4_Click();
     // The closing; false when it was refused.
     bool Form_Unload();
     void status_end();
@@ -65,6 +85,15 @@ public:
     void check_externe_haeuser(short& i_ok);
     void set_status_to_aus(QString& ort);
     void check_on_exit_Ausgabe();
+    void pat_frieren_status();
+    void o_pat_frieren(const QString& Pnr, const QString& aufnahme, short& gefunden);
+    void next_frieren(short& Ende);
+    void next_frieren_fill();
+    void update_patserum(const QString& Pnr, const QString& aufnahme, const QString& rackpos, const QString& racknr);
+
+    // The crossmatch verdict of the unit for the admission ("" when there is none).
+    QString GetKTErgebnis(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
+                          hemora::db::Database& db1);
 
     // Screen state the issue Parts share.
     short mIssueRunning = 0;
@@ -72,6 +101,7 @@ public:
     QString mListCaption;
     std::vector<QStringList> mUnitTable;  // PNR, AUFNAHME, KNR, BART, NAME, VORNAME, GDAT, GESCHLECHT, serum mark
     int mUnitCount = 0;
+    int mSerumRow = 0;  // the row the serum search starts from
 
     QTimer* Timer1() const { return Timer1_; }
     hemora::DataGrid* SSDBGrid1() const { return SSDBGrid1_; }
@@ -98,6 +128,18 @@ private:
     void writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
     void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
     void setRowActions(bool on);
+    // The start of a list action: busy cursor, the other actions off, the list hidden.
+    void beginListAction();
+    // One marked unit switched to its irradiated product as one unit of work; false when it was
+    // passed over (refused product, or no longer ready for the row's patient).
+    bool switchRow(const hemora::GridRow& row);
+    void printSwitched(const QString& knr, const QString& bart, const QString& pnr, const QString& auf, const QString& abldatum,
+                       const hemora::GridRow& row);
+    // The row's unit is still ready for the row's patient; read under lock inside the caller's unit of work.
+    bool readyFor(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
+    QStringList unitEntry(const hemora::GridRow& row) const;
+    bool collected(const QString& knr, const QString& bart) const;
+    void showFreezingPanel(bool on);
 
     hemora::db::Database db_;
     bool barcodeUnavailable_ = false;
@@ -121,4 +163,10 @@ private:
     QGroupBox* Frame4_;
     QLineEdit *Txt_TT_Nr_, *Txt_Transportmittel_, *Txt_Kontaktperson_, *Txt_TransportNr_;
     QTimer* Timer1_;
+    QFrame* PictFrieren_;
+    QListWidget* List1_;
+    QLabel *Label2_, *LName_, *LVorname_, *LGebdat_, *LGeschl_, *LPnr_, *LAufnahme_, *Lknr_, *LBart_;
+    QFrame* PictRack_;
+    QLineEdit *TxtRack_, *TxtRPos_;
+    QPushButton* Command4_;
 };

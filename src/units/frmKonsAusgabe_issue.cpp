@@ -100,7 +100,7 @@ void frmKonsAusgabe::schliessen_Click()
     });
     const auto end = [&] {
         mIssueRunning = 0;
-        schliessen_->setEnabled(true);
+        schliessen_->setEnabled(PictFrieren_->isHidden());
     };
 
     short i_ok = 0;
@@ -322,7 +322,7 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
         status_end();
     });
     p(5, [&] {
-        if (settings::integer("PAT_S_FRIEREN") == 1) screens::showNotAvailable(QStringLiteral("Patientenserum einfrieren"));
+        if (settings::integer("PAT_S_FRIEREN") == 1) pat_frieren_status();
     });
 }
 

@@ -939,6 +939,60 @@ TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
     figures("twin", acked);
 }
 
+// One workstation switching ready units to their irradiated product while another issues the same
+// units: each unit is switched wholly or not at all, whichever came first, and never stands under
+// the product it left.
+TEST_P(MeetingRaceTest, ASwitchMeetingAnIssueSwitchesWhollyOrNotAtAll)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:B00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("irradiate:B00000001"), QStringLiteral("issueone:B00000001")}, each);
+    figures("irradiate", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("B%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        const bool switched = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND bart = 'FFPB'"), {knr}) == 1;
+        EXPECT_EQ(rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND stat = 'CHG'"), {knr}), switched ? 1 : 0) << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("switched ") + knr), switched) << knr.toStdString();
+        if (switched) {
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND bart = 'FFP' AND aktiv = -1"), {knr}), 0)
+                << knr.toStdString() << ": a movement left under the old product";
+        }
+        if (acked.at(1).contains(QStringLiteral("issued ") + knr)) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString();
+        }
+    }
+}
+
+// One workstation withdrawing the requests of ready units while another issues the same units:
+// each unit is either issued or given back to the free stock with its return row, never both.
+TEST_P(MeetingRaceTest, AWithdrawalMeetingAnIssueGivesBackOrIssuesNeverBoth)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:C00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("withdrawone:C00000001"), QStringLiteral("issueone:C00000001")}, each);
+    figures("withdrawone", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("C%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const int returned = rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr});
+        const int issued = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr});
+        EXPECT_EQ(returned + issued, 1) << knr.toStdString() << ": given back " << returned << ", issued " << issued;
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("withdrawn ") + knr), returned == 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(1).contains(QStringLiteral("issued ") + knr), issued == 1) << knr.toStdString();
+    }
+}
+
 // Two workstations recording the same issued units as transfused at once: each unit is recorded
 // once, the other workstation refused (the unit no longer issued when it records).
 TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)

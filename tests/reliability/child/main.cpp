@@ -25,6 +25,13 @@
 //                                unit of the shared request another workstation may be issuing),
 //                                transfused and moved into the history
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
+//   ready:<first unit>[:<pnr>]  a unit without crossmatch received and assigned (ready at once);
+//                                its product is made irradiable
+//   irradiate:<first unit>       the ready units switched to their irradiated product on the issue
+//                                screen, one a round, while another workstation may be issuing it
+//   issueone:<first unit>        the ready units issued from the list, one a round
+//   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
+//                                while another workstation may be issuing the unit
 //   reserved:<first unit>:<pnr> a unit that needs a crossmatch received and assigned to <pnr>
 //   reject:<first unit>:<pnr>   the reserved units crossmatched as incompatible, one a round,
 //                                while another workstation assigns units to the same request
@@ -652,6 +659,56 @@ int main(int argc, char** argv)
             receive({knr}, QStringLiteral("FFP"));
             if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty() || !issue(knr, db))
                 fail(QStringLiteral("not issued: ") + knr);
+        } else if (write == QLatin1String("ready")) {
+            const QString knr = unitNumber(argument, i);
+            if (i == 0)
+                db.transaction([&] {
+                    db.execute(QStringLiteral("UPDATE blutart SET bestrahlt = -1, BAEQUV = 'FFPB', RESTTAGE = 30 WHERE blutart = 'FFP'"));
+                    if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'FFPB'")).has_value())
+                        db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, "
+                                                  "aktiv) VALUES ('FFPB', 'Frischplasma bestrahlt', 365, 3, 0, 0, 0, 10, -1)"));
+                });
+            receive({knr}, QStringLiteral("FFP"));
+            if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty())
+                fail(QStringLiteral("not ready: ") + knr);
+            ack(QStringLiteral("ready ") + knr);
+        } else if (write == QLatin1String("irradiate") || write == QLatin1String("withdrawone")) {
+            // The unit switched, or its request withdrawn, on the issue screen: wholly, or passed
+            // over when another workstation issued it first.
+            const bool irradiate = write == QLatin1String("irradiate");
+            const QString knr = unitNumber(argument, i);
+            settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
+            // The accompanying note's print is the report suite's.
+            issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                                        short, db::Database&) {};
+            gIssueByBarcode = 0;
+            gIssueEntryMode = QStringLiteral("LISTE");
+            auto s = std::make_unique<frmKonsAusgabe>();
+            s->show();
+            s->Form_Load();
+            s->Timer1_Timer();
+            DataGrid& list = *s->SSDBGrid1();
+            int at = -1;
+            for (int r = 0; r < list.rowCount(); ++r)
+                if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
+            if (at < 0) {
+                ack(QStringLiteral("unlisted ") + knr);
+            } else {
+                test::userClickRow(list, at, Qt::ControlModifier);
+                if (irradiate) {
+                    control<QPushButton>(s.get(), "CMD_Bestrahlt")->click();
+                    const bool switched =
+                        db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'FFPB' AND AKTIV = -1"), {knr}).has_value();
+                    ack((switched ? QStringLiteral("switched ") : QStringLiteral("passed ")) + knr);
+                } else {
+                    control<QPushButton>(s.get(), "CmdAnforderungRuecknahme")->click();
+                    const bool back = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+                    ack((back ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
+                }
+            }
+            s->Form_Unload();
+        } else if (write == QLatin1String("issueone")) {
+            issue(unitNumber(argument, i), db);
         } else if (write == QLatin1String("reserved")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});

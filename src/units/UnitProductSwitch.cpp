@@ -1,0 +1,85 @@
+#include "units/UnitProductSwitch.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Module2.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module5.h"
+
+#include <QDate>
+#include <QDateTime>
+
+using namespace hemora;
+using hemora::vb::trim;
+
+namespace unitswitch {
+
+QString newKey(const QString& newBart, const QString& oldKey)
+{
+    QString key = trim(trim(newBart) + trim(oldKey));
+    if (key.size() > 48) key = key.left(47);
+    return key;
+}
+
+Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QString& newBart, const QVariant& restTage,
+                           db::Database& db)
+{
+    const db::Recordset stock = db.query(QStringLiteral("SELECT intb1old, abldat, Abldatum FROM blutban1 WHERE knr = ? AND bart = ? "
+                                                        "AND aktiv = -1") +
+                                             db.forUpdate(),
+                                         {knr, oldBart});
+    if (stock.isEOF())
+        throw HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + oldBart +
+                                                  QStringLiteral(" steht nicht im Bestand."));
+    const auto textOf = [&](const char* c) {
+        return stock.isNull(QString::fromLatin1(c)) ? QString("") : trim(stock.text(QString::fromLatin1(c)));
+    };
+    const QString key = newKey(newBart, textOf("intb1old"));
+    Switched out{textOf("abldat"), textOf("Abldatum")};
+
+    Module5::wannaus_bei_Konserven(knr, oldBart, db);
+
+    // The rows as they stand now go into the history as changed; rows an earlier stay left there
+    // keep their own status.
+    const db::Recordset rows = db.query(QStringLiteral("SELECT * FROM blutban1 WHERE knr = ? AND bart = ?") + db.forUpdate(),
+                                        {knr, oldBart});
+    QStringList marks;
+    int statAt = -1;
+    for (int i = 0; i < rows.columns().size(); ++i) {
+        marks << QStringLiteral("?");
+        if (rows.columns().at(i).compare(QLatin1String("stat"), Qt::CaseInsensitive) == 0) statAt = i;
+    }
+    const QString copy = QStringLiteral("INSERT INTO ban1old (") + rows.columns().join(QStringLiteral(", ")) +
+                         QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const auto& r : rows.rows()) {
+        db::Params values(r.begin(), r.end());
+        if (statAt >= 0) values[statAt] = QStringLiteral("CHG");
+        Module2::DBExecute(copy, db, values);
+    }
+
+    // The irradiated unit keeps at most the product's remaining days from today.
+    bool ok = false;
+    const int days = restTage.isNull() ? 0 : restTage.toInt(&ok);
+    if (ok && days >= 1) {
+        const QDate limit = clock::today().addDays(days);
+        const QString limitYmd = limit.toString(QStringLiteral("yyyy.MM.dd"));
+        if (!out.abldat.isEmpty() && out.abldat >= limitYmd) {
+            out.abldat = limitYmd;
+            out.abldatum = limit.toString(QStringLiteral("dd.MM.yyyy"));
+        }
+    }
+
+    QString sql = QStringLiteral("UPDATE blutban1 SET BART = ?, intb1old = ?, ABLDAT = ?, ABLDATUM = ?, WEREIN = ?");
+    db::Params params{trim(newBart), key, out.abldat, out.abldatum, trim(gUserCode).toLongLong()};
+    if (settings::integer("KONSBESTR_NOCHANGE_WANNEIN") == 0) {
+        const QDateTime now = clock::now();
+        sql += QStringLiteral(", WANNEIN = ?");
+        params << now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
+    }
+    Module2::DBExecute(sql + QStringLiteral(" WHERE knr = ? AND bart = ?"), db, params << knr << oldBart);
+    return out;
+}
+
+}  // namespace unitswitch

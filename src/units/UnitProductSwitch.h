@@ -1,0 +1,29 @@
+// A unit moved to another product of the same unit number, as irradiation does: the stock rows take
+// the new code, a key with the new code in front and a shelf life cut back to the product's remaining
+// days, and the rows as they stood go into the history marked "CHG". The issue screen and the stock
+// list both switch through it; each caller runs it inside its own unit of work, together with the
+// rows that tie the unit to a patient.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace unitswitch {
+
+struct Switched {
+    QString abldat;    // expiry after the switch, "yyyy.mm.dd" ("" when the unit has none)
+    QString abldatum;  // the same as "dd.mm.yyyy"
+};
+
+// The new row key: the new code in front of the old key, both trimmed; cut to 47 characters when
+// longer than 48.
+QString newKey(const QString& newBart, const QString& oldKey);
+
+// Moves unit knr from oldBart to newBart. restTage is the old product's RESTTAGE (null: the expiry
+// stays). Only the rows copied now are marked "CHG" in the history: rows of an earlier stay keep
+// their status. Raises when the unit has no active stock row under oldBart.
+Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QString& newBart, const QVariant& restTage,
+                           hemora::db::Database& db);
+
+}  // namespace unitswitch
