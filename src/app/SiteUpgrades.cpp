@@ -664,12 +664,12 @@ Upgrade antibodyDifferentiationColumns()
     return step;
 }
 
-// Version 52: a product's irradiation (allowed, its irradiated equivalent, the days a unit keeps
+// Version 42: a product's irradiation (allowed, its irradiated equivalent, the days a unit keeps
 // once irradiated) and where a patient's serum is frozen (rack and position on the request rows).
 Upgrade irradiationAndSerumRack()
 {
     Upgrade step;
-    step.version = 52;
+    step.version = 42;
     step.addColumn(QStringLiteral("blutart"), shortNum("bestrahlt"));
     step.addColumn(QStringLiteral("blutart"), text("BAEQUV", 10));
     step.addColumn(QStringLiteral("blutart"), shortNum("RESTTAGE"));
