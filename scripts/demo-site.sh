@@ -38,6 +38,8 @@ if [[ ! -f "$db" ]]; then
   sqlite3 "$db.new" <"$root/scripts/demo-worklist-queue.sql"
   # Direct Coombs results with their card readings, for the association's findings document.
   sqlite3 "$db.new" <"$root/scripts/demo-coombs.sql"
+  # Product codes, suppliers and minimum stock for the unit demand screen.
+  sqlite3 "$db.new" <"$root/scripts/demo-ordering.sql"
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"

@@ -664,6 +664,22 @@ Upgrade antibodyDifferentiationColumns()
     return step;
 }
 
+// Version 44: the unit demand screen's minimum stock per product and blood group, and the
+// suppliers' place and street on its supplier list.
+Upgrade unitDemandTables()
+{
+    Upgrade step;
+    step.version = 44;
+    Table t;
+    t.name = QStringLiteral("kmindest");
+    t.columns = {text("bart", 10), text("bgr", 20), shortNum("bestand")};
+    t.indexes = {{QStringLiteral("kmindest_bart"), {QStringLiteral("bart")}, false}};
+    step.createTable(t);
+    step.addColumn(QStringLiteral("inst"), text("ORT", 50));
+    step.addColumn(QStringLiteral("inst"), text("STRASSE", 50));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -708,6 +724,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(diamedCardArchive());
     catalog.addUpgrade(archiveTransfusionReports());
     catalog.addUpgrade(antibodyDifferentiationColumns());
+    catalog.addUpgrade(unitDemandTables());
 }
 
 }  // namespace hemora::schema

@@ -23,7 +23,9 @@ Table instTable()
     t.columns = {text("INSTNR", 10), text("INSTNAME", 60), shortNum("Aktiv"), shortNum("pos"), shortNum("extern"),
                  text("SAPMAT_LIEFERANTNR", 20), text("refinst", 10),
                  // The SAP cost centre and plant of the institution (SAP goods movements).
-                 text("SAPMAT_KOSTENSTELLE", 10), text("SAPMAT_SAPWERK", 4)};
+                 text("SAPMAT_KOSTENSTELLE", 10), text("SAPMAT_SAPWERK", 4),
+                 // The supplier's address on the demand screen's supplier list.
+                 text("ORT", 50), text("STRASSE", 50)};
     t.indexes = {{QStringLiteral("inst_instnr"), {QStringLiteral("INSTNR")}, false}};
     return t;
 }
@@ -64,6 +66,16 @@ Table konsAnmTable()
     return t;
 }
 
+// Minimum stock per product and blood group ("A", "AB", "0 +" ...); the site maintains its rows.
+Table kmindestTable()
+{
+    Table t;
+    t.name = QStringLiteral("kmindest");
+    t.columns = {text("bart", 10), text("bgr", 20), shortNum("bestand")};
+    t.indexes = {{QStringLiteral("kmindest_bart"), {QStringLiteral("bart")}, false}};
+    return t;
+}
+
 }  // namespace
 
 void addUnitsTables(Catalog& catalog)
@@ -74,6 +86,7 @@ void addUnitsTables(Catalog& catalog)
     catalog.add(aequvTable());
     catalog.add(sapmatBartTable());
     catalog.add(konsAnmTable());
+    catalog.add(kmindestTable());
 }
 
 }  // namespace hemora::schema

@@ -456,11 +456,49 @@ void expectWholeIdentifications(db::Database& db, const QStringList& acked)
                   });
 }
 
+// The unit demand's sources: the pool's free units, a minimum stock above them and a shortage alarm.
+void seedDemand(db::Database& db)
+{
+    db.execute(QStringLiteral("INSERT INTO kmindest (bart, bgr, bestand) VALUES ('EK', 'A +', 50)"));
+    db.execute(QStringLiteral("INSERT INTO kalarm (intkala, konsbgr, konsanz, konsbart) VALUES ('AL1', '0 -ccddee+', 2, 'EK')"));
+}
+
+QStringList tableRows(db::Database& db, const QString& sql)
+{
+    QStringList out;
+    for (const auto& r : db.query(sql).rows()) {
+        QStringList cells;
+        for (const QVariant& v : r) cells << (v.isNull() ? QString() : v.toString().trimmed());
+        out << cells.join(QLatin1Char('|'));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Each work table holds one whole rebuild, or still the nothing it started from.
+void expectWholeDemand(db::Database& db, bool rebuilt)
+{
+    const QStringList stock = tableRows(db, QStringLiteral("SELECT bgrukell, bart, bestand FROM konsbest"));
+    const QStringList lines = tableRows(db, QStringLiteral("SELECT bgr, rh_form, kell, bart, menge FROM besterf"));
+    const QStringList suppliers = tableRows(db, QStringLiteral("SELECT InstNr, bart FROM bestinst"));
+    const QStringList wholeStock{QStringLiteral("A +|EK|%1").arg(Site::poolUnits)};
+    const QStringList wholeLines{QStringLiteral("0 -|ccddee|+|EK|2"), QStringLiteral("A +|||EK|%1").arg(50 - Site::poolUnits)};
+    EXPECT_TRUE(stock == wholeStock || (!rebuilt && stock.isEmpty())) << stock.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines == wholeLines || (!rebuilt && lines.isEmpty())) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(suppliers.isEmpty() || suppliers == QStringList{QStringLiteral("100|EK")}) << suppliers.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
     QStringList statusTablesBefore;
+    if (write == QLatin1String("demand")) {
+        db::Database db = site.open();
+        seedDemand(db);
+        db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
+    }
+    bool demandRebuilt = false;
     if (write == QLatin1String("akstatus")) {
         db::Database db = site.open();
         seedFindings(db);
@@ -565,6 +603,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("antibody")) {
             ackedAll << acked;
             expectWholeIdentifications(db, ackedAll);
+        } else if (write == QLatin1String("demand")) {
+            demandRebuilt = demandRebuilt || !acked.isEmpty();
+            expectWholeDemand(db, demandRebuilt);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -624,7 +665,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"},
                                          Case{DbEngine::SQLite, "akstatus"}, Case{DbEngine::Odbc, "akstatus"},
                                          Case{DbEngine::SQLite, "pcsexport"}, Case{DbEngine::Odbc, "pcsexport"},
-                                         Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"}),
+                                         Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"},
+                                         Case{DbEngine::SQLite, "demand"}, Case{DbEngine::Odbc, "demand"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -920,6 +962,25 @@ protected:
         std::printf("[ FIGURES  ] %s/%s %s\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", write, qPrintable(out.join(QStringLiteral("; "))));
     }
 };
+
+// Three workstations opening the unit demand screen at once, again and again: the stock count, the
+// proposals and the suppliers end as one whole rebuild, never two mixed.
+TEST_P(MeetingRaceTest, OpeningsOfTheDemandScreenAtOnceLeaveOneWholeRebuild)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedDemand(db);
+        db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
+    }
+    site.startTogether();
+    const int each = rounds(8, 4);
+    figures("demand", race(site, {QStringLiteral("demand"), QStringLiteral("demand"), QStringLiteral("demand")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectWholeDemand(db, true);
+    EXPECT_EQ(tableRows(db, QStringLiteral("SELECT InstNr, bart FROM bestinst")), QStringList{QStringLiteral("100|EK")});
+}
 
 // Two receipts of the same units at once: each unit is stored once, by one workstation; the other
 // finds it held at entry or is refused at the save with the duplicate message, never told nothing

@@ -747,6 +747,14 @@ int main(int argc, char** argv)
             // The analysis screen the transfer opened would load its work list from a timer, which
             // this workstation does not wait for: closed, the next transfer opens it afresh.
             if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
+        } else if (write == QLatin1String("demand")) {
+            // The unit demand screen opened and closed: its opening rebuilds the stock count and the
+            // order proposals and gives the products their suppliers.
+            QWidget* demand = screens::show(QStringLiteral("fKonsBedarf"));
+            if (!demand) fail(QStringLiteral("the unit demand screen did not open"));
+            screens::closeWindow(demand);
+            QCoreApplication::processEvents();
+            ack(QStringLiteral("opened ") + QString::number(i));
         } else if (write == QLatin1String("storno")) {
             // The report as the transfusion recording writes it, with the archive's id as the
             // archive side fills it; one in four without one (a marked cancellation row).

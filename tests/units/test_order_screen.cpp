@@ -1,0 +1,303 @@
+// The unit demand screen and its manual order line: the product box and display, the opening with
+// its stock count before the proposals, the default suppliers, deleting a proposal line, adding one
+// by hand through the dialog, and the menu item enabled again on closing.
+#include "OrderFixture.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "units/ordering/fKBedManu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace hemora::test {
+namespace {
+
+QStringList gridRows(DataGrid* g)
+{
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r) out << g->row(r).cells.join(QLatin1Char('|'));
+    return out;
+}
+
+class OrderScreen : public OrderTest {
+protected:
+    void SetUp() override
+    {
+        OrderTest::SetUp();
+        if (IsSkipped()) return;
+        registerOrderScreens();
+        menus::resetMenuService();
+        main = new MDIForm1;
+        main->show();
+        menus::show(item(), true);
+        item()->setEnabled(true);
+    }
+    void TearDown() override
+    {
+        if (main) {
+            if (QWidget* s = screens::instance(QStringLiteral("fKonsBedarf"))) screens::closeWindow(s);
+            delete main;
+        }
+        menus::resetMenuService();
+        OrderTest::TearDown();
+    }
+    QAction* item() { return menus::item(QStringLiteral("konsbest"), main); }
+    fKonsBedarf* open()
+    {
+        item()->trigger();
+        return qobject_cast<fKonsBedarf*>(screens::instance(QStringLiteral("fKonsBedarf")));
+    }
+    MDIForm1* main = nullptr;
+};
+
+TEST_P(OrderScreen, ProductBoxOffersActiveBloodProductsWithACodeAndShowsTheirData)
+{
+    product("XA", "X0001", 10, 3, "100", 0);                   // inactive
+    product("EB", "B0001", 10, 4, "100", -1, -1);              // autologous
+    product("NC", QVariant(), 10, 5, "100");                   // no code
+    product("KN", "N0001", 10, 6, "100", -1, 0, QVariant(), "Plasma", 365);  // crossmatch Null
+    product("KJ", "J0001", 10, 7, "100", -1, 0, -1, "Vollblut", 35);
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    QStringList entries;
+    for (int i = 0; i < s->Combo1->count(); ++i) entries << s->Combo1->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"EK (E0001)", "TK (T0002)", "KN (N0001)", "KJ (J0001)"}));
+    EXPECT_EQ(s->SSIndexTab1->currentIndex(), 2);
+    EXPECT_EQ(s->SSIndexTab1->tabText(0), QStringLiteral("Bestell-Auswahl"));
+    EXPECT_TRUE(s->Option1[0]->isChecked());
+    EXPECT_FALSE(s->Option1[3]->isEnabled());
+    struct { int index; const char* shown; } cases[] = {
+        {0, "Konzentrat|42 Tage|E0001|Nein"}, {2, "Plasma|365 Tage|N0001|Nein"}, {3, "Vollblut|35 Tage|J0001|Ja"}};
+    for (const auto& c : cases) {
+        s->Combo1->setCurrentIndex(c.index);
+        EXPECT_EQ(QStringList({s->Label1->text(), s->Label4->text(), s->Label5->text(), s->Label9->text()}).join(QLatin1Char('|')),
+                  QString::fromLatin1(c.shown));
+    }
+    // Typed text that names no entry keeps the data shown and lists that product's stock.
+    row("konsbest", {"bgrukell", "bart", "bartcode", "bestand"}, {QStringLiteral("A +"), QStringLiteral("ZZ"), QStringLiteral("Z1"), 5});
+    s->Combo1->setEditText(QStringLiteral("ZZ"));
+    s->Combo1_Change();
+    EXPECT_EQ(s->Label1->text(), QStringLiteral("Vollblut"));
+    EXPECT_EQ(gridRows(s->SSDBGrid2), QStringList{"5|ZZ|Z1|A +"});
+}
+
+TEST_P(OrderScreen, OpeningCountsTheStockBeforeProposingAndShowsTheLists)
+{
+    // The count an earlier opening left: ten units, long gone.
+    row("konsbest", {"bgrukell", "bart", "bartcode", "bestand"}, {QStringLiteral("A +"), QStringLiteral("EK"), QStringLiteral("E0001"), 10});
+    unit(QStringLiteral("1"), "EK", QStringLiteral("A +"));
+    unit(QStringLiteral("2"), "EK", QStringLiteral("A +"));
+    minimum("EK", "A +", 5);
+    request(QStringLiteral("0 -ccddee"), QVariant(), 2, "TK");  // no TK unit in stock
+    row("inst", {"INSTNR", "INSTNAME", "ORT", "STRASSE", "Aktiv", "pos"},
+        {QStringLiteral(" 400 "), QStringLiteral(" Blutbank Ost "), QStringLiteral(" Linz "), QVariant(), -1, 0});
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(proposals(), (QStringList{"0 -|ccddee||TK|T0002|2| 2|01.04.2026", "A +|||EK|E0001|3| 3|01.04.2026"}));
+    EXPECT_EQ(stock(), QStringList{"A +|EK|E0001|2"});
+    EXPECT_EQ(gridRows(s->SSDBGrid2), QStringList{"2|EK|E0001|A +"});
+    EXPECT_EQ(gridRows(s->SSDBGrid1), QStringList{" 3|EK|A +| | | 3|01.04.2026"});
+    EXPECT_EQ(gridRows(s->SSDBGrid3), (QStringList{" 3|EK|A +| | | 3|01.04.2026", " 2|TK|0 -|ccddee| | 2|01.04.2026"}));
+    QStringList products = gridRows(s->SSDBGrid5);
+    products.sort();
+    EXPECT_EQ(products, (QStringList{"EK", "TK"}));
+    // Suppliers trimmed and by position, a Null as one blank, the inactive one missing.
+    EXPECT_EQ(gridRows(s->SSDBGrid4), (QStringList{"400|Blutbank Ost|Linz| |", "100|Blutspende Nord| | |", "200|Blutspende Süd| | |"}));
+    // Every product with proposal lines has its default supplier, also the one out of stock.
+    EXPECT_EQ(rows(QStringLiteral("SELECT InstNr, bart FROM bestinst")), (QStringList{"100|EK", "200|TK"}));
+}
+
+TEST_P(OrderScreen, DeletingAProposalLineAsksAndTakesOnlyThatGroupsPlainLines)
+{
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    line("A +", "", "", "EK", 4);
+    row("BestErf", {"bgr", "bart", "menge", "aktiv"}, {QStringLiteral("A +"), QStringLiteral("EK"), 1, -1});  // Null formula and Kell
+    line("A +", "CcD.ee", "-", "EK", 2);
+    line("A -", "", "", "EK", 3);
+    line("A +", "", "", "TK", 5);
+    // No row selected: nothing asked, nothing deleted, the lists show the table.
+    s->Command2->click();
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    ASSERT_EQ(s->SSDBGrid3->rowCount(), 5);
+    const int plain = gridRows(s->SSDBGrid3).indexOf(QStringLiteral(" 4|EK|A +||| 2|01.04.2026"));
+    ASSERT_GE(plain, 0) << gridRows(s->SSDBGrid3).join(QLatin1Char('\n')).toStdString();
+    s->SSIndexTab1->setCurrentIndex(1);
+    userClickRow(*s->SSDBGrid3, plain);
+    platform::script::answer(platform::vbNo);
+    s->Command2->click();
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Sind Sie sicher das Sie diese Bestellung löschen wollen?"});
+    EXPECT_EQ(platform::script::shown().last().buttons, platform::vbQuestion + platform::vbYesNo);
+    EXPECT_EQ(count(QStringLiteral("besterf")), 5);
+    const int again = gridRows(s->SSDBGrid3).indexOf(QStringLiteral(" 4|EK|A +||| 2|01.04.2026"));
+    userClickRow(*s->SSDBGrid3, again);
+    platform::script::answer(platform::vbYes);
+    s->Command2->click();
+    EXPECT_EQ(proposals(), (QStringList{"A +|CcD.ee|-|EK|E0001|2| 2|01.04.2026", "A +|||TK|E0001|5| 2|01.04.2026",
+                                        "A -|||EK|E0001|3| 2|01.04.2026"}));
+    EXPECT_EQ(s->SSDBGrid3->rowCount(), 3);
+}
+
+TEST_P(OrderScreen, ProductOrderedWithQuantityZeroRemovesTheLineFromTableAndLists)
+{
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    line("A +", "", "", "EK", 4);
+    line("B +", "", "", "TK", 1);
+    s->Command2->click();  // the lists show the lines
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<fKBedManu*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Bestellung hinzufügen"));
+        EXPECT_EQ(d->Combo1->currentText(), QStringLiteral("EK"));
+        EXPECT_EQ(d->Label1->text(), QStringLiteral("4"));
+        d->bm->setText(QStringLiteral("0"));
+        d->Command1->click();
+    });
+    s->Command1->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(proposals(), QStringList{"B +|||TK|E0001|1| 2|01.04.2026"});
+    EXPECT_EQ(gridRows(s->SSDBGrid1), QStringList{" 1|TK|B +||| 2|01.04.2026"});  // all active lines after the dialog
+    EXPECT_EQ(gridRows(s->SSDBGrid3), QStringList{" 1|TK|B +||| 2|01.04.2026"});
+}
+
+TEST_P(OrderScreen, SendingIsNotThereYetAndClosingEnablesTheMenuItem)
+{
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(item()->isEnabled());
+    s->senden->click();
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"\"Senden / Drucken\" ist in dieser Version nicht verfügbar."});
+    ASSERT_TRUE(screens::instance(QStringLiteral("fKonsBedarf")));
+    screens::closeWindow(s);
+    QApplication::processEvents();
+    EXPECT_FALSE(screens::instance(QStringLiteral("fKonsBedarf")));
+    EXPECT_TRUE(item()->isEnabled());
+}
+
+// ---- the manual order line ----
+
+class ManualLine : public OrderTest {
+protected:
+    std::unique_ptr<fKBedManu> dialog(const char* product = "EK")
+    {
+        auto d = std::make_unique<fKBedManu>();
+        d->Combo1->setCurrentIndex(d->Combo1->findText(QString::fromLatin1(product)));
+        d->show();
+        return d;
+    }
+    static void leave(QWidget* w)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(w, &out);
+    }
+    static QString shown(fKBedManu& d)
+    {
+        return QStringList({d.Label6->text(), d.Label1->text(), d.Text3->text(), d.Text2->text(), QString::number(d.prio->value())})
+            .join(QLatin1Char('|'));
+    }
+};
+
+TEST_P(ManualLine, GroupFormulaAndKellMakeTheKeyAndTheInsertedLine)
+{
+    product("K5", "K0005", 5, 3, "100");
+    {
+        auto d = dialog();
+        EXPECT_TRUE(d->optBgr[0]->isChecked());
+        EXPECT_EQ(shown(*d), QStringLiteral("A +|0|2|01.04.2026|2"));
+        EXPECT_FALSE(d->Frame4->isVisibleTo(d.get()));
+        d->optBgr[2]->click();
+        d->Text1->setText(QStringLiteral("CcD.ee"));
+        leave(d->Text1);
+        d->Check1->click();
+        EXPECT_EQ(d->Label6->text(), QStringLiteral("0 +CcD.ee-"));
+        d->Check2->click();
+        EXPECT_FALSE(d->Check1->isChecked());
+        EXPECT_EQ(d->Label6->text(), QStringLiteral("0 +CcD.ee+"));
+        d->Check1->click();
+        EXPECT_FALSE(d->Check2->isChecked());
+        d->bm->setText(QStringLiteral("3"));
+        d->Command1->click();
+    }
+    EXPECT_EQ(proposals(), QStringList{"0 +|CcD.ee|-|EK|E0001|3| 2|01.04.2026"});
+    // Formula checks: "A -" gets "dd" silently, "A +" a warning and "D.".
+    {
+        auto d = dialog();
+        d->optBgr[4]->click();
+        d->Text1->setText(QStringLiteral("CcDDee"));
+        leave(d->Text1);
+        EXPECT_EQ(d->Text1->text(), QStringLiteral("Ccddee"));
+        EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+        d->optBgr[0]->click();
+        d->Text1->setText(QStringLiteral("CcDDee"));
+        leave(d->Text1);
+        EXPECT_EQ(d->Text1->text(), QStringLiteral("CcD.ee"));
+        EXPECT_EQ(platform::script::shownPrompts(),
+                  QStringList{"Die mittleren zwei Zeichen der Rhesusformel bei Konserven sind falsch (bei positiver Blutgruppe ist nur <D.> oder <Du> erlaubt)!"});
+    }
+    // Quantity box: its leading number.
+    {
+        auto d = dialog();
+        for (const auto& [typed, kept] : {std::pair{"abc", "0"}, std::pair{"7x", "7"}, std::pair{"", "0"}}) {
+            d->bm->setText(QString::fromLatin1(typed));
+            leave(d->bm);
+            EXPECT_EQ(d->bm->text(), QString::fromLatin1(kept)) << typed;
+        }
+        d->reject();  // closed without saving
+    }
+    EXPECT_EQ(count(QStringLiteral("besterf")), 1);
+    // Key length 2: the ABO group alone; a second save for "A -" changes the same line.
+    for (const auto& [group, qty] : {std::pair{0, "2"}, std::pair{4, "4"}}) {
+        auto d = dialog("K5");
+        d->optBgr[static_cast<size_t>(group)]->click();
+        EXPECT_EQ(d->Label6->text(), QStringLiteral("A "));
+        d->bm->setText(QString::fromLatin1(qty));
+        d->Command1->click();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT bgr, rh_form, kell, bart, menge FROM besterf WHERE bart = 'K5'")), QStringList{"A |||K5|4"});
+}
+
+TEST_P(ManualLine, SavingChangesExactlyTheLineFound)
+{
+    line("0 +", "", "", "EK", 2, " 3", "05.04.2026");
+    line("0 +", "CcD.ee", "-", "EK", 5);
+    line("0 +", "", "", "TK", 7);
+    {
+        auto d = dialog();
+        d->optBgr[2]->click();
+        // The plain line, not the specific one beside it.
+        EXPECT_EQ(shown(*d), QStringLiteral("0 +|2|3|05.04.2026|3"));
+        d->bm->setText(QStringLiteral("9"));
+        d->Text2->setText(QStringLiteral("10.04.2026"));
+        d->prio->setValue(1);
+        EXPECT_EQ(d->Text3->text(), QStringLiteral("1"));
+        d->Command1->click();
+    }
+    {
+        auto d = dialog();
+        d->optBgr[2]->click();
+        d->Text1->setText(QStringLiteral("CcD.ee"));
+        leave(d->Text1);
+        d->Check1->click();
+        EXPECT_EQ(d->Label1->text(), QStringLiteral("5"));
+        d->bm->setText(QStringLiteral("0"));
+        d->Command1->click();
+    }
+    EXPECT_EQ(proposals(), (QStringList{"0 +|||EK|E0001|9| 1|10.04.2026", "0 +|||TK|E0001|7| 2|01.04.2026",
+                                        "0 +|CcD.ee|-|EK|E0001|0| 2|01.04.2026"}));
+}
+
+HEMORA_DB_TEST_SUITE(OrderScreen);
+HEMORA_DB_TEST_SUITE(ManualLine);
+
+}  // namespace
+}  // namespace hemora::test
