@@ -466,7 +466,7 @@ void seedDemand(db::Database& db)
 QStringList tableRows(db::Database& db, const QString& sql)
 {
     QStringList out;
-    for (const auto& r : db.query(sql).rows()) {
+    for (const db::Recordset rs = db.query(sql); const auto& r : rs.rows()) {
         QStringList cells;
         for (const QVariant& v : r) cells << (v.isNull() ? QString() : v.toString().trimmed());
         out << cells.join(QLatin1Char('|'));

@@ -68,7 +68,7 @@ protected:
     QStringList rows(const QString& sql)
     {
         QStringList out;
-        for (const auto& r : db().query(sql).rows()) {
+        for (const db::Recordset rs_ = db().query(sql); const auto& r : rs_.rows()) {
             QStringList cells;
             for (const QVariant& v : r) cells << (v.isNull() ? QString() : v.toString());
             out << cells.join(QLatin1Char('|'));

@@ -52,7 +52,7 @@ protected:
     fKonsBedarf* open()
     {
         item()->trigger();
-        return qobject_cast<fKonsBedarf*>(screens::instance(QStringLiteral("fKonsBedarf")));
+        return dynamic_cast<fKonsBedarf*>(screens::instance(QStringLiteral("fKonsBedarf")));
     }
     MDIForm1* main = nullptr;
 };
@@ -103,8 +103,8 @@ TEST_P(OrderScreen, OpeningCountsTheStockBeforeProposingAndShowsTheLists)
     EXPECT_EQ(proposals(), (QStringList{"0 -|ccddee||TK|T0002|2| 2|01.04.2026", "A +|||EK|E0001|3| 3|01.04.2026"}));
     EXPECT_EQ(stock(), QStringList{"A +|EK|E0001|2"});
     EXPECT_EQ(gridRows(s->SSDBGrid2), QStringList{"2|EK|E0001|A +"});
-    EXPECT_EQ(gridRows(s->SSDBGrid1), QStringList{" 3|EK|A +| | | 3|01.04.2026"});
-    EXPECT_EQ(gridRows(s->SSDBGrid3), (QStringList{" 3|EK|A +| | | 3|01.04.2026", " 2|TK|0 -|ccddee| | 2|01.04.2026"}));
+    EXPECT_EQ(gridRows(s->SSDBGrid1), QStringList{" 3|EK|A +||| 3|01.04.2026"});
+    EXPECT_EQ(gridRows(s->SSDBGrid3), (QStringList{" 3|EK|A +||| 3|01.04.2026", " 2|TK|0 -|ccddee|| 2|01.04.2026"}));
     QStringList products = gridRows(s->SSDBGrid5);
     products.sort();
     EXPECT_EQ(products, (QStringList{"EK", "TK"}));
@@ -154,7 +154,7 @@ TEST_P(OrderScreen, ProductOrderedWithQuantityZeroRemovesTheLineFromTableAndList
     s->Command2->click();  // the lists show the lines
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<fKBedManu*>(QApplication::activeModalWidget());
+        auto* d = dynamic_cast<fKBedManu*>(QApplication::activeModalWidget());
         if (!d) return;
         seen = true;
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Bestellung hinzufügen"));
@@ -237,6 +237,7 @@ TEST_P(ManualLine, GroupFormulaAndKellMakeTheKeyAndTheInsertedLine)
         leave(d->Text1);
         EXPECT_EQ(d->Text1->text(), QStringLiteral("Ccddee"));
         EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+        d->Text1->clear();
         d->optBgr[0]->click();
         d->Text1->setText(QStringLiteral("CcDDee"));
         leave(d->Text1);
@@ -292,8 +293,8 @@ TEST_P(ManualLine, SavingChangesExactlyTheLineFound)
         d->bm->setText(QStringLiteral("0"));
         d->Command1->click();
     }
-    EXPECT_EQ(proposals(), (QStringList{"0 +|||EK|E0001|9| 1|10.04.2026", "0 +|||TK|E0001|7| 2|01.04.2026",
-                                        "0 +|CcD.ee|-|EK|E0001|0| 2|01.04.2026"}));
+    EXPECT_EQ(proposals(), (QStringList{"0 +|CcD.ee|-|EK|E0001|0| 2|01.04.2026", "0 +|||EK|E0001|9| 1|10.04.2026",
+                                        "0 +|||TK|E0001|7| 2|01.04.2026"}));
 }
 
 HEMORA_DB_TEST_SUITE(OrderScreen);

@@ -42,7 +42,7 @@ void bestand_fuellen(QString& bartcode, Database& db)
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE aktiv = -1 AND (BGR IS NULL OR bart IS NULL)"))->toInt() > 0)
                 throw HemoraError(hemora::err::InvalidUseOfNull);
             QHash<QString, QString> codes;
-            for (const auto& r : db.query(QStringLiteral("SELECT blutart, bartcode FROM blutart WHERE aktiv = -1")).rows()) {
+            for (const hemora::db::Recordset rs_ = db.query(QStringLiteral("SELECT blutart, bartcode FROM blutart WHERE aktiv = -1")); const auto& r : rs_.rows()) {
                 const QString bart = trim(r.at(0).toString());
                 const QString code = trim(r.at(1).toString());
                 if (!bart.isEmpty() && !code.isEmpty() && !codes.contains(bart)) codes.insert(bart, code);

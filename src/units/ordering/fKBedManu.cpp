@@ -188,7 +188,7 @@ void fKBedManu::Form_Load()
     p(3, [&] {
         const QSignalBlocker quiet(Combo1);
         Combo1->clear();
-        for (const auto& r : db_.query(QStringLiteral("SELECT blutart FROM blutart WHERE aktiv = -1 ORDER BY pos")).rows())
+        for (const db::Recordset rs_ = db_.query(QStringLiteral("SELECT blutart FROM blutart WHERE aktiv = -1 ORDER BY pos")); const auto& r : rs_.rows())
             Combo1->addItem(vb::trim(r.at(0).toString()));
         Combo1->setCurrentIndex(-1);
     });

@@ -19,7 +19,6 @@ class QScrollBar;
 namespace hemora {
 
 class fKBedManu : public QDialog {
-    Q_OBJECT
 public:
     explicit fKBedManu(QWidget* parent = nullptr);
     ~fKBedManu() override;

@@ -225,9 +225,9 @@ void fKonsBedarf::Form_Load()
     p(7, [&] {
         const QSignalBlocker quiet(Combo1);
         Combo1->clear();
-        for (const auto& r : db_.query(QStringLiteral("SELECT blutart, bartcode FROM blutart WHERE aktiv = -1 AND eigenblut = 0 "
+        for (const db::Recordset rs_ = db_.query(QStringLiteral("SELECT blutart, bartcode FROM blutart WHERE aktiv = -1 AND eigenblut = 0 "
                                                       "AND bartcode IS NOT NULL ORDER BY pos"))
-                                 .rows())
+                                 ; const auto& r : rs_.rows())
             Combo1->addItem(vb::trim(r.at(0).toString()) + QStringLiteral(" (") + vb::trim(r.at(1).toString()) + QLatin1Char(')'));
         Combo1->setCurrentIndex(Combo1->count() > 0 ? 0 : -1);
     });
@@ -301,7 +301,7 @@ void fKonsBedarf::assignDefaultSuppliers(db::Database& db)
         Module11::lockWorkTables(db, QStringLiteral("bestinst"));
         QStringList products;
         for (const char* sql : {"SELECT bart FROM konsbest", "SELECT DISTINCT bart FROM besterf"})
-            for (const auto& r : db.query(QString::fromLatin1(sql)).rows()) {
+            for (const db::Recordset rs_ = db.query(QString::fromLatin1(sql)); const auto& r : rs_.rows()) {
                 const QString bart = vb::trim(r.at(0).toString());
                 if (!bart.isEmpty() && !products.contains(bart)) products << bart;
             }

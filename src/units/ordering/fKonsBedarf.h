@@ -21,7 +21,6 @@ namespace hemora {
 class DataGrid;
 
 class fKonsBedarf : public QWidget {
-    Q_OBJECT
 public:
     static constexpr const char* Name = "fKonsBedarf";
 

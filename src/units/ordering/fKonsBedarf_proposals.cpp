@@ -64,10 +64,11 @@ QString exactly(const char* col, const QVariant& value, db::Params& params)
 // Sets the quantity of the one line read as `line` (columns Intberf, bgr, rh_form, kell, bart).
 void setLineQuantity(db::Database& db, const QVariantList& line, short menge)
 {
+    // Built in order: the conditions push their values one after the other.
     db::Params params{static_cast<int>(menge)};
-    const QString where = exactly("Intberf", line.at(0), params) + QStringLiteral(" AND ") + exactly("bgr", line.at(1), params) +
-                          QStringLiteral(" AND ") + exactly("rh_form", line.at(2), params) + QStringLiteral(" AND ") +
-                          exactly("kell", line.at(3), params) + QStringLiteral(" AND ") + exactly("bart", line.at(4), params);
+    QString where = exactly("Intberf", line.at(0), params);
+    const char* const cols[] = {"bgr", "rh_form", "kell", "bart"};
+    for (int i = 0; i < 4; ++i) where += QStringLiteral(" AND ") + exactly(cols[i], line.at(i + 1), params);
     db.execute(QStringLiteral("UPDATE besterf SET menge = ? WHERE ") + where, params);
 }
 
@@ -91,8 +92,8 @@ void buildProposals(db::Database& db)
 
     // Open requests with automatic unit search.
     std::vector<DemandEntry> entries;
-    for (const auto& r : db.query(QStringLiteral("SELECT bgrMuster, Kellog, K_rest, BART FROM Patkr_a "
-                                                 "WHERE K_rest > 0 AND aktiv = -1 AND autosearch = -1")).rows()) {
+    for (const db::Recordset rs_ = db.query(QStringLiteral("SELECT bgrMuster, Kellog, K_rest, BART FROM Patkr_a "
+                                                 "WHERE K_rest > 0 AND aktiv = -1 AND autosearch = -1")); const auto& r : rs_.rows()) {
         const QString muster = r.at(0).toString();
         if (r.at(0).isNull() || vb::trim(muster).isEmpty()) continue;
         DemandEntry e{muster.left(3), r.at(1).toString(), muster.mid(3, 6), vb::trim(r.at(3).toString()), int16(r.at(2).toLongLong())};
@@ -104,7 +105,7 @@ void buildProposals(db::Database& db)
 
     // Shortage alarms of the automatic unit selection.
     entries.clear();
-    for (const auto& r : db.query(QStringLiteral("SELECT konsbgr, konsanz, konsbart FROM kalarm")).rows()) {
+    for (const db::Recordset rs_ = db.query(QStringLiteral("SELECT konsbgr, konsanz, konsbart FROM kalarm")); const auto& r : rs_.rows()) {
         const QString bgr = r.at(0).toString();
         if (r.at(0).isNull() || vb::trim(bgr).isEmpty()) continue;
         if (r.at(1).isNull()) throw HemoraError(err::InvalidUseOfNull);
@@ -116,12 +117,12 @@ void buildProposals(db::Database& db)
     platform::Pause(0);
 
     // What is on order already comes off the first matching line.
-    for (const auto& pos : db.query(QStringLiteral("SELECT anz, erhalten, bgr, blutart, rhform, kell FROM b_pos "
-                                                   "WHERE aktiv = -1 AND anz - erhalten > 0")).rows()) {
+    for (const db::Recordset rs_ = db.query(QStringLiteral("SELECT anz, erhalten, bgr, blutart, rhform, kell FROM b_pos "
+                                                   "WHERE aktiv = -1 AND anz - erhalten > 0")); const auto& pos : rs_.rows()) {
         const short open = int16(pos.at(0).toLongLong() - pos.at(1).toLongLong());
         db::Params params{vb::trim(pos.at(2).toString()), vb::trim(pos.at(3).toString())};
-        const QString where = QStringLiteral("TRIM(bgr) = ? AND TRIM(bart) = ? AND ") + sameOrEmpty("rh_form", pos.at(4).toString(), params) +
-                              QStringLiteral(" AND ") + sameOrEmpty("kell", pos.at(5).toString(), params);
+        QString where = QStringLiteral("TRIM(bgr) = ? AND TRIM(bart) = ? AND ") + sameOrEmpty("rh_form", pos.at(4).toString(), params);
+        where += QStringLiteral(" AND ") + sameOrEmpty("kell", pos.at(5).toString(), params);
         const db::Recordset line = db.query(kLineColumns + where, params);
         if (line.isEOF()) continue;
         const QVariantList& first = line.rows().front();
@@ -133,7 +134,7 @@ void buildProposals(db::Database& db)
     // Minimum stock per product and group against the counted stock and what is on order.
     struct Product { QString bart, bartcode; int slen; };
     std::vector<Product> products;
-    for (const auto& r : db.query(QStringLiteral("SELECT blutart, slen, bartcode FROM blutart WHERE aktiv = -1 ORDER BY pos, blutart")).rows())
+    for (const db::Recordset rs_ = db.query(QStringLiteral("SELECT blutart, slen, bartcode FROM blutart WHERE aktiv = -1 ORDER BY pos, blutart")); const auto& r : rs_.rows())
         products.push_back({vb::trim(r.at(0).toString()), vb::trim(r.at(2).toString()), r.at(1).toInt()});
     static const char* const groups[] = {"A ", "B ", "AB", "0 "};
     for (const Product& prod : products) {
@@ -195,10 +196,10 @@ void fKonsBedarf::Besterf_Kontrolle(QString& BGR, QString& KELL, QString& rh, QS
     db::Recordset line;
     p(1, [&] {
         db::Params params;
-        const QString where = ordering_detail::sameOrEmpty("bgr", BGR, params) + QStringLiteral(" AND ") +
-                              ordering_detail::sameOrEmpty("kell", KELL, params) + QStringLiteral(" AND ") +
-                              ordering_detail::sameOrEmpty("rh_form", rh, params) + QStringLiteral(" AND ") +
-                              ordering_detail::sameOrEmpty("bart", konsbart, params);
+        QString where = ordering_detail::sameOrEmpty("bgr", BGR, params);
+        where += QStringLiteral(" AND ") + ordering_detail::sameOrEmpty("kell", KELL, params);
+        where += QStringLiteral(" AND ") + ordering_detail::sameOrEmpty("rh_form", rh, params);
+        where += QStringLiteral(" AND ") + ordering_detail::sameOrEmpty("bart", konsbart, params);
         line = db.query(ordering_detail::kLineColumns + where, params);
     });
     if (p.left()) return;
