@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,12 +33,27 @@ namespace {
 constexpr int kBedarfWidth = 888;
 constexpr int kBedarfHeight = 512;
 
+// Column widths in twips, so every list fits its page without scrolling sideways.
+int bedarfWidth(const QString& column)
+{
+    static const QHash<QString, int> widths{{QStringLiteral("MENGE"), 750},   {QStringLiteral("BART"), 800},
+                                            {QStringLiteral("BGR"), 700},     {QStringLiteral("RH_FORM"), 1100},
+                                            {QStringLiteral("KELL"), 600},    {QStringLiteral("DRINGL"), 800},
+                                            {QStringLiteral("SOLLTERM"), 1300}, {QStringLiteral("BESTAND"), 1000},
+                                            {QStringLiteral("BARTCODE"), 1400}, {QStringLiteral("BGRUKELL"), 2000},
+                                            {QStringLiteral("INSTNR"), 900},  {QStringLiteral("INSTNAME"), 2200},
+                                            {QStringLiteral("ORT"), 1400},    {QStringLiteral("STRASSE"), 2000},
+                                            {QStringLiteral("TEL"), 1000}};
+    return widths.value(column, 0);
+}
+
 QList<GridColumn> bedarfColumns(std::initializer_list<const char*> names)
 {
     QList<GridColumn> cols;
     for (const char* n : names) {
         GridColumn c;
         c.name = c.caption = QString::fromLatin1(n);
+        c.widthTwips = bedarfWidth(c.name);
         cols << c;
     }
     return cols;
@@ -182,7 +198,7 @@ fKonsBedarf::fKonsBedarf(QWidget* parent) : QWidget(parent)
     auto* p3 = new QHBoxLayout(page3);
     p3->addLayout(p3left, 0);
     p3->addWidget(SSDBGrid5, 1);
-    p3->addWidget(SSDBGrid4, 3);
+    p3->addWidget(SSDBGrid4, 5);
     SSIndexTab1->addTab(page3, QStringLiteral("Bestellung-Durchführen"));
     SSIndexTab1->setCurrentIndex(2);
 
