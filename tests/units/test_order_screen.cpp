@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -170,19 +171,121 @@ TEST_P(OrderScreen, ProductOrderedWithQuantityZeroRemovesTheLineFromTableAndList
     EXPECT_EQ(gridRows(s->SSDBGrid3), QStringList{" 1|TK|B +||| 2|01.04.2026"});
 }
 
-TEST_P(OrderScreen, SendingIsNotThereYetAndClosingEnablesTheMenuItem)
+TEST_P(OrderScreen, TheEdiFileIsNotThereYetAndClosingEnablesTheMenuItem)
 {
+    request(QStringLiteral("A +"), QVariant(), 2, "EK");
     fKonsBedarf* s = open();
     ASSERT_TRUE(s);
     EXPECT_FALSE(item()->isEnabled());
+    s->Option1[1]->setChecked(true);
     s->senden->click();
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"\"Senden / Drucken\" ist in dieser Version nicht verfügbar."});
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"\"EDI\" ist in dieser Version nicht verfügbar."});
+    EXPECT_EQ(count(QStringLiteral("b_header")), 0);
     ASSERT_TRUE(screens::instance(QStringLiteral("fKonsBedarf")));
     screens::closeWindow(s);
     QApplication::processEvents();
     EXPECT_FALSE(screens::instance(QStringLiteral("fKonsBedarf")));
     EXPECT_TRUE(item()->isEnabled());
 }
+
+// ---- the release ----
+
+class OrderRelease : public OrderScreen {
+protected:
+    void SetUp() override
+    {
+        OrderScreen::SetUp();
+        if (IsSkipped()) return;
+        db().execute(QStringLiteral("UPDATE blutart SET instnr = '02' WHERE blutart = 'EK'"));
+        db().execute(QStringLiteral("UPDATE blutart SET instnr = '01' WHERE blutart = 'TK'"));
+        request(QStringLiteral("A +"), QVariant(), 2, "EK");
+        request(QStringLiteral("0 -ccddee"), QStringLiteral("-"), 1, "EK");
+        request(QStringLiteral("B +"), QVariant(), 3, "TK");
+    }
+    void header(int bnr, int gesendet)
+    {
+        row("b_header", {"bnr", "instnr", "status", "gesendet", "aktiv"}, {bnr, QStringLiteral("09"), QStringLiteral("BES"), gesendet, -1});
+    }
+    QStringList headers() { return rows(QStringLiteral("SELECT bnr, instnr, status, gesendet FROM b_header")); }
+    QStringList positions() { return rows(QStringLiteral("SELECT bnr, posnr, bgr, blutart, rhform, kell, anz, erhalten, status FROM b_pos")); }
+    void send(fKonsBedarf* s, int option)
+    {
+        s->Option1[static_cast<size_t>(option)]->setChecked(true);
+        s->senden->click();
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(OrderRelease, OrdersPerSupplierNumberedAfterTheHighestAndTheFormCloses)
+{
+    header(41, -1);
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    const QStringList before = proposals();
+    send(s, 2);  // "FAX": orders created, nothing sent
+    EXPECT_EQ(headers(), (QStringList{"41|09|BES|-1", "42|01|BES|0", "43|02|BES|0"}));
+    EXPECT_EQ(positions(), (QStringList{"42|1|B +|TK|||3|0|BES", "43|1|0 -|EK|ccddee|-|1|0|BES", "43|2|A +|EK|||2|0|BES"}));
+    EXPECT_EQ(proposals(), before);
+    EXPECT_TRUE(printers_->jobs().empty());
+    EXPECT_FALSE(screens::instance(QStringLiteral("fKonsBedarf")));
+    EXPECT_TRUE(item()->isEnabled());
+}
+
+TEST_P(OrderRelease, AnEmptyOrderListDoesNothingAndTheFirstOrderIsOne)
+{
+    db().execute(QStringLiteral("DELETE FROM Patkr_a"));
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    send(s, 0);
+    EXPECT_TRUE(headers().isEmpty());
+    EXPECT_TRUE(printers_->jobs().empty());
+    EXPECT_TRUE(screens::instance(QStringLiteral("fKonsBedarf")));
+    screens::closeWindow(s);
+    request(QStringLiteral("A +"), QVariant(), 2, "EK");
+    s = open();
+    send(s, 4);  // "E-Mail"
+    EXPECT_EQ(headers(), QStringList{"1|02|BES|0"});
+}
+
+TEST_P(OrderRelease, TheLetterMarksSentExactlyTheOrdersItPrinted)
+{
+    header(5, 0);   // an earlier release's unsent order: on this letter too
+    header(6, -1);
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    send(s, 0);
+    ASSERT_EQ(printers_->jobs().size(), 1u);
+    EXPECT_EQ(headers(), (QStringList{"5|09|BES|-1", "6|09|BES|-1", "7|01|BES|-1", "8|02|BES|-1"}));
+    // A letter that failed marks nothing, also when the user went on.
+    header(9, 0);
+    gReportPath = QStringLiteral("/nonexistent/");
+    ErrDesk::instance().scriptChoices({1, 1, 1});
+    EXPECT_NE(Proc::outcomeOf([&] { fKonsBedarf::bestBRIEF(QString(), db()); }), Proc::Completed);
+    EXPECT_TRUE(headers().contains(QStringLiteral("9|09|BES|0")));
+}
+
+TEST_P(OrderRelease, NoOrderNumberTwiceAndNoneBeyondSixteenBits)
+{
+    fKonsBedarf::fill_form(db());
+    fKonsBedarf::assignDefaultSuppliers(db());
+    std::thread other([&] {
+        db::Database second = openAnother();
+        fKonsBedarf::temp2best(second);
+    });
+    fKonsBedarf::temp2best(db());
+    other.join();
+    EXPECT_EQ(rows(QStringLiteral("SELECT bnr, instnr FROM b_header")), (QStringList{"1|01", "2|02", "3|01", "4|02"}));
+    EXPECT_EQ(count(QStringLiteral("b_pos")), 6);
+    db().execute(QStringLiteral("DELETE FROM b_pos"));
+    db().execute(QStringLiteral("DELETE FROM b_header"));
+    header(32766, -1);
+    ErrDesk::instance().scriptChoices({2});
+    EXPECT_EQ(Proc::outcomeOf([&] { fKonsBedarf::temp2best(db()); }), Proc::LeftAfterError);
+    EXPECT_EQ(headers(), QStringList{"32766|09|BES|-1"});
+    EXPECT_EQ(count(QStringLiteral("b_pos")), 0);
+}
+
+HEMORA_DB_TEST_SUITE(OrderRelease);
 
 // ---- the manual order line ----
 

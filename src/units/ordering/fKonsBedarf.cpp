@@ -409,11 +409,6 @@ void fKonsBedarf::SSDBGrid1_SelChange()
     });
 }
 
-void fKonsBedarf::senden_Click()
-{
-    // The release of the orders comes with its own screen work; until then the form stays open.
-    screens::showNotAvailable(senden->text());
-}
 
 void fKonsBedarf::fill_bestandsliste(short selektiert, const QString& bart)
 {

@@ -58,6 +58,12 @@ public:
     static void Besterf_Kontrolle(QString& BGR, QString& KELL, QString& rh, QString& konsbart, short& menge, db::Database& db);
     // Enters every product of `bestinst`-less proposal lines and stock rows with its default supplier.
     static void assignDefaultSuppliers(db::Database& db);
+    // The order creation: one order per supplier of the active proposal lines, one position per
+    // line, numbered after the highest existing order in one unit of work; the proposals stay.
+    static void temp2best(db::Database& db);
+    // The order letter of every unsent order; marks sent exactly the orders it printed, and only
+    // after a print without error.
+    static void bestBRIEF(const QString& bnr, db::Database& db);
 
     QTabWidget* SSIndexTab1 = nullptr;
     QComboBox* Combo1 = nullptr;
