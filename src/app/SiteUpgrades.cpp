@@ -680,6 +680,33 @@ Upgrade unitDemandTables()
     return step;
 }
 
+// Version 45: the EDI order file's code tables and the addresses of its header records. The
+// columns are given here once more, so the step keeps its own definition.
+Upgrade ediOrderTables()
+{
+    Upgrade step;
+    step.version = 45;
+    Table codes;
+    codes.name = QStringLiteral("edibest_bgrcode");
+    codes.columns = {text("bgr", 20), text("ab0d2", 20)};
+    step.createTable(codes);
+    Table rh;
+    rh.name = QStringLiteral("edibest_rhkellcode");
+    rh.columns = {text("rhc", 10), text("rhe", 10), text("kell", 10), text("abod3", 20)};
+    step.createTable(rh);
+    Table address;
+    address.name = QStringLiteral("edibest_adresse");
+    for (const char* c : {"instname", "abteilung", "pob", "strasse", "plz", "ort", "land", "tel", "fax", "ctrcode", "instnr", "acc",
+                          "bank", "bankcode", "lainstname", "laabt", "lastrasse", "laplz", "laort", "laland", "latel", "lafax",
+                          "rpversich", "rpinstname", "rpabt", "rpstrasse", "rpplz", "rport", "rpland", "rptel", "rpfax", "rpktonr",
+                          "rpbankbez", "rpblz", "rtversich", "rtinstname", "rtabt", "rtstrasse", "rtplz", "rtort", "rtland", "rttel",
+                          "rtfax", "rtktonr", "rtbankbez", "rtblz", "tname", "tabt", "tstrasse", "tplz", "tort", "tland", "ttel",
+                          "tfax", "tart", "tincoterm"})
+        address.columns.push_back(text(c, 60));
+    step.createTable(address);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -725,6 +752,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveTransfusionReports());
     catalog.addUpgrade(antibodyDifferentiationColumns());
     catalog.addUpgrade(unitDemandTables());
+    catalog.addUpgrade(ediOrderTables());
 }
 
 }  // namespace hemora::schema

@@ -76,6 +76,38 @@ Table kmindestTable()
     return t;
 }
 
+// The EDI order file's tables, maintained by the site: the supplier's blood-group codes, its Rh
+// formula and Kell codes, and the addresses of the file's header records (first row).
+Table edibestBgrcodeTable()
+{
+    Table t;
+    t.name = QStringLiteral("edibest_bgrcode");
+    t.columns = {text("bgr", 20), text("ab0d2", 20)};
+    return t;
+}
+
+Table edibestRhkellcodeTable()
+{
+    Table t;
+    t.name = QStringLiteral("edibest_rhkellcode");
+    t.columns = {text("rhc", 10), text("rhe", 10), text("kell", 10), text("abod3", 20)};
+    return t;
+}
+
+Table edibestAdresseTable()
+{
+    Table t;
+    t.name = QStringLiteral("edibest_adresse");
+    for (const char* c : {"instname", "abteilung", "pob", "strasse", "plz", "ort", "land", "tel", "fax", "ctrcode", "instnr", "acc",
+                          "bank", "bankcode", "lainstname", "laabt", "lastrasse", "laplz", "laort", "laland", "latel", "lafax",
+                          "rpversich", "rpinstname", "rpabt", "rpstrasse", "rpplz", "rport", "rpland", "rptel", "rpfax", "rpktonr",
+                          "rpbankbez", "rpblz", "rtversich", "rtinstname", "rtabt", "rtstrasse", "rtplz", "rtort", "rtland", "rttel",
+                          "rtfax", "rtktonr", "rtbankbez", "rtblz", "tname", "tabt", "tstrasse", "tplz", "tort", "tland", "ttel",
+                          "tfax", "tart", "tincoterm"})
+        t.columns.push_back(text(c, 60));
+    return t;
+}
+
 }  // namespace
 
 void addUnitsTables(Catalog& catalog)
@@ -87,6 +119,9 @@ void addUnitsTables(Catalog& catalog)
     catalog.add(sapmatBartTable());
     catalog.add(konsAnmTable());
     catalog.add(kmindestTable());
+    catalog.add(edibestBgrcodeTable());
+    catalog.add(edibestRhkellcodeTable());
+    catalog.add(edibestAdresseTable());
 }
 
 }  // namespace hemora::schema

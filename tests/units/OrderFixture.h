@@ -4,6 +4,7 @@
 #pragma once
 #include "UnitsFixture.h"
 #include "core/ErrDesk.h"
+#include "core/StartupTables.h"
 #include "core/Proc.h"
 #include "units/ordering/Module11.h"
 #include "units/ordering/fKonsBedarf.h"
@@ -14,6 +15,14 @@ namespace hemora::test {
 
 class OrderTest : public UnitsTest {
 protected:
+    // The EDI order file names its user.
+    void addTables(schema::Catalog& c) override
+    {
+        UnitsTest::addTables(c);
+        schema::Catalog startup;
+        schema::addStartupTables(startup);
+        if (!c.table(QStringLiteral("pcode"))) c.add(*startup.table(QStringLiteral("pcode")));
+    }
     void SetUp() override
     {
         UnitsTest::SetUp();

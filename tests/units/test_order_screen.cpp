@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <thread>
 
@@ -171,16 +172,11 @@ TEST_P(OrderScreen, ProductOrderedWithQuantityZeroRemovesTheLineFromTableAndList
     EXPECT_EQ(gridRows(s->SSDBGrid3), QStringList{" 1|TK|B +||| 2|01.04.2026"});
 }
 
-TEST_P(OrderScreen, TheEdiFileIsNotThereYetAndClosingEnablesTheMenuItem)
+TEST_P(OrderScreen, ClosingEnablesTheMenuItem)
 {
-    request(QStringLiteral("A +"), QVariant(), 2, "EK");
     fKonsBedarf* s = open();
     ASSERT_TRUE(s);
     EXPECT_FALSE(item()->isEnabled());
-    s->Option1[1]->setChecked(true);
-    s->senden->click();
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"\"EDI\" ist in dieser Version nicht verfügbar."});
-    EXPECT_EQ(count(QStringLiteral("b_header")), 0);
     ASSERT_TRUE(screens::instance(QStringLiteral("fKonsBedarf")));
     screens::closeWindow(s);
     QApplication::processEvents();
@@ -283,6 +279,82 @@ TEST_P(OrderRelease, NoOrderNumberTwiceAndNoneBeyondSixteenBits)
     EXPECT_EQ(Proc::outcomeOf([&] { fKonsBedarf::temp2best(db()); }), Proc::LeftAfterError);
     EXPECT_EQ(headers(), QStringList{"32766|09|BES|-1"});
     EXPECT_EQ(count(QStringLiteral("b_pos")), 0);
+}
+
+// The EDI order file, byte for byte: a new file with its header records, an open file appended
+// to, the code matching, and a failed write that leaves the orders unsent.
+TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritten)
+{
+    QTemporaryDir send;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    gEdiFieldSep = QStringLiteral("\t");
+    gUserCode = QStringLiteral("12");
+    row("pcode", {"CODE", "NAME", "VORNAME", "aktiv"}, {12, QStringLiteral("HUBER"), QStringLiteral("Eva"), -1});
+    row("edibest_adresse", {"instname", "strasse", "plz", "ort", "ctrcode", "instnr", "lainstname", "rpinstname", "rtinstname", "tname", "tincoterm"},
+        {QStringLiteral("Spital"), QStringLiteral("Weg 1"), QStringLiteral("4020"), QStringLiteral("Linz"), QStringLiteral("AT"), QStringLiteral("77"),
+         QStringLiteral("LA"), QStringLiteral("RP"), QStringLiteral("RT"), QStringLiteral("Trans"), QStringLiteral("FCA")});
+    row("edibest_bgrcode", {"bgr", "ab0d2"}, {QStringLiteral("A +"), QStringLiteral("A1")});
+    row("edibest_bgrcode", {"bgr", "ab0d2"}, {QStringLiteral("A +"), QStringLiteral("A2")});
+    row("edibest_bgrcode", {"bgr", "ab0d2"}, {QStringLiteral("0 -"), QStringLiteral("O6")});
+    row("edibest_rhkellcode", {"rhc", "rhe", "kell", "abod3"}, {QStringLiteral("Cc"), QStringLiteral("ee"), QStringLiteral("-"), QStringLiteral("K1")});
+    row("edibest_rhkellcode", {"rhc", "rhe", "kell", "abod3"}, {QVariant(), QVariant(), QVariant(), QStringLiteral("N0")});
+    const auto pos = [&](int bnr, int posnr, const char* bgr, const QVariant& rh, const QVariant& kell, int anz, const char* dringl, const char* bart) {
+        row("b_pos", {"bnr", "posnr", "bgr", "rhform", "kell", "anz", "erhalten", "dringl", "blutart", "status", "aktiv"},
+            {bnr, posnr, QString::fromLatin1(bgr), rh, kell, anz, 0, QString::fromLatin1(dringl), QString::fromLatin1(bart), QStringLiteral("BES"), -1});
+    };
+    header(3, 0);
+    pos(3, 1, "A +", QStringLiteral("CcD.ee"), QStringLiteral("-"), 2, " 2", "EK");
+    pos(3, 2, "0 -", QVariant(), QVariant(), 10, " 3", "TK");
+    header(4, -1);
+    pos(4, 1, "A +", QVariant(), QVariant(), 9, " 2", "EK");
+    header(5, 0);
+    pos(5, 1, "B +", QStringLiteral("ccddee"), QStringLiteral("+"), 1, " 1", "EK");
+    const auto rec = [](QStringList f) { return f.join(QLatin1Char('\t')) + QStringLiteral("\r\n"); };
+    const auto wb01 = [&](const char* bnr, const char* posnr, const char* anz, QStringList codes, const char* code, const char* prio) {
+        QStringList f{QStringLiteral("WB01"), QString::fromLatin1(bnr), QString::fromLatin1(posnr), QString(), QString::fromLatin1(anz)};
+        f << codes << QString() << QString() << QString() << QString() << QString::fromLatin1(code) << QStringLiteral("Konzentrat");
+        for (int i = 0; i < 25; ++i) f << QString();
+        return rec(f << QString::fromLatin1(prio));
+    };
+    const QString stamp = QStringLiteral("2026.03.3110:15:00");
+    const QStringList person{QStringLiteral("HUBER"), QStringLiteral("Eva"), QString(), QStringLiteral("12"), stamp};
+    QString expected = rec(QStringList{"WB00"} + person + QStringList{"Spital", "", "", "Weg 1", "4020", "Linz", "", "", "", "", "", "AT", "", "77", "", "", ""}) +
+                       rec(QStringList{"WB04"} + person + QStringList{"LA", "", "", "", "", "", "", "", "", "", "", "AT", "", "77", "", "", ""}) +
+                       rec(QStringList{"WB07"} + person + QStringList{"", "RP", "", "", "", "", "", "", "", "", "", "", "AT", "", "", "", "", ""}) +
+                       rec(QStringList{"WB10", "Trans", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "FCA"}) +
+                       rec(QStringList{"WB06"} + person + QStringList{"", "RT", "", "", "", "", "", "", "", "", "", "", "AT", "", "", "", "", ""}) +
+                       wb01("3", "1", "2", {"A1K1", "A1", "K1"}, "E0001", "2") + wb01("3", "2", "10", {"O6N0", "O6", "N0"}, "T0002", "3") +
+                       wb01("5", "1", "1", {"?", "?", "?"}, "E0001", "1") + QStringLiteral("\r\n");
+    const auto fileText = [&](const QString& name) {
+        QFile f(send.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<none>");
+    };
+    fKonsBedarf::bestEDI(db());
+    EXPECT_EQ(fileText(QStringLiteral("B0000001.edi")), expected);
+    EXPECT_EQ(rows(QStringLiteral("SELECT nr, art, datei, gesendet FROM edidatei")), QStringList{"1|BEST|B0000001|0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")), (QStringList{"3|-1", "4|-1", "5|-1"}));
+    // The open file gets the next batch only: no header records, no new number.
+    header(6, 0);
+    pos(6, 1, "A +", QStringLiteral("CcD.ee"), QStringLiteral("-"), 4, " 2", "EK");
+    fKonsBedarf::bestEDI(db());
+    expected += wb01("6", "1", "4", {"A1K1", "A1", "K1"}, "E0001", "2") + QStringLiteral("\r\n");
+    EXPECT_EQ(fileText(QStringLiteral("B0000001.edi")), expected);
+    EXPECT_EQ(count(QStringLiteral("edidatei")), 1);
+    // A send folder that is not there: the error, and the order stays unsent for the next release.
+    db().execute(QStringLiteral("UPDATE edidatei SET gesendet = -1"));
+    header(7, 0);
+    pos(7, 1, "A +", QStringLiteral("CcD.ee"), QStringLiteral("-"), 1, " 2", "EK");
+    gEdiSendPath = send.path() + QStringLiteral("/missing/");
+    ErrDesk::instance().scriptChoices({2});
+    EXPECT_EQ(Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db()); }), Proc::LeftAfterError);
+    EXPECT_TRUE(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")).contains(QStringLiteral("7|0")));
+    EXPECT_EQ(count(QStringLiteral("edidatei")), 1);
+    // A send path without its closing separator: the file lands beside, named after the folder.
+    gEdiSendPath = send.path() + QStringLiteral("/out");
+    fKonsBedarf::bestEDI(db());
+    EXPECT_TRUE(QFile::exists(send.filePath(QStringLiteral("outB0000002.edi"))));
+    EXPECT_TRUE(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")).contains(QStringLiteral("7|-1")));
+    gEdiSendPath.clear();
 }
 
 HEMORA_DB_TEST_SUITE(OrderRelease);

@@ -64,6 +64,10 @@ public:
     // The order letter of every unsent order; marks sent exactly the orders it printed, and only
     // after a print without error.
     static void bestBRIEF(const QString& bnr, db::Database& db);
+    // The EDI order file: the unsent orders' positions appended to the open "BEST" file, or a new
+    // file with its header records; the orders of the batch are marked sent in the same unit of
+    // work that writes the batch, so a failed write leaves them unsent.
+    static void bestEDI(db::Database& db);
 
     QTabWidget* SSIndexTab1 = nullptr;
     QComboBox* Combo1 = nullptr;
