@@ -105,6 +105,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include "core/Proc.h"
+#include "units/ordering/fKonsBedarf.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -755,6 +758,14 @@ int main(int argc, char** argv)
             screens::closeWindow(demand);
             QCoreApplication::processEvents();
             ack(QStringLiteral("opened ") + QString::number(i));
+        } else if (write == QLatin1String("release")) {
+            // The release of the standing proposals by EDI: orders numbered and written, then the
+            // batch into the order file of the shared folder with its orders marked sent.
+            gEdiSendPath = shared + QLatin1Char('/');
+            gEdiFieldSep = QStringLiteral("\t");
+            if (Proc::outcomeOf([&] { fKonsBedarf::temp2best(db); }) != Proc::Completed) fail(QStringLiteral("no orders created"));
+            if (Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db); }) != Proc::Completed) fail(QStringLiteral("the order file was not written"));
+            ack(QStringLiteral("released ") + QString::number(i));
         } else if (write == QLatin1String("storno")) {
             // The report as the transfusion recording writes it, with the archive's id as the
             // archive side fills it; one in four without one (a marked cancellation row).
