@@ -251,6 +251,11 @@ TEST_P(OrderRelease, TheLetterMarksSentExactlyTheOrdersItPrinted)
     ASSERT_TRUE(s);
     send(s, 0);
     ASSERT_EQ(printers_->jobs().size(), 1u);
+    // The letter lists the unsent orders with their positions, the sent one not.
+    const QString letter = printedText(0);
+    for (const char* order : {"Bestellung Nr. 5", "Bestellung Nr. 7", "Bestellung Nr. 8"}) EXPECT_TRUE(letter.contains(QString::fromLatin1(order))) << order;
+    EXPECT_FALSE(letter.contains(QStringLiteral("Bestellung Nr. 6")));
+    EXPECT_TRUE(letter.contains(QStringLiteral("1\nTK\nT0002\nB +")));
     EXPECT_EQ(headers(), (QStringList{"5|09|BES|-1", "6|09|BES|-1", "7|01|BES|-1", "8|02|BES|-1"}));
     // A letter that failed marks nothing, also when the user went on.
     header(9, 0);
@@ -354,6 +359,24 @@ TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritte
     fKonsBedarf::bestEDI(db());
     EXPECT_TRUE(QFile::exists(send.filePath(QStringLiteral("outB0000002.edi"))));
     EXPECT_TRUE(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")).contains(QStringLiteral("7|-1")));
+    gEdiSendPath.clear();
+}
+
+TEST_P(OrderRelease, ReleaseByEdiWritesTheFileAndClosesTheForm)
+{
+    QTemporaryDir folder;
+    gEdiSendPath = folder.path() + QLatin1Char('/');
+    gEdiFieldSep = QStringLiteral("\t");
+    row("pcode", {"CODE", "NAME", "aktiv"}, {12, QStringLiteral("HUBER"), -1});
+    row("edibest_adresse", {"instname"}, {QStringLiteral("Spital")});
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    send(s, 1);
+    EXPECT_EQ(headers(), (QStringList{"1|01|BES|-1", "2|02|BES|-1"}));
+    QFile f(folder.filePath(QStringLiteral("B0000001.edi")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("WB01\t"), 3);
+    EXPECT_FALSE(screens::instance(QStringLiteral("fKonsBedarf")));
     gEdiSendPath.clear();
 }
 
