@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QMdiSubWindow>
@@ -359,6 +360,12 @@ TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritte
     fKonsBedarf::bestEDI(db());
     EXPECT_TRUE(QFile::exists(send.filePath(QStringLiteral("outB0000002.edi"))));
     EXPECT_TRUE(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")).contains(QStringLiteral("7|-1")));
+    // No unsent order: the open file gets the empty line only, and no order is touched.
+    const qint64 before = QFileInfo(send.filePath(QStringLiteral("outB0000002.edi"))).size();
+    const QStringList marks = rows(QStringLiteral("SELECT bnr, gesendet FROM b_header"));
+    fKonsBedarf::bestEDI(db());
+    EXPECT_EQ(QFileInfo(send.filePath(QStringLiteral("outB0000002.edi"))).size(), before + 2);
+    EXPECT_EQ(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")), marks);
     gEdiSendPath.clear();
 }
 
