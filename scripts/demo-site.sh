@@ -15,7 +15,7 @@ mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
 build=$(cd "$build" && pwd)
 
-mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue"
+mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue" "$demo/edi"
 # The daily job that the first log-on of a day starts: on the demo site it has nothing to do.
 if [[ ! -x "$demo/dayly/dayly.exe" ]]; then
   printf '#!/bin/sh\n# The demo site'"'"'s daily job: nothing to do.\nexit 0\n' >"$demo/dayly/dayly.exe"
@@ -38,6 +38,8 @@ if [[ ! -f "$db" ]]; then
   sqlite3 "$db.new" <"$root/scripts/demo-worklist-queue.sql"
   # Direct Coombs results with their card readings, for the association's findings document.
   sqlite3 "$db.new" <"$root/scripts/demo-coombs.sql"
+  # Product codes, suppliers and minimum stock for the unit demand screen.
+  sqlite3 "$db.new" <"$root/scripts/demo-ordering.sql"
   # The Ortho AutoVue order folder of the demo and the analyser's names of the profiles the
   # blood-group work orders; the orders go out once ORTHO_AUTOVIEW is 1.
   autovue="${demo//\'/\'\'}/autovue/"
@@ -124,5 +126,8 @@ reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
   printf '"DIA_DATA"=%s\r\n' "$(reg "$demo/diamed")"
   printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n'
   printf '"PFAD_DAYLY"=%s\r\n' "$(reg "$demo/dayly")"
+  # The EDI send folder, where the order release writes its order files.
+  printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\EDI]\r\n'
+  printf '"SEND_PATH"=%s\r\n' "$(reg "$demo/edi/")"
 } >"$demo/registry.reg"
 [[ -f "$demo/user.reg" ]] || printf 'Windows Registry Editor Version 5.00\r\n\r\n' >"$demo/user.reg"

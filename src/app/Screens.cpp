@@ -58,6 +58,7 @@
 #include "units/frmKonsZuweis.h"
 #include "units/frmKonsVerabreicht.h"
 #include "units/frmStatInfo.h"
+#include "units/ordering/fKonsBedarf.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
@@ -286,6 +287,8 @@ void registerScreens()
         diaData.create = [] { return new frmDiaData; };
         diaData.opened = fixedBorder;
         screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
+        // The unit demand screen (menu item konsbest); the registry's closing enables the item again.
+        registerOrderScreens();
     }();
 }
 

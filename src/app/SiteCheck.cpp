@@ -126,6 +126,12 @@ const Rule kRules[] = {
      "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
      "AND NOT EXISTS (SELECT 1 FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
      "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))"},
+    // An order's header and its positions are written together, under the next free number.
+    {"Bestellnummer mehrfach vergeben", "SELECT CAST(bnr AS VARCHAR(12)) FROM b_header GROUP BY bnr HAVING COUNT(*) > 1"},
+    {"Bestellung ohne Positionen",
+     "SELECT CAST(h.bnr AS VARCHAR(12)) FROM b_header h WHERE NOT EXISTS (SELECT 1 FROM b_pos p WHERE p.bnr = h.bnr)"},
+    {"EDI-Dateinummer mehrfach vergeben",
+     "SELECT art || '/' || CAST(nr AS VARCHAR(12)) FROM edidatei GROUP BY art, nr HAVING COUNT(*) > 1"},
 };
 
 }  // namespace

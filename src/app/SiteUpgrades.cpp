@@ -678,6 +678,49 @@ Upgrade irradiationAndSerumRack()
     return step;
 }
 
+// Version 43: the unit demand screen's minimum stock per product and blood group, and the
+// suppliers' place and street on its supplier list.
+Upgrade unitDemandTables()
+{
+    Upgrade step;
+    step.version = 43;
+    Table t;
+    t.name = QStringLiteral("kmindest");
+    t.columns = {text("bart", 10), text("bgr", 20), shortNum("bestand")};
+    t.indexes = {{QStringLiteral("kmindest_bart"), {QStringLiteral("bart")}, false}};
+    step.createTable(t);
+    step.addColumn(QStringLiteral("inst"), text("ORT", 50));
+    step.addColumn(QStringLiteral("inst"), text("STRASSE", 50));
+    return step;
+}
+
+// Version 44: the EDI order file's code tables and the addresses of its header records. The
+// columns are given here once more, so the step keeps its own definition.
+Upgrade ediOrderTables()
+{
+    Upgrade step;
+    step.version = 44;
+    Table codes;
+    codes.name = QStringLiteral("edibest_bgrcode");
+    codes.columns = {text("bgr", 20), text("ab0d2", 20)};
+    step.createTable(codes);
+    Table rh;
+    rh.name = QStringLiteral("edibest_rhkellcode");
+    rh.columns = {text("rhc", 10), text("rhe", 10), text("kell", 10), text("abod3", 20)};
+    step.createTable(rh);
+    Table address;
+    address.name = QStringLiteral("edibest_adresse");
+    for (const char* c : {"instname", "abteilung", "pob", "strasse", "plz", "ort", "land", "tel", "fax", "ctrcode", "instnr", "acc",
+                          "bank", "bankcode", "lainstname", "laabt", "lastrasse", "laplz", "laort", "laland", "latel", "lafax",
+                          "rpversich", "rpinstname", "rpabt", "rpstrasse", "rpplz", "rport", "rpland", "rptel", "rpfax", "rpktonr",
+                          "rpbankbez", "rpblz", "rtversich", "rtinstname", "rtabt", "rtstrasse", "rtplz", "rtort", "rtland", "rttel",
+                          "rtfax", "rtktonr", "rtbankbez", "rtblz", "tname", "tabt", "tstrasse", "tplz", "tort", "tland", "ttel",
+                          "tfax", "tart", "tincoterm"})
+        address.columns.push_back(text(c, 60));
+    step.createTable(address);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -723,6 +766,8 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveTransfusionReports());
     catalog.addUpgrade(antibodyDifferentiationColumns());
     catalog.addUpgrade(irradiationAndSerumRack());
+    catalog.addUpgrade(unitDemandTables());
+    catalog.addUpgrade(ediOrderTables());
 }
 
 }  // namespace hemora::schema

@@ -23,7 +23,9 @@ Table instTable()
     t.columns = {text("INSTNR", 10), text("INSTNAME", 60), shortNum("Aktiv"), shortNum("pos"), shortNum("extern"),
                  text("SAPMAT_LIEFERANTNR", 20), text("refinst", 10),
                  // The SAP cost centre and plant of the institution (SAP goods movements).
-                 text("SAPMAT_KOSTENSTELLE", 10), text("SAPMAT_SAPWERK", 4)};
+                 text("SAPMAT_KOSTENSTELLE", 10), text("SAPMAT_SAPWERK", 4),
+                 // The supplier's address on the demand screen's supplier list.
+                 text("ORT", 50), text("STRASSE", 50)};
     t.indexes = {{QStringLiteral("inst_instnr"), {QStringLiteral("INSTNR")}, false}};
     return t;
 }
@@ -64,6 +66,48 @@ Table konsAnmTable()
     return t;
 }
 
+// Minimum stock per product and blood group ("A", "AB", "0 +" ...); the site maintains its rows.
+Table kmindestTable()
+{
+    Table t;
+    t.name = QStringLiteral("kmindest");
+    t.columns = {text("bart", 10), text("bgr", 20), shortNum("bestand")};
+    t.indexes = {{QStringLiteral("kmindest_bart"), {QStringLiteral("bart")}, false}};
+    return t;
+}
+
+// The EDI order file's tables, maintained by the site: the supplier's blood-group codes, its Rh
+// formula and Kell codes, and the addresses of the file's header records (first row).
+Table edibestBgrcodeTable()
+{
+    Table t;
+    t.name = QStringLiteral("edibest_bgrcode");
+    t.columns = {text("bgr", 20), text("ab0d2", 20)};
+    return t;
+}
+
+Table edibestRhkellcodeTable()
+{
+    Table t;
+    t.name = QStringLiteral("edibest_rhkellcode");
+    t.columns = {text("rhc", 10), text("rhe", 10), text("kell", 10), text("abod3", 20)};
+    return t;
+}
+
+Table edibestAdresseTable()
+{
+    Table t;
+    t.name = QStringLiteral("edibest_adresse");
+    for (const char* c : {"instname", "abteilung", "pob", "strasse", "plz", "ort", "land", "tel", "fax", "ctrcode", "instnr", "acc",
+                          "bank", "bankcode", "lainstname", "laabt", "lastrasse", "laplz", "laort", "laland", "latel", "lafax",
+                          "rpversich", "rpinstname", "rpabt", "rpstrasse", "rpplz", "rport", "rpland", "rptel", "rpfax", "rpktonr",
+                          "rpbankbez", "rpblz", "rtversich", "rtinstname", "rtabt", "rtstrasse", "rtplz", "rtort", "rtland", "rttel",
+                          "rtfax", "rtktonr", "rtbankbez", "rtblz", "tname", "tabt", "tstrasse", "tplz", "tort", "tland", "ttel",
+                          "tfax", "tart", "tincoterm"})
+        t.columns.push_back(text(c, 60));
+    return t;
+}
+
 }  // namespace
 
 void addUnitsTables(Catalog& catalog)
@@ -74,6 +118,10 @@ void addUnitsTables(Catalog& catalog)
     catalog.add(aequvTable());
     catalog.add(sapmatBartTable());
     catalog.add(konsAnmTable());
+    catalog.add(kmindestTable());
+    catalog.add(edibestBgrcodeTable());
+    catalog.add(edibestRhkellcodeTable());
+    catalog.add(edibestAdresseTable());
 }
 
 }  // namespace hemora::schema

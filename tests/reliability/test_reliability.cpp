@@ -174,6 +174,8 @@ public:
         return p;
     }
 
+    // The folder the workstations share (their order files, their start marks).
+    QString folder() const { return dir_.path(); }
     // The workstations started from now on wait, once they are up, until go() lets all of them
     // begin at the same moment: their start-up no longer spreads their work apart.
     void startTogether() { atOnce_ = true; }
@@ -453,11 +455,83 @@ void expectWholeIdentifications(db::Database& db, const QStringList& acked)
                   });
 }
 
+// The unit demand's sources: the pool's free units, a minimum stock above them and a shortage alarm.
+void seedDemand(db::Database& db)
+{
+    db.execute(QStringLiteral("INSERT INTO kmindest (bart, bgr, bestand) VALUES ('EK', 'A +', 50)"));
+    db.execute(QStringLiteral("INSERT INTO kalarm (intkala, konsbgr, konsanz, konsbart) VALUES ('AL1', '0 -ccddee+', 2, 'EK')"));
+}
+
+QStringList tableRows(db::Database& db, const QString& sql)
+{
+    QStringList out;
+    for (const db::Recordset rs = db.query(sql); const auto& r : rs.rows()) {
+        QStringList cells;
+        for (const QVariant& v : r) cells << (v.isNull() ? QString() : v.toString().trimmed());
+        out << cells.join(QLatin1Char('|'));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Each work table holds one whole rebuild, or still the nothing it started from.
+void expectWholeDemand(db::Database& db, bool rebuilt)
+{
+    const QStringList stock = tableRows(db, QStringLiteral("SELECT bgrukell, bart, bestand FROM konsbest"));
+    const QStringList lines = tableRows(db, QStringLiteral("SELECT bgr, rh_form, kell, bart, menge FROM besterf"));
+    const QStringList suppliers = tableRows(db, QStringLiteral("SELECT InstNr, bart FROM bestinst"));
+    const QStringList wholeStock{QStringLiteral("A +|EK|%1").arg(Site::poolUnits)};
+    const QStringList wholeLines{QStringLiteral("0 -|ccddee|+|EK|2"), QStringLiteral("A +|||EK|%1").arg(50 - Site::poolUnits)};
+    EXPECT_TRUE(stock == wholeStock || (!rebuilt && stock.isEmpty())) << stock.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines == wholeLines || (!rebuilt && lines.isEmpty())) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(suppliers.isEmpty() || suppliers == QStringList{QStringLiteral("100|EK")}) << suppliers.join(QLatin1Char('\n')).toStdString();
+}
+
+// Standing proposals of two products for two suppliers, and what the EDI file's header records read.
+void seedRelease(db::Database& db)
+{
+    db.execute(QStringLiteral("UPDATE blutart SET instnr = '100', BARTCODE = 'E1' WHERE blutart = 'EK'"));
+    db.execute(QStringLiteral("UPDATE blutart SET instnr = '200', BARTCODE = 'F1' WHERE blutart = 'FFP'"));
+    db.execute(QStringLiteral("INSERT INTO bestinst (InstNr, bart) VALUES ('100', 'EK'), ('200', 'FFP')"));
+    for (const char* line : {"'A +', 'EK', 3", "'0 -', 'EK', 1", "'AB+', 'FFP', 2"})
+        db.execute(QStringLiteral("INSERT INTO besterf (bgr, bart, menge, dringl, aktiv) VALUES (") + QString::fromLatin1(line) +
+                   QStringLiteral(", ' 2', -1)"));
+    db.execute(QStringLiteral("INSERT INTO edibest_adresse (instname) VALUES ('Spital')"));
+}
+
+// Every order has its positions and its own number; every order marked sent stands in an order
+// file of the shared folder (one written but not yet marked is sent again, never lost).
+void expectWholeReleases(db::Database& db, const QString& folder)
+{
+    QSet<QString> inFiles;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.edi")}, QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("WB01\t")) inFiles.insert(QString::fromLatin1(l.split('\t').at(1)));
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT bnr FROM b_header GROUP BY bnr HAVING COUNT(*) > 1) t"))->toInt(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header h WHERE NOT EXISTS (SELECT 1 FROM b_pos p WHERE p.bnr = h.bnr)"))->toInt(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT nr FROM edidatei WHERE art = 'BEST' GROUP BY nr HAVING COUNT(*) > 1) t"))->toInt(), 0);
+    const db::Recordset sent = db.query(QStringLiteral("SELECT bnr FROM b_header WHERE gesendet = -1"));
+    for (const auto& r : sent.rows()) EXPECT_TRUE(inFiles.contains(r.at(0).toString())) << "order " << r.at(0).toString().toStdString() << " marked sent, in no file";
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
     QStringList statusTablesBefore;
+    if (write == QLatin1String("demand")) {
+        db::Database db = site.open();
+        seedDemand(db);
+        db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
+    }
+    bool demandRebuilt = false;
+    if (write == QLatin1String("release")) {
+        db::Database db = site.open();
+        seedRelease(db);
+    }
     if (write == QLatin1String("akstatus")) {
         db::Database db = site.open();
         seedFindings(db);
@@ -562,6 +636,11 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("antibody")) {
             ackedAll << acked;
             expectWholeIdentifications(db, ackedAll);
+        } else if (write == QLatin1String("demand")) {
+            demandRebuilt = demandRebuilt || !acked.isEmpty();
+            expectWholeDemand(db, demandRebuilt);
+        } else if (write == QLatin1String("release")) {
+            expectWholeReleases(db, site.folder());
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -621,7 +700,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"},
                                          Case{DbEngine::SQLite, "akstatus"}, Case{DbEngine::Odbc, "akstatus"},
                                          Case{DbEngine::SQLite, "pcsexport"}, Case{DbEngine::Odbc, "pcsexport"},
-                                         Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"}),
+                                         Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"},
+                                         Case{DbEngine::SQLite, "demand"}, Case{DbEngine::Odbc, "demand"},
+                                         Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -917,6 +998,44 @@ protected:
         std::printf("[ FIGURES  ] %s/%s %s\n", GetParam() == DbEngine::SQLite ? "SQLite" : "Odbc", write, qPrintable(out.join(QStringLiteral("; "))));
     }
 };
+
+// Three workstations opening the unit demand screen at once, again and again: the stock count, the
+// proposals and the suppliers end as one whole rebuild, never two mixed.
+TEST_P(MeetingRaceTest, OpeningsOfTheDemandScreenAtOnceLeaveOneWholeRebuild)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedDemand(db);
+        db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
+    }
+    site.startTogether();
+    const int each = rounds(8, 4);
+    figures("demand", race(site, {QStringLiteral("demand"), QStringLiteral("demand"), QStringLiteral("demand")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectWholeDemand(db, true);
+    EXPECT_EQ(tableRows(db, QStringLiteral("SELECT InstNr, bart FROM bestinst")), QStringList{QStringLiteral("100|EK")});
+}
+
+// Three workstations releasing the standing proposals by EDI at once: no order number twice, no
+// order without positions, no file number twice, and every order marked sent in a file.
+TEST_P(MeetingRaceTest, ReleasesAtOnceNumberEveryOrderOnceAndFileEverySentOne)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedRelease(db);
+    }
+    site.startTogether();
+    const int each = rounds(8, 4);
+    figures("release", race(site, {QStringLiteral("release"), QStringLiteral("release"), QStringLiteral("release")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectWholeReleases(db, site.folder());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header"))->toInt(), 3 * each * 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header WHERE gesendet = 0"))->toInt(), 0);
+}
 
 // Two receipts of the same units at once: each unit is stored once, by one workstation; the other
 // finds it held at entry or is refused at the save with the duplicate message, never told nothing

@@ -112,6 +112,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include "core/Proc.h"
+#include "units/ordering/fKonsBedarf.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -804,6 +807,22 @@ int main(int argc, char** argv)
             // The analysis screen the transfer opened would load its work list from a timer, which
             // this workstation does not wait for: closed, the next transfer opens it afresh.
             if (QWidget* bgr = screens::instance(QStringLiteral("frmBgranalyse"))) screens::closeWindow(bgr);
+        } else if (write == QLatin1String("demand")) {
+            // The unit demand screen opened and closed: its opening rebuilds the stock count and the
+            // order proposals and gives the products their suppliers.
+            QWidget* demand = screens::show(QStringLiteral("fKonsBedarf"));
+            if (!demand) fail(QStringLiteral("the unit demand screen did not open"));
+            screens::closeWindow(demand);
+            QCoreApplication::processEvents();
+            ack(QStringLiteral("opened ") + QString::number(i));
+        } else if (write == QLatin1String("release")) {
+            // The release of the standing proposals by EDI: orders numbered and written, then the
+            // batch into the order file of the shared folder with its orders marked sent.
+            gEdiSendPath = shared + QLatin1Char('/');
+            gEdiFieldSep = QStringLiteral("\t");
+            if (Proc::outcomeOf([&] { fKonsBedarf::temp2best(db); }) != Proc::Completed) fail(QStringLiteral("no orders created"));
+            if (Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db); }) != Proc::Completed) fail(QStringLiteral("the order file was not written"));
+            ack(QStringLiteral("released ") + QString::number(i));
         } else if (write == QLatin1String("storno")) {
             // The report as the transfusion recording writes it, with the archive's id as the
             // archive side fills it; one in four without one (a marked cancellation row).
