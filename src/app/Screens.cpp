@@ -28,6 +28,7 @@
 #include "hospital/sap/mod_rfckonbef.h"
 #include "hospital/frmAnforderungen.h"
 #include "instruments/astm/AnalyserHooks.h"
+#include "instruments/ortho/FrmAutoVueSetting.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
 #include "patients/FrmAdress.h"
@@ -286,6 +287,8 @@ void registerScreens()
         diaData.create = [] { return new frmDiaData; };
         diaData.opened = fixedBorder;
         screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
+        // The AutoVue settings and test dictionary (menu item SETTING), not modal.
+        registerAutoVueSettingScreen();
     }();
 }
 
