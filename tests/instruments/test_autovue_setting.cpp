@@ -62,7 +62,7 @@ struct AutoVueSetting : DbTest {
         delete main;
         menus::resetMenuService();
         screens::resetRegistry();
-        settings::setText(QStringLiteral("ASTM_ALTERNATIV_DIR4AUFTRAG"), QString());
+        settings::setText(QStringLiteral("ASTM_ALTERNATIV_DIR4AUFTRAG"), QStringLiteral("BLANK"));
         gDbArt.clear();
         gDbName.clear();
         gDbConnect.clear();
