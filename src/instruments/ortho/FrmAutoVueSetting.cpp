@@ -161,7 +161,7 @@ void AvtstNavigator::refresh()
     auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
     for (const QVariantList& r : rs.rows()) rows_.push_back({r.at(0), text(r.at(1)), text(r.at(2)), text(r.at(3)), text(r.at(4))});
     pos_ = rows_.empty() ? -1 : 0;
-    show();
+    showRow();
 }
 
 void AvtstNavigator::writeBack()
@@ -181,7 +181,7 @@ void AvtstNavigator::move(int pos)
 {
     writeBack();
     pos_ = rows_.empty() ? -1 : std::clamp(pos, 0, rowCount() - 1);
-    show();
+    showRow();
 }
 
 void AvtstNavigator::moveFirst() { move(0); }
@@ -189,7 +189,7 @@ void AvtstNavigator::movePrevious() { move(pos_ - 1); }
 void AvtstNavigator::moveNext() { move(pos_ + 1); }
 void AvtstNavigator::moveLast() { move(rowCount() - 1); }
 
-void AvtstNavigator::show()
+void AvtstNavigator::showRow()
 {
     if (pos_ >= 0) {
         const Row& r = rows_[size_t(pos_)];

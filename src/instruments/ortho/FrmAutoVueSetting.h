@@ -61,7 +61,7 @@ public:
 private:
     void move(int pos);
     void writeBack();
-    void show();
+    void showRow();
     db::Database* db_ = nullptr;
     QLabel* id_ = nullptr;
     QLineEdit *stu_ = nullptr, *name_ = nullptr, *code_ = nullptr, *language_ = nullptr;
@@ -112,7 +112,7 @@ private:
     QString setting(const char* parameter, const QString& fallback);
     // The setting, with its row made from the defaults when it is missing.
     void settingWithRow(const char* parameter, QLineEdit* box, const QString& secondDefault);
-    // Folder and drive lists to the path; false when either could not take it.
+    // Folder and drive lists to the path; PathNotFound when either cannot take it.
     void showFolder(const QString& path);
     void hideWindow();
 };
