@@ -30,9 +30,9 @@ namespace {
 
 constexpr long kInputPastEnd = 62;  // the error table's "Einlesen hinter Dateiende"
 
-// An open result file: its bytes, read one at a time as the code page gives them.
+// An open result file: its characters as the code page gives them (decoded once), read one at a time.
 struct OpenFile {
-    QByteArray bytes;
+    QString text;
     qsizetype pos = 0;
     bool ended = true;    // the record being read met its CR (so the next field 1 starts afresh)
     short nextField = 1;  // the field the reader stands before
@@ -54,7 +54,7 @@ public:
         if (!f.open(QIODevice::ReadOnly)) throw HemoraError(err::PermissionDenied);
         number_ = 1;
         while (openFiles().count(number_)) ++number_;
-        openFiles()[number_].bytes = f.readAll();
+        openFiles()[number_].text = hemora::fromAnsi(f.readAll());
     }
     ~ResultFile() { openFiles().erase(number_); }
     ResultFile(const ResultFile&) = delete;
@@ -66,15 +66,15 @@ private:
 };
 
 // The next character of the file, LF passed over; a read past the end raises (and ends the record).
-char nextChar(OpenFile& f)
+QChar nextChar(OpenFile& f)
 {
     for (;;) {
-        if (f.pos >= f.bytes.size()) {
+        if (f.pos >= f.text.size()) {
             f.ended = f.pastEnd = true;
             throw HemoraError(kInputPastEnd);
         }
-        const char c = f.bytes.at(f.pos++);
-        if (c != '\n') return c;
+        const QChar c = f.text.at(f.pos++);
+        if (c != QLatin1Char('\n')) return c;
     }
 }
 
@@ -94,7 +94,7 @@ QString ReadField(short Count, short FileNum)
 {
     Proc p("[Schnittstelle] Public Function ReadField(Count As Integer, FileNum As Integer) As String",
            {{"Count", int(Count)}, {"FileNum", int(FileNum)}});
-    QByteArray field;
+    QString field;
     short fieldOf = 0;  // the field whose characters `field` holds
     OpenFile* f = nullptr;
     p(1, [&] {
@@ -107,7 +107,7 @@ QString ReadField(short Count, short FileNum)
         if (Count == 1) {
             // What is left of the record before is passed over.
             if (!f->ended)
-                while (nextChar(*f) != '\r') {
+                while (nextChar(*f) != QLatin1Char('\r')) {
                 }
             f->ended = false;
             f->nextField = 1;
@@ -116,13 +116,13 @@ QString ReadField(short Count, short FileNum)
         if (f->ended || Count < f->nextField) return;
         fieldOf = f->nextField;
         for (;;) {
-            const char c = nextChar(*f);
-            if (c == '\r') {
+            const QChar c = nextChar(*f);
+            if (c == QLatin1Char('\r')) {
                 f->ended = true;
                 if (f->nextField != Count) field.clear();
                 return;
             }
-            if (c == '|') {
+            if (c == QLatin1Char('|')) {
                 if (f->nextField++ == Count) return;
                 field.clear();
                 fieldOf = f->nextField;
@@ -133,7 +133,7 @@ QString ReadField(short Count, short FileNum)
     });
     // A read cut short by the end of the file keeps only what it has of the field asked for.
     if (fieldOf != Count) field.clear();
-    return hemora::fromAnsi(field);
+    return field;
 }
 
 QString GetPartofField(const QString& Field, short Count)
