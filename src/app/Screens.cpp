@@ -28,6 +28,7 @@
 #include "hospital/sap/mod_rfckonbef.h"
 #include "hospital/frmAnforderungen.h"
 #include "instruments/astm/AnalyserHooks.h"
+#include "instruments/ortho/FrmAutoVueSetting.h"
 #include "instruments/ortho/Schnittstelle.h"
 #include "patients/frmPateinneux1.h"
 #include "patients/FrmAdress.h"
@@ -289,6 +290,8 @@ void registerScreens()
         screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
         // The unit demand screen (menu item konsbest); the registry's closing enables the item again.
         registerOrderScreens();
+        // The AutoVue settings and test dictionary (menu item SETTING), not modal.
+        registerAutoVueSettingScreen();
     }();
 }
 

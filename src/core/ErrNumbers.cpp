@@ -17,6 +17,7 @@ QString text(long number)
         {FileNotFound, QStringLiteral("Datei nicht gefunden")},
         {FileAlreadyOpen, QStringLiteral("Datei bereits geöffnet")},
         {DiskFull, QStringLiteral("Datenträger voll")},
+        {62, QStringLiteral("Einlesen hinter Dateiende")},  // a read beyond the end of a file
         {PermissionDenied, QStringLiteral("Zugriff verweigert")},
         {PathFileAccess, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei")},
         {PathNotFound, QStringLiteral("Pfad nicht gefunden")},

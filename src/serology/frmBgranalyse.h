@@ -152,6 +152,16 @@ public:
     void pbReadFile_Click();
     // The Ortho import of the analysers; a chosen file of more than 0 bytes comes here.
     void daten_lesen(const QString& path);
+    // The file's identifiers into patient numbers (Schnittstelle::PatNrOfIdentifier).
+    void translate_pnr();
+    // The file's readings of the patient onto the reaction, Rh-formula and Kell controls of the
+    // admission's detail tab; nothing when the file has no entry of that number.
+    void setFileResults(const QString& PatNr, const QString& aufnahme);
+    // A reaction score of the file as a grade: "0" "-", "5" and "10" "+", "20" "++", "30" "+++",
+    // "40" "++++", anything else "".
+    QString getValue(const QString& Value);
+    // The C and E parts of an Rh phenotype, in their order and case, into the C and E controls.
+    void ExtrahiereRh(const QString& rhform);
 
     // ---- commit of the entry panel ("&Weiter")
     void pbWeiter_Click();

@@ -380,8 +380,7 @@ void frmBgranalyse::Fill_Label_picPatient()
             set_reiter();
             setPage(0);
             if (stAufNr->text() != QLatin1String("0001")) setPage(1);
-            // The Ortho file's results come with the analyser exchange.
-            screens::showNotAvailable(QStringLiteral("Orthodatei einlesen"));
+            setFileResults(stPatNr->text(), stAufNr->text());
         } else if (bASTMListe) {
             const short astm = settings::integer("ASTM");
             if (astm == 1 || astm == 3) {

@@ -5,15 +5,18 @@
 #include "serology/frmBgranalyse_p.h"
 
 #include "controls/vlxBgrDetail.h"
+#include "controls/vlxKT_Detail.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
 #include "core/AnsiFile.h"
 #include "core/HemoraError.h"
+#include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
+#include "instruments/ortho/Schnittstelle.h"
 #include "platform/FileDialog.h"
 #include "platform/Platform.h"
 
@@ -195,9 +198,169 @@ void frmBgranalyse::pbReadFile_Click()
 
 void frmBgranalyse::daten_lesen(const QString& path)
 {
-    // The import of the analysers' result files comes with the analyser exchange.
-    Q_UNUSED(path);
-    screens::showNotAvailable(QStringLiteral("Orthodatei einlesen"));
+    Proc p("[frmBgranalyse] Sub daten_lesen(file As String)", {{"file", path}});
+    bool read = false;
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        stHinweis->setText(orthoHint);
+        stHinweis->setVisible(true);
+        gridPatienten->setVisibleFlag(false);
+        platform::DoEvents();
+    });
+    p(2, [&] { read = Schnittstelle::Import_from_Ortho(path); });
+    if (!read) {
+        // The work list keeps its rows.
+        p(3, [&] {
+            bOrthoDatei = false;
+            stHinweis->setVisible(false);
+        });
+    } else {
+        p(4, [&] {
+            translate_pnr();
+            bOrthoDatei = true;
+        });
+        p(5, [&] {
+            if (Schnittstelle::AV_PatCount < 1) return;
+            QStringList numbers;
+            for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i) numbers << Schnittstelle::AV_Patient[i].PatNr;
+            // An entry without a patient number lists nothing.
+            enterOrthoFileMode(numbers);
+        });
+    }
+    p(6, [&] {
+        gridPatienten->setVisibleFlag(true);
+        Module2::ResetHourglass(this);
+        platform::DoEvents();
+    });
+}
+
+void frmBgranalyse::translate_pnr()
+{
+    Proc p("[frmBgranalyse] Sub translate_pnr()");
+    for (int i = 1; i <= Schnittstelle::AV_PatCount && !p.left(); ++i)
+        p(1, [&] { Schnittstelle::AV_Patient[i].PatNr = Schnittstelle::PatNrOfIdentifier(Schnittstelle::AV_Patient[i].Pnr, dbBgr); });
+}
+
+namespace {
+
+// Where a file result goes: the test code and position choose a row of one of the controls.
+enum class Target { Abo, Rh, Sgp, Phenotype, Screening, PhenotypeText };
+struct FileTarget {
+    const char* code;
+    short pos;
+    Target target;
+    int row;
+};
+constexpr FileTarget fileTargets[] = {
+    {"BLUGR", 1, Target::Abo, 0},        {"BLUGR", 2, Target::Abo, 1},        {"BLUGR", 3, Target::Abo, 2},
+    {"BLUGR", 4, Target::Rh, 0},         {"BLUGR", 5, Target::Rh, 2},         {"BLUGR", 6, Target::Rh, 4},
+    {"NBLUGR", 1, Target::Abo, 0},       {"NBLUGR", 2, Target::Abo, 1},       {"NBLUGR", 3, Target::Abo, 2},
+    {"NBLUGR", 4, Target::Rh, 0},        {"NBLUGR", 5, Target::Rh, 4},        {"KEBLGR", 1, Target::Abo, 0},
+    {"KEBLGR", 2, Target::Abo, 1},       {"KEBLGR", 3, Target::Rh, 0},        {"SERUM", 1, Target::Sgp, 0},
+    {"SERUM", 2, Target::Sgp, 1},        {"SERUM", 3, Target::Sgp, 2},        {"SERUM", 4, Target::Sgp, 3},
+    // Positions 2 and 3 of the phenotype go to rows 3 and 2.
+    {"RH", 1, Target::Phenotype, 0},     {"RH", 2, Target::Phenotype, 3},     {"RH", 3, Target::Phenotype, 2},
+    {"RH", 4, Target::Phenotype, 4},     {"RH", 5, Target::Phenotype, 5},     {"RH", 99, Target::PhenotypeText, 0},
+    {"ANTISCR", 1, Target::Screening, 0}, {"ANTISCR", 2, Target::Screening, 5}, {"ANTISCR", 3, Target::Screening, 10},
+    {"ANTISCR", 4, Target::Screening, 1}, {"ANTISCR", 5, Target::Screening, 6}, {"ANTISCR", 6, Target::Screening, 11},
+};
+
+const FileTarget* fileTarget(const QString& code, short pos)
+{
+    for (const FileTarget& t : fileTargets)
+        if (code == QLatin1String(t.code) && pos == t.pos) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+void frmBgranalyse::setFileResults(const QString& PatNr, const QString& aufnahme)
+{
+    Proc p("[frmBgranalyse] Sub setFileResults(PatNr As String)", {{"PatNr", PatNr}});
+    const size_t tab = aufnahme == QLatin1String("0001") ? 0 : 1;
+    QString key;
+    bool found = false;
+    p(1, [&] {
+        // The later of two file patients with the same number decides.
+        for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i)
+            if (!PatNr.isEmpty() && Schnittstelle::AV_Patient[i].PatNr == PatNr) {
+                key = Schnittstelle::GetNumber(Schnittstelle::AV_Patient[i].Pnr);
+                found = true;
+            }
+    });
+    if (!found) return;
+    for (int i = 1; i <= Schnittstelle::AV_ResCount && !p.left(); ++i) {
+        const Schnittstelle::OrthoResult& r = Schnittstelle::AV_Result[i];
+        if (r.Pnr != key) continue;
+        p(2, [&] {
+            const QString code =
+                Schnittstelle::GetTestCode(r.TestText.left(std::max<qsizetype>(0, r.TestText.size() - 3)), dbBgr).toUpper();
+            const FileTarget* t = fileTarget(code, r.Pos);
+            if (!t) return;
+            if (t->target == Target::PhenotypeText) {
+                ExtrahiereRh(r.Wert);
+                return;
+            }
+            const QString grade = getValue(r.Wert);
+            switch (t->target) {
+            case Target::Abo: vlxKT_BGErg[tab]->setCellValue(t->row, grade); break;
+            case Target::Rh: vlxKT_RhErg[tab]->setCellValue(t->row, grade); break;
+            case Target::Sgp: vlxKT_SGPErg[tab]->setCellValue(t->row, grade); break;
+            case Target::Phenotype: vlxBgrDetail1->setCellValue(t->row, grade); break;
+            case Target::Screening: vlxKT_Erg->setCellText(t->row, grade); break;
+            case Target::PhenotypeText: break;
+            }
+        });
+    }
+    p(3, [&] {
+        const QString kell = vlxBgrDetail1->cellValue(5);
+        if (kell == QLatin1String("-")) {
+            vlxPosNegNT1->setText(QStringLiteral("negativ"));
+            sKellErg = QStringLiteral("negativ");
+        } else if (kell == QLatin1String("+") || kell == QLatin1String("++") || kell == QLatin1String("+++") ||
+                   kell == QLatin1String("++++")) {
+            vlxPosNegNT1->setText(QStringLiteral("positiv"));
+            sKellErg = QStringLiteral("positiv");
+        }
+    });
+    p(4, [&] {
+        press(HiddenButton::Click);
+        platform::DoEvents();
+    });
+}
+
+QString frmBgranalyse::getValue(const QString& Value)
+{
+    Proc p("[frmBgranalyse] Function getValue(Value As String) As String", {{"Value", Value}});
+    QString grade;
+    p(1, [&] {
+        if (Value == QLatin1String("0")) grade = QStringLiteral("-");
+        else if (Value == QLatin1String("5") || Value == QLatin1String("10")) grade = QStringLiteral("+");
+        else if (Value == QLatin1String("20")) grade = QStringLiteral("++");
+        else if (Value == QLatin1String("30")) grade = QStringLiteral("+++");
+        else if (Value == QLatin1String("40")) grade = QStringLiteral("++++");
+    });
+    return grade;
+}
+
+void frmBgranalyse::ExtrahiereRh(const QString& rhform)
+{
+    Proc p("[frmBgranalyse] Sub ExtrahiereRh(rhform As String)", {{"rhform", rhform}});
+    QString c, e;
+    p(1, [&] {
+        for (const QChar ch : rhform) {
+            if (ch == QLatin1Char('e') || ch == QLatin1Char('E')) e += ch;
+            else if (ch == QLatin1Char('c') || ch == QLatin1Char('C')) c += ch;
+        }
+    });
+    p(2, [&] {
+        vlxRhE1->setText(e);
+        vlxRhC1->setText(c);
+    });
+    p(3, [&] {
+        sRhEErg = e;
+        sRhCErg = c;
+    });
 }
 
 void frmBgranalyse::enterOrthoFileMode(const QStringList& patientNumbers)

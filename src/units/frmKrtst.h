@@ -121,6 +121,9 @@ public:
     void Command3_Click();
     void Command4_Click();
     void daten_lesen(const QString& file);
+    // The file's patients (reduced id, patient number) and crossmatch readings copied into
+    // orthoPatients and orthoResults.
+    void translate_pnr();
     void checkorthofile(const QString& p_PNr);
 
     // ---- ICrossmatchScreen

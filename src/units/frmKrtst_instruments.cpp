@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "instruments/ortho/Schnittstelle.h"
 #include "instruments/takeover/mod_astm_takeover.h"
 #include "platform/FileDialog.h"
 #include "platform/Platform.h"
@@ -130,9 +131,60 @@ void frmKrtst::Command4_Click()
 
 void frmKrtst::daten_lesen(const QString& file)
 {
-    // The import of the analysers' result files comes with the analyser exchange.
-    Q_UNUSED(file);
-    screens::showNotAvailable(QStringLiteral("Orthodatei einlesen"));
+    Proc p("[frmKrtst] Public Sub daten_lesen(file As String)", {{"file", file}});
+    bool read = false;
+    p(1, [&] {
+        Module2::SetHourglass(this);
+        SSDBGrid1->setVisibleFlag(false);
+        platform::DoEvents();
+    });
+    p(2, [&] { read = Schnittstelle::Import_from_Ortho(file); });
+    if (!read) {
+        // The list stays as it was and no verdict comes from the file.
+        p(3, [&] { bOrthoFileRead = 0; });
+    } else {
+        p(4, [&] {
+            translate_pnr();
+            bOrthoFileRead = -1;
+        });
+        p(5, [&] {
+            if (Schnittstelle::AV_PatCount < 1) return;
+            // Entries without a patient number list nothing: with none left the list is empty.
+            QStringList numbers;
+            for (const auto& [id, translated] : orthoPatients)
+                if (!translated.isEmpty() && !numbers.contains(translated)) numbers << translated;
+            if (numbers.isEmpty()) {
+                SSDBGrid1->removeAll();
+                return;
+            }
+            short n = 0;
+            frmKrtst_ssdbgrid1_fill(numbers, n);
+        });
+    }
+    p(6, [&] {
+        SSDBGrid1->setVisibleFlag(true);
+        Module2::ResetHourglass(this);
+        platform::DoEvents();
+    });
+}
+
+void frmKrtst::translate_pnr()
+{
+    Proc p("[frmKrtst] Public Sub translate_pnr()");
+    // The import's lists, copied so that another screen's import does not change this one's.
+    p(1, [&] {
+        orthoPatients.clear();
+        orthoResults.clear();
+        for (int i = 1; i <= Schnittstelle::AV_PatCount; ++i)
+            orthoPatients.append({Schnittstelle::GetNumber(Schnittstelle::AV_Patient[i].Pnr),
+                                  Schnittstelle::PatNrOfIdentifier(Schnittstelle::AV_Patient[i].Pnr, db)});
+    });
+    for (int i = 1; i <= Schnittstelle::AV_ResCount && !p.left(); ++i)
+        p(2, [&] {
+            const Schnittstelle::OrthoResult& r = Schnittstelle::AV_Result[i];
+            orthoResults.append({r.Pnr, Schnittstelle::GetTestCode(r.TestText.left(std::max<qsizetype>(0, r.TestText.size() - 3)), db),
+                                 r.Wert});
+        });
 }
 
 void frmKrtst::checkorthofile(const QString& p_PNr)

@@ -318,22 +318,25 @@ TEST_P(BgrInstruments, OrthoFilePickAnsweredCancelledEmptyAndMissing)
     }
     frmBgranalyse* s = open();
     ASSERT_FALSE(s->pbReadFile->isHidden());
-    const QString notAvailable = QStringLiteral("\"Orthodatei einlesen\" ist in dieser Version nicht verfügbar.");
+    // Only the file with bytes is read: a header alone ends where a record type is expected, so
+    // the reading fails past the end of the file and the list stays.
     struct Case {
         std::optional<QString> answer;
-        bool box;
-    } cases[] = {{std::nullopt, false}, {empty, false}, {QStringLiteral("*.upl"), false}, {QString(), false}, {full, true}};
+        int errors;
+    } cases[] = {{std::nullopt, 0}, {empty, 0}, {QStringLiteral("*.upl"), 0}, {QString(), 0}, {full, 1}};
     for (const Case& c : cases) {
         platform::script::clearShown();
         if (c.answer) platform::script::answerFile(*c.answer);
         else platform::script::cancelFile();
+        const int before = ErrDesk::instance().errorsShown();
+        if (c.errors) ErrDesk::instance().scriptChoices({2});
         QTest::mouseClick(s->pbReadFile, Qt::LeftButton);
         const auto& shown = platform::script::shown();
         ASSERT_GE(shown.size(), 1);
         EXPECT_EQ(shown.at(0).kind, QStringLiteral("OpenFile"));
         EXPECT_EQ(shown.at(0).title, QStringLiteral("Orthodatei einlesen"));
         EXPECT_EQ(shown.at(0).prompt, dir.path() + QStringLiteral("/"));
-        EXPECT_EQ(platform::script::shownPrompts().contains(notAvailable), c.box) << c.answer.value_or(QStringLiteral("<cancel>")).toStdString();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), before + c.errors) << c.answer.value_or(QStringLiteral("<cancel>")).toStdString();
         EXPECT_FALSE(s->bOrthoDatei);
         EXPECT_TRUE(s->stHinweis->isHidden());
         EXPECT_EQ(listed(s), QStringList{"100/0001"});
@@ -345,7 +348,7 @@ TEST_P(BgrInstruments, OrthoFilePickAnsweredCancelledEmptyAndMissing)
     platform::script::answerFile(dir.filePath(QStringLiteral("fehlt.upl")));
     s->pbReadFile->click();
     EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1);
-    EXPECT_FALSE(platform::script::shownPrompts().contains(notAvailable));
+    EXPECT_FALSE(s->bOrthoDatei);
 }
 
 HEMORA_DB_TEST_SUITE(BgrInstruments);

@@ -90,6 +90,39 @@ void DeleteFileWithoutHeader(const QString& path);
 bool Export_to_Ortho(const Header& P_Header, const std::vector<PATIENT>& P_Patient, const std::vector<Order>& P_Order,
                      hemora::db::Database& db1);
 
+// ---- the result file
+// One R record of a result file.
+struct OrthoResult {
+    QString Pnr;       // GetNumber of the identifier of the patient before it
+    short Pos = 0;     // R field 2
+    QString TestText;  // R field 3
+    QString Wert;      // R field 4
+};
+// The lists of the last result file read, used from index 1 (element 0 stays empty); every import
+// replaces them. The screens fill PatNr of the patients.
+extern std::vector<PATIENT> AV_Patient;
+extern int AV_PatCount;
+extern std::vector<OrthoResult> AV_Result;
+extern int AV_ResCount;
+
+// Reads a result file (".upl") into AV_Patient and AV_Result; true when the record that ended the
+// reading is "L". Shows "Ungültige Datei!" when the first field is not "H" and reads on.
+bool Import_from_Ortho(const QString& file);
+// Field Count of the record being read from the open result file FileNum; reading field 1 starts a
+// new record. "" when the record ends before.
+QString ReadField(short Count, short FileNum);
+// Component Count ("^") of Field; "" for an empty field or Count 0 or less.
+QString GetPartofField(const QString& Field, short Count);
+// The characters 0-9 and A-Z of str.
+QString GetNumber(const QString& str);
+// The patient number of an analyser identifier through InPat and patstamm: "" unless
+// AUTOVUE_PATNRTYP is "2" or nothing is found, "-1" for a patient row without number.
+QString get_from_duko_land_WXV(const QString& Tkisnr, hemora::db::Database& db1);
+// The patient number that a result file's identifier stands for, as both screens take it: the
+// cleaned identifier looked up, else the cleaned identifier itself only when AUTOVUE_PATNRTYP is
+// "1" (then it is the patient number the export sent); otherwise "", which lists and fills nothing.
+QString PatNrOfIdentifier(const QString& identifier, hemora::db::Database& db1);
+
 // ---- the export
 // Chooses the orders of the patients' lines and hands them to Export_to_Ortho. -1 when a patient
 // is neither in patstamm nor in patein (nothing is written), else 0. May clear rh in P_Tests.

@@ -1,0 +1,293 @@
+// The AutoVue result file: its records read into the lists of patients and results, the small
+// field routines, and the patient number that an analyser identifier stands for.
+#include "instruments/ortho/Schnittstelle.h"
+
+#include "core/AnsiFile.h"
+#include "core/Proc.h"
+#include "core/VbStrings.h"
+#include "data/Module8_checks.h"
+#include "platform/Platform.h"
+
+#include <QFile>
+#include <map>
+
+namespace Schnittstelle {
+
+using hemora::HemoraError;
+using hemora::objParam;
+using hemora::Proc;
+using hemora::db::Database;
+using hemora::db::Recordset;
+namespace err = hemora::err;
+namespace vb = hemora::vb;
+
+std::vector<PATIENT> AV_Patient(1);
+int AV_PatCount = 0;
+std::vector<OrthoResult> AV_Result(1);
+int AV_ResCount = 0;
+
+namespace {
+
+constexpr long kInputPastEnd = 62;  // the error table's "Einlesen hinter Dateiende"
+
+// An open result file: its characters as the code page gives them (decoded once), read one at a time.
+struct OpenFile {
+    QString text;
+    qsizetype pos = 0;
+    bool ended = true;    // the record being read met its CR (so the next field 1 starts afresh)
+    short nextField = 1;  // the field the reader stands before
+    bool pastEnd = false;  // a read met the end: one error per file, later reads give ""
+};
+std::map<short, OpenFile>& openFiles()
+{
+    static std::map<short, OpenFile> files;
+    return files;
+}
+
+// Opens the file and hands out its number; the number is free again once closed.
+class ResultFile {
+public:
+    explicit ResultFile(const QString& path)
+    {
+        QFile f(hemora::localPath(path));
+        if (!f.exists()) throw HemoraError(err::FileNotFound);
+        if (!f.open(QIODevice::ReadOnly)) throw HemoraError(err::PermissionDenied);
+        number_ = 1;
+        while (openFiles().count(number_)) ++number_;
+        openFiles()[number_].text = hemora::fromAnsi(f.readAll());
+    }
+    ~ResultFile() { openFiles().erase(number_); }
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+    short number() const { return number_; }
+
+private:
+    short number_ = 0;
+};
+
+// The next character of the file, LF passed over; a read past the end raises (and ends the record).
+QChar nextChar(OpenFile& f)
+{
+    for (;;) {
+        if (f.pos >= f.text.size()) {
+            f.ended = f.pastEnd = true;
+            throw HemoraError(kInputPastEnd);
+        }
+        const QChar c = f.text.at(f.pos++);
+        if (c != QLatin1Char('\n')) return c;
+    }
+}
+
+// R field 2 as a 16-bit whole number.
+short wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = vb::trim(text).toDouble(&ok);
+    if (!ok) throw HemoraError(err::TypeMismatch);
+    if (value < -32768.5 || value >= 32767.5) throw HemoraError(err::Overflow);
+    return static_cast<short>(qRound(value));
+}
+
+}  // namespace
+
+QString ReadField(short Count, short FileNum)
+{
+    Proc p("[Schnittstelle] Public Function ReadField(Count As Integer, FileNum As Integer) As String",
+           {{"Count", int(Count)}, {"FileNum", int(FileNum)}});
+    QString field;
+    short fieldOf = 0;  // the field whose characters `field` holds
+    OpenFile* f = nullptr;
+    p(1, [&] {
+        const auto it = openFiles().find(FileNum);
+        if (it == openFiles().end()) throw HemoraError(err::InvalidProcedureCall);
+        f = &it->second;
+    });
+    p(2, [&] {
+        if (!f || f->pastEnd) return;
+        if (Count == 1) {
+            // What is left of the record before is passed over.
+            if (!f->ended)
+                while (nextChar(*f) != QLatin1Char('\r')) {
+                }
+            f->ended = false;
+            f->nextField = 1;
+        }
+        // A record that ended has no further fields.
+        if (f->ended || Count < f->nextField) return;
+        fieldOf = f->nextField;
+        for (;;) {
+            const QChar c = nextChar(*f);
+            if (c == QLatin1Char('\r')) {
+                f->ended = true;
+                if (f->nextField != Count) field.clear();
+                return;
+            }
+            if (c == QLatin1Char('|')) {
+                if (f->nextField++ == Count) return;
+                field.clear();
+                fieldOf = f->nextField;
+                continue;
+            }
+            field += c;
+        }
+    });
+    // A read cut short by the end of the file keeps only what it has of the field asked for.
+    if (fieldOf != Count) field.clear();
+    return field;
+}
+
+QString GetPartofField(const QString& Field, short Count)
+{
+    Proc p("[Schnittstelle] Public Function GetPartofField(Field As String, Count As Integer) As String",
+           {{"Field", Field}, {"Count", int(Count)}});
+    QString part;
+    p(1, [&] {
+        if (Field.isEmpty() || Count <= 0) return;
+        part = Field.split(QLatin1Char('^')).value(Count - 1);
+    });
+    return part;
+}
+
+QString GetNumber(const QString& str)
+{
+    Proc p("[Schnittstelle] Public Function GetNumber(str As String) As String", {{"str", str}});
+    QString number;
+    p(1, [&] {
+        for (const QChar c : str)
+            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) number += c;
+    });
+    return number;
+}
+
+QString get_from_duko_land_WXV(const QString& Tkisnr, Database& db1)
+{
+    Proc p("[Schnittstelle] Public Function get_from_duko_land_WXV(Tkisnr As String, db1 As Database) As String",
+           {{"Tkisnr", Tkisnr}, {"db1", objParam}});
+    QString result = QStringLiteral("-1");
+    bool done = false;
+    QString name, vorname, gebdat;
+    p(1, [&] {
+        if (GetSettingAutoVue(QStringLiteral("Hemora"), QStringLiteral("AUTOVUE"), QStringLiteral("PatNrTyp"), QStringLiteral("1"),
+                              db1) != QLatin1String("2")) {
+            result.clear();
+            done = true;
+        }
+    });
+    if (done) return result;
+    p(2, [&] {
+        // The latest entry of the hospital system decides.
+        const Recordset rs = db1.query(QStringLiteral("SELECT vorname, GebDatTTMMJJJJ, Name FROM InPat WHERE MAC = ? AND aktiv = -1 "
+                                                      "ORDER BY wannein, IntPatPK"),
+                                       {vb::trim(Tkisnr)});
+        if (rs.rows().empty()) {
+            result.clear();
+            done = true;
+            return;
+        }
+        const QVariantList& last = rs.rows().back();
+        if (!last.at(0).isNull()) vorname = vb::trim(last.at(0).toString());
+        if (!last.at(1).isNull()) gebdat = last.at(1).toString();
+        if (!last.at(2).isNull()) name = last.at(2).toString();
+    });
+    if (done || p.left()) return result;
+    p(3, [&] {
+        Module8::namencheck(name);
+        if (!vb::trim(vorname).isEmpty()) Module8::namencheck(vorname);
+    });
+    p(4, [&] {
+        const Recordset rs = db1.query(
+            QStringLiteral("SELECT pnr FROM patstamm WHERE name = ? AND vorname = ? AND gdat = ? AND aktiv = -1 ORDER BY pnr"),
+            {name, vorname, gebdat});
+        if (rs.rows().empty()) {
+            result.clear();
+            return;
+        }
+        // Two patients of one name and birth date cannot be told apart: neither is taken.
+        const QString first = rs.rows().front().at(0).isNull() ? QString() : vb::trim(rs.rows().front().at(0).toString());
+        for (const QVariantList& row : rs.rows())
+            if ((row.at(0).isNull() ? QString() : vb::trim(row.at(0).toString())) != first) {
+                result.clear();
+                return;
+            }
+        if (!first.isEmpty()) result = first;
+    });
+    return result;
+}
+
+QString PatNrOfIdentifier(const QString& identifier, Database& db1)
+{
+    Proc p("[Schnittstelle] Public Function PatNrOfIdentifier(identifier As String, db1 As Database) As String",
+           {{"identifier", identifier}, {"db1", objParam}});
+    QString id, patNr;
+    p(1, [&] { id = GetNumber(identifier); });
+    p(2, [&] { patNr = get_from_duko_land_WXV(id, db1); });
+    p(3, [&] {
+        if (!patNr.isEmpty() && patNr != QLatin1String("-1")) return;
+        // Only an identifier sent as the patient number may stand for one.
+        patNr = GetSettingAutoVue(QStringLiteral("Hemora"), QStringLiteral("AUTOVUE"), QStringLiteral("PatNrTyp"), QStringLiteral("1"),
+                                  db1) == QLatin1String("1")
+                    ? id
+                    : QString();
+    });
+    return patNr;
+}
+
+bool Import_from_Ortho(const QString& file)
+{
+    Proc p("[Schnittstelle] Public Function Import_from_Ortho(file As String) As Boolean", {{"file", file}});
+    bool result = false;
+    bool version2 = false;
+    std::unique_ptr<ResultFile> in;
+    QString type;
+    p(1, [&] {
+        AV_Patient.assign(1, PATIENT());
+        AV_Result.assign(1, OrthoResult());
+        AV_PatCount = 0;
+        AV_ResCount = 0;
+    });
+    p(2, [&] { in = std::make_unique<ResultFile>(file); });
+    if (!in) return false;
+    const short fn = in->number();
+    p(3, [&] {
+        if (ReadField(1, fn) != QLatin1String("H")) platform::MsgBox(QStringLiteral("Ungültige Datei!"), platform::vbOKOnly);
+    });
+    p(4, [&] { type = ReadField(1, fn); });
+    // After the header only a patient goes on.
+    while (type == QLatin1String("P") && !p.left()) {
+        p(5, [&] {
+            ++AV_PatCount;
+            AV_Patient.resize(AV_PatCount + 1);
+            AV_Patient[AV_PatCount].Pnr = ReadField(3, fn);
+            version2 = AV_Patient[AV_PatCount].Pnr == QLatin1String("00000");
+        });
+        p(6, [&] { type = ReadField(1, fn); });
+        while (type == QLatin1String("O") && !p.left()) {
+            p(7, [&] {
+                if (!version2) return;
+                AV_Patient[AV_PatCount].Pnr = GetPartofField(ReadField(3, fn), 1);
+                platform::MsgBox(QStringLiteral("Version 2 wurde aktiv: ") + AV_Patient[AV_PatCount].Pnr, platform::vbOKOnly);
+            });
+            p(8, [&] { type = ReadField(1, fn); });
+            while (type == QLatin1String("R") && !p.left()) {
+                QString pos;
+                p(9, [&] {
+                    ++AV_ResCount;
+                    AV_Result.resize(AV_ResCount + 1);
+                    OrthoResult& r = AV_Result[AV_ResCount];
+                    r.Pnr = GetNumber(AV_Patient[AV_PatCount].Pnr);
+                    pos = ReadField(2, fn);
+                    r.TestText = ReadField(3, fn);
+                    r.Wert = ReadField(4, fn);
+                });
+                p(10, [&] { AV_Result[AV_ResCount].Pos = wholeNumber(pos); });
+                p(11, [&] { type = ReadField(1, fn); });
+            }
+        }
+    }
+    // Any other record type ends the reading; only the end record makes it complete.
+    p(12, [&] { result = type == QLatin1String("L"); });
+    p(13, [&] { in.reset(); });
+    return result;
+}
+
+}  // namespace Schnittstelle
