@@ -225,6 +225,7 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString patient = QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES ('s', 'P1', -1)");
     const QString ward = QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('w', 'P1', '0001', 'S1', -1)");
     const QString request = QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('P1', '0001', 'EK', %1, 0, -1)");
+    const QString diamed = QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES ('%1', '0001', '%2', %3)");
     const QString transfusionReport = QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, VALIDSTATUS, KNR, BART, "
                                                      "ERRORTEXT, ERRORNR, PORTWERKDOKID) VALUES ('%1', 1, '%2', 'U1', 'EK', '%3', '%4', '%5')");
     const struct {
@@ -268,6 +269,13 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"work-list numbers of two days, and acute rows without one",
          {listed.arg("a1", "P1", "2026.11.29").arg(3), listed.arg("a2", "P2", "2026.11.30").arg(3),
           listed.arg("a3", "P3", "2026.11.30").arg(0), listed.arg("a4", "P4", "2026.11.30").arg(0)},
+         nullptr},
+        {"one DiaMed number drawn for two admissions, one of them deactivated",
+         {diamed.arg("P1", "2026113003").arg(-1), diamed.arg("P2", "2026113003").arg(0)},
+         "DiaMed-Nummer eines Tages mehr als einmal in der Blutgruppenarbeitsliste"},
+        {"DiaMed numbers of their own, and rows without one",
+         {diamed.arg("P1", "2026113003").arg(-1), diamed.arg("P2", "2026113004").arg(0), diamed.arg("P3", "2026112903").arg(-1),
+          diamed.arg("P4", "").arg(-1), diamed.arg("P5", "").arg(-1)},
          nullptr},
         {"cancelled transfusion report without its cancellation row",
          {transfusionReport.arg("R1", "FERTIGS", "", "", "PW1")}, "Stornierter Transfusionsbericht ohne Stornozeile"},
