@@ -8,6 +8,8 @@
 #include "core/AnalyserTables.h"
 #include "core/StartupTables.h"
 #include "data/DiaMedNumber.h"
+#include "data/Module5.h"
+#include "data/WriterTables.h"
 #include "data/LookupServices.h"
 #include "instruments/InstrumentTables.h"
 #include "reports/FieldRecorder.h"
@@ -282,6 +284,42 @@ TEST_P(AssignmentAnalysers, WorkstationsDrawingAtOnceNeverShareADayNumber)
     EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()).size(), 25) << all.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT lfdnr FROM bgr_arbeitsplatzliste WHERE pnr = ?"), {P1}).size(), 5);
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// With the workstation's DiaMed file the new number is drawn from that file and its row written
+// there, as the admission does it; the next unit is offered the number from there.
+TEST_P(AssignmentAnalysers, TheWorkstationsDiaMedFile)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setInteger(QStringLiteral("ASTM1_KP"), 1);
+    settings::setInteger(QStringLiteral("DIAMED_DATABASE_LOCAL"), 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("DiaMed.db"));
+    {
+        schema::Catalog writers;
+        schema::addWriterTables(writers);
+        schema::Catalog only;
+        only.add(*writers.table(QStringLiteral("bgr_arbeitsplatzliste")));
+        db::Database local = db::Database::openSqlite(file, true);
+        local.createSchema(only);
+        local.execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES ('X1', '0001', '2026033104', 0)"));
+    }
+    Module5::diamedDatabaseFile() = file;
+    // The site database's numbers are not those of this workstation.
+    workList(QStringLiteral("X2"), A1, QStringLiteral("2026033107"));
+    opened(P1);
+    flagged(P1, QStringLiteral("K1"), "EK3");
+    flagged(P1, QStringLiteral("K2"), "EK3");
+    answers({platform::vbYes, platform::vbYes});
+    weiter();
+    Module5::diamedDatabaseFile().clear();
+    EXPECT_EQ(shown(), (QStringList{kDayTitle + QStringLiteral(": ") + kNew, kDayTitle + QStringLiteral(": ") + offered("2026033105")}));
+    db::Database local = db::Database::openSqlite(file);
+    EXPECT_EQ(local.scalar(QStringLiteral("SELECT lfdnr FROM bgr_arbeitsplatzliste WHERE pnr = ?"), {P1})->toString(), "2026033105");
+    local.close();
+    EXPECT_TRUE(workListOf(P1).isEmpty());
+    EXPECT_EQ(labels(), QStringList{QStringLiteral("2026033105|Huber|Eva|14.07.1980||")});
+    EXPECT_EQ(column(QStringLiteral("SELECT KISNR FROM ASTMSamples WHERE AKTIV = -1")), QStringList(2, QStringLiteral("2026033105")));
 }
 
 // The analyser step against the site's settings, with a crossmatch product, one without crossmatch
