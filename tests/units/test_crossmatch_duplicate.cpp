@@ -6,7 +6,10 @@
 #include "reports/FieldRecorder.h"
 #include "reports/ReportsSchema.h"
 #include "units/UnitsTables.h"
+#include "units/frmKrtst_documents.h"
 #include "units/frmKtrstDup.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
 
 #include <QComboBox>
 
@@ -28,7 +31,7 @@ struct CrossmatchDuplicate : CrossmatchTest {
         CrossmatchTest::SetUp();
         if (IsSkipped()) return;
         gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR) + QLatin1Char('/');
-        recorder_ = std::make_shared<FieldRecorder>(labelPrinters());
+        recorder_ = std::make_shared<Recorder>(labelPrinters());
         reports::setPrinterSystem(recorder_);
         product("EK", -1, -1, 2);
         product("TK", -1, -1, 1);
@@ -81,7 +84,22 @@ struct CrossmatchDuplicate : CrossmatchTest {
         }
         return out;
     }
-    std::shared_ptr<FieldRecorder> recorder_;
+    // The recording printers, with a look at the window while a print goes out.
+    struct Recorder : FieldRecorder {
+        using FieldRecorder::FieldRecorder;
+        void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+        {
+            if (onPrint) onPrint();
+            FieldRecorder::print(report, printer, paperSource, copies);
+        }
+        std::function<void()> onPrint;
+    };
+    QString dbValue(const char* sql)
+    {
+        const db::Recordset rs = db().query(QString::fromLatin1(sql));
+        return rs.isEOF() ? QStringLiteral("<none>") : vb::trim(rs.field(0).toString());
+    }
+    std::shared_ptr<Recorder> recorder_;
 };
 
 TEST_P(CrossmatchDuplicate, FindsTheUnitAndPrintsItsFindingAgain)
@@ -161,6 +179,78 @@ TEST_P(CrossmatchDuplicate, TheNumberChecksWarningDoesNotBlockThePrint)
     EXPECT_EQ(s->Text1->text(), QStringLiteral("K1234"));
     s->CBefDru->click();
     EXPECT_EQ(printed(), QStringList{QStringLiteral("KONSBEF.rpt|K1234|P1")});
+}
+
+// A unit crossmatched "JA" on the crossmatch screen: its duplicate printed from the stock row, and
+// once transfused and closed, from the history row while the window says where it searches.
+TEST_P(CrossmatchDuplicate, UnitJourneyFromTheCrossmatchToTheHistory)
+{
+    // The crossmatch screen's own documents are the report module's: only the duplicate prints here.
+    resetKrtstDocuments();
+    krtstDocuments().kt_einzelbef_druck = [](const QStringList&, const QStringList&, db::Database&) {};
+    krtstDocuments().kt_sammel_bef = [](const QString&, const QString&, const QString&, db::Database&) {};
+    krtstDocuments().kreuz_dru = [](db::Database&, const QString&) {};
+    const auto savedNote = Module9::statusServices().konsbegleitschein_bar;
+    Module9::statusServices().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                                         short, db::Database&) {};
+    const auto savedService = Module5::services().Write_Leistung;
+    Module5::services().Write_Leistung = [](const QString&, const QString&, const QString&, long, db::Database&) {};
+    settings::setInteger(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE"), 0);
+    row("patdat", {"intPd", "pnr", "Aufnahme", "kisnr", "akut", "aktiv"}, {QStringLiteral("P11"), QStringLiteral("P1"), QStringLiteral("1"),
+                                                                          QStringLiteral("FALL1"), 0, -1});
+    row("pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "Wannein", "aktiv"},
+        {QStringLiteral("P11"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("ST1"), QStringLiteral("2026.03.0108:00:00"), -1});
+    row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("1"), 1, QStringLiteral("EK"), 0, -1});
+    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "abldat", "stat", "AKTIV", "bart", "druck"},
+        {QStringLiteral("EKK00001"), QStringLiteral("K00001"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("A +"),
+         QStringLiteral("2026.04.20"), QStringLiteral("RES"), -1, QStringLiteral("EK"), -1});
+    reserved(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("K00001"));
+    row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv"},
+        {QStringLiteral("P11K00001"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("K00001"), QStringLiteral("EK"),
+         QStringLiteral("01.04.2026"), QStringLiteral("2026.04.01"), -1});
+
+    frmKrtst* k = open();
+    mark(k, {0});
+    k->Command3->click();
+    k->Command1->click();
+    k->Command8->click();  // "JA"
+    closeScreen(k);
+    ASSERT_EQ(dbValue("SELECT stat FROM blutban1 WHERE KNR = 'K00001' AND AKTIV = -1"), "BER");
+
+    frmKtrstDup* s = openDup();
+    ASSERT_TRUE(s);
+    s->CoBart->setCurrentText(QStringLiteral("EK"));
+    QStringList searching;
+    recorder_->onPrint = [&] { searching << s->LStatus->text(); };
+    const auto print = [&] {
+        recorder_->clear();
+        recorder_->filled.clear();
+        platform::script::clearShown();
+        s->Text1->setText(QStringLiteral("K00001"));
+        s->CBefDru->click();
+        EXPECT_TRUE(platform::script::shownPrompts().isEmpty()) << platform::script::shownPrompts().join(u'|').toStdString();
+        EXPECT_EQ(recorder_->jobs().size(), 1);
+        if (recorder_->filled.isEmpty()) return QString();
+        const auto& f = recorder_->filled.first().formulas;
+        return QStringList{recorder_->jobs().first().document, f.value(QStringLiteral("BKnr")), f.value(QStringLiteral("BPnr")),
+                           f.value(QStringLiteral("BAufnahme")), f.value(QStringLiteral("BAblDat")), f.value(QStringLiteral("BBgr")),
+                           f.value(QStringLiteral("PatName"))}
+            .join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(print(), QStringLiteral("KONSBEF.rpt|K00001|P1|1|20.04.2026|A +|Huber"));
+
+    // Transfused and closed: the stock row goes into the history whole, as the closing sweep moves it.
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'K00001'"));
+    db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K00001'"));
+    db().execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K00001'"));
+    EXPECT_EQ(print(), QStringLiteral("KONSBEF.rpt|K00001|P1|1|20.04.2026|A +|Huber"));
+    EXPECT_EQ(searching, (QStringList{QStringLiteral("Suche in der Blutbank"), QStringLiteral("Suche in den verabreichten Bluten")}));
+    EXPECT_TRUE(s->LStatus->isHidden());
+
+    recorder_->onPrint = nullptr;
+    Module9::statusServices().konsbegleitschein_bar = savedNote;
+    Module5::services().Write_Leistung = savedService;
+    resetKrtstDocuments();
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchDuplicate);
