@@ -104,6 +104,10 @@ const Rule kRules[] = {
     {"Laufende Nummer der Blutgruppenarbeitsliste eines Tages bei mehr als einer Aufnahme",
      "SELECT ANFDAT || '/' || CAST(lfdnr AS VARCHAR(10)) FROM bgr_az WHERE aktiv <> 0 AND lfdnr > 0 GROUP BY ANFDAT, lfdnr "
      "HAVING COUNT(DISTINCT RTRIM(pnr) || '/' || RTRIM(aufnahme)) > 1"},
+    // A DiaMed number names one patient's samples on the analyser: drawn once, whether its row is
+    // active or not.
+    {"DiaMed-Nummer eines Tages mehr als einmal in der Blutgruppenarbeitsliste",
+     "SELECT lfdnr FROM bgr_arbeitsplatzliste WHERE lfdnr IS NOT NULL AND TRIM(lfdnr) <> '' GROUP BY lfdnr HAVING COUNT(*) > 1"},
     // An analyser order or result is a sample row and its detail row: a result row alone would
     // answer the takeover "Kein Result vorhanden" and could not be sent again.
     {"Analysenauftrag oder -ergebnis ohne Detailzeile",

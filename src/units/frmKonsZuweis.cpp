@@ -91,7 +91,6 @@ KonsZuweisServices zuDefaultServices()
         d.kons_ein_etikette = [](const QString& knr, const QString& bart, const QString& bgr, const QString& abldat) {
             konsZuweisRecord() << QStringLiteral("kons_ein_etikette|%1|%2|%3|%4").arg(knr, bart, bgr, abldat);
         };
-        d.analyserStep = [](const QString& pnr) { konsZuweisRecord() << QStringLiteral("analyserStep|") + pnr; };
         d.EigenblutVorhanden4Patient = [](const QString&, KonsZuweisServices::Db&) { return false; };
         d.pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
         return d;
@@ -176,7 +175,8 @@ void frmKonsZuweis::buildControls()
     h->addWidget(Label6, 0, 1);
     h->addWidget(new QLabel(QStringLiteral("Aufnahme:"), Frame3), 0, 2);
     h->addWidget(Label7, 0, 3);
-    h->addWidget(new QLabel(QStringLiteral("GebDat.:"), Frame3), 0, 4);
+    Label5 = zuNamed(new QLabel(QStringLiteral("GebDat.:"), Frame3), "Label5");
+    h->addWidget(Label5, 0, 4);
     h->addWidget(Label8, 0, 5);
     h->addWidget(new QLabel(QStringLiteral("Kons. Rest:"), Frame3), 0, 6);
     h->addWidget(Label9, 0, 7);

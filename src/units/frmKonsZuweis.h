@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace hemora {
 class DataGrid;
+class Proc;
 }
 
 // Services of other subsystems the assignment calls. Those not built yet start as stand-ins that
@@ -37,8 +38,6 @@ struct KonsZuweisServices {
                        const QString& aufnahme, const QString& station, const QString& extKurz, Db&)>
         LS_EINZEL_DRUCK_START;
     std::function<void(const QString& KNR, const QString& bart, const QString& bgr, const QString& abldat)> kons_ein_etikette;
-    // Day numbers and crossmatch orders to the analysers for the patient.
-    std::function<void(const QString& pnr)> analyserStep;
     // Whether the autologous-blood program holds units for the patient.
     std::function<bool(const QString& pnr, Db&)> EigenblutVorhanden4Patient;
     // The pause after the crossmatch work sheet.
@@ -96,6 +95,16 @@ public:
     void konsanzahl_aendern(const QString& aufab);
     void txt_knr_LostFocus();
     void Command3_Click();
+    // The completion's analyser step for the opened patient: crossmatch orders, day numbers and
+    // the Ortho order of the patient's new units; failures go to `p`, Command3_Click's handler.
+    void analyserStep(hemora::Proc& p);
+    // The day number of the admission for an analyser crossmatch, asked, taken or newly drawn
+    // ("NOFOUND" for none); a new one is noted in `fresh` for its label and admission.
+    struct FreshDayNumber {
+        QString number;
+        bool workList = false;  // the day-number-only variant: stored in the admission too
+    };
+    QString settleDayNumber(const QString& pnr, const QString& aufnahme, bool workList, FreshDayNumber& fresh);
     void check_on_exit_Zuweisung();
     void HeadClick(hemora::DataGrid* grid);
 
@@ -134,7 +143,7 @@ public:
     QGroupBox *Frame3, *Frame4, *Frame6, *Frm_Warnung;
     hemora::DataGrid *SSDBGrid1, *SSDBGrid2, *SSDBGrid3;
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7, *Cmd_Warnung_Akzeptiert;
-    QLabel *Label1, *Label2, *Label6, *Label7, *Label8, *Label9, *Label13, *Label15, *LBgr, *LAK;
+    QLabel *Label1, *Label2, *Label5, *Label6, *Label7, *Label8, *Label9, *Label13, *Label15, *LBgr, *LAK;
     QLabel* LBeftext[6];
     QLineEdit* txt_knr;
     QCheckBox *chkFK, *Check_Kell, *Check_RhForm, *Check_Pos_by_Neg, *Check_Mehrfachkreuzen,

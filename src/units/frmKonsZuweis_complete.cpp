@@ -113,9 +113,8 @@ void frmKonsZuweis::Command3_Click()
     p(4, [&] { platform::DoEvents(); });
     p(5, [&] { svc.kreuz_dru(db1, sPnr); });
     p(6, [&] { svc.pause(2000); });
-    p(7, [&] {
-        if (bManuellWeiter == -1) svc.analyserStep(sPnr);
-    });
+    // Only a completion the user starts hands the units to the analysers.
+    if (bManuellWeiter == -1) analyserStep(p);
     p(8, [&] {
         Module9::frame::atomically(db1, [&] {
             for (const db::Params& key : read)

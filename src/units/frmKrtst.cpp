@@ -1,6 +1,7 @@
 // frmKrtst: the window with its four panels, opening, the first fill, the open-request list with its
 // print, closing, and the interface the takeover and the commit read and write.
 #include "units/frmKrtst.h"
+#include "units/frmKtrstDup.h"
 
 #include "controls/vlxChoice.h"
 #include "controls/vlxKT_Detail.h"
@@ -722,6 +723,8 @@ void registerCrossmatchScreen()
     h.opened = [](QWidget* w) { static_cast<frmKrtst*>(w)->Form_Load(); };
     h.closed = [] { frmKrtst::Form_Unloaded(); };
     screens::registerScreen(QStringLiteral("frmKrtst"), h);
+    // The crossmatch finding duplicate of the routines menu.
+    registerCrossmatchDuplicateScreen();
 }
 
 }  // namespace hemora

@@ -225,6 +225,7 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString patient = QStringLiteral("INSERT INTO patstamm (intPST, pnr, aktiv) VALUES ('s', 'P1', -1)");
     const QString ward = QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('w', 'P1', '0001', 'S1', -1)");
     const QString request = QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES ('P1', '0001', 'EK', %1, 0, -1)");
+    const QString diamed = QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES ('%1', '0001', '%2', %3)");
     const QString transfusionReport = QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, VALIDSTATUS, KNR, BART, "
                                                      "ERRORTEXT, ERRORNR, PORTWERKDOKID) VALUES ('%1', 1, '%2', 'U1', 'EK', '%3', '%4', '%5')");
     const struct {
@@ -284,6 +285,13 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
           QStringLiteral("INSERT INTO ban1old (INTB1OLD, KNR, bart, stat, AKTIV) VALUES ('h1', 'U1', 'EK', 'CHG', -1)"),
           QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('k1', 'P1', '0001', 'U1', 'EKB', 'JA', -1)"),
           QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('k2', 'P2', '0001', 'U1', 'EK', 'JA', -1)")},
+         nullptr},
+        {"one DiaMed number drawn for two admissions, one of them deactivated",
+         {diamed.arg("P1", "2026113003").arg(-1), diamed.arg("P2", "2026113003").arg(0)},
+         "DiaMed-Nummer eines Tages mehr als einmal in der Blutgruppenarbeitsliste"},
+        {"DiaMed numbers of their own, and rows without one",
+         {diamed.arg("P1", "2026113003").arg(-1), diamed.arg("P2", "2026113004").arg(0), diamed.arg("P3", "2026112903").arg(-1),
+          diamed.arg("P4", "").arg(-1), diamed.arg("P5", "").arg(-1)},
          nullptr},
         {"cancelled transfusion report without its cancellation row",
          {transfusionReport.arg("R1", "FERTIGS", "", "", "PW1")}, "Stornierter Transfusionsbericht ohne Stornozeile"},

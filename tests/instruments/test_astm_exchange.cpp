@@ -128,6 +128,66 @@ TEST_P(AstmExchange, OrderCreation)
     EXPECT_EQ(count("ASTMSampleDetail", "PNR = 'P2'"), 0);
 }
 
+// The day number that the unit assignment settles with the user is asked for only once the test
+// code and the sender are known, and the order carries it.
+TEST_P(AstmExchange, TheDayNumberIsSettledAfterTheTestCodeAndTheSender)
+{
+    QStringList asked;
+    const auto settle = [&] {
+        asked << QStringLiteral("asked");
+        return QStringLiteral("2020093004");
+    };
+    auto none = order("P1", "UNMAPPED", "");
+    EXPECT_EQ(astm::createAnalyserOrder(none, db(), settle), OrderResult::NoTestCode);
+    auto kp = order("P1", "KP", "");
+    kp.knr = QStringLiteral("K1");
+    EXPECT_EQ(astm::createAnalyserOrder(kp, db(), settle), OrderResult::NoSender);
+    EXPECT_TRUE(asked.isEmpty());
+    sender("S");
+    EXPECT_EQ(astm::createAnalyserOrder(kp, db(), [] { return QStringLiteral("NOFOUND"); }), OrderResult::NoDayNumber);
+    EXPECT_EQ(astm::createAnalyserOrder(kp, db(), settle), OrderResult::Written);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(kp.dayNumber, "2020093004");
+    EXPECT_EQ(count("ASTMSamples", "KISNR = '2020093004' AND KNR = 'K1'"), 1);
+}
+
+// An order's sample row and its detail row stand or fall together: when the detail row cannot be
+// written, no sample row stays that the instrument server could never send, the earlier order of
+// the key stays active, and the message shows once, after the rollback. The same for a unit's
+// crossmatch and an admission's blood-group order.
+TEST_P(AstmExchange, AnOrderWithoutItsDetailRowIsNotKept)
+{
+    sender("S");
+    auto earlier = order("P1", "BGR", "2020093001");
+    ASSERT_EQ(astm::createAnalyserOrder(earlier, db()), OrderResult::Written);
+    if (isServer()) {
+        db().executePassThrough(QStringLiteral("CREATE FUNCTION refuse_details() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                               "'refused'; END $$ LANGUAGE plpgsql"));
+        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_details BEFORE INSERT ON ASTMSampleDetail FOR EACH ROW "
+                                               "EXECUTE FUNCTION refuse_details()"));
+    } else {
+        db().executePassThrough(QStringLiteral("CREATE TRIGGER refuse_details BEFORE INSERT ON ASTMSampleDetail BEGIN SELECT "
+                                               "RAISE(ABORT, 'refused'); END"));
+    }
+    now = now.addSecs(5);
+    auto kp = order("P2", "KP", "2020093002");
+    kp.knr = QStringLiteral("K1");
+    kp.bart = QStringLiteral("EK");
+    auto bgr = order("P1", "BGR", "2020093003");
+    for (astm::AnalyserOrder* o : {&kp, &bgr}) {
+        SCOPED_TRACE(o->hemoraTest.toStdString());
+        platform::script::clearShown();
+        EXPECT_EQ(astm::createAnalyserOrder(*o, db()), OrderResult::DetailFailed);
+        ASSERT_EQ(platform::script::shown().size(), 1);
+        EXPECT_EQ(platform::script::shown().at(0).prompt, "Kann nicht nach ASTMSampleDetail schreiben");
+        EXPECT_EQ(platform::script::shown().at(0).title, "ASTM-Fehler");
+        EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbCritical);
+    }
+    EXPECT_EQ(count("ASTMSamples"), 1);
+    EXPECT_EQ(count("ASTMSamples", "PNR = 'P1' AND KISNR = '2020093001' AND AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "AKTIV = -1"), 1);
+}
+
 TEST_P(AstmExchange, DayNumbersOfToday)
 {
     const auto work = [&](const char* pnr, const char* auf, const char* lfdnr, int aktiv = -1) {

@@ -267,6 +267,8 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("xmorder"))
+        return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     return write;
@@ -437,6 +439,24 @@ void expectExportedWithPosition(db::Database& db, const QString& pcsFile, const 
             << n.toStdString() << ": an acknowledged export is not marked";
 }
 
+// Crossmatch orders of completed assignments: an acknowledged one waits with its detail row under
+// its DiaMed number, which was drawn once, with its work-list row.
+void expectCrossmatchOrders(db::Database& db, const QStringList& acked)
+{
+    for (const QString& a : acked) {
+        if (!a.startsWith(QLatin1String("ordered "))) continue;
+        const QString knr = a.section(QLatin1Char(' '), 1, 1), kisnr = a.section(QLatin1Char(' '), 2, 2);
+        EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("KNR = ? AND KISNR = ? AND HEMORATEST = 'KP' AND AKTIV = -1"),
+                       {knr, kisnr}),
+                  1)
+            << a.toStdString() << ": an acknowledged order is lost";
+        EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), QStringLiteral("KNR = ? AND HEMORATEST = 'KP' AND AKTIV = -1"), {knr}), 1)
+            << a.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("bgr_arbeitsplatzliste"), QStringLiteral("lfdnr = ?"), {kisnr}), 1)
+            << a.toStdString() << ": its DiaMed number without its own work-list row";
+    }
+}
+
 // Antibody identifications: an acknowledged one stands with its finding; a finished request and
 // the deactivated negative screening of its patient go together, never one without the other.
 void expectWholeIdentifications(db::Database& db, const QStringList& acked)
@@ -575,7 +595,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         while (child->bytesAvailable() == 0 && child->state() == QProcess::Running && t.elapsed() < 60000)
             child->waitForReadyRead(100);
         const bool screenWrite = write != QLatin1String("patdat") && write != QLatin1String("patnr") && write != QLatin1String("lfdnr");
-        const bool journey = write == QLatin1String("journey") || write == QLatin1String("road");
+        const bool journey = write == QLatin1String("journey") || write == QLatin1String("road") || write == QLatin1String("xmorder");
         QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
         child->kill();
         child->waitForFinished(10000);
@@ -628,6 +648,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1"), key), 0)
                     << a.toStdString();
             }
+        } else if (write == QLatin1String("xmorder")) {
+            ackedAll << acked;
+            expectCrossmatchOrders(db, ackedAll);
         } else if (write == QLatin1String("akstatus")) {
             expectScratchDocuments(db, statusTablesBefore, acknowledged);
         } else if (write == QLatin1String("pcsexport")) {
@@ -702,7 +725,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "pcsexport"}, Case{DbEngine::Odbc, "pcsexport"},
                                          Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"},
                                          Case{DbEngine::SQLite, "demand"}, Case{DbEngine::Odbc, "demand"},
-                                         Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"}),
+                                         Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
+                                         Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -1035,6 +1059,37 @@ TEST_P(MeetingRaceTest, ReleasesAtOnceNumberEveryOrderOnceAndFileEverySentOne)
     expectWholeReleases(db, site.folder());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header"))->toInt(), 3 * each * 2);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header WHERE gesendet = 0"))->toInt(), 0);
+}
+
+// Workstations storing admissions while the assignment workstation (the module lock lets one work
+// there) completes assignments with crossmatch orders, all drawing DiaMed numbers: every number
+// once, every acknowledged order with its detail row under it.
+TEST_P(MeetingRaceTest, AdmissionsAndCrossmatchOrdersDrawEachDayNumberOnce)
+{
+    Site site(GetParam());
+    site.startTogether();
+    // A day holds 99 DiaMed numbers.
+    const int each = std::min(rounds(10, 3), 30);
+    const std::vector<QStringList> acked =
+        race(site,
+             {QStringLiteral("admission:DAYNR:0:diamed"), QStringLiteral("xmorder:X10000000:") + Site::requestPatient(2),
+              QStringLiteral("admission:DAYNR:7:diamed")},
+             each);
+    figures("daynumber", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QStringList all;
+    for (const QStringList& a : acked) all << a;
+    expectCrossmatchOrders(db, all);
+    int admissions = 0;
+    for (const QString& a : all)
+        if (a.contains(QLatin1Char('/'))) {
+            ++admissions;
+            EXPECT_EQ(rows(db, QStringLiteral("bgr_arbeitsplatzliste"), QStringLiteral("pnr = ?"), {a.section(QLatin1Char('/'), 0, 0)}), 1)
+                << a.toStdString() << ": an admission without its work-list row";
+        }
+    EXPECT_EQ(admissions, 2 * each);
+    EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^ordered "))).size(), each);
 }
 
 // Two receipts of the same units at once: each unit is stored once, by one workstation; the other

@@ -155,7 +155,7 @@ TEST_P(UnitAssignment, UnitJourneyWithCrossmatchFromCandidateToMovementAndBack)
     zu_->Command3->click();
     EXPECT_EQ(konsbew(QStringLiteral("K1")), QStringLiteral("00000001|0001|MANUKONS|04.04.2026|2026.04.04|12|"));
     EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
-    EXPECT_EQ(konsZuweisRecord(), (QStringList{QStringLiteral("kreuz_dru|00000001"), QStringLiteral("analyserStep|00000001")}));
+    EXPECT_EQ(konsZuweisRecord(), QStringList{QStringLiteral("kreuz_dru|00000001")});
     EXPECT_EQ(paused_, 2000);
     EXPECT_FALSE(zu_->Frame1->isHidden());
     EXPECT_TRUE(zu_->Frame2->isHidden());

@@ -45,8 +45,14 @@ void CASTMDBWork::write(hemora::db::Database& db, const std::function<void(QStri
 {
     QString statement;
     if (db.inTransaction()) {
-        // The caller's unit of work decides: its failure goes there, not into IsError.
-        body(statement);
+        // The caller's unit of work decides: its failure goes there, not into IsError, with the
+        // statement that failed as IsError would have held it.
+        try {
+            body(statement);
+        } catch (const hemora::HemoraError& e) {
+            if (!appendStatement || statement.isEmpty()) throw;
+            throw hemora::HemoraError(e.number(), e.description() + QLatin1Char(' ') + statement, e.sqlState(), e.where());
+        }
         clearError();
         return;
     }

@@ -11,8 +11,9 @@
 //   patnr[:letter[:offset[:months]]] a patient number (without a letter: all 26 in turn, from the
 //                                offset), the months ahead of today
 //   lfdnr                        a day number
-//   admission[:name[:letter]]    a new patient's admission with its blood-group and unit requests,
-//                                stored by the admission screen
+//   admission[:name[:letter[:diamed]]] a new patient's admission with its blood-group and unit
+//                                requests, stored by the admission screen; with "diamed" also its
+//                                DiaMed number drawn with its work-list row
 //   receipt:<first unit>         two units taken in and saved by the receipt screen
 //   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
 //                                another workstation takes in at that moment: stored here, refused
@@ -49,6 +50,10 @@
 //                                while another workstation stores the same one: "stored", "refused"
 //                                (no open row left: nothing printed), or "gone" (not listed any more)
 //   thrombo, thromboreq, thrombomeet: the same on the platelet-function window
+//   xmorder:<first unit>[:<pnr>] a unit that needs a crossmatch received, assigned to the standing
+//                                request of <pnr> and completed with its crossmatch order to the
+//                                analyser, under a new DiaMed number each round (the patient's
+//                                earlier ones put aside); acknowledged with the order's number
 #include "app/Screens.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
@@ -627,6 +632,8 @@ int main(int argc, char** argv)
             s->setBoxState(S::Box::OptionGeschlecht_1, 1);
             if (!s->chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"))) fail(QStringLiteral("no ward STAT1"));
             s->setBoxState(S::Box::ChBgrBest, 1);
+            if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("diamed"))
+                settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
             s->setFieldText(S::Field::TKonsanzahl, QStringLiteral("2"));
             if (!s->chooseListEntry(S::List::ComboBart, QStringLiteral("EK"))) fail(QStringLiteral("no product EK"));
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
@@ -747,6 +754,36 @@ int main(int argc, char** argv)
             const stock::MoveResult r = stock::moveUnitOutOfStock(move, db);
             ack((r == stock::MoveResult::Moved ? QStringLiteral("destroyed ") : QStringLiteral("kept ")) + knr);
             assign(own, QStringLiteral("S"));
+        } else if (write == QLatin1String("xmorder")) {
+            const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            if (i == 0) {
+                settings::setInteger(QStringLiteral("ASTM"), 1);
+                settings::setInteger(QStringLiteral("ASTM1_KP"), 1);
+                settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
+                db.transaction([&] {
+                    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMTESTS WHERE HEMORATEST = 'KP'")).value_or(0).toInt() == 0)
+                        db.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('KP', 'XM', 'KT', -1)"));
+                    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM syspara WHERE BEZEICHNUN = 'ASTM_SENDERID1'")).value_or(0).toInt() == 0)
+                        db.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('ASTM_SENDERID1', 'S', -1)"));
+                });
+            }
+            // A day holds 99 DiaMed numbers: short of its end the workstation waits to be killed.
+            const QString today = clock::today().toString(QStringLiteral("yyyyMMdd"));
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM bgr_arbeitsplatzliste WHERE lfdnr LIKE ?"), {today + QLatin1Char('%')})
+                    .value_or(0)
+                    .toInt() >= 95) {
+                for (;;) QThread::sleep(1);
+            }
+            // The patient's numbers so far put aside: the completion asks for a new one (the user's Yes).
+            db.execute(QStringLiteral("UPDATE bgr_arbeitsplatzliste SET aktiv = 0 WHERE pnr = ?"), {own});
+            const QString knr = unitNumber(argument, i);
+            receive({knr});
+            ack(QStringLiteral("received ") + knr);
+            if (!assign(own, knr).isEmpty()) {
+                const auto kisnr = db.scalar(QStringLiteral("SELECT KISNR FROM ASTMSamples WHERE KNR = ? AND AKTIV = -1"), {knr});
+                if (!kisnr || kisnr->toString().trimmed().isEmpty()) fail(QStringLiteral("no crossmatch order for ") + knr);
+                ack(QStringLiteral("ordered ") + knr + QLatin1Char(' ') + kisnr->toString().trimmed());
+            }
         } else if (write == QLatin1String("road")) {
             // A unit that needs no crossmatch: received, assigned (ready at once), issued,
             // transfused and moved into the history; every other one for the shared request.
