@@ -59,6 +59,7 @@
 #include "units/frmKonsVerabreicht.h"
 #include "units/frmStatInfo.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
+#include "units/reagents/frmReagVerw.h"
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
 #include "patients/mLindgauEigenblut.h"
@@ -286,6 +287,8 @@ void registerScreens()
         diaData.create = [] { return new frmDiaData; };
         diaData.opened = fixedBorder;
         screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
+        // Reagent management and the reagent status of a past day; closing gives the menu item back.
+        registerReagentScreens();
     }();
 }
 

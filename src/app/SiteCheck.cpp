@@ -112,6 +112,9 @@ const Rule kRules[] = {
      "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
      "AND NOT EXISTS (SELECT 1 FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
      "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))"},
+    // A reagent lot's running number is drawn under the table's lock, by a new lot and by an extension.
+    {"Laufende Nummer eines Reagenzes mehrfach vergeben",
+     "SELECT CAST(lfdnr AS VARCHAR(10)) FROM produkt WHERE lfdnr IS NOT NULL GROUP BY lfdnr HAVING COUNT(*) > 1"},
 };
 
 }  // namespace
