@@ -10,6 +10,7 @@
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
+#include "core/VbStrings.h"
 #include "data/LookupFixture.h"
 #include "data/Module5.h"
 #include "platform/Platform.h"
@@ -126,7 +127,13 @@ protected:
         for (int r = 0; r < grid(g).rowCount(); ++r) out << grid(g).cell(r, QStringLiteral("lfdnr"));
         return out;
     }
-    void tab(int n) { w<QTabBar>("TabStrip2")->setCurrentIndex(n - 1); }
+    // Clicks the tab as the user does.
+    void tab(int n)
+    {
+        auto* bar = w<QTabBar>("TabStrip2");
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(n - 1).center());
+        ASSERT_EQ(bar->currentIndex(), n - 1);
+    }
     int page() { return w<QStackedWidget>("Pict_Tab")->currentIndex() + 1; }
     QCheckBox* box(int i) { return w<QCheckBox>(QStringLiteral("chkAnzeige_%1").arg(i).toLatin1().constData()); }
     // Clicks the row of the lot in a list as the user does.
@@ -623,7 +630,8 @@ TEST_P(Reagents, HeaderClickOffersThePrintOfTheShownRows)
     ASSERT_EQ(printers_->jobs().size(), 1);
     const QString text = printers_->jobs()[0].text.join(QLatin1Char('\n'));
     EXPECT_TRUE(text.contains(QStringLiteral("Anti-Kell"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Chargenbezeichnung"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Serolab"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Produkt"))) << text.toStdString();
     EXPECT_EQ(printers_->jobs()[0].printer, QString());
 }
 
@@ -643,7 +651,7 @@ TEST_P(Reagents, MenuOpensBothWindowsAndClosingGivesTheItemsBack)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         item("Rbearbeiten")->trigger();
-        auto* verw = qobject_cast<frmReagVerw*>(screens::instance(frmReagVerw::Name));
+        auto* verw = dynamic_cast<frmReagVerw*>(screens::instance(frmReagVerw::Name));
         ASSERT_NE(verw, nullptr);
         EXPECT_EQ(verw->windowTitle(), QStringLiteral("Reagenzienverwaltung"));
         EXPECT_FALSE(item("Rbearbeiten")->isEnabled());
@@ -655,7 +663,7 @@ TEST_P(Reagents, MenuOpensBothWindowsAndClosingGivesTheItemsBack)
         userClickRow(*verw->findChild<DataGrid*>(QStringLiteral("gridVerbraucht")), 0);
         EXPECT_EQ(verw->selectedUsedUp(), 1);
         item("Rstatinfo")->trigger();
-        auto* druck = qobject_cast<frmReagDruck*>(screens::instance(frmReagDruck::Name));
+        auto* druck = dynamic_cast<frmReagDruck*>(screens::instance(frmReagDruck::Name));
         ASSERT_NE(druck, nullptr);
         EXPECT_FALSE(item("Rstatinfo")->isEnabled());
         EXPECT_EQ(druck->findChild<QLineEdit*>(QStringLiteral("TxtKonsnr"))->text(), QString());

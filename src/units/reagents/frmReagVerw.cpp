@@ -311,6 +311,10 @@ frmReagVerw::frmReagVerw(QWidget* parent) : QWidget(parent)
     };
     on(Timer1_, &QTimer::timeout, "Timer1_Timer", [this] { Timer1_Timer(); });
     on(TabStrip2_, &QTabBar::currentChanged, "TabStrip2_Click", [this] { TabStrip2_Click(); });
+    // A click on the tab already selected chooses it again (the first fill may have covered its page).
+    connect(TabStrip2_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index == TabStrip2_->currentIndex()) guarded("frmReagVerw", "TabStrip2_Click", [this] { TabStrip2_Click(); });
+    });
     for (int i = 0; i < 6; ++i)
         on(chkAnzeige_[static_cast<size_t>(i)], &QCheckBox::toggled, "chkAnzeige_Click", [this, i] { chkAnzeige_Click(i); });
     on(pbAdd_, &QPushButton::clicked, "pbAdd_Click", [this] { pbAdd_Click(); });
