@@ -635,6 +635,23 @@ TEST_P(Reagents, HeaderClickOffersThePrintOfTheShownRows)
     EXPECT_EQ(printers_->jobs()[0].printer, QString());
 }
 
+TEST_P(Reagents, GroupHeaderOfTheStartListOffersThePrintAndOfTheExtensionListNothing)
+{
+    settings_.set(QStringLiteral("REAGENZIEN_START"), QStringLiteral("1"));
+    settings_.set(QStringLiteral("REAGENZIEN_VERLAENGERN"), QStringLiteral("1"));
+    lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-Kell"), kFuture);
+    openAndFill();
+    tab(4);
+    platform::script::answer(platform::vbYes);
+    userClickGroupHeader(grid("SSDBGrid1"), 0);
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Möchten Sie einen Ausdruck der angezeigten Liste?")});
+    EXPECT_EQ(printers_->jobs().size(), 1);
+    tab(5);
+    userClickGroupHeader(grid("SSDBGrid2"), 0);
+    EXPECT_EQ(prompts().size(), 1);
+    EXPECT_EQ(printers_->jobs().size(), 1);
+}
+
 TEST_P(Reagents, MenuOpensBothWindowsAndClosingGivesTheItemsBack)
 {
     lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture);

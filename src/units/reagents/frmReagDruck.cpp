@@ -10,6 +10,7 @@
 #include "units/reagents/ReagentLots.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -75,7 +76,10 @@ frmReagDruck::frmReagDruck(QWidget* parent) : QWidget(parent)
 
 bool frmReagDruck::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == TxtKonsnr_ && event->type() == QEvent::FocusOut)
+    // Leaving the box, not the window: the message box of the check itself takes the focus too.
+    if (watched == TxtKonsnr_ && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         guarded("frmReagDruck", "TxtKonsnr_LostFocus", [this] { TxtKonsnr_LostFocus(); });
     // Enter presses the default button while the box keeps the focus.
     if (watched == TxtKonsnr_ && event->type() == QEvent::KeyPress) {
@@ -86,6 +90,16 @@ bool frmReagDruck::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmReagDruck::keyPressEvent(QKeyEvent* event)
+{
+    // Enter anywhere in the window presses the default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        guarded("frmReagDruck", "pbPrint_Click", [this] { pbPrint_Click(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmReagDruck::Form_Load()

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -277,7 +278,8 @@ frmReagVerw::frmReagVerw(QWidget* parent) : QWidget(parent)
     // Page 4: start of use.
     {
         SSDBGrid1_ = rvShortGrid("SSDBGrid1", QStringLiteral(" Noch nicht gestartete Reagenzien"), 3200, page[3]);
-        SSDBGrid1_->addGroup(QStringLiteral("Reagenzien"), 0, 9);
+        SSDBGrid1_->addGroup(QStringLiteral("Reagenz"), 0, 2);
+        SSDBGrid1_->addGroup(QStringLiteral("Daten der Charge"), 3, 9);
         Label2_ = rvLabel(QString(), page[3], "Label2");
         Label3_ = rvLabel(QString(), page[3], "Label3");
         Label4_ = rvLabel(QString(), page[3], "Label4");
@@ -291,7 +293,8 @@ frmReagVerw::frmReagVerw(QWidget* parent) : QWidget(parent)
     // Page 5: extension.
     {
         SSDBGrid2_ = rvShortGrid("SSDBGrid2", QStringLiteral("Derzeit verfügbare Reagenzien"), 2963, page[4]);
-        SSDBGrid2_->addGroup(QStringLiteral("Reagenzien"), 0, 9);
+        SSDBGrid2_->addGroup(QStringLiteral("Reagenz"), 0, 2);
+        SSDBGrid2_->addGroup(QStringLiteral("Daten der Charge"), 3, 9);
         Label10_ = rvLabel(QString(), page[4], "Label10");
         Label9_ = rvLabel(QString(), page[4], "Label9");
         Label8_ = rvLabel(QString(), page[4], "Label8");
@@ -342,7 +345,9 @@ int frmReagVerw::page() const { return TabStrip2_->currentIndex() + 1; }
 
 bool frmReagVerw::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a field, not the window: a message box or a drop-down taking the focus is no leaving.
+    const auto* focus = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event) : nullptr;
+    if (focus && focus->reason() != Qt::ActiveWindowFocusReason && focus->reason() != Qt::PopupFocusReason) {
         if (watched == cbHersteller_->lineEdit()) guarded("frmReagVerw", "cbHersteller_LostFocus", [this] { cbHersteller_LostFocus(); });
         for (int i = 2; i <= 5; ++i)
             if (watched == efEintrag_[static_cast<size_t>(i)])
