@@ -95,6 +95,11 @@ printf '[HEMORA_PCS]\nDriver=SQLite3\nDatabase=%s\n' "$pcsdb" >"$demo/odbc.ini"
 mkdir -p "$demo/diamed"
 sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'DIAMED', '1'
     WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'DIAMED');"
+# Reagent lots are started before use and can be extended ("Reagenz starten", "Reagenz verlängern").
+for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN; do
+  sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
+      WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
+done
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then

@@ -61,6 +61,7 @@
 #include "units/frmStatInfo.h"
 #include "units/ordering/fKonsBedarf.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
+#include "units/reagents/frmReagVerw.h"
 #include "serology/frmAK4KonsZuweis.h"
 #include "serology/frmAnaAK4Kons.h"
 #include "patients/mLindgauEigenblut.h"
@@ -292,6 +293,8 @@ void registerScreens()
         registerOrderScreens();
         // The AutoVue settings and test dictionary (menu item SETTING), not modal.
         registerAutoVueSettingScreen();
+        // Reagent management and the reagent status of a past day; closing gives the menu item back.
+        registerReagentScreens();
     }();
 }
 

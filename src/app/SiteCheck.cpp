@@ -136,6 +136,9 @@ const Rule kRules[] = {
      "SELECT CAST(h.bnr AS VARCHAR(12)) FROM b_header h WHERE NOT EXISTS (SELECT 1 FROM b_pos p WHERE p.bnr = h.bnr)"},
     {"EDI-Dateinummer mehrfach vergeben",
      "SELECT art || '/' || CAST(nr AS VARCHAR(12)) FROM edidatei GROUP BY art, nr HAVING COUNT(*) > 1"},
+    // A reagent lot's running number is drawn under the table's lock, by a new lot and by an extension.
+    {"Laufende Nummer eines Reagenzes mehrfach vergeben",
+     "SELECT CAST(lfdnr AS VARCHAR(10)) FROM produkt WHERE lfdnr IS NOT NULL GROUP BY lfdnr HAVING COUNT(*) > 1"},
 };
 
 }  // namespace

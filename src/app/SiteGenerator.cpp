@@ -563,7 +563,7 @@ private:
             const QString at = ymd(made) + hms(uniform(8 * 3600, 16 * 3600));
             const int idx = uniform(0, int(names.size()) - 1);
             produkt.add({QString::number(i) + at, QString::fromUtf8(makers[size_t(idx)]), QString::fromUtf8(names[size_t(idx)]),
-                         QStringLiteral("CH%1").arg(uniform(100000, 999999)), dmy(made), dmy(expires), QString::number(uniform(1, 20)),
+                         QStringLiteral("CH%1").arg(uniform(100000, 999999)), ymd(made), ymd(expires), QString::number(uniform(1, 20)),
                          QStringLiteral("BGR"), at, user(), int(i), expires < last_ ? -1 : 0, expires < last_ ? -1 : 0, -1});
         }
     }

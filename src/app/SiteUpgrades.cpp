@@ -721,6 +721,28 @@ Upgrade ediOrderTables()
     return step;
 }
 
+// Version 45: the reagent lots' start, used-up and extension columns, and the site's analysis
+// groups. No unique index on the running number: old sites may hold a number twice.
+Upgrade reagentLotColumns()
+{
+    Upgrade step;
+    step.version = 45;
+    for (const Column& c : {text("startflag", 2), text("SDATUM", 10), text("wannstart", 18), shortNum("werstart"),
+                            text("vdatum", 10), text("wverbr", 18), shortNum("weverbr"), text("ALTESVDATUM", 10),
+                            text("WAVERLAENGRT", 18), shortNum("WVERLAENGERT")})
+        step.addColumn(QStringLiteral("produkt"), c);
+    Table groups;
+    groups.name = QStringLiteral("REAGENZGRUPPEN");
+    groups.columns = {text("REAGENZGRUPPE", 20), shortNum("pos")};
+    // A site that keeps the table already keeps it as it is.
+    step.add([&](Engine e) {
+        QStringList out = Catalog::tableStatements(groups, e);
+        for (QString& sql : out) sql.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+        return out;
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -768,6 +790,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(irradiationAndSerumRack());
     catalog.addUpgrade(unitDemandTables());
     catalog.addUpgrade(ediOrderTables());
+    catalog.addUpgrade(reagentLotColumns());
 }
 
 }  // namespace hemora::schema

@@ -231,6 +231,9 @@ void write_to_konsbest(const QString& bgrukell, const QString& bart, short besta
 void write_to_edidatei(short nr, const QString& art, const QString& datei, short gesendet, short quit, Database& db1);
 
 // Reagent batches.
+// The running number of a new produkt row: the greatest plus 1, or the number of rows plus 1 when
+// that is not greater. Only inside a unit of work, which it holds the table's lock for.
+long produkt_neue_lfdnr(Database& db1);
 void write_produkt_ein(const QString& hst, const QString& pbez, const QString& chb, const QString& hdat,
                        const QString& adat, const QString& menge, const QString& gruppe, const QString& print4dayly,
                        Database& db1);

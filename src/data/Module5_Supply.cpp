@@ -157,6 +157,22 @@ void write_to_edidatei(short nr, const QString& art, const QString& datei, short
     });
 }
 
+long produkt_neue_lfdnr(Database& db1)
+{
+    if (!db1.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Laufende Nummer eines Reagenzes außerhalb einer Transaktion"));
+    // SQLite serialises writers with BEGIN IMMEDIATE; a server needs the table locked before the
+    // highest number is read, so two workstations never draw the same one.
+    if (db1.engine() == hemora::schema::Engine::PostgreSQL)
+        db1.executePassThrough(QStringLiteral("LOCK TABLE produkt IN SHARE ROW EXCLUSIVE MODE"));
+    auto rs = db1.query(QStringLiteral("SELECT lfdnr FROM produkt ORDER BY lfdnr"));
+    if (rs.isEOF()) return 1;
+    rs.MoveLast();
+    const long n = rs.RecordCount();
+    const long candidate = rs.field(QStringLiteral("lfdnr")).toLongLong() + 1;
+    return candidate <= n ? n + 1 : candidate;
+}
+
 void write_produkt_ein(const QString& hst, const QString& pbez, const QString& chb, const QString& hdat,
                        const QString& adat, const QString& menge, const QString& gruppe, const QString& print4dayly,
                        Database& db1)
@@ -167,14 +183,7 @@ void write_produkt_ein(const QString& hst, const QString& pbez, const QString& c
     // The running number is read and used in one unit of work.
     p(1, [&] {
         db1.transaction([&] {
-            auto rs = db1.query(QStringLiteral("SELECT lfdnr FROM produkt ORDER BY lfdnr"));
-            long next = 1;
-            if (!rs.isEOF()) {
-                rs.MoveLast();
-                const long n = rs.RecordCount();
-                const long candidate = rs.field(QStringLiteral("lfdnr")).toLongLong() + 1;
-                next = candidate <= n ? n + 1 : candidate;
-            }
+            const long next = produkt_neue_lfdnr(db1);
             Row(QStringLiteral("produkt"))("INTprod", signedText(next) + today() + timeOfDay())("Hersteller", hst)(
                 "produkt", pbez)("chb", chb)("hdatum", hdat)("adatum", adat)("menge", menge)("pgruppe", gruppe)(
                 "print4dayly", print4dayly)("WANNEIN", stamp())("WEREIN", userCode())("LFDNR", static_cast<qlonglong>(next))(

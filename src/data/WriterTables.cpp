@@ -247,7 +247,10 @@ void addWriterTables(Catalog& c)
     // Reagent batches.
     table(c, "produkt",
           "INTprod:T40 Hersteller:T50 produkt:T50 chb:T50 hdatum:T10 adatum:T10 menge:T20 pgruppe:T20 "
-          "print4dayly:T2 WANNEIN:T18 WEREIN:S LFDNR:L abgel:S Verbraucht:S aktiv:S");
+          "print4dayly:T2 WANNEIN:T18 WEREIN:S LFDNR:L abgel:S Verbraucht:S aktiv:S startflag:T2 SDATUM:T10 "
+          "wannstart:T18 werstart:S vdatum:T10 wverbr:T18 weverbr:S ALTESVDATUM:T10 WAVERLAENGRT:T18 WVERLAENGERT:S");
+    // The analysis groups a site keeps for its reagent lots.
+    table(c, "REAGENZGRUPPEN", "REAGENZGRUPPE:T20 pos:S");
 
     // Findings outbox.
     table(c, "pat_befund",

@@ -264,6 +264,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("analyser")) return write + QStringLiteral(":S%1_").arg(k);
+    if (write == QLatin1String("reagent")) return write + QStringLiteral(":K%1_").arg(k);
     if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
@@ -537,6 +538,18 @@ void expectWholeReleases(db::Database& db, const QString& folder)
     for (const auto& r : sent.rows()) EXPECT_TRUE(inFiles.contains(r.at(0).toString())) << "order " << r.at(0).toString().toStdString() << " marked sent, in no file";
 }
 
+// Every reagent lot has one current row (an extension replaces it whole), and every acknowledged
+// lot and copy is there under its number.
+void expectWholeLots(db::Database& db, const QStringList& acked)
+{
+    const db::Recordset split = db.query(QStringLiteral(
+        "SELECT chb FROM produkt GROUP BY chb HAVING SUM(CASE WHEN aktiv = -1 THEN 1 ELSE 0 END) <> 1"));
+    EXPECT_TRUE(split.isEOF()) << "a lot without exactly one current row: " << (split.isEOF() ? std::string() : split.text(QStringLiteral("chb")).toStdString());
+    for (const QString& a : acked)
+        EXPECT_EQ(rows(db, QStringLiteral("produkt"), QStringLiteral("lfdnr = ?"), {a.section(QLatin1Char(' '), 1).toLongLong()}), 1)
+            << a.toStdString() << ": an acknowledged lot row is lost";
+}
+
 TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
@@ -594,8 +607,13 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         t.start();
         while (child->bytesAvailable() == 0 && child->state() == QProcess::Running && t.elapsed() < 60000)
             child->waitForReadyRead(100);
-        const bool screenWrite = write != QLatin1String("patdat") && write != QLatin1String("patnr") && write != QLatin1String("lfdnr");
-        const bool journey = write == QLatin1String("journey") || write == QLatin1String("road") || write == QLatin1String("xmorder");
+        const bool screenWrite = write != QLatin1String("patdat") &&
+                                 write != QLatin1String("patnr") &&
+                                 write != QLatin1String("lfdnr") &&
+                                 write != QLatin1String("reagent");
+        const bool journey = write == QLatin1String("journey") ||
+                             write == QLatin1String("road") ||
+                             write == QLatin1String("xmorder");
         QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
         child->kill();
         child->waitForFinished(10000);
@@ -664,6 +682,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             expectWholeDemand(db, demandRebuilt);
         } else if (write == QLatin1String("release")) {
             expectWholeReleases(db, site.folder());
+        } else if (write == QLatin1String("reagent")) {
+            ackedAll << acked;
+            expectWholeLots(db, ackedAll);
         }
         if (HasFailure()) {
             ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
@@ -672,7 +693,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         for (const QString& a : acked) {
             if (write == QLatin1String("patdat")) {
                 lastCopy[a.section(QLatin1Char(' '), 0, 0)] = a.section(QLatin1Char(' '), 1).toLongLong();
-            } else if (write == QLatin1String("patnr") || write == QLatin1String("lfdnr")) {
+            } else if (write == QLatin1String("patnr") || write == QLatin1String("lfdnr") || write == QLatin1String("reagent")) {
                 EXPECT_FALSE(handedOut.contains(a)) << a.toStdString() << " handed out twice";
                 handedOut.insert(a);
             }
@@ -726,7 +747,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"},
                                          Case{DbEngine::SQLite, "demand"}, Case{DbEngine::Odbc, "demand"},
                                          Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
-                                         Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"}),
+                                         Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
+                                         Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -768,6 +790,8 @@ TEST_P(RaceTest, WorkstationsDrawingAtOnceNeverShareANumber)
     expectConsistent(db, QStringLiteral("after the race"));
     if (write == QLatin1String("patnr")) {
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT LFDNR FROM patnr WHERE BJJMM LIKE 'R%'"))->toInt(), workstations * each);
+    } else if (write == QLatin1String("reagent")) {
+        expectWholeLots(db, all);
     } else {
         const QString last = *std::max_element(all.cbegin(), all.cend());
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT LFDNR FROM lfdnr WHERE Aktiv = -1"))->toString(), last);
@@ -776,7 +800,8 @@ TEST_P(RaceTest, WorkstationsDrawingAtOnceNeverShareANumber)
 
 INSTANTIATE_TEST_SUITE_P(Numbers, RaceTest,
                          testing::Values(Case{DbEngine::SQLite, "patnr"}, Case{DbEngine::SQLite, "lfdnr"},
-                                         Case{DbEngine::Odbc, "patnr"}, Case{DbEngine::Odbc, "lfdnr"}),
+                                         Case{DbEngine::Odbc, "patnr"}, Case{DbEngine::Odbc, "lfdnr"},
+                                         Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });

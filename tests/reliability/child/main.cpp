@@ -54,6 +54,8 @@
 //                                request of <pnr> and completed with its crossmatch order to the
 //                                analyser, under a new DiaMed number each round (the patient's
 //                                earlier ones put aside); acknowledged with the order's number
+//   reagent[:tag]                a reagent lot taken in (even rounds), then extended (odd rounds):
+//                                "lot <number>" and "copy <number>"
 #include "app/Screens.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
@@ -95,6 +97,8 @@
 #include "units/frmKrtst.h"
 #include "units/frmKonsVerabreicht.h"
 #include "units/frmKonsZuweis.h"
+#include "core/Proc.h"
+#include "units/reagents/ReagentLots.h"
 #include "serology/frmAntikUnt.h"
 
 #include <QThread>
@@ -933,6 +937,27 @@ int main(int argc, char** argv)
                        {pnr, pnr, n});
             Write_spec_for_hemora::write_konserven_to_pcs(pnr, QStringLiteral("0001"), QStringLiteral("EK"), db);
             ack(n);
+        } else if (write == QLatin1String("reagent")) {
+            // The lot name says which workstation and round took it in.
+            const QString chb = workstation + argument + QString::number(i - i % 2);
+            const auto current = [&] {
+                const auto n = db.scalar(QStringLiteral("SELECT lfdnr FROM produkt WHERE chb = ? AND aktiv = -1"), {chb});
+                if (!n) fail(QStringLiteral("no active row of ") + chb);
+                return n->toLongLong();
+            };
+            if (i % 2 == 0) {
+                if (Proc::outcomeOf([&] {
+                        Module5::write_produkt_ein(QStringLiteral("Rel"), QStringLiteral("Anti-A"), chb, QString(""),
+                                                   QStringLiteral("2099.12.31"), QStringLiteral(" "), QStringLiteral("ABO"),
+                                                   QStringLiteral("-1"), db);
+                    }) != Proc::Completed)
+                    fail(QStringLiteral("the lot was not taken in: ") + chb);
+                ack(QStringLiteral("lot %1").arg(current()));
+            } else {
+                const long copy = reagents::extendLot(db, long(current()), QStringLiteral("2100.01.31"));
+                if (copy == 0) fail(QStringLiteral("the lot was not extended: ") + chb);
+                ack(QStringLiteral("copy %1").arg(copy));
+            }
         } else {
             return 2;
         }

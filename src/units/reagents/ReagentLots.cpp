@@ -1,0 +1,192 @@
+#include "units/reagents/ReagentLots.h"
+
+#include "core/Clock.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module5_Frame.h"
+#include "data/SqlDialect.h"
+
+namespace hemora::reagents {
+
+using Module5::frame::Row;
+using Module5::frame::stamp;
+using Module5::frame::timeOfDay;
+using Module5::frame::userCode;
+
+QString selectionSql(Selection s)
+{
+    const QString base = QStringLiteral("select * from produkt ");
+    switch (s) {
+    case Selection::Aktuell: return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 and abgel = 0");
+    case Selection::Gestartet:
+        return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 and abgel = 0 and startflag = '-1' ");
+    case Selection::NichtGestartet:
+        return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 and abgel = 0 and (startflag <> '-1' or startflag is null) ");
+    case Selection::Deaktiviert: return base + QStringLiteral("where aktiv = 0 and abgel = 0 and verbraucht = 0");
+    case Selection::Abgelaufen: return base + QStringLiteral("where aktiv = -1 and abgel = -1 and verbraucht = 0");
+    case Selection::Verbraucht: return base + QStringLiteral("where aktiv = -1 and abgel = 0 and verbraucht = -1");
+    case Selection::AlleAktiven: return base + QStringLiteral("where aktiv = -1");
+    case Selection::AktuellErste: return base + QStringLiteral("where aktiv = -1 and abgel = 0 and verbraucht = 0");
+    case Selection::KurzListe: return base + QStringLiteral("where aktiv = -1 and abgel = 0 and verbraucht = 0 ");
+    case Selection::Verlaengern: return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 ");
+    }
+    return base;
+}
+
+// Named, not anonymous: the unity build joins this file with the folder's others.
+namespace reaglots {
+
+const QString kRlBuiltInOrder = QStringLiteral("ORDER BY hersteller");
+
+bool rlIsProduktColumn(const QString& name)
+{
+    const schema::Table* t = Module5::frame::tableDef(QStringLiteral("produkt"));
+    return t && t->column(name);
+}
+
+QString rlCell(const db::Recordset& rs, const char* column) { return vb::trim(rs.text(QString::fromLatin1(column))); }
+
+// 0 "NEIN", -1 "JA", anything else (NULL included) an empty cell.
+QString rlYesNo(const db::Recordset& rs, const char* column)
+{
+    const QVariant v = rs.field(QString::fromLatin1(column));
+    if (v.isNull()) return QString();
+    bool ok = false;
+    const int n = vb::trim(v.toString()).toInt(&ok);
+    if (!ok) return QString();
+    return n == 0 ? QStringLiteral("NEIN") : n == -1 ? QStringLiteral("JA") : QString();
+}
+
+}  // namespace reaglots
+
+using namespace reaglots;
+
+QString sortClause(bool* refused)
+{
+    const QString setting = vb::rtrim(settings::text(QStringLiteral("REAGENZIEN_SORT")));
+    const QString clause = sqldialect::orderClause(setting, rlIsProduktColumn);
+    if (refused) *refused = clause.isEmpty();
+    return clause.isEmpty() ? kRlBuiltInOrder : clause;
+}
+
+void reportRefusedSort()
+{
+    Proc p("[frmReagVerw] Private Sub fill_dataliste(sqlstring As String, modus As String)");
+    p(1, [&] {
+        throw HemoraError(err::InvalidProcedureCall,
+                          QStringLiteral("Der Wert der Einstellung REAGENZIEN_SORT wird nicht verwendet: \"%1\"; die Listen "
+                                         "sind nach Hersteller sortiert")
+                              .arg(settings::text(QStringLiteral("REAGENZIEN_SORT"))));
+    });
+}
+
+QStringList reagentCells(const db::Recordset& rs, bool aktuell)
+{
+    QString flag;
+    if (aktuell) flag = rlCell(rs, "print4dayly") == QLatin1String("-1") ? QStringLiteral("JA") : QStringLiteral("NEIN");
+    return {rlCell(rs, "produkt"), rlCell(rs, "Hersteller"), rlCell(rs, "pgruppe"), rlCell(rs, "lfdnr"), rlCell(rs, "chb"),
+            rlCell(rs, "menge"),   rlCell(rs, "SDATUM"),     rlCell(rs, "adatum"),  rlCell(rs, "WANNEIN"), rlCell(rs, "vdatum"),
+            rlCell(rs, "hdatum"),  rlYesNo(rs, "abgel"),     rlYesNo(rs, "verbraucht"), rlCell(rs, "aktiv"), flag};
+}
+
+QStringList shortCells(const db::Recordset& rs)
+{
+    return {rlCell(rs, "produkt"), rlCell(rs, "Hersteller"), rlCell(rs, "chb"),    rlCell(rs, "pgruppe"), rlCell(rs, "lfdnr"),
+            rlCell(rs, "menge"),   rlCell(rs, "adatum"),     rlCell(rs, "WANNEIN"), rlCell(rs, "vdatum"), rlCell(rs, "hdatum"),
+            rlCell(rs, "aktiv")};
+}
+
+QString reagentRowText(const db::Recordset& rs, bool aktuell) { return reagentCells(rs, aktuell).join(QLatin1Char('|')); }
+QString shortRowText(const db::Recordset& rs) { return shortCells(rs).join(QLatin1Char('|')); }
+
+QString ymd(const QString& dmy) { return Module5::frame::dmyToYmd(vb::trim(dmy)); }
+QString todayYmd() { return clock::today().toString(QStringLiteral("yyyy.MM.dd")); }
+
+void startLot(db::Database& db, long lfdnr, const QString& sdatum)
+{
+    Proc p("[frmReagVerw] Sub start_reagenz(lfdnr As Long, sdatum As String)", {{"lfdnr", lfdnr}, {"sdatum", sdatum}});
+    p(1, [&] {
+        Module2::DBExecute(QStringLiteral("update produkt set startflag = '-1', SDATUM = ?, werstart = ?, wannstart = ? "
+                                          "where lfdnr = ?"),
+                           db, {sdatum, userCode(), stamp(), static_cast<qlonglong>(lfdnr)});
+    });
+}
+
+void reportUsedUp(db::Database& db, long lfdnr, const QString& vdatum)
+{
+    Proc p("[frmReagVerw] Sub verbraucht_reagenz(lfdnr As Long, vdatum As String)", {{"lfdnr", lfdnr}, {"vdatum", vdatum}});
+    p(1, [&] {
+        Module2::DBExecute(QStringLiteral("update produkt set vdatum = ?, verbraucht = -1, weverbr = ?, wverbr = ? "
+                                          "where lfdnr = ?"),
+                           db, {vdatum, userCode(), stamp(), static_cast<qlonglong>(lfdnr)});
+    });
+}
+
+void switchActive(db::Database& db, long lfdnr, const QString& shownAktiv)
+{
+    Proc p("[frmReagVerw] Sub aktiv_umschalten(lfdnr As Long, aktiv As String)", {{"lfdnr", lfdnr}, {"aktiv", shownAktiv}});
+    p(1, [&] {
+        const int neu = vb::trim(shownAktiv).toInt() == 0 ? -1 : 0;
+        Module2::DBExecute(QStringLiteral("update produkt set aktiv = ? where lfdnr = ?"), db, {neu, static_cast<qlonglong>(lfdnr)});
+    });
+}
+
+void switchPrintFlag(db::Database& db, long lfdnr, const QString& shownFlag)
+{
+    Proc p("[frmReagVerw] Sub print4dayly_umschalten(lfdnr As Long, druck As String)",
+           {{"lfdnr", lfdnr}, {"druck", shownFlag}});
+    p(1, [&] {
+        const QString neu = vb::rtrim(shownFlag) == QLatin1String("JA") ? QStringLiteral("0") : QStringLiteral("-1");
+        Module2::DBExecute(QStringLiteral("update produkt set print4dayly = ? where lfdnr = ?"), db,
+                           {neu, static_cast<qlonglong>(lfdnr)});
+    });
+}
+
+long extendLot(db::Database& db, long lfdnr, const QString& neuesAdatum)
+{
+    Proc p("[frmReagVerw] Function verlaengern_reagenz(lfdnr As Long, adatum As String) As Long",
+           {{"lfdnr", lfdnr}, {"adatum", neuesAdatum}});
+    long copy = 0;
+    // The deactivation and the copy stand or fall together: a lot never loses its current row.
+    p(1, [&] {
+        db.transaction([&] {
+            copy = 0;
+            // The lock first, so the row read and the number drawn cannot cross another workstation's.
+            if (db.engine() == schema::Engine::PostgreSQL)
+                db.executePassThrough(QStringLiteral("LOCK TABLE produkt IN SHARE ROW EXCLUSIVE MODE"));
+            const db::Recordset rs =
+                db.query(QStringLiteral("select * from produkt where lfdnr = ? and aktiv = -1") + db.forUpdate(),
+                         {static_cast<qlonglong>(lfdnr)});
+            if (rs.isEOF()) return;
+            const auto t = [&](const char* c) { return vb::trim(rs.text(QString::fromLatin1(c))); };
+            const auto n = [&](const char* c) { return rs.isNull(QString::fromLatin1(c)) ? 0 : rs.field(QString::fromLatin1(c)).toInt(); };
+            db.execute(QStringLiteral("update produkt set aktiv = 0 where lfdnr = ?"), {static_cast<qlonglong>(lfdnr)});
+            const long next = Module5::produkt_neue_lfdnr(db);
+            Row(QStringLiteral("produkt"))("INTprod", t("lfdnr") + todayYmd() + timeOfDay())("Hersteller", t("Hersteller"))(
+                "produkt", t("produkt"))("chb", t("chb"))("hdatum", t("hdatum"))("adatum", neuesAdatum)("menge", t("menge"))(
+                "pgruppe", t("pgruppe"))("WANNEIN", t("WANNEIN"))("WEREIN", n("WEREIN"))("LFDNR", static_cast<qlonglong>(next))(
+                "abgel", 0)("Verbraucht", 0)("aktiv", -1)("startflag", QStringLiteral("-1"))("SDATUM", todayYmd())(
+                "wannstart", t("wannstart"))("werstart", n("werstart"))("ALTESVDATUM", t("adatum"))("WAVERLAENGRT", stamp())(
+                "WVERLAENGERT", userCode())
+                .insert(db);
+            copy = next;
+        });
+    });
+    if (p.outcome() != Proc::Completed) copy = 0;
+    return copy;
+}
+
+int markExpired(db::Database& db)
+{
+    Proc p("[frmReagVerw] Function abgelaufene_markieren() As Long");
+    int marked = 0;
+    p(1, [&] {
+        marked = db.execute(QStringLiteral("update produkt set abgel = -1 where aktiv = -1 and verbraucht = 0 "
+                                           "and (abgel is null or abgel <> -1) and adatum < ?"),
+                            {todayYmd()});
+    });
+    return marked;
+}
+
+}  // namespace hemora::reagents
