@@ -320,7 +320,7 @@ void FrmEditKonsLeistung::pbEdit_Click()
             refusal.clear();
             own.query(QStringLiteral("SELECT INTPAEND FROM patend WHERE pnr = ? AND aufnahme = ? AND knr = ? AND indikation = ? AND aktiv = -1") +
                           own.forUpdate(),
-                      {pnr, aufnahme, knr, productRef});
+                      {rtrim(pnr), rtrim(aufnahme), rtrim(knr), rtrim(productRef)});
             if (!rtrim(Module7::GetIntPaEnd4Patend(pnr, aufnahme, knr, emergencyRef, own)).isEmpty()) {
                 refusal = QStringLiteral("Notfall-Leistung ist bereits verrechnet !");
                 return;
