@@ -156,6 +156,12 @@ UnitTraceWindow::UnitTraceWindow(const hemora::trace::Options& options, QWidget*
 UnitTraceWindow::~UnitTraceWindow()
 {
     if (!unloaded_) Form_Unload();
+    // The controls die after this window's parts: their last signals and focus changes must not
+    // reach handlers of a window that is gone.
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
 }
 
 void UnitTraceWindow::guardedCall(const char* procedure, const std::function<void()>& body)

@@ -107,6 +107,7 @@ struct StatusCorrection : TraceTest {
 
 TEST_P(StatusCorrection, TheIssueDateIsARealDayTypedAsDdMmYyyy)
 {
+    for (const char* good : {"29.02.2024", "29.02.2000"}) EXPECT_TRUE(mod_tools::validate_ddmmyyyy(QString::fromLatin1(good))) << good;
     administered(QStringLiteral("VER001"));
     openStatus();
     trace(QStringLiteral("VER001"));
@@ -141,7 +142,6 @@ TEST_P(StatusCorrection, TheIssueDateIsARealDayTypedAsDdMmYyyy)
     QTest::keyClicks(sw<QLineEdit>("txtAusDat"), QStringLiteral("0a1b0220x24"));
     EXPECT_EQ(sw<QLineEdit>("txtAusDat")->text(), QStringLiteral("01.02.2024"));
 
-    for (const char* good : {"29.02.2024", "29.02.2000"}) EXPECT_TRUE(mod_tools::validate_ddmmyyyy(QString::fromLatin1(good))) << good;
 }
 
 TEST_P(StatusCorrection, AnAdministeredUnitComesBackFromTheHistoryWhole)
