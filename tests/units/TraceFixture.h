@@ -106,6 +106,8 @@ protected:
         box->setCurrentIndex(box->findText(QStringLiteral("AUS")));
         sw<QLineEdit>("txtAusDat")->clear();
         QTest::keyClicks(sw<QLineEdit>("txtAusDat"), date);
+        // What leaving the number field showed is no part of the change.
+        platform::script::clearShown();
         sw<QPushButton>("pbEdit")->click();
     }
     QList<platform::ShownDialog> dialogs() const { return platform::script::shown(); }

@@ -147,7 +147,7 @@ TEST_P(StatusCorrection, TheIssueDateIsARealDayTypedAsDdMmYyyy)
 TEST_P(StatusCorrection, AnAdministeredUnitComesBackFromTheHistoryWhole)
 {
     for (const char* stat : {"VER", "VRN", "UBK", "WTG", "ABG"}) {
-        const QString knr = QStringLiteral("U-") + QString::fromLatin1(stat);
+        const QString knr = QStringLiteral("UNIT-") + QString::fromLatin1(stat);
         administered(knr, QString::fromLatin1(stat));
         const QStringList historyRow = dbColumn(QStringLiteral("SELECT INTB1OLD || KNR || Pnr || AUFNAHME || BGR || ABLDATUM || abldat || "
                                                                "WEREIN || WANNEIN || bart || instnr || LIEFERSCHEIN_NR || status FROM ban1old WHERE knr = ?"),
@@ -294,14 +294,14 @@ TEST_P(StatusCorrection, AnAssociationSiteCancelsTheArchivedReportAndReversesThe
         const char* booking;  // nullptr: none
     };
     const Case cases[] = {
-        {"VER", "EK", "WAIA", "SWAIA EK|C-0|LS9|100|A +|K4711|KIS77"}, {"VER", "EK", "SWAIA", nullptr}, {"VER", "EK", "-", nullptr},
-        {"VRN", "EK", "WAIC", "SWAIC EK|C-1|LS9|100|A +|K4711|KIS77"}, {"UBK", "EK", "WAIC", "SWAIC EK|C-2|LS9|100|A +|K4711|KIS77"},
+        {"VER", "EK", "WAIA", "SWAIA EK|CASE-0|LS9|100|A +|K4711|KIS77"}, {"VER", "EK", "SWAIA", nullptr}, {"VER", "EK", "-", nullptr},
+        {"VRN", "EK", "WAIC", "SWAIC EK|CASE-3|LS9|100|A +|K4711|KIS77"}, {"UBK", "EK", "WAIC", "SWAIC EK|CASE-4|LS9|100|A +|K4711|KIS77"},
         {"VER", "EBT", "WAIA", nullptr},  {"WTG", "EK", "WAIA", nullptr},  {"ABG", "EK", "WAIC", nullptr},
         {"BER", "EK", "WAIA", nullptr},   {"BEE", "EK", "WAIA", nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
-        const QString knr = QStringLiteral("C-%1").arg(n++);
+        const QString knr = QStringLiteral("CASE-%1").arg(n++);
         if (QByteArray(c.stat).startsWith("BE")) {
             ready(knr, false);
             db().execute(QStringLiteral("UPDATE blutban1 SET stat = ?, LIEFERSCHEIN_NR = ' LS9 ' WHERE knr = ?"), {QString::fromLatin1(c.stat), knr});

@@ -112,7 +112,7 @@ TEST_P(TransfusionJourney, AnAdministeredUnitIsPutBackToIssuedThroughTheStatusCo
 {
     settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
     settings::setInteger(QStringLiteral("GET_FROM_DUKO"), 1);
-    prepared(QStringLiteral("J1"));
+    prepared(QStringLiteral("JOUR01"));
     gIssueByBarcode = 0;
     gIssueEntryMode = QStringLiteral("LISTE");
     auto issue = std::make_unique<frmKonsAusgabe>();
@@ -126,17 +126,17 @@ TEST_P(TransfusionJourney, AnAdministeredUnitIsPutBackToIssuedThroughTheStatusCo
     EXPECT_TRUE(issue->Form_Unload());
     issue.reset();
     openRecording();
-    record(QStringLiteral("J1"), "");
+    record(QStringLiteral("JOUR01"), "");
     screen_->close();
     const QString columns = QStringLiteral("SELECT INTB1OLD || '|' || KNR || '|' || Pnr || '|' || AUFNAHME || '|' || BGR || '|' || abldat || '|' || "
-                                           "LIEFERSCHEIN_NR || '|' || COALESCE(WANNEIN, '') || '|' || druck FROM %1 WHERE knr = 'J1' AND AKTIV = -1");
+                                           "LIEFERSCHEIN_NR || '|' || COALESCE(WANNEIN, '') || '|' || druck FROM %1 WHERE knr = 'JOUR01' AND AKTIV = -1");
     const QStringList archived = dbColumn(columns.arg(QStringLiteral("ban1old")));
     ASSERT_EQ(archived.size(), 1);
 
     // Traced and put back to issued with an issue date.
     auto status = std::make_unique<FrmEditKonsStatus>();
     status->show();
-    status->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("J1"));
+    status->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("JOUR01"));
     status->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     EXPECT_EQ(status->findChild<QLabel*>(QStringLiteral("lKonsStatus_1"))->text(), QStringLiteral("VER"));
     EXPECT_EQ(status->findChild<QLabel*>(QStringLiteral("lPatient_3"))->text(), QStringLiteral("Muster Max geb. 03.02.1960"));
@@ -149,10 +149,10 @@ TEST_P(TransfusionJourney, AnAdministeredUnitIsPutBackToIssuedThroughTheStatusCo
     status.reset();
 
     EXPECT_EQ(dbColumn(columns.arg(QStringLiteral("blutban1"))), archived);
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'J1' AND AKTIV = -1")), QStringList{"AUS"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'JOUR01' AND AKTIV = -1")), QStringList{"AUS"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM ban1old WHERE AKTIV = -1")), QStringList{});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart || '/' || aktiv || '/' || st_verni FROM verabr_k")), QStringList{"---/0/0"});
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT ausdatum || '/' || ausdat || '/' || SUBSTR(vonwo, 1, 7) FROM konsbew WHERE knr = 'J1' AND aktiv = -1")),
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT ausdatum || '/' || ausdat || '/' || SUBSTR(vonwo, 1, 7) FROM konsbew WHERE knr = 'JOUR01' AND aktiv = -1")),
               QStringList{"01.04.2026/2026.04.01/AUSGABE"});
 }
 

@@ -56,7 +56,7 @@ struct DataCorrection : TraceTest {
     QStringList versions(const QString& knr = QStringLiteral("DATA01"))
     {
         return dbColumn(QStringLiteral("SELECT AKTIV || '|' || COALESCE(LIEFERSCHEIN_NR, '') || '|' || COALESCE(instnr, '') || '|' || WANNEIN || '|' || "
-                                       "abldat || '|' || ABLDATUM || '|' || WEREIN FROM blutban1 WHERE knr = ? ORDER BY AKTIV DESC"),
+                                       "abldat || '|' || ABLDATUM || '|' || WEREIN FROM blutban1 WHERE knr = ? ORDER BY AKTIV"),
                         {knr});
     }
     QStringList started()
@@ -116,7 +116,7 @@ TEST_P(DataCorrection, EachCorrectionWritesANewVersionWithTheFieldsThatHoldAValu
         const char* newRow;  // nullptr: nothing written
         bool daily;
     };
-    const QString done = QStringLiteral("Änderung durchgeführt | ");
+    const QString done = QStringLiteral("Änderung durchgeführt | ") + QCoreApplication::applicationName();
     const QString bad = QStringLiteral("falsches Datumsformat | Änderung Konservendaten");
     const QString expired = QStringLiteral("Das neue Ablaufdatum ergibt, dass die Konserve abgelaufen ist\r\nDayly wird automatisch gestartet\r\n"
                                            "Ist das neue Ablaufdatum korrekt ? | Änderung Konservendaten");
@@ -275,7 +275,7 @@ struct ExtraService : DataCorrection {
 TEST_P(ExtraService, TheEmergencyServiceIsBilledOnceAsACopyOfTheUnitsBillingRow)
 {
     openExtra();
-    const QString sent = QStringLiteral("Notfall-Leistung gesendet | ");
+    const QString sent = QStringLiteral("Notfall-Leistung gesendet | ") + QCoreApplication::applicationName();
     EXPECT_EQ(bill(QStringLiteral("TRANS1")), QStringList{sent});
     const QString key = QStringLiteral("P1126033110:15:0012512.3456");
     EXPECT_EQ(rows(), (QStringList{"B-T1|TRANS1|EK-1|1|S1|Muster|7|2026.03.0110:00:00|-1|   ",

@@ -88,11 +88,14 @@ TEST_P(UnitTrace, EachEndOfTheTraceShowsWhatItFound)
         EXPECT_FALSE(sw("Frame1")->isHidden());
         EXPECT_TRUE(sw("Frame2")->isHidden());
         EXPECT_TRUE(label("Label3").isEmpty() && label("Label4").isEmpty() && label("Label5").isEmpty());
-        EXPECT_EQ(dialogs().size(), QString::fromLatin1(c.knr) == QLatin1String("NOTHERE") ? 1 : 0);
+        if (QString::fromLatin1(c.knr) == QLatin1String("NOTHERE")) {
+            ASSERT_EQ(dialogs().size(), 1);
+            EXPECT_EQ(dialogs().at(0).prompt, QStringLiteral("Konserve wurde in der Blutbank nicht erfaßt!"));
+            EXPECT_EQ(dialogs().at(0).buttons, platform::vbCritical);
+        } else {
+            EXPECT_TRUE(dialogs().isEmpty());
+        }
     }
-    ASSERT_EQ(dialogs().size(), 1);
-    EXPECT_EQ(dialogs().at(0).prompt, QStringLiteral("Konserve wurde in der Blutbank nicht erfaßt!"));
-    EXPECT_EQ(dialogs().at(0).buttons, platform::vbCritical);
 }
 
 TEST_P(UnitTrace, TheNumberFieldEnablesTheSearchAndChecksTheNumberWhenLeft)
