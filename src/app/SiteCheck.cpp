@@ -112,6 +112,11 @@ const Rule kRules[] = {
      "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
      "AND NOT EXISTS (SELECT 1 FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
      "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))"},
+    // The emergency service of a unit is billed once per admission, also from two workstations.
+    {"Notfall-Leistung einer Konserve mehrfach verrechnet",
+     "SELECT e.pnr || '/' || e.aufnahme || '/' || e.knr FROM patend e WHERE e.aktiv = -1 AND e.indikation IN "
+     "(SELECT r.ref_nr FROM ref_leistung r WHERE r.kurzbez = 'NOTTRANS' AND r.aktiv = -1) GROUP BY e.pnr, e.aufnahme, e.knr "
+     "HAVING COUNT(*) > 1"},
 };
 
 }  // namespace
