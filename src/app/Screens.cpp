@@ -136,6 +136,10 @@ void registerScreens()
         // number and the material-number dialog for the screens of lower folders.
         mod_SAPMAT::installBookingHooks();
         lookupServices().ReadPatDat = &mod_rfckonbef::ReadPatDat;
+        // The status correction reverses a unit's consumption or ward-discard booking.
+        lookupServices().GetLetzteBewegungsart = &mod_SAPMAT::GetLetzteBewegungsart;
+        lookupServices().Write2SAPMAT_SWAIA = &mod_SAPMAT::Write2SAPMAT_SWAIA;
+        lookupServices().Write2SAPMAT_SWAIC = &mod_SAPMAT::Write2SAPMAT_SWAIC;
         lookupServices().SAPMATNRDialog = &frmSAPMATNR::ask;
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();

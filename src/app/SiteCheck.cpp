@@ -139,6 +139,11 @@ const Rule kRules[] = {
     // A reagent lot's running number is drawn under the table's lock, by a new lot and by an extension.
     {"Laufende Nummer eines Reagenzes mehrfach vergeben",
      "SELECT CAST(lfdnr AS VARCHAR(10)) FROM produkt WHERE lfdnr IS NOT NULL GROUP BY lfdnr HAVING COUNT(*) > 1"},
+    // The emergency service of a unit is billed once per admission, also from two workstations.
+    {"Notfall-Leistung einer Konserve mehrfach verrechnet",
+     "SELECT e.pnr || '/' || e.aufnahme || '/' || e.knr FROM patend e WHERE e.aktiv = -1 AND e.indikation IN "
+     "(SELECT r.ref_nr FROM ref_leistung r WHERE r.kurzbez = 'NOTTRANS' AND r.aktiv = -1) GROUP BY e.pnr, e.aufnahme, e.knr "
+     "HAVING COUNT(*) > 1"},
 };
 
 }  // namespace

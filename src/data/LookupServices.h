@@ -169,6 +169,12 @@ struct LookupServices {
     std::function<void(const QStringList& values, short storno, Db&)> KonsVerabBefund;
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, Db&)>
         StornoKonsVerab;
+    // SAP outboxes: the unit's last movement type ("-" without one) and the reversals of a
+    // consumption and of a ward discard, for the status correction.
+    std::function<QString(const QString& knr, const QString& bart, Db&)> GetLetzteBewegungsart;
+    std::function<void(const QString& bart, const QString& knr, const QString& lsNr, const QString& instnr, const QString& bgr,
+                       const QString& kostenstelle, const QString& patient, Db&)>
+        Write2SAPMAT_SWAIA, Write2SAPMAT_SWAIC;
 };
 
 // The process-wide services.

@@ -3,6 +3,8 @@
 #include "core/ScreenRegistry.h"
 #include "units/frmKonsList.h"
 #include "units/frmKonsRetour.h"
+#include "units/FrmEditKons.h"
+#include "units/FrmEditKonsStatus.h"
 
 #include <QMdiSubWindow>
 
@@ -24,6 +26,21 @@ void registerStockScreens()
         screen->Form_Activate();
     };
     screens::registerScreen(QStringLiteral("frmKonsRetour"), back);
+
+    // The status correction; its closing gives the menu item back.
+    screens::ScreenHooks status;
+    status.create = [] { return new FrmEditKonsStatus; };
+    screens::registerScreen(QStringLiteral("FrmEditKonsStatus"), status);
+
+    // The data correction and the extra services; a further click shows the open window again.
+    screens::ScreenHooks data;
+    data.create = [] { return new FrmEditKons; };
+    data.closed = [] {};
+    screens::registerScreen(QStringLiteral("FrmEditKons"), data);
+    screens::ScreenHooks extra;
+    extra.create = [] { return new FrmEditKonsLeistung; };
+    extra.closed = [] {};
+    screens::registerScreen(QStringLiteral("FrmEditKonsLeistung"), extra);
 }
 
 }  // namespace hemora

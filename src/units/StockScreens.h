@@ -1,4 +1,5 @@
-// The stock list and the return of issued units, made known to the main window's commands.
+// The stock list, the return of issued units and the unit corrections, made known to the main
+// window's commands.
 #pragma once
 
 namespace hemora {

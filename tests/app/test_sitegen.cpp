@@ -228,6 +228,8 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString diamed = QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES ('%1', '0001', '%2', %3)");
     const QString transfusionReport = QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, VALIDSTATUS, KNR, BART, "
                                                      "ERRORTEXT, ERRORNR, PORTWERKDOKID) VALUES ('%1', 1, '%2', 'U1', 'EK', '%3', '%4', '%5')");
+    const QString emergency = QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('NOTTRANS', 'N9', -1)");
+    const QString billed = QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, knr, indikation, aktiv) VALUES ('%1', 'P1', '0001', '%2', 'N9', -1)");
     const struct {
         const char* name;
         QStringList rows;
@@ -302,6 +304,9 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
          {transfusionReport.arg("R1", "FERTIGS", "", "", "PW1"), transfusionReport.arg("S1", "STORNO", "PW1", "", ""),
           transfusionReport.arg("R2", "FERTIG", "", "", ""), transfusionReport.arg("S2", "STORNO", "KEINE DOKID ZUM STORNIEREN", "JA", "")},
          nullptr},
+        {"a unit's emergency service billed twice to its admission",
+         {emergency, billed.arg("e1", "U1"), billed.arg("e2", "U1")}, "Notfall-Leistung einer Konserve mehrfach verrechnet"},
+        {"the emergency services of two units", {emergency, billed.arg("e1", "U1"), billed.arg("e2", "U2")}, nullptr},
     };
     struct Undo {};
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // into the history: administered, destroyed on the ward, whereabouts unknown; every table checked
 // at each step.
 #include "TransfusionFixture.h"
+#include "units/FrmEditKonsStatus.h"
 #include "units/IssueTables.h"
 #include "units/frmKonsAusgabe.h"
 
@@ -105,6 +106,54 @@ TEST_P(TransfusionJourney, IssuedRecordedAndMovedToTheHistory)
                                      "konsbew: J1/31.03.2026/2026.04.02;J2/31.03.2026/2026.04.02;J3/31.03.2026/2026.04.02",
                                      "verabr_k: J1/0;J2/-1;J3/0", "stats: VERAB/EK/2;VERNI/EK/1",
                                      "patend: 2001-LS1/1/2026.03.3116:00;4001-LS1/1/2026.03.3109:00"}));
+}
+
+TEST_P(TransfusionJourney, AnAdministeredUnitIsPutBackToIssuedThroughTheStatusCorrection)
+{
+    settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+    settings::setInteger(QStringLiteral("GET_FROM_DUKO"), 1);
+    prepared(QStringLiteral("JOUR01"));
+    gIssueByBarcode = 0;
+    gIssueEntryMode = QStringLiteral("LISTE");
+    auto issue = std::make_unique<frmKonsAusgabe>();
+    issue->show();
+    issue->Form_Load();
+    issue->Timer1_Timer();
+    userClickRow(*issue->SSDBGrid1(), 0);
+    issue->findChild<QPushButton*>(QStringLiteral("schliessen"))->click();
+    issue->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Schwester Eva"));
+    issue->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_TRUE(issue->Form_Unload());
+    issue.reset();
+    openRecording();
+    record(QStringLiteral("JOUR01"), "");
+    screen_->close();
+    const QString columns = QStringLiteral("SELECT INTB1OLD || '|' || KNR || '|' || Pnr || '|' || AUFNAHME || '|' || BGR || '|' || abldat || '|' || "
+                                           "LIEFERSCHEIN_NR || '|' || COALESCE(WANNEIN, '') || '|' || druck FROM %1 WHERE knr = 'JOUR01' AND AKTIV = -1");
+    const QStringList archived = dbColumn(columns.arg(QStringLiteral("ban1old")));
+    ASSERT_EQ(archived.size(), 1);
+
+    // Traced and put back to issued with an issue date.
+    auto status = std::make_unique<FrmEditKonsStatus>();
+    status->show();
+    status->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("JOUR01"));
+    status->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    EXPECT_EQ(status->findChild<QLabel*>(QStringLiteral("lKonsStatus_1"))->text(), QStringLiteral("VER"));
+    EXPECT_EQ(status->findChild<QLabel*>(QStringLiteral("lPatient_3"))->text(), QStringLiteral("Muster Max geb. 03.02.1960"));
+    auto* state = status->findChild<QComboBox*>(QStringLiteral("cmbNewState"));
+    state->setCurrentIndex(state->findText(QStringLiteral("AUS")));
+    QTest::keyClicks(status->findChild<QLineEdit*>(QStringLiteral("txtAusDat")), QStringLiteral("01042026"));
+    platform::script::clearShown();
+    status->findChild<QPushButton*>(QStringLiteral("pbEdit"))->click();
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt")});
+    status.reset();
+
+    EXPECT_EQ(dbColumn(columns.arg(QStringLiteral("blutban1"))), archived);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'JOUR01' AND AKTIV = -1")), QStringList{"AUS"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM ban1old WHERE AKTIV = -1")), QStringList{});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart || '/' || aktiv || '/' || st_verni FROM verabr_k")), QStringList{"---/0/0"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT ausdatum || '/' || ausdat || '/' || SUBSTR(vonwo, 1, 7) FROM konsbew WHERE knr = 'JOUR01' AND aktiv = -1")),
+              QStringList{"01.04.2026/2026.04.01/AUSGABE"});
 }
 
 HEMORA_DB_TEST_SUITE(TransfusionJourney);

@@ -1,0 +1,220 @@
+#include "units/FrmEditKonsStatus.h"
+
+#include "core/Globals.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "core/mod_tools.h"
+#include "platform/Platform.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using hemora::Proc;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+namespace db = hemora::db;
+
+
+namespace {
+
+hemora::trace::Options statusOptions()
+{
+    hemora::trace::Options o;
+    o.module = "FrmEditKonsStatus";
+    o.caption = QStringLiteral("Änderung Konservenstatus");
+    o.editCaption = QStringLiteral("Änd&ern");
+    return o;
+}
+
+const QString kChangeTitle = QStringLiteral("Änderung Konservenstatus");
+const QString kCheckTitle = QStringLiteral("Ändern Konservenstatus");
+const QString kNotDone = QStringLiteral("Änderung wurde NICHT durchgeführt");
+
+}  // namespace
+
+FrmEditKonsStatus::FrmEditKonsStatus(QWidget* parent)
+    : UnitTraceWindow(statusOptions(), parent)
+{
+    lNewState_[0] = new QLabel(QStringLiteral("In folgenden Status versetzen: "), this);
+    lNewState_[0]->setObjectName(QStringLiteral("lNewState_0"));
+    lNewState_[1] = new QLabel(QStringLiteral("Ausgabedatum (TT.MM.JJJJ): "), this);
+    lNewState_[1]->setObjectName(QStringLiteral("lNewState_1"));
+    cmbNewState_ = new QComboBox(this);
+    cmbNewState_->setObjectName(QStringLiteral("cmbNewState"));
+    txtAusDat_ = new QLineEdit(this);
+    txtAusDat_->setObjectName(QStringLiteral("txtAusDat"));
+    txtAusDat_->setMaxLength(10);
+    auto* grid = new QGridLayout;
+    grid->addWidget(lNewState_[0], 0, 0);
+    grid->addWidget(cmbNewState_, 0, 1);
+    grid->addWidget(lNewState_[1], 1, 0);
+    grid->addWidget(txtAusDat_, 1, 1);
+    grid->addWidget(pbEdit_, 1, 2);
+    grid->setColumnStretch(3, 1);
+    extraLayout()->addLayout(grid);
+    setFixedSize(620, 340);
+
+    connect(cmbNewState_, &QComboBox::currentIndexChanged, this,
+            [this] { guardedCall("cmbNewState_Click", [this] { cmbNewState_Click(); }); });
+    connect(txtAusDat_, &QLineEdit::textChanged, this, [this] { guardedCall("txtAusDat_Change", [this] { txtAusDat_Change(); }); });
+    connect(pbEdit_, &QPushButton::clicked, this, [this] { guardedCall("pbEdit_Click", [this] { pbEdit_Click(); }); });
+    txtAusDat_->installEventFilter(this);
+    Form_Load();
+}
+
+bool FrmEditKonsStatus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtAusDat_ && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        // Keys without a character (arrows, function keys) are the field's own.
+        if (text.size() == 1) {
+            int key = text.at(0).unicode();
+            Proc p(sig("Private Sub txtAusDat_KeyPress(KeyAscii As Integer)"), {{"KeyAscii", key}});
+            p(1, [&] { mod_tools::only_number_point(key); });
+            if (key == 0) return true;
+        }
+    }
+    return UnitTraceWindow::eventFilter(watched, event);
+}
+
+void FrmEditKonsStatus::cleanExtra()
+{
+    lNewState_[0]->hide();
+    lNewState_[1]->hide();
+    {
+        const QSignalBlocker quiet(cmbNewState_);
+        cmbNewState_->clear();
+    }
+    cmbNewState_->setEnabled(false);
+    cmbNewState_->hide();
+    txtAusDat_->setEnabled(false);
+    txtAusDat_->hide();
+    pbEdit_->setEnabled(false);
+    pbEdit_->hide();
+}
+
+void FrmEditKonsStatus::statusShown(const QString& code)
+{
+    static const QStringList toIssued{QStringLiteral("VRN"), QStringLiteral("VER"), QStringLiteral("BER"), QStringLiteral("ABG"),
+                                      QStringLiteral("BEE"), QStringLiteral("UBK"), QStringLiteral("WTG")};
+    const QSignalBlocker quiet(cmbNewState_);
+    cmbNewState_->clear();
+    if (toIssued.contains(code)) cmbNewState_->addItem(QStringLiteral("AUS"));
+    // Offered, not chosen: the date appears only once the user picks the new state.
+    cmbNewState_->setCurrentIndex(-1);
+}
+
+void FrmEditKonsStatus::walkRowStarted()
+{
+    lNewState_[0]->hide();
+    cmbNewState_->setEnabled(false);
+    cmbNewState_->hide();
+    pbEdit_->setEnabled(false);
+    pbEdit_->hide();
+}
+
+void FrmEditKonsStatus::walkRowReady()
+{
+    lNewState_[0]->show();
+    cmbNewState_->setEnabled(true);
+    cmbNewState_->show();
+    pbEdit_->setEnabled(true);
+    pbEdit_->show();
+}
+
+void FrmEditKonsStatus::cmbNewState_Click()
+{
+    Proc p(sig("Private Sub cmbNewState_Click()"));
+    p(1, [&] {
+        if (cmbNewState_->currentText() == QLatin1String("AUS")) {
+            lNewState_[1]->show();
+            txtAusDat_->setEnabled(true);
+            txtAusDat_->show();
+            txtAusDat_->setFocus();
+        } else {
+            txtAusDat_->clear();
+            lNewState_[1]->hide();
+            txtAusDat_->setEnabled(false);
+            txtAusDat_->hide();
+        }
+    });
+}
+
+void FrmEditKonsStatus::txtAusDat_Change()
+{
+    Proc p(sig("Private Sub txtAusDat_Change()"));
+    p(1, [&] {
+        QString date = txtAusDat_->text();
+        mod_tools::create_dd_mm_yyyy(date, QStringLiteral("."));
+        if (date != txtAusDat_->text()) {
+            txtAusDat_->setText(date);
+            txtAusDat_->setCursorPosition(date.size());
+        }
+    });
+}
+
+void FrmEditKonsStatus::pbEdit_Click()
+{
+    Proc p(sig("Private Sub pbEdit_Click()"));
+    p(1, [&] { pbEdit_->setEnabled(false); });
+    bool go = false;
+    p(2, [&] {
+        go = cmbNewState_->currentText() == QLatin1String("AUS");
+        if (!go) pbEdit_->setEnabled(true);
+    });
+    if (!go || p.left()) return;
+    go = false;
+    p(3, [&] {
+        go = mod_tools::validate_ddmmyyyy(txtAusDat_->text());
+        if (go) return;
+        platform::MsgBox(QStringLiteral("Falsches Datumsformat !!"), platform::vbCritical, kCheckTitle);
+        txtAusDat_->setFocus();
+        pbEdit_->setEnabled(true);
+    });
+    if (!go || p.left()) return;
+    go = false;
+    p(4, [&] {
+        go = !rtrim(traced_.moveId).isEmpty() && traced_.ready;
+        if (!go) platform::MsgBox(QStringLiteral("Für Konswervenbewegung keine entsprechenden Eintrag !!"), platform::vbCritical, kCheckTitle);
+    });
+    if (!go || p.left()) return;
+
+    // The unit the trace ran with, whatever the fields hold by now.
+    const hemora::stock::StatusCorrection c{traced_.knr, traced_.bart, traced_.pnr, traced_.aufnahme, traced_.stat, rtrim(traced_.moveId),
+                                    txtAusDat_->text()};
+    hemora::stock::CorrectionResult result = hemora::stock::CorrectionResult::Failed;
+    p(5, [&] { result = hemora::stock::correctToIssued(c); });
+    if (result != hemora::stock::CorrectionResult::Done) {
+        p(6, [&] {
+            if (result == hemora::stock::CorrectionResult::Failed)
+                platform::MsgBox(QStringLiteral("Fehler Änderung NICHT durchgeführt"), platform::vbCritical, kCheckTitle);
+            else if (result == hemora::stock::CorrectionResult::Changed)
+                platform::MsgBox(QStringLiteral("Die Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
+                                     QStringLiteral(" wurde seit der Suche an einem anderen Arbeitsplatz geändert, bitte neu suchen."),
+                                 platform::vbCritical, kCheckTitle);
+            else if (result == hemora::stock::CorrectionResult::NoMovement)
+                platform::MsgBox(QStringLiteral("Die Konservenbewegung der Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
+                                     QStringLiteral(" gibt es nicht mehr, bitte neu suchen."),
+                                 platform::vbCritical, kCheckTitle);
+            platform::MsgBox(kNotDone, platform::vbCritical, kChangeTitle);
+            pbEdit_->setEnabled(true);
+        });
+        return;
+    }
+    // Stays open until the next trace or the window's closing.
+    p(7, [&] { db_ = db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); });
+    p(8, [&] {
+        if (hemora::settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1) hemora::stock::reverseAfterCorrection(c, db_);
+    });
+    // Committed: the user learns of it, whatever became of the archive and SAP afterwards.
+    platform::MsgBox(QStringLiteral("Änderung erfoglreich durchgeführt"), platform::vbInformation, kChangeTitle);
+    p(9, [&] { DoClean(); });
+    pbEdit_->setEnabled(true);
+}

@@ -1,0 +1,58 @@
+// "Änderung Konservenstatus": a traced unit put back to issued (AUS) for the patient and admission
+// the trace showed, with a typed issue date. The change acts on the traced unit, runs as one unit of
+// work on a connection of its own and is refused when the unit changed since the trace; the archive
+// cancellation and the SAP reversal of an association site follow the commit.
+#pragma once
+#include "units/UnitTrace.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace hemora::stock {
+
+// The inputs of a correction: the traced unit, patient, admission, status and movement row, and the
+// issue date typed "dd.mm.yyyy".
+struct StatusCorrection {
+    QString knr, bart, pnr, aufnahme, stat, moveId, ausdatum;
+};
+
+enum class CorrectionResult {
+    Done,        // committed
+    NoGroup,     // the traced status has no road to AUS: nothing written
+    Failed,      // an error undid the whole change
+    Changed,     // the unit is no longer as the trace showed it: nothing written
+    NoMovement,  // the movement row of the trace is gone: nothing written
+};
+
+// The status procedures VRN2AUS, VER2AUS, ABG2AUS and BER2AUS: one unit of work on a connection of
+// their own from the configured database.
+CorrectionResult correctToIssued(const StatusCorrection& c);
+// With BEFUND_LINDGAU 1, after the commit: the archive cancellation and the SAP reversal.
+void reverseAfterCorrection(const StatusCorrection& c, hemora::db::Database& db);
+
+}  // namespace hemora::stock
+
+class FrmEditKonsStatus : public UnitTraceWindow {
+public:
+    explicit FrmEditKonsStatus(QWidget* parent = nullptr);
+
+    void cmbNewState_Click();
+    void txtAusDat_Change();
+    void pbEdit_Click();
+
+    QComboBox* cmbNewState() const { return cmbNewState_; }
+    QLineEdit* txtAusDat() const { return txtAusDat_; }
+
+protected:
+    void cleanExtra() override;
+    void statusShown(const QString& code) override;
+    void walkRowStarted() override;
+    void walkRowReady() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* lNewState_[2];
+    QComboBox* cmbNewState_;
+    QLineEdit* txtAusDat_;
+};

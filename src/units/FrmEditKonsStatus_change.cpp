@@ -1,0 +1,169 @@
+// The status procedures of the status correction and what follows their commit on an association
+// site: the cancellation of the unit's archived transfusion report and the reversal of its SAP
+// consumption or ward-discard booking.
+#include "units/FrmEditKonsStatus.h"
+
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Module2.h"
+#include "core/Proc.h"
+#include "core/VbStrings.h"
+#include "data/KonsStat.h"
+#include "data/LookupServices.h"
+#include "data/Module7_lookups.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
+#include "units/mod_SAPMAT.h"
+
+namespace hemora::stock {
+
+using vb::rtrim;
+using vb::trim;
+
+namespace {
+
+enum class Group { None, History, Ready };
+
+Group groupOf(const QString& stat, const char*& signature)
+{
+    const QString s = trim(stat);
+    if (s == QLatin1String("VRN")) {
+        signature = "[FrmEditKonsStatus] Sub VRN2AUS(okay As Boolean)";
+        return Group::History;
+    }
+    if (s == QLatin1String("VER") || s == QLatin1String("UBK") || s == QLatin1String("WTG")) {
+        signature = "[FrmEditKonsStatus] Sub VER2AUS(okay As Boolean)";
+        return Group::History;
+    }
+    if (s == QLatin1String("BER") || s == QLatin1String("BEE")) {
+        signature = "[FrmEditKonsStatus] Sub BER2AUS(okay As Boolean)";
+        return Group::Ready;
+    }
+    if (s == QLatin1String("ABG")) {
+        signature = "[FrmEditKonsStatus] Sub ABG2AUS(okay As Boolean)";
+        return Group::History;
+    }
+    return Group::None;
+}
+
+}  // namespace
+
+CorrectionResult correctToIssued(const StatusCorrection& c)
+{
+    const char* signature = nullptr;
+    const Group group = groupOf(c.stat, signature);
+    if (group == Group::None) return CorrectionResult::NoGroup;
+    Proc p(signature, {{"okay", false}});
+
+    const QString knr = trim(c.knr), bart = trim(c.bart), pnr = c.pnr, aufnahme = c.aufnahme, moveId = rtrim(c.moveId);
+    const QString ausdatum = c.ausdatum;
+    const QString ausdat = ausdatum.mid(6, 4) + QLatin1Char('.') + ausdatum.mid(3, 2) + QLatin1Char('.') + ausdatum.left(2);
+    const QString stat = trim(c.stat);
+    CorrectionResult result = CorrectionResult::Failed;
+    try {
+        // The configured database only, on a connection of the change's own.
+        db::Database db = db::Database::open(gDbArt, gDbName, gDbConnect);
+        // Every statement of the change, the shared routines' included, stands or falls together.
+        Module9::frame::atomically(db, [&] {
+            result = CorrectionResult::Changed;
+            // The unit as it stands now, under its lock: the change is made only on the unit the
+            // trace showed, with the status and the admission it showed.
+            const QString mine = QStringLiteral(" AND RTRIM(Pnr) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(stat) = ?");
+            const db::Params unitKey{knr, bart};
+            const db::Params mineKey{knr, bart, rtrim(pnr), rtrim(aufnahme), stat};
+            const db::Recordset inStock = db.query(
+                QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                unitKey);
+            db::Recordset history;
+            if (!inStock.isEOF()) {
+                if (trim(inStock.text(QStringLiteral("stat"))) != stat || trim(inStock.text(QStringLiteral("Pnr"))) != trim(pnr) ||
+                    trim(inStock.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))
+                    return;
+            } else {
+                if (group == Group::Ready) return;
+                history = db.query(QStringLiteral("SELECT * FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + mine + db.forUpdate(),
+                                   mineKey);
+                if (history.isEOF()) return;
+            }
+            result = CorrectionResult::NoMovement;
+            const db::Recordset move = db.query(QStringLiteral("SELECT vonwo FROM konsbew WHERE intkranal = ? AND bart = ? AND knr = ? "
+                                                               "AND pnr = ? AND aufnahme = ?") +
+                                                    db.forUpdate(),
+                                                {moveId, bart, knr, pnr, aufnahme});
+            if (move.isEOF()) return;
+            result = CorrectionResult::Failed;
+
+            if (group == Group::History) {
+                // Back from the history: the unit's rows of this admission move whole into the stock.
+                if (!history.isEOF()) {
+                    QStringList marks;
+                    for (int i = 0; i < history.columns().size(); ++i) marks << QStringLiteral("?");
+                    const QString insert = QStringLiteral("INSERT INTO blutban1 (") + history.columns().join(QStringLiteral(", ")) +
+                                           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+                    for (const auto& r : history.rows()) Module2::DBExecute(insert, db, db::Params(r.begin(), r.end()));
+                }
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db);
+                if (!history.isEOF())
+                    Module2::DBExecute(QStringLiteral("DELETE FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + mine, db, mineKey);
+                Module2::DBExecute(QStringLiteral("UPDATE verabr_k SET aktiv = 0, st_verni = 0, bart = '---' WHERE bart = ? AND knr = ? "
+                                                  "AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                                   db, {bart, knr, pnr, aufnahme});
+                Module2::DBExecute(QStringLiteral("UPDATE verabanm SET anm = ' ' WHERE bart = ? AND knr = ? AND pnr = ? AND aufnahme = ?"),
+                                   db, {bart, knr, pnr, aufnahme});
+                DB_UPDATE::Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(ausdatum, ausdat, pnr, aufnahme, knr, bart, moveId, db);
+            } else {
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db);
+                DB_UPDATE::Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(ausdatum, ausdat, pnr, aufnahme, knr, bart, moveId, db);
+            }
+            // An issued unit carries its issue booking on its movement row, as the issue screen's
+            // closing sweep writes it; a row that has one keeps it.
+            if (move.isNull(QStringLiteral("vonwo")) || !kons::isIssueReason(move.text(QStringLiteral("vonwo"))))
+                Module2::DBExecute(QStringLiteral("UPDATE konsbew SET vonwo = ? WHERE intkranal = ? AND bart = ? AND knr = ? AND pnr = ? "
+                                                  "AND aufnahme = ?"),
+                                   db, {kons::vonwo(kons::kVonwoIssue, gUserCode, clock::now().toString(QStringLiteral("HH:mm:ss"))), moveId,
+                                        bart, knr, pnr, aufnahme});
+            if (group == Group::Ready) Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db);
+            result = CorrectionResult::Done;
+        });
+    } catch (const HemoraError&) {
+        // Rolled back whole; the window tells the user.
+        return CorrectionResult::Failed;
+    }
+    return result;
+}
+
+void reverseAfterCorrection(const StatusCorrection& c, db::Database& db)
+{
+    const QString knr = rtrim(c.knr), bart = rtrim(c.bart), pnr = rtrim(c.pnr), aufnahme = rtrim(c.aufnahme);
+    // Each part after the commit reports its own failure; the committed change stands.
+    guarded("FrmEditKonsStatus", "CheckLindgauStorno", [&] {
+        service(lookupServices().StornoKonsVerab, "StornoKonsVerab")(c.pnr, c.aufnahme, trim(c.knr), trim(c.bart), db);
+    });
+    guarded("FrmEditKonsStatus", "pbEdit_Click", [&] {
+        if (mod_SAPMAT::GetBartTyp(bart, db) == QLatin1String("EBT1")) return;
+        const QString stat = trim(c.stat);
+        const QString last = service(lookupServices().GetLetzteBewegungsart, "GetLetzteBewegungsart")(knr, bart, db);
+        const bool consumption = stat == QLatin1String("VER") && last == QLatin1String("WAIA");
+        const bool discard = (stat == QLatin1String("VRN") || stat == QLatin1String("UBK")) && last == QLatin1String("WAIC");
+        if (!consumption && !discard) return;
+        QString lsNr, instnr, bgr;
+        const db::Recordset unit = db.query(QStringLiteral("SELECT LIEFERSCHEIN_NR, instnr, BGR FROM blutban1 WHERE pnr = ? AND aufnahme = ? "
+                                                           "AND knr = ? AND bart = ? AND aktiv = -1"),
+                                            {pnr, aufnahme, trim(c.knr), trim(c.bart)});
+        if (!unit.isEOF()) {
+            lsNr = trim(unit.text(QStringLiteral("LIEFERSCHEIN_NR")));
+            instnr = rtrim(unit.text(QStringLiteral("instnr")));
+            bgr = rtrim(unit.text(QStringLiteral("BGR")));
+        }
+        QString konto, station;
+        Module7::get_aktual_konto(pnr, aufnahme, konto, station, db);
+        QString kisnr, anfDatum, anfZeit;
+        service(lookupServices().ReadPatDat, "ReadPatDat")(pnr, aufnahme, kisnr, anfDatum, anfZeit, db);
+        if (consumption)
+            service(lookupServices().Write2SAPMAT_SWAIA, "Write2SAPMAT_SWAIA")(bart, knr, lsNr, instnr, bgr, konto, kisnr, db);
+        else
+            service(lookupServices().Write2SAPMAT_SWAIC, "Write2SAPMAT_SWAIC")(bart, knr, lsNr, instnr, bgr, konto, kisnr, db);
+    });
+}
+
+}  // namespace hemora::stock
