@@ -11,6 +11,7 @@
 #include "hospital/exports/ExportTables.h"
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
+#include "units/UnitsTables.h"
 #include "data/SAPKonsbe.h"
 #include "data/WriterTables.h"
 #include "hospital/sap/SapOutboxTables.h"
@@ -664,6 +665,16 @@ Upgrade antibodyDifferentiationColumns()
     return step;
 }
 
+// Version 54: the site's mapping of the blood supplier's codes and the queue of transfusion
+// messages for the supplier.
+Upgrade supplierMessages()
+{
+    Upgrade step;
+    step.version = 54;
+    for (const Table& t : redlineTables()) step.createTable(t);
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -708,6 +719,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(diamedCardArchive());
     catalog.addUpgrade(archiveTransfusionReports());
     catalog.addUpgrade(antibodyDifferentiationColumns());
+    catalog.addUpgrade(supplierMessages());
 }
 
 }  // namespace hemora::schema
