@@ -134,6 +134,10 @@ void registerScreens()
         mod_SAPMAT::installBookingHooks();
         lookupServices().ReadPatDat = &mod_rfckonbef::ReadPatDat;
         lookupServices().SAPMATNRDialog = &frmSAPMATNR::ask;
+        // The recording of an administration sends the unit finding and the ward's goods movement.
+        lookupServices().KonBefRFC = &mod_rfckonbef::KonBefRFC;
+        lookupServices().Write2SAPMAT_WAIA = &mod_SAPMAT::Write2SAPMAT_WAIA;
+        lookupServices().Write2SAPMAT_WAIC = &mod_SAPMAT::Write2SAPMAT_WAIC;
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();
         // The findings print hands its findings to the hospital systems' exports.

@@ -112,6 +112,9 @@ const Rule kRules[] = {
      "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
      "AND NOT EXISTS (SELECT 1 FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
      "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))"},
+    // Two workstations drawing one file number would write two kinds of records into one file.
+    {"Dateinummer einer Art mehrfach in edidatei",
+     "SELECT art || '/' || nr FROM edidatei GROUP BY art, nr HAVING COUNT(*) > 1"},
 };
 
 }  // namespace

@@ -675,6 +675,18 @@ Upgrade supplierMessages()
     return step;
 }
 
+// Version 55: the institution's street, country code and number in the supplier's transfusion
+// message file.
+Upgrade transfusionMessageFile()
+{
+    Upgrade step;
+    step.version = 55;
+    step.addColumn(QStringLiteral("whoami"), text("strasse", 80));
+    step.addColumn(QStringLiteral("whoami"), text("ctrcode", 20));
+    step.addColumn(QStringLiteral("whoami"), text("instnr", 20));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -720,6 +732,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(archiveTransfusionReports());
     catalog.addUpgrade(antibodyDifferentiationColumns());
     catalog.addUpgrade(supplierMessages());
+    catalog.addUpgrade(transfusionMessageFile());
 }
 
 }  // namespace hemora::schema
