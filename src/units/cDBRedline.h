@@ -107,6 +107,24 @@ using cRKKonsCharacteristics = cRedlineCollection<cRKKonsCharacteristic>;
 class cRK2HMRKons {
 public:
     cRK2HMRKons() : RKCharackteristics(std::make_shared<cRKKonsCharacteristics>()) {}
+    // A copy owns a list of its own.
+    cRK2HMRKons(const cRK2HMRKons& other) { *this = other; }
+    cRK2HMRKons& operator=(const cRK2HMRKons& other)
+    {
+        if (this == &other) return *this;
+        RKCharackteristics = std::make_shared<cRKKonsCharacteristics>(*other.RKCharackteristics);
+        HMRRhesus = other.HMRRhesus;
+        HMRBGR = other.HMRBGR;
+        HMRProdukt = other.HMRProdukt;
+        RKKonsKommentar = other.RKKonsKommentar;
+        RKKonsCrossed = other.RKKonsCrossed;
+        RKKonsAblDat = other.RKKonsAblDat;
+        RKKonsNr = other.RKKonsNr;
+        RKKonsRhFaktor = other.RKKonsRhFaktor;
+        RKKonsBGR = other.RKKonsBGR;
+        RKProductCode = other.RKProductCode;
+        return *this;
+    }
     std::shared_ptr<cRKKonsCharacteristics> RKCharackteristics;
     QString HMRRhesus, HMRBGR, HMRProdukt, RKKonsKommentar, RKKonsCrossed, RKKonsAblDat, RKKonsNr, RKKonsRhFaktor,
         RKKonsBGR, RKProductCode;

@@ -388,6 +388,10 @@ TEST(RedlineCollections, KeysPositionsDuplicatesAndRemoval)
     x.RKCharackteristics->Add(cRKKonsCharacteristic{QStringLiteral("A")});
     EXPECT_EQ(x.RKCharackteristics->Count(), 1);
     EXPECT_EQ(y.RKCharackteristics->Count(), 0);
+    cRK2HMRKons copy = x;
+    copy.RKCharackteristics->Add(cRKKonsCharacteristic{QStringLiteral("B")});
+    EXPECT_EQ(x.RKCharackteristics->Count(), 1);
+    EXPECT_EQ(copy.RKCharackteristics->Count(), 2);
     cRK2HMRProdukts products;
     products.Add(cRK2HMRProdukt{QStringLiteral("X"), QStringLiteral("7"), {}, {}, QStringLiteral("EK"), QStringLiteral("EK1")}, QStringLiteral("EK1"));
     EXPECT_EQ(products.Item(QStringLiteral("ek1"))->Characteristics, "X");
