@@ -15,7 +15,7 @@ mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
 build=$(cd "$build" && pwd)
 
-mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue" "$demo/edi"
+mkdir -p "$demo/home" "$demo/dayly" "$demo/autovue" "$demo/edi/send" "$demo/edi/trx400"
 # The daily job that the first log-on of a day starts: on the demo site it has nothing to do.
 if [[ ! -x "$demo/dayly/dayly.exe" ]]; then
   printf '#!/bin/sh\n# The demo site'"'"'s daily job: nothing to do.\nexit 0\n' >"$demo/dayly/dayly.exe"
@@ -69,6 +69,8 @@ if [[ ! -f "$db" ]]; then
     INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail, OTestGr, OTest, OPos) VALUES
       ('BGR', 1, 'BGR1', NULL, NULL, NULL), ('AKST', 1, 'AKS1', NULL, NULL, NULL),
       ('DCT', 1, 'TERG1', 'DAT', 'IgG', 1), ('DCT', 2, 'TERG2', 'DAT', 'IgG', 2);"
+  # The demo hospital's address heads the supplier's transfusion message file.
+  sqlite3 "$db.new" "UPDATE whoami SET strasse = 'Spitalgasse 1', ctrcode = 'AT', instnr = '4711';"
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi
@@ -89,6 +91,10 @@ fi
 # looked at and corrected (also on a demo site made before).
 sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'EIGENBLUT_EDIT', '1'
     WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'EIGENBLUT_EDIT');"
+# A recorded administration queues the supplier's transfusion message (REDLINETRM) and goes into
+# the transfusion message file, whose head names the demo hospital.
+sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'REDLINE_TRM', '1'
+    WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'REDLINE_TRM');"
 printf '[HEMORA_PCS]\nDriver=SQLite3\nDatabase=%s\n' "$pcsdb" >"$demo/odbc.ini"
 # The DiaMed result folder the gel-card reader (tools/diamedsim) writes into, and the menu item
 # "DiaMed-Datenübernahme" that takes its files over.
@@ -131,8 +137,10 @@ reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
   printf '"DIA_DATA"=%s\r\n' "$(reg "$demo/diamed")"
   printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\DAYLY]\r\n'
   printf '"PFAD_DAYLY"=%s\r\n' "$(reg "$demo/dayly")"
-  # The EDI send folder, where the order release writes its order files.
+  # The EDI send folder: the order release writes its order files there, and each administration
+  # its transfusion message file, shipped into trx400/ by "Transfusuonsrückmeldung starten".
   printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\EDI]\r\n'
-  printf '"SEND_PATH"=%s\r\n' "$(reg "$demo/edi/")"
+  printf '"SEND_PATH"=%s\r\n' "$(reg "$demo/edi/send/")"
+  printf '"EDI_TRX400"=%s\r\n' "$(reg "$demo/edi/trx400/")"
 } >"$demo/registry.reg"
 [[ -f "$demo/user.reg" ]] || printf 'Windows Registry Editor Version 5.00\r\n\r\n' >"$demo/user.reg"

@@ -141,6 +141,10 @@ void registerScreens()
         lookupServices().Write2SAPMAT_SWAIA = &mod_SAPMAT::Write2SAPMAT_SWAIA;
         lookupServices().Write2SAPMAT_SWAIC = &mod_SAPMAT::Write2SAPMAT_SWAIC;
         lookupServices().SAPMATNRDialog = &frmSAPMATNR::ask;
+        // The recording of an administration sends the unit finding and the ward's goods movement.
+        lookupServices().KonBefRFC = &mod_rfckonbef::KonBefRFC;
+        lookupServices().Write2SAPMAT_WAIA = &mod_SAPMAT::Write2SAPMAT_WAIA;
+        lookupServices().Write2SAPMAT_WAIC = &mod_SAPMAT::Write2SAPMAT_WAIC;
         // The admission screen reaches the hospital-system reconciliation and master changes through their slots.
         Module7::installHospitalServices();
         // The findings print hands its findings to the hospital systems' exports.

@@ -265,6 +265,35 @@ private:
         }
         if (empty("ref_leistung"))
             for (const auto& [k, n, b] : kServices) ref(k, n, b);
+        if (empty("RK2HMRBGR")) supplierCodes();
+    }
+    // The blood supplier's codes as a site maps them (maintained outside the program).
+    void supplierCodes()
+    {
+        const auto put = [&](const char* table, const char* rkColumn, const char* hmrColumn, const char* rk, const char* hmr) {
+            db_.execute(QStringLiteral("INSERT INTO %1 (%2, %3, werein) VALUES (?, ?, '1')")
+                            .arg(QString::fromLatin1(table), QString::fromLatin1(rkColumn), QString::fromLatin1(hmrColumn)),
+                        {QString::fromLatin1(rk), QString::fromLatin1(hmr)});
+        };
+        for (const char* g : {"A", "B", "AB", "0"}) put("RK2HMRBGR", "RKBGR", "HMRBGR", g, g);
+        put("RK2HMRRHFaktor", "RKRHFak", "HMRRHFak", "POS", "+");
+        put("RK2HMRRHFaktor", "RKRHFak", "HMRRHFak", "NEG", "-");
+        put("RK2HMRKell", "RKKell", "HMRKell", "K+", "K+");
+        put("RK2HMRKell", "RKKell", "HMRKell", "K-", "K-");
+        put("RK2HMRPHAENOTYP", "RKTyp", "HMRTyp", "R1R1", "CCD.ee");
+        put("RK2HMRPHAENOTYP", "RKTyp", "HMRTyp", "rr", "ccddee");
+        put("RK2HMRAK", "RKAK", "HMRAK", "ANTI-D", "Anti D");
+        put("RK2HMRAK", "RKAK", "HMRAK", "ANTI-K", "Anti Kell");
+        for (const char* c : {"LEUKODEPL", "BESTRAHLT", "APHERESE"}) {
+            db_.execute(QStringLiteral("INSERT INTO RKCharacteristics (RKCharacteristic, werein) VALUES (?, '1')"), {QString::fromLatin1(c)});
+        }
+        const char* const products[][3] = {{"EK-LD", "EK", "LEUKODEPL"}, {"EK-LDB", "EKB", "LEUKODEPL"}, {"EK-LDB", "EKB", "BESTRAHLT"},
+                                           {"TK-AP", "TK", "APHERESE"}};
+        for (const auto& p : products)
+            db_.execute(QStringLiteral("INSERT INTO RK2HMRProdukt (RKProdukt, HMRProdukt, Characteristics, werein) VALUES (?, ?, ?, '1')"),
+                        {QString::fromLatin1(p[0]), QString::fromLatin1(p[1]), QString::fromLatin1(p[2])});
+        for (const char* p : {"EK-LD", "EK-LDB", "TK-AP"})
+            db_.execute(QStringLiteral("INSERT INTO RKProdukte (RKProdukt, werein) VALUES (?, '1')"), {QString::fromLatin1(p)});
     }
     void ref(const char* k, const char* n, const char* b)
     {

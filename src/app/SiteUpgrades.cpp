@@ -11,6 +11,7 @@
 #include "hospital/exports/ExportTables.h"
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
+#include "units/UnitsTables.h"
 #include "data/SAPKonsbe.h"
 #include "data/WriterTables.h"
 #include "hospital/sap/SapOutboxTables.h"
@@ -743,6 +744,28 @@ Upgrade reagentLotColumns()
     return step;
 }
 
+// Version 46: the site's mapping of the blood supplier's codes and the queue of transfusion
+// messages for the supplier.
+Upgrade supplierMessages()
+{
+    Upgrade step;
+    step.version = 46;
+    for (const Table& t : redlineTables()) step.createTable(t);
+    return step;
+}
+
+// Version 47: the institution's street, country code and number in the supplier's transfusion
+// message file.
+Upgrade transfusionMessageFile()
+{
+    Upgrade step;
+    step.version = 47;
+    step.addColumn(QStringLiteral("whoami"), text("strasse", 80));
+    step.addColumn(QStringLiteral("whoami"), text("ctrcode", 20));
+    step.addColumn(QStringLiteral("whoami"), text("instnr", 20));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -791,6 +814,8 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitDemandTables());
     catalog.addUpgrade(ediOrderTables());
     catalog.addUpgrade(reagentLotColumns());
+    catalog.addUpgrade(supplierMessages());
+    catalog.addUpgrade(transfusionMessageFile());
 }
 
 }  // namespace hemora::schema

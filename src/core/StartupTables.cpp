@@ -39,7 +39,9 @@ void addStartupTables(Catalog& catalog)
     catalog.add({QStringLiteral("whoami"),
                  {text("INSTNAME", 80), text("ABTEILUNG", 80), text("GESLEITER", 80), text("ABTLEITER", 80),
                   col("aktiv", Type::Bool), text("ORT", 80), text("TEL", 40), text("PLZ", 20), text("ACC", 80),
-                  text("RPKTONR", 20)},  // the blood bank's cost centre in the hospital system (digits)
+                  text("RPKTONR", 20),  // the blood bank's cost centre in the hospital system (digits)
+                  // The institution record of the supplier's transfusion message file.
+                  text("strasse", 80), text("ctrcode", 20), text("instnr", 20)},
                  {},
                  {}});
 

@@ -175,6 +175,15 @@ struct LookupServices {
     std::function<void(const QString& bart, const QString& knr, const QString& lsNr, const QString& instnr, const QString& bgr,
                        const QString& kostenstelle, const QString& patient, Db&)>
         Write2SAPMAT_SWAIA, Write2SAPMAT_SWAIC;
+    // SAP outboxes after an administration: the unit finding of a transfused unit (patient,
+    // admission, product code, unit number), and the goods movements of consumption (WAIA) and
+    // discard (WAIC) on the ward (product code, unit number, delivery note, manufacturer, unit
+    // group, cost account, case number).
+    std::function<void(const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr, Db&)> KonBefRFC;
+    using SapWardMovement = std::function<void(const QString& bart, const QString& knr, const QString& lsNr, const QString& instnr,
+                                               const QString& bgr, const QString& kostenstelle, const QString& patient, Db&)>;
+    SapWardMovement Write2SAPMAT_WAIA;
+    SapWardMovement Write2SAPMAT_WAIC;
 };
 
 // The process-wide services.

@@ -108,10 +108,50 @@ Table edibestAdresseTable()
     return t;
 }
 
+// A table of the supplier's code mapping: every column text, the supplier-code column indexed.
+Table redlineMapping(const char* name, std::initializer_list<Column> columns, const char* codeColumn)
+{
+    Table t;
+    t.name = QString::fromLatin1(name);
+    t.columns = columns;
+    t.indexes = {{t.name.toLower() + QStringLiteral("_code"), {QString::fromLatin1(codeColumn)}, false}};
+    return t;
+}
+
 }  // namespace
+
+std::vector<Table> redlineTables()
+{
+    std::vector<Table> tables;
+    const auto simple = [&tables](const char* name, const char* hmr, const char* rk) {
+        tables.push_back(redlineMapping(name, {text(hmr, 20), text(rk, 20), text("BEST", 20), text("LIEF", 20), text("werein", 10)}, rk));
+    };
+    simple("RK2HMRAK", "HMRAK", "RKAK");
+    simple("RK2HMRBGR", "HMRBGR", "RKBGR");
+    simple("RK2HMRKell", "HMRKell", "RKKell");
+    simple("RK2HMRPHAENOTYP", "HMRTyp", "RKTyp");
+    simple("RK2HMRRHFaktor", "HMRRHFak", "RKRHFak");
+    tables.push_back(redlineMapping("RK2HMRProdukt",
+                                    {text("HMRProdukt", 20), text("RKProdukt", 20), text("Characteristics", 50), text("BEST", 20),
+                                     text("LIEF", 20), text("werein", 10)},
+                                    "RKProdukt"));
+    tables.push_back(redlineMapping("RKCharacteristics", {text("RKCharacteristic", 50), text("werein", 10)}, "RKCharacteristic"));
+    tables.push_back(redlineMapping("RKProdukte", {text("RKProdukt", 20), text("werein", 10)}, "RKProdukt"));
+    // The queue of transfusion messages for the supplier; a second message for the same unit
+    // within one second has the same key and is refused.
+    Table trm;
+    trm.name = QStringLiteral("REDLINETRM");
+    trm.columns = {text("PKInt", 120, true), text("PNR", 20),        text("AUFNAHME", 10),       text("BART", 10),
+                   text("KNR", 30),          text("STATUS", 10),     text("NEUDATUM", 14),       text("SENDEDATUM", 14),
+                   col("NEUWEREIN", Type::Long), col("SENDEWEREIN", Type::Long), col("AKTIV", Type::Short)};
+    trm.primaryKey = {QStringLiteral("PKInt")};
+    tables.push_back(trm);
+    return tables;
+}
 
 void addUnitsTables(Catalog& catalog)
 {
+    for (Table& t : redlineTables()) catalog.add(std::move(t));
     catalog.add(lieferTtDatenTable());
     catalog.add(instTable());
     catalog.add(instnrbartTable());

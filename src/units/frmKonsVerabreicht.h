@@ -23,16 +23,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// What the recording calls of later work: the complications report (the report module's) and the
-// six messages after an administration, which do nothing until they land.
+// What the recording calls of later work: the complications report (the report module's).
 struct TransfusionHooks {
     // Unit, product, admission, patient, date, birth date, end time, indication, doctor,
     // complications, destroyed, expiry, remark, patient name.
     std::function<void(const QStringList& args, hemora::db::Database& db)> komplika_druck;
-    // F1 supplier message, F2 findings file, F3 PCS export, F4 SAP unit finding, F5 SAP goods
-    // movement, F6 archive transfusion finding; each gets the unit, product, patient, admission
-    // and the final status.
-    std::function<void(const QStringList& unit, hemora::db::Database& db)> F1, F2, F3, F4, F5, F6;
     QStringList recorded;  // where tests that replace the report record its calls
 };
 TransfusionHooks& transfusionHooks();
@@ -82,6 +77,9 @@ private:
     void buildWidgets();
     void timeField(QLineEdit* field, int maximum, int& held, const QString& message);
     void schliessen();
+    // The unit on the page into the supplier's transfusion message file (one WB08 line), the
+    // file created with its WB04 head and registered first when none is open.
+    void ediMsg();
 
     hemora::db::Database mDb_;
     bool unloaded_ = false;

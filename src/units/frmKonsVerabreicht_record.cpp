@@ -18,6 +18,7 @@
 #include "data/Module9.h"
 #include "platform/Platform.h"
 #include "units/Mod_Write_and_Check_Leistung.h"
+#include "units/TransfusionMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,7 +117,21 @@ void frmKonsVerabreicht::Command1_Click()
     const bool destroyed = Check2_->isChecked();
     const bool unknown = Check4_->isChecked();
     const QString status = destroyed ? QStringLiteral("VRN") : unknown ? QStringLiteral("UBK") : QStringLiteral("VER");
-    const auto unitArgs = [&] { return QStringList{knr, bart, pnr, aufnahme, status}; };
+    // What the messages after the administration receive.
+    transfusion::Administration adm;
+    adm.pnr = pnr;
+    adm.aufnahme = aufnahme;
+    adm.knr = knr;
+    adm.bart = bart;
+    adm.adminDate = adminDate;
+    adm.arzt = arzt;
+    adm.destroyed = destroyed;
+    adm.status = status;
+    adm.lieferschein = lieferschein;
+    adm.ablDatum = ablDatum;
+    adm.instnr = instnr;
+    adm.unitBgr = unitBgr;
+    adm.statKey = statKey;
     const auto book = [&](const QString& code, long count, const QString& time, short konserve) {
         Mod_Write_and_Check_Leistung::Write_Leistung(pnr, aufnahme, code, count, sortDate, time, lieferschein, konserve, mDb_);
     };
@@ -214,13 +229,18 @@ void frmKonsVerabreicht::Command1_Click()
             if (bedside > 0) book(QStringLiteral("BS/AB0"), bedside, trim(startTime), 0);
             if (bedsideRh > 0) book(QStringLiteral("BS/RH"), bedsideRh, trim(startTime), 0);
         });
+        adm.komplika = komplika == -1;
+        adm.remark = remark;
         // 11: the supplier's message, for a record that stands.
         p(11, [&] {
             if (destroyed) return;
             const db::Recordset rs = mDb_.query(QStringLiteral("SELECT BGR, name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (rs.isEOF()) return;
-            if (transfusionHooks().F1) transfusionHooks().F1(unitArgs(), mDb_);
+            adm.patientFound = true;
+            adm.patBgr = verabText(rs, "BGR");
+            adm.surname = verabText(rs, "name");
         });
+        transfusion::supplierMessage(p, 11, adm, mDb_);
         // 17: the ward change once the record stands, then 16: the complications report.
         p(17, [&] {
             const QString ward = trim(Combo2_->currentText());
@@ -247,6 +267,7 @@ void frmKonsVerabreicht::Command1_Click()
             QApplication::processEvents();
             Module10::read_station(pnr, aufnahme, station, mDb_);
         });
+        adm.station = station;
         p(21, [&] {
             Label5_->setText(QStringLiteral("Anzahl der verabreichten Konserven erhöhen"));
             Label5_->setText(QStringLiteral("Statistikdatei aktualisieren"));
@@ -266,6 +287,7 @@ void frmKonsVerabreicht::Command1_Click()
                                                                 alarm.toString(QStringLiteral("yyyy.MM.dd")), pnr, aufnahme,
                                                                 QString(""), QString(""), 1, mDb_);
         });
+        bool branchB = false;
         p(23, [&] {
             const auto serviceLog = [](const QString& line) {
                 appendAnsi(Mod_Write_and_Check_Leistung::serviceLogPath(), line + QStringLiteral("\r\n"));
@@ -300,23 +322,27 @@ void frmKonsVerabreicht::Command1_Click()
                 } else if (all >= 1) {
                     withUnit([&] { book(bart, destroyed ? -2 : -1, trim(startTime), 1); });
                 }
-                if (!destroyed && transfusionHooks().F2) transfusionHooks().F2(unitArgs(), mDb_);
+                branchB = true;
             }
         });
+        // The findings file at the end of service branch B only.
+        if (branchB) transfusion::findingsFile(p, 23, adm, mDb_);
         p(24, [&] {
             if (setting("PCS_ANFORDERUNG") != 1) return;
             if (!bart.isEmpty()) book(bart, 1, QString(""), 1);
-            if (transfusionHooks().F3) transfusionHooks().F3(unitArgs(), mDb_);
         });
+        transfusion::pcsExport(p, 24, adm, mDb_);
         p(25, [&] {
             mGebucht_ = 1;
             if (listMode_) ssdbgrid1_fill(QStringLiteral(" "), QStringLiteral("pnr, aufnahme, bgr, bart"), mDb_);
         });
+        p(26, [&] { Frame1_->hide(); });
+        transfusion::sapUnitFinding(p, 26, adm, mDb_);
+        transfusion::sapGoodsMovement(p, 26, adm, mDb_);
+        transfusion::archiveFinding(p, 26, adm, mDb_);
+        // The supplier's transfusion message file, for a unit administered, where the site ships them.
         p(26, [&] {
-            Frame1_->hide();
-            if (!destroyed && transfusionHooks().F4) transfusionHooks().F4(unitArgs(), mDb_);
-            if (transfusionHooks().F5) transfusionHooks().F5(unitArgs(), mDb_);
-            if (status == QLatin1String("VER") && transfusionHooks().F6) transfusionHooks().F6(unitArgs(), mDb_);
+            if (status == QLatin1String("VER") && !trim(gEdiTrx400).isEmpty()) ediMsg();
         });
     }
     // A record that did not stand books nothing further: the unit stays in the list.

@@ -99,6 +99,10 @@ public:
         // The unit world: a ward, a product that needs a crossmatch, a supplier, and standing
         // requests for many units (the shared one R0000000 and one for each workstation).
         db.execute(QStringLiteral("INSERT INTO konten (konto, stat, aktiv) VALUES ('K1', 'STAT1', -1)"));
+        // The institution that heads the transfusion message file.
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM whoami"))->toInt() == 0)
+            db.execute(QStringLiteral("INSERT INTO whoami (INSTNAME, aktiv) VALUES ('Klinikum', -1)"));
+        db.execute(QStringLiteral("UPDATE whoami SET INSTNAME = 'Klinikum' WHERE INSTNAME IS NULL"));
         db.execute(QStringLiteral("INSERT INTO pcode (CODE, NAME, aktiv) VALUES (12, 'HUBER', -1)"));
         db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv) "
                                   "VALUES ('EK', 'Erythrozytenkonzentrat', 42, 1, -1, 0, 0, 10, -1)"));
@@ -144,6 +148,8 @@ public:
                                   "VALUES (1, 'PCS', '1', 'W', 'KILLPCS', 'pcs', 'pcs', 'geheim', 'tcp', -1)"));
         return file;
     }
+    // The folder the workstations share (the road's transfusion message files are in edi/).
+    QString sharedDir() const { return dir_.path(); }
     static constexpr int kRequested = 30000;
     static constexpr int poolUnits = 40;
     static QString requestPatient(int i) { return QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')); }
@@ -366,6 +372,18 @@ void expectJourneys(db::Database& db, const QStringList& acked)
 
 // Heparin and platelet-function findings: every request open or finished whole (result, user and
 // time together), and every result a workstation acknowledged stored in its admission's row.
+// Every open transfusion message file begins with its institution record, whatever moment a
+// workstation was killed at.
+void expectEdiHeads(db::Database& db, const QString& shared)
+{
+    const db::Recordset rs = db.query(QStringLiteral("SELECT datei FROM edidatei WHERE art = 'TRANS' AND gesendet = 0"));
+    for (const QVariantList& row : rs.rows()) {
+        QFile f(shared + QStringLiteral("/edi/") + row.at(0).toString().trimmed() + QStringLiteral(".edi"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.read(4) == "WB04") << row.at(0).toString().toStdString()
+                                                                       << ": an open transfusion message file without its head";
+    }
+}
+
 void expectWholeHaemostasisFindings(db::Database& db, const QStringList& acked)
 {
     for (const QString& a : acked) {
@@ -633,6 +651,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("journey") || write == QLatin1String("road")) {
             ackedAll << acked;
             expectJourneys(db, ackedAll);
+            if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
         } else if (write == QLatin1String("diamed")) {
             // A transfer the workstation acknowledged has archived its four cards and posted its reading.
             for (const QString& pnr : acked) {
@@ -965,6 +984,17 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         expectWholeAdmissions(db, all);
     } else {
         expectJourneys(db, all);
+        if (write == QLatin1String("road")) {
+            // Every recorded unit has its line in one of the transfusion message files: no number
+            // drawn twice (the site check), no line lost between workstations.
+            expectEdiHeads(db, site.sharedDir());
+            qint64 lines = 0;
+            for (const QString& f : QDir(site.sharedDir() + QStringLiteral("/edi")).entryList({QStringLiteral("T*.edi")}, QDir::Files)) {
+                QFile file(site.sharedDir() + QStringLiteral("/edi/") + f);
+                if (file.open(QIODevice::ReadOnly)) lines += file.readAll().count("\r\nWB08\t");
+            }
+            EXPECT_EQ(lines, rows(db, QStringLiteral("verabr_k"), QStringLiteral("st_verni = 0")));
+        }
         QHash<QString, int> taken;
         for (const QString& a : all)
             if (a.startsWith(QLatin1String("assigned S"))) ++taken[a.section(QLatin1Char(' '), 1, 1)];

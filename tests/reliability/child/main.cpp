@@ -569,6 +569,14 @@ int main(int argc, char** argv)
     const QString argument = args.at(3).section(QLatin1Char(':'), 1, 1);
     const QString second = args.at(3).section(QLatin1Char(':'), 2, 2);
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
+    // The road's administrations go into the supplier's transfusion message file in the site's
+    // shared send folder, as on a site that ships them.
+    if (write == QLatin1String("road") && !shared.isEmpty()) {
+        QDir().mkpath(shared + QStringLiteral("/edi"));
+        QDir().mkpath(shared + QStringLiteral("/trx"));
+        gEdiSendPath = shared + QStringLiteral("/edi/");
+        gEdiTrx400 = shared + QStringLiteral("/trx/");
+    }
     // Workstations started together say they are up and wait for the word to begin.
     if (qEnvironmentVariableIsSet("HEMORA_START_TOGETHER")) {
         QFile ready(shared + QStringLiteral("/ready-") + workstation);

@@ -1,0 +1,207 @@
+#include "units/TransfusionMessages.h"
+
+#include "core/CDBVWOffeneVerabreicht.h"
+#include "core/CSQLOrderBys.h"
+#include "core/CSQLWheres.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/ArchiveDocumentFile.h"
+#include "data/LookupServices.h"
+#include "data/Module7_lookups.h"
+#include "platform/Platform.h"
+#include "reports/HMLOCREP_1_befund.h"
+#include "units/cDBRedline.h"
+#include "units/mod_SAPMAT.h"
+
+namespace hemora::transfusion {
+
+using vb::rtrim;
+using vb::trim;
+
+namespace {
+
+short setting(const char* key) { return settings::integer(QString::fromLatin1(key)); }
+
+QString textOf(const db::Recordset& rs, const char* column)
+{
+    return rs.isNull(QString::fromLatin1(column)) ? QString() : rs.text(QString::fromLatin1(column));
+}
+
+}  // namespace
+
+void supplierMessage(Proc& p, int step, const Administration& a, db::Database& db)
+{
+    p(step, [&] {
+        if (!a.patientFound || a.destroyed) return;
+        if (rtrim(a.surname) == QLatin1String("LKH")) return;
+        if (!(setting("GET_FROM_DUKO") >= 1 || setting("PATDAT_SYSTEMA") == 0)) return;
+        if (setting("GET_FROM_PCS") != 0 || setting("REDLINE_TRM") != 1) return;
+        // A refused row is kept in the queue object only: the record stands and goes on.
+        cDBRedline redline;
+        redline.InsertRedlineTRM(a.pnr, a.aufnahme, a.bart, a.knr, gUserCode, db);
+    });
+}
+
+void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
+{
+    QString kisnr("");
+    p(step, [&] { Module7::get_last_kisnr(a.pnr, kisnr, db); });
+    bool send = false;
+    p(step, [&] {
+        send = !trim(kisnr).isEmpty() &&
+               (setting("GET_FROM_DUKO") >= 1 || setting("GET_FROM_HL7") == 1 || setting("PATDAT_SYSTEMA") == 0) &&
+               setting("GET_FROM_PCS") == 0 && !trim(settings::text(QStringLiteral("REP_EXPORT_PATH"))).isEmpty() &&
+               !trim(settings::text(QStringLiteral("REP_EXPORT_FNAME"))).isEmpty() && !a.destroyed;
+    });
+    if (!send) return;
+    QString bgr(""), rh(""), rhform(""), kell("");
+    p(step, [&] { Module7::get_bgr_rh_rhform_kell(a.patBgr, bgr, rh, rhform, kell); });
+    QString station(""), none("");
+    p(step, [&] { Module7::get_last_station(a.pnr, none, station, db); });
+    p(step, [&] {
+        if (setting("BEFUND_TO_RFC") != 0) return;
+        if (setting("BGRBEFUND_VARDEN_VERSION") == 1)
+            reports::befundExports().befundschreiben_Varden(kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
+        else
+            reports::befundExports().befundschreiben(kisnr, bgr, rh, rhform, kell, station, a.pnr, QString(""), db);
+    });
+}
+
+void pcsExport(Proc& p, int step, const Administration& a, db::Database& db)
+{
+    if (setting("PCS_ANFORDERUNG") != 1) return;
+    CSQLWheres wheres;
+    CSQLOrderBys orders;
+    CDBVWOffeneVerabreicht view;
+    CVWOffeneVerabrechts rows;
+    bool read = false;
+    p(step, [&] {
+        wheres.Add(QStringLiteral("pnr = ? AND aufnahme = ?"), QString(), {a.pnr, a.aufnahme});
+        rows = view.Query(wheres, orders, db);
+        read = true;
+    });
+    if (!read) return;
+    if (view.IsError()) {
+        p(step, [&] {
+            platform::MsgBox(QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"), platform::vbCritical,
+                             QStringLiteral("frmKonsVerabreicht - Command1_click"));
+        });
+        return;
+    }
+    // While another unit of the admission waits for its record nothing is sent: the export comes
+    // with the admission's last open unit.
+    p(step, [&] {
+        if (rows.Count() != 0) return;
+        service(lookupServices().write_konserven_to_pcs, "write_konserven_to_pcs")(a.pnr, a.aufnahme, a.bart, db);
+    });
+}
+
+void sapUnitFinding(Proc& p, int step, const Administration& a, db::Database& db)
+{
+    p(step, [&] {
+        if (a.destroyed || setting("KONSBEFUND_TO_RFC") != 1) return;
+        service(lookupServices().KonBefRFC, "KonBefRFC")(a.pnr, a.aufnahme, a.bart, a.knr, db);
+    });
+}
+
+void sapGoodsMovement(Proc& p, int step, const Administration& a, db::Database& db)
+{
+    bool book = false;
+    p(step, [&] { book = setting("BEFUND_LINDGAU") == 1 && mod_SAPMAT::GetBartTyp(a.bart, db) != QLatin1String("EBT1"); });
+    if (!book) return;
+    QString konto(""), ward(""), kisnr(""), anfDatum(""), anfZeit("");
+    p(step, [&] { Module7::get_aktual_konto(a.pnr, a.aufnahme, konto, ward, db); });
+    p(step, [&] { service(lookupServices().ReadPatDat, "ReadPatDat")(a.pnr, a.aufnahme, kisnr, anfDatum, anfZeit, db); });
+    p(step, [&] {
+        if (!a.destroyed && a.status != QLatin1String("UBK"))
+            service(lookupServices().Write2SAPMAT_WAIA, "Write2SAPMAT_WAIA")(a.bart, a.knr, a.lieferschein, a.instnr, a.unitBgr,
+                                                                             konto, kisnr, db);
+        else
+            service(lookupServices().Write2SAPMAT_WAIC, "Write2SAPMAT_WAIC")(a.bart, a.knr, a.lieferschein, a.instnr, a.unitBgr,
+                                                                             konto, kisnr, db);
+    });
+}
+
+void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db)
+{
+    if (a.destroyed || setting("BEFUND_LINDGAU") != 1 || a.status == QLatin1String("UBK")) return;
+    const QDateTime now = clock::now();
+    const QString befundId = a.pnr + a.aufnahme + now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) +
+                             trim(gWorkstation);
+    QString name(""), vorname(""), gebdat(""), geschlecht(""), svnr("");
+    p(step, [&] {
+        const db::Recordset rs = db.query(
+            QStringLiteral("SELECT name, vorname, gebdat, GESCHLECHT, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {a.pnr});
+        for (const QVariantList& row : rs.rows()) {
+            QString* into[] = {&name, &vorname, &gebdat, &geschlecht, &svnr};
+            for (int i = 0; i < 5; ++i)
+                if (!row.at(i).isNull()) *into[i] = row.at(i).toString();
+        }
+    });
+    QString krOk(""), anadat("");
+    p(step, [&] {
+        const db::Recordset rs = db.query(QStringLiteral("SELECT kr_ok, anadat FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND bart = ? "
+                                                         "AND knr = ? AND aktiv = -1 ORDER BY wannein DESC"),
+                                          {rtrim(a.pnr), rtrim(a.aufnahme), rtrim(a.bart), rtrim(a.knr)});
+        if (rs.isEOF()) return;
+        krOk = textOf(rs, "kr_ok");
+        anadat = textOf(rs, "anadat");
+    });
+    const QString komplikationen = a.komplika ? QStringLiteral("JA") : QStringLiteral("NEIN");
+    QString kisnr(""), anfDatum(""), anfZeit("");
+    p(step, [&] { service(lookupServices().ReadPatDat, "ReadPatDat")(a.pnr, a.aufnahme, kisnr, anfDatum, anfZeit, db); });
+    QString anm("");
+    p(step, [&] {
+        anm = a.remark + Module7::GetKTBefAnm(a.pnr, a.aufnahme, a.knr, a.bart, anadat, db);
+        if (rtrim(anm).size() > 2000) anm = anm.left(2000);
+    });
+    const QString datei = archiveDocumentFile(QStringLiteral("KVBEF"), befundId);
+    const QString stamp14 = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
+    p(step, [&] {
+        const QStringList values{befundId,
+                                 settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
+                                 a.pnr,
+                                 a.aufnahme,
+                                 QStringLiteral("FERTIG"),
+                                 QStringLiteral("START"),
+                                 stamp14,
+                                 QStringLiteral("OPEN"),
+                                 stamp14,
+                                 QString(""),
+                                 QString(""),
+                                 QString(""),
+                                 now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss")),
+                                 trim(gUserCode),
+                                 a.arzt,
+                                 QStringLiteral("1.0"),
+                                 gAppVersion,
+                                 name,
+                                 vorname,
+                                 gebdat,
+                                 geschlecht,
+                                 QStringLiteral("PID"),
+                                 kisnr,
+                                 a.station,
+                                 a.bart,
+                                 a.knr,
+                                 krOk,
+                                 a.adminDate,
+                                 komplikationen,
+                                 datei,
+                                 anm,
+                                 QString(""),
+                                 svnr};
+        service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
+    });
+    // The print receives the typed remark only, as the finding always did.
+    p(step, [&] {
+        service(lookupServices().KonsVerabBefund, "KonsVerabBefund")(
+            {a.pnr, a.aufnahme, a.knr, a.bart, a.ablDatum, a.statKey, name, vorname, gebdat, a.patBgr, geschlecht, a.adminDate, a.arzt,
+             komplikationen, a.remark, datei, kisnr},
+            0, db);
+    });
+}
+
+}  // namespace hemora::transfusion

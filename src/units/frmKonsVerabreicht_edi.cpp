@@ -1,0 +1,157 @@
+// The supplier's transfusion message file: one WB08 line per administered unit, appended to the
+// open "TRANS" file of edidatei; a new file gets its WB04 head before it is registered, so an open
+// row always names a file that begins with the institution record.
+#include "units/frmKonsVerabreicht.h"
+
+#include "core/AnsiFile.h"
+#include "core/Globals.h"
+#include "core/HemoraError.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module5.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace hemora;
+using hemora::vb::trim;
+
+namespace {
+
+// A column read into a text where the file needs a value: NULL fails as it always did (94).
+QString required(const db::Recordset& rs, const char* column)
+{
+    const QVariant v = rs.field(QString::fromLatin1(column));
+    if (v.isNull()) throw HemoraError(err::InvalidUseOfNull);
+    return v.toString();
+}
+
+// The institution record: 22 fields, each followed by the separator; a NULL among the address
+// fields is written as the column's name.
+QString wb04Line(db::Database& db, const QString& sep)
+{
+    const db::Recordset rs = db.query(QStringLiteral("select * from whoami"));
+    if (rs.isEOF()) throw HemoraError(err::NoCurrentRecord);
+    const auto named = [&](const char* column) {
+        const QVariant v = rs.field(QString::fromLatin1(column));
+        return v.isNull() ? QString::fromLatin1(column) : trim(v.toString());
+    };
+    QStringList f(22, QString(""));
+    f[0] = QStringLiteral("WB04");
+    f[5] = trim(required(rs, "instname"));
+    f[8] = named("strasse");
+    f[10] = named("plz");
+    f[11] = named("ort");
+    f[14] = named("tel");
+    f[17] = named("ctrcode");
+    f[18] = named("instnr");
+    QString line;
+    for (const QString& field : f) line += field + sep;
+    return line + QStringLiteral("\r\n");
+}
+
+QString fileName(short nr) { return QStringLiteral("T") + QStringLiteral("%1").arg(nr, 7, 10, QLatin1Char('0')); }
+
+void writeNew(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+}
+
+}  // namespace
+
+void frmKonsVerabreicht::ediMsg()
+{
+    Proc p("[frmKonsVerabreicht] Private Sub ediMsg()");
+    const QString sep = gEdiFieldSep.isEmpty() ? QString(QChar(9)) : gEdiFieldSep;
+
+    // 1: the unit's line, whole before anything is written.
+    QString line;
+    bool built = false;
+    p(1, [&] {
+        QStringList f{QStringLiteral("WB08"), trim(Label3_->text()), QString(""), QString(""), QString("")};
+        const db::Recordset product =
+            mDb_.query(QStringLiteral("SELECT bartcode, blutart, bezeichnun FROM blutart WHERE blutart = ?"), {trim(Label4_->text())});
+        if (!product.isEOF()) {
+            f << (product.isNull(QStringLiteral("bartcode")) ? QString("") : trim(product.text(QStringLiteral("bartcode"))))
+              << QString("") << QString("") << trim(required(product, "blutart")) << QString("")
+              << trim(required(product, "bezeichnun"));
+        } else {
+            // No product row: the six fields stay in place, empty, so every later field keeps its position.
+            for (int i = 0; i < 6; ++i) f << QString("");
+        }
+        const QString date = Text2_->text();
+        QString when = date.right(4) + QLatin1Char('/') + date.mid(3, 2) + QLatin1Char('/') + date.left(2) + QLatin1Char('/');
+        if (!Text6_->isHidden() && !trim(Text6_->text()).isEmpty()) {
+            const QString minute = trim(Text7_->text());
+            when += (QStringLiteral("00") + trim(Text6_->text())).right(2) + QLatin1Char('/') +
+                    (minute.isEmpty() ? QStringLiteral("00") : (QStringLiteral("00") + minute).right(2));
+        } else {
+            when += QStringLiteral("00/00");
+        }
+        f << when << QString("");
+        const db::Recordset patient = mDb_.query(
+            QStringLiteral("SELECT name, vorname, Geschlecht, gebdat, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {Label2_->text()});
+        if (patient.isEOF()) throw HemoraError(err::NoCurrentRecord);
+        const QString sex = patient.isNull(QStringLiteral("Geschlecht")) ? QString() : trim(patient.text(QStringLiteral("Geschlecht")));
+        const QString gebdat = required(patient, "gebdat");
+        const QString birth = gebdat.mid(2, 1) == QLatin1String(".")
+                                  ? gebdat.right(4) + QLatin1Char('/') + gebdat.mid(3, 2) + QLatin1Char('/') + gebdat.left(2)
+                                  : gebdat.left(4) + QLatin1Char('/') + gebdat.mid(5, 2) + QLatin1Char('/') + gebdat.right(2);
+        f << trim(required(patient, "name")) << trim(required(patient, "vorname"))
+          << (sex == QLatin1String("M") ? QStringLiteral("M") : sex == QLatin1String("W") ? QStringLiteral("F") : QString(""))
+          << birth << (patient.isNull(QStringLiteral("SVNR")) ? QString("") : trim(patient.text(QStringLiteral("SVNR"))))
+          << trim(Label2_->text()) + trim(Label6_->text())
+          << (Check1_->checkState() == Qt::Unchecked ? QStringLiteral("Y") : QStringLiteral("N"));
+        line = f.join(sep) + QStringLiteral("\r\n");
+        built = true;
+    });
+    if (!built) return;
+
+    // 2: the open file, or a new number drawn, its file created with the head and then registered,
+    // in one unit of work that holds edidatei: two workstations never draw one number, and the
+    // transfer command never marks a file shipped while a line goes into it.
+    p(2, [&] {
+        QString created;
+        try {
+            mDb_.transaction([&] {
+                // A retried unit of work draws again: the file of the failed try goes first.
+                if (!created.isEmpty()) QFile::remove(created);
+                created.clear();
+                if (mDb_.engine() == schema::Engine::PostgreSQL)
+                    mDb_.executePassThrough(QStringLiteral("LOCK TABLE edidatei IN SHARE ROW EXCLUSIVE MODE"));
+                const db::Recordset open = mDb_.query(
+                    QStringLiteral("SELECT nr FROM edidatei WHERE art = ? AND gesendet = 0 ORDER BY nr"), {QStringLiteral("TRANS")});
+                QString path;
+                if (!open.isEOF()) {
+                    const short nr = static_cast<short>(open.field(QStringLiteral("nr")).toInt());
+                    path = localPath(gEdiSendPath + fileName(nr) + QStringLiteral(".edi"));
+                    // An open file that went missing starts again with its head.
+                    if (QFile(path).size() == 0) writeNew(path, toAnsi(wb04Line(mDb_, sep)));
+                } else {
+                    const auto highest = mDb_.scalar(QStringLiteral("SELECT MAX(nr) FROM edidatei WHERE art = ?"), {QStringLiteral("TRANS")});
+                    const qlonglong next = (highest && !highest->isNull() ? highest->toLongLong() : 0) + 1;
+                    if (next > 32767) throw HemoraError(err::Overflow);
+                    const short nr = static_cast<short>(next);
+                    path = localPath(gEdiSendPath + fileName(nr) + QStringLiteral(".edi"));
+                    writeNew(path, toAnsi(wb04Line(mDb_, sep)));
+                    created = path;
+                    if (Proc::outcomeOf([&] { Module5::write_to_edidatei(nr, QStringLiteral("TRANS"), fileName(nr), 0, 0, mDb_); }) !=
+                        Proc::Completed)
+                        throw HemoraError(err::InternalError, QStringLiteral("Die Datei ") + fileName(nr) +
+                                                                  QStringLiteral(" wurde nicht in edidatei eingetragen"));
+                }
+                // One write of the whole line.
+                appendAnsi(path, line);
+            });
+        } catch (...) {
+            // A file whose registration did not stand is no file of the queue.
+            if (!created.isEmpty()) QFile::remove(created);
+            throw;
+        }
+    });
+}

@@ -1,0 +1,307 @@
+// The messages after an administration, recorded through the screen: which of the supplier queue,
+// the findings file, the PCS export, the SAP unit finding and goods movement and the archive
+// finding each setting sends, their order, the archive record's values, and the failures that
+// leave the record standing. The other subsystems' services are recorders in their slots.
+#include "TransfusionFixture.h"
+#include "core/StartupTables.h"
+#include "data/LookupServices.h"
+#include "reports/HMLOCREP_1_befund.h"
+
+#include <map>
+
+namespace hemora::test {
+namespace {
+
+// The findings exports of the hospital systems, recording the two files a recording may write.
+class RecordingExports : public reports::BefundExports {
+public:
+    explicit RecordingExports(QStringList& calls) : calls_(calls) {}
+    void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, const QString& Kell,
+                         const QString& station, const QString& Pnr, const QString& jobnr, db::Database&) override
+    {
+        calls_ << QStringList{QStringLiteral("F2 befundschreiben"), kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr}.join(QLatin1Char('|'));
+    }
+    void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& rh, QString& rhform, QString& Kell,
+                                const QString& station, const QString& Pnr, const QString& jobnr, db::Database&) override
+    {
+        calls_ << QStringList{QStringLiteral("F2 befundschreiben_Varden"), kisnr, BGR, rh, rhform, Kell, station, Pnr, jobnr}.join(
+            QLatin1Char('|'));
+    }
+    void befundschreiben_HL7(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                             const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                             const QString&, const QString&, db::Database&) override
+    {
+        calls_ << QStringLiteral("unexpected HL7");
+    }
+    void befundschreiben_BGR_PCS(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                                 long, const QString&, const QString&, const QString&, const QString&, const QString&,
+                                 const QString&, const QString&, db::Database&) override
+    {
+        calls_ << QStringLiteral("unexpected BGR_PCS");
+    }
+    void befundschreiben_MPA(const QString&, const QString&) override { calls_ << QStringLiteral("unexpected MPA"); }
+
+private:
+    QStringList& calls_;
+};
+
+QStringList* gCalls = nullptr;
+
+// F1 and the EDI file are seen by their statements, so the order of all messages shows.
+void watchStatements(const db::Database&, const QString& sql)
+{
+    if (!gCalls) return;
+    if (sql.startsWith(QLatin1String("INSERT INTO REDLINETRM"))) *gCalls << QStringLiteral("F1 REDLINETRM");
+    if (sql.contains(QLatin1String("edidatei"), Qt::CaseInsensitive) && sql.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        *gCalls << QStringLiteral("EDI edidatei");
+}
+
+class TransfusionMessages : public TransfusionTest {
+protected:
+    void addTables(schema::Catalog& c) override
+    {
+        TransfusionTest::addTables(c);
+        schema::Catalog startup;
+        schema::addStartupTables(startup);
+        takeTables(c, startup, {"whoami"});
+    }
+    void SetUp() override
+    {
+        TransfusionTest::SetUp();
+        if (IsSkipped()) return;
+        saved_ = lookupServices();
+        gCalls = &calls_;
+        db::setStatementWatcher(&watchStatements);
+        reports::setBefundExports(std::make_shared<RecordingExports>(calls_));
+        auto& s = lookupServices();
+        const auto join = [](std::initializer_list<QString> v) { return QStringList(v).join(QLatin1Char('|')); };
+        s.KonBefRFC = [this, join](const QString& pnr, const QString& aufnahme, const QString& bart, const QString& knr, db::Database&) {
+            calls_ << QStringLiteral("F4 KonBefRFC ") + join({pnr, aufnahme, bart, knr});
+        };
+        s.Write2SAPMAT_WAIA = [this, join](const QString& bart, const QString& knr, const QString& ls, const QString& instnr,
+                                           const QString& bgr, const QString& konto, const QString& az, db::Database&) {
+            calls_ << QStringLiteral("F5 WAIA ") + join({bart, knr, ls, instnr, bgr, konto, az});
+        };
+        s.Write2SAPMAT_WAIC = [this, join](const QString& bart, const QString& knr, const QString& ls, const QString& instnr,
+                                           const QString& bgr, const QString& konto, const QString& az, db::Database&) {
+            calls_ << QStringLiteral("F5 WAIC ") + join({bart, knr, ls, instnr, bgr, konto, az});
+        };
+        s.ReadPatDat = [](const QString& pnr, const QString& aufnahme, QString& kisnr, QString& anfDatum, QString& anfZeit,
+                          db::Database&) {
+            kisnr = QStringLiteral("AZ-") + pnr + QLatin1Char('-') + aufnahme;
+            anfDatum = QStringLiteral("20260330");
+            anfZeit = QStringLiteral("0800");
+        };
+        s.write_konserven_to_pcs = [this, join](const QString& pnr, const QString& aufnahme, const QString& code, db::Database&) {
+            calls_ << QStringLiteral("F3 PCS ") + join({pnr, aufnahme, code});
+        };
+        s.InsertKonsVerab = [this](const QStringList& values, db::Database&) {
+            archived_ = values;
+            calls_ << QStringLiteral("F6 InsertKonsVerab");
+        };
+        s.KonsVerabBefund = [this](const QStringList& values, short storno, db::Database&) {
+            printed_ = values;
+            calls_ << QStringLiteral("F6 KonsVerabBefund %1").arg(storno);
+        };
+        row("Patdat", {"pnr", "Aufnahme", "Eindat", "Klasse", "kisnr", "aktiv"},
+            {QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("2026.03.20"), QStringLiteral("A"), QStringLiteral("K2"), -1});
+        // The patient's highest admission lies on another ward than the one recorded.
+        row("Pat_stat", {"pnr", "Aufnahme", "stat", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("INN"), -1});
+    }
+    void TearDown() override
+    {
+        db::setStatementWatcher(nullptr);
+        gCalls = nullptr;
+        reports::setBefundExports(nullptr);
+        lookupServices() = saved_;
+        gEdiTrx400.clear();
+        gEdiSendPath.clear();
+        TransfusionTest::TearDown();
+    }
+    // Records U1 of P1's admission 1 with the settings given; U2 stays issued unless asked.
+    void record(const std::map<const char*, QVariant>& values, const std::function<void()>& onPage = {}, bool secondUnit = true)
+    {
+        for (const char* t : {"blutban1", "konsbew", "verabr_k", "verabanm", "VERAB", "VERNI", "patend", "REDLINETRM"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        issued(QStringLiteral("U1"));
+        if (secondUnit) issued(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("AUSGABE1210:05:00"), QStringLiteral("TK"));
+        settings::applyBuiltIns();
+        for (const auto& [key, value] : values) {
+            if (value.typeId() == QMetaType::QString) settings::setText(QString::fromLatin1(key), value.toString());
+            else settings::setInteger(QString::fromLatin1(key), short(value.toInt()));
+        }
+        calls_.clear();
+        openRecording();
+        pick(QStringLiteral("U1"));
+        enter("Text4", QStringLiteral("Dr. Arzt"));
+        if (onPage) onPage();
+        click("Command1");
+        screen_.reset();
+    }
+
+    QStringList calls_, archived_, printed_;
+    LookupServices saved_;
+};
+
+TEST_P(TransfusionMessages, EachMessageBySettingsAndOutcome)
+{
+    product("TK", "Thrombozytenkonzentrat", 5, 2, "", 0, 0);
+    product("EB", "Eigenblut", 42, 3, "", -1, 0);
+    db().execute(QStringLiteral("UPDATE blutart SET BARTTYP = 'EBT1' WHERE blutart = 'EB'"));
+    using V = std::map<const char*, QVariant>;
+    const QString f1 = QStringLiteral("F1 REDLINETRM");
+    const QString f2 = QStringLiteral("F2 befundschreiben|K2|B |pos| | |INN|P1|");
+    const QString f4 = QStringLiteral("F4 KonBefRFC P1|1|EK|U1");
+    const QString waia = QStringLiteral("F5 WAIA EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1");
+    const QString waic = QStringLiteral("F5 WAIC EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1");
+    const QStringList f6{QStringLiteral("F6 InsertKonsVerab"), QStringLiteral("F6 KonsVerabBefund 0")};
+    const auto destroy = [this] { v<QCheckBox>("Check2")->click(); };
+    const auto unknown = [this] { v<QCheckBox>("Check4")->click(); };
+    const V findings{{"GET_FROM_DUKO", 1}, {"REP_EXPORT_PATH", QStringLiteral("C:\\export")}, {"REP_EXPORT_FNAME", QStringLiteral("bef.txt")}};
+    const auto with = [](V base, const V& more) {
+        for (const auto& [k, value] : more) base[k] = value;
+        return base;
+    };
+    struct Case {
+        const char* name;
+        V settings;
+        std::function<void()> onPage;
+        QStringList expected;
+        bool secondUnit = true;
+        const char* surname = "Muster";
+    };
+    const std::vector<Case> cases = {
+        {"defaults send nothing", {}, {}, {}},
+        {"supplier queue", {{"REDLINE_TRM", 1}}, {}, {f1}},
+        {"supplier queue, surname LKH", {{"REDLINE_TRM", 1}}, {}, {}, true, "LKH"},
+        {"supplier queue, patient from PCS", {{"REDLINE_TRM", 1}, {"GET_FROM_PCS", 1}}, {}, {}},
+        {"supplier queue, systema without DUKO", {{"REDLINE_TRM", 1}, {"PATDAT_SYSTEMA", 1}}, {}, {}},
+        {"supplier queue, systema with DUKO", {{"REDLINE_TRM", 1}, {"PATDAT_SYSTEMA", 1}, {"GET_FROM_DUKO", 2}}, {}, {f1}},
+        {"supplier queue, destroyed", {{"REDLINE_TRM", 1}, {"KONS_STATUS_UBK", 1}}, destroy, {}},
+        {"supplier queue, whereabouts unknown", {{"REDLINE_TRM", 1}, {"KONS_STATUS_UBK", 1}}, unknown, {f1}},
+        {"findings file in branch B", findings, {}, {f2}},
+        {"findings file, customer version", with(findings, {{"BGRBEFUND_VARDEN_VERSION", 1}}), {},
+         {QStringLiteral("F2 befundschreiben_Varden|K2|B |pos| | |INN|P1|")}},
+        {"findings file suppressed by BEFUND_TO_RFC", with(findings, {{"BEFUND_TO_RFC", 1}}), {}, {}},
+        {"findings file without file name", with(findings, {{"REP_EXPORT_FNAME", QStringLiteral("  ")}}), {}, {}},
+        {"findings file, patient from PCS", with(findings, {{"GET_FROM_PCS", 1}}), {}, {}},
+        {"findings file, destroyed unit", with(findings, {{"KONS_STATUS_UBK", 1}}), destroy, {}},
+        {"findings file in branch B by HL7 under systema",
+         {{"SAP_KONS_MELDUNG_LEISTUNG", 2}, {"GET_FROM_HL7", 1}, {"PATDAT_SYSTEMA", 1}, {"REP_EXPORT_PATH", QStringLiteral("x")},
+          {"REP_EXPORT_FNAME", QStringLiteral("y")}},
+         {},
+         {f2}},
+        {"no findings file in branch A", with(findings, {{"SAP_KONS_MELDUNG_LEISTUNG", 1}}), {}, {}},
+        {"PCS with a second open unit", {{"PCS_ANFORDERUNG", 1}}, {}, {}},
+        {"PCS with the last open unit", {{"PCS_ANFORDERUNG", 1}}, {}, {QStringLiteral("F3 PCS P1|1|EK")}, false},
+        {"SAP unit finding", {{"KONSBEFUND_TO_RFC", 1}}, {}, {f4}},
+        {"SAP unit finding, destroyed", {{"KONSBEFUND_TO_RFC", 1}, {"KONS_STATUS_UBK", 1}}, destroy, {}},
+        {"archive: goods movement and finding", {{"BEFUND_LINDGAU", 1}}, {}, QStringList{waia} + f6},
+        {"archive, destroyed: discard only", {{"BEFUND_LINDGAU", 1}, {"KONS_STATUS_UBK", 1}}, destroy, {waic}},
+        {"archive and SAP, whereabouts unknown", {{"BEFUND_LINDGAU", 1}, {"KONSBEFUND_TO_RFC", 1}, {"KONS_STATUS_UBK", 1}}, unknown,
+         {f4, waic}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("UPDATE patstamm SET name = ? WHERE pnr = 'P1'"), {QString::fromLatin1(c.surname)});
+        record(c.settings, c.onPage, c.secondUnit);
+        EXPECT_EQ(calls_, c.expected);
+        EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat IN ('VER', 'VRN', 'UBK')")), 1);
+    }
+    // An autologous unit gets no goods movement, the archive finding all the same.
+    db().execute(QStringLiteral("UPDATE patstamm SET name = 'Muster' WHERE pnr = 'P1'"));
+    db().execute(QStringLiteral("UPDATE blutart SET BARTTYP = 'EBT1' WHERE blutart = 'EK'"));
+    record({{"BEFUND_LINDGAU", 1}});
+    EXPECT_EQ(calls_, f6);
+}
+
+TEST_P(TransfusionMessages, EveryMessageOnRunsInOrder)
+{
+    QTemporaryDir send, exchange;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    gEdiTrx400 = exchange.path() + QLatin1Char('/');
+    row("whoami", {"INSTNAME", "aktiv"}, {QStringLiteral("Klinikum"), -1});
+    record({{"REDLINE_TRM", 1},
+            {"GET_FROM_DUKO", 1},
+            {"REP_EXPORT_PATH", QStringLiteral("x")},
+            {"REP_EXPORT_FNAME", QStringLiteral("y")},
+            {"PCS_ANFORDERUNG", 1},
+            {"KONSBEFUND_TO_RFC", 1},
+            {"BEFUND_LINDGAU", 1}},
+           {}, false);
+    QStringList kinds;
+    for (const QString& c : calls_) kinds << c.section(QLatin1Char(' '), 0, 1).section(QLatin1Char('|'), 0, 0);
+    EXPECT_EQ(kinds, (QStringList{"F1 REDLINETRM", "F2 befundschreiben", "F3 PCS", "F4 KonBefRFC", "F5 WAIA", "F6 InsertKonsVerab",
+                                  "F6 KonsVerabBefund", "EDI edidatei"}));
+    EXPECT_TRUE(QFile::exists(send.filePath(QStringLiteral("T0000001.edi"))));
+}
+
+TEST_P(TransfusionMessages, ArchiveRecordAtAFixedMoment)
+{
+    gAppVersion = QStringLiteral("9.1.0");
+    db().execute(QStringLiteral("UPDATE patstamm SET vorname = NULL, Gebdat = '1960.02.03', Geschlecht = 'M', SVNR = '1234' WHERE pnr = 'P1'"));
+    // The newest of two crossmatch rows gives the result.
+    for (const auto& [when, ok] : std::initializer_list<std::pair<const char*, const char*>>{{"2026.03.29 10:00", "JA"}, {"2026.03.30 09:00", "NEIN"}})
+        row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Anadatum", "Anadat", "Wannein", "aktiv"},
+            {QString::fromLatin1(when), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("U1"), QStringLiteral("EK"),
+             QString::fromLatin1(ok), QStringLiteral("30.03.2026"), QStringLiteral("2026.03.30"), QString::fromLatin1(when), -1});
+    // The typed remark and the crossmatch's remark lines of that day: 2200 characters together.
+    const QString remark = QString(200, QLatin1Char('r'));
+    QString lines;
+    for (int i = 0; i < 9; ++i) {
+        row("KT_BEF_A", {"Intktbefa", "pnr", "Aufnahme", "knr", "bart", "anm", "aktiv"},
+            {QStringLiteral("KT%1_2026.03.30").arg(i), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("U1"), QStringLiteral("EK"),
+             QString(240, QLatin1Char('a' + i)), -1});
+        lines += QStringLiteral("\r\n") + QString(240, QLatin1Char('a' + i));
+    }
+    record({{"BEFUND_LINDGAU", 1}, {"LINDGAU_KHKUERZEL", QStringLiteral("LKX")}, {"REPORT_COPY", QStringLiteral("C:\\kopie")}},
+           [&] {
+               v<QPlainTextEdit>("Text3")->setPlainText(remark);
+               v<QCheckBox>("Check1")->click();
+           });
+    const QString id = QStringLiteral("P1120260331101500WS1");
+    const QString pdf = QStringLiteral("C:\\kopie\\KVBEF") + id + QStringLiteral(".pdf");
+    const QStringList expected{id, "LKX", "P1", "1", "FERTIG", "START", "20260331101500", "OPEN", "20260331101500", "", "", "",
+                               "2026.03.3110:15:00", "12", "DR. ARZT", "1.0", "9.1.0", "Muster", "", "1960.02.03", "M", "PID",
+                               "AZ-P1-1", "CHIR", "EK", "U1", "NEIN", "30.03.2026", "JA", pdf, (remark + lines.left(2000)).left(2000), "", "1234"};
+    EXPECT_EQ(archived_, expected);
+    ASSERT_EQ(printed_.size(), 17);
+    EXPECT_EQ(printed_.at(14), remark);  // the print receives the typed remark only
+    EXPECT_EQ(printed_.at(15), pdf);
+    EXPECT_EQ(printed_.at(13), "JA");
+    EXPECT_EQ(printed_.at(16), "AZ-P1-1");
+    gAppVersion.clear();
+}
+
+TEST_P(TransfusionMessages, FailedMessagesLeaveTheRecordStanding)
+{
+    // A failed SAP finding goes on after "go on" with the goods movement and the archive finding.
+    lookupServices().KonBefRFC = [](const QString&, const QString&, const QString&, const QString&, db::Database&) {
+        throw HemoraError(err::OdbcCallFailed, QStringLiteral("RFC nicht erreichbar"));
+    };
+    ErrDesk::instance().scriptChoices({1});
+    record({{"REDLINE_TRM", 1}, {"KONSBEFUND_TO_RFC", 1}, {"BEFUND_LINDGAU", 1}});
+    EXPECT_EQ(calls_, (QStringList{"F1 REDLINETRM", "F5 WAIA EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1", "F6 InsertKonsVerab", "F6 KonsVerabBefund 0"}));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
+
+    // The view of open units cannot be read once the unit is on the page: its message, nothing
+    // sent to PCS, the record stands.
+    lookupServices().KonBefRFC = saved_.KonBefRFC;
+    platform::script::clearShown();
+    record({{"PCS_ANFORDERUNG", 1}}, [this] { db().execute(QStringLiteral("DROP VIEW Offene_Verabreicht")); }, false);
+    bool shown = false;
+    for (const auto& d : platform::script::shown())
+        if (d.prompt == QLatin1String("Fehler beim Lesen von View Offene Verabreicht") &&
+            d.title == QLatin1String("frmKonsVerabreicht - Command1_click")) {
+            shown = true;
+            EXPECT_EQ(d.buttons, platform::vbCritical);
+        }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(calls_.isEmpty()) << calls_.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
+}
+
+HEMORA_DB_TEST_SUITE(TransfusionMessages);
+
+}  // namespace
+}  // namespace hemora::test
