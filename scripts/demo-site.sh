@@ -5,6 +5,7 @@
 #   HEMORA_BUILD_DIR      the build with hemora-setup and hemora-sitegen (default: <root>/build)
 #   HEMORA_DEMO_DIR       the demo site's folder (default: <build>/demo)
 #   HEMORA_DEMO_PASSWORD  the password of the demo user "admin" when the site is created (default: demo)
+#   HEMORA_DEMO_PASSWORD2 the password of the second reader "labor2" when it is added (default: labor)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
@@ -87,6 +88,13 @@ if [[ ! -f "$pcsdb" ]]; then
     UPDATE whoami SET RPKTONR = '500' WHERE aktiv = -1;
     INSERT INTO syspara (BEZEICHNUN, WERT) VALUES ('PCS_ANFORDERUNG', '1');"
 fi
+# The second reader: a blood group is confirmed by a second person, so the demo has two users.
+if [[ "$(sqlite3 "$db" "SELECT COUNT(*) FROM pcode WHERE UPPER(TRIM(NAME)) = 'LABOR2' AND aktiv = -1")" == 0 ]]; then
+  printf '%s\n' "${HEMORA_DEMO_PASSWORD2:-labor}" | "$build/tools/setup/hemora-setup" --sqlite "$db" --user labor2 >/dev/null
+fi
+# Each product carries its blood-group rule (also on a demo site made before the products had
+# one): red cells and platelets ABO and Rh D compatible, plasma ABO compatible.
+sqlite3 "$db" "UPDATE blutart SET slen = CASE WHEN blutart = 'FFP' THEN 2 ELSE 3 END WHERE slen IS NULL AND blutart IN ('EK', 'TK', 'FFP');"
 # The collection screen steps through a donor's earlier admissions, so an earlier donation can be
 # looked at and corrected (also on a demo site made before).
 sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'EIGENBLUT_EDIT', '1'
@@ -102,7 +110,11 @@ mkdir -p "$demo/diamed"
 sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'DIAMED', '1'
     WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'DIAMED');"
 # Reagent lots are started before use and can be extended ("Reagenz starten", "Reagenz verlängern").
-for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN; do
+# The menus show every screen of the day's road: the return to stock, the receipt from a delivery
+# file, the emergency issue, the crossmatch finding duplicate, unit remarks and status changes, the
+# haemostasis findings and the mother-child links.
+for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN KONS_RETOUR LS_DISKETTE AKUTER_BLUTAUSGANG KREUZTESTDUPLIKAT \
+  KONSERVEN_ANMERKUNG EDIT_KONSSTATUS HEPARIN THROMBO_FUNKTION MUKI; do
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done

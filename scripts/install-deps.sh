@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-5compat-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
   unixodbc-dev odbc-postgresql libsodium-dev libzint-dev libgtest-dev libbenchmark-dev
   libsqlite3-dev libsqliteodbc cmake ninja-build ccache xvfb poppler-utils postgresql pkg-config g++ sqlite3
+  qt6-translations-l10n
 )
 
 missing=()

@@ -14,6 +14,10 @@ struct Rule {
 
 // Keys are compared as the writers store them (trimmed where the writers trim).
 const Rule kRules[] = {
+    // Without its significant blood-group length the assignment offers a crossmatched product of
+    // any group (as for a product without restriction).
+    {"Blutprodukt mit Kreuzprobe ohne Blutgruppenregel",
+     "SELECT blutart FROM blutart WHERE aktiv = -1 AND KR_TEST = -1 AND (slen IS NULL OR slen < 2)"},
     {"Patient mit mehr als einer gültigen Stammzeile",
      "SELECT pnr FROM patstamm WHERE aktiv = -1 GROUP BY pnr HAVING COUNT(*) > 1"},
     {"Aufnahme mit mehr als einer gültigen Zeile",

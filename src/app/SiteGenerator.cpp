@@ -166,10 +166,13 @@ struct Product {
     const char* name;
     bool crossmatch;
     int shelfDays;
+    // The blood-group characters that must match: 3 ABO group and Rh D, 2 the ABO group alone.
+    int slen;
 };
-const std::array<Product, 3> kProducts{{{"EK", "Erythrozytenkonzentrat", true, 42},
-                                        {"TK", "Thrombozytenkonzentrat", false, 5},
-                                        {"FFP", "Gefrorenes Frischplasma", false, 720}}};
+// Red cells and platelets are given ABO and Rh D compatible, plasma ABO compatible.
+const std::array<Product, 3> kProducts{{{"EK", "Erythrozytenkonzentrat", true, 42, 3},
+                                        {"TK", "Thrombozytenkonzentrat", false, 5, 3},
+                                        {"FFP", "Gefrorenes Frischplasma", false, 720, 2}}};
 
 const std::array<const char*, 6> kBgrReadings{"ANTI-A", "ANTI-B", "ANTI-AB", "ANTI-D", "A1-ZELLEN", "B-ZELLEN"};
 
@@ -261,7 +264,7 @@ private:
             for (const Product& p : kProducts)
                 // A crossmatched product names its accompanying note: the note of a unit found compatible has no other.
                 blutart.add({QString::fromLatin1(p.bart), QString::fromUtf8(p.name), p.crossmatch ? -1 : 0, 0, -1, pos++,
-                             p.shelfDays, p.crossmatch ? QVariant(QStringLiteral("KONSBEN_KT.RPT")) : QVariant()});
+                             p.shelfDays, p.crossmatch ? QVariant(QStringLiteral("KONSBEN_KT.RPT")) : QVariant(), p.slen});
         }
         if (empty("ref_leistung"))
             for (const auto& [k, n, b] : kServices) ref(k, n, b);
@@ -627,7 +630,7 @@ private:
     qint64 patientsDone_ = 0;
 
     Bulk konten{db_, QStringLiteral("konten"), {"stat", "konto", "AbtName", "extern", "aktiv"}};
-    Bulk blutart{db_, QStringLiteral("blutart"), {"blutart", "BEZEICHNUN", "KR_TEST", "EIGENBLUT", "aktiv", "pos", "HALTBAR", "KONSBEN"}};
+    Bulk blutart{db_, QStringLiteral("blutart"), {"blutart", "BEZEICHNUN", "KR_TEST", "EIGENBLUT", "aktiv", "pos", "HALTBAR", "KONSBEN", "slen"}};
     Bulk refLeistung{db_, QStringLiteral("ref_leistung"), {"kurzbez", "ref_nr", "bezeichnung", "aktiv"}};
     Bulk patstamm{db_, QStringLiteral("patstamm"),
                   {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "Geschlecht", "Werein", "Wannein", "aktiv"}};

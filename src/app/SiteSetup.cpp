@@ -48,14 +48,45 @@ int upgradeSite(db::Database& db)
 
 void addFirstRows(db::Database& db) { addFirstRows(db, nullptr); }
 
-QString checkAdmin(const FirstAdmin& admin)
+namespace {
+
+QString checkAccount(const FirstAdmin& account, const QString& who)
 {
-    const QString name = admin.name.trimmed();
-    if (name.isEmpty() || name.size() > 20) return QStringLiteral("the administrator's name must have 1 to 20 characters");
-    const QString password = admin.password.trimmed();
+    const QString name = account.name.trimmed();
+    if (name.isEmpty() || name.size() > 20) return QStringLiteral("the %1's name must have 1 to 20 characters").arg(who);
+    const QString password = account.password.trimmed();
     if (password.size() < 4 || password.size() > 10)
-        return QStringLiteral("the administrator's password must have 4 to 10 characters (blanks at both ends do not count)");
+        return QStringLiteral("the %1's password must have 4 to 10 characters (blanks at both ends do not count)").arg(who);
     return QString();
+}
+
+}  // namespace
+
+QString checkAdmin(const FirstAdmin& admin) { return checkAccount(admin, QStringLiteral("administrator")); }
+
+QString addUser(db::Database& db, const FirstAdmin& user, short level)
+{
+    QString problem = checkAccount(user, QStringLiteral("user"));
+    if (!problem.isEmpty()) return problem;
+    const QString name = user.name.trimmed().toUpper();
+    const QString hash = modPWD::HashPassword(user.password);
+    db.transaction([&] {
+        problem.clear();
+        // The next free code is drawn under the table's lock on the server; the local file's write
+        // lock already keeps a second writer out.
+        if (db.engine() == schema::Engine::PostgreSQL)
+            db.executePassThrough(QStringLiteral("LOCK TABLE pcode IN SHARE ROW EXCLUSIVE MODE"));
+        const auto taken = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pcode WHERE UCASE(TRIM(NAME)) = ? AND aktiv = -1"), {name});
+        if (taken && taken->toLongLong() > 0) {
+            problem = QStringLiteral("a user named %1 exists already").arg(name);
+            return;
+        }
+        const auto last = db.scalar(QStringLiteral("SELECT MAX(CODE) FROM pcode"));
+        const qint64 code = (last && !last->isNull() ? last->toLongLong() : 0) + 1;
+        db.execute(QStringLiteral("insert into pcode (CODE, NAME, passwort, PWDV, aktiv, LABEL) values (?, ?, ?, ?, -1, ?)"),
+                   {code, name, hash, QString::fromLatin1(modPWD::kHashScheme), level});
+    });
+    return problem;
 }
 
 void addFirstRows(db::Database& db, const FirstAdmin* admin)

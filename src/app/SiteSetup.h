@@ -38,4 +38,9 @@ int upgradeSite(db::Database& db);
 // Why an administrator cannot be created with these values ("" when it can).
 QString checkAdmin(const FirstAdmin& admin);
 
+// Adds a further user to an existing site under the next free code, at the given level (2, group
+// "tag": the laboratory's day staff), with the password stored only as its hash; one unit of work.
+// Returns "" or why nothing was added (bad name or password, the name already in use).
+QString addUser(db::Database& db, const FirstAdmin& user, short level = 2);
+
 }  // namespace hemora::setup

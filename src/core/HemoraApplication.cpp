@@ -4,6 +4,8 @@
 #include "core/ProgramIcon.h"
 
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMetaEnum>
 #include <QWidget>
 
@@ -13,6 +15,19 @@ HemoraApplication::HemoraApplication(int& argc, char** argv) : QApplication(argc
 {
     // Every window without an icon of its own, message boxes included, shows the program's.
     setWindowIcon(ProgramIcon());
+    // The staff read German: the toolkit's own buttons and dialogs too.
+    if (QTranslator* t = installGermanToolkitTexts()) t->setParent(this);
+}
+
+QTranslator* HemoraApplication::installGermanToolkitTexts()
+{
+    auto* t = new QTranslator;
+    if (!t->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(t)) {
+        delete t;
+        return nullptr;
+    }
+    return t;
 }
 
 bool HemoraApplication::notify(QObject* receiver, QEvent* event)

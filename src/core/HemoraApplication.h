@@ -16,6 +16,10 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Loads the toolkit's installed German texts (standard buttons, file and print dialogs) into
+    // the application; false when the translation is not installed. The caller owns the result.
+    static class QTranslator* installGermanToolkitTexts();
+
     // The catcher itself: runs deliver() and reports what it throws; false when it threw and the
     // user chose to go on.
     template <class Deliver>

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/HemoraError.h"
+#include "core/MainMenu.h"
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -10,7 +11,9 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QMainWindow>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 namespace hemora::reports {
 
@@ -41,6 +44,10 @@ public:
             QString file = base + QStringLiteral(".pdf");
             for (int n = 2; QFile::exists(file); ++n) file = base + QStringLiteral("_%1.pdf").arg(n);
             report.Export(FormatPdf, file);
+            // Nothing came out of a printer: the status line says where the print went.
+            if (QMainWindow* main = menus::mainWindow())
+                main->statusBar()->showMessage(QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") +
+                                               QDir::toNativeSeparators(file), 60000);
             return;
         }
         QPrinter printer(info, QPrinter::HighResolution);

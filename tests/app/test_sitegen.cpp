@@ -198,6 +198,10 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, WANNEIN, KISNR, AKTIV) VALUES ('X0000001', '0001', "
          "'KP', 'RESULT', 'K1', '2020.09.3014:05:09', '4711', -1)",
          "DELETE FROM ASTMSamples WHERE PNR = 'X0000001'", "Analysenauftrag oder -ergebnis ohne Detailzeile"},
+        {"UPDATE blutart SET slen = NULL WHERE blutart = 'EK'", "UPDATE blutart SET slen = 3 WHERE blutart = 'EK'",
+         "Blutprodukt mit Kreuzprobe ohne Blutgruppenregel"},
+        {"UPDATE blutart SET slen = 0 WHERE blutart = 'EK'", "UPDATE blutart SET slen = 3 WHERE blutart = 'EK'",
+         "Blutprodukt mit Kreuzprobe ohne Blutgruppenregel"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };

@@ -6,6 +6,7 @@
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Schema.h"
+#include "core/modPWD.h"
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,29 @@ TEST_P(SiteSetup, ToolCreatesOnceThenRefusesAndNeverPrintsThePassword)
             EXPECT_FALSE(again.contains(pwd.captured(1)));
         }
     }
+}
+
+// The demo's second reader: a further user of an existing site, under the next code, whose password
+// is kept only as its hash; a name in use or a bad password adds nothing.
+TEST_P(SiteSetup, AFurtherUserGetsTheNextCodeAndOnlyOnce)
+{
+    db::Database db = open();
+    ASSERT_TRUE(setup::createSite(db, setup::FirstAdmin{QStringLiteral("admin"), QStringLiteral("demo")}));
+    EXPECT_EQ(setup::addUser(db, {QStringLiteral(" labor2 "), QStringLiteral("zweit")}), QString());
+    const db::Recordset rs = db.query(QStringLiteral("SELECT CODE, NAME, passwort, LABEL FROM pcode WHERE aktiv = -1 ORDER BY CODE"));
+    ASSERT_FALSE(rs.EOF_());
+    rs.MoveNext();
+    ASSERT_FALSE(rs.EOF_());
+    EXPECT_EQ(rs.field(QStringLiteral("CODE")).toInt(), 2);
+    EXPECT_EQ(rs.text(QStringLiteral("NAME")), QStringLiteral("LABOR2"));
+    EXPECT_EQ(rs.field(QStringLiteral("LABEL")).toInt(), 2);
+    EXPECT_NE(rs.text(QStringLiteral("passwort")), QStringLiteral("zweit"));
+    EXPECT_EQ(modPWD::Verify(QStringLiteral("zweit"), rs.text(QStringLiteral("passwort")), QString::fromLatin1(modPWD::kHashScheme)),
+              modPWD::Match::Hash);
+
+    EXPECT_FALSE(setup::addUser(db, {QStringLiteral("Labor2"), QStringLiteral("andere")}).isEmpty());
+    EXPECT_FALSE(setup::addUser(db, {QStringLiteral("labor3"), QStringLiteral("ab")}).isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pcode"))->toInt(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SiteSetup, testing::Values(DbEngine::SQLite, DbEngine::Odbc), hemora::test::engineName);

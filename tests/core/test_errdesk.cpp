@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -561,3 +563,17 @@ TEST_F(ErrDeskTest, AStrayExceptionReachesErrDeskUnderTheReceiversNames)
 }
 
 }  // namespace
+
+// The staff read German: the toolkit's own buttons come in German once its texts are loaded.
+TEST(GermanToolkitTexts, StandardButtonsSpeakGerman)
+{
+    QTranslator* t = hemora::HemoraApplication::installGermanToolkitTexts();
+    ASSERT_NE(t, nullptr) << "the toolkit's German translation (qt6-translations-l10n) is not installed";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    QCoreApplication::removeTranslator(t);
+    delete t;
+}

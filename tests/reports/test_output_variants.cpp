@@ -2,13 +2,16 @@
 
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
+#include "core/MainMenu.h"
 #include "platform/Platform.h"
 #include "reports/FrmReport.h"
 #include "reports/HMLOCREP_1_output.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QMainWindow>
 #include <QPrinterInfo>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -185,9 +188,14 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
     ReportPtr r = Application().OpenReport(dir.filePath(QStringLiteral("Liste.rpt")));
     clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
     printerSystem().print(*r, QStringLiteral("gibt es nicht"), 0, 1);
+    QMainWindow main;
+    menus::build(main);
     printerSystem().print(*r, QString(), 0, 1);
     clock::setForTest({});
     const QString folder = platform::ProgramFile(QStringLiteral("Druckausgabe"));
+    // The person at the workstation is told where the print went.
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") +
+                                                      QDir::toNativeSeparators(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
     EXPECT_TRUE(test::pdfText(folder + QStringLiteral("/20210102030405_Liste.pdf")).contains(QStringLiteral("Zeile eins")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
     QDir(folder).removeRecursively();

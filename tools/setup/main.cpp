@@ -27,11 +27,15 @@ int usage()
         "       hemora-setup --odbc - [--admin <name>]   (reads the connect string from standard input)\n"
         "       hemora-setup --sqlite <file> --upgrade\n"
         "       hemora-setup --odbc <connect string>|- --upgrade\n"
+        "       hemora-setup --sqlite <file> --user <name>\n"
+        "       hemora-setup --odbc <connect string>|- --user <name>\n"
         "Creates a new site database with the full schema. An existing database must be empty.\n"
         "With --upgrade, an existing site database is brought to this program's schema version, step by\n"
         "step, each step in one transaction (as the program does at start-up); a newer one is refused.\n"
         "With --admin, the first administrator is created; the password is read from the next line of\n"
-        "standard input (4 to 10 characters) and stored only as its hash."));
+        "standard input (4 to 10 characters) and stored only as its hash.\n"
+        "With --user, a further user (level 2, the laboratory's day staff) is added to an existing site;\n"
+        "the password is read from standard input in the same way."));
     return 2;
 }
 
@@ -50,10 +54,12 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments();
     setup::FirstAdmin admin;
     bool upgrade = false;
+    bool addUser = false;
     if (args.size() == 4 && args.at(3) == QLatin1String("--upgrade")) {
         upgrade = true;
         args = args.mid(0, 3);
-    } else if (args.size() == 5 && args.at(3) == QLatin1String("--admin")) {
+    } else if (args.size() == 5 && (args.at(3) == QLatin1String("--admin") || args.at(3) == QLatin1String("--user"))) {
+        addUser = args.at(3) == QLatin1String("--user");
         admin.name = args.at(4);
         args = args.mid(0, 3);
     }
@@ -73,7 +79,7 @@ int main(int argc, char** argv)
     if (!admin.name.isEmpty()) {
         // The password never stands on the command line, where other users could read it.
         admin.password = in.readLine();
-        const QString problem = setup::checkAdmin(admin);
+        const QString problem = addUser ? QString() : setup::checkAdmin(admin);
         if (!problem.isEmpty()) {
             print(stderr, QStringLiteral("hemora-setup: ") + problem + QStringLiteral(". Nothing was changed."));
             return 2;
@@ -96,6 +102,27 @@ int main(int argc, char** argv)
             else
                 print(stdout, QStringLiteral("Upgraded the site database %1 from schema version %2 to %3.")
                                   .arg(where).arg(before).arg(now));
+            return 0;
+        } catch (const HemoraError& e) {
+            print(stderr, QStringLiteral("hemora-setup: error %1: %2").arg(e.number()).arg(e.description()));
+            return 1;
+        }
+    }
+
+    if (addUser) {
+        if (sqlite && !QFileInfo::exists(target)) {
+            print(stderr, QStringLiteral("hemora-setup: %1 does not exist; a user is added to an existing site.").arg(target));
+            return 1;
+        }
+        try {
+            db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
+            const QString problem = setup::addUser(db, admin);
+            db.close();
+            if (!problem.isEmpty()) {
+                print(stderr, QStringLiteral("hemora-setup: ") + problem + QStringLiteral(". Nothing was changed."));
+                return 2;
+            }
+            print(stdout, QStringLiteral("Added the user %1 (log on with the password given).").arg(admin.name.trimmed().toUpper()));
             return 0;
         } catch (const HemoraError& e) {
             print(stderr, QStringLiteral("hemora-setup: error %1: %2").arg(e.number()).arg(e.description()));
