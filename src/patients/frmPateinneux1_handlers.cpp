@@ -98,13 +98,14 @@ bool frmPateinneux1::eventFilter(QObject* watched, QEvent* event)
 {
     if (fieldEvent(watched, event)) return true;
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        // A window losing or regaining activation is no focus change inside the screen.
+        // A window losing or regaining activation is no focus change inside the screen; a field is
+        // left only for another control of this screen, never for another window or the closing.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             const auto it = fieldOf_.constFind(watched);
             if (it != fieldOf_.constEnd()) {
                 if (event->type() == QEvent::FocusIn) enterField(*it);
-                else leaveField(*it);
+                else if (QWidget* next = QApplication::focusWidget(); next && isAncestorOf(next) && isVisible()) leaveField(*it);
             }
         }
     }

@@ -3,7 +3,13 @@
 #include "patients/AdmissionFixture.h"
 #include "support/TestEnv.h"
 
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 namespace hemora::test {
@@ -37,6 +43,40 @@ TEST_P(AdmissionFields, RemarksLoseCommasAndLineBreaks)
         s.leaveField(f);
         EXPECT_EQ(s.fieldText(f), "a b c  d ") << int(f);
     }
+}
+
+// The name is checked when the user leaves it for another control of the screen, never when another
+// screen takes the focus or the screen closes.
+TEST_P(AdmissionFields, ANameIsCheckedOnlyWhenLeftForAnotherControlOfTheScreen)
+{
+    QMainWindow main;
+    auto* mdi = new QMdiArea;
+    main.setCentralWidget(mdi);
+    menus::build(main);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* other = new QLineEdit;
+    mdi->addSubWindow(other)->show();
+    open();
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(screen()->parentWidget()));
+    QLineEdit* name = edit("Tname");
+    const auto leaveFor = [&](QWidget* next) {
+        name->setFocus(Qt::MouseFocusReason);
+        name->clear();
+        platform::script::clearShown();
+        next->setFocus(Qt::MouseFocusReason);
+        return platform::script::shown().size();
+    };
+    EXPECT_EQ(leaveFor(other), 0);
+    EXPECT_EQ(leaveFor(edit("TVname")), 1);
+    EXPECT_EQ(platform::script::shown().value(0).prompt, QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"));
+    name->setFocus(Qt::MouseFocusReason);
+    name->clear();
+    platform::script::clearShown();
+    closeScreen();
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    menus::resetMenuService();
 }
 
 TEST_P(AdmissionFields, FirstNameNormalised)
