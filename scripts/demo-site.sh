@@ -95,6 +95,10 @@ fi
 # Each product carries its blood-group rule (also on a demo site made before the products had
 # one): red cells and platelets ABO and Rh D compatible, plasma ABO compatible.
 sqlite3 "$db" "UPDATE blutart SET slen = CASE WHEN blutart = 'FFP' THEN 2 ELSE 3 END WHERE slen IS NULL AND blutart IN ('EK', 'TK', 'FFP');"
+# The programs of the association (delivery-note module, SAP clearing) do not exist on this platform:
+# their site switches are off, and no rights row shows them again (also on a demo site made before).
+sqlite3 "$db" "DELETE FROM zber WHERE bez IN ('Lieferschein-Modul', 'SAP Clearingstelle', 'NETKURS', 'ICT/SGP',
+    'ASTMServer für Blutdepot freischalten', 'Wächterprogramm für Blutdepot freischalten');"
 # The collection screen steps through a donor's earlier admissions, so an earlier donation can be
 # looked at and corrected (also on a demo site made before).
 sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'EIGENBLUT_EDIT', '1'

@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/MainMenu.h"
+#include "core/frmLogon.h"
 #include "core/Schema.h"
 #include "core/modPWD.h"
 
@@ -114,7 +115,10 @@ void addFirstRows(db::Database& db, const FirstAdmin* admin)
             const bool editor = qstrcmp(d.name, "mnuEditSyspara") == 0;
             // The late entry of blood-group details is hidden until a rights row shows it.
             const bool lateEntry = qstrcmp(d.name, "BGR_nach") == 0;
-            if ((!d.visible && !editor && !lateEntry) || caption.startsWith(QLatin1Char('-')) || seen.contains(caption)) continue;
+            // An item a site switch removes gets no row: the row would show it whatever the switch says.
+            const bool switched = frmLogon::switchRemovedItems().contains(QString::fromLatin1(d.name));
+            if ((!d.visible && !editor && !lateEntry) || switched || caption.startsWith(QLatin1Char('-')) || seen.contains(caption))
+                continue;
             seen << caption;
             const int others = editor ? 0 : -1;
             db.execute(QStringLiteral("insert into zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8) "

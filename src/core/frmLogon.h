@@ -47,6 +47,9 @@ public:
     // Hooks of the start-up and the log-on that lie outside this window.
     // The count of the program's copies on this desktop (default: the platform's count).
     static void setInstanceCounter(std::function<int()> counter);
+    // The menu items shown in the design that a site switch removes when it is off (ICT/SGP, the
+    // association's programs, the day-number list...): a rights row would show them again.
+    static const QStringList& switchRemovedItems();
     // The daily-run check (lindgau true: the first form). Unset: nothing runs.
     static void setDailyRunCheck(std::function<bool(db::Database&, bool lindgau)> check);
     static const std::function<bool(db::Database&, bool lindgau)>& dailyRunCheck();

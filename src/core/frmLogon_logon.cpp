@@ -64,6 +64,16 @@ void frmLogon::writeLog(const QStringList& lines)
     appendAnsi(localPath(platform::ProgramFolder() + gLogError), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n"));
 }
 
+const QStringList& frmLogon::switchRemovedItems()
+{
+    static const QStringList items = {QStringLiteral("mnuICTSGP"), QStringLiteral("rhesus"), QStringLiteral("ANTIGEN"),
+                                      QStringLiteral("KONANTIGEN"), QStringLiteral("EB_LI_DRUCK"), QStringLiteral("NETKURS"),
+                                      QStringLiteral("mnuLDGALSM"), QStringLiteral("mnuLiTagNr"),
+                                      QStringLiteral("mnuASTMServerFreischalten"), QStringLiteral("mnuWaechterprogrammfreischalten"),
+                                      QStringLiteral("mnuSAPCL"), QStringLiteral("KonsDupl")};
+    return items;
+}
+
 void frmLogon::applySwitches(const QString& typedName)
 {
     for (const char* name : {"Konserven", "Analysen", "PATIENT", "Routinen"}) visibleItem(name, true);

@@ -140,6 +140,9 @@ TEST_P(FirstSite, FirstRowsAndTheFirstLogOn)
     EXPECT_TRUE(main.windowTitle().startsWith(QStringLiteral("Hemora [ADMIN]")));
     EXPECT_TRUE(menus::item(QStringLiteral("mnuEditSyspara"))->isVisible());
     EXPECT_TRUE(menus::item(QStringLiteral("Konserven"))->isVisible());
+    // Items whose site switch is off stay out of the menu: no rights row shows them again.
+    for (const char* item : {"mnuLDGALSM", "mnuSAPCL", "mnuICTSGP", "NETKURS"})
+        EXPECT_FALSE(menus::item(QString::fromLatin1(item))->isVisible()) << item;
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 

@@ -243,7 +243,7 @@ TEST_P(RoutineLists, EachListGoesToItsDestinationUnderItsReportName)
         EXPECT_EQ(forms(), QStringList{QString::fromLatin1(c.form)});
         expectFields(0, c.fields);
         // Every list with a query reads through the report log-on a second time (other connection 1 or 4).
-        EXPECT_EQ(recorder->filled[0].logOns, QByteArray(c.document) == "reagenzien.RPT" ? 0 : 2);
+        EXPECT_EQ(recorder->filled[0].logOns, 2);
     }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
