@@ -214,7 +214,8 @@ void MDIForm1::updateClockPanels()
 {
     const QLocale locale;
     const QDateTime now = clock::now();
-    panels_[0]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    // The date as the workstation writes it (its short-date format), not as the toolkit's locale does.
+    panels_[0]->setText(platform::FormatDate(now.date(), platform::ShortDateFormat()));
     panels_[1]->setText(locale.toString(now.time(), QLocale::ShortFormat));
 }
 

@@ -38,11 +38,12 @@ private:
 TEST(MainWindow, OpensMaximisedWithVersionCaptionMdiAreaAndSixPanels)
 {
     NoQtWarnings guard;
-    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    // The workstation's short-date format: "dd.MM.yyyy" where the registry names none.
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     MDIForm1 w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QString tomorrow = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString tomorrow = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 
     EXPECT_EQ(w.objectName(), "MDIForm1");
     const QString expected = QStringLiteral("MDIForm1    Version: A.%1.%2.%3")
