@@ -137,7 +137,7 @@ TEST_P(SiteSetup, AFurtherUserGetsTheNextCodeAndOnlyOnce)
     db::Database db = open();
     ASSERT_TRUE(setup::createSite(db, setup::FirstAdmin{QStringLiteral("admin"), QStringLiteral("demo")}));
     EXPECT_EQ(setup::addUser(db, {QStringLiteral(" labor2 "), QStringLiteral("zweit")}), QString());
-    const db::Recordset rs = db.query(QStringLiteral("SELECT CODE, NAME, passwort, LABEL FROM pcode WHERE aktiv = -1 ORDER BY CODE"));
+    db::Recordset rs = db.query(QStringLiteral("SELECT CODE, NAME, passwort, LABEL FROM pcode WHERE aktiv = -1 ORDER BY CODE"));
     ASSERT_FALSE(rs.EOF_());
     rs.MoveNext();
     ASSERT_FALSE(rs.EOF_());
