@@ -92,9 +92,6 @@ fi
 if [[ "$(sqlite3 "$db" "SELECT COUNT(*) FROM pcode WHERE UPPER(TRIM(NAME)) = 'LABOR2' AND aktiv = -1")" == 0 ]]; then
   printf '%s\n' "${HEMORA_DEMO_PASSWORD2:-labor}" | "$build/tools/setup/hemora-setup" --sqlite "$db" --user labor2 >/dev/null
 fi
-# Each product carries its blood-group rule (also on a demo site made before the products had
-# one): red cells and platelets ABO and Rh D compatible, plasma ABO compatible.
-sqlite3 "$db" "UPDATE blutart SET slen = CASE WHEN blutart = 'FFP' THEN 2 ELSE 3 END WHERE slen IS NULL AND blutart IN ('EK', 'TK', 'FFP');"
 # The programs of the association (delivery-note module, SAP clearing) do not exist on this platform:
 # their site switches are off, and no rights row shows them again (also on a demo site made before).
 sqlite3 "$db" "DELETE FROM zber WHERE bez IN ('Lieferschein-Modul', 'SAP Clearingstelle', 'NETKURS', 'ICT/SGP',

@@ -169,9 +169,9 @@ struct Product {
     // The blood-group characters that must match: 3 ABO group and Rh D, 2 the ABO group alone.
     int slen;
 };
-// Red cells and platelets are given ABO and Rh D compatible, plasma ABO compatible.
+// Red cells are given ABO and Rh D compatible, platelets and plasma ABO compatible.
 const std::array<Product, 3> kProducts{{{"EK", "Erythrozytenkonzentrat", true, 42, 3},
-                                        {"TK", "Thrombozytenkonzentrat", false, 5, 3},
+                                        {"TK", "Thrombozytenkonzentrat", false, 5, 2},
                                         {"FFP", "Gefrorenes Frischplasma", false, 720, 2}}};
 
 const std::array<const char*, 6> kBgrReadings{"ANTI-A", "ANTI-B", "ANTI-AB", "ANTI-D", "A1-ZELLEN", "B-ZELLEN"};
