@@ -492,9 +492,14 @@ int DataGrid::groupWidthTwips(int group) const
 
 void DataGrid::applyColumns()
 {
+    longest_ = QList<int>(columns_.size(), 0);
+    fitted_ = QList<int>(columns_.size(), 0);
     for (int c = 0; c < columns_.size(); ++c) {
         view_->setColumnHidden(c, !columns_[c].visible);
-        view_->setColumnWidth(c, pixels(columns_[c].widthTwips));
+        fitCaption(c);
+        for (const Row& r : rows_)
+            if (c < r.cells.size()) fitCell(c, r.cells[c]);
+        applyWidth(c);
     }
     const int h = view_->horizontalHeader()->sizeHint().height();
     if (h > 0) band_->setFixedHeight(h);
@@ -507,7 +512,7 @@ void DataGrid::setColumnVisible(const QString& key, bool on)
     const int c = keyIndex(key);
     columns_[c].visible = on;
     view_->setColumnHidden(c, !on);
-    if (on) view_->setColumnWidth(c, pixels(columns_[c].widthTwips));
+    if (on) applyWidth(c);
     band_->update();
 }
 
@@ -516,6 +521,7 @@ void DataGrid::setColumnCaption(const QString& key, const QString& t)
     const int c = keyIndex(key);
     columns_[c].caption = t;
     model_->headerChanged(Qt::Horizontal, c, c);
+    fitCaption(c);
 }
 
 void DataGrid::setColumnName(const QString& key, const QString& name) { columns_[keyIndex(key)].name = name; }
@@ -524,8 +530,35 @@ void DataGrid::setColumnWidthTwips(const QString& key, int twips)
 {
     const int c = keyIndex(key);
     columns_[c].widthTwips = twips;
-    view_->setColumnWidth(c, pixels(twips));
+    applyWidth(c);
     band_->update();
+}
+
+void DataGrid::applyWidth(int c)
+{
+    view_->setColumnWidth(c, std::max(pixels(columns_[c].widthTwips), fitted_.value(c)));
+}
+
+void DataGrid::fitCaption(int c)
+{
+    fitted_[c] = std::max(fitted_[c], view_->horizontalHeader()->fontMetrics().horizontalAdvance(columns_[c].caption) + 12);
+    if (!view_->isColumnHidden(c)) applyWidth(c);
+}
+
+void DataGrid::fitCell(int c, const QString& text)
+{
+    // Only a value longer than any before is measured: a long list costs a length comparison a cell.
+    if (c >= longest_.size() || text.size() <= longest_[c]) return;
+    longest_[c] = static_cast<int>(text.size());
+    const int need = view_->fontMetrics().horizontalAdvance(text) + 12;
+    if (need <= fitted_[c]) return;
+    fitted_[c] = need;
+    if (need > view_->columnWidth(c) && !view_->isColumnHidden(c)) view_->setColumnWidth(c, need);
+}
+
+void DataGrid::fitCells(const QStringList& cells)
+{
+    for (int c = 0; c < cells.size(); ++c) fitCell(c, cells[c]);
 }
 
 int DataGrid::columnCount() const { return static_cast<int>(columns_.size()); }
@@ -601,6 +634,7 @@ Bookmark DataGrid::addRow(const QStringList& cells)
 Bookmark DataGrid::append(QStringList cells)
 {
     while (cells.size() < columns_.size()) cells.append(QString());
+    fitCells(cells);
     const int r = static_cast<int>(rows_.size());
     model_->beginInsert(r, r);
     rows_.push_back({nextBookmark(), std::move(cells)});
@@ -640,7 +674,10 @@ void DataGrid::clearRowState()
 
 void DataGrid::resetRows(std::vector<Row> rows)
 {
-    for (Row& r : rows) r.id = nextBookmark();
+    for (Row& r : rows) {
+        r.id = nextBookmark();
+        fitCells(r.cells);
+    }
     model_->beginReset();
     rows_ = std::move(rows);
     clearRowState();
@@ -717,6 +754,7 @@ void DataGrid::setCell(int row, const QString& key, const QString& t)
     const int c = keyIndex(key);
     rows_[static_cast<size_t>(checkedRow(row))].cells[c] = t;
     model_->cellChanged(row, c);
+    fitCell(c, t);
 }
 
 // ---- pointer and marks --------------------------------------------------------------------

@@ -187,12 +187,19 @@ private:
     void leaveRowIfEdited(Bookmark next);
     void finishEditing();
     void setPointer(Bookmark b, int column);
+    // A column is at least as wide as its given width and widens to show its longest value whole.
+    void fitCells(const QStringList& cells);
+    void fitCell(int column, const QString& text);
+    void fitCaption(int column);
+    void applyWidth(int column);
 
     detail::GridModel* model_;
     detail::GridView* view_;
     detail::GroupBand* band_;
     QLabel* captionLabel_;
     QList<GridColumn> columns_;
+    QList<int> longest_;  // per column: the longest text in characters shown so far, and its pixels
+    QList<int> fitted_;
     QList<Group> groups_;
     std::vector<Row> rows_;
     mutable QHash<Bookmark, int> index_;

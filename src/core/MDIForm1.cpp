@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QDate>
 #include <QLabel>
@@ -90,6 +91,8 @@ void MDIForm1::MDIForm_Load()
     // The restored window sits at the top left; the window itself opens maximised.
     p(2, [&] {
         move(0, 0);
+        // The screen's size also where no window manager maximises (a virtual display).
+        if (const QScreen* s = screen()) resize(s->availableGeometry().size());
         setWindowState(windowState() | Qt::WindowMaximized);
     });
     // The frame paints and queued window events run before the log-on window goes on.

@@ -7,6 +7,7 @@
 #include "reports/Printers.h"
 
 #include <QPushButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -521,3 +522,28 @@ TEST_F(PrintFixture, PrinterChoiceAndOffer)
     EXPECT_TRUE(g.offerPrint());
     EXPECT_EQ(printers->jobs().size(), 2);
 }
+
+namespace {
+
+// A column is as wide as its given width at least and widens to show its longest value and its
+// caption whole, so a unit number can be read against the bag; hidden columns and shorter values
+// leave it as it is.
+TEST(DataGrid, AColumnShowsItsLongestValueWhole)
+{
+    Screen s({col("KNR", "Konserve Nr.:"), col("BGR", "Blutgruppe"), col("X", "X", false)});
+    QTableView* v = s.g->tableView();
+    const int given = 1200 / 15;  // the columns' given width, in pixels
+    const auto fits = [&](int c, const QString& text) { return v->columnWidth(c) >= v->fontMetrics().horizontalAdvance(text); };
+    EXPECT_TRUE(fits(0, QStringLiteral("Konserve Nr.:")));
+    s.g->addItem(QStringLiteral("DE0000000123456789012\tA +\tversteckt und sehr lang"));
+    EXPECT_TRUE(fits(0, QStringLiteral("DE0000000123456789012")));
+    EXPECT_GT(v->columnWidth(0), given);
+    const int wide = v->columnWidth(0);
+    s.g->addItem(QStringLiteral("K1\tA +\t"));
+    EXPECT_EQ(v->columnWidth(0), wide);                     // a shorter value narrows nothing
+    EXPECT_GE(v->columnWidth(1), given);                    // the given width is the least
+    s.g->setColumnVisible(QStringLiteral("X"), true);       // shown later: as wide as its value
+    EXPECT_TRUE(fits(2, QStringLiteral("versteckt und sehr lang")));
+}
+
+}  // namespace
