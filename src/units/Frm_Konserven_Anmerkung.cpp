@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 using hemora::Proc;
@@ -205,6 +206,9 @@ void Frm_Konserven_Anmerkung::Form_Load()
 
 void Frm_Konserven_Anmerkung::Text1_LostFocus()
 {
+    // Moving the focus to the product from here leaves the field once more: checked once.
+    if (checking_) return;
+    const QScopedValueRollback<bool> once(checking_, true);
     Proc p("[Frm_Konserven_Anmerkung] Private Sub Text1_LostFocus()");
     QString number = Text1_->text();
     p(1, [&] {

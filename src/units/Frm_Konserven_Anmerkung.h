@@ -53,6 +53,7 @@ private:
 
     hemora::db::Database db_;
     bool unloaded_ = false;
+    bool checking_ = false;
     int maxLen_ = 1024;
     QString unitKey_;
 
