@@ -260,9 +260,10 @@ void Frm_Konserven_Anmerkung::Command4_Click()
         return;
     }
     p(2, [&] {
-        // With several active remarks the newest is shown.
-        const db::Recordset rs = db_.query(
-            QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE intb1old = ? AND aktiv = -1 ORDER BY wannein"), {unitKey_});
+        // With several active remarks the newest is shown (one without time stamp counts as oldest).
+        const db::Recordset rs = db_.query(QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE intb1old = ? AND aktiv = -1 "
+                                                          "ORDER BY CASE WHEN wannein IS NULL THEN 0 ELSE 1 END, wannein"),
+                                           {unitKey_});
         if (rs.isEOF()) {
             Text2_->setEnabled(true);
             Text3_->hide();

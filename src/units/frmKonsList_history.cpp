@@ -32,15 +32,37 @@ QString val(const db::Recordset& rs, const QVariantList& row, const char* column
 QString col(const db::Recordset& rs, const char* column) { return rs.isEOF() ? QString("") : hemora::vb::trim(rs.text(QString::fromLatin1(column))); }
 
 const QString kActiveUnits = QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, rh, KELL, stat, abldat, ABLDATUM FROM blutban1 WHERE aktiv = -1");
+// Rows without a time stamp first on both engines (the server sorts NULL last, the local file first).
+const QString kOldestFirst = QStringLiteral("CASE WHEN Wannein IS NULL THEN 0 ELSE 1 END, Wannein");
 const QString kTableRows = QStringLiteral("SELECT int_gesamtinfo, knr, bart, pnr, aufnahme, stat, station FROM kons_gesamt_info");
 
-// The crossmatch rows of a unit (and, when given, of one patient and admission), oldest first, so
-// the newest is written last and prevails.
+// The crossmatch rows of a unit for any patient, oldest first, so the newest is written last and prevails.
 db::Recordset crossmatches(db::Database& db1, const QString& knr, const QString& bart)
 {
     return db1.query(QStringLiteral("SELECT pnr, Aufnahme, KR_OK, Anadat, Anadatum FROM kr_anal WHERE aktiv = -1 AND knr = ? AND bart = ? "
-                                    "ORDER BY Wannein"),
+                                    "ORDER BY ") + kOldestFirst,
                      {knr, bart});
+}
+
+// A crossmatch row's result and dates into the rows of its unit, patient and admission.
+void copyCrossmatch(const db::Recordset& kr, const QVariantList& k, const QString& pnr, const QString& aufnahme, const QString& knr,
+                    const QString& bart, db::Database& db1)
+{
+    DB_UPDATE::update_kons_anal_to_kons_gesamt_info(pnr, aufnahme, knr, bart, val(kr, k, "KR_OK"), val(kr, k, "Anadat"),
+                                                    val(kr, k, "Anadatum"), db1);
+}
+
+// Step 1 reads the table's rows; step 2 runs `body` for each row whose `column` is not empty.
+template <class Body>
+void eachRowWith(Proc& p, db::Database& db1, const char* column, Body&& body)
+{
+    db::Recordset rows;
+    p(1, [&] { rows = db1.query(kTableRows); });
+    for (const auto& r : rows.rows()) {
+        if (val(rows, r, column).isEmpty()) continue;
+        p(2, [&] { body(rows, r); });
+        if (p.left()) break;
+    }
 }
 
 }  // namespace
@@ -76,10 +98,7 @@ void fill_kr_anal(db::Database& db1)
         for (const auto& k : kr.rows()) {
             // Patient and admission each on their own: "12" + "3" is not "1" + "23".
             if (val(kr, k, "pnr") != pnr || val(kr, k, "Aufnahme") != aufnahme) continue;
-            p(3, [&] {
-                DB_UPDATE::update_kons_anal_to_kons_gesamt_info(pnr, aufnahme, knr, bart, val(kr, k, "KR_OK"), val(kr, k, "Anadat"),
-                                                                val(kr, k, "Anadatum"), db1);
-            });
+            p(3, [&] { copyCrossmatch(kr, k, pnr, aufnahme, knr, bart, db1); });
         }
         if (p.left()) break;
     }
@@ -119,8 +138,9 @@ void fill_blutaust(db::Database& db1)
         p(5, [&] {
             if (!aufnahme.isEmpty()) return;
             // The patient's newest open movement of the unit.
-            const db::Recordset mv = db1.query(
-                QStringLiteral("SELECT Aufnahme FROM konsbew WHERE knr = ? AND pnr = ? AND aktiv = -1 ORDER BY Wannein DESC"), {knr, pnr});
+            const db::Recordset mv = db1.query(QStringLiteral("SELECT Aufnahme FROM konsbew WHERE knr = ? AND pnr = ? AND aktiv = -1 "
+                                                              "ORDER BY CASE WHEN Wannein IS NULL THEN 1 ELSE 0 END, Wannein DESC"),
+                                               {knr, pnr});
             aufnahme = col(mv, "Aufnahme");
         });
         p(6, [&] {
@@ -146,15 +166,11 @@ void fill_kr_anal_from_gesinfo(db::Database& db1)
         db::Recordset kr;
         p(2, [&] {
             kr = db1.query(QStringLiteral("SELECT KR_OK, Anadat, Anadatum FROM kr_anal WHERE aktiv = -1 AND knr = ? AND bart = ? AND pnr = ? "
-                                          "AND Aufnahme = ? ORDER BY Wannein"),
+                                          "AND Aufnahme = ? ORDER BY ") + kOldestFirst,
                            {knr, bart, pnr, aufnahme});
         });
         if (p.left()) break;
-        for (const auto& k : kr.rows())
-            p(3, [&] {
-                DB_UPDATE::update_kons_anal_to_kons_gesamt_info(pnr, aufnahme, knr, bart, val(kr, k, "KR_OK"), val(kr, k, "Anadat"),
-                                                                val(kr, k, "Anadatum"), db1);
-            });
+        for (const auto& k : kr.rows()) p(3, [&] { copyCrossmatch(kr, k, pnr, aufnahme, knr, bart, db1); });
         if (p.left()) break;
     }
 }
@@ -162,36 +178,23 @@ void fill_kr_anal_from_gesinfo(db::Database& db1)
 void fill_pat_stat(db::Database& db1)
 {
     Proc p("[frmKonsList] Private Sub fill_pat_stat(db1 As Database)", {{"db1", objParam}});
-    db::Recordset rows;
-    p(1, [&] { rows = db1.query(kTableRows); });
-    for (const auto& r : rows.rows()) {
-        const QString pnr = val(rows, r, "pnr");
-        if (pnr.isEmpty()) continue;
-        p(2, [&] {
-            const db::Recordset st = db1.query(QStringLiteral("SELECT stat FROM Pat_stat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"),
-                                               {pnr, val(rows, r, "aufnahme")});
-            if (st.isEOF()) return;
-            DB_UPDATE::update_pat_stat_to_kons_gesamt_info(val(rows, r, "int_gesamtinfo"), col(st, "stat"), db1);
-        });
-        if (p.left()) break;
-    }
+    eachRowWith(p, db1, "pnr", [&](const db::Recordset& rows, const QVariantList& r) {
+        const db::Recordset st = db1.query(QStringLiteral("SELECT stat FROM Pat_stat WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1"),
+                                           {val(rows, r, "pnr"), val(rows, r, "aufnahme")});
+        if (st.isEOF()) return;
+        DB_UPDATE::update_pat_stat_to_kons_gesamt_info(val(rows, r, "int_gesamtinfo"), col(st, "stat"), db1);
+    });
 }
 
 void fill_konten(db::Database& db1)
 {
     Proc p("[frmKonsList] Private Sub fill_konten(db1 As Database)", {{"db1", objParam}});
+    eachRowWith(p, db1, "station", [&](const db::Recordset& rows, const QVariantList& r) {
+        QString konto, abtname;
+        Module7::GET_KONTO_F_KONTEN(val(rows, r, "station"), konto, abtname, db1);
+        DB_UPDATE::update_konto_to_kons_gesamt_info(val(rows, r, "int_gesamtinfo"), abtname, konto, db1);
+    });
     db::Recordset rows;
-    p(1, [&] { rows = db1.query(kTableRows); });
-    for (const auto& r : rows.rows()) {
-        const QString station = val(rows, r, "station");
-        if (station.isEmpty()) continue;
-        p(2, [&] {
-            QString konto, abtname;
-            Module7::GET_KONTO_F_KONTEN(station, konto, abtname, db1);
-            DB_UPDATE::update_konto_to_kons_gesamt_info(val(rows, r, "int_gesamtinfo"), abtname, konto, db1);
-        });
-        if (p.left()) break;
-    }
     p(3, [&] { rows = db1.query(kTableRows + QStringLiteral(" ORDER BY pnr, aufnahme")); });
     for (const auto& r : rows.rows()) {
         const QString pnr = val(rows, r, "pnr");
@@ -216,21 +219,14 @@ void fill_konten(db::Database& db1)
 void fill_patstamm(db::Database& db1)
 {
     Proc p("[frmKonsList] Private Sub fill_patstamm(db1 As Database)", {{"db1", objParam}});
-    db::Recordset rows;
-    p(1, [&] { rows = db1.query(kTableRows); });
-    for (const auto& r : rows.rows()) {
-        const QString pnr = val(rows, r, "pnr");
-        if (pnr.isEmpty()) continue;
-        p(2, [&] {
-            const db::Recordset ps = db1.query(
-                QStringLiteral("SELECT Name, vorname, BGR, GESCHLECHT, gdat, dvnr1, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
-            if (ps.isEOF()) return;
-            DB_UPDATE::update_patstamm_to_kons_gesamt_info(val(rows, r, "int_gesamtinfo"), col(ps, "Name"), col(ps, "vorname"),
-                                                           col(ps, "BGR"), col(ps, "dvnr1"), col(ps, "SVNR"), col(ps, "GESCHLECHT"),
-                                                           col(ps, "gdat"), db1);
-        });
-        if (p.left()) break;
-    }
+    eachRowWith(p, db1, "pnr", [&](const db::Recordset& rows, const QVariantList& r) {
+        const db::Recordset ps = db1.query(
+            QStringLiteral("SELECT Name, vorname, BGR, GESCHLECHT, gdat, dvnr1, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+            {val(rows, r, "pnr")});
+        if (ps.isEOF()) return;
+        DB_UPDATE::update_patstamm_to_kons_gesamt_info(val(rows, r, "int_gesamtinfo"), col(ps, "Name"), col(ps, "vorname"), col(ps, "BGR"),
+                                                       col(ps, "dvnr1"), col(ps, "SVNR"), col(ps, "GESCHLECHT"), col(ps, "gdat"), db1);
+    });
 }
 
 }  // namespace hemora::stock
