@@ -44,25 +44,21 @@ namespace {
 
 // The remark change under the lock of the unit's stock row: a unit that left the stock meanwhile
 // keeps its remarks as they were.
+// A failure undoes the unit of work and reaches the caller's error handling.
 RemarkResult changeRemarks(const QString& intb1old, db::Database& db, const std::function<void()>& change)
 {
     RemarkResult result = RemarkResult::Failed;
-    try {
-        Module9::frame::atomically(db, [&] {
-            result = RemarkResult::Failed;
-            const db::Recordset unit =
-                db.query(QStringLiteral("SELECT KNR FROM blutban1 WHERE INTB1OLD = ? AND aktiv = -1") + db.forUpdate(), {intb1old});
-            if (unit.isEOF()) {
-                result = RemarkResult::Gone;
-                return;
-            }
-            change();
-            result = RemarkResult::Stored;
-        });
-    } catch (const HemoraError&) {
-        // The writer's error window has told the user; the unit of work is undone.
-        return RemarkResult::Failed;
-    }
+    Module9::frame::atomically(db, [&] {
+        result = RemarkResult::Failed;
+        const db::Recordset unit =
+            db.query(QStringLiteral("SELECT KNR FROM blutban1 WHERE INTB1OLD = ? AND aktiv = -1") + db.forUpdate(), {intb1old});
+        if (unit.isEOF()) {
+            result = RemarkResult::Gone;
+            return;
+        }
+        change();
+        result = RemarkResult::Stored;
+    });
     return result;
 }
 

@@ -17,12 +17,13 @@ class QPushButton;
 namespace hemora::stock {
 
 enum class RemarkResult {
-    Stored,   // the remark stands as written
-    Gone,     // the unit has no active stock row under the key any more: nothing written
-    Failed,   // an error undid the unit of work: nothing written
+    Stored,  // the remark stands as written
+    Gone,    // the unit has no active stock row under the key any more: nothing written
+    Failed,  // an error undid the unit of work: nothing written (the window's step reports it)
 };
 // Stores `text` (already cleaned) as the unit's active remark; with `replace` every remark of the
-// key is withdrawn first. Both, and the check that the unit is still in stock, are one unit of work.
+// key is withdrawn first. Both, and the check that the unit is still in stock, are one unit of work;
+// a failure (also one a writer reported itself) undoes it and is raised.
 RemarkResult storeUnitRemark(const QString& intb1old, const QString& text, bool replace, db::Database& db);
 // Withdraws every remark of the key, while the unit is still in stock.
 RemarkResult withdrawUnitRemarks(const QString& intb1old, db::Database& db);

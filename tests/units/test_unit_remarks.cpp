@@ -285,9 +285,11 @@ TEST_P(UnitRemarks, AFailedReplacementLeavesTheOldRemarkActive)
         search(QStringLiteral("K10001"));
         write("Text3", QStringLiteral("neu"));
         Proc::failStepForTest(QStringLiteral("write_to_kons_anmerkung"), 1);
-        ErrDesk::instance().scriptChoices({choice});
+        // The writer's error, then the undone unit of work.
+        ErrDesk::instance().scriptChoices({choice, 1});
         press("Command3");
         EXPECT_EQ(remarks(QStringLiteral("K10001")), QStringList{"alt|-1"}) << choice;
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), choice == 1 ? 2 : 4) << choice;
         // The window stays with the text, so the user may try again.
         ASSERT_TRUE(window()) << choice;
         EXPECT_EQ(aw<QPlainTextEdit>("Text3")->toPlainText(), QStringLiteral("neu"));
