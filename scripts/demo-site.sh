@@ -119,6 +119,12 @@ for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN KONS_RETOUR LS_DISKETTE AKUTE
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done
+# Units in stock take remarks ("Konserven Anmerkung"), and the stock list rebuilds and prints the
+# unit history ("KONSHIST").
+for key in KONSERVEN_ANMERKUNG LONG_DEPOTREPORT; do
+  sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
+      WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
+done
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then

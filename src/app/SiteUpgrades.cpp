@@ -766,6 +766,23 @@ Upgrade transfusionMessageFile()
     return step;
 }
 
+// Version 52: unit remarks as long as the remark boxes allow (ANM1_MAX_LEN); the unit history
+// report's rows found by their key and by unit, as its rebuild writes them row by row.
+Upgrade unitRemarksAndHistoryKeys()
+{
+    Upgrade step;
+    step.version = 52;
+    step.widen(QStringLiteral("kons_anmerkung"), col("anmerkung", Type::Memo));
+    step.add([](Engine e) {
+        const QString table = QStringLiteral("kons_gesamt_info");
+        return QStringList{
+            Catalog::indexStatement(table, Index{QStringLiteral("kons_gesamt_info_key"), {QStringLiteral("int_gesamtinfo")}, false}, e),
+            Catalog::indexStatement(table, Index{QStringLiteral("kons_gesamt_info_knr"), {QStringLiteral("knr"), QStringLiteral("bart")}, false},
+                                    e)};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -816,6 +833,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(reagentLotColumns());
     catalog.addUpgrade(supplierMessages());
     catalog.addUpgrade(transfusionMessageFile());
+    catalog.addUpgrade(unitRemarksAndHistoryKeys());
 }
 
 }  // namespace hemora::schema

@@ -445,9 +445,19 @@ void write_to_kons_gesamt_info(const QString& KNR, const QString& BGR, const QSt
             {"abldat", abldat}, {"Pnr", Pnr}, {"Aufnahme", Aufnahme}, {"kr_anal_pnr", kr_anal_pnr},
             {"kr_anal_aufnahme", kr_anal_aufnahme}, {"kr_anal_kr_ok", kr_anal_kr_ok}, {"kr_anal_anadat", kr_anal_anadat},
             {"kr_anal_anadatum", kr_anal_anadatum}, {"db1", objParam}});
-    p(1, [&] {
-        Row(QStringLiteral("kons_gesamt_info"))(
-            "int_gesamtinfo", hemora::vb::trim(bart) + hemora::vb::trim(KNR) + today() + timeOfDay() + QString::number(rndInt(10000)))(
+    QString key;
+    p.guard(1, [&] {
+        // The later passes of the rebuild write a patient's data by this key: rows of one unit in
+        // the same second (the unit's own patient and further ones) must never share it.
+        const QString base = hemora::vb::trim(bart) + hemora::vb::trim(KNR) + today() + timeOfDay();
+        const int drawn = rndInt(10000);
+        for (int i = 0; i < 10000; ++i) {
+            key = base + QString::number((drawn + i) % 10000);
+            if (!exists(db1, QStringLiteral("SELECT 1 FROM kons_gesamt_info WHERE int_gesamtinfo = ?"), {key})) break;
+        }
+    });
+    p(2, [&] {
+        Row(QStringLiteral("kons_gesamt_info"))("int_gesamtinfo", key)(
             "knr", KNR)("bart", hemora::vb::trim(bart))("pnr", Pnr)("aufnahme", Aufnahme)("bgr", hemora::vb::trim(BGR))("rh", hemora::vb::trim(rh))(
             "kell", hemora::vb::trim(kell))("stat", hemora::vb::trim(stat))("abldat", hemora::vb::trim(abldat))("abldatum", hemora::vb::trim(abldatum))(
             "kr_anal_pnr", hemora::vb::trim(kr_anal_pnr))("kr_anal_aufnahme", hemora::vb::trim(kr_anal_aufnahme))(

@@ -215,15 +215,17 @@ void addWriterTables(Catalog& c)
     for (const char* t : {"VERAB", "VERNI"})
         table(c, t, "intanz:T80 jjmm:T4 station:T20 bgr:T3 bart:T12 anzahl:L aktiv:S");
 
-    // Unit history (the stock's columns) and remarks.
+    // Unit history (the stock's columns) and remarks; a remark is as long as the remark boxes allow
+    // (ANM1_MAX_LEN).
     c.add(unitHistoryTable());
     // The unit history report: the writer's columns, then those the report's completion fills.
     table(c, "kons_gesamt_info",
           "int_gesamtinfo:T90 knr:T30 bart:T10 " PNR "aufnahme:T10 bgr:T20 rh:T10 kell:T10 stat:T10 abldat:T10 "
           "abldatum:T10 kr_anal_pnr:T20 kr_anal_aufnahme:T10 kr_anal_kr_ok:T20 kr_anal_anadat:T10 "
           "kr_anal_anadatum:T10 blutaust_opdatum:T20 name:T50 vorname:T50 patbgr:T20 geschlecht:T10 gebdat:T10 "
-          "dvnr1:T20 svnr:T20 station:T20 abtname:T60 konto:T20");
-    table(c, "kons_anmerkung", "intb1Old:T60 anmerkung:T255 werein:S wannein:T18 aktiv:S",
+          "dvnr1:T20 svnr:T20 station:T20 abtname:T60 konto:T20",
+          {idx("kons_gesamt_info_key", {"int_gesamtinfo"}), idx("kons_gesamt_info_knr", {"knr", "bart"})});
+    table(c, "kons_anmerkung", "intb1Old:T60 anmerkung:M werein:S wannein:T18 aktiv:S",
           {idx("kons_anmerkung_key", {"intb1Old"})});
 
     // Delivery receipt.

@@ -1,6 +1,7 @@
 #include "units/StockScreens.h"
 
 #include "core/ScreenRegistry.h"
+#include "units/Frm_Konserven_Anmerkung.h"
 #include "units/frmKonsList.h"
 #include "units/frmKonsRetour.h"
 #include "units/FrmEditKons.h"
@@ -15,6 +16,11 @@ void registerStockScreens()
     screens::ScreenHooks list;
     list.create = [] { return new frmKonsList; };
     screens::registerScreen(QStringLiteral("frmKonsList"), list);
+
+    // The unit remarks; its closing gives the menu item back.
+    screens::ScreenHooks remarks;
+    remarks.create = [] { return new Frm_Konserven_Anmerkung; };
+    screens::registerScreen(QStringLiteral("Frm_Konserven_Anmerkung"), remarks);
 
     screens::ScreenHooks back;
     back.create = [] { return new frmKonsRetour; };

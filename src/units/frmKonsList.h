@@ -73,6 +73,8 @@ public:
     void Option1_Click(int index);
     void Cmnd_W_R_BEST_Click();
     void Command5_Click();
+    // "KONSHIST": the unit history rebuilt and printed (frmKonsList_history.cpp).
+    void Command4_Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
