@@ -766,12 +766,12 @@ Upgrade transfusionMessageFile()
     return step;
 }
 
-// Version 52: unit remarks as long as the remark boxes allow (ANM1_MAX_LEN); the unit history
+// Version 48: unit remarks as long as the remark boxes allow (ANM1_MAX_LEN); the unit history
 // report's rows found by their key and by unit, as its rebuild writes them row by row.
 Upgrade unitRemarksAndHistoryKeys()
 {
     Upgrade step;
-    step.version = 52;
+    step.version = 48;
     step.widen(QStringLiteral("kons_anmerkung"), col("anmerkung", Type::Memo));
     step.add([](Engine e) {
         const QString table = QStringLiteral("kons_gesamt_info");
