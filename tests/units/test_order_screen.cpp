@@ -205,6 +205,15 @@ protected:
     }
     QStringList headers() { return rows(QStringLiteral("SELECT bnr, instnr, status, gesendet FROM b_header")); }
     QStringList positions() { return rows(QStringLiteral("SELECT bnr, posnr, bgr, blutart, rhform, kell, anz, erhalten, status FROM b_pos")); }
+    // The send folder, the user and the one address row that the EDI file's header records read.
+    void ediSite(const QTemporaryDir& folder)
+    {
+        gEdiSendPath = folder.path() + QLatin1Char('/');
+        gEdiFieldSep = QStringLiteral("\t");
+        gUserCode = QStringLiteral("12");
+        row("pcode", {"CODE", "NAME", "aktiv"}, {12, QStringLiteral("HUBER"), -1});
+        row("edibest_adresse", {"instname"}, {QStringLiteral("Spital")});
+    }
     void send(fKonsBedarf* s, int option)
     {
         s->Option1[static_cast<size_t>(option)]->setChecked(true);
@@ -372,10 +381,7 @@ TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritte
 TEST_P(OrderRelease, ReleaseByEdiWritesTheFileAndClosesTheForm)
 {
     QTemporaryDir folder;
-    gEdiSendPath = folder.path() + QLatin1Char('/');
-    gEdiFieldSep = QStringLiteral("\t");
-    row("pcode", {"CODE", "NAME", "aktiv"}, {12, QStringLiteral("HUBER"), -1});
-    row("edibest_adresse", {"instname"}, {QStringLiteral("Spital")});
+    ediSite(folder);
     fKonsBedarf* s = open();
     ASSERT_TRUE(s);
     send(s, 1);
@@ -421,11 +427,7 @@ TEST_P(OrderRelease, AnOrderWrittenWhileTheLetterPrintsStaysUnsent)
 TEST_P(OrderRelease, TwoEdiReleasesAtOnceShareTheOpenFileWithoutMixingTheirBatches)
 {
     QTemporaryDir send;
-    gEdiSendPath = send.path() + QLatin1Char('/');
-    gEdiFieldSep = QStringLiteral("\t");
-    gUserCode = QStringLiteral("12");
-    row("pcode", {"CODE", "NAME", "aktiv"}, {12, QStringLiteral("HUBER"), -1});
-    row("edibest_adresse", {"instname"}, {QStringLiteral("Spital")});
+    ediSite(send);
     fKonsBedarf::fill_form(db());
     fKonsBedarf::assignDefaultSuppliers(db());
     std::atomic<bool> failed{false};
@@ -472,11 +474,7 @@ TEST_P(OrderRelease, TwoEdiReleasesAtOnceShareTheOpenFileWithoutMixingTheirBatch
 TEST_P(OrderRelease, EdiValuesAreWrittenAsTheyStand)
 {
     QTemporaryDir send;
-    gEdiSendPath = send.path() + QLatin1Char('/');
-    gEdiFieldSep = QStringLiteral("\t");
-    gUserCode = QStringLiteral("12");
-    row("pcode", {"CODE", "NAME", "aktiv"}, {12, QStringLiteral("HUBER"), -1});
-    row("edibest_adresse", {"instname"}, {QStringLiteral("Spital")});
+    ediSite(send);
     row("edidatei", {"INTedi", "nr", "art", "datei", "gesendet", "quit"}, {QStringLiteral(" 7x"), 7, QStringLiteral("BEST"), QStringLiteral("B0000007"), 0, 0});
     db().execute(QStringLiteral("UPDATE blutart SET BEZEICHNUN = ? WHERE blutart = 'TK'"), {QStringLiteral("Thrombo\tKonz")});
     header(9, 0);
