@@ -348,6 +348,46 @@ TEST_P(Reagents, StartAndUsedUpActOnTheLotOfTheirOwnListOnly)
     EXPECT_EQ(win_->selectedStart(), 1);
 }
 
+// A lot another workstation extended or used up since the list showed it: the start and the
+// used-up report refuse it with a message and write nothing (the report would otherwise land on a
+// replaced row and leave the lot's current row in use), and a used-up lot is not extended back.
+TEST_P(Reagents, ALotChangedOnAnotherWorkstationIsNeitherStartedReportedNorExtended)
+{
+    settings_.set(QStringLiteral("REAGENZIEN_START"), QStringLiteral("1"));
+    lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture);
+    lot(2, QStringLiteral("Medigel"), QStringLiteral("Anti-B"), kFuture);
+    lot(3, QStringLiteral("Medigel"), QStringLiteral("Anti-D"), kFuture);
+    openAndFill();
+    db::Database other = openAnother();
+    tab(4);
+    clickLot("SSDBGrid1", 1);
+    ASSERT_EQ(reagents::extendLot(other, 1, QStringLiteral("2027.12.31")), 4);
+    platform::script::clearShown();
+    type("Text1", kToday);
+    press("Command1");
+    EXPECT_EQ(prompts(), QStringList{reagents::lotChangedMessage()});
+    EXPECT_EQ(value("SDATUM", 1), QStringLiteral("<NULL>"));
+
+    tab(3);
+    clickLot("gridVerbraucht", 2);
+    ASSERT_EQ(reagents::extendLot(other, 2, QStringLiteral("2027.12.31")), 5);
+    platform::script::clearShown();
+    type("efVerbraucht", kToday);
+    press("pbVerbraucht");
+    EXPECT_EQ(prompts(), QStringList{reagents::lotChangedMessage()});
+    EXPECT_EQ(value("verbraucht", 2), QStringLiteral("0"));
+    EXPECT_EQ(value("verbraucht", 5), QStringLiteral("0"));
+    // The copy, chosen anew from the refilled list, is reported.
+    clickLot("gridVerbraucht", 5);
+    type("efVerbraucht", kToday);
+    press("pbVerbraucht");
+    EXPECT_EQ(value("verbraucht", 5), QStringLiteral("-1"));
+
+    ASSERT_TRUE(reagents::reportUsedUp(other, 3, QStringLiteral("2026.12.15")));
+    EXPECT_EQ(reagents::extendLot(db(), 3, QStringLiteral("2027.12.31")), 0);
+    EXPECT_EQ(count("produkt", QStringLiteral("chb = 'CH3' AND aktiv = -1 AND verbraucht = 0")), 0);
+}
+
 TEST_P(Reagents, PrintFlagAndActivationSwitchTheClickedRow)
 {
     lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture, -1, 0, 0, QVariant(), QStringLiteral("-1"));

@@ -668,7 +668,7 @@ void frmReagVerw::Command1_Click()
             platform::MsgBox(QStringLiteral("Das Startdatum muß größer oder gleich dem aktuellen Datum sein!"), platform::vbOKOnly);
             return;
         }
-        reagents::startLot(db_, selStart_, reagents::ymd(date));
+        if (!reagents::startLot(db_, selStart_, reagents::ymd(date))) platform::MsgBox(reagents::lotChangedMessage(), platform::vbOKOnly);
     });
     p(3, [&] {
         if (rvSetting("REAGENZIEN_START") == 1 || rvSetting("REAGENZIEN_VERLAENGERN") == 1) fill_reagenzien_aktuell_start();
@@ -698,7 +698,8 @@ void frmReagVerw::pbVerbraucht_Click()
                              platform::vbOKOnly);
             return;
         }
-        reagents::reportUsedUp(db_, selVerbraucht_, reagents::ymd(date));
+        if (!reagents::reportUsedUp(db_, selVerbraucht_, reagents::ymd(date)))
+            platform::MsgBox(reagents::lotChangedMessage(), platform::vbOKOnly);
     });
     p(3, [&] { fill_reagenzien_aktuell(); });
     p(4, [&] { resetpic1(); });
