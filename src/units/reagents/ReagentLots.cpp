@@ -106,7 +106,7 @@ QString todayYmd() { return clock::today().toString(QStringLiteral("yyyy.MM.dd")
 namespace reaglots {
 
 // The lot's row read under its lock in the unit that writes it: only a row that is still the
-// lot's current one, not used up, takes the change (another workstation may have extended,
+// lot's current one, not used up, takes the report (another workstation may have extended,
 // deactivated or used it up since the list showed it).
 bool rlChangeCurrentLot(db::Database& db, long lfdnr, const QString& update, const db::Params& params)
 {
@@ -132,15 +132,14 @@ QString lotChangedMessage()
                           "verbraucht gemeldet. Bitte wählen Sie es in der Liste neu aus.");
 }
 
-bool startLot(db::Database& db, long lfdnr, const QString& sdatum)
+void startLot(db::Database& db, long lfdnr, const QString& sdatum)
 {
     Proc p("[frmReagVerw] Sub start_reagenz(lfdnr As Long, sdatum As String)", {{"lfdnr", lfdnr}, {"sdatum", sdatum}});
-    bool current = true;
     p(1, [&] {
-        current = rlChangeCurrentLot(db, lfdnr, QStringLiteral("update produkt set startflag = '-1', SDATUM = ?, werstart = ?, wannstart = ?"),
-                                     {sdatum, userCode(), stamp()});
+        Module2::DBExecute(QStringLiteral("update produkt set startflag = '-1', SDATUM = ?, werstart = ?, wannstart = ? "
+                                          "where lfdnr = ?"),
+                           db, {sdatum, userCode(), stamp(), static_cast<qlonglong>(lfdnr)});
     });
-    return current;
 }
 
 bool reportUsedUp(db::Database& db, long lfdnr, const QString& vdatum)

@@ -43,11 +43,11 @@ QString shortRowText(const db::Recordset& rs);
 QString ymd(const QString& dmy);
 QString todayYmd();
 
-// Start of use of the lot with that running number (the date "yyyy.mm.dd"). False when that row is
-// no longer the lot's current one or the lot is used up (another workstation extended, deactivated
-// or used it up since the list showed it): nothing is written.
-bool startLot(db::Database& db, long lfdnr, const QString& sdatum);
-// The lot reported as used up on that day; false, with nothing written, as for the start.
+// Start of use of the lot with that running number (the date "yyyy.mm.dd"), whatever its state.
+void startLot(db::Database& db, long lfdnr, const QString& sdatum);
+// The lot reported as used up on that day. False when that row is no longer the lot's current one
+// or the lot is used up already (another workstation extended, deactivated or used it up since the
+// list showed it): nothing is written.
 bool reportUsedUp(db::Database& db, long lfdnr, const QString& vdatum);
 // The message for a lot that changed on another workstation since the list showed it.
 QString lotChangedMessage();

@@ -668,7 +668,7 @@ void frmReagVerw::Command1_Click()
             platform::MsgBox(QStringLiteral("Das Startdatum muß größer oder gleich dem aktuellen Datum sein!"), platform::vbOKOnly);
             return;
         }
-        if (!reagents::startLot(db_, selStart_, reagents::ymd(date))) platform::MsgBox(reagents::lotChangedMessage(), platform::vbOKOnly);
+        reagents::startLot(db_, selStart_, reagents::ymd(date));
     });
     p(3, [&] {
         if (rvSetting("REAGENZIEN_START") == 1 || rvSetting("REAGENZIEN_VERLAENGERN") == 1) fill_reagenzien_aktuell_start();
