@@ -133,7 +133,9 @@ TEST(ValidationWindow, ComesToTheFrontOnlyUnderTheValidationTitle)
         mod_Window_Functions::BringVidierungToFront();
         const bool validation = QByteArray(title).toUpper() == "HEMORA-VIDIERUNG";
         EXPECT_EQ(main.isMaximized(), validation);
-        if (validation) EXPECT_TRUE(QTest::qWaitForWindowActive(&main, 2000));
+        if (validation) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&main, 2000));
+        }
     }
     QCoreApplication::setApplicationName(own);
 }
