@@ -125,6 +125,11 @@ for key in KONSERVEN_ANMERKUNG LONG_DEPOTREPORT; do
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done
+# "Konserven&bestellung" (the unit demand screen and its release) is hidden until a rights row
+# shows it: every group of the demo may use it.
+sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8)
+    SELECT 'Konserven&bestellung', COALESCE(MAX(modul), 0) + 1, 'Konserven&bestellung', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0
+    FROM zber WHERE NOT EXISTS (SELECT 1 FROM zber WHERE bez = 'Konserven&bestellung');"
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then

@@ -165,11 +165,13 @@ long produkt_neue_lfdnr(Database& db1)
     // highest number is read, so two workstations never draw the same one.
     if (db1.engine() == hemora::schema::Engine::PostgreSQL)
         db1.executePassThrough(QStringLiteral("LOCK TABLE produkt IN SHARE ROW EXCLUSIVE MODE"));
-    auto rs = db1.query(QStringLiteral("SELECT lfdnr FROM produkt ORDER BY lfdnr"));
-    if (rs.isEOF()) return 1;
-    rs.MoveLast();
-    const long n = rs.RecordCount();
-    const long candidate = rs.field(QStringLiteral("lfdnr")).toLongLong() + 1;
+    // The greatest number and the number of rows, as the rule counts them. A row without a number
+    // counts as a row and gives none: a server sorts it last, where the last row of the ordered
+    // rows would give no number and the count a number already taken.
+    const auto rs = db1.query(QStringLiteral("SELECT MAX(lfdnr), COUNT(*) FROM produkt"));
+    const long n = rs.rows().front().at(1).toLongLong();
+    if (n == 0) return 1;
+    const long candidate = rs.rows().front().at(0).toLongLong() + 1;
     return candidate <= n ? n + 1 : candidate;
 }
 

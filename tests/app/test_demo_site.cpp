@@ -1,7 +1,8 @@
 // The demo site as a new user gets it: made from scratch by the demo's own script (set-up tool,
 // sample, the demo's extra rows and registry files), the administrator logs on, admits one of the
 // sample patients with a blood-group request on the admission screen and finds the request on the
-// blood-group work list.
+// blood-group work list; then opens the unit demand screen and releases its proposals by EDI, and
+// opens the reagent windows.
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "core/Db.h"
@@ -17,11 +18,15 @@
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "serology/frmBgranalyse.h"
+#include "controls/DataGrid.h"
+#include "units/ordering/fKonsBedarf.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -167,6 +172,42 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
                           list->gridPatienten->cell(r, QStringLiteral("AUFNAHME"));
         EXPECT_TRUE(listed.contains(pnr + QLatin1Char('/') + aufnahme)) << listed.join(u' ').toStdString();
         closeScreen("frmBgranalyse");
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+
+        // The unit demand screen shows the stock and the proposals below the minimum stock, and
+        // releases them by EDI into the demo's send folder.
+        QAction* demand = menus::item(QStringLiteral("konsbest"), &main);
+        ASSERT_TRUE(demand->isEnabled() && demand->isVisible());
+        demand->trigger();
+        auto* bedarf = dynamic_cast<fKonsBedarf*>(screens::instance(QStringLiteral("fKonsBedarf")));
+        ASSERT_NE(bedarf, nullptr);
+        EXPECT_GT(bedarf->SSDBGrid2->rowCount(), 0);
+        EXPECT_GT(bedarf->SSDBGrid3->rowCount(), 0);
+        EXPECT_GT(bedarf->SSDBGrid4->rowCount(), 0);
+        bedarf->Option1[1]->setChecked(true);
+        bedarf->senden->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(screens::instance(QStringLiteral("fKonsBedarf")), nullptr);
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+        {
+            db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
+            EXPECT_GT(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header WHERE gesendet = -1"))->toInt(), 0);
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header WHERE gesendet = 0"))->toInt(), 0);
+        }
+        QFile order(demo + QStringLiteral("/edi/send/B0000001.edi"));
+        ASSERT_TRUE(order.open(QIODevice::ReadOnly));
+        const QByteArray orderFile = order.readAll();
+        EXPECT_TRUE(orderFile.startsWith("WB00\t")) << orderFile.left(200).toStdString();
+        EXPECT_TRUE(orderFile.contains("\r\nWB01\t")) << orderFile.left(400).toStdString();
+
+        // The reagent menu opens reagent management and the reagent status print.
+        for (const auto& [item, window] : {std::pair{"Rbearbeiten", "frmReagVerw"}, std::pair{"Rstatinfo", "frmReagDruck"}}) {
+            QAction* a = menus::item(QString::fromLatin1(item), &main);
+            ASSERT_TRUE(a->isEnabled() && a->isVisible()) << item;
+            a->trigger();
+            EXPECT_NE(screens::instance(QString::fromLatin1(window)), nullptr) << window;
+            closeScreen(window);
+        }
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
     }
     menus::resetMenuService();

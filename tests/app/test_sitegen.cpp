@@ -234,6 +234,10 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
                                                      "ERRORTEXT, ERRORNR, PORTWERKDOKID) VALUES ('%1', 1, '%2', 'U1', 'EK', '%3', '%4', '%5')");
     const QString emergency = QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('NOTTRANS', 'N9', -1)");
     const QString billed = QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, knr, indikation, aktiv) VALUES ('%1', 'P1', '0001', '%2', 'N9', -1)");
+    const QString order = QStringLiteral("INSERT INTO b_header (bnr, instnr, status, gesendet, aktiv) VALUES (%1, '100', 'BES', 0, -1)");
+    const QString position = QStringLiteral("INSERT INTO b_pos (bnr, posnr, bgr, blutart, anz, erhalten, aktiv) VALUES (%1, 1, 'A +', 'EK', 2, 0, -1)");
+    const QString ediFile = QStringLiteral("INSERT INTO edidatei (INTedi, nr, art, datei, gesendet, quit) VALUES ('%1', %3, '%2', 'B0000001', 0, 0)");
+    const QString lot = QStringLiteral("INSERT INTO produkt (INTprod, Hersteller, produkt, chb, LFDNR, aktiv) VALUES ('%1', 'H', 'Anti-A', '%1', %2, -1)");
     const struct {
         const char* name;
         QStringList rows;
@@ -311,6 +315,16 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"a unit's emergency service billed twice to its admission",
          {emergency, billed.arg("e1", "U1"), billed.arg("e2", "U1")}, "Notfall-Leistung einer Konserve mehrfach verrechnet"},
         {"the emergency services of two units", {emergency, billed.arg("e1", "U1"), billed.arg("e2", "U2")}, nullptr},
+        {"one order number given to two orders", {order.arg(5), order.arg(5), position.arg(5)}, "Bestellnummer mehrfach vergeben"},
+        {"an order without its positions", {order.arg(5), position.arg(5), order.arg(6)}, "Bestellung ohne Positionen"},
+        {"orders of their own numbers with their positions", {order.arg(5), position.arg(5), order.arg(6), position.arg(6)}, nullptr},
+        {"one order file number registered twice", {ediFile.arg("e1", "BEST").arg(1), ediFile.arg("e2", "BEST").arg(1)},
+         "EDI-Dateinummer mehrfach vergeben"},
+        {"one number of an order file and of a transfusion file", {ediFile.arg("e1", "BEST").arg(1), ediFile.arg("e2", "TRANS").arg(1)},
+         nullptr},
+        {"one running number of two reagent lots", {lot.arg("r1").arg(3), lot.arg("r2").arg(3)},
+         "Laufende Nummer eines Reagenzes mehrfach vergeben"},
+        {"reagent lots of their own numbers", {lot.arg("r1").arg(3), lot.arg("r2").arg(4)}, nullptr},
     };
     struct Undo {};
     for (const auto& c : cases) {

@@ -242,7 +242,8 @@ TEST_P(RoutineLists, EachListGoesToItsDestinationUnderItsReportName)
         EXPECT_EQ(rec->jobs()[0].copies, 1);
         EXPECT_EQ(forms(), QStringList{QString::fromLatin1(c.form)});
         expectFields(0, c.fields);
-        // Every list with a query reads through the report log-on a second time (other connection 1 or 4).
+        // Every list with a query reads through the report log-on a second time (other connection 1 or 4);
+        // the reagent status selects the lots of its day too.
         EXPECT_EQ(recorder->filled[0].logOns, 2);
     }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);

@@ -205,6 +205,15 @@ protected:
     }
     QStringList headers() { return rows(QStringLiteral("SELECT bnr, instnr, status, gesendet FROM b_header")); }
     QStringList positions() { return rows(QStringLiteral("SELECT bnr, posnr, bgr, blutart, rhform, kell, anz, erhalten, status FROM b_pos")); }
+    // The send folder, the user and the one address row that the EDI file's header records read.
+    void ediSite(const QTemporaryDir& folder)
+    {
+        gEdiSendPath = folder.path() + QLatin1Char('/');
+        gEdiFieldSep = QStringLiteral("\t");
+        gUserCode = QStringLiteral("12");
+        row("pcode", {"CODE", "NAME", "aktiv"}, {12, QStringLiteral("HUBER"), -1});
+        row("edibest_adresse", {"instname"}, {QStringLiteral("Spital")});
+    }
     void send(fKonsBedarf* s, int option)
     {
         s->Option1[static_cast<size_t>(option)]->setChecked(true);
@@ -372,10 +381,7 @@ TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritte
 TEST_P(OrderRelease, ReleaseByEdiWritesTheFileAndClosesTheForm)
 {
     QTemporaryDir folder;
-    gEdiSendPath = folder.path() + QLatin1Char('/');
-    gEdiFieldSep = QStringLiteral("\t");
-    row("pcode", {"CODE", "NAME", "aktiv"}, {12, QStringLiteral("HUBER"), -1});
-    row("edibest_adresse", {"instname"}, {QStringLiteral("Spital")});
+    ediSite(folder);
     fKonsBedarf* s = open();
     ASSERT_TRUE(s);
     send(s, 1);
@@ -384,6 +390,106 @@ TEST_P(OrderRelease, ReleaseByEdiWritesTheFileAndClosesTheForm)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().count("WB01\t"), 3);
     EXPECT_FALSE(screens::instance(QStringLiteral("fKonsBedarf")));
+    gEdiSendPath.clear();
+}
+
+// A header another workstation writes while the letter prints is not on what was read before the
+// print: it stays unsent for the next letter.
+TEST_P(OrderRelease, AnOrderWrittenWhileTheLetterPrintsStaysUnsent)
+{
+    class InsertingPrinters : public reports::RecordingPrinters {
+    public:
+        using reports::RecordingPrinters::RecordingPrinters;
+        std::function<void()> during;
+        void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+        {
+            if (during) during();
+            reports::RecordingPrinters::print(report, printer, paperSource, copies);
+        }
+    };
+    auto printers = std::make_shared<InsertingPrinters>(QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}});
+    header(5, 0);
+    row("b_pos", {"bnr", "posnr", "bgr", "blutart", "anz", "erhalten", "status", "aktiv"},
+        {5, 1, QStringLiteral("A +"), QStringLiteral("EK"), 1, 0, QStringLiteral("BES"), -1});
+    db::Database second = openAnother();
+    printers->during = [&] {
+        second.execute(QStringLiteral("INSERT INTO b_header (bnr, instnr, status, gesendet, aktiv) VALUES (6, '09', 'BES', 0, -1)"));
+    };
+    reports::setPrinterSystem(printers);
+    EXPECT_EQ(Proc::outcomeOf([&] { fKonsBedarf::bestBRIEF(QString(), db()); }), Proc::Completed);
+    reports::setPrinterSystem(printers_);
+    ASSERT_EQ(printers->jobs().size(), 1u);
+    EXPECT_EQ(headers(), (QStringList{"5|09|BES|-1", "6|09|BES|0"}));
+}
+
+// Two workstations releasing by EDI at the same moment: one file number, the header records once,
+// and every order's positions in the file exactly once and marked sent.
+TEST_P(OrderRelease, TwoEdiReleasesAtOnceShareTheOpenFileWithoutMixingTheirBatches)
+{
+    QTemporaryDir send;
+    ediSite(send);
+    fKonsBedarf::fill_form(db());
+    fKonsBedarf::assignDefaultSuppliers(db());
+    std::atomic<bool> failed{false};
+    std::thread other([&] {
+        db::Database second = openAnother();
+        for (int round = 0; round < 3; ++round)
+            if (Proc::outcomeOf([&] { fKonsBedarf::temp2best(second); }) != Proc::Completed ||
+                Proc::outcomeOf([&] { fKonsBedarf::bestEDI(second); }) != Proc::Completed)
+                failed = true;
+    });
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Proc::outcomeOf([&] { fKonsBedarf::temp2best(db()); }), Proc::Completed);
+        EXPECT_EQ(Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db()); }), Proc::Completed);
+    }
+    other.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(rows(QStringLiteral("SELECT nr, datei FROM edidatei")), QStringList{"1|B0000001"});
+    QFile f(send.filePath(QStringLiteral("B0000001.edi")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = f.readAll().split('\n');
+    QStringList tags, positions;
+    for (const QByteArray& r : records) {
+        const QList<QByteArray> fields = r.split('\t');
+        tags << QString::fromLatin1(fields.at(0).trimmed());
+        if (fields.at(0) == "WB01") positions << QString::fromLatin1(fields.at(1) + '/' + fields.at(2));
+    }
+    // The header records once at the head, then six batches each ended by its empty line.
+    EXPECT_EQ(tags.mid(0, 5), (QStringList{"WB00", "WB04", "WB07", "WB10", "WB06"}));
+    EXPECT_EQ(tags.count(QStringLiteral("WB00")), 1);
+    EXPECT_EQ(tags.count(QString()), 6 + 1);  // and the split after the last CR LF
+    // Each release wrote its two orders of three lines; each position once, every order sent.
+    EXPECT_EQ(positions.size(), 18);
+    EXPECT_EQ(QSet<QString>(positions.begin(), positions.end()).size(), 18);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM b_header WHERE gesendet = -1")), QStringList{"12"});
+    // Positions of one order stand together: a batch never runs through another's.
+    QStringList orders;
+    for (const QString& p : positions)
+        if (orders.isEmpty() || orders.last() != p.section(QLatin1Char('/'), 0, 0)) orders << p.section(QLatin1Char('/'), 0, 0);
+    EXPECT_EQ(orders.size(), 12) << orders.join(QLatin1Char(',')).toStdString();
+    gEdiSendPath.clear();
+}
+
+// A value is written as it stands: a TAB inside a product name goes into the file unchanged.
+TEST_P(OrderRelease, EdiValuesAreWrittenAsTheyStand)
+{
+    QTemporaryDir send;
+    ediSite(send);
+    row("edidatei", {"INTedi", "nr", "art", "datei", "gesendet", "quit"}, {QStringLiteral(" 7x"), 7, QStringLiteral("BEST"), QStringLiteral("B0000007"), 0, 0});
+    db().execute(QStringLiteral("UPDATE blutart SET BEZEICHNUN = ? WHERE blutart = 'TK'"), {QStringLiteral("Thrombo\tKonz")});
+    header(9, 0);
+    row("b_pos", {"bnr", "posnr", "bgr", "blutart", "anz", "erhalten", "dringl", "status", "aktiv"},
+        {9, 1, QStringLiteral("B +"), QStringLiteral("TK"), 12, 0, QStringLiteral(" 1"), QStringLiteral("BES"), -1});
+    fKonsBedarf::bestEDI(db());
+    QFile f(send.filePath(QStringLiteral("B0000007.edi")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList wb01{QStringLiteral("WB01"), QStringLiteral("9"), QStringLiteral("1"), QString(), QStringLiteral("12"), QStringLiteral("?"),
+                     QStringLiteral("?"), QStringLiteral("?"), QString(), QString(), QString(), QString(), QStringLiteral("T0002"),
+                     QStringLiteral("Thrombo\tKonz")};
+    for (int i = 0; i < 25; ++i) wb01 << QString();
+    wb01 << QStringLiteral("1");
+    EXPECT_EQ(QString::fromLatin1(f.readAll()), wb01.join(QLatin1Char('\t')) + QStringLiteral("\r\n\r\n"));
+    EXPECT_EQ(count(QStringLiteral("edidatei")), 1);
     gEdiSendPath.clear();
 }
 

@@ -236,10 +236,14 @@ TEST_P(Reagents, RunningNumberFollowsTheRuleAndTheKeyCarriesNumberDateAndTime)
     const struct {
         std::vector<long> existing;
         long next;
-    } cases[] = {{{}, 1}, {{1, 2, 7}, 8}, {{1, 2, 2}, 4}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 17}};
+    } cases[] = {{{}, 1}, {{1, 2, 7}, 8}, {{1, 2, 2}, 4},
+                 // -1: a row without a number (a server sorts it last), which counts as a row only.
+                 {{3, -1}, 4}, {{-1, -1}, 3},
+                 {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 17}};
     for (const auto& c : cases) {
         db().execute(QStringLiteral("DELETE FROM produkt"));
         for (long n : c.existing) lot(n, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture);
+        db().execute(QStringLiteral("UPDATE produkt SET LFDNR = NULL WHERE LFDNR = -1"));
         Module5::write_produkt_ein(QStringLiteral("Serolab"), QStringLiteral("Anti-B"), QStringLiteral("X1"), QString(""),
                                    kFuture, QStringLiteral(" "), QStringLiteral("ABO"), QStringLiteral("-1"), db());
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT MAX(lfdnr) FROM produkt WHERE chb = 'X1'"))->toLongLong(), c.next);
@@ -346,6 +350,36 @@ TEST_P(Reagents, StartAndUsedUpActOnTheLotOfTheirOwnListOnly)
     EXPECT_EQ(w<QLabel>("txHersteller")->text(), QString());
     EXPECT_EQ(w<QLineEdit>("efVerbraucht")->text(), kToday);
     EXPECT_EQ(win_->selectedStart(), 1);
+}
+
+// A lot another workstation extended or used up since the list showed it: the used-up report
+// refuses it with a message and writes nothing (it would otherwise land on the replaced row and
+// leave the lot's current row in use), and a used-up lot is not extended back into use.
+TEST_P(Reagents, ALotChangedOnAnotherWorkstationIsNeitherReportedNorExtended)
+{
+    lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture);
+    lot(2, QStringLiteral("Medigel"), QStringLiteral("Anti-B"), kFuture);
+    lot(3, QStringLiteral("Medigel"), QStringLiteral("Anti-D"), kFuture);
+    openAndFill();
+    db::Database other = openAnother();
+    tab(3);
+    clickLot("gridVerbraucht", 2);
+    ASSERT_EQ(reagents::extendLot(other, 2, QStringLiteral("2027.12.31")), 4);
+    platform::script::clearShown();
+    type("efVerbraucht", kToday);
+    press("pbVerbraucht");
+    EXPECT_EQ(prompts(), QStringList{reagents::lotChangedMessage()});
+    EXPECT_EQ(value("verbraucht", 2), QStringLiteral("0"));
+    EXPECT_EQ(value("verbraucht", 4), QStringLiteral("0"));
+    // The copy, chosen anew from the refilled list, is reported.
+    clickLot("gridVerbraucht", 4);
+    type("efVerbraucht", kToday);
+    press("pbVerbraucht");
+    EXPECT_EQ(value("verbraucht", 4), QStringLiteral("-1"));
+
+    ASSERT_TRUE(reagents::reportUsedUp(other, 3, QStringLiteral("2026.12.15")));
+    EXPECT_EQ(reagents::extendLot(db(), 3, QStringLiteral("2027.12.31")), 0);
+    EXPECT_EQ(count("produkt", QStringLiteral("chb = 'CH3' AND aktiv = -1 AND verbraucht = 0")), 0);
 }
 
 TEST_P(Reagents, PrintFlagAndActivationSwitchTheClickedRow)

@@ -103,6 +103,35 @@ QString shortRowText(const db::Recordset& rs) { return shortCells(rs).join(QLati
 QString ymd(const QString& dmy) { return Module5::frame::dmyToYmd(vb::trim(dmy)); }
 QString todayYmd() { return clock::today().toString(QStringLiteral("yyyy.MM.dd")); }
 
+namespace reaglots {
+
+// The lot's row read under its lock in the unit that writes it: only a row that is still the
+// lot's current one, not used up, takes the report (another workstation may have extended,
+// deactivated or used it up since the list showed it).
+bool rlChangeCurrentLot(db::Database& db, long lfdnr, const QString& update, const db::Params& params)
+{
+    bool current = false;
+    db.transaction([&] {
+        const db::Recordset rs = db.query(QStringLiteral("select aktiv, verbraucht from produkt where lfdnr = ?") + db.forUpdate(),
+                                          {static_cast<qlonglong>(lfdnr)});
+        current = false;
+        for (const auto& r : rs.rows())
+            if (r.at(0).toInt() == -1 && r.at(1).toInt() == 0) current = true;
+        if (!current) return;
+        Module2::DBExecute(update + QStringLiteral(" where lfdnr = ? and aktiv = -1 and verbraucht = 0"), db,
+                           db::Params(params) << static_cast<qlonglong>(lfdnr));
+    });
+    return current;
+}
+
+}  // namespace reaglots
+
+QString lotChangedMessage()
+{
+    return QStringLiteral("Das gewählte Reagenz wurde inzwischen an einem anderen Arbeitsplatz verlängert, deaktiviert oder als "
+                          "verbraucht gemeldet. Bitte wählen Sie es in der Liste neu aus.");
+}
+
 void startLot(db::Database& db, long lfdnr, const QString& sdatum)
 {
     Proc p("[frmReagVerw] Sub start_reagenz(lfdnr As Long, sdatum As String)", {{"lfdnr", lfdnr}, {"sdatum", sdatum}});
@@ -113,14 +142,15 @@ void startLot(db::Database& db, long lfdnr, const QString& sdatum)
     });
 }
 
-void reportUsedUp(db::Database& db, long lfdnr, const QString& vdatum)
+bool reportUsedUp(db::Database& db, long lfdnr, const QString& vdatum)
 {
     Proc p("[frmReagVerw] Sub verbraucht_reagenz(lfdnr As Long, vdatum As String)", {{"lfdnr", lfdnr}, {"vdatum", vdatum}});
+    bool current = true;
     p(1, [&] {
-        Module2::DBExecute(QStringLiteral("update produkt set vdatum = ?, verbraucht = -1, weverbr = ?, wverbr = ? "
-                                          "where lfdnr = ?"),
-                           db, {vdatum, userCode(), stamp(), static_cast<qlonglong>(lfdnr)});
+        current = rlChangeCurrentLot(db, lfdnr, QStringLiteral("update produkt set vdatum = ?, verbraucht = -1, weverbr = ?, wverbr = ?"),
+                                     {vdatum, userCode(), stamp()});
     });
+    return current;
 }
 
 void switchActive(db::Database& db, long lfdnr, const QString& shownAktiv)
@@ -156,7 +186,7 @@ long extendLot(db::Database& db, long lfdnr, const QString& neuesAdatum)
             if (db.engine() == schema::Engine::PostgreSQL)
                 db.executePassThrough(QStringLiteral("LOCK TABLE produkt IN SHARE ROW EXCLUSIVE MODE"));
             const db::Recordset rs =
-                db.query(QStringLiteral("select * from produkt where lfdnr = ? and aktiv = -1") + db.forUpdate(),
+                db.query(QStringLiteral("select * from produkt where lfdnr = ? and aktiv = -1 and verbraucht = 0") + db.forUpdate(),
                          {static_cast<qlonglong>(lfdnr)});
             if (rs.isEOF()) return;
             const auto t = [&](const char* c) { return vb::trim(rs.text(QString::fromLatin1(c))); };

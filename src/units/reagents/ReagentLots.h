@@ -43,17 +43,22 @@ QString shortRowText(const db::Recordset& rs);
 QString ymd(const QString& dmy);
 QString todayYmd();
 
-// Start of use of the lot with that running number (the date "yyyy.mm.dd").
+// Start of use of the lot with that running number (the date "yyyy.mm.dd"), whatever its state.
 void startLot(db::Database& db, long lfdnr, const QString& sdatum);
-// The lot reported as used up on that day.
-void reportUsedUp(db::Database& db, long lfdnr, const QString& vdatum);
+// The lot reported as used up on that day. False when that row is no longer the lot's current one
+// or the lot is used up already (another workstation extended, deactivated or used it up since the
+// list showed it): nothing is written.
+bool reportUsedUp(db::Database& db, long lfdnr, const QString& vdatum);
+// The message for a lot that changed on another workstation since the list showed it.
+QString lotChangedMessage();
 // aktiv as the list shows it: 0 becomes -1, anything else 0.
 void switchActive(db::Database& db, long lfdnr, const QString& shownAktiv);
 // The list's "Druck bei Dayly": "JA" becomes 0, anything else -1.
 void switchPrintFlag(db::Database& db, long lfdnr, const QString& shownFlag);
 // Replaces the active row of the lot by a copy with the new expiry date ("yyyy.mm.dd"), in one unit
-// of work under the table's lock. Returns the copy's running number; 0 when the lot has no active
-// row (nothing written) or the unit failed (nothing written either).
+// of work under the table's lock. Returns the copy's running number; 0 when the lot has no active,
+// not used-up row (nothing written: a used-up lot never comes back) or the unit failed (nothing
+// written either).
 long extendLot(db::Database& db, long lfdnr, const QString& neuesAdatum);
 // Marks the active, not used-up lots whose expiry date lies before today as expired; returns how many.
 int markExpired(db::Database& db);

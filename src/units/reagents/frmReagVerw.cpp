@@ -698,7 +698,8 @@ void frmReagVerw::pbVerbraucht_Click()
                              platform::vbOKOnly);
             return;
         }
-        reagents::reportUsedUp(db_, selVerbraucht_, reagents::ymd(date));
+        if (!reagents::reportUsedUp(db_, selVerbraucht_, reagents::ymd(date)))
+            platform::MsgBox(reagents::lotChangedMessage(), platform::vbOKOnly);
     });
     p(3, [&] { fill_reagenzien_aktuell(); });
     p(4, [&] { resetpic1(); });

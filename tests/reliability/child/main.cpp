@@ -437,6 +437,26 @@ bool& heparinRefused()
     return refused;
 }
 
+// A recording printer that, for an order letter, writes the order numbers it printed into the
+// shared folder before the print returns, so a kill test can tell an order marked sent by a letter
+// from one marked sent and never sent.
+class LetterPrinters : public reports::RecordingPrinters {
+public:
+    using reports::RecordingPrinters::RecordingPrinters;
+    QString letters;
+    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    {
+        reports::RecordingPrinters::print(report, printer, paperSource, copies);
+        if (letters.isEmpty() || !jobs().last().document.contains(QLatin1String("konsbest"), Qt::CaseInsensitive)) return;
+        QFile f(letters);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) fail(QStringLiteral("the letters' record cannot be written"));
+        static const QRegularExpression order(QStringLiteral("Bestellung Nr\\. (\\d+)"));
+        for (auto m = order.globalMatch(jobs().last().text.join(QLatin1Char('\n'))); m.hasNext();)
+            f.write(m.next().captured(1).toLatin1() + '\n');
+        f.flush();
+    }
+};
+
 std::shared_ptr<reports::RecordingPrinters>& printers()
 {
     static std::shared_ptr<reports::RecordingPrinters> p;
@@ -516,8 +536,10 @@ int main(int argc, char** argv)
     platform::script::begin();
     // Prints go to a recording printer; the pause after the crossmatch sheet (waiting for the
     // printer) is not waited.
-    printers() = std::make_shared<reports::RecordingPrinters>(
+    auto letterPrinters = std::make_shared<LetterPrinters>(
         QList<reports::InstalledPrinter>{{QStringLiteral("P1"), QStringLiteral("drv"), QStringLiteral("LPT1")}});
+    if (!shared.isEmpty()) letterPrinters->letters = shared + QStringLiteral("/letters.txt");
+    printers() = letterPrinters;
     reports::setPrinterSystem(printers());
     // A write that fails is no kill: it ends the run with its protocol, for the test to show.
     ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
@@ -865,12 +887,17 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             ack(QStringLiteral("opened ") + QString::number(i));
         } else if (write == QLatin1String("release")) {
-            // The release of the standing proposals by EDI: orders numbered and written, then the
-            // batch into the order file of the shared folder with its orders marked sent.
+            // The release of the standing proposals, by EDI and by letter in turn: orders numbered
+            // and written, then the batch into the order file of the shared folder, or the letter
+            // printed, with its orders marked sent.
             gEdiSendPath = shared + QLatin1Char('/');
             gEdiFieldSep = QStringLiteral("\t");
             if (Proc::outcomeOf([&] { fKonsBedarf::temp2best(db); }) != Proc::Completed) fail(QStringLiteral("no orders created"));
-            if (Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db); }) != Proc::Completed) fail(QStringLiteral("the order file was not written"));
+            if (i % 2 == 1) {
+                if (Proc::outcomeOf([&] { fKonsBedarf::bestBRIEF(QString(), db); }) != Proc::Completed) fail(QStringLiteral("the letter was not printed"));
+            } else if (Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db); }) != Proc::Completed) {
+                fail(QStringLiteral("the order file was not written"));
+            }
             ack(QStringLiteral("released ") + QString::number(i));
         } else if (write == QLatin1String("storno")) {
             // The report as the transfusion recording writes it, with the archive's id as the
