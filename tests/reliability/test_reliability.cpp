@@ -539,10 +539,15 @@ void seedRelease(db::Database& db)
 }
 
 // Every order has its positions and its own number; every order marked sent stands in an order
-// file of the shared folder (one written but not yet marked is sent again, never lost).
+// file of the shared folder or on a printed letter (one written but not yet marked is sent again,
+// never lost).
 void expectWholeReleases(db::Database& db, const QString& folder)
 {
     QSet<QString> inFiles;
+    QFile letters(QDir(folder).filePath(QStringLiteral("letters.txt")));
+    if (letters.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : letters.readAll().split('\n'))
+            if (!l.isEmpty()) inFiles.insert(QString::fromLatin1(l));
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.edi")}, QDir::Files)) {
         QFile f(QDir(folder).filePath(name));
         if (!f.open(QIODevice::ReadOnly)) continue;
@@ -553,7 +558,7 @@ void expectWholeReleases(db::Database& db, const QString& folder)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header h WHERE NOT EXISTS (SELECT 1 FROM b_pos p WHERE p.bnr = h.bnr)"))->toInt(), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT nr FROM edidatei WHERE art = 'BEST' GROUP BY nr HAVING COUNT(*) > 1) t"))->toInt(), 0);
     const db::Recordset sent = db.query(QStringLiteral("SELECT bnr FROM b_header WHERE gesendet = -1"));
-    for (const auto& r : sent.rows()) EXPECT_TRUE(inFiles.contains(r.at(0).toString())) << "order " << r.at(0).toString().toStdString() << " marked sent, in no file";
+    for (const auto& r : sent.rows()) EXPECT_TRUE(inFiles.contains(r.at(0).toString())) << "order " << r.at(0).toString().toStdString() << " marked sent, in no file and on no letter";
 }
 
 // Every reagent lot has one current row (an extension replaces it whole), and every acknowledged
@@ -1097,8 +1102,9 @@ TEST_P(MeetingRaceTest, OpeningsOfTheDemandScreenAtOnceLeaveOneWholeRebuild)
     EXPECT_EQ(tableRows(db, QStringLiteral("SELECT InstNr, bart FROM bestinst")), QStringList{QStringLiteral("100|EK")});
 }
 
-// Three workstations releasing the standing proposals by EDI at once: no order number twice, no
-// order without positions, no file number twice, and every order marked sent in a file.
+// Three workstations releasing the standing proposals by EDI and by letter at once: no order number
+// twice, no order without positions, no file number twice, and every order marked sent in a file
+// or on a letter.
 TEST_P(MeetingRaceTest, ReleasesAtOnceNumberEveryOrderOnceAndFileEverySentOne)
 {
     Site site(GetParam());
