@@ -112,16 +112,11 @@ sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'DIAMED', '1'
     WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'DIAMED');"
 # Reagent lots are started before use and can be extended ("Reagenz starten", "Reagenz verlängern").
 # The menus show every screen of the day's road: the return to stock, the receipt from a delivery
-# file, the emergency issue, the crossmatch finding duplicate, unit remarks and status changes, the
-# haemostasis findings and the mother-child links.
+# file, the emergency issue, the crossmatch finding duplicate, unit remarks ("Konserven Anmerkung")
+# and status changes, the haemostasis findings and the mother-child links; the stock list rebuilds
+# and prints the unit history ("KONSHIST").
 for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN KONS_RETOUR LS_DISKETTE AKUTER_BLUTAUSGANG KREUZTESTDUPLIKAT \
-  KONSERVEN_ANMERKUNG EDIT_KONSSTATUS HEPARIN THROMBO_FUNKTION MUKI; do
-  sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
-      WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
-done
-# Units in stock take remarks ("Konserven Anmerkung"), and the stock list rebuilds and prints the
-# unit history ("KONSHIST").
-for key in KONSERVEN_ANMERKUNG LONG_DEPOTREPORT; do
+  KONSERVEN_ANMERKUNG LONG_DEPOTREPORT EDIT_KONSSTATUS HEPARIN THROMBO_FUNKTION MUKI; do
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done
