@@ -25,6 +25,17 @@ QString CreateWannein()
     return result;
 }
 
+QString ShownStamp(const QString& stored)
+{
+    const QString t = stored.trimmed();
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy.MM.dd"));
+    if (!d.isValid()) return stored;
+    const QString date = d.toString(QStringLiteral("dd.MM.yyyy"));
+    if (t.size() == 10) return date;
+    const QTime time = QTime::fromString(t.mid(10), QStringLiteral("HH:mm:ss"));
+    return time.isValid() ? date + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss")) : stored;
+}
+
 bool validate_hhmm(const QString& sZeit)
 {
     Proc p("[mod_tools] Public Function validate_hhmm(sZeit As String) As Boolean", {{"sZeit", sZeit}});

@@ -11,6 +11,9 @@ namespace mod_tools {
 
 // The WANNEIN stamp of now: "yyyy.mm.ddhh:mm:ss", 18 characters, no separator.
 QString CreateWannein();
+// A stored date ("yyyy.mm.dd") or time stamp ("yyyy.mm.ddhh:mm:ss") as a person reads it:
+// "dd.mm.yyyy" and "dd.mm.yyyy hh:mm:ss"; any other text comes back unchanged.
+QString ShownStamp(const QString& stored);
 
 // Format checks of typed values.
 bool validate_hhmm(const QString& sZeit);

@@ -223,7 +223,8 @@ void frmPatEdit1::LoadInfo()
             const QString az = Module7::GetAZ2(pnr, auf);
             const QString azKurz = Module7::GetAZkurz(pnr, auf);
             const int row = ListView1_->addItem(rs.text(QStringLiteral("aufnahme")));
-            if (!rs.isNull(QStringLiteral("WANNEIN"))) ListView1_->setSubItem(row, 1, rs.text(QStringLiteral("WANNEIN")));
+            if (!rs.isNull(QStringLiteral("WANNEIN")))
+                ListView1_->setSubItem(row, 1, mod_tools::ShownStamp(rs.text(QStringLiteral("WANNEIN"))));
             if (!rs.isNull(QStringLiteral("stat"))) ListView1_->setSubItem(row, 2, rs.text(QStringLiteral("stat")));
             ListView1_->setSubItem(row, 3, az);
             ListView1_->setSubItem(row, 4, azKurz);

@@ -29,6 +29,17 @@ TEST(ModTools, CreateWanneinIsEighteenCharactersWithoutSeparator)
     EXPECT_EQ(mod_tools::CreateWannein(), QStringLiteral("2020.09.3014:05:33"));
 }
 
+// What a person reads of a stored date or time stamp; a text of another form is shown as it is.
+TEST(ModTools, ShownStamp)
+{
+    const struct { const char* stored; const char* shown; } cases[] = {
+        {"2009.11.2308:56:24", "23.11.2009 08:56:24"}, {"2005.08.28", "28.08.2005"}, {" 2005.08.28 ", "28.08.2005"},
+        {"28.08.2005", "28.08.2005"}, {"2009.13.2308:56:24", "2009.13.2308:56:24"}, {"2009.11.2325:56:24", "2009.11.2325:56:24"},
+        {"", ""}, {"unbekannt", "unbekannt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mod_tools::ShownStamp(QString::fromLatin1(c.stored)), QString::fromLatin1(c.shown)) << c.stored;
+}
+
 TEST(ModTools, ValidateHhmm)
 {
     const struct { const char* in; bool ok; } cases[] = {

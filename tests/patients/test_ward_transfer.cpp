@@ -99,7 +99,7 @@ TEST_P(WardTransfer, ListsTheAdmissionsAndMovesOneToAnotherWard)
     QStringList wards;
     for (int i = 0; i < c<QComboBox>("cmbStation")->count(); ++i) wards << c<QComboBox>("cmbStation")->itemText(i);
     EXPECT_EQ(wards, (QStringList{"ST1", "ST2", "ST9"}));
-    EXPECT_EQ(listed(w), QStringList{"1|2026.03.0108:00:00|ST1|KH1|K1"});
+    EXPECT_EQ(listed(w), QStringList{"1|01.03.2026 08:00:00|ST1|KH1|K1"});
     EXPECT_FALSE(c("txtAZkurz")->isVisible());
 
     // Nothing chosen.
