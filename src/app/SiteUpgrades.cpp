@@ -766,6 +766,16 @@ Upgrade transfusionMessageFile()
     return step;
 }
 
+// Version 50: the stock list's print rows carry their workstation, so two workstations printing
+// at once each print their own list. Rows printed before stay without one.
+Upgrade stockListPrintWorkstation()
+{
+    Upgrade step;
+    step.version = 50;
+    step.addColumn(QStringLiteral("kon_temp"), text("compname", 50));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -816,6 +826,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(reagentLotColumns());
     catalog.addUpgrade(supplierMessages());
     catalog.addUpgrade(transfusionMessageFile());
+    catalog.addUpgrade(stockListPrintWorkstation());
 }
 
 }  // namespace hemora::schema
