@@ -21,6 +21,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <functional>
+#include <optional>
+
 using hemora::Proc;
 using hemora::vb::trim;
 namespace db = hemora::db;
@@ -49,6 +52,29 @@ std::optional<QString> currentStat(const QString& knr, const QString& bart, db::
     return rs.isNull(QStringLiteral("stat")) ? QString("") : trim(rs.text(QStringLiteral("stat")));
 }
 
+// Runs `write` in one unit of work on the unit read again under its lock, when `allowed` accepts
+// its current status.
+ActionResult onCurrentUnit(const QString& knr, const QString& bart, db::Database& db, const std::function<bool(const QString&)>& allowed,
+                           const std::function<void()>& write)
+{
+    ActionResult pending = ActionResult::Failed;
+    Module9::frame::atomically(db, [&] {
+        pending = ActionResult::Failed;
+        const std::optional<QString> stat = currentStat(knr, bart, db, true);
+        if (!stat) {
+            pending = ActionResult::Gone;
+            return;
+        }
+        if (!allowed(*stat)) {
+            pending = ActionResult::NoLongerAllowed;
+            return;
+        }
+        write();
+        pending = ActionResult::Done;
+    });
+    return pending;
+}
+
 const QString kNotFreeForIrradiation = QStringLiteral("Sie können nur Konserven aus dem freien Bestand hier zu Bestrahlung geben!");
 const QString kNotDeletable =
     QStringLiteral("Sie können nur Konserven aus dem freien Bestand oder Autologe mit den Status <RES> löschen!");
@@ -69,25 +95,12 @@ ActionResult irradiateUnit(const QString& knr, const QString& bart, const QStrin
     Proc p("[frmKonsList] Private Function bestrahlt_umstellen(KNR As String, BART As String, neu As String) As Boolean",
            {{"KNR", knr}, {"BART", bart}, {"neu", newBart}});
     ActionResult result = ActionResult::Failed;
+    // Stamp, history copy and stock rows stand or fall together, on the unit as it stands now: a
+    // unit reserved since the list was read keeps its product and its reservation.
     p(1, [&] {
-        ActionResult pending = ActionResult::Failed;
-        // Stamp, history copy and stock rows stand or fall together, on the unit as it stands now:
-        // a unit reserved since the list was read keeps its product and its reservation.
-        Module9::frame::atomically(db, [&] {
-            pending = ActionResult::Failed;
-            const std::optional<QString> stat = currentStat(knr, bart, db, true);
-            if (!stat) {
-                pending = ActionResult::Gone;
-                return;
-            }
-            if (!stat->isEmpty()) {
-                pending = ActionResult::NoLongerAllowed;
-                return;
-            }
-            unitswitch::switchUnitProduct(knr, bart, newBart, restTage, db);
-            pending = ActionResult::Done;
-        });
-        result = pending;
+        result = onCurrentUnit(
+            knr, bart, db, [](const QString& stat) { return stat.isEmpty(); },
+            [&] { unitswitch::switchUnitProduct(knr, bart, newBart, restTage, db); });
     });
     return p.outcome() == Proc::Completed ? result : ActionResult::Failed;
 }
@@ -115,25 +128,14 @@ ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& d
     const QDateTime now = clock::now();
     const QString stamp = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
     p(3, [&] {
-        ActionResult pending = ActionResult::Failed;
-        Module9::frame::atomically(db, [&] {
-            pending = ActionResult::Failed;
-            const std::optional<QString> stat = currentStat(knr, bart, db, true);
-            if (!stat) {
-                pending = ActionResult::Gone;
-                return;
-            }
-            if (!mayDeleteUnit(*stat, autologousProduct(bart, db))) {
-                pending = ActionResult::NoLongerAllowed;
-                return;
-            }
-            Module5::wannaus_bei_Konserven(knr, bart, db);
-            Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET aktiv = 0, NAUFN = ?, INTB1OLD = ? WHERE knr = ? AND bart = ? "
-                                              "AND aktiv = -1"),
-                               db, {QString::number(Module5::frame::userCode()), knr + bart + stamp, knr, bart});
-            pending = ActionResult::Done;
-        });
-        result = pending;
+        result = onCurrentUnit(
+            knr, bart, db, [&](const QString& stat) { return mayDeleteUnit(stat, autologousProduct(bart, db)); },
+            [&] {
+                Module5::wannaus_bei_Konserven(knr, bart, db);
+                Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET aktiv = 0, NAUFN = ?, INTB1OLD = ? WHERE knr = ? AND bart = ? "
+                                                  "AND aktiv = -1"),
+                                   db, {QString::number(Module5::frame::userCode()), knr + bart + stamp, knr, bart});
+            });
     });
     if (p.outcome() != Proc::Completed) return ActionResult::Failed;
     if (result != ActionResult::Done) return result;
