@@ -479,6 +479,8 @@ TEST_P(StockActions, AUnitIsIrradiatedPrintedUnderItsNewProductAndASecondOneDele
     pickProduct(QStringLiteral("EKB"));
     listPress("Command1");
     EXPECT_EQ(listed(), (QStringList{"J1", "J2"}));
+    // HEMORA_SCREENSHOTS names a folder for a picture of the list with its action buttons.
+    if (const QString dir = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !dir.isEmpty()) list_->grab().save(dir + QStringLiteral("/frmKonsList.png"));
     listPress("Command3");
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || ' ' || bart || ' ' || abldatum FROM kon_temp ORDER BY knr")),
               (QStringList{"J1 EKB 14.04.2026", "J2 EKB 30.04.2026"}));
