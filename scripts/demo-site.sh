@@ -106,6 +106,13 @@ for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN; do
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done
+# The stock list irradiates free red-cell units into their irradiated product (28 days).
+sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'BESTRAHLTE_KONSERVEN', '1'
+    WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'BESTRAHLTE_KONSERVEN');
+  INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, aktiv, pos, HALTBAR)
+    SELECT 'EKB', 'Erythrozytenkonzentrat bestrahlt', KR_TEST, 0, -1, 9, 28 FROM blutart
+    WHERE blutart = 'EK' AND aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutart WHERE blutart = 'EKB');
+  UPDATE blutart SET bestrahlt = -1, BAEQUV = 'EKB', RESTTAGE = 28 WHERE blutart = 'EK' AND BAEQUV IS NULL;"
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then
