@@ -223,8 +223,8 @@ void frmKonsList::Command2_Click()
     p(3, [&] {
         Module2::SetHourglass(this);
         r = hemora::stock::deleteUnit(knr, bart, db_);
-        Module2::ResetHourglass(this);
     });
+    Module2::ResetHourglass(this);
     if (r == hemora::stock::ActionResult::NoLongerAllowed) platform::MsgBox(hemora::stock::actions::kNotDeletable, platform::vbOKOnly);
     p(4, [&] { Command1_Click(); });
 }
@@ -244,7 +244,7 @@ void frmKonsList::Command3_Click()
     p(4, [&] {
         if (filled) HMLOCREP_1::kons_lager_druck(1, Chk_komprimiert_->isChecked() ? 1 : 0);
     });
-    p(5, [&] { Module2::ResetHourglass(this); });
+    Module2::ResetHourglass(this);
 }
 
 void frmKonsList::Command6_Click()

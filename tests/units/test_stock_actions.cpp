@@ -428,6 +428,29 @@ TEST_P(StockActions, TheStockListPrintCopiesTheGridRowsForThisWorkstation)
     EXPECT_FALSE(printedText(1).contains(QStringLiteral("R1")));
 }
 
+TEST_P(StockActions, AStockListCopyCutOffByAnErrorPrintsNothing)
+{
+    unit("F1", "EK");
+    unit("F2", "EK");
+    row("kon_temp", {"intk_tmp", "knr", "bart", "compname", "aktiv"},
+        {QStringLiteral("y"), QStringLiteral("OLD-WS1"), QStringLiteral("EK"), QStringLiteral("WS1"), -1});
+    openList();
+    for (const char* c : {"Check1", "Check11"}) tick(c);
+    pickProduct(QStringLiteral("EK"));
+    listPress("Command1");
+    // The first row's insert fails; the user goes on in both error windows.
+    Proc::failStepForTest(QStringLiteral("write_to_kon_temp"), 1);
+    ErrDesk::instance().scriptChoices({1, 1});
+    listPress("Command3");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    EXPECT_EQ(printers_->jobs().size(), 0);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM kon_temp")), QStringList{"OLD-WS1"});
+    // The next print is whole.
+    listPress("Command3");
+    EXPECT_EQ(printers_->jobs().size(), 1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM kon_temp ORDER BY knr")), (QStringList{"F1", "F2"}));
+}
+
 // The sub-depot print's state while it runs, seen from its query.
 QPushButton* gSubdepotButton = nullptr;
 QList<bool> gEnabledDuringPrint;
