@@ -125,6 +125,13 @@ done
 sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8)
     SELECT 'Konserven&bestellung', COALESCE(MAX(modul), 0) + 1, 'Konserven&bestellung', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0
     FROM zber WHERE NOT EXISTS (SELECT 1 FROM zber WHERE bez = 'Konserven&bestellung');"
+# The stock list irradiates free red-cell units into their irradiated product (28 days).
+sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'BESTRAHLTE_KONSERVEN', '1'
+    WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'BESTRAHLTE_KONSERVEN');
+  INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, aktiv, pos, HALTBAR)
+    SELECT 'EKB', 'Erythrozytenkonzentrat bestrahlt', KR_TEST, 0, -1, 9, 28 FROM blutart
+    WHERE blutart = 'EK' AND aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutart WHERE blutart = 'EKB');
+  UPDATE blutart SET bestrahlt = -1, BAEQUV = 'EKB', RESTTAGE = 28 WHERE blutart = 'EK' AND BAEQUV IS NULL;"
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then

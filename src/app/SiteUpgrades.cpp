@@ -783,6 +783,16 @@ Upgrade unitRemarksAndHistoryKeys()
     return step;
 }
 
+// Version 49: the stock list's print rows carry their workstation, so two workstations printing
+// at once each print their own list. Rows printed before stay without one.
+Upgrade stockListPrintWorkstation()
+{
+    Upgrade step;
+    step.version = 49;
+    step.addColumn(QStringLiteral("kon_temp"), text("compname", 50));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -834,6 +844,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(supplierMessages());
     catalog.addUpgrade(transfusionMessageFile());
     catalog.addUpgrade(unitRemarksAndHistoryKeys());
+    catalog.addUpgrade(stockListPrintWorkstation());
 }
 
 }  // namespace hemora::schema

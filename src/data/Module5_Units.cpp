@@ -86,7 +86,7 @@ void write_to_kon_temp(const QString& KNR, const QString& stat, const QString& b
     p(1, [&] {
         Row(QStringLiteral("kon_temp"))("intk_tmp", workKey(Pnr, aufnahme, KNR, bart))("knr", KNR)("stat", stat)("bgr", bgr)(
             "bart", bart)("abldatum", abldatum)("pnr", Pnr)("aufnahme", aufnahme)("werein", userCode())("wannein", stamp())(
-            "aktiv", -1)
+            "aktiv", -1)("compname", hemora::gWorkstation)
             .insert(db1);
     });
 }

@@ -186,7 +186,7 @@ void addWriterTables(Catalog& c)
           "patbgr:T20 geschlecht:T10");
     table(c, "kon_temp",
           "intk_tmp:T61 knr:T30 stat:T10 bgr:T20 bart:T10 abldatum:T10 " PNR "aufnahme:T10 werein:S wannein:T18 "
-          "aktiv:S");
+          "aktiv:S compname:T50");
 
     // Issue list and sub-depot issues.
     table(c, "blutaust",

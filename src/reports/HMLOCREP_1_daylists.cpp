@@ -62,7 +62,12 @@ void kons_lager_druck(short ziel, int komprimiert)
 {
     Proc p("[HMLOCREP_1] Sub kons_lager_druck(ziel As Integer)", {{"ziel", static_cast<int>(ziel)}});
     const QString name = komprimiert == 1 ? settings::text(QStringLiteral("KOMP_BB_REPORT")) : QStringLiteral("Blutbank.rpt");
-    daylists::printList(p, name, name, ziel, 1, [&](reports::Report& r) { reports::fillFormulas(r, daylists::header()); });
+    // The list selects the rows this workstation put into kon_temp.
+    daylists::printList(p, name, name, ziel, 1, [&](reports::Report& r) {
+        daylists::Pairs pairs = daylists::header();
+        pairs.emplace_back(QStringLiteral("compname"), hemora::gWorkstation);
+        reports::fillFormulas(r, pairs);
+    });
 }
 
 void LONG_DEPOTREPORT_druck()

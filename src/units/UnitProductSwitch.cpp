@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
+#include "platform/Platform.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +16,26 @@ using namespace hemora;
 using hemora::vb::trim;
 
 namespace unitswitch {
+
+std::optional<Equivalent> irradiatedEquivalent(const QString& bart, db::Database& db)
+{
+    const db::Recordset product = db.query(QStringLiteral("SELECT BAEQUV, RESTTAGE FROM blutart WHERE blutart = ? AND aktiv = -1 "
+                                                          "AND bestrahlt = -1"),
+                                           {bart});
+    if (product.isEOF()) {
+        platform::MsgBox(QStringLiteral("Sie haben ein Blutprodukt gewählt, dem keine Bestrahlung gewährt wird. ") +
+                         QStringLiteral("Überprüfen Sie das Produkt in HemoraAdmin! ") + bart);
+        return std::nullopt;
+    }
+    // An empty equivalent is no product to move a unit to.
+    const QString newBart = product.isNull(QStringLiteral("BAEQUV")) ? QString() : trim(product.text(QStringLiteral("BAEQUV")));
+    if (newBart.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Sie haben ein Blutprodukt gewählt, dem keine Äquivalentes - bestrahltes Produkt zugeteilt wuede. ") +
+                         QStringLiteral("Überprüfen Sie das Produkt in HemoraAdmin! ") + bart);
+        return std::nullopt;
+    }
+    return Equivalent{newBart, product.field(QStringLiteral("RESTTAGE"))};
+}
 
 QString newKey(const QString& newBart, const QString& oldKey)
 {

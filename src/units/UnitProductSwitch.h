@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace unitswitch {
 
@@ -15,6 +16,16 @@ struct Switched {
     QString abldat;    // expiry after the switch, "yyyy.mm.dd" ("" when the unit has none)
     QString abldatum;  // the same as "dd.mm.yyyy"
 };
+
+// The irradiated equivalent of a product and the days an irradiated unit keeps (RESTTAGE, null
+// when the expiry stays).
+struct Equivalent {
+    QString bart;
+    QVariant restTage;
+};
+// The equivalent of a product that may be irradiated; a product that may not, or has no
+// equivalent, is named in a message and gives none.
+std::optional<Equivalent> irradiatedEquivalent(const QString& bart, hemora::db::Database& db);
 
 // The new row key: the new code in front of the old key, both trimmed; cut to 47 characters when
 // longer than 48.

@@ -130,22 +130,10 @@ bool frmKonsAusgabe::switchRow(const GridRow& row)
 {
     const QString knr = trim(row.cell(QStringLiteral("KNR"))), bart = trim(row.cell(QStringLiteral("BART")));
     const QString pnr = trim(row.cell(QStringLiteral("PNR"))), auf = trim(row.cell(QStringLiteral("AUFNAHME")));
-    const db::Recordset product = db_.query(QStringLiteral("SELECT BAEQUV, RESTTAGE FROM blutart WHERE blutart = ? AND aktiv = -1 "
-                                                           "AND bestrahlt = -1"),
-                                            {bart});
-    if (product.isEOF()) {
-        platform::MsgBox(QStringLiteral("Sie haben ein Blutprodukt gewählt, dem keine Bestrahlung gewährt wird. ") +
-                         QStringLiteral("Überprüfen Sie das Produkt in HemoraAdmin! ") + bart);
-        return false;
-    }
-    // An empty equivalent is no product to move a unit to.
-    const QString newBart = product.isNull(QStringLiteral("BAEQUV")) ? QString() : trim(product.text(QStringLiteral("BAEQUV")));
-    if (newBart.isEmpty()) {
-        platform::MsgBox(QStringLiteral("Sie haben ein Blutprodukt gewählt, dem keine Äquivalentes - bestrahltes Produkt zugeteilt wuede. ") +
-                         QStringLiteral("Überprüfen Sie das Produkt in HemoraAdmin! ") + bart);
-        return false;
-    }
-    const QVariant restTage = product.field(QStringLiteral("RESTTAGE"));
+    const std::optional<unitswitch::Equivalent> target = unitswitch::irradiatedEquivalent(bart, db_);
+    if (!target) return false;
+    const QString newBart = target->bart;
+    const QVariant restTage = target->restTage;
 
     // Stock, history, crossmatch result, movements, issue list, remarks, reservation and finding
     // change together, on the unit as it stands now.

@@ -224,9 +224,11 @@ void frmKonsList::connectSignals()
     on(Cmnd_W_R_BEST_, &QPushButton::clicked, "Cmnd_W_R_BEST_Click", [this] { Cmnd_W_R_BEST_Click(); });
     on(Command5_, &QPushButton::clicked, "Command5_Click", [this] { Command5_Click(); });
     on(Command4_, &QPushButton::clicked, "Command4_Click", [this] { Command4_Click(); });
-    // The actions of later work: laid out and shown by their rules, not yet carried out.
-    for (QPushButton* b : {Command2_, Command3_, Command6_, CMD_Bestrahlt_})
-        connect(b, &QPushButton::clicked, this, [b] { hemora::screens::showNotAvailable(b->text()); });
+    on(CMD_Bestrahlt_, &QPushButton::clicked, "CMD_Bestrahlt_Click", [this] { CMD_Bestrahlt_Click(); });
+    on(Command2_, &QPushButton::clicked, "Command2_Click", [this] { Command2_Click(); });
+    on(Command3_, &QPushButton::clicked, "Command3_Click", [this] { Command3_Click(); });
+    on(Command6_, &QPushButton::clicked, "Command6_Click", [this] { Command6_Click(); });
+
     connect(Txt_Anmerkungen_, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = Txt_Anmerkungen_->toPlainText();
         if (anmMaxLen_ > 0 && t.size() > anmMaxLen_) Txt_Anmerkungen_->setPlainText(t.left(anmMaxLen_));

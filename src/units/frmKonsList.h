@@ -53,6 +53,28 @@ enum class MoveResult {
 // print follow the commit. `lsnr` receives the delivery-note number when one was drawn.
 MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* lsnr = nullptr);
 
+// Whether a unit entered in error may be deleted: free, or autologous in RES.
+bool mayDeleteUnit(const QString& stat, bool autologous);
+
+// What became of an irradiation or a deletion.
+enum class ActionResult {
+    Done,             // the unit was switched or deleted
+    Gone,             // no current row of the unit any more: nothing written
+    NoLongerAllowed,  // its status changed meanwhile: nothing written
+    Failed,           // an error undid the unit of work: nothing written
+};
+// Switches a free unit to the irradiated product newBart in one unit of work, on the unit read
+// again under its lock.
+ActionResult irradiateUnit(const QString& knr, const QString& bart, const QString& newBart, const QVariant& restTage,
+                           db::Database& db);
+// Takes a unit entered in error out of the stock: the SAP cancellation (BEFUND_LINDGAU = 1) on the
+// still current row, then its wannaus stamp and its inactive row with a new key in one unit of
+// work, then its line in the unit log.
+ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& db);
+// Empties this workstation's rows of kon_temp and fills them with one row per row of the stock
+// list's grid, in its order, in one unit of work; raises when it was undone.
+void copyStockList(const DataGrid& grid, db::Database& db);
+
 }  // namespace hemora::stock
 
 class frmKonsList : public QWidget {
@@ -75,6 +97,10 @@ public:
     void Command5_Click();
     // "KONSHIST": the unit history rebuilt and printed (frmKonsList_history.cpp).
     void Command4_Click();
+    void CMD_Bestrahlt_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command6_Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -225,10 +225,11 @@ TEST_P(OrderWriters, DeletesKeepOtherWorkstationsRows)
     delete_tabelle_select("KALARM", db());
     EXPECT_EQ(count("kalarm"), 1);
     delete_tabelle_select("konszu", db());
-    db().execute("INSERT INTO kon_temp (knr) VALUES ('1')");
+    for (const char* ws : {"WS1", "WS2"}) db().execute("INSERT INTO kon_temp (knr, compname) VALUES ('1', ?)", {ws});
     delete_tabelle("patstamm", db());
     delete_tabelle("kon_temp", db());
-    EXPECT_EQ(count("kon_temp"), 0);
+    EXPECT_EQ(count("kon_temp"), 1);
+    EXPECT_EQ(count("kon_temp", "compname = 'WS2'"), 1);
     EXPECT_EQ(errors(), 0);
 }
 

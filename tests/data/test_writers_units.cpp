@@ -55,6 +55,7 @@ TEST_P(UnitWriters, WorkRowsForTypingAndPrints)
     EXPECT_EQ(rs.text("intk_tmp"), ("100000010001" + QString(30, 'K') + "EK2020.09.3014:05:093001").left(61));
     EXPECT_EQ(rs.text("stat"), " RES ");
     EXPECT_EQ(rs.text("pnr"), " 10000001");
+    EXPECT_EQ(rs.text("compname"), "WS1");
 }
 
 TEST_P(UnitWriters, IssueListListsReadyUnitsOnce)

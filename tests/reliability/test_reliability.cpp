@@ -108,6 +108,10 @@ public:
                                   "VALUES ('EK', 'Erythrozytenkonzentrat', 42, 1, -1, 0, 0, 10, -1)"));
         db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv) "
                                   "VALUES ('FFP', 'Frischplasma', 365, 2, 0, 0, 0, 10, -1)"));
+        // The stock list irradiates free units of EK into EKB.
+        db.execute(QStringLiteral("UPDATE blutart SET bestrahlt = -1, BAEQUV = 'EKB', RESTTAGE = 14 WHERE blutart = 'EK'"));
+        db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv) "
+                                  "VALUES ('EKB', 'Erythrozytenkonzentrat bestrahlt', 42, 4, -1, 0, 0, 10, -1)"));
         db.execute(QStringLiteral("INSERT INTO inst (INSTNAME, INSTNR, pos, Aktiv, extern) VALUES ('Blutspende Nord', '100', 1, -1, 0)"));
         for (int i = 0; i <= 16; ++i) {
             const QString pnr = requestPatient(i);
@@ -348,6 +352,14 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                 << knr.toStdString() << ": returned but still issued";
         } else if (step == QLatin1String("archived")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {knr}), 0) << knr.toStdString();
+        } else if (step == QLatin1String("irradiated")) {
+            // Wholly under the new product: the stock row, its history copy, nothing left under the old one.
+            EXPECT_EQ(in("blutban1", " AND bart = 'EKB'", knr), 1) << knr.toStdString() << ": an acknowledged irradiation is lost";
+            EXPECT_EQ(in("blutban1", " AND bart = 'EK'", knr), 0) << knr.toStdString();
+            EXPECT_EQ(in("ban1old", " AND bart = 'EK' AND stat = 'CHG'", knr), 1) << knr.toStdString();
+        } else if (step == QLatin1String("deleted")) {
+            EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString() << ": a deleted unit is still in stock";
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = 0 AND NAUFN = '12'"), {knr}), 1) << knr.toStdString();
         }
     }
     // A request's units still to provide, its assigned units and the units issued on it add up to
@@ -363,6 +375,11 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                           << r.at(0).toString().toStdString() << ": units still to provide " << r.at(1).toLongLong() << ", assigned "
                           << r.at(2).toLongLong() << ", issued " << r.at(3).toLongLong() << " (a count update lost or doubled)";
                   });
+    // A pool unit is irradiated or deleted only while free: none is held for a patient without
+    // its current row, nor held under the product it left.
+    db.forEachRow(QStringLiteral("SELECT z.knr || ' ' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.knr LIKE 'S%' AND NOT EXISTS "
+                                 "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1)"),
+                  {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << " held without its stock row"; });
     db.forEachRow(QStringLiteral("SELECT knr, COUNT(*) FROM konszu WHERE aktiv = -1 AND stat IN ('RES', 'BER', 'BEE') GROUP BY knr "
                                  "HAVING COUNT(*) > 1"),
                   {}, [&](const QVariantList& r) {

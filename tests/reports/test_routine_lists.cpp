@@ -200,7 +200,7 @@ TEST_P(RoutineLists, EachListGoesToItsDestinationUnderItsReportName)
     const std::vector<Case> cases = {
         {"order letter", [] { HMLOCREP_1::kons_best_druck(QStringLiteral("7")); }, "konsbest.rpt", "KonsBest.rpt", "Laser1", {}},
         {"stock list printed", [] { HMLOCREP_1::kons_lager_druck(1, 0); }, "Blutbank.rpt", "Blutbank.rpt", "Laser1",
-         {{"instname", "Klinikum Nord"}, {"abteilung", "Blutdepot"}}},
+         {{"instname", "Klinikum Nord"}, {"abteilung", "Blutdepot"}, {"compname", "PC07"}}},
         {"compressed stock list", [] {
              settings::setText(QStringLiteral("KOMP_BB_REPORT"), QStringLiteral("konservenbericht.rpt"));
              HMLOCREP_1::kons_lager_druck(1, 1);
@@ -422,8 +422,10 @@ TEST_P(RoutineLists, DonorAndValidationListsSelectTheirDates)
 
 TEST_P(RoutineLists, StockHistoryAndSubDepotListsShowTheirTablesRows)
 {
-    db().execute(QStringLiteral("INSERT INTO kon_temp (intk_tmp, knr, stat, bgr, bart, abldatum, aktiv) VALUES "
-                                "('1', 'KT-FREI', 'FREI', 'A  pos', 'EK', '2024.04.01', -1)"));
+    // The stock list prints this workstation's rows only.
+    db().execute(QStringLiteral("INSERT INTO kon_temp (intk_tmp, knr, stat, bgr, bart, abldatum, aktiv, compname) VALUES "
+                                "('1', 'KT-FREI', 'FREI', 'A  pos', 'EK', '2024.04.01', -1, 'PC07'), "
+                                "('2', 'KT-ANDERER', 'FREI', 'A  pos', 'EK', '2024.04.01', -1, 'PC08')"));
     db().execute(QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart, bgr, stat, name) VALUES "
                                 "('1', 'KG-HIST', 'EK', '0  neg', 'AUS', 'Huber')"));
     db().execute(QStringLiteral("INSERT INTO kons_subdepot (Intb1old, KNR, Bart, Bgr, Pnr, Name, subdepot, Aktiv) VALUES "
@@ -434,6 +436,7 @@ TEST_P(RoutineLists, StockHistoryAndSubDepotListsShowTheirTablesRows)
     HMLOCREP_1::kons_subdepot_druck(1);
     ASSERT_EQ(recorder->jobs().size(), 3);
     EXPECT_TRUE(pdfText(recorder->jobs()[0].file).contains(QStringLiteral("KT-FREI")));
+    EXPECT_FALSE(pdfText(recorder->jobs()[0].file).contains(QStringLiteral("KT-ANDERER")));
     EXPECT_TRUE(jobText(1).contains(QStringLiteral("KG-HIST")));
     EXPECT_TRUE(jobText(1).contains(QStringLiteral("Tage: 0")));
     EXPECT_TRUE(jobText(2).contains(QStringLiteral("KS-DEPOT")));

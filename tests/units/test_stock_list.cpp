@@ -133,9 +133,9 @@ TEST_P(StockList, ButtonsFollowAccessLevelAndSettings)
         EXPECT_EQ(!lw("Command6")->isHidden(), v == 1);
         EXPECT_EQ(!lw("CMD_Bestrahlt")->isHidden(), v == 1);
     }
-    // The actions of later work say so by their captions.
+    // The irradiation without a selected row only searches again, with the search's own message.
     listPress("CMD_Bestrahlt");
-    EXPECT_EQ(prompts().last(), QStringLiteral("\"Konserve wird/wurde bestrahlt\" ist in dieser Version nicht verfügbar."));
+    EXPECT_EQ(prompts().last(), QStringLiteral("Kein Status markiert!"));
 }
 
 TEST_P(StockList, RowsCarryTheirRemarksAndFollowTheDefaultSort)

@@ -21,7 +21,8 @@
 //   journey:<first unit>[:<pnr>] a unit received, assigned to a standing request on the assignment
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
-//                                assigned to the patient
+//                                assigned to the patient, another irradiated and a third deleted as
+//                                entered in error on the stock list
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned, issued (together with a
 //                                unit of the shared request another workstation may be issuing),
 //                                transfused and moved into the history
@@ -61,6 +62,7 @@
 #include "archive/Lindgau_storno.h"
 #include "instruments/InstrumentSimulator.h"
 #include "archive/exchange/AKStatus.h"
+#include "controls/ListView.h"
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
 #include "core/Clock.h"
@@ -281,6 +283,47 @@ QString assign(const QString& pnr, const QString& knr, const QString& product = 
     ack(QStringLiteral("completed ") + unit + QLatin1Char(' ') + pnr);
     z->close();
     return unit;
+}
+
+// The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
+// entered in error, through its buttons. "irradiated", "deleted", or "passed" when another
+// workstation took it first; "unlisted" when the pool has no free unit left.
+void onStockList(bool irradiate, db::Database& db)
+{
+    gUserLevel = 3;
+    settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
+    auto l = std::make_unique<frmKonsList>();
+    l->show();
+    l->Timer1()->stop();
+    l->Timer1_Timer();
+    control<QCheckBox>(l.get(), "Check1")->setChecked(true);
+    control<QCheckBox>(l.get(), "Check11")->setChecked(true);
+    auto* products = control<ListView>(l.get(), "ListBart");
+    for (int r = 0; r < products->rowCount(); ++r)
+        if (products->itemText(r) == QLatin1String("EK")) test::userClickItem(*products, r);
+    control<QPushButton>(l.get(), "Command1")->click();
+    DataGrid& grid = *l->SSDBGrid1();
+    int at = -1;
+    for (int r = 0; r < grid.rowCount() && at < 0; ++r)
+        if (grid.cell(r, QStringLiteral("Konserve Nr.:")).startsWith(QLatin1Char('S'))) at = r;
+    if (at < 0) {
+        ack(QStringLiteral("unlisted S"));
+        return;
+    }
+    const QString knr = grid.cell(at, QStringLiteral("Konserve Nr.:"));
+    test::userClickRow(grid, at);
+    if (irradiate) {
+        control<QPushButton>(l.get(), "CMD_Bestrahlt")->click();
+        const bool done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EKB' AND AKTIV = -1"), {knr}).has_value();
+        ack((done ? QStringLiteral("irradiated ") : QStringLiteral("passed ")) + knr);
+    } else {
+        platform::script::answer(platform::vbYes);
+        control<QPushButton>(l.get(), "Command2")->click();
+        const bool done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = 0 AND NAUFN = '12'"), {knr})
+                              .has_value();
+        ack((done ? QStringLiteral("deleted ") : QStringLiteral("passed ")) + knr);
+    }
+    l->close();
 }
 
 // Units whose issue booking this workstation met refused: another workstation issued them first.
@@ -788,6 +831,10 @@ int main(int argc, char** argv)
             const stock::MoveResult r = stock::moveUnitOutOfStock(move, db);
             ack((r == stock::MoveResult::Moved ? QStringLiteral("destroyed ") : QStringLiteral("kept ")) + knr);
             assign(own, QStringLiteral("S"));
+            // A free unit of the pool irradiated and another deleted on the stock list, while other
+            // workstations assign the same units.
+            onStockList(true, db);
+            onStockList(false, db);
         } else if (write == QLatin1String("xmorder")) {
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
             if (i == 0) {
