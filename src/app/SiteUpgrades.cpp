@@ -766,6 +766,15 @@ Upgrade transfusionMessageFile()
     return step;
 }
 
+// Version 48: the order number of a delivered unit, shown by the receipt against a delivery file.
+Upgrade deliveryOrderNumber()
+{
+    Upgrade step;
+    step.version = 48;
+    step.addColumn(QStringLiteral("konsein"), text("BNR", 20));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -816,6 +825,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(reagentLotColumns());
     catalog.addUpgrade(supplierMessages());
     catalog.addUpgrade(transfusionMessageFile());
+    catalog.addUpgrade(deliveryOrderNumber());
 }
 
 }  // namespace hemora::schema
