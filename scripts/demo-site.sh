@@ -75,7 +75,7 @@ if [[ ! -f "$db" ]]; then
   # ISBT 128 files (".ORK") and the fixed-position files, whose product code 42 is the demo's EKL.
   lsdisk="${demo//\'/\'\'}/lieferschein/"
   sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('LS_DISK_PATH', '$lsdisk', -1),
-      ('LS_LIEFERANT', 'KORNAU_ISBT128_V2.2', -1);
+      ('LS_LIEFERANT', 'KORNAU_ISBT128_V2.2', -1), ('LS_DISKETTE', '1', -1);
     INSERT INTO blutart (blutart, BEZEICHNUN, BARTCODE, KR_TEST, EIGENBLUT, aktiv, pos, slen, HALTBAR)
       VALUES ('EKL', 'Erythrozytenkonzentrat Lieferdatei', '42', -1, 0, -1, 90, 10, 42);"
   mv "$db.new" "$db"
