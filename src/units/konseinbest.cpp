@@ -122,6 +122,9 @@ konseinbest::konseinbest(QWidget* parent) : QWidget(parent)
         c.name = QString::fromLatin1(field);
         c.caption = QString::fromUtf8(caption);
         c.field = QString::fromLatin1(field);
+        // Room for an ISBT 128 number and a product name.
+        if (c.name == QLatin1String("knr")) c.widthTwips = 2200;
+        if (c.name == QLatin1String("bezeichnun")) c.widthTwips = 4500;
         columns << c;
     }
     grid_->setColumns(columns);
