@@ -116,6 +116,22 @@ struct AboRhCode {
 const AboRhCode kAboRhCodes[] = {{"0", "5100", "0 +"}, {"0", "9500", "0 -"}, {"A", "6200", "A +"},   {"A", "0600", "A -"},
                                  {"B", "7300", "B +"}, {"B", "1700", "B -"}, {"AB", "8400", "AB+"}, {"AB", "2800", "AB-"}};
 
+// Whether an ABO/Rh(D) code of a group with Rh D names another ABO group than the delivered one
+// (subgroup digits aside) or another Rh D than the formula.
+bool contradicts(const QString& abo, const QString& rhd, const QString& code)
+{
+    QString letters = vb::trim(abo);
+    letters.remove(QLatin1Char('1'));
+    letters.remove(QLatin1Char('2'));
+    for (const AboRhCode& c : kAboRhCodes) {
+        if (code != QLatin1String(c.code)) continue;
+        const QString group = QString::fromLatin1(c.group);
+        if (letters != group) return true;
+        return !rhd.isEmpty() && rhd != QString::fromLatin1(c.bgr).right(1);
+    }
+    return false;
+}
+
 void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position)
 {
     const QStringList f = slashFields(line);
@@ -137,8 +153,8 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position)
         refused = true;
     }
     QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd;
+    const QString f4 = field(f, 4);
     if (vb::trim(bgr).size() != 3 && code != QLatin1String("DOCTA")) {
-        const QString f4 = field(f, 4);
         if (f4.isEmpty()) {
             r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppecode vorhanden!")));
         } else {
@@ -158,6 +174,14 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position)
                 r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppe zuordenbar!") +
                                         f4 + QLatin1Char(' ') + bgr));
         }
+    }
+    if (code != QLatin1String("DOCTA") && !f8.isEmpty() && contradicts(abo, rhd, f4)) {
+        // The file's two statements of the group disagree: the unit's group is not confirmed.
+        r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
+                                QStringLiteral(" widersprechen sich die Blutgruppe ") + vb::trim(bgr) +
+                                QStringLiteral(" und der Blutgruppencode ") + f4 +
+                                QStringLiteral("! Die Konserve wird nicht aufgenommen.")));
+        refused = true;
     }
     bgr += vb::trim(formula).size() >= 6 ? formula : QString(7, QLatin1Char(' '));
     bgr += kellSign(field(f, 10));
@@ -331,6 +355,16 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         else bgr = bgr.left(9) + QLatin1Char(' ');
         bgr = vb::trim(bgr);
         bool refused = false;
+        // A Rh D sign that the unit's own formula contradicts leaves its group unconfirmed.
+        const QChar sign = bgr.size() >= 3 ? bgr.at(2) : QChar();
+        const QString& typed = trimmedFormula;
+        if ((sign == QLatin1Char('+') && typed.contains(QLatin1String("dd")) && !typed.contains(QLatin1Char('D'))) ||
+            (sign == QLatin1Char('-') && typed.contains(QLatin1Char('D')))) {
+            r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
+                                    QStringLiteral(" widersprechen sich Rh D ") + rh + QStringLiteral(" und die Rh-Formel ") +
+                                    trimmedFormula + QStringLiteral("! Die Konserve wird nicht aufgenommen.")));
+            refused = true;
+        }
         const QString abldat = expiryFromParts(mid(line, 74, 2), mid(line, 72, 2), mid(line, 68, 4));
         if (abldat.isEmpty()) {
             r.messages.push_back(ok(noExpiry(bart, knr)));

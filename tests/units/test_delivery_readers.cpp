@@ -183,6 +183,13 @@ TEST_F(DeliveryReaders, HeaderValuesBelongToTheirOwnFile)
     EXPECT_EQ(third.lsnr, "");
 }
 
+QString conflict(const char* group, const char* code)
+{
+    return QStringLiteral("Bei dem Blutprodukt EK Konserve Nr.: A999926000001 widersprechen sich die Blutgruppe ") +
+           QString::fromLatin1(group) + QStringLiteral(" und der Blutgruppencode ") + QString::fromLatin1(code) +
+           QStringLiteral("! Die Konserve wird nicht aufgenommen.");
+}
+
 TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
 {
     struct Case {
@@ -197,12 +204,18 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         {"A", "", "0600", "A -" + seven, {}},
         {"B", "", "1700", "B -" + seven, {}},
         {"AB", "", "2800", "AB-" + seven, {}},
-        {"A", "ccddee", "6200", "A -ccddee", {}},
-        {"A", "", "7300", "A " + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!7300 A "}},
+        {"0", "ccddee", "9500", "0 -ccddee", {}},
+        // The formula and the code disagree on Rh D, or the code names another ABO group: the
+        // unit's group is not confirmed and it is not taken.
+        {"A", "ccddee", "6200", "", {conflict("A -", "6200")}},
+        {"B", "CcDDee", "1700", "", {conflict("B +", "1700")}},
+        {"A", "", "7300", "", {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!7300 A ", conflict("A", "7300")}},
+        // A subgroup is its group.
+        {"A2", "", "6200", "A2" + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!6200 A2"}},
+        {"A2", "CcDee", "6200", "A2+" + seven, {}},
         {"AB", "", "8800", "AB" + seven, {}},
         {"B", "", "", "B " + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppecode vorhanden!"}},
         {"A", "Cc D ee", "", "A +" + seven, {}},
-        {"B", "CcDDee", "1700", "B +CcDDee", {}},
         {"0", "dd", "", "0 -" + seven, {}},
         {"A1", "ccD.ee", "6200", "A +ccD.ee", {}},
         {"", "CcDee", "6200", "",
@@ -246,12 +259,20 @@ TEST_F(DeliveryReaders, FixedPositionUnits)
     DeliveredUnit du{"F000003", "5", "B", "Du.", "ccDu.ee", "-", QDate(2026, 4, 1), {}, {}, {}, {}};
     DeliveredUnit five{"F000004", "42", "A", "+", "CcDee", "+", QDate(2026, 4, 2), {}, {}, {}, {}};
     DeliveredUnit zero{"F000005", "42", "0", "-", "ccddee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
-    const Reading r = delivery::FixedPositionDeliveryFile(fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero}), lookups());
+    // A sign its own formula contradicts: refused, its position taken.
+    DeliveredUnit negD{"F000006", "42", "0", "-", "CcDee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    DeliveredUnit posDd{"F000007", "42", "A", "+", "ccddee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    DeliveredUnit last{"F000008", "42", "A", "+", "CcDdee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    const Reading r = delivery::FixedPositionDeliveryFile(
+        fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero, negD, posDd, last}), lookups());
     EXPECT_EQ(rows(r), (QStringList{"1|F000001|A +CcDDee-|15.03.2026|42|LS00001|EK|EK|Erythrozyten |",
                                     "2|F000003|B +ccDuee-|01.04.2026|5|LS00001|TK|TK|Thrombozyten|",
                                     "3|F000004|A +      +|02.04.2026|42|LS00001|EK|EK|Erythrozyten |",
-                                    "4|F000005|0 -ccddee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |"}));
-    EXPECT_EQ(messages(r), QStringList());
+                                    "4|F000005|0 -ccddee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |",
+                                    "7|F000008|A +CcDdee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |"}));
+    EXPECT_EQ(messages(r),
+              (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: F000006 widersprechen sich Rh D NEG und die Rh-Formel CcDee! Die Konserve wird nicht aufgenommen.",
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D POS und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen."}));
 }
 
 TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)
