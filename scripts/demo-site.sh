@@ -72,9 +72,20 @@ if [[ ! -f "$db" ]]; then
       ('DCT', 1, 'TERG1', 'DAT', 'IgG', 1), ('DCT', 2, 'TERG2', 'DAT', 'IgG', 2);"
   # The demo hospital's address heads the supplier's transfusion message file.
   sqlite3 "$db.new" "UPDATE whoami SET strasse = 'Spitalgasse 1', ctrcode = 'AT', instnr = '4711';"
+  # The supplier's delivery files lie in the folder of the delivery-file import; the site reads the
+  # ISBT 128 files (".ORK") and the fixed-position files, whose product code 42 is the demo's EKL.
+  lsdisk="${demo//\'/\'\'}/lieferschein/"
+  sqlite3 "$db.new" "INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('LS_DISK_PATH', '$lsdisk', -1),
+      ('LS_LIEFERANT', 'KORNAU_ISBT128_V2.2', -1), ('LS_DISKETTE', '1', -1);
+    INSERT INTO blutart (blutart, BEZEICHNUN, BARTCODE, KR_TEST, EIGENBLUT, aktiv, pos, slen, HALTBAR)
+      VALUES ('EKL', 'Erythrozytenkonzentrat Lieferdatei', '42', -1, 0, -1, 90, 10, 42);"
   mv "$db.new" "$db"
   echo "Demo site created in $demo"
 fi
+
+# One delivery file of each format for the delivery-file import (made again on every run, so the
+# expiry dates stay ahead of today).
+"$build/tests/hemora-deliverygen" --demo "$demo/lieferschein" >/dev/null
 
 # A stand-in for the hospital's PCS database, reached over a data source of the demo's own ODBC
 # configuration; the workbench "Anforderungen zu &Patienten" of the admission screen works on it.

@@ -793,6 +793,15 @@ Upgrade stockListPrintWorkstation()
     return step;
 }
 
+// Version 50: the order number of a delivered unit, shown by the receipt against a delivery file.
+Upgrade deliveryOrderNumber()
+{
+    Upgrade step;
+    step.version = 50;
+    step.addColumn(QStringLiteral("konsein"), text("BNR", 20));
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -845,6 +854,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(transfusionMessageFile());
     catalog.addUpgrade(unitRemarksAndHistoryKeys());
     catalog.addUpgrade(stockListPrintWorkstation());
+    catalog.addUpgrade(deliveryOrderNumber());
 }
 
 }  // namespace hemora::schema

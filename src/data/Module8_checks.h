@@ -48,6 +48,19 @@ void textkell_check(QString& Textkell);
 void ak_screening_check(QString& ak_screening);
 
 // ---- unit numbers
+// The LS_LIEFERANT value of the supplier's ISBT 128 V2.2 format: it selects that delivery-file
+// reader and cuts unit numbers to the 13 characters of a donation number.
+inline constexpr const char* kIsbtSupplier = "KORNAU_ISBT128_V2.2";
+bool isbtSupplierSet();
+// The warning of a unit number shorter than six characters.
+QString knrTooShortText();
+// The stored form of an entered unit number without the product lookup (isbtCut: the 13-character
+// cut applies); tooShort where tstknr warns.
+struct KnrText {
+    QString knr;
+    bool tooShort = false;
+};
+KnrText tstknrText(const QString& txt3, bool isbtCut);
 // Brings an entered unit number into its stored form; test = 1 after the too-short warning.
 void tstknr(QString& txt3, const QString& bart, short& test, hemora::db::Database& db1);
 // Duplicate check at unit receipt. `db` names the table: only "BLUTBAN1" and "BAN1OLD" are read.

@@ -31,30 +31,48 @@ void EnsureDatabaseOpen(db::Database& db)
     if (!db.isSet()) db = db::Database::open(gDbArt, gDbName, gDbConnect);
 }
 
+bool isbtSupplierSet() { return settings::text("LS_LIEFERANT") == QLatin1String(kIsbtSupplier); }
+
+QString knrTooShortText()
+{
+    return QStringLiteral("Sie haben eine falsche oder keine Konservennummer eingegeben!") + QStringLiteral("\r\n") +
+           QStringLiteral("Die Konservennummer mindestens 6-stellig sein!");
+}
+
+KnrText tstknrText(const QString& txt3, bool isbtCut)
+{
+    KnrText out;
+    QString n = hemora::vb::trim(txt3);
+    if (!n.isEmpty() && n.at(0) == QChar(0x00C1)) n[0] = QLatin1Char('A');
+    n = removeAll(n, settings::text("KONS_DELIMITER"));
+    n = removeAll(n, settings::text("KONS_ELIMINATOR"));
+    if (!n.isEmpty() && n.size() < 6) {
+        out.tooShort = true;
+    } else {
+        const QString delimiter = settings::text("KONS_DELIMITER");
+        const int pos = settings::integer("KONS_DELIMITER_POS");
+        if (settings::integer("KONS_DELIMITER_INSERT") == 1 && pos >= 1 && n.size() == pos && n.mid(pos - 1, 1) != delimiter)
+            n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
+    }
+    if (isbtCut) {
+        // A scan that still carries the ISBT 128 data identifier "=" would otherwise lose the
+        // last character of the donation number itself.
+        if (n.size() > kIsbtDinLength && n.startsWith(QLatin1Char('='))) n = n.mid(1);
+        if (n.size() > kIsbtDinLength) n = n.left(kIsbtDinLength);
+    }
+    out.knr = n;
+    return out;
+}
+
 void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
 {
     Proc p("[Module8] Sub tstknr(txt3 As String, bart As String, test As Integer, db1 As Database)",
            {{"txt3", txt3}, {"bart", bart}, {"test", int(test)}, {"db1", objParam}});
-    QString n = hemora::vb::trim(txt3);
     bool exempt = false;
-    p(1, [&] {
-        if (!n.isEmpty() && n.at(0) == QChar(0x00C1)) n[0] = QLatin1Char('A');
-        n = removeAll(n, settings::text("KONS_DELIMITER"));
-        n = removeAll(n, settings::text("KONS_ELIMINATOR"));
-    });
     p(2, [&] {
-        if (!n.isEmpty() && n.size() < 6) {
-            platform::MsgBox(QStringLiteral("Sie haben eine falsche oder keine Konservennummer eingegeben!") +
-                                 QStringLiteral("\r\n") + QStringLiteral("Die Konservennummer mindestens 6-stellig sein!"),
-                             platform::vbOKOnly | platform::vbExclamation);
-            test = 1;
-            return;
-        }
-        const QString delimiter = settings::text("KONS_DELIMITER");
-        const int pos = settings::integer("KONS_DELIMITER_POS");
-        if (settings::integer("KONS_DELIMITER_INSERT") == 1 && pos >= 1 && n.size() == pos &&
-            n.mid(pos - 1, 1) != delimiter)
-            n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
+        if (!tstknrText(txt3, false).tooShort) return;
+        platform::MsgBox(knrTooShortText(), platform::vbOKOnly | platform::vbExclamation);
+        test = 1;
     });
     p(3, [&] {
         const QString code = hemora::vb::trim(bart);
@@ -67,14 +85,8 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
             exempt = type == QLatin1String("KNO") || type == QLatin1String("APO");
         }
     });
-    p(4, [&] {
-        if (exempt || settings::text("LS_LIEFERANT") != QLatin1String("KORNAU_ISBT128_V2.2")) return;
-        // A scan that still carries the ISBT 128 data identifier "=" would otherwise lose the
-        // last character of the donation number itself.
-        if (n.size() > kIsbtDinLength && n.startsWith(QLatin1Char('='))) n = n.mid(1);
-        if (n.size() > kIsbtDinLength) n = n.left(kIsbtDinLength);
-    });
-    txt3 = n;
+    const KnrText n = tstknrText(txt3, !exempt && isbtSupplierSet());
+    txt3 = n.knr;
 }
 
 void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString& db, short& OK,

@@ -231,7 +231,7 @@ void addWriterTables(Catalog& c)
     // Delivery receipt.
     table(c, "konsein",
           "INTKnsein:T90 knr:T30 bgr:T20 abldat:T10 abldatum:T10 prod2:T20 lsnr:T20 lsfilenr:T50 prod1:T20 bart:T10 "
-          "bezeichnun:T50 posnr:T3 prod6:T20 wannein:T10 aktiv:S");
+          "bezeichnun:T50 posnr:T3 prod6:T20 wannein:T10 aktiv:S BNR:T20");
     table(c, "LIEFER_EINGANG",
           "LIEFERSCHEIN_NR:T20 TRANSPORT_NR:T20 WANNEIN:T18 INSTNR:T10 TT_FILE:T80 ANMERKUNG:T80 WEREIN:S AKTIV:S");
 

@@ -3,6 +3,8 @@
 #include "core/ScreenRegistry.h"
 #include "units/frmKonsEin.h"
 #include "units/frmKons_aus.h"
+#include "units/frmLiDi.h"
+#include "units/konseinbest.h"
 
 namespace hemora {
 
@@ -15,6 +17,12 @@ void registerUnitScreens()
     check.create = [] { return new frmKons_aus; };
     check.topLevel = true;
     screens::registerScreen(QStringLiteral("frmKons_aus"), check);
+    screens::ScreenHooks import;
+    import.create = [] { return new frmLiDi; };
+    screens::registerScreen(QStringLiteral("frmLiDi"), import);
+    screens::ScreenHooks receipt;
+    receipt.create = [] { return new konseinbest; };
+    screens::registerScreen(QStringLiteral("konseinbest"), receipt);
 }
 
 }  // namespace hemora

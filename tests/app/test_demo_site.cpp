@@ -88,6 +88,9 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aktiv = -1 AND code2 = 0"))->toInt(), 1);
         EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM patkr_a WHERE aktiv = -1"))->toInt(), 1);
         EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT BGR) FROM blutban1 WHERE AKTIV = -1"))->toInt(), 8);
+        // One delivery file of each format in the folder of the delivery-file import.
+        const QString lsDisk = db.scalar(QStringLiteral("SELECT WERT FROM syspara WHERE BEZEICHNUN = 'LS_DISK_PATH'"))->toString();
+        EXPECT_EQ(QDir(lsDisk).entryList(QDir::Files, QDir::Name), (QStringList{"LS_FEST.txt", "LS_ISBT.ORK", "LS_NSTOB.nst"}));
         // A patient without an open determination: what the work list shows of them comes from this admission.
         const db::Recordset rs = db.query(QStringLiteral(
             "SELECT pnr, name FROM patstamm p WHERE aktiv = -1 AND NOT EXISTS (SELECT 1 FROM patbgr_a a WHERE a.pnr = p.pnr "

@@ -1,0 +1,63 @@
+// A blood supplier's delivery file read by the receipt's readers (`delivery::NstobDeliveryFile`,
+// `IsbtDeliveryFile`, `FixedPositionDeliveryFile`): the first byte picks the format (0 fixed
+// position, 1 NSTOB, 2 ISBT 128 V2.2, by its value modulo 3), the rest is the file. The lookups
+// know a few products and one autologous donor. Every accepted unit carries a real expiry date in
+// both the reader's and the table's form and a position in its file's order; a malformed header
+// ends only in the line count's overflow (error 6).
+#include "FuzzTarget.h"
+
+#include "core/HemoraError.h"
+#include "data/Module8_checks.h"
+#include "units/DeliveryFiles.h"
+
+#include <QDate>
+
+#include <cstdlib>
+
+HEMORA_FUZZ_TARGET(delivery_files)
+{
+    using namespace hemora;
+    if (size == 0) return;
+    const int format = data[0] % 3;
+    const QByteArray file = hemora::fuzz::bytes(data + 1, size - 1);
+    delivery::Lookups l;
+    l.productByCode = [](const QString& code) -> std::optional<delivery::Product> {
+        if (code == QLatin1String("42") || code == QLatin1String("E0001")) return delivery::Product{QStringLiteral("EK"), QStringLiteral("Erythrozyten")};
+        if (code == QLatin1String("5") || code == QLatin1String("T0002")) return delivery::Product{QStringLiteral("TK "), QStringLiteral("Thrombozyten ")};
+        return std::nullopt;
+    };
+    l.blutartOf = [](const QString& code) {
+        return code == QLatin1String("E0001") || code == QLatin1String("DOCTA") ? QStringLiteral("EK") : QStringLiteral("NOFOUND");
+    };
+    l.bezeichnungOf = [](const QString& bart) { return bart == QLatin1String("EK") ? QStringLiteral("Erythrozyten") : QStringLiteral("NOFOUND"); };
+    l.patient = [](const QString& name, const QString& vorname, const QString& gebdat) -> std::optional<QString> {
+        if (name == QLatin1String("Eigen") && vorname == QLatin1String("Erna") && gebdat == QLatin1String("01.02.1960"))
+            return QStringLiteral("22222222");
+        return std::nullopt;
+    };
+    l.normaliseKnr = [](const QString& knr) {
+        const Module8::KnrText t = Module8::tstknrText(knr, true);
+        return delivery::KnrCheck{t.knr, t.tooShort};
+    };
+    delivery::Reading r;
+    try {
+        r = format == 0 ? delivery::FixedPositionDeliveryFile(file, l)
+            : format == 1 ? delivery::NstobDeliveryFile(file, l)
+                          : delivery::IsbtDeliveryFile(file, l);
+    } catch (const HemoraError& e) {
+        if (e.number() != err::Overflow || format == 0) std::abort();
+        return;
+    }
+    int last = 0;
+    for (const delivery::Unit& u : r.units) {
+        if (!QDate::fromString(u.abldat, QStringLiteral("dd.MM.yyyy")).isValid()) std::abort();
+        if (u.position <= last) std::abort();
+        last = u.position;
+        if (u.bart.isEmpty() || u.bart == QLatin1String("NOFOUND")) std::abort();
+        if (format != 0 && u.knr.size() > 13) std::abort();
+        if (format == 2 && u.prod2.size() > 10) std::abort();
+        if (!u.prod6.isEmpty() && u.prod6 != QLatin1String("22222222")) std::abort();
+    }
+    for (const delivery::Message& m : r.messages)
+        if (m.text.isEmpty()) std::abort();
+}

@@ -1,0 +1,402 @@
+#include "units/DeliveryFiles.h"
+
+#include "core/AnsiFile.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/Module8_checks.h"
+#include "platform/Platform.h"
+
+#include <QDate>
+
+#include <cmath>
+
+namespace hemora::delivery {
+
+namespace {
+
+const QString kNoFound = QStringLiteral("NOFOUND");
+
+QString mid(const QString& s, int start, int length = -1) { return s.mid(start - 1, length); }
+
+QString field(const QStringList& f, int number) { return number >= 1 && number <= f.size() ? f.at(number - 1) : QString(); }
+
+Message ok(const QString& text) { return {text, platform::vbOKOnly}; }
+
+void normalise(Reading& r, const Lookups& l, QString& knr)
+{
+    if (!l.normaliseKnr) return;
+    const KnrCheck c = l.normaliseKnr(knr);
+    if (c.tooShort) r.messages.push_back({Module8::knrTooShortText(), platform::vbOKOnly | platform::vbExclamation});
+    knr = c.knr;
+}
+
+// The ABO group as delivered: with a "1" the subgroup digit goes ("A1" gives "A", "A1B" gives "AB").
+QString aboGroup(const QString& delivered)
+{
+    if (!delivered.contains(QLatin1Char('1'))) return delivered;
+    return delivered.size() == 2 ? delivered.left(1) : delivered.left(1) + delivered.right(1);
+}
+
+QString kellSign(const QString& delivered)
+{
+    const QString k = vb::trim(delivered).left(1);
+    if (k == QLatin1String("-") || k == QLatin1String("k")) return QStringLiteral("-");
+    if (k == QLatin1String("+") || k == QLatin1String("K")) return QStringLiteral("+");
+    return QString();
+}
+
+QString noBloodGroup(const QString& bart) { return QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppe vorhanden!"); }
+QString noProduct(const QString& code)
+{
+    return QStringLiteral("Der Produktcode ") + code + QStringLiteral(" wurde in der Tabelle BLUTART nicht gefunden!");
+}
+QString noExpiry(const QString& bart, const QString& knr)
+{
+    return QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
+           QStringLiteral(" ist kein Ablaufdatum vorhanden!");
+}
+
+// Header values are the file's own: a header without them leaves no number of an earlier file.
+void header(Reading& r, const QString& line)
+{
+    const QStringList f = slashFields(line);
+    r.lsnr = field(f, 2);
+    r.lineCount = settings::toInt16(settings::readNumber(field(f, 5)));
+}
+
+bool isEndLine(const Reading& r, const QString& line)
+{
+    const QString end = QStringLiteral("ENDE ") + r.lsnr;
+    return line.left(end.size()) == end;
+}
+
+Message endLineProblem(const Reading& r, const QString& line)
+{
+    return ok(QStringLiteral("Probleme beim Abschluss! Letzte Zeile = ") + vb::trim(line) + QStringLiteral(" LsNr.: ") + r.lsnr);
+}
+
+void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position)
+{
+    const QStringList f = slashFields(line);
+    bool refused = false;
+    QString knr = field(f, 2);
+    normalise(r, l, knr);
+    const QString f9 = field(f, 9);
+    const QString rhd = f9.contains(QLatin1String("dd")) ? QStringLiteral("-") : QStringLiteral("+");
+    const QString f8 = field(f, 8);
+    const QString abo = aboGroup(f8);
+    const QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd + f9 + kellSign(field(f, 10));
+    const QString code = field(f, 3);
+    const std::optional<Product> product = l.productByCode ? l.productByCode(code) : std::nullopt;
+    const QString bart = product ? vb::trim(product->bart) : QString();
+    if (f8.isEmpty()) {
+        r.messages.push_back(ok(noBloodGroup(bart)));
+        refused = true;
+    }
+    QString abldat;
+    if (!product) {
+        r.messages.push_back(ok(noProduct(code)));
+        refused = true;
+    } else {
+        abldat = expiryFromDigits(field(f, 6));
+        if (abldat.isEmpty()) {
+            r.messages.push_back(ok(noExpiry(bart, knr)));
+            refused = true;
+        }
+    }
+    if (refused) return;
+    r.units.push_back({knr, bgr, abldat, code, r.lsnr, f8, bart, vb::trim(product->bezeichnun), position, QString()});
+}
+
+struct AboRhCode {
+    const char* group;
+    const char* code;
+    const char* bgr;
+};
+const AboRhCode kAboRhCodes[] = {{"0", "5100", "0 +"}, {"0", "9500", "0 -"}, {"A", "6200", "A +"},   {"A", "0600", "A -"},
+                                 {"B", "7300", "B +"}, {"B", "1700", "B -"}, {"AB", "8400", "AB+"}, {"AB", "2800", "AB-"}};
+
+// Whether an ABO/Rh(D) code of a group with Rh D names another ABO group than the delivered one
+// (subgroup digits aside) or another Rh D than the formula.
+bool contradicts(const QString& abo, const QString& rhd, const QString& code)
+{
+    QString letters = vb::trim(abo);
+    letters.remove(QLatin1Char('1'));
+    letters.remove(QLatin1Char('2'));
+    for (const AboRhCode& c : kAboRhCodes) {
+        if (code != QLatin1String(c.code)) continue;
+        const QString group = QString::fromLatin1(c.group);
+        if (letters != group) return true;
+        return !rhd.isEmpty() && rhd != QString::fromLatin1(c.bgr).right(1);
+    }
+    return false;
+}
+
+void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position)
+{
+    const QStringList f = slashFields(line);
+    bool refused = false;
+    QString knr = field(f, 2);
+    normalise(r, l, knr);
+    QString code = field(f, 3);
+    if (code == QLatin1String("DOCTAK")) code = QStringLiteral("DOCTA");
+    const QString bart = l.blutartOf ? l.blutartOf(code) : kNoFound;
+    const QString f9 = field(f, 9);
+    QString rhd;
+    if (f9.contains(QLatin1String("dd"))) rhd = QStringLiteral("-");
+    if (f9.contains(QLatin1Char('D'))) rhd = QStringLiteral("+");
+    const QString formula = f9.size() < 5 ? QString() : QString(f9).remove(QLatin1Char(' '));
+    const QString f8 = field(f, 8);
+    const QString abo = aboGroup(f8);
+    if (f8.isEmpty()) {
+        r.messages.push_back(ok(noBloodGroup(bart)));
+        refused = true;
+    }
+    QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd;
+    const QString f4 = field(f, 4);
+    if (vb::trim(bgr).size() != 3 && code != QLatin1String("DOCTA")) {
+        if (f4.isEmpty()) {
+            r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppecode vorhanden!")));
+        } else {
+            const QString group = vb::trim(abo);
+            bool known = false;
+            for (const AboRhCode& c : kAboRhCodes) {
+                if (group == QLatin1String(c.group) && f4 == QLatin1String(c.code)) {
+                    bgr = QString::fromLatin1(c.bgr);
+                    known = true;
+                    break;
+                }
+            }
+            // Codes of a group without Rh D leave the text as it is.
+            for (const char* groupOnly : {"5500", "6600", "7700", "8800"})
+                if (f4 == QLatin1String(groupOnly)) known = true;
+            if (!known)
+                r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppe zuordenbar!") +
+                                        f4 + QLatin1Char(' ') + bgr));
+        }
+    }
+    if (code != QLatin1String("DOCTA") && !f8.isEmpty() && contradicts(abo, rhd, f4)) {
+        // The file's two statements of the group disagree: the unit's group is not confirmed.
+        r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
+                                QStringLiteral(" widersprechen sich die Blutgruppe ") + vb::trim(bgr) +
+                                QStringLiteral(" und der Blutgruppencode ") + f4 +
+                                QStringLiteral("! Die Konserve wird nicht aufgenommen.")));
+        refused = true;
+    }
+    bgr += vb::trim(formula).size() >= 6 ? formula : QString(7, QLatin1Char(' '));
+    bgr += kellSign(field(f, 10));
+    QString bezeichnun, abldat;
+    if (bart != kNoFound) {
+        bezeichnun = l.bezeichnungOf ? l.bezeichnungOf(bart) : QString();
+        abldat = expiryFromDigits(field(f, 6));
+        if (abldat.isEmpty()) {
+            r.messages.push_back(ok(noExpiry(bart, knr)));
+            refused = true;
+        }
+    } else {
+        r.messages.push_back(ok(noProduct(code)));
+        refused = true;
+    }
+    if (vb::trim(code).size() > 10) code = vb::trim(code).left(10);
+    if (refused) return;
+    r.units.push_back({knr, bgr, abldat, code, r.lsnr, f8, bart, bezeichnun, position, QString()});
+}
+
+}  // namespace
+
+QStringList commaItems(const QString& text)
+{
+    QStringList out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto delimiter = [&](qsizetype at) {
+        const QChar c = text.at(at);
+        return c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    };
+    while (i < n) {
+        while (i < n && text.at(i) == QLatin1Char(' ')) ++i;
+        QString item;
+        if (i < n && text.at(i) == QLatin1Char('"')) {
+            ++i;
+            qsizetype close = text.indexOf(QLatin1Char('"'), i);
+            if (close < 0) close = n;
+            item = text.mid(i, close - i);
+            i = std::min(close + 1, n);
+            // What follows the closing quote up to the delimiter is dropped.
+            while (i < n && !delimiter(i)) ++i;
+        } else {
+            const qsizetype start = i;
+            while (i < n && !delimiter(i)) ++i;
+            item = text.mid(start, i - start);
+        }
+        out << item;
+        if (i >= n) break;
+        if (text.at(i) == QLatin1Char(',')) {
+            ++i;
+            if (i == n) out << QString();
+        } else if (text.at(i) == QLatin1Char('\r')) {
+            ++i;
+            if (i < n && text.at(i) == QLatin1Char('\n')) ++i;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+QStringList wholeLines(const QString& text)
+{
+    QStringList out;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype cr = text.indexOf(QLatin1Char('\r'), start);
+        if (cr < 0) {
+            out << text.mid(start);
+            break;
+        }
+        out << text.mid(start, cr - start);
+        start = cr + 1;
+        if (start < n && text.at(start) == QLatin1Char('\n')) ++start;
+    }
+    return out;
+}
+
+QStringList slashFields(const QString& line)
+{
+    const QString t = vb::trim(line);
+    if (t.isEmpty()) return {};
+    QStringList f = t.split(QLatin1Char('/'));
+    if (t.endsWith(QLatin1Char('/'))) f.removeLast();
+    for (QString& s : f) s = vb::trim(s);
+    return f;
+}
+
+QString expiryFromDigits(const QString& field)
+{
+    const double v = settings::readNumber(field);
+    if (!(v >= 10000000.0 && v <= 99999999.0) || std::floor(v) != v) return QString();
+    const QString d = QString::number(static_cast<qint64>(v));
+    return expiryFromParts(d.mid(6, 2), d.mid(4, 2), d.left(4));
+}
+
+QString expiryFromParts(const QString& day, const QString& month, const QString& year)
+{
+    const auto digits = [](const QString& s, int n) {
+        if (s.size() != n) return false;
+        for (const QChar c : s)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        return true;
+    };
+    if (!digits(day, 2) || !digits(month, 2) || !digits(year, 4)) return QString();
+    if (!QDate(year.toInt(), month.toInt(), day.toInt()).isValid()) return QString();
+    return day + QLatin1Char('.') + month + QLatin1Char('.') + year;
+}
+
+Reading NstobDeliveryFile(const QByteArray& file, const Lookups& lookups)
+{
+    Reading r;
+    const QStringList items = commaItems(fromAnsi(file));
+    for (int i = 0; i < items.size(); ++i) {
+        const int number = i + 1;
+        if (number == 1) header(r, items.at(i));
+        else if (number < r.lineCount) nstobUnit(r, lookups, items.at(i), number - 1);
+        else if (!isEndLine(r, items.at(i))) r.messages.push_back(endLineProblem(r, items.at(i)));
+    }
+    return r;
+}
+
+Reading IsbtDeliveryFile(const QByteArray& file, const Lookups& lookups)
+{
+    Reading r;
+    const QStringList lines = wholeLines(fromAnsi(file));
+    for (int i = 0; i < lines.size(); ++i) {
+        const int number = i + 1;
+        if (number == 1) {
+            header(r, lines.at(i));
+        } else if (number < r.lineCount) {
+            isbtUnit(r, lookups, lines.at(i), number - 1);
+        } else {
+            if (isEndLine(r, lines.at(i))) break;
+            r.messages.push_back(endLineProblem(r, lines.at(i)));
+        }
+    }
+    return r;
+}
+
+Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups)
+{
+    Reading r;
+    const QStringList items = commaItems(fromAnsi(file));
+    int counter = 1;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString line = items.at(i);
+        if (line.isEmpty()) continue;
+        const QString code = settings::numberText(settings::readNumber(mid(line, 9, 4)));
+        const std::optional<Product> product = lookups.productByCode ? lookups.productByCode(code) : std::nullopt;
+        // A product the site does not keep is passed over without a position.
+        if (!product) continue;
+        const QString bart = vb::trim(product->bart);
+        const int position = counter++;
+        const QString knr = mid(line, 2, 7);
+        QString bgr = mid(line, 49, 2);
+        const QString rh = mid(line, 51, 3);
+        if (rh == QLatin1String("POS") || rh == QLatin1String("Du.")) bgr += QLatin1Char('+');
+        else if (rh == QLatin1String("NEG")) bgr += QLatin1Char('-');
+        const QString formula = mid(line, 54, 10);
+        const QString trimmedFormula = vb::trim(formula);
+        if (trimmedFormula.size() == 6) bgr += formula;
+        else if (rh == QLatin1String("Du.") && trimmedFormula.size() == 7)
+            bgr += trimmedFormula.left(2) + QStringLiteral("Du") + trimmedFormula.right(2);
+        else bgr += QString(6, QLatin1Char(' '));
+        const QString kell = vb::trim(mid(line, 64, 4));
+        if (kell == QLatin1String("POS")) bgr = bgr.left(9) + QLatin1Char('+');
+        else if (kell == QLatin1String("NEG")) bgr = bgr.left(9) + QLatin1Char('-');
+        else bgr = bgr.left(9) + QLatin1Char(' ');
+        bgr = vb::trim(bgr);
+        bool refused = false;
+        // A Rh D sign that the unit's own formula contradicts leaves its group unconfirmed.
+        const QChar sign = bgr.size() >= 3 ? bgr.at(2) : QChar();
+        const QString& typed = trimmedFormula;
+        if ((sign == QLatin1Char('+') && typed.contains(QLatin1String("dd")) && !typed.contains(QLatin1Char('D'))) ||
+            (sign == QLatin1Char('-') && typed.contains(QLatin1Char('D')))) {
+            r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
+                                    QStringLiteral(" widersprechen sich Rh D ") + rh + QStringLiteral(" und die Rh-Formel ") +
+                                    trimmedFormula + QStringLiteral("! Die Konserve wird nicht aufgenommen.")));
+            refused = true;
+        }
+        const QString abldat = expiryFromParts(mid(line, 74, 2), mid(line, 72, 2), mid(line, 68, 4));
+        if (abldat.isEmpty()) {
+            r.messages.push_back(ok(noExpiry(bart, knr)));
+            refused = true;
+        }
+        QString pnr;
+        if (mid(line, 101, 3) == QLatin1String("EB:")) {
+            const QString rest = mid(line, 104);
+            const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+            const QString surname = blank < 0 ? rest : rest.left(blank);
+            const QString firstName = blank < 0 ? QString() : rest.mid(blank + 1);
+            QString gebdat;
+            if (i + 1 < items.size()) {
+                const QString birth = items.at(++i);
+                if (vb::trim(birth).size() > 9) gebdat = birth.left(birth.size() - 1);
+            }
+            const std::optional<QString> found = lookups.patient ? lookups.patient(surname, firstName, gebdat) : std::nullopt;
+            if (found) {
+                pnr = *found;
+            } else {
+                r.messages.push_back(ok(QStringLiteral("Betrifft Konserve Nr.: ") + knr + QStringLiteral(" Blutart: ") + bart +
+                                        QStringLiteral(" Blutgruppe: ") + bgr + QStringLiteral(".\r\nDer/Die Patient(in) ") + surname +
+                                        QLatin1Char(' ') + firstName + QStringLiteral(" mit dem Geburtsdatum ") + gebdat +
+                                        QStringLiteral(" wurde im Hemora Patientenstamm nicht gefunden. Die Autologe Konserve kann "
+                                                       "aus diesem Grund nicht aufgenommen werden.")));
+                refused = true;
+            }
+        }
+        if (refused) continue;
+        r.units.push_back({knr, bgr, abldat, code, mid(line, 29, 7), bart, bart, product->bezeichnun, position, pnr});
+    }
+    return r;
+}
+
+}  // namespace hemora::delivery

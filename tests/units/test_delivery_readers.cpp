@@ -1,0 +1,321 @@
+// The three readers of a supplier's delivery file as pure functions: lines made by the generator
+// and typed by hand against the rows they give and the messages in their order.
+#include "core/AnsiFile.h"
+#include "core/HemoraError.h"
+#include "data/Module8_checks.h"
+#include "platform/Platform.h"
+#include "support/DeliveryFileGenerator.h"
+#include "support/TestSettings.h"
+#include "units/DeliveryFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+
+namespace hemora::test {
+namespace {
+
+using delivery::Reading;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+struct DeliveryReaders : testing::Test {
+    ScopedSettings settings;
+    std::map<QString, delivery::Product> products{{QStringLiteral("E0001"), {QStringLiteral("EK "), QStringLiteral("Erythrozyten ")}},
+                                                  {QStringLiteral("42"), {QStringLiteral("EK"), QStringLiteral("Erythrozyten ")}},
+                                                  {QStringLiteral("5"), {QStringLiteral("TK"), QStringLiteral("Thrombozyten")}},
+                                                  {QStringLiteral("DOCTA"), {QStringLiteral("DOC"), QStringLiteral("Doc")}},
+                                                  {QStringLiteral("ABCDEFGHIJKL"), {QStringLiteral("LANG"), QStringLiteral("Lang")}}};
+    bool isbtCut = false;
+    delivery::Lookups lookups()
+    {
+        delivery::Lookups l;
+        l.productByCode = [this](const QString& code) -> std::optional<delivery::Product> {
+            const auto it = products.find(code);
+            if (it == products.end()) return std::nullopt;
+            return it->second;
+        };
+        l.blutartOf = [this](const QString& code) {
+            const auto it = products.find(code);
+            return it == products.end() ? QStringLiteral("NOFOUND") : it->second.bart.trimmed();
+        };
+        l.bezeichnungOf = [](const QString& bart) { return QStringLiteral("Name ") + bart; };
+        l.patient = [](const QString& name, const QString& vorname, const QString& gebdat) -> std::optional<QString> {
+            if (name == QLatin1String("Eigen") && vorname == QLatin1String("Erna") && gebdat == QLatin1String("01.02.1960"))
+                return QStringLiteral("22222222");
+            if (name == QLatin1String("Einzel") && vorname.isEmpty() && gebdat == QLatin1String("01.01.1970"))
+                return QStringLiteral("33333333");
+            return std::nullopt;
+        };
+        l.normaliseKnr = [this](const QString& knr) {
+            const Module8::KnrText t = Module8::tstknrText(knr, isbtCut);
+            return delivery::KnrCheck{t.knr, t.tooShort};
+        };
+        return l;
+    }
+    Reading nstob(const QString& text) { return delivery::NstobDeliveryFile(toAnsi(text), lookups()); }
+    Reading isbt(const QString& text) { return delivery::IsbtDeliveryFile(toAnsi(text), lookups()); }
+    Reading fixed(const QString& text) { return delivery::FixedPositionDeliveryFile(toAnsi(text), lookups()); }
+    static QStringList messages(const Reading& r)
+    {
+        QStringList out;
+        for (const auto& m : r.messages) out << m.text;
+        return out;
+    }
+    static QStringList rows(const Reading& r)
+    {
+        QStringList out;
+        for (const auto& u : r.units)
+            out << QStringList{QString::number(u.position), u.knr, u.bgr, u.abldat, u.prod2, u.lsnr, u.prod1, u.bart, u.bezeichnun, u.prod6}.join('|');
+        return out;
+    }
+};
+
+QString slash(const QStringList& fields) { return fields.join(QLatin1Char('/')) + CRLF; }
+// A unit line of the slash-separated formats: number, product code, ABO/Rh code, expiry, ABO, formula, Kell.
+QString unitLine(const QString& knr, const QString& code, const QString& f4, const QString& expiry, const QString& abo,
+                 const QString& formula, const QString& kell)
+{
+    return slash({"KO", knr, code, f4, "x", expiry, "1", abo, formula, kell});
+}
+
+TEST_F(DeliveryReaders, NstobFileOfThreeUnitsWithItsEndLine)
+{
+    const std::vector<DeliveredUnit> units = {
+        {"N700001", "E0001", "A1", "+", "CcDee", "-", QDate(2026, 5, 20), {}, {}, {}, {}},
+        {"N700002", "E0001", "0", "-", "ccddee", "", QDate(2026, 5, 21), {}, {}, {}, {}},
+        {"N700003", "42", "AB", "+", "CCDee", "+", QDate(2026, 5, 22), {}, {}, {}, {}},
+    };
+    const Reading r = delivery::NstobDeliveryFile(nstobDeliveryFile("123", units), lookups());
+    EXPECT_EQ(messages(r), QStringList());
+    EXPECT_EQ(rows(r), (QStringList{"1|N700001|A +CcDee-|20.05.2026|E0001|123|A1|EK|Erythrozyten|",
+                                    "2|N700002|0 -ccddee|21.05.2026|E0001|123|0|EK|Erythrozyten|",
+                                    "3|N700003|AB+CCDee+|22.05.2026|42|123|AB|EK|Erythrozyten|"}));
+}
+
+TEST_F(DeliveryReaders, NstobLineCountAndEndLine)
+{
+    const QString units = unitLine("N1000001", "E0001", "", "20260520", "A", "CcDee", "") +
+                          unitLine("N1000002", "E0001", "", "20260520", "A", "CcDee", "") +
+                          unitLine("N1000003", "E0001", "", "20260520", "A", "CcDee", "");
+    struct Case {
+        const char* count;
+        const char* tail;
+        int units;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"5", "ENDE 123\r\n", 3, {}},
+        // A blank line after the end line is tested as one.
+        {"5", "ENDE 123\r\n\r\n", 3, {"Probleme beim Abschluss! Letzte Zeile =  LsNr.: 123"}},
+        // Too small a count takes unit lines for end lines.
+        {"3", "ENDE 123\r\n", 1,
+         {"Probleme beim Abschluss! Letzte Zeile = KO/N1000002/E0001//x/20260520/1/A/CcDee/ LsNr.: 123",
+          "Probleme beim Abschluss! Letzte Zeile = KO/N1000003/E0001//x/20260520/1/A/CcDee/ LsNr.: 123"}},
+        {"5", "ENDE 124\r\n", 3, {"Probleme beim Abschluss! Letzte Zeile = ENDE 124 LsNr.: 123"}},
+        {"5.4abc", "ENDE 123", 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const Reading r = nstob(slash({"LS", "123", "x", "x", c.count}) + units + QString::fromLatin1(c.tail));
+        EXPECT_EQ(r.units.size(), size_t(c.units));
+        EXPECT_EQ(messages(r), c.messages);
+    }
+    EXPECT_THROW(nstob(slash({"LS", "123", "x", "x", "40000"})), HemoraError);
+}
+
+TEST_F(DeliveryReaders, NstobUnitFields)
+{
+    struct Case {
+        QString line;
+        QString row;  // "" when refused
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {unitLine("N2000001", "E0001", "", "20201231", "A", "", ""), "1|N2000001|A +|31.12.2020|E0001|9|A|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20201231", "A1B", "CcDee", "k"), "1|N2000001|AB+CcDee-|31.12.2020|E0001|9|A1B|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20201231", "A2B", "ccddee", "K+"), "1|N2000001|A2-ccddee+|31.12.2020|E0001|9|A2B|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "20201231", "B", "CcDee", "neg"), "1|N2000001|B +CcDee|31.12.2020|E0001|9|B|EK|Erythrozyten|", {}},
+        {unitLine("N2000001", "E0001", "", "2020-12-31", "B", "CcDee", ""), "",
+         {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
+        {unitLine("N2000001", "E0001", "", "", "B", "CcDee", ""), "",
+         {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
+        // Impossible calendar dates are refused like a missing expiry.
+        {unitLine("N2000001", "E0001", "", "20251331", "B", "CcDee", ""), "",
+         {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
+        {unitLine("N2000001", "E0001", "", "20250231", "B", "CcDee", ""), "",
+         {"Bei dem Blutprodukt EK Konserve Nr.: N2000001 ist kein Ablaufdatum vorhanden!"}},
+        {unitLine("N2000001", "E0001", "", "20240229", "B", "CcDee", ""), "1|N2000001|B +CcDee|29.02.2024|E0001|9|B|EK|Erythrozyten|", {}},
+        // Unknown product and no blood group: both messages in their order, no expiry message.
+        {unitLine("N2000001", "X99", "", "2020", "", "CcDee", ""), "",
+         {"Bei dem Blutprodukt  ist keine Blutgruppe vorhanden!", "Der Produktcode X99 wurde in der Tabelle BLUTART nicht gefunden!"}},
+        // A short number warns and is still taken.
+        {unitLine("N21", "E0001", "", "20201231", "0", "ccddee", ""), "1|N21|0 -ccddee|31.12.2020|E0001|9|0|EK|Erythrozyten|",
+         {Module8::knrTooShortText()}},
+        // Quoted items keep their commas; an unquoted comma starts a new line.
+        {"\"KO/N2000001/E0001/x/x/20201231/1/A,/CcDee/\"\r\n", "1|N2000001|A,+CcDee|31.12.2020|E0001|9|A,|EK|Erythrozyten|", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const Reading r = nstob(slash({"LS", "9", "x", "x", "3"}) + c.line + "ENDE 9\r\n");
+        EXPECT_EQ(rows(r), c.row.isEmpty() ? QStringList() : QStringList{c.row});
+        EXPECT_EQ(messages(r), c.messages);
+    }
+    // A comma inside a unit line: its second half counts as the next line.
+    const Reading split = nstob(slash({"LS", "9", "x", "x", "4"}) + "KO/N2000001/E0001/x/x/20201231/1/A/CcDee/-,KO/N2000002/E0001/x/x/20201231/1/0/ccddee\r\nENDE 9\r\n");
+    EXPECT_EQ(rows(split), (QStringList{"1|N2000001|A +CcDee-|31.12.2020|E0001|9|A|EK|Erythrozyten|",
+                                        "2|N2000002|0 -ccddee|31.12.2020|E0001|9|0|EK|Erythrozyten|"}));
+    EXPECT_EQ(messages(split), QStringList());
+}
+
+TEST_F(DeliveryReaders, HeaderValuesBelongToTheirOwnFile)
+{
+    const Reading first = nstob(slash({"LS", "77", "x", "x", "3"}) + unitLine("N3000001", "E0001", "", "20260520", "A", "", "") + "ENDE 77\r\n");
+    ASSERT_EQ(first.units.size(), 1u);
+    // A header without line count: no unit is read under an earlier delivery's number.
+    const Reading second = nstob(slash({"LS", "78"}) + unitLine("N3000002", "E0001", "", "20260520", "A", "", "") + "ENDE 78\r\n");
+    EXPECT_TRUE(second.units.empty());
+    EXPECT_EQ(second.lsnr, "78");
+    EXPECT_EQ(messages(second), QStringList{"Probleme beim Abschluss! Letzte Zeile = KO/N3000002/E0001//x/20260520/1/A// LsNr.: 78"});
+    const Reading third = isbt(QStringLiteral("LS") + CRLF + unitLine("A999926000001", "E0001", "6200", "20260520", "A", "", ""));
+    EXPECT_TRUE(third.units.empty());
+    EXPECT_EQ(third.lsnr, "");
+}
+
+QString conflict(const char* group, const char* code)
+{
+    return QStringLiteral("Bei dem Blutprodukt EK Konserve Nr.: A999926000001 widersprechen sich die Blutgruppe ") +
+           QString::fromLatin1(group) + QStringLiteral(" und der Blutgruppencode ") + QString::fromLatin1(code) +
+           QStringLiteral("! Die Konserve wird nicht aufgenommen.");
+}
+
+TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
+{
+    struct Case {
+        const char *abo, *formula, *code;
+        QString bgr;  // "" when refused
+        QStringList messages;
+    };
+    const QString seven(7, QLatin1Char(' '));
+    const Case cases[] = {
+        {"0", "", "5100", "0 +" + seven, {}},
+        {"0", "", "9500", "0 -" + seven, {}},
+        {"A", "", "0600", "A -" + seven, {}},
+        {"B", "", "1700", "B -" + seven, {}},
+        {"AB", "", "2800", "AB-" + seven, {}},
+        {"0", "ccddee", "9500", "0 -ccddee", {}},
+        // The formula and the code disagree on Rh D, or the code names another ABO group: the
+        // unit's group is not confirmed and it is not taken.
+        {"A", "ccddee", "6200", "", {conflict("A -", "6200")}},
+        {"B", "CcDDee", "1700", "", {conflict("B +", "1700")}},
+        {"A", "", "7300", "", {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!7300 A ", conflict("A", "7300")}},
+        // A subgroup is its group.
+        {"A2", "", "6200", "A2" + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!6200 A2"}},
+        {"A2", "CcDee", "6200", "A2+" + seven, {}},
+        {"AB", "", "8800", "AB" + seven, {}},
+        {"B", "", "", "B " + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppecode vorhanden!"}},
+        {"A", "Cc D ee", "", "A +" + seven, {}},
+        {"0", "dd", "", "0 -" + seven, {}},
+        {"A1", "ccD.ee", "6200", "A +ccD.ee", {}},
+        {"", "CcDee", "6200", "",
+         {"Bei dem Blutprodukt EK ist keine Blutgruppe vorhanden!", "Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!6200  +"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.abo << "/" << c.formula << "/" << c.code);
+        const Reading r = isbt(slash({"LS", "IS1", "x", "x", "3"}) + unitLine("A999926000001", "E0001", c.code, "20260520", c.abo, c.formula, "") +
+                               "ENDE IS1\r\n");
+        if (c.bgr.isEmpty()) EXPECT_TRUE(r.units.empty());
+        else if (r.units.size() == 1) EXPECT_EQ(r.units.at(0).bgr, c.bgr);
+        else ADD_FAILURE() << "units: " << r.units.size();
+        EXPECT_EQ(messages(r), c.messages);
+    }
+}
+
+TEST_F(DeliveryReaders, IsbtProductCodesUnitNumbersAndTheEnd)
+{
+    isbtCut = true;
+    const QString file = slash({"LS", "IS2", "x", "x", "7"}) +
+                         unitLine("=A99992600001200", "DOCTAK", "", "20260520", "A", "", "-") +
+                         unitLine("A999926000002", "ABCDEFGHIJKL", "6200", "20260521", "A", "", "+") +
+                         unitLine("A999926000003", "UNBEKANNT", "6200", "20260521", "A", "", "") +
+                         unitLine("A999926000004", "E0001", "6200", "20261231x", "A", "", "") +
+                         unitLine("A999926000005", "E0001", "6200", "20260230", "A", "", "") +
+                         "ENDE IS2\r\n" + unitLine("A999926000006", "E0001", "6200", "20260521", "A", "", "");
+    const Reading r = isbt(file);
+    EXPECT_EQ(rows(r), (QStringList{"1|A999926000012|A        -|20.05.2026|DOCTA|IS2|A|DOC|Name DOC|",
+                                    "2|A999926000002|A +       +|21.05.2026|ABCDEFGHIJ|IS2|A|LANG|Name LANG|",
+                                    "4|A999926000004|A +       |31.12.2026|E0001|IS2|A|EK|Name EK|"}));
+    EXPECT_EQ(messages(r), (QStringList{"Der Produktcode UNBEKANNT wurde in der Tabelle BLUTART nicht gefunden!",
+                                        "Bei dem Blutprodukt EK Konserve Nr.: A999926000005 ist kein Ablaufdatum vorhanden!"}));
+    // The DOCTA unit keeps its blood group without Rh D: no code is consulted and no message shown.
+    EXPECT_EQ(r.units.at(0).bgr, "A " + QString(7, QLatin1Char(' ')) + "-");
+}
+
+TEST_F(DeliveryReaders, FixedPositionUnits)
+{
+    DeliveredUnit a{"F000001", "0042", "A", "+", "CcDDee", "-", QDate(2026, 3, 15), {}, {}, {}, {}};
+    DeliveredUnit unknown{"F000002", "0777", "A", "+", "CcDDee", "-", QDate(2026, 3, 15), {}, {}, {}, {}};
+    DeliveredUnit du{"F000003", "5", "B", "Du.", "ccDu.ee", "-", QDate(2026, 4, 1), {}, {}, {}, {}};
+    DeliveredUnit five{"F000004", "42", "A", "+", "CcDee", "+", QDate(2026, 4, 2), {}, {}, {}, {}};
+    DeliveredUnit zero{"F000005", "42", "0", "-", "ccddee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    // A sign its own formula contradicts: refused, its position taken.
+    DeliveredUnit negD{"F000006", "42", "0", "-", "CcDee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    DeliveredUnit posDd{"F000007", "42", "A", "+", "ccddee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    DeliveredUnit last{"F000008", "42", "A", "+", "CcDdee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    const Reading r = delivery::FixedPositionDeliveryFile(
+        fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero, negD, posDd, last}), lookups());
+    EXPECT_EQ(rows(r), (QStringList{"1|F000001|A +CcDDee-|15.03.2026|42|LS00001|EK|EK|Erythrozyten |",
+                                    "2|F000003|B +ccDuee-|01.04.2026|5|LS00001|TK|TK|Thrombozyten|",
+                                    "3|F000004|A +      +|02.04.2026|42|LS00001|EK|EK|Erythrozyten |",
+                                    "4|F000005|0 -ccddee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |",
+                                    "7|F000008|A +CcDdee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |"}));
+    EXPECT_EQ(messages(r),
+              (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: F000006 widersprechen sich Rh D NEG und die Rh-Formel CcDee! Die Konserve wird nicht aufgenommen.",
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D POS und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen."}));
+}
+
+TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)
+{
+    DeliveredUnit eb{"F000010", "42", "0", "+", "CcDDee", "-", QDate(2026, 4, 2), {}, "Eigen", "Erna", "01.02.1960"};
+    DeliveredUnit plain{"F000011", "42", "A", "+", "CcDDee", "-", QDate(2026, 4, 2), {}, {}, {}, {}};
+    DeliveredUnit stranger{"F000012", "42", "0", "+", "CcDee", "-", QDate(2026, 4, 2), {}, "Fremd", "Fritz", "01.02.1960"};
+    // A birth-date line of nine characters gives an empty birth date.
+    QString text = fromAnsi(fixedPositionDeliveryFile("LS00002", {eb, plain})) + fixedPositionLine("LS00002", stranger) + "\r\n1.2.1960*\r\n";
+    // An impossible expiry, and an autologous line without a blank before the first name as the last line.
+    DeliveredUnit bad{"F000013", "42", "A", "+", "CcDDee", "", QDate(2026, 4, 2), {}, {}, {}, {}};
+    QString badLine = fixedPositionLine("LS00002", bad);
+    badLine.replace(67, 8, "20261332");
+    DeliveredUnit single{"F000014", "42", "B", "+", "CcDDee", "", QDate(2026, 4, 2), {}, "Einzel", "", ""};
+    QString singleLine = fixedPositionLine("LS00002", single);
+    singleLine.chop(1);  // no blank after the surname
+    text += badLine + "\r\n" + singleLine + "\r\n";
+    const Reading r = fixed(text);
+    EXPECT_EQ(rows(r), (QStringList{"1|F000010|0 +CcDDee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |22222222",
+                                    "2|F000011|A +CcDDee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |"}));
+    EXPECT_EQ(messages(r),
+              (QStringList{"Betrifft Konserve Nr.: F000012 Blutart: EK Blutgruppe: 0 +      -.\r\nDer/Die Patient(in) Fremd Fritz mit dem "
+                           "Geburtsdatum  wurde im Hemora Patientenstamm nicht gefunden. Die Autologe Konserve kann aus diesem Grund "
+                           "nicht aufgenommen werden.",
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000013 ist kein Ablaufdatum vorhanden!",
+                           "Betrifft Konserve Nr.: F000014 Blutart: EK Blutgruppe: B +CcDDee.\r\nDer/Die Patient(in) Einzel  mit dem "
+                           "Geburtsdatum  wurde im Hemora Patientenstamm nicht gefunden. Die Autologe Konserve kann aus diesem Grund "
+                           "nicht aufgenommen werden."}));
+    // Refused units keep their positions.
+    ASSERT_EQ(r.units.size(), 2u);
+    EXPECT_EQ(r.units.at(1).position, 2);
+}
+
+TEST_F(DeliveryReaders, CommaDelimitedItemsAndWholeLines)
+{
+    EXPECT_EQ(delivery::commaItems("a,b\r\n\r\n  c ,\"d,e\" x,f\r\n\"g\r\nh\"\r\nlast,"),
+              (QStringList{"a", "b", "", "c ", "d,e", "f", "g\r\nh", "last", ""}));
+    EXPECT_EQ(delivery::commaItems(""), QStringList());
+    EXPECT_EQ(delivery::wholeLines("a,b\r\n\r\nc\rd\ne\r\n"), (QStringList{"a,b", "", "c", "d\ne"}));
+    EXPECT_EQ(delivery::slashFields(" a / /c/ "), (QStringList{"a", "", "c"}));
+    EXPECT_EQ(delivery::expiryFromDigits("020201231"), "31.12.2020");
+    EXPECT_EQ(delivery::expiryFromDigits("2020123"), "");
+}
+
+}  // namespace
+}  // namespace hemora::test
