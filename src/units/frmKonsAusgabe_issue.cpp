@@ -304,7 +304,12 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
         mUnitTable[at] = entry;
         p(3, [&] {
             QString auf = entry.at(1);
-            if (bookUnit(entry, trim(row.cells.value(7)), ort, lsnr, auf)) {
+            IssueWay way;
+            way.notfall = settings::integer("KONSAUS_NOTFALL") == 1 && chk_notfallausgabe_->isChecked() ? -1 : 0;
+            way.subdepot = settings::integer("AUSGABE_IN_SUBDEPOT") == 1 && !OptionButton1_[0]->isChecked();
+            way.external = ort == QLatin1String("EXTERN") && issueHouseSettings();
+            way.taker = trim(Text1_->text());
+            if (bookUnit(entry, trim(row.cells.value(7)), ort, way, lsnr, auf)) {
                 mUnitTable[at][1] = auf;
             } else {
                 // Refused: the unit was not issued, so it is no entry of the run.
@@ -341,13 +346,14 @@ bool frmKonsAusgabe::unitIssued(const QString& pnr, const QString& auf, const QS
         .has_value();
 }
 
-bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf)
+bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, const IssueWay& way,
+                              QString& lsnr, QString& auf)
 {
     QString pnr = entry.at(0), knr = entry.at(2), bart = entry.at(3);
-    const short notfall = settings::integer("KONSAUS_NOTFALL") == 1 && chk_notfallausgabe_->isChecked() ? -1 : 0;
-    const bool subdepot = settings::integer("AUSGABE_IN_SUBDEPOT") == 1 && !OptionButton1_[0]->isChecked();
-    const bool external = ort == QLatin1String("EXTERN") && issueHouseSettings();
-    const QString taker = trim(Text1_->text());
+    const short notfall = way.notfall;
+    const bool subdepot = way.subdepot;
+    const bool external = way.external;
+    const QString& taker = way.taker;
     const QString lsnrBefore = lsnr;
     const QString aufBefore = auf;
     QString station;
