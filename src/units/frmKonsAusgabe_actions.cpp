@@ -317,7 +317,7 @@ bool frmKonsAusgabe::takeBackUnit(const QString& pnr, const QString& listedAuf, 
             const bool listed =
                 db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND COALESCE(aufnahme, '') = ?") +
                                db_.forUpdate(),
-                           {knr, bart, pnr, listedAuf})
+                           {knr, bart, pnr, listedAuf.isNull() ? QStringLiteral("") : listedAuf})
                     .has_value();
             // A unit that left the list meanwhile (issued on another workstation) is passed over:
             // the take-back would reset its stock row and free an issued unit.

@@ -515,6 +515,8 @@ void frmKonsAusgabe::retour_on_barcode(const PanelUnit& unit)
         if (!pd.rows().empty() && !pd.rows().back().at(0).isNull()) auf = trim(pd.rows().back().at(0).toString());
     });
     if (p.left() || L_RETOUR_->text() != QLatin1String("1")) return;
+    // No admission found: the take-back runs with an empty one, never with NULL.
+    if (auf.isNull()) auf = QStringLiteral("");
     bool done = false, notListed = false;
     p(2, [&] { done = takeBackUnit(unit.pnr, unit.aufnahme, auf, unit.knr, unit.bart, false, notListed); });
     if (notListed)

@@ -318,8 +318,8 @@ TEST_P(IssueBarcode, IssueWithEmergencyMarkByTheSettingAndNoTaker)
         c<QCheckBox>("chk_NotfallausgabeBC")->setChecked(k.ticked);
         click("Cmd_ausgabe");
         EXPECT_EQ(stockStat(knr), QStringLiteral("AUS"));
-        EXPECT_EQ(dbColumn(QStringLiteral("SELECT vonwo || '|' || COALESCE(UEBERNOMMEN, '') || '|' || NOTFALLAUSGABE FROM konsbew "
-                                          "WHERE knr = ? AND aktiv = -1"),
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT vonwo || '|' || COALESCE(UEBERNOMMEN, '') || '|' || COALESCE(NOTFALLAUSGABE, 0) "
+                                          "FROM konsbew WHERE knr = ? AND aktiv = -1"),
                            {knr}),
                   QStringList{QStringLiteral("AUSGABE1210:15:00||") + QString::fromLatin1(k.mark)});
         EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = ?"), {knr}), 0);
@@ -456,6 +456,8 @@ TEST_P(IssueBarcode, SerumFreezingOffersTheIssuedPatientAndReturnsToThePanel)
 
 TEST_P(IssueBarcode, TakeBackAtOnceWithoutConfirmationAndItsReturnStatus)
 {
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
+    settings::setInteger(QStringLiteral("EXTERNES_HAUS_NAME_TABELLE"), 1);
     prepared(QStringLiteral("U00001"), "EK", "100", "0001");
     prepared(QStringLiteral("U00005"), "EK", "200", "0001", "BEE");
     openBc();
@@ -539,6 +541,7 @@ TEST_P(IssueBarcode, TakeBackAdmissionFallbacksAndEmptyCaptions)
         EXPECT_EQ(lbl("L_AUFNAHME"), QString());
         issue_->Cmd_retour_Click();
     }
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '|' || aufnahme FROM retour ORDER BY knr")), (QStringList{"U00001|0001", "U00002|0002"}));
     // Nothing on the panel: nothing taken back, nothing written.
     const int returns = count(QStringLiteral("retour"));
