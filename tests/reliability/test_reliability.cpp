@@ -1288,8 +1288,9 @@ TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
     expectConsistent(db, QStringLiteral("after the race"));
     expectJourneys(db, {});
     figures("reject", acked);
-    if (!acked.empty())
+    if (!acked.empty()) {
         EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each) << acked.front().join(QLatin1String(", ")).toStdString();
+    }
 }
 
 // Two workstations storing the result of the same heparin (and platelet-function) request at once: one finding stands,
