@@ -2,21 +2,16 @@
 // a stock of 20,000 units: number check, product check, several-patients check, the list row, the
 // last crossmatch, the autologous questions) beside the bare statements it runs, so the screen's
 // overhead shows as a ratio.
-#include "app/SiteSchema.h"
+#include "BenchProgram.h"
 #include "core/Db.h"
-#include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/MDIForm1_menus.h"
-#include "core/Schema.h"
 #include "core/Settings.h"
-#include "platform/Platform.h"
 #include "units/frmKonsAusgabe.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QTimer>
 
 namespace {
 
@@ -29,19 +24,17 @@ int scaled(int n)
 QString unitNr(int i) { return QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')); }
 
 struct Site {
-    QTemporaryDir dir;
+    benchprogram::SiteFile file;
     hemora::db::Database db;
     int stock = scaled(20000), listed = scaled(2000);
     Site()
     {
-        qputenv("HEMORA_HOME", dir.path().toLocal8Bit());
-        hemora::fillSiteSchema();
-        db = hemora::db::Database::openSqlite(dir.filePath("b.db"), true);
-        db.createSchema(hemora::schema::site());
+        qputenv("HEMORA_HOME", file.dir.path().toLocal8Bit());
+        db = file.create();
         hemora::settings::applyBuiltIns();
         hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
         hemora::gDbArt = "ACCESS";
-        hemora::gDbName = dir.filePath("b.db");
+        hemora::gDbName = file.path;
         hemora::gWorkstation = QStringLiteral("BENCH");
         db.transaction([&] {
             db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, EIGENBLUT, CHB, slen, aktiv) "
@@ -80,6 +73,8 @@ void BM_BarcodeLookup(benchmark::State& state)
     frmKonsAusgabe screen;
     screen.show();
     screen.Form_Load();
+    // The list stands as filled: the rebuild is a benchmark of its own.
+    screen.Timer1()->stop();
     auto* field = screen.findChild<QLineEdit*>(QStringLiteral("txt_knr"));
     auto* pnr = screen.findChild<QLabel*>(QStringLiteral("L_PNR"));
     int i = 0;
@@ -117,17 +112,4 @@ BENCHMARK(BM_BareLookupStatements)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::script::begin();
-    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        fprintf(stderr, "%s\n", qPrintable(protocol));
-        std::abort();
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchprogram::run(argc, argv, benchprogram::Slots::Filled); }

@@ -358,8 +358,10 @@ void frmKonsAusgabe::Form_Load()
         const bool notfall = settings::integer("KONSAUS_NOTFALL") == 1;
         chk_NotfallausgabeBC_->setEnabled(false);
         chk_NotfallausgabeBC_->hide();
-        chk_notfallausgabe_->setEnabled(notfall);
-        chk_notfallausgabe_->setVisible(notfall);
+        // In barcode mode the panel's own box marks the issue; the list's box would mark nothing.
+        const bool listBox = notfall && gIssueByBarcode != 1;
+        chk_notfallausgabe_->setEnabled(listBox);
+        chk_notfallausgabe_->setVisible(listBox);
         chk_notfallausgabe_->setChecked(false);
         chk_NotfallausgabeBC_->setChecked(false);
     });

@@ -135,6 +135,8 @@ private:
     void logDsn();
     QString stampedCaption() const;
     void dropIssue();
+    // The daily job has run today, or is not asked for; else the refusal was shown.
+    bool dailyRunDone();
     // The confirmation's warnings; false when the issue is to be dropped.
     bool issueChecks();
     // One unit's booking as one unit of work; raises when it was not booked (nothing of it stays),

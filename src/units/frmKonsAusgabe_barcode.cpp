@@ -11,7 +11,6 @@
 #include "core/VbStrings.h"
 #include "core/mod_hemorauh.h"
 #include "core/mod_sendkeys.h"
-#include "core/mod_tools.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
 #include "platform/Platform.h"
@@ -45,6 +44,10 @@ QLabel* panelLabel(const char* name, QWidget* parent)
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setMinimumWidth(160);
+    QFont f = l->font();
+    f.setPointSize(12);
+    f.setBold(true);
+    l->setFont(f);
     return l;
 }
 
@@ -96,6 +99,7 @@ void frmKonsAusgabe::buildBarcodePanel()
     row2(6, "Aufnahme:", L_AUFNAHME_);
     row2(7, "OP-Datum:", L_OPDatum_);
     f2->setColumnStretch(1, 1);
+    f2->setRowStretch(8, 1);
 
     Frame3_ = new QGroupBox(QStringLiteral("Blutproduktdaten"), Picture1_);
     Frame3_->setObjectName(QStringLiteral("Frame3"));
@@ -148,6 +152,7 @@ void frmKonsAusgabe::buildBarcodePanel()
     actions->addWidget(L_RETOUR_);
     g->addLayout(actions, 4, 0, 1, 3);
     g->addWidget(HScroll1_, 5, 0, 1, 3);
+    g->setRowStretch(6, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(2, 1);
     Picture1_->hide();
@@ -380,16 +385,7 @@ void frmKonsAusgabe::Cmd_ausgabe_Click()
     short notfall = 0;
     p(1, [&] { Module2::SetHourglass(this); });
     bool closeNow = false;
-    p.guard(2, [&] {
-        if (settings::integer("DAYLY_CHECK") != 1) return;
-        const bool ran = settings::integer("BEFUND_LINDGAU") == 1 ? mod_tools::bCheckDaylyRun4Today(db_)
-                                                                  : mod_tools::bCheckDaylyRun4Today2(db_);
-        if (ran) return;
-        platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
-                                        "Konserven können deswegen nicht ausgegeben werden !!"),
-                         platform::vbCritical, caption);
-        closeNow = true;
-    });
+    p.guard(2, [&] { closeNow = !dailyRunDone(); });
     if (closeNow || p.left()) {
         Module2::ResetHourglass(this);
         if (closeNow) pbExit_Click();

@@ -72,18 +72,8 @@ private:
 void frmKonsAusgabe::schliessen_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub schliessen_Click()");
-    const QString caption = QString::fromUtf8(kCaption);
     bool closeNow = false;
-    p.guard(1, [&] {
-        if (settings::integer("DAYLY_CHECK") != 1) return;
-        const bool ran = settings::integer("BEFUND_LINDGAU") == 1 ? mod_tools::bCheckDaylyRun4Today(db_)
-                                                                  : mod_tools::bCheckDaylyRun4Today2(db_);
-        if (ran) return;
-        platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
-                                        "Konserven können deswegen nicht ausgegeben werden !!"),
-                         platform::vbCritical, caption);
-        closeNow = true;
-    });
+    p.guard(1, [&] { closeNow = !dailyRunDone(); });
     if (closeNow) {
         pbExit_Click();
         return;
@@ -176,6 +166,18 @@ void frmKonsAusgabe::schliessen_Click()
     p(10, [&] { QApplication::processEvents(); });
     p(11, [&] { fill_grid(); });
     end();
+}
+
+bool frmKonsAusgabe::dailyRunDone()
+{
+    if (settings::integer("DAYLY_CHECK") != 1) return true;
+    const bool ran = settings::integer("BEFUND_LINDGAU") == 1 ? mod_tools::bCheckDaylyRun4Today(db_)
+                                                              : mod_tools::bCheckDaylyRun4Today2(db_);
+    if (ran) return true;
+    platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
+                                    "Konserven können deswegen nicht ausgegeben werden !!"),
+                     platform::vbCritical, QString::fromUtf8(kCaption));
+    return false;
 }
 
 bool frmKonsAusgabe::issueChecks()

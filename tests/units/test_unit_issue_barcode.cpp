@@ -315,6 +315,8 @@ TEST_P(IssueBarcode, IssueWithEmergencyMarkByTheSettingAndNoTaker)
         openBc();
         scan(knr);
         EXPECT_EQ(shown("chk_NotfallausgabeBC"), k.setting == 1);
+        // The list's box would mark nothing here: only the panel's is offered.
+        EXPECT_FALSE(shown("chk_notfallausgabe"));
         c<QCheckBox>("chk_NotfallausgabeBC")->setChecked(k.ticked);
         click("Cmd_ausgabe");
         EXPECT_EQ(stockStat(knr), QStringLiteral("AUS"));
