@@ -515,7 +515,7 @@ TEST_P(IssueBarcode, TheTakeBackActsOnTheUnitTheDialogShowed)
     scan(QStringLiteral("U00001"));
     bool blocked = false;
     whenModal<Frm_Att_Kons_Retour>([&](Frm_Att_Kons_Retour& d) {
-        blocked = QApplication::activeModalWidget() == &d && !issue_->isActiveWindow();
+        blocked = QApplication::activeModalWidget() == &d && d.isModal() && QGuiApplication::modalWindow() == d.windowHandle();
         c<QLabel>("L_KNR")->setText(QStringLiteral("U00002"));
         in<QComboBox>(d, "Combo1")->setCurrentIndex(1);
         QTest::keyClicks(in<QLineEdit>(d, "Text1"), QStringLiteral("geheim"));
