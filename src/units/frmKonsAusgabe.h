@@ -5,7 +5,9 @@
 // issue-list rows): a failure leaves nothing of that unit half-booked. The marked units can also be
 // switched to their irradiated product, sent back to the crossmatch or taken back from their
 // request, each unit wholly or not at all; after an issue the screen asks where the patients' serum
-// is frozen. Closing the screen repairs issued units that lack their movement row.
+// is frozen. Closing the screen repairs issued units that lack their movement row. In barcode mode
+// the list gives way to a panel for one scanned unit, issued through the same booking or taken back
+// after a confirmation that keeps the unit it showed.
 #pragma once
 #include "core/Db.h"
 
