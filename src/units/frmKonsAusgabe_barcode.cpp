@@ -51,6 +51,29 @@ QLabel* panelLabel(const char* name, QWidget* parent)
     return l;
 }
 
+struct PanelRow {
+    const char* name;
+    const char* caption;
+    QLabel** label;
+};
+
+// A frame of captioned value labels, one row each, packed at the top.
+QGroupBox* dataFrame(const char* name, const char* title, QWidget* parent, std::initializer_list<PanelRow> rows)
+{
+    auto* frame = new QGroupBox(QString::fromUtf8(title), parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    auto* g = new QGridLayout(frame);
+    int r = 0;
+    for (const PanelRow& row : rows) {
+        *row.label = panelLabel(row.name, frame);
+        g->addWidget(new QLabel(QString::fromUtf8(row.caption), frame), r, 0);
+        g->addWidget(*row.label, r++, 1);
+    }
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(r, 1);
+    return frame;
+}
+
 const QString kNotFound = QStringLiteral("KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN");
 
 }  // namespace
@@ -75,49 +98,20 @@ void frmKonsAusgabe::buildBarcodePanel()
     txt_knr_->setFont(big);
     Combo1_->setFont(big);
 
-    Frame2_ = new QGroupBox(QStringLiteral("Patientendaten"), Picture1_);
-    Frame2_->setObjectName(QStringLiteral("Frame2"));
-    L_NAME_ = panelLabel("L_NAME", Frame2_);
-    L_VORNAME_ = panelLabel("L_VORNAME", Frame2_);
-    L_GEBURTSDATUM_ = panelLabel("L_GEBURTSDATUM", Frame2_);
-    L_GESCHLECHT_ = panelLabel("L_GESCHLECHT", Frame2_);
-    L_PATIENTENBLUTGRUPPE_ = panelLabel("L_PATIENTENBLUTGRUPPE", Frame2_);
-    L_PNR_ = panelLabel("L_PNR", Frame2_);
-    L_AUFNAHME_ = panelLabel("L_AUFNAHME", Frame2_);
-    L_OPDatum_ = panelLabel("L_OPDatum", Frame2_);
-    auto* f2 = new QGridLayout(Frame2_);
-    const auto row2 = [&](int r, const char* caption, QLabel* value) {
-        f2->addWidget(new QLabel(QString::fromUtf8(caption), Frame2_), r, 0);
-        f2->addWidget(value, r, 1);
-    };
-    row2(0, "Name:", L_NAME_);
-    row2(1, "Vorname:", L_VORNAME_);
-    row2(2, "Geburtsdatum:", L_GEBURTSDATUM_);
-    row2(3, "Geschlecht:", L_GESCHLECHT_);
-    row2(4, "Blutgruppe:", L_PATIENTENBLUTGRUPPE_);
-    row2(5, "PNR:", L_PNR_);
-    row2(6, "Aufnahme:", L_AUFNAHME_);
-    row2(7, "OP-Datum:", L_OPDatum_);
-    f2->setColumnStretch(1, 1);
-    f2->setRowStretch(8, 1);
-
-    Frame3_ = new QGroupBox(QStringLiteral("Blutproduktdaten"), Picture1_);
-    Frame3_->setObjectName(QStringLiteral("Frame3"));
-    L_KNR_ = panelLabel("L_KNR", Frame3_);
-    L_BLUTART_ = panelLabel("L_BLUTART", Frame3_);
-    L_Blutgruppe_ = panelLabel("L_Blutgruppe", Frame3_);
-    L_Ablaufdatum_ = panelLabel("L_Ablaufdatum", Frame3_);
-    auto* f3 = new QGridLayout(Frame3_);
-    const auto row3 = [&](int r, const char* caption, QLabel* value) {
-        f3->addWidget(new QLabel(QString::fromUtf8(caption), Frame3_), r, 0);
-        f3->addWidget(value, r, 1);
-    };
-    row3(0, "Konserven Nr.:", L_KNR_);
-    row3(1, "Blutprodukt:", L_BLUTART_);
-    row3(2, "Blutgruppe:", L_Blutgruppe_);
-    row3(3, "Ablaufdatum:", L_Ablaufdatum_);
-    f3->setColumnStretch(1, 1);
-    f3->setRowStretch(4, 1);
+    Frame2_ = dataFrame("Frame2", "Patientendaten", Picture1_,
+                        {{"L_NAME", "Name:", &L_NAME_},
+                         {"L_VORNAME", "Vorname:", &L_VORNAME_},
+                         {"L_GEBURTSDATUM", "Geburtsdatum:", &L_GEBURTSDATUM_},
+                         {"L_GESCHLECHT", "Geschlecht:", &L_GESCHLECHT_},
+                         {"L_PATIENTENBLUTGRUPPE", "Blutgruppe:", &L_PATIENTENBLUTGRUPPE_},
+                         {"L_PNR", "PNR:", &L_PNR_},
+                         {"L_AUFNAHME", "Aufnahme:", &L_AUFNAHME_},
+                         {"L_OPDatum", "OP-Datum:", &L_OPDatum_}});
+    Frame3_ = dataFrame("Frame3", "Blutproduktdaten", Picture1_,
+                        {{"L_KNR", "Konserven Nr.:", &L_KNR_},
+                         {"L_BLUTART", "Blutprodukt:", &L_BLUTART_},
+                         {"L_Blutgruppe", "Blutgruppe:", &L_Blutgruppe_},
+                         {"L_Ablaufdatum", "Ablaufdatum:", &L_Ablaufdatum_}});
 
     Frame5_ = new QGroupBox(QStringLiteral("Letzte Kreuzprobe wurde durchgeführt am:"), Picture1_);
     Frame5_->setObjectName(QStringLiteral("Frame5"));
