@@ -235,12 +235,7 @@ void frmKonsAusgabe::buildWidgets()
     f1->addWidget(Command2_, 2, 2);
     f1->setColumnStretch(0, 1);
 
-    // The barcode panel; its procedures come with the barcode issue.
-    Picture1_ = new QFrame(this);
-    Picture1_->setObjectName(QStringLiteral("Picture1"));
-    chk_NotfallausgabeBC_ = new QCheckBox(QStringLiteral("Notfall"), Picture1_);
-    chk_NotfallausgabeBC_->setObjectName(QStringLiteral("chk_NotfallausgabeBC"));
-    (new QHBoxLayout(Picture1_))->addWidget(chk_NotfallausgabeBC_);
+    buildBarcodePanel();
 
     pbExit_ = issueButton("pbExit", QStringLiteral("Ende"), this);
     Command3_ = issueButton("Command3", QStringLiteral("Liste drucken"), this);
@@ -306,16 +301,6 @@ void frmKonsAusgabe::logDsn()
 
 void frmKonsAusgabe::Form_Load()
 {
-    if (gIssueByBarcode == 1) {
-        // The barcode issue comes with a later version: the screen says so and closes.
-        barcodeUnavailable_ = true;
-        screens::showNotAvailable(QStringLiteral("Ausgabe bereitgestellter Konserven BARCODE"));
-        QTimer::singleShot(0, this, [this] {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-            else close();
-        });
-        return;
-    }
     Proc p("[frmKonsAusgabe] Private Sub Form_Load()");
     p(1, [&] {
         if (parentWidget()) parentWidget()->move(1, 1);
@@ -334,10 +319,24 @@ void frmKonsAusgabe::Form_Load()
         LBerStatus_->hide();
     });
     p(7, [&] {
-        Frame1_->show();
-        Picture1_->hide();
+        if (gIssueByBarcode != 1) {
+            Frame1_->show();
+            Picture1_->hide();
+            return;
+        }
+        db::Recordset rs = db_.query(QStringLiteral("select * from blutart order by pos"));
+        Combo1_->clear();
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            const QVariant aktiv = rs.field(QStringLiteral("aktiv"));
+            if (!aktiv.isNull() && aktiv.toInt() == -1) Combo1_->addItem(rs.text(QStringLiteral("Blutart")));
+        }
+        if (Combo1_->count() > 0) Combo1_->setCurrentIndex(0);
+        Frame1_->hide();
+        Picture1_->show();
+        schliessen_->hide();
+        Command3_->hide();
     });
-    p(8, [&] { CMD_Bestrahlt_->setVisible(settings::integer("BESTRAHLTE_KONSERVEN") == 1); });
+    p(8, [&] { CMD_Bestrahlt_->setVisible(gIssueByBarcode != 1 && settings::integer("BESTRAHLTE_KONSERVEN") == 1); });
     p(9, [&] {
         SSDBGrid1_->setColumnWidthTwips(QStringLiteral("NAME"), 2000);
         SSDBGrid1_->setColumnWidthTwips(QStringLiteral("VORNAME"), 1700);
@@ -359,8 +358,10 @@ void frmKonsAusgabe::Form_Load()
         const bool notfall = settings::integer("KONSAUS_NOTFALL") == 1;
         chk_NotfallausgabeBC_->setEnabled(false);
         chk_NotfallausgabeBC_->hide();
-        chk_notfallausgabe_->setEnabled(notfall);
-        chk_notfallausgabe_->setVisible(notfall);
+        // In barcode mode the panel's own box marks the issue; the list's box would mark nothing.
+        const bool listBox = notfall && gIssueByBarcode != 1;
+        chk_notfallausgabe_->setEnabled(listBox);
+        chk_notfallausgabe_->setVisible(listBox);
         chk_notfallausgabe_->setChecked(false);
         chk_NotfallausgabeBC_->setChecked(false);
     });
@@ -421,6 +422,9 @@ void frmKonsAusgabe::Timer1_Timer()
         const int x = settings::integer("X_TEST_DATUM");
         if (x == 1) SSDBGrid1_->setColumnCaption(QStringLiteral("OPDATUM"), QStringLiteral("X-DATUM"));
         if (x != 2) SSDBGrid1_->setColumnVisible(QStringLiteral("XDATUM"), false);
+    });
+    p(7, [&] {
+        if (gIssueByBarcode == 1) reset_barcode();
     });
     // The rest runs whatever happened above, so the screen can always be closed again.
     pbExit_->setEnabled(true);
@@ -661,13 +665,6 @@ void frmKonsAusgabe::closeEvent(QCloseEvent* e)
 bool frmKonsAusgabe::Form_Unload()
 {
     if (unloaded_) return true;
-    if (barcodeUnavailable_) {
-        unloaded_ = true;
-        const bool single = settings::integer("MNU_BC_LISTE_SINGLE") != 0;
-        menus::restore(QStringLiteral("AUS_BC"));
-        if (!single) menus::restore(QStringLiteral("Kons_aus_bereit"));
-        return true;
-    }
     Proc p("[frmKonsAusgabe] Private Sub Form_Unload(Cancel As Integer)", {{"Cancel", 0}});
     bool refused = false;
     p(1, [&] {

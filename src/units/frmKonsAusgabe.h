@@ -5,7 +5,9 @@
 // issue-list rows): a failure leaves nothing of that unit half-booked. The marked units can also be
 // switched to their irradiated product, sent back to the crossmatch or taken back from their
 // request, each unit wholly or not at all; after an issue the screen asks where the patients' serum
-// is frozen. Closing the screen repairs issued units that lack their movement row.
+// is frozen. Closing the screen repairs issued units that lack their movement row. In barcode mode
+// the list gives way to a panel for one scanned unit, issued through the same booking or taken back
+// after a confirmation that keeps the unit it showed.
 #pragma once
 #include "core/Db.h"
 
@@ -15,6 +17,8 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
+class QScrollBar;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -76,6 +80,19 @@ public:
     // The serum freezing after a list issue.
     void List1_Click();
     void Command4_Click();
+    // The barcode panel: the lookup of a scanned unit, its issue and its take-back.
+    void txt_knr_KeyPress(int keyAscii);
+    void txt_knr_LostFocus();
+    void reset_barcode();
+    void Cmd_ausgabe_Click();
+    void Cmd_retour_Click();
+    void retour_on_barcode();
+    // The unit the confirmation dialog showed; the take-back acts on it alone.
+    struct PanelUnit {
+        QString pnr, aufnahme, knr, bart, name;
+    };
+    PanelUnit panelUnit() const;
+    void retour_on_barcode(const PanelUnit& unit);
     // The closing; false when it was refused.
     bool Form_Unload();
     void status_end();
@@ -109,18 +126,39 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWidgets();
+    void buildBarcodePanel();
+    QList<QLabel*> panelLabels() const;
+    void showPanelUnit(const QList<QVariant>& row, const QStringList& columns);
+    bool lookupQuestions();
     void logDsn();
     QString stampedCaption() const;
     void dropIssue();
+    // The daily job has run today, or is not asked for; else the refusal was shown.
+    bool dailyRunDone();
     // The confirmation's warnings; false when the issue is to be dropped.
     bool issueChecks();
     // One unit's booking as one unit of work; raises when it was not booked (nothing of it stays),
     // and returns false when it refused an expired unit with a message (nothing was booked).
     // auf receives the admission as the transition left it.
-    bool bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf);
+    // How the unit is handed over: the emergency mark, to a sub-depot or an external house, and
+    // who took it over.
+    struct IssueWay {
+        short notfall = 0;
+        bool subdepot = false;
+        bool external = false;
+        QString taker;
+    };
+    bool bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, const IssueWay& way, QString& lsnr,
+                  QString& auf);
+    // Takes a unit still listed for the patient back from the request, with its return row, as one
+    // unit of work. listedAuf is the admission its list row carries. False when it was not taken
+    // back; notListed tells a unit that left the list meanwhile.
+    bool takeBackUnit(const QString& pnr, const QString& listedAuf, const QString& auf, const QString& knr, const QString& bart,
+                      bool cancelSap, bool& notListed);
     bool unitIssued(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
     // The unit's current movement row for the admission, and the row the closing sweep writes
     // where there is none ("MANUKONS"), for the issue to be marked on.
@@ -142,8 +180,10 @@ private:
     void showFreezingPanel(bool on);
 
     hemora::db::Database db_;
-    bool barcodeUnavailable_ = false;
     bool unloaded_ = false;
+    // The barcode lookup runs; a focus change it causes runs no second one.
+    bool lookingUp_ = false;
+    bool resettingFocus_ = false;
     // A marked unit was refused because it is no longer ready for its row's patient: the list is
     // rebuilt after the run instead of only being read again.
     bool listOutdated_ = false;
@@ -155,6 +195,13 @@ private:
         *pbRefresh_, *Command2_, *Command1_;
     QCheckBox *chk_notfallausgabe_, *chk_NotfallausgabeBC_;
     QFrame* Picture1_;
+    QComboBox* Combo1_;
+    QLineEdit* txt_knr_;
+    QGroupBox *Frame2_, *Frame3_, *Frame5_;
+    QLabel *L_NAME_, *L_VORNAME_, *L_GEBURTSDATUM_, *L_GESCHLECHT_, *L_PATIENTENBLUTGRUPPE_, *L_PNR_, *L_AUFNAHME_, *L_OPDatum_,
+        *L_KNR_, *L_BLUTART_, *L_Blutgruppe_, *L_Ablaufdatum_, *L_LastKreuzprobe_, *L_RETOUR_;
+    QPushButton *Cmd_ausgabe_, *Cmd_retour_;
+    QScrollBar* HScroll1_;
     QGroupBox* Frm_Uebernehmer_;
     QLabel* Label5_;
     QLineEdit* Text1_;

@@ -289,6 +289,54 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
 
 // ---- withdrawal of the request
 
+bool frmKonsAusgabe::takeBackUnit(const QString& pnr, const QString& listedAuf, const QString& auf, const QString& knr,
+                                  const QString& bart, bool cancelSap, bool& notListed)
+{
+    // The take-back, its return row and the SAP cancellation stand or fall together: a unit still
+    // prepared for the patient never shows on the release list as given back.
+    bool done = false;
+    notListed = false;
+    try {
+        db_.transaction([&] {
+            done = false;
+            // Only a unit that still waits in the list for this patient is given back; the stock row
+            // is locked first, in the order the issue takes them.
+            db_.query(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db_.forUpdate(), {knr, bart});
+            const bool listed =
+                db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND COALESCE(aufnahme, '') = ?") +
+                               db_.forUpdate(),
+                           {knr, bart, pnr, listedAuf.isNull() ? QStringLiteral("") : listedAuf})
+                    .has_value();
+            // A unit that left the list meanwhile (issued on another workstation) is passed over:
+            // the take-back would reset its stock row and free an issued unit.
+            notListed = !listed;
+            if (notListed) return;
+            QString p = pnr, a = auf, k = knr, b = bart;
+            if (Proc::outcomeOf([&] { Module9::statusänderung_ruecknahme(p, a, k, b, db_); }) != Proc::Completed) throw Undone{};
+            const Proc::Outcome o = Proc::outcomeOf([&] {
+                Proc q("[frmKonsAusgabe] Sub retour_schreiben(Pnr As String, aufnahme As String, KNR As String, bart As String)",
+                       {{"Pnr", pnr}, {"aufnahme", auf}, {"KNR", knr}, {"bart", bart}});
+                QString station(""), ext(""), sa = auf;
+                q(1, [&] {
+                    Module7::get_station(pnr, sa, station, db_);
+                    Module7::get_station_extern(station, ext, db_);
+                });
+                q(2, [&] {
+                    Module5::write_to_retour(pnr, auf, bart, knr, trim(ext).isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE"), db_);
+                });
+                q(3, [&] {
+                    if (cancelSap && settings::integer("SAP_KONS_MELDUNG") == 1) SAPKonsbe::StornoSingle2SAPKONSBE(pnr, auf, bart, knr, db_);
+                });
+            });
+            if (o != Proc::Completed) throw Undone{};
+            done = true;
+        });
+    } catch (const Undone&) {
+        done = false;
+    }
+    return done;
+}
+
 void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub CmdAnforderungRuecknahme_Click()");
@@ -323,50 +371,8 @@ void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
                 if (mUnitCount >= static_cast<int>(mUnitTable.size())) mUnitTable.resize(mUnitCount + 1, QStringList(9));
                 for (int c = 0; c < 8; ++c) mUnitTable[mUnitCount][c] = entry.at(c);
                 ++mUnitCount;
-                // The take-back, its return row and the SAP cancellation stand or fall together: a unit
-                // still prepared for the patient never shows on the release list as given back.
-                bool done = false, notListed = false;
-                try {
-                    db_.transaction([&] {
-                        done = false;
-                        // Only a unit that still waits in the list for this patient is given back; the
-                        // stock row is locked first, in the order the issue takes them.
-                        db_.query(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db_.forUpdate(),
-                                  {knr, bart});
-                        const bool listed =
-                            db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?") +
-                                           db_.forUpdate(),
-                                       {knr, bart, pnr, auf})
-                                .has_value();
-                        // A unit that left the list meanwhile (issued on another workstation) is passed
-                        // over: the take-back would reset its stock row and free an issued unit.
-                        notListed = !listed;
-                        if (notListed) return;
-                        if (Proc::outcomeOf([&] { Module9::statusänderung_ruecknahme(pnr, auf, knr, bart, db_); }) != Proc::Completed)
-                            throw Undone{};
-                        const Proc::Outcome o = Proc::outcomeOf([&] {
-                            Proc q("[frmKonsAusgabe] Sub retour_schreiben(Pnr As String, aufnahme As String, KNR As String, "
-                                   "bart As String)",
-                                   {{"Pnr", pnr}, {"aufnahme", auf}, {"KNR", knr}, {"bart", bart}});
-                            QString station(""), ext(""), a = auf;
-                            q(1, [&] {
-                                Module7::get_station(pnr, a, station, db_);
-                                Module7::get_station_extern(station, ext, db_);
-                            });
-                            q(2, [&] {
-                                Module5::write_to_retour(pnr, auf, bart, knr,
-                                                         trim(ext).isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE"), db_);
-                            });
-                            q(3, [&] {
-                                if (settings::integer("SAP_KONS_MELDUNG") == 1) SAPKonsbe::StornoSingle2SAPKONSBE(pnr, auf, bart, knr, db_);
-                            });
-                        });
-                        if (o != Proc::Completed) throw Undone{};
-                        done = true;
-                    });
-                } catch (const Undone&) {
-                    done = false;
-                }
+                bool notListed = false;
+                const bool done = takeBackUnit(pnr, auf, auf, knr, bart, true, notListed);
                 if (done) ++withdrawn;
                 if (notListed) {
                     listOutdated_ = true;

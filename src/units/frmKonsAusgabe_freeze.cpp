@@ -2,6 +2,8 @@
 // request row without a rack is asked for the rack and the position where the serum is frozen.
 #include "units/frmKonsAusgabe.h"
 
+#include "core/Globals.h"
+
 #include "controls/DataGrid.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -113,6 +115,12 @@ void frmKonsAusgabe::showFreezingPanel(bool on)
     CMD_Bestrahlt_->setEnabled(true);
     SSDBGrid1_->setVisibleFlag(true);
     SSDBGrid1_->show();
+    if (gIssueByBarcode == 1) {
+        // Back to the barcode panel for the next unit.
+        Frame1_->hide();
+        Picture1_->show();
+        reset_barcode();
+    }
 }
 
 void frmKonsAusgabe::pat_frieren_status()

@@ -72,18 +72,8 @@ private:
 void frmKonsAusgabe::schliessen_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub schliessen_Click()");
-    const QString caption = QString::fromUtf8(kCaption);
     bool closeNow = false;
-    p.guard(1, [&] {
-        if (settings::integer("DAYLY_CHECK") != 1) return;
-        const bool ran = settings::integer("BEFUND_LINDGAU") == 1 ? mod_tools::bCheckDaylyRun4Today(db_)
-                                                                  : mod_tools::bCheckDaylyRun4Today2(db_);
-        if (ran) return;
-        platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
-                                        "Konserven können deswegen nicht ausgegeben werden !!"),
-                         platform::vbCritical, caption);
-        closeNow = true;
-    });
+    p.guard(1, [&] { closeNow = !dailyRunDone(); });
     if (closeNow) {
         pbExit_Click();
         return;
@@ -176,6 +166,18 @@ void frmKonsAusgabe::schliessen_Click()
     p(10, [&] { QApplication::processEvents(); });
     p(11, [&] { fill_grid(); });
     end();
+}
+
+bool frmKonsAusgabe::dailyRunDone()
+{
+    if (settings::integer("DAYLY_CHECK") != 1) return true;
+    const bool ran = settings::integer("BEFUND_LINDGAU") == 1 ? mod_tools::bCheckDaylyRun4Today(db_)
+                                                              : mod_tools::bCheckDaylyRun4Today2(db_);
+    if (ran) return true;
+    platform::MsgBox(QStringLiteral("Für heute wurde das Programm DAYLY noch nicht gestartet\r\n"
+                                    "Konserven können deswegen nicht ausgegeben werden !!"),
+                     platform::vbCritical, QString::fromUtf8(kCaption));
+    return false;
 }
 
 bool frmKonsAusgabe::issueChecks()
@@ -304,7 +306,12 @@ void frmKonsAusgabe::set_status_to_aus(QString& ort)
         mUnitTable[at] = entry;
         p(3, [&] {
             QString auf = entry.at(1);
-            if (bookUnit(entry, trim(row.cells.value(7)), ort, lsnr, auf)) {
+            IssueWay way;
+            way.notfall = settings::integer("KONSAUS_NOTFALL") == 1 && chk_notfallausgabe_->isChecked() ? -1 : 0;
+            way.subdepot = settings::integer("AUSGABE_IN_SUBDEPOT") == 1 && !OptionButton1_[0]->isChecked();
+            way.external = ort == QLatin1String("EXTERN") && issueHouseSettings();
+            way.taker = trim(Text1_->text());
+            if (bookUnit(entry, trim(row.cells.value(7)), ort, way, lsnr, auf)) {
                 mUnitTable[at][1] = auf;
             } else {
                 // Refused: the unit was not issued, so it is no entry of the run.
@@ -341,13 +348,14 @@ bool frmKonsAusgabe::unitIssued(const QString& pnr, const QString& auf, const QS
         .has_value();
 }
 
-bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, QString& lsnr, QString& auf)
+bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, const QString& ort, const IssueWay& way,
+                              QString& lsnr, QString& auf)
 {
     QString pnr = entry.at(0), knr = entry.at(2), bart = entry.at(3);
-    const short notfall = settings::integer("KONSAUS_NOTFALL") == 1 && chk_notfallausgabe_->isChecked() ? -1 : 0;
-    const bool subdepot = settings::integer("AUSGABE_IN_SUBDEPOT") == 1 && !OptionButton1_[0]->isChecked();
-    const bool external = ort == QLatin1String("EXTERN") && issueHouseSettings();
-    const QString taker = trim(Text1_->text());
+    const short notfall = way.notfall;
+    const bool subdepot = way.subdepot;
+    const bool external = way.external;
+    const QString& taker = way.taker;
     const QString lsnrBefore = lsnr;
     const QString aufBefore = auf;
     QString station;

@@ -1245,6 +1245,35 @@ TEST_P(MeetingRaceTest, AWithdrawalMeetingAnIssueGivesBackOrIssuesNeverBoth)
     }
 }
 
+// The barcode issue meeting the list issue, then the barcode take-back meeting the barcode issue:
+// every unit is issued by exactly one workstation, and none is both issued and given back.
+TEST_P(MeetingRaceTest, BarcodeIssuesAndTakeBacksMeetingOtherIssues)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:D00000001:") + Site::requestPatient(1), each));
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:E00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> issued = race(site, {QStringLiteral("bcissueone:D00000001"), QStringLiteral("issueone:D00000001")}, each);
+    figures("bcissueone", issued);
+    const std::vector<QStringList> back = race(site, {QStringLiteral("bcwithdrawone:E00000001"), QStringLiteral("bcissueone:E00000001")}, each);
+    figures("bcwithdrawone", back);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString d = QStringLiteral("D%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const bool byBarcode = issued.at(0).contains(QStringLiteral("issued ") + d), byList = issued.at(1).contains(QStringLiteral("issued ") + d);
+        EXPECT_EQ(int(byBarcode) + int(byList), 1) << d.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {d}), 1) << d.toStdString();
+        const QString e = QStringLiteral("E%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const int returned = rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {e});
+        const int out = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {e});
+        EXPECT_EQ(returned + out, 1) << e.toStdString() << ": given back " << returned << ", issued " << out;
+        EXPECT_EQ(back.at(0).contains(QStringLiteral("withdrawn ") + e), returned == 1) << e.toStdString();
+        EXPECT_EQ(back.at(1).contains(QStringLiteral("issued ") + e), out == 1) << e.toStdString();
+    }
+}
+
 // Two workstations recording the same issued units as transfused at once: each unit is recorded
 // once, the other workstation refused (the unit no longer issued when it records).
 TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)

@@ -536,16 +536,6 @@ TEST_P(UnitIssue, AReadyUnitWithoutItsMovementRowIsBookedWithOne)
               QStringList{"100|0001|MANUKONS|AUSGABE1210:15:00"});
 }
 
-TEST_P(UnitIssue, BarcodeModeSaysItIsNotAvailable)
-{
-    gIssueByBarcode = 1;
-    gIssueEntryMode = QStringLiteral("BC");
-    issue_ = std::make_unique<frmKonsAusgabe>();
-    issue_->show();
-    issue_->Form_Load();
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Ausgabe bereitgestellter Konserven BARCODE"))});
-}
-
 TEST_P(UnitIssue, WardInformationOfTheFirstMarkedUnitsPatient)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");

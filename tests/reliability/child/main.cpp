@@ -34,6 +34,9 @@
 //   issueone:<first unit>        the ready units issued from the list, one a round
 //   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
 //                                while another workstation may be issuing the unit
+//   bcissueone:<first unit>      the ready units scanned on the barcode issue and issued, one a round
+//   bcwithdrawone:<first unit>   the ready units scanned on the barcode issue and taken back, one a
+//                                round, while another workstation may be issuing the unit
 //   reserved:<first unit>:<pnr> a unit that needs a crossmatch received and assigned to <pnr>
 //   reject:<first unit>:<pnr>   the reserved units crossmatched as incompatible, one a round,
 //                                while another workstation assigns units to the same request
@@ -387,6 +390,40 @@ bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QStrin
     return issued;
 }
 
+// The issue screen in barcode mode: the unit scanned and issued (or taken back); whether this
+// workstation did it.
+bool barcode(const QString& knr, db::Database& db, bool takeBack)
+{
+    gIssueByBarcode = 1;
+    gIssueEntryMode = QStringLiteral("BC");
+    auto s = std::make_unique<frmKonsAusgabe>();
+    s->show();
+    QApplication::setActiveWindow(s.get());
+    s->activateWindow();
+    s->Form_Load();
+    s->Timer1_Timer();
+    control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("FFP"));
+    control<QLineEdit>(s.get(), "txt_knr")->setText(knr);
+    s->txt_knr_LostFocus();
+    bool done = false;
+    if (control<QPushButton>(s.get(), "Cmd_ausgabe")->isHidden()) {
+        ack(QStringLiteral("unlisted ") + knr);
+    } else if (takeBack) {
+        platform::script::clearShown();
+        control<QPushButton>(s.get(), "Cmd_retour")->click();
+        done = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+        ack((done ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
+    } else {
+        refusedIssues().clear();
+        control<QPushButton>(s.get(), "Cmd_ausgabe")->click();
+        done = !refusedIssues().contains(knr) &&
+               db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}).has_value();
+        ack((done ? QStringLiteral("issued ") : refusedIssues().contains(knr) ? QStringLiteral("refused ") : QStringLiteral("unissued ")) + knr);
+    }
+    s->Form_Unload();
+    return done;
+}
+
 // The transfusion recording from its list: the unit administered; closing the screen moves the
 // finished units into the history.
 void record(const QString& knr)
@@ -598,7 +635,8 @@ int main(int argc, char** argv)
         // confirms and the booking goes on with the next marked unit.
         static const QRegularExpression refused(
             QStringLiteral("Die Konserve (\\S+) \\S+ ist für den Patienten \\S+ nicht zur Ausgabe bereit und wurde nicht ausgegeben"));
-        if (const QRegularExpressionMatch m = refused.match(protocol); m.hasMatch() && protocol.contains(QLatin1String("Prozedur:\tset_status_to_aus\r"))) {
+        if (const QRegularExpressionMatch m = refused.match(protocol); m.hasMatch() && (protocol.contains(QLatin1String("Prozedur:\tset_status_to_aus\r")) ||
+                                                                   protocol.contains(QLatin1String("Prozedur:\tCmd_ausgabe_Click\r")))) {
             refusedIssues().insert(m.captured(1));
             ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
             return;
@@ -796,6 +834,10 @@ int main(int argc, char** argv)
             s->Form_Unload();
         } else if (write == QLatin1String("issueone")) {
             issue(unitNumber(argument, i), db);
+        } else if (write == QLatin1String("bcissueone") || write == QLatin1String("bcwithdrawone")) {
+            issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                                        short, db::Database&) {};
+            barcode(unitNumber(argument, i), db, write == QLatin1String("bcwithdrawone"));
         } else if (write == QLatin1String("reserved")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});
