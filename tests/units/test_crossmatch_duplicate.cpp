@@ -239,10 +239,14 @@ TEST_P(CrossmatchDuplicate, UnitJourneyFromTheCrossmatchToTheHistory)
     };
     EXPECT_EQ(print(), QStringLiteral("KONSBEF.rpt|K00001|P1|1|20.04.2026|A +|Huber"));
 
-    // Transfused and closed: the stock row goes into the history whole, as the closing sweep moves it.
+    // Transfused, then closed by the archiving sweep, which moves the ended unit into the history.
     db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'VER' WHERE KNR = 'K00001'"));
-    db().execute(QStringLiteral("INSERT INTO ban1old SELECT * FROM blutban1 WHERE KNR = 'K00001'"));
-    db().execute(QStringLiteral("DELETE FROM blutban1 WHERE KNR = 'K00001'"));
+    const QString savedLog = gLogKonserven;
+    gLogKonserven = QStringLiteral("KONSERVEN.LOG");  // the sweep logs each unit it moves
+    Module9::edit_blutban1_to_ban1old(db());
+    gLogKonserven = savedLog;
+    ASSERT_EQ(dbValue("SELECT COUNT(*) FROM blutban1 WHERE KNR = 'K00001'"), "0");
+    ASSERT_EQ(dbValue("SELECT stat FROM ban1old WHERE KNR = 'K00001' AND AKTIV = -1"), "VER");
     EXPECT_EQ(print(), QStringLiteral("KONSBEF.rpt|K00001|P1|1|20.04.2026|A +|Huber"));
     EXPECT_EQ(searching, (QStringList{QStringLiteral("Suche in der Blutbank"), QStringLiteral("Suche in den verabreichten Bluten")}));
     EXPECT_TRUE(s->LStatus->isHidden());
