@@ -12,6 +12,7 @@
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "units/UnitsTables.h"
+#include "units/mTempTale.h"
 #include "data/SAPKonsbe.h"
 #include "data/WriterTables.h"
 #include "hospital/sap/SapOutboxTables.h"
@@ -766,6 +767,15 @@ Upgrade transfusionMessageFile()
     return step;
 }
 
+// Version 51: the site's script that drives the temperature-logger program.
+Upgrade temperatureLoggerScript()
+{
+    Upgrade step;
+    step.version = 51;
+    step.createTable(mTempTale::temptaleTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -816,6 +826,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(reagentLotColumns());
     catalog.addUpgrade(supplierMessages());
     catalog.addUpgrade(transfusionMessageFile());
+    catalog.addUpgrade(temperatureLoggerScript());
 }
 
 }  // namespace hemora::schema
