@@ -125,9 +125,11 @@ TEST_P(LoggerImport, ScriptDrivesTheLoggerProgramIntoTheExportFile)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
 
     // A second run finds the program running and starts nothing.
+    script({});
+    logger.desktop.pauses.clear();
     press("CommandButton2");
     EXPECT_EQ(sim.starts(), 1);
-    EXPECT_EQ(logger.desktop.pauses.first(), 5000);
+    EXPECT_TRUE(logger.desktop.pauses.isEmpty());
 }
 
 TEST_P(LoggerImport, FileNameByVersionAndPathsAndTheEmptyScript)

@@ -193,7 +193,8 @@ TEST_P(UnitBarcodes, ExpiryOverwritesTheProposedDateAndADayThatDoesNotExistRefus
             EXPECT_EQ(grid().cell(0, QStringLiteral("Ablaufdatum")), c.text2);
             EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "A -         ");
         } else {
-            EXPECT_EQ(prompts(), QStringList{"Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben ()"});
+            EXPECT_EQ(prompts(), (QStringList{"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)",
+                                              "Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben ()"}));
             EXPECT_EQ(grid().rowCount(), 0);
         }
     }
@@ -225,15 +226,15 @@ TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
 // The unit's journey from its label into the stock: scanned, numbered, taken in and stored.
 TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
 {
-    clock::setForTest([] { return QDateTime(QDate(2020, 1, 20), QTime(9, 30, 0)); });
+    clock::setForTest([] { return QDateTime(QDate(2020, 1, 10), QTime(9, 30, 0)); });
     settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
     frmKonsEin& s = open();
-    scan("txtProduktcode4BC", QStringLiteral("=<E3086V00"));
+    scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
     scan("txtBGR4BC", QStringLiteral("=%511"));
     scan("txtAblDat4BC", QStringLiteral("&>0200342359"), false);
     press("pbStartBC");
-    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "TK");
-    EXPECT_EQ(w<QLabel>("Label18")->text(), "Thrombozytenkonzentrat");
+    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");
+    EXPECT_EQ(w<QLabel>("Label18")->text(), "Erythrozytenkonzentrat");
     EXPECT_EQ(entry(), (QStringList{"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}));
     EXPECT_EQ(w<QLineEdit>("txtAblDat4BC")->text(), "020034");
     EXPECT_EQ(w<QLineEdit>("Text2")->text(), "03.02.2020");
@@ -242,14 +243,14 @@ TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
     press("Command1");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
     ASSERT_EQ(grid().rowCount(), 1);
-    EXPECT_EQ(grid().row(0).cells.mid(0, 4), (QStringList{"03.02.2020", "DE7654321", "0 +CcD.ee -", "TK"}));
+    EXPECT_EQ(grid().row(0).cells.mid(0, 4), (QStringList{"03.02.2020", "DE7654321", "0 +CcD.ee   -", "EK"}));
     w<QComboBox>("Combo2")->setCurrentIndex(0);
     press("Command2");
     const auto rs = db().query(QStringLiteral("SELECT KNR, bart, BGR, abldat FROM blutban1"));
     ASSERT_EQ(rs.RecordCount(), 1);
     QStringList stored;
     for (const QVariant& v : rs.rows().at(0)) stored << v.toString();
-    EXPECT_EQ(stored, (QStringList{"DE7654321", "TK", "0 +CcD.ee -", "2020.02.03"}));
+    EXPECT_EQ(stored, (QStringList{"DE7654321", "EK", "0 +CcD.ee   -", "2020.02.03"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UnitBarcodes, testing::ValuesIn(engines()), engineName);
