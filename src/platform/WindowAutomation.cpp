@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QSet>
 #include <QWidget>
 
 namespace platform::windows {
@@ -154,8 +153,9 @@ void deliver(const Key& k, bool wait)
     if (wait) {
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
         QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        const QPointer<QWidget> alive(target);  // the key may close its window
         QCoreApplication::sendEvent(target, &press);
-        if (QPointer<QWidget> alive = target) QCoreApplication::sendEvent(target, &release);
+        if (alive) QCoreApplication::sendEvent(target, &release);
         QCoreApplication::sendPostedEvents();
     } else {
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.key, k.modifiers, k.text));
