@@ -11,7 +11,6 @@
 #include "platform/Platform.h"
 
 #include <QFile>
-#include <cmath>
 
 using namespace hemora;
 namespace win = platform::windows;
@@ -41,20 +40,8 @@ void trace(const QString& file, const QString& line) { appendAnsi(file, line + Q
 // one pauses 0 ms, a negative number too.
 int sleepMilliseconds(const QString& argument)
 {
-    const QString t = vb::ltrim(argument);
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) ++i;
-    while (i < t.size() && t.at(i).isDigit()) ++i;
-    if (i < t.size() && t.at(i) == QLatin1Char('.')) {
-        ++i;
-        while (i < t.size() && t.at(i).isDigit()) ++i;
-    }
-    bool ok = false;
-    const double v = t.left(i).toDouble(&ok);
-    if (!ok) return 0;
-    const double r = std::nearbyint(v);
-    if (r < -32768.0 || r > 32767.0) throw HemoraError(err::Overflow);
-    return r < 0 ? 0 : static_cast<int>(r);
+    const short ms = settings::toInt16(settings::readNumber(argument));
+    return ms < 0 ? 0 : ms;
 }
 
 void enumerate(Handle classWindow)
