@@ -70,6 +70,8 @@ if [[ ! -f "$db" ]]; then
     INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail, OTestGr, OTest, OPos) VALUES
       ('BGR', 1, 'BGR1', NULL, NULL, NULL), ('AKST', 1, 'AKS1', NULL, NULL, NULL),
       ('DCT', 1, 'TERG1', 'DAT', 'IgG', 1), ('DCT', 2, 'TERG2', 'DAT', 'IgG', 2);"
+  # Barcode entry and the logger workstation's delivery frame on the goods-in screen.
+  sqlite3 "$db.new" <"$root/scripts/demo-goods-in.sql"
   # The demo hospital's address heads the supplier's transfusion message file.
   sqlite3 "$db.new" "UPDATE whoami SET strasse = 'Spitalgasse 1', ctrcode = 'AT', instnr = '4711';"
   # The supplier's delivery files lie in the folder of the delivery-file import; the site reads the
@@ -150,6 +152,10 @@ if [[ ! -d "$reports" ]]; then
   mkdir -p "$reports"
 fi
 
+# The workstation's name as the program takes it.
+workstation="${CLIENTNAME:-}"
+[[ -z "$workstation" || "$workstation" == Console ]] && workstation=$(hostname)
+mkdir -p "$demo/temptale"
 # A value of a registry export: backslash and quote escaped.
 reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
 
@@ -179,5 +185,11 @@ reg() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
   printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\EDI]\r\n'
   printf '"SEND_PATH"=%s\r\n' "$(reg "$demo/edi/send/")"
   printf '"EDI_TRX400"=%s\r\n' "$(reg "$demo/edi/trx400/")"
+  # This workstation is the logger workstation: the logger program (its simulator here) exports
+  # into temptale/.
+  printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VELDMARK\\HEMORA\\TEMPTALE]\r\n'
+  printf '"TEMPTALERECHNER"=%s\r\n' "$(reg "$workstation")"
+  printf '"SETFILEPATH"=%s\r\n' "$(reg "$demo/temptale/")"
+  printf '"SETTEMPTALEPATH"=%s\r\n' "$(reg 'c:\WinTale\tt4cust.exe')"
 } >"$demo/registry.reg"
 [[ -f "$demo/user.reg" ]] || printf 'Windows Registry Editor Version 5.00\r\n\r\n' >"$demo/user.reg"

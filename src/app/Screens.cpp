@@ -12,6 +12,7 @@
 #include "archive/gateway/PatientGateway.h"
 #include "archive/mod_ldgaqrm.h"
 #include "reports/modPrintpdf.h"
+#include "platform/TempTaleSimulator.h"
 #include "controls/frmKonserven4Auswahl.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
@@ -190,6 +191,8 @@ void registerScreens()
         lookupServices().LastTagesnummer4Patient = &Lindgau::LastTagesnummer4Patient;
         // The unit receipt's barcode entry reads a unit's blood group from the site's barcode table.
         lookupServices().GetBGR4BCCode = &mod_ldgaqrm::GetBGR4BCCode;
+        // The temperature-logger program is not on this platform: its simulator stands in.
+        platform::TempTaleSimulator::install();
         // Exported findings are printed by the system's print command, which is waited for; the
         // archive output brings the validation program's window to the front.
         modPrintpdf::install();

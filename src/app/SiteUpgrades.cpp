@@ -12,6 +12,7 @@
 #include "units/IssueTables.h"
 #include "units/TransfusionTables.h"
 #include "units/UnitsTables.h"
+#include "units/mTempTale.h"
 #include "data/SAPKonsbe.h"
 #include "data/WriterTables.h"
 #include "hospital/sap/SapOutboxTables.h"
@@ -802,6 +803,15 @@ Upgrade deliveryOrderNumber()
     return step;
 }
 
+// Version 51: the site's script that drives the temperature-logger program.
+Upgrade temperatureLoggerScript()
+{
+    Upgrade step;
+    step.version = 51;
+    step.createTable(mTempTale::temptaleTable());
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -855,6 +865,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(unitRemarksAndHistoryKeys());
     catalog.addUpgrade(stockListPrintWorkstation());
     catalog.addUpgrade(deliveryOrderNumber());
+    catalog.addUpgrade(temperatureLoggerScript());
 }
 
 }  // namespace hemora::schema

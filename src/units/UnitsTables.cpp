@@ -1,6 +1,7 @@
 #include "units/UnitsTables.h"
 
 #include "core/Schema.h"
+#include "units/mTempTale.h"
 
 namespace hemora::schema {
 
@@ -162,6 +163,7 @@ void addUnitsTables(Catalog& catalog)
     catalog.add(edibestBgrcodeTable());
     catalog.add(edibestRhkellcodeTable());
     catalog.add(edibestAdresseTable());
+    catalog.add(mTempTale::temptaleTable());
 }
 
 }  // namespace hemora::schema

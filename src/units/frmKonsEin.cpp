@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -201,9 +202,6 @@ void frmKonsEin::buildWidgets()
     txtAblDat4BC_ = lineEdit("txtAblDat4BC", 32767, fr4BC_);
     pbStartBC_ = button("pbStartBC", QStringLiteral("Start"), fr4BC_);
     pbBCClean_ = button("pbBCClean", QStringLiteral("Leeren"), fr4BC_);
-    // The barcode take-over comes later: the frame is laid out, its buttons do nothing yet.
-    pbStartBC_->setEnabled(false);
-    pbBCClean_->setEnabled(false);
     auto* fbc = new QGridLayout(fr4BC_);
     fbc->addWidget(new QLabel(QStringLiteral("Produktcode:"), fr4BC_), 0, 0);
     fbc->addWidget(txtProduktcode4BC_, 0, 1);
@@ -386,6 +384,11 @@ void frmKonsEin::connectSignals()
     on(Command3_, &QPushButton::clicked, "Command3_Click", [this] { Command3_Click(); });
     on(Command4_, &QPushButton::clicked, "Command4_Click", [this] { Command4_Click(); });
     on(CommandButton2_, &QPushButton::clicked, "CommandButton2_Click", [this] { CommandButton2_Click(); });
+    on(pbStartBC_, &QPushButton::clicked, "pbStartBC_Click", [this] { pbStartBC_Click(); });
+    on(pbBCClean_, &QPushButton::clicked, "pbBCClean_Click", [this] { pbBCClean_Click(); });
+    // Enter after a scan moves on to the next code.
+    connect(txtProduktcode4BC_, &QLineEdit::returnPressed, this, [this] { txtBGR4BC_->setFocus(); });
+    connect(txtBGR4BC_, &QLineEdit::returnPressed, this, [this] { txtAblDat4BC_->setFocus(); });
     for (int i = 0; i < 3; ++i)
         connect(Opt_temperatur_[i], &QRadioButton::toggled, this, [this, i](bool checked) {
             if (checked) guarded("frmKonsEin", "Opt_temperatur_Click", [this, i] { Opt_temperatur_Click(i); });
@@ -620,9 +623,22 @@ void frmKonsEin::CommandButton2_Click()
             Txt_LSNummer_->setFocus();
             return;
         }
-        mTempTale().setFilePath(gTempTaleFilePath);
-        mTempTale().setProgramPath(gTempTaleProgramPath);
-        mTempTale().getAllTemperatures(sTTDatei_, dbKonsEin_);
+        // The run lets events through while it waits: no second start meanwhile, and the screen
+        // may be closed before it ends.
+        const QPointer<frmKonsEin> self(this);
+        CommandButton2_->setEnabled(false);
+        const struct Reenable {
+            QPointer<QPushButton> button;
+            ~Reenable()
+            {
+                if (button) button->setEnabled(true);
+            }
+        } reenable{CommandButton2_};
+        QString path = sTTDatei_;
+        mTempTale::SetFilePath(gTempTaleFilePath);
+        mTempTale::SetTempTalePath(gTempTaleProgramPath);
+        mTempTale::GetAllTemperatures(path, dbKonsEin_);
+        if (self) sTTDatei_ = path;
     });
 }
 

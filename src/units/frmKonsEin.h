@@ -65,6 +65,10 @@ public:
     void Text7_LostFocus();
     bool CheckAblDat();
     void bgr_gesamt_KONSEIN(const QString& mode);
+    // The barcode frame: "Start" takes product, blood group and expiry from the scanned codes,
+    // "Leeren" empties the three boxes.
+    void pbStartBC_Click();
+    void pbBCClean_Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -91,6 +95,10 @@ private:
     void vlxRh1_Click();
     void vlxRhD_1_m1_Click();
     void vlxRh2_Click();
+    // The barcode take-over's parts.
+    void takeProductCode(QString& barttyp);
+    void takeBloodGroupCode(const QString& barttyp);
+    void takeExpiryCode();
 
     hemora::db::Database dbKonsEin_;
     std::vector<short> iHaltbar_;  // index 1.. : list position + 1

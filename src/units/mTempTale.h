@@ -1,34 +1,47 @@
-// The temperature-logger export of a delivery. The logger program is a desktop program of its maker
-// that is driven through its windows; it is not on this platform. This stand-in names the export
-// file the program would write, starts nothing, and a file placed under that name is what saving
-// a receipt stores.
+// The temperature-logger module: makes sure the logger maker's desktop program runs and replays
+// the site's script of table temptale against it (window look-ups, waits, key strokes), so that
+// the program exports the recording of the current delivery into a file whose path goes back to
+// the goods-in screen. The module does not read the export. One state for the program.
 #pragma once
 #include "core/Db.h"
+#include "platform/WindowAutomation.h"
 
+#include <QDateTime>
 #include <QString>
 
-namespace hemora {
+namespace hemora::schema {
+struct Table;
+}
 
-class TempTaleExport {
-public:
-    void setFilePath(const QString& folder) { folder_ = folder; }
-    // The logger program, c:\WinTale\tt4cust.exe when empty.
-    void setProgramPath(const QString& program);
-    QString programPath() const { return program_; }
-    // With TT_VERSION 7 the path stays as it is; otherwise it becomes the export file of the
-    // delivery: the folder, the delivery-note number as typed, "_", date and time, the version's
-    // extension. A number that would lead out of the folder gives no file name ("" and false).
-    bool getAllTemperatures(QString& path, db::Database& db);
+namespace mTempTale {
 
-    // The file name for a delivery-note number at a moment; "" when the number holds a path part.
-    static QString exportFileName(const QString& folder, const QString& deliveryNote, const QDateTime& at, int version);
+using platform::windows::Handle;
 
-private:
-    QString folder_;
-    QString program_ = QStringLiteral("c:\\WinTale\\tt4cust.exe");
-};
+void SetFilePath(const QString& sFile);
+void SetTempTalePath(const QString& sFile);
+// The export path (a folder before a run, the last export file after one) and the program path.
+QString FilePath();
+QString TempTalePath();
+// Fills empty paths with their defaults and starts the logger program when its window is missing.
+void TemperatureInit();
+// The whole import; on a completed run TT_Filepath is the export file's full path, with
+// TT_VERSION 7 or after leaving on an error it keeps the caller's value. Always false.
+bool GetAllTemperatures(QString& TT_Filepath, hemora::db::Database& db1);
+// The enumeration callbacks: both keep the observed title and answer 1.
+long EnumChildProc(Handle hwnd, long lParam);
+long EnumTopWindowProc(Handle hwnd, long lParam);
+// True while a run is under way (a second one is refused).
+bool Running();
 
-// The one logger module of the program.
-TempTaleExport& mTempTale();
+// The export file of a delivery-note number at a moment under a TT_VERSION: the folder, the number
+// as typed, "_", date, time and the version's extension; for a version other than 0, 3, 4, 5 the
+// folder itself. "" when the number holds a path separator, ":" or "..".
+QString TempTaleExportFile(const QString& folder, const QString& deliveryNote, const QDateTime& at, int version);
 
-}  // namespace hemora
+// The script table: lfdnr, kommando, Inhalt.
+hemora::schema::Table temptaleTable();
+
+// Tests: the length of the short pause between two passes of a wait.
+inline constexpr int PassPauseMs = 100;
+
+}  // namespace mTempTale

@@ -1,5 +1,6 @@
 // Saving a receipt: the units into the stock, the delivery record by workstation, settings and
 // logger option, the logger file's bytes, the log of a missing file; and a unit's whole journey.
+#include "units/LoggerFixture.h"
 #include "units/UnitsFixture.h"
 
 #include "core/AnsiFile.h"
@@ -17,6 +18,7 @@ namespace {
 
 struct ReceiptSave : UnitsTest {
     QTemporaryDir exports;
+    LoggerSimulation logger;
     void SetUp() override
     {
         UnitsTest::SetUp();
@@ -162,6 +164,8 @@ TEST_P(ReceiptSave, MissingLoggerFileIsLoggedAndAPathOutOfTheFolderGivesNoFile)
     press("CommandButton2");
     const QString path = s.sTTDatei();
     EXPECT_TRUE(path.endsWith(QStringLiteral("LS-1_20260331101500.TTD")));
+    // The logger program wrote nothing and the empty file the run left was taken away.
+    ASSERT_TRUE(QFile::remove(path));
     takeUnit(QStringLiteral("MISS00001"));
     press("Command2");
     EXPECT_EQ(count(QStringLiteral("blutban1")), 1);
@@ -171,9 +175,9 @@ TEST_P(ReceiptSave, MissingLoggerFileIsLoggedAndAPathOutOfTheFolderGivesNoFile)
     EXPECT_EQ(log.readAll(), toAnsi(QStringLiteral("2026.03.31  10:15:00 12 0\r\n\tERROR 53 in SUB Command2_click -- Der TT-Filepath ist: ") +
                                     path + QStringLiteral("\r\n\r\n")));
 
-    EXPECT_EQ(TempTaleExport::exportFileName(QStringLiteral("c:\\tt\\"), QStringLiteral("..\\x"), QDateTime(), 4), "");
-    EXPECT_EQ(TempTaleExport::exportFileName(QStringLiteral("c:\\tt\\"), QStringLiteral("a/b"), QDateTime(), 4), "");
-    EXPECT_EQ(TempTaleExport::exportFileName(QStringLiteral("c:\\tt\\"), QStringLiteral("c:x"), QDateTime(), 4), "");
+    EXPECT_EQ(mTempTale::TempTaleExportFile(QStringLiteral("c:\\tt\\"), QStringLiteral("..\\x"), QDateTime(), 4), "");
+    EXPECT_EQ(mTempTale::TempTaleExportFile(QStringLiteral("c:\\tt\\"), QStringLiteral("a/b"), QDateTime(), 4), "");
+    EXPECT_EQ(mTempTale::TempTaleExportFile(QStringLiteral("c:\\tt\\"), QStringLiteral("c:x"), QDateTime(), 4), "");
     open();
     delivery(2);
     type("Txt_LSNummer", "..\\..\\LS");

@@ -1,0 +1,130 @@
+// The barcode frame of the goods-in screen: product, blood group and expiry of a unit taken from
+// the codes scanned off its label into the same entry fields a user sets by hand.
+#include "units/frmKonsEin.h"
+
+#include "controls/vlxChoice.h"
+#include "controls/vlxPosNegNT.h"
+#include "core/Proc.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/LookupServices.h"
+#include "data/Module7_lookups.h"
+#include "units/UnitBarcodes.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace hemora;
+
+namespace {
+
+bool oneOf(const QString& t, std::initializer_list<const char*> types)
+{
+    for (const char* x : types)
+        if (t == QLatin1String(x)) return true;
+    return false;
+}
+
+// A selector takes only a value it offers: a table text it does not know leaves it empty, so
+// a code never gives the unit more of a group than the selector can show.
+void select(vlxChoice& control, const QString& value)
+{
+    if (control.offered().contains(value)) control.setValue(value);
+    else control.clear();
+}
+
+}  // namespace
+
+void frmKonsEin::pbStartBC_Click()
+{
+    Proc p("[frmKonsEin] Private Sub pbStartBC_Click()");
+    // Clearing the unit's blood-group entry; its failures are passed over.
+    try {
+        vlxBlutgruppe1_->clear();
+        vlxRh1_->clear();
+        vlxRhC1_->clear();
+        vlxRhD_1_m1_->clear();
+        vlxRhE1_->clear();
+        vlxPosNegNT1_->setText(QString());
+    } catch (const std::exception&) {
+    }
+    // The label follows the cleared controls: no group of the unit before stays on it.
+    p(1, [&] { bgr_gesamt_KONSEIN(QStringLiteral("NORMAL")); });
+    QString barttyp;
+    p(2, [&] { takeProductCode(barttyp); });
+    p(3, [&] { takeBloodGroupCode(barttyp); });
+    p(4, [&] { takeExpiryCode(); });
+    p(5, [&] { Text3_->setFocus(); });
+}
+
+void frmKonsEin::takeProductCode(QString& barttyp)
+{
+    if (vb::trim(txtProduktcode4BC_->text()).isEmpty()) return;
+    txtProduktcode4BC_->setText(
+        unitbarcode::withoutIdentifier(txtProduktcode4BC_->text(), settings::text(QStringLiteral("KONSEIN_PRAEFIX_PRODUKTCODE"))));
+    const QString bart = Module7::GetBlutart(vb::rtrim(txtProduktcode4BC_->text()), dbKonsEin_);
+    Module7::GET_BARTTYP_F_BLUTART(barttyp, bart, dbKonsEin_);
+    for (int i = 0; i < Combo1_->count(); ++i) {
+        if (vb::rtrim(Combo1_->itemText(i)) != bart) continue;
+        // Choosing the entry runs the product choice, also when it was chosen already.
+        if (Combo1_->currentIndex() == i) Combo1_Click();
+        else Combo1_->setCurrentIndex(i);
+        break;
+    }
+}
+
+void frmKonsEin::takeBloodGroupCode(const QString& t)
+{
+    if (vb::trim(txtBGR4BC_->text()).isEmpty()) return;
+    txtBGR4BC_->setText(unitbarcode::withoutIdentifier(txtBGR4BC_->text(), settings::text(QStringLiteral("KONSEIN_PRAEFIX_BGR"))));
+    const QString answer = service(lookupServices().GetBGR4BCCode, "GetBGR4BCCode")(vb::rtrim(txtBGR4BC_->text()), dbKonsEin_);
+    const unitbarcode::BloodGroupParts parts = unitbarcode::splitBloodGroup(answer);
+    if (parts.group.size() == 3) {
+        if (!oneOf(t, {"EBT", "EPG", "KNO", "APO"})) {
+            select(*vlxBlutgruppe1_, vb::rtrim(parts.group.left(2)));
+            vlxBlutgruppe1_Click();
+        }
+        if (!oneOf(t, {"EBT", "EPG", "OKT", "KNO", "APO"})) {
+            select(*vlxRh1_, parts.group.mid(2, 1));
+            vlxRh1_Click();
+        }
+    } else {
+        select(*vlxBlutgruppe1_, parts.group);
+        vlxBlutgruppe1_Click();
+    }
+    if (oneOf(t, {"EBT", "EPG", "OKT", "KNO", "APO"})) return;
+    if (vb::rtrim(parts.formula).size() == 6) {
+        select(*vlxRhC1_, parts.formula.left(2));
+        select(*vlxRhD_1_m1_, parts.formula.mid(2, 2));
+        select(*vlxRhE1_, parts.formula.mid(4, 2));
+        bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
+        vlxRhD_1_m1_Click();
+        bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
+    }
+    if (parts.kell.size() == 1) {
+        if (parts.kell == QLatin1String("+")) vlxPosNegNT1_->setText(vlxPosNegNT::Positive);
+        else if (parts.kell == QLatin1String("-")) vlxPosNegNT1_->setText(vlxPosNegNT::Negative);
+        bgr_gesamt_KONSEIN(QStringLiteral("NORMAL"));
+    }
+}
+
+void frmKonsEin::takeExpiryCode()
+{
+    if (vb::trim(txtAblDat4BC_->text()).isEmpty()) return;
+    const unitbarcode::Expiry e =
+        unitbarcode::expiryFromCode(txtAblDat4BC_->text(), settings::text(QStringLiteral("KONSEIN_PRAEFIX_VERDAT")));
+    txtAblDat4BC_->setText(e.code);
+    // A day the code does not name exactly leaves the box empty: the expiry check then refuses the unit.
+    Text2_->setText(e.date);
+}
+
+void frmKonsEin::pbBCClean_Click()
+{
+    Proc p("[frmKonsEin] Private Sub pbBCClean_Click()");
+    p(1, [&] {
+        txtAblDat4BC_->clear();
+        txtBGR4BC_->clear();
+        txtProduktcode4BC_->clear();
+    });
+}

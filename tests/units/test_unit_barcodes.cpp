@@ -1,0 +1,259 @@
+// A unit's product, blood group and expiry taken from the barcodes on its label: the split of the
+// three codes, and the take-over on the goods-in screen into the product list, the blood-group
+// controls with their label, and the expiry, as far as taking the unit in.
+#include "units/UnitsFixture.h"
+
+#include "core/Clock.h"
+#include "data/LookupServices.h"
+#include "units/UnitBarcodes.h"
+
+#include <QTest>
+
+namespace hemora::test {
+namespace {
+
+using unitbarcode::BloodGroupParts;
+using unitbarcode::Expiry;
+
+TEST(UnitBarcodeCodes, IdentifierGroupAnswerAndExpiry)
+{
+    EXPECT_EQ(unitbarcode::withoutIdentifier("=<E0336V00", "=<"), "E0336V00");
+    EXPECT_EQ(unitbarcode::withoutIdentifier("E0336V00", "=<"), "E0336V00");
+    EXPECT_EQ(unitbarcode::withoutIdentifier(" =<E03", "=<"), " =<E03");
+
+    const struct {
+        const char* answer;
+        BloodGroupParts parts;
+    } groups[] = {
+        {"A +       ", {"A +", "", ""}},
+        {"AB-       ", {"AB-", "", ""}},
+        {"0 +CcD.ee-", {"0 +", "CcD.ee", "-"}},
+        {"0 +CcD.ee ", {"0 +", "CcD.ee", ""}},
+        {"A -      +", {"A -", "", "+"}},
+        {"          ", {"", "", ""}},
+        {"NOFOUND", {"", "", ""}},  // no table entry: no group at all
+        {"AB", {"AB", "", ""}},
+    };
+    for (const auto& g : groups) EXPECT_EQ(unitbarcode::splitBloodGroup(QString::fromLatin1(g.answer)), g.parts) << g.answer;
+
+    const struct {
+        const char* scanned;
+        Expiry expiry;
+    } dates[] = {
+        {"&>0200342359", {"020034", "03.02.2020"}},
+        {"020034", {"020034", "03.02.2020"}},
+        {"&>020001", {"020001", "01.01.2020"}},
+        {"020366", {"020366", "31.12.2020"}},  // leap year
+        {"021365", {"021365", "31.12.2021"}},
+        {"021366", {"021366", ""}},  // no day 366 in 2021
+        {"020000", {"020000", ""}},
+        {"02A034", {"02A034", ""}},
+        {"02003", {"02003", ""}},
+        {"&>", {"", ""}},
+    };
+    for (const auto& d : dates) EXPECT_EQ(unitbarcode::expiryFromCode(QString::fromLatin1(d.scanned), "&>"), d.expiry) << d.scanned;
+}
+
+struct UnitBarcodes : UnitsTest {
+    std::function<QString(const QString&, db::Database&)> savedLookup;
+    void SetUp() override
+    {
+        UnitsTest::SetUp();
+        if (IsSkipped()) return;
+        settings::setInteger(QStringLiteral("KONSEIN_WITH_BC"), 1);
+        product("EBT1", "Eigenblut", 35, 3, "EBT", 0, 0);
+        product("OKT1", "Oktaplas", 365, 4, "OKT", 0, 0);
+        product("KNO1", "Knochen", 365, 5, "KNO", 0, 0);
+        product("APO1", "Apotheke", 365, 6, "APO", 0, 0);
+        for (const auto& [bart, code] : std::vector<std::pair<const char*, const char*>>{
+                 {"EK", "E0336V00"}, {"TK", "E3086V00"}, {"EBT1", "E1"}, {"OKT1", "E2"}, {"KNO1", "E3"}, {"APO1", "E4"}})
+            db().execute(QStringLiteral("UPDATE blutart SET BARTCODE = ? WHERE blutart = ?"),
+                         {QString::fromLatin1(code), QString::fromLatin1(bart)});
+        savedLookup = lookupServices().GetBGR4BCCode;
+        // The site's table as the archive's lookup reads it: group by the first two characters,
+        // formula and Kell by the third when the setting asks for them.
+        lookupServices().GetBGR4BCCode = [](const QString& code, db::Database&) -> QString {
+            const QHash<QString, QString> group{{"51", "0 +"}, {"62", "A -"}, {"73", "AB+"}, {"80", "A"}};
+            if (!group.contains(code.left(2))) return QStringLiteral("NOFOUND");
+            QString formula(6, QLatin1Char(' ')), kell(QStringLiteral(" "));
+            if (settings::integer(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL")) == 1 && code.mid(2, 1) == QLatin1String("1")) {
+                formula = QStringLiteral("CcD.ee");
+                kell = QStringLiteral("-");
+            }
+            return (group.value(code.left(2)) + QStringLiteral("   ")).left(3) + formula + kell;
+        };
+    }
+    void TearDown() override
+    {
+        lookupServices().GetBGR4BCCode = savedLookup;
+        UnitsTest::TearDown();
+    }
+    // A scan into a box: the characters and the Enter the scanner sends.
+    void scan(const char* box, const QString& code, bool enter = true)
+    {
+        auto* e = w<QLineEdit>(box);
+        e->setFocus();
+        QTest::keyClicks(e, code);
+        if (enter) QTest::keyClick(e, Qt::Key_Return);
+    }
+    // The unit's blood-group entry as a user left it for the unit before.
+    void groupOfTheUnitBefore()
+    {
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", "AB");
+        pick<vlxRh>("vlxRh1", "-");
+        ASSERT_TRUE(userChoose(*w<vlxPosNegNT>("vlxPosNegNT1"), vlxPosNegNT::Positive));
+        ASSERT_EQ(w<QLabel>("Label6")->text(), "AB-       +");
+    }
+    QStringList entry()
+    {
+        return {w<vlxBlutgruppe>("vlxBlutgruppe1")->value(), w<vlxRh>("vlxRh1")->value(), w<vlxRhC>("vlxRhC1")->value(),
+                w<vlxRhD_1_m>("vlxRhD_1_m1")->value(), w<vlxRhE>("vlxRhE1")->value(), w<vlxPosNegNT>("vlxPosNegNT1")->text(),
+                w<QLabel>("Label6")->isHidden() ? QStringLiteral("<hidden>") : w<QLabel>("Label6")->text()};
+    }
+};
+
+TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
+{
+    struct Case {
+        const char* product;
+        const char* group;
+        int withFormula;
+        const char* chosen;
+        QStringList entry;  // ABO, Rh, C, D, E, Kell, Label6
+        const char* boxes;  // product and group box afterwards
+    };
+    const Case cases[] = {
+        {"=<E0336V00", "=%51", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|51"},
+        {"E3086V00", "62", 0, "TK", {"A", "-", "", "dd", "", "", "A -"}, "E3086V00|62"},
+        // No product knows the code: the list stays, the group is taken in full.
+        {"=<X999", "73", 0, "EK", {"AB", "+", "", "D.", "", "", "AB+"}, "X999|73"},
+        // No table entry: the group stays empty, and so does the label.
+        {"E0336V00", "99", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "E0336V00|99"},
+        {"E0336V00", "511", 1, "EK", {"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}, "E0336V00|511"},
+        {"E0336V00", "511", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|511"},
+        {"E1", "511", 1, "EBT1", {"", "", "", "", "", "", "<hidden>"}, "E1|511"},
+        {"E2", "511", 1, "OKT1", {"0", "", "", "", "", "", "0 "}, "E2|511"},
+        {"E3", "51", 0, "KNO1", {"", "", "", "", "", "", "<hidden>"}, "E3|51"},
+        {"E4", "511", 1, "APO1", {"", "", "", "", "", "", "<hidden>"}, "E4|511"},
+        // A group without Rh sign sets the ABO group only, whatever the product.
+        {"E4", "80", 0, "APO1", {"A", "", "", "", "", "", "<hidden>"}, "E4|80"},
+        // Empty boxes: the entry is cleared, the product stays.
+        {"", "", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "|"},
+        {"", "62", 0, "EK", {"A", "-", "", "dd", "", "", "A -"}, "|62"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.product << " " << c.group << " " << c.withFormula);
+        settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), static_cast<short>(c.withFormula));
+        frmKonsEin& s = open();
+        ASSERT_FALSE(w("fr4BC")->isHidden());
+        groupOfTheUnitBefore();
+        scan("txtProduktcode4BC", QString::fromLatin1(c.product));
+        scan("txtBGR4BC", QString::fromLatin1(c.group));
+        press("pbStartBC");
+        EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), c.chosen);
+        EXPECT_EQ(s.sBartTyp(), vb::trim(db().scalar(QStringLiteral("SELECT BARTTYP FROM blutart WHERE blutart = ?"),
+                                                     {QString::fromLatin1(c.chosen)})->toString()));
+        EXPECT_EQ(entry(), c.entry);
+        EXPECT_EQ(w<QLineEdit>("txtProduktcode4BC")->text() + "|" + w<QLineEdit>("txtBGR4BC")->text(), c.boxes);
+        EXPECT_EQ(s.focusWidget(), w("Text3"));
+        EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    }
+}
+
+TEST_P(UnitBarcodes, ExpiryOverwritesTheProposedDateAndADayThatDoesNotExistRefusesTheUnit)
+{
+    const struct {
+        const char* scanned;
+        const char* box;
+        const char* text2;
+    } cases[] = {
+        {"&>0261102359", "026110", "20.04.2026"},
+        {"026120", "026120", "30.04.2026"},
+        {"", "", "12.05.2026"},  // no code: the product choice's proposal stays
+        {"026366", "026366", ""},
+        {"026000", "026000", ""},
+        {"02A110", "02A110", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scanned);
+        open();
+        scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+        scan("txtBGR4BC", QStringLiteral("=%62"));
+        scan("txtAblDat4BC", QString::fromLatin1(c.scanned), false);
+        w<QLineEdit>("Text2")->setText(QStringLiteral("01.04.2026"));  // typed before the scan
+        press("pbStartBC");
+        EXPECT_EQ(w<QLineEdit>("txtAblDat4BC")->text(), c.box);
+        EXPECT_EQ(w<QLineEdit>("Text2")->text(), c.text2);
+        type("Text3", QStringLiteral("DE%1").arg(QString::fromLatin1(c.box).rightJustified(7, '0')));
+        platform::script::clearShown();
+        press("Command1");
+        if (*c.text2) {
+            EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+            ASSERT_EQ(grid().rowCount(), 1);
+            EXPECT_EQ(grid().cell(0, QStringLiteral("Ablaufdatum")), c.text2);
+            EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "A -         ");
+        } else {
+            EXPECT_EQ(prompts(), (QStringList{"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)",
+                                              "Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben ()"}));
+            EXPECT_EQ(grid().rowCount(), 0);
+        }
+    }
+}
+
+TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
+{
+    frmKonsEin& s = open();
+    scan("txtProduktcode4BC", QStringLiteral("=<E3086V00"));
+    EXPECT_EQ(s.focusWidget(), w("txtBGR4BC"));
+    scan("txtBGR4BC", QStringLiteral("=%73"));
+    EXPECT_EQ(s.focusWidget(), w("txtAblDat4BC"));
+    scan("txtAblDat4BC", QStringLiteral("&>026110"));
+    EXPECT_EQ(s.focusWidget(), w("txtAblDat4BC"));  // the expiry box has no key of its own
+    EXPECT_EQ(w<QLineEdit>("txtProduktcode4BC")->text(), "=<E3086V00");  // nothing taken before "Start"
+    press("pbStartBC");
+    press("pbBCClean");
+    for (const char* box : {"txtProduktcode4BC", "txtBGR4BC", "txtAblDat4BC"}) EXPECT_EQ(w<QLineEdit>(box)->text(), "") << box;
+    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "TK");
+    EXPECT_EQ(entry(), (QStringList{"AB", "+", "", "D.", "", "", "AB+"}));
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "20.04.2026");
+
+    // Without the setting the frame is not there.
+    settings::setInteger(QStringLiteral("KONSEIN_WITH_BC"), 0);
+    open();
+    EXPECT_TRUE(w("fr4BC")->isHidden());
+}
+
+// The unit's journey from its label into the stock: scanned, numbered, taken in and stored.
+TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
+{
+    clock::setForTest([] { return QDateTime(QDate(2020, 1, 10), QTime(9, 30, 0)); });
+    settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
+    frmKonsEin& s = open();
+    scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+    scan("txtBGR4BC", QStringLiteral("=%511"));
+    scan("txtAblDat4BC", QStringLiteral("&>0200342359"), false);
+    press("pbStartBC");
+    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");
+    EXPECT_EQ(w<QLabel>("Label18")->text(), "Erythrozytenkonzentrat");
+    EXPECT_EQ(entry(), (QStringList{"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}));
+    EXPECT_EQ(w<QLineEdit>("txtAblDat4BC")->text(), "020034");
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "03.02.2020");
+    ASSERT_EQ(s.focusWidget(), w("Text3"));
+    QTest::keyClicks(w<QLineEdit>("Text3"), QStringLiteral("DE7654321"));
+    press("Command1");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    ASSERT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(grid().row(0).cells.mid(0, 4), (QStringList{"03.02.2020", "DE7654321", "0 +CcD.ee   -", "EK"}));
+    w<QComboBox>("Combo2")->setCurrentIndex(0);
+    press("Command2");
+    const auto rs = db().query(QStringLiteral("SELECT KNR, bart, BGR, abldat FROM blutban1"));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    QStringList stored;
+    for (const QVariant& v : rs.rows().at(0)) stored << v.toString();
+    EXPECT_EQ(stored, (QStringList{"DE7654321", "EK", "0 +CcD.ee   -", "2020.02.03"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UnitBarcodes, testing::ValuesIn(engines()), engineName);
+
+}  // namespace
+}  // namespace hemora::test
