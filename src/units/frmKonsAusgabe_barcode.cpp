@@ -74,7 +74,7 @@ QGroupBox* dataFrame(const char* name, const char* title, QWidget* parent, std::
     return frame;
 }
 
-const QString kNotFound = QStringLiteral("KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN");
+const QString kNoUnitFound = QStringLiteral("KEINE ENTSPRECHENDE KONSERVENNUMMER/BLUTGRUPPE GEFUNDEN");
 
 }  // namespace
 
@@ -283,7 +283,7 @@ void frmKonsAusgabe::txt_knr_LostFocus()
             keys << trim(gPickedPnr) << trim(gPickedAufnahme);
         }
         unit = db_.query(sql + QStringLiteral(" ORDER BY Pnr, Aufnahme"), keys);
-        if (unit.isEOF()) L_NAME_->setText(kNotFound);
+        if (unit.isEOF()) L_NAME_->setText(kNoUnitFound);
     });
     if (p.left() || unit.isEOF()) return;
     p.guard(7, [&] {

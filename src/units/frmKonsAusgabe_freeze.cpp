@@ -2,6 +2,7 @@
 // request row without a rack is asked for the rack and the position where the serum is frozen.
 #include "units/frmKonsAusgabe.h"
 
+#include "core/MDIForm1_menus.h"
 #include "core/Globals.h"
 
 #include "controls/DataGrid.h"
