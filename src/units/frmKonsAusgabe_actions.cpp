@@ -341,18 +341,20 @@ void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
                 try {
                     db_.transaction([&] {
                         done = false;
-                        // Only a unit that still waits in the list for this patient is given back; the
-                        // stock row is locked first, in the order the issue takes them.
-                        db_.query(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db_.forUpdate(),
-                                  {knr, bart});
+                        // Only a unit that still waits in the list for this patient, and is still ready
+                        // for the patient, is given back; the stock row is locked first, in the order the
+                        // issue takes them.
+                        const bool ready = readyFor(pnr, auf, knr, bart);
                         const bool listed =
                             db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?") +
                                            db_.forUpdate(),
                                        {knr, bart, pnr, auf})
                                 .has_value();
                         // A unit that left the list meanwhile (issued on another workstation) is passed
-                        // over: the take-back would reset its stock row and free an issued unit.
-                        notListed = !listed;
+                        // over: the take-back would reset its stock row and free an issued unit. A list
+                        // row outlives an issue that only marks it, or a status correction: the stock row
+                        // decides.
+                        notListed = !listed || !ready;
                         if (notListed) return;
                         if (Proc::outcomeOf([&] { Module9::statusänderung_ruecknahme(pnr, auf, knr, bart, db_); }) != Proc::Completed)
                             throw Undone{};

@@ -491,6 +491,31 @@ TEST_P(IssueActions, WithdrawalOnceAUnitWithoutPrintAndNoneMarked)
     EXPECT_EQ(count(QStringLiteral("retour")), 1);
 }
 
+// A unit issued on another workstation through a path that only marks its list row ("***"), or put
+// to issued by the status correction, which leaves the row: the stock row decides, and the unit is
+// passed over without a return row or a take-back of its issue.
+TEST_P(IssueActions, AWithdrawalPassesOverAUnitIssuedMeanwhileWhoseListRowRemains)
+{
+    settings::setInteger(QStringLiteral("KONS_RETOUR_PRINT"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1"), QStringLiteral("U2")});
+    {
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
+        other.execute(QStringLiteral("UPDATE blutaust SET Name = '***' WHERE KNR = 'U1'"));
+        other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+    }
+    click("CmdAnforderungRuecknahme");
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht zurückgenommen."});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || COALESCE(stat, '') || '|' || COALESCE(Pnr, '') FROM blutban1 ORDER BY KNR")),
+              (QStringList{"U1|AUS|100", "U2||"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM retour")), QStringList{"U2"});
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND aktiv = -1")), 1);
+    EXPECT_EQ(docs_, QStringList{"RETOUR"});
+}
+
 TEST_P(IssueActions, ATakeBackThatDidNotCompleteWritesNoReturnRow)
 {
     settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG"), 1);
