@@ -409,7 +409,7 @@ void expectJourneys(db::Database& db, const QStringList& acked)
 // Heparin and platelet-function findings: every request open or finished whole (result, user and
 // time together), and every result a workstation acknowledged stored in its admission's row.
 // The issue screen's list actions: a unit switched stands wholly under its irradiated product, with
-// its changed history row; one sent back waits for its crossmatch; one whose request was withdrawn
+// its changed history row; one sent back waits for its crossmatch again; one whose request was withdrawn
 // is free again with its return row, never issued.
 void expectListActions(db::Database& db, const QStringList& acked)
 {
@@ -421,7 +421,8 @@ void expectListActions(db::Database& db, const QStringList& acked)
             EXPECT_EQ(rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND bart = 'FFP' AND stat = 'CHG'"), {knr}), 1) << knr.toStdString();
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND bart = 'FFP' AND aktiv = -1"), {knr}), 0) << knr.toStdString();
         } else if (step == QLatin1String("sentback")) {
-            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'RES' AND druck = 0 AND AKTIV = -1"), {knr}), 1)
+            // Its work sheet is printed at once, and the issue screen's closing counts pending prints as done.
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'RES' AND AKTIV = -1"), {knr}), 1)
                 << knr.toStdString() << ": an acknowledged renewed crossmatch is lost";
             EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND stat = 'RES' AND aktiv = -1"), {knr}), 1) << knr.toStdString();
         } else if (step == QLatin1String("withdrawn")) {
@@ -436,10 +437,11 @@ void expectListActions(db::Database& db, const QStringList& acked)
                   {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": given back and still held"; });
 }
 
-// The services the extra-service window bills: the plasma's and the emergency's.
+// The services the extra-service window bills: the plasma's (its number its code, as the recording
+// bills it on the road's site) and the emergency's.
 void seedServices(db::Database& db)
 {
-    db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('FFP', 'FFP-1', -1)"));
+    db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('FFP', 'FFP', -1)"));
     db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('NOTTRANS', 'NOT-9', -1)"));
 }
 
@@ -865,10 +867,6 @@ TEST_P(RaceTest, WorkstationsDrawingAtOnceNeverShareANumber)
 {
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
-    if (write == QLatin1String("road")) {
-        db::Database db = site.open();
-        seedServices(db);
-    }
     const int workstations = qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") > 0 ? qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") : 4;
     // HEMORA_DRAWS: draws per workstation (a day has 999 day numbers, a month 999 patient numbers a letter).
     const int wanted = qEnvironmentVariableIntValue("HEMORA_DRAWS");
@@ -1018,6 +1016,10 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
+    if (write == QLatin1String("road")) {
+        db::Database db = site.open();
+        seedServices(db);
+    }
     const int workstations = qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") > 0 ? qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") : 4;
     // HEMORA_JOURNEYS: journeys (or admissions) per workstation; the short form's on the server is
     // shorter, as every screen there reads over the network.
@@ -1371,9 +1373,9 @@ TEST_P(MeetingRaceTest, TwoCorrectionsOfOneAdministeredUnitChangeItOnce)
         db::Database db = site.open();
         for (int i = 0; i < each; ++i) {
             const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
-            if (rows(db, QStringLiteral("patend"), QStringLiteral("knr = ? AND indikation = 'FFP-1'"), {knr}) == 0)
+            if (rows(db, QStringLiteral("patend"), QStringLiteral("knr = ? AND indikation = 'FFP'"), {knr}) == 0)
                 db.execute(QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, knr, indikation, komplika, werein, wannein, aktiv) "
-                                          "VALUES (?, ?, '0001', ?, 'FFP-1', 0, 12, '2026.01.0110:00:00', -1)"),
+                                          "VALUES (?, ?, '0001', ?, 'FFP', 0, 12, '2026.01.0110:00:00', -1)"),
                            {QStringLiteral("B-") + knr, Site::requestPatient(1), knr});
         }
     }

@@ -718,6 +718,12 @@ int main(int argc, char** argv)
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
     // The road's administrations go into the supplier's transfusion message file in the site's
     // shared send folder, as on a site that ships them.
+    // The road's site bills each administered unit as a service of its own (the emergency service is
+    // billed afterwards as a copy of that row), under the product's service number as it stands.
+    if (write == QLatin1String("road")) {
+        settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG_LEISTUNG"), 1);
+        settings::setInteger(QStringLiteral("LAND_XRB_LEISTUNG"), 1);
+    }
     if (write == QLatin1String("road") && !shared.isEmpty()) {
         QDir().mkpath(shared + QStringLiteral("/edi"));
         QDir().mkpath(shared + QStringLiteral("/trx"));
