@@ -89,6 +89,20 @@ struct IssueActions : UnitIssue {
         row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "NACHTEST", "DRUCK"},
             {QStringLiteral("F") + knr, knr, QString::fromLatin1(bart), "100", "0001", nachtest, 0});
     }
+    // U1 and U2 prepared for patient 100 and marked; then U1 issued on another workstation, its list
+    // row deleted, or only marked as the issue of another path marks it.
+    void markTwoAndIssueTheFirstElsewhere(bool listRowStays)
+    {
+        prepared(QStringLiteral("U1"), "EK", "100", "0001");
+        prepared(QStringLiteral("U2"), "EK", "100", "0001");
+        open();
+        mark({QStringLiteral("U1"), QStringLiteral("U2")});
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
+        other.execute(listRowStays ? QStringLiteral("UPDATE blutaust SET Name = '***' WHERE KNR = 'U1'")
+                                   : QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U1'"));
+        other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+    }
     QString log() const
     {
         QFile f(platform::ProgramFile(QStringLiteral("ACTIONS_KONS.LOG")));
@@ -259,16 +273,7 @@ TEST_P(IssueActions, ASwitchThatFailsHalfwayLeavesTheUnitWhollyUnderItsOldCode)
 
 TEST_P(IssueActions, AUnitIssuedOnAnotherWorkstationAfterTheListWasReadIsPassedOver)
 {
-    prepared(QStringLiteral("U1"), "EK", "100", "0001");
-    prepared(QStringLiteral("U2"), "EK", "100", "0001");
-    open();
-    mark({QStringLiteral("U1"), QStringLiteral("U2")});
-    {
-        db::Database other = openAnother();
-        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
-        other.execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U1'"));
-        other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
-    }
+    markTwoAndIssueTheFirstElsewhere(false);
     click("CMD_Bestrahlt");
     EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht umgestellt."});
     EXPECT_EQ(codes(QStringLiteral("U1")), (QStringList{"blutban1=EK", "kr_anal=EK", "konsbew=EK", "blutaust=", "KT_BEF_A=", "konszu=",
@@ -497,16 +502,7 @@ TEST_P(IssueActions, WithdrawalOnceAUnitWithoutPrintAndNoneMarked)
 TEST_P(IssueActions, AWithdrawalPassesOverAUnitIssuedMeanwhileWhoseListRowRemains)
 {
     settings::setInteger(QStringLiteral("KONS_RETOUR_PRINT"), 1);
-    prepared(QStringLiteral("U1"), "EK", "100", "0001");
-    prepared(QStringLiteral("U2"), "EK", "100", "0001");
-    open();
-    mark({QStringLiteral("U1"), QStringLiteral("U2")});
-    {
-        db::Database other = openAnother();
-        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
-        other.execute(QStringLiteral("UPDATE blutaust SET Name = '***' WHERE KNR = 'U1'"));
-        other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
-    }
+    markTwoAndIssueTheFirstElsewhere(true);
     click("CmdAnforderungRuecknahme");
     EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht zurückgenommen."});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || COALESCE(stat, '') || '|' || COALESCE(Pnr, '') FROM blutban1 ORDER BY KNR")),

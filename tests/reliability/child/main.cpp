@@ -844,38 +844,8 @@ int main(int argc, char** argv)
         } else if (write == QLatin1String("irradiate") || write == QLatin1String("withdrawone")) {
             // The unit switched, or its request withdrawn, on the issue screen: wholly, or passed
             // over when another workstation issued it first.
-            const bool irradiate = write == QLatin1String("irradiate");
-            const QString knr = unitNumber(argument, i);
-            settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
-            // The accompanying note's print is the report suite's.
-            issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&,
-                                                        short, db::Database&) {};
-            gIssueByBarcode = 0;
-            gIssueEntryMode = QStringLiteral("LISTE");
-            auto s = std::make_unique<frmKonsAusgabe>();
-            s->show();
-            s->Form_Load();
-            s->Timer1_Timer();
-            DataGrid& list = *s->SSDBGrid1();
-            int at = -1;
-            for (int r = 0; r < list.rowCount(); ++r)
-                if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
-            if (at < 0) {
-                ack(QStringLiteral("unlisted ") + knr);
-            } else {
-                test::userClickRow(list, at, Qt::ControlModifier);
-                if (irradiate) {
-                    control<QPushButton>(s.get(), "CMD_Bestrahlt")->click();
-                    const bool switched =
-                        db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'FFPB' AND AKTIV = -1"), {knr}).has_value();
-                    ack((switched ? QStringLiteral("switched ") : QStringLiteral("passed ")) + knr);
-                } else {
-                    control<QPushButton>(s.get(), "CmdAnforderungRuecknahme")->click();
-                    const bool back = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
-                    ack((back ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
-                }
-            }
-            s->Form_Unload();
+            listAction(write == QLatin1String("irradiate") ? QStringLiteral("switch") : QStringLiteral("withdraw"), unitNumber(argument, i),
+                       QStringLiteral("FFPB"), db);
         } else if (write == QLatin1String("restore") || write == QLatin1String("emergency") || write == QLatin1String("correct")) {
             const QString knr = unitNumber(argument, i), product = second.isEmpty() ? QStringLiteral("FFP") : second;
             if (write == QLatin1String("restore")) restore(knr, product);
