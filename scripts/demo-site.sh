@@ -106,6 +106,22 @@ for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN; do
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done
+# The issue screen's list actions (the switch to the irradiated product, the renewed crossmatch), the
+# serum freezing after an issue and the status correction's menu item; the red cells can be
+# irradiated into "EKB", which keeps 14 days.
+for key in BESTRAHLTE_KONSERVEN ERNEUTE_KREUZPROBE PAT_S_FRIEREN EDIT_KONSSTATUS; do
+  sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
+      WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
+done
+sqlite3 "$db" "INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv)
+    SELECT 'EKB', 'Erythrozytenkonzentrat bestrahlt', 42, 4, -1, 0, 0, 10, -1 WHERE NOT EXISTS (SELECT 1 FROM blutart WHERE blutart = 'EKB');
+  UPDATE blutart SET bestrahlt = -1, BAEQUV = 'EKB', RESTTAGE = 14 WHERE blutart = 'EK' AND BAEQUV IS NULL;"
+# "Extraleistung Konserven" is shown through a rights row, and bills the emergency service afterwards.
+sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8)
+    SELECT 'Extraleistung Konserven', 40, 'Extraleistung Konserven', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0
+    WHERE NOT EXISTS (SELECT 1 FROM zber WHERE bez = 'Extraleistung Konserven');
+  INSERT INTO ref_leistung (kurzbez, ref_nr, bezeichnung, aktiv) SELECT 'NOTTRANS', '9900', 'Notfalltransfusion', -1
+    WHERE NOT EXISTS (SELECT 1 FROM ref_leistung WHERE kurzbez = 'NOTTRANS');"
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then
