@@ -272,10 +272,18 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
                 for (int c = 0; c < 8; ++c) mUnitTable[mUnitCount][c] = entry.at(c);
                 ++mUnitCount;
                 // Sent back only while still ready for this patient, decided on the stock row under
-                // lock: a unit issued or prepared for someone else meanwhile stays as it is.
-                db_.transaction([&] {
-                    if (readyFor(pnr, auf, knr, bart)) Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db_);
-                });
+                // lock: a unit issued or prepared for someone else meanwhile stays as it is. A change
+                // that did not complete (its error answered "go on") is undone whole: the routine runs
+                // inside this unit of work, so its own rollback cannot undo its first statements.
+                try {
+                    db_.transaction([&] {
+                        if (!readyFor(pnr, auf, knr, bart)) return;
+                        if (Proc::outcomeOf([&] { Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db_); }) !=
+                            Proc::Completed)
+                            throw Undone{};
+                    });
+                } catch (const Undone&) {
+                }
                 if (settings::integer("AK_SCR_ANZEIGE_KREUZTEST") == 1) {
                     short open = 0;
                     Module7::get_ak_scre_anf(pnr, auf, open, db_);

@@ -394,6 +394,20 @@ TEST_P(ExtraService, EachRefusalWritesNothing)
     EXPECT_EQ(count(QStringLiteral("patend")), 3);
 }
 
+// The copy of the billing row fails and the user goes on: nothing is billed, and no success is told.
+TEST_P(ExtraService, ABillingThatIsNotStoredIsNotReportedAsSent)
+{
+    openExtra();
+    Proc::failStepForTest(QStringLiteral("DuplicateDBRow4PK1"), 4);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    const QStringList shown = bill(QStringLiteral("TRANS1"));
+    EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("Notfall-Leistung gesendet"))) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows().size(), 1);
+    // A later try bills it once.
+    EXPECT_EQ(bill(QStringLiteral("TRANS1")), QStringList{QStringLiteral("Notfall-Leistung gesendet | ") + QCoreApplication::applicationName()});
+    EXPECT_EQ(rows().size(), 2);
+}
+
 TEST_P(ExtraService, EnterInTheNumberFieldStartsTheTraceAsTyped)
 {
     openExtra();

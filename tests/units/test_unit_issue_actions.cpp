@@ -403,6 +403,28 @@ TEST_P(IssueActions, RenewedCrossmatchLeavesAUnitIssuedMeanwhile)
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND aktiv = -1")), 1);
 }
 
+// A step of the status change that fails inside it, answered "go on" both times: the unit's change
+// is undone whole (its movement still open, still ready and listed), and the pass goes on.
+TEST_P(IssueActions, ARenewedCrossmatchThatFailsHalfwayLeavesTheUnitReady)
+{
+    settings::setInteger(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST"), 0);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1"), QStringLiteral("U2")});
+    // The movement row is closed first, then the stock status fails.
+    Proc::failStepForTest(QStringLiteral("Update_Blutban1_STAT_BY_KNR_BART"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    click("Cmd_Konserven_Kreuzprobe");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || stat || '|' || druck FROM blutban1 ORDER BY KNR")),
+              (QStringList{"U1|BER|0", "U2|RES|0"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '|' || aktiv || '|' || COALESCE(vonwo, '') FROM konsbew WHERE knr = 'U1'")),
+              QStringList{"U1|-1|"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '|' || stat FROM konszu WHERE aktiv = -1 ORDER BY knr")),
+              (QStringList{"U1|BER", "U2|RES"}));
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 1);
+}
+
 TEST_P(IssueActions, RenewedCrossmatchAsksNotWhenAScreeningIsOpen)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");
