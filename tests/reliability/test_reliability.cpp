@@ -346,12 +346,18 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
         if ((step == QLatin1String("recorded") || step == QLatin1String("archived")) && restoredAt.value(knr, -1) > n) continue;
         if (step == QLatin1String("restored")) {
-            // Back to issued, whole: in the stock with its issue booking, nothing of it left active in the history.
+            // Back to issued, whole: in the stock with its issue booking, nothing of it left active in the
+            // history; or administered again by a recording that committed before its acknowledgement
+            // (and perhaps archived since by another closing of the recording screen).
             if (lastMoveAt.value(knr, -1) < n) {
-                EXPECT_EQ(in("blutban1", " AND stat = 'AUS'", knr), 1) << knr.toStdString() << ": an acknowledged status correction is lost";
-                EXPECT_EQ(in("ban1old", "", knr), 0) << knr.toStdString() << ": put back to issued and still in the history";
-                EXPECT_GE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
-                    << knr.toStdString() << ": put back to issued without its issue booking";
+                const qint64 issued = in("blutban1", " AND stat = 'AUS'", knr);
+                EXPECT_EQ(issued + in("blutban1", " AND stat = 'VER'", knr) + in("ban1old", " AND stat = 'VER'", knr), 1)
+                    << knr.toStdString() << ": an acknowledged status correction is lost";
+                if (issued == 1) {
+                    EXPECT_EQ(in("ban1old", "", knr), 0) << knr.toStdString() << ": put back to issued and still in the history";
+                    EXPECT_GE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
+                        << knr.toStdString() << ": put back to issued without its issue booking";
+                }
             }
         } else if (step == QLatin1String("corrected")) {
             // The correction's expiry is the unit's, wherever it went since; the row before it stays as a version.
