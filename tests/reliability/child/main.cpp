@@ -315,7 +315,8 @@ QSet<QString>& refusedIssues()
 // this workstation issued it. With `alsoFor`, the first other unit listed for that patient is marked
 // as well: its own workstation may be issuing it at the same moment, and one of the two bookings is
 // refused (the user confirms the message and the booking goes on with the next unit).
-bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString())
+// The issue screen opened in list mode with its list built; the row of `knr` in `at` (-1: not listed).
+std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at)
 {
     gIssueByBarcode = 0;
     gIssueEntryMode = QStringLiteral("LISTE");
@@ -323,10 +324,18 @@ bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QStrin
     s->show();
     s->Form_Load();
     s->Timer1_Timer();
-    DataGrid& list = *s->SSDBGrid1();
-    int at = -1;
+    const DataGrid& list = *s->SSDBGrid1();
+    at = -1;
     for (int r = 0; r < list.rowCount(); ++r)
         if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
+    return s;
+}
+
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString())
+{
+    int at = -1;
+    auto s = openIssueList(knr, at);
+    DataGrid& list = *s->SSDBGrid1();
     if (at < 0) {
         ack(QStringLiteral("unlisted ") + knr);
         s->Form_Unload();
@@ -535,16 +544,9 @@ void listAction(const QString& action, const QString& knr, const QString& newPro
     issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&, short,
                                                 db::Database&) {};
     issueDocuments().kreuz_dru = [](db::Database&, const QString&) {};
-    gIssueByBarcode = 0;
-    gIssueEntryMode = QStringLiteral("LISTE");
-    auto s = std::make_unique<frmKonsAusgabe>();
-    s->show();
-    s->Form_Load();
-    s->Timer1_Timer();
-    DataGrid& list = *s->SSDBGrid1();
     int at = -1;
-    for (int r = 0; r < list.rowCount(); ++r)
-        if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
+    auto s = openIssueList(knr, at);
+    DataGrid& list = *s->SSDBGrid1();
     if (at < 0) {
         ack(QStringLiteral("unlisted ") + knr);
     } else {
