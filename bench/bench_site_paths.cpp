@@ -18,9 +18,12 @@
 #include "patients/Module6_store.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Registry.h"
+#include "units/FrmEditKonsStatus.h"
 #include "units/frmKonsZuweis.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -539,6 +542,80 @@ void BM_Receipt500Floor(benchmark::State& state)
     b.check(state);
 }
 BENCHMARK(BM_Receipt500Floor)->Unit(benchmark::kMillisecond);
+
+// ---- a unit traced through the stock, the history and its movements to its patient, as the status
+// correction does it: a transfused unit that is only in the history. The path opens a connection of
+// its own for each trace, as the window does; the floor runs the trace's reads on one connection.
+
+struct HistoryUnit {
+    QString knr, bart, pnr, aufnahme;
+};
+
+const HistoryUnit& historyUnit()
+{
+    static const HistoryUnit u = [] {
+        HistoryUnit found;
+        auto db = openSite();
+        const auto rs = db.query(QStringLiteral(
+            "SELECT o.KNR, o.bart, o.Pnr, o.AUFNAHME FROM ban1old o WHERE o.AKTIV = -1 AND o.Pnr IS NOT NULL AND EXISTS (SELECT 1 "
+            "FROM konsbew m WHERE m.knr = o.KNR AND m.bart = o.bart AND m.pnr = o.Pnr AND m.aufnahme = o.AUFNAHME) AND NOT EXISTS "
+            "(SELECT 1 FROM blutban1 b WHERE b.KNR = o.KNR AND b.bart = o.bart AND b.AKTIV = -1) ORDER BY o.KNR"));
+        if (!rs.isEOF()) {
+            found.knr = rs.text(QStringLiteral("KNR")).trimmed();
+            found.bart = rs.text(QStringLiteral("bart")).trimmed();
+            found.pnr = rs.text(QStringLiteral("Pnr"));
+            found.aufnahme = rs.text(QStringLiteral("AUFNAHME"));
+        }
+        return found;
+    }();
+    return u;
+}
+
+void BM_UnitTrace(benchmark::State& state)
+{
+    const HistoryUnit& u = historyUnit();
+    if (u.knr.isEmpty()) {
+        state.SkipWithError("no transfused unit in the history");
+        return;
+    }
+    useSiteGlobals();
+    FrmEditKonsStatus window;
+    const int at = window.Combo1()->findText(u.bart);
+    if (at < 0) {
+        state.SkipWithError("the unit's product is not in the list");
+        return;
+    }
+    window.Combo1()->setCurrentIndex(at);
+    window.Text1()->setText(u.knr);
+    for (auto _ : state) {
+        window.Command2_Click();
+        if (!window.traced().found || window.traced().pnr.isEmpty()) {
+            state.SkipWithError("the trace did not reach the unit's patient");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_UnitTrace)->Unit(benchmark::kMillisecond);
+
+void BM_UnitTraceFloor(benchmark::State& state)
+{
+    const HistoryUnit& u = historyUnit();
+    Bare b;
+    const std::string knr = u.knr.toStdString(), bart = u.bart.toStdString(), pnr = u.pnr.toStdString(), auf = u.aufnahme.toStdString();
+    for (auto _ : state) {
+        b.run("SELECT * FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1", {knr, bart});
+        b.run("SELECT * FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1", {knr, bart});
+        const int moves = b.run("SELECT pnr, aufnahme, IntkrAnal FROM konsbew WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
+                                "ORDER BY wannEin",
+                                {knr, bart, pnr, auf});
+        for (int i = 0; i < moves; ++i) {
+            b.run("SELECT Name, vorname, gebdat FROM patstamm WHERE pnr = ? AND aktiv = -1", {u.pnr.trimmed().toStdString()});
+            b.run("SELECT 1 FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {u.pnr.trimmed().toStdString(), u.aufnahme.trimmed().toStdString()});
+        }
+    }
+    b.check(state);
+}
+BENCHMARK(BM_UnitTraceFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

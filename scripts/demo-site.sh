@@ -138,13 +138,22 @@ done
 sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8)
     SELECT 'Konserven&bestellung', COALESCE(MAX(modul), 0) + 1, 'Konserven&bestellung', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0
     FROM zber WHERE NOT EXISTS (SELECT 1 FROM zber WHERE bez = 'Konserven&bestellung');"
-# The stock list irradiates free red-cell units into their irradiated product (28 days).
-sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'BESTRAHLTE_KONSERVEN', '1'
-    WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'BESTRAHLTE_KONSERVEN');
-  INSERT INTO blutart (blutart, BEZEICHNUN, KR_TEST, EIGENBLUT, aktiv, pos, HALTBAR)
-    SELECT 'EKB', 'Erythrozytenkonzentrat bestrahlt', KR_TEST, 0, -1, 9, 28 FROM blutart
-    WHERE blutart = 'EK' AND aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutart WHERE blutart = 'EKB');
-  UPDATE blutart SET bestrahlt = -1, BAEQUV = 'EKB', RESTTAGE = 28 WHERE blutart = 'EK' AND BAEQUV IS NULL;"
+# The issue screen's list actions (the switch to the irradiated product, the renewed crossmatch), the
+# serum freezing after an issue; the red cells can be irradiated (on the stock list too) into "EKB",
+# which keeps 14 days.
+for key in BESTRAHLTE_KONSERVEN ERNEUTE_KREUZPROBE PAT_S_FRIEREN; do
+  sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
+      WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
+done
+sqlite3 "$db" "INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, aktiv)
+    SELECT 'EKB', 'Erythrozytenkonzentrat bestrahlt', 42, 4, -1, 0, 0, 10, -1 WHERE NOT EXISTS (SELECT 1 FROM blutart WHERE blutart = 'EKB');
+  UPDATE blutart SET bestrahlt = -1, BAEQUV = 'EKB', RESTTAGE = 14 WHERE blutart = 'EK' AND BAEQUV IS NULL;"
+# "Extraleistung Konserven" is shown through a rights row, and bills the emergency service afterwards.
+sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8)
+    SELECT 'Extraleistung Konserven', 40, 'Extraleistung Konserven', -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0
+    WHERE NOT EXISTS (SELECT 1 FROM zber WHERE bez = 'Extraleistung Konserven');
+  INSERT INTO ref_leistung (kurzbez, ref_nr, bezeichnung, aktiv) SELECT 'NOTTRANS', '9900', 'Notfalltransfusion', -1
+    WHERE NOT EXISTS (SELECT 1 FROM ref_leistung WHERE kurzbez = 'NOTTRANS');"
 
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then

@@ -315,8 +315,10 @@ void FrmEditKonsLeistung::pbEdit_Click()
     if (refusal.isEmpty() && !p.left()) p(5, [&] {
         // The test for an emergency row and its copy under the billing row's lock: a second
         // workstation waits here and then finds the row.
+        // Sent only when the unit of work stood: a copy that failed and was undone is no billing.
+        bool billed = false;
         Module9::frame::atomically(own, [&] {
-            sent = false;
+            billed = false;
             refusal.clear();
             own.query(QStringLiteral("SELECT INTPAEND FROM patend WHERE pnr = ? AND aufnahme = ? AND knr = ? AND indikation = ? AND aktiv = -1") +
                           own.forUpdate(),
@@ -334,8 +336,9 @@ void FrmEditKonsLeistung::pbEdit_Click()
                                              hemora::stock::emergencyKey(pnr, aufnahme), QStringLiteral("indikation"), emergencyRef,
                                              QStringLiteral("komplika"), QStringLiteral("0"), QStringLiteral("sendkey"), QString(""), QString(""),
                                              QString(""), own);
-            sent = true;
+            billed = true;
         });
+        sent = billed;
     });
     if (!refusal.isEmpty()) p(6, [&] { platform::MsgBox(refusal, platform::vbCritical, caption); });
     else if (sent) p(7, [&] { platform::MsgBox(QStringLiteral("Notfall-Leistung gesendet")); });

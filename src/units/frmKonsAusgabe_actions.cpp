@@ -260,10 +260,18 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
                 for (int c = 0; c < 8; ++c) mUnitTable[mUnitCount][c] = entry.at(c);
                 ++mUnitCount;
                 // Sent back only while still ready for this patient, decided on the stock row under
-                // lock: a unit issued or prepared for someone else meanwhile stays as it is.
-                db_.transaction([&] {
-                    if (readyFor(pnr, auf, knr, bart)) Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db_);
-                });
+                // lock: a unit issued or prepared for someone else meanwhile stays as it is. A change
+                // that did not complete (its error answered "go on") is undone whole: the routine runs
+                // inside this unit of work, so its own rollback cannot undo its first statements.
+                try {
+                    db_.transaction([&] {
+                        if (!readyFor(pnr, auf, knr, bart)) return;
+                        if (Proc::outcomeOf([&] { Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db_); }) !=
+                            Proc::Completed)
+                            throw Undone{};
+                    });
+                } catch (const Undone&) {
+                }
                 if (settings::integer("AK_SCR_ANZEIGE_KREUZTEST") == 1) {
                     short open = 0;
                     Module7::get_ak_scre_anf(pnr, auf, open, db_);
@@ -299,17 +307,18 @@ bool frmKonsAusgabe::takeBackUnit(const QString& pnr, const QString& listedAuf, 
     try {
         db_.transaction([&] {
             done = false;
-            // Only a unit that still waits in the list for this patient is given back; the stock row
-            // is locked first, in the order the issue takes them.
-            db_.query(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db_.forUpdate(), {knr, bart});
+            // Only a unit that still waits in the list for this patient, and is still ready for the
+            // patient, is given back; the stock row is locked first, in the order the issue takes them.
+            const bool ready = readyFor(pnr, auf, knr, bart);
             const bool listed =
                 db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND COALESCE(aufnahme, '') = ?") +
                                db_.forUpdate(),
                            {knr, bart, pnr, listedAuf.isNull() ? QStringLiteral("") : listedAuf})
                     .has_value();
             // A unit that left the list meanwhile (issued on another workstation) is passed over:
-            // the take-back would reset its stock row and free an issued unit.
-            notListed = !listed;
+            // the take-back would reset its stock row and free an issued unit. A list row outlives an
+            // issue that only marks it, or a status correction: the stock row decides.
+            notListed = !listed || !ready;
             if (notListed) return;
             QString p = pnr, a = auf, k = knr, b = bart;
             if (Proc::outcomeOf([&] { Module9::statusänderung_ruecknahme(p, a, k, b, db_); }) != Proc::Completed) throw Undone{};

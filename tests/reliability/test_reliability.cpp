@@ -282,6 +282,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
         return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("listaction")) return write + QStringLiteral(":L%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     return write;
 }
 
@@ -330,12 +331,52 @@ void expectWholeReceipts(db::Database& db, const QStringList& acked)
 void expectJourneys(db::Database& db, const QStringList& acked)
 {
     // Where each acknowledged step left the unit: the stock or the history, in the state it gave.
-    const auto in = [&](const char* table, const char* stat, const QString& knr) {
-        return rows(db, QString::fromLatin1(table), QStringLiteral("KNR = ? AND AKTIV = -1") + QString::fromLatin1(stat), {knr});
+    const auto in = [&](const char* table, const char* stat, const QString& knr, const QVariant& also = QVariant()) {
+        return rows(db, QString::fromLatin1(table), QStringLiteral("KNR = ? AND AKTIV = -1") + QString::fromLatin1(stat),
+                    also.isNull() ? QVariantList{knr} : QVariantList{knr, also});
     };
-    for (const QString& a : acked) {
+    // A transfused unit put back to issued by the status correction: its restore decides over the
+    // recording and archiving before it.
+    QHash<QString, qsizetype> restoredAt;
+    for (qsizetype n = 0; n < acked.size(); ++n)
+        if (acked.at(n).startsWith(QLatin1String("restored "))) restoredAt[acked.at(n).section(QLatin1Char(' '), 1, 1)] = n;
+    QHash<QString, qsizetype> lastMoveAt;
+    for (qsizetype n = 0; n < acked.size(); ++n) {
+        const QString step = acked.at(n).section(QLatin1Char(' '), 0, 0);
+        if (step == QLatin1String("recorded") || step == QLatin1String("archived")) lastMoveAt[acked.at(n).section(QLatin1Char(' '), 1, 1)] = n;
+    }
+    for (qsizetype n = 0; n < acked.size(); ++n) {
+        const QString& a = acked.at(n);
         const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
-        if (step == QLatin1String("received")) {
+        if ((step == QLatin1String("recorded") || step == QLatin1String("archived")) && restoredAt.value(knr, -1) > n) continue;
+        if (step == QLatin1String("restored")) {
+            // Back to issued, whole: in the stock with its issue booking, nothing of it left active in the
+            // history; or administered again by a recording that committed before its acknowledgement
+            // (and perhaps archived since by another closing of the recording screen).
+            if (lastMoveAt.value(knr, -1) < n) {
+                const qint64 issued = in("blutban1", " AND stat = 'AUS'", knr);
+                EXPECT_EQ(issued + in("blutban1", " AND stat = 'VER'", knr) + in("ban1old", " AND stat = 'VER'", knr), 1)
+                    << knr.toStdString() << ": an acknowledged status correction is lost";
+                if (issued == 1) {
+                    EXPECT_EQ(in("ban1old", "", knr), 0) << knr.toStdString() << ": put back to issued and still in the history";
+                    EXPECT_GE(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1)
+                        << knr.toStdString() << ": put back to issued without its issue booking";
+                }
+            }
+        } else if (step == QLatin1String("corrected")) {
+            // The correction's expiry is the unit's, wherever it went since; the row before it stays as a version.
+            EXPECT_EQ(in("blutban1", " AND abldat = ?", knr, a.section(QLatin1Char(' '), 3, 3)) +
+                          in("ban1old", " AND abldat = ?", knr, a.section(QLatin1Char(' '), 3, 3)),
+                      1)
+                << a.toStdString() << ": an acknowledged data correction is lost";
+            EXPECT_GE(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = 0"), {knr}), 1) << knr.toStdString();
+        } else if (step == QLatin1String("billed")) {
+            EXPECT_EQ(rows(db, QStringLiteral("patend"),
+                           QStringLiteral("knr = ? AND aktiv = -1 AND indikation IN (SELECT ref_nr FROM ref_leistung WHERE kurzbez = 'NOTTRANS')"),
+                           {knr}),
+                      1)
+                << knr.toStdString() << ": an acknowledged emergency billing is lost or doubled";
+        } else if (step == QLatin1String("received")) {
             EXPECT_EQ(in("blutban1", "", knr) + in("ban1old", "", knr), 1) << knr.toStdString() << ": an acknowledged receipt is lost";
         } else if (step == QLatin1String("destroyed")) {
             EXPECT_EQ(in("ban1old", " AND stat = 'VRN'", knr), 1) << knr.toStdString();
@@ -351,7 +392,8 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 0)
                 << knr.toStdString() << ": returned but still issued";
         } else if (step == QLatin1String("archived")) {
-            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {knr}), 0) << knr.toStdString();
+            // The versions a data correction left behind stay in the stock table, inactive.
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV <> 0"), {knr}), 0) << knr.toStdString();
         } else if (step == QLatin1String("irradiated")) {
             // Wholly under the new product: the stock row, its history copy, nothing left under the old one.
             EXPECT_EQ(in("blutban1", " AND bart = 'EKB'", knr), 1) << knr.toStdString() << ": an acknowledged irradiation is lost";
@@ -389,6 +431,43 @@ void expectJourneys(db::Database& db, const QStringList& acked)
 
 // Heparin and platelet-function findings: every request open or finished whole (result, user and
 // time together), and every result a workstation acknowledged stored in its admission's row.
+// The issue screen's list actions: a unit switched stands wholly under its irradiated product, with
+// its changed history row; one sent back waits for its crossmatch again; one whose request was withdrawn
+// is free again with its return row, never issued.
+void expectListActions(db::Database& db, const QStringList& acked)
+{
+    for (const QString& a : acked) {
+        const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
+        if (step == QLatin1String("switched")) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND bart = 'FFPB' AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged switch is lost";
+            EXPECT_EQ(rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND bart = 'FFP' AND stat = 'CHG'"), {knr}), 1) << knr.toStdString();
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND bart = 'FFP' AND aktiv = -1"), {knr}), 0) << knr.toStdString();
+        } else if (step == QLatin1String("sentback")) {
+            // Its work sheet is printed at once, and the issue screen's closing counts pending prints as done.
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'RES' AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged renewed crossmatch is lost";
+            EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND stat = 'RES' AND aktiv = -1"), {knr}), 1) << knr.toStdString();
+        } else if (step == QLatin1String("withdrawn")) {
+            EXPECT_EQ(rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": an acknowledged withdrawal is lost";
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND COALESCE(stat, '') = ''"), {knr}), 1)
+                << knr.toStdString() << ": withdrawn and not free";
+        }
+    }
+    // A return row names a unit that is no longer anyone's.
+    db.forEachRow(QStringLiteral("SELECT t.knr FROM retour t, blutban1 b WHERE b.KNR = t.knr AND b.bart = t.bart AND b.AKTIV = -1 "
+                                 "AND b.stat IN ('AUS', 'BER', 'BEE', 'RES')"),
+                  {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": given back and still held"; });
+}
+
+// The services the extra-service window bills: the plasma's (its number its code, as the recording
+// bills it on the road's site) and the emergency's.
+void seedServices(db::Database& db)
+{
+    db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('FFP', 'FFP', -1)"));
+    db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('NOTTRANS', 'NOT-9', -1)"));
+}
+
 // Every open transfusion message file begins with its institution record, whatever moment a
 // workstation was killed at.
 void expectEdiHeads(db::Database& db, const QString& shared)
@@ -601,6 +680,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
     }
     bool demandRebuilt = false;
+    if (write == QLatin1String("road")) {
+        db::Database db = site.open();
+        seedServices(db);
+    }
     if (write == QLatin1String("release")) {
         db::Database db = site.open();
         seedRelease(db);
@@ -653,6 +736,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                                  write != QLatin1String("reagent");
         const bool journey = write == QLatin1String("journey") ||
                              write == QLatin1String("road") ||
+                             write == QLatin1String("listaction") ||
                              write == QLatin1String("xmorder");
         QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
         child->kill();
@@ -674,6 +758,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             ackedAll << acked;
             expectJourneys(db, ackedAll);
             if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
+        } else if (write == QLatin1String("listaction")) {
+            ackedAll << acked;
+            expectListActions(db, ackedAll);
         } else if (write == QLatin1String("diamed")) {
             // A transfer the workstation acknowledged has archived its four cards and posted its reading.
             for (const QString& pnr : acked) {
@@ -775,7 +862,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "lfdnr"}, Case{DbEngine::SQLite, "admission"},
                                          Case{DbEngine::SQLite, "receipt"}, Case{DbEngine::SQLite, "journey"},
                                          Case{DbEngine::SQLite, "road"}, Case{DbEngine::SQLite, "diamed"},
-                                         Case{DbEngine::SQLite, "storno"}, Case{DbEngine::Odbc, "diamed"},
+                                         Case{DbEngine::SQLite, "storno"}, Case{DbEngine::SQLite, "listaction"},
+                                         Case{DbEngine::Odbc, "listaction"}, Case{DbEngine::Odbc, "diamed"},
                                          Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
                                          Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
                                          Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"},
@@ -956,6 +1044,10 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
 {
     const QString write = QString::fromLatin1(GetParam().write);
     Site site(GetParam().engine);
+    if (write == QLatin1String("road")) {
+        db::Database db = site.open();
+        seedServices(db);
+    }
     const int workstations = qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") > 0 ? qEnvironmentVariableIntValue("HEMORA_WORKSTATIONS") : 4;
     // HEMORA_JOURNEYS: journeys (or admissions) per workstation; the short form's on the server is
     // shorter, as every screen there reads over the network.
@@ -1271,6 +1363,130 @@ TEST_P(MeetingRaceTest, BarcodeIssuesAndTakeBacksMeetingOtherIssues)
         EXPECT_EQ(returned + out, 1) << e.toStdString() << ": given back " << returned << ", issued " << out;
         EXPECT_EQ(back.at(0).contains(QStringLiteral("withdrawn ") + e), returned == 1) << e.toStdString();
         EXPECT_EQ(back.at(1).contains(QStringLiteral("issued ") + e), out == 1) << e.toStdString();
+    }
+}
+
+// One workstation sending ready units back to the crossmatch while another issues them: each unit
+// either waits for its crossmatch again or is issued, never both.
+TEST_P(MeetingRaceTest, ASendBackMeetingAnIssueSendsBackOrIssuesNeverBoth)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("crossmatched:G00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("sendback:G00000001"), QStringLiteral("issueone:G00000001")}, each);
+    figures("sendback", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("G%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const int back = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'RES' AND AKTIV = -1"), {knr});
+        const int issued = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr});
+        EXPECT_EQ(back + issued, 1) << knr.toStdString() << ": sent back " << back << ", issued " << issued;
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("sentback ") + knr), back == 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(1).contains(QStringLiteral("issued ") + knr), issued == 1) << knr.toStdString();
+        if (back == 1) {
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0)
+                << knr.toStdString() << ": sent back with its movement still open";
+        }
+    }
+}
+
+// The status correction putting ready units to issued while another workstation issues them from
+// the list: each unit is issued once, by one of the two, with one issue booking.
+TEST_P(MeetingRaceTest, AStatusCorrectionMeetingAnIssueIssuesOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:H00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("restore:H00000001"), QStringLiteral("issueone:H00000001")}, each);
+    figures("restoreready", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("H%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("restored ") + knr) + acked.at(1).contains(QStringLiteral("issued ") + knr), 1)
+            << knr.toStdString() << ": issued by both or by neither";
+        EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0) << knr.toStdString();
+    }
+}
+
+// Two workstations putting the same administered units back to issued, and billing their emergency
+// service, at once: each unit comes back from the history once and whole, and is billed once.
+TEST_P(MeetingRaceTest, TwoCorrectionsOfOneAdministeredUnitChangeItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    {
+        db::Database db = site.open();
+        seedServices(db);
+    }
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("issued:W00000001:") + Site::requestPatient(1), each));
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("transfuse:W00000001"), each));
+    {
+        // The units' billing rows, as the recording writes them on a site that bills its units.
+        db::Database db = site.open();
+        for (int i = 0; i < each; ++i) {
+            const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+            if (rows(db, QStringLiteral("patend"), QStringLiteral("knr = ? AND indikation = 'FFP'"), {knr}) == 0)
+                db.execute(QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, knr, indikation, komplika, werein, wannein, aktiv) "
+                                          "VALUES (?, ?, '0001', ?, 'FFP', 0, 12, '2026.01.0110:00:00', -1)"),
+                           {QStringLiteral("B-") + knr, Site::requestPatient(1), knr});
+        }
+    }
+    site.startTogether();
+    std::vector<QStringList> acked = race(site, {QStringLiteral("emergency:W00000001"), QStringLiteral("emergency:W00000001")}, each);
+    figures("emergency", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the billings"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("patend"), QStringLiteral("knr = ? AND indikation = 'NOT-9' AND aktiv = -1"), {knr}), 1)
+            << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("billed ") + knr) + acked.at(1).contains(QStringLiteral("billed ") + knr), 1)
+            << knr.toStdString() << ": billed by both or by neither";
+    }
+    db.close();
+    // The second pair starts together as well.
+    QDir shared(site.sharedDir());
+    for (const QString& f : shared.entryList({QStringLiteral("ready-*"), QStringLiteral("go")}, QDir::Files)) shared.remove(f);
+    acked = race(site, {QStringLiteral("restore:W00000001"), QStringLiteral("restore:W00000001")}, each);
+    figures("restore", acked);
+    db = site.open();
+    expectConsistent(db, QStringLiteral("after the status corrections"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 0) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0) << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("restored ") + knr) + acked.at(1).contains(QStringLiteral("restored ") + knr), 1)
+            << knr.toStdString() << ": put back by both or by neither";
+    }
+}
+
+// Two workstations correcting the same units' delivery data at once: each unit keeps one current
+// row, holding one of the two corrections, with every correction a version of its own.
+TEST_P(MeetingRaceTest, TwoDataCorrectionsOfOneUnitKeepOneCurrentRow)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:Q00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("correct:Q00000001"), QStringLiteral("correct:Q00000001")}, each);
+    figures("correct", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("Q%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {knr}), 3) << knr.toStdString() << ": a correction lost";
+        const QString note = db.scalar(QStringLiteral("SELECT LIEFERSCHEIN_NR FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr})->toString().trimmed();
+        EXPECT_TRUE(note == QStringLiteral("LS-WS1-%1").arg(i) || note == QStringLiteral("LS-WS2-%1").arg(i)) << knr.toStdString() << " " << note.toStdString();
+        // A correction keeps the unit where it was: ready for its patient.
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND stat = 'BER'"), {knr}), 1) << knr.toStdString();
     }
 }
 

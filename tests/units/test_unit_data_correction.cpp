@@ -5,6 +5,11 @@
 #include "data/Module5.h"
 #include "support/AfterStatement.h"
 #include "units/FrmEditKons.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+
+#include <QMdiSubWindow>
 
 namespace hemora::test {
 namespace {
@@ -205,6 +210,76 @@ TEST_P(DataCorrection, TheCorrectionActsOnTheTracedUnitWhateverProductIsTypedAft
               (QStringList{"EK|-1|2026.05.10", "EK|0|2026.04.20", "TK|-1|2026.04.05"}));
 }
 
+// A new version that is not stored is no correction: the old row stays current, nothing is started
+// and no success is told, whichever way the user answers the error window; the window's handler is
+// named in the protocol.
+TEST_P(DataCorrection, ACopyThatIsNotStoredIsNoCorrection)
+{
+    for (const int choice : {int(ErrDesk::ContinueNext), int(ErrDesk::LeaveProcedure)}) {
+        SCOPED_TRACE(choice);
+        const QString ept = platform::ProgramFile(platform::ProgramName() + QStringLiteral(".EPT"));
+        QFile::remove(ept);
+        platform::clearShellCalls();
+        openData();
+        traceData(QStringLiteral("DATA01"));
+        typeDate("txtAblaufdatum", QStringLiteral("30.03.2026"));
+        platform::script::clearShown();
+        platform::script::answer(platform::vbYes);
+        Proc::failStepForTest(QStringLiteral("DuplicateDBRowKons"), 4);
+        ErrDesk::instance().scriptChoices({choice});
+        dw<QPushButton>("pbEdit")->click();
+        EXPECT_EQ(versions(), QStringList{"-1|LS1  |100|2026.03.0109:00:00|2026.04.20|20.04.2026|7"});
+        EXPECT_FALSE(shownTexts().join(QLatin1Char('\n')).contains(QStringLiteral("Änderung durchgeführt")));
+        EXPECT_TRUE(started().isEmpty());
+        // The result stays for another try.
+        EXPECT_FALSE(dw("pbEdit")->isHidden());
+        EXPECT_TRUE(dw("pbEdit")->isEnabled());
+        QFile f(ept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("[FrmEditKons] Private Sub pbEdit_Click()"));
+    }
+}
+
+// The two windows open from their menu items, which stay enabled: a second click shows the open
+// window again, and closing it changes no item. The status correction's item is off while its
+// window is open.
+TEST_P(DataCorrection, TheMenuItemsOpenTheCorrectionWindows)
+{
+    menus::resetMenuService();
+    auto main = std::make_unique<MDIForm1>();
+    main->show();
+    for (const char* item : {"MnuKonsedit", "mnuExtraLeistungKOnserven", "mnuEditKonsStatus"}) {
+        SCOPED_TRACE(item);
+        const bool status = QLatin1String(item) == QLatin1String("mnuEditKonsStatus");
+        const QString name = QLatin1String(item) == QLatin1String("MnuKonsedit")   ? QStringLiteral("FrmEditKons")
+                             : status                                              ? QStringLiteral("FrmEditKonsStatus")
+                                                                                   : QStringLiteral("FrmEditKonsLeistung");
+        QAction* command = menus::item(QString::fromLatin1(item), main.get());
+        ASSERT_NE(command, nullptr);
+        // Shown as the log-on shows it on a site that uses it.
+        menus::show(command, true);
+        platform::script::clearShown();
+        command->trigger();
+        QWidget* w = screens::instance(name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isHidden());
+        EXPECT_TRUE(platform::script::shownPrompts().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(command->isEnabled(), !status);
+        if (!status) {
+            command->trigger();
+            EXPECT_EQ(screens::instance(name), w);
+        }
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(screens::instance(name), nullptr);
+        EXPECT_TRUE(command->isEnabled());
+    }
+    main.reset();
+    menus::resetMenuService();
+}
+
 struct ExtraService : DataCorrection {
     void SetUp() override
     {
@@ -317,6 +392,20 @@ TEST_P(ExtraService, EachRefusalWritesNothing)
     db().execute(QStringLiteral("UPDATE ref_leistung SET aktiv = 0"));
     EXPECT_EQ(bill(QStringLiteral("TRANS1")), QStringList{QStringLiteral("Keine Notfall-Leistung definiert | Extraleistung Konserven")});
     EXPECT_EQ(count(QStringLiteral("patend")), 3);
+}
+
+// The copy of the billing row fails and the user goes on: nothing is billed, and no success is told.
+TEST_P(ExtraService, ABillingThatIsNotStoredIsNotReportedAsSent)
+{
+    openExtra();
+    Proc::failStepForTest(QStringLiteral("DuplicateDBRow4PK1"), 4);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    const QStringList shown = bill(QStringLiteral("TRANS1"));
+    EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("Notfall-Leistung gesendet"))) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows().size(), 1);
+    // A later try bills it once.
+    EXPECT_EQ(bill(QStringLiteral("TRANS1")), QStringList{QStringLiteral("Notfall-Leistung gesendet | ") + QCoreApplication::applicationName()});
+    EXPECT_EQ(rows().size(), 2);
 }
 
 TEST_P(ExtraService, EnterInTheNumberFieldStartsTheTraceAsTyped)

@@ -89,6 +89,20 @@ struct IssueActions : UnitIssue {
         row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "NACHTEST", "DRUCK"},
             {QStringLiteral("F") + knr, knr, QString::fromLatin1(bart), "100", "0001", nachtest, 0});
     }
+    // U1 and U2 prepared for patient 100 and marked; then U1 issued on another workstation, its list
+    // row deleted, or only marked as the issue of another path marks it.
+    void markTwoAndIssueTheFirstElsewhere(bool listRowStays)
+    {
+        prepared(QStringLiteral("U1"), "EK", "100", "0001");
+        prepared(QStringLiteral("U2"), "EK", "100", "0001");
+        open();
+        mark({QStringLiteral("U1"), QStringLiteral("U2")});
+        db::Database other = openAnother();
+        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
+        other.execute(listRowStays ? QStringLiteral("UPDATE blutaust SET Name = '***' WHERE KNR = 'U1'")
+                                   : QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U1'"));
+        other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
+    }
     QString log() const
     {
         QFile f(platform::ProgramFile(QStringLiteral("ACTIONS_KONS.LOG")));
@@ -259,16 +273,7 @@ TEST_P(IssueActions, ASwitchThatFailsHalfwayLeavesTheUnitWhollyUnderItsOldCode)
 
 TEST_P(IssueActions, AUnitIssuedOnAnotherWorkstationAfterTheListWasReadIsPassedOver)
 {
-    prepared(QStringLiteral("U1"), "EK", "100", "0001");
-    prepared(QStringLiteral("U2"), "EK", "100", "0001");
-    open();
-    mark({QStringLiteral("U1"), QStringLiteral("U2")});
-    {
-        db::Database other = openAnother();
-        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'U1'"));
-        other.execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = 'U1'"));
-        other.execute(QStringLiteral("DELETE FROM konszu WHERE knr = 'U1'"));
-    }
+    markTwoAndIssueTheFirstElsewhere(false);
     click("CMD_Bestrahlt");
     EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht umgestellt."});
     EXPECT_EQ(codes(QStringLiteral("U1")), (QStringList{"blutban1=EK", "kr_anal=EK", "konsbew=EK", "blutaust=", "KT_BEF_A=", "konszu=",
@@ -398,6 +403,28 @@ TEST_P(IssueActions, RenewedCrossmatchLeavesAUnitIssuedMeanwhile)
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND aktiv = -1")), 1);
 }
 
+// A step of the status change that fails inside it, answered "go on" both times: the unit's change
+// is undone whole (its movement still open, still ready and listed), and the pass goes on.
+TEST_P(IssueActions, ARenewedCrossmatchThatFailsHalfwayLeavesTheUnitReady)
+{
+    settings::setInteger(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST"), 0);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1"), QStringLiteral("U2")});
+    // The movement row is closed first, then the stock status fails.
+    Proc::failStepForTest(QStringLiteral("Update_Blutban1_STAT_BY_KNR_BART"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    click("Cmd_Konserven_Kreuzprobe");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || stat || '|' || druck FROM blutban1 ORDER BY KNR")),
+              (QStringList{"U1|BER|0", "U2|RES|0"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '|' || aktiv || '|' || COALESCE(vonwo, '') FROM konsbew WHERE knr = 'U1'")),
+              QStringList{"U1|-1|"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '|' || stat FROM konszu WHERE aktiv = -1 ORDER BY knr")),
+              (QStringList{"U1|BER", "U2|RES"}));
+    EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 1);
+}
+
 TEST_P(IssueActions, RenewedCrossmatchAsksNotWhenAScreeningIsOpen)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");
@@ -489,6 +516,22 @@ TEST_P(IssueActions, WithdrawalOnceAUnitWithoutPrintAndNoneMarked)
     issue_->CmdAnforderungRuecknahme_Click();
     EXPECT_EQ(prompts(), QStringList{"Keine Konserve markiert!"});
     EXPECT_EQ(count(QStringLiteral("retour")), 1);
+}
+
+// A unit issued on another workstation through a path that only marks its list row ("***"), or put
+// to issued by the status correction, which leaves the row: the stock row decides, and the unit is
+// passed over without a return row or a take-back of its issue.
+TEST_P(IssueActions, AWithdrawalPassesOverAUnitIssuedMeanwhileWhoseListRowRemains)
+{
+    settings::setInteger(QStringLiteral("KONS_RETOUR_PRINT"), 1);
+    markTwoAndIssueTheFirstElsewhere(true);
+    click("CmdAnforderungRuecknahme");
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK ist für den Patienten 100 nicht zur Ausgabe bereit und wurde nicht zurückgenommen."});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || COALESCE(stat, '') || '|' || COALESCE(Pnr, '') FROM blutban1 ORDER BY KNR")),
+              (QStringList{"U1|AUS|100", "U2||"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM retour")), QStringList{"U2"});
+    EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND aktiv = -1")), 1);
+    EXPECT_EQ(docs_, QStringList{"RETOUR"});
 }
 
 TEST_P(IssueActions, ATakeBackThatDidNotCompleteWritesNoReturnRow)

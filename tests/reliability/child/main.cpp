@@ -23,15 +23,27 @@
 //                                or released; destroyed from the stock; then a free unit of the pool
 //                                assigned to the patient, another irradiated and a third deleted as
 //                                entered in error on the stock list
-//   road:<first unit>[:<pnr>]    a unit without crossmatch received, assigned, issued (together with a
-//                                unit of the shared request another workstation may be issuing),
-//                                transfused and moved into the history
+//   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
+//                                corrected), assigned, issued (together with a unit of the shared
+//                                request another workstation may be issuing), transfused and moved
+//                                into the history; every third one then billed its emergency service,
+//                                put back to issued on the status correction and transfused again
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   ready:<first unit>[:<pnr>]  a unit without crossmatch received and assigned (ready at once);
 //                                its product is made irradiable
 //   irradiate:<first unit>       the ready units switched to their irradiated product on the issue
 //                                screen, one a round, while another workstation may be issuing it
 //   issueone:<first unit>        the ready units issued from the list, one a round
+//   crossmatched:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr> and
+//                                crossmatched as compatible (ready)
+//   sendback:<first unit>        the ready units sent back to the crossmatch on the issue screen, one
+//                                a round, while another workstation may be issuing the unit
+//   listaction:<first unit>[:<pnr>] a unit made ready, then on the issue screen switched to its
+//                                irradiated product and issued, sent back to the crossmatch, or its
+//                                request withdrawn, by turns
+//   restore:<first unit>[:<product>] the units put back to issued on the status correction, one a round
+//   emergency:<first unit>[:<product>] the administered units' emergency service billed afterwards
+//   correct:<first unit>[:<product>] the units' delivery-note number and expiry corrected
 //   withdrawone:<first unit>     the ready units' requests withdrawn on the issue screen, one a round,
 //                                while another workstation may be issuing the unit
 //   bcissueone:<first unit>      the ready units scanned on the barcode issue and issued, one a round
@@ -92,6 +104,8 @@
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
+#include "units/FrmEditKons.h"
+#include "units/FrmEditKonsStatus.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/frmKonsEin.h"
 #include "serology/diamed/frmDiaData.h"
@@ -347,7 +361,8 @@ QSet<QString>& refusedIssues()
 // this workstation issued it. With `alsoFor`, the first other unit listed for that patient is marked
 // as well: its own workstation may be issuing it at the same moment, and one of the two bookings is
 // refused (the user confirms the message and the booking goes on with the next unit).
-bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString())
+// The issue screen opened in list mode with its list built; the row of `knr` in `at` (-1: not listed).
+std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at)
 {
     gIssueByBarcode = 0;
     gIssueEntryMode = QStringLiteral("LISTE");
@@ -355,10 +370,18 @@ bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QStrin
     s->show();
     s->Form_Load();
     s->Timer1_Timer();
-    DataGrid& list = *s->SSDBGrid1();
-    int at = -1;
+    const DataGrid& list = *s->SSDBGrid1();
+    at = -1;
     for (int r = 0; r < list.rowCount(); ++r)
         if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
+    return s;
+}
+
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString())
+{
+    int at = -1;
+    auto s = openIssueList(knr, at);
+    DataGrid& list = *s->SSDBGrid1();
     if (at < 0) {
         ack(QStringLiteral("unlisted ") + knr);
         s->Form_Unload();
@@ -509,6 +532,132 @@ void giveBack(const QString& knr)
     control<QPushButton>(s.get(), "Command2")->click();
     control<QPushButton>(s.get(), "Command3")->click();
     ack(QStringLiteral("returned ") + knr);
+}
+
+// A correction window's trace: the product chosen, the number typed and the search started; whether
+// the window then offers its change.
+bool traceUnit(UnitTraceWindow& w, const QString& knr, const QString& product)
+{
+    w.show();
+    auto* products = control<QComboBox>(&w, "Combo1");
+    const int at = products->findText(product);
+    if (at < 0) fail(QStringLiteral("no product ") + product + QStringLiteral(" in the trace"));
+    products->setCurrentIndex(at);
+    control<QLineEdit>(&w, "Text1")->setText(knr);
+    control<QPushButton>(&w, "Command2")->click();
+    auto* edit = control<QPushButton>(&w, "pbEdit");
+    return !edit->isHidden() && edit->isEnabled();
+}
+
+// "Änderung Konservenstatus": the unit traced and put back to issued with today's date; whether the
+// change was made ("restored"), refused as changed since the trace ("unrestored") or not offered
+// ("untraced").
+bool restore(const QString& knr, const QString& product)
+{
+    auto w = std::make_unique<FrmEditKonsStatus>();
+    bool done = false;
+    if (!traceUnit(*w, knr, product) || w->cmbNewState()->findText(QStringLiteral("AUS")) < 0) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        w->cmbNewState()->setCurrentIndex(w->cmbNewState()->findText(QStringLiteral("AUS")));
+        w->txtAusDat()->setText(clock::today().toString(QStringLiteral("dd.MM.yyyy")));
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        done = shown.contains(QStringLiteral("Änderung erfoglreich durchgeführt"));
+        if (!done && !shown.contains(QStringLiteral("Änderung wurde NICHT durchgeführt"))) fail(QStringLiteral("the status correction said nothing"));
+        ack((done ? QStringLiteral("restored ") : QStringLiteral("unrestored ")) + knr);
+    }
+    w->close();
+    return done;
+}
+
+// "Änderung Konservendaten": the unit's delivery-note number and expiry corrected, acknowledged with
+// both ("corrected <unit> <note> <expiry yyyy.mm.dd>").
+void correct(const QString& knr, const QString& product, const QString& note, const QDate& expiry)
+{
+    auto w = std::make_unique<FrmEditKons>();
+    if (!traceUnit(*w, knr, product)) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        control<QLineEdit>(w.get(), "txtLSNR")->setText(note);
+        control<QLineEdit>(w.get(), "txtAblaufdatum")->setText(expiry.toString(QStringLiteral("dd.MM.yyyy")));
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        if (!platform::script::shownPrompts().contains(QStringLiteral("Änderung durchgeführt")))
+            fail(QStringLiteral("the data correction was not made: ") + knr);
+        ack(QStringLiteral("corrected ") + knr + QLatin1Char(' ') + note + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
+    }
+    w->close();
+}
+
+// "Extraleistung Konserven": the administered unit's emergency service billed afterwards: "billed",
+// "billedalready" (another workstation billed it first), "unbilled" (no billing row to copy).
+void billEmergency(const QString& knr, const QString& product)
+{
+    auto w = std::make_unique<FrmEditKonsLeistung>();
+    if (!traceUnit(*w, knr, product)) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        control<QCheckBox>(w.get(), "chkNotfallLeistung")->setChecked(true);
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        QString step;
+        if (shown.contains(QLatin1String("Notfall-Leistung gesendet"))) step = QStringLiteral("billed ");
+        else if (shown.contains(QLatin1String("Notfall-Leistung ist bereits verrechnet"))) step = QStringLiteral("billedalready ");
+        else if (shown.contains(QStringLiteral("nicht für Patient verrechnet"))) step = QStringLiteral("unbilled ");
+        else fail(QStringLiteral("the billing said: ") + shown);
+        ack(step + knr);
+    }
+    w->close();
+}
+
+// The issue screen's list action on one unit: "switch" (to the irradiated product), "sendback" (to
+// the crossmatch) or "withdraw" (the request); acknowledged as done or "passed".
+void listAction(const QString& action, const QString& knr, const QString& newProduct, db::Database& db)
+{
+    settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
+    settings::setInteger(QStringLiteral("ERNEUTE_KREUZPROBE"), 1);
+    settings::setInteger(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST"), 0);
+    // The accompanying note and the work sheets are the report suite's prints.
+    issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&, short,
+                                                db::Database&) {};
+    issueDocuments().kreuz_dru = [](db::Database&, const QString&) {};
+    int at = -1;
+    auto s = openIssueList(knr, at);
+    DataGrid& list = *s->SSDBGrid1();
+    if (at < 0) {
+        ack(QStringLiteral("unlisted ") + knr);
+    } else {
+        test::userClickRow(list, at, Qt::ControlModifier);
+        bool done = false;
+        if (action == QLatin1String("switch")) {
+            control<QPushButton>(s.get(), "CMD_Bestrahlt")->click();
+            done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1"), {knr, newProduct}).has_value();
+            ack((done ? QStringLiteral("switched ") : QStringLiteral("passed ")) + knr);
+        } else if (action == QLatin1String("sendback")) {
+            control<QPushButton>(s.get(), "Cmd_Konserven_Kreuzprobe")->click();
+            done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'RES' AND AKTIV = -1"), {knr}).has_value();
+            ack((done ? QStringLiteral("sentback ") : QStringLiteral("passed ")) + knr);
+        } else {
+            control<QPushButton>(s.get(), "CmdAnforderungRuecknahme")->click();
+            done = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+            ack((done ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
+        }
+    }
+    s->Form_Unload();
+}
+
+// FFP made irradiable into FFPB, once per site.
+void irradiableFfp(db::Database& db)
+{
+    db.transaction([&] {
+        db.execute(QStringLiteral("UPDATE blutart SET bestrahlt = -1, BAEQUV = 'FFPB', RESTTAGE = 30 WHERE blutart = 'FFP'"));
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'FFPB'")).has_value())
+            db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, "
+                                      "aktiv) VALUES ('FFPB', 'Frischplasma bestrahlt', 365, 3, 0, 0, 0, 10, -1)"));
+    });
 }
 
 bool& heparinRefused()
@@ -674,6 +823,12 @@ int main(int argc, char** argv)
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
     // The road's administrations go into the supplier's transfusion message file in the site's
     // shared send folder, as on a site that ships them.
+    // The road's site bills each administered unit as a service of its own (the emergency service is
+    // billed afterwards as a copy of that row), under the product's service number as it stands.
+    if (write == QLatin1String("road")) {
+        settings::setInteger(QStringLiteral("SAP_KONS_MELDUNG_LEISTUNG"), 1);
+        settings::setInteger(QStringLiteral("LAND_XRB_LEISTUNG"), 1);
+    }
     if (write == QLatin1String("road") && !shared.isEmpty()) {
         QDir().mkpath(shared + QStringLiteral("/edi"));
         QDir().mkpath(shared + QStringLiteral("/trx"));
@@ -786,13 +941,7 @@ int main(int argc, char** argv)
                 fail(QStringLiteral("not issued: ") + knr);
         } else if (write == QLatin1String("ready")) {
             const QString knr = unitNumber(argument, i);
-            if (i == 0)
-                db.transaction([&] {
-                    db.execute(QStringLiteral("UPDATE blutart SET bestrahlt = -1, BAEQUV = 'FFPB', RESTTAGE = 30 WHERE blutart = 'FFP'"));
-                    if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'FFPB'")).has_value())
-                        db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, "
-                                                  "aktiv) VALUES ('FFPB', 'Frischplasma bestrahlt', 365, 3, 0, 0, 0, 10, -1)"));
-                });
+            if (i == 0) irradiableFfp(db);
             receive({knr}, QStringLiteral("FFP"));
             if (assign(second.isEmpty() ? QStringLiteral("R0000001") : second, knr, QStringLiteral("FFP")).isEmpty())
                 fail(QStringLiteral("not ready: ") + knr);
@@ -800,38 +949,41 @@ int main(int argc, char** argv)
         } else if (write == QLatin1String("irradiate") || write == QLatin1String("withdrawone")) {
             // The unit switched, or its request withdrawn, on the issue screen: wholly, or passed
             // over when another workstation issued it first.
-            const bool irradiate = write == QLatin1String("irradiate");
+            listAction(write == QLatin1String("irradiate") ? QStringLiteral("switch") : QStringLiteral("withdraw"), unitNumber(argument, i),
+                       QStringLiteral("FFPB"), db);
+        } else if (write == QLatin1String("restore") || write == QLatin1String("emergency") || write == QLatin1String("correct")) {
+            const QString knr = unitNumber(argument, i), product = second.isEmpty() ? QStringLiteral("FFP") : second;
+            if (write == QLatin1String("restore")) restore(knr, product);
+            else if (write == QLatin1String("emergency")) billEmergency(knr, product);
+            else correct(knr, product, QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
+        } else if (write == QLatin1String("crossmatched")) {
             const QString knr = unitNumber(argument, i);
-            settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
-            // The accompanying note's print is the report suite's.
-            issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&,
-                                                        short, db::Database&) {};
-            gIssueByBarcode = 0;
-            gIssueEntryMode = QStringLiteral("LISTE");
-            auto s = std::make_unique<frmKonsAusgabe>();
-            s->show();
-            s->Form_Load();
-            s->Timer1_Timer();
-            DataGrid& list = *s->SSDBGrid1();
-            int at = -1;
-            for (int r = 0; r < list.rowCount(); ++r)
-                if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
-            if (at < 0) {
-                ack(QStringLiteral("unlisted ") + knr);
+            receive({knr});
+            if (assign(second, knr).isEmpty() || !crossmatch(second, knr)) fail(QStringLiteral("not crossmatched: ") + knr);
+        } else if (write == QLatin1String("sendback")) {
+            listAction(QStringLiteral("sendback"), unitNumber(argument, i), QString(), db);
+        } else if (write == QLatin1String("listaction")) {
+            // A unit made ready for the patient, then on the issue screen switched to its irradiated
+            // product and issued, sent back to the crossmatch, or its request withdrawn, by turns.
+            const QString knr = unitNumber(argument, i);
+            const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
+            if (i == 0) irradiableFfp(db);
+            if (i % 3 == 1) {
+                receive({knr});
+                ack(QStringLiteral("received ") + knr);
+                if (!assign(own, knr).isEmpty() && crossmatch(own, knr)) listAction(QStringLiteral("sendback"), knr, QString(), db);
             } else {
-                test::userClickRow(list, at, Qt::ControlModifier);
-                if (irradiate) {
-                    control<QPushButton>(s.get(), "CMD_Bestrahlt")->click();
-                    const bool switched =
-                        db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'FFPB' AND AKTIV = -1"), {knr}).has_value();
-                    ack((switched ? QStringLiteral("switched ") : QStringLiteral("passed ")) + knr);
-                } else {
-                    control<QPushButton>(s.get(), "CmdAnforderungRuecknahme")->click();
-                    const bool back = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
-                    ack((back ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
+                receive({knr}, QStringLiteral("FFP"));
+                ack(QStringLiteral("received ") + knr);
+                if (!assign(own, knr, QStringLiteral("FFP")).isEmpty()) {
+                    if (i % 3 == 0) {
+                        listAction(QStringLiteral("switch"), knr, QStringLiteral("FFPB"), db);
+                        issue(knr, db);
+                    } else {
+                        listAction(QStringLiteral("withdraw"), knr, QString(), db);
+                    }
                 }
             }
-            s->Form_Unload();
         } else if (write == QLatin1String("issueone")) {
             issue(unitNumber(argument, i), db);
         } else if (write == QLatin1String("bcissueone") || write == QLatin1String("bcwithdrawone")) {
@@ -913,12 +1065,22 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr}, QStringLiteral("FFP"));
             ack(QStringLiteral("received ") + knr);
+            // Every other unit's delivery data corrected while it waits in the stock.
+            if (i % 2 == 0)
+                correct(knr, QStringLiteral("FFP"), QStringLiteral("LS-%1-%2").arg(workstation).arg(i), clock::today().addDays(10 + i % 7));
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
             // Each issue also reaches for a unit of the shared request that another workstation may
             // be issuing at that moment.
             if (!assign(i % 2 == 1 ? QStringLiteral("R0000000") : own, knr, QStringLiteral("FFP")).isEmpty() &&
-                issue(knr, db, QStringLiteral("R0000000")))
+                issue(knr, db, QStringLiteral("R0000000"))) {
                 record(knr);
+                // Every third administered unit: its emergency service billed afterwards, then the unit
+                // put back to issued through the status correction and recorded again.
+                if (i % 3 == 0) {
+                    billEmergency(knr, QStringLiteral("FFP"));
+                    if (restore(knr, QStringLiteral("FFP"))) record(knr);
+                }
+            }
         } else if (write == QLatin1String("diamed")) {
             // A new patient's four DiaMed cards as the takeover stores them, transferred through the
             // review screen: archived and removed together, then the screening and the reading posted.
