@@ -174,7 +174,7 @@ private:
     void printSwitched(const QString& knr, const QString& bart, const QString& pnr, const QString& auf, const QString& abldatum,
                        const hemora::GridRow& row);
     // The row's unit is still ready for the row's patient; read under lock inside the caller's unit of work.
-    bool readyFor(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
+    bool readyFor(const QString& pnr, const QString& auf, const QString& knr, const QString& bart, bool anyAdmission = false);
     QStringList unitEntry(const hemora::GridRow& row) const;
     bool collected(const QString& knr, const QString& bart) const;
     void showFreezingPanel(bool on);

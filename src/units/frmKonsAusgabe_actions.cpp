@@ -63,9 +63,10 @@ void frmKonsAusgabe::beginListAction()
     listOutdated_ = false;
 }
 
-bool frmKonsAusgabe::readyFor(const QString& pnr, const QString& auf, const QString& knr, const QString& bart)
+bool frmKonsAusgabe::readyFor(const QString& pnr, const QString& auf, const QString& knr, const QString& bart, bool anyAdmission)
 {
-    // As the issue decides it: the stock row under lock, ready, and ready for this patient.
+    // As the issue decides it: the stock row under lock, ready, and ready for this patient (and,
+    // unless any admission of the patient will do, for this admission).
     const bool multiple = settings::integer("MEHRFACHKREUZEN") == 1;
     const db::Recordset stock = db_.query(QStringLiteral("SELECT pnr, aufnahme FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 "
                                                          "AND stat IN ") +
@@ -74,7 +75,13 @@ bool frmKonsAusgabe::readyFor(const QString& pnr, const QString& auf, const QStr
                                           {knr, bart});
     if (stock.isEOF()) return false;
     if (!multiple)
-        return trim(stock.text(QStringLiteral("pnr"))) == pnr && trim(stock.text(QStringLiteral("aufnahme"))) == auf;
+        return trim(stock.text(QStringLiteral("pnr"))) == pnr && (anyAdmission || trim(stock.text(QStringLiteral("aufnahme"))) == auf);
+    if (anyAdmission)
+        return db_.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aktiv = -1 "
+                                         "AND stat IN ('BER', 'BEE')") +
+                              db_.forUpdate(),
+                          {knr, bart, pnr})
+            .has_value();
     return db_.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1 "
                                      "AND stat IN ('BER', 'BEE')") +
                           db_.forUpdate(),
@@ -309,7 +316,9 @@ bool frmKonsAusgabe::takeBackUnit(const QString& pnr, const QString& listedAuf, 
             done = false;
             // Only a unit that still waits in the list for this patient, and is still ready for the
             // patient, is given back; the stock row is locked first, in the order the issue takes them.
-            const bool ready = readyFor(pnr, auf, knr, bart);
+            // A list row without admission (the barcode take-back then books on a fallback
+            // admission): the unit must still be ready for the patient.
+            const bool ready = listedAuf.trimmed().isEmpty() ? readyFor(pnr, QString(), knr, bart, true) : readyFor(pnr, listedAuf.trimmed(), knr, bart);
             const bool listed =
                 db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND COALESCE(aufnahme, '') = ?") +
                                db_.forUpdate(),
