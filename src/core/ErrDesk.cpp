@@ -22,6 +22,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <mutex>
+
 namespace hemora {
 
 ErrDesk& ErrDesk::instance()
@@ -66,9 +68,20 @@ QString nativePath(const QString& path) { return QDir::toNativeSeparators(path);
 
 // ---- registration ----
 
+namespace {
+// The program runs its procedures on one thread; tests playing two workstations on threads register
+// from both, so the one desk's entry list and time cache are guarded.
+std::mutex& entriesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
 QString ErrDesk::timeOfEntry()
 {
     if (clock::fixed()) return clock::now().toString(QStringLiteral("HH:mm:ss"));
+    const std::lock_guard<std::mutex> guard(entriesMutex());
     const std::time_t t = std::time(nullptr);
     if (static_cast<long long>(t) == lastEntrySecond_) return lastEntryTime_;
     std::tm tm{};
@@ -86,6 +99,7 @@ QString ErrDesk::timeOfEntry()
 
 void ErrDesk::push(QString line, bool asParameter)
 {
+    const std::lock_guard<std::mutex> guard(entriesMutex());
     if (lines_.empty()) {
         lines_.push_back(std::move(line));
     } else if (asParameter) {
@@ -228,6 +242,7 @@ QString ErrDesk::ValueText(const QVariant& value)
 
 QStringList ErrDesk::callStackLines() const
 {
+    const std::lock_guard<std::mutex> guard(entriesMutex());
     QStringList out;
     out.reserve(static_cast<qsizetype>(lines_.size()));
     for (const auto& l : lines_) out << l;
