@@ -68,7 +68,7 @@ if [[ ! -f "$db" ]]; then
     INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('BGR', 'ABO', 'BG', -1), ('AKST', 'IAT', 'AK', -1),
       ('DCT', 'DAT', 'DC', -1), ('KP', 'XM', 'KP', -1);
     INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail, OTestGr, OTest, OPos) VALUES
-      ('BGR', 1, 'BGR1', NULL, NULL, NULL), ('AKST', 1, 'AKS1', NULL, NULL, NULL),
+      ('BGR', 1, 'BGR1', NULL, NULL, NULL), ('BGR', 2, 'RHFA1', NULL, NULL, NULL), ('AKST', 1, 'AKS1', NULL, NULL, NULL),
       ('DCT', 1, 'TERG1', 'DAT', 'IgG', 1), ('DCT', 2, 'TERG2', 'DAT', 'IgG', 2);"
   # Barcode entry and the logger workstation's delivery frame on the goods-in screen.
   sqlite3 "$db.new" <"$root/scripts/demo-goods-in.sql"
@@ -118,6 +118,17 @@ sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'EIGENBLUT_EDIT', '
 sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'REDLINE_TRM', '1'
     WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = 'REDLINE_TRM');"
 printf '[HEMORA_PCS]\nDriver=SQLite3\nDatabase=%s\n' "$pcsdb" >"$demo/odbc.ini"
+# The analyser road: a stored admission with a blood-group or antibody test orders it from the
+# analyser (ASTM 1) under the admission's day number, which the admission draws (PAT_LFDNR) and
+# enters in the blood-group work-place list with its gel-card label (ANZAHL_DIAMED_ETIKETTEN); without
+# them the order is refused with "Ohne MAC keine Aufnahme für Analysenautomaten" (also on a demo site
+# made before). The blood group comes back as group and Rh factor (result positions 1 and 2).
+for key in ASTM PAT_LFDNR ANZAHL_DIAMED_ETIKETTEN; do
+  sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
+      WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
+done
+sqlite3 "$db" "INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail) SELECT 'BGR', 2, 'RHFA1'
+    WHERE NOT EXISTS (SELECT 1 FROM ASTMResultDef WHERE HEMORATEST = 'BGR' AND TestPos = 2);"
 # The DiaMed result folder the gel-card reader (tools/diamedsim) writes into, and the menu item
 # "DiaMed-Datenübernahme" that takes its files over.
 mkdir -p "$demo/diamed"

@@ -9,7 +9,7 @@ build="${HEMORA_BUILD_DIR:-$root/build}"
 demo="${HEMORA_DEMO_DIR:-$build/demo}"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" hemora hemora-setup hemora-sitegen
+"$root/scripts/build.sh" hemora hemora-setup hemora-sitegen hemora-astmsim hemora-analysersim
 HEMORA_BUILD_DIR="$build" HEMORA_DEMO_DIR="$demo" "$root/scripts/demo-site.sh"
 demo=$(cd "$demo" && pwd)
 build=$(cd "$build" && pwd)

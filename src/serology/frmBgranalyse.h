@@ -147,6 +147,7 @@ public:
     void pbCheckASTM_Click();
     void pbClick_Click();
     void pbSetASTMLERG_Click();
+    void takeShownRhSign();
     void pbASTMBGRClick_Click();
     void pbCheckRhFo_Click();
     void pbReadFile_Click();

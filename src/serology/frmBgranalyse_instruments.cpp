@@ -130,6 +130,24 @@ void frmBgranalyse::pbClick_Click()
     p(6, [&] { ery_bg(); });
 }
 
+// The label states the Rh sign the control shows: the analyser's factor where the Rh reactions gave
+// none, the reactions' sign where the analyser gave none; when the two differ, neither is taken and
+// the label is emptied, so the commit asks for the group.
+void frmBgranalyse::takeShownRhSign()
+{
+    const QString shown = trim(vlxRhplus1->value().left(1));
+    const QString read = trim(sRhErg);
+    if (!shown.isEmpty() && !read.isEmpty() && shown != read) {
+        vlxRhplus1->clear();
+        sRhErg = QStringLiteral(" ");
+        L_erg->clear();
+    } else if (read.isEmpty() && !shown.isEmpty()) {
+        vlxRhplus1_Click();
+    } else if (shown.isEmpty() && !read.isEmpty()) {
+        vlxRhplus1->setText(read);
+    }
+}
+
 void frmBgranalyse::pbSetASTMLERG_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbSetASTMLERG_Click()");
@@ -137,6 +155,7 @@ void frmBgranalyse::pbSetASTMLERG_Click()
     p(1, [&] {
         sRhCErg = vlxRhC1->value();
         sRhEErg = vlxRhE1->value();
+        takeShownRhSign();
     });
     p(2, [&] {
         sAB0Eingabe = (vlxBlutgruppePlus1->value() + QStringLiteral("  ")).left(2);
@@ -150,7 +169,11 @@ void frmBgranalyse::pbSetASTMLERG_Click()
 void frmBgranalyse::pbASTMBGRClick_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbASTMBGRClick_Click()");
-    p(1, [&] { vlxBlutgruppeplus1_Click(); });
+    p(1, [&] {
+        // The takeover writes the Rh factor after the label was composed.
+        takeShownRhSign();
+        vlxBlutgruppeplus1_Click();
+    });
 }
 
 void frmBgranalyse::pbCheckRhFo_Click()

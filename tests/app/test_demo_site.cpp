@@ -19,6 +19,7 @@
 #include "platform/Registry.h"
 #include "serology/frmBgranalyse.h"
 #include "controls/DataGrid.h"
+#include "controls/vlxChoice.h"
 #include "units/ordering/fKonsBedarf.h"
 
 #include <QAction>
@@ -174,6 +175,87 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
             listed << list->gridPatienten->cell(r, QStringLiteral("PNR")) + QLatin1Char('/') +
                           list->gridPatienten->cell(r, QStringLiteral("AUFNAHME"));
         EXPECT_TRUE(listed.contains(pnr + QLatin1Char('/') + aufnahme)) << listed.join(u' ').toStdString();
+        closeScreen("frmBgranalyse");
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+
+        // The analyser road: the admission ordered the blood group under its day number; the
+        // instrument server sends it, the analyser answers group and Rh factor, the server stores the result.
+        EXPECT_FALSE(prompts().join(u'|').contains(QStringLiteral("keine Aufnahme für Analysenautomaten")))
+            << prompts().join(u'|').toStdString();
+        {
+            db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
+            const db::Recordset rs = db.query(
+                QStringLiteral("SELECT HEMORATEST, ASTMSTATUS, KISNR FROM ASTMSamples WHERE PNR = ? AND AUFNAHME = ? AND AKTIV = -1"),
+                {pnr, aufnahme});
+            ASSERT_FALSE(rs.EOF_()) << "no analyser order; messages: " << prompts().join(u'|').toStdString();
+            EXPECT_EQ(rs.text(QStringLiteral("HEMORATEST")), QStringLiteral("BGR"));
+            EXPECT_EQ(rs.text(QStringLiteral("ASTMSTATUS")), QStringLiteral("NEW"));
+            EXPECT_FALSE(rs.text(QStringLiteral("KISNR")).trimmed().isEmpty());
+        }
+        // The analyser finds the group the patient's master holds (the sample has one for most patients).
+        QString abo = QStringLiteral("A"), rh = QStringLiteral("+");
+        {
+            db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
+            const QString master = db.scalar(QStringLiteral("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr})->toString();
+            if (master.trimmed().size() >= 2) {
+                abo = master.left(2).trimmed();
+                rh = master.mid(2, 1);
+            }
+        }
+        const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/");
+        const auto run = [&](const QString& program, const QStringList& args) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(bin + program, args);
+            EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+            EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAll().toStdString();
+        };
+        const QStringList server{QStringLiteral("--sqlite"), demo + QStringLiteral("/hemora.db")};
+        run(QStringLiteral("astmsim/hemora-astmsim"), server);
+        run(QStringLiteral("analysersim/hemora-analysersim"),
+            {QStringLiteral("--folder"), demo + QStringLiteral("/astm"), QStringLiteral("--work"), QStringLiteral("HEMORA.WRK"),
+             QStringLiteral("--answer"), QStringLiteral("ABO=") + abo + (rh == QLatin1String("-") ? "^NEG" : "^POS")});
+        run(QStringLiteral("astmsim/hemora-astmsim"), server);
+        {
+            db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE PNR = ? AND AUFNAHME = ? AND AKTIV = -1 "
+                                               "AND ASTMSTATUS = 'RESULT'"),
+                                {pnr, aufnahme})
+                          ->toInt(),
+                      1);
+        }
+
+        // The blood-group screen's analyser view lists the admission; starting its entry takes the
+        // result over, and "Weiter" stores it as the first reading.
+        bgr->trigger();
+        list = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
+        ASSERT_NE(list, nullptr);
+        for (int n : {4, 5, 1}) fire(list, n);
+        list->pbCheckASTM->click();
+        for (int n : {4, 5, 1}) fire(list, n);
+        int at = -1;
+        for (int r = 0; r < list->gridPatienten->rowCount(); ++r)
+            if (list->gridPatienten->cell(r, QStringLiteral("PNR")) == pnr && list->gridPatienten->cell(r, QStringLiteral("AUFNAHME")) == aufnahme)
+                at = r;
+        ASSERT_GE(at, 0) << "the admission is not in the analyser view";
+        list->gridPatienten->addToSelection(list->gridPatienten->bookmark(at));
+        platform::script::clearShown();
+        list->pbErgeberf_Click();
+        ASSERT_EQ(list->stPatNr->text(), pnr);
+        const QString group = (abo + QStringLiteral("  ")).left(2) + rh;
+        EXPECT_EQ(list->vlxBlutgruppePlus1->value(), abo);
+        EXPECT_EQ(list->vlxRhplus1->value(), rh);
+        EXPECT_TRUE(list->L_erg->text().startsWith(group)) << list->L_erg->text().toStdString();
+        list->pbWeiter->click();
+        EXPECT_FALSE(prompts().contains(QStringLiteral("Sie müssen eine Blutgruppe wählen!"))) << prompts().join(u'|').toStdString();
+        {
+            db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
+            const db::Recordset rs =
+                db.query(QStringLiteral("SELECT BGR, code1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+            ASSERT_FALSE(rs.EOF_());
+            EXPECT_EQ(rs.text(QStringLiteral("BGR")).left(3), group);
+            EXPECT_NE(rs.field(1).toInt(), 0) << prompts().join(u'|').toStdString();
+        }
         closeScreen("frmBgranalyse");
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
 

@@ -220,6 +220,60 @@ TEST_P(BgrTakeover, TheDisplayRules)
 
 // The Rh-formula view takes the Rh formula over in place of the blood group: every "RHFO..."
 // sample is offered, and the six single reactions stay marked as the analyser's.
+// The analyser link of the order rows (ASTM 1): the group taken over is the one the commit stores as
+// the first reading, whether the analyser sends group and Rh factor apart or as one text.
+TEST_P(BgrTakeover, AGroupTakenOverWithTheOrderLinkIsStoredAsTheFirstReading)
+{
+    setSetting(QStringLiteral("ASTM"), 1);
+    // The sample is found by the admission's number on the blood-group work-place list.
+    row("bgr_arbeitsplatzliste", {"pnr", "aufnahme", "lfdnr", "aktiv"}, {"100", "0001", "75", -1});
+    const struct {
+        std::initializer_list<const char*> defs;
+        const char* components;
+        const char* abo;
+        const char* rh;
+        const char* stored;  // "": nothing stored, the group is asked for
+    } cases[] = {
+        {{"BGR1", "RHFA1"}, "A^POS", "A", "+", "A +"},
+        {{"BGR1", "RHFA1"}, "AB^NEG", "AB", "-", "AB-"},
+        {{"BGR1"}, "A +", "A", "+", "A +"},
+        {{"BGR1"}, "O NEG", "0", "-", "0 -"},
+        // The group's own sign against the analyser's Rh factor: neither is taken.
+        {{"BGR1", "RHFA1"}, "A +^NEG", "A", "", ""},
+        // The Rh reactions against the analyser's Rh factor: the same.
+        {{"BGR1", "RHFA1", "RHERGD1", "RHERGD2", "RHERGD3", "RHERGD4", "RHERGD5"}, "A^POS^-^-^-^-^-", "A", "", ""},
+        {{"BGR1", "RHFA1", "RHERGD1", "RHERGD2", "RHERGD3", "RHERGD4", "RHERGD5"}, "A^NEG^-^-^-^-^-", "A", "-", "A -"},
+        {{"BGR1"}, "A", "A", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.components);
+        db().execute(QStringLiteral("DELETE FROM ASTMResultDef"));
+        db().execute(QStringLiteral("DELETE FROM ASTMSamples"));
+        db().execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
+        db().execute(QStringLiteral("DELETE FROM patbgr_a"));
+        define("BGR", c.defs);
+        analysis("100", "0001", 0, 0, 0, "A");
+        result("BGR", QString::fromLatin1(c.components));
+        frmBgranalyse* s = takeOver();
+        EXPECT_EQ(s->vlxBlutgruppePlus1->value().trimmed(), QString::fromLatin1(c.abo));
+        EXPECT_EQ(s->vlxRhplus1->value(), QString::fromLatin1(c.rh));
+        EXPECT_EQ(s->L_erg->text().isEmpty(), !*c.stored) << s->L_erg->text().toStdString();
+        s->pbWeiter->click();
+        const bool refused = platform::script::shownPrompts().contains(QStringLiteral("Sie müssen eine Blutgruppe wählen!"));
+        EXPECT_EQ(refused, !*c.stored) << platform::script::shownPrompts().join(u'|').toStdString();
+        const QVariant code1 = db().scalar(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '100' AND aktiv = -1")).value();
+        const QVariant bgr = db().scalar(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = '100' AND aktiv = -1")).value();
+        if (*c.stored) {
+            EXPECT_NE(code1.toInt(), 0);
+            EXPECT_EQ(bgr.toString().left(3), QString::fromLatin1(c.stored));
+        } else {
+            EXPECT_EQ(code1.toInt(), 0);
+        }
+        qobject_cast<QMdiSubWindow*>(s->parentWidget())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_P(BgrTakeover, TheRhFormulaViewTakesTheRhFormulaOver)
 {
     setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);

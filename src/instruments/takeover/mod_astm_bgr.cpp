@@ -12,6 +12,8 @@
 #include "instruments/takeover/mod_astm_takeover.h"
 #include "platform/Platform.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 
 using hemora::IBgrAnalysisScreen;
@@ -48,6 +50,20 @@ QString posNeg(const QString& result, bool kell)
     return QString();
 }
 
+// A group sent with its Rh factor in one text ("A +", "AB-", "O POS"): the group keeps the ABO part ("0" for "O"),
+// sign the factor as "+" or "-". Any other text is left whole, with no sign.
+void splitGroup(QString& group, QString& sign)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(A|B|AB|0|O)\\s*(\\+|-|POS|NEG)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(group);
+    if (!m.hasMatch()) return;
+    group = m.captured(1).toUpper();
+    if (group == QLatin1String("O")) group = QStringLiteral("0");
+    const QString f = m.captured(2).toUpper();
+    sign = f == QLatin1String("+") || f == QLatin1String("POS") ? QStringLiteral("+") : QStringLiteral("-");
+}
+
 // The blood-group display routines differ only in these points.
 enum class Screening { BlankFallback, HashOnly, HashOnlyWhileFrameShown, None };
 struct Variant {
@@ -76,7 +92,8 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, const Variant& v)
 {
     hemora::Proc p(v.signature, {{"HemoraResults", hemora::objParam}, {"okay", okay}});
     IBgrAnalysisScreen* s = hemora::bgrAnalysisScreen();
-    QString group, rhFactor, sgp, partC, partE, firstRhD, kell;
+    QString group, rhFactor, sgp, partC, partE, firstRhD, kell, groupSign;
+    bool rhGiven = false;
     p(1, [&] { okay = true; });
     if (!s) return;
     const short astm = astmMode();
@@ -98,8 +115,10 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, const Variant& v)
             int n = 0;
             if (name == QLatin1String("BGR1")) {
                 group = result;
+                splitGroup(group, groupSign);
                 s->setAboGroup(group);
             } else if (name == QLatin1String("RHFA1")) {
+                rhGiven = true;
                 QString f = result;
                 if (f.toUpper() != QLatin1String("POS") && f.toUpper() != QLatin1String("NEG")) {
                     platform::MsgBox(QStringLiteral("Ergebnis Rh-Faktor  = ") + result, platform::vbInformation,
@@ -163,6 +182,13 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, const Variant& v)
                 kell = posNeg(result, true);
                 if (!kell.isEmpty()) s->setKell(kell);
             }
+        }
+        // The sign of a group sent as one text stands in for a missing Rh factor; against the
+        // analyser's own Rh factor a differing sign leaves the factor for the user to enter.
+        if (!groupSign.isEmpty()) {
+            if (!rhGiven) rhFactor = groupSign;
+            else if (rhFactor != groupSign) rhFactor.clear();
+            s->setRhSign(rhFactor);
         }
     });
     p(4, [&] { s->press(IBgrAnalysisScreen::HiddenButton::Click); });
