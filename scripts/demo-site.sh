@@ -144,6 +144,12 @@ for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN KONS_RETOUR LS_DISKETTE AKUTE
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done
+# The crossmatch verdict's three standard finding lines, each a pair of captions beside its check box.
+sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT k, v FROM (
+      SELECT 'KR_BEFUND_TEXT_1' AS k, 'Kreuzprobe' AS v UNION ALL SELECT 'KR_BEFUND_TEXT_2', 'serologisch verträglich'
+      UNION ALL SELECT 'KR_BEFUND_TEXT_3', 'Antikörpersuchtest' UNION ALL SELECT 'KR_BEFUND_TEXT_4', 'negativ'
+      UNION ALL SELECT 'KR_BEFUND_TEXT_5', 'Direkter Coombstest' UNION ALL SELECT 'KR_BEFUND_TEXT_6', 'negativ') t
+    WHERE NOT EXISTS (SELECT 1 FROM syspara s WHERE s.BEZEICHNUN = t.k);"
 # "Konserven&bestellung" (the unit demand screen and its release) is hidden until a rights row
 # shows it: every group of the demo may use it.
 sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, chef, C1, C2, C3, C4, C5, C6, c7, c8)

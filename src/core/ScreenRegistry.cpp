@@ -129,19 +129,36 @@ QWidget* load(const QString& name)
     it->instance = w;
     QMainWindow* main = menus::mainWindow();
     auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    // A sub-window is painted only once its opening has laid it out: no half-filled first frame.
+    QWidget* frame = nullptr;
     if (mdi && !it->hooks.topLevel) {
+        // A screen that gave itself a size opens at that size, not at its layout's smallest.
+        const QSize given = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
         auto* sub = new ScreenWindow(name);
         sub->setWidget(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         mdi->addSubWindow(sub);
+        frame = sub;
+        frame->setUpdatesEnabled(false);
         sub->show();
+        // Shown, the frame and title bar are known: the screen gets the size it asked for.
+        if (given.isValid() && w->size() != given) sub->resize((sub->size() + given - w->size()).expandedTo(sub->minimumSizeHint()));
     } else {
         new CloseWatch(w, name);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
     }
-    const auto opened = it->hooks.opened;
-    if (opened) opened(w);
+    {
+        struct PaintAfter {
+            QPointer<QWidget> w;
+            ~PaintAfter()
+            {
+                if (w) w->setUpdatesEnabled(true);
+            }
+        } paintAfter{frame};
+        const auto opened = it->hooks.opened;
+        if (opened) opened(w);
+    }
     return entries().value(name).instance.data();
 }
 

@@ -389,6 +389,13 @@ void frmKonsEin::connectSignals()
     // Enter after a scan moves on to the next code.
     connect(txtProduktcode4BC_, &QLineEdit::returnPressed, this, [this] { txtBGR4BC_->setFocus(); });
     connect(txtBGR4BC_, &QLineEdit::returnPressed, this, [this] { txtAblDat4BC_->setFocus(); });
+    // A scanner ends the unit number with Enter: it leaves the field as Tab does.
+    connect(Text3_, &QLineEdit::returnPressed, this, [this] {
+        QWidget* next = Text3_->nextInFocusChain();
+        while (next != Text3_ && !(isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+            next = next->nextInFocusChain();
+        next->setFocus(Qt::TabFocusReason);
+    });
     for (int i = 0; i < 3; ++i)
         connect(Opt_temperatur_[i], &QRadioButton::toggled, this, [this, i](bool checked) {
             if (checked) guarded("frmKonsEin", "Opt_temperatur_Click", [this, i] { Opt_temperatur_Click(i); });

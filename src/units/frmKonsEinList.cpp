@@ -130,7 +130,8 @@ void Kons_Eingang_Liste(frmKonsEinList& list)
         for (int i = 0; i < captions.size(); ++i) {
             hemora::GridColumn c;
             c.caption = captions.at(i);
-            c.visible = true;
+            // The search length is for the stock writer; nobody checks a delivery by it.
+            c.visible = captions.at(i) != QStringLiteral("Suchlänge");
             g.insertColumn(i, c);
         }
     });

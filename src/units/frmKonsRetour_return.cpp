@@ -57,14 +57,13 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
                 return;
 
             if (freeStock) {
-                int k = 0;
-                // Under lock: the count written back is this read's.
-                const db::Recordset req = db.query(
-                    QStringLiteral("SELECT K_REST FROM patKR_A WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") + db.forUpdate(), {pnr, aufnahme});
-                for (const auto& r : req.rows())
-                    if (!r.at(0).isNull() && r.at(0).toInt() > 0) k = r.at(0).toInt() + 1;
-                Module2::DBExecute(QStringLiteral("UPDATE patKR_A SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND kanz > 0"),
-                                   db, {k, pnr, aufnahme});
+                // One unit more to provide, on the request of the returned unit's product alone and
+                // never beyond the units requested: raising every product of the admission made the
+                // stock check alarm for units nobody was short of. Counted on the row as it stands.
+                Module2::DBExecute(QStringLiteral("UPDATE patKR_A SET k_rest = CASE WHEN k_rest > 0 AND k_rest < kanz THEN k_rest + 1 "
+                                                  "WHEN k_rest > 0 THEN kanz ELSE 0 END "
+                                                  "WHERE pnr = ? AND aufnahme = ? AND bart = ? AND aktiv = -1 AND kanz > 0"),
+                                   db, {pnr, aufnahme, bart});
                 Module5::write_to_retour(pnr, aufnahme, bart, knr, QStringLiteral("AUS"), db);
             }
 

@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -140,6 +141,50 @@ TEST_F(Menus, TreeHasTheDesignNamesCaptionsAndStates)
     // A second build on the same window adds nothing.
     menus::build(*main);
     EXPECT_EQ(menus::items(main).size(), 83);
+}
+
+// A screen opens at the size it gave itself (not squeezed to its layout's smallest), and nothing
+// of it is painted before its opening has laid it out.
+TEST_F(Menus, AScreenOpensAtItsOwnSizeAndIsPaintedOnlyWhenLaidOut)
+{
+    struct Sized : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    main->resize(1280, 1024);
+    Sized* screen = nullptr;
+    int paintsWhileOpening = -1;
+    screens::ScreenHooks h;
+    h.create = [&] {
+        screen = new Sized;
+        auto* lay = new QVBoxLayout(screen);
+        lay->addWidget(new QLabel(QStringLiteral("x"), screen));
+        screen->resize(1020, 540);
+        return static_cast<QWidget*>(screen);
+    };
+    h.opened = [&](QWidget*) {
+        QApplication::processEvents();
+        paintsWhileOpening = screen->paints;
+    };
+    screens::registerScreen(QStringLiteral("frmSized"), h);
+    ASSERT_EQ(screens::show(QStringLiteral("frmSized")), screen);
+    EXPECT_EQ(screen->size(), QSize(1020, 540));
+    EXPECT_EQ(paintsWhileOpening, 0);
+    for (int i = 0; i < 3 && screen->paints == 0; ++i) QApplication::processEvents();
+    EXPECT_GT(screen->paints, 0);
+
+    // A screen that sets no size opens at its layout's.
+    screens::ScreenHooks free;
+    QWidget* plain = nullptr;
+    free.create = [&] {
+        plain = new QWidget;
+        auto* lay = new QVBoxLayout(plain);
+        lay->addWidget(new QLabel(QStringLiteral("Eine Zeile, die ganz zu lesen ist"), plain));
+        return plain;
+    };
+    screens::registerScreen(QStringLiteral("frmPlain"), free);
+    screens::show(QStringLiteral("frmPlain"));
+    EXPECT_GE(plain->width(), plain->sizeHint().width());
 }
 
 TEST_F(Menus, CommandOfAnUnregisteredScreenSaysSoAndChangesNothing)

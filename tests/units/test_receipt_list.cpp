@@ -2,6 +2,8 @@
 // and printing the list.
 #include "units/UnitsFixture.h"
 
+#include <QTableView>
+
 namespace hemora::test {
 namespace {
 
@@ -38,6 +40,10 @@ TEST_P(ReceiptList, ColumnsFollowTheSettings)
         QStringList captions;
         for (int i = 0; i < list.grdGrid1()->columnCount(); ++i) captions << list.grdGrid1()->columnAt(i).caption;
         EXPECT_EQ(captions, fixed + c.extra);
+        // Only the search length is internal: its cell is read, never shown.
+        for (int i = 0; i < captions.size(); ++i)
+            EXPECT_EQ(list.grdGrid1()->tableView()->isColumnHidden(i), captions.at(i) == QStringLiteral("Suchlänge")) << captions.at(i).toStdString();
+        EXPECT_EQ(list.rows()[0].cell(QStringLiteral("Suchlänge")), "10");
         EXPECT_EQ(list.grdGrid1()->row(0).cells.size(), captions.size());
         const auto rows = list.rows();
         ASSERT_EQ(rows.size(), 1u);

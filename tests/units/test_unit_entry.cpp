@@ -83,6 +83,26 @@ TEST_P(UnitEntry, ChecksRunInOrderWithTheirTextsAndIcons)
     }
 }
 
+// A scanner types the number and Enter: the number is normalised and the next field takes the
+// focus, so the next scan does not run on into the same number.
+TEST_P(UnitEntry, AScannersEnterLeavesTheUnitNumber)
+{
+    settings::setText(QStringLiteral("KONS_DELIMITER"), QStringLiteral("="));
+    frmKonsEin& s = open();
+    QApplication::setActiveWindow(&s);
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    auto* number = w<QLineEdit>("Text3");
+    number->setFocus();
+    number->clear();
+    QTest::keyClicks(number, QStringLiteral("=DE12=34567"));
+    QTest::keyClick(number, Qt::Key_Return);
+    // The location box is always hidden: the next field is the button that takes the unit.
+    EXPECT_EQ(QApplication::focusWidget(), w("Command1"));
+    EXPECT_EQ(number->text(), "DE1234567");
+    EXPECT_EQ(grid().rowCount(), 0);  // the unit is taken only by its button
+}
+
 TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
 {
     settings::setText(QStringLiteral("KONSNR_VORGABE"), QStringLiteral("DE1"));

@@ -73,7 +73,7 @@ TEST_P(UnitReturn, BackIntoTheFreeStockCountsTheRequestAgain)
     openReturn();
     searchReturn(QStringLiteral("U1"));
     doReturn(0);
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT BART || K_rest FROM Patkr_a ORDER BY BART")), (QStringList{"EK3", "FFP0", "TK3"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT BART || COALESCE(K_rest, -1) FROM Patkr_a ORDER BY BART")), (QStringList{"EK2", "FFP0", "TK-1"}));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || pnr || aufnahme || retdat FROM retour")), QStringList{"U1P112026.03.31"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(stat, '') || '|' || COALESCE(Pnr, '') || '|' || COALESCE(AUFNAHME, '') FROM blutban1")),
               QStringList{"||"});
@@ -84,13 +84,40 @@ TEST_P(UnitReturn, BackIntoTheFreeStockCountsTheRequestAgain)
     EXPECT_TRUE(rw<QLineEdit>("Text1")->text().isEmpty());
     EXPECT_EQ(back_->notice(), nullptr);
 
-    // With every K_REST 0 or NULL the requests get 0.
+    // A request already provided for gets nothing back; other products are left alone.
     issued(QStringLiteral("U2"));
     db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = NULL WHERE BART = 'EK'"));
-    db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = 0 WHERE BART = 'TK'"));
+    db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = 1 WHERE BART = 'TK'"));
     searchReturn(QStringLiteral("U2"));
     doReturn(0);
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT BART || K_rest FROM Patkr_a ORDER BY BART")), (QStringList{"EK0", "FFP0", "TK0"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT BART || K_rest FROM Patkr_a ORDER BY BART")), (QStringList{"EK0", "FFP0", "TK1"}));
+}
+
+// The stock check after a return into the free stock alarms for what the admission still lacks,
+// never for a product whose request was provided for.
+TEST_P(UnitReturn, TheStockCheckAfterAReturnAlarmsOnlyForWhatIsMissing)
+{
+    issued(QStringLiteral("U1"));
+    issued(QStringLiteral("U2"));
+    unit(QStringLiteral("T1"), QStringLiteral("TK"), QStringLiteral("AUS"), "A +", "2026.04.20", "P1", "1");
+    for (const auto& [bart, kanz, rest] : {std::tuple{"EK", 3, 1}, std::tuple{"TK", 1, 0}})
+        row("Patkr_a", {"pnr", "Aufnahme", "Kanz", "K_rest", "BART", "BgrMuster", "aktiv"},
+            {QStringLiteral("P1"), QStringLiteral("1"), kanz, rest, QString::fromLatin1(bart), QStringLiteral("A +"), -1});
+    openReturn();
+    searchReturn(QStringLiteral("U1"));
+    doReturn(0);
+    back_->close();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT BART || K_rest FROM Patkr_a ORDER BY BART")), (QStringList{"EK2", "TK0"}));
+
+    gKonsAusSilent = -1;
+    frmKons_aus check;
+    // U1 is free again and covers one of the two; one unit is really missing.
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT pnr || ' ' || konsbart || ' ' || konsanz || ' ' || konsbgr FROM kalarm")),
+              QStringList{"P1 EK 1 A +"});
+    EXPECT_EQ(check.findChild<QLabel*>(QStringLiteral("Label8"))->text(), QStringLiteral("ALARM  1 Konserven der Blutgruppe A +"));
+    EXPECT_EQ(check.findChild<QLabel*>(QStringLiteral("Label9"))->text(),
+              QStringLiteral("Blutart EK offen und nicht im freien Bestand des Blutdepot vorhanden!"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || COALESCE(stat, '') FROM blutban1 ORDER BY KNR")), (QStringList{"T1AUS", "U1", "U2AUS"}));
 }
 
 TEST_P(UnitReturn, BackToBerTakesTheAlarmDateOfTheLatestClosedMovement)
