@@ -92,13 +92,12 @@ void frmBgranalyse::pbAKErgebnis_Click()
 
 void frmBgranalyse::pbshowKorvadoc_Click(int Index)
 {
-    Q_UNUSED(Index);  // both buttons start the same request
-    const auto& show = lookupServices().ShowKorvadocDaten;
-    if (!show) {
-        screens::showNotAvailable(pbshowKorvadoc[1]->text());
-        return;
-    }
-    show(stPatNr->text(), QString(), QString(), QStringLiteral("S"), QStringLiteral("J"));
+    // Both buttons start the same request.
+    Proc p("[frmBgranalyse] Private Sub pbshowKorvadoc_Click(Index As Integer)", {{"Index", Index}});
+    p(1, [&] {
+        service(lookupServices().ShowKorvadocDaten, "ShowKorvadocDaten")(stPatNr->text(), QString(), QString(), QStringLiteral("S"),
+                                                                         QStringLiteral("J"));
+    });
 }
 
 void frmBgranalyse::efAnmerkung_MouseDown(int Button)
