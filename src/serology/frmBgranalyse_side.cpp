@@ -65,12 +65,11 @@ void frmBgranalyse::pbStatInfo_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbStatInfo_Click()");
     const QString name = QStringLiteral("frmStatInfo");
-    if (!screens::isRegistered(name)) {
-        screens::showNotAvailable(pbStatInfo->text());
-        return;
-    }
     // The window reads the rest itself; this screen waits until it is closed.
-    p(1, [&] { screens::setMode(name, stPatNr->text() + QLatin1Char('\t') + stAufNr->text()); });
+    p(1, [&] {
+        screens::requireRegistered(name);
+        screens::setMode(name, stPatNr->text() + QLatin1Char('\t') + stAufNr->text());
+    });
     p(2, [&] { screens::operation(name, QStringLiteral("showModal")); });
 }
 
