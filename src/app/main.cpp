@@ -1,5 +1,6 @@
 // The program: the application object, the site's schema catalogue and the main window.
 #include "app/Screens.h"
+#include "app/ServiceSlots.h"
 #include "app/SiteSchema.h"
 #include "core/HemoraApplication.h"
 #include "core/MDIForm1.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Hemora"));
     hemora::fillSiteSchema();
     hemora::registerScreens();
+    // A slot left empty would fail only when a user reaches it: name it at once.
+    for (const QString& slot : hemora::unfilledServiceSlots())
+        std::fprintf(stderr, "hemora: service slot %s is not filled at start-up\n", qPrintable(slot));
 
     hemora::MDIForm1 mainWindow;
     hemora::menus::build(mainWindow);

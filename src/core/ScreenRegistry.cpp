@@ -1,5 +1,6 @@
 #include "core/ScreenRegistry.h"
 
+#include "core/HemoraError.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "platform/Platform.h"
@@ -108,6 +109,11 @@ void unregisterScreen(const QString& name)
 }
 
 bool isRegistered(const QString& name) { return entries().contains(name); }
+
+void requireRegistered(const QString& name)
+{
+    if (!isRegistered(name)) throw HemoraError(err::InternalError, name + QStringLiteral(" ist nicht verfügbar"));
+}
 
 QWidget* instance(const QString& name)
 {

@@ -30,6 +30,9 @@ struct ScreenHooks {
 void registerScreen(const QString& name, ScreenHooks hooks);
 void unregisterScreen(const QString& name);
 bool isRegistered(const QString& name);
+// For a screen the program's start always registers: throws an internal error when it is not,
+// since its absence is a fault of the program, not a feature missing from this version.
+void requireRegistered(const QString& name);
 
 // The open instance, or nullptr.
 QWidget* instance(const QString& name);

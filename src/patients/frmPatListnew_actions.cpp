@@ -150,11 +150,7 @@ void frmPatListnew::pbshowKorvadoc_Click()
             platform::MsgBox(QStringLiteral("Sie müssen ganz links eine Zeile markieren!"), platform::vbOKOnly | platform::vbCritical);
             return;
         }
-        const auto& show = hemora::lookupServices().ShowKorvadocDaten;
-        if (!show) {
-            hemora::screens::showNotAvailable(pbshowKorvadoc_->text());
-            return;
-        }
+        const auto& show = hemora::service(hemora::lookupServices().ShowKorvadocDaten, "ShowKorvadocDaten");
         // No finding and no case number: the archive takes the patient's newest case.
         show(rowValue(0), QString(), QString(), QStringLiteral("S"), QStringLiteral("J"));
     });

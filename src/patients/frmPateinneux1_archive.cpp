@@ -102,11 +102,8 @@ void frmPateinneux1::pbBGRFromKorvadoc_Click()
 
 void frmPateinneux1::showKorvadoc(const QString& caseNumber)
 {
-    const auto& show = lookupServices().ShowKorvadocDaten;
-    if (!show) {
-        screens::showNotAvailable(QStringLiteral("Anzeige Daten Korvadoc"));
-        return;
-    }
+    // The start fills the archive's reader; an empty slot is an error of ours, not a missing feature.
+    const auto& show = service(lookupServices().ShowKorvadocDaten, "ShowKorvadocDaten");
     const QDateTime now = clock::now();
     const QString id = QStringLiteral("SH") + now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) +
                        gWorkstation;

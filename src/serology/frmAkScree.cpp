@@ -482,12 +482,11 @@ void frmAkScree::Text_AK_Screening_KeyPress(int& keyascii)
 
 void frmAkScree::Command1_Click()
 {
-    const auto& show = lookupServices().ShowKorvadocDaten;
-    if (!show) {
-        screens::showNotAvailable(QStringLiteral("Anzeige Korvadoc Daten"));
-        return;
-    }
-    show(Label1->text(), QString(), QString(), QStringLiteral("S"), QStringLiteral("J"));
+    Proc p("[frmAkScree] Private Sub Command1_Click()");
+    p(1, [&] {
+        service(lookupServices().ShowKorvadocDaten, "ShowKorvadocDaten")(Label1->text(), QString(), QString(), QStringLiteral("S"),
+                                                                         QStringLiteral("J"));
+    });
 }
 
 void frmAkScree::CAbbrechen_Click()

@@ -653,12 +653,11 @@ void frmAntikUnt::Command4_Click()
 
 void frmAntikUnt::pbKorvadoc_Click()
 {
-    const auto& show = lookupServices().ShowKorvadocDaten;
-    if (!show) {
-        screens::showNotAvailable(pbKorvadoc->text());
-        return;
-    }
-    show(Label1->text(), QString(), QString(), QStringLiteral("S"), QStringLiteral("J"));
+    Proc p("[frmAntikUnt] Private Sub pbKorvadoc_Click()");
+    p(1, [&] {
+        service(lookupServices().ShowKorvadocDaten, "ShowKorvadocDaten")(Label1->text(), QString(), QString(), QStringLiteral("S"),
+                                                                         QStringLiteral("J"));
+    });
 }
 
 // ---- leaving the entry face ------------------------------------------------------------------------

@@ -65,12 +65,11 @@ void frmBgranalyse::pbStatInfo_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbStatInfo_Click()");
     const QString name = QStringLiteral("frmStatInfo");
-    if (!screens::isRegistered(name)) {
-        screens::showNotAvailable(pbStatInfo->text());
-        return;
-    }
     // The window reads the rest itself; this screen waits until it is closed.
-    p(1, [&] { screens::setMode(name, stPatNr->text() + QLatin1Char('\t') + stAufNr->text()); });
+    p(1, [&] {
+        screens::requireRegistered(name);
+        screens::setMode(name, stPatNr->text() + QLatin1Char('\t') + stAufNr->text());
+    });
     p(2, [&] { screens::operation(name, QStringLiteral("showModal")); });
 }
 
@@ -92,13 +91,12 @@ void frmBgranalyse::pbAKErgebnis_Click()
 
 void frmBgranalyse::pbshowKorvadoc_Click(int Index)
 {
-    Q_UNUSED(Index);  // both buttons start the same request
-    const auto& show = lookupServices().ShowKorvadocDaten;
-    if (!show) {
-        screens::showNotAvailable(pbshowKorvadoc[1]->text());
-        return;
-    }
-    show(stPatNr->text(), QString(), QString(), QStringLiteral("S"), QStringLiteral("J"));
+    // Both buttons start the same request.
+    Proc p("[frmBgranalyse] Private Sub pbshowKorvadoc_Click(Index As Integer)", {{"Index", Index}});
+    p(1, [&] {
+        service(lookupServices().ShowKorvadocDaten, "ShowKorvadocDaten")(stPatNr->text(), QString(), QString(), QStringLiteral("S"),
+                                                                         QStringLiteral("J"));
+    });
 }
 
 void frmBgranalyse::efAnmerkung_MouseDown(int Button)

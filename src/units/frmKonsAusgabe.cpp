@@ -607,10 +607,7 @@ void frmKonsAusgabe::Command2_Click()
     Proc p("[frmKonsAusgabe] Private Sub Command2_Click()");
     p(1, [&] {
         if (SSDBGrid1_->rowCount() == 0) return;
-        if (!screens::isRegistered(QStringLiteral("frmStatInfo"))) {
-            screens::showNotAvailable(QStringLiteral("Stationsinformation"));
-            return;
-        }
+        screens::requireRegistered(QStringLiteral("frmStatInfo"));
         if (SSDBGrid1_->selectedCount() == 0) return;
         const GridRow row = SSDBGrid1_->row(SSDBGrid1_->selectedBookmark(0));
         screens::setMode(QStringLiteral("frmStatInfo"),

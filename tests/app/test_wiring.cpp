@@ -1,4 +1,5 @@
 #include "app/Screens.h"
+#include "app/ServiceSlots.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
 #include "data/LookupServices.h"
@@ -43,4 +44,12 @@ TEST(Wiring, TheProgramStartFillsTheHospitalLookupAndExportSlots)
     EXPECT_TRUE(bool(s.get_from_duko_land_xrb));
     EXPECT_TRUE(bool(s.get_from_systema));
     EXPECT_TRUE(bool(s.write_konserven_to_pcs));
+}
+
+// Every slot through which a lower folder reaches a higher one is filled by the program's start,
+// so no user action ends on an empty slot; the start-up check names any that is not.
+TEST(Wiring, TheProgramStartLeavesNoServiceSlotUnfilled)
+{
+    hemora::registerScreens();
+    EXPECT_EQ(hemora::unfilledServiceSlots(), QStringList()) << hemora::unfilledServiceSlots().join(u' ').toStdString();
 }

@@ -241,12 +241,14 @@ TEST_P(AdmissionArchive, ArchiveDisplayOfTheCase)
 
 TEST_P(AdmissionArchive, ArchiveDisplayWithoutTheArchive)
 {
+    // The start fills the archive's reader: an empty slot is an error of ours, protocolled, never a notice.
     lookupServices().ShowKorvadocDaten = {};
     frmPateinneux1& s = open();
     s.setCaption(S::Caption::Lkismac20, QStringLiteral("KH0000010000AB12"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     s.pbshowKorvadoc2_Click();
-    ASSERT_EQ(prompts().size(), 1);
-    EXPECT_TRUE(prompts().first().contains(QStringLiteral("Anzeige Daten Korvadoc"))) << prompts().first().toStdString();
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("ShowKorvadocDaten ist nicht verfügbar")));
     EXPECT_TRUE(platform::shellCalls().isEmpty());
 }
 

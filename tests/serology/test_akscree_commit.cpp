@@ -418,9 +418,12 @@ TEST_P(AkScreeArchive, ArchiveDisplayWithoutItsProgram)
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->Command1->isHidden());
     QStringList calls;
+    // The start fills the archive's reader: an empty slot is an error of ours, protocolled, never a notice.
     lookupServices().ShowKorvadocDaten = {};
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     s->Command1->click();
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("Anzeige Korvadoc Daten"))});
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("ShowKorvadocDaten ist nicht verfügbar")));
     lookupServices().ShowKorvadocDaten = [&](const QString& pnr, const QString& id, const QString& az, const QString& mode,
                                              const QString& extra) { calls << QStringList{pnr, id, az, mode, extra}.join(QLatin1Char('|')); };
     s->Command1->click();

@@ -1,6 +1,7 @@
 // The side commands of the blood-group entry panel: the ward information for the header's patient
 // (modal, through the registry), the antibody examination through the menu's command, the archive
 // display on both pages, and the standard texts of the two remark fields on the right mouse button.
+#include "core/ErrDesk.h"
 #include "core/FormZuatzTexte.h"
 #include "serology/BgranalyseFixture.h"
 #include "units/frmStatInfo.h"
@@ -140,14 +141,17 @@ TEST_P(BgrSide, ArchiveDisplayOnBothPagesForTheHeadersPatient)
     EXPECT_EQ(calls, (QStringList{one, one}));
     EXPECT_TRUE(calls.first().startsWith(QStringLiteral("100")));
 
-    // Without the archive's reader wired the button says so.
+    // The start fills the archive's reader: an empty slot is an error of ours, protocolled, never a notice.
     lookupServices().ShowKorvadocDaten = {};
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     s->pbshowKorvadoc[1]->click();
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("Anzeige Daten Korvadoc"))});
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("ShowKorvadocDaten ist nicht verfügbar")));
+    EXPECT_EQ(calls.size(), 2);
 
     // A click on the status line does nothing.
     QTest::mouseClick(s->LStatus, Qt::LeftButton);
-    EXPECT_EQ(platform::script::shownPrompts().size(), 1);
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
     EXPECT_EQ(page(s), QStringLiteral("entry"));
 }
 

@@ -3,6 +3,7 @@
 // delivery notes of an external house, and the movement sweep when the screen closes.
 #include "units/IssueFixture.h"
 
+#include "core/ErrDesk.h"
 #include "core/MDIForm1_menus.h"
 #include "core/Proc.h"
 #include "data/LookupServices.h"
@@ -542,10 +543,12 @@ TEST_P(UnitIssue, WardInformationOfTheFirstMarkedUnitsPatient)
     prepared(QStringLiteral("U5"), "EK", "200", "0001", "BEE");
     open();
 
-    // Until the window is registered the button says so.
+    // The start registers the window: without it the button is an error of the program, protocolled.
     mark({QStringLiteral("U5")});
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     click("Command2");
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Stationsinformation"))});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("frmStatInfo ist nicht verfügbar")));
 
     registerStatInfoWindow();
     QStringList seen;

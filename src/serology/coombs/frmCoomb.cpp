@@ -658,12 +658,11 @@ void frmCoomb::Command2_Click()
 
 void frmCoomb::Command1_Click()
 {
-    const auto& show = lookupServices().ShowKorvadocDaten;
-    if (!show) {
-        screens::showNotAvailable(QStringLiteral("Anzeige Korvadoc Daten"));
-        return;
-    }
-    show(Label1->text(), QString(), QString(), QStringLiteral("S"), QStringLiteral("J"));
+    Proc p("[frmCoomb] Private Sub Command1_Click()");
+    p(1, [&] {
+        service(lookupServices().ShowKorvadocDaten, "ShowKorvadocDaten")(Label1->text(), QString(), QString(), QStringLiteral("S"),
+                                                                         QStringLiteral("J"));
+    });
 }
 
 // ---- the interface of the menu commands and the analyser takeover --------------------------------

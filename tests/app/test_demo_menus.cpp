@@ -1,0 +1,147 @@
+// The whole menu tree of the demo site, every item shown and enabled as with every right and every
+// site switch on: each item is triggered and its screen closed again. No item may end on the
+// "not available in this version" box unless it is one of the few whose outside program or
+// device does not exist on this platform.
+#include "app/Screens.h"
+#include "app/SiteSchema.h"
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "core/ScreenRegistry.h"
+#include "core/frmLogon.h"
+#include "platform/EnvGuard.h"
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using hemora::test::EnvGuard;
+
+namespace {
+
+// Items that stay a notice because what they start does not exist on this platform.
+const QSet<QString> kOutsidePrograms = {};
+// Items whose window is not built yet: the password change, the settings editor and the printer
+// choice. The walk expects exactly these, so the list shrinks as each window lands.
+const QSet<QString> kNotBuiltYet = {QStringLiteral("pwdedit"), QStringLiteral("mnuEditSyspara"), QStringLiteral("mnuprinter1")};
+
+// Items that are not screens to walk: ending the program.
+const QSet<QString> kNotWalked = {QStringLiteral("Ende")};
+
+TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString demo = dir.filePath(QStringLiteral("demo"));
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HEMORA_BUILD_DIR"), QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+        env.insert(QStringLiteral("HEMORA_DEMO_DIR"), demo);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(HEMORA_TEST_SOURCE_DIR "/scripts/demo-site.sh"), {});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    EnvGuard machine("HEMORA_REGISTRY", (demo + QStringLiteral("/registry.reg")).toLocal8Bit());
+    EnvGuard user("HEMORA_USER_REGISTRY", (demo + QStringLiteral("/user.reg")).toLocal8Bit());
+    EnvGuard home("HEMORA_HOME", (demo + QStringLiteral("/home")).toLocal8Bit());
+    EnvGuard odbc("ODBCINI", (demo + QStringLiteral("/odbc.ini")).toLocal8Bit());
+    EnvGuard client("CLIENTNAME", "DEMO01");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(demo);
+    platform::ReloadRegistry();
+    platform::ScriptedDialogs dialogs;
+    fillSiteSchema();
+    registerScreens();
+    menus::resetMenuService();
+    // A window an item opens modal is closed as a user would close it, so the walk goes on.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+            else m->close();
+        }
+    });
+    closer.start(50);
+    {
+        MDIForm1 main;
+        menus::build(main);
+        main.show();
+        frmLogon::setInstanceCounter([] { return 1; });
+        frmLogon* logon = frmLogon::Load(main);
+        ASSERT_TRUE(logon->timer()->isActive());
+        logon->Timer1_Timer();
+        logon->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("admin"));
+        logon->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("demo"));
+        logon->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        frmLogon::setInstanceCounter({});
+        ASSERT_EQ(gLoggedOn, 1);
+
+        QSet<QString> parents;
+        for (const menus::ItemDef& d : menus::designTree()) parents.insert(QString::fromLatin1(d.parent));
+        QStringList walked, notAvailable;
+        QSet<QString> pending;
+        for (const menus::ItemDef& d : menus::designTree()) {
+            const QString name = QString::fromLatin1(d.name);
+            if (parents.contains(name) || kNotWalked.contains(name) || QString::fromUtf16(d.caption).startsWith(u'-')) continue;
+            QAction* a = menus::item(name, &main);
+            ASSERT_NE(a, nullptr) << d.name;
+            // Every right and every switch on: the item and its menus shown and enabled.
+            for (QString n = name; !n.isEmpty();) {
+                QAction* up = menus::item(n, &main);
+                if (!up) break;
+                menus::show(up, true);
+                up->setVisible(true);
+                up->setEnabled(true);
+                QString parent;
+                for (const menus::ItemDef& p : menus::designTree())
+                    if (QString::fromLatin1(p.name) == n) parent = QString::fromLatin1(p.parent);
+                n = parent;
+            }
+            const qsizetype before = platform::script::shown().size();
+            a->trigger();
+            QCoreApplication::processEvents();
+            walked << name;
+            const QList<platform::ShownDialog> shown = platform::script::shown();
+            for (qsizetype i = before; i < shown.size(); ++i) {
+                if (!shown[i].prompt.endsWith(QStringLiteral("ist in dieser Version nicht verfügbar."))) continue;
+                if (kNotBuiltYet.contains(name)) pending.insert(name);
+                else if (!kOutsidePrograms.contains(name)) notAvailable << name + QStringLiteral(": ") + shown[i].prompt;
+            }
+            // Close what the item opened.
+            for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) sub->close();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &main && w->isVisible() && w->isWindow()) w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_GT(walked.size(), 50);
+        EXPECT_TRUE(notAvailable.isEmpty()) << notAvailable.join(u'\n').toStdString();
+        EXPECT_EQ(pending, kNotBuiltYet) << "a window of the not-built list has landed: take it off the list";
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+    }
+    closer.stop();
+    menus::resetMenuService();
+    screens::resetRegistry();
+    QDir::setCurrent(cwd);
+    platform::ReloadRegistry();
+}
+
+}  // namespace
