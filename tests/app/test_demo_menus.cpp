@@ -10,6 +10,7 @@
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
+#include "core/StartupScreens.h"
 #include "core/frmLogon.h"
 #include "platform/EnvGuard.h"
 #include "platform/Platform.h"
@@ -37,9 +38,9 @@ namespace {
 
 // Items that stay a notice because what they start does not exist on this platform.
 const QSet<QString> kOutsidePrograms = {};
-// Items whose window is not built yet: the password change, the settings editor and the printer
-// choice. The walk expects exactly these, so the list shrinks as each window lands.
-const QSet<QString> kNotBuiltYet = {QStringLiteral("pwdedit"), QStringLiteral("mnuEditSyspara"), QStringLiteral("mnuprinter1")};
+// Items whose window is not built yet; the walk expects exactly these, so the list shrinks as each
+// window lands.
+const QSet<QString> kNotBuiltYet = {};
 
 // Items that are not screens to walk: ending the program.
 const QSet<QString> kNotWalked = {QStringLiteral("Ende")};
@@ -84,6 +85,8 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
     {
         MDIForm1 main;
         menus::build(main);
+        // As the program starts: the log-on's own windows (password, settings, printers) too.
+        registerStartupScreens();
         main.show();
         frmLogon::setInstanceCounter([] { return 1; });
         frmLogon* logon = frmLogon::Load(main);
