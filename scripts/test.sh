@@ -30,6 +30,7 @@ run_whole() {
 }
 export -f run_whole
 export build root whole
+# shellcheck disable=SC2016  # $0 is the binary, expanded by the inner shell
 find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x ! -name test_reliability -print0 |
   xargs -0 -n1 -P"$(nproc)" bash -c 'run_whole "$0"'
 if compgen -G "$whole/*.failed" >/dev/null; then
