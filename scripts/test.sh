@@ -9,3 +9,30 @@ build="${HEMORA_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+# Each test binary once more with all its cases in one process, as CTest gives each case (folder,
+# environment): a case that leans on a fresh process, or trips over what an earlier case left behind
+# (a setting, a registered screen, a clock, the current folder), fails here though it passes alone.
+# The reliability suite's cases each drive their own child processes and only take longer in one run.
+whole=$(mktemp -d "${TMPDIR:-/tmp}/hemora-whole.XXXXXX")
+trap 'rm -rf "$whole"' EXIT
+run_whole() {
+  local bin=$1 name
+  name=$(basename "$bin")
+  if (cd "$build/tests" && QT_QPA_PLATFORM=offscreen HEMORA_SOURCE_DIR="$root" "$bin") >"$whole/$name.log" 2>&1; then
+    echo "whole $name: passed"
+  else
+    echo "whole $name: FAILED" >&2
+    grep -E ': Failure$|^\[  FAILED  \]' "$whole/$name.log" | head -n 40 >&2
+    tail -n 20 "$whole/$name.log" >&2
+    touch "$whole/$name.failed"
+  fi
+}
+export -f run_whole
+export build root whole
+# shellcheck disable=SC2016  # $0 is the binary, expanded by the inner shell
+find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x ! -name test_reliability -print0 |
+  xargs -0 -n1 -P"$(nproc)" bash -c 'run_whole "$0"'
+if compgen -G "$whole/*.failed" >/dev/null; then
+  exit 1
+fi
