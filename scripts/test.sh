@@ -8,9 +8,8 @@ build="${HEMORA_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
-# Each test binary once more with all its cases in one process, as CTest gives each case (folder,
+# Each test binary with all its cases in one process, as CTest gives each case (folder,
 # environment): a case that leans on a fresh process, or trips over what an earlier case left behind
 # (a setting, a registered screen, a clock, the current folder), fails here though it passes alone.
 # The reliability suite's cases each drive their own child processes and only take longer in one run.
@@ -33,6 +32,9 @@ export build root whole
 # shellcheck disable=SC2016  # $0 is the binary, expanded by the inner shell
 find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x ! -name test_reliability -print0 |
   xargs -0 -n1 -P"$(nproc)" bash -c 'run_whole "$0"'
+# CTest last, so its summary closes the output.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 if compgen -G "$whole/*.failed" >/dev/null; then
+  echo "A test binary failed when run whole (see above)." >&2
   exit 1
 fi
