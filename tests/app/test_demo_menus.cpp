@@ -4,6 +4,7 @@
 // device does not exist on this platform.
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
+#include "app/DemoSite.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/MDIForm1.h"
@@ -12,7 +13,6 @@
 #include "core/ScreenRegistry.h"
 #include "core/StartupScreens.h"
 #include "core/frmLogon.h"
-#include "platform/EnvGuard.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 
@@ -32,7 +32,6 @@
 #include <gtest/gtest.h>
 
 using namespace hemora;
-using hemora::test::EnvGuard;
 
 namespace {
 
@@ -49,26 +48,9 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString demo = dir.filePath(QStringLiteral("demo"));
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HEMORA_BUILD_DIR"), QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-        env.insert(QStringLiteral("HEMORA_DEMO_DIR"), demo);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(HEMORA_TEST_SOURCE_DIR "/scripts/demo-site.sh"), {});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    }
-    EnvGuard machine("HEMORA_REGISTRY", (demo + QStringLiteral("/registry.reg")).toLocal8Bit());
-    EnvGuard user("HEMORA_USER_REGISTRY", (demo + QStringLiteral("/user.reg")).toLocal8Bit());
-    EnvGuard home("HEMORA_HOME", (demo + QStringLiteral("/home")).toLocal8Bit());
-    EnvGuard odbc("ODBCINI", (demo + QStringLiteral("/odbc.ini")).toLocal8Bit());
-    EnvGuard client("CLIENTNAME", "DEMO01");
-    const QString cwd = QDir::currentPath();
-    QDir::setCurrent(demo);
-    platform::ReloadRegistry();
+    const QString folder = dir.filePath(QStringLiteral("demo"));
+    ASSERT_EQ(test::demosite::create(folder), QString());
+    test::demosite::Workstation workstation(folder);
     platform::ScriptedDialogs dialogs;
     fillSiteSchema();
     registerScreens();
@@ -88,14 +70,7 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
         // As the program starts: the log-on's own windows (password, settings, printers) too.
         registerStartupScreens();
         main.show();
-        frmLogon::setInstanceCounter([] { return 1; });
-        frmLogon* logon = frmLogon::Load(main);
-        ASSERT_TRUE(logon->timer()->isActive());
-        logon->Timer1_Timer();
-        logon->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("admin"));
-        logon->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("demo"));
-        logon->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-        frmLogon::setInstanceCounter({});
+        ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo")));
         ASSERT_EQ(gLoggedOn, 1);
 
         QSet<QString> parents;
@@ -141,10 +116,6 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
     }
     closer.stop();
-    menus::resetMenuService();
-    screens::resetRegistry();
-    QDir::setCurrent(cwd);
-    platform::ReloadRegistry();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // opens the reagent windows.
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
+#include "app/DemoSite.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -14,7 +15,6 @@
 #include "core/ScreenRegistry.h"
 #include "core/frmLogon.h"
 #include "data/IAdmissionScreen.h"
-#include "platform/EnvGuard.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "serology/frmBgranalyse.h"
@@ -37,7 +37,6 @@
 #include <gtest/gtest.h>
 
 using namespace hemora;
-using hemora::test::EnvGuard;
 using S = IAdmissionScreen;
 
 namespace {
@@ -69,18 +68,8 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString demo = dir.filePath(QStringLiteral("demo"));
-    {
-        // The demo's script, on the build these tests belong to.
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HEMORA_BUILD_DIR"), QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-        env.insert(QStringLiteral("HEMORA_DEMO_DIR"), demo);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(HEMORA_TEST_SOURCE_DIR "/scripts/demo-site.sh"), {});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    }
+    // The demo's script, on the build these tests belong to.
+    ASSERT_EQ(test::demosite::create(demo), QString());
     QString pnr, name;
     {
         db::Database db = db::Database::openSqlite(demo + QStringLiteral("/hemora.db"));
@@ -102,14 +91,7 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
     }
 
     // The workstation as the demo starts it: its registry files, its home, from the demo folder.
-    EnvGuard machine("HEMORA_REGISTRY", (demo + QStringLiteral("/registry.reg")).toLocal8Bit());
-    EnvGuard user("HEMORA_USER_REGISTRY", (demo + QStringLiteral("/user.reg")).toLocal8Bit());
-    EnvGuard home("HEMORA_HOME", (demo + QStringLiteral("/home")).toLocal8Bit());
-    EnvGuard odbc("ODBCINI", (demo + QStringLiteral("/odbc.ini")).toLocal8Bit());
-    EnvGuard client("CLIENTNAME", "DEMO01");
-    const QString cwd = QDir::currentPath();
-    QDir::setCurrent(demo);
-    platform::ReloadRegistry();
+    test::demosite::Workstation workstation(demo);
     platform::ScriptedDialogs dialogs;
     // The program's start: the site's catalogue, the screens.
     fillSiteSchema();
@@ -119,14 +101,7 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         MDIForm1 main;
         menus::build(main);
         main.show();
-        frmLogon::setInstanceCounter([] { return 1; });
-        frmLogon* logon = frmLogon::Load(main);
-        ASSERT_TRUE(logon->timer()->isActive()) << prompts().join(u'|').toStdString();
-        logon->Timer1_Timer();
-        logon->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("admin"));
-        logon->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("demo"));
-        logon->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-        frmLogon::setInstanceCounter({});
+        ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo"))) << prompts().join(u'|').toStdString();
         ASSERT_EQ(gLoggedOn, 1) << prompts().join(u'|').toStdString();
 
         // The admission screen: search by name, take the patient, a ward and a blood-group request.
@@ -295,10 +270,6 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         }
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
     }
-    menus::resetMenuService();
-    screens::resetRegistry();
-    QDir::setCurrent(cwd);
-    platform::ReloadRegistry();
 }
 
 }  // namespace
