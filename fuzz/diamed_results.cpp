@@ -60,6 +60,7 @@ HEMORA_FUZZ_TARGET(diamed_results)
     f.write(hemora::fuzz::bytes(data, size));
     f.close();
 
+    platform::script::clearShown();
     {
         FrmDiErg takeover;
         if (takeover.File1->count() != 1) std::abort();
@@ -85,7 +86,15 @@ HEMORA_FUZZ_TARGET(diamed_results)
         if (c.pnr == QLatin1String("10000001") && c.aufnahme == QLatin1String("0001") && !expected.contains(c.f(5)))
             expected << c.f(5);
     }
-    cards.sort();
-    expected.sort();
-    if (cards != expected) std::abort();
+    // A card of that admission that was not stored was refused by its number (a value too long
+    // for its column); any other card missing is lost.
+    for (const QString& nr : expected) {
+        if (cards.contains(nr)) continue;
+        const QString refusal = QStringLiteral("Die Karte ") + nr + QStringLiteral(" für den Patienten 10000001 0001 wird nicht übernommen");
+        bool refused = false;
+        for (const QString& prompt : platform::script::shownPrompts()) refused = refused || prompt.startsWith(refusal);
+        if (!refused) std::abort();
+    }
+    for (const QString& nr : cards)
+        if (!expected.contains(nr)) std::abort();
 }

@@ -175,6 +175,23 @@ void FrmDiErg::takeOverCard()
                          platform::vbExclamation);
         return;
     }
+    // A value longer than its column would stop the takeover with an error window and leave the
+    // file to be offered again with the same line: the card is refused as the others are.
+    const auto& c = card_.field;
+    const std::pair<const char*, const QString*> fromFile[] = {
+        {"name", &card_.surname}, {"e1", &c[7]},  {"e2", &c[8]},          {"e3", &c[9]},       {"e4", &c[10]},
+        {"e5", &c[11]},           {"e6", &c[12]}, {"ergebnis", &c[13]},   {"test", &c[0]},     {"bezeichnun", &c[1]},
+        {"kartennr", &c[4]},      {"knnr1", &c[5]}, {"wannerg", &c[6]},   {"wererg", &c[16]}, {"wannerg2", &c[15]}};
+    for (const auto& [column, value] : fromFile) {
+        const auto* def = Module5::frame::tableDef(QStringLiteral("DiaErg"));
+        const auto* col = def ? def->column(QString::fromLatin1(column)) : nullptr;
+        if (!col || col->width <= 0 || value->size() <= col->width) continue;
+        platform::MsgBox(QStringLiteral("Die Karte ") + kartennr + QStringLiteral(" für den Patienten ") + PNR + QLatin1Char(' ') +
+                             AUFNAHME + QStringLiteral(" wird nicht übernommen: der Wert für ") + QString::fromLatin1(column) +
+                             QStringLiteral(" ist länger als %1 Zeichen (DIAERG)!").arg(col->width),
+                         platform::vbExclamation);
+        return;
+    }
     if (beforeCardWriteForTest()) beforeCardWriteForTest()(kartennr);
     // The repeated card check and the write stand together: on the server the table lock keeps a
     // second workstation's takeover of the same card out between them.
@@ -183,7 +200,6 @@ void FrmDiErg::takeOverCard()
         if (db_.isServer()) db_.executePassThrough(QStringLiteral("LOCK TABLE DiaErg IN SHARE ROW EXCLUSIVE MODE"));
         taken = activeCard();
         if (taken) return;
-        const auto& c = card_.field;
         Module5::write_to_diaerg(PNR, AUFNAHME, card_.surname, master.text(QStringLiteral("vorname")),
                                  master.text(QStringLiteral("geschlecht")), master.text(QStringLiteral("gdat")), c[7], c[8],
                                  c[9], c[10], c[11], c[12], c[13], c[0], c[1], c[4], c[3], c[5], c[14], c[17], c[18], c[19],
