@@ -23,8 +23,10 @@ bool CASTMLines::next(QStringView& line)
     for (;;) {
         if (rest_.isEmpty()) return false;
         qsizetype end = rest_.indexOf(u'\r');
-        const qsizetype lf = (end < 0 ? rest_ : rest_.first(end)).indexOf(u'\n');
-        if (lf >= 0) end = lf;
+        if (lf_) {
+            const qsizetype lf = (end < 0 ? rest_ : rest_.first(end)).indexOf(u'\n');
+            if (lf >= 0) end = lf;
+        }
         if (end < 0) {
             line = rest_;
             rest_ = QStringView();

@@ -25,7 +25,7 @@ public:
     bool next(QStringView& piece)
     {
         if (done_) return false;
-        const qsizetype p = deli_.isEmpty() ? -1 : rest_.indexOf(deli_);
+        const qsizetype p = find();
         if (p < 0) {
             piece = rest_;
             done_ = true;
@@ -46,6 +46,19 @@ public:
     }
 
 private:
+    // A one-character delimiter (the usual case) is looked for in place: a field is a few
+    // characters, shorter than a library search takes to start.
+    qsizetype find() const
+    {
+        if (deli_.size() != 1) return deli_.isEmpty() ? -1 : rest_.indexOf(deli_);
+        const QChar d = deli_.front();
+        const QChar* const text = rest_.data();
+        const qsizetype n = rest_.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (text[i] == d) return i;
+        return -1;
+    }
+
     QStringView rest_, deli_;
     bool done_ = false;
 };
@@ -71,11 +84,12 @@ private:
 // The record lines of a message: cut at CR LF, CR or LF, empty lines left out.
 class CASTMLines {
 public:
-    explicit CASTMLines(QStringView text) : rest_(text) {}
+    explicit CASTMLines(QStringView text) : rest_(text), lf_(text.contains(u'\n')) {}
     bool next(QStringView& line);
 
 private:
     QStringView rest_;
+    bool lf_;  // a line feed anywhere: analysers end their records with CR alone
 };
 
 // A message's bytes (Windows-1252) as text, decoded once: what fromAnsi gives, without the codec

@@ -4,6 +4,7 @@
 #include "core/VbStrings.h"
 #include "instruments/astm/CASTMCut.h"
 
+#include <cstring>
 #include <optional>
 
 namespace CASTMWork {
@@ -71,6 +72,24 @@ QString nonBlankComponent(QStringView text, bool bFirst)
         if (bFirst) break;
     }
     return any ? found.toString() : QString();
+}
+
+// Fields from..to, each with a "|" after it (or, with `barFirst`, before it); one string.
+template <int N>
+QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
+{
+    qsizetype size = to - from + 1;
+    for (int n = from; n <= to; ++n) size += r.F(n).size();
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int n = from; n <= to; ++n) {
+        if (barFirst) *out++ = QLatin1Char('|');
+        const QStringView f = r.F(n);
+        if (!f.isEmpty()) std::memcpy(static_cast<void*>(out), f.data(), static_cast<size_t>(f.size()) * sizeof(QChar));
+        out += f.size();
+        if (!barFirst) *out++ = QLatin1Char('|');
+    }
+    return text;
 }
 
 }  // namespace
@@ -169,16 +188,8 @@ void AnalyseResultOrtho(QStringView sRecord, QString& sResult, QString& sOrthoTe
                         QString& sOrthoErg5_Ende)
 {
     const CASTMFields<14> r(sRecord);
-    const QChar bar = QLatin1Char('|');
-    // The record around field 4, written with "|" whatever the delimiter: one string each.
-    QString head;
-    head.reserve(r.F(1).size() + r.F(2).size() + r.F(3).size() + 3);
-    for (int n = 1; n <= 3; ++n) head.append(r.F(n)).append(bar);
-    qsizetype tailSize = 10;
-    for (int n = 5; n <= 14; ++n) tailSize += r.F(n).size();
-    QString tail;
-    tail.reserve(tailSize);
-    for (int n = 5; n <= 14; ++n) tail.append(bar).append(r.F(n));
+    // The record around field 4, written with "|" whatever the delimiter.
+    QString head = joined(r, 1, 3, false), tail = joined(r, 5, 14, true);
 
     QStringView test = r.F(3);
     if (orthoR()) {
