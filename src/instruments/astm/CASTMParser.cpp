@@ -1,7 +1,6 @@
 #include "instruments/astm/CASTMParser.h"
 
 #include "core/Settings.h"
-#include "core/VbStrings.h"
 #include "instruments/astm/CASTMCut.h"
 
 #include <cstring>
@@ -10,8 +9,6 @@
 namespace CASTMWork {
 
 namespace {
-
-using hemora::vb::rtrim;
 
 // Component n (1-based) as text when the text has it.
 std::optional<QString> component(QStringView text, int n)
