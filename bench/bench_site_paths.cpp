@@ -11,6 +11,7 @@
 #include "data/Module5.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "instruments/astm/CASTMCut.h"
 #include "instruments/astm/CASTMParser.h"
 #include "instruments/astm/CASTMResultDetail.h"
 #include "instruments/astm/CASTMResultIntake.h"
@@ -244,41 +245,62 @@ const QByteArray& astmMessage()
     return bytes;
 }
 
-void BM_AstmMessage(benchmark::State& state)
+// The message as the instrument server reads it: its bytes decoded once, the record lines and
+// their fields cut as views, every value the intake and the takeover keep made a string (with
+// `components`, the result lines' numbered components in their lists).
+struct AstmRead {
+    int results = 0, components = 0;
+};
+AstmRead readAstmMessage(bool components)
+{
+    const CASTMResultDetail splitter;
+    AstmRead read;
+    QString sender, tagesnummer, status, test, kisnr;
+    const QString text = CASTMWork::decodeMessage(astmMessage());
+    CASTMWork::CASTMLines lines(text);
+    QStringView line;
+    while (lines.next(line)) {
+        switch (line.front().unicode()) {
+        case 'H': CASTMWork::AnalyseHeader(line, sender); break;
+        case 'P': CASTMWork::AnalysePatientOrtho(line, tagesnummer); break;
+        case 'O': CASTMWork::AnalyseTestOrder(line, status, test, kisnr); break;
+        case 'R': {
+            QString result, orthoTest, erg13, erg5;
+            CASTMWork::AnalyseResultOrtho(line, result, orthoTest, erg13, erg5);
+            if (components) {
+                CASTMResultDetails details;
+                splitter.FillResultDetail(line, details);
+                read.components += details.Count();
+            } else {
+                read.components += result.isEmpty() ? 0 : 12;
+            }
+            ++read.results;
+            break;
+        }
+        default: break;
+        }
+    }
+    return read;
+}
+
+void astmMessagePath(benchmark::State& state, bool components)
 {
     hemora::gAstmFieldDelim = QStringLiteral("|");
     hemora::gAstmComponentDelim = QStringLiteral("^");
-    const CASTMResultDetail splitter;
     for (auto _ : state) {
-        int results = 0, components = 0;
-        QString sender, tagesnummer, status, test, kisnr;
-        for (const QByteArray& raw : astmMessage().split('\r')) {
-            const QString line = QString::fromLatin1(raw);
-            if (line.startsWith(QLatin1Char('H'))) CASTMWork::AnalyseHeader(line, sender);
-            else if (line.startsWith(QLatin1Char('P'))) CASTMWork::AnalysePatientOrtho(line, tagesnummer);
-            else if (line.startsWith(QLatin1Char('O'))) CASTMWork::AnalyseTestOrder(line, status, test, kisnr);
-            else if (line.startsWith(QLatin1Char('R'))) {
-                QString result, orthoTest, erg13, erg5;
-                CASTMWork::AnalyseResultOrtho(line, result, orthoTest, erg13, erg5);
-                CASTMResultDetails details;
-                splitter.FillResultDetail(line, details);
-                components += details.Count();
-                ++results;
-            }
-        }
-        if (results != 100 || components < 100 * 12) {
+        const AstmRead read = readAstmMessage(components);
+        if (read.results != 100 || read.components < 100 * 12) {
             state.SkipWithError("the message's results were not all read");
             break;
         }
     }
     state.SetBytesProcessed(state.iterations() * astmMessage().size());
 }
-BENCHMARK(BM_AstmMessage)->Unit(benchmark::kMillisecond);
 
-void BM_AstmMessageFloor(benchmark::State& state)
+// The bare read: every line of the same bytes as text, every character looked at once.
+void astmMessageFloor(benchmark::State& state)
 {
     for (auto _ : state) {
-        // The bare read: every line of the same bytes as text, every character looked at once.
         qsizetype sum = 0;
         for (const QByteArray& raw : astmMessage().split('\r'))
             for (const QChar c : QString::fromLatin1(raw)) sum += c.unicode();
@@ -286,7 +308,65 @@ void BM_AstmMessageFloor(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * astmMessage().size());
 }
+
+void BM_AstmMessage(benchmark::State& state) { astmMessagePath(state, true); }
+BENCHMARK(BM_AstmMessage)->Unit(benchmark::kMillisecond);
+void BM_AstmMessageFloor(benchmark::State& state) { astmMessageFloor(state); }
 BENCHMARK(BM_AstmMessageFloor)->Unit(benchmark::kMillisecond);
+
+// The same message without the component lists: what cutting costs beside the bare read.
+void BM_AstmMessageCut(benchmark::State& state) { astmMessagePath(state, false); }
+BENCHMARK(BM_AstmMessageCut)->Unit(benchmark::kMillisecond);
+void BM_AstmMessageCutFloor(benchmark::State& state) { astmMessageFloor(state); }
+BENCHMARK(BM_AstmMessageCutFloor)->Unit(benchmark::kMillisecond);
+
+// The kept values alone: the 100 result lines' components in their lists (a shared object and a
+// list entry each, as the takeover's position mapping needs them) beside the bare cost of keeping
+// the same components, one string each in a reserved vector.
+const std::vector<QString>& astmResultLines()
+{
+    static const std::vector<QString> lines = [] {
+        std::vector<QString> v;
+        for (const QByteArray& raw : astmMessage().split('\r'))
+            if (raw.startsWith('R')) v.push_back(QString::fromLatin1(raw));
+        return v;
+    }();
+    return lines;
+}
+
+void BM_AstmComponentsKept(benchmark::State& state)
+{
+    hemora::gAstmFieldDelim = QStringLiteral("|");
+    hemora::gAstmComponentDelim = QStringLiteral("^");
+    const CASTMResultDetail splitter;
+    for (auto _ : state) {
+        int components = 0;
+        for (const QString& line : astmResultLines()) {
+            CASTMResultDetails details;
+            splitter.FillResultDetail(line, details);
+            components += details.Count();
+        }
+        benchmark::DoNotOptimize(components);
+    }
+}
+BENCHMARK(BM_AstmComponentsKept)->Unit(benchmark::kMillisecond);
+
+void BM_AstmComponentsKeptFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        int components = 0;
+        for (const QString& line : astmResultLines()) {
+            // Field 4, cut at "^": each component copied into a string of its own.
+            const QStringView value = QStringView(line).split(u'|').at(3);
+            std::vector<QString> kept;
+            kept.reserve(16);
+            for (const QStringView c : value.split(u'^')) kept.push_back(c.toString());
+            components += static_cast<int>(kept.size());
+        }
+        benchmark::DoNotOptimize(components);
+    }
+}
+BENCHMARK(BM_AstmComponentsKeptFloor)->Unit(benchmark::kMillisecond);
 
 // ---- the Coombs takeover: a patient's direct Coombs result among a day's analyser results
 

@@ -5,11 +5,14 @@
 
 #include "core/AnsiFile.h"
 #include "core/Settings.h"
+#include "instruments/astm/CASTMCut.h"
 #include "instruments/astm/CASTMParser.h"
 #include "instruments/takeover/mod_astm_grades.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <cstdlib>
 
 namespace {
 
@@ -72,6 +75,17 @@ HEMORA_FUZZ_TARGET(astm_records)
 {
     if (size == 0) return;
     setRule(data[0]);
-    const QString text = hemora::fromAnsi(hemora::fuzz::bytes(data + 1, size - 1));
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]")))) readRecord(line);
+    const QByteArray bytes = hemora::fuzz::bytes(data + 1, size - 1);
+    const QString text = hemora::fromAnsi(bytes);
+    // The message cut as views gives the same text and the same lines, the empty ones left out.
+    if (CASTMWork::decodeMessage(bytes) != text) std::abort();
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")));
+    CASTMWork::CASTMLines cut(text);
+    QStringView viewed;
+    for (const QString& line : lines) {
+        readRecord(line);
+        if (line.isEmpty()) continue;
+        if (!cut.next(viewed) || viewed != line) std::abort();
+    }
+    if (cut.next(viewed)) std::abort();
 }

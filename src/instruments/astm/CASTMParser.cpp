@@ -1,57 +1,36 @@
 #include "instruments/astm/CASTMParser.h"
 
 #include "core/Settings.h"
-#include "core/VbStrings.h"
-#include "instruments/astm/CASTMRecords.h"
+#include "instruments/astm/CASTMCut.h"
 
-#include <QStringList>
+#include <cstring>
+#include <optional>
 
 namespace CASTMWork {
 
 namespace {
 
-using hemora::vb::rtrim;
-
-// The delimiters the start-up sets; the fixed characters should a caller run before it.
-QString fieldDelim() { return hemora::gAstmFieldDelim.isEmpty() ? QStringLiteral("|") : hemora::gAstmFieldDelim; }
-QString componentDelim()
+// Component n (1-based) as text when the text has it.
+std::optional<QString> component(QStringView text, int n)
 {
-    return hemora::gAstmComponentDelim.isEmpty() ? QStringLiteral("^") : hemora::gAstmComponentDelim;
+    if (const auto c = CASTMCut::at(text, componentDelimiter(), n)) return c->toString();
+    return std::nullopt;
 }
 
-// Every piece between the delimiters, empty ones included: k delimiters give k + 1 pieces, at most
-// `limit` of them. The same cut as NextDeliPos in a loop, without copying the rest each time.
-QStringList cut(const QString& text, const QString& deli, int limit = -1)
+// Components 4 and 5 of a universal test id, those the text has.
+struct TestId {
+    std::optional<QString> test1, test2;
+};
+TestId testId(QStringView text)
 {
-    QStringList pieces;
-    qsizetype from = 0;
-    for (;;) {
-        if (limit >= 0 && pieces.size() == limit) break;
-        const qsizetype p = text.indexOf(deli, from, Qt::CaseSensitive);
-        if (p < 0) {
-            pieces << text.mid(from);
-            break;
-        }
-        pieces << text.mid(from, p - from);
-        from = p + deli.size();
+    TestId t;
+    CASTMCut cut(text, componentDelimiter());
+    QStringView piece;
+    for (int n = 1; n <= 5 && cut.next(piece); ++n) {
+        if (n == 4) t.test1 = piece.toString();
+        if (n == 5) t.test2 = piece.toString();
     }
-    return pieces;
-}
-
-template <int N>
-CASTMRecord<N> fields(const QString& line)
-{
-    CASTMRecord<N> r;
-    const QStringList pieces = cut(line, fieldDelim(), N);
-    for (int i = 0; i < pieces.size(); ++i) r.setF(i + 1, pieces.at(i));
-    return r;
-}
-
-// Component n (1-based) into `out` when the text has it.
-void component(const QString& text, int n, QString& out)
-{
-    const QStringList pieces = cut(text, componentDelim(), n);
-    if (pieces.size() >= n) out = pieces.at(n - 1);
+    return t;
 }
 
 bool orthoR()
@@ -60,133 +39,200 @@ bool orthoR()
            hemora::settings::text(QStringLiteral("ASTMORTHORESULTTYP")) == QLatin1String("R");
 }
 
+QStringView rtrimmed(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.first(n);
+}
+
+// rtrim(test).toUpper() == "RESULT"; plain ASCII needs no case mapping.
+bool isResultTest(QStringView test)
+{
+    const QStringView t = rtrimmed(test);
+    for (const QChar c : t)
+        if (c.unicode() >= 0x80) return t.toString().toUpper() == QLatin1String("RESULT");
+    return t.compare(QLatin1String("RESULT"), Qt::CaseInsensitive) == 0;
+}
+
+// The first (bFirst) or last component that holds more than blanks; null when none does.
+QString nonBlankComponent(QStringView text, bool bFirst)
+{
+    QStringView found;
+    bool any = false;
+    CASTMCut cut(text, componentDelimiter());
+    QStringView c;
+    while (cut.next(c)) {
+        if (rtrimmed(c).isEmpty()) continue;
+        found = c;
+        any = true;
+        if (bFirst) break;
+    }
+    return any ? found.toString() : QString();
+}
+
+// Fields from..to, each with a "|" after it (or, with `barFirst`, before it); one string.
+template <int N>
+QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
+{
+    qsizetype size = to - from + 1;
+    for (int n = from; n <= to; ++n) size += r.F(n).size();
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int n = from; n <= to; ++n) {
+        if (barFirst) *out++ = QLatin1Char('|');
+        const QStringView f = r.F(n);
+        if (!f.isEmpty()) std::memcpy(static_cast<void*>(out), f.data(), static_cast<size_t>(f.size()) * sizeof(QChar));
+        out += f.size();
+        if (!barFirst) *out++ = QLatin1Char('|');
+    }
+    return text;
+}
+
 }  // namespace
 
-int NextDeliPos(const QString& sTemp, const QString& sDeli, QString& sSubstr)
+int NextDeliPos(QStringView sTemp, QStringView sDeli, QString& sSubstr)
 {
     const qsizetype p = sDeli.isEmpty() ? -1 : sTemp.indexOf(sDeli, 0, Qt::CaseSensitive);
-    sSubstr = p < 0 ? sTemp : sTemp.left(p);
+    sSubstr = (p < 0 ? sTemp : sTemp.first(p)).toString();
     return static_cast<int>(p + 1);
 }
 
-void GetQPatID(const QString& sRecord, QString& sQPAtID) { component(sRecord, 2, sQPAtID); }
-void AnalyseKisNrOrthoR(const QString& sRecord, QString& sKISNR) { component(sRecord, 1, sKISNR); }
-
-void AnalyseTestID(const QString& sRecord, QString& sASTMTest1, QString& sASTMTest2)
+void GetQPatID(QStringView sRecord, QString& sQPAtID)
 {
-    const QStringList pieces = cut(sRecord, componentDelim(), 5);
-    if (pieces.size() >= 4) sASTMTest1 = pieces.at(3);
-    if (pieces.size() >= 5) sASTMTest2 = pieces.at(4);
+    if (auto c = component(sRecord, 2)) sQPAtID = std::move(*c);
 }
 
-void AnalyseTestIDOrthoR(const QString& sRecord, QString& sASTMTest1, QString& sASTMTest2)
+void AnalyseKisNrOrthoR(QStringView sRecord, QString& sKISNR)
+{
+    if (auto c = component(sRecord, 1)) sKISNR = std::move(*c);
+}
+
+void AnalyseTestID(QStringView sRecord, QString& sASTMTest1, QString& sASTMTest2)
+{
+    TestId t = testId(sRecord);
+    if (t.test1) sASTMTest1 = std::move(*t.test1);
+    if (t.test2) sASTMTest2 = std::move(*t.test2);
+}
+
+void AnalyseTestIDOrthoR(QStringView sRecord, QString& sASTMTest1, QString& sASTMTest2)
 {
     AnalyseTestID(sRecord, sASTMTest1, sASTMTest2);
 }
 
-void GetKNRFromTest(QString& sknr, const QString& sSearchstring) { component(sSearchstring, 2, sknr); }
-
-void AnalyseHeader(const QString& sRecord, QString& sSenderID) { sSenderID = fields<14>(sRecord).F(5); }
-
-void AnalyseRequest(const QString& sRecord, QString& sStartRank, QString& sIDTest)
+void GetKNRFromTest(QString& sknr, QStringView sSearchstring)
 {
-    const CASTMRequest q = fields<13>(sRecord);
-    sStartRank = q.F(3);
-    sIDTest = q.F(5);
+    if (auto c = component(sSearchstring, 2)) sknr = std::move(*c);
 }
 
-void AnalysePatientOrtho(const QString& sRecord, QString& sTagesnummer)
+void AnalyseHeader(QStringView sRecord, QString& sSenderID) { sSenderID = CASTMFields<14>(sRecord).F(5).toString(); }
+
+void AnalyseRequest(QStringView sRecord, QString& sStartRank, QString& sIDTest)
 {
-    const CASTMPatientID p = fields<35>(sRecord);
-    sTagesnummer = orthoR() ? p.F(4) : p.F(3);
+    const CASTMFields<13> q(sRecord);
+    QString startRank = q.F(3).toString(), idTest = q.F(5).toString();
+    sStartRank = std::move(startRank);
+    sIDTest = std::move(idTest);
 }
 
-void AnalysePatient(const QString& sRecord, QString& sPNR, QString& sAufnahme)
+void AnalysePatientOrtho(QStringView sRecord, QString& sTagesnummer)
+{
+    const CASTMFields<35> p(sRecord);
+    sTagesnummer = (orthoR() ? p.F(4) : p.F(3)).toString();
+}
+
+void AnalysePatient(QStringView sRecord, QString& sPNR, QString& sAufnahme)
 {
     Q_UNUSED(sRecord);
     sPNR.clear();
     sAufnahme.clear();
 }
 
-void AnalyseTestOrder(const QString& sRecord, QString& sOrderStatus, QString& sOrderTestID, QString& sOrderKISNr)
+void AnalyseTestOrder(QStringView sRecord, QString& sOrderStatus, QString& sOrderTestID, QString& sOrderKISNr)
 {
-    const CASTMTestOrder o = fields<31>(sRecord);
-    sOrderStatus = o.F(26);
-    sOrderTestID = o.F(5);
-    sOrderKISNr = o.F(3);
+    const CASTMFields<31> o(sRecord);
+    QString status = o.F(26).toString();
+    QStringView kisnr = o.F(3), test = o.F(5);
     if (orthoR()) {
-        AnalyseKisNrOrthoR(o.F(4), sOrderKISNr);
-        QString unused;
-        AnalyseTestIDOrthoR(o.F(5), sOrderTestID, unused);
+        // The order number is component 1 of field 4, which every text has.
+        kisnr = *CASTMCut::at(o.F(4), componentDelimiter(), 1);
+        if (const auto c = CASTMCut::at(test, componentDelimiter(), 4)) test = *c;
     }
+    QString testText = test.toString(), kisnrText = kisnr.toString();
+    sOrderStatus = std::move(status);
+    sOrderTestID = std::move(testText);
+    sOrderKISNr = std::move(kisnrText);
 }
 
-void AnalyseResult(const QString& sRecord, QString& sResult) { sResult = fields<14>(sRecord).F(4); }
+void AnalyseResult(QStringView sRecord, QString& sResult) { sResult = CASTMFields<14>(sRecord).F(4).toString(); }
 
-void GetKNR4IH1000(QString& sknr, const QString& sSearchstring)
+void GetKNR4IH1000(QString& sknr, QStringView sSearchstring)
 {
-    const QStringList f = cut(sSearchstring, fieldDelim(), 4);
-    const QString field4 = f.size() >= 4 ? f.at(3) : sknr;
-    sknr.clear();
-    component(field4, 3, sknr);
-    if (sknr.startsWith(QLatin1Char('='))) sknr.remove(0, 1);
-    sknr = rtrim(sknr);
-    if (sknr.startsWith(QLatin1Char('A')) && sknr.size() == 15) sknr.truncate(13);
+    const CASTMFields<4> f(sSearchstring);
+    const QStringView field4 = f.count() >= 4 ? f.F(4) : QStringView(sknr);
+    QString knr;
+    if (auto c = CASTMCut::at(field4, componentDelimiter(), 3)) {
+        QStringView v = *c;
+        if (v.startsWith(QLatin1Char('='))) v = v.sliced(1);
+        v = rtrimmed(v);
+        if (v.startsWith(QLatin1Char('A')) && v.size() == 15) v = v.first(13);
+        knr = v.toString();
+    }
+    sknr = std::move(knr);
 }
 
-void AnalyseResultOrtho(const QString& sRecord, QString& sResult, QString& sOrthoTest, QString& sOrthoErg1_3,
+void AnalyseResultOrtho(QStringView sRecord, QString& sResult, QString& sOrthoTest, QString& sOrthoErg1_3,
                         QString& sOrthoErg5_Ende)
 {
-    const CASTMResult r = fields<14>(sRecord);
-    sOrthoTest = r.F(3);
-    sResult = r.F(4);
-    const QChar bar = QLatin1Char('|');
-    sOrthoErg1_3 = r.F(1) + bar + r.F(2) + bar + r.F(3) + bar;
-    sOrthoErg5_Ende.clear();
-    for (int n = 5; n <= 14; ++n) sOrthoErg5_Ende += bar + r.F(n);
+    const CASTMFields<14> r(sRecord);
+    // The record around field 4, written with "|" whatever the delimiter.
+    QString head = joined(r, 1, 3, false), tail = joined(r, 5, 14, true);
+
+    QStringView test = r.F(3);
     if (orthoR()) {
-        QString unused;
-        AnalyseTestIDOrthoR(r.F(3), sOrthoTest, unused);
+        if (const auto c = CASTMCut::at(test, componentDelimiter(), 4)) test = *c;
     }
-    if (rtrim(sOrthoTest).toUpper() != QLatin1String("RESULT") &&
-        hemora::settings::text(QStringLiteral("ASTMGERAET")) == QLatin1String("DIAMED1"))
-        AnalyseResultDetailR1(r.F(4), sResult, true);
+    QString result = !isResultTest(test) && hemora::settings::text(QStringLiteral("ASTMGERAET")) == QLatin1String("DIAMED1")
+                         ? nonBlankComponent(r.F(4), true)
+                         : r.F(4).toString();
+    QString orthoTest = test.toString();
+    sResult = std::move(result);
+    sOrthoTest = std::move(orthoTest);
+    sOrthoErg1_3 = std::move(head);
+    sOrthoErg5_Ende = std::move(tail);
 }
 
-void AnalyseResultDetailROPos(const QString& sRecord, QString& sOPos) { sOPos = fields<6>(sRecord).F(2); }
+void AnalyseResultDetailROPos(QStringView sRecord, QString& sOPos) { sOPos = CASTMFields<6>(sRecord).F(2).toString(); }
 
-void AnalyseResultDetailR(const QString& sRecord, QString& sResult, bool bFirst)
+void AnalyseResultDetailR(QStringView sRecord, QString& sResult, bool bFirst)
 {
-    sResult.clear();
-    for (const QString& c : cut(sRecord, componentDelim())) {
-        if (rtrim(c).isEmpty()) continue;
-        sResult = c;
-        if (bFirst) return;
-    }
+    sResult = nonBlankComponent(sRecord, bFirst);
 }
 
-void AnalyseResultDetailR1(const QString& sRecord, QString& sResult, bool bFirst)
+void AnalyseResultDetailR1(QStringView sRecord, QString& sResult, bool bFirst)
 {
     AnalyseResultDetailR(sRecord, sResult, bFirst);
 }
 
-void AnalyseResultDetailM(const QString& sRecord, QString& sResult, QString& sOPos)
+void AnalyseResultDetailM(QStringView sRecord, QString& sResult, QString& sOPos)
 {
-    const CASTMResultDetailM m = fields<6>(sRecord);
-    sResult = m.F(6);
-    sOPos = m.F(2);
+    const CASTMFields<6> m(sRecord);
+    QString result = m.F(6).toString(), pos = m.F(2).toString();
+    sResult = std::move(result);
+    sOPos = std::move(pos);
 }
 
-void AnalyseResultDetailC6(const QString& sRecord, QString& sResult, const QString& sOPos)
+void AnalyseResultDetailC6(QStringView sRecord, QString& sResult, QStringView sOPos)
 {
-    bool ok = false;
-    const int n = sOPos.toInt(&ok);
     // Only "1" to "10" exactly: no blank, sign or leading zero.
-    if (!ok || n < 1 || n > 10 || sOPos != QString::number(n)) return;
-    CASTMResultDetail10 c;
-    const QStringList pieces = cut(sRecord, componentDelim(), 10);
-    for (int i = 0; i < pieces.size(); ++i) c.setF(i + 1, pieces.at(i));
-    sResult = c.F(n);
+    int n = 0;
+    if (sOPos.size() == 1 && sOPos.at(0) >= QLatin1Char('1') && sOPos.at(0) <= QLatin1Char('9'))
+        n = sOPos.at(0).unicode() - u'0';
+    else if (sOPos == u"10")
+        n = 10;
+    else
+        return;
+    sResult = component(sRecord, n).value_or(QString());
 }
 
 }  // namespace CASTMWork

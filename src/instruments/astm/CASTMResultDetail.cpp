@@ -1,23 +1,33 @@
 #include "instruments/astm/CASTMResultDetail.h"
 
-#include "core/Settings.h"
-#include "instruments/astm/CASTMParser.h"
+#include "instruments/astm/CASTMCut.h"
 
-void CASTMResultDetail::FillResultDetail(const QString& sResult, CASTMResultDetails& ResultCollection) const
+#include <array>
+
+namespace {
+
+// "1", "2", ...: shared texts for the usual positions, so numbering a component copies nothing.
+QString positionText(int n)
 {
-    QString value;
-    CASTMWork::AnalyseResult(sResult, value);
-    const QString deli = hemora::gAstmComponentDelim.isEmpty() ? QStringLiteral("^") : hemora::gAstmComponentDelim;
-    int n = 1;
-    qsizetype from = 0;
-    for (;;) {
+    static const std::array<QString, 32> texts = [] {
+        std::array<QString, 32> t;
+        for (int i = 0; i < 32; ++i) t[static_cast<size_t>(i)] = QString::number(i + 1);
+        return t;
+    }();
+    return n >= 1 && n <= 32 ? texts[static_cast<size_t>(n - 1)] : QString::number(n);
+}
+
+}  // namespace
+
+void CASTMResultDetail::FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const
+{
+    // Field 4 is cut where it stands; each component becomes the one text the list keeps.
+    CASTMWork::CASTMCut cut(CASTMWork::CASTMFields<4>(sResult).F(4), CASTMWork::componentDelimiter());
+    QStringView piece;
+    for (int n = 1; cut.next(piece); ++n) {
         auto detail = std::make_shared<CASTMResultDetail>();
-        const qsizetype p = value.indexOf(deli, from, Qt::CaseSensitive);
-        detail->Result = p < 0 ? value.mid(from) : value.mid(from, p - from);
-        detail->POSNR = QString::number(n);
-        ResultCollection.Add(detail);
-        if (p < 0) break;
-        from = p + deli.size();
-        ++n;
+        detail->Result = piece.toString();
+        detail->POSNR = positionText(n);
+        ResultCollection.Add(std::move(detail));
     }
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include "core/CDBGateway.h"
 
+#include <QStringView>
+
 class CASTMResultDetail;
 // Holds shared objects: the mapping appends the very components it names to a second list.
 using CASTMResultDetails = hemora::RecordCollection<CASTMResultDetail>;
@@ -13,5 +15,5 @@ public:
 
     // Appends the components of the R line sResult to ResultCollection, numbered "1", "2", ... even
     // when the list already holds items; a line without field 4 gives one empty component.
-    void FillResultDetail(const QString& sResult, CASTMResultDetails& ResultCollection) const;
+    void FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const;
 };

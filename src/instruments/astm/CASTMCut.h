@@ -1,0 +1,99 @@
+// Cutting a received analyser message into record lines, fields and components as views into the
+// message's text: nothing is copied while cutting, a caller makes a string only of a value it keeps.
+// The pieces are those of the record format: k delimiters give k + 1 pieces, empty ones included,
+// and an empty text is one empty piece. A piece of a null text is null, a piece of any other text
+// is not (an empty field reads as an empty text, a missing one as none).
+#pragma once
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+namespace CASTMWork {
+
+// The delimiters the start-up sets; the fixed characters should a caller run before it.
+QStringView fieldDelimiter();
+QStringView componentDelimiter();
+
+// The pieces of a text one after the other.
+class CASTMCut {
+public:
+    CASTMCut(QStringView text, QStringView deli) : rest_(text), deli_(deli) {}
+    // The next piece; false once the last one was handed out. An empty delimiter never cuts.
+    bool next(QStringView& piece)
+    {
+        if (done_) return false;
+        const qsizetype p = find();
+        if (p < 0) {
+            piece = rest_;
+            done_ = true;
+        } else {
+            piece = rest_.first(p);
+            rest_ = rest_.sliced(p + deli_.size());
+        }
+        return true;
+    }
+    // Piece n (from 1), or none when the text has fewer.
+    static std::optional<QStringView> at(QStringView text, QStringView deli, int n)
+    {
+        CASTMCut cut(text, deli);
+        QStringView piece;
+        for (int i = 1; cut.next(piece); ++i)
+            if (i == n) return piece;
+        return std::nullopt;
+    }
+
+private:
+    // A one-character delimiter (the usual case) is looked for in place: a field is a few
+    // characters, shorter than a library search takes to start.
+    qsizetype find() const
+    {
+        if (deli_.size() != 1) return deli_.isEmpty() ? -1 : rest_.indexOf(deli_);
+        const QChar d = deli_.front();
+        const QChar* const text = rest_.data();
+        const qsizetype n = rest_.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (text[i] == d) return i;
+        return -1;
+    }
+
+    QStringView rest_, deli_;
+    bool done_ = false;
+};
+
+// The first N fields of a record line (cut at the field delimiter); pieces beyond N are dropped.
+template <int N>
+class CASTMFields {
+public:
+    explicit CASTMFields(QStringView line)
+    {
+        CASTMCut cut(line, fieldDelimiter());
+        while (count_ < N && cut.next(fields_[static_cast<size_t>(count_)])) ++count_;
+    }
+    // Field n (1..N); a field the line does not reach is null.
+    QStringView F(int n) const { return n <= count_ ? fields_[static_cast<size_t>(n - 1)] : QStringView(); }
+    int count() const { return count_; }
+
+private:
+    std::array<QStringView, N> fields_{};
+    int count_ = 0;
+};
+
+// The record lines of a message: cut at CR LF, CR or LF, empty lines left out.
+class CASTMLines {
+public:
+    explicit CASTMLines(QStringView text) : rest_(text), lf_(text.contains(u'\n')) {}
+    bool next(QStringView& line);
+
+private:
+    QStringView rest_;
+    bool lf_;  // a line feed anywhere: analysers end their records with CR alone
+};
+
+// A message's bytes (Windows-1252) as text, decoded once: what fromAnsi gives, without the codec
+// where the bytes are all Latin-1 characters too.
+QString decodeMessage(QByteArrayView bytes);
+
+}  // namespace CASTMWork

@@ -1,0 +1,94 @@
+// The message cut as views: decoding the bytes, the record lines, the fields and the difference
+// between an empty and a missing piece that the readers hand on.
+#include "core/AnsiFile.h"
+#include "core/Settings.h"
+#include "instruments/astm/CASTMCut.h"
+#include "instruments/astm/CASTMParser.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace hemora::test {
+namespace {
+
+using namespace CASTMWork;
+
+TEST(AstmCut, DecodingGivesWhatTheCodecGives)
+{
+    // Every byte, alone and among plain text, and the 0x80..0x9F block at every offset of a word.
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        EXPECT_EQ(decodeMessage(one), fromAnsi(one)) << b;
+        for (int at = 0; at < 9; ++at) {
+            QByteArray text("R|1|^^^ABO|A^B|||N");
+            text.insert(at, char(b));
+            EXPECT_EQ(decodeMessage(text), fromAnsi(text)) << b << "@" << at;
+        }
+    }
+    EXPECT_EQ(decodeMessage("P|1|M\xfcller \x80"), QString::fromUtf8("P|1|Müller €"));
+}
+
+TEST(AstmCut, LinesAreThoseBetweenLineEndsWithoutEmptyOnes)
+{
+    const QString texts[] = {QStringLiteral("H|1\rP|1\r\nO|1\n\nR|1\r\r\nL|1"), QStringLiteral("\r\n"), QString(),
+                             QStringLiteral("R|1"), QStringLiteral("\n\rR|1\n")};
+    for (const QString& text : texts) {
+        QStringList expected = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        expected.removeAll(QString());
+        QStringList got;
+        CASTMLines lines(text);
+        QStringView line;
+        while (lines.next(line)) got << line.toString();
+        EXPECT_EQ(got, expected) << text.toStdString();
+    }
+}
+
+TEST(AstmCut, EmptyFieldsStayTextsAndMissingOnesNone)
+{
+    gAstmFieldDelim = QStringLiteral("|");
+    gAstmComponentDelim = QStringLiteral("^");
+    const QString line = QStringLiteral("R|1||");
+    const CASTMFields<14> f(line);
+    EXPECT_EQ(f.count(), 4);
+    EXPECT_FALSE(f.F(3).isNull());
+    EXPECT_FALSE(f.F(4).isNull());
+    EXPECT_TRUE(f.F(5).isNull());
+    // What a reader hands back is bound as '' or as NULL by the intake.
+    QString value;
+    AnalyseResult(line, value);
+    EXPECT_FALSE(value.isNull());
+    AnalyseResult(QStringLiteral("R|1|T"), value);
+    EXPECT_TRUE(value.isNull());
+    AnalyseHeader(QString(), value);
+    EXPECT_TRUE(value.isNull());
+
+    // An out-parameter that is the input itself reads the input first.
+    QString record = QStringLiteral("Q|1|^4711^X||^^^ALL");
+    QString test;
+    AnalyseRequest(record, record, test);
+    EXPECT_EQ(record, "^4711^X");
+    EXPECT_EQ(test, "^^^ALL");
+    QString knr = QStringLiteral("R|1|X|^^=A12345678901234");
+    GetKNR4IH1000(knr, knr);
+    EXPECT_EQ(knr, "A123456789012");
+}
+
+TEST(AstmCut, LongerDelimitersCutAsTheyStand)
+{
+    struct Case {
+        const char* text;
+        const char* deli;
+        QStringList pieces;
+    } cases[] = {{"a^~b^~^~", "^~", {"a", "b", "", ""}}, {"a^b", "^~", {"a^b"}}, {"", "^~", {""}}, {"ab", "", {"ab"}}};
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text), deli = QString::fromLatin1(c.deli);
+        CASTMCut cut(text, deli);
+        QStringList got;
+        QStringView piece;
+        while (cut.next(piece)) got << piece.toString();
+        EXPECT_EQ(got, c.pieces) << c.text << " / " << c.deli;
+    }
+}
+
+}  // namespace
+}  // namespace hemora::test
