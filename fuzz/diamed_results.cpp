@@ -87,10 +87,12 @@ HEMORA_FUZZ_TARGET(diamed_results)
             expected << c.f(5);
     }
     // A card of that admission that was not stored was refused by its number (a value too long
-    // for its column); any other card missing is lost.
+    // for its column) or for having none; any other card missing is lost.
     for (const QString& nr : expected) {
         if (cards.contains(nr)) continue;
-        const QString refusal = QStringLiteral("Die Karte ") + nr + QStringLiteral(" für den Patienten 10000001 0001 wird nicht übernommen");
+        const QString refusal = nr.trimmed().isEmpty()
+                                    ? QStringLiteral("Die Karte für den Patienten 10000001 0001 wird nicht übernommen: sie hat keine Kartennummer")
+                                    : QStringLiteral("Die Karte ") + nr + QStringLiteral(" für den Patienten 10000001 0001 wird nicht übernommen");
         bool refused = false;
         for (const QString& prompt : platform::script::shownPrompts()) refused = refused || prompt.startsWith(refusal);
         if (!refused) std::abort();

@@ -128,7 +128,7 @@ TEST_P(DiaMedTakeover, ACardWrittenMeanwhileIsNamedAndNotWrittenAgain)
     EXPECT_EQ(count(QStringLiteral("DiaErg")), 1);
 }
 
-TEST_P(DiaMedTakeover, ACardWithAValueLongerThanItsColumnIsRefusedAndTheRestTakenOver)
+TEST_P(DiaMedTakeover, ACardWithAValueLongerThanItsColumnOrWithoutNumberIsRefusedAndTheRestTakenOver)
 {
     admitted(QStringLiteral("10000001"), QStringLiteral("0002"));
     admitted(QStringLiteral("10000002"), QStringLiteral("0001"));
@@ -137,13 +137,17 @@ TEST_P(DiaMedTakeover, ACardWithAValueLongerThanItsColumnIsRefusedAndTheRestTake
     file.last().wells[0] = QString(21, QLatin1Char('x'));  // e1 holds 20
     file << card("10000002", "0001", QString(51, QLatin1Char('b')), "C2", "");  // name holds 50
     file << card("10000002", "0001", "Beck", "C3", "");
+    file << card("10000002", "0001", "Beck", "", "");  // no number: a second takeover could not tell it
+    file << card("10000002", "0001", "Beck", "", "");
     const QString path = writeFile(file);
     ASSERT_TRUE(takeOver());
     EXPECT_EQ(messages(),
               (QStringList{"Die Karte C1 für den Patienten 10000001 0002 wird nicht übernommen: der Wert für e1 ist länger als 20 "
                            "Zeichen (DIAERG)!|48",
                            "Die Karte C2 für den Patienten 10000002 0001 wird nicht übernommen: der Wert für name ist länger als 50 "
-                           "Zeichen (DIAERG)!|48"}));
+                           "Zeichen (DIAERG)!|48",
+                           "Die Karte für den Patienten 10000002 0001 wird nicht übernommen: sie hat keine Kartennummer (DIAERG)!|48",
+                           "Die Karte für den Patienten 10000002 0001 wird nicht übernommen: sie hat keine Kartennummer (DIAERG)!|48"}));
     EXPECT_EQ(column(QStringLiteral("SELECT kartennr FROM DiaErg")), QStringList{"C3"});
     EXPECT_FALSE(QFile::exists(path));
 }

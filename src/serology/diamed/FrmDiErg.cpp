@@ -175,6 +175,14 @@ void FrmDiErg::takeOverCard()
                          platform::vbExclamation);
         return;
     }
+    // Without its number a card escapes the check for cards taken over before: a file offered
+    // again would store it twice.
+    if (trim(kartennr).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Die Karte für den Patienten ") + PNR + QLatin1Char(' ') + AUFNAHME +
+                             QStringLiteral(" wird nicht übernommen: sie hat keine Kartennummer (DIAERG)!"),
+                         platform::vbExclamation);
+        return;
+    }
     // A value longer than its column would stop the takeover with an error window and leave the
     // file to be offered again with the same line: the card is refused as the others are.
     const auto& c = card_.field;
