@@ -34,7 +34,13 @@ struct Segment {
     enum Kind { Literal, Formula, Parameter, Column, PageNumber, TotalPages, PrintDate };
     Kind kind = Literal;
     QString text;  // literal text, or the referenced name
+    // "{ref:date}": stored dates in the value are printed as a person reads them.
+    bool asDate = false;
 };
+
+// The stored dates ("yyyy.mm.dd", with or without a time after them) in a value, as dd.mm.yyyy and
+// hh:mm:ss; the rest of the value stays as it is.
+QString personDates(const QString& value);
 
 // A condition on values: "ref", "not ref", "ref = 'x'", "ref <> 'x'" (refs as in contents).
 struct Condition {

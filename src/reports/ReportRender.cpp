@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
+#include "core/mod_tools.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -302,8 +303,29 @@ void Report::readRows()
     rowsRead_ = true;
 }
 
+QString personDates(const QString& value)
+{
+    // yyyy.mm.dd, a time hh:mm:ss right after it or after blanks: the two stored forms.
+    static const QRegularExpression storedForm(QStringLiteral("(?<!\\d)(\\d{4})\\.(\\d{2})\\.(\\d{2})(?:\\s*(\\d{2}:\\d{2}:\\d{2}))?(?![\\d.])"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = storedForm.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString stored = m.captured(1) + QLatin1Char('.') + m.captured(2) + QLatin1Char('.') + m.captured(3) + m.captured(4);
+        const QString shown = mod_tools::ShownStamp(stored);
+        out += value.mid(last, m.capturedStart() - last) + (shown == stored ? m.captured(0) : shown);
+        last = m.capturedEnd();
+    }
+    return out + value.mid(last);
+}
+
 QString Report::value(const Segment& s, int row) const
 {
+    if (s.asDate) {
+        Segment plain = s;
+        plain.asDate = false;
+        return personDates(value(plain, row));
+    }
     switch (s.kind) {
     case Segment::Literal: return s.text;
     case Segment::Formula: return formula(s.text);
