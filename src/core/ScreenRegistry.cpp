@@ -5,6 +5,7 @@
 #include "core/MenuService.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QHash>
 #include <QMainWindow>
@@ -148,7 +149,17 @@ QWidget* load(const QString& name)
         frame->setUpdatesEnabled(false);
         sub->show();
         // Shown, the frame and title bar are known: the screen gets the size it asked for.
-        if (given.isValid() && w->size() != given) sub->resize((sub->size() + given - w->size()).expandedTo(sub->minimumSizeHint()));
+        // One without a size opens at the size its layout prefers, so its content shows.
+        QSize want = given.isValid() ? sub->size() + given - w->size() : sub->sizeHint();
+        want = want.expandedTo(sub->minimumSizeHint());
+        if (main->isVisible()) {
+            // Inside the main window's area: nothing of it opens beyond the right or lower edge.
+            const QSize area = mdi->viewport()->size();
+            want = want.boundedTo(area);
+            sub->move(std::clamp(sub->x(), 0, std::max(0, area.width() - want.width())),
+                      std::clamp(sub->y(), 0, std::max(0, area.height() - want.height())));
+        }
+        if (want != sub->size()) sub->resize(want);
     } else {
         new CloseWatch(w, name);
         w->setAttribute(Qt::WA_DeleteOnClose);

@@ -160,9 +160,10 @@ std::vector<Segment> parseContent(const QString& text, const QString& path)
         i = end;
         flush();
         Segment s;
-        if (ref.endsWith(QLatin1String(":date"), Qt::CaseInsensitive)) {
+        if (const qsizetype colon = ref.lastIndexOf(QLatin1Char(':'));
+            colon > 0 && ref.mid(colon + 1).trimmed().compare(QLatin1String("date"), Qt::CaseInsensitive) == 0) {
             s.asDate = true;
-            ref = ref.chopped(5).trimmed();
+            ref = ref.left(colon).trimmed();
         }
         if (ref.startsWith(QLatin1Char('@'))) { s.kind = Segment::Formula; s.text = ref.mid(1).trimmed(); }
         else if (ref.startsWith(QLatin1Char('?'))) { s.kind = Segment::Parameter; s.text = ref.mid(1).trimmed(); }

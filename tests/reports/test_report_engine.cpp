@@ -185,6 +185,32 @@ TEST_F(Templates, FormulaConventionComparesWithoutCaseAndTheLaterPairWins)
     EXPECT_EQ(r->FormulaFields().at(0).name(false), QStringLiteral("{@Name}"));
 }
 
+// A print shows a person stored dates as they read them; any other text in the value stays.
+TEST_F(Templates, TheDateFormatShowsStoredDatesAsAPersonReadsThem)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("d.rpt"),
+        "<report><formula name='info'></formula><parameter name='geb'></parameter>"
+        "<detail height='5'><text>{@info:date}|{?geb : date}|{@info}</text></detail></report>"));
+    const struct { const char* value; const char* shown; } cases[] = {
+        {"vm  2026.12.1913:22:21", "vm  19.12.2026 13:22:21"},
+        {"2005.08.28", "28.08.2005"},
+        {"28.08.2005", "28.08.2005"},
+        {"2026.12.18 07:38:27 und 2026.01.02", "18.12.2026 07:38:27 und 02.01.2026"},
+        {"2009.13.23", "2009.13.23"},
+        {"DE00001234567", "DE00001234567"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QString v = QString::fromLatin1(c.value);
+        r->setFormula(QStringLiteral("info"), v);
+        r->setParameter(QStringLiteral("geb"), v);
+        const QString shown = QString::fromLatin1(c.shown);
+        EXPECT_EQ(r->render().pageText(0), QStringList{shown + QLatin1Char('|') + shown + QLatin1Char('|') + v}) << c.value;
+    }
+    EXPECT_THROW(Application().OpenReport(write(QStringLiteral("p.rpt"), "<report><detail height='5'><text>{PrintDate:date}</text></detail></report>")),
+                 HemoraError);
+}
+
 TEST_F(Templates, LabelStockWithCode39AndOneRecordWithoutQuery)
 {
     ReportPtr r = Application().OpenReport(write(QStringLiteral("KONSETIK.RPT"),
