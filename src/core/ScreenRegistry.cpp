@@ -122,6 +122,18 @@ QWidget* instance(const QString& name)
     return it == entries().constEnd() ? nullptr : it->instance.data();
 }
 
+// Inside the main window's area: nothing of a sub-window lies beyond the right or lower edge.
+static void keepInside(QMdiSubWindow* sub, const QMdiArea& mdi)
+{
+    if (!mdi.window()->isVisible() || !sub->isVisible()) return;
+    const QSize area = mdi.viewport()->size();
+    const QSize size = sub->size().boundedTo(area);
+    if (size != sub->size()) sub->resize(size);
+    const QPoint at(std::clamp(sub->x(), 0, std::max(0, area.width() - size.width())),
+                    std::clamp(sub->y(), 0, std::max(0, area.height() - size.height())));
+    if (at != sub->pos()) sub->move(at);
+}
+
 QWidget* load(const QString& name)
 {
     auto& e = entries();
@@ -150,16 +162,8 @@ QWidget* load(const QString& name)
         sub->show();
         // Shown, the frame and title bar are known: the screen gets the size it asked for.
         // One without a size opens at the size its layout prefers, so its content shows.
-        QSize want = given.isValid() ? sub->size() + given - w->size() : sub->sizeHint();
-        want = want.expandedTo(sub->minimumSizeHint());
-        if (main->isVisible()) {
-            // Inside the main window's area: nothing of it opens beyond the right or lower edge.
-            const QSize area = mdi->viewport()->size();
-            want = want.boundedTo(area);
-            sub->move(std::clamp(sub->x(), 0, std::max(0, area.width() - want.width())),
-                      std::clamp(sub->y(), 0, std::max(0, area.height() - want.height())));
-        }
-        if (want != sub->size()) sub->resize(want);
+        const QSize want = given.isValid() ? sub->size() + given - w->size() : sub->sizeHint();
+        sub->resize(want.expandedTo(sub->minimumSizeHint()));
     } else {
         new CloseWatch(w, name);
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -176,6 +180,7 @@ QWidget* load(const QString& name)
         const auto opened = it->hooks.opened;
         if (opened) opened(w);
     }
+    if (mdi && frame) keepInside(static_cast<QMdiSubWindow*>(frame), *mdi);
     return entries().value(name).instance.data();
 }
 
@@ -193,6 +198,7 @@ QWidget* show(const QString& name)
     auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
         sub->show();
+        if (mdi) keepInside(sub, *mdi);
         if (mdi) mdi->setActiveSubWindow(sub);
         sub->raise();
     } else {
