@@ -135,6 +135,8 @@ struct Rendered {
 
 // Paints one page onto a painter whose device has the given resolution (dots per inch).
 void paintPage(QPainter& painter, const Rendered& rendered, int page, double dpi);
+// How wide a line of text prints, in millimetres, as the layout measures it.
+double textWidthMm(const QString& text, const QFont& font);
 // The Code 39 bar widths of a text (narrow 1, wide 3; bars and gaps alternate, starting with a
 // bar), framing "*" included; raises HemoraError for a character Code 39 cannot carry.
 std::vector<int> code39Pattern(const QString& data);

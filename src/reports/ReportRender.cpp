@@ -119,6 +119,11 @@ DatabaseOpener& opener()
 
 }  // namespace
 
+double textWidthMm(const QString& text, const QFont& font)
+{
+    return pxToMm(QFontMetricsF(font, &referenceDevice()).horizontalAdvance(text));
+}
+
 std::vector<int> code39Pattern(const QString& data)
 {
     std::vector<int> out;

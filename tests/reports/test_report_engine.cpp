@@ -4,6 +4,8 @@
 #include "reports/ReportEngine.h"
 #include "support/DbFixture.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -400,6 +402,30 @@ TEST(ShippedTemplates, EveryTemplateWeShipOpensAndLaysOut)
             EXPECT_GE(r->pageCount(), 1) << f.toStdString();
         }
     }
+}
+
+// What a shipped print lays out without data (its headers, captions and footers) fits its box:
+// a text wider than its box is cut off when printed.
+TEST(ShippedTemplates, NoTextIsWiderThanItsBox)
+{
+    const QString source = qEnvironmentVariable("HEMORA_SOURCE_DIR");
+    if (source.isEmpty()) GTEST_SKIP() << "HEMORA_SOURCE_DIR not set";
+    QStringList clipped;
+    QDirIterator it(source + QStringLiteral("/templates"), {QStringLiteral("*.rpt"), QStringLiteral("*.RPT")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        ReportPtr r = Application().OpenReport(f);
+        if (r->tableCount() != 0) continue;  // a print of rows needs its database
+        const Rendered out = r->render();
+        for (const Page& page : out.pages)
+            for (const DrawOp& op : page.ops)
+                for (const QString& line : op.lines)
+                    if (op.kind == Element::Text && textWidthMm(line, op.font) > op.rect.width() + 0.01)
+                        clipped << QFileInfo(f).fileName() + QStringLiteral(": \"") + line + QLatin1Char('"');
+    }
+    clipped.removeDuplicates();
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
 }
 
 }  // namespace
