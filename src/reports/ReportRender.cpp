@@ -52,6 +52,21 @@ QFont makeFont(const Element& e)
     return f;
 }
 
+// A line too wide for its box is printed smaller, down to 60 % of its size, rather than cut off:
+// a unit number or a date must read whole. Beyond that the box cuts it as before.
+void shrinkToFit(DrawOp& op)
+{
+    const double design = op.font.pointSizeF(), smallest = design * 0.6;
+    for (double size = design; size >= smallest; size -= design * 0.05) {
+        op.font.setPointSizeF(size);
+        const QFontMetricsF fm(op.font, &referenceDevice());
+        if (std::all_of(op.lines.begin(), op.lines.end(),
+                        [&](const QString& l) { return pxToMm(fm.horizontalAdvance(l)) <= op.rect.width() + 1e-6; }))
+            return;
+    }
+    op.font.setPointSizeF(smallest);
+}
+
 double lineHeightMm(const QFont& font)
 {
     return pxToMm(QFontMetricsF(font, &referenceDevice()).lineSpacing());
@@ -498,6 +513,7 @@ private:
                     value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                     value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
                     op.lines = e.wrap ? wrapText(value, op.font, e.rect.width()) : value.split(QLatin1Char('\n'));
+                    if (!e.wrap) shrinkToFit(op);
                     const double needed = op.lines.size() * lineHeightMm(op.font);
                     if (e.wrap && needed > op.rect.height()) op.rect.setHeight(needed);
                 }
