@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <QCloseEvent>
 #include <QHash>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -126,6 +127,8 @@ QWidget* instance(const QString& name)
 static void keepInside(QMdiSubWindow* sub, const QMdiArea& mdi)
 {
     if (!mdi.window()->isVisible() || !sub->isVisible()) return;
+    // The area as the main window's size now lays it out, not as its last layout left it.
+    if (QLayout* l = mdi.window()->layout()) l->activate();
     const QSize area = mdi.viewport()->size();
     const QSize size = sub->size().boundedTo(area);
     if (size != sub->size()) sub->resize(size);
