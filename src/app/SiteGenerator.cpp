@@ -554,10 +554,11 @@ private:
         // Units on the shelf: reserved ones for the open red-cell orders, the rest free, of every group.
         const qint64 total = std::max<qint64>(scaled(Volume::stockUnits), qint64(reservedForOpen_.size()) + 24);
         const QString at = ymd(last_) + QStringLiteral("07:30:00");
+        QDate expiry;  // of the unit shelved last
         auto shelf = [&](const QString& bart, const QString& bgr, int days, const QString& stat, const QString& pnr,
                          const QString& auf) {
             const QString knr = unitNumber();
-            const QDate expiry = last_.addDays(uniform(2, days));
+            expiry = last_.addDays(uniform(2, days));
             blutban1.add({bart + knr + at + QLatin1Char(' ') + QString::number(uniform(0, 999)), knr, pnr, auf, bgr, dmy(expiry),
                           ymd(expiry), QStringLiteral("DEPOT"), stat, -1, at, user(), 0, bart,
                           QStringLiteral("LS%1").arg(last_.toString(QStringLiteral("yyyyMMdd"))), QStringLiteral("1")});
@@ -566,7 +567,7 @@ private:
         for (const Open& o : reservedForOpen_) {
             const QString knr = shelf(QStringLiteral("EK"), o.bgr, 35, QStringLiteral("RES"), o.p.pnr, o.auf);
             konszu.add({o.p.pnr + o.auf + QStringLiteral("EK") + knr + at + QStringLiteral(" 0"), o.p.pnr, o.auf, QStringLiteral("EK"),
-                        o.bgr, o.bgr, knr, QStringLiteral("RES"), o.p.name, o.p.vorname, QString(), o.p.sex, o.p.gebdat, -1, -1});
+                        o.bgr, o.bgr, knr, QStringLiteral("RES"), o.p.name, o.p.vorname, ymd(expiry), o.p.sex, o.p.gebdat, -1, -1});
             konsbew.add({o.p.pnr + o.auf + knr + QStringLiteral("EK") + at + QStringLiteral(" 0"), o.p.pnr, o.auf, knr,
                          QStringLiteral("EK"), QString(""), QString(""), QStringLiteral("MANUKONS"), user(), at, -1, QString(""),
                          QString(""), QString("")});

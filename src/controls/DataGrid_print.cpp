@@ -5,6 +5,10 @@
 #include "core/Clock.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
+#include "reports/ReportEngine.h"
+
+#include <QFont>
+#include <algorithm>
 
 namespace hemora {
 
@@ -79,19 +83,32 @@ bool DataGrid::printRows(bool askPrinter)
 
     reports::Template t;
     t.path = objectName();
-    t.pageSize = QSizeF(kPageWidth, kPageHeight);
-    t.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
-    const double usable = kPageWidth - 2 * kMargin;
     const QDateTime now = clock::now();
 
-    // The shown columns at their widths (twips: 1440 an inch), narrowed together to the page width.
+    // The shown columns at their widths (twips: 1440 an inch), each widened to its longest value
+    // and caption so that a value prints on one line; a list too wide for the page turns the page,
+    // and only what is still too wide is narrowed together, so that its long texts wrap.
     QList<int> shown;
+    QList<double> widths;
     double total = 0;
+    QFont plain(QStringLiteral("DejaVu Sans")), bold(plain);
+    plain.setPointSizeF(kFontSize);
+    bold.setPointSizeF(kFontSize);
+    bold.setBold(true);
     for (int c = 0; c < columns_.size(); ++c) {
         if (!columns_[c].visible) continue;
+        double longest = reports::textWidthMm(columns_[c].caption, bold);
+        for (const Row& r : rows_) longest = std::max(longest, reports::textWidthMm(r.cells.value(c), plain));
+        const double given = (columns_[c].widthTwips > 0 ? columns_[c].widthTwips : 1440) * 25.4 / 1440.0;
+        const double w = std::max(given, std::min(longest + kGapMm + 0.5, kPageWidth - 2 * kMargin));
         shown << c;
-        total += (columns_[c].widthTwips > 0 ? columns_[c].widthTwips : 1440) * 25.4 / 1440.0;
+        widths << w;
+        total += w;
     }
+    const bool landscape = total > kPageWidth - 2 * kMargin;
+    t.pageSize = landscape ? QSizeF(kPageHeight, kPageWidth) : QSizeF(kPageWidth, kPageHeight);
+    t.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
+    const double usable = t.pageSize.width() - 2 * kMargin;
     const double scale = total > usable ? usable / total : 1.0;
 
     t.pageHeader.present = true;
@@ -102,7 +119,7 @@ bool DataGrid::printRows(bool askPrinter)
     double x = 0;
     for (int i = 0; i < shown.size(); ++i) {
         const GridColumn& col = columns_[shown[i]];
-        const double w = (col.widthTwips > 0 ? col.widthTwips : 1440) * 25.4 / 1440.0 * scale;
+        const double w = widths[i] * scale;
         const double inner = std::max(1.0, w - kGapMm);
         t.pageHeader.elements.push_back(textElement(x, y, inner, {{Segment::Literal, col.caption}}, true));
         t.detail.elements.push_back(textElement(x, 0, inner, {{Segment::Column, QStringLiteral("c%1").arg(i)}}));

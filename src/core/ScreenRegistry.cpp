@@ -5,8 +5,10 @@
 #include "core/MenuService.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QHash>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -121,6 +123,20 @@ QWidget* instance(const QString& name)
     return it == entries().constEnd() ? nullptr : it->instance.data();
 }
 
+// Inside the main window's area: nothing of a sub-window lies beyond the right or lower edge.
+static void keepInside(QMdiSubWindow* sub, const QMdiArea& mdi)
+{
+    if (!mdi.window()->isVisible() || !sub->isVisible()) return;
+    // The area as the main window's size now lays it out, not as its last layout left it.
+    if (QLayout* l = mdi.window()->layout()) l->activate();
+    const QSize area = mdi.viewport()->size();
+    const QSize size = sub->size().boundedTo(area);
+    if (size != sub->size()) sub->resize(size);
+    const QPoint at(std::clamp(sub->x(), 0, std::max(0, area.width() - size.width())),
+                    std::clamp(sub->y(), 0, std::max(0, area.height() - size.height())));
+    if (at != sub->pos()) sub->move(at);
+}
+
 QWidget* load(const QString& name)
 {
     auto& e = entries();
@@ -148,7 +164,9 @@ QWidget* load(const QString& name)
         frame->setUpdatesEnabled(false);
         sub->show();
         // Shown, the frame and title bar are known: the screen gets the size it asked for.
-        if (given.isValid() && w->size() != given) sub->resize((sub->size() + given - w->size()).expandedTo(sub->minimumSizeHint()));
+        // One without a size opens at the size its layout prefers, so its content shows.
+        const QSize want = given.isValid() ? sub->size() + given - w->size() : sub->sizeHint();
+        sub->resize(want.expandedTo(sub->minimumSizeHint()));
     } else {
         new CloseWatch(w, name);
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -165,6 +183,7 @@ QWidget* load(const QString& name)
         const auto opened = it->hooks.opened;
         if (opened) opened(w);
     }
+    if (mdi && frame) keepInside(static_cast<QMdiSubWindow*>(frame), *mdi);
     return entries().value(name).instance.data();
 }
 
@@ -182,6 +201,7 @@ QWidget* show(const QString& name)
     auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
         sub->show();
+        if (mdi) keepInside(sub, *mdi);
         if (mdi) mdi->setActiveSubWindow(sub);
         sub->raise();
     } else {

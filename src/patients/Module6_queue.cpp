@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
+#include "core/mod_tools.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
@@ -71,6 +72,8 @@ void patein_refresh(Database& db1)
         for (const QVariantList& r : rs.rows()) {
             QStringList cells;
             for (const QVariant& v : r) cells << cellText(v);
+            // WANNEIN, the ninth field, as a person reads a time stamp.
+            cells[8] = mod_tools::ShownStamp(cells[8]);
             s->addGridRow(S::Grid::PatEinGrid, cells);
             ++count;
         }

@@ -215,6 +215,13 @@ QWidget* frmPateinneux1::buildSearchTab()
     buttonsBox->addWidget(button(Button::CBefDru, "CBefDru", QStringLiteral("B&GR Befund Duplikat drucken")));
     buttonsBox->addWidget(button(Button::Command4, "Command4", QStringLiteral("Nachdruck BGR ARB-Liste")));
     buttonsBox->addWidget(button(Button::pbAnforderungen, "pbAnforderungen", QStringLiteral("Anforderungen zu &Patienten")));
+    // A button shown or hidden later keeps its place, so the others never move under the pointer.
+    for (int i = 0; i < buttonsBox->count(); ++i)
+        if (QWidget* b = buttonsBox->itemAt(i)->widget()) {
+            QSizePolicy keep = b->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(keep);
+        }
     buttonsBox->addStretch();
     lay->addLayout(buttonsBox, 0, 1, 3, 1);
 

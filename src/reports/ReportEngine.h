@@ -34,7 +34,13 @@ struct Segment {
     enum Kind { Literal, Formula, Parameter, Column, PageNumber, TotalPages, PrintDate };
     Kind kind = Literal;
     QString text;  // literal text, or the referenced name
+    // "{ref:date}": stored dates in the value are printed as a person reads them.
+    bool asDate = false;
 };
+
+// The stored dates ("yyyy.mm.dd", with or without a time after them) in a value, as dd.mm.yyyy and
+// hh:mm:ss; the rest of the value stays as it is.
+QString personDates(const QString& value);
 
 // A condition on values: "ref", "not ref", "ref = 'x'", "ref <> 'x'" (refs as in contents).
 struct Condition {
@@ -129,6 +135,8 @@ struct Rendered {
 
 // Paints one page onto a painter whose device has the given resolution (dots per inch).
 void paintPage(QPainter& painter, const Rendered& rendered, int page, double dpi);
+// How wide a line of text prints, in millimetres, as the layout measures it.
+double textWidthMm(const QString& text, const QFont& font);
 // The Code 39 bar widths of a text (narrow 1, wide 3; bars and gaps alternate, starting with a
 // bar), framing "*" included; raises HemoraError for a character Code 39 cannot carry.
 std::vector<int> code39Pattern(const QString& data);

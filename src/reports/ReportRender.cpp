@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
+#include "core/mod_tools.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -49,6 +50,21 @@ QFont makeFont(const Element& e)
     f.setBold(e.bold);
     f.setItalic(e.italic);
     return f;
+}
+
+// A line too wide for its box is printed smaller, down to 60 % of its size, rather than cut off:
+// a unit number or a date must read whole. Beyond that the box cuts it as before.
+void shrinkToFit(DrawOp& op)
+{
+    const double design = op.font.pointSizeF(), smallest = design * 0.6;
+    for (double size = design; size >= smallest; size -= design * 0.05) {
+        op.font.setPointSizeF(size);
+        const QFontMetricsF fm(op.font, &referenceDevice());
+        if (std::all_of(op.lines.begin(), op.lines.end(),
+                        [&](const QString& l) { return pxToMm(fm.horizontalAdvance(l)) <= op.rect.width() + 1e-6; }))
+            return;
+    }
+    op.font.setPointSizeF(smallest);
 }
 
 double lineHeightMm(const QFont& font)
@@ -117,6 +133,11 @@ DatabaseOpener& opener()
 }
 
 }  // namespace
+
+double textWidthMm(const QString& text, const QFont& font)
+{
+    return pxToMm(QFontMetricsF(font, &referenceDevice()).horizontalAdvance(text));
+}
 
 std::vector<int> code39Pattern(const QString& data)
 {
@@ -302,8 +323,29 @@ void Report::readRows()
     rowsRead_ = true;
 }
 
+QString personDates(const QString& value)
+{
+    // yyyy.mm.dd, a time hh:mm:ss right after it or after blanks: the two stored forms.
+    static const QRegularExpression storedForm(QStringLiteral("(?<!\\d)(\\d{4})\\.(\\d{2})\\.(\\d{2})(?:\\s*(\\d{2}:\\d{2}:\\d{2}))?(?![\\d.])"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = storedForm.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString stored = m.captured(1) + QLatin1Char('.') + m.captured(2) + QLatin1Char('.') + m.captured(3) + m.captured(4);
+        const QString shown = mod_tools::ShownStamp(stored);
+        out += value.mid(last, m.capturedStart() - last) + (shown == stored ? m.captured(0) : shown);
+        last = m.capturedEnd();
+    }
+    return out + value.mid(last);
+}
+
 QString Report::value(const Segment& s, int row) const
 {
+    if (s.asDate) {
+        Segment plain = s;
+        plain.asDate = false;
+        return personDates(value(plain, row));
+    }
     switch (s.kind) {
     case Segment::Literal: return s.text;
     case Segment::Formula: return formula(s.text);
@@ -471,6 +513,7 @@ private:
                     value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                     value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
                     op.lines = e.wrap ? wrapText(value, op.font, e.rect.width()) : value.split(QLatin1Char('\n'));
+                    if (!e.wrap) shrinkToFit(op);
                     const double needed = op.lines.size() * lineHeightMm(op.font);
                     if (e.wrap && needed > op.rect.height()) op.rect.setHeight(needed);
                 }

@@ -139,8 +139,8 @@ bool flag(const QDomElement& e, const char* attr)
     return v == QLatin1String("1") || v == QLatin1String("yes") || v == QLatin1String("true");
 }
 
-// "{@name}", "{?name}", "{COLUMN}", "{PageNumber}", "{TotalPages}", "{PrintDate}"; "{{" and "}}"
-// stand for the braces themselves.
+// "{@name}", "{?name}", "{COLUMN}", "{PageNumber}", "{TotalPages}", "{PrintDate}", each of the
+// first three with an optional ":date"; "{{" and "}}" stand for the braces themselves.
 std::vector<Segment> parseContent(const QString& text, const QString& path)
 {
     std::vector<Segment> out;
@@ -160,6 +160,11 @@ std::vector<Segment> parseContent(const QString& text, const QString& path)
         i = end;
         flush();
         Segment s;
+        if (const qsizetype colon = ref.lastIndexOf(QLatin1Char(':'));
+            colon > 0 && ref.mid(colon + 1).trimmed().compare(QLatin1String("date"), Qt::CaseInsensitive) == 0) {
+            s.asDate = true;
+            ref = ref.left(colon).trimmed();
+        }
         if (ref.startsWith(QLatin1Char('@'))) { s.kind = Segment::Formula; s.text = ref.mid(1).trimmed(); }
         else if (ref.startsWith(QLatin1Char('?'))) { s.kind = Segment::Parameter; s.text = ref.mid(1).trimmed(); }
         else if (ref.compare(QLatin1String("PageNumber"), Qt::CaseInsensitive) == 0) s.kind = Segment::PageNumber;
@@ -168,6 +173,8 @@ std::vector<Segment> parseContent(const QString& text, const QString& path)
         else { s.kind = Segment::Column; s.text = ref; }
         if (s.kind != Segment::PageNumber && s.kind != Segment::TotalPages && s.kind != Segment::PrintDate && s.text.isEmpty())
             bad(path, QStringLiteral("leerer Feldname in \"%1\"").arg(text));
+        if (s.asDate && (s.kind == Segment::PageNumber || s.kind == Segment::TotalPages || s.kind == Segment::PrintDate))
+            bad(path, QStringLiteral("\":date\" nur bei Feldern in \"%1\"").arg(text));
         out.push_back(s);
     }
     flush();

@@ -109,6 +109,7 @@ frmKonsVerabreicht::frmKonsVerabreicht(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmKonsVerabreicht"));
     setWindowTitle(QString::fromUtf8(kCaption));
+    resize(1024, 564);  // the grid of open units and the page beside it show whole
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     buildWidgets();
 }

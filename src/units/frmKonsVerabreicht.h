@@ -86,6 +86,8 @@ private:
     QString mKnr_, mBart_;
     int mOpIndex_ = 0, mGebucht_ = 0, mDatumOk_ = 0;
     int mStartStd_ = 0, mStartMin_ = 0, mEndeStd_ = 0, mEndeMin_ = 0;
+    // The birth date as stored (yyyy.mm.dd); Label8 shows it as a person reads it.
+    QString mGebdat_;
     QString mAbldat_, mLetztePnr_, mLetzteAufnahme_, mProduktPrefix_, mBgrKons_;
     bool listMode_ = true;
 

@@ -100,7 +100,8 @@ void frmKonsVerabreicht::fillpage2(const QString& getknr, const QString& getbart
             Label4_->setText(getbart);
             Label2_->setText(row->Pnr);
             Label6_->setText(row->AUFNAHME);
-            Label8_->setText(row->gebdat);
+            mGebdat_ = row->gebdat;
+            Label8_->setText(Module8::ChangeDat2DDMMYYYY(trim(row->gebdat)));
             Label9_->setText(row->BGR);
             mAbldat_ = row->abldat;
             mBgrKons_ = row->BGR_KONS;

@@ -146,7 +146,7 @@ void frmKonsVerabreicht::Command1_Click()
     p(10, [&] {
         indikation = trim(Text5_->text());
         patName = trim(Label7_->text());
-        gebdat = trim(Label8_->text());
+        gebdat = trim(mGebdat_);
         monthKey = Text2_->text().right(2) + Text2_->text().mid(3, 2);
     });
     p(12, [&] {

@@ -244,8 +244,9 @@ void frmKons_aus::konssearch(short mode)
             Label4_->setText(bart);
             Label7_->setText(muster);
             QApplication::processEvents();
+            // gdat holds the birth date as dd.mm.yyyy: its last four characters are the year.
             const bool kellRestricted =
-                clock::today().year() - lookups::leadingNumber(gebdat.right(4)) < 50 && sex != QLatin1String("M");
+                clock::today().year() - lookups::leadingNumber(gdat.right(4)) < 50 && sex != QLatin1String("M");
             if (vb::trim(name).isEmpty()) return;
             const Search search = searchPattern(muster, r.at(5).toString(), slen);
 
@@ -278,7 +279,7 @@ void frmKons_aus::konssearch(short mode)
             Label9_->setText(QStringLiteral("Blutart ") + bart + QStringLiteral(" offen und nicht im freien Bestand des Blutdepot vorhanden!"));
             QString station;
             Module7::get_aktual_station(pnr, aufnahme, station, db_);
-            Module5::write_to_kalarm(name, vorname, gebdat, muster, bart, static_cast<short>(count), bart, search.group, station,
+            Module5::write_to_kalarm(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group, station,
                                      pnr, bartbez, db_);
         });
     }

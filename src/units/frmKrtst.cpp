@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,6 +38,21 @@ using namespace hemora;
 using hemora::vb::trim;
 
 namespace {
+
+// A caption beside a check box ticks it as the box's own caption would.
+class TicksBox : public QObject {
+public:
+    TicksBox(QCheckBox* box, QObject* parent) : QObject(parent), box_(box) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonRelease || !box_->isEnabled()) return false;
+        box_->click();
+        return true;
+    }
+
+private:
+    QCheckBox* box_;
+};
 
 QLabel* krLabel(QWidget* parent, const QString& name, const QString& text, int pointSize = 0)
 {
@@ -183,7 +199,15 @@ void frmKrtst::buildList()
     Command4 = krButton(Picture3, "Command4", QStringLiteral("Orthodatei einlesen"));
     Command2 = krButton(Picture3, "Command2", QStringLiteral("Kreuztest-Anforderung Drucken"));
     Command3 = krButton(Picture3, "Command3", QStringLiteral("&Analysendaten eingeben"));
-    for (QPushButton* b : {pbASTM, Command5, Command4, Command2, Command3}) buttons->addWidget(b);
+    // A button shown or hidden later keeps its place, so the others never move under the pointer;
+    // the rejection stands apart at the end, away from the entry button.
+    for (QPushButton* b : {pbASTM, Command4, Command2, Command3, Command5}) {
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
+        if (b == Command5) buttons->addSpacing(32);
+        buttons->addWidget(b);
+    }
     buttons->addStretch();
     v->addLayout(buttons);
 }
@@ -336,8 +360,11 @@ void frmKrtst::buildVerdict()
         for (int k = 0; k < 2; ++k) {
             LBeftext[2 * i + k] = krLabel(Picture11, QStringLiteral("LBeftext_%1").arg(2 * i + k), QString());
             lines->addWidget(LBeftext[2 * i + k], i, 1 + k);
+            LBeftext[2 * i + k]->installEventFilter(new TicksBox(Check[i], LBeftext[2 * i + k]));
+            LBeftext[2 * i + k]->setCursor(Qt::PointingHandCursor);
         }
     }
+    lines->setColumnStretch(3, 1);  // the captions stay beside their boxes
     v->addLayout(lines);
 
     auto* buttons = new QHBoxLayout;

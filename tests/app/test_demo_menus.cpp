@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
 
         QSet<QString> parents;
         for (const menus::ItemDef& d : menus::designTree()) parents.insert(QString::fromLatin1(d.parent));
-        QStringList walked, notAvailable;
+        QStringList walked, notAvailable, outside;
         QSet<QString> pending;
         for (const menus::ItemDef& d : menus::designTree()) {
             const QString name = QString::fromLatin1(d.name);
@@ -104,6 +105,19 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
                 if (kNotBuiltYet.contains(name)) pending.insert(name);
                 else if (!kOutsidePrograms.contains(name)) notAvailable << name + QStringLiteral(": ") + shown[i].prompt;
             }
+            // What it opened lies inside the main window's area.
+            const QRect area(QPoint(0, 0), main.mdiArea()->viewport()->size());
+            for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+                if (sub->isVisible()) outside << (area.contains(sub->geometry()) ? QString() : name).trimmed();
+            if (const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !shots.isEmpty()) {
+                for (QTabWidget* tabs : main.findChildren<QTabWidget*>())
+                    for (int t = 0; t < tabs->count(); ++t) {
+                        tabs->setCurrentIndex(t);
+                        QCoreApplication::processEvents();
+                        main.grab().save(shots + QLatin1Char('/') + name + QStringLiteral("_%1_%2.png").arg(tabs->objectName()).arg(t));
+                    }
+                main.grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+            }
             // Close what the item opened.
             for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) sub->close();
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -111,6 +125,8 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         EXPECT_GT(walked.size(), 50);
+        outside.removeAll(QString());
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
         EXPECT_TRUE(notAvailable.isEmpty()) << notAvailable.join(u'\n').toStdString();
         EXPECT_EQ(pending, kNotBuiltYet) << "a window of the not-built list has landed: take it off the list";
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();

@@ -127,6 +127,9 @@ TEST(DemoSite, ANewUserAdmitsASamplePatientAndFindsTheRequestOnTheWorkList)
         window->findChild<QCheckBox*>(QStringLiteral("ChBgrBest"))->setChecked(true);
         window->findChild<QPushButton*>(QStringLiteral("CWeiter"))->click();
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
+        QCoreApplication::processEvents();
+        if (const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !shots.isEmpty())
+            main.grab().save(shots + QStringLiteral("/admission_after_store.png"));
 
         QString aufnahme;
         {

@@ -76,6 +76,9 @@ TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)
         {"reserved unit without its assignment",
          "SELECT COUNT(*) FROM blutban1 b WHERE b.stat = 'RES' AND NOT EXISTS (SELECT 1 FROM konszu z WHERE z.knr = b.knr "
          "AND z.pnr = b.pnr AND z.stat = 'RES' AND z.aktiv = -1)"},
+        {"assignment without its unit's expiry",
+         "SELECT COUNT(*) FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.knr = z.knr "
+         "AND b.bart = z.bart AND b.abldat = z.abldat)"},
         {"transfusion of a unit not administered",
          "SELECT COUNT(*) FROM verabr_k v WHERE NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.knr = v.knr AND o.stat = 'VER' "
          "AND o.pnr = v.pnr)"},

@@ -429,9 +429,10 @@ TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
     EXPECT_EQ(header("SENDESTATUS, VALIDSTATUS"), "OPEN|VID");
     ASSERT_EQ(printers->jobs().size(), 1);
     const QString text = pdfText(pdfDir.filePath(QStringLiteral("BGRBEF") + befundId() + QStringLiteral(".pdf")));
-    for (const char* s : {"positiv, ID ++", "2024.03.0211:15:00"})
+    // The time a row was written prints as a person reads it.
+    for (const char* s : {"positiv, ID ++", "02.03.2024 11:15:00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
-    for (const char* s : {"negativ, A1", "DETAIL_", "++++", "2024.03.0109:00:00"})
+    for (const char* s : {"negativ, A1", "DETAIL_", "++++", "01.03.2024 09:00:00", "2024.03.0211:15:00"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
 

@@ -495,6 +495,32 @@ TEST_F(PrintFixture, ShownColumnsEveryRowAndPagePlaceholders)
     EXPECT_EQ(job.text.count(QStringLiteral("Gedruckt am 05.03.2024 um 14:07")), job.pages);
 }
 
+// A column narrower than its values prints them whole on one line, as the grid shows them: a
+// unit number or a date is never broken; a list wider than the page turns the page.
+TEST_F(PrintFixture, ValuesPrintWholeInColumnsNarrowerThanThem)
+{
+    DataGrid g(QStringLiteral("SSDBGrid1"));
+    QList<GridColumn> cols = {col("KNR", "Konservennummer"), col("ABLDAT", "Ablaufdatum"), col("BGR", "Blutgruppe")};
+    for (GridColumn& c : cols) c.widthTwips = 300;
+    g.setColumns(cols);
+    g.addRow({QStringLiteral("DE00000001234"), QStringLiteral("28.08.2026 13:22:21"), QStringLiteral("AB+ CcDdee   +")});
+    EXPECT_TRUE(g.printRows());
+    ASSERT_EQ(printers->jobs().size(), 1);
+    const QStringList lines = printers->jobs().front().text;
+    for (const char* whole : {"Konservennummer", "Ablaufdatum", "Blutgruppe", "DE00000001234", "28.08.2026 13:22:21", "AB+ CcDdee   +"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(whole))) << whole << "\n" << lines.join(u'|').toStdString();
+
+    // Eight unit numbers side by side are wider than a portrait page, not than a turned one.
+    QList<GridColumn> many;
+    for (int i = 0; i < 8; ++i) many << col("KNR");
+    g.removeAll();
+    g.setColumns(many);
+    g.addRow(QStringList(8, QStringLiteral("DE00000001234")));
+    EXPECT_TRUE(g.printRows());
+    ASSERT_EQ(printers->jobs().size(), 2);
+    EXPECT_EQ(printers->jobs().back().text.count(QStringLiteral("DE00000001234")), 8) << printers->jobs().back().text.join(u'|').toStdString();
+}
+
 TEST_F(PrintFixture, PrinterChoiceAndOffer)
 {
     DataGrid g(QStringLiteral("SSDBGrid1"));

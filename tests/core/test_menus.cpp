@@ -152,6 +152,9 @@ TEST_F(Menus, AScreenOpensAtItsOwnSizeAndIsPaintedOnlyWhenLaidOut)
         void paintEvent(QPaintEvent*) override { ++paints; }
     };
     main->resize(1280, 1024);
+    QApplication::processEvents();
+    const QSize area = main->mdiArea()->viewport()->size();
+    const QSize asked(area.width() * 3 / 4, area.height() * 3 / 4);
     Sized* screen = nullptr;
     int paintsWhileOpening = -1;
     screens::ScreenHooks h;
@@ -159,7 +162,7 @@ TEST_F(Menus, AScreenOpensAtItsOwnSizeAndIsPaintedOnlyWhenLaidOut)
         screen = new Sized;
         auto* lay = new QVBoxLayout(screen);
         lay->addWidget(new QLabel(QStringLiteral("x"), screen));
-        screen->resize(1020, 540);
+        screen->resize(asked);
         return static_cast<QWidget*>(screen);
     };
     h.opened = [&](QWidget*) {
@@ -168,7 +171,7 @@ TEST_F(Menus, AScreenOpensAtItsOwnSizeAndIsPaintedOnlyWhenLaidOut)
     };
     screens::registerScreen(QStringLiteral("frmSized"), h);
     ASSERT_EQ(screens::show(QStringLiteral("frmSized")), screen);
-    EXPECT_EQ(screen->size(), QSize(1020, 540));
+    EXPECT_EQ(screen->size(), asked);
     EXPECT_EQ(paintsWhileOpening, 0);
     for (int i = 0; i < 3 && screen->paints == 0; ++i) QApplication::processEvents();
     EXPECT_GT(screen->paints, 0);
@@ -185,6 +188,19 @@ TEST_F(Menus, AScreenOpensAtItsOwnSizeAndIsPaintedOnlyWhenLaidOut)
     screens::registerScreen(QStringLiteral("frmPlain"), free);
     screens::show(QStringLiteral("frmPlain"));
     EXPECT_GE(plain->width(), plain->sizeHint().width());
+
+    // A screen asking for more than the main window's area opens inside it.
+    screens::ScreenHooks big;
+    QWidget* wide = nullptr;
+    big.create = [&] {
+        wide = new QWidget;
+        wide->resize(area.width() + 300, area.height() + 200);
+        return wide;
+    };
+    screens::registerScreen(QStringLiteral("frmWide"), big);
+    screens::show(QStringLiteral("frmWide"));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(wide->parentWidget()->geometry())) << wide->parentWidget()->geometry().width();
 }
 
 TEST_F(Menus, CommandOfAnUnregisteredScreenSaysSoAndChangesNothing)

@@ -7,6 +7,7 @@
 #include "controls/DataGrid.h"
 #include "patients/AdmissionFixture.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QMdiSubWindow>
 
@@ -80,6 +81,16 @@ TEST_P(AdmissionScreen, OpeningFillsListsCaptionsAndDesignedStates)
     EXPECT_EQ(rb->columnAt(2).caption, "Datun");
     EXPECT_EQ(child<QTabWidget>("SSIndexTab1")->tabText(1), "Aufnahmen zur BGR-Bestg.");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    // A search result showing "Markierten Patienten aufnehmen" moves no button from under the pointer.
+    s.show();
+    QApplication::processEvents();
+    const QPoint neu = child<QWidget>("CNeuaufnahme")->pos(), search = child<QWidget>("CSuchen")->pos();
+    for (bool visible : {true, false}) {
+        s.setButtonVisible(S::Button::CAufnehmen, visible);
+        QApplication::processEvents();
+        EXPECT_EQ(child<QWidget>("CNeuaufnahme")->pos(), neu) << visible;
+        EXPECT_EQ(child<QWidget>("CSuchen")->pos(), search) << visible;
+    }
 }
 
 // Each case: settings, then what the opening makes of them.

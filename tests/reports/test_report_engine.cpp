@@ -4,6 +4,8 @@
 #include "reports/ReportEngine.h"
 #include "support/DbFixture.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace hemora;
@@ -183,6 +185,32 @@ TEST_F(Templates, FormulaConventionComparesWithoutCaseAndTheLaterPairWins)
                       {QStringLiteral("ohneFeld"), QStringLiteral("x")}});
     EXPECT_EQ(r->render().pageText(0), QStringList{QStringLiteral("später|Anna|bleibt")});
     EXPECT_EQ(r->FormulaFields().at(0).name(false), QStringLiteral("{@Name}"));
+}
+
+// A print shows a person stored dates as they read them; any other text in the value stays.
+TEST_F(Templates, TheDateFormatShowsStoredDatesAsAPersonReadsThem)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("d.rpt"),
+        "<report><formula name='info'></formula><parameter name='geb'></parameter>"
+        "<detail height='5'><text>{@info:date}|{?geb : date}|{@info}</text></detail></report>"));
+    const struct { const char* value; const char* shown; } cases[] = {
+        {"vm  2026.12.1913:22:21", "vm  19.12.2026 13:22:21"},
+        {"2005.08.28", "28.08.2005"},
+        {"28.08.2005", "28.08.2005"},
+        {"2026.12.18 07:38:27 und 2026.01.02", "18.12.2026 07:38:27 und 02.01.2026"},
+        {"2009.13.23", "2009.13.23"},
+        {"DE00001234567", "DE00001234567"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QString v = QString::fromLatin1(c.value);
+        r->setFormula(QStringLiteral("info"), v);
+        r->setParameter(QStringLiteral("geb"), v);
+        const QString shown = QString::fromLatin1(c.shown);
+        EXPECT_EQ(r->render().pageText(0), QStringList{shown + QLatin1Char('|') + shown + QLatin1Char('|') + v}) << c.value;
+    }
+    EXPECT_THROW(Application().OpenReport(write(QStringLiteral("p.rpt"), "<report><detail height='5'><text>{PrintDate:date}</text></detail></report>")),
+                 HemoraError);
 }
 
 TEST_F(Templates, LabelStockWithCode39AndOneRecordWithoutQuery)
@@ -374,6 +402,30 @@ TEST(ShippedTemplates, EveryTemplateWeShipOpensAndLaysOut)
             EXPECT_GE(r->pageCount(), 1) << f.toStdString();
         }
     }
+}
+
+// What a shipped print lays out without data (its headers, captions and footers) fits its box:
+// a text wider than its box is cut off when printed.
+TEST(ShippedTemplates, NoTextIsWiderThanItsBox)
+{
+    const QString source = qEnvironmentVariable("HEMORA_SOURCE_DIR");
+    if (source.isEmpty()) GTEST_SKIP() << "HEMORA_SOURCE_DIR not set";
+    QStringList clipped;
+    QDirIterator it(source + QStringLiteral("/templates"), {QStringLiteral("*.rpt"), QStringLiteral("*.RPT")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        ReportPtr r = Application().OpenReport(f);
+        if (r->tableCount() != 0) continue;  // a print of rows needs its database
+        const Rendered out = r->render();
+        for (const Page& page : out.pages)
+            for (const DrawOp& op : page.ops)
+                for (const QString& line : op.lines)
+                    if (op.kind == Element::Text && textWidthMm(line, op.font) > op.rect.width() + 0.01)
+                        clipped << QFileInfo(f).fileName() + QStringLiteral(": \"") + line + QLatin1Char('"');
+    }
+    clipped.removeDuplicates();
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -142,7 +142,11 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
     unit("K2");
     unit("K3");
     db().execute("UPDATE patkr_a SET K_rest = 0");  // the three units are provided
+    const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS");
+    if (!shots.isEmpty())
+        for (int i = 1; i <= 6; ++i) settings::setText(QStringLiteral("KR_BEFUND_TEXT_%1").arg(i), i % 2 ? QStringLiteral("Kreuzprobe") : QStringLiteral("verträglich"));
     frmKrtst* s = verdictPanel({"K1"});
+    if (!shots.isEmpty()) s->window()->grab().save(shots + QStringLiteral("/frmKrtst_verdict.png"));
     s->Command8->click();
     {
         SCOPED_TRACE("JA");

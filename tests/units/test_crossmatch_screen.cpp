@@ -3,6 +3,10 @@
 // of the chosen request.
 #include "units/CrossmatchFixture.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+
 #include "data/Module6_summaries.h"
 #include "reports/Printers.h"
 
@@ -48,10 +52,21 @@ TEST_P(CrossmatchScreen, OpeningShowsTheButtonsTheSettingsAskFor)
         tick(s->Timer2());
         EXPECT_TRUE(s->SSDBGrid1->visibleFlag());
         EXPECT_FALSE(s->Timer2()->isActive());
-        // A click shows the list buttons, the rejection whatever MEHRFACHKREUZEN says.
+        // A click shows the list buttons, the rejection whatever MEHRFACHKREUZEN says; the rejection
+        // appearing moves no other button from under the pointer.
+        QApplication::processEvents();
+        const QList<QPoint> before = {s->pbASTM->pos(), s->Command4->pos(), s->Command2->pos(), s->Command3->pos()};
         userClickRow(*s->SSDBGrid1, 0);
+        QApplication::processEvents();
+        EXPECT_EQ((QList<QPoint>{s->pbASTM->pos(), s->Command4->pos(), s->Command2->pos(), s->Command3->pos()}), before);
         EXPECT_FALSE(s->Command5->isHidden());
         EXPECT_FALSE(s->Command3->isHidden());
+        // A finding line's caption ticks its box as the box's own caption would.
+        auto* box = s->findChild<QCheckBox*>(QStringLiteral("Check2"));
+        const bool ticked = box->isChecked();
+        QTest::mouseClick(s->findChild<QLabel*>(QStringLiteral("LBeftext_3")), Qt::LeftButton);
+        EXPECT_NE(box->isChecked(), ticked);
+        box->setChecked(ticked);
         EXPECT_EQ(!s->Command4->isHidden(), c.command4);
         closeScreen(s);
         EXPECT_TRUE(item()->isEnabled());

@@ -923,16 +923,16 @@ TEST_P(Reagents, StatusPrintChecksTheDayAndPrintsTheLotsAsTheyStood)
     QString text = printers_->jobs()[0].text.join(QLatin1Char('\n'));
     EXPECT_EQ(printers_->jobs()[0].document, QStringLiteral("reagenzien.RPT"));
     EXPECT_TRUE(text.contains(QStringLiteral("2026.12.09"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("2026.06.30"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("2027.03.31"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("30.06.2026"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("31.03.2027"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Testzellen"))) << text.toStdString();
     // From the extension day on the copy with the new date.
     box->setText(QStringLiteral("2026.12.10"));
     druck_->pbPrint_Click();
     ASSERT_EQ(printers_->jobs().size(), 2);
     text = printers_->jobs()[1].text.join(QLatin1Char('\n'));
-    EXPECT_TRUE(text.contains(QStringLiteral("2027.03.31"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("2026.06.30"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("31.03.2027"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("30.06.2026"))) << text.toStdString();
     // Lot 2 on a day before it was used up.
     box->setText(QStringLiteral("2026.12.02"));
     druck_->pbPrint_Click();

@@ -13,11 +13,13 @@ namespace hemora::test {
 namespace {
 
 struct StockCheck : UnitsTest {
-    void patient(const char* pnr, const char* gebdat, const char* sex)
+    void patient(const char* pnr, const char* birth, const char* sex)
     {
-        row("patstamm", {"pnr", "name", "vorname", "gebdat", "geschlecht", "aktiv"},
-            {QString::fromLatin1(pnr), QStringLiteral("Name") + QString::fromLatin1(pnr), "Vor", QString::fromLatin1(gebdat),
-             QString::fromLatin1(sex), -1});
+        // The master row holds the birth date in both forms: gdat dd.mm.yyyy, gebdat yyyy.mm.dd.
+        const QString gdat = QString::fromLatin1(birth);
+        row("patstamm", {"pnr", "name", "vorname", "gdat", "gebdat", "geschlecht", "aktiv"},
+            {QString::fromLatin1(pnr), QStringLiteral("Name") + QString::fromLatin1(pnr), "Vor", gdat,
+             gdat.mid(6, 4) + QLatin1Char('.') + gdat.mid(3, 2) + QLatin1Char('.') + gdat.left(2), QString::fromLatin1(sex), -1});
     }
     void request(const char* pnr, const char* bart, int rest, const char* muster, const char* kellog = "")
     {

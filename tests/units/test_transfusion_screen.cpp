@@ -127,7 +127,7 @@ TEST_P(TransfusionScreen, ThePageOrWhyNot)
     EXPECT_EQ((QStringList{v<QLabel>("Label3")->text(), v<QLabel>("Label4")->text(), v<QLabel>("Label2")->text(),
                            v<QLabel>("Label6")->text(), v<QLabel>("Label7")->text(), v<QLabel>("Label8")->text(),
                            v<QLabel>("Label9")->text(), v<QLabel>("L_Station")->text()}),
-              (QStringList{"U1", "EK", "P1", "1", "Muster Max", "1960.02.03", "B +", "Station = CHIR"}));
+              (QStringList{"U1", "EK", "P1", "1", "Muster Max", "03.02.1960", "B +", "Station = CHIR"}));
     EXPECT_EQ(screen_->mBgrKons(), QStringLiteral("A +"));
     EXPECT_EQ(v<QLineEdit>("Text2")->text(), QStringLiteral("30.03.2026"));
 }

@@ -1,6 +1,7 @@
 // The return of issued units: search, the outcomes against every table, expiry rules, the
 // request counter, the sub-depot, concurrency, the notice and the closing.
 #include "StockFixture.h"
+#include "core/Clock.h"
 #include "core/Hooks.h"
 #include "units/frmKons_aus.h"
 
@@ -118,6 +119,48 @@ TEST_P(UnitReturn, TheStockCheckAfterAReturnAlarmsOnlyForWhatIsMissing)
     EXPECT_EQ(check.findChild<QLabel*>(QStringLiteral("Label9"))->text(),
               QStringLiteral("Blutart EK offen und nicht im freien Bestand des Blutdepot vorhanden!"));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || COALESCE(stat, '') FROM blutban1 ORDER BY KNR")), (QStringList{"T1AUS", "U1", "U2AUS"}));
+}
+
+// After a return to the free stock, a young woman's request counts the returned unit and a free
+// Kell-negative one, never a Kell-positive one; her year of birth is read from the dd.mm.yyyy form.
+TEST_P(UnitReturn, TheStockCheckAfterAReturnReadsTheYearOfBirthForTheKellRule)
+{
+    struct Case {
+        const char* sex;
+        const char* gdat;
+        const char* freeKell;
+        const char* alarm;  // "" none
+    };
+    const int young = clock::today().year() - 30;
+    const QString youngDate = QStringLiteral("28.08.") + QString::number(young);
+    const Case cases[] = {
+        {"W", "", "-", ""},
+        {"W", "", "+", "P1 EK 1 A +"},
+        {"M", "", "+", ""},
+        {"W", "28.08.1950", "+", ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* t : {"blutban1", "konsbew", "Patkr_a", "kalarm", "retour"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        const QString gdat = c.gdat[0] ? QString::fromLatin1(c.gdat) : youngDate;
+        db().execute(QStringLiteral("UPDATE patstamm SET geschlecht = ?, gdat = ?, gebdat = ? WHERE pnr = 'P1'"),
+                     {QString::fromLatin1(c.sex), gdat, gdat.mid(6, 4) + QLatin1Char('.') + gdat.mid(3, 2) + QLatin1Char('.') + gdat.left(2)});
+        issued(QStringLiteral("U1"));
+        unit(QStringLiteral("F1"), QStringLiteral("EK"), QStringLiteral(""), QStringLiteral("A +"));
+        db().execute(QStringLiteral("UPDATE blutban1 SET KELL = ? WHERE KNR = 'F1'"), {QString::fromLatin1(c.freeKell)});
+        row("Patkr_a", {"pnr", "Aufnahme", "Kanz", "K_rest", "BART", "BgrMuster", "aktiv"},
+            {QStringLiteral("P1"), QStringLiteral("1"), 3, 1, QStringLiteral("EK"), QStringLiteral("A +"), -1});
+        openReturn();
+        searchReturn(QStringLiteral("U1"));
+        doReturn(0);
+        back_->close();
+        gKonsAusSilent = -1;
+        frmKons_aus check;
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT pnr || ' ' || konsbart || ' ' || konsanz || ' ' || konsbgr FROM kalarm")),
+                  c.alarm[0] ? QStringList{QString::fromLatin1(c.alarm)} : QStringList{})
+            << c.sex << " " << gdat.toStdString() << " " << c.freeKell;
+        if (c.alarm[0])
+            EXPECT_EQ(dbColumn(QStringLiteral("SELECT gebdat FROM kalarm")), QStringList{gdat});
+    }
 }
 
 TEST_P(UnitReturn, BackToBerTakesTheAlarmDateOfTheLatestClosedMovement)
