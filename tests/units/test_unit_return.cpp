@@ -158,8 +158,9 @@ TEST_P(UnitReturn, TheStockCheckAfterAReturnReadsTheYearOfBirthForTheKellRule)
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT pnr || ' ' || konsbart || ' ' || konsanz || ' ' || konsbgr FROM kalarm")),
                   c.alarm[0] ? QStringList{QString::fromLatin1(c.alarm)} : QStringList{})
             << c.sex << " " << gdat.toStdString() << " " << c.freeKell;
-        if (c.alarm[0])
+        if (c.alarm[0]) {
             EXPECT_EQ(dbColumn(QStringLiteral("SELECT gebdat FROM kalarm")), QStringList{gdat});
+        }
     }
 }
 
