@@ -1,5 +1,6 @@
 #include "app/ServiceSlots.h"
 
+#include "archive/report/LindgauBefund.h"
 #include "core/Hooks.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -67,6 +68,8 @@ QStringList unfilledServiceSlots()
     check(static_cast<bool>(hooks::openAnalyserResults().count), "hooks::openAnalyserResults.count");
     check(static_cast<bool>(hooks::openAnalyserResults().cancel), "hooks::openAnalyserResults.cancel");
     check(static_cast<bool>(reports::lindgauBefund()), "reports::lindgauBefund");
+    check(reports::befundExportsInstalled(), "reports::befundExports");
+    check(static_cast<bool>(HMLOCREP_1::lindgau::befundschreibenRFC2()), "HMLOCREP_1::lindgau::befundschreibenRFC2");
     return out;
 }
 

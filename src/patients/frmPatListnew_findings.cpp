@@ -63,11 +63,7 @@ void frmPatListnew::archiveHandOver(const QString& pnr, const QString& lic)
         Module2::ResetHourglass(this);
         return;
     }
-    const auto& check = hemora::lookupServices().CheckKorvadoc;
-    if (!check) {
-        hemora::screens::showNotAvailable(QStringLiteral("Korvadoc"));
-        return;
-    }
+    const auto& check = hemora::service(hemora::lookupServices().CheckKorvadoc, "CheckKorvadoc");
     hemora::KorvadocCheck k;
     k.pnr = pnr;
     k.aufnahme = aufnahme;
@@ -151,12 +147,7 @@ void frmPatListnew::CBefDrucken_Click()
             return;
         }
         p(8, [&] {
-            const auto& check = hemora::lookupServices().CheckKorvadoc;
-            if (!check) {
-                hemora::screens::showNotAvailable(QStringLiteral("Korvadoc"));
-                stop = true;
-                return;
-            }
+            const auto& check = hemora::service(hemora::lookupServices().CheckKorvadoc, "CheckKorvadoc");
             hemora::KorvadocCheck k;
             k.pnr = pnr;
             k.aufnahme = aufnahme;

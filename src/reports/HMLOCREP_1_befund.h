@@ -45,9 +45,11 @@ public:
     virtual void befundschreiben_MPA(const QString& kisnr, const QString& befundId) = 0;
 };
 
-// The exports in force; setBefundExports(nullptr) restores the stand-in that writes nothing.
+// The exports in force; setBefundExports(nullptr) restores the default, whose every export raises
+// an internal error (the start installs the hospital exports).
 BefundExports& befundExports();
 void setBefundExports(std::shared_ptr<BefundExports> exports);
+bool befundExportsInstalled();
 
 // The archive findings report (LINDGAU_bgrbef_dru), which takes over the whole findings print
 // when BEFUND_LINDGAU is 1. Without one the findings print says so and prints nothing.
