@@ -2,17 +2,25 @@
 // own script on this build, the workstation started from the demo folder, and the log-on.
 #pragma once
 #include "core/MDIForm1.h"
+#include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
 #include "core/frmLogon.h"
 #include "platform/EnvGuard.h"
 #include "platform/Registry.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
+#include <QTimer>
 
 namespace hemora::test::demosite {
 
@@ -76,5 +84,68 @@ inline bool logOn(MDIForm1& main, const QString& user, const QString& password)
     frmLogon::setInstanceCounter({});
     return started;
 }
+
+// The menu items a walk triggers: every item of the design tree that opens no menu of its own,
+// without the separators and the end of the program.
+inline QStringList walkableItems()
+{
+    QSet<QString> parents;
+    for (const menus::ItemDef& d : menus::designTree()) parents.insert(QString::fromLatin1(d.parent));
+    QStringList out;
+    for (const menus::ItemDef& d : menus::designTree()) {
+        const QString name = QString::fromLatin1(d.name);
+        if (parents.contains(name) || name == QLatin1String("Ende") || QString::fromUtf16(d.caption).startsWith(u'-')) continue;
+        out << name;
+    }
+    return out;
+}
+
+// The item and every menu above it shown and enabled, as with every right and every switch on;
+// the item's action, or nullptr.
+inline QAction* enableWithParents(const QString& name, MDIForm1& main)
+{
+    for (QString n = name; !n.isEmpty();) {
+        QAction* up = menus::item(n, &main);
+        if (!up) break;
+        menus::show(up, true);
+        up->setVisible(true);
+        up->setEnabled(true);
+        QString parent;
+        for (const menus::ItemDef& p : menus::designTree())
+            if (QString::fromLatin1(p.name) == n) parent = QString::fromLatin1(p.parent);
+        n = parent;
+    }
+    return menus::item(name, &main);
+}
+
+// Closes every window but the main window, as a user would.
+inline void closeAllScreens(MDIForm1& main)
+{
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) sub->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &main && w->isVisible() && w->isWindow()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// While it lives, a window shown modal is closed as a user would close it, so a walk goes on.
+class ModalCloser {
+public:
+    ModalCloser()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+                else m->close();
+            }
+        });
+        timer_.start(50);
+    }
+
+private:
+    QTimer timer_;
+};
+
+// The text of the box a command shows when what it needs does not exist on this platform.
+inline bool isNotAvailableBox(const QString& prompt) { return prompt.endsWith(QStringLiteral("ist in dieser Version nicht verfügbar.")); }
 
 }  // namespace hemora::test::demosite

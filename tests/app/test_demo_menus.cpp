@@ -41,9 +41,6 @@ const QSet<QString> kOutsidePrograms = {};
 // window lands.
 const QSet<QString> kNotBuiltYet = {};
 
-// Items that are not screens to walk: ending the program.
-const QSet<QString> kNotWalked = {QStringLiteral("Ende")};
-
 TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
 {
     QTemporaryDir dir;
@@ -56,14 +53,7 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
     registerScreens();
     menus::resetMenuService();
     // A window an item opens modal is closed as a user would close it, so the walk goes on.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* m = QApplication::activeModalWidget()) {
-            if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
-            else m->close();
-        }
-    });
-    closer.start(50);
+    test::demosite::ModalCloser closer;
     {
         MDIForm1 main;
         menus::build(main);
@@ -73,49 +63,29 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
         ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo")));
         ASSERT_EQ(gLoggedOn, 1);
 
-        QSet<QString> parents;
-        for (const menus::ItemDef& d : menus::designTree()) parents.insert(QString::fromLatin1(d.parent));
         QStringList walked, notAvailable;
         QSet<QString> pending;
-        for (const menus::ItemDef& d : menus::designTree()) {
-            const QString name = QString::fromLatin1(d.name);
-            if (parents.contains(name) || kNotWalked.contains(name) || QString::fromUtf16(d.caption).startsWith(u'-')) continue;
-            QAction* a = menus::item(name, &main);
-            ASSERT_NE(a, nullptr) << d.name;
-            // Every right and every switch on: the item and its menus shown and enabled.
-            for (QString n = name; !n.isEmpty();) {
-                QAction* up = menus::item(n, &main);
-                if (!up) break;
-                menus::show(up, true);
-                up->setVisible(true);
-                up->setEnabled(true);
-                QString parent;
-                for (const menus::ItemDef& p : menus::designTree())
-                    if (QString::fromLatin1(p.name) == n) parent = QString::fromLatin1(p.parent);
-                n = parent;
-            }
+        for (const QString& name : test::demosite::walkableItems()) {
+            QAction* a = test::demosite::enableWithParents(name, main);
+            ASSERT_NE(a, nullptr) << name.toStdString();
             const qsizetype before = platform::script::shown().size();
             a->trigger();
             QCoreApplication::processEvents();
             walked << name;
             const QList<platform::ShownDialog> shown = platform::script::shown();
             for (qsizetype i = before; i < shown.size(); ++i) {
-                if (!shown[i].prompt.endsWith(QStringLiteral("ist in dieser Version nicht verfügbar."))) continue;
+                if (!test::demosite::isNotAvailableBox(shown[i].prompt)) continue;
                 if (kNotBuiltYet.contains(name)) pending.insert(name);
                 else if (!kOutsidePrograms.contains(name)) notAvailable << name + QStringLiteral(": ") + shown[i].prompt;
             }
             // Close what the item opened.
-            for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) sub->close();
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w != &main && w->isVisible() && w->isWindow()) w->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            test::demosite::closeAllScreens(main);
         }
         EXPECT_GT(walked.size(), 50);
         EXPECT_TRUE(notAvailable.isEmpty()) << notAvailable.join(u'\n').toStdString();
         EXPECT_EQ(pending, kNotBuiltYet) << "a window of the not-built list has landed: take it off the list";
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
     }
-    closer.stop();
 }
 
 }  // namespace
