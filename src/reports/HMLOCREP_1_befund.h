@@ -7,6 +7,7 @@
 // says once per findings print that it is not available and writes nothing.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QString>
 #include <functional>
@@ -59,7 +60,7 @@ void setLindgauBefund(LindgauBefund handover);
 // The archive findings report in force (empty until one registers).
 const LindgauBefund& lindgauBefund();
 
-// Captions of the stand-ins' notices.
+// The name of an export in the internal error of a missing one ("Befund an den HL7-Ausgang").
 QString befundExportCaption(const char* exportName);
 
 }  // namespace hemora::reports

@@ -1,9 +1,9 @@
 // What the stock list and the return of issued units need of their neighbours: the unit's
 // supplier, the SAP goods-movement bookings of a return or destruction and the delivery-note
-// print of a forwarded unit. The bookings and the print go through hooks whose stand-ins record
-// what they were asked for until their own subsystems fill them in at start-up.
+// print of a forwarded unit. The bookings and the print go through hooks that the start fills.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QString>
 #include <QStringList>
