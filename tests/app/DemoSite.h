@@ -1,10 +1,13 @@
 // The demo site as a new user gets it, for the tests that walk it: made from scratch by the demo's
 // own script on this build, the workstation started from the demo folder, and the log-on.
 #pragma once
+#include "app/Screens.h"
+#include "app/SiteSchema.h"
 #include "core/MDIForm1.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
+#include "core/StartupScreens.h"
 #include "core/frmLogon.h"
 #include "platform/EnvGuard.h"
 #include "platform/Registry.h"
@@ -20,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace hemora::test::demosite {
@@ -38,6 +42,13 @@ inline QString create(const QString& folder)
     if (p.exitCode() != 0) return QString::fromLocal8Bit(p.readAll());
     return QString();
 }
+
+// A demo site made afresh in a temporary folder; `error` is "" when it was made.
+struct FreshSite {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("demo"));
+    QString error = dir.isValid() ? create(folder) : QStringLiteral("no temporary folder");
+};
 
 // The workstation as the demo starts it: its registry files, its home, from the demo folder. On
 // leaving, the menus and screens are reset and the folder and registry given back.
@@ -83,6 +94,24 @@ inline bool logOn(MDIForm1& main, const QString& user, const QString& password)
     }
     frmLogon::setInstanceCounter({});
     return started;
+}
+
+// The schema, the screens and the menu service as the program's start registers them, before its
+// main window is made.
+inline void registerAsTheProgram()
+{
+    fillSiteSchema();
+    registerScreens();
+    menus::resetMenuService();
+}
+
+// The main window's menus and the log-on's own windows (password, settings, printers), and the
+// window shown, as the program starts.
+inline void openMainWindow(MDIForm1& main)
+{
+    menus::build(main);
+    registerStartupScreens();
+    main.show();
 }
 
 // The menu items a walk triggers: every item of the design tree that opens no menu of its own,

@@ -60,24 +60,18 @@ std::vector<OpenButton> openButtons(MDIForm1& main)
 
 TEST(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("demo"));
-    ASSERT_EQ(test::demosite::create(folder), QString());
-    test::demosite::Workstation workstation(folder);
+    const test::demosite::FreshSite site;
+    ASSERT_EQ(site.error, QString());
+    test::demosite::Workstation workstation(site.folder);
     platform::ScriptedDialogs dialogs;
-    fillSiteSchema();
-    registerScreens();
-    menus::resetMenuService();
+    test::demosite::registerAsTheProgram();
     test::demosite::ModalCloser closer;
     // Each error window is taken down with the press that raised it.
     QStringList protocols;
     ErrDesk::instance().setTestMode(true, [&protocols](const QString& protocol) { protocols << protocol; });
     {
         MDIForm1 main;
-        menus::build(main);
-        registerStartupScreens();
-        main.show();
+        test::demosite::openMainWindow(main);
         ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo")));
         ASSERT_EQ(gLoggedOn, 1);
 

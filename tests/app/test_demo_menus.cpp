@@ -43,23 +43,16 @@ const QSet<QString> kNotBuiltYet = {};
 
 TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("demo"));
-    ASSERT_EQ(test::demosite::create(folder), QString());
-    test::demosite::Workstation workstation(folder);
+    const test::demosite::FreshSite site;
+    ASSERT_EQ(site.error, QString());
+    test::demosite::Workstation workstation(site.folder);
     platform::ScriptedDialogs dialogs;
-    fillSiteSchema();
-    registerScreens();
-    menus::resetMenuService();
+    test::demosite::registerAsTheProgram();
     // A window an item opens modal is closed as a user would close it, so the walk goes on.
     test::demosite::ModalCloser closer;
     {
         MDIForm1 main;
-        menus::build(main);
-        // As the program starts: the log-on's own windows (password, settings, printers) too.
-        registerStartupScreens();
-        main.show();
+        test::demosite::openMainWindow(main);
         ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo")));
         ASSERT_EQ(gLoggedOn, 1);
 
