@@ -99,7 +99,6 @@ TEST(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
                     ++presses;
                     const qsizetype shownBefore = platform::script::shown().size();
                     protocols.clear();
-                    const QString name = ob.button->objectName();
                     ob.button->click();
                     settle();
                     const QString where = item + u'/' + ob.key;

@@ -1,7 +1,6 @@
 // The whole menu tree of the demo site, every item shown and enabled as with every right and every
 // site switch on: each item is triggered and its screen closed again. No item may end on the
-// "not available in this version" box unless it is one of the few whose outside program or
-// device does not exist on this platform.
+// "not available in this version" box or an error window.
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "app/DemoSite.h"
@@ -26,7 +25,6 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,12 +32,6 @@
 using namespace hemora;
 
 namespace {
-
-// Items that stay a notice because what they start does not exist on this platform.
-const QSet<QString> kOutsidePrograms = {};
-// Items whose window is not built yet; the walk expects exactly these, so the list shrinks as each
-// window lands.
-const QSet<QString> kNotBuiltYet = {};
 
 TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
 {
@@ -57,7 +49,6 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
         ASSERT_EQ(gLoggedOn, 1);
 
         QStringList walked, notAvailable;
-        QSet<QString> pending;
         for (const QString& name : test::demosite::walkableItems()) {
             QAction* a = test::demosite::enableWithParents(name, main);
             ASSERT_NE(a, nullptr) << name.toStdString();
@@ -67,16 +58,13 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
             walked << name;
             const QList<platform::ShownDialog> shown = platform::script::shown();
             for (qsizetype i = before; i < shown.size(); ++i) {
-                if (!test::demosite::isNotAvailableBox(shown[i].prompt)) continue;
-                if (kNotBuiltYet.contains(name)) pending.insert(name);
-                else if (!kOutsidePrograms.contains(name)) notAvailable << name + QStringLiteral(": ") + shown[i].prompt;
+                if (test::demosite::isNotAvailableBox(shown[i].prompt)) notAvailable << name + QStringLiteral(": ") + shown[i].prompt;
             }
             // Close what the item opened.
             test::demosite::closeAllScreens(main);
         }
         EXPECT_GT(walked.size(), 50);
         EXPECT_TRUE(notAvailable.isEmpty()) << notAvailable.join(u'\n').toStdString();
-        EXPECT_EQ(pending, kNotBuiltYet) << "a window of the not-built list has landed: take it off the list";
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
     }
 }
