@@ -3,6 +3,7 @@
 #include "app/ServiceSlots.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
+#include "core/StartupScreens.h"
 #include "data/LookupServices.h"
 #include "hospital/exports/FindingsExports.h"
 #include "hospital/sap/mod_SAPMAT_bookings.h"
@@ -73,4 +74,15 @@ TEST(Wiring, TheStartUpCheckNamesAnEmptySlot)
     mod_SAPMAT::installBookingHooks();
     hemora::findings::installFindingsExports();
     EXPECT_EQ(hemora::unfilledServiceSlots(), QStringList());
+}
+
+// The windows that buttons open and that the start always registers: a missing one is an error of
+// the program (error 51), so each must be there.
+TEST(Wiring, TheProgramStartRegistersTheWindowsTheButtonsOpen)
+{
+    hemora::registerScreens();
+    hemora::registerStartupScreens();
+    for (const char* name : {"frmPatListnew", "frmPatEdit1", "frmHonorarnote", "FrmAdress", "frmAntikUnt", "frmAnforderungen",
+                             "frmAnforderungen_SAP", "frmStatInfo", "frmCoomb"})
+        EXPECT_TRUE(hemora::screens::isRegistered(QString::fromLatin1(name))) << name;
 }
