@@ -1,5 +1,7 @@
 #include "app/ServiceSlots.h"
+#include "core/ErrDesk.h"
 
+#include "archive/report/LindgauBefund.h"
 #include "core/Hooks.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -9,6 +11,8 @@
 #include "reports/HMLOCREP_1_befund.h"
 #include "serology/frmAkScree.h"
 #include "units/StockServices.h"
+#include "units/frmKonsAusgabe.h"
+#include "units/frmKrtst_documents.h"
 #include "units/frmKonsVerabreicht.h"
 #include "units/frmKonsZuweis.h"
 
@@ -57,6 +61,13 @@ QStringList unfilledServiceSlots()
     const stock::StockHooks& sh = stock::stockHooks();
     HEMORA_SLOT(sh, SAPMATBuchung4KonsVernichten); HEMORA_SLOT(sh, SAPMATBuchung4KonsRetour);
     HEMORA_SLOT(sh, SAPMATBuchung4KonsLoeschen); HEMORA_SLOT(sh, LS_WTG_DRUCK_START);
+    const IssueDocuments& id = issueDocuments();
+    HEMORA_SLOT(id, LS_EINZEL_DRUCK_START); HEMORA_SLOT(id, kt_einzelbef_druck); HEMORA_SLOT(id, konsbegleitschein_bar);
+    HEMORA_SLOT(id, kreuz_dru); HEMORA_SLOT(id, kons_retour_print);
+    const KrtstDocuments& kd = krtstDocuments();
+    HEMORA_SLOT(kd, kt_einzelbef_druck); HEMORA_SLOT(kd, kt_einzelbef_druck_Lindgau); HEMORA_SLOT(kd, kt_sammel_bef);
+    HEMORA_SLOT(kd, kreuz_dru); HEMORA_SLOT(kd, LS_EINZEL_DRUCK_START); HEMORA_SLOT(kd, KONS_BEGL_ETIKETT_DRUCK);
+    HEMORA_SLOT(kd, bgrbef_dru); HEMORA_SLOT(kd, WriteHemoraErgEinKTOrtho);
     const TransfusionHooks& tr = transfusionHooks();
     HEMORA_SLOT(tr, komplika_druck);
     const serology::ScreeningPrints& sp = serology::screeningPrints();
@@ -67,6 +78,8 @@ QStringList unfilledServiceSlots()
     check(static_cast<bool>(hooks::openAnalyserResults().count), "hooks::openAnalyserResults.count");
     check(static_cast<bool>(hooks::openAnalyserResults().cancel), "hooks::openAnalyserResults.cancel");
     check(static_cast<bool>(reports::lindgauBefund()), "reports::lindgauBefund");
+    check(reports::befundExportsInstalled(), "reports::befundExports");
+    check(static_cast<bool>(HMLOCREP_1::lindgau::befundschreibenRFC2()), "HMLOCREP_1::lindgau::befundschreibenRFC2");
     return out;
 }
 

@@ -7,6 +7,17 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+namespace hemora {
+
+// A check cell's text that reads as ticked.
+inline bool isTicked(const QString& cell)
+{
+    const QString t = cell.trimmed();
+    return t == QLatin1String("-1") || t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace hemora
+
 namespace hemora::detail {
 
 class GridModel : public QAbstractTableModel {

@@ -280,11 +280,12 @@ void run(const QString& item)
     const auto it = table().constFind(item);
     if (it == table().constEnd()) return;
     const QString screen = it->screen ? QString::fromLatin1(it->screen) : QString();
+    const QString command = handlerName(item);
+    // The start registers every menu's window: a missing one is an error of the program.
     if (!screen.isEmpty() && !screens::isRegistered(screen)) {
-        screens::showNotAvailable(captionOf(item));
+        guarded("MDIForm1", command.toLatin1().constData(), [&] { screens::requireRegistered(screen); });
         return;
     }
-    const QString command = handlerName(item);
     if (it->framed) {
         Frame f(command, true);
         it->steps(f, screen);
@@ -302,7 +303,7 @@ void mnuExtratest_Click(short Index)
     const QString screen = QStringLiteral("frmCoomb");
     const QString item = QStringLiteral("mnuExtratest_%1").arg(Index);
     if (!screens::isRegistered(screen)) {
-        screens::showNotAvailable(captionOf(item));
+        guarded("MDIForm1", "mnuExtratest_Click", [&] { screens::requireRegistered(screen); });
         return;
     }
     Proc p("[MDIForm1] Private Sub mnuExtratest_Click(Index As Integer)", {{"Index", static_cast<int>(Index)}});

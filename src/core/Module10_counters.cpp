@@ -1,4 +1,5 @@
 #include "core/Module10_counters.h"
+#include "core/ErrDesk.h"
 
 #include "core/Clock.h"
 #include "core/Db.h"
@@ -87,6 +88,8 @@ void ana_anz(const QString& vonwo, short akerg, const QString& station, db::Data
         at = hemora::clock::now();
         month = at.toString(QStringLiteral("yyMM"));
         ward = hemora::vb::trim(station);
+        // Bound as '' rather than NULL, which no "STATION = ?" would find again.
+        if (ward.isNull()) ward = QStringLiteral("");
     });
     p(2, [&] {
         db1.transaction([&] {

@@ -248,18 +248,6 @@ bool runProcedure(const QString& name)
     return true;
 }
 
-QString notAvailableText(const QString& caption)
-{
-    QString plain = caption;
-    plain.remove(QLatin1Char('&'));
-    return QStringLiteral("\"") + plain.trimmed() + QStringLiteral("\" ist in dieser Version nicht verfügbar.");
-}
-
-void showNotAvailable(const QString& caption)
-{
-    platform::MsgBox(notAvailableText(caption), platform::vbOKOnly | platform::vbInformation, QStringLiteral("Hemora"));
-}
-
 void resetRegistry()
 {
     const QStringList names = entries().keys();

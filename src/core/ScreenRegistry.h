@@ -56,10 +56,6 @@ void registerProcedure(const QString& name, std::function<void()> body);
 bool runProcedure(const QString& name);
 bool hasProcedure(const QString& name);
 
-// The information shown when a command's screen is not registered.
-QString notAvailableText(const QString& caption);
-void showNotAvailable(const QString& caption);
-
 // Forgets every screen and procedure (tests).
 void resetRegistry();
 

@@ -15,6 +15,8 @@ namespace ward_requests {
 
 using namespace hemora;
 
+inline QString cellText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
 // The leading number of a text (sign, digits, one decimal point); 0 without one.
 inline double leadingNumber(const QString& text)
 {

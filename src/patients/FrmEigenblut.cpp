@@ -94,31 +94,13 @@ QString storageDate(const QString& d)
 
 }  // namespace
 
-namespace {
-// The stand-ins record what they would print.
-EigenblutPrints standInPrints()
-{
-    EigenblutPrints p;
-    p.EIGENBLUT_ETIKETTE = [](const QString& n, const QString& v, const QString& g, const QString& b, short copies) {
-        eigenblutPrints().recorded
-            << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE"), n, v, g, b, QString::number(copies)}.join(QLatin1Char('|'));
-    };
-    p.EIGENBLUT_ETIKETTE_ERY_PLASMA = [](const QString& n, const QString& v, const QString& g, const QString& b,
-                                         const QString& d, const QString& k) {
-        eigenblutPrints().recorded
-            << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE_ERY_PLASMA"), n, v, g, b, d, k}.join(QLatin1Char('|'));
-    };
-    return p;
-}
-}  // namespace
-
 EigenblutPrints& eigenblutPrints()
 {
-    static EigenblutPrints prints = standInPrints();
+    static EigenblutPrints prints;
     return prints;
 }
 
-void resetEigenblutPrints() { eigenblutPrints() = standInPrints(); }
+void resetEigenblutPrints() { eigenblutPrints() = {}; }
 
 QString nextUnitNumber(db::Database& db, long first, QString* highest)
 {
@@ -500,8 +482,8 @@ void FrmEigenblut::Command1_Click()
         if (auto* open = static_cast<FrmAdress*>(screens::instance(FrmAdress::Name));
             open && open->patientNumber() != patientNumber())
             screens::closeWindow(open);
-        if (!screens::isRegistered(FrmAdress::Name) || !screens::show(FrmAdress::Name))
-            screens::showNotAvailable(Command1_->text());
+        screens::requireRegistered(FrmAdress::Name);
+        screens::show(FrmAdress::Name);
     });
 }
 

@@ -4,6 +4,7 @@
 // admission screen store the admission and then stores the donation as one unit of work.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,7 @@ namespace hemora {
 
 class DataGrid;
 
-// The label prints of a donation. They start as stand-ins that record each call in `recorded`
-// ("EIGENBLUT_ETIKETTE|name|vorname|gebdat|bgr|copies", "EIGENBLUT_ETIKETTE_ERY_PLASMA|name|
-// vorname|gebdat|bgr|date|unit") until the label prints are put in.
+// The label prints of a donation, the report module's: the start fills them.
 struct EigenblutPrints {
     std::function<void(const QString& name, const QString& vorname, const QString& gebdat, const QString& bgr,
                        short copies)>
@@ -32,10 +31,9 @@ struct EigenblutPrints {
     std::function<void(const QString& name, const QString& vorname, const QString& gebdat, const QString& bgr,
                        const QString& abnahmed, const QString& knr)>
         EIGENBLUT_ETIKETTE_ERY_PLASMA;
-    QStringList recorded;
 };
 EigenblutPrints& eigenblutPrints();
-// Puts the stand-ins back and forgets what they recorded (tests).
+// Empties both prints (tests).
 void resetEigenblutPrints();
 
 // The next unit number under automatic numbering: the numerically highest active donation unit

@@ -3,6 +3,7 @@
 // differentiation screen and the findings print of an acute issue, the unit-request labels and
 // the Ortho orders for single tests.
 #include "core/Globals.h"
+#include "core/ErrDesk.h"
 #include "core/MenuService.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -102,21 +103,21 @@ void printDiaMedLabels(AdmissionStore& st, Database& db1)
                                 st.geschlecht);
 }
 
+void openAcuteDifferentiation(const AdmissionStore& st)
+{
+    if (!st.akDifferenzierung) return;
+    const QString name = QStringLiteral("frmAntikUnt");
+    screens::requireRegistered(name);
+    gAkPnr.clear();
+    menus::disable(QStringLiteral("AKSUCHE"), name);
+    if (QWidget* w = screens::show(name)) {
+        QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
+        frame->move(0, 0);
+    }
+}
+
 void printAcuteFindings(AdmissionStore& st, Database& db1)
 {
-    if (st.akDifferenzierung) {
-        const QString name = QStringLiteral("frmAntikUnt");
-        if (!screens::isRegistered(name)) {
-            screens::showNotAvailable(QStringLiteral("A&K-Differenzierung"));
-        } else {
-            gAkPnr.clear();
-            menus::disable(QStringLiteral("AKSUCHE"), name);
-            if (QWidget* w = screens::show(name)) {
-                QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
-                frame->move(0, 0);
-            }
-        }
-    }
     if (!st.akutBefund) return;
     QString aufnahme = st.aufnahme, jobnr;
     HMLOCREP_1::bgrbef_dru(st.pnr, aufnahme, jobnr, 0, 0, 1, db1);

@@ -3,6 +3,7 @@
 // store writes; every row, with the numbers it draws, is written in one unit of work, so a failure
 // leaves nothing of the admission behind; what the store shows and prints follows its commit.
 #include "patients/Module6_admission.h"
+#include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -280,6 +281,7 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
         if (settings::integer("PAT_LFDNR") == 1 && st.tagesnummerNoetig == -1) printDayNumberLabels(st, db1);
     });
     p(11, [&] { printDiaMedLabels(st, db1); });
+    p(12, [&] { openAcuteDifferentiation(st); });
     p(12, [&] { printAcuteFindings(st, db1); });
     p(13, [&] { printUnitRequestLabels(st, db1); });
     p(14, [&] { sendOrthoOrders(st, db1); });

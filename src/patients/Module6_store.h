@@ -4,6 +4,7 @@
 // the follow-ups after the store). Every routine works on the open admission screen.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QString>
 
@@ -70,6 +71,9 @@ void setDiaMedDayNumber(const AdmissionStore& st, Database& db1);
 // ---- what the store prints and sends once it has committed
 void printDayNumberLabels(AdmissionStore& st, Database& db1);
 void printDiaMedLabels(AdmissionStore& st, Database& db1);
+// The antibody differentiation for an acute issue; apart from the finding, so an error in one
+// never holds back the other.
+void openAcuteDifferentiation(const AdmissionStore& st);
 void printAcuteFindings(AdmissionStore& st, Database& db1);
 void printUnitRequestLabels(AdmissionStore& st, Database& db1);
 void sendOrthoOrders(AdmissionStore& st, Database& db1);

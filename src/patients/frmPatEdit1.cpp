@@ -302,11 +302,7 @@ void frmPatEdit1::pbAZStart_Click()
         if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
         checked = true;
         az = hemora::widenCaseNumber(az);
-        const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
-        if (!gateway) {
-            hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));
-            return;
-        }
+        const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
         const bool ok = gateway(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
                                 vb::rtrim(lGeschl_->text()), QString());
         if (ok) storeNumber("KISNR", pnr, auf, az);
@@ -315,11 +311,7 @@ void frmPatEdit1::pbAZStart_Click()
     p(4, [&] {
         if (settings::integer(QStringLiteral("GET_FROM_SAP")) < 1 && settings::integer(QStringLiteral("GET_FROM_HL7")) < 1) return;
         checked = true;
-        const auto& inbound = hemora::lookupServices().GetPatinfo4AZ;
-        if (!inbound) {
-            hemora::screens::showNotAvailable(QStringLiteral("KIS-Abfrage"));
-            return;
-        }
+        const auto& inbound = hemora::service(hemora::lookupServices().GetPatinfo4AZ, "GetPatinfo4AZ");
         db::Database d = peOpenSite();
         const bool ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
                                 vb::rtrim(lGeschl_->text()), QString(), d);
@@ -357,11 +349,7 @@ void frmPatEdit1::pbAZkurzStarten_Click()
     p(3, [&] {
         if (!lindgau) return;
         az = hemora::widenCaseNumber(az);
-        const auto& gateway = hemora::lookupServices().GetPatinfo4AZPortwerk;
-        if (!gateway) {
-            hemora::screens::showNotAvailable(QStringLiteral("LGAPortwerk"));
-            return;
-        }
+        const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
         const bool ok = gateway(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
                                 vb::rtrim(lGeschl_->text()), QString());
         if (ok) {

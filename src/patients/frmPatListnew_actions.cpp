@@ -105,10 +105,7 @@ void frmPatListnew::pbHonorarnote_Click()
     p(1, [&] { chosen = rowChosen(); });
     if (!chosen) return;
     p(2, [&] {
-        if (!hemora::screens::isRegistered(hemora::frmHonorarnote::Name)) {
-            hemora::screens::showNotAvailable(pbHonorarnote_->text());
-            return;
-        }
+        hemora::screens::requireRegistered(hemora::frmHonorarnote::Name);
         hemora::frmHonorarnote::Patient patient;
         patient.pnr = rowValue(0);
         patient.name = rowValue(kName);
@@ -134,7 +131,8 @@ void frmPatListnew::pbPatedit1_Click()
         patient.gebdat = rowValue(kGebdatum);
         patient.sex = rowValue(kSex);
         patient.bgr = rowValue(kBgr);
-        if (!frmPatEdit1::open(patient, frameGeometryOnScreen())) hemora::screens::showNotAvailable(pbPatedit1_->text());
+        hemora::screens::requireRegistered(frmPatEdit1::Name);
+        frmPatEdit1::open(patient, frameGeometryOnScreen());
     });
 }
 
@@ -163,11 +161,7 @@ void frmPatListnew::pbStornoKorvadoc_Click()
     p(1, [&] { chosen = rowChosen(); });
     if (!chosen) return;
     p(2, [&] {
-        const auto& open = hemora::lookupServices().openLindgauBefundStorno;
-        if (!open) {
-            hemora::screens::showNotAvailable(pbStornoKorvadoc_->text());
-            return;
-        }
+        const auto& open = hemora::service(hemora::lookupServices().openLindgauBefundStorno, "openLindgauBefundStorno");
         const QString line = vb::rtrim(rowValue(kName)) + QLatin1Char(' ') + vb::rtrim(rowValue(kVorname)) + QLatin1Char(' ') +
                              vb::rtrim(rowValue(kGebdatum));
         open(line, vb::rtrim(rowValue(0)), frameGeometryOnScreen());

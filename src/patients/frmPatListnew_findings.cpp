@@ -1,6 +1,7 @@
 // The findings of the patient data window: the reprint of a patient's blood-group finding and, on
 // association sites, the archive hand-over that follows a saved master record.
 #include "patients/frmPatListnew.h"
+#include "core/ErrDesk.h"
 
 #include "controls/ListView.h"
 #include "core/FindingsState.h"
@@ -63,11 +64,7 @@ void frmPatListnew::archiveHandOver(const QString& pnr, const QString& lic)
         Module2::ResetHourglass(this);
         return;
     }
-    const auto& check = hemora::lookupServices().CheckKorvadoc;
-    if (!check) {
-        hemora::screens::showNotAvailable(QStringLiteral("Korvadoc"));
-        return;
-    }
+    const auto& check = hemora::service(hemora::lookupServices().CheckKorvadoc, "CheckKorvadoc");
     hemora::KorvadocCheck k;
     k.pnr = pnr;
     k.aufnahme = aufnahme;
@@ -150,13 +147,9 @@ void frmPatListnew::CBefDrucken_Click()
             Module2::ResetHourglass(this);
             return;
         }
-        p(8, [&] {
-            const auto& check = hemora::lookupServices().CheckKorvadoc;
-            if (!check) {
-                hemora::screens::showNotAvailable(QStringLiteral("Korvadoc"));
-                stop = true;
-                return;
-            }
+        // The finding never goes out unchecked against the archive: a failed check leaves, whatever the choice.
+        p.guard(8, [&] {
+            const auto& check = hemora::service(hemora::lookupServices().CheckKorvadoc, "CheckKorvadoc");
             hemora::KorvadocCheck k;
             k.pnr = pnr;
             k.aufnahme = aufnahme;

@@ -66,7 +66,6 @@ void frmPatListnew::pbBGRAusweis_Click()
             Module7::get_patstamm_info(pnr, name, vorname, gdat, gebdat, sex, bgr, svnr, dvnr1, intpst, db1, notFound);
         });
         p(4, [&] { HMLOCREP_1::bgrausweisTeile(bgr, abo, rh, formel, kell); });
-        bool printIt = true;
         p(5, [&] {
             if (settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) {
                 ak = HMLOCREP_1::AKText4BefundStandard(pnr);
@@ -74,17 +73,12 @@ void frmPatListnew::pbBGRAusweis_Click()
             }
             auto& services = hemora::lookupServices();
             const bool qrm = settings::integer(QStringLiteral("TAGESNUMMER_QRM")) == 1;
-            if (!services.AKStatus4Patient || (qrm && !services.LastTagesnummer4Patient)) {
-                hemora::screens::showNotAvailable(pbBGRAusweis_->text());
-                printIt = false;
-                return;
-            }
             QString second;
-            services.AKStatus4Patient(pnr, ak, second, QString(), -1, db1);
-            if (qrm) journal = services.LastTagesnummer4Patient(pnr, db1);
+            hemora::service(services.AKStatus4Patient, "AKStatus4Patient")(pnr, ak, second, QString(), -1, db1);
+            if (qrm) journal = hemora::service(services.LastTagesnummer4Patient, "LastTagesnummer4Patient")(pnr, db1);
         });
         p(6, [&] {
-            if (printIt) HMLOCREP_1::bgrausweis_druck(name, vorname, gebdat, abo, rh, formel, kell, ak, journal, svnr);
+            HMLOCREP_1::bgrausweis_druck(name, vorname, gebdat, abo, rh, formel, kell, ak, journal, svnr);
         });
     }
     if (db1.isSet()) db1.close();

@@ -1,6 +1,7 @@
 // The admission screen's opening and closing, its search, request, emergency-entry and notice
 // handlers, and its registration.
 #include "patients/frmPateinneux1.h"
+#include "core/ErrDesk.h"
 #include "patients/Frm_MutterKind.h"
 #include "patients/KisRequest.h"
 
@@ -772,8 +773,10 @@ void frmPateinneux1::pbAnforderungen_Click()
         const QString workbench = settings::integer("SAP_ANFORDERUNG") == 1 ? QStringLiteral("frmAnforderungen_SAP")
                                                                   : QStringLiteral("frmAnforderungen");
         // The workbench enables the button again when it closes.
-        if (screens::isRegistered(workbench) && screens::show(workbench)) return;
-        screens::showNotAvailable(buttons_[ix(Button::pbAnforderungen)]->text());
+        // The button is ready again whatever the outcome, unless the workbench opens.
+        if (!screens::isRegistered(workbench)) setButtonEnabled(Button::pbAnforderungen, true);
+        screens::requireRegistered(workbench);
+        if (screens::show(workbench)) return;
         setButtonEnabled(Button::pbAnforderungen, true);
     });
 }

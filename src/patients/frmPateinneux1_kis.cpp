@@ -38,7 +38,7 @@ template <class E>
 constexpr size_t kisIndex(E e) { return static_cast<size_t>(e); }
 
 const QString KisCrLf = QStringLiteral("\r\n");
-const QString KisNotAvailable = QStringLiteral("Patientendaten vom KIS");
+const QString KisLookup = QStringLiteral("Patientendaten vom KIS");
 
 QString rfcHeader()
 {
@@ -83,7 +83,7 @@ void frmPateinneux1::kisSearch(Proc& p)
     LookupServices& svc = lookupServices();
     const bool lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
     const kis::Lookup lookup = kis::chooseLookup(vb::trim(fieldText(Field::TKisNr)), ls);
-    // A lookup this program does not have yet shows so and does nothing else.
+    // A lookup whose service the start did not fill is an error of the program; nothing else runs.
     bool wired = true;
     switch (lookup) {
     case kis::Lookup::Request: wired = lindgau ? bool(svc.GetPatInfoLindgauPortwerk) : bool(svc.set_grid); break;
@@ -96,7 +96,7 @@ void frmPateinneux1::kisSearch(Proc& p)
     case kis::Lookup::None: break;
     }
     if (!wired) {
-        p(20, [&] { screens::showNotAvailable(KisNotAvailable); });
+        p(20, [&] { throw HemoraError(err::InternalError, KisLookup + QStringLiteral(" ist nicht verfügbar")); });
         return;
     }
     p(21, [&] { setFieldText(Field::TKisNr, vb::trim(fieldText(Field::TKisNr))); });

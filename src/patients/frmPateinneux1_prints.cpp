@@ -52,12 +52,7 @@ void frmPateinneux1::CArbeitsliste_Click()
 void frmPateinneux1::Command4_Click()
 {
     Proc p("[frmPateinneux1] Private Sub Command4_Click()");
-    const auto& reprint = lookupServices().bgr_anforderung_druck;
-    if (!reprint) {
-        screens::showNotAvailable(buttons_[static_cast<size_t>(Button::Command4)]->text());
-        return;
-    }
-    p(1, [&] { reprint(0, 0, db_); });
+    p(1, [&] { service(lookupServices().bgr_anforderung_druck, "bgr_anforderung_druck")(0, 0, db_); });
 }
 
 void frmPateinneux1::CBefDru_Click()

@@ -4,10 +4,11 @@
 
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
+#include "core/HemoraError.h"
 #include "core/Clock.h"
-#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module6_summaries.h"
 #include "data/Module7_lookups.h"
@@ -17,7 +18,6 @@
 #include "reports/ReportContext.h"
 
 #include <QRandomGenerator>
-#include <QSet>
 #include <cmath>
 #include <limits>
 
@@ -28,48 +28,44 @@ namespace hemora::reports {
 
 namespace {
 
-// Until the hospital interfaces register their exports: a switched-on export says once per
-// findings print that it is not available, and writes nothing.
-class UnavailableExports : public BefundExports {
+// Before the start installs the hospital exports: a switched-on export is an error of the program.
+class MissingExports : public BefundExports {
 public:
-    void beginFindingsPrint() override { shown_.clear(); }
+    void beginFindingsPrint() override {}
     void befundschreiben(const QString&, const QString&, QString&, QString&, const QString&, const QString&,
                          const QString&, const QString&, db::Database&) override
     {
-        say("befundschreiben");
+        raise("befundschreiben");
     }
     void befundschreiben_Varden(const QString&, const QString&, QString&, QString&, QString&, const QString&,
                                 const QString&, const QString&, db::Database&) override
     {
-        say("befundschreiben_Varden");
+        raise("befundschreiben_Varden");
     }
     void befundschreiben_HL7(const QString&, const QString&, const QString&, const QString&, const QString&,
                              const QString&, const QString&, const QString&, const QString&, const QString&,
                              const QString&, const QString&, const QString&, const QString&, db::Database&) override
     {
-        say("befundschreiben_HL7");
+        raise("befundschreiben_HL7");
     }
     void befundschreiben_BGR_PCS(const QString&, const QString&, const QString&, const QString&, const QString&,
                                  const QString&, long, const QString&, const QString&, const QString&, const QString&,
                                  const QString&, const QString&, const QString&, db::Database&) override
     {
-        say("befundschreiben_BGR_PCS");
+        raise("befundschreiben_BGR_PCS");
     }
-    void befundschreiben_MPA(const QString&, const QString&) override { say("befundschreiben_MPA"); }
+    void befundschreiben_MPA(const QString&, const QString&) override { raise("befundschreiben_MPA"); }
 
 private:
-    void say(const char* name)
+    [[noreturn]] static void raise(const char* name)
     {
-        if (shown_.contains(QLatin1String(name))) return;
-        shown_.insert(QString::fromLatin1(name));
-        screens::showNotAvailable(befundExportCaption(name));
+        throw HemoraError(err::InternalError, befundExportCaption(name) + QStringLiteral(" ist nicht verfügbar"));
     }
-    QSet<QString> shown_;
 };
 
 std::shared_ptr<BefundExports>& exportsSlot()
 {
-    static std::shared_ptr<BefundExports> s = std::make_shared<UnavailableExports>();
+    static std::shared_ptr<BefundExports> s = std::make_shared<MissingExports>();
     return s;
 }
 
@@ -84,8 +80,9 @@ LindgauBefund& lindgauSlot()
 BefundExports& befundExports() { return *exportsSlot(); }
 void setBefundExports(std::shared_ptr<BefundExports> exports)
 {
-    exportsSlot() = exports ? std::move(exports) : std::make_shared<UnavailableExports>();
+    exportsSlot() = exports ? std::move(exports) : std::make_shared<MissingExports>();
 }
+bool befundExportsInstalled() { return !dynamic_cast<MissingExports*>(exportsSlot().get()); }
 void setLindgauBefund(LindgauBefund handover) { lindgauSlot() = std::move(handover); }
 const LindgauBefund& lindgauBefund() { return lindgauSlot(); }
 
@@ -207,11 +204,7 @@ QString rhformMitDWLang(const QString& rhform, const QString& dwLang)
 void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& az, short duplikat, short vorbefund,
                         short ausgabe, short vorlaeufig, short flag1, short flag2, Database& db)
 {
-    if (!lindgauSlot()) {
-        screens::showNotAvailable(befundExportCaption("LINDGAU_bgrbef_dru"));
-        return;
-    }
-    lindgauSlot()(Pnr, aufnahme, az, duplikat, vorbefund, ausgabe, vorlaeufig, flag1, flag2, db);
+    service(lindgauSlot(), "LINDGAU_bgrbef_dru")(Pnr, aufnahme, az, duplikat, vorbefund, ausgabe, vorlaeufig, flag1, flag2, db);
 }
 
 void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short duplikat, short sendestufe, short ausgabe,
@@ -230,11 +223,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
     run.step(1, [&] { platform::DoEvents(); });
     if (settings::integer("BEFUND_LINDGAU") == 1) {
         run.step(2, [&] {
-            if (!lindgauSlot()) {
-                screens::showNotAvailable(befundExportCaption("LINDGAU_bgrbef_dru"));
-                return;
-            }
-            lindgauSlot()(Pnr, aufnahme, jobnr, duplikat, sendestufe, ausgabe, 0, 0, 0, db);
+            service(lindgauSlot(), "LINDGAU_bgrbef_dru")(Pnr, aufnahme, jobnr, duplikat, sendestufe, ausgabe, 0, 0, 0, db);
         });
         return;
     }

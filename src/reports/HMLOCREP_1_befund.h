@@ -7,6 +7,7 @@
 // says once per findings print that it is not available and writes nothing.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QString>
 #include <functional>
@@ -45,9 +46,11 @@ public:
     virtual void befundschreiben_MPA(const QString& kisnr, const QString& befundId) = 0;
 };
 
-// The exports in force; setBefundExports(nullptr) restores the stand-in that writes nothing.
+// The exports in force; setBefundExports(nullptr) restores the default, whose every export raises
+// an internal error (the start installs the hospital exports).
 BefundExports& befundExports();
 void setBefundExports(std::shared_ptr<BefundExports> exports);
+bool befundExportsInstalled();
 
 // The archive findings report (LINDGAU_bgrbef_dru), which takes over the whole findings print
 // when BEFUND_LINDGAU is 1. Without one the findings print says so and prints nothing.
@@ -57,7 +60,7 @@ void setLindgauBefund(LindgauBefund handover);
 // The archive findings report in force (empty until one registers).
 const LindgauBefund& lindgauBefund();
 
-// Captions of the stand-ins' notices.
+// The name of an export in the internal error of a missing one ("Befund an den HL7-Ausgang").
 QString befundExportCaption(const char* exportName);
 
 }  // namespace hemora::reports

@@ -613,10 +613,12 @@ void frmAntikUnt::Command3_Click()
         gPatListFromKonsEin = 0;
     });
     p(3, [&] {
+        // No list will answer this screen when the window is missing.
+        if (!screens::isRegistered(frmPatListnew::Name)) gPatListFromAntikUnt = 0;
+        screens::requireRegistered(frmPatListnew::Name);
         QWidget* list = screens::show(frmPatListnew::Name);
         if (!list) {
             gPatListFromAntikUnt = 0;
-            screens::showNotAvailable(QStringLiteral("Patientenliste"));
             return;
         }
         QWidget* frame = qobject_cast<QMdiSubWindow*>(list->parentWidget()) ? list->parentWidget() : list;

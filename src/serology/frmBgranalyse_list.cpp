@@ -151,6 +151,8 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
     Proc p("[frmBgranalyse] Public Sub ssdbgrid_fill(db1 As Database)", {{"db1", objParam}});
     QString prevPnr, prevAuf;
     p(1, [&] { gridPatienten->removeAll(); });
+    // No list loaded yet (a cancel or store before the first load): there is nothing to refill.
+    if (sListSQL.isEmpty()) return;
     db::Recordset rsBgr;
     p(2, [&] { rsBgr = db1.query(sListSQL, sListParams); });
     p(3, [&] {

@@ -26,18 +26,9 @@ namespace hemora::stock {
 
 namespace {
 
-StockHooks standIns()
+StockHooks defaults()
 {
     StockHooks h;
-    h.SAPMATBuchung4KonsVernichten = [](const QString& bart, const QString& knr, db::Database&) {
-        standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsVernichten"), {bart, knr}});
-    };
-    h.SAPMATBuchung4KonsRetour = [](const QString& bart, const QString& knr, db::Database&) {
-        standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsRetour"), {bart, knr}});
-    };
-    h.SAPMATBuchung4KonsLoeschen = [](const QString& bart, const QString& knr, db::Database&) {
-        standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsLoeschen"), {bart, knr}});
-    };
     h.LS_WTG_DRUCK_START = HMLOCREP_1::LS_WTG_DRUCK_START;
     return h;
 }
@@ -46,20 +37,10 @@ StockHooks standIns()
 
 StockHooks& stockHooks()
 {
-    static StockHooks hooks = standIns();
+    static StockHooks hooks = defaults();
     return hooks;
 }
 
-std::vector<StandInCall>& standInCalls()
-{
-    static std::vector<StandInCall> calls;
-    return calls;
-}
-
-void resetStockHooks()
-{
-    stockHooks() = standIns();
-    standInCalls().clear();
-}
+void resetStockHooks() { stockHooks() = defaults(); }
 
 }  // namespace hemora::stock

@@ -1,9 +1,9 @@
 // What the stock list and the return of issued units need of their neighbours: the unit's
 // supplier, the SAP goods-movement bookings of a return or destruction and the delivery-note
-// print of a forwarded unit. The bookings and the print go through hooks whose stand-ins record
-// what they were asked for until their own subsystems fill them in at start-up.
+// print of a forwarded unit. The bookings and the print go through hooks that the start fills.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,16 +31,10 @@ struct StockHooks {
                        const QString& taker, Db&)>
         LS_WTG_DRUCK_START;
 };
-// The process-wide hooks; they start as the recording stand-ins.
+// The process-wide hooks. The SAP bookings are the hospital folder's: the start fills them, and
+// the start-up check names any left empty.
 StockHooks& stockHooks();
-
-// One call a stand-in received: its name and its arguments.
-struct StandInCall {
-    QString name;
-    QStringList args;
-};
-std::vector<StandInCall>& standInCalls();
-// Puts the stand-ins back and forgets what they recorded (tests).
+// Empties the SAP bookings and puts the delivery-note print back (tests).
 void resetStockHooks();
 
 }  // namespace hemora::stock

@@ -10,6 +10,7 @@
 // after a confirmation that keeps the unit it showed.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -112,7 +113,7 @@ public:
     QString GetKTErgebnis(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,
                           hemora::db::Database& db1);
 
-    // Screen state the issue Parts share.
+    // Screen state the issue's list, entry and commit share.
     short mIssueRunning = 0;
     QString mLocationKind;
     QString mListCaption;

@@ -149,10 +149,12 @@ void frmKonsEin::Command4_Click()
     p(2, [&] { Module2::SetHourglass(this); });
     p(3, [&] { gPatListFromKonsEin = -1; });
     p(4, [&] {
+        // No list will answer this screen when the window is missing.
+        if (!screens::isRegistered(QStringLiteral("frmPatListnew"))) gPatListFromKonsEin = 0;
+        screens::requireRegistered(QStringLiteral("frmPatListnew"));
         QWidget* list = screens::show(QStringLiteral("frmPatListnew"));
         if (!list) {
             gPatListFromKonsEin = 0;
-            screens::showNotAvailable(QStringLiteral("Patientenliste"));
             return;
         }
         QWidget* w = qobject_cast<QMdiSubWindow*>(list->parentWidget()) ? list->parentWidget() : list;

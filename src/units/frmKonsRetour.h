@@ -4,6 +4,7 @@
 // "Konserve Vernichten" follows a destruction.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QString>
 #include <QWidget>
@@ -30,7 +31,9 @@ struct ReturnOutcome {
     bool destroyed = false;
     QString bgr, expiry, ward;  // for the notice
 };
-// The return of Part steps 2 to 9: choice 0 free stock, 1 BER; konsOk the ward's unit is in order.
+// Takes an issued unit back in one unit of work, when it is still issued to this admission: choice 0
+// to free stock (one unit more to provide on its request), 1 back as BER; konsOk: the ward reports
+// the unit in order; a unit not in order or expired is destroyed. The movement and the log follow.
 ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, db::Database& db);
 
 }  // namespace hemora::stock

@@ -1,7 +1,9 @@
 // The assignment screen: controls, loading and closing, the request list, opening a request with
 // its patient header, the selection-extension boxes and the list prints.
 #include "units/frmKonsZuweis.h"
+#include "core/ErrDesk.h"
 
+#include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
 
 #include "controls/DataGrid.h"
@@ -88,9 +90,7 @@ KonsZuweisServices zuDefaultServices()
             HMLOCREP_1::PrintKonsBefFK({knr, pnr, bart, auf, abldat, bgr, none, none, gebdat, none, none, none, none, none, erg}, db);
         };
         d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
-        d.kons_ein_etikette = [](const QString& knr, const QString& bart, const QString& bgr, const QString& abldat) {
-            konsZuweisRecord() << QStringLiteral("kons_ein_etikette|%1|%2|%3|%4").arg(knr, bart, bgr, abldat);
-        };
+        d.kons_ein_etikette = HMLOCREP_1::kons_ein_etikette;
         d.EigenblutVorhanden4Patient = [](const QString&, KonsZuweisServices::Db&) { return false; };
         d.pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
         return d;
@@ -105,16 +105,9 @@ KonsZuweisServices& konsZuweisServices()
     return s;
 }
 
-QStringList& konsZuweisRecord()
-{
-    static QStringList r;
-    return r;
-}
-
 void resetKonsZuweisServices()
 {
     konsZuweisServices() = zuDefaultServices();
-    konsZuweisRecord().clear();
 }
 
 frmKonsZuweis::frmKonsZuweis(QWidget* parent) : QWidget(parent)

@@ -5,6 +5,7 @@
 // workstation works on the new-assignment flags at a time.
 #pragma once
 #include "core/Db.h"
+#include "core/ErrDesk.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -23,8 +24,7 @@ class DataGrid;
 class Proc;
 }
 
-// Services of other subsystems the assignment calls. Those not built yet start as stand-ins that
-// record the call in konsZuweisRecord(), so the completion can be followed until they land.
+// Services of other subsystems the assignment calls; they start as the report module's prints.
 struct KonsZuweisServices {
     using Db = hemora::db::Database;
     std::function<void(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
@@ -44,9 +44,7 @@ struct KonsZuweisServices {
     std::function<void(int milliseconds)> pause;
 };
 KonsZuweisServices& konsZuweisServices();
-// What the stand-ins were asked to do, one line per call ("kreuz_dru|<pnr>", ...).
-QStringList& konsZuweisRecord();
-// Puts the stand-ins back (tests).
+// Puts the defaults back (tests).
 void resetKonsZuweisServices();
 
 // The stock statement of the candidate search, built from fixed pieces; every value is bound.

@@ -4,6 +4,7 @@
 // the menu item Kreuztest; code outside works on it through ICrossmatchScreen.
 #pragma once
 #include "controls/DataGrid.h"
+#include "core/ErrDesk.h"
 #include "core/Db.h"
 #include "data/ICrossmatchScreen.h"
 
@@ -213,7 +214,7 @@ private:
     void showVerdictLook(const QString& caption);
     // The analyser crossmatch result of a unit into the entry (the takeover of the analyser link).
     void loadResult4KP(const QString& pnr, const QString& aufnahme, const QString& knr);
-    // Parts of the commit: the rows of the verdict (request counters, unit status, result row) as
+    // The commit in three pieces: the rows of the verdict (request counters, unit status, result row) as
     // one unit of work; the unit documents; the findings print with the archive hand-over.
     enum class VerdictRows { Stored, Refused, Failed };
     VerdictRows commitVerdictRows(std::vector<QString>& datastr);

@@ -1,18 +1,30 @@
 // The demo site as a new user gets it, for the tests that walk it: made from scratch by the demo's
 // own script on this build, the workstation started from the demo folder, and the log-on.
 #pragma once
+#include "app/Screens.h"
+#include "app/SiteSchema.h"
 #include "core/MDIForm1.h"
+#include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
+#include "core/StartupScreens.h"
 #include "core/frmLogon.h"
 #include "platform/EnvGuard.h"
 #include "platform/Registry.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace hemora::test::demosite {
 
@@ -30,6 +42,13 @@ inline QString create(const QString& folder)
     if (p.exitCode() != 0) return QString::fromLocal8Bit(p.readAll());
     return QString();
 }
+
+// A demo site made afresh in a temporary folder; `error` is "" when it was made.
+struct FreshSite {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("demo"));
+    QString error = dir.isValid() ? create(folder) : QStringLiteral("no temporary folder");
+};
 
 // The workstation as the demo starts it: its registry files, its home, from the demo folder. On
 // leaving, the menus and screens are reset and the folder and registry given back.
@@ -76,5 +95,86 @@ inline bool logOn(MDIForm1& main, const QString& user, const QString& password)
     frmLogon::setInstanceCounter({});
     return started;
 }
+
+// The schema, the screens and the menu service as the program's start registers them, before its
+// main window is made.
+inline void registerAsTheProgram()
+{
+    fillSiteSchema();
+    registerScreens();
+    menus::resetMenuService();
+}
+
+// The main window's menus and the log-on's own windows (password, settings, printers), and the
+// window shown, as the program starts.
+inline void openMainWindow(MDIForm1& main)
+{
+    menus::build(main);
+    registerStartupScreens();
+    main.show();
+}
+
+// The menu items a walk triggers: every item of the design tree that opens no menu of its own,
+// without the separators and the end of the program.
+inline QStringList walkableItems()
+{
+    QSet<QString> parents;
+    for (const menus::ItemDef& d : menus::designTree()) parents.insert(QString::fromLatin1(d.parent));
+    QStringList out;
+    for (const menus::ItemDef& d : menus::designTree()) {
+        const QString name = QString::fromLatin1(d.name);
+        if (parents.contains(name) || name == QLatin1String("Ende") || QString::fromUtf16(d.caption).startsWith(u'-')) continue;
+        out << name;
+    }
+    return out;
+}
+
+// The item and every menu above it shown and enabled, as with every right and every switch on;
+// the item's action, or nullptr.
+inline QAction* enableWithParents(const QString& name, MDIForm1& main)
+{
+    for (QString n = name; !n.isEmpty();) {
+        QAction* up = menus::item(n, &main);
+        if (!up) break;
+        menus::show(up, true);
+        up->setVisible(true);
+        up->setEnabled(true);
+        QString parent;
+        for (const menus::ItemDef& p : menus::designTree())
+            if (QString::fromLatin1(p.name) == n) parent = QString::fromLatin1(p.parent);
+        n = parent;
+    }
+    return menus::item(name, &main);
+}
+
+// Closes every window but the main window, as a user would.
+inline void closeAllScreens(MDIForm1& main)
+{
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) sub->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &main && w->isVisible() && w->isWindow()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// While it lives, a window shown modal is closed as a user would close it, so a walk goes on.
+class ModalCloser {
+public:
+    ModalCloser()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+                else m->close();
+            }
+        });
+        timer_.start(50);
+    }
+
+private:
+    QTimer timer_;
+};
+
+// The text of the box a command shows when what it needs does not exist on this platform.
+inline bool isNotAvailableBox(const QString& prompt) { return prompt.endsWith(QStringLiteral("ist in dieser Version nicht verfügbar.")); }
 
 }  // namespace hemora::test::demosite

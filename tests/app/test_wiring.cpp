@@ -1,8 +1,14 @@
 #include "app/Screens.h"
+#include "core/ErrDesk.h"
 #include "app/ServiceSlots.h"
 #include "core/Hooks.h"
 #include "core/ScreenRegistry.h"
+#include "core/StartupScreens.h"
 #include "data/LookupServices.h"
+#include "hospital/exports/FindingsExports.h"
+#include "hospital/sap/mod_SAPMAT_bookings.h"
+#include "reports/HMLOCREP_1_befund.h"
+#include "units/StockServices.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +58,31 @@ TEST(Wiring, TheProgramStartLeavesNoServiceSlotUnfilled)
 {
     hemora::registerScreens();
     EXPECT_EQ(hemora::unfilledServiceSlots(), QStringList()) << hemora::unfilledServiceSlots().join(u' ').toStdString();
+}
+
+// The check names what the start left empty, among them the slots that start empty by design.
+TEST(Wiring, TheStartUpCheckNamesAnEmptySlot)
+{
+    hemora::registerScreens();
+    hemora::stock::resetStockHooks();
+    hemora::reports::setBefundExports(nullptr);
+    const QStringList empty = hemora::unfilledServiceSlots();
+    EXPECT_EQ(empty, (QStringList{"sh.SAPMATBuchung4KonsVernichten", "sh.SAPMATBuchung4KonsRetour", "sh.SAPMATBuchung4KonsLoeschen",
+                                  "reports::befundExports"}))
+        << empty.join(u' ').toStdString();
+    // Filled again as the start fills them, for the tests after this one.
+    mod_SAPMAT::installBookingHooks();
+    hemora::findings::installFindingsExports();
+    EXPECT_EQ(hemora::unfilledServiceSlots(), QStringList());
+}
+
+// The windows that buttons open and that the start always registers: a missing one is an error of
+// the program (error 51), so each must be there.
+TEST(Wiring, TheProgramStartRegistersTheWindowsTheButtonsOpen)
+{
+    hemora::registerScreens();
+    hemora::registerStartupScreens();
+    for (const char* name : {"frmPatListnew", "frmPatEdit1", "frmHonorarnote", "FrmAdress", "frmAntikUnt", "frmAnforderungen",
+                             "frmAnforderungen_SAP", "frmStatInfo", "frmCoomb"})
+        EXPECT_TRUE(hemora::screens::isRegistered(QString::fromLatin1(name))) << name;
 }

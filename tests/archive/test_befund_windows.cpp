@@ -1,5 +1,6 @@
 // The status box and the preview window of the archive findings report.
 #include "ArchiveFixture.h"
+#include "core/ErrDesk.h"
 #include "archive/exchange/Exchange.h"
 #include "archive/report/BefundStatus.h"
 #include "core/Globals.h"
@@ -151,11 +152,14 @@ TEST_P(BefundWindows, ClosedBeforeTheBuildRecordsNothing)
     EXPECT_EQ(frmBefundVorschau::loaded(), nullptr);
 }
 
+// The start always installs the findings report: without it the build is an error of the program.
 TEST_P(BefundWindows, WithoutTheFindingsReportTheButtonsStayDisabled)
 {
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     frmBefundVorschau& w = openBuilt();
-    EXPECT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("LINDGAU_bgrbef_dru ist nicht verfügbar")));
     for (const char* b : kButtons) EXPECT_FALSE(w.button(b)->isEnabled()) << b;
 }
 

@@ -114,6 +114,16 @@ TEST_P(Counters, WardKeyKeepsTabsAndLineBreaks)
             << ward.toStdString();
 }
 
+// A patient without a ward counts on the one row of the empty ward, also twice in one second.
+TEST_P(Counters, NoWardCountsOnOneRow)
+{
+    FixedClock clock(QDateTime(QDate(2025, 12, 5), QTime(8, 9, 10)));
+    for (const QString& ward : {QString(), QStringLiteral(""), QStringLiteral("  ")})
+        Module10::ana_anz(QStringLiteral("BGR"), 0, ward, db());
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from bgranz"))->toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("select anzahl from bgranz where STATION = ''"))->toInt(), 3);
+}
+
 TEST_P(Counters, RetiredRowStartsANewCurrentRow)
 {
     db().execute(QStringLiteral("insert into bgranz (intANZ, JJMM, STATION, anzahl, aktiv) values ('old', '2512', 'W1', 7, 0)"));

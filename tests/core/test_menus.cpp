@@ -203,12 +203,13 @@ TEST_F(Menus, AScreenOpensAtItsOwnSizeAndIsPaintedOnlyWhenLaidOut)
     EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(wide->parentWidget()->geometry())) << wide->parentWidget()->geometry().width();
 }
 
-TEST_F(Menus, CommandOfAnUnregisteredScreenSaysSoAndChangesNothing)
+// The start registers every menu's window: a missing one is an error of the program, protocolled.
+TEST_F(Menus, CommandOfAnUnregisteredScreenIsAnInternalErrorAndChangesNothing)
 {
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     click("PATDAT");
-    ASSERT_EQ(platform::script::shown().size(), 1);
-    EXPECT_EQ(platform::script::shown()[0].prompt, QStringLiteral("\"Patientendaten\" ist in dieser Version nicht verfügbar."));
-    EXPECT_EQ(platform::script::shown()[0].buttons, platform::vbInformation);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("frmPatListnew ist nicht verfügbar")));
     EXPECT_TRUE(item("PATDAT")->isEnabled());
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
 }

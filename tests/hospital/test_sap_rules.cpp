@@ -1,6 +1,7 @@
 // The follow-up booking rules: for each cell of the state tables of an external and an internal
 // supplier, the booking written (read back as the clearing program reads it) or the message shown.
 #include "SapFixture.h"
+#include "core/ErrDesk.h"
 
 #include "hospital/sap/frmSAPMAT1.h"
 #include "hospital/sap/frmSAPMATNR.h"
@@ -286,13 +287,14 @@ TEST_P(SapRules, UnitEventsBookThroughTheirHooks)
     installBookingHooks();
     gLogKonserven = QStringLiteral("WS1_Konserven.log");
     ASSERT_TRUE(Module9::statusServices().SAPMATBuchung4KonsEingang);
-    // The stock list's return, destruction and deletion reach the rules, not the recording stand-ins.
-    hemora::stock::standInCalls().clear();
+    // The stock list's return, destruction and deletion reach the rules.
+    hemora::stock::resetStockHooks();
+    EXPECT_FALSE(hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten);
+    installBookingHooks();
     db().execute(QStringLiteral("UPDATE blutban1 SET instnr = 'I2'"));
     for (const auto& hook : {hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten, hemora::stock::stockHooks().SAPMATBuchung4KonsRetour,
                              hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen})
         hook(QStringLiteral("EK"), QStringLiteral("K1"), db());
-    EXPECT_TRUE(hemora::stock::standInCalls().empty());
     EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("BEWEGUNGSART = 'WAIB'")), 1);
     EXPECT_EQ(shown(), QStringList{kL3 + "WAIB"});
     platform::script::clearShown();

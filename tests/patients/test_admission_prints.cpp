@@ -149,11 +149,12 @@ TEST_P(AdmissionPrints, ReprintThroughTheWorkListService)
     EXPECT_EQ(calls, QStringList{"0|0"});
     EXPECT_TRUE(prompts().isEmpty());
 
-    // Without the report engine's list: said so, nothing else.
+    // The start fills the report engine's list: without it the button is an error of the program, nothing else.
     lookupServices().bgr_anforderung_druck = {};
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     press("Command4");
-    ASSERT_EQ(prompts().size(), 1);
-    EXPECT_TRUE(prompts().first().contains(QStringLiteral("Nachdruck BGR ARB-Liste"))) << prompts().first().toStdString();
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("bgr_anforderung_druck ist nicht verfügbar")));
 }
 
 TEST_P(AdmissionPrints, ReprintPrintsTheWorkPlaceList)

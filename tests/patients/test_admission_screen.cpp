@@ -1,5 +1,6 @@
 // The admission screen's opening sequence, its two modes from the menu, and its closing.
 #include "core/MDIForm1.h"
+#include "core/ErrDesk.h"
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
@@ -187,9 +188,11 @@ TEST_P(AdmissionScreen, RequestButtonWithAnOpenSapRequest)
     EXPECT_TRUE(s.isButtonVisible(S::Button::pbAnforderungen));
     EXPECT_TRUE(s.isButtonEnabled(S::Button::pbAnforderungen));
 
-    // No workbench in this version: it says so and is ready again at once.
+    // The start registers the workbench: without it the button is an error of the program and ready again.
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     s.pbAnforderungen_Click();
-    EXPECT_EQ(prompts(), QStringList{"\"Anforderungen zu Patienten\" ist in dieser Version nicht verfügbar."});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("frmAnforderungen_SAP ist nicht verfügbar")));
     EXPECT_TRUE(s.isButtonEnabled(S::Button::pbAnforderungen));
 
     // A registered workbench opens and keeps the button off until it closes.

@@ -1,5 +1,6 @@
 // The local patient search of the admission screen, its statement and its search-field handlers.
 #include "controls/DataGrid.h"
+#include "core/ErrDesk.h"
 #include "patients/AdmissionFixture.h"
 #include "patients/Module6_admission.h"
 
@@ -199,8 +200,11 @@ TEST_P(AdmissionSearch, ACaseNumberGoesToTheHospitalSystemRoad)
 {
     frmPateinneux1& s = open();
     s.setFieldText(S::Field::TKisNr, QStringLiteral("1234567"));
+    // The fixture fills no hospital lookup: an error of the program, and the search runs no further.
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     s.search();
-    EXPECT_EQ(prompts(), QStringList{"\"Patientendaten vom KIS\" ist in dieser Version nicht verfügbar."});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Patientendaten vom KIS ist nicht verfügbar")));
     EXPECT_TRUE(s.isButtonEnabled(S::Button::CSuchen));
     // With GET_FROM_DUKO 2 the number is no criterion and the search lists everyone.
     platform::script::clearShown();

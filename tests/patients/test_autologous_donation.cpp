@@ -4,6 +4,7 @@
 // storing and "Abb&rechen" remove only an abandoned order.
 #include "controls/DataGrid.h"
 #include "core/ErrDesk.h"
+#include "patients/FrmAdress.h"
 #include "core/Proc.h"
 #include "patients/CommitFixture.h"
 #include "patients/FrmEigenblut.h"
@@ -22,7 +23,7 @@ struct AutologousDonation : CommitTest {
         CommitTest::SetUp();
         if (IsSkipped()) return;
         registerEigenblutScreen();
-        resetEigenblutPrints();
+        recordPrints();
         // P10001: Hb mandatory, Hkt optional without unit, Ferritin mandatory, A3 without definition;
         // another sample type and an inactive definition order nothing.
         for (const QVariantList& r : {QVariantList{"A1", "Hb", "g/dl", -1}, QVariantList{"A2", "Hkt", QVariant(), -1},
@@ -45,6 +46,21 @@ struct AutologousDonation : CommitTest {
     }
 
     FrmEigenblut* eb() const { return static_cast<FrmEigenblut*>(screens::instance(FrmEigenblut::Name)); }
+    // The label prints record each call: "EIGENBLUT_ETIKETTE|name|vorname|gebdat|bgr|copies",
+    // "EIGENBLUT_ETIKETTE_ERY_PLASMA|name|vorname|gebdat|bgr|date|unit".
+    QStringList labels_;
+    void recordPrints()
+    {
+        labels_.clear();
+        eigenblutPrints().EIGENBLUT_ETIKETTE = [this](const QString& n, const QString& v, const QString& g, const QString& b,
+                                                      short copies) {
+            labels_ << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE"), n, v, g, b, QString::number(copies)}.join(QLatin1Char('|'));
+        };
+        eigenblutPrints().EIGENBLUT_ETIKETTE_ERY_PLASMA = [this](const QString& n, const QString& v, const QString& g,
+                                                                 const QString& b, const QString& d, const QString& k) {
+            labels_ << QStringList{QStringLiteral("EIGENBLUT_ETIKETTE_ERY_PLASMA"), n, v, g, b, d, k}.join(QLatin1Char('|'));
+        };
+    }
     QLineEdit* ebField(const char* name) const { return eb()->findChild<QLineEdit*>(QString::fromLatin1(name)); }
     QString ebLabel(const char* name) const { return eb()->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
     void setEbLabel(const char* name, const QString& t) { eb()->findChild<QLabel*>(QString::fromLatin1(name))->setText(t); }
@@ -116,10 +132,13 @@ TEST_P(AutologousDonation, TickingOrdersTheSetAndOpensTheScreenForANewPatient)
     EXPECT_TRUE(ebField("TGeschw")->isVisibleTo(eb()));
     EXPECT_FALSE(ebField("Text1")->isVisibleTo(eb()));
     EXPECT_FALSE(eb()->findChild<QWidget*>(QStringLiteral("HScroll1"))->isVisibleTo(eb()));
-    // The address window comes with later work.
+    // The start registers the address window: without it the button is an error of the program.
     platform::script::clearShown();
+    screens::unregisterScreen(FrmAdress::Name);
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     eb()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Adreßdaten"))});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("FrmAdress ist nicht verfügbar")));
 
     // Ticking again orders nothing twice but fills the screen again.
     setEbLabel("LName2", QStringLiteral("x"));
@@ -366,7 +385,7 @@ TEST_P(AutologousDonation, RecordsTheDonationAfterTheAdmission)
     EXPECT_EQ(orders(pnr, QStringLiteral("0001")),
               (QStringList{"A1|Hb|g/dl|-1|13.5|12", "A2|Hkt| |0||12", "A5|Ferritin|ng/ml|-1|80|12"}));
     EXPECT_EQ(booked, QStringList{"M2403001/0001 EB 1"});
-    EXPECT_EQ(eigenblutPrints().recorded, QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||1"});
+    EXPECT_EQ(labels_, QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||1"});
     // The screen closed as stored; the box stays cleared and disabled until the next admission.
     EXPECT_EQ(eb(), nullptr);
     EXPECT_EQ(s.boxState(S::Box::C_E_BLUT_SPENDE), 0);
@@ -410,7 +429,7 @@ TEST_P(AutologousDonation, StoringScenarios)
              EXPECT_EQ(column(QStringLiteral("SELECT bart || '|' || knr FROM eigblut ORDER BY bart")),
                        (QStringList{"AERY|12345-E", "AFFP|12345-P"}));
              EXPECT_EQ(value(QStringLiteral("SELECT knr FROM eigspend")), "12345");
-             EXPECT_EQ(eigenblutPrints().recorded,
+             EXPECT_EQ(labels_,
                        QStringList{"EIGENBLUT_ETIKETTE_ERY_PLASMA|MUSTER|EVA|07.03.1961||2024.03.15|12345"});
          }},
         {"an incident of blanks only",
@@ -424,7 +443,7 @@ TEST_P(AutologousDonation, StoringScenarios)
          }},
         {"three labels",
          [&] { setSetting(QStringLiteral("EIGENBLUT_ETIKETTE"), 3); },
-         [&] { EXPECT_EQ(eigenblutPrints().recorded, QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||3"}); }},
+         [&] { EXPECT_EQ(labels_, QStringList{"EIGENBLUT_ETIKETTE|MUSTER|EVA|07.03.1961||3"}); }},
         {"a long unit number: the key cut to 32",
          [&] { ebField("TKNR")->setText(QStringLiteral("ABCDEFGHIJ0123456789")); },
          [&] {
@@ -457,7 +476,7 @@ TEST_P(AutologousDonation, StoringScenarios)
         for (const char* t : {"eigspend", "eigblut", "eigzw", "anaerg", "Patdat", "Pat_stat", "patstamm", "patnr", "patein"})
             db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
         booked.clear();
-        resetEigenblutPrints();
+        recordPrints();
         for (const char* k : {"EB_ETIK", "EIGENBLUT_ETIKETTE", "EB_PLASMATRENNUNG"}) setSetting(QString::fromLatin1(k), 0);
     }
 }

@@ -5,6 +5,7 @@
 // record what they are given; the patient-data program is a link partner on the local socket.
 #include "PatEditFixture.h"
 
+#include "core/ErrDesk.h"
 #include "core/DdeLink.h"
 #include "patients/Frm_MutterKind.h"
 #include "patients/PrintListWindows.h"
@@ -269,9 +270,12 @@ TEST_P(PatientActions, ArchiveCancellationOpenerTakesTheTrimmedPatientLine)
 {
     frmPatListnew& win = open();
     choose(QStringLiteral("MUSTER"), QStringLiteral("A2401001"));
-    // Not built yet: the box, nothing else.
+    // The start fills the opener: without it the button is an error of the program, nothing else.
+    lookupServices().openLindgauBefundStorno = nullptr;
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     win.pbStornoKorvadoc_Click();
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Korvadoc-Befunde stornieren"))});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("openLindgauBefundStorno ist nicht verfügbar")));
 
     QStringList opened;
     QRect at;

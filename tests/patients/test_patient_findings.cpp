@@ -2,6 +2,7 @@
 // standard and association sites, and the archive hand-over after a saved master record. The
 // archive reader is played by the test writing its answer into the request row.
 #include "PatEditFixture.h"
+#include "core/ErrDesk.h"
 
 using namespace hemora;
 using namespace hemora::test;
@@ -136,6 +137,23 @@ TEST_P(PatientFindings, AssociationReprintByArchiveAnswer)
     const QStringList rows = requestRows();
     EXPECT_EQ(rows.size(), cases.size());
     EXPECT_EQ(rows.value(0), "CHKA24010011020260331101500WS7|KH000001    0000AB12");
+}
+
+// A failed archive check never lets the finding out, not even after "go on".
+TEST_P(PatientFindings, AFailedArchiveCheckPrintsAndSendsNothing)
+{
+    association();
+    lookupServices().CheckKorvadoc = [](const KorvadocCheck&, db::Database&) -> KorvadocAnswer {
+        throw HemoraError(err::DbEngine, QStringLiteral("Verbindung verloren"));
+    };
+    for (const bool senden : {false, true}) {
+        lindgau.clear();
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        reprint(senden);
+        EXPECT_TRUE(lindgau.isEmpty()) << senden;
+        EXPECT_TRUE(printers->jobs().isEmpty()) << senden;
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Verbindung verloren")));
+    }
 }
 
 TEST_P(PatientFindings, PreliminaryFindingAndSixteenCharacterCaseNumber)

@@ -2,6 +2,7 @@
 // group, the antibody text and the association's journal number), and the autologous, day-number
 // and DiaMed labels, read from the recording label printers and the card viewer.
 #include "PatEditFixture.h"
+#include "core/ErrDesk.h"
 
 #include "archive/Lindgau.h"
 #include "data/Module5.h"
@@ -154,15 +155,18 @@ TEST_P(PatientReprints, AssociationCardTakesTheArchiveStatusAndTheLastDayNumber)
     }
 }
 
-// Without the archive's antibody status the association card is not available; nothing is shown.
-TEST_P(PatientReprints, AssociationCardWithoutTheArchiveServiceIsNotAvailable)
+// The start fills the archive's antibody status: without it the association card is an error of the
+// program, protocolled; leaving the procedure prints nothing.
+TEST_P(PatientReprints, AssociationCardWithoutTheArchiveServiceIsAnInternalError)
 {
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     lookupServices().AKStatus4Patient = nullptr;
     open();
     choose();
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     press("pbBGRAusweis");
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("Drucken"))});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("AKStatus4Patient ist nicht verfügbar")));
     EXPECT_FALSE(reports::FrmReport::exists() && reports::FrmReport::instance().isVisible());
     EXPECT_TRUE(w<QPushButton>("pbBGRAusweis")->isEnabled());
 }

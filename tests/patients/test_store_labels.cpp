@@ -2,6 +2,7 @@
 // labels, the findings print of an acute issue with the antibody differentiation screen, and the
 // Ortho orders for single tests.
 #include "patients/CommitFixture.h"
+#include "core/ErrDesk.h"
 #include "core/MDIForm1.h"
 #include "core/Proc.h"
 #include "core/MainMenu.h"
@@ -245,7 +246,9 @@ TEST_P(StoreLabelsMenu, AcuteFindingsPrintAndDifferentiationScreen)
 
 HEMORA_DB_TEST_SUITE(StoreLabelsMenu);
 
-TEST_P(StoreLabels, AcuteDifferentiationScreenNotYetThere)
+// The start registers the examination: without it the store is an error of the program, and the
+// finding is still printed.
+TEST_P(StoreLabels, AcuteDifferentiationScreenMissingIsAnInternalError)
 {
     setSetting(QStringLiteral("AK_VERD_DIREKT"), 1);
     setSetting(QStringLiteral("AK_SCR_ANZEIGE_AKUTEM_BLUTAUSGANG"), 1);
@@ -253,8 +256,11 @@ TEST_P(StoreLabels, AcuteDifferentiationScreenNotYetThere)
     frmPateinneux1& s = newPatient();
     emergencyGroup(s, "0 -", "cc", "dd");
     platform::script::clearShown();
+    screens::unregisterScreen(QStringLiteral("frmAntikUnt"));
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("A&K-Differenzierung"))});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("frmAntikUnt ist nicht verfügbar")));
     EXPECT_EQ(jobs().size(), 1);
 }
 

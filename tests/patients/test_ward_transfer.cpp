@@ -2,6 +2,7 @@
 // case-number changes with the checks that the site has configured.
 #include "PatListFixture.h"
 
+#include "core/ErrDesk.h"
 #include "core/Hooks.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -207,11 +208,14 @@ TEST_P(WardTransfer, ShortCaseNumberOnlyOnAssociationSites)
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     frmPatEdit1& w = openWindow();
     EXPECT_TRUE(c("txtAZkurz")->isVisible());
-    // The gateway check is not wired: nothing is stored.
+    // The start fills the gateway check: without it the change is an error of the program and nothing is stored.
+    lookupServices().GetPatinfo4AZPortwerk = nullptr;
     c<QLineEdit>("txtAZkurz")->setText(QStringLiteral("K2"));
     userClickItem(*w.ListView1(), 0);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     c<QPushButton>("pbAZkurzStarten")->click();
-    EXPECT_EQ(prompts(), QStringList{screens::notAvailableText(QStringLiteral("LGAPortwerk"))});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("GetPatinfo4AZPortwerk ist nicht verfügbar")));
     EXPECT_EQ(patdat().size(), 1);
 
     lookupServices().GetPatinfo4AZPortwerk = [](QString&, const QString&, const QString&, const QString&, const QString&,

@@ -1,6 +1,7 @@
 // The blood-group finding: the gate, the patient data, the formula fields, the print decision, the
 // logs, the exports and the end.
 #include "BefundFixture.h"
+#include "core/ErrDesk.h"
 
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -280,16 +281,18 @@ TEST_P(Bgrbef, TheExportGates)
     }
 }
 
-TEST_P(Bgrbef, WithoutExportsASwitchedOnExportSaysSoOncePerPrint)
+TEST_P(Bgrbef, WithoutExportsASwitchedOnExportIsAnInternalError)
 {
     confirmedPatient();
     reports::setBefundExports(nullptr);
+    EXPECT_FALSE(reports::befundExportsInstalled());
     setInt("HL7_BEFUND_BEI_BGR_KONTROLLE", 1);
     setInt("DUKO_BEFUND_DUPLIKAT", 2);
     gReprintForMpa = -1;
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
     print(P, QStringLiteral("0002"), 2, -1);
-    EXPECT_EQ(platform::script::shownPrompts(),
-              QStringList{QStringLiteral("\"Befund an den HL7-Ausgang\" ist in dieser Version nicht verfügbar.")});
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("Befund an den HL7-Ausgang ist nicht verfügbar")));
 }
 
 TEST_P(Bgrbef, ArchiveHandOverAndOutputModeZero)
@@ -303,10 +306,11 @@ TEST_P(Bgrbef, ArchiveHandOverAndOutputModeZero)
     EXPECT_TRUE(printers->jobs().isEmpty());
 
     setInt("BEFUND_LINDGAU", 1);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     print(P, QStringLiteral("0002"), 0);
     EXPECT_TRUE(printers->jobs().isEmpty());
-    EXPECT_EQ(platform::script::shownPrompts(),
-              QStringList{QStringLiteral("\"Blutgruppenbefund des Befundarchivs\" ist in dieser Version nicht verfügbar.")});
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("LINDGAU_bgrbef_dru ist nicht verfügbar")));
     QStringList handed;
     reports::setLindgauBefund([&](const QString& pnr, QString& auf, QString& jobnr, short dup, short stufe, short ausgabe,
                                   short a, short b, short c, db::Database&) {

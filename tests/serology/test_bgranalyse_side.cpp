@@ -95,10 +95,12 @@ TEST_P(BgrSide, AntibodyResultOpensTheExaminationThroughTheMenuCommand)
     menus::show(ak, true);
     ak->setEnabled(true);
 
-    // Not registered: the command's box, and the item stays as it was.
+    // Not registered: an error of the program, protocolled, and the item stays as it was.
     screens::unregisterScreen(QStringLiteral("frmAntikUnt"));
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
     s->pbAKErgebnis->click();
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{screens::notAvailableText(QStringLiteral("A&K-Differenzierung"))});
+    EXPECT_TRUE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("frmAntikUnt ist nicht verfügbar")));
     EXPECT_TRUE(ak->isEnabled());
 
     // Registered: the item is off while the examination is open, which stands at the top left in

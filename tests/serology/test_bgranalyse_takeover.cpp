@@ -2,6 +2,7 @@
 // and child flag, the group against the serum counter-check, and the display of the readings with
 // the screen's own evaluation through its hidden buttons.
 #include "InstrumentSimulator.h"
+#include "core/ErrDesk.h"
 #include "core/Clock.h"
 #include "data/Module8_checks.h"
 #include "instruments/InstrumentTables.h"
@@ -77,7 +78,7 @@ struct BgrTakeover : BgrScreenTest {
         }
         return out;
     }
-    static QString notice() { return screens::notAvailableText(QStringLiteral("Weitere Automaten-Ergebnisse")); }
+    static QString notice() { return QStringLiteral("\"Weitere Automaten-Ergebnisse\" ist in dieser Version nicht verfügbar."); }
     QDateTime now_;
     // The analyser view, the patient marked and its entry started as a person does.
     frmBgranalyse* takeOver()

@@ -7,6 +7,13 @@
 
 #include <QGroupBox>
 
+// What the recorders were asked to do, one line per call ("kreuz_dru|<pnr>", ...).
+inline QStringList& konsZuweisRecord()
+{
+    static QStringList r;
+    return r;
+}
+
 namespace hemora::test {
 
 class KonsZuweisTest : public UnitsTest {
@@ -16,6 +23,7 @@ protected:
         UnitsTest::SetUp();
         if (IsSkipped()) return;
         resetKonsZuweisServices();
+        konsZuweisRecord().clear();
         konsZuweisServices().pause = [this](int ms) { paused_ += ms; };
         // The documents are the report module's; the assignment's tests follow their calls.
         auto& d = konsZuweisServices();
@@ -32,6 +40,9 @@ protected:
                                      const QString& auf, const QString& station, const QString& ext, db::Database&) {
             konsZuweisRecord() << QStringLiteral("LS_EINZEL_DRUCK_START|%1|%2|%3|%4|%5|%6|%7").arg(vonWo, knr, bart, pnr, auf, station, ext);
         };
+        d.kons_ein_etikette = [](const QString& knr, const QString& bart, const QString& bgr, const QString& abldat) {
+            konsZuweisRecord() << QStringLiteral("kons_ein_etikette|%1|%2|%3|%4").arg(knr, bart, bgr, abldat);
+        };
         settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
         blutart("EK3", -1, 3);
         blutart("FFP", 0, 2);
@@ -40,6 +51,7 @@ protected:
     {
         zu_.reset();
         resetKonsZuweisServices();
+        konsZuweisRecord().clear();
         UnitsTest::TearDown();
     }
 

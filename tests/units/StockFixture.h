@@ -14,6 +14,17 @@
 
 namespace hemora::test {
 
+// One call a recorder received: its name and its arguments.
+struct StandInCall {
+    QString name;
+    QStringList args;
+};
+inline std::vector<StandInCall>& standInCalls()
+{
+    static std::vector<StandInCall> calls;
+    return calls;
+}
+
 class StockTest : public UnitsTest {
 protected:
     void SetUp() override
@@ -23,10 +34,18 @@ protected:
         registerStockScreens();
         gUserLevel = 3;
         stock::resetStockHooks();
-        // The delivery note is the report module's; the stock tests follow its call.
+        standInCalls().clear();
+        // The SAP bookings are the hospital folder's and the delivery note the report module's;
+        // the stock tests follow their calls.
+        for (const auto& [hook, name] : {std::pair{&stock::StockHooks::SAPMATBuchung4KonsVernichten, "SAPMATBuchung4KonsVernichten"},
+                                         std::pair{&stock::StockHooks::SAPMATBuchung4KonsRetour, "SAPMATBuchung4KonsRetour"},
+                                         std::pair{&stock::StockHooks::SAPMATBuchung4KonsLoeschen, "SAPMATBuchung4KonsLoeschen"}})
+            stock::stockHooks().*hook = [name = QString::fromLatin1(name)](const QString& bart, const QString& knr, db::Database&) {
+                standInCalls().push_back({name, {bart, knr}});
+            };
         stock::stockHooks().LS_WTG_DRUCK_START = [](const QString& knr, const QString& bart, const QString& remark,
                                                     const QString& extKurz, const QString& taker, db::Database&) {
-            stock::standInCalls().push_back({QStringLiteral("LS_WTG_DRUCK_START"), {knr, bart, remark, extKurz, taker}});
+            standInCalls().push_back({QStringLiteral("LS_WTG_DRUCK_START"), {knr, bart, remark, extKurz, taker}});
         };
         QFile::remove(logPath());
         settings::setInteger(QStringLiteral("WEITER_RETOUR"), 1);
@@ -40,6 +59,7 @@ protected:
         back_.reset();
         gUserLevel = 0;
         stock::resetStockHooks();
+        standInCalls().clear();
         UnitsTest::TearDown();
     }
 

@@ -274,7 +274,7 @@ TEST_P(StockActions, DeletionByTheRuleOnFreeAndAutologousReservedUnits)
     EXPECT_EQ(logBytes(), log);
     EXPECT_EQ(count(QStringLiteral("ban1old")), 0);
     // No SAP booking without the association's functions.
-    EXPECT_TRUE(stock::standInCalls().empty());
+    EXPECT_TRUE(standInCalls().empty());
 }
 
 TEST_P(StockActions, DeletionAnsweredNoAndTheSettingsOnStampAndBooking)
@@ -288,20 +288,20 @@ TEST_P(StockActions, DeletionAnsweredNoAndTheSettingsOnStampAndBooking)
     listPress("Command2");
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("aktiv = -1")), 3);
     EXPECT_TRUE(logBytes().isEmpty());
-    EXPECT_TRUE(stock::standInCalls().empty());
+    EXPECT_TRUE(standInCalls().empty());
 
     // The stamp goes on every row of the unit, the booking runs before the row changes.
     unit("F2", "EK", QString(""), "A +", "2026.04.20", "", "", "100", 0);
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     stock::stockHooks().SAPMATBuchung4KonsLoeschen = [](const QString& bart, const QString& knr, db::Database& db) {
         const auto active = db.scalar(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
-        stock::standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsLoeschen"), {bart, knr, active->toString()}});
+        standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsLoeschen"), {bart, knr, active->toString()}});
     };
     selectUnit(QStringLiteral("F2"));
     platform::script::answer(platform::vbYes);
     listPress("Command2");
-    ASSERT_EQ(stock::standInCalls().size(), 1u);
-    EXPECT_EQ(stock::standInCalls()[0].args, (QStringList{"EK", "F2", "1"}));
+    ASSERT_EQ(standInCalls().size(), 1u);
+    EXPECT_EQ(standInCalls()[0].args, (QStringList{"EK", "F2", "1"}));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT wannaus FROM blutban1 WHERE knr = 'F2'")),
               (QStringList{"2026.03.3110:15:00", "2026.03.3110:15:00"}));
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'F2' AND aktiv = -1")), 0);
@@ -312,7 +312,7 @@ TEST_P(StockActions, DeletionAnsweredNoAndTheSettingsOnStampAndBooking)
     selectUnit(QStringLiteral("F3"));
     platform::script::answer(platform::vbYes);
     listPress("Command2");
-    EXPECT_EQ(stock::standInCalls().size(), 1u);
+    EXPECT_EQ(standInCalls().size(), 1u);
     EXPECT_EQ(cellOf("blutban1", "wannaus", QStringLiteral("F3")), QStringLiteral("<NULL>"));
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'F3' AND aktiv = 0")), 1);
     EXPECT_EQ(logBytes().count(cp1252(QStringLiteral("KONERVENLÖSCH "))), 2);
@@ -337,7 +337,7 @@ TEST_P(StockActions, AUnitDeletedOrReservedElsewhereMeanwhileIsLeftAlone)
         if (QByteArray(knr) == "F2") {
             EXPECT_EQ(prompts().last(), kNotDeletable);
         }
-        EXPECT_TRUE(stock::standInCalls().empty());
+        EXPECT_TRUE(standInCalls().empty());
         EXPECT_TRUE(logBytes().isEmpty());
         // The list is searched again: the deleted unit is gone, the reserved one listed as such.
         EXPECT_EQ(listed().contains(QString::fromLatin1(knr)), QByteArray(knr) == "F2");

@@ -78,7 +78,7 @@ TEST_P(StockMove, ForwardingMovesTheUnitIntoTheHistoryWithItsRemarkAndLogLine)
     EXPECT_TRUE(lw("Frame2")->isHidden());
     EXPECT_FALSE(lw("Cmnd_Weiter_Retour")->isEnabled());
     EXPECT_FALSE(lw("Command2")->isEnabled());
-    EXPECT_TRUE(stock::standInCalls().empty());
+    EXPECT_TRUE(standInCalls().empty());
 }
 
 TEST_P(StockMove, LindgauSitesReturnOrDestroyAndBookTheMovement)
@@ -108,10 +108,10 @@ TEST_P(StockMove, LindgauSitesReturnOrDestroyAndBookTheMovement)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM ban1old WHERE knr = 'V1'")), QStringList{"VRN"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT jjmm || '|' || bart || '|' || bgr || '|' || station || '|' || anzahl FROM VERNI")),
               QStringList{"2603|EK|0 +|BBANK|1"});
-    ASSERT_EQ(stock::standInCalls().size(), 2u);
-    EXPECT_EQ(stock::standInCalls()[0].name, QStringLiteral("SAPMATBuchung4KonsRetour"));
-    EXPECT_EQ(stock::standInCalls()[0].args, (QStringList{"EK", "R1"}));
-    EXPECT_EQ(stock::standInCalls()[1].name, QStringLiteral("SAPMATBuchung4KonsVernichten"));
+    ASSERT_EQ(standInCalls().size(), 2u);
+    EXPECT_EQ(standInCalls()[0].name, QStringLiteral("SAPMATBuchung4KonsRetour"));
+    EXPECT_EQ(standInCalls()[0].args, (QStringList{"EK", "R1"}));
+    EXPECT_EQ(standInCalls()[1].name, QStringLiteral("SAPMATBuchung4KonsVernichten"));
     // A unit another workstation has already moved is not booked again.
     stock::StockMove again;
     again.way = 1;
@@ -119,7 +119,7 @@ TEST_P(StockMove, LindgauSitesReturnOrDestroyAndBookTheMovement)
     again.bart = QStringLiteral("EK");
     again.recipient = QStringLiteral("100");
     EXPECT_EQ(stock::moveUnitOutOfStock(again, db()), stock::MoveResult::Gone);
-    EXPECT_EQ(stock::standInCalls().size(), 2u);
+    EXPECT_EQ(standInCalls().size(), 2u);
 }
 
 TEST_P(StockMove, RefusalsWriteNothingAndCloseTheFrame)
@@ -177,8 +177,8 @@ TEST_P(StockMove, ForwardingToAnExternalHouseWritesAndPrintsItsDeliveryNote)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT lsnr || '|' || KNR || '|' || BART || '|' || PERSON || '|' || Transportmittel || '|' || "
                                       "TempTale_nr || '|' || Datum FROM liefer_daten")),
               QStringList{"2026/00001|F1|EK|Frau Berg|Taxi|TT42|31.03.2026"});
-    ASSERT_EQ(stock::standInCalls().size(), 1u);
-    EXPECT_EQ(stock::standInCalls()[0].args, (QStringList{"F1", "EK", "mit Kühlbox, sofort", "KOST", "Fahrer"}));
+    ASSERT_EQ(standInCalls().size(), 1u);
+    EXPECT_EQ(standInCalls()[0].args, (QStringList{"F1", "EK", "mit Kühlbox, sofort", "KOST", "Fahrer"}));
 
     // A recipient without external house still gets its delivery-note line, but no print.
     selectUnit(QStringLiteral("F2"));
@@ -186,7 +186,7 @@ TEST_P(StockMove, ForwardingToAnExternalHouseWritesAndPrintsItsDeliveryNote)
     lw<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Klinik West\t600"));
     confirm();
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT lsnr FROM liefer_daten WHERE KNR = 'F2'")), QStringList{"202600002"});
-    EXPECT_EQ(stock::standInCalls().size(), 1u);
+    EXPECT_EQ(standInCalls().size(), 1u);
 }
 
 TEST_P(StockMove, LeftoverRowsOfAnEarlierVersionAreArchivedAndLoggedOnly)

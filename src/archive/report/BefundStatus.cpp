@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/LookupServices.h"
 #include "platform/Platform.h"
 #include "reports/FrmReport.h"
 #include "reports/HMLOCREP_1_befund.h"
@@ -219,11 +220,7 @@ void frmBefundVorschau::timLoadBefund_Timer()
         bool built = false;
         Proc::Outcome outcome = Proc::Completed;
         p(2, [&] {
-            const reports::LindgauBefund& report = reports::lindgauBefund();
-            if (!report) {
-                screens::showNotAvailable(reports::befundExportCaption("LINDGAU_bgrbef_dru"));
-                return;
-            }
+            const reports::LindgauBefund& report = service(reports::lindgauBefund(), "LINDGAU_bgrbef_dru");
             QString aufnahme = vb::rtrim(label("lAUFNAHME")->text());
             QString jobnr = QStringLiteral("12345");
             outcome = Proc::outcomeOf([&] { report(vb::rtrim(label("lPNR")->text()), aufnahme, jobnr, 0, 0, 3, 0, -1, -1, db1); });

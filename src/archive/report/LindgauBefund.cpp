@@ -13,6 +13,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
@@ -274,10 +275,8 @@ void closeDocument(Lauf& l)
         sendStatusUpdate(l, gBefundValidateOnPrint == -1 ? QStringLiteral("OPEN") : QStringLiteral("NOSEND"));
         if (gBefundValidateOnPrint == -1 && !blank(l.az) && settings::integer(QStringLiteral("BEFUND_TO_RFC")) == 1 &&
             l.secondReading > 0 && l.duplikat == 0 && l.status == QLatin1String("VID")) {
-            if (rfcSlot())
-                rfcSlot()(l.befundId, l.az, l.abo, l.rh, l.rhform, l.kell, l.station, l.konto, l.pnr, l.aufnahme, l.jobnr, l.db);
-            else
-                screens::showNotAvailable(QStringLiteral("Blutgruppenbefund an SAP"));
+            service(rfcSlot(), "befundschreiben_RFC2")(l.befundId, l.az, l.abo, l.rh, l.rhform, l.kell, l.station, l.konto,
+                                                       l.pnr, l.aufnahme, l.jobnr, l.db);
         }
     } else if (l.duplikat == -1) {
         sendStatusUpdate(l, QStringLiteral("DUPL"));
@@ -508,6 +507,7 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
 }
 
 void setBefundschreibenRFC2(BefundRFC2 outbox) { rfcSlot() = std::move(outbox); }
+const BefundRFC2& befundschreibenRFC2() { return rfcSlot(); }
 
 void install()
 {

@@ -28,8 +28,9 @@ using BefundRFC2 = std::function<void(const QString& sBID, const QString& kisnr,
                                       const QString& rhform, const QString& KELL, const QString& station,
                                       const QString& konto, const QString& Pnr, const QString& AUFNAHME,
                                       const QString& jobnr, Database& db1)>;
-// Without an outbox a due hand-over says that it is not available.
+// The start fills it; a due hand-over without it is an error of the program.
 void setBefundschreibenRFC2(BefundRFC2 outbox);
+const BefundRFC2& befundschreibenRFC2();
 
 // Registers the run on the findings print's hand-over point.
 void install();

@@ -1,0 +1,330 @@
+// The grid control's inner parts: the model over its rows, the cell editors, the view with its
+// mouse and keys, and the band of column groups.
+#include "controls/DataGrid.h"
+#include "controls/DataGrid_p.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+namespace hemora {
+
+// ---- model --------------------------------------------------------------------------------
+
+namespace detail {
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(g_->rows_.size()); }
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(g_->columns_.size()); }
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    const auto& row = g_->rows_[static_cast<size_t>(index.row())];
+    const GridColumn& col = g_->columns_[index.column()];
+    const QString cell = row.cells.value(index.column());
+    const bool check = col.style == GridColumn::CheckBox;
+    switch (role) {
+    case Qt::DisplayRole: return check ? QVariant() : QVariant(cell);
+    case Qt::EditRole: return cell;
+    case Qt::CheckStateRole: return check ? QVariant(isTicked(cell) ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::BackgroundRole:
+        return g_->isMarked(row.id) ? QVariant(g_->palette().brush(QPalette::Active, QPalette::Highlight)) : QVariant();
+    case Qt::ForegroundRole:
+        return g_->isMarked(row.id) ? QVariant(g_->palette().brush(QPalette::Active, QPalette::HighlightedText)) : QVariant();
+    default: return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return section < g_->columns_.size() ? g_->columns_[section].caption : QString();
+    // The row pointer sits in the row's header, apart from the highlight of the marked rows.
+    return g_->current_ && section == g_->rowOf(g_->current_) ? QStringLiteral("\u25B6") : QString();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    const GridColumn& col = g_->columns_[index.column()];
+    if (col.editable && !g_->bound_ && col.style != GridColumn::CheckBox) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    // Only the editors of the view write here: every call is a user's edit.
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    g_->userCommitted(index.row(), index.column(), value.toString());
+    return true;
+}
+
+// ---- delegate -----------------------------------------------------------------------------
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn& col = g_->columns_[index.column()];
+    if (col.style == GridColumn::DropDown) {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(g_->objectName() + QStringLiteral("_dropdown"));
+        box->addItems(col.entries);
+        const int row = index.row();
+        const int column = index.column();
+        // Activated comes for every pick by the user, the same entry again included.
+        connect(box, &QComboBox::activated, g_, [this, row, column, box](int i) {
+            g_->userPicked(row, column, box->itemText(i));
+        });
+        return box;
+    }
+    auto* edit = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
+    if (edit) edit->setObjectName(g_->objectName() + QStringLiteral("_editor"));
+    return edit;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    // A drop-down takes its value when the user picks; closing it otherwise changes nothing.
+    if (qobject_cast<QComboBox*>(editor)) return;
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// ---- view ---------------------------------------------------------------------------------
+
+GridView::GridView(DataGrid* g) : QTableView(g), g_(g)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    // Editors open only where the grid asks (AllEditTriggers forces one); typing forwards the key.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed);
+    setSortingEnabled(false);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 10);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+void GridView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->accept();
+        return;
+    }
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    g_->userPress(idx.isValid() ? idx.row() : -1, idx.isValid() ? idx.column() : -1, e->modifiers());
+    e->accept();
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+void GridView::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    e->accept();
+    // Only on a row: a double click into the empty area must not act on a row nobody pointed at.
+    if (e->button() == Qt::LeftButton && indexAt(e->position().toPoint()).isValid()) emit g_->doubleClicked();
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTableView::edit(index, trigger, event)) return false;
+    if (QWidget* w = indexWidget(index)) {
+        // Installed after the delegate's filter, so it sees every key first.
+        w->installEventFilter(this);
+        g_->editor_ = w;
+        g_->updateWatch();
+        if (auto* box = qobject_cast<QComboBox*>(w)) box->setFocus();
+    }
+    return true;
+}
+
+void GridView::commitAndClose()
+{
+    QWidget* w = g_->editor_;
+    if (!w) return;
+    commitData(w);
+    closeEditor(w, QAbstractItemDelegate::NoHint);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = !focus || g_->inside(focus);
+    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::RevertModelCache ? hint : QAbstractItemDelegate::NoHint);
+    if (g_->editor_ == editor) g_->editor_ = nullptr;
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        const int col = g_->nextVisibleColumn(g_->currentColumn_, hint == QAbstractItemDelegate::EditNextItem ? 1 : -1);
+        if (col >= 0) {
+            g_->setPointer(g_->current_, col);
+            setFocus();
+            g_->startEdit(nullptr);
+            return;
+        }
+    }
+    if (hadFocus) setFocus();
+    g_->updateWatch();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == g_->editor_ && !reposting_) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (!ke->text().isEmpty() && ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab) {
+            int ascii = ke->text().at(0).unicode();
+            const int typed = ascii;
+            if (!g_->userKey(ascii)) return true;
+            // Enter takes the value at once (the delegate would only queue it).
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !qobject_cast<QComboBox*>(watched)) {
+                commitAndClose();
+                return true;
+            }
+            if (ascii != typed) {
+                QKeyEvent changed(QEvent::KeyPress, 0, ke->modifiers(), QString(QChar(ascii)));
+                reposting_ = true;
+                QCoreApplication::sendEvent(watched, &changed);
+                reposting_ = false;
+                return true;
+            }
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void GridView::keyPressEvent(QKeyEvent* e)
+{
+    QKeyEvent* ev = e;
+    std::unique_ptr<QKeyEvent> changed;
+    if (!e->text().isEmpty() && e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab) {
+        int ascii = e->text().at(0).unicode();
+        const int typed = ascii;
+        if (!g_->userKey(ascii)) {
+            e->accept();
+            return;
+        }
+        if (ascii != typed) {
+            changed = std::make_unique<QKeyEvent>(QEvent::KeyPress, 0, e->modifiers(), QString(QChar(ascii)));
+            ev = changed.get();
+        }
+    }
+    const int rows = static_cast<int>(g_->rows_.size());
+    const int cur = g_->currentRow();
+    const int page = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) - 1);
+    const bool ctrl = ev->modifiers() & Qt::ControlModifier;
+    auto moveTo = [&](int row) {
+        if (rows == 0) return;
+        g_->userMove(std::clamp(row, 0, rows - 1), ev->modifiers());
+    };
+    switch (ev->key()) {
+    case Qt::Key_Up: moveTo(cur < 0 ? 0 : cur - 1); break;
+    case Qt::Key_Down: moveTo(cur < 0 ? 0 : cur + 1); break;
+    case Qt::Key_PageUp: moveTo(cur < 0 ? 0 : cur - page); break;
+    case Qt::Key_PageDown: moveTo(cur < 0 ? 0 : cur + page); break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (ctrl) moveTo(ev->key() == Qt::Key_Home ? 0 : rows - 1);
+        else g_->userColumn(g_->nextVisibleColumn(ev->key() == Qt::Key_Home ? -1 : g_->columnCount(), ev->key() == Qt::Key_Home ? 1 : -1));
+        break;
+    case Qt::Key_Left: g_->userColumn(g_->nextVisibleColumn(g_->currentColumn_, -1)); break;
+    case Qt::Key_Right: g_->userColumn(g_->nextVisibleColumn(g_->currentColumn_, 1)); break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const int col = g_->nextVisibleColumn(g_->currentColumn_, ev->key() == Qt::Key_Tab ? 1 : -1);
+        if (col < 0 || cur < 0) {
+            // Past the last cell Tab leaves the grid (the item view's own handling would come back here).
+            QAbstractScrollArea::focusNextPrevChild(ev->key() == Qt::Key_Tab);
+        } else {
+            g_->userColumn(col);
+        }
+        break;
+    }
+    case Qt::Key_Space:
+        if (cur >= 0 && g_->isCheckCell(g_->currentColumn_)) g_->userTick(cur, g_->currentColumn_);
+        else if (ctrl) g_->userToggleMark();
+        else g_->startEdit(ev);
+        break;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: g_->startEdit(nullptr); break;
+    default:
+        if (!ev->text().isEmpty() && ev->text().at(0).isPrint()) g_->startEdit(ev);
+        break;
+    }
+    e->accept();
+}
+
+bool GridView::focusNextPrevChild(bool next)
+{
+    // Tab moves between the cells while the grid has a current row; the key handler leaves the grid.
+    if (g_->current_ && g_->nextVisibleColumn(g_->currentColumn_, next ? 1 : -1) >= 0) return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// ---- group band ---------------------------------------------------------------------------
+
+GroupBand::GroupBand(DataGrid* g, GridView* view) : QWidget(g), g_(g), view_(view)
+{
+    setFixedHeight(fontMetrics().height() + 8);
+}
+
+QRect GroupBand::groupRect(int group) const
+{
+    const auto& gr = g_->groups_[group];
+    int left = -1, right = -1;
+    for (int c = gr.first; c <= gr.last && c < g_->columns_.size(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const int x = view_->columnViewportPosition(c);
+        if (left < 0) left = x;
+        right = x + view_->columnWidth(c);
+    }
+    if (left < 0) return {};
+    const int offset = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    return QRect(offset + left, 0, right - left, height());
+}
+
+void GroupBand::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    for (int i = 0; i < g_->groups_.size(); ++i) {
+        const QRect r = groupRect(i);
+        if (r.isEmpty()) continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(this);
+        opt.rect = r;
+        opt.text = g_->groups_[i].caption;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.orientation = Qt::Horizontal;
+        style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+    }
+}
+
+void GroupBand::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (e->button() != Qt::LeftButton) return;
+    for (int i = 0; i < g_->groups_.size(); ++i)
+        if (groupRect(i).contains(e->position().toPoint())) {
+            g_->finishEditing();
+            emit g_->groupHeadClicked(i);
+            return;
+        }
+}
+
+}  // namespace detail
+
+}  // namespace hemora
