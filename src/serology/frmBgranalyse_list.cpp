@@ -179,7 +179,8 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
             if (pnr == prevPnr && auf == prevAuf) continue;
             if (bASTMListe && bRhFormelListe) {
                 // A failed read raises: it is no "nothing open".
-                if (!waiting) waiting = serology::rhFormulaResultPatients(db1, QStringLiteral("RHFO") + settings::text(QStringLiteral("SQL_DELI1")));
+                if (!waiting)
+                    waiting = serology::rhFormulaResultPatients(db1, QStringLiteral("RHFO") + settings::text(QStringLiteral("SQL_DELI1")));
                 if (pnr.isNull() || !waiting->contains(pnr)) continue;
             }
             gridPatienten->addRow(cells);
