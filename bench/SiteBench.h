@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -172,6 +174,24 @@ struct Bare {
         else QSqlDatabase::database(name, false).commit();
     }
 };
+
+// The bare write of a print: its lines as text on as many PDF pages as the print had.
+inline void writePdf(const QString& file, const QStringList& lines, int pages)
+{
+    QPdfWriter pdf(file);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&pdf);
+    pages = std::max(1, pages);
+    const qsizetype perPage = (lines.size() + pages - 1) / pages;
+    for (int page = 0; page < pages; ++page) {
+        if (page) pdf.newPage();
+        int y = 300;
+        for (const QString& line : lines.mid(page * perPage, perPage)) {
+            painter.drawText(300, y, line);
+            y += 220;
+        }
+    }
+}
 
 // The benchmarks' program: offscreen, dialogs answered by their default, an error window ends the
 // run, the service slots filled as at start-up, the site made before the first benchmark.

@@ -58,24 +58,6 @@ std::shared_ptr<hemora::reports::RecordingPrinters>& printers()
     return p;
 }
 
-// The bare write of a print: its lines as text on as many PDF pages as the print had.
-void writePdf(const QString& file, const QStringList& lines, int pages)
-{
-    QPdfWriter pdf(file);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&pdf);
-    pages = std::max(1, pages);
-    const qsizetype perPage = (lines.size() + pages - 1) / pages;
-    for (int page = 0; page < pages; ++page) {
-        if (page) pdf.newPage();
-        int y = 300;
-        for (const QString& line : lines.mid(page * perPage, perPage)) {
-            painter.drawText(300, y, line);
-            y += 220;
-        }
-    }
-}
-
 // What a path printed in its last run, for its floor's bare write of the same pages.
 std::map<std::string, QList<hemora::reports::PrintJob>>& keptPrints()
 {
@@ -218,6 +200,8 @@ void BM_BloodGroupCommit(benchmark::State& state)
         hemora::test::userPick(*s->vlxBlutgruppePlus1, abo);
         hemora::test::userPick(*s->vlxRhplus1, rh);
         printers()->clear();
+        // The entry panel stands painted before the user presses the button.
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         s->pbWeiter->click();
         keepPrints("BloodGroupCommit");
@@ -230,8 +214,20 @@ void BM_BloodGroupCommit(benchmark::State& state)
     if (read != qint64(next)) state.SkipWithError("a first reading was not stored");
 }
 
+// The list the blood-group commit returns to: the open analyses the logged-on user may read.
+const char* const kBloodGroupWorkList =
+    "SELECT patbgr_a.bgr, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, patstamm.name, "
+    "patstamm.vorname, patstamm.gdat, patstamm.geschlecht, patstamm.bgr FROM patbgr_a, patstamm WHERE patbgr_a.pnr = "
+    "patstamm.pnr AND patbgr_a.aktiv = -1 AND patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND "
+    "patstamm.aktiv = -1 ORDER BY patbgr_a.intpatbgr";
+
+// The master row read; in one transaction the determination read under lock (the first reading is
+// decided on it), the raw readings, the reading stored and the findings row; the prints as bare PDFs;
+// the work list read again for the list the user returns to.
 void BM_BloodGroupCommitFloor(benchmark::State& state)
 {
+    const std::string determination =
+        std::string("SELECT * FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1") + (onServer() ? " FOR UPDATE" : "");
     const std::vector<Admission> requested = requestDeterminations(commits());
     QTemporaryDir dir;
     Bare b;
@@ -245,7 +241,7 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
         const std::string pnr = x.pnr.toStdString(), auf = x.aufnahme.toStdString(), key = pnr + auf + "F";
         b.begin();
         b.run("SELECT BGR, DWLang, RHPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
-        b.run("SELECT * FROM patbgr_a WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run(determination.c_str(), {pnr, auf});
         b.run("INSERT INTO rohdata (introhdata, pnr, aufnahme, bereich, bestimmung, Art, Ergebnis, aktiv) VALUES (?, ?, ?, 'BGR1', "
               "'AB0', 'ERG', 'A', -1)",
               {key + "a", pnr, auf});
@@ -260,6 +256,7 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
               {key, pnr, auf});
         b.commit();
         writePrints(dir, "BloodGroupCommit");
+        b.run(kBloodGroupWorkList, {"12"});
     }
     b.check(state);
 }
@@ -354,6 +351,8 @@ void BM_CrossmatchCommit(benchmark::State& state)
         s->Command3->click();
         s->Command1->click();
         printers()->clear();
+        // The entry panel stands painted before the user presses the button.
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         // The verdict stands at "JA": the commit.
         s->Command8->click();
@@ -380,8 +379,15 @@ std::vector<std::array<std::string, 3>> unitsWithAdmission(const std::vector<QSt
     return out;
 }
 
+// In one transaction the reservation and the stock row read under lock (the verdict is decided on
+// them), the unit made ready, its movement, the result and report rows, the monthly counter and the
+// findings row; the prints as bare PDFs; the list of open crossmatches read again for the user.
 void BM_CrossmatchCommitFloor(benchmark::State& state)
 {
+    const char* const lock = onServer() ? " FOR UPDATE" : "";
+    const std::string reservation =
+        std::string("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = 'EK' AND stat = 'RES' AND aktiv = -1") + lock;
+    const std::string stock = std::string("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = 'EK' AND aktiv = -1") + lock;
     const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("RES")));
     QTemporaryDir dir;
     Bare b;
@@ -393,6 +399,8 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
         }
         const auto& [knr, pnr, auf] = units[next++];
         b.begin();
+        b.run(reservation.c_str(), {pnr, auf, knr});
+        b.run(stock.c_str(), {knr});
         b.run("UPDATE blutban1 SET stat = 'BER' WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1", {knr});
         b.run("UPDATE konszu SET stat = 'BER' WHERE knr = ? AND bart = 'EK' AND aktiv = -1", {knr});
         b.run("UPDATE konsbew SET aladatum = '30.11.2026', aladat = '2026.11.30' WHERE knr = ? AND pnr = ? AND aktiv = -1", {knr, pnr});
@@ -407,6 +415,8 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
               {knr + "F", pnr, auf, knr});
         b.commit();
         writePrints(dir, "CrossmatchCommit");
+        b.run("SELECT Pnr, AUFNAHME, NAME, vorname, gebdat, GESCHLECHT, bgr, knr, bart, konsbgr, abldat FROM konszu WHERE stat = 'RES' "
+              "AND aktiv = -1 ORDER BY pnr, aufnahme, knr");
     }
     b.check(state);
 }

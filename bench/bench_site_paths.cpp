@@ -19,6 +19,7 @@
 #include "patients/Module6_store.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Registry.h"
+#include "reports/Printers.h"
 #include "units/FrmEditKonsStatus.h"
 #include "units/frmKonsZuweis.h"
 
@@ -503,6 +504,13 @@ BENCHMARK(BM_IssueListFloor)->Unit(benchmark::kMillisecond);
 
 // ---- storing an admission: ward, day number, admission row, persons, diagnosis, master lookup
 
+// The day-number label the store printed last, for its floor's bare PDF of the same pages.
+hemora::reports::PrintJob& storeLabel()
+{
+    static hemora::reports::PrintJob job;
+    return job;
+}
+
 void BM_AdmissionStore(benchmark::State& state)
 {
     using S = hemora::IAdmissionScreen;
@@ -540,28 +548,63 @@ void BM_AdmissionStore(benchmark::State& state)
                               .field(QStringLiteral("n"))
                               .toLongLong();
     if (stored < n) state.SkipWithError("a stored admission is missing");
+    // Once more, untimed, through a recording printer: the label's pages for the floor.
+    static QTemporaryDir labels;
+    auto recorder = std::make_shared<hemora::reports::RecordingPrinters>(QList<hemora::reports::InstalledPrinter>{}, labels.path());
+    hemora::reports::setPrinterSystem(recorder);
+    screen.setCaption(S::Caption::LPnr, QStringLiteral("B%1").arg(++n, 7, 10, QLatin1Char('0')));
+    QString bgr = QStringLiteral(" "), cross = QStringLiteral("0");
+    short abbruch = 0;
+    Module6::datawrite(bgr, cross, QStringLiteral("12,5"), QString(), QString(), QString(), QString(), abbruch, screen.database());
+    hemora::reports::setPrinterSystem(nullptr);
+    if (recorder->jobs().isEmpty()) state.SkipWithError("the store printed no label");
+    else storeLabel() = recorder->jobs().last();
 }
 // Each store on a patient of its own, fewer than the 999 day numbers a day allows.
 BENCHMARK(BM_AdmissionStore)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// In one transaction: the admission number read under the admissions' lock, the ward row, the day
+// number read and drawn, the admission row (an older one of the number retired before and after),
+// the blood-group request, the queue row with the day's running numbers read under the queue's
+// lock, the screening request, the persons, the diagnosis and the master-row lookup; then the bare
+// PDF of the label the store prints.
 void BM_AdmissionStoreFloor(benchmark::State& state)
 {
+    const hemora::reports::PrintJob label = storeLabel();
+    if (label.text.isEmpty()) {
+        state.SkipWithError("no label of the store to copy");
+        return;
+    }
+    QTemporaryDir dir;
     Bare b;
     int n = 0;
     for (auto _ : state) {
         const std::string key = "X" + std::to_string(++n), pnr = "C" + std::to_string(n);
         b.begin();
+        if (onServer()) b.run("LOCK TABLE patdat IN SHARE ROW EXCLUSIVE MODE");
+        b.run("SELECT AUFNAHME FROM patdat WHERE pnr = ?", {pnr});
         b.run("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Werein, Wannein, aktiv) VALUES (?, ?, '0001', 'STAT1', 12, 'w', -1)",
               {key, pnr});
+        b.run("SELECT LFDNR, DATUM FROM lfdnr WHERE aktiv = -1");
         b.run("UPDATE lfdnr SET LFDNR = ? WHERE aktiv = -1", {key});
         b.run("UPDATE Patdat SET aktiv = 0 WHERE pnr = ? AND aufnahme = '0001'", {pnr});
         b.run("INSERT INTO Patdat (intPd, pnr, Aufnahme, TAGESNUMM, HB, aktiv) VALUES (?, ?, '0001', ?, 12.5, -1)", {key, pnr, key});
         b.run("UPDATE Patdat SET aktiv = 0 WHERE pnr = ? AND aufnahme = '0001' AND intpd <> ?", {pnr, key});
+        b.run("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, code3, Druck, aktiv) VALUES (?, ?, '0001', 0, 0, 0, 0, -1)",
+              {key, pnr});
+        if (onServer()) b.run("LOCK TABLE patein, bgr_az IN SHARE ROW EXCLUSIVE MODE");
+        b.run("SELECT COUNT(*), MAX(lfdnr) FROM patein");
+        b.run("SELECT COUNT(*), MAX(lfdnr) FROM bgr_az WHERE ANFDAT = '2026.11.30' AND aktiv <> 0");
+        b.run("INSERT INTO patein (intPE, pnr, Aufnahme, Name, Vorname, Geschlecht, lfdnr, Werein, Wannein, aktiv) VALUES (?, ?, "
+              "'0001', 'BENCH', 'EVA', '-', 1, 12, 'w', -1)",
+              {key, pnr});
+        b.run("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, aktiv) VALUES (?, ?, '0001', -1)", {key, pnr});
         b.run("INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?, '0001', 'DR. WEISS', -1)", {pnr});
         b.run("INSERT INTO abn_pers (pnr, Aufnahme, abn_pers, aktiv) VALUES (?, '0001', 'SR. ANNA', -1)", {pnr});
         b.run("INSERT INTO Diagnose (INTPD, pnr, Aufnahme, Diagnose) VALUES (?, ?, '0001', 'Hüft-TEP')", {key, pnr});
         b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
         b.commit();
+        writePdf(dir.filePath(QStringLiteral("label.pdf")), label.text, label.pages);
     }
     b.check(state);
 }

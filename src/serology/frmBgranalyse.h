@@ -8,6 +8,7 @@
 #include "core/Db.h"
 #include "data/IBgrAnalysisScreen.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -42,6 +43,10 @@ namespace serology {
 // The ORDER BY expression of the work list for the registry values DATABASE and DB_ART; the local
 // file (SQLite) takes MID through the compatibility layer where the server forms do not apply.
 QString worklistSortExpression(const QString& database, const QString& dbArt, bool localFile);
+// The patient numbers, as stored, of the analyser samples with a waiting result whose test is like
+// `testPattern` (the Rh formula's), read once for the whole work list: a row is listed when its
+// patient number is one of them, as a read of the samples per row would find.
+QSet<QString> rhFormulaResultPatients(hemora::db::Database& db, const QString& testPattern);
 // Whether the result label takes a composed text: ABO part "A ", "B ", "AB", "0 " or "NB" and an
 // Rh sign "-", "+" or "N" as the third character.
 bool resultTextValid(const QString& teststr);

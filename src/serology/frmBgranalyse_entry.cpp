@@ -29,7 +29,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -354,8 +356,13 @@ void frmBgranalyse::all_reset()
         vMarkBookmark = gridPatienten->selectedCount() > 0 ? gridPatienten->selectedBookmark(0) : Bookmark(0);
     });
     p(7, [&] {
+        // The rows shown give way to the refill: the list is painted once, with its new rows.
+        gridPatienten->setUpdatesEnabled(false);
+        const auto paintAgain = qScopeGuard([&] { gridPatienten->setUpdatesEnabled(true); });
         platform::DoEvents();
         ssdbgrid_fill(dbBgr);
+        gridPatienten->tableView()->doItemsLayout();  // now, not on a later round of events
+        gridPatienten->setUpdatesEnabled(true);
         platform::DoEvents();
     });
     p(8, [&] { timer(3)->start(); });

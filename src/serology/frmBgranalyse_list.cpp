@@ -11,13 +11,13 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
-#include "instruments/astm/CASTMDBWork.h"
 #include "platform/Platform.h"
 #include "serology/mod_rhformel.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 using namespace hemora;
 using bgranalyse::setText;
@@ -34,6 +34,18 @@ QString worklistSortExpression(const QString& database, const QString& dbArt, bo
     // The local file cannot run the bracket form; MID is the same part through the compatibility layer.
     if (localFile) return QStringLiteral("MID(patbgr_a.intpatbgr,18,13)");
     return QStringLiteral("patbgr_a.intpatbgr[18,13]");
+}
+
+QSet<QString> rhFormulaResultPatients(db::Database& db, const QString& testPattern)
+{
+    QSet<QString> out;
+    const db::Recordset rs = db.query(
+        QStringLiteral("SELECT DISTINCT PNR FROM ASTMSamples WHERE HEMORATEST LIKE ? AND ASTMSTATUS = 'RESULT' AND aktiv = -1"),
+        {testPattern});
+    // A sample without a patient number matches no row, as "PNR = ?" does not.
+    for (const QVariantList& r : rs.rows())
+        if (!r.at(0).isNull()) out.insert(r.at(0).toString());
+    return out;
 }
 
 }  // namespace serology
@@ -150,6 +162,8 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
 {
     Proc p("[frmBgranalyse] Public Sub ssdbgrid_fill(db1 As Database)", {{"db1", objParam}});
     QString prevPnr, prevAuf;
+    // The ASTM view of the Rh-formula list: the patients with a waiting result, read once.
+    std::optional<QSet<QString>> waiting;
     p(1, [&] { gridPatienten->removeAll(); });
     // No list loaded yet (a cancel or store before the first load): there is nothing to refill.
     if (sListSQL.isEmpty()) return;
@@ -166,15 +180,10 @@ void frmBgranalyse::ssdbgrid_fill(db::Database& db1)
                                        gridCellText(f(10)), QString(), gridCellText(f(1)), gridCellText(f(2)), gridCellText(f(9))};
             if (pnr == prevPnr && auf == prevAuf) continue;
             if (bASTMListe && bRhFormelListe) {
-                CSQLWheres w;
-                w.Add(QStringLiteral("PNR = ?"), QString(), {pnr});
-                w.Add(QStringLiteral("HEMORATEST LIKE ?"), QString(), {QStringLiteral("RHFO") + settings::text(QStringLiteral("SQL_DELI1"))});
-                w.Add(QStringLiteral("ASTMSTATUS = 'RESULT'"));
-                w.Add(QStringLiteral("aktiv = -1"));
-                CASTMDBWork gateway;
-                const cASTMSampless samples = gateway.QueryASTMSamples(w, CSQLOrderBys(), db1);
-                gateway.RaiseError();  // a failed read is no "nothing open"
-                if (samples.Count() == 0) continue;
+                // A failed read raises: it is no "nothing open".
+                if (!waiting)
+                    waiting = serology::rhFormulaResultPatients(db1, QStringLiteral("RHFO") + settings::text(QStringLiteral("SQL_DELI1")));
+                if (pnr.isNull() || !waiting->contains(pnr)) continue;
             }
             gridPatienten->addRow(cells);
             prevPnr = pnr;

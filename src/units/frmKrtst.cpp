@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace hemora;
 using hemora::vb::trim;
@@ -569,6 +570,8 @@ void frmKrtst::frmKrtst_ssdbgrid1_fill(const QStringList& patientFilter, short& 
     Proc p("[frmKrtst] Public Sub frmKrtst_ssdbgrid1_fill(sWhere As String, N As Integer)",
            {{"sWhere", patientFilter.join(QLatin1Char(','))}, {"N", int(N)}});
     db::Recordset rs;
+    // The view of waiting analyser results: the waiting pairs, read once.
+    std::optional<krtst::WaitingCrossmatches> waiting;
     p(1, [&] {
         SSDBGrid1->removeAll();
         N = 0;
@@ -600,11 +603,8 @@ void frmKrtst::frmKrtst_ssdbgrid1_fill(const QStringList& patientFilter, short& 
                 cells << cell;
             }
             if (bopenASTM == -1) {
-                const auto waiting = db.scalar(
-                    QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE PNR = ? AND HEMORATEST = 'KP' AND ASTMSTATUS = 'RESULT' "
-                                   "AND KNR = ? AND AKTIV = -1"),
-                    {rs.field(0), rtrim(rs.text(QStringLiteral("knr")))});
-                if (!waiting || waiting->toInt() == 0) continue;
+                if (!waiting) waiting = krtst::waitingCrossmatchResults(db);
+                if (!waiting->contains(rs.field(0), rtrim(rs.text(QStringLiteral("knr"))))) continue;
             }
             // Cells are added apart, so a TAB inside a stored value cannot shift the columns.
             SSDBGrid1->addRow(cells);

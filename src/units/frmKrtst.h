@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -64,6 +66,21 @@ struct OrthoFileResult {
 // exactly one open crossmatch, so the result cannot belong to another unit. A value that is no
 // number raises.
 QString orthoFileVerdict(const QList<OrthoFileResult>& results, const QString& patientId, int openCrossmatches);
+// The analyser's waiting crossmatch results, read once for the whole list of reservations.
+class WaitingCrossmatches {
+public:
+    explicit WaitingCrossmatches(std::set<std::pair<QString, QString>> pairs) : pairs_(std::move(pairs)) {}
+    // Whether a result waits for the reservation of patient `pnr` (as read) and unit `knr` (trailing
+    // blanks removed), as "PNR = ? AND KNR = ?" finds it: a NULL of either matches nothing.
+    bool contains(const QVariant& pnr, const QString& knr) const
+    {
+        return !pnr.isNull() && !knr.isNull() && pairs_.count({pnr.toString(), knr}) > 0;
+    }
+
+private:
+    std::set<std::pair<QString, QString>> pairs_;  // patient and unit number as stored
+};
+WaitingCrossmatches waitingCrossmatchResults(hemora::db::Database& db);
 
 }  // namespace krtst
 

@@ -26,6 +26,17 @@ using hemora::vb::trim;
 
 namespace krtst {
 
+WaitingCrossmatches waitingCrossmatchResults(db::Database& db)
+{
+    std::set<std::pair<QString, QString>> out;
+    const db::Recordset rs = db.query(QStringLiteral(
+        "SELECT DISTINCT PNR, KNR FROM ASTMSamples WHERE HEMORATEST = 'KP' AND ASTMSTATUS = 'RESULT' AND AKTIV = -1"));
+    // A sample without either number matches no reservation, as "= ?" does not.
+    for (const QVariantList& r : rs.rows())
+        if (!r.at(0).isNull() && !r.at(1).isNull()) out.emplace(r.at(0).toString(), r.at(1).toString());
+    return WaitingCrossmatches(std::move(out));
+}
+
 QString orthoFileVerdict(const QList<OrthoFileResult>& results, const QString& patientId, int openCrossmatches)
 {
     // A result cannot be told apart from another unit's unless it is the patient's only one and
