@@ -59,7 +59,9 @@ void write_to_blutaust(short& doppelt, Database& db1)
                      QStringLiteral(", ") + orBlank("bgr") +
                      QStringLiteral(", (SELECT TRIM(COALESCE(p.opdatum, '-')) FROM Patdat p WHERE p.pnr = ") + trimmed("pnr") +
                      QStringLiteral(" AND p.Aufnahme = ") + trimmed("aufnahme") +
-                     QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") + listedAssignments(),
+                     QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") + listedAssignments() +
+                     // In the assignments' order, as they were listed one by one.
+                     QStringLiteral(" ORDER BY z.pnr, z.aufnahme"),
                  {hemora::vb::trim(hemora::gWorkstation)});
             // An assignment for an external house shows the house instead of the date.
             if (hemora::settings::integer("EXTERNES_HAUS") == 1 && hemora::settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
@@ -103,7 +105,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
                 i = j;
             }
 
-            // A unit listed more than once for one admission shows once.
+            // A unit listed more than once for one admission shows once: the row of the first key.
             repeats = db1.execute(QStringLiteral("UPDATE blutaust SET Name = '***' WHERE EXISTS (SELECT 1 FROM blutaust v WHERE "
                                                  "v.KNR = blutaust.KNR AND v.Bart = blutaust.Bart AND v.Pnr = blutaust.Pnr "
                                                  "AND v.Aufnahme = blutaust.Aufnahme AND v.Intb1old < blutaust.Intb1old)")) > 0;
