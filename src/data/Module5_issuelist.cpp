@@ -62,7 +62,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
                      QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") + listedAssignments() +
                      // In the assignments' order, as they were listed one by one.
                      QStringLiteral(" ORDER BY z.pnr, z.aufnahme"),
-                 {hemora::vb::trim(hemora::gWorkstation)});
+                 {fit(QStringLiteral("blutaust"), QStringLiteral("CompName"), hemora::vb::trim(hemora::gWorkstation))});
             // An assignment for an external house shows the house instead of the date.
             if (hemora::settings::integer("EXTERNES_HAUS") == 1 && hemora::settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
                 const hemora::db::Recordset bee = db1.query(QStringLiteral("SELECT SUBSTR(TRIM(z.INTKZU), 1, 48), ") + trimmed("pnr") +

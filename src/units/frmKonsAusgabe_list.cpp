@@ -48,16 +48,18 @@ std::vector<QStringList> frmKonsAusgabe::readIssueList(db::Database& db, bool* a
     const int xTest = settings::integer("X_TEST_DATUM");
     const bool crossmatchDate = xTest == 1 || xTest == 2;
     const bool houses = settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
-    QString sql = QStringLiteral("SELECT b.Pnr, b.Aufnahme, b.Name, b.Vorname, b.Gdat, b.Geschlecht, b.PatBgr, b.opdatum, b.Bart, "
-                                 "b.Bgr, b.KNR, b.Abldatum");
+    QString extra;
     if (crossmatchDate) {
-        sql += QStringLiteral(", ") + latestCrossmatch(QStringLiteral("b"));
+        extra = QStringLiteral(", ") + latestCrossmatch(QStringLiteral("b"));
         // A row of an external house shows its house, not a date.
-        sql += houses ? QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM konten c WHERE c.ext_kurz = TRIM(b.opdatum) AND c.aktiv = -1) "
-                                       "THEN 1 ELSE 0 END")
-                      : QStringLiteral(", 0");
+        extra += houses ? QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM konten c WHERE c.ext_kurz = TRIM(b.opdatum) AND c.aktiv = -1) "
+                                         "THEN 1 ELSE 0 END")
+                        : QStringLiteral(", 0");
     }
-    sql += QStringLiteral(" FROM blutaust b WHERE COALESCE(b.Name, '') <> '***' ORDER BY b.Name, b.Pnr, b.Bart, b.Abldatum");
+    const QString sql = QStringLiteral("SELECT b.Pnr, b.Aufnahme, b.Name, b.Vorname, b.Gdat, b.Geschlecht, b.PatBgr, b.opdatum, b.Bart, "
+                                       "b.Bgr, b.KNR, b.Abldatum%1 FROM blutaust b WHERE COALESCE(b.Name, '') <> '***' "
+                                       "ORDER BY b.Name, b.Pnr, b.Bart, b.Abldatum")
+                            .arg(extra);
     const db::Recordset rs = db.query(sql);
     if (rs.isEOF()) return {};
     if (anyRow) *anyRow = true;

@@ -356,6 +356,6 @@ TEST_P(IssueListReadings, TheSetBasedReadingGivesTheRowsOfTheUnitByUnitReading)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IssueListReadings, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
-                         [](const auto& info) { return info.param == DbEngine::SQLite ? "SQLite" : "PostgreSQL"; });
+                         hemora::test::engineName);
 
 }  // namespace
