@@ -193,6 +193,30 @@ inline void writePdf(const QString& file, const QStringList& lines, int pages)
     }
 }
 
+
+// The statements the program's database layer ran so far.
+inline long long& statementCounter()
+{
+    static long long n = 0;
+    return n;
+}
+
+// The statements a path ran per iteration, counted while it was timed; in the label (a counter of
+// some benchmarks only would break the CSV output the site script reads).
+class StatementCount {
+public:
+    void resume() { from_ = statementCounter(); }
+    void pause() { total_ += statementCounter() - from_; }
+    void report(benchmark::State& state) const
+    {
+        if (state.iterations() > 0)
+            state.SetLabel("statements " + std::to_string(double(total_) / double(state.iterations())).substr(0, 6));
+    }
+
+private:
+    long long from_ = 0, total_ = 0;
+};
+
 // The benchmarks' program: offscreen, dialogs answered by their default, an error window ends the
 // run, the service slots filled as at start-up, the site made before the first benchmark.
 // `registerMore` adds benchmarks that need the site to size themselves.
@@ -209,18 +233,20 @@ int run(int argc, char** argv, F registerMore)
         std::abort();
     });
     hemora::registerScreens();
+    // Every statement is counted (statementCount(), the paths' "statements" counter).
     // HEMORA_BENCH_SLOW_MS: each statement that ended more than that many milliseconds after the
     // one before is named on the error stream (the time between includes the program's own work):
     // where a path grows faster than its floor, its query plans are the place to look.
-    if (qEnvironmentVariableIsSet("HEMORA_BENCH_SLOW_MS")) {
-        hemora::db::setStatementWatcher([](const hemora::db::Database&, const QString& sql) {
-            static QElapsedTimer since;
-            static const double limit = qEnvironmentVariable("HEMORA_BENCH_SLOW_MS").toDouble();
-            const double ms = since.isValid() ? double(since.nsecsElapsed()) / 1e6 : 0;
-            if (ms > limit) fprintf(stderr, "SLOW %8.2f ms  %s\n", ms, qPrintable(sql.simplified()));
-            since.start();
-        });
-    }
+    hemora::db::setStatementWatcher([](const hemora::db::Database&, const QString& sql) {
+        ++statementCounter();
+        static const bool watch = qEnvironmentVariableIsSet("HEMORA_BENCH_SLOW_MS");
+        if (!watch) return;
+        static QElapsedTimer since;
+        static const double limit = qEnvironmentVariable("HEMORA_BENCH_SLOW_MS").toDouble();
+        const double ms = since.isValid() ? double(since.nsecsElapsed()) / 1e6 : 0;
+        if (ms > limit) fprintf(stderr, "SLOW %8.2f ms  %s\n", ms, qPrintable(sql.simplified()));
+        since.start();
+    });
     benchmark::Initialize(&argc, argv);
     site();
     registerMore();

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -425,6 +426,8 @@ void BM_IssueBooking(benchmark::State& state)
 {
     asUser();
     hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+    // The confirmation asks who takes the units over: the booking runs from its "Weiter".
+    hemora::settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 1);
     const std::vector<QString> units = reserveUnits(commits(), QStringLiteral("BER"));
     if (units.size() < size_t(commits())) {
         state.SkipWithError("too few units to prepare");
@@ -437,6 +440,8 @@ void BM_IssueBooking(benchmark::State& state)
     issue->show();
     issue->Form_Load();
     issue->Timer1_Timer();
+    auto* taker = issue->findChild<QGroupBox*>(QStringLiteral("Frm_Uebernehmer"));
+    sitebench::StatementCount statements;
     size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -448,24 +453,44 @@ void BM_IssueBooking(benchmark::State& state)
         hemora::test::userClickRow(*issue->SSDBGrid1(), row, Qt::ControlModifier);
         printers()->clear();
         state.ResumeTiming();
+        statements.resume();
         issue->findChild<QPushButton*>(QStringLiteral("schliessen"))->click();
+        if (taker->isHidden()) {
+            state.SkipWithError("the confirmation did not ask who takes the unit over");
+            break;
+        }
         issue->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Schwester Eva"));
         issue->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        statements.pause();
         keepPrints("IssueBooking");
     }
+    statements.report(state);
     issue->Form_Unload();
     issue.reset();
+    hemora::settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 0);
     auto db = openSite();
     for (size_t i = 0; i < next; ++i)
-        if (count(db, "SELECT COUNT(*) FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1", {units[i]}) != 1) {
-            state.SkipWithError("a unit was not issued");
+        if (count(db, "SELECT COUNT(*) FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1", {units[i]}) != 1 ||
+            count(db, "SELECT COUNT(*) FROM konsbew WHERE knr = ? AND UEBERNOMMEN = 'SCHWESTER EVA' AND ausdat IS NOT NULL AND aktiv = -1",
+                  {units[i]}) != 1) {
+            state.SkipWithError("a unit was not issued to the person who took it over");
             break;
         }
 }
 
+// The booking's floor: what the issue of one unit must write, with its lock, and the list read
+// again as the screen shows it after the issue (the product kinds decide which rows show):
+//   the unit's stock row read under lock (FOR UPDATE on the server) while it is still prepared,
+//   its status AUS, every other current movement of the unit ended, its movement for the
+//   patient marked issued with the person who took it over, its assignment deleted, its list
+//   row deleted; committed; then the list and the product kinds read twice, as the booking and
+//   the confirmation's "Weiter" each refill the list.
 void BM_IssueBookingFloor(benchmark::State& state)
 {
     const auto units = unitsWithAdmission(reserveUnits(commits(), QStringLiteral("BER")));
+    const std::string lock = sitebench::onServer() ? " FOR UPDATE" : "";
+    const std::string locked = "SELECT pnr, aufnahme, abldat, status FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1 "
+                               "AND stat IN ('BER', 'BEE')" + lock;
     QTemporaryDir dir;
     Bare b;
     size_t next = 0;
@@ -476,22 +501,26 @@ void BM_IssueBookingFloor(benchmark::State& state)
         }
         const auto& [knr, pnr, auf] = units[next++];
         b.begin();
-        b.run("SELECT * FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1", {knr});
-        b.run("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1", {knr});
-        b.run("UPDATE konsbew SET ausdatum = '30.11.2026', vonwo = 'AUSGABE1210:15:00', UEBERNOMMEN = 'SCHWESTER EVA' WHERE knr = ? "
-              "AND pnr = ? AND aktiv = -1",
-              {knr, pnr});
-        b.run("DELETE FROM konszu WHERE knr = ? AND pnr = ? AND Aufnahme = ? AND aktiv = -1", {knr, pnr, auf});
-        b.run("DELETE FROM blutaust WHERE KNR = ? AND Pnr = ?", {knr, pnr});
+        if (b.run(locked.c_str(), {knr}) != 1) b.fail("the unit is not prepared");
+        b.run("UPDATE blutban1 SET stat = 'AUS', druck = -1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1", {knr});
+        b.run("UPDATE konsbew SET aktiv = 0 WHERE bart = 'EK' AND knr = ? AND aktiv = -1 AND NOT (COALESCE(pnr, '') = ? AND "
+              "COALESCE(aufnahme, '') = ?)",
+              {knr, pnr, auf});
+        b.run("UPDATE konsbew SET ausdatum = '30.11.2026', ausdat = '2026.11.30', vonwo = 'AUSGABE1210:15:00', UEBERNOMMEN = "
+              "'SCHWESTER EVA' WHERE knr = ? AND pnr = ? AND aufnahme = ? AND bart = 'EK' AND aktiv = -1",
+              {knr, pnr, auf});
+        b.run("DELETE FROM konszu WHERE knr = ? AND pnr = ? AND Aufnahme = ? AND bart = 'EK'", {knr, pnr, auf});
+        b.run("DELETE FROM blutaust WHERE KNR = ? AND Bart = 'EK'", {knr});
         b.commit();
+        for (int refill = 0; refill < 2; ++refill) {
+            b.run("SELECT * FROM blutaust WHERE COALESCE(Name, '') <> '***' ORDER BY Name, Pnr, Bart, Abldatum");
+            b.run("SELECT blutart, BARTTYP FROM blutart WHERE aktiv = -1");
+        }
         writePrints(dir, "IssueBooking");
     }
     b.check(state);
 }
 
-// ---- the findings print of one finding to PDF, per page
-
-// A finished determination of the site: both readings, the group known.
 std::pair<QString, QString> finishedDetermination()
 {
     auto db = openSite();

@@ -436,10 +436,31 @@ BENCHMARK(BM_CoombsTakeoverFloor)->Unit(benchmark::kMillisecond);
 
 // ---- the issue list rebuild: assignment repair and the list writer in one unit of work
 
+// The rebuild's floor (the rebuild's own statements are no floor: its bare means are these):
+//   the prepared stock rows read under lock (FOR UPDATE on the server) and the current assignments,
+//   so a prepared unit without one is found; on the server the list's table locked against a
+//   second workstation's rebuild; the list emptied and written again from the ready assignments
+//   that have a current admission and no crossmatch finding asking for a retest, each with its
+//   admission's operation date; a unit listed twice for one admission shown once; a listed unit
+//   no longer in stock taken off the list with its assignments. One unit of work.
+const char* kIssueLocked = "SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat FROM blutban1 WHERE stat IN ('BER', 'BEE') AND aktiv = -1 "
+                           "ORDER BY bart, KNR";
+const char* kIssueAssigned = "SELECT knr, bart FROM konszu WHERE aktiv = -1";
 const char* kIssueCopy =
     "INSERT INTO blutaust (Intb1old, Pnr, Aufnahme, KNR, Bart, Bgr, Name, Vorname, Geschlecht, Gdat, PatBgr, opdatum, CompName, "
-    "Abldatum) SELECT INTKZU, pnr, Aufnahme, knr, bart, konsbgr, name, vorname, geschlecht, gebdat, bgr, '-', 'BENCH', abldat "
-    "FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE')";
+    "Abldatum) SELECT SUBSTR(z.INTKZU, 1, 48), z.pnr, z.Aufnahme, z.knr, z.bart, z.konsbgr, z.name, z.vorname, z.geschlecht, z.gebdat, "
+    "z.bgr, (SELECT COALESCE(p.opdatum, '-') FROM Patdat p WHERE p.pnr = z.pnr AND p.Aufnahme = z.Aufnahme AND p.aktiv = -1 LIMIT 1), "
+    "'BENCH', z.abldat FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('BER', 'BEE') AND EXISTS (SELECT 1 FROM Patdat p WHERE "
+    "p.pnr = z.pnr AND p.Aufnahme = z.Aufnahme AND p.aktiv = -1) AND NOT EXISTS (SELECT 1 FROM ktstbef t WHERE t.PNR = z.pnr AND "
+    "t.AUFNAHME = z.Aufnahme AND t.BART = z.bart AND t.KNR = z.knr AND t.NACHTEST = -1)";
+const char* kIssueTwice = "UPDATE blutaust SET Name = '***' WHERE EXISTS (SELECT 1 FROM blutaust v WHERE v.KNR = blutaust.KNR AND "
+                          "v.Bart = blutaust.Bart AND v.Pnr = blutaust.Pnr AND v.Aufnahme = blutaust.Aufnahme AND v.Intb1old < "
+                          "blutaust.Intb1old)";
+const char* kIssueGoneAssignments = "DELETE FROM konszu WHERE EXISTS (SELECT 1 FROM blutaust v WHERE v.KNR = konszu.knr AND v.Bart = "
+                                    "konszu.bart AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart "
+                                    "AND s.AKTIV = -1))";
+const char* kIssueGone = "DELETE FROM blutaust WHERE NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = blutaust.KNR AND s.bart = "
+                         "blutaust.Bart AND s.AKTIV = -1)";
 
 // A day's units made ready for issue, as the crossmatch commit leaves them: up to 200 of the units
 // reserved for open orders become prepared (stock row and assignment). Once per run.
@@ -469,22 +490,24 @@ void BM_IssueList(benchmark::State& state)
     // The assignment repair reads the stock on a connection of its own, opened as the start-up would.
     useSiteGlobals();
     hemora::gWorkstation = QStringLiteral("BENCH");
+    sitebench::StatementCount statements;
     for (auto _ : state) {
+        statements.resume();
         db.transaction([&] {
             Module9::update_konszu(db);
+            if (db.engine() == hemora::schema::Engine::PostgreSQL)
+                db.executePassThrough(QStringLiteral("LOCK TABLE blutaust IN SHARE ROW EXCLUSIVE MODE"));
             short doppelt = 0;
             Module5::write_to_blutaust(doppelt, db);
         });
+        statements.pause();
     }
+    statements.report(state);
     const qint64 rows = issueListRows(db);
-    db.transaction([&] {
-        db.execute(QStringLiteral("DELETE FROM blutaust"));
-        db.execute(QString::fromLatin1(kIssueCopy));
-    });
     const qint64 prepared = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutban1 WHERE stat = 'BER' AND AKTIV = -1"))
                                 .field(QStringLiteral("n"))
                                 .toLongLong();
-    if (rows != issueListRows(db) || rows != prepared) state.SkipWithError("the issue list differs from the prepared units");
+    if (rows != prepared) state.SkipWithError("the issue list differs from the prepared units");
 }
 BENCHMARK(BM_IssueList)->Unit(benchmark::kMillisecond);
 
@@ -492,10 +515,17 @@ void BM_IssueListFloor(benchmark::State& state)
 {
     prepareUnitsForIssue();
     Bare b;
+    const std::string locked = std::string(kIssueLocked) + (onServer() ? " FOR UPDATE" : "");
     for (auto _ : state) {
         b.begin();
+        b.run(locked.c_str());
+        b.run(kIssueAssigned);
+        if (onServer()) b.run("LOCK TABLE blutaust IN SHARE ROW EXCLUSIVE MODE");
         b.run("DELETE FROM blutaust");
         b.run(kIssueCopy);
+        b.run(kIssueTwice);
+        b.run(kIssueGoneAssignments);
+        b.run(kIssueGone);
         b.commit();
     }
     b.check(state);

@@ -1,4 +1,4 @@
-// Unit work rows, the issue list rebuild, sub-depot issues, unit movements and returns,
+// Unit work rows, sub-depot issues, unit movements and returns,
 // transfusion rows and monthly statistics, unit archive, history and remarks.
 #include "data/Module5_Frame.h"
 #include "data/Module5_Assignment.h"
@@ -88,105 +88,6 @@ void write_to_kon_temp(const QString& KNR, const QString& stat, const QString& b
             "bart", bart)("abldatum", abldatum)("pnr", Pnr)("aufnahme", aufnahme)("werein", userCode())("wannein", stamp())(
             "aktiv", -1)("compname", hemora::gWorkstation)
             .insert(db1);
-    });
-}
-
-void write_to_blutaust(short& doppelt, Database& db1)
-{
-    Proc p("[Module5] Sub write_to_blutaust(db1 As Database)", {{"db1", objParam}});
-    // The list is rebuilt as one unit of work: a rebuild that fails leaves the last list standing.
-    p(1, [&] {
-        bool repeats = false;
-        db1.transaction([&] {
-            repeats = false;
-            exec(db1, QStringLiteral("DELETE FROM blutaust"));
-            auto kz = db1.query(QStringLiteral("SELECT * FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') "
-                                               "ORDER BY pnr, aufnahme"));
-            for (; !kz.isEOF(); kz.MoveNext()) {
-                const QString knr = hemora::vb::trim(kz.text(QStringLiteral("knr")));
-                const QString bart = hemora::vb::trim(kz.text(QStringLiteral("bart")));
-                const QString pnr = hemora::vb::trim(kz.text(QStringLiteral("pnr")));
-                const QString auf = hemora::vb::trim(kz.text(QStringLiteral("aufnahme")));
-                const QString stat = hemora::vb::trim(kz.text(QStringLiteral("stat")));
-                if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) continue;
-                auto kt = db1.query(QStringLiteral("SELECT nachtest FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND bart = ? "
-                                                   "AND knr = ?"),
-                                    {pnr, auf, bart, knr});
-                if (!kt.isEOF() && !kt.isNull(QStringLiteral("nachtest")) && kt.field(QStringLiteral("nachtest")).toInt() == -1)
-                    continue;
-                auto pd = db1.query(QStringLiteral("SELECT opdatum FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                                    {pnr, auf});
-                if (pd.isEOF()) continue;
-                QString opdatum = pd.isNull(QStringLiteral("opdatum")) ? QStringLiteral("-") : pd.text(QStringLiteral("opdatum"));
-                if (stat == QLatin1String("BEE")) {
-                    const QString ext = hemora::vb::trim(services().get_station_extern(services().get_station(pnr, auf, db1), db1));
-                    if (!ext.isEmpty()) opdatum = ext;
-                }
-                // An assignment without row key, name or first name cannot be listed: the rebuild fails.
-                const auto required = [&](const char* column) {
-                    if (kz.isNull(QString::fromLatin1(column)))
-                        throw hemora::HemoraError(hemora::err::InvalidUseOfNull,
-                                                  hemora::err::text(hemora::err::InvalidUseOfNull) + QStringLiteral(": konszu.") +
-                                                      QString::fromLatin1(column));
-                    return hemora::vb::trim(kz.text(QString::fromLatin1(column)));
-                };
-                const QString key = required("INTKZU").left(48);
-                auto listed = db1.query(QStringLiteral("SELECT knr, bart, pnr, aufnahme, name FROM blutaust WHERE Intb1old = ?"),
-                                        {key});
-                if (listed.isEOF()) {
-                    Row(QStringLiteral("blutaust"))("Intb1old", key)("Pnr", pnr)("Aufnahme", auf)("KNR", knr)("Bart", bart)(
-                        "Bgr", orBlank(kz, "konsbgr"))("Name", required("name"))("Vorname", required("vorname"))(
-                        "Geschlecht", hemora::vb::trim(kz.text(QStringLiteral("geschlecht"))))(
-                        "Gdat", hemora::vb::trim(kz.text(QStringLiteral("gebdat"))))("PatBgr", orBlank(kz, "bgr"))(
-                        "opdatum", hemora::vb::trim(opdatum))("CompName", hemora::vb::trim(hemora::gWorkstation))(
-                        "Abldatum", orBlank(kz, "abldat"))
-                        .insert(db1);
-                    continue;
-                }
-                // Two assignments share the first 48 characters of their key: list neither, unless it is the same one.
-                const bool same = listed.text(QStringLiteral("knr")) == knr && listed.text(QStringLiteral("bart")) == bart &&
-                                  listed.text(QStringLiteral("pnr")) == pnr && listed.text(QStringLiteral("aufnahme")) == auf &&
-                                  listed.text(QStringLiteral("name")) != QLatin1String("***");
-                if (!same) exec(db1, QStringLiteral("DELETE FROM blutaust WHERE Intb1old = ?"), {key});
-            }
-
-            auto all = db1.query(QStringLiteral("SELECT knr, bart, pnr, aufnahme, intb1old FROM blutaust "
-                                                "ORDER BY knr, bart, pnr, aufnahme"));
-            QString pk, pb, pp, pa;
-            for (; !all.isEOF(); all.MoveNext()) {
-                const QString k = hemora::vb::rtrim(all.text(QStringLiteral("knr")));
-                const QString b = all.text(QStringLiteral("bart"));
-                const QString pn = all.text(QStringLiteral("pnr"));
-                const QString a = all.text(QStringLiteral("aufnahme"));
-                if (k == pk && b == pb && pn == pp && a == pa) {
-                    exec(db1, QStringLiteral("UPDATE blutaust SET name = '***' WHERE intb1old = ?"),
-                         {all.text(QStringLiteral("intb1old"))});
-                    repeats = true;
-                }
-                pk = k;
-                pb = b;
-                pp = pn;
-                pa = a;
-            }
-
-            auto visible = db1.query(QStringLiteral("SELECT knr, bart, pnr, aufnahme FROM blutaust "
-                                                    "WHERE name IS NULL OR name <> '***'"));
-            for (; !visible.isEOF(); visible.MoveNext()) {
-                const QString knr = hemora::vb::trim(visible.text(QStringLiteral("knr")));
-                const QString bart = hemora::vb::trim(visible.text(QStringLiteral("bart")));
-                if (exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart}))
-                    continue;
-                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE knr = ? AND bart = ?"), {knr, bart});
-                if (hemora::settings::integer("MEHRFACHKREUZEN") == 1)
-                    exec(db1,
-                         QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = ? AND RTRIM(aufnahme) = ?"),
-                         {knr, bart, hemora::vb::rtrim(visible.text(QStringLiteral("pnr"))),
-                          hemora::vb::rtrim(visible.text(QStringLiteral("aufnahme")))});
-                else
-                    exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?"), {knr, bart});
-            }
-        });
-        if (repeats) doppelt = 1;
     });
 }
 

@@ -64,17 +64,13 @@ namespace Module8 {
 void konszu_pruefung(db::Database& db1)
 {
     Proc p("[Module8] Sub konszu_pruefung(db1 As Database)", {{"db1", objParam}});
+    // Every current assignment of a unit already issued, with the patient, in one read.
     p(1, [&] {
-        db::Recordset rs = db1.query(QStringLiteral("SELECT bart, knr FROM konszu WHERE aktiv = -1"));
-        for (; !rs.isEOF(); rs.MoveNext()) {
-            const QString bart = hemora::vb::trim(rs.text(QStringLiteral("bart")));
-            const QString knr = hemora::vb::trim(rs.text(QStringLiteral("knr")));
-            const db::Recordset open = db1.query(
-                QStringLiteral("SELECT pnr, aufnahme FROM Offene_Verabreicht WHERE bart = ? AND knr = ?"), {bart, knr});
-            if (open.isEOF()) continue;
-            deleteAssignments(db1, bart, knr, rtrim(open.text(QStringLiteral("pnr"))),
-                              rtrim(open.text(QStringLiteral("aufnahme"))));
-        }
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT TRIM(z.bart), TRIM(z.knr), o.pnr, o.aufnahme FROM konszu z JOIN Offene_Verabreicht o "
+                           "ON o.bart = TRIM(z.bart) AND o.knr = TRIM(z.knr) WHERE z.aktiv = -1"));
+        for (const QVariantList& r : rs.rows())
+            deleteAssignments(db1, r.at(0).toString(), r.at(1).toString(), rtrim(r.at(2).toString()), rtrim(r.at(3).toString()));
     });
 }
 

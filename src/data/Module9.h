@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace hemora {
@@ -58,7 +59,14 @@ StatusServices& statusServices();
 void installStatusServices();
 
 // ---- issue, take-back, renewed crossmatch
-void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1);
+// What the caller read of the unit under lock in the unit of work the issue runs in, for the
+// patient's admission: the transition takes its list and ready checks from that read.
+struct LockedIssueUnit {
+    bool listed = false;  // the unit's list row for the patient and admission
+    QString statusMark;   // the stock row's status mark; the row was read ready
+};
+void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1,
+                    const LockedIssueUnit* locked = nullptr);
 void statusänderung_ruecknahme(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, Database& db1);
 void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString& KNR, QString& bart, Database& db1);
 

@@ -67,7 +67,8 @@ void installStatusServices()
 
 // ---- issue
 
-void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1)
+void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1,
+                    const LockedIssueUnit* locked)
 {
     Proc p("[Module9] Sub statusänderung(Pnr As String, aufnahme As String, KNR As String, bart As String, "
            "db1 As Database)",
@@ -98,6 +99,10 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
 
     bool listed = false;
     p(5, [&] {
+        if (locked) {
+            listed = locked->listed;
+            return;
+        }
         listed = exists(db1, QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
                         {txt(KNR), txt(bart), txt(Pnr), txt(aufnahme)});
     });
@@ -110,6 +115,11 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
     bool ready = false;
     QString fkMark("");
     p(7, [&] {
+        if (locked) {
+            ready = true;
+            fkMark = locked->statusMark;
+            return;
+        }
         const QString stats = hemora::settings::integer("MEHRFACHKREUZEN") == 1 ? QStringLiteral("('BER', 'BEE', 'RES')")
                                                                : QStringLiteral("('BER', 'BEE')");
         const Recordset rs = db1.query(QStringLiteral("SELECT status FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 "
@@ -182,6 +192,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
     if (p.left()) return;
 
     p(10, [&] {
+        if (hemora::settings::integer("KONS_BEGL_BEI_AUSGABE") != 1) return;
         const Recordset art = db1.query(QStringLiteral("SELECT KR_TEST, EIGENBLUT FROM blutart WHERE blutart = ? AND aktiv = -1"),
                                         {txt(bart)});
         const bool krTest = !art.isEOF() && art.field(QStringLiteral("KR_TEST")).toInt() == -1;
@@ -308,9 +319,15 @@ void update_konszu(Database& db1)
     // for its old patient.
     p(1, [&] {
         atomically(db1, [&] {
-            const Recordset stock = db1.query(QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat FROM blutban1 "
-                                                             "WHERE stat IN ('BER', 'BEE') AND aktiv = -1 ORDER BY bart, KNR") +
-                                              db1.forUpdate());
+            // What the repair decides on comes with the locked rows: whether the patient is known and
+            // the product autologous.
+            const Recordset stock = db1.query(
+                QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat, "
+                               "CASE WHEN EXISTS (SELECT 1 FROM patstamm ps WHERE ps.pnr = blutban1.Pnr AND ps.aktiv = -1) THEN 1 ELSE 0 END, "
+                               "CASE WHEN EXISTS (SELECT 1 FROM blutart a WHERE a.blutart = blutban1.bart AND a.aktiv = -1 "
+                               "AND a.EIGENBLUT = -1) THEN 1 ELSE 0 END "
+                               "FROM blutban1 WHERE stat IN ('BER', 'BEE') AND aktiv = -1 ORDER BY bart, KNR") +
+                db1.forUpdate());
             if (stock.isEOF()) return;
             // Without regard to trailing blanks: the assigned units in one read, not one per unit.
             QSet<QString> assigned;
@@ -321,8 +338,7 @@ void update_konszu(Database& db1)
                 const QString knr = row.at(0).toString(), bart = row.at(1).toString();
                 if (assigned.contains(hemora::vb::rtrim(knr) + QLatin1Char('\t') + hemora::vb::rtrim(bart))) continue;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
-                if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() &&
-                    exists(db1, QStringLiteral("SELECT 1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr})) {
+                if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() && row.at(6).toInt() == 1) {
                     QString station(""), ext(""), a = auf;
                     Module7::get_station(pnr, a, station, db1);
                     Module7::get_station_extern(station, ext, db1);
@@ -330,7 +346,7 @@ void update_konszu(Database& db1)
                     Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(), db1);
                     continue;
                 }
-                if (exists(db1, QStringLiteral("SELECT 1 FROM blutart WHERE blutart = ? AND aktiv = -1 AND EIGENBLUT = -1"), {bart}))
+                if (row.at(7).toInt() == 1)
                     exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});
                 else
                     DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(hemora::vb::trim(knr), hemora::vb::trim(bart), db1);

@@ -18,7 +18,6 @@
 #include "data/Module5.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_output.h"
-#include "units/mod_SAPMAT.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,19 +75,6 @@ QLineEdit* issueEdit(const char* name, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     return e;
-}
-
-// A cell as the list shows it: trimmed, one blank for a missing value.
-QString issueCell(const db::Recordset& rs, const char* column)
-{
-    if (rs.isNull(QString::fromLatin1(column))) return QStringLiteral(" ");
-    return trim(rs.text(QString::fromLatin1(column)));
-}
-
-QString issueDateCell(const db::Recordset& rs, const char* column)
-{
-    if (rs.isNull(QString::fromLatin1(column))) return QStringLiteral(" ");
-    return rtrim(Module8::ChangeDat2DDMMYYYY(rs.text(QString::fromLatin1(column))));
 }
 
 const QString kIssueGroupPatient = QStringLiteral("Patienteninfo");
@@ -431,110 +417,6 @@ void frmKonsAusgabe::Timer1_Timer()
     mIssueRunning = 0;
     Module2::ResetHourglass(this);
     Command3_->setEnabled(true);
-}
-
-void frmKonsAusgabe::fill_grid()
-{
-    Proc p("[frmKonsAusgabe] Sub fill_grid()");
-    db::Database own;
-    db::Recordset rs;
-    p(1, [&] { own = db::Database::open(gDbArt, gDbName, gDbConnect); });
-    p(2, [&] {
-        rs = own.query(QStringLiteral("SELECT * FROM blutaust WHERE COALESCE(Name, '') <> '***' "
-                                      "ORDER BY Name, Pnr, Bart, Abldatum"));
-    });
-    p(3, [&] {
-        SSDBGrid1_->setEnabled(true);
-        SSDBGrid1_->removeAll();
-        QApplication::processEvents();
-    });
-    if (p.left()) return;
-    if (rs.isEOF()) {
-        p(4, [&] {
-            LBerStatus_->setText(QStringLiteral("Keine Konserven mit dem Status BEREIT gefunden!"));
-            LBerStatus_->show();
-            QApplication::processEvents();
-        });
-        return;
-    }
-    p(5, [&] {
-        if (gIssueByBarcode != 0) return;
-        // While the serum panel is open the list stays behind it.
-        if (!PictFrieren_->isHidden()) return;
-        if (settings::integer("ANFORDERUNG_RUECKNAHME") == 1) CmdAnforderungRuecknahme_->show();
-        if (settings::integer("ERNEUTE_KREUZPROBE") == 1) Cmd_Konserven_Kreuzprobe_->show();
-        LBerStatus_->hide();
-        SSDBGrid1_->setVisibleFlag(true);
-        SSDBGrid1_->show();
-        Frame1_->show();
-        schliessen_->show();
-        schliessen_->setEnabled(false);
-        CmdAnforderungRuecknahme_->setEnabled(true);
-        Cmd_Konserven_Kreuzprobe_->setEnabled(true);
-    });
-    const int xTest = settings::integer("X_TEST_DATUM");
-    const bool houses = settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1;
-    for (; !rs.isEOF() && !p.left(); rs.MoveNext()) {
-        p(6, [&] {
-            QStringList cells;
-            cells << (rs.isNull(QStringLiteral("Pnr")) ? QStringLiteral(" ") : QStringLiteral(" ") + trim(rs.text(QStringLiteral("Pnr"))));
-            cells << issueCell(rs, "Aufnahme") << issueCell(rs, "Name") << issueCell(rs, "Vorname") << issueDateCell(rs, "Gdat")
-                  << issueCell(rs, "Geschlecht") << issueCell(rs, "PatBgr");
-            const QString pnr = trim(rs.text(QStringLiteral("Pnr")));
-            const QString auf = trim(rs.text(QStringLiteral("Aufnahme")));
-            const QString knr = trim(rs.text(QStringLiteral("KNR")));
-            const QString bart = trim(rs.text(QStringLiteral("Bart")));
-            const QString opdatum = issueCell(rs, "opdatum");
-            QString c7 = opdatum, c8 = QStringLiteral(" ");
-            if (xTest == 1 || xTest == 2) {
-                const bool isHouse =
-                    houses && own.scalar(QStringLiteral("SELECT 1 FROM konten WHERE ext_kurz = ? AND aktiv = -1"),
-                                         {trim(rs.text(QStringLiteral("opdatum")))})
-                                  .has_value();
-                if (!isHouse) {
-                    const db::Recordset kr =
-                        own.query(QStringLiteral("SELECT anadat FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? "
-                                                 "AND bart = ? AND KR_OK <> 'NEIN' AND aktiv = -1") +
-                                      (houses ? QString() : QStringLiteral(" ORDER BY wannein")),
-                                  {pnr, auf, knr, bart});
-                    QVariant anadat;
-                    if (!kr.rows().empty()) anadat = kr.rows().back().at(0);
-                    if (!anadat.isNull() && anadat.isValid()) {
-                        const QString d = trim(anadat.toString());
-                        c7 = xTest == 1 ? d : opdatum;
-                        c8 = xTest == 1 ? QStringLiteral(" ") : d;
-                        if (!houses)
-                            Module2::DBExecute(QStringLiteral("UPDATE blutaust SET opdatum = ? WHERE Pnr = ? AND Aufnahme = ? "
-                                                              "AND KNR = ? AND Bart = ?"),
-                                               own, {d, rs.text(QStringLiteral("Pnr")), rs.text(QStringLiteral("Aufnahme")),
-                                                     rs.text(QStringLiteral("KNR")), rs.text(QStringLiteral("Bart"))});
-                    } else {
-                        c7 = QStringLiteral(" ");
-                        c8 = QStringLiteral(" ");
-                    }
-                }
-            }
-            cells << c7 << c8 << issueCell(rs, "Bart");
-            const QString typ = mod_SAPMAT::GetBartTyp(rs.isNull(QStringLiteral("Bart")) ? QString("") : rtrim(rs.text(QStringLiteral("Bart"))), own);
-            bool listed = true;
-            QString bgr = QStringLiteral(" ");
-            if (typ == QLatin1String("APO") || typ == QLatin1String("KNO")) {
-                listed = true;
-            } else if (rs.isNull(QStringLiteral("Bgr"))) {
-                listed = false;
-            } else {
-                bgr = trim(rs.text(QStringLiteral("Bgr")));
-                listed = !bgr.isEmpty();
-            }
-            cells << bgr << issueCell(rs, "KNR") << issueDateCell(rs, "Abldatum");
-            if (listed) SSDBGrid1_->addRow(cells);
-        });
-    }
-    p(7, [&] {
-        SSDBGrid1_->moveFirst();
-        SSDBGrid1_->setCurrentRow(-1);
-        QApplication::processEvents();
-    });
 }
 
 void frmKonsAusgabe::check_externe_haeuser(short& i_ok)

@@ -100,6 +100,9 @@ public:
 
     // Procedures of the list and the issue.
     void fill_grid();
+    // The list's rows as fill_grid shows them (its cells in the columns' order), read from the
+    // issue list; anyRow tells whether the list held a row at all, shown or not.
+    static std::vector<QStringList> readIssueList(hemora::db::Database& db, bool* anyRow = nullptr);
     void check_externe_haeuser(short& i_ok);
     void set_status_to_aus(QString& ort);
     void check_on_exit_Ausgabe();
