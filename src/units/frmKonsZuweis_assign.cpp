@@ -68,13 +68,18 @@ void frmKonsZuweis::zuweisung_start()
             expired.clear();
             kRestShown.clear();
             const bool several = settings::integer("MEHRFACHKREUZEN") == 1;
-            // Only units that still have their stock row are booked, and only those lower the counts.
+            // Only units that still have their stock row are booked, and only those lower the counts;
+            // one irradiated, deleted or moved out on another workstation meanwhile is named as gone,
+            // so the user never takes it for assigned.
             for (const Unit& s : selected) {
                 const db::Recordset rs = db1.query(
                     QStringLiteral("SELECT BGR, abldat, stat, NPNR FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") +
                         db1.forUpdate(),
                     {s.knr, s.bart});
-                if (rs.isEOF()) continue;
+                if (rs.isEOF()) {
+                    gone << s.knr;
+                    continue;
+                }
                 // Only a unit the list could show: free, or with several crossmatches also reserved or
                 // prepared for another patient; never one issued meanwhile or found incompatible here.
                 const QString stat = rs.isNull(QStringLiteral("stat")) ? QString() : vb::trim(rs.text(QStringLiteral("stat")));

@@ -278,17 +278,23 @@ TEST_P(UnitAssignment, ChangesOfAnotherWorkstationSinceTheListWasReadAreNotOverw
     request(P1, A1, "EK3", 5, 5);
     unit("K1", "EK3", QStringLiteral("A +"));
     unit("K2", "EK3", QStringLiteral("A +"));
+    unit("K3", "EK3", QStringLiteral("A +"));
     openScreen();
     openRequest();
     selectCandidate(QStringLiteral("K1"));
     selectCandidate(QStringLiteral("K2"));
-    // Meanwhile: K2 reserved for another patient, and one more unit of this request assigned elsewhere.
+    selectCandidate(QStringLiteral("K3"));
+    // Meanwhile: K2 reserved for another patient, K3 deleted from the stock, and one more unit of
+    // this request assigned elsewhere.
     db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = '00000002', AUFNAHME = '0001' WHERE KNR = 'K2'"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = 'K3'"));
     db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = 4 WHERE pnr = ?"), {P1});
     platform::script::clearShown();
     zu_->Command4->click();
     ASSERT_EQ(prompts().size(), 1);
-    EXPECT_EQ(prompts().first(), QStringLiteral("Die Konserve K2 wurde inzwischen an einem anderen Arbeitsplatz vergeben und nicht zugewiesen."));
+    EXPECT_EQ(prompts().first(),
+              QStringLiteral("Die Konserve K2, K3 wurde inzwischen an einem anderen Arbeitsplatz vergeben und nicht zugewiesen."));
+    EXPECT_EQ(konszu(QStringLiteral("K3")), QStringLiteral("<none>"));
     EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("00000001|0001|RES|0"));
     EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("00000002|0001|RES|-1"));
     EXPECT_EQ(konszu(QStringLiteral("K2")), QStringLiteral("<none>"));
