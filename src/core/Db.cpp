@@ -83,6 +83,11 @@ int Database::run(const QString& sql, const Params& params, bool local)
     QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
     if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
     const QString text = local && !server_ ? prepareLocal(sql) : sql;
+    if (Kept* kept = keptFor(connectionName_))
+        if (const auto n = kept->execute(q, text, sql, params, statementTimeout_, inTransaction())) {
+            if (gWatcher) gWatcher(*this, sql);
+            return *n;
+        }
     QSqlQuery query(q);
     bool ok;
     if (params.isEmpty() && statementTimeout_ <= 0) {
@@ -125,6 +130,15 @@ QSqlQuery Database::runRead(const QString& sql, const Params& params)
 
 Recordset Database::query(const QString& sql, const Params& params)
 {
+    if (Kept* kept = keptFor(connectionName_)) {
+        checkUsable();
+        QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
+        if (!q.isOpen()) throw HemoraError(err::ObjectInvalid);
+        if (auto rs = kept->read(q, server_ ? sql : prepareLocal(sql), sql, params, statementTimeout_, inTransaction())) {
+            if (gWatcher) gWatcher(*this, sql);
+            return std::move(*rs);
+        }
+    }
     QSqlQuery query = runRead(sql, params);
     QStringList cols;
     const QSqlRecord rec = query.record();
@@ -237,6 +251,10 @@ void Database::transaction(const std::function<void()>& body, int attempts)
                 executePassThrough(QStringLiteral("COMMIT"));
             }
             return;
+        } catch (const StaleStatements& stale) {
+            rollback();
+            forgetKeptStatements(connectionName_);
+            if (attempt >= attempts) raise(stale.error, stale.sql, true, stale.states);
         } catch (const HemoraError& e) {
             rollback();
             if (!isTransient(e.number()) || attempt >= attempts) throw;

@@ -356,6 +356,7 @@ bool Database::isOpen() const { return isSet() && !closed_ && QSqlDatabase::data
 void Database::close()
 {
     if (connectionName_.isEmpty()) return;
+    dropKept(connectionName_);
     const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() &&
                       QSqlDatabase::database(connectionName_, false).isOpen() &&
                       giveIdle(poolKey_, connectionName_, server_);

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sql.h>
 
@@ -42,5 +44,46 @@ std::map<QString, std::unique_ptr<LiteReader>>& liteReaders();
 LiteReader* liteReader(const QString& connection);
 // The time limit of a prepared ODBC statement; a driver that cannot limit runs it without one.
 void limitStatement(const QSqlQuery& query, int seconds);
+
+// ---- kept statements (Db_kept.cpp) ----
+// A server's kept statement found its table changed inside a unit of work, whose transaction is
+// lost with it. Not a std::exception, so each step's error handling lets it pass to the unit of
+// work, which drops the kept statements and runs again.
+struct StaleStatements {
+    QSqlError error;
+    QString sql;
+    QString states;
+};
+
+// The statements one connection keeps while a KeepStatements scope lives.
+struct Kept {
+    quint64 serial = 0;
+    int depth = 0;
+    sqlite3* lite = nullptr;
+    QHash<QString, sqlite3_stmt*> liteStatements;
+    QHash<QString, std::shared_ptr<QSqlQuery>> serverStatements;
+    ~Kept();
+    int size() const { return static_cast<int>(liteStatements.size() + serverStatements.size()); }
+
+    // Run `text` on a kept statement; nothing when it is not kept (too many texts, more than one
+    // statement, a text the plain way must prepare and judge), so the caller runs it the plain way.
+    std::optional<int> execute(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params,
+                               int timeout, bool inTransaction);
+    std::optional<Recordset> read(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params,
+                                  int timeout, bool inTransaction);
+
+private:
+    sqlite3_stmt* liteStatement(const QString& text, int params);
+    template <class Use>
+    auto onServer(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params, int timeout,
+                  bool inTransaction, Use use) -> std::optional<decltype(use(std::declval<QSqlQuery&>()))>;
+};
+
+// The kept statements of `connection` while a scope lives; nullptr otherwise.
+Kept* keptFor(const QString& connection);
+// The connection closes: its kept statements go first.
+void dropKept(const QString& connection);
+// A unit of work is run again: its kept statements are prepared again.
+void forgetKeptStatements(const QString& connection);
 
 }  // namespace hemora::db::detail

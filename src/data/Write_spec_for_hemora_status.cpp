@@ -342,6 +342,8 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     short lfd = 0;
     if (grdGrid1.empty()) return;
     Kons_vorhanden = 1;
+    // Each unit runs the same statements: prepared once for the whole receipt.
+    const hemora::db::KeepStatements keep(db1);
     const auto& svc = Module9::statusServices();
     QStringList storedKeys;
     for (const KonsEinRow& row : grdGrid1) {

@@ -161,6 +161,8 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     Proc p("[Module10] Sub bgr_arbeitsliste(anzahl As Integer, lstartserie As String, db1 As Database)",
            {{"anzahl", int(anzahl)}, {"lstartserie", lstartserie}, {"db1", objParam}});
     if (anzahl == 0) anzahl = 30000;
+    // Each order runs the same statements: prepared once for the whole series.
+    const hemora::db::KeepStatements keep(db1);
     const bool diamed = hemora::settings::integer(QStringLiteral("DIAMED")) == 1;
     QFile file;
     p(1, [&] {
