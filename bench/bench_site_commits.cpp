@@ -803,6 +803,9 @@ void BM_WorkListSeries(benchmark::State& state)
         state.SetLabel(std::to_string(printers()->jobs().last().pages) + " page(s)");
 }
 
+// The series' floor: the queue read once; per order, in a unit of work of its own, its removal
+// from the queue, the admission's day number, its request-list row and its release; then the series
+// counter, the list's pending requests read and marked printed, and the list's pages as a bare PDF.
 void BM_WorkListSeriesFloor(benchmark::State& state)
 {
     asUser();

@@ -187,10 +187,12 @@ void Database::forEachRow(const QString& sql, const Params& params, const std::f
             }
         } done{st, own != nullptr};
         for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
+        int rc = sqlite3_step(st);
+        // The columns only after the first step: a kept statement whose table changed is prepared
+        // again there, with its new columns.
         const int columns = sqlite3_column_count(st);
         QVariantList values(columns);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             for (int i = 0; i < columns; ++i) values[i] = liteValue(st, i);
             row(values);
         }

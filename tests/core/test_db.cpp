@@ -293,6 +293,7 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
     const db::KeepStatements keep(db());
     const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE PNR = ?");
     const int before = static_cast<int>(db().query(all, {"1"}).columns().size());
+    db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before); });  // the reader keeps it too
     db().transaction([&] { db().query(all, {"1"}); });
 
     other.execute("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER");
@@ -301,6 +302,7 @@ TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
     EXPECT_EQ(outside.columns().size(), before + 1);
     EXPECT_TRUE(outside.columns().last().compare("EXTRA", Qt::CaseInsensitive) == 0) << outside.columns().join(',').toStdString();
     EXPECT_EQ(outside.field("ANZ").toInt(), 5);
+    db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before + 1); });
 
     other.execute("ALTER TABLE patstamm_t ADD COLUMN EXTRA2 INTEGER");
     int runs = 0;
