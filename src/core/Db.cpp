@@ -18,6 +18,26 @@ namespace hemora::db {
 
 using namespace detail;
 
+namespace detail {
+
+Recordset readAll(QSqlQuery& query, const QString& sql, bool server)
+{
+    QStringList cols;
+    const QSqlRecord rec = query.record();
+    for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
+    std::vector<QVariantList> rows;
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(cols.size());
+        for (int i = 0; i < cols.size(); ++i) row << query.value(i);
+        rows.push_back(std::move(row));
+    }
+    if (query.lastError().isValid()) raise(query.lastError(), sql, server);
+    return Recordset(std::move(cols), std::move(rows));
+}
+
+}  // namespace detail
+
 namespace {
 
 StatementWatcher gWatcher = nullptr;
@@ -140,18 +160,7 @@ Recordset Database::query(const QString& sql, const Params& params)
         }
     }
     QSqlQuery query = runRead(sql, params);
-    QStringList cols;
-    const QSqlRecord rec = query.record();
-    for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
-    std::vector<QVariantList> rows;
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(cols.size());
-        for (int i = 0; i < cols.size(); ++i) row << query.value(i);
-        rows.push_back(std::move(row));
-    }
-    if (query.lastError().isValid()) raise(query.lastError(), sql, server_);
-    return Recordset(std::move(cols), std::move(rows));
+    return readAll(query, sql, server_);
 }
 
 void Database::forEachRow(const QString& sql, const Params& params, const std::function<void(const QVariantList& values)>& row)

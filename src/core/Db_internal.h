@@ -45,6 +45,10 @@ LiteReader* liteReader(const QString& connection);
 // The time limit of a prepared ODBC statement; a driver that cannot limit runs it without one.
 void limitStatement(const QSqlQuery& query, int seconds);
 
+// ---- statements (Db.cpp) ----
+// Every row of a read that ran, with its columns' names; raises a failure met while reading.
+Recordset readAll(QSqlQuery& query, const QString& sql, bool server);
+
 // ---- kept statements (Db_kept.cpp) ----
 // A server's kept statement found its table changed inside a unit of work, whose transaction is
 // lost with it. Not a std::exception, so each step's error handling lets it pass to the unit of

@@ -3,7 +3,6 @@
 #include "core/HemoraError.h"
 
 #include <QAtomicInt>
-#include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
 #include <sql.h>
@@ -159,20 +158,7 @@ std::optional<Recordset> Kept::read(const QSqlDatabase& db, const QString& text,
                                     int timeout, bool inTransaction)
 {
     if (!lite) {
-        return onServer(db, text, sql, params, timeout, inTransaction, [&](QSqlQuery& q) {
-            QStringList cols;
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
-            std::vector<QVariantList> rows;
-            while (q.next()) {
-                QVariantList row;
-                row.reserve(cols.size());
-                for (int i = 0; i < cols.size(); ++i) row << q.value(i);
-                rows.push_back(std::move(row));
-            }
-            if (q.lastError().isValid()) raise(q.lastError(), sql, true);
-            return Recordset(std::move(cols), std::move(rows));
-        });
+        return onServer(db, text, sql, params, timeout, inTransaction, [&](QSqlQuery& q) { return readAll(q, sql, true); });
     }
     sqlite3_stmt* st = liteStatement(text, static_cast<int>(params.size()));
     if (!st) return std::nullopt;

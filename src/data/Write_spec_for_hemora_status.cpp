@@ -393,15 +393,7 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     // Only this receipt's units leave the pending print marks: units waiting for the next
     // crossmatch work sheet stay on it.
     p(6, [&] {
-        for (qsizetype from = 0; from < storedKeys.size(); from += 500) {
-            const QStringList part = storedKeys.mid(from, 500);
-            hemora::db::Params keys;
-            for (const QString& k : part) keys << k;
-            exec(db1,
-                 QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1 AND INTB1OLD IN (") +
-                     QStringList(part.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'),
-                 keys);
-        }
+        execForKeys(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1 AND INTB1OLD IN "), storedKeys);
     });
 }
 
