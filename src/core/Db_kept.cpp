@@ -111,7 +111,8 @@ auto Kept::onServer(const QSqlDatabase& db, const QString& text, const QString& 
             if (size() >= KeepStatements::kTexts) return std::nullopt;
             q = std::make_shared<QSqlQuery>(db);
             q->setForwardOnly(true);
-            if (!q->prepare(text)) return std::nullopt;
+            // Raised here: a server that refused the text may have lost the unit of work with it.
+            if (!q->prepare(text)) raise(q->lastError(), sql, true, odbcStates(q->result()->handle(), SQL_HANDLE_STMT));
             limitStatement(*q, timeout);
             serverStatements.insert(text, q);
         }
