@@ -24,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -215,6 +216,56 @@ public:
 
 private:
     long long from_ = 0, total_ = 0;
+};
+
+// A floor's statement prepared once and bound again per row: the bare means of a path that runs
+// the same statement for each row.
+struct BareStatement {
+    Bare& b;
+    sqlite3_stmt* lite = nullptr;
+    std::optional<QSqlQuery> q;
+    BareStatement(Bare& bare, const char* sql) : b(bare)
+    {
+        if (b.lite) {
+            if (sqlite3_prepare_v2(b.lite, sql, -1, &lite, nullptr) != SQLITE_OK) b.fail(sqlite3_errmsg(b.lite));
+            return;
+        }
+        q.emplace(QSqlDatabase::database(b.name, false));
+        q->setForwardOnly(true);
+        if (!q->prepare(QString::fromUtf8(sql))) b.fail(q->lastError().text().toStdString());
+    }
+    ~BareStatement() { sqlite3_finalize(lite); }
+    BareStatement(const BareStatement&) = delete;
+    BareStatement& operator=(const BareStatement&) = delete;
+    // Runs it with bound texts, reads every column, returns the rows read.
+    int run(std::initializer_list<std::string> params)
+    {
+        int rows = 0;
+        if (b.lite) {
+            if (!lite) return 0;
+            int i = 1;
+            for (const std::string& p : params) sqlite3_bind_text(lite, i++, p.c_str(), -1, SQLITE_TRANSIENT);
+            int rc;
+            while ((rc = sqlite3_step(lite)) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(lite); ++c) benchmark::DoNotOptimize(sqlite3_column_text(lite, c));
+                ++rows;
+            }
+            sqlite3_reset(lite);
+            return rc == SQLITE_DONE ? rows : b.fail(sqlite3_errmsg(b.lite));
+        }
+        int i = 0;
+        for (const std::string& p : params) q->bindValue(i++, QString::fromStdString(p));
+        if (!q->exec()) return b.fail(q->lastError().text().toStdString());
+        if (q->isSelect()) {
+            const int columns = q->record().count();
+            while (q->next()) {
+                for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q->value(c));
+                ++rows;
+            }
+        }
+        q->finish();
+        return rows;
+    }
 };
 
 // The benchmarks' program: offscreen, dialogs answered by their default, an error window ends the

@@ -842,6 +842,10 @@ void BM_WorkListSeries(benchmark::State& state)
         state.SetLabel(std::to_string(printers()->jobs().last().pages) + " page(s)");
 }
 
+// The series' floor: the queue read once; per order, in a unit of work of its own, its removal
+// from the queue, the admission's day number, its request-list row and its release (these four
+// statements prepared once for the series); then the series counter, the list's pending requests
+// read and marked printed, and the list's pages as a bare PDF.
 void BM_WorkListSeriesFloor(benchmark::State& state)
 {
     asUser();
@@ -876,14 +880,17 @@ void BM_WorkListSeriesFloor(benchmark::State& state)
         }
         state.ResumeTiming();
         b.run("SELECT * FROM patein WHERE aktiv = -1 ORDER BY lfdnr");
+        BareStatement dequeue(b, "DELETE FROM patein WHERE pnr = ? AND AUFNAHME = ? AND Name = ?"),
+            day(b, "SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+            request(b, "INSERT INTO bgr_az (INTBGR_AZ, pnr, aufnahme, name, lfdnr, ANFDAT, druck, aktiv) VALUES (?, ?, ?, ?, ?, "
+                       "'2026.11.30', 0, -1)"),
+            release(b, "UPDATE patbgr_a SET intdruck = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1");
         for (const auto& [pnr, auf, name, lfdnr] : queued) {
             b.begin();
-            b.run("DELETE FROM patein WHERE pnr = ? AND AUFNAHME = ? AND Name = ?", {pnr, auf, name});
-            b.run("SELECT TAGESNUMM, kisnr FROM patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
-            b.run("INSERT INTO bgr_az (INTBGR_AZ, pnr, aufnahme, name, lfdnr, ANFDAT, druck, aktiv) VALUES (?, ?, ?, ?, ?, "
-                  "'2026.11.30', 0, -1)",
-                  {pnr + auf + "F" + lfdnr, pnr, auf, name, lfdnr});
-            b.run("UPDATE patbgr_a SET intdruck = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+            dequeue.run({pnr, auf, name});
+            day.run({pnr, auf});
+            request.run({pnr + auf + "F" + lfdnr, pnr, auf, name, lfdnr});
+            release.run({pnr, auf});
             b.commit();
         }
         b.run("UPDATE heute SET lfdnr = lfdnr");

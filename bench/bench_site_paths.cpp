@@ -27,7 +27,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -675,21 +677,33 @@ void BM_Receipt500(benchmark::State& state)
 }
 BENCHMARK(BM_Receipt500)->Unit(benchmark::kMillisecond);
 
+// The receipt's floor: in one unit of work (on the server the stock locked once, against a second
+// receipt of the same unit), per unit the check that it is not in stock already, its stock row with
+// the print mark it is left with, and its line in the receipt log (the file opened once); the two
+// statements prepared once for the receipt.
 void BM_Receipt500Floor(benchmark::State& state)
 {
     Bare b;
     const char* insert = "INSERT INTO blutban1 (INTB1OLD, KNR, BGR, bart, ABLDATUM, abldat, stat, AKTIV, LIEFERSCHEIN_NR, "
-                         "WANNEIN_LS, instnr) VALUES (?, ?, 'A +', 'EK', '20.04.2030', '2030.04.20', '', -1, 'LS-FLOOR', "
-                         "'2026.11.3010:15:00', '100')";
+                         "WANNEIN_LS, instnr, Druck) VALUES (?, ?, 'A +', 'EK', '20.04.2030', '2030.04.20', '', -1, 'LS-FLOOR', "
+                         "'2026.11.3010:15:00', '100', -1)";
+    QTemporaryDir dir;
+    QFile log(dir.filePath(QStringLiteral("konserven.log")));
     long round = 0;
     for (auto _ : state) {
         ++round;
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) b.fail("the receipt log");
         b.begin();
+        if (onServer()) b.run("LOCK TABLE blutban1 IN SHARE ROW EXCLUSIVE MODE");
+        BareStatement inStock(b, "SELECT knr FROM blutban1 WHERE knr = ? AND bart = 'EK' AND aktiv = -1"), store(b, insert);
         for (int i = 0; i < kReceiptUnits; ++i) {
             const std::string knr = "F" + std::to_string(round) + "U" + std::to_string(i);
-            b.run(insert, {"EK" + knr, knr});
+            inStock.run({knr});
+            store.run({"EK" + knr, knr});
+            log.write(("KONERVENEINGANG " + knr + " EK A +\t20.04.2030 1 2026.11.30 10:15:00\r\n").c_str());
         }
         b.commit();
+        log.close();
     }
     state.SetItemsProcessed(state.iterations() * kReceiptUnits);
     b.check(state);

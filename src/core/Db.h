@@ -124,6 +124,27 @@ private:
     int statementTimeout_ = 0;  // seconds; 0: a statement may wait as long as it must
 };
 
+// While it lives, `db`'s connection keeps each statement that execute, query and scalar run
+// prepared (up to kTexts texts) and binds it again at its next run: for a path that runs the same
+// statements once per row. Scopes on one connection nest; the statements go when the outermost
+// ends or the connection closes. A kept statement whose table changed meanwhile is prepared again
+// (on a server inside a unit of work, the unit is run again from its start).
+class KeepStatements {
+public:
+    explicit KeepStatements(Database& db);
+    ~KeepStatements();
+    KeepStatements(const KeepStatements&) = delete;
+    KeepStatements& operator=(const KeepStatements&) = delete;
+
+    static constexpr int kTexts = 100;
+    // How many statements `db`'s connection keeps now.
+    static int kept(const Database& db);
+
+private:
+    QString connection_;
+    quint64 serial_ = 0;
+};
+
 // Rows read at once; navigation as the system's record sets had it.
 class Recordset {
 public:

@@ -234,6 +234,17 @@ void exec(Database& db, const QString& sql, const Params& params)
     Module2::DBExecute(sql, db, params);
 }
 
+void execForKeys(Database& db, const QString& head, const QStringList& keys)
+{
+    for (qsizetype from = 0; from < keys.size(); from += 500) {
+        const QStringList part = keys.mid(from, 500);
+        Params values;
+        for (const QString& k : part) values << k;
+        exec(db, head + QLatin1Char('(') + QStringList(part.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'),
+             values);
+    }
+}
+
 bool exists(Database& db, const QString& sql, const Params& params) { return !db.query(sql, params).isEOF(); }
 
 void appendLog(const QString& name, const QString& line)

@@ -66,6 +66,8 @@ private:
 
 // Runs one action statement through the executor.
 void exec(Database& db, const QString& sql, const Params& params = {});
+// Runs `head` followed by "(?, ?, ...)" over the keys, at most 500 keys to a statement.
+void execForKeys(Database& db, const QString& head, const QStringList& keys);
 // True when the read returns at least one row.
 bool exists(Database& db, const QString& sql, const Params& params = {});
 

@@ -342,6 +342,8 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     short lfd = 0;
     if (grdGrid1.empty()) return;
     Kons_vorhanden = 1;
+    // Each unit runs the same statements: prepared once for the whole receipt.
+    const hemora::db::KeepStatements keep(db1);
     const auto& svc = Module9::statusServices();
     QStringList storedKeys;
     for (const KonsEinRow& row : grdGrid1) {
@@ -391,8 +393,7 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     // Only this receipt's units leave the pending print marks: units waiting for the next
     // crossmatch work sheet stay on it.
     p(6, [&] {
-        for (const QString& key : storedKeys)
-            exec(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE INTB1OLD = ? AND Druck = 0 AND aktiv = -1"), {key});
+        execForKeys(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1 AND INTB1OLD IN "), storedKeys);
     });
 }
 

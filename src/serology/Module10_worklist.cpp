@@ -161,6 +161,8 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     Proc p("[Module10] Sub bgr_arbeitsliste(anzahl As Integer, lstartserie As String, db1 As Database)",
            {{"anzahl", int(anzahl)}, {"lstartserie", lstartserie}, {"db1", objParam}});
     if (anzahl == 0) anzahl = 30000;
+    // Each order runs the same statements: prepared once for the whole series.
+    const hemora::db::KeepStatements keep(db1);
     const bool diamed = hemora::settings::integer(QStringLiteral("DIAMED")) == 1;
     QFile file;
     p(1, [&] {
@@ -321,15 +323,7 @@ void bgr_az_tbl_druckstatus(const QStringList& keys, Database& db1)
     Proc p("[Module10] Sub bgr_az_tbl_druckstatus(db1 As Database)", {{"db1", objParam}});
     p(1, [&] {
         atomically(db1, [&] {
-            for (qsizetype from = 0; from < keys.size(); from += 500) {
-                const QStringList part = keys.mid(from, 500);
-                hemora::db::Params values;
-                for (const QString& k : part) values << k;
-                exec(db1,
-                     QStringLiteral("UPDATE bgr_az SET druck = -1 WHERE druck = 0 AND aktiv <> 0 AND INTBGR_AZ IN (") +
-                         QStringList(part.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'),
-                     values);
-            }
+            execForKeys(db1, QStringLiteral("UPDATE bgr_az SET druck = -1 WHERE druck = 0 AND aktiv <> 0 AND INTBGR_AZ IN "), keys);
         });
     });
 }

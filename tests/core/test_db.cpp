@@ -209,6 +209,132 @@ TEST_P(DbLayer, SchemaVersionThatCannotBeReadRaises)
     EXPECT_THROW(db().schemaVersion(), HemoraError);
 }
 
+// A path that runs the same statements per row keeps them prepared on its connection: every read,
+// write and error is as the plain call's, and the statements live no longer than their scope or
+// their connection.
+TEST_P(DbLayer, KeptStatementsGiveWhatPlainCallsGiveAndGoWithTheirConnection)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME, AKTIV, ANZ) VALUES (?, ?, ?, ?)", {"1", QStringLiteral("Müller 'A'"), true, 7});
+    db().execute("INSERT INTO patstamm_t (PNR, AKTIV) VALUES (?, ?)", {"2", false});
+    db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"a"});
+    struct Read { const char* sql; db::Params params; };
+    const Read reads[] = {
+        {"SELECT * FROM patstamm_t ORDER BY PNR", {}},
+        {"SELECT PNR, NAME AS \"Name\", ANZ + 1 AS n FROM patstamm_t WHERE AKTIV = ? ORDER BY PNR", {true}},
+        {"SELECT NAME FROM patstamm_t WHERE PNR = ?", {"2"}},           // a NULL
+        {"SELECT NAME FROM patstamm_t WHERE PNR = ?", {QVariant()}},    // no row
+        {"SELECT COUNT(*) AS n, MAX(ANZ) AS m FROM patstamm_t WHERE NAME LIKE ?", {QStringLiteral("Mü%")}},
+        {"SELECT LEFT(NAME, 3) AS l, ID FROM patstamm_t, counter_t WHERE PNR = ?", {"1"}},
+    };
+    std::vector<db::Recordset> plain;
+    for (const Read& r : reads) plain.push_back(db().query(r.sql, r.params));
+    const auto same = [](const db::Recordset& a, const db::Recordset& b, const char* sql) {
+        EXPECT_EQ(a.columns(), b.columns()) << sql;
+        ASSERT_EQ(a.rows().size(), b.rows().size()) << sql;
+        for (size_t i = 0; i < a.rows().size(); ++i)
+            for (int c = 0; c < a.rows()[i].size(); ++c) {
+                const QVariant &x = a.rows()[i][c], &y = b.rows()[i][c];
+                EXPECT_TRUE(x.typeId() == y.typeId() && x.isNull() == y.isNull() && x == y)
+                    << sql << " row " << i << " column " << c << ": " << x.toString().toStdString() << " / "
+                    << y.toString().toStdString();
+            }
+    };
+    db::Database other = openAnother();
+    {
+        const db::KeepStatements keep(db());
+        for (int round = 0; round < 2; ++round)  // the second round binds the kept statements again
+            for (size_t i = 0; i < std::size(reads); ++i) same(plain[i], db().query(reads[i].sql, reads[i].params), reads[i].sql);
+        EXPECT_EQ(db::KeepStatements::kept(db()), static_cast<int>(std::size(reads)) - 1);
+        EXPECT_EQ(db::KeepStatements::kept(other), 0);  // another workstation's connection keeps its own
+        {
+            const db::KeepStatements inner(db());
+            EXPECT_EQ(db().execute("UPDATE patstamm_t SET ANZ = ANZ + 1 WHERE PNR = ?", {"1"}), 1);
+            EXPECT_EQ(db().execute("UPDATE patstamm_t SET ANZ = ANZ + 1 WHERE PNR = ?", {"9"}), 0);
+        }
+        EXPECT_GE(db::KeepStatements::kept(db()), static_cast<int>(std::size(reads)));  // the outer scope still lives
+        EXPECT_EQ(db().scalar("SELECT ANZ FROM patstamm_t WHERE PNR = ?", {"1"})->toInt(), 8);
+        // Errors carry the plain call's numbers, and a failed unit leaves its statements usable.
+        const auto number = [](const std::function<void()>& f) {
+            try { f(); } catch (const HemoraError& e) { return e.number(); }
+            return 0L;
+        };
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(number([&] { db().transaction([&] {
+                          db().execute("INSERT INTO patstamm_t (PNR) VALUES (?)", {"3"});
+                          db().execute("INSERT INTO patstamm_t (PNR) VALUES (?)", {"3"});
+                      }); }),
+                      err::DuplicateKey);
+            EXPECT_EQ(count("patstamm_t"), 2);
+        }
+        EXPECT_NE(number([&] { db().query("SELECT nosuchcolumn FROM patstamm_t WHERE PNR = ?", {"1"}); }), 0);
+        EXPECT_NE(number([&] { db().execute("UPDATE patstamm_t SET ANZ = ? WHERE PNR = ?", {1}); }), 0);  // a value short
+        db().transaction([&] { db().execute("INSERT INTO counter_t (TXT) VALUES (?)", {"b"}); });
+        EXPECT_EQ(db().scalar(isServer() ? "SELECT lastval()" : "SELECT last_insert_rowid()")->toInt(), 2);
+
+        const db::KeepStatements onOther(other);
+        other.query("SELECT PNR FROM patstamm_t WHERE PNR = ?", {"1"});
+        EXPECT_EQ(db::KeepStatements::kept(other), 1);
+        other.close();  // the statements go with the connection, which waits for the next open
+        db::Database next = openAnother();
+        EXPECT_EQ(db::KeepStatements::kept(next), 0);
+        EXPECT_EQ(next.query("SELECT PNR FROM patstamm_t WHERE PNR = ?", {"1"}).RecordCount(), 1);
+    }
+    EXPECT_EQ(db::KeepStatements::kept(db()), 0);
+}
+
+// Another workstation changes a table (a site upgrade) while a path keeps its statements: SQLite
+// prepares them again itself, and the new columns must not be read under the old names; the server
+// refuses the old plan ("cached plan must not change result type"), so the statement is prepared
+// again and, inside a unit of work, the unit runs again from its start.
+TEST_P(DbLayer, KeptStatementsFollowAChangeOfTheirTable)
+{
+    db().execute("INSERT INTO patstamm_t (PNR, NAME) VALUES (?, ?)", {"1", "A"});
+    db::Database other = openAnother();
+    const db::KeepStatements keep(db());
+    const QString all = QStringLiteral("SELECT * FROM patstamm_t WHERE PNR = ?");
+    const int before = static_cast<int>(db().query(all, {"1"}).columns().size());
+    db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before); });  // the reader keeps it too
+    db().transaction([&] { db().query(all, {"1"}); });
+
+    other.execute("ALTER TABLE patstamm_t ADD COLUMN EXTRA INTEGER");
+    other.execute("UPDATE patstamm_t SET ANZ = 5");
+    const db::Recordset outside = db().query(all, {"1"});
+    EXPECT_EQ(outside.columns().size(), before + 1);
+    EXPECT_TRUE(outside.columns().last().compare("EXTRA", Qt::CaseInsensitive) == 0) << outside.columns().join(',').toStdString();
+    EXPECT_EQ(outside.field("ANZ").toInt(), 5);
+    db().forEachRow(all, {"1"}, [&](const QVariantList& v) { EXPECT_EQ(v.size(), before + 1); });
+
+    other.execute("ALTER TABLE patstamm_t ADD COLUMN EXTRA2 INTEGER");
+    int runs = 0;
+    db().transaction([&] {
+        ++runs;
+        db().execute("UPDATE patstamm_t SET NAME = ? WHERE PNR = ?", {"B", "1"});
+        const db::Recordset inside = db().query(all, {"1"});
+        EXPECT_EQ(inside.columns().size(), before + 2);
+        EXPECT_EQ(inside.text("NAME"), "B");
+    });
+    EXPECT_EQ(runs, isServer() ? 2 : 1);
+    if (isServer()) {
+        // A wider column changes the type of a named column's result as well; a driver that rolls
+        // back the whole transaction with a failed statement must not lose the unit's update.
+        db::Database whole = db::Database::open(dbArt(), dbName(), dbConnect() + ";Protocol=7.4-1");
+        const db::KeepStatements keepWhole(whole);
+        const QString named = QStringLiteral("SELECT NAME FROM patstamm_t WHERE PNR = ?");
+        whole.query(named, {"1"});
+        other.execute("ALTER TABLE patstamm_t ALTER COLUMN NAME TYPE varchar(80)");
+        other.execute("UPDATE patstamm_t SET NAME = ?", {QString(70, QLatin1Char('x'))});
+        runs = 0;
+        whole.transaction([&] {
+            ++runs;
+            whole.execute("UPDATE patstamm_t SET ANZ = ANZ + 1 WHERE PNR = ?", {"1"});
+            EXPECT_EQ(whole.query(named, {"1"}).text("NAME").size(), 70);
+        });
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(whole.scalar("SELECT ANZ FROM patstamm_t WHERE PNR = ?", {"1"})->toInt(), 6);  // once, not twice
+    }
+    EXPECT_EQ(count("patstamm_t"), 1);
+}
+
 HEMORA_DB_TEST_SUITE(DbLayer);
 
 // A server that does not answer ends in a database error instead of a frozen workstation: every

@@ -1,0 +1,383 @@
+#include "core/Db_internal.h"
+
+#include "core/HemoraError.h"
+#include "core/Settings.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QThread>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <sql.h>
+#include <sqlext.h>
+
+// Opening, keeping and closing connections.
+
+namespace hemora::db {
+
+using namespace detail;
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+const QString kServerKinds[] = {QStringLiteral("ORACLE"), QStringLiteral("INFORMIX"), QStringLiteral("SQLSERVER")};
+
+bool isServerKind(const QString& dbArt)
+{
+    for (const auto& k : kServerKinds)
+        if (dbArt == k) return true;  // case-sensitive, as the kind was always written
+    return false;
+}
+
+}  // namespace
+
+namespace detail {
+
+QMutex liteMutex;
+std::map<QString, std::unique_ptr<LiteReader>>& liteReaders()
+{
+    static std::map<QString, std::unique_ptr<LiteReader>> readers;
+    return readers;
+}
+
+LiteReader* liteReader(const QString& connection)
+{
+    QMutexLocker lock(&liteMutex);
+    const auto it = liteReaders().find(connection);
+    return it == liteReaders().end() ? nullptr : it->second.get();
+}
+
+}  // namespace detail
+
+namespace {
+
+void closeConnection(const QString& name, bool server)
+{
+    if (!server) {  // the reader's statements go before the connection
+        QMutexLocker lock(&liteMutex);
+        liteReaders().erase(name);
+    }
+    {
+        QSqlDatabase q = QSqlDatabase::database(name, false);
+        if (q.isOpen()) q.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// ---- Idle connections ----
+// Many single operations open a connection of their own (a unit's repair, each print), as the
+// record-set layer of the system's platform let them do cheaply by keeping closed connections for
+// the next open; a log-on to the server costs about 100 ms. A closed handle's connection waits here
+// for the next open of the same database on the application's thread. Never handed out again: one
+// closed inside a unit of work or made read-only, one whose server session has gone, one whose file
+// was replaced or removed. All are closed with the application.
+
+struct IdleConnection {
+    QString key;
+    QString name;
+    bool server = false;
+    dev_t device = 0;  // the local file's identity when it was opened
+    ino_t inode = 0;
+    std::chrono::steady_clock::time_point since;
+};
+
+constexpr std::size_t kIdlePerDatabase = 4;
+constexpr std::size_t kIdleInAll = 8;  // each keeps files or a socket open
+constexpr auto kIdleLifetime = std::chrono::minutes(10);
+
+std::vector<IdleConnection>& idleConnections()
+{
+    static std::vector<IdleConnection> idle;
+    return idle;
+}
+bool drainRegistered = false;
+
+void drainIdleConnections()
+{
+    auto& idle = idleConnections();
+    for (const auto& c : idle) closeConnection(c.name, c.server);
+    idle.clear();
+}
+
+void drainAtQuit()
+{
+    drainIdleConnections();
+    drainRegistered = false;  // a later application registers again
+}
+
+bool poolingThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && !QCoreApplication::closingDown() && QThread::currentThread() == app->thread();
+}
+
+// The local file's identity (device, inode) behind a key "lite\n<path>"; nothing when it is gone.
+std::optional<std::pair<dev_t, ino_t>> fileOf(const QString& key)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(key.section(QLatin1Char('\n'), 1)).constData(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+// The local connection is open and outside any transaction (a BEGIN of its own included).
+bool liteAtRest(const QString& name)
+{
+    LiteReader* lite = liteReader(name);
+    return lite && sqlite3_get_autocommit(lite->handle) != 0;
+}
+
+const QString kPeerKey = QStringLiteral("peer\n");
+
+// Seconds from the settings; the built-in values hold before the site's settings are loaded.
+int loginTimeout() { return std::max<int>(0, settings::integer(QStringLiteral("ODBC_LOGIN_TIMEOUT"))); }
+int peerStatementTimeout() { return std::max<int>(0, settings::integer(QStringLiteral("ODBC_STATEMENT_TIMEOUT"))); }
+
+}  // namespace
+
+namespace detail {
+
+// The time limit of a prepared ODBC statement; a driver that cannot limit runs it without one.
+void limitStatement(const QSqlQuery& query, int seconds)
+{
+    if (seconds <= 0) return;
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
+        return;
+    if (SQLHANDLE h = *static_cast<SQLHANDLE const*>(handle.data()))
+        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
+}
+
+}  // namespace detail
+
+namespace {
+
+bool alive(const IdleConnection& c)
+{
+    if (!c.server) return fileOf(c.key) == std::pair{c.device, c.inode} && liteAtRest(c.name);
+    QSqlQuery probe(QSqlDatabase::database(c.name, false));
+    if (!probe.prepare(QStringLiteral("SELECT 1"))) return false;
+    if (c.key.startsWith(kPeerKey)) limitStatement(probe, peerStatementTimeout());
+    return probe.exec() && probe.next();
+}
+
+void expireIdle()
+{
+    auto& idle = idleConnections();
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = idle.begin(); it != idle.end();) {
+        if (now - it->since > kIdleLifetime) {
+            closeConnection(it->name, it->server);
+            it = idle.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// The newest idle connection of `key` that still works; empty when there is none.
+QString takeIdle(const QString& key)
+{
+    if (!poolingThread()) return {};
+    expireIdle();
+    auto& idle = idleConnections();
+    for (auto it = idle.end(); it != idle.begin();) {
+        --it;
+        if (it->key != key) continue;
+        const IdleConnection c = *it;
+        idle.erase(it);
+        if (alive(c)) return c.name;
+        closeConnection(c.name, c.server);
+        return takeIdle(key);
+    }
+    return {};
+}
+
+bool giveIdle(const QString& key, const QString& name, bool server)
+{
+    if (!poolingThread()) return false;
+    IdleConnection c{key, name, server, 0, 0, std::chrono::steady_clock::now()};
+    if (!server) {
+        const auto file = fileOf(key);
+        if (!file || !liteAtRest(name)) return false;
+        std::tie(c.device, c.inode) = *file;
+    }
+    auto& idle = idleConnections();
+    std::size_t same = 0;
+    for (const auto& i : idle) same += i.key == key;
+    if (same >= kIdlePerDatabase || idle.size() >= kIdleInAll) {
+        const auto oldest = same >= kIdlePerDatabase
+                                ? std::find_if(idle.begin(), idle.end(), [&](const IdleConnection& i) { return i.key == key; })
+                                : idle.begin();
+        closeConnection(oldest->name, oldest->server);
+        idle.erase(oldest);
+    }
+    idle.push_back(std::move(c));
+    if (!drainRegistered) {
+        qAddPostRoutine(drainAtQuit);
+        drainRegistered = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+Database::~Database() { close(); }
+
+Database::Database(Database&& o) noexcept { *this = std::move(o); }
+
+Database& Database::operator=(Database&& o) noexcept
+{
+    if (this != &o) {
+        close();
+        connectionName_ = std::exchange(o.connectionName_, QString());
+        dbArt_ = o.dbArt_;
+        describe_ = o.describe_;
+        poolKey_ = std::exchange(o.poolKey_, QString());
+        server_ = o.server_;
+        closed_ = std::exchange(o.closed_, false);
+        engine_ = o.engine_;
+        txDepth_ = std::exchange(o.txDepth_, 0);
+        statementTimeout_ = o.statementTimeout_;
+    }
+    return *this;
+}
+
+Database Database::open(const QString& dbArt, const QString& name, const QString& connect)
+{
+    if (isServerKind(dbArt)) {
+        QString c = connect.trimmed();
+        if (c.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive)) c = c.mid(5);
+        const bool namesSource = c.contains(QRegularExpression(QStringLiteral("(^|;)\\s*(DRIVER|DSN|FILEDSN)\\s*="),
+                                                               QRegularExpression::CaseInsensitiveOption));
+        if (!namesSource && !name.isEmpty()) c = QStringLiteral("DSN=") + name + (c.isEmpty() ? QString() : QLatin1Char(';') + c);
+        return openOdbc(c, dbArt);
+    }
+    Database d = openSqlite(name, false);
+    d.dbArt_ = dbArt;
+    return d;
+}
+
+Database Database::openSqlite(const QString& path, bool create)
+{
+    if (path.isEmpty() || (!create && !QFileInfo::exists(path)))
+        throw HemoraError(err::FileNotFoundDb, err::text(err::FileNotFoundDb) + QStringLiteral(" (") + path + QLatin1Char(')'));
+    Database d;
+    d.dbArt_ = QStringLiteral("ACCESS");
+    d.describe_ = path;
+    d.engine_ = schema::Engine::SQLite;
+    d.poolKey_ = QStringLiteral("lite\n") + QFileInfo(path).absoluteFilePath();
+    d.connectionName_ = takeIdle(d.poolKey_);
+    if (!d.connectionName_.isEmpty()) return d;
+    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.connectionName_);
+        q.setDatabaseName(path);
+        q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!q.open()) {
+            const QSqlError e = q.lastError();
+            q = QSqlDatabase();
+            QSqlDatabase::removeDatabase(d.connectionName_);
+            d.connectionName_.clear();
+            throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), path);
+        }
+        sqlite3* h = sqliteHandle(q);
+        if (h) {
+            registerSqliteFunctions(h);
+            auto reader = std::make_unique<LiteReader>();
+            reader->handle = h;
+            QMutexLocker lock(&liteMutex);
+            liteReaders()[d.connectionName_] = std::move(reader);
+        }
+    }
+    // Several workstations share one file: readers never block the writer.
+    d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    d.executePassThrough(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return d;
+}
+
+Database Database::openPeer(const QString& connect, const QString& dbArt) { return openServer(connect, dbArt, true); }
+
+Database Database::openOdbc(const QString& connect, const QString& dbArt) { return openServer(connect, dbArt, false); }
+
+Database Database::openServer(const QString& connect, const QString& dbArt, bool peer)
+{
+    Database d;
+    d.dbArt_ = dbArt;
+    d.server_ = true;
+    d.describe_ = maskConnect(connect);
+    // PostgreSQL is the server we run and test on; its DDL is the one rendered for servers.
+    d.engine_ = schema::Engine::PostgreSQL;
+    d.statementTimeout_ = peer ? peerStatementTimeout() : 0;
+    d.poolKey_ = (peer ? kPeerKey : QStringLiteral("odbc\n")) + connect;
+    d.connectionName_ = takeIdle(d.poolKey_);
+    if (!d.connectionName_.isEmpty()) return d;
+    d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), d.connectionName_);
+        // Qt's driver puts "DSN=" before a string that names neither DRIVER= nor SERVER=, so a
+        // string that begins with the data source would reach the driver manager as "DSN=DSN=...".
+        static const QRegularExpression driverOrServer(QStringLiteral("(DRIVER|SERVER)\\s*="), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression leadingDsn(QStringLiteral("^\\s*DSN\\s*="), QRegularExpression::CaseInsensitiveOption);
+        QString qtConnect = connect;
+        if (!connect.contains(driverOrServer) && !connect.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+            qtConnect.remove(leadingDsn);
+        q.setDatabaseName(qtConnect);
+        if (const int seconds = loginTimeout(); seconds > 0)
+            q.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(seconds));
+        if (!q.open()) {
+            const QSqlError e = q.lastError();
+            q = QSqlDatabase();
+            QSqlDatabase::removeDatabase(d.connectionName_);
+            d.connectionName_.clear();
+            throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), d.describe_);
+        }
+    }
+    return d;
+}
+
+bool Database::isOpen() const { return isSet() && !closed_ && QSqlDatabase::database(connectionName_, false).isOpen(); }
+
+void Database::close()
+{
+    if (connectionName_.isEmpty()) return;
+    dropKept(connectionName_);
+    const bool keep = !closed_ && txDepth_ == 0 && !poolKey_.isEmpty() &&
+                      QSqlDatabase::database(connectionName_, false).isOpen() &&
+                      giveIdle(poolKey_, connectionName_, server_);
+    if (!keep) closeConnection(connectionName_, server_);
+    connectionName_.clear();
+    poolKey_.clear();
+    closed_ = true;
+    txDepth_ = 0;
+}
+
+void Database::closeIdleConnections()
+{
+    if (poolingThread()) drainIdleConnections();
+}
+
+QString Database::describe() const { return describe_; }
+
+QSqlDatabase Database::qt() const
+{
+    checkUsable();
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+}  // namespace hemora::db

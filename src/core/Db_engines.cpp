@@ -1,0 +1,244 @@
+#include "core/Db_internal.h"
+
+#include "core/HemoraError.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlResult>
+#include <sqlite3.h>
+#include <sql.h>
+#include <sqlext.h>
+
+// The engines' side of the database layer: the local file's functions of the original dialect,
+// the errors both engines raise, and the local file's values.
+
+namespace hemora::db {
+
+namespace detail {
+
+// ---- SQLite functions of the original dialect ----
+
+QString argText(sqlite3_value* v)
+{
+    const auto* t = reinterpret_cast<const char16_t*>(sqlite3_value_text16(v));
+    return t ? QString::fromUtf16(t, sqlite3_value_bytes16(v) / 2) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    sqlite3_result_text16(ctx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+}
+
+bool anyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+    return false;
+}
+
+void fnUcase(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).toUpper());
+}
+void fnLcase(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).toLower());
+}
+void fnLen(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    sqlite3_result_int(c, static_cast<int>(argText(v[0]).size()));
+}
+void fnLeft(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).left(qMax(0, sqlite3_value_int(v[1]))));
+}
+void fnRight(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]).right(qMax(0, sqlite3_value_int(v[1]))));
+}
+void fnMid(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    const QString s = argText(v[0]);
+    const int start = qMax(1, sqlite3_value_int(v[1]));
+    resultText(c, n > 2 ? s.mid(start - 1, qMax(0, sqlite3_value_int(v[2]))) : s.mid(start - 1));
+}
+void fnNz(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) != SQLITE_NULL) return sqlite3_result_value(c, v[0]);
+    if (n > 1) return sqlite3_result_value(c, v[1]);
+    sqlite3_result_text(c, "", 0, SQLITE_STATIC);
+}
+void fnCstr(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    if (anyNull(n, v)) return sqlite3_result_null(c);
+    resultText(c, argText(v[0]));
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+void registerSqliteFunctions(sqlite3* h)
+{
+    struct F { const char* name; int args; void (*fn)(sqlite3_context*, int, sqlite3_value**); };
+    static const F fns[] = {
+        {"ucase", 1, fnUcase}, {"lcase", 1, fnLcase}, {"len", 1, fnLen}, {"hm_left", 2, fnLeft},
+        {"hm_right", 2, fnRight}, {"mid", 2, fnMid}, {"mid", 3, fnMid}, {"nz", 1, fnNz}, {"nz", 2, fnNz},
+        {"cstr", 1, fnCstr},
+    };
+    for (const auto& f : fns)
+        sqlite3_create_function_v2(h, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
+                                   nullptr, nullptr);
+}
+
+// ---- errors ----
+
+QString firstWord(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\w+)"));
+    const auto m = re.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+// The SQLSTATEs of the last call on an ODBC handle (Qt reports only the driver's native number).
+QString odbcStates(const QVariant& handle, SQLSMALLINT type)
+{
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
+        return {};
+    SQLHANDLE h = *static_cast<SQLHANDLE const*>(handle.data());
+    if (!h) return {};
+    QStringList states;
+    for (SQLSMALLINT i = 1; i <= 3; ++i) {
+        SQLCHAR state[6] = {0};
+        SQLINTEGER native = 0;
+        SQLCHAR msg[2];
+        SQLSMALLINT len = 0;
+        const SQLRETURN r = SQLGetDiagRecA(type, h, i, state, &native, msg, sizeof msg, &len);
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
+        states << QString::fromLatin1(reinterpret_cast<const char*>(state), 5);
+    }
+    return states.join(QLatin1Char(';'));
+}
+
+[[noreturn]] void raise(const QSqlError& e, const QString& sql, bool server, const QString& states)
+{
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    text = maskConnect(text);
+    const QString native = server && !states.isEmpty() ? states : e.nativeErrorCode();
+    if (!server) {
+        const int code = native.toInt();
+        const int primary = code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw HemoraError(err::Locked, text, native, sql);
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ||
+            text.contains(QLatin1String("UNIQUE constraint")))
+            throw HemoraError(err::DuplicateKey, text, native, sql);
+        if (text.contains(QLatin1String("syntax error"))) {
+            const QString verb = firstWord(sql);
+            const long n = verb == QLatin1String("UPDATE") ? err::SyntaxUpdate
+                           : verb == QLatin1String("INSERT") ? err::SyntaxInsert
+                                                             : err::SyntaxQueryExpr;
+            throw HemoraError(n, text, native, sql);
+        }
+        throw HemoraError(err::DbEngine, text, native, sql);
+    }
+    // ODBC: the native code carries the SQLSTATE(s).
+    if (native.contains(QLatin1String("23505"))) throw HemoraError(err::DuplicateKey, text, native, sql);
+    // A text longer than its column: the server refuses it, as the original engine did.
+    if (native.contains(QLatin1String("22001"))) throw HemoraError(err::FieldTooSmall, text, native, sql);
+    if (native.contains(QLatin1String("40001")) || native.contains(QLatin1String("40P01")))
+        throw HemoraError(err::SerializationFailure, text, native, sql);
+    if (native.startsWith(QLatin1String("08")) || native.contains(QLatin1String(";08")) ||
+        native.contains(QLatin1String("57P01")))
+        throw HemoraError(err::ObjectInvalid, text, native, sql);
+    throw HemoraError(err::OdbcCallFailed, text, native, sql);
+}
+
+bool isTransient(long number) { return number == err::Locked || number == err::SerializationFailure; }
+
+[[noreturn]] void raiseLite(sqlite3* h, const QString& sql)
+{
+    raise(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
+                    QString::number(sqlite3_extended_errcode(h))),
+          sql, false);
+}
+
+// A column's value as the Qt driver gives it, without its per-value bookkeeping.
+QVariant liteValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: {
+        // The file holds UTF-8: converting it here spares SQLite's own UTF-16 copy.
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
+    }
+    }
+}
+
+void liteBind(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString t = v.toString();
+        sqlite3_bind_text16(st, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+QString maskConnect(const QString& connect)
+{
+    static const QRegularExpression re(QStringLiteral("((?:PWD|PASSWORD)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = connect;
+    out.replace(re, QStringLiteral("\\1***"));
+    return out;
+}
+
+QVariant bindValue(const QVariant& v)
+{
+    if (!v.isValid()) return QVariant(QMetaType::fromType<QString>());
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+    return v;
+}
+
+}  // namespace hemora::db

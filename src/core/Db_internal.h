@@ -1,0 +1,93 @@
+// What the database layer's files share among themselves; not for the rest of the program.
+#pragma once
+#include "core/Db.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <sql.h>
+
+namespace hemora::db::detail {
+
+// ---- engines (Db_engines.cpp) ----
+sqlite3* sqliteHandle(const QSqlDatabase& db);
+// The original dialect's functions (ucase, len, mid, nz, ...) on a local connection.
+void registerSqliteFunctions(sqlite3* h);
+// The SQLSTATEs of the last call on an ODBC handle (Qt reports only the driver's native number).
+QString odbcStates(const QVariant& handle, SQLSMALLINT type);
+[[noreturn]] void raise(const QSqlError& e, const QString& sql, bool server, const QString& states = {});
+[[noreturn]] void raiseLite(sqlite3* h, const QString& sql);
+bool isTransient(long number);
+// A column's value as the Qt driver gives it, without its per-value bookkeeping.
+QVariant liteValue(sqlite3_stmt* st, int i);
+void liteBind(sqlite3_stmt* st, int i, const QVariant& v);
+
+// ---- connections (Db_connections.cpp) ----
+// The local file's own forward-only reader, per connection: each statement is prepared once and
+// its rows are read without the Qt driver's per-value bookkeeping.
+struct LiteReader {
+    sqlite3* handle = nullptr;
+    QHash<QString, sqlite3_stmt*> statements;
+    ~LiteReader()
+    {
+        for (sqlite3_stmt* st : std::as_const(statements)) sqlite3_finalize(st);
+    }
+};
+
+extern QMutex liteMutex;
+std::map<QString, std::unique_ptr<LiteReader>>& liteReaders();
+LiteReader* liteReader(const QString& connection);
+// The time limit of a prepared ODBC statement; a driver that cannot limit runs it without one.
+void limitStatement(const QSqlQuery& query, int seconds);
+
+// ---- statements (Db.cpp) ----
+// Every row of a read that ran, with its columns' names; raises a failure met while reading.
+Recordset readAll(QSqlQuery& query, const QString& sql, bool server);
+
+// ---- kept statements (Db_kept.cpp) ----
+// A server's kept statement found its table changed inside a unit of work, whose transaction is
+// lost with it. Not a std::exception, so each step's error handling lets it pass to the unit of
+// work, which drops the kept statements and runs again.
+struct StaleStatements {
+    QSqlError error;
+    QString sql;
+    QString states;
+};
+
+// The statements one connection keeps while a KeepStatements scope lives.
+struct Kept {
+    quint64 serial = 0;
+    int depth = 0;
+    sqlite3* lite = nullptr;
+    QHash<QString, sqlite3_stmt*> liteStatements;
+    QHash<QString, std::shared_ptr<QSqlQuery>> serverStatements;
+    ~Kept();
+    int size() const { return static_cast<int>(liteStatements.size() + serverStatements.size()); }
+
+    // Run `text` on a kept statement; nothing when it is not kept (too many texts, more than one
+    // statement, a text the plain way must prepare and judge), so the caller runs it the plain way.
+    std::optional<int> execute(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params,
+                               int timeout, bool inTransaction);
+    std::optional<Recordset> read(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params,
+                                  int timeout, bool inTransaction);
+
+private:
+    sqlite3_stmt* liteStatement(const QString& text, int params);
+    template <class Use>
+    auto onServer(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params, int timeout,
+                  bool inTransaction, Use use) -> std::optional<decltype(use(std::declval<QSqlQuery&>()))>;
+};
+
+// The kept statements of `connection` while a scope lives; nullptr otherwise.
+Kept* keptFor(const QString& connection);
+// The connection closes: its kept statements go first.
+void dropKept(const QString& connection);
+// A unit of work is run again: its kept statements are prepared again.
+void forgetKeptStatements(const QString& connection);
+
+}  // namespace hemora::db::detail

@@ -1,0 +1,221 @@
+#include "core/Db_internal.h"
+
+#include "core/HemoraError.h"
+
+#include <QAtomicInt>
+#include <QSqlResult>
+#include <sqlite3.h>
+#include <sql.h>
+#include <sqlext.h>
+
+// Statements kept prepared per connection while a KeepStatements scope lives.
+
+namespace hemora::db {
+
+using namespace detail;
+
+namespace {
+
+QMutex keptMutex;
+QAtomicInt keptScopes;  // connections with a scope: none is the common case, read without the lock
+quint64 keptSerial = 0;
+
+std::map<QString, std::unique_ptr<Kept>>& keptByConnection()
+{
+    static std::map<QString, std::unique_ptr<Kept>> kept;
+    return kept;
+}
+
+// Resets a kept SQLite statement after its run, so it holds no read of the file between runs.
+struct ResetAfter {
+    sqlite3_stmt* st;
+    ~ResetAfter()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+}  // namespace
+
+namespace detail {
+
+Kept::~Kept()
+{
+    for (sqlite3_stmt* st : std::as_const(liteStatements)) sqlite3_finalize(st);
+}
+
+Kept* keptFor(const QString& connection)
+{
+    if (keptScopes.loadRelaxed() == 0) return nullptr;
+    QMutexLocker lock(&keptMutex);
+    const auto it = keptByConnection().find(connection);
+    return it == keptByConnection().end() ? nullptr : it->second.get();
+}
+
+void dropKept(const QString& connection)
+{
+    std::unique_ptr<Kept> gone;
+    {
+        QMutexLocker lock(&keptMutex);
+        const auto it = keptByConnection().find(connection);
+        if (it == keptByConnection().end()) return;
+        gone = std::move(it->second);
+        keptByConnection().erase(it);
+        keptScopes.fetchAndSubRelaxed(1);
+    }
+}
+
+void forgetKeptStatements(const QString& connection)
+{
+    if (Kept* k = keptFor(connection)) {
+        for (sqlite3_stmt* st : std::as_const(k->liteStatements)) sqlite3_finalize(st);
+        k->liteStatements.clear();
+        k->serverStatements.clear();
+    }
+}
+
+sqlite3_stmt* Kept::liteStatement(const QString& text, int params)
+{
+    sqlite3_stmt* st = liteStatements.value(text);
+    if (!st) {
+        if (size() >= KeepStatements::kTexts) return nullptr;
+        const void* tail = nullptr;
+        if (sqlite3_prepare16_v3(lite, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_PREPARE_PERSISTENT, &st,
+                                 &tail) != SQLITE_OK ||
+            !st) {
+            sqlite3_finalize(st);
+            return nullptr;  // the plain way raises the error as it always did
+        }
+        const qsizetype rest = text.size() - (static_cast<const char16_t*>(tail) - reinterpret_cast<const char16_t*>(text.utf16()));
+        if (!QStringView(text).right(rest).trimmed().isEmpty()) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        liteStatements.insert(text, st);
+    }
+    // A count that does not match is the plain way's error; a statement running already is not reused.
+    if (sqlite3_bind_parameter_count(st) != params || sqlite3_stmt_busy(st)) return nullptr;
+    return st;
+}
+
+template <class Use>
+auto Kept::onServer(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params, int timeout,
+                    bool inTransaction, Use use) -> std::optional<decltype(use(std::declval<QSqlQuery&>()))>
+{
+    bool stale = false;
+    for (;;) {
+        std::shared_ptr<QSqlQuery> q = serverStatements.value(text);
+        const bool fresh = !q;
+        if (fresh) {
+            if (size() >= KeepStatements::kTexts) return std::nullopt;
+            q = std::make_shared<QSqlQuery>(db);
+            q->setForwardOnly(true);
+            // Raised here: a server that refused the text may have lost the unit of work with it.
+            if (!q->prepare(text)) raise(q->lastError(), sql, true, odbcStates(q->result()->handle(), SQL_HANDLE_STMT));
+            limitStatement(*q, timeout);
+            serverStatements.insert(text, q);
+        }
+        for (int i = 0; i < params.size(); ++i) q->bindValue(i, bindValue(params[i]));
+        if (q->exec()) {
+            auto result = use(*q);
+            q->finish();
+            return result;
+        }
+        const QSqlError e = q->lastError();
+        const QString states = odbcStates(q->result()->handle(), SQL_HANDLE_STMT);
+        q->finish();
+        // A statement that ran before meets a changed table ("cached plan must not change result
+        // type"): prepared again it runs. Inside a unit of work the whole unit runs again: a driver
+        // may have rolled back the unit's earlier statements with the refused one and gone on in a
+        // transaction of its own.
+        if (!fresh && !stale && states.contains(QLatin1String("0A000"))) {
+            serverStatements.clear();
+            if (inTransaction) throw StaleStatements{e, sql, states};
+            stale = true;
+            continue;
+        }
+        raise(e, sql, true, states);
+    }
+}
+
+std::optional<int> Kept::execute(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params,
+                                 int timeout, bool inTransaction)
+{
+    if (!lite)
+        return onServer(db, text, sql, params, timeout, inTransaction, [](QSqlQuery& q) { return q.numRowsAffected(); });
+    sqlite3_stmt* st = liteStatement(text, static_cast<int>(params.size()));
+    if (!st) return std::nullopt;
+    ResetAfter reset{st};
+    for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) raiseLite(lite, sql);
+    return sqlite3_changes(lite);
+}
+
+std::optional<Recordset> Kept::read(const QSqlDatabase& db, const QString& text, const QString& sql, const Params& params,
+                                    int timeout, bool inTransaction)
+{
+    if (!lite) {
+        return onServer(db, text, sql, params, timeout, inTransaction, [&](QSqlQuery& q) { return readAll(q, sql, true); });
+    }
+    sqlite3_stmt* st = liteStatement(text, static_cast<int>(params.size()));
+    if (!st) return std::nullopt;
+    ResetAfter reset{st};
+    for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
+    int rc = sqlite3_step(st);
+    // The columns only after the first step: a statement that SQLite prepared again there (its
+    // table changed) has its new columns from then on.
+    const int n = sqlite3_column_count(st);
+    QStringList cols;
+    for (int i = 0; i < n; ++i)
+        cols << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))).remove(QLatin1Char('"'));
+    std::vector<QVariantList> rows;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row << liteValue(st, i);
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) raiseLite(lite, sql);
+    return Recordset(std::move(cols), std::move(rows));
+}
+
+}  // namespace detail
+
+KeepStatements::KeepStatements(Database& db)
+{
+    const QSqlDatabase q = db.qt();
+    connection_ = q.connectionName();
+    QMutexLocker lock(&keptMutex);
+    auto& slot = keptByConnection()[connection_];
+    if (!slot) {
+        slot = std::make_unique<Kept>();
+        slot->serial = ++keptSerial;
+        slot->lite = db.isServer() ? nullptr : sqliteHandle(q);
+        keptScopes.fetchAndAddRelaxed(1);
+    }
+    ++slot->depth;
+    serial_ = slot->serial;
+}
+
+KeepStatements::~KeepStatements()
+{
+    {
+        QMutexLocker lock(&keptMutex);
+        const auto it = keptByConnection().find(connection_);
+        // The connection closed meanwhile (and may serve another handle with a scope of its own).
+        if (it == keptByConnection().end() || it->second->serial != serial_ || --it->second->depth > 0) return;
+    }
+    dropKept(connection_);
+}
+
+int KeepStatements::kept(const Database& db)
+{
+    const Kept* k = db.isSet() && db.isOpen() ? keptFor(db.qt().connectionName()) : nullptr;
+    return k ? k->size() : 0;
+}
+
+}  // namespace hemora::db

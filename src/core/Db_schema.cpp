@@ -1,0 +1,94 @@
+#include "core/Db_internal.h"
+
+#include "core/HemoraError.h"
+
+// Creating and upgrading the schema.
+
+namespace hemora::db {
+
+void Database::createSchema(const schema::Catalog& catalog)
+{
+    const QStringList statements = catalog.createStatements(engine_);
+    transaction([&] {
+        for (const auto& s : statements) execute(s);
+    });
+}
+
+int Database::schemaVersion()
+{
+    // Only a database without the version table has no version; a failed read is an error.
+    const bool recorded =
+        scalar(engine_ == schema::Engine::SQLite
+                   ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = 'hemora_schema'")
+                   : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE lower(table_name) = 'hemora_schema' "
+                                    "AND table_schema = current_schema()"))
+            .has_value();
+    if (!recorded) return 0;
+    const auto v = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
+    return v ? v->toInt() : 0;
+}
+
+QString Database::newerSchemaText(int database, int program)
+{
+    return QStringLiteral("Die Datenbank hat die Version %1, dieses Programm kennt nur die Version %2. "
+                          "Bitte verwenden Sie ein neueres Hemora-Programm.")
+        .arg(database)
+        .arg(program);
+}
+
+int Database::lockedSchemaVersion()
+{
+    // On the local file BEGIN IMMEDIATE already holds the write lock; the server locks the row.
+    const auto v = scalar(server_ ? QStringLiteral("SELECT version FROM hemora_schema FOR UPDATE")
+                                  : QStringLiteral("SELECT version FROM hemora_schema"));
+    if (!v) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
+    return v->toInt();
+}
+
+void Database::upgradeSchema(const schema::Catalog& catalog)
+{
+    const int program = catalog.version();
+    const auto recorded = scalar(QStringLiteral("SELECT version FROM hemora_schema"));
+    if (!recorded) throw HemoraError(err::CannotOpenDb, QStringLiteral("Die Datenbank nennt keine Version (Tabelle hemora_schema ist leer)."));
+    const int have = recorded->toInt();
+    if (have > program) throw HemoraError(err::CannotOpenDb, newerSchemaText(have, program));
+    for (int v = have + 1; v <= program; ++v) {
+        const schema::Upgrade* step = nullptr;
+        for (const auto& u : catalog.upgrades())
+            if (u.version == v) step = &u;
+        if (!step) throw HemoraError(err::InternalError, QStringLiteral("Aktualisierungsschritt %1 fehlt.").arg(v));
+        transaction([&] {
+            const int now = lockedSchemaVersion();
+            if (now > program) throw HemoraError(err::CannotOpenDb, newerSchemaText(now, program));
+            if (now >= v) return;  // another workstation did this step meanwhile
+            for (const auto& s : engine_ == schema::Engine::SQLite ? step->sqlite : step->postgres) execute(s);
+            execute(QStringLiteral("UPDATE hemora_schema SET version = ?"), {v});
+        });
+    }
+    createMissingSiteViews(catalog);
+}
+
+bool Database::hasTableOrView(const QString& name)
+{
+    return scalar(engine_ == schema::Engine::SQLite
+                      ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)")
+                      : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE lower(table_name) = lower(?) "
+                                       "AND table_schema = current_schema()"),
+                  {name})
+        .has_value();
+}
+
+void Database::createMissingSiteViews(const schema::Catalog& catalog)
+{
+    for (const auto& v : catalog.views()) {
+        if (!v.siteObject) continue;
+        transaction([&] {
+            // The version row's lock keeps two workstations starting at once from both creating it.
+            lockedSchemaVersion();
+            // A site's own definition stays as it is.
+            if (hasTableOrView(v.name)) return;
+            execute(QStringLiteral("CREATE VIEW ") + schema::Catalog::ident(v.name, engine_) + QStringLiteral(" AS ") + v.select);
+        });
+    }
+}
+}  // namespace hemora::db
