@@ -13,6 +13,7 @@
 #include "data/Module5_Assignment.h"
 #include "data/Module8_checks.h"
 #include "support/DbFixture.h"
+#include "support/NewSiteFixture.h"
 #include "units/frmKonsAusgabe.h"
 #include "units/mod_SAPMAT.h"
 
@@ -174,25 +175,13 @@ std::vector<std::string> lines(const std::vector<QStringList>& rows)
 
 struct Rollback {};
 
-class IssueListReadings : public testing::TestWithParam<DbEngine> {
+class IssueListReadings : public test::NewSiteTest {
 protected:
     void SetUp() override
     {
-        fillSiteSchema();
-        settings::applyBuiltIns();
-        if (GetParam() == DbEngine::SQLite) {
-            ASSERT_TRUE(dir_.isValid());
-            db_ = db::Database::openSqlite(dir_.filePath(QStringLiteral("site.db")), true);
-        } else {
-            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-            server_.emplace(QStringLiteral("issuelist"));
-            db_ = db::Database::openOdbc(server_->connect());
-        }
-        ASSERT_TRUE(setup::createSite(db_));
-        sitegen::Options o;
-        o.scale = 0.001;
-        o.lastDay = QDate(2026, 11, 30);
-        sitegen::generate(db_, o);
+        openNewSite("issuelist");
+        if (IsSkipped() || HasFatalFailure()) return;
+        generateSmallSite();
         gWorkstation = QStringLiteral("WS-TEST");
         prepare();
     }
@@ -200,8 +189,7 @@ protected:
     {
         for (const char* s : {"MEHRFACHKREUZEN", "X_TEST_DATUM", "EXTERNES_HAUS", "EXTERNES_HAUS_NAME_TABELLE"})
             settings::setInteger(QString::fromLatin1(s), 0);
-        db_.close();
-        server_.reset();
+        NewSiteTest::TearDown();
     }
 
     // Prepared assignments for admissions of the site: listed ones, a retest asked, an admission
@@ -304,9 +292,6 @@ protected:
         return r;
     }
 
-    QTemporaryDir dir_;
-    std::optional<test::ServerSchema> server_;
-    db::Database db_;
 };
 
 TEST_P(IssueListReadings, TheSetBasedReadingGivesTheRowsOfTheUnitByUnitReading)

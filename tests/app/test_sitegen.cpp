@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "data/Module7_lookups.h"
 #include "support/DbFixture.h"
+#include "support/NewSiteFixture.h"
 #include "support/FixedClock.h"
 #include "units/frmKonsZuweis.h"
 
@@ -24,33 +25,10 @@ namespace {
 
 const QDate kLastDay(2026, 11, 30);
 
-class SiteGen : public testing::TestWithParam<DbEngine> {
+class SiteGen : public test::NewSiteTest {
 protected:
-    void SetUp() override
-    {
-        fillSiteSchema();
-        settings::applyBuiltIns();
-        if (GetParam() == DbEngine::SQLite) {
-            ASSERT_TRUE(dir_.isValid());
-            db_ = db::Database::openSqlite(dir_.filePath(QStringLiteral("site.db")), true);
-        } else {
-            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-            server_.emplace(QStringLiteral("sitegen"));
-            db_ = db::Database::openOdbc(server_->connect());
-        }
-        ASSERT_TRUE(setup::createSite(db_));
-    }
-    void TearDown() override
-    {
-        db_.close();
-        server_.reset();
-    }
-
+    void SetUp() override { openNewSite("sitegen"); }
     qint64 count(const QString& sql) { return db_.scalar(sql)->toLongLong(); }
-
-    QTemporaryDir dir_;
-    std::optional<test::ServerSchema> server_;
-    db::Database db_;
 };
 
 TEST_P(SiteGen, TheTablesHangTogetherAsTheWritersLeaveThem)

@@ -349,6 +349,12 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         const QString& a = acked.at(n);
         const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
         if ((step == QLatin1String("recorded") || step == QLatin1String("archived")) && restoredAt.value(knr, -1) > n) continue;
+        // The unit the workstation was killed on may have been put back to issued, whole, by a
+        // status correction that committed before its acknowledgement.
+        if ((step == QLatin1String("recorded") || step == QLatin1String("archived")) && acked.last().section(QLatin1Char(' '), 1, 1) == knr &&
+            in("blutban1", " AND stat = 'AUS'", knr) == 1 && in("ban1old", "", knr) == 0 &&
+            rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}) >= 1)
+            continue;
         if (step == QLatin1String("restored")) {
             // Back to issued, whole: in the stock with its issue booking, nothing of it left active in the
             // history; or administered again by a recording that committed before its acknowledgement

@@ -12,6 +12,7 @@
 #include "instruments/astm/CASTMDBWork.h"
 #include "serology/frmBgranalyse.h"
 #include "support/DbFixture.h"
+#include "support/NewSiteFixture.h"
 #include "units/frmKrtst.h"
 
 #include <QTemporaryDir>
@@ -22,32 +23,14 @@ using hemora::test::DbEngine;
 
 namespace {
 
-class WorklistAstmReading : public testing::TestWithParam<DbEngine> {
+class WorklistAstmReading : public test::NewSiteTest {
 protected:
     void SetUp() override
     {
-        fillSiteSchema();
-        settings::applyBuiltIns();
-        if (GetParam() == DbEngine::SQLite) {
-            ASSERT_TRUE(dir_.isValid());
-            db_ = db::Database::openSqlite(dir_.filePath(QStringLiteral("site.db")), true);
-        } else {
-            if (test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
-            server_.emplace(QStringLiteral("astmread"));
-            db_ = db::Database::openOdbc(server_->connect());
-        }
-        ASSERT_TRUE(setup::createSite(db_));
-        sitegen::Options o;
-        o.scale = 0.001;
-        o.lastDay = QDate(2026, 11, 30);
-        sitegen::generate(db_, o);
+        openNewSite("astmread");
+        if (IsSkipped() || HasFatalFailure()) return;
+        generateSmallSite();
     }
-    void TearDown() override
-    {
-        db_.close();
-        server_.reset();
-    }
-
     void sample(const QVariant& pnr, const QString& test, const QString& status, const QVariant& knr, int aktiv)
     {
         db_.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, BART, AKTIV, WANNEIN) "
@@ -55,9 +38,6 @@ protected:
                     {pnr, test, status, knr, aktiv});
     }
 
-    QTemporaryDir dir_;
-    std::optional<test::ServerSchema> server_;
-    db::Database db_;
 };
 
 TEST_P(WorklistAstmReading, RhFormulaListMatchesTheReadPerPatient)

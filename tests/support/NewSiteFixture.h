@@ -1,0 +1,56 @@
+// A new site as the set-up makes it, on the engine of the test's parameter: a file in a temporary
+// folder, or a schema of its own on the test server (the test is skipped without one).
+#pragma once
+
+#include "app/SiteGenerator.h"
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/Db.h"
+#include "core/Settings.h"
+#include "support/DbFixture.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace hemora::test {
+
+class NewSiteTest : public testing::TestWithParam<DbEngine> {
+protected:
+    // The site in db_; a caller's SetUp returns when the test was skipped or failed here.
+    void openNewSite(const char* serverSchema)
+    {
+        fillSiteSchema();
+        settings::applyBuiltIns();
+        if (GetParam() == DbEngine::SQLite) {
+            ASSERT_TRUE(dir_.isValid());
+            db_ = db::Database::openSqlite(dir_.filePath(QStringLiteral("site.db")), true);
+        } else {
+            if (odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+            server_.emplace(QString::fromLatin1(serverSchema));
+            db_ = db::Database::openOdbc(server_->connect());
+        }
+        ASSERT_TRUE(setup::createSite(db_));
+    }
+    // A small generated site's data on the new site.
+    void generateSmallSite()
+    {
+        sitegen::Options o;
+        o.scale = 0.001;
+        o.lastDay = QDate(2026, 11, 30);
+        sitegen::generate(db_, o);
+    }
+    void TearDown() override
+    {
+        db_.close();
+        server_.reset();
+    }
+
+    QTemporaryDir dir_;
+    std::optional<ServerSchema> server_;
+    db::Database db_;
+};
+
+}  // namespace hemora::test
