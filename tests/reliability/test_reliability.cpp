@@ -389,7 +389,15 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString();
         } else if (step == QLatin1String("recorded")) {
             EXPECT_EQ(in("blutban1", " AND stat = 'VER'", knr) + in("ban1old", " AND stat = 'VER'", knr), 1)
-                << knr.toStdString() << ": an acknowledged transfusion is lost";
+                << knr.toStdString() << ": an acknowledged transfusion is lost" << [&] {
+                       std::string o;
+                       for (const char* t : {"blutban1", "ban1old"})
+                           for (const auto& r : db.query(QStringLiteral("SELECT stat, aktiv, pnr FROM %1 WHERE KNR = ?").arg(QLatin1String(t)), {knr}).rows())
+                               o += std::string(" ") + t + ":" + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString() + "/" + r.at(2).toString().toStdString();
+                       for (const auto& r : db.query(QStringLiteral("SELECT vonwo, aktiv FROM konsbew WHERE knr = ?"), {knr}).rows())
+                           o += " konsbew:" + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString();
+                       return o;
+                   }();
         } else if (step == QLatin1String("crossmatched")) {
             EXPECT_GE(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr = ? AND KR_OK = 'JA'"), {knr}), 1)
                 << knr.toStdString() << ": an acknowledged crossmatch is lost";
