@@ -345,6 +345,19 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         const QString step = acked.at(n).section(QLatin1Char(' '), 0, 0);
         if (step == QLatin1String("recorded") || step == QLatin1String("archived")) lastMoveAt[acked.at(n).section(QLatin1Char(' '), 1, 1)] = n;
     }
+    // The unit's rows in the stock, the history and its movements, for a failure's message.
+    const auto where = [&](const QString& knr) {
+        std::string o;
+        for (const char* t : {"blutban1", "ban1old"}) {
+            const db::Recordset rs = db.query(QStringLiteral("SELECT stat, aktiv, pnr FROM %1 WHERE KNR = ?").arg(QLatin1String(t)), {knr});
+            for (const auto& r : rs.rows())
+                o += std::string(" ") + t + ": " + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString() + "/" +
+                     r.at(2).toString().toStdString();
+        }
+        const db::Recordset moves = db.query(QStringLiteral("SELECT vonwo, aktiv FROM konsbew WHERE knr = ?"), {knr});
+        for (const auto& r : moves.rows()) o += " konsbew: " + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString();
+        return o;
+    };
     for (qsizetype n = 0; n < acked.size(); ++n) {
         const QString& a = acked.at(n);
         const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
@@ -389,15 +402,7 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_EQ(in("blutban1", "", knr), 0) << knr.toStdString();
         } else if (step == QLatin1String("recorded")) {
             EXPECT_EQ(in("blutban1", " AND stat = 'VER'", knr) + in("ban1old", " AND stat = 'VER'", knr), 1)
-                << knr.toStdString() << ": an acknowledged transfusion is lost" << [&] {
-                       std::string o;
-                       for (const char* t : {"blutban1", "ban1old"})
-                           for (const auto& r : db.query(QStringLiteral("SELECT stat, aktiv, pnr FROM %1 WHERE KNR = ?").arg(QLatin1String(t)), {knr}).rows())
-                               o += std::string(" ") + t + ":" + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString() + "/" + r.at(2).toString().toStdString();
-                       for (const auto& r : db.query(QStringLiteral("SELECT vonwo, aktiv FROM konsbew WHERE knr = ?"), {knr}).rows())
-                           o += " konsbew:" + r.at(0).toString().toStdString() + "/" + r.at(1).toString().toStdString();
-                       return o;
-                   }();
+                << knr.toStdString() << ": an acknowledged transfusion is lost;" << where(knr);
         } else if (step == QLatin1String("crossmatched")) {
             EXPECT_GE(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr = ? AND KR_OK = 'JA'"), {knr}), 1)
                 << knr.toStdString() << ": an acknowledged crossmatch is lost";
