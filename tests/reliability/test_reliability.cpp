@@ -345,6 +345,15 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         const QString step = acked.at(n).section(QLatin1Char(' '), 0, 0);
         if (step == QLatin1String("recorded") || step == QLatin1String("archived")) lastMoveAt[acked.at(n).section(QLatin1Char(' '), 1, 1)] = n;
     }
+    // The units whose emergency billing was answered and the status correction after it was not.
+    QSet<QString> correctionUnanswered;
+    for (const QString& a : acked) {
+        const QString step = a.section(QLatin1Char(' '), 0, 0), knr = a.section(QLatin1Char(' '), 1, 1);
+        if (step == QLatin1String("billed") || step == QLatin1String("unbilled") || step == QLatin1String("billedalready"))
+            correctionUnanswered.insert(knr);
+        else if (step == QLatin1String("restored") || step == QLatin1String("unrestored") || step == QLatin1String("untraced"))
+            correctionUnanswered.remove(knr);
+    }
     // The unit's rows in the stock, the history and its movements, for a failure's message.
     const auto where = [&](const QString& knr) {
         std::string o;
@@ -362,9 +371,10 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         const QString& a = acked.at(n);
         const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
         if ((step == QLatin1String("recorded") || step == QLatin1String("archived")) && restoredAt.value(knr, -1) > n) continue;
-        // The unit the workstation was killed on may have been put back to issued, whole, by a
-        // status correction that committed before its acknowledgement.
-        if ((step == QLatin1String("recorded") || step == QLatin1String("archived")) && acked.last().section(QLatin1Char(' '), 1, 1) == knr &&
+        // A unit billed afterwards whose status correction never answered: its workstation was
+        // killed in the correction, which may have put it back to issued, whole, before its
+        // acknowledgement.
+        if ((step == QLatin1String("recorded") || step == QLatin1String("archived")) && correctionUnanswered.contains(knr) &&
             in("blutban1", " AND stat = 'AUS'", knr) == 1 && in("ban1old", "", knr) == 0 &&
             rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}) >= 1)
             continue;
