@@ -190,8 +190,8 @@ void FrmDiErg::takeOverCard()
         {"name", &card_.surname}, {"e1", &c[7]},  {"e2", &c[8]},          {"e3", &c[9]},       {"e4", &c[10]},
         {"e5", &c[11]},           {"e6", &c[12]}, {"ergebnis", &c[13]},   {"test", &c[0]},     {"bezeichnun", &c[1]},
         {"kartennr", &c[4]},      {"knnr1", &c[5]}, {"wannerg", &c[6]},   {"wererg", &c[16]}, {"wannerg2", &c[15]}};
+    const auto* def = Module5::frame::tableDef(QStringLiteral("DiaErg"));
     for (const auto& [column, value] : fromFile) {
-        const auto* def = Module5::frame::tableDef(QStringLiteral("DiaErg"));
         const auto* col = def ? def->column(QString::fromLatin1(column)) : nullptr;
         if (!col || col->width <= 0 || value->size() <= col->width) continue;
         platform::MsgBox(QStringLiteral("Die Karte ") + kartennr + QStringLiteral(" für den Patienten ") + PNR + QLatin1Char(' ') +
