@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -336,44 +337,13 @@ QString fileNameAt(const QString& head, const QDateTime& at, const QString& ext)
     return localPath(head + at.toString(QStringLiteral("ddMMyyHHmmss")) + QLatin1Char('.') + ext);
 }
 
-// The file being written beside its place, under a name the KIS does not collect ("~", ".part");
-// it is removed unless it was moved into its place.
-struct BesideFile {
-    QFile file;
-    bool movedIn = false;
-    ~BesideFile()
-    {
-        if (movedIn || file.fileName().isEmpty()) return;
-        file.close();
-        file.remove();
-    }
-    void open(const QString& finalName)
-    {
-        const QFileInfo place(finalName);
-        for (int i = 0; i < 100; ++i) {
-            file.setFileName(place.dir().filePath(QStringLiteral("~") + place.fileName() +
-                                                  (i ? QStringLiteral(".%1").arg(i) : QString()) + QStringLiteral(".part")));
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
-            if (!QFileInfo::exists(file.fileName())) break;
-        }
-        const QString name = file.fileName();
-        file.setFileName(QString());
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + name);
-    }
-    // Moves the finished file into its place; a name taken in the same second takes the next second's.
-    void moveIn(const QString& head, QDateTime at, const QString& ext)
-    {
-        for (int i = 0; i < 86400; ++i, at = at.addSecs(1)) {
-            const QString name = fileNameAt(head, at, ext);
-            if (file.rename(name)) {
-                movedIn = true;
-                return;
-            }
-            if (!QFileInfo::exists(name)) break;
-        }
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + file.fileName());
-    }
-};
+// Moves the finished file into its place; a name taken in the same second takes the next second's.
+void moveInAt(BesideFile& beside, const QString& head, QDateTime at, const QString& ext)
+{
+    for (int i = 0; i < 86400; ++i, at = at.addSecs(1))
+        if (beside.tryMoveIn(fileNameAt(head, at, ext))) return;
+    throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + beside.besideName());
+}
 
 }  // namespace
 
@@ -434,7 +404,7 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
 
     // 5./6. File name and the new file, written beside its place until it is complete.
     BesideFile beside;
-    QFile& ff = beside.file;
+    QFile& ff = beside.file();
     const QDateTime now = clock::now();
     const QString head = settings::text(QStringLiteral("REP_EXPORT_PATH")) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + P3 + I8;
     const QString ext = settings::text(QStringLiteral("REP_EXPORT_EXT"));
@@ -494,7 +464,7 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
         const bool ok = ff.flush();
         ff.close();
         if (!ok) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + ff.fileName());
-        beside.moveIn(head, now, ext);
+        moveInAt(beside, head, now, ext);
     });
 }
 
@@ -544,7 +514,7 @@ void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& r
 
     // 5. File name (P3 without its trailing blanks) and the new file, beside its place until complete.
     BesideFile beside;
-    QFile& ff = beside.file;
+    QFile& ff = beside.file();
     const QDateTime now = clock::now();
     const QString head =
         settings::text(QStringLiteral("REP_EXPORT_PATH")) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + rtrim(P3) + I8;
@@ -591,7 +561,7 @@ void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& r
     const bool ok = ff.flush();
     ff.close();
     if (!ok) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + ff.fileName());
-    beside.moveIn(head, now, ext);
+    moveInAt(beside, head, now, ext);
 }
 
 }  // namespace HMLOCREP_1

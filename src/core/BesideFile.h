@@ -1,0 +1,42 @@
+// A file another program collects is written beside its place under a name no peer takes
+// ("~<name>.part"), and renamed into place only once it is whole. A file never moved in is removed
+// when the object goes, so a failed write leaves nothing a peer could take for done.
+#pragma once
+#include <QFile>
+#include <QString>
+
+namespace hemora {
+
+class BesideFile {
+public:
+    BesideFile() = default;
+    explicit BesideFile(const QString& finalName) { open(finalName); }
+    BesideFile(const BesideFile&) = delete;
+    BesideFile& operator=(const BesideFile&) = delete;
+    ~BesideFile();
+
+    // Opens the beside file for the target `finalName` (a free "~<name>[.n].part" in its folder).
+    void open(const QString& finalName);
+    QFile& file() { return file_; }
+    QString besideName() const { return file_.fileName(); }
+    // Writes all of `bytes`; a short write raises.
+    void write(const QByteArray& bytes);
+
+    // Renames the whole file to `finalName` (default: the name given to open). False when that name
+    // is taken by now: the file stays beside, for a caller that tries another name.
+    bool tryMoveIn(const QString& finalName);
+    // As tryMoveIn, raising when the name is taken.
+    void moveIn(const QString& finalName = QString());
+    // Puts the file over an existing target in one rename (the caller wrote the old content and the
+    // new part into it first), or moves it in where there is none.
+    void replace(const QString& finalName = QString());
+    bool movedIn() const { return movedIn_; }
+
+private:
+    void flushAndClose();
+    QFile file_;
+    QString target_;
+    bool movedIn_ = false;
+};
+
+}  // namespace hemora
