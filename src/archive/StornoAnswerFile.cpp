@@ -2,6 +2,7 @@
 
 #include "archive/Lindgau_konsverab.h"
 #include "core/VbStrings.h"
+#include "data/CaseNumbers.h"
 #include "data/Module8_checks.h"
 
 #include <QStringDecoder>
@@ -53,7 +54,9 @@ std::vector<StornoTreeNode> stornoAnswerNodes(const QByteArray& bytes)
         QString dokId, az;
         const int bar = int(rest.indexOf(QLatin1Char('|')));
         if (bar > 0) dokId = rest.left(bar);
-        if (bar >= 0) az = vb::rtrim(rest.mid(bar + 1).section(QLatin1Char('|'), 0, 0));
+        // A case number in its 16-character form enters the key in the stored 20-character one,
+        // the form its document request is written and polled in.
+        if (bar >= 0) az = vb::rtrim(hemora::widenCaseNumber(vb::rtrim(rest.mid(bar + 1).section(QLatin1Char('|'), 0, 0))));
         if (code == QLatin1String("90")) continue;
         QString c = code;
         const QString status = StatusText4Code(c);

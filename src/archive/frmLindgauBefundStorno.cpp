@@ -1,6 +1,7 @@
 #include "archive/frmLindgauBefundStorno.h"
 
 #include "archive/Lindgau_storno.h"
+#include "archive/RequestIds.h"
 #include "archive/StornoAnswerFile.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Clock.h"
@@ -192,11 +193,20 @@ QString frmLindgauBefundStorno::selectedKey() const
     return item->data(0, kKeyRole).toString();
 }
 
-QString frmLindgauBefundStorno::newRequestId(const QString& pnr) const
+namespace stornoAnswers {
+// An answer other than the archive's known ones is said, never shown as an empty list; no answer
+// in time was said already.
+bool isUnknownAnswer(const QString& answer)
 {
-    const QDateTime now = clock::now();
-    return QStringLiteral("CHK") + pnr + now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) +
-           vb::trim(gWorkstation);
+    return answer != QLatin1String("JA") && answer != QLatin1String("NEIN") && answer != QLatin1String("NODATA") &&
+           answer != QLatin1String("NORESPOND");
+}
+QString unknownAnswerText(const QString& answer) { return QStringLiteral("Unbekannte Rückmeldung von Korvadoc: ") + answer + QStringLiteral(" !!"); }
+}  // namespace stornoAnswers
+
+QString frmLindgauBefundStorno::newRequestId(const QString& pnr, db::Database& db) const
+{
+    return archive::freeRequestId(db, QStringLiteral("LINDGAUBefundKommunikation"), QStringLiteral("CHK") + pnr, vb::trim(gWorkstation));
 }
 
 QString frmLindgauBefundStorno::waitForAnswer(const QString& azIn, const QString& noAnswerText)
@@ -258,7 +268,7 @@ void frmLindgauBefundStorno::Timer2_Timer()
     const bool lindgau = settings::integer("BEFUND_LINDGAU") == 1;
     if (lindgau) {
         p(5, [&] { Module7::get_last_kisnr(pnr, az, db); });
-        p(6, [&] { requestId_ = newRequestId(pnr); });
+        p(6, [&] { requestId_ = newRequestId(pnr, db); });
         p(7, [&] {
             Module2::DBExecute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) VALUES (?, ?, 'WAIT')"), db,
                                {bsText(vb::rtrim(requestId_)), bsText(vb::rtrim(az))});
@@ -272,6 +282,8 @@ void frmLindgauBefundStorno::Timer2_Timer()
             } else if (answer == QLatin1String("NODATA")) {
                 platform::MsgBox(QStringLiteral("Keine Daten im Korvadoc vorhanden !! Keine Korvadoc-Stornierung möglich  "),
                                  platform::vbCritical, Caption);
+            } else if (stornoAnswers::isUnknownAnswer(answer)) {
+                platform::MsgBox(stornoAnswers::unknownAnswerText(answer) + tail, platform::vbCritical, Caption);
             }
         });
     }
@@ -327,7 +339,7 @@ void frmLindgauBefundStorno::pbShow_Click()
     p(5, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
     if (settings::integer("BEFUND_LINDGAU") == 1) {
         p(6, [&] {
-            requestId_ = newRequestId(pnr);
+            requestId_ = newRequestId(pnr, db);
             // Whatever comes of it, the document this request may fetch is removed on closing.
             fetchedPdfs_ << folder + requestId_ + QStringLiteral(".pdf");
         });
@@ -346,6 +358,8 @@ void frmLindgauBefundStorno::pbShow_Click()
                                  platform::vbCritical, Caption);
             } else if (answer == QLatin1String("JA")) {
                 platform::ShellOpen(folder + requestId_ + QStringLiteral(".pdf"), QStringLiteral("open"));
+            } else if (stornoAnswers::isUnknownAnswer(answer)) {
+                platform::MsgBox(stornoAnswers::unknownAnswerText(answer) + tail, platform::vbCritical, Caption);
             }
         });
     }

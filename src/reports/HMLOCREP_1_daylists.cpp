@@ -53,9 +53,11 @@ void PrintDaylist(short destination, const QString& sDatum)
 void kons_best_druck(const QString& bestell_nr)
 {
     Proc p("[HMLOCREP_1] Sub kons_best_druck(bestell_nr As String)", {{"bestell_nr", bestell_nr}});
-    // A template without the parameter prints unchanged.
-    daylists::printList(p, QStringLiteral("konsbest.rpt"), QStringLiteral("KonsBest.rpt"), 1, 4,
-                        [&](reports::Report& r) { r.setParameter(QStringLiteral("bestell_nr"), bestell_nr); });
+    // A template without the parameter prints unchanged; the letter names the ordering site.
+    daylists::printList(p, QStringLiteral("konsbest.rpt"), QStringLiteral("KonsBest.rpt"), 1, 4, [&](reports::Report& r) {
+        reports::fillFormulas(r, daylists::header());
+        r.setParameter(QStringLiteral("bestell_nr"), bestell_nr);
+    });
 }
 
 void kons_lager_druck(short ziel, int komprimiert)

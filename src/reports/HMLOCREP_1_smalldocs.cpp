@@ -18,7 +18,7 @@ namespace smalldocs {
 using namespace unitdoc;
 
 // The pairs set on the report's parameter fields: "{?" + name + "}" compared trimmed and in upper
-// case; the value trimmed and between single quotes, the quotes part of the value.
+// case; the value trimmed. The engine prints a value as data, so no quotes go round it.
 void fillParameters(reports::Report& report, const Pairs& pairs)
 {
     for (reports::Field& field : report.ParameterFields()) {
@@ -26,7 +26,7 @@ void fillParameters(reports::Report& report, const Pairs& pairs)
         for (const auto& [name, value] : pairs) {
             if (hemora::vb::trim(name).isEmpty()) continue;
             if (fieldName == QStringLiteral("{?") + hemora::vb::trim(name).toUpper() + QLatin1Char('}'))
-                field.value = QLatin1Char('\'') + hemora::vb::trim(value) + QLatin1Char('\'');
+                field.value = hemora::vb::trim(value);
         }
     }
 }

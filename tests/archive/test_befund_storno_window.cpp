@@ -156,6 +156,8 @@ TEST_P(BefundStornoWindow, LoadingTheListAsScenarios)
         {"NODATA", 1, "P1", "NODATA", 3,
          {"Keine Daten im Korvadoc vorhanden !! Keine Korvadoc-Stornierung möglich  |Befunde im Korvadoc stornieren|16"}, 3, {}, false},
         {"JA, empty list", 1, "P1", "JA", 1, {}, 1, {"BGR-Befunde"}, true},
+        {"an unknown answer", 1, "P1", "FEHLER", 1,
+         {"Unbekannte Rückmeldung von Korvadoc: FEHLER !! Keine Korvadoc-Stornierung möglich |Befunde im Korvadoc stornieren|16"}, 1, {}, false},
     };
     int s = 0;
     for (const auto& c : cases) {
@@ -217,6 +219,10 @@ TEST(StornoAnswerFile, LinesIntoTheTreesNodes)
         {"2020-03-12|k|35|D7|KH000001    0000AB12  ", {"D7|KH000001    0000AB12|VID|=12.03.2020 k Status: 35 / VID",
                                                        "D7|KH000001    0000AB12|VID|AZ=AZ: KH000001    0000AB12",
                                                        "D7|KH000001    0000AB12|VID|DID=DokID: D7"}},
+        // A case number of 16 characters enters the key in its stored 20-character form.
+        {"2020-03-12|c|35|D10|KH0000010000AB12", {"D10|KH000001    0000AB12|VID|=12.03.2020 c Status: 35 / VID",
+                                                  "D10|KH000001    0000AB12|VID|AZ=AZ: KH000001    0000AB12",
+                                                  "D10|KH000001    0000AB12|VID|DID=DokID: D10"}},
         {"2020-03-12|e|35|D8|   ", {"D8||VID|=12.03.2020 e Status: 35 / VID", "D8||VID|AZ=AZ: ", "D8||VID|DID=DokID: D8"}},
         {"2020-03-12|m|35|D9|A9|mehr", {"D9|A9|VID|=12.03.2020 m Status: 35 / VID", "D9|A9|VID|AZ=AZ: A9", "D9|A9|VID|DID=DokID: D9"}},
     };
@@ -275,7 +281,8 @@ TEST_P(BefundStornoWindow, OpeningADocument)
     // NEIN and NODATA with their texts.
     const std::pair<const char*, QString> refusals[] = {
         {"NEIN", "gesperrt Keine Anzeige von korvadoc-Befunden möglich |Befunde im Korvadoc stornieren|16"},
-        {"NODATA", "Keine Daten im Korvadoc vorhanden !! Keine Anzeige von korvadoc-Befunden möglich  |Befunde im Korvadoc stornieren|16"}};
+        {"NODATA", "Keine Daten im Korvadoc vorhanden !! Keine Anzeige von korvadoc-Befunden möglich  |Befunde im Korvadoc stornieren|16"},
+        {"FEHLER", "Unbekannte Rückmeldung von Korvadoc: FEHLER !! Keine Anzeige von korvadoc-Befunden möglich |Befunde im Korvadoc stornieren|16"}};
     int s = 6;
     for (const auto& [bgrok, text] : refusals) {
         at(s++);
@@ -285,6 +292,36 @@ TEST_P(BefundStornoWindow, OpeningADocument)
         press(w, "pbShow");
         EXPECT_EQ(shown(), QStringList{text}) << bgrok;
     }
+}
+
+TEST_P(BefundStornoWindow, TwoDocumentRequestsInOneSecondGetTheirOwnIdRowAndFile)
+{
+    frmLindgauBefundStorno* w = listed({"2020-03-12|x|35|D1|" + kAz, "2020-03-13|y|35|D2|" + kAz});
+    // A pause waits for the next second. The first request's answer comes at its first wait; the
+    // second request first waits for a second whose id is free.
+    int second = 5;
+    at(second);
+    platform::setPauseObserverForTest([&](int) {
+        at(++second);
+        if (++pauses == answerAt) program.answer();
+    });
+    QStringList ids;
+    for (const char* doc : {"DokID: D1", "DokID: D2"}) {
+        answer(QStringLiteral("JA"), ids.isEmpty() ? 1 : 2);
+        platform::clearShellCalls();
+        select(w, QString::fromLatin1(doc));
+        press(w, "pbShow");
+        ASSERT_TRUE(program.waitDone());
+        ids << w->requestId();
+        EXPECT_EQ(program.starts(), QStringList{"4\tKH0000010000AB12\t" + ids.last() + "\tD\t" + QString::fromLatin1(doc).mid(7)});
+        at(5);
+        second = 5;
+    }
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(column(QStringLiteral("SELECT BefundId FROM LINDGAUBefundKommunikation WHERE BefundId IN (?, ?)"), {ids[0], ids[1]}).size(), 2);
+    EXPECT_TRUE(QFile::exists(home(ids[0] + ".pdf")));
+    EXPECT_TRUE(QFile::exists(home(ids[1] + ".pdf")));
 }
 
 TEST_P(BefundStornoWindow, CancellingADocument)

@@ -6,6 +6,7 @@
 #include "archive/Lindgau.h"
 #include "archive/exchange/Korvadoc.h"
 #include "controls/frmAnmerkung.h"
+#include "core/Clock.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "data/LookupFixture.h"
@@ -72,6 +73,7 @@ struct Korvadoc : LookupTest {
         if (sim.conn.isSet()) sim.conn.close();
         gWorkstation.clear();
         gBefundValidateOnPrint = -1;
+        clock::setForTest(nullptr);
         LookupTest::TearDown();
     }
     void patdat(const QString& auf, const QString& kisnr, const QString& pnr = QStringLiteral("M100"))
@@ -137,7 +139,10 @@ TEST_P(Korvadoc, NoAnswerAsksWhetherToGoOnWithLocalData)
         int answer;
         bool stop;
     } cases[] = {{platform::vbYes, false}, {platform::vbNo, true}};
+    int second = 0;
     for (const Case& c : cases) {
+        // Each check a second of its own: a request id still standing would first wait for a free one.
+        clock::setForTest([s = second++] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)).addSecs(s); });
         sim.pauses.clear();
         platform::script::clearShown();
         platform::script::answer(c.answer);

@@ -21,6 +21,16 @@ namespace {
 using Fields = QMap<QString, QString>;
 
 struct RoutineLists : BefundTest {
+    void addTables(schema::Catalog& c) override
+    {
+        BefundTest::addTables(c);
+        // The suppliers the order letter names (the units' table, as the site has it).
+        schema::Table inst;
+        inst.name = QStringLiteral("inst");
+        inst.columns = {schema::text("INSTNR", 10), schema::text("INSTNAME", 60), schema::col("Aktiv", schema::Type::Short),
+                        schema::text("ORT", 50), schema::text("STRASSE", 50)};
+        c.add(inst);
+    }
     void SetUp() override
     {
         BefundTest::SetUp();
@@ -293,6 +303,36 @@ TEST_P(RoutineLists, OrderLetterListsOneOrderOrEveryUnsentOrder)
     EXPECT_FALSE(all.contains(QStringLiteral("TKNEUN")));
     // One order per page.
     EXPECT_EQ(recorder->jobs()[0].pages, 2);
+}
+
+TEST_P(RoutineLists, OrderLetterNamesTheOrderingSiteAndTheSuppliersAddress)
+{
+    db().execute(QStringLiteral("INSERT INTO inst (INSTNR, INSTNAME, STRASSE, ORT, Aktiv) VALUES ('LIEF7', 'Blutspendedienst Ost', "
+                                "'Spenderweg 3', '12345 Nordstadt', -1)"));
+    db().execute(QStringLiteral("INSERT INTO b_header (bnr, instnr, status, Wannein, gesendet, aktiv) VALUES (7, 'LIEF7', 'OFFEN', '2024.03.04', 0, -1)"));
+    gInstName = QStringLiteral("Klinikum Nord");
+    gDeptName = QStringLiteral("Blutdepot");
+    HMLOCREP_1::kons_best_druck(QStringLiteral("7"));
+    ASSERT_EQ(recorder->jobs().size(), 1);
+    const QString text = pdfText(recorder->jobs()[0].file);
+    for (const char* expected : {"Klinikum Nord", "Blutdepot", "Blutspendedienst Ost", "Spenderweg 3", "12345 Nordstadt"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_P(RoutineLists, StockListPrintsAGroupsUnitsByExpiryDate)
+{
+    db().execute(QStringLiteral("INSERT INTO kon_temp (intk_tmp, knr, stat, bgr, bart, abldatum, aktiv, compname) VALUES "
+                                "('1', 'KMAI', 'FREI', 'A  pos', 'EK', '03.05.2026', -1, 'PC07'), "
+                                "('2', 'KAPRIL', 'FREI', 'A  pos', 'EK', '20.04.2026', -1, 'PC07'), "
+                                "('3', 'KJAN', 'FREI', 'A  pos', 'EK', '31.01.2027', -1, 'PC07')"));
+    HMLOCREP_1::kons_lager_druck(1, 0);
+    ASSERT_EQ(recorder->jobs().size(), 1);
+    const QString text = pdfText(recorder->jobs()[0].file);
+    const qsizetype april = text.indexOf(QStringLiteral("KAPRIL")), may = text.indexOf(QStringLiteral("KMAI")),
+                    january = text.indexOf(QStringLiteral("KJAN"));
+    ASSERT_GE(april, 0);
+    EXPECT_LT(april, may);
+    EXPECT_LT(may, january);
 }
 
 TEST_P(RoutineLists, AlarmListPrintsOnlyWithRowsAndNamesTheWorkstationForOtherTemplates)

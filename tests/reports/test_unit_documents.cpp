@@ -1505,21 +1505,25 @@ TEST_P(SmallDocs, ComplicationReportParametersAndLogLine)
     ASSERT_EQ(documents(), QStringList{"KONS_KOMPLIKATIONEN.rpt"});
     const Fields p = parameters();
     const std::pair<const char*, const char*> expected[] = {
-        {"trafudatum", "'05.03.2024'"}, {"name", "'Huber Anna'"},       {"gebdatum", "'07.03.1950'"},
-        {"ablaufdatum", "'31.12.2024'"}, {"anmerkung", "'Schüttelfrost'"}, {"Konservenr", "'K1'"},
-        {"datumkreuzprobe", "'2024.03.04'"}};
+        {"trafudatum", "05.03.2024"}, {"name", "Huber Anna"},       {"gebdatum", "07.03.1950"},
+        {"ablaufdatum", "31.12.2024"}, {"anmerkung", "Schüttelfrost"}, {"Konservenr", "K1"},
+        {"datumkreuzprobe", "2024.03.04"}};
     for (const auto& [name, value] : expected) EXPECT_EQ(p.value(QString::fromLatin1(name)), QString::fromUtf8(value)) << name;
+    // The values print as they are, never between the quotes of a formula's text literal.
+    const QString printed = pdfText(recorder->jobs().last().file);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Huber Anna"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1Char('\''))) << printed.toStdString();
     EXPECT_EQ(readFile(befuLog()), QByteArray("REPORT-KOMPLIKATIONEN P1 0001 Huber Anna PC07\r\n"));
 
-    // No active patient row: the name parameter keeps the template's own; no crossmatch, no remark: "''".
+    // No active patient row: the name parameter keeps the template's own; no crossmatch, no remark: empty.
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0"));
     db().execute(QStringLiteral("UPDATE kr_anal SET aktiv = 0"));
     clearJobs();
     complication(QStringLiteral("  "));
     const Fields q = parameters();
     EXPECT_EQ(q.value("name"), QString());
-    EXPECT_EQ(q.value("anmerkung"), QStringLiteral("''"));
-    EXPECT_EQ(q.value("datumkreuzprobe"), QStringLiteral("''"));
+    EXPECT_EQ(q.value("anmerkung"), QString());
+    EXPECT_EQ(q.value("datumkreuzprobe"), QString());
 
     // A print left in the error dialog: the log line stands all the same.
     QFile::remove(befuLog());
@@ -1537,7 +1541,7 @@ TEST_P(SmallDocs, ComplicationParameterNamesCompareWithoutCase)
         const char* field;
         const char* value;
     };
-    for (const Case& c : std::vector<Case>{{"trafudatum", "'05.03.2024'"}, {"TrafuDatum", "'05.03.2024'"}, {"TRAFUDATUM", "'05.03.2024'"}}) {
+    for (const Case& c : std::vector<Case>{{"trafudatum", "05.03.2024"}, {"TrafuDatum", "05.03.2024"}, {"TRAFUDATUM", "05.03.2024"}}) {
         SCOPED_TRACE(c.field);
         QByteArray t = readFile(QStringLiteral(HEMORA_TEMPLATE_DIR "/KONS_KOMPLIKATIONEN.rpt"));
         t.replace("<parameter name=\"trafudatum\">", QByteArray("<parameter name=\"") + c.field + "\">");

@@ -2,6 +2,7 @@
 
 #include "archive/exchange/AKStatus.h"
 #include "archive/Lindgau.h"
+#include "archive/RequestIds.h"
 #include "platform/PlatformPrintWait.h"
 #include "controls/frmAnmerkung.h"
 #include "core/Clock.h"
@@ -106,9 +107,8 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
     });
     p(2, [&] { Module7::get_last_kisnr(check.pnr, az, db1); });
     p(3, [&] {
-        const QDateTime now = clock::now();
-        befundId = vb::rtrim(QStringLiteral("CHK") + check.pnr + check.aufnahme + now.toString(QStringLiteral("yyyyMMdd")) +
-                             now.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation));
+        befundId = vb::rtrim(hemora::archive::freeRequestId(db1, QStringLiteral("LINDGAUBefundKommunikation"),
+                                                    QStringLiteral("CHK") + check.pnr + check.aufnahme, vb::trim(gWorkstation)));
     });
     p(4, [&] {
         db1.execute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) VALUES (?, ?, ?)"),

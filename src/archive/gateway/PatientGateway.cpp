@@ -1,5 +1,6 @@
 #include "archive/gateway/PatientGateway.h"
 
+#include "archive/RequestIds.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Clock.h"
 #include "core/Db.h"
@@ -128,13 +129,7 @@ QString requestId() { return requestIdAt(clock::now()); }
 
 QString freeRequestId(db::Database& db)
 {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const QDateTime now = clock::now();
-        const QString id = requestIdAt(now);
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM LINDGAUPatientKommunikation WHERE BefundId = ?"), {vb::rtrim(id)})) return id;
-        platform::Pause(1000 - now.time().msec());
-    }
-    throw HemoraError(err::InternalError, QStringLiteral("Keine freie Anfrage-Id für LGaPortwerk"));
+    return archive::freeRequestId(db, QStringLiteral("LINDGAUPatientKommunikation"), QString(), vb::trim(gWorkstation));
 }
 
 bool answersCase(const QVariant& az, const QString& requested)
