@@ -1,6 +1,7 @@
 // The product choice of the goods-in screen, its manufacturer grid, and the unit number and
 // collection date when the user leaves them.
 #include "units/frmKonsEin.h"
+#include "controls/TypedDate.h"
 
 #include "controls/DataGrid.h"
 #include "controls/vlxChoice.h"
@@ -165,9 +166,8 @@ void frmKonsEin::Text7_LostFocus()
 {
     Proc p("[frmKonsEin] Private Sub Text7_LostFocus()");
     p(1, [&] {
-        QString typed = Text7_->text(), out;
-        short err = 0;
-        Module8::f_Datum_Check(typed, out, err);
+        QString out;
+        if (!acceptTypedDate(Text7_, out)) return;
         Text7_->setText(out);
         short fault = 0;
         Module8::datum_check(out, fault);

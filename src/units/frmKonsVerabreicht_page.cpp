@@ -1,6 +1,7 @@
 // The administration page of the transfusion recording: the unit and its patient, and the checks
 // that run while the page is filled in.
 #include "units/frmKonsVerabreicht.h"
+#include "controls/TypedDate.h"
 
 #include "controls/ListView.h"
 #include "core/CDBVWOffeneVerabreicht.h"
@@ -185,11 +186,9 @@ void frmKonsVerabreicht::Text2_LostFocus()
     Proc p("[frmKonsVerabreicht] Private Sub Text2_LostFocus()");
     p(1, [&] {
         mDatumOk_ = 0;
-        if (trim(Text2_->text()).isEmpty()) return;
-        QString typed = Text2_->text(), date;
+        QString date;
+        if (!acceptTypedDate(Text2_, date)) return;
         short err = 0;
-        Module8::f_Datum_Check(typed, date, err);
-        if (err != 0) return;
         Module8::datum_check(date, err);
         if (err != 0 || date.isEmpty()) return;
         const QDate today = clock::today();

@@ -228,6 +228,13 @@ TEST_P(GoodsIn, CollectionDateDerivesTheExpiryOrWarns)
     ASSERT_FALSE(platform::script::shown().isEmpty());
     EXPECT_EQ(platform::script::shown().last().prompt, "Sie haben ein ungültiges Abnahmedatum - 01.04.2026 - eingegeben");
     EXPECT_EQ(platform::script::shown().last().buttons, platform::vbExclamation);
+    // A text that is no date is refused with the check's own text and emptied.
+    platform::script::clearShown();
+    type("Text7", "32.13.2026");
+    screen_->Text7_LostFocus();
+    EXPECT_EQ(w<QLineEdit>("Text7")->text(), "");
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().last().prompt, "Sie haben ein falsches Datum eingegeben\n(Form = TT.MM.JJJ oder JJJJ.MM.TT)!");
 }
 
 TEST_P(GoodsIn, NoActiveProductLeavesNothingToTakeIn)

@@ -163,6 +163,12 @@ TEST_P(TransfusionRecording, RefusalsRecordAndBookNothing)
     enter("Text4", QStringLiteral("Dr"));
     click("Command1");
     EXPECT_EQ(prompts().last(), QStringLiteral("Datumseintrag fehlt oder falsch!"));
+    // A date that is no date is said as it is typed, and the box emptied.
+    enter("Text2", QStringLiteral("32.13.2026"));
+    EXPECT_EQ(prompts().last(), QStringLiteral("Sie haben ein falsches Datum eingegeben\n(Form = TT.MM.JJJ oder JJJJ.MM.TT)!"));
+    EXPECT_EQ(v<QLineEdit>("Text2")->text(), QString());
+    click("Command1");
+    EXPECT_EQ(prompts().last(), QStringLiteral("Datumseintrag fehlt oder falsch!"));
     EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
     EXPECT_EQ(count(QStringLiteral("patend")), 0);
     EXPECT_FALSE(v<QWidget>("Frame3")->isHidden());
