@@ -55,9 +55,15 @@ struct AstmRoad : AstmFilesTest {
     // when none.
     QString lookup(const char* pnr, const char* test, const char* day, const char* knr = "")
     {
-        if (count("bgr_arbeitsplatzliste", "pnr = ?", {QString::fromLatin1(pnr)}) == 0)
+        // The sample number of the admission: ASTM 3 from its row, ASTM 1 from the work-place list.
+        if (settings::integer(QStringLiteral("ASTM")) == 3) {
+            if (count("Patdat", "pnr = ?", {QString::fromLatin1(pnr)}) == 0)
+                db().execute(QStringLiteral("INSERT INTO Patdat (intpd, pnr, Aufnahme, kisnr, aktiv) VALUES (?, ?, '0001', ?, -1)"),
+                             {QString::fromLatin1(pnr) + QStringLiteral("0001"), QString::fromLatin1(pnr), QString::fromLatin1(day)});
+        } else if (count("bgr_arbeitsplatzliste", "pnr = ?", {QString::fromLatin1(pnr)}) == 0) {
             db().execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES (?, '0001', ?, -1)"),
                          {QString::fromLatin1(pnr), QString::fromLatin1(day)});
+        }
         Proc p("[test] Sub lookup()");
         mod_astm::LookupRequest request;
         request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {QString::fromLatin1(test)}}};
@@ -161,7 +167,7 @@ TEST_P(AstmRoad, AnOrthoRunStoresEveryUnitOfOneSampleNumber)
     sim::InstrumentSimulator server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     sim::AnalyserSimulator a(QStringLiteral("AN1"), dir.path(), QStringLiteral("*.UPL"));
-    a.answer(QStringLiteral("XM"), {{QStringLiteral("NEG")}, QStringLiteral("^^^XM^IgG"), {{QStringLiteral("1"), QStringLiteral("0")}}});
+    a.answer(QStringLiteral("XM"), {{QStringLiteral("NEG")}, QStringLiteral("^^^XM^IgG"), {{QStringLiteral("1"), QStringLiteral("00")}}});
     a.answer(QStringLiteral("DAT"), {{QStringLiteral("POS")}, QStringLiteral("^^^DAT^IgG"), {{QStringLiteral("1"), QStringLiteral("30")}}});
     ASSERT_EQ(a.work(server.workFile()).size(), 4);
     EXPECT_EQ(server.collectResults(db()), 2);
@@ -172,6 +178,9 @@ TEST_P(AstmRoad, AnOrthoRunStoresEveryUnitOfOneSampleNumber)
         EXPECT_EQ(count("ASTMSampleDetail", ("DETAILSTATUS = 'RESULT' AND AKTIV = -1 AND " + key).constData()), 1) << unit;
         EXPECT_EQ(count("ASTMSamples", ("ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND " + key.replace("AND KISNR = 'K80' ", "")).constData()), 0) << unit;
     }
+    EXPECT_EQ(lookup("P2", "KP", "K80", "K1"), "KPERG=-");
+    EXPECT_EQ(lookup("P2", "KP", "K80", "K2"), "KPERG=-");
+    EXPECT_EQ(lookup("P3", "DCT", "K81"), "");
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND PNR IN ('P3', 'P4')"), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND PNR IN ('P3', 'P4')"), 2);
     EXPECT_TRUE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag für AZ: K81 Test: DCT Konserve: \r\n"))) << errLog().toStdString();
