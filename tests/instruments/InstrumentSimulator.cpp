@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 #include <optional>
 
 namespace hemora::sim {
@@ -82,6 +83,34 @@ void retire(const cASTMSamples& order, db::Database& db)
                {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR), text(order.WANNEIN)});
 }
 
+// The result and the retirement of its order in one unit of work, on the order read again under its
+// lock: a result another server filed for it meanwhile leaves nothing to store.
+Fate fileUnder(const cASTMSamples& order, const std::function<bool()>& store, db::Database& db)
+{
+    struct NotStored {};
+    Fate fate = Fate::Stored;
+    try {
+        db.transaction([&] {
+            fate = Fate::Stored;
+            const QString sql = QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
+                                               "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ASTMSTATUS = 'WAITR' AND WANNEIN = ? "
+                                               "AND AKTIV = -1") +
+                                db.forUpdate();
+            if (!db.scalar(sql, {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR), text(order.WANNEIN)})) {
+                fate = Fate::Taken;
+                return;
+            }
+            if (!store()) {
+                fate = Fate::Failed;
+                throw NotStored{};  // nothing of it stays, the order waits
+            }
+            retire(order, db);
+        });
+    } catch (const NotStored&) {
+    }
+    return fate;
+}
+
 // The order of a result, or its fate when it has none: already taken (a file taken up again),
 // else logged with sample number, test and unit.
 std::optional<cASTMSamples> orderOf(const QString& kisnr, const QString& hemoraTest, const QString& knr, bool resumed,
@@ -132,13 +161,15 @@ Fate storeOrtho(const QString& sender, const Received& x, const QString& kisnr, 
     Fate fate = Fate::Stored;
     const std::optional<cASTMSamples> order = orderOf(kisnr, hemoraTest, knr, resumed, fate, db);
     if (!order) return fate;
-    QString pnr = order->Pnr, aufnahme;
     const QString unit = vb::rtrim(knr).isEmpty() ? order->KNR : knr;
-    if (!CASTMWork::WriteFinalResult2HemoraOrtho(pnr, aufnahme, hemoraTest, sender, kisnr, x.o, x.p, rLine, QString(), unit,
-                                                 order->bart, QString(), db))
-        return Fate::Failed;
-    retire(*order, db);
-    return Fate::Stored;
+    return fileUnder(
+        *order,
+        [&] {
+            QString pnr = order->Pnr, aufnahme;
+            return CASTMWork::WriteFinalResult2HemoraOrtho(pnr, aufnahme, hemoraTest, sender, kisnr, x.o, x.p, rLine, QString(), unit,
+                                                           order->bart, QString(), db);
+        },
+        db);
 }
 
 Fate storePlain(const QString& sender, const Received& x, const QString& testId, const QString& kisnr, const QString& knr,
@@ -154,12 +185,14 @@ Fate storePlain(const QString& sender, const Received& x, const QString& testId,
     if (!order) return fate;
     // The order's patient, admission, unit and product: the intake then files the result under
     // exactly this order and its row retires it.
-    QString pnr = order->Pnr, aufnahme = order->AUFNAHME, bart = order->bart;
     const QString unit = vb::rtrim(knr).isEmpty() ? order->KNR : knr;
-    if (!CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, testId, sender, kisnr, unit, bart, x.o, x.p, x.r, QString(), db))
-        return Fate::Failed;
-    retire(*order, db);
-    return Fate::Stored;
+    return fileUnder(
+        *order,
+        [&] {
+            QString pnr = order->Pnr, aufnahme = order->AUFNAHME, bart = order->bart;
+            return CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, testId, sender, kisnr, unit, bart, x.o, x.p, x.r, QString(), db);
+        },
+        db);
 }
 
 }  // namespace

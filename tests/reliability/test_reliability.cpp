@@ -1592,6 +1592,29 @@ TEST_P(MeetingRaceTest, TwoCommitsOfOneHeparinOrPlateletRequestStoreOneFinding)
     }
 }
 
+// Two instrument servers storing the same results at once: each result is filed once, under its
+// own order, whichever server came first.
+TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(20, 10);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:M"), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("analysermeet:M"), QStringLiteral("analysermeet:M")}, each);
+    figures("analysermeet", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QHash<QString, int> stored;
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws) stored[a.section(QLatin1Char(' '), 1, 1)] += a.section(QLatin1Char(' '), 2, 2).toInt();
+    QStringList numbers;
+    for (int i = 0; i < each; ++i) {
+        numbers << QStringLiteral("stored M%1").arg(i);
+        EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
+    }
+    reliability::expectAnalyserResults(db, numbers);
+}
+
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
 

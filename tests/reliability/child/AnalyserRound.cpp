@@ -41,17 +41,8 @@ void setUp(db::Database& db, const QString& home)
     });
 }
 
-}  // namespace
-
-void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
-                   const std::function<void(const QString&)>& ack)
+void insertOrders(db::Database& db, const QString& kisnr)
 {
-    sim::InstrumentSimulator server(QStringLiteral("S"));
-    if (i == 0) {
-        setUp(db, home);
-        server.collectResults(db);  // a file an earlier life was taking, or had not read yet
-    }
-    const QString kisnr = argument + QString::number(i);
     db.transaction([&] {
         for (const Ordered& o : kOrders) {
             const QVariantList row{QString::fromLatin1(o.pnrPrefix) + kisnr, QString::fromLatin1(o.test), QString::fromLatin1(o.knr)};
@@ -63,6 +54,10 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
                        row);
         }
     });
+}
+
+QString resultMessage(const QString& kisnr)
+{
     QString message = QStringLiteral("H|\\^&|||AN1\r\n");
     QString patient;
     for (const Ordered& o : kOrders) {
@@ -75,7 +70,22 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
         message += QStringLiteral("O|1|") + specimen + QStringLiteral("||") + test + QStringLiteral("\r\nR|1|") + test +
                    QStringLiteral("|NEG\r\n");
     }
-    message += QStringLiteral("L|1|N\r\n");
+    return message + QStringLiteral("L|1|N\r\n");
+}
+
+}  // namespace
+
+void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
+                   const std::function<void(const QString&)>& ack)
+{
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    if (i == 0) {
+        setUp(db, home);
+        server.collectResults(db);  // a file an earlier life was taking, or had not read yet
+    }
+    const QString kisnr = argument + QString::number(i);
+    insertOrders(db, kisnr);
+    const QString message = resultMessage(kisnr);
     if (i % 2 == 0) {
         if (server.intakeMessage(message, db) == 4) ack(QStringLiteral("stored ") + kisnr);
         return;
@@ -86,6 +96,23 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
     out.moveIn();
     server.collectResults(db);
     if (QFileInfo::exists(file + QStringLiteral(".read"))) ack(QStringLiteral("stored ") + kisnr);
+}
+
+void analyserOrders(db::Database& db, const QString& home, const QString& argument, int i,
+                    const std::function<void(const QString&)>& ack)
+{
+    if (i == 0) setUp(db, home);
+    insertOrders(db, argument + QString::number(i));
+    ack(QStringLiteral("ordered ") + argument + QString::number(i));
+}
+
+void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
+                  const std::function<void(const QString&)>& ack)
+{
+    if (i == 0) setUp(db, home);
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    const QString kisnr = argument + QString::number(i);
+    ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
 }
 
 }  // namespace hemora::reliability

@@ -17,4 +17,12 @@ namespace hemora::reliability {
 void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
                    const std::function<void(const QString&)>& ack);
 
+// The orders of round i alone ("ordered <number>"), for servers that meet on them.
+void analyserOrders(db::Database& db, const QString& home, const QString& argument, int i,
+                    const std::function<void(const QString&)>& ack);
+// The results of round i's orders through the message intake, while another server may be storing
+// the same ones: "stored <number> <results stored here>".
+void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
+                  const std::function<void(const QString&)>& ack);
+
 }  // namespace hemora::reliability

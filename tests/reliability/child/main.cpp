@@ -1187,6 +1187,10 @@ int main(int argc, char** argv)
             }
         } else if (write == QLatin1String("analyser")) {
             reliability::analyserRound(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analyserorders")) {
+            reliability::analyserOrders(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analysermeet")) {
+            reliability::analyserMeet(db, home, argument, i, ack);
         } else if (write == QLatin1String("akstatus")) {
             // The antibody status of a patient with findings from local data: a scratch document
             // of the archive's exchange tables each time.
