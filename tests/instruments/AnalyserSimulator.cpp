@@ -87,9 +87,16 @@ QStringList AnalyserSimulator::work(const QString& workFile)
         if (!line.startsWith(QLatin1Char('O'))) continue;
         const QByteArray result = resultFor(pLine, line);
         if (result.isEmpty()) continue;
-        const QString name = nextName();
         // Written beside and renamed in: the server never sees half a file, and never loses one.
-        if (answerfile::put(folder_, name, result)) written << name;
+        QString name = nextName();
+        if (!fixedName().isEmpty()) {
+            if (answerfile::put(folder_, name, result)) written << name;
+            continue;
+        }
+        BesideFile out(QDir(folder_).filePath(name));
+        out.write(result);
+        while (!out.tryMoveIn(QDir(folder_).filePath(name))) name = nextName();  // taken meanwhile: the next name
+        written << name;
     }
     return written;
 }
