@@ -148,6 +148,10 @@ const Rule kRules[] = {
      "SELECT e.pnr || '/' || e.aufnahme || '/' || e.knr FROM patend e WHERE e.aktiv = -1 AND e.indikation IN "
      "(SELECT r.ref_nr FROM ref_leistung r WHERE r.kurzbez = 'NOTTRANS' AND r.aktiv = -1) GROUP BY e.pnr, e.aufnahme, e.knr "
      "HAVING COUNT(*) > 1"},
+    // The instrument server files each result under the one order it answers, and that order once.
+    {"Analysenergebnis mehrfach je Auftrag",
+     "SELECT COALESCE(KISNR, '') || '/' || HEMORATEST || '/' || COALESCE(KNR, '') FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT' "
+     "AND AKTIV = -1 GROUP BY COALESCE(KISNR, ''), HEMORATEST, COALESCE(KNR, '') HAVING COUNT(*) > 1"},
 };
 
 }  // namespace

@@ -218,6 +218,10 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString order = QStringLiteral("INSERT INTO b_header (bnr, instnr, status, gesendet, aktiv) VALUES (%1, '100', 'BES', 0, -1)");
     const QString position = QStringLiteral("INSERT INTO b_pos (bnr, posnr, bgr, blutart, anz, erhalten, aktiv) VALUES (%1, 1, 'A +', 'EK', 2, 0, -1)");
     const QString ediFile = QStringLiteral("INSERT INTO edidatei (INTedi, nr, art, datei, gesendet, quit) VALUES ('%1', %3, '%2', 'B0000001', 0, 0)");
+    const QString result = QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, AKTIV) "
+                                          "VALUES ('%1', '%2', '%3', 'RESULT', '%4', 'S1', '%5', -1)");
+    const QString resultDetail = QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, AKTIV) "
+                                                "VALUES ('%1', '0001', '%2', 'RESULT', '%3', -1)");
     const QString lot = QStringLiteral("INSERT INTO produkt (INTprod, Hersteller, produkt, chb, LFDNR, aktiv) VALUES ('%1', 'H', 'Anti-A', '%1', %2, -1)");
     const struct {
         const char* name;
@@ -306,6 +310,18 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"one running number of two reagent lots", {lot.arg("r1").arg(3), lot.arg("r2").arg(3)},
          "Laufende Nummer eines Reagenzes mehrfach vergeben"},
         {"reagent lots of their own numbers", {lot.arg("r1").arg(3), lot.arg("r2").arg(4)}, nullptr},
+        {"one analyser order answered by two active results",
+         {result.arg("P1", "0001", "KP", "K1", "2026.11.3010:00:00"), result.arg("P1", "0001", "KP", "K1", "2026.11.3010:05:00"),
+          resultDetail.arg("P1", "KP", "K1")},
+         "Analysenergebnis mehrfach je Auftrag"},
+        {"the results of two units and two tests of one sample number, and a replaced one",
+         {result.arg("P1", "0001", "KP", "K1", "2026.11.3010:00:00"), result.arg("P1", "0001", "KP", "K2", "2026.11.3010:00:00"),
+          result.arg("P1", "0001", "DCT", "", "2026.11.3010:00:00"), result.arg("P1", "0001", "AKST", "", "2026.11.3010:00:00"),
+          resultDetail.arg("P1", "KP", "K1"), resultDetail.arg("P1", "KP", "K2"), resultDetail.arg("P1", "DCT", ""),
+          resultDetail.arg("P1", "AKST", ""),
+          QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, AKTIV) "
+                         "VALUES ('P1', '0001', 'DCT', 'RESULT', '', 'S1', '2026.11.3009:00:00', 0)")},
+         nullptr},
     };
     struct Undo {};
     for (const auto& c : cases) {

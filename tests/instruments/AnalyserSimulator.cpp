@@ -1,5 +1,7 @@
 #include "AnalyserSimulator.h"
 
+#include "AnswerFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,9 +34,22 @@ QString AnalyserSimulator::nextName()
         const QString stem = QStringLiteral("R%1").arg(++sequence_, 6, 10, QLatin1Char('0'));
         if (name.contains(QLatin1Char('*'))) name.replace(QLatin1Char('*'), stem);
         name.replace(QLatin1Char('?'), QLatin1Char('X'));
-        if (!QFileInfo::exists(QDir(folder_).filePath(name))) return name;
-        if (!pattern_.contains(QLatin1Char('*'))) return name;  // one fixed name: the server takes it away
+        // One fixed name: an answer waits beside it while the server has not taken the last one.
+        if (!pattern_.contains(QLatin1Char('*')) || !QFileInfo::exists(QDir(folder_).filePath(name))) return name;
     }
+}
+
+QString AnalyserSimulator::fixedName() const
+{
+    if (pattern_.contains(QLatin1Char('*'))) return QString();
+    QString name = pattern_;
+    return name.replace(QLatin1Char('?'), QLatin1Char('X'));
+}
+
+int AnalyserSimulator::waiting() const
+{
+    const QString name = fixedName();
+    return name.isEmpty() ? 0 : static_cast<int>(answerfile::waiting(folder_, name).size());
 }
 
 QByteArray AnalyserSimulator::resultFor(const QString& pLine, const QString& oLine) const
@@ -56,6 +71,9 @@ QByteArray AnalyserSimulator::resultFor(const QString& pLine, const QString& oLi
 QStringList AnalyserSimulator::work(const QString& workFile)
 {
     QStringList written;
+    // An answer that waited goes in first, once the server has renamed the one before it.
+    if (const QString name = fixedName(); !name.isEmpty() && !answerfile::moveWaitingIn(folder_, name).isEmpty())
+        written << name;
     QFile in(workFile);
     if (!in.open(QIODevice::ReadOnly)) return written;
     const QString text = ansi()->toUnicode(in.readAll());
@@ -69,14 +87,16 @@ QStringList AnalyserSimulator::work(const QString& workFile)
         if (!line.startsWith(QLatin1Char('O'))) continue;
         const QByteArray result = resultFor(pLine, line);
         if (result.isEmpty()) continue;
-        const QString name = nextName();
-        const QString path = QDir(folder_).filePath(name);
-        // Written beside and renamed in: the server never sees half a file.
-        QFile out(path + QStringLiteral(".part"));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(result) != result.size()) continue;
-        out.close();
-        QFile::remove(path);
-        if (QFile::rename(path + QStringLiteral(".part"), path)) written << name;
+        // Written beside and renamed in: the server never sees half a file, and never loses one.
+        QString name = nextName();
+        if (!fixedName().isEmpty()) {
+            if (answerfile::put(folder_, name, result)) written << name;
+            continue;
+        }
+        BesideFile out(QDir(folder_).filePath(name));
+        out.write(result);
+        while (!out.tryMoveIn(QDir(folder_).filePath(name))) name = nextName();  // taken meanwhile: the next name
+        written << name;
     }
     return written;
 }

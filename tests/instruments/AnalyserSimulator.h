@@ -4,7 +4,8 @@
 // exchange file pattern ("*" and "?" filled in): an H line with its own sender in field 5, the P
 // and O lines as received, one R line per result (field 3 the test id, field 4 the components
 // joined by "^"), M lines for an Ortho run, and "L|1|N". No frames, no checksums. It shares no
-// code with the program's parser.
+// code with the program's parser. With a fixed name an answer never replaces one the server has not
+// taken: it waits beside it (AnswerFile.h) and goes in on a later run.
 #pragma once
 #include <QMap>
 #include <QPair>
@@ -27,13 +28,17 @@ public:
     // The answer to the O records of an analyser test code (component 4 of O field 5).
     void answer(const QString& testCode, const AnalyserAnswer& a) { answers_[testCode] = a; }
     // Reads the work file, answers its O records and takes the file away (renamed "<name>.taken").
-    // The names of the result files written; an O record of an unknown test gets no answer.
+    // First moves an answer that waits for the fixed name in, when the server took the last one.
+    // The names of the result files moved in; an O record of an unknown test gets no answer.
     QStringList work(const QString& workFile);
+    // The answers that wait for the fixed name (0 with a wildcard pattern).
+    int waiting() const;
     // The result message for one P and O line, or "" when the test is unknown.
     QByteArray resultFor(const QString& pLine, const QString& oLine) const;
 
 private:
     QString nextName();
+    QString fixedName() const;  // the fixed name, "" with a wildcard pattern
 
     QString sender_, folder_, pattern_;
     QMap<QString, AnalyserAnswer> answers_;

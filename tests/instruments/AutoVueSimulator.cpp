@@ -1,5 +1,7 @@
 #include "AutoVueSimulator.h"
 
+#include "AnswerFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -53,14 +55,8 @@ QString answer(const QString& orderFolder, const QString& resultFolder, const QS
     }
     if (orders.empty()) return {};
     const QByteArray bytes = resultBytes(orders, setup);
-    const QString path = QDir(resultFolder).filePath(fileName);
-    const QString part = path + QStringLiteral(".part");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + part.toStdString());
-    out.close();
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) throw std::runtime_error("cannot rename " + part.toStdString());
+    QString path;
+    hemora::sim::answerfile::put(resultFolder, fileName, bytes, &path);
     for (const OrderFile& f : orders) QFile::remove(QDir(orderFolder).filePath(f.name));
     return path;
 }

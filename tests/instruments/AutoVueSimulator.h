@@ -31,8 +31,9 @@ struct Setup {
 // The result file for the order files read.
 QByteArray resultBytes(const std::vector<OrderFile>& orders, const Setup& setup);
 // Collects every readable order file of the folder (the files are taken away) and writes the
-// answer as `fileName` into the result folder, beside its place first and renamed in. Returns the
-// path, or "" when there was no order to answer. An unreadable order file stays and raises.
+// answer as `fileName` into the result folder, beside its place first and renamed in; when the name
+// is taken the answer waits beside it (AnswerFile.h) and a later call moves it in. Returns the path
+// it stands under, or "" when there was no order to answer. An unreadable order file stays and raises.
 QString answer(const QString& orderFolder, const QString& resultFolder, const QString& fileName, const Setup& setup);
 
 }  // namespace hemora::test::autovue

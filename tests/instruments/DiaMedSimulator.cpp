@@ -1,5 +1,7 @@
 #include "DiaMedSimulator.h"
 
+#include "AnswerFile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -104,14 +106,8 @@ QString writeResultFile(const QString& folder, const QString& fileName, const QL
 {
     QByteArray bytes;
     for (const Card& c : cards) bytes += ansi(cardLine(c)) + "\r\n";
-    const QString path = QDir(folder).filePath(fileName);
-    const QString part = path + QStringLiteral(".part");
-    QFile f(part);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + part.toStdString());
-    f.close();
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) throw std::runtime_error("cannot rename " + part.toStdString());
+    QString path;
+    hemora::sim::answerfile::put(folder, fileName, bytes, &path);
     return path;
 }
 

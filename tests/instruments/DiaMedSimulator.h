@@ -47,7 +47,8 @@ QList<Card> cardsFor(const Patient& p, int& nextCardNr);
 // One card line with its end (CR LF not included).
 QString cardLine(const Card& c);
 // Writes the file (Windows-1252, CR LF) beside its place and renames it in, as the reader's
-// network copy would appear at once; returns the path.
+// network copy would appear at once; when the name is taken it waits beside it (AnswerFile.h) and a
+// later call moves it in. Returns the path it stands under.
 QString writeResultFile(const QString& folder, const QString& fileName, const QList<Card>& cards);
 
 }  // namespace hemora::test::diamed

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
+#include <optional>
 
 namespace hemora::sim {
 
@@ -47,21 +49,92 @@ QString unitOf(const QString& specimen)
     return knr;
 }
 
-// The one open order of the sample number, or none.
-bool openOrder(const QString& kisnr, cASTMSamples& order, db::Database& db)
+// A column value as bound text: an empty one is the empty text, never NULL.
+QString text(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
+// What became of one result.
+enum class Fate { Stored, Taken, Logged, Failed };
+
+// A result already stored for this order (or, with no order left, for its sample number, test and
+// unit) by the server: the file that held it was cut off before it was named read.
+bool answered(const QString& kisnr, const QString& hemoraTest, const QString& knr, const QString& since, db::Database& db)
 {
-    CSQLWheres w;
-    w.Add(QStringLiteral("KISNR = ?"), QString(), {vb::rtrim(kisnr)});
-    w.Add(QStringLiteral("ASTMSTATUS = 'WAITR'"));
-    w.Add(QStringLiteral("aktiv = -1"));
-    CASTMDBWork gw;
-    const cASTMSampless rows = gw.QueryASTMSamples(w, CSQLOrderBys(), db);
-    if (rows.Count() != 1) return false;
-    order = *rows.Item(1);
-    return true;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KISNR = ? AND HEMORATEST = ? AND "
+                                 "ASTMSTATUS IN ('RESULT', 'RESOK') AND WEREIN = -9999");
+    QVariantList v{vb::rtrim(kisnr), vb::rtrim(hemoraTest)};
+    const QString unit = vb::rtrim(knr);
+    if (!unit.isEmpty() && unit != QLatin1String("-")) {
+        sql += QStringLiteral(" AND KNR = ?");
+        v << unit;
+    }
+    if (!since.isEmpty()) {
+        sql += QStringLiteral(" AND WANNEIN >= ?");
+        v << since;
+    }
+    return db.scalar(sql, v).value_or(0).toInt() > 0;
 }
 
-bool storeOrtho(const QString& sender, const Received& x, const QString& kisnr, const QString& knr, db::Database& db)
+// The answered order leaves the waiting ones, so no later result is filed under it again (with
+// ASTM 1 the result's row already retired it, unless both carry the same second).
+void retire(const cASTMSamples& order, db::Database& db)
+{
+    db.execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND HEMORATEST = ? AND "
+                              "COALESCE(KNR, '') = ? AND ASTMSTATUS = 'WAITR' AND WANNEIN = ? AND AKTIV = -1"),
+               {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR), text(order.WANNEIN)});
+}
+
+// The result and the retirement of its order in one unit of work, on the order read again under its
+// lock: a result another server filed for it meanwhile leaves nothing to store.
+Fate fileUnder(const cASTMSamples& order, const std::function<bool()>& store, db::Database& db)
+{
+    struct NotStored {};
+    Fate fate = Fate::Stored;
+    try {
+        db.transaction([&] {
+            fate = Fate::Stored;
+            const QString sql = QStringLiteral("SELECT WANNEIN FROM ASTMSamples WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
+                                               "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ASTMSTATUS = 'WAITR' AND WANNEIN = ? "
+                                               "AND AKTIV = -1") +
+                                db.forUpdate();
+            if (!db.scalar(sql, {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR), text(order.WANNEIN)})) {
+                fate = Fate::Taken;
+                return;
+            }
+            if (!store()) {
+                fate = Fate::Failed;
+                throw NotStored{};  // nothing of it stays, the order waits
+            }
+            retire(order, db);
+        });
+    } catch (const NotStored&) {
+    }
+    return fate;
+}
+
+// The order of a result, or its fate when it has none: already taken (a file taken up again),
+// else logged with sample number, test and unit.
+std::optional<cASTMSamples> orderOf(const QString& kisnr, const QString& hemoraTest, const QString& knr, bool resumed,
+                                    Fate& fate, db::Database& db)
+{
+    std::optional<cASTMSamples> order = CASTMWork::waitingOrderFor(kisnr, hemoraTest, knr, db);
+    if (order) {
+        const QString unit = vb::rtrim(order->KNR);
+        if (!answered(kisnr, hemoraTest, unit.isEmpty() ? knr : unit, order->WANNEIN, db)) return order;
+        retire(*order, db);
+        fate = Fate::Taken;
+        return std::nullopt;
+    }
+    if (resumed && answered(kisnr, hemoraTest, knr, QString(), db)) {
+        fate = Fate::Taken;
+        return std::nullopt;
+    }
+    mod_ASTMGlob::WriteASTMErrLog(CASTMWork::noOrderText(kisnr, hemoraTest, knr), QString());
+    fate = Fate::Logged;
+    return std::nullopt;
+}
+
+Fate storeOrtho(const QString& sender, const Received& x, const QString& kisnr, const QString& knr, bool resumed,
+                db::Database& db)
 {
     QString value, orthoTest, erg1_3, erg5_end;
     CASTMWork::AnalyseResultOrtho(x.r, value, orthoTest, erg1_3, erg5_end);
@@ -72,7 +145,7 @@ bool storeOrtho(const QString& sender, const Received& x, const QString& kisnr, 
     const QString hemoraTest = ortho.GetHemoraTestID4Ortho(group, db);
     if (hemoraTest == QLatin1String("NOFOUND")) {
         mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Keine eindeutige Testzuordnung für: ") + testField, QString());
-        return false;
+        return Fate::Logged;
     }
     QStringList components = x.m.isEmpty() ? value.split(QLatin1Char('^')) : QStringList();
     for (const QString& m : x.m) {
@@ -85,16 +158,41 @@ bool storeOrtho(const QString& sender, const Received& x, const QString& kisnr, 
     }
     const QString rLine = erg1_3 + components.join(QLatin1Char('^')) + erg5_end;
 
-    QString pnr, aufnahme, bart;
-    QString unit = knr;
-    cASTMSamples order;
-    if (openOrder(kisnr, order, db)) {
-        pnr = order.Pnr;
-        if (vb::rtrim(unit).isEmpty()) unit = order.KNR;
-        bart = order.bart;
+    Fate fate = Fate::Stored;
+    const std::optional<cASTMSamples> order = orderOf(kisnr, hemoraTest, knr, resumed, fate, db);
+    if (!order) return fate;
+    const QString unit = vb::rtrim(knr).isEmpty() ? order->KNR : knr;
+    return fileUnder(
+        *order,
+        [&] {
+            QString pnr = order->Pnr, aufnahme;
+            return CASTMWork::WriteFinalResult2HemoraOrtho(pnr, aufnahme, hemoraTest, sender, kisnr, x.o, x.p, rLine, QString(), unit,
+                                                           order->bart, QString(), db);
+        },
+        db);
+}
+
+Fate storePlain(const QString& sender, const Received& x, const QString& testId, const QString& kisnr, const QString& knr,
+                bool resumed, db::Database& db)
+{
+    const QString hemoraTest = CASTMWork::HemoraTestFor(testId, db);
+    if (hemoraTest.isEmpty()) {
+        mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Keine eindeutige Testzuordnung für: ") + testId, QString());
+        return Fate::Logged;
     }
-    return CASTMWork::WriteFinalResult2HemoraOrtho(pnr, aufnahme, hemoraTest, sender, kisnr, x.o, x.p, rLine, QString(),
-                                                   unit, bart, QString(), db);
+    Fate fate = Fate::Stored;
+    const std::optional<cASTMSamples> order = orderOf(kisnr, hemoraTest, knr, resumed, fate, db);
+    if (!order) return fate;
+    // The order's patient, admission, unit and product: the intake then files the result under
+    // exactly this order and its row retires it.
+    const QString unit = vb::rtrim(knr).isEmpty() ? order->KNR : knr;
+    return fileUnder(
+        *order,
+        [&] {
+            QString pnr = order->Pnr, aufnahme = order->AUFNAHME, bart = order->bart;
+            return CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, testId, sender, kisnr, unit, bart, x.o, x.p, x.r, QString(), db);
+        },
+        db);
 }
 
 }  // namespace
@@ -113,13 +211,21 @@ bool InstrumentSimulator::sendOpenOrders(db::Database& db, bool repeat)
     return sent == -1;
 }
 
-int InstrumentSimulator::intakeMessage(const QString& text, db::Database& db)
+InstrumentSimulator::Taking InstrumentSimulator::take(const QString& text, const QString& name, bool resumed, db::Database& db)
 {
-    // The whole message first: a malformed one stores nothing of it.
+    // The whole message first: a malformed one stores nothing of it, and says so.
+    Taking out;
     QString sender = sender_;
     QList<Received> results;
     Received current;
     bool haveO = false, haveR = false;  // of the current P and O
+    const auto reject = [&](const QString& line) {
+        mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Ergebnisdatei ") + (name.isEmpty() ? QStringLiteral("-") : name) +
+                                          QStringLiteral(" nicht übernommen: Satzart ") + line.left(1),
+                                      QString());
+        out.rejected = true;
+        return out;
+    };
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         if (line.isEmpty()) continue;
         switch (line.at(0).unicode()) {
@@ -137,37 +243,39 @@ int InstrumentSimulator::intakeMessage(const QString& text, db::Database& db)
             haveR = false;
             break;
         case 'R':
-            if (!haveO) return 0;
+            if (!haveO) return reject(line);
             current.r = line;
             current.m.clear();
             results << current;
             haveR = true;
             break;
         case 'M':
-            if (!haveR) return 0;
+            if (!haveR) return reject(line);
             results.last().m << line;
             break;
+        case 'C': break;  // a comment carries no result
         case 'L': break;
-        default: return 0;
+        default: return reject(line);
         }
     }
     const bool orthoLink = settings::integer(QStringLiteral("ASTM")) == 3;
-    int stored = 0;
     for (const Received& x : results) {
         QString status, testId, specimen;
         CASTMWork::AnalyseTestOrder(x.o, status, testId, specimen);
         QString kisnr;
         CASTMWork::AnalyseKisNrOrthoR(specimen, kisnr);
         const QString knr = unitOf(specimen);
-        if (orthoLink) {
-            if (storeOrtho(sender, x, kisnr, knr, db)) ++stored;
-            continue;
-        }
-        QString pnr, aufnahme, bart;
-        if (CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, testId, sender, kisnr, knr, bart, x.o, x.p, x.r, QString(), db))
-            ++stored;
+        const Fate fate = orthoLink ? storeOrtho(sender, x, kisnr, knr, resumed, db)
+                                    : storePlain(sender, x, testId, kisnr, knr, resumed, db);
+        if (fate == Fate::Stored) ++out.stored;
+        if (fate == Fate::Failed) ++out.failed;
     }
-    return stored;
+    return out;
+}
+
+int InstrumentSimulator::intakeMessage(const QString& text, db::Database& db, const QString& name)
+{
+    return take(text, name, false, db).stored;
 }
 
 int InstrumentSimulator::collectResults(db::Database& db)
@@ -176,28 +284,46 @@ int InstrumentSimulator::collectResults(db::Database& db)
     QString folder, pattern;
     exchange(folder, pattern);
     const QDir dir(folder);
+    const QString taking = QStringLiteral(".taking");
     int stored = 0;
-    for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name)) {
-        const QString path = dir.filePath(name);
+    // Named ".taking" while it is read and ".read" only once each of its results is stored or
+    // logged: a run cut off midway leaves it ".taking", and the next run takes it up again first.
+    const auto takeFile = [&](const QString& name, bool resumed) {
+        const QString path = dir.filePath(name + taking);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             errors_ << QStringLiteral("cannot read ") + path;
-            continue;
+            return;
         }
         const QString text = fromAnsi(f.readAll());
         f.close();
-        // Renamed before it is stored: whatever happens next, it is not read again.
-        QString done = path + QStringLiteral(".read");
-        for (int n = 2; QFileInfo::exists(done); ++n) done = path + QStringLiteral(".read") + QString::number(n);
-        if (!QFile::rename(path, done)) {
+        Taking t;
+        try {
+            t = take(text, name, resumed, db);
+        } catch (const HemoraError& e) {
+            errors_ << name + QStringLiteral(": ") + e.description();
+            return;
+        }
+        stored += t.stored;
+        if (t.failed > 0) {
+            errors_ << name + QStringLiteral(": %1 result(s) not stored, taken up again on the next run").arg(t.failed);
+            return;
+        }
+        const QString read = dir.filePath(name + QStringLiteral(".read"));
+        QString done = read;
+        for (int n = 2; QFileInfo::exists(done); ++n) done = read + QString::number(n);
+        if (!QFile::rename(path, done)) errors_ << QStringLiteral("cannot rename ") + path;
+    };
+    for (const QString& name : dir.entryList({pattern + taking}, QDir::Files, QDir::Name))
+        takeFile(name.chopped(taking.size()), true);
+    for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        // A file of the same name still being taken up is left to wait for the next run.
+        if (QFileInfo::exists(path + taking) || !QFile::rename(path, path + taking)) {
             errors_ << QStringLiteral("cannot rename ") + path;
             continue;
         }
-        try {
-            stored += intakeMessage(text, db);
-        } catch (const HemoraError& e) {
-            errors_ << name + QStringLiteral(": ") + e.description();
-        }
+        takeFile(name, false);
     }
     return stored;
 }

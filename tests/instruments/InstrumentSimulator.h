@@ -1,8 +1,9 @@
 // Plays the instrument server against a real database through the operations the server drives:
 // the work file of its sender's open orders (WriteNewRequestfile, the orders become "WAITR"), and
 // the result files of the exchange folder (CreateNextASTMExportFile's pattern), cut by the parser
-// and stored by the result intake, with ASTM 3 through the Ortho mapping. A result file is renamed
-// once read and never read twice. The instrument tests, the fuzz target and the demo site's small
+// and stored by the result intake, with ASTM 3 through the Ortho mapping. A result file is named
+// "<name>.taking" while it is read and "<name>.read" once each of its results is stored or logged;
+// one left ".taking" by a cut-off run is taken up again, a result already stored counting as taken. The instrument tests, the fuzz target and the demo site's small
 // program hemora-astmsim use it.
 //
 // The fields of a result message it hands on (the server's own choice):
@@ -13,10 +14,13 @@
 // - Ortho (ASTM 3): test group and test are components 4 and 5 of R field 3, the program test code
 //   the group's; each M record's position (field 2) and score (field 6) put the score's strength
 //   (OrthoDetailStaerke) at the result position GetOrthoHemoraPos gives into the data value, which
-//   is rebuilt into an R line from the parts around it; the patient is that of the one open
-//   "WAITR" order of the sample number.
-// A message with an unknown record, an R line before any O line or an M line before any R line,
-// or without content, stores nothing.
+//   is rebuilt into an R line from the parts around it.
+// - the order it answers: CASTMWork::waitingOrderFor of the sample number, the program test code
+//   (ASTMTESTS, or the Ortho group's) and the unit; its patient, admission, unit and product go
+//   to the intake, and the stored result retires it. No order or several: logged, nothing stored.
+// Comment records are skipped. A message with an unknown record, an R line before any O line or an
+// M line before any R line stores nothing and is logged ("Ergebnisdatei <name> nicht übernommen:
+// Satzart <x>"); one without content stores nothing.
 #pragma once
 #include "core/Db.h"
 
@@ -33,11 +37,11 @@ public:
     // Appends the open orders of the sender (with repeat: every waiting order) to the work file.
     // True when one was sent.
     bool sendOpenOrders(db::Database& db, bool repeat = false);
-    // Reads every result file of the exchange folder that has not been read, renames it
-    // ("<name>.read") and stores its results. The number of results stored.
+    // Takes up the result files left ".taking", then reads every result file of the exchange
+    // folder that has not been read (see above). The number of results stored.
     int collectResults(db::Database& db);
-    // One result message (the lines of a result file). The number of results stored.
-    int intakeMessage(const QString& text, db::Database& db);
+    // One result message (the lines of a result file named `name`). The number of results stored.
+    int intakeMessage(const QString& text, db::Database& db, const QString& name = QString());
 
     // An Ortho result of a known patient and program test code through the Ortho intake, its P and
     // O lines made for the sample number; KNR "-" when no unit is named.
@@ -49,6 +53,12 @@ public:
     QString lastError() const { return errors_.isEmpty() ? QString() : errors_.last(); }
 
 private:
+    struct Taking {
+        int stored = 0, failed = 0;
+        bool rejected = false;
+    };
+    Taking take(const QString& text, const QString& name, bool resumed, db::Database& db);
+
     QString sender_;
     QStringList errors_;
 };

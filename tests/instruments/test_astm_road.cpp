@@ -1,7 +1,9 @@
 // The analyser road end to end on one site: orders as the admission writes them, the server's work
 // file, the simulated analyser's result files, the server's intake and the takeover's lookup.
 #include "AnalyserSimulator.h"
+#include "AnswerFile.h"
 #include "AstmFilesFixture.h"
+#include "DiaMedSimulator.h"
 #include "InstrumentSimulator.h"
 #include "core/Proc.h"
 #include "instruments/astm/AnalyserOrder.h"
@@ -10,6 +12,8 @@
 
 namespace hemora::test {
 namespace {
+
+namespace sim_diamed = hemora::test::diamed;
 
 struct AstmRoad : AstmFilesTest {
     void SetUp() override
@@ -20,7 +24,7 @@ struct AstmRoad : AstmFilesTest {
                                     "('DCT', 'DAT', 'T', -1), ('AKST', 'IAT', 'T', -1), ('KP', 'XM', 'T', -1)"));
         db().execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail, OTestGr, OTest, OPos) VALUES "
                                     "('DCT', 1, 'TERG1', 'DAT', 'IgG', 1), ('DCT', 2, 'TERG2', 'DAT', 'IgG', 2), "
-                                    "('AKST', 1, 'AKS1', NULL, NULL, NULL)"));
+                                    "('AKST', 1, 'AKS1', NULL, NULL, NULL), ('KP', 1, 'KPERG', 'XM', 'IgG', 1)"));
         settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
     }
     void order(const char* pnr, const char* test, const char* analyserTest, const char* day, const char* knr = "")
@@ -47,14 +51,23 @@ struct AstmRoad : AstmFilesTest {
         a.answer(QStringLiteral("XM"), {{QStringLiteral("VERTRÄGLICH")}, {}, {}});
         return a;
     }
-    // The takeover's lookup of one patient's result of a test: the named components, "" when none.
-    QString lookup(const char* pnr, const char* test, const char* day)
+    // The takeover's lookup of one patient's result of a test (and unit): the named components, ""
+    // when none.
+    QString lookup(const char* pnr, const char* test, const char* day, const char* knr = "")
     {
-        db().execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES (?, '0001', ?, -1)"),
-                     {QString::fromLatin1(pnr), QString::fromLatin1(day)});
+        // The sample number of the admission: ASTM 3 from its row, ASTM 1 from the work-place list.
+        if (settings::integer(QStringLiteral("ASTM")) == 3) {
+            if (count("Patdat", "pnr = ?", {QString::fromLatin1(pnr)}) == 0)
+                db().execute(QStringLiteral("INSERT INTO Patdat (intpd, pnr, Aufnahme, kisnr, aktiv) VALUES (?, ?, '0001', ?, -1)"),
+                             {QString::fromLatin1(pnr) + QStringLiteral("0001"), QString::fromLatin1(pnr), QString::fromLatin1(day)});
+        } else if (count("bgr_arbeitsplatzliste", "pnr = ?", {QString::fromLatin1(pnr)}) == 0) {
+            db().execute(QStringLiteral("INSERT INTO bgr_arbeitsplatzliste (pnr, aufnahme, lfdnr, aktiv) VALUES (?, '0001', ?, -1)"),
+                         {QString::fromLatin1(pnr), QString::fromLatin1(day)});
+        }
         Proc p("[test] Sub lookup()");
         mod_astm::LookupRequest request;
         request.testCondition = {{QStringLiteral("HEMORATEST = ?"), {QString::fromLatin1(test)}}};
+        if (knr[0]) request.furtherKeys = {{QStringLiteral("KNR = ?"), {QString::fromLatin1(knr)}}};
         mod_astm::ChosenSample chosen;
         CASTMResultDetails named;
         bool okay = false;
@@ -99,6 +112,80 @@ TEST_P(AstmRoad, OrdersComeBackAsResultsTheTakeoverFinds)
     EXPECT_EQ(lookup("P2", "AKST", "2020093002"), "AKS1=NEG");
 }
 
+// An admission orders blood group and screening under one day number, a crossmatch one order per
+// unit under one: every result is stored under its own order, once, and the takeover finds it; two
+// orders the result cannot tell apart get nothing, and the log says which.
+TEST_P(AstmRoad, EveryTestAndUnitOfOneSampleNumberIsStored)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P1", "AKST", "IAT", "2020093001");
+    order("P2", "KP", "XM", "2020093002", "K1");
+    order("P2", "KP", "XM", "2020093002", "K2");
+    order("P3", "DCT", "DAT", "2020093009");  // two patients under one sample number: told apart by nothing
+    order("P4", "DCT", "DAT", "2020093009");
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    ASSERT_EQ(analyser().work(server.workFile()).size(), 6);
+    now = now.addSecs(60);
+    EXPECT_EQ(server.collectResults(db()), 4);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), 4);
+    for (const char* key : {"PNR = 'P1' AND HEMORATEST = 'DCT'", "PNR = 'P1' AND HEMORATEST = 'AKST'",
+                            "PNR = 'P2' AND KNR = 'K1' AND BART = 'EK'", "PNR = 'P2' AND KNR = 'K2' AND BART = 'EK'"}) {
+        EXPECT_EQ(count("ASTMSamples", (QByteArray("ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND AUFNAHME = '0001' AND ") + key).constData()), 1) << key;
+        EXPECT_EQ(count("ASTMSampleDetail", (QByteArray("DETAILSTATUS = 'RESULT' AND AKTIV = -1 AND ") + key).constData()), 1) << key;
+    }
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);  // P3 and P4
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND PNR IN ('P3', 'P4')"), 2);
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=M3+ TERG2=M-");
+    EXPECT_EQ(lookup("P1", "AKST", "2020093001"), "AKS1=NEG");
+    EXPECT_EQ(lookup("P2", "KP", "2020093002", "K1"), "KPERG=VERTRÄGLICH");
+    EXPECT_EQ(lookup("P2", "KP", "2020093002", "K2"), "KPERG=VERTRÄGLICH");
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT' AND AKTIV = -1 AND KNR = 'K2' AND ASTMO LIKE '%^K2%'"), 1);
+    EXPECT_EQ(lookup("P3", "DCT", "2020093009"), "");
+    EXPECT_EQ(errLog().count(QStringLiteral("Kein eindeutiger Auftrag für AZ: 2020093009 Test: DCT Konserve: \r\n")), 2) << errLog().toStdString();
+    EXPECT_FALSE(errLog().contains(QStringLiteral("Keine Patienten")));
+
+    // The same result files sent again: each order was answered once.
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.UPL.read")}))
+        ASSERT_TRUE(QFile::copy(path(name), path(QStringLiteral("again_") + name.chopped(5))));
+    now = now.addSecs(60);
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), 4);
+}
+
+// With ASTM 3 the order is the one waiting row of the sample number, the group's test code and the
+// unit: two units of one patient are stored each under its own, two patients of one number neither.
+TEST_P(AstmRoad, AnOrthoRunStoresEveryUnitOfOneSampleNumber)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 3);
+    order("P2", "KP", "XM", "K80", "K1");
+    order("P2", "KP", "XM", "K80", "K2");
+    order("P3", "DCT", "DAT", "K81");
+    order("P4", "DCT", "DAT", "K81");
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    sim::AnalyserSimulator a(QStringLiteral("AN1"), dir.path(), QStringLiteral("*.UPL"));
+    a.answer(QStringLiteral("XM"), {{QStringLiteral("NEG")}, QStringLiteral("^^^XM^IgG"), {{QStringLiteral("1"), QStringLiteral("00")}}});
+    a.answer(QStringLiteral("DAT"), {{QStringLiteral("POS")}, QStringLiteral("^^^DAT^IgG"), {{QStringLiteral("1"), QStringLiteral("30")}}});
+    ASSERT_EQ(a.work(server.workFile()).size(), 4);
+    EXPECT_EQ(server.collectResults(db()), 2);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    for (const char* unit : {"K1", "K2"}) {
+        QByteArray key = QByteArray("PNR = 'P2' AND HEMORATEST = 'KP' AND KISNR = 'K80' AND KNR = '") + unit + "'";
+        EXPECT_EQ(count("ASTMSamples", ("ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND BART = 'EK' AND " + key).constData()), 1) << unit;
+        EXPECT_EQ(count("ASTMSampleDetail", ("DETAILSTATUS = 'RESULT' AND AKTIV = -1 AND " + key).constData()), 1) << unit;
+        EXPECT_EQ(count("ASTMSamples", ("ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND " + key.replace("AND KISNR = 'K80' ", "")).constData()), 0) << unit;
+    }
+    EXPECT_EQ(lookup("P2", "KP", "K80", "K1"), "KPERG=-");
+    EXPECT_EQ(lookup("P2", "KP", "K80", "K2"), "KPERG=-");
+    EXPECT_EQ(lookup("P3", "DCT", "K81"), "");
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND PNR IN ('P3', 'P4')"), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND PNR IN ('P3', 'P4')"), 2);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag für AZ: K81 Test: DCT Konserve: \r\n"))) << errLog().toStdString();
+}
+
 TEST_P(AstmRoad, AnOrthoRunMapsItsScoresIntoTheResultLine)
 {
     settings::setInteger(QStringLiteral("ASTM"), 3);
@@ -139,14 +226,16 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     struct Case {
         const char* name;
         QByteArray content;
-    } cases[] = {{"unknown.UPL", QByteArray(good).replace("L|1|N", "X|1")},
-                 {"early.UPL", "H|\\^&|||AN1\r\nP|1|X\r\nR|1|^^^DAT^T|M3+\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n"},
-                 {"mfirst.UPL", "H|\\^&|||AN1\r\nM|1||||30\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n"},
+        const char* type;  // the record type the log names, "" when nothing is logged
+    } cases[] = {{"unknown.UPL", QByteArray(good).replace("L|1|N", "X|1"), "X"},
+                 {"early.UPL", "H|\\^&|||AN1\r\nP|1|X\r\nR|1|^^^DAT^T|M3+\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n", "R"},
+                 {"mfirst.UPL", "H|\\^&|||AN1\r\nM|1||||30\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n", "M"},
                  // an M line of the second order before its R line
                  {"mlater.UPL", "H|\\^&|||AN1\r\nP|1|X\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n"
-                                "O|2|2020093001||^^^DAT^T\r\nM|1||||30\r\nR|1|^^^DAT^T|M3+\r\n"},
-                 {"empty.UPL", ""},
-                 {"blank.UPL", "\r\n\r\n"}};
+                                "O|2|2020093001||^^^DAT^T\r\nM|1||||30\r\nR|1|^^^DAT^T|M3+\r\n", "M"},
+                 {"framed.UPL", "1H|\\^&|||AN1\r\n2P|1|X\r\n3O|1|2020093001||^^^DAT^T\r\n4R|1|^^^DAT^T|M3+\r\n", "1"},
+                 {"empty.UPL", "", ""},
+                 {"blank.UPL", "\r\n\r\n", ""}};
     for (const Case& c : cases) {
         QFile f(path(QString::fromLatin1(c.name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -155,13 +244,118 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'") + count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT'"), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);
-    for (const Case& c : cases) EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(c.name) + QStringLiteral(".read")))) << c.name;
-    // The same message well formed is stored.
+    const QString log = errLog();
+    for (const Case& c : cases) {
+        EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(c.name) + QStringLiteral(".read")))) << c.name;
+        const QString line = QStringLiteral("Ergebnisdatei %1 nicht übernommen: Satzart ").arg(QString::fromLatin1(c.name));
+        if (*c.type) EXPECT_TRUE(log.contains(line + QString::fromLatin1(c.type) + QStringLiteral("\r\n"))) << c.name << log.toStdString();
+        else EXPECT_FALSE(log.contains(line)) << c.name;
+    }
+    // The same message well formed, with comment records, is stored.
     QFile f(path(QStringLiteral("good.upl")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(good);
+    f.write(QByteArray(good).replace("R|1|", "C|1|I|Lauf 7|G\r\nR|1|").replace("L|1|N", "C|2|I|geprüft|G\r\nL|1|N"));
     f.close();
     EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("good.upl.read"))));
+}
+
+// A file counts as read only once each of its results is stored or logged: cut off midway it stays
+// ".taking" and is taken up again, its stored results counting as taken.
+TEST_P(AstmRoad, AResultFileIsReadOnlyOnceItsResultsAreStored)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "AKST", "IAT", "2020093002");
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const QByteArray first = "H|\\^&|||AN1\r\nP|1|X\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\nL|1|N\r\n";
+    const QByteArray second = "H|\\^&|||AN1\r\nP|1|Y\r\nO|1|2020093002||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\nL|1|N\r\n";
+    now = now.addSecs(60);
+
+    // A run that stored the first result and was cut off before the second.
+    ASSERT_EQ(server.intakeMessage(fromAnsi(first), db()), 1);
+    {
+        QFile f(path(QStringLiteral("R1.UPL.taking")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(first + second);
+    }
+    now = now.addSecs(60);
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("R1.UPL.read"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("R1.UPL.taking"))));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND PNR = 'P1'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND PNR = 'P2'"), 1);
+    EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag")));
+
+    // A result whose store fails leaves its file ".taking"; the next run stores it.
+    order("P3", "DCT", "DAT", "2020093003");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    QByteArray third = first;
+    third.replace("2020093001", "2020093003");
+    {
+        QFile f(path(QStringLiteral("R2.UPL")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(third);
+    }
+    now = now.addSecs(60);
+    refuseInserts("ASTMSampleDetail");
+    platform::script::clearShown();
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Fehler beim Schreiben nach ASTMSampleDetail")});
+    allowInserts("ASTMSampleDetail");
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("R2.UPL.taking"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("R2.UPL.read"))));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND PNR = 'P3'"), 1);
+    now = now.addSecs(60);
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("R2.UPL.read"))));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND PNR = 'P3'"), 1);
+}
+
+// An answer under a fixed name never deletes or replaces one the server has not read: it waits
+// beside it and goes in once the server renamed the last one.
+TEST_P(AstmRoad, AnAnswerUnderAFixedNameWaitsForTheServer)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("RESULT.UPL"));
+    order("P1", "DCT", "DAT", "2020093001");
+    order("P2", "AKST", "IAT", "2020093002");
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    sim::AnalyserSimulator a(QStringLiteral("AN1"), dir.path(), QStringLiteral("RESULT.UPL"));
+    a.answer(QStringLiteral("DAT"), {{QStringLiteral("M3+"), QStringLiteral("M-")}, {}, {}});
+    a.answer(QStringLiteral("IAT"), {{QStringLiteral("NEG")}, {}, {}});
+    EXPECT_EQ(a.work(server.workFile()), QStringList{QStringLiteral("RESULT.UPL")});
+    EXPECT_EQ(a.waiting(), 1);
+    EXPECT_TRUE(fromAnsi(bytes(path(QStringLiteral("RESULT.UPL")))).contains(QLatin1String("2020093001")));
+    EXPECT_EQ(a.work(server.workFile()), QStringList());  // the server has not taken it yet
+    EXPECT_EQ(a.waiting(), 1);
+    now = now.addSecs(60);
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(a.work(server.workFile()), QStringList{QStringLiteral("RESULT.UPL")});
+    EXPECT_EQ(a.waiting(), 0);
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND PNR IN ('P1', 'P2')"), 2);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 0);
+
+    // The gel-card reader writes its files the same way.
+    const auto card = [](const char* test) {
+        sim_diamed::Card c;
+        c.test = QString::fromLatin1(test);
+        return QList<sim_diamed::Card>{c};
+    };
+    const QString target = path(QStringLiteral("karten.txt"));
+    EXPECT_EQ(sim_diamed::writeResultFile(dir.path(), QStringLiteral("karten.txt"), card("A")), target);
+    EXPECT_NE(sim_diamed::writeResultFile(dir.path(), QStringLiteral("karten.txt"), card("B")), target);
+    EXPECT_TRUE(bytes(target).startsWith("A|"));
+    ASSERT_TRUE(QFile::rename(target, path(QStringLiteral("karten.GEL"))));  // the takeover took it
+    EXPECT_NE(sim_diamed::writeResultFile(dir.path(), QStringLiteral("karten.txt"), card("C")), target);
+    EXPECT_TRUE(bytes(target).startsWith("B|"));
+    const QStringList waiting = sim::answerfile::waiting(dir.path(), QStringLiteral("karten.txt"));
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_TRUE(bytes(waiting.first()).startsWith("C|"));
 }
 
 HEMORA_DB_TEST_SUITE(AstmRoad);

@@ -2,6 +2,7 @@
 // okay flag holds afterwards. No screen is open, so nothing is written anywhere.
 #include "AstmDbFixture.h"
 #include "InstrumentSimulator.h"
+#include "instruments/takeover/KellText.h"
 #include "instruments/takeover/mod_astm_bgr.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,19 @@ TEST_P(AstmTakeover, ThePartialTakeoverEndsWithItsMessages)
 }
 
 HEMORA_DB_TEST_SUITE(AstmTakeover);
+
+// A Kell text is read as sent: K (Kell) and k (Cellano) are two antigens, so only a capital K sign
+// decides, and a text that names both signs of K decides nothing.
+TEST(KellText, OnlyTheSignOfTheAntigenKDecides)
+{
+    const struct {
+        const char* text;
+        const char* kell;
+    } cases[] = {{"K+k-", "positiv"}, {"K-k+", "negativ"}, {"K+", "positiv"}, {"K-", "negativ"}, {"k+", ""},
+                 {"k-", ""}, {"kell pos", "positiv"}, {"NEG", "negativ"}, {"Kell: negativ", "negativ"}, {"K+K-", ""},
+                 {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(mod_astm::ReadKell(QString::fromLatin1(c.text)), c.kell) << c.text;
+}
 
 }  // namespace
 }  // namespace hemora::test

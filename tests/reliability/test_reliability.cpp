@@ -2,6 +2,7 @@
 // site keeps every rule of a consistent site (hemora-check's), every write a workstation
 // acknowledged after its commit is there, and no number is handed out twice.
 // HEMORA_KILLS sets the kills per write (default: a short form for the test suite).
+#include "AnalyserCheck.h"
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
@@ -813,16 +814,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             expectWholeHaemostasisFindings(db, ackedAll);
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
-            // alone); the order it answered no longer waits.
-            for (const QString& a : acked) {
-                const QVariantList key{QStringLiteral("A") + a.section(QLatin1Char(' '), 1)};
-                EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND ASTMSTATUS = 'RESULT' AND AKTIV = -1"), key), 1)
-                    << a.toStdString() << ": an acknowledged result is lost";
-                EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), QStringLiteral("PNR = ? AND DETAILSTATUS = 'RESULT' AND AKTIV = -1"), key), 1)
-                    << a.toStdString();
-                EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("PNR = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1"), key), 0)
-                    << a.toStdString();
-            }
+            // alone, or two results of one order); the order it answered no longer waits.
+            // A life is killed only once it acknowledged: none means no round stored its four results.
+            EXPECT_FALSE(acked.isEmpty()) << "no sample number's results stored whole";
+            reliability::expectAnalyserResults(db, acked);
         } else if (write == QLatin1String("xmorder")) {
             ackedAll << acked;
             expectCrossmatchOrders(db, ackedAll);
@@ -1595,6 +1590,29 @@ TEST_P(MeetingRaceTest, TwoCommitsOfOneHeparinOrPlateletRequestStoreOneFinding)
                 << auf.toStdString() << ": the finding stands as the other workstation's";
         }
     }
+}
+
+// Two instrument servers storing the same results at once: each result is filed once, under its
+// own order, whichever server came first.
+TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(20, 10);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:M"), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("analysermeet:M"), QStringLiteral("analysermeet:M")}, each);
+    figures("analysermeet", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QHash<QString, int> stored;
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws) stored[a.section(QLatin1Char(' '), 1, 1)] += a.section(QLatin1Char(' '), 2, 2).toInt();
+    QStringList numbers;
+    for (int i = 0; i < each; ++i) {
+        numbers << QStringLiteral("stored M%1").arg(i);
+        EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
+    }
+    reliability::expectAnalyserResults(db, numbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),

@@ -1,6 +1,7 @@
 // hemora-analysersim: plays a blood-bank analyser beside hemora-astmsim. It takes the instrument
 // server's work file from the exchange folder and answers each order whose analyser test code it
-// was given with a result file named by the exchange file pattern.
+// was given with a result file named by the exchange file pattern; with a fixed name, an answer
+// waits beside it until the server has taken the last one, and a later run moves it in.
 #include "AnalyserSimulator.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,9 @@ int main(int argc, char** argv)
     hemora::sim::AnalyserSimulator analyser(sender, folder, pattern);
     for (const auto& [code, a] : answers) analyser.answer(code, a);
     const QStringList written = analyser.work(QDir(folder).filePath(work));
-    print(stdout, QStringLiteral("Analyser %1: %2 result file(s) written%3").arg(sender).arg(written.size())
-                      .arg(written.isEmpty() ? QString() : QStringLiteral(": ") + written.join(QStringLiteral(", "))));
+    print(stdout, QStringLiteral("Analyser %1: %2 result file(s) written%3, %4 waiting for the server to take the last one.")
+                      .arg(sender).arg(written.size())
+                      .arg(written.isEmpty() ? QString() : QStringLiteral(": ") + written.join(QStringLiteral(", ")))
+                      .arg(analyser.waiting()));
     return 0;
 }

@@ -78,7 +78,12 @@ int main(int argc, char** argv)
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         for (sim::Card& c : cards) c.readAt = c.evaluatedAt = now;
         const QString path = sim::writeResultFile(folder, name, cards);
-        print(stdout, QStringLiteral("%1 card(s) of %2 admission(s) written to %3.").arg(cards.size()).arg(rs.RecordCount()).arg(path));
+        // A file of that name not yet taken over is never replaced: the new one waits beside it.
+        const bool waits = !path.endsWith(name);
+        print(stdout, QStringLiteral("%1 card(s) of %2 admission(s) %3 %4.")
+                          .arg(cards.size())
+                          .arg(rs.RecordCount())
+                          .arg(waits ? QStringLiteral("waiting, until the last file is taken over, as") : QStringLiteral("written to"), path));
         return 0;
     } catch (const HemoraError& e) {
         print(stderr, QStringLiteral("hemora-diamedsim: error %1: %2").arg(e.number()).arg(e.description()));

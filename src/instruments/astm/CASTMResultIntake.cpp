@@ -88,10 +88,7 @@ ResultRows resultRows(const QString& pnr, const QString& aufnahme, const QString
 
 }  // namespace
 
-bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTestID, const QString& sSenderID,
-                             const QString& sKISNR, const QString& sKNR, QString& sBART, const QString& sASTMO,
-                             const QString& sASTMP, const QString& sASTMR, const QString& sASTMT,
-                             hemora::db::Database& db)
+QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db)
 {
     QString test1, test2;
     AnalyseTestID(sTestID, test1, test2);
@@ -101,12 +98,47 @@ bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTe
     tw.Add(QStringLiteral("aktiv = -1"));
     CDBHemoraASTMTest tests;
     const CHemoraASTMTests codes = tests.Query(tw, CSQLOrderBys(), db);
-    if (codes.Count() != 1) {
+    tests.RaiseError();  // a failed read is no missing mapping
+    return codes.Count() == 1 ? codes.Item(1)->HemoraTest : QString();
+}
+
+std::optional<cASTMSamples> waitingOrderFor(const QString& kisnr, const QString& hemoraTest, const QString& knr,
+                                            hemora::db::Database& db)
+{
+    if (blank(kisnr) || blank(hemoraTest)) return std::nullopt;
+    CSQLWheres w;
+    w.Add(QStringLiteral("KISNR = ?"), QString(), {rtrim(kisnr)});
+    w.Add(QStringLiteral("HEMORATEST = ?"), QString(), {rtrim(hemoraTest)});
+    w.Add(QStringLiteral("ASTMSTATUS = 'WAITR'"));
+    const QString unit = rtrim(knr);
+    if (!unit.isEmpty() && unit != QLatin1String("-")) w.Add(QStringLiteral("KNR = ?"), QString(), {unit});
+    w.Add(QStringLiteral("aktiv = -1"));
+    CASTMDBWork gw;
+    const cASTMSampless rows = gw.QueryASTMSamples(w, CSQLOrderBys(), db);
+    // A failed read is no "no order": the caller must not take the result as unfiled.
+    gw.RaiseError();
+    if (rows.Count() != 1) return std::nullopt;
+    return *rows.Item(1);
+}
+
+QString noOrderText(const QString& kisnr, const QString& hemoraTest, const QString& knr)
+{
+    const QString unit = rtrim(knr) == QLatin1String("-") ? QString() : rtrim(knr);
+    return QStringLiteral("Kein eindeutiger Auftrag für AZ: ") + rtrim(kisnr) + QStringLiteral(" Test: ") + rtrim(hemoraTest) +
+           QStringLiteral(" Konserve: ") + unit;
+}
+
+bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTestID, const QString& sSenderID,
+                             const QString& sKISNR, const QString& sKNR, QString& sBART, const QString& sASTMO,
+                             const QString& sASTMP, const QString& sASTMR, const QString& sASTMT,
+                             hemora::db::Database& db)
+{
+    const QString hemoraTest = HemoraTestFor(sTestID, db);
+    if (hemoraTest.isEmpty()) {
         // A result nobody can file must not vanish unseen.
         mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Keine eindeutige Testzuordnung für: ") + sTestID, QString());
         return false;
     }
-    const QString hemoraTest = codes.Item(1)->HemoraTest;
 
     if (blank(PNR)) {
         CSQLWheres ow;

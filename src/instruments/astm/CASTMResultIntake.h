@@ -3,10 +3,25 @@
 // unit of work: a failing insert leaves neither, and the order it answers stays waiting.
 #pragma once
 #include "core/Db.h"
+#include "instruments/astm/CASTMRecords.h"
 
 #include <QString>
+#include <optional>
 
 namespace CASTMWork {
+
+// The program test code of an analyser test id (components 4 and 5) as the intake maps it: the
+// HemoraTest of the one active ASTMTESTS row; empty when there is none or several.
+QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db);
+
+// The order a result answers: the one active "WAITR" row of the sample number and program test
+// code, and of the unit when one is named ("-" names none); none when there is none or several,
+// for a sample number carries every test of an admission and every unit of a crossmatch.
+std::optional<cASTMSamples> waitingOrderFor(const QString& kisnr, const QString& hemoraTest, const QString& knr,
+                                            hemora::db::Database& db);
+
+// The log line for a result that finds no single order: sample number, test and unit.
+QString noOrderText(const QString& kisnr, const QString& hemoraTest, const QString& knr);
 
 // A result named by analyser codes (sTestID, components 4 and 5): the program test code from the
 // one active ASTMTESTS row, the patient (when PNR is blank) from the one open "WAITR" order of the

@@ -8,6 +8,7 @@
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
+#include "instruments/takeover/KellText.h"
 #include "instruments/takeover/mod_astm_grades.h"
 #include "instruments/takeover/mod_astm_takeover.h"
 #include "platform/Platform.h"
@@ -39,14 +40,12 @@ QString grade(const QString& result)
     return out;
 }
 
-// "positiv", "negativ" or "" for AKS1 and KELL1; the K signs count for Kell only.
-QString posNeg(const QString& result, bool kell)
+// "positiv", "negativ" or "" for AKS1 (Kell texts: ReadKell).
+QString posNeg(const QString& result)
 {
     const QString r = result.toUpper();
     if (r.contains(QLatin1String("POS"))) return QStringLiteral("positiv");
     if (r.contains(QLatin1String("NEG"))) return QStringLiteral("negativ");
-    if (kell && r.contains(QLatin1String("K-"))) return QStringLiteral("negativ");
-    if (kell && r.contains(QLatin1String("K+"))) return QStringLiteral("positiv");
     return QString();
 }
 
@@ -175,11 +174,11 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, const Variant& v)
                 else if (result.toUpper() == QLatin1String("#")) s->setScreeningReading(cell, g);
             } else if (name == QLatin1String("AKS1")) {
                 if (!screening || rtrim(result).isEmpty()) continue;
-                const QString o = posNeg(result, false);
+                const QString o = posNeg(result);
                 if (!o.isEmpty()) s->setScreening(o);
             } else if (name == QLatin1String("KELL1")) {
                 if (rtrim(result).isEmpty() && !v.blankKellResets) continue;
-                kell = posNeg(result, true);
+                kell = ReadKell(result);
                 if (!kell.isEmpty()) s->setKell(kell);
             }
         }
@@ -269,7 +268,7 @@ void Show4RHFO(CASTMResultDetails& HemoraResults, bool bErsteingabe, const QStri
                 const QString g = grade(result);
                 if (!rtrim(g).isEmpty()) s->setRhFormulaReading(n - 1, g);
             } else if (name == QLatin1String("KELL1")) {
-                kell = posNeg(result, true);
+                kell = ReadKell(result);
                 if (!rtrim(kell).isEmpty()) s->setKell(kell);
             } else if (name == QLatin1String("RHERGD4") || name == QLatin1String("RHERGD4_RO")) {
                 const QString g = grade(result);
@@ -309,7 +308,7 @@ void showAkst(CASTMResultDetails& HemoraResults, const QString& startGrade, cons
         } else if (name == QLatin1String("AKS1")) {
             const QString r = c->Result.toUpper();
             if (rtrim(r).isEmpty()) continue;
-            verdict = posNeg(r, false);
+            verdict = posNeg(r);
         }
     }
     if (positiveCell) {

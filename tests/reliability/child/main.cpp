@@ -72,6 +72,7 @@
 //                                earlier ones put aside); acknowledged with the order's number
 //   reagent[:tag]                a reagent lot taken in (even rounds), then extended (odd rounds):
 //                                "lot <number>" and "copy <number>"
+#include "AnalyserRound.h"
 #include "app/Screens.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
@@ -1185,27 +1186,11 @@ int main(int argc, char** argv)
                     QLatin1Char(' ') + aufnahme);
             }
         } else if (write == QLatin1String("analyser")) {
-            // The instrument server's intake: an order waiting for its sample, then the analyser's
-            // result for it stored as the server stores it.
-            if (i == 0)
-                db.transaction([&] {
-                    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMTESTS WHERE HEMORATEST = 'DCT'")).value_or(0).toInt() == 0)
-                        db.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES ('DCT', 'DAT', 'T', -1)"));
-                });
-            const QString kisnr = argument + QString::number(i);
-            const QString pnr = QStringLiteral("A") + kisnr;
-            db.transaction([&] {
-                db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, SENDERID, WEREIN, WANNEIN, KISNR, "
-                                          "AKTIV) VALUES (?, '0001', 'DCT', 'WAITR', 'S', 12, '2000.01.0100:00:00', ?, -1)"),
-                           {pnr, kisnr});
-                db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, SENDETYP, WEREIN, WANNEIN, "
-                                          "AKTIV) VALUES (?, '0001', 'DCT', 'NEW', 'B_A', 12, '2000.01.0100:00:00', -1)"),
-                           {pnr});
-            });
-            sim::InstrumentSimulator server(QStringLiteral("S"));
-            const QString message = QStringLiteral("H|\\^&|||AN1\r\nP|1|X\r\nO|1|") + kisnr +
-                                    QStringLiteral("||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\nL|1|N\r\n");
-            if (server.intakeMessage(message, db) == 1) ack(QStringLiteral("stored ") + kisnr);
+            reliability::analyserRound(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analyserorders")) {
+            reliability::analyserOrders(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analysermeet")) {
+            reliability::analyserMeet(db, home, argument, i, ack);
         } else if (write == QLatin1String("akstatus")) {
             // The antibody status of a patient with findings from local data: a scratch document
             // of the archive's exchange tables each time.

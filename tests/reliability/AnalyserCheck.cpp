@@ -1,0 +1,47 @@
+#include "AnalyserCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace hemora::reliability {
+
+namespace {
+qint64 rows(db::Database& db, const char* table, const char* where, const QVariantList& params)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table) + QStringLiteral(" WHERE ") +
+                         QString::fromLatin1(where),
+                     params)
+        ->toLongLong();
+}
+}  // namespace
+
+void expectAnalyserResults(db::Database& db, const QStringList& acked)
+{
+    const struct {
+        const char* patient;
+        const char* test;
+        const char* knr;
+    } results[] = {{"A", "DCT", ""}, {"A", "AKST", ""}, {"B", "KP", "K1"}, {"B", "KP", "K2"}};
+    for (const QString& a : acked) {
+        const QString kisnr = a.section(QLatin1Char(' '), 1);
+        for (const auto& r : results) {
+            const QVariantList key{QString::fromLatin1(r.patient) + kisnr, QString::fromLatin1(r.test), QString::fromLatin1(r.knr)};
+            const std::string what = a.toStdString() + " " + r.test + " " + r.knr;
+            EXPECT_EQ(rows(db, "ASTMSamples", "PNR = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ASTMSTATUS = 'RESULT' AND AKTIV = -1 "
+                                              "AND AUFNAHME = '0001' AND KISNR = ?",
+                           key + QVariantList{kisnr}),
+                      1)
+                << what << ": an acknowledged result is lost or stored twice";
+            EXPECT_EQ(rows(db, "ASTMSamples", "PNR = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ASTMSTATUS = 'RESULT'", key), 1)
+                << what << ": stored more than once";
+            EXPECT_EQ(rows(db, "ASTMSampleDetail", "PNR = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'RESULT' AND AKTIV = -1",
+                           key),
+                      1)
+                << what;
+            EXPECT_EQ(rows(db, "ASTMSamples", "PNR = ? AND HEMORATEST = ? AND COALESCE(KNR, '') = ? AND ASTMSTATUS = 'WAITR' AND AKTIV = -1", key),
+                      0)
+                << what << ": the answered order still waits";
+        }
+    }
+}
+
+}  // namespace hemora::reliability

@@ -1,0 +1,118 @@
+#include "AnalyserRound.h"
+
+#include "core/AnsiFile.h"
+#include "core/BesideFile.h"
+#include "core/Settings.h"
+#include "instruments/InstrumentSimulator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace hemora::reliability {
+
+namespace {
+
+struct Ordered {
+    const char* pnrPrefix;
+    const char* test;
+    const char* analyserTest;
+    const char* knr;
+};
+const Ordered kOrders[] = {{"A", "DCT", "DAT", ""}, {"A", "AKST", "IAT", ""}, {"B", "KP", "XM", "K1"}, {"B", "KP", "XM", "K2"}};
+
+void setUp(db::Database& db, const QString& home)
+{
+    const QString folder = home + QStringLiteral("/astm/");
+    QDir().mkpath(folder + QStringLiteral("log"));
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
+    settings::setText(QStringLiteral("ASTMORTHOLOGDIR"), folder + QStringLiteral("log/"));
+    settings::setText(QStringLiteral("ASTM_STARTCHAR4KONS"), QString());
+    settings::setText(QStringLiteral("ASTM_PILOTID4KONS"), QString());
+    db.transaction([&] {
+        for (const Ordered& o : kOrders) {
+            const QVariantList key{QString::fromLatin1(o.test), QString::fromLatin1(o.analyserTest)};
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMTESTS WHERE HEMORATEST = ? AND ASTMTest1 = ? AND ASTMTest2 = 'T'"), key)
+                    .value_or(0)
+                    .toInt() == 0)
+                db.execute(QStringLiteral("INSERT INTO ASTMTESTS (HEMORATEST, ASTMTest1, ASTMTest2, AKTIV) VALUES (?, ?, 'T', -1)"), key);
+        }
+    });
+}
+
+void insertOrders(db::Database& db, const QString& kisnr)
+{
+    db.transaction([&] {
+        for (const Ordered& o : kOrders) {
+            const QVariantList row{QString::fromLatin1(o.pnrPrefix) + kisnr, QString::fromLatin1(o.test), QString::fromLatin1(o.knr)};
+            db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, "
+                                      "KISNR, AKTIV) VALUES (?, '0001', ?, 'WAITR', ?, 'S', 12, '2000.01.0100:00:00', ?, -1)"),
+                       row + QVariantList{kisnr});
+            db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, "
+                                      "WANNEIN, AKTIV) VALUES (?, '0001', ?, 'NEW', ?, 'B_A', 12, '2000.01.0100:00:00', -1)"),
+                       row);
+        }
+    });
+}
+
+QString resultMessage(const QString& kisnr)
+{
+    QString message = QStringLiteral("H|\\^&|||AN1\r\n");
+    QString patient;
+    for (const Ordered& o : kOrders) {
+        if (patient != QLatin1String(o.pnrPrefix)) {
+            patient = QString::fromLatin1(o.pnrPrefix);
+            message += QStringLiteral("P|1|") + patient + QStringLiteral("\r\n");
+        }
+        const QString specimen = kisnr + (*o.knr ? QStringLiteral("^") + QString::fromLatin1(o.knr) : QString());
+        const QString test = QStringLiteral("^^^") + QString::fromLatin1(o.analyserTest) + QStringLiteral("^T");
+        message += QStringLiteral("O|1|") + specimen + QStringLiteral("||") + test + QStringLiteral("\r\nR|1|") + test +
+                   QStringLiteral("|NEG\r\n");
+    }
+    return message + QStringLiteral("L|1|N\r\n");
+}
+
+}  // namespace
+
+void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
+                   const std::function<void(const QString&)>& ack)
+{
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    if (i == 0) {
+        setUp(db, home);
+        server.collectResults(db);  // a file an earlier life was taking, or had not read yet
+    }
+    const QString kisnr = argument + QString::number(i);
+    insertOrders(db, kisnr);
+    const QString message = resultMessage(kisnr);
+    if (i % 2 == 0) {
+        if (server.intakeMessage(message, db) == 4) ack(QStringLiteral("stored ") + kisnr);
+        return;
+    }
+    const QString file = home + QStringLiteral("/astm/R") + kisnr + QStringLiteral(".UPL");
+    BesideFile out(file);
+    out.write(toAnsi(message));
+    out.moveIn();
+    server.collectResults(db);
+    if (QFileInfo::exists(file + QStringLiteral(".read"))) ack(QStringLiteral("stored ") + kisnr);
+}
+
+void analyserOrders(db::Database& db, const QString& home, const QString& argument, int i,
+                    const std::function<void(const QString&)>& ack)
+{
+    if (i == 0) setUp(db, home);
+    insertOrders(db, argument + QString::number(i));
+    ack(QStringLiteral("ordered ") + argument + QString::number(i));
+}
+
+void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
+                  const std::function<void(const QString&)>& ack)
+{
+    if (i == 0) setUp(db, home);
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    const QString kisnr = argument + QString::number(i);
+    ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
+}
+
+}  // namespace hemora::reliability

@@ -1,0 +1,28 @@
+// The "analyser" write of the reliability child: the instrument server's intake of one sample
+// number's results, every test and every unit of it.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+#include <functional>
+
+namespace hemora::reliability {
+
+// Round i of the write: orders of sample number <argument><i> waiting for patient A<number>
+// ("DCT" and "AKST") and for patient B<number> (two "KP" units K1 and K2), then the analyser's
+// results for all four, stored through the message intake (even rounds) or as a result file of the
+// exchange folder under `home` through the collection (odd rounds). The first round of a life first
+// takes up what an earlier life left in the folder. Acknowledges "stored <number>" once all four
+// are stored (a file: once it is named read).
+void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
+                   const std::function<void(const QString&)>& ack);
+
+// The orders of round i alone ("ordered <number>"), for servers that meet on them.
+void analyserOrders(db::Database& db, const QString& home, const QString& argument, int i,
+                    const std::function<void(const QString&)>& ack);
+// The results of round i's orders through the message intake, while another server may be storing
+// the same ones: "stored <number> <results stored here>".
+void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
+                  const std::function<void(const QString&)>& ack);
+
+}  // namespace hemora::reliability
