@@ -13,6 +13,8 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace hemora::db { class Database; }
+
 namespace hemora {
 
 class Proc;
