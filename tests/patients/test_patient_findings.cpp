@@ -2,7 +2,10 @@
 // standard and association sites, and the archive hand-over after a saved master record. The
 // archive reader is played by the test writing its answer into the request row.
 #include "PatEditFixture.h"
+#include "core/Clock.h"
 #include "core/ErrDesk.h"
+
+#include <QSet>
 
 using namespace hemora;
 using namespace hemora::test;
@@ -112,8 +115,12 @@ TEST_P(PatientFindings, AssociationReprintByArchiveAnswer)
         {"no answer, go on", "", false, {platform::vbYes}, {timeout}, 0, "A2401001|10|KH000001    0000AB12|-1|0|3|0|0", 0},
         {"no answer, stop", "", false, {platform::vbNo}, {timeout}, 0, "", 0},
     };
+    // Each click a second of its own: a request id still standing would first wait for a free one.
+    const QDateTime base = clock::now();
+    int second = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        clock::setForTest([t = base.addSecs(second++)] { return t; });
         lindgau.clear();
         pauses.clear();
         remarkWindows = 0;
@@ -133,9 +140,11 @@ TEST_P(PatientFindings, AssociationReprintByArchiveAnswer)
         EXPECT_EQ(pauses.size(), *c.answer ? 1 : 4);
         for (int ms : pauses) EXPECT_EQ(ms, 5);
     }
+    clock::setForTest([base] { return base; });
     // One request row per click, keyed by patient, admission, date, time and workstation.
     const QStringList rows = requestRows();
     EXPECT_EQ(rows.size(), cases.size());
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
     EXPECT_EQ(rows.value(0), "CHKA24010011020260331101500WS7|KH000001    0000AB12");
 }
 
@@ -195,6 +204,7 @@ TEST_P(PatientFindings, MigrationUsersReadingDoesNotCountAtTheRegionalHospital)
     settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QString());
     lindgau.clear();
     pauses.clear();
+    clock::setForTest([t = clock::now().addSecs(1)] { return t; });
     reprint();
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(lindgau.value(0).section(QLatin1Char('|'), 6, 6), "0");
