@@ -6,10 +6,12 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "reports/HMLOCREP_1_daylists.h"
 
 #include <QPushButton>
@@ -235,27 +237,41 @@ void frmKonsList::Command4_Click()
 {
     Proc p("[frmKonsList] Private Sub Command4_Click()");
     using Pass = void (*)(db::Database&);
-    const auto step = [&](int n, const char* caption, Pass pass) {
-        p(n, [&] {
-            Command4_->setText(QString::fromUtf8(caption));
-            Command4_->repaint();
-            pass(db_);
-        });
+    struct Step {
+        const char* caption;
+        Pass pass;
+    };
+    static const Step passes[] = {
+        {"Tabelle löschen", [](db::Database& d) { Module5::delete_tabelle(QStringLiteral("Kons_gesamt_info"), d); }},
+        {"Blutbank füllen", &hemora::stock::fill_blutban1},
+        {"Kreuztest füllen", &hemora::stock::fill_kr_anal},
+        {"Bereit füllen", &hemora::stock::fill_blutaust},
+        {"Kreuztest-2 füllen", &hemora::stock::fill_kr_anal_from_gesinfo},
+        {"Pat_stat füllen", &hemora::stock::fill_pat_stat},
+        {"Konten füllen", &hemora::stock::fill_konten},
+        {"Patstamm füllen", &hemora::stock::fill_patstamm},
     };
     p(1, [&] {
         Command4_->setEnabled(false);
         Module2::SetHourglass(this);
     });
-    step(2, "Tabelle löschen", [](db::Database& d) { Module5::delete_tabelle(QStringLiteral("Kons_gesamt_info"), d); });
-    step(3, "Blutbank füllen", &hemora::stock::fill_blutban1);
-    step(4, "Kreuztest füllen", &hemora::stock::fill_kr_anal);
-    step(5, "Bereit füllen", &hemora::stock::fill_blutaust);
-    step(6, "Kreuztest-2 füllen", &hemora::stock::fill_kr_anal_from_gesinfo);
-    step(7, "Pat_stat füllen", &hemora::stock::fill_pat_stat);
-    step(8, "Konten füllen", &hemora::stock::fill_konten);
-    step(9, "Patstamm füllen", &hemora::stock::fill_patstamm);
+    // The history is rebuilt whole or not at all: one unit of work under the table's lock, so a
+    // second rebuild waits for this one, and a pass that failed (whatever the user answered) undoes
+    // every pass. The report prints only a history that committed.
+    p(2, [&] {
+        Module9::frame::atomically(db_, [&] {
+            hemora::db::lockTables(db_, QStringLiteral("kons_gesamt_info"));
+            for (const Step& s : passes) {
+                Command4_->setText(QString::fromUtf8(s.caption));
+                Command4_->repaint();
+                if (Proc::outcomeOf([&] { s.pass(db_); }) != Proc::Completed)
+                    throw hemora::HemoraError(hemora::err::InternalError,
+                                              QStringLiteral("Konservenhistorie nicht neu aufgebaut: ") + QString::fromUtf8(s.caption));
+            }
+        });
+    });
     p(10, [&] { Command4_->setText(QStringLiteral("KONSHIST")); });
-    p(11, [&] { HMLOCREP_1::LONG_DEPOTREPORT_druck(); });
+    p.release(11, [&] { HMLOCREP_1::LONG_DEPOTREPORT_druck(); });
     p(12, [&] {
         Command4_->setEnabled(true);
         Module2::ResetHourglass(this);
