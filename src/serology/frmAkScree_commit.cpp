@@ -150,7 +150,7 @@ void frmAkScree::CWeiter_Click()
             p(14, [&] { archive = settings::integer("BEFUND_LINDGAU") == 1 && settings::integer("PRINTBEF_AKS") == 1; });
             if (settings::integer("BEFUND_LINDGAU") != 1) p.release(14, [&] { befund_out(Pnr, AUFNAHME); });
             if (archive) {
-                p(15, [&] {
+                p.release(15, [&] {
                     KorvadocCheck check;
                     check.pnr = Pnr;
                     check.aufnahme = AUFNAHME;

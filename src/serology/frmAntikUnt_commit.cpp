@@ -233,6 +233,7 @@ void frmAntikUnt::CWeiter_Click()
         });
     // A left archive check: back to the list, nothing printed or sent.
     if (stopped) {
+        if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbAnt, windowTitle());
         backToList();
         return;
     }
