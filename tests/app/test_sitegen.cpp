@@ -15,6 +15,7 @@
 #include "units/frmKonsZuweis.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -219,6 +220,7 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString position = QStringLiteral("INSERT INTO b_pos (bnr, posnr, bgr, blutart, anz, erhalten, aktiv) VALUES (%1, 1, 'A +', 'EK', 2, 0, -1)");
     const QString ediFile = QStringLiteral("INSERT INTO edidatei (INTedi, nr, art, datei, gesendet, quit) VALUES ('%1', %3, '%2', 'B0000001', 0, 0)");
     const QString lot = QStringLiteral("INSERT INTO produkt (INTprod, Hersteller, produkt, chb, LFDNR, aktiv) VALUES ('%1', 'H', 'Anti-A', '%1', %2, -1)");
+    const QString history = QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart, pnr, aufnahme) VALUES ('%1', 'U1', 'EK', '%2', '0001')");
     const struct {
         const char* name;
         QStringList rows;
@@ -306,6 +308,9 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"one running number of two reagent lots", {lot.arg("r1").arg(3), lot.arg("r2").arg(3)},
          "Laufende Nummer eines Reagenzes mehrfach vergeben"},
         {"reagent lots of their own numbers", {lot.arg("r1").arg(3), lot.arg("r2").arg(4)}, nullptr},
+        {"two rebuilds of the unit history mixed", {history.arg("g1", "P1"), history.arg("g2", "P1")},
+         "Konserve mehr als einmal in der Konservenhistorie"},
+        {"a unit's history rows for two patients", {history.arg("g1", "P1"), history.arg("g2", "P2")}, nullptr},
     };
     struct Undo {};
     for (const auto& c : cases) {
@@ -326,6 +331,30 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         ASSERT_EQ(broken.size(), 1u) << (broken.empty() ? std::string() : broken.front().rule.toStdString());
         EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
     }
+}
+
+// Given the archive's copy folder, an archive row still to be handed over names a file that stands
+// there; a row marked not to be handed over needs none.
+TEST_P(SiteGen, AnOpenArchiveRowWithoutItsFileIsNamed)
+{
+    QTemporaryDir copies;
+    {
+        QFile pdf(copies.filePath(QStringLiteral("KVBEFR1.pdf")));
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n");
+    }
+    const QString row = QStringLiteral("INSERT INTO %1 (BEFUNDID, LFDNR, VALIDSTATUS, SENDESTATUS, ERRORNR, BEFUNDDATEI) "
+                                       "VALUES ('%2', 1, 'FERTIG', 'OPEN', '%3', 'C:\\kopie\\%4')");
+    db_.execute(row.arg("LINDGAUKonserveVerab", "R1", "", "KVBEFR1.pdf"));
+    db_.execute(row.arg("LINDGAUKonserveVerab", "R2", "JA", "KVBEFR2.pdf"));
+    ASSERT_TRUE(sitecheck::check(db_, copies.path()).empty());
+    db_.execute(row.arg("LINDGAUKreuztest", "T1", "", "KTBEFT1.pdf"));
+    EXPECT_TRUE(sitecheck::check(db_).empty()) << "without the folder no file is looked at";
+    const auto broken = sitecheck::check(db_, copies.path());
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken.front().rule, QStringLiteral("Archivzeile OPEN ohne ihre Datei"));
+    EXPECT_EQ(broken.front().rows, 1);
+    EXPECT_EQ(broken.front().example, QStringLiteral("T1/KTBEFT1.pdf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
