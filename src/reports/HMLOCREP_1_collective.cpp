@@ -70,6 +70,8 @@ void kt_sammel_bef(const QString& sPnr, const QString& sName, const QString& sVo
                 pairs.emplace_back(QStringLiteral("PatVorname"), vorname);
                 reports::fillFormulas(*o.report, pairs);
             });
+            // The output lets go of its report; this one keeps it for the rows it printed.
+            const hemora::reports::ReportPtr report = o.report;
             p(8, [&] {
                 reports::PrinterSet printer = reports::printerSet(1);
                 report_out(QStringLiteral("KONSBEFn.rpt"), 1, 1, printer.name, printer.port, printer.driver, 1,
@@ -78,8 +80,8 @@ void kt_sammel_bef(const QString& sPnr, const QString& sName, const QString& sVo
             // The rows the report printed, with the verdict it printed: by key where the template reads
             // it, else by unit.
             p(8, [&] {
-                if (!o.report) return;
-                const QStringList cols = o.report->printedColumns();
+                if (!report) return;
+                const QStringList cols = report->printedColumns();
                 const auto at = [&](const char* c) {
                     for (int i = 0; i < cols.size(); ++i)
                         if (cols.at(i).compare(QLatin1String(c), Qt::CaseInsensitive) == 0) return i;
@@ -87,7 +89,7 @@ void kt_sammel_bef(const QString& sPnr, const QString& sName, const QString& sVo
                 };
                 const int key = at("INTktstbef"), knr = at("KNR"), bart = at("BART"), verdict = at("K_BEF");
                 if (verdict < 0 || (key < 0 && (knr < 0 || bart < 0))) return;
-                for (const QVariantList& printed : o.report->printedRows())
+                for (const QVariantList& printed : report->printedRows())
                     for (const Row& r : unprinted) {
                         const bool same = key >= 0 ? printed.at(key).toString() == r.key.toString()
                                                    : trim(printed.at(knr).toString()) == r.knr && trim(printed.at(bart).toString()) == r.bart;

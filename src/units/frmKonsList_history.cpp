@@ -231,11 +231,8 @@ void fill_patstamm(db::Database& db1)
     });
 }
 
-}  // namespace hemora::stock
-
-void frmKonsList::Command4_Click()
+void rebuild(db::Database& db1, const std::function<void(const QString& caption)>& onPass)
 {
-    Proc p("[frmKonsList] Private Sub Command4_Click()");
     using Pass = void (*)(db::Database&);
     struct Step {
         const char* caption;
@@ -243,31 +240,42 @@ void frmKonsList::Command4_Click()
     };
     static const Step passes[] = {
         {"Tabelle löschen", [](db::Database& d) { Module5::delete_tabelle(QStringLiteral("Kons_gesamt_info"), d); }},
-        {"Blutbank füllen", &hemora::stock::fill_blutban1},
-        {"Kreuztest füllen", &hemora::stock::fill_kr_anal},
-        {"Bereit füllen", &hemora::stock::fill_blutaust},
-        {"Kreuztest-2 füllen", &hemora::stock::fill_kr_anal_from_gesinfo},
-        {"Pat_stat füllen", &hemora::stock::fill_pat_stat},
-        {"Konten füllen", &hemora::stock::fill_konten},
-        {"Patstamm füllen", &hemora::stock::fill_patstamm},
+        {"Blutbank füllen", &fill_blutban1},
+        {"Kreuztest füllen", &fill_kr_anal},
+        {"Bereit füllen", &fill_blutaust},
+        {"Kreuztest-2 füllen", &fill_kr_anal_from_gesinfo},
+        {"Pat_stat füllen", &fill_pat_stat},
+        {"Konten füllen", &fill_konten},
+        {"Patstamm füllen", &fill_patstamm},
     };
+    const auto tell = [&](const Step& s) {
+        if (onPass) onPass(QString::fromUtf8(s.caption));
+    };
+    tell(passes[0]);
+    Module9::frame::atomically(db1, [&] {
+        db::lockTables(db1, QStringLiteral("kons_gesamt_info"));
+        for (const Step& s : passes) {
+            tell(s);
+            if (Proc::outcomeOf([&] { s.pass(db1); }) != Proc::Completed)
+                throw HemoraError(err::InternalError, QStringLiteral("Konservenhistorie nicht neu aufgebaut: ") + QString::fromUtf8(s.caption));
+        }
+    });
+}
+
+}  // namespace hemora::stock
+
+void frmKonsList::Command4_Click()
+{
+    Proc p("[frmKonsList] Private Sub Command4_Click()");
     p(1, [&] {
         Command4_->setEnabled(false);
         Module2::SetHourglass(this);
     });
-    // The history is rebuilt whole or not at all: one unit of work under the table's lock, so a
-    // second rebuild waits for this one, and a pass that failed (whatever the user answered) undoes
-    // every pass. The report prints only a history that committed.
+    // The report prints only a history that committed.
     p(2, [&] {
-        Module9::frame::atomically(db_, [&] {
-            hemora::db::lockTables(db_, QStringLiteral("kons_gesamt_info"));
-            for (const Step& s : passes) {
-                Command4_->setText(QString::fromUtf8(s.caption));
-                Command4_->repaint();
-                if (Proc::outcomeOf([&] { s.pass(db_); }) != Proc::Completed)
-                    throw hemora::HemoraError(hemora::err::InternalError,
-                                              QStringLiteral("Konservenhistorie nicht neu aufgebaut: ") + QString::fromUtf8(s.caption));
-            }
+        hemora::stock::rebuild(db_, [&](const QString& caption) {
+            Command4_->setText(caption);
+            Command4_->repaint();
         });
     });
     p(10, [&] { Command4_->setText(QStringLiteral("KONSHIST")); });

@@ -244,8 +244,8 @@ TEST_P(TransfusionMessages, EveryMessageOnRunsInOrder)
            {}, false);
     QStringList kinds;
     for (const QString& c : calls_) kinds << c.section(QLatin1Char(' '), 0, 1).section(QLatin1Char('|'), 0, 0);
-    EXPECT_EQ(kinds, (QStringList{"F1 REDLINETRM", "F2 befundschreiben", "F3 PCS", "F4 KonBefRFC", "F5 WAIA", "F6 InsertKonsVerab",
-                                  "F6 KonsVerabBefund", "EDI edidatei"}));
+    EXPECT_EQ(kinds, (QStringList{"F1 REDLINETRM", "F2 befundschreiben", "F3 PCS", "F4 KonBefRFC", "F5 WAIA", "F6 KonsVerabBefund",
+                                  "F6 InsertKonsVerab", "EDI edidatei"}));
     EXPECT_TRUE(QFile::exists(send.filePath(QStringLiteral("T0000001.edi"))));
 }
 
