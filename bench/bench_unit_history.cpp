@@ -67,16 +67,8 @@ struct HistorySite {
 void BM_UnitHistoryRebuild(benchmark::State& state)
 {
     HistorySite site;
-    for (auto _ : state) {
-        Module5::delete_tabelle(QStringLiteral("Kons_gesamt_info"), site.db);
-        hemora::stock::fill_blutban1(site.db);
-        hemora::stock::fill_kr_anal(site.db);
-        hemora::stock::fill_blutaust(site.db);
-        hemora::stock::fill_kr_anal_from_gesinfo(site.db);
-        hemora::stock::fill_pat_stat(site.db);
-        hemora::stock::fill_konten(site.db);
-        hemora::stock::fill_patstamm(site.db);
-    }
+    // As the stock list runs it: one unit of work holding the table (on SQLite every writer of the site).
+    for (auto _ : state) hemora::stock::rebuild(site.db);
     const auto rows = site.db.scalar(QStringLiteral("SELECT COUNT(*) FROM kons_gesamt_info WHERE name IS NOT NULL OR pnr = ''"));
     if (!rows || rows->toInt() != site.expectedRows) state.SkipWithError("wrong rebuild");
 }

@@ -2,6 +2,11 @@
 
 #include "core/Db.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace hemora::sitecheck {
 
 namespace {
@@ -152,9 +157,40 @@ const Rule kRules[] = {
     {"Analysenergebnis mehrfach je Auftrag",
      "SELECT COALESCE(KISNR, '') || '/' || HEMORATEST || '/' || COALESCE(KNR, '') FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT' "
      "AND AKTIV = -1 GROUP BY COALESCE(KISNR, ''), HEMORATEST, COALESCE(KNR, '') HAVING COUNT(*) > 1"},
+    // The unit history is rebuilt whole, one rebuild at a time: two rebuilds mixed would list a
+    // unit's row for a patient twice.
+    {"Konserve mehr als einmal in der Konservenhistorie",
+     "SELECT knr || '/' || bart || '/' || COALESCE(pnr, '') || '/' || COALESCE(aufnahme, '') FROM kons_gesamt_info "
+     "GROUP BY knr, bart, COALESCE(pnr, ''), COALESCE(aufnahme, '') HAVING COUNT(*) > 1"},
+};
+
+// The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.
+const char* const kOpenArchiveRows[] = {
+    "SELECT BEFUNDID, BEFUNDDATEI FROM LINDGAUKonserveVerab WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA')",
+    "SELECT BEFUNDID, BEFUNDDATEI FROM LINDGAUKreuztest WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA')",
 };
 
 }  // namespace
+
+std::vector<Violation> check(db::Database& db, const QString& archiveFolder)
+{
+    std::vector<Violation> out = check(db);
+    if (archiveFolder.isEmpty()) return out;
+    const QDir folder(archiveFolder);
+    qint64 rows = 0;
+    QString example;
+    for (const char* select : kOpenArchiveRows)
+        db.forEachRow(QString::fromLatin1(select), {}, [&](const QVariantList& row) {
+            // The stored name is the workstation's path; the file is looked up by its name in the folder given.
+            QString name = row.value(1).toString().trimmed();
+            name = name.mid(std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
+            const QFileInfo file(folder.filePath(name));
+            if (!name.isEmpty() && file.isFile() && file.size() > 0) return;
+            if (rows++ == 0) example = row.value(0).toString().trimmed() + QLatin1Char('/') + name;
+        });
+    if (rows > 0) out.push_back({QStringLiteral("Archivzeile OPEN ohne ihre Datei"), rows, example});
+    return out;
+}
 
 std::vector<Violation> check(db::Database& db)
 {

@@ -16,5 +16,8 @@ struct Violation {
 
 // Every rule broken, in the order of the rules; empty when the database is consistent.
 std::vector<Violation> check(db::Database& db);
+// As check, and with the archive's copy folder given, every archive row still to be handed over
+// ("OPEN") names a file that stands there.
+std::vector<Violation> check(db::Database& db, const QString& archiveFolder);
 
 }  // namespace hemora::sitecheck

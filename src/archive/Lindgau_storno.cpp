@@ -3,6 +3,8 @@
 
 #include "archive/Lindgau_konsverab.h"
 #include "archive/exchange/Exchange.h"
+#include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/Db.h"
 #include "core/Globals.h"
@@ -13,6 +15,9 @@
 #include "data/ArchiveDocumentFile.h"
 #include "data/CaseNumbers.h"
 #include "platform/Platform.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace Lindgau {
 
@@ -64,92 +69,103 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     const QString newId = stornoDocumentId(pnr, aufnahme, now);
     const QString datei = archiveDocumentFile(QStringLiteral("KVBEF"), newId);
 
-    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
-    bool print = false;
-    KonsVerabDruck d;
-    // The report is chosen again under its lock: a report that another workstation cancelled
-    // meanwhile is not cancelled twice, and the row and the report's mark stand or fall together.
-    own.transaction([&] {
-        print = false;
-        const db::Recordset rs = own.query(reports + own.forUpdate(), unit);
-        if (rs.isEOF()) return;
-        const QString oldId = stornoField(rs, "BEFUNDID"), dokId = stornoField(rs, "PORTWERKDOKID");
-        d = KonsVerabDruck{};
-        d.pnr = pnr;
-        d.aufnahme = aufnahme;
-        d.knr = knr;
-        d.bart = bart;
-        d.name = stornoField(rs, "NAME");
-        d.vorname = stornoField(rs, "VORNAME");
-        d.gebDat = stornoField(rs, "GEBDAT");
-        d.geschlecht = stornoField(rs, "GESCHLECHT");
-        d.verabDatum = stornoField(rs, "VERABDATUM");
-        d.arzt = stornoField(rs, "VALIDNAME");
-        d.komplikationen = stornoField(rs, "KOMPLIKATIONEN");
-        d.anm = stornoField(rs, "ANM");
-        d.datei = datei;
-        d.az = stornoField(rs, "AZ");
-        d.storno = -1;
-        InsertKonsVerab({newId,
-                         settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
-                         pnr,
-                         aufnahme,
-                         QStringLiteral("STORNO"),
-                         QStringLiteral("START"),
-                         stornoStamp14(now),
-                         QStringLiteral("OPEN"),
-                         stornoStamp14(now),
-                         QString(),
-                         // A report without archive id: the row is written marked. A mark set
-                         // afterwards by the new id would also mark another cancellation this
-                         // workstation wrote under that id in the same second.
-                         dokId.isEmpty() ? QStringLiteral("KEINE DOKID ZUM STORNIEREN") : dokId,
-                         dokId.isEmpty() ? QStringLiteral("JA") : QString(),
-                         mod_tools::CreateWannein(),
-                         vb::trim(gUserCode),
-                         d.arzt,
-                         QStringLiteral("1.0"),
-                         gAppVersion,
-                         d.name,
-                         d.vorname,
-                         d.gebDat,
-                         d.geschlecht,
-                         QStringLiteral("PID"),
-                         d.az,
-                         stornoField(rs, "STATION"),
-                         bart,
-                         knr,
-                         stornoField(rs, "KTERGEBNIS"),
-                         d.verabDatum,
-                         d.komplikationen,
-                         datei,
-                         d.anm,
-                         QString(),
-                         stornoField(rs, "SVNR")},
-                        own);
-        if (dokId.isEmpty()) return;
-        own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),
-                    {oldId});
-        print = true;
+    // The unit's expiry and group from the stock, else from its history; the patient's group.
+    QString ablDatum, konsBgr, patBgr;
+    const auto last = [&](const char* table) {
+        bool found = false;
+        db1.forEachRow(QStringLiteral("SELECT ABLDATUM, BGR FROM %1 WHERE bart = ? AND KNR = ? AND aktiv = -1 ORDER BY WANNEIN")
+                           .arg(QString::fromLatin1(table)),
+                       {bart, knr}, [&](const QVariantList& r) {
+                           found = true;
+                           ablDatum = vb::rtrim(r.at(0).toString());
+                           konsBgr = vb::rtrim(r.at(1).toString());
+                       });
+        return found;
+    };
+    if (!last("blutban1")) last("ban1old");
+    db1.forEachRow(QStringLiteral("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}, [&](const QVariantList& r) {
+        if (!r.at(0).isNull()) patBgr = vb::rtrim(r.at(0).toString());
     });
-    if (print) {
-        // The unit's expiry and group from the stock, else from its history; the patient's group.
-        const auto last = [&](const char* table, QString& abl, QString& bgr) {
-            bool found = false;
-            db1.forEachRow(QStringLiteral("SELECT ABLDATUM, BGR FROM %1 WHERE bart = ? AND KNR = ? AND aktiv = -1 ORDER BY WANNEIN")
-                               .arg(QString::fromLatin1(table)),
-                           {bart, knr}, [&](const QVariantList& r) {
-                               found = true;
-                               abl = vb::rtrim(r.at(0).toString());
-                               bgr = vb::rtrim(r.at(1).toString());
-                           });
-            return found;
-        };
-        if (!last("blutban1", d.ablDatum, d.konsBgr)) last("ban1old", d.ablDatum, d.konsBgr);
-        db1.forEachRow(QStringLiteral("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}, [&](const QVariantList& r) {
-            if (!r.at(0).isNull()) d.patBgr = vb::rtrim(r.at(0).toString());
+
+    db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
+    KonsVerabDruck d;
+    bool made = false;
+    // The report is chosen again under its lock: a report that another workstation cancelled
+    // meanwhile is not cancelled twice, and the row, the report's mark and the cancellation's PDF
+    // stand or fall together: a PDF that is not made leaves neither the row nor the mark.
+    try {
+        own.transaction([&] {
+            made = false;
+            const db::Recordset rs = own.query(reports + own.forUpdate(), unit);
+            if (rs.isEOF()) return;
+            const QString oldId = stornoField(rs, "BEFUNDID"), dokId = stornoField(rs, "PORTWERKDOKID");
+            d = KonsVerabDruck{};
+            d.pnr = pnr;
+            d.aufnahme = aufnahme;
+            d.knr = knr;
+            d.bart = bart;
+            d.name = stornoField(rs, "NAME");
+            d.vorname = stornoField(rs, "VORNAME");
+            d.gebDat = stornoField(rs, "GEBDAT");
+            d.geschlecht = stornoField(rs, "GESCHLECHT");
+            d.verabDatum = stornoField(rs, "VERABDATUM");
+            d.arzt = stornoField(rs, "VALIDNAME");
+            d.komplikationen = stornoField(rs, "KOMPLIKATIONEN");
+            d.anm = stornoField(rs, "ANM");
+            d.datei = datei;
+            d.az = stornoField(rs, "AZ");
+            d.storno = -1;
+            d.ablDatum = ablDatum;
+            d.konsBgr = konsBgr;
+            d.patBgr = patBgr;
+            InsertKonsVerab({newId,
+                             settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
+                             pnr,
+                             aufnahme,
+                             QStringLiteral("STORNO"),
+                             QStringLiteral("START"),
+                             stornoStamp14(now),
+                             QStringLiteral("OPEN"),
+                             stornoStamp14(now),
+                             QString(),
+                             // A report without archive id: the row is written marked. A mark set
+                             // afterwards by the new id would also mark another cancellation this
+                             // workstation wrote under that id in the same second.
+                             dokId.isEmpty() ? QStringLiteral("KEINE DOKID ZUM STORNIEREN") : dokId,
+                             dokId.isEmpty() ? QStringLiteral("JA") : QString(),
+                             mod_tools::CreateWannein(),
+                             vb::trim(gUserCode),
+                             d.arzt,
+                             QStringLiteral("1.0"),
+                             gAppVersion,
+                             d.name,
+                             d.vorname,
+                             d.gebDat,
+                             d.geschlecht,
+                             QStringLiteral("PID"),
+                             d.az,
+                             stornoField(rs, "STATION"),
+                             bart,
+                             knr,
+                             stornoField(rs, "KTERGEBNIS"),
+                             d.verabDatum,
+                             d.komplikationen,
+                             datei,
+                             d.anm,
+                             QString(),
+                             stornoField(rs, "SVNR")},
+                            own);
+            if (dokId.isEmpty()) return;
+            own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),
+                        {oldId});
+            made = madeWhole(datei, [&] { KonsVerabBefund(d, own); });
+            if (!made) throw HemoraError(err::PathFileAccess, kArchiveNotHandedOver);
         });
-        KonsVerabBefund(d, own);
+    } catch (...) {
+        // Rolled back: a PDF the archive could still take names no row.
+        if (made || QFileInfo::exists(localPath(datei))) QFile::remove(localPath(datei));
+        own.close();
+        throw;
     }
     own.close();
 }

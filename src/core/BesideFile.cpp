@@ -1,6 +1,8 @@
 #include "core/BesideFile.h"
 
+#include "core/AnsiFile.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +80,13 @@ void BesideFile::replace(const QString& finalName)
     if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(name).constData()) != 0)
         fileError(name);
     movedIn_ = true;
+}
+
+bool madeWhole(const QString& file, const std::function<void()>& making)
+{
+    if (Proc::outcomeOf(making) != Proc::Completed) return false;
+    const QFileInfo made(localPath(file));
+    return made.isFile() && made.size() > 0;
 }
 
 }  // namespace hemora

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 namespace hemora {
 
 class BesideFile {
@@ -38,5 +40,9 @@ private:
     QString target_;
     bool movedIn_ = false;
 };
+
+// Runs the making of `file` (an export, a print with its copy) and tells whether it completed and left
+// the file in place, whole: only then may a row name it.
+bool madeWhole(const QString& file, const std::function<void()>& making);
 
 }  // namespace hemora

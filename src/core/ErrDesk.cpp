@@ -602,8 +602,40 @@ int ErrDesk::onError(const QString& module, const QString& procedure, int mask)
 
 // ---- procedure mechanism ----
 
+namespace {
+// The outcome watches open on this thread, innermost first.
+thread_local Proc::Watch* tWatch = nullptr;
+
+void noteOutcome(Proc::Outcome outcome)
+{
+    for (Proc::Watch* w = tWatch; w; w = w->outer)
+        if (outcome > w->worst) w->worst = outcome;
+}
+
+void pushWatch(Proc::Watch& w)
+{
+    w.outer = tWatch;
+    tWatch = &w;
+}
+
+void popWatch(Proc::Watch& w)
+{
+    if (tWatch == &w) {
+        tWatch = w.outer;
+        return;
+    }
+    // Not innermost (an object that outlived a later one): unlink it where it stands.
+    for (Proc::Watch* x = tWatch; x; x = x->outer)
+        if (x->outer == &w) {
+            x->outer = w.outer;
+            return;
+        }
+}
+}  // namespace
+
 Proc::Proc(const char* signature, std::initializer_list<ProcParam> params) : signature_(signature)
 {
+    pushWatch(watch_);
     ErrDesk::CallStackUtf8(signature);
     // Last declared first, so they stand in declared order below the procedure line.
     for (auto it = std::rbegin(params); it != std::rend(params); ++it) ErrDesk::CallStackParamUtf8(it->name, it->text);
@@ -628,27 +660,14 @@ QString Proc::procedureName() const
     return words.isEmpty() ? QString() : words.last();
 }
 
-namespace {
-// The outcome watches of Proc::outcomeOf open on this thread, innermost first.
-struct OutcomeWatch {
-    Proc::Outcome worst = Proc::Completed;
-    OutcomeWatch* outer = nullptr;
-};
-thread_local OutcomeWatch* tWatch = nullptr;
-
-void noteOutcome(Proc::Outcome outcome)
-{
-    for (OutcomeWatch* w = tWatch; w; w = w->outer)
-        if (outcome > w->worst) w->worst = outcome;
-}
-}  // namespace
+Proc::~Proc() { popWatch(watch_); }
 
 Proc::Outcome Proc::outcomeOf(const std::function<void()>& body)
 {
     struct Scope {
-        OutcomeWatch watch;
-        Scope() : watch{Completed, tWatch} { tWatch = &watch; }
-        ~Scope() { tWatch = watch.outer; }
+        Watch watch;
+        Scope() { pushWatch(watch); }
+        ~Scope() { popWatch(watch); }
     } scope;
     body();
     return scope.watch.worst;

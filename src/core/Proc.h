@@ -32,6 +32,14 @@
 // counts rows or error windows:
 //
 //     if (Proc::outcomeOf([&] { Module5::write_to_anmerkung(...); }) != Proc::Completed) ...
+//
+// Release steps: a step that hands output over as done (validates, marks sent or printed, prints a
+// finding as validated) runs as `p.release(n, ...)` after the last step it vouches for. It runs only
+// while `p.whole()`: no step of this procedure failed and no procedure called from it failed,
+// whatever the user answered.
+//
+//     p(7, [&] { fileTheRequest(); });
+//     p.release(8, [&] { markValidated(); });
 #pragma once
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
@@ -66,6 +74,7 @@ public:
     };
 
     explicit Proc(const char* signature, std::initializer_list<ProcParam> params = {});
+    ~Proc();
     Proc(const Proc&) = delete;
     Proc& operator=(const Proc&) = delete;
 
@@ -97,8 +106,26 @@ public:
         if (failures_ != failuresBefore) leave();
     }
 
+    // A release step: runs only while the procedure is whole, else it is skipped.
+    template <class F>
+    void release(int step, F&& body)
+    {
+        if (!whole()) return;
+        (*this)(step, std::forward<F>(body));
+    }
+
     bool left() const { return left_; }
     Outcome outcome() const { return outcome_; }
+    // True while no step of this procedure failed and no procedure called from it failed.
+    bool whole() const { return watch_.worst == Completed; }
+    // The worst outcome of this procedure and everything it called so far.
+    Outcome worst() const { return watch_.worst; }
+
+    // One watch of the failures on this thread; Proc::outcomeOf and every Proc hold one.
+    struct Watch {
+        Outcome worst = Completed;
+        Watch* outer = nullptr;
+    };
     // Runs `body` and returns the worst outcome of every procedure that failed while it ran (the
     // one called and those it called in turn); Completed when none failed. An exception that
     // leaves `body` passes through.
@@ -118,6 +145,7 @@ private:
     void raiseInjected() const;
     static inline bool injected_ = false;
 
+    Watch watch_;
     const char* signature_;
     int step_ = 0;
     int failures_ = 0;

@@ -5,4 +5,7 @@
 
 namespace hemora {
 QString archiveDocumentFile(const QString& kind, const QString& documentId);
+// Said when a document's PDF could not be made: no row hands it to the archive.
+inline const QString kArchiveNotHandedOver =
+    QStringLiteral("Das Dokument konnte nicht erstellt werden und wurde NICHT an das Archiv übergeben.");
 }

@@ -247,7 +247,8 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         case Outcome::Agrees: break;
         }
         p(8, [&] { recordFirst(); });
-        p(9, [&] {
+        // Confirmed and validated only after the first reading was recorded.
+        p.release(9, [&] {
             if (OK != 1) return;
             const bool doppel = detailCheckDemanded() && Module7::IsDoppelbestimmung(Pnr, AUFNAHME, db1);
             if (firstAdmission || settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") != 1 || doppel) return;

@@ -172,7 +172,8 @@ void frmPatListnew::CBefDrucken_Click()
     p(9, [&] {
         if (kind.druckenUndSenden == 1) hemora::gBefundValidateOnPrint = -1;
     });
-    p(10, [&] {
+    // Printed (as validated when sent) only after every step above completed.
+    p.release(10, [&] {
         if (association) {
             HMLOCREP_1::LINDGAU_bgrbef_dru(pnr, aufnahme, az, -1, kind.vorbefund, kind.druckenUndSenden, vorlaeufig, 0, 0,
                                            dbPatList_);

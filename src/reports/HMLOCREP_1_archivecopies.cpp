@@ -55,17 +55,20 @@ void archiveCopy(const Copy& doc, const FindingLabels& l, const QStringList& bTe
             {"LStation", l.value(LStation)}, {"LKonto", l.value(LKonto)}, {"Label10", l.value(L10)},
             {"bText()", "[ARRAY]"}});
     Patient pat;
-    p(2, [&] {
+    // Without the patient's row there is no document: an error, so the caller hands nothing over.
+    p.guard(2, [&] {
         const Recordset rs = db1.query(QStringLiteral("SELECT name, vorname, bgr, svnr FROM patstamm WHERE pnr = ? AND aktiv = -1"),
                                        {hemora::vb::trim(l.value(L9))});
         pat.found = !rs.isEOF();
-        if (!pat.found) return;
+        if (!pat.found)
+            throw hemora::HemoraError(hemora::err::NoCurrentRecord,
+                                      QStringLiteral("Patient ") + hemora::vb::trim(l.value(L9)) + QStringLiteral(" nicht gefunden"));
         pat.name = trimmed(rs, "name");
         pat.vorname = trimmed(rs, "vorname");
         pat.bgr = trimmed(rs, "bgr");
         pat.svnr = trimmed(rs, "svnr");
     });
-    if (!pat.found) return;  // no document, no file, no message
+    if (!pat.found) return;
 
     const Administration* a = doc.administration;
     Opened o;

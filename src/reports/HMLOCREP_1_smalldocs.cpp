@@ -128,7 +128,8 @@ void kons_retour_print(Database& db1)
     });
     p(3, [&] { platform::DoEvents(); });
     if (retourBetweenPrintAndMark()) retourBetweenPrintAndMark()();
-    p(4, [&] {
+    // Marked only when the list printed: after a failed print the returns wait for the next list.
+    p.release(4, [&] {
         db1.transaction([&] {
             for (const hemora::db::Params& key : listed)
                 db1.execute(QStringLiteral("UPDATE retour SET aktiv = -1 WHERE intkranal = ? AND knr = ? AND aktiv = -2"), key);

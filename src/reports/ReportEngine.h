@@ -202,6 +202,11 @@ public:
     const Rendered& render();
     int pageCount() { return static_cast<int>(render().pages.size()); }
 
+    // The rows the last output printed (read by its query, or saved with it): a caller that marks
+    // rows as printed marks exactly these.
+    const QStringList& printedColumns() const { return columns_; }
+    const std::vector<QVariantList>& printedRows() const { return rows_; }
+
     // Writes the report to a file; raises HemoraError when it cannot.
     void Export(int format, const QString& path);
     // Paints every page onto a paged device (a printer or a PDF writer).

@@ -1,3 +1,4 @@
+#include "core/BesideFile.h"
 #include "reports/ReportEngine.h"
 
 #include "core/Clock.h"
@@ -613,14 +614,17 @@ QString nativeFile(const QString& path)
     return p;
 }
 
-// Opens the target once for writing so a missing or read-only folder raises before anything else.
-void checkWritable(const QString& path)
+// Every export is written beside its target and put in place whole: a peer collecting from the
+// folder never takes a half-written file. A missing or read-only folder raises before anything else.
+void openBeside(BesideFile& out, const QString& path)
 {
-    QFile f(path);
     if (!QFileInfo(path).absoluteDir().exists())
         throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    try {
+        out.open(path);
+    } catch (const HemoraError&) {
         throw HemoraError(err::PermissionDenied, err::text(err::PermissionDenied) + QStringLiteral(": ") + path);
+    }
 }
 }  // namespace
 
@@ -629,17 +633,22 @@ void Report::Export(int format, const QString& target)
     const QString path = nativeFile(target);
     if (format == FormatPdf) {
         render();
-        checkWritable(path);
-        QPdfWriter writer(path);
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Hemora"));
-        writer.setTitle(QFileInfo(t_.path).completeBaseName());
-        const QSizeF s = t_.pageSize;
-        const bool landscape = s.width() > s.height();
-        writer.setPageLayout(QPageLayout(QPageSize(landscape ? s.transposed() : s, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
-        paint(writer, 600);
-        if (QFileInfo(path).size() == 0) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+        BesideFile out;
+        openBeside(out, path);
+        {
+            QPdfWriter writer(&out.file());
+            writer.setResolution(600);
+            writer.setCreator(QStringLiteral("Hemora"));
+            writer.setTitle(QFileInfo(t_.path).completeBaseName());
+            const QSizeF s = t_.pageSize;
+            const bool landscape = s.width() > s.height();
+            writer.setPageLayout(QPageLayout(QPageSize(landscape ? s.transposed() : s, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                             QMarginsF(0, 0, 0, 0)));
+            paint(writer, 600);
+        }
+        if (!out.file().flush() || out.file().size() == 0)
+            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+        out.replace(path);
         return;
     }
     if (format == FormatOwn) {
@@ -676,10 +685,10 @@ void Report::Export(int format, const QString& target)
             }
             root.appendChild(data);
         }
-        checkWritable(path);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(doc.toByteArray(1)) < 0)
-            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+        BesideFile out;
+        openBeside(out, path);
+        out.write(doc.toByteArray(1));
+        out.replace(path);
         return;
     }
     throw HemoraError(err::InvalidProcedureCall, QStringLiteral("Exportformat %1 wird nicht unterstützt").arg(format));

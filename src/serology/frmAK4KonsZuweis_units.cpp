@@ -178,8 +178,8 @@ void frmAK4KonsZuweis::Command3_Click()
     });
     p(2, [&] {
         if (vb::trim(sPnr).isEmpty() || bListeGedruckt) return;
-        HMLOCREP_1::antigen_konserven_druck(sPnr, sAufnahme);
-        bListeGedruckt = true;
+        // The print handles its own errors: the list counts as printed only when it printed.
+        bListeGedruckt = Proc::outcomeOf([&] { HMLOCREP_1::antigen_konserven_druck(sPnr, sAufnahme); }) == Proc::Completed;
     });
     p(3, [&] {
         Module2::ResetHourglass(this);

@@ -14,6 +14,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -86,7 +87,6 @@ void frmAkScree::CWeiter_Click()
             });
     }
     if (stored) {
-        p(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, dbAks); });
         p(8, [&] {
             const bool autoControl = Text2->text().contains(QStringLiteral("Eigenkontrolle positiv")) &&
                                      trim(settings::text(QStringLiteral("EKPOS_TO_AKBEST"))).toDouble() == 1.0;
@@ -107,9 +107,6 @@ void frmAkScree::CWeiter_Click()
             QString station, auf = AUFNAHME;
             Module7::get_station(Pnr, auf, station, dbAks);
             Module10::ana_anz(QStringLiteral("AKSCR"), statistics, station, dbAks);
-        });
-        p(10, [&] {
-            if (settings::integer("BGR_AUSDRUCK_WENN_AK_SUCHTEST") == 1) befund_wenn_noch_nicht_gedruckt(Pnr, AUFNAHME);
         });
         p(11, [&] {
             if (Frame3->isHidden()) return;
@@ -135,6 +132,11 @@ void frmAkScree::CWeiter_Click()
             if (!trim(Text2->text()).isEmpty()) Module5::write_to_anmerkung(Pnr, AUFNAHME, trim(Text2->text()), QStringLiteral("DAT_AN"), dbAks);
             if (!trim(Text1->text()).isEmpty()) Module5::write_to_anmerkung(Pnr, AUFNAHME, trim(Text1->text()), QStringLiteral("IntAnm"), dbAks);
         });
+        // Validated and printed only after every filing step above completed (the suspicion filed).
+        p.release(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), Pnr, AUFNAHME, dbAks); });
+        p.release(10, [&] {
+            if (settings::integer("BGR_AUSDRUCK_WENN_AK_SUCHTEST") == 1) befund_wenn_noch_nicht_gedruckt(Pnr, AUFNAHME);
+        });
         p(13, [&] {
             if (AUFNAHME != QLatin1String("0001")) {
                 findings = true;
@@ -145,12 +147,10 @@ void frmAkScree::CWeiter_Click()
             findings = !rs.isEOF() && !rs.field(0).isNull() && rs.field(0).toDouble() > 0;
         });
         if (findings) {
-            p(14, [&] {
-                if (settings::integer("BEFUND_LINDGAU") != 1) befund_out(Pnr, AUFNAHME);
-                else archive = settings::integer("PRINTBEF_AKS") == 1;
-            });
+            p(14, [&] { archive = settings::integer("BEFUND_LINDGAU") == 1 && settings::integer("PRINTBEF_AKS") == 1; });
+            if (settings::integer("BEFUND_LINDGAU") != 1) p.release(14, [&] { befund_out(Pnr, AUFNAHME); });
             if (archive) {
-                p(15, [&] {
+                p.release(15, [&] {
                     KorvadocCheck check;
                     check.pnr = Pnr;
                     check.aufnahme = AUFNAHME;
@@ -161,8 +161,8 @@ void frmAkScree::CWeiter_Click()
                     stopped = service(lookupServices().CheckKorvadoc, "CheckKorvadoc")(check, dbAks).stop;
                 });
                 if (!stopped) {
-                    p(17, [&] { befund_out(Pnr, AUFNAHME); });
-                    p(18, [&] {
+                    p.release(17, [&] { befund_out(Pnr, AUFNAHME); });
+                    p.release(18, [&] {
                         if (!rtrim(gUserArztCode).isEmpty() && settings::integer("LINDGAU_VIDIERUNG") == 0)
                             service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(Pnr, AUFNAHME, trim(gUserCode), dbAks);
                     });
@@ -170,11 +170,12 @@ void frmAkScree::CWeiter_Click()
             }
         }
         if (!stopped) {
-            p(19, [&] {
+            p.release(19, [&] {
                 if (trim(Label7->text()).isEmpty() && settings::integer("AK_SCREE_BEFUND_DRUCK") == 1)
                     serology::screeningPrints().akscree_dru(Pnr, AUFNAHME, finding, dbAks);
             });
         }
+        if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbAks, windowTitle());
     }
     if (p.left()) return;
     p(20, [&] {
@@ -225,12 +226,12 @@ void frmAkScree::befund_wenn_noch_nicht_gedruckt(const QString& Pnr, const QStri
 void frmAkScree::update_und_druck(const QString& Pnr, const QString& AUFNAHME)
 {
     Proc p("[frmAkScree] Public Sub update_und_druck(Pnr As String, AUFNAHME As String)", {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}});
-    // Marked first: a failing print leaves the admission marked as printed.
-    p(1, [&] { DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(Pnr, AUFNAHME, dbAks); });
+    // Printed first, marked only once the print completed: a failed print is printed again later.
     p(2, [&] {
         if (settings::integer("PRINTBEF_AKS") == 1)
             serology::screeningPrints().bgrbef_dru(Pnr, AUFNAHME, settings::integer("BGR_BEF_DRU_B_AK_SCREE"), dbAks);
     });
+    p.release(1, [&] { DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(Pnr, AUFNAHME, dbAks); });
 }
 
 // ---- withdrawal ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -163,9 +164,6 @@ void frmAntikUnt::CWeiter_Click()
         backToList();
         return;
     }
-    p(11, [&] {
-        if (const auto& mark = lookupServices().SetVidierung4Tabelle) mark(QStringLiteral("AK_BEFUN"), Pnr, AUFNAHME, dbAnt);
-    });
     p(12, [&] {
         const auto& book = Module5::services().Write_Leistung;
         if (!book) return;
@@ -214,10 +212,15 @@ void frmAntikUnt::CWeiter_Click()
         Module7::get_station(rowPnr, auf, station, dbAnt);
         Module10::ana_anz(QStringLiteral("AK"), akerg, station, dbAnt);
     });
-    p(16, [&] {
-        const short mode = settings::integer("BGR_BEF_DRU_B_AK_DIFF");
-        if (mode < 1 || settings::integer("PRINTBEF_AK") != 1) return;
-        if (settings::integer("BEFUND_LINDGAU") == 1) {
+    // Validated, checked with the archive and printed only after every filing step above completed.
+    p.release(11, [&] {
+        if (const auto& mark = lookupServices().SetVidierung4Tabelle) mark(QStringLiteral("AK_BEFUN"), Pnr, AUFNAHME, dbAnt);
+    });
+    const short mode = settings::integer("BGR_BEF_DRU_B_AK_DIFF");
+    const bool print = mode >= 1 && settings::integer("PRINTBEF_AK") == 1;
+    bool stopped = false;
+    if (print && settings::integer("BEFUND_LINDGAU") == 1)
+        p.release(16, [&] {
             KorvadocCheck check;
             check.pnr = trim(Pnr);
             check.aufnahme = AUFNAHME;
@@ -226,11 +229,16 @@ void frmAntikUnt::CWeiter_Click()
             check.traceMessages = false;
             check.resetValidationOnDeclined = true;
             check.askAgainAfterNo = true;
-            if (const auto& ask = lookupServices().CheckKorvadoc) ask(check, dbAnt);
-        }
-        // The findings print follows every answer of the archive.
-        serology::screeningPrints().bgrbef_dru(rtrim(Pnr), rtrim(AUFNAHME), mode, dbAnt);
-    });
+            if (const auto& ask = lookupServices().CheckKorvadoc) stopped = ask(check, dbAnt).stop;
+        });
+    // A left archive check: back to the list, nothing printed or sent.
+    if (stopped) {
+        if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbAnt, windowTitle());
+        backToList();
+        return;
+    }
+    if (print) p.release(16, [&] { serology::screeningPrints().bgrbef_dru(rtrim(Pnr), rtrim(AUFNAHME), mode, dbAnt); });
+    if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbAnt, windowTitle());
     p(17, [&] {
         backToList();
         Label16->setText(QStringLiteral("1"));

@@ -17,6 +17,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -250,7 +251,6 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
         if (!failed) platform::MsgBox(Module9::screeningNotStoredText(pnr, aufnahme), platform::vbOKOnly | platform::vbExclamation, windowTitle());
         return;
     }
-    p(3, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), pnr, aufnahme, dbBgr); });
     QString station;
     p(4, [&] {
         QString auf = aufnahme;
@@ -293,6 +293,8 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
             }
         }
     });
+    // Validated only once the request, the count and the readings above are filed.
+    p.release(3, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("AK_SCREE"), pnr, aufnahme, dbBgr); });
 }
 
 // ---- detail readings --------------------------------------------------------------------------
@@ -438,7 +440,6 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
         });
     }
     if (stored && !p.left()) {
-        p(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, aufnahme, dbBgr); });
         p(8, [&] {
             if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang(pnr, aufnahme, dwLang, dbBgr);
         });
@@ -464,10 +465,13 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             if (!trim(TInt->text()).isEmpty())
                 Module5::write_to_anmerkung(pnr, aufnahme, trim(TInt->text()), QStringLiteral("IntAnm"), dbBgr);
         });
-        p(13, [&] {
+        // Validated and printed only after every step above completed.
+        p.release(7, [&] { service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, aufnahme, dbBgr); });
+        p.release(13, [&] {
             const short mode = settings::integer("RHFORMEL_PRINTBGRBEFUND");
             if (mode >= 1 && settings::integer("PRINTBEF_RHFO") == 1) printFinding(pnr, aufnahme, mode);
         });
+        if (!p.whole()) hemora::findings::holdBack(pnr, aufnahme, dbBgr, windowTitle());
     }
     p(14, [&] { naechste_eintragung(); });
 }
@@ -513,7 +517,7 @@ void frmBgranalyse::pbWeiter_Click()
     p(5, [&] {
         if (settings::integer("HEMORA_TESTMODUS") == 1) platform::MsgBox(QStringLiteral("Nach CheckBGRkorvadoc"));
     });
-    p(6, [&] { screeningValidationMark(pnr, auf); });
+    p.release(6, [&] { screeningValidationMark(pnr, auf); });
     p(7, [&] { end = !checkDetailStrengths() || !checkSgpAgainstAbo() || !checkMissingScreening(); });
     if (stopped()) return;
     p(8, [&] { gBgrFirstResultDone = 0; });
@@ -650,7 +654,7 @@ void frmBgranalyse::pbWeiter_Click()
         }
         bgr_detail_prepare(pnr, auf, QStringLiteral("BGR1"));
         if (auf != QLatin1String("0001") && trim(setText("BGR_KONTROLLE_TEXTSEITE")).toInt() == 0 &&
-            settings::integer("PRINTBEF_BGR") == 1) {
+            settings::integer("PRINTBEF_BGR") == 1 && p.whole()) {
             const short mode = settings::integer("BGR_KONTROLLE_DRUCK");
             printFinding(pnr, auf, mode > 0 ? mode : 2);
         }
@@ -674,7 +678,7 @@ void frmBgranalyse::pbWeiter_Click()
                     Module9::edit_patstamm_bgr(pnr, sBgrKomplett, wedit, dbBgr);
                 }
                 const short mode = settings::integer("BEFU_DRUCK_ERSTEINGABE");
-                if (mode >= 1) printFinding(pnr, auf, mode);
+                if (mode >= 1 && p.whole()) printFinding(pnr, auf, mode);
             }
         });
         p(26, [&] {
@@ -682,6 +686,7 @@ void frmBgranalyse::pbWeiter_Click()
             else naechste_eintragung();
         });
     }
+    if (!p.whole() && !pnr.isEmpty()) hemora::findings::holdBack(pnr, auf, dbBgr, windowTitle());
     p(27, [&] { LStatus->setVisible(false); });
     p(28, [&] { endCommit(true, true, true); });
 }

@@ -199,7 +199,8 @@ void frmBgranalyse::pbBefWeiter_Click()
             auf = stAufNr->text();
             status("Befundausdruck");
         });
-        p(11, [&] {
+        // Printed as validated only when everything before it completed.
+        p.release(11, [&] {
             if (settings::integer("PRINTBEF_BGR") != 1) return;
             const bool noPrint = settings::integer("NO_BEFUND_DRUCK") != 0;
             const bool first = trim(auf) == QLatin1String("0001");

@@ -1,5 +1,6 @@
 #include "units/TransfusionMessages.h"
 
+#include "core/BesideFile.h"
 #include "core/CDBVWOffeneVerabreicht.h"
 #include "core/CSQLOrderBys.h"
 #include "core/CSQLWheres.h"
@@ -159,6 +160,19 @@ void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db
     });
     const QString datei = archiveDocumentFile(QStringLiteral("KVBEF"), befundId);
     const QString stamp14 = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
+    // The report and its PDF first; the row that hands it to the archive only once the PDF stands whole.
+    // The print receives the typed remark only, as the finding always did.
+    bool made = false;
+    p(step, [&] {
+        made = madeWhole(datei, [&] {
+            service(lookupServices().KonsVerabBefund, "KonsVerabBefund")(
+                {a.pnr, a.aufnahme, a.knr, a.bart, a.ablDatum, a.statKey, name, vorname, gebdat, a.patBgr, geschlecht, a.adminDate, a.arzt,
+                 komplikationen, a.remark, datei, kisnr},
+                0, db);
+        });
+        if (!made) platform::MsgBox(kArchiveNotHandedOver, platform::vbOKOnly | platform::vbExclamation);
+    });
+    if (!made) return;
     p(step, [&] {
         const QStringList values{befundId,
                                  settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
@@ -194,13 +208,6 @@ void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db
                                  QString(""),
                                  svnr};
         service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
-    });
-    // The print receives the typed remark only, as the finding always did.
-    p(step, [&] {
-        service(lookupServices().KonsVerabBefund, "KonsVerabBefund")(
-            {a.pnr, a.aufnahme, a.knr, a.bart, a.ablDatum, a.statKey, name, vorname, gebdat, a.patBgr, geschlecht, a.adminDate, a.arzt,
-             komplikationen, a.remark, datei, kisnr},
-            0, db);
     });
 }
 

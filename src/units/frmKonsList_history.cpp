@@ -6,10 +6,12 @@
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "reports/HMLOCREP_1_daylists.h"
 
 #include <QPushButton>
@@ -229,33 +231,55 @@ void fill_patstamm(db::Database& db1)
     });
 }
 
+void rebuild(db::Database& db1, const std::function<void(const QString& caption)>& onPass)
+{
+    using Pass = void (*)(db::Database&);
+    struct Step {
+        const char* caption;
+        Pass pass;
+    };
+    static const Step passes[] = {
+        {"Tabelle löschen", [](db::Database& d) { Module5::delete_tabelle(QStringLiteral("Kons_gesamt_info"), d); }},
+        {"Blutbank füllen", &fill_blutban1},
+        {"Kreuztest füllen", &fill_kr_anal},
+        {"Bereit füllen", &fill_blutaust},
+        {"Kreuztest-2 füllen", &fill_kr_anal_from_gesinfo},
+        {"Pat_stat füllen", &fill_pat_stat},
+        {"Konten füllen", &fill_konten},
+        {"Patstamm füllen", &fill_patstamm},
+    };
+    const auto tell = [&](const Step& s) {
+        if (onPass) onPass(QString::fromUtf8(s.caption));
+    };
+    tell(passes[0]);
+    Module9::frame::atomically(db1, [&] {
+        db::lockTables(db1, QStringLiteral("kons_gesamt_info"));
+        for (const Step& s : passes) {
+            tell(s);
+            if (Proc::outcomeOf([&] { s.pass(db1); }) != Proc::Completed)
+                throw HemoraError(err::InternalError, QStringLiteral("Konservenhistorie nicht neu aufgebaut: ") + QString::fromUtf8(s.caption));
+        }
+    });
+}
+
 }  // namespace hemora::stock
 
 void frmKonsList::Command4_Click()
 {
     Proc p("[frmKonsList] Private Sub Command4_Click()");
-    using Pass = void (*)(db::Database&);
-    const auto step = [&](int n, const char* caption, Pass pass) {
-        p(n, [&] {
-            Command4_->setText(QString::fromUtf8(caption));
-            Command4_->repaint();
-            pass(db_);
-        });
-    };
     p(1, [&] {
         Command4_->setEnabled(false);
         Module2::SetHourglass(this);
     });
-    step(2, "Tabelle löschen", [](db::Database& d) { Module5::delete_tabelle(QStringLiteral("Kons_gesamt_info"), d); });
-    step(3, "Blutbank füllen", &hemora::stock::fill_blutban1);
-    step(4, "Kreuztest füllen", &hemora::stock::fill_kr_anal);
-    step(5, "Bereit füllen", &hemora::stock::fill_blutaust);
-    step(6, "Kreuztest-2 füllen", &hemora::stock::fill_kr_anal_from_gesinfo);
-    step(7, "Pat_stat füllen", &hemora::stock::fill_pat_stat);
-    step(8, "Konten füllen", &hemora::stock::fill_konten);
-    step(9, "Patstamm füllen", &hemora::stock::fill_patstamm);
+    // The report prints only a history that committed.
+    p(2, [&] {
+        hemora::stock::rebuild(db_, [&](const QString& caption) {
+            Command4_->setText(caption);
+            Command4_->repaint();
+        });
+    });
     p(10, [&] { Command4_->setText(QStringLiteral("KONSHIST")); });
-    p(11, [&] { HMLOCREP_1::LONG_DEPOTREPORT_druck(); });
+    p.release(11, [&] { HMLOCREP_1::LONG_DEPOTREPORT_druck(); });
     p(12, [&] {
         Command4_->setEnabled(true);
         Module2::ResetHourglass(this);

@@ -6,6 +6,7 @@
 
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
+#include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
@@ -15,6 +16,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/ArchiveDocumentFile.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -229,7 +231,7 @@ void frmKrtst::Command8_Click()
         const bool acute = db.scalar(QStringLiteral("SELECT 1 FROM patdat WHERE pnr = ? AND aufnahme = ? AND akut = -1 AND aktiv = -1"),
                                      {pnr, aufnahme})
                                .has_value();
-        if (acute && mode >= 1) {
+        if (acute && mode >= 1 && p.whole()) {
             QString auf = aufnahme, job;
             krtstDocuments().bgrbef_dru(pnr, auf, job, 0, 0, mode, db);
         }
@@ -275,7 +277,9 @@ void frmKrtst::Command8_Click()
     p(20, [&] {
         if (verdictCaption != QLatin1String("NEIN")) unitDocuments(followUp);
     });
-    p(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp); });
+    // The finding is printed as validated and handed to the archive only after every step above completed.
+    p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp); });
+    if (!p.whole()) hemora::findings::holdBack(pnr, aufnahme, db, windowTitle());
     p(22, [&] {
         Command6->setEnabled(true);
         Command7->setEnabled(true);
@@ -438,13 +442,13 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
                 checkLeft = answer.outcome == Proc::LeftAfterError;
             });
             if (checkLeft) return;  // a check that was left ends the commit here
-            p(3, [&] {
+            p.release(3, [&] {
                 if (!print) return;
                 if (!vb::rtrim(gUserArztCode).isEmpty() && settings::integer(QStringLiteral("LINDGAU_VIDIERUNG")) == 0)
                     service(lookupServices().SetCodeVI4AKScree, "SetCodeVI4AKScree")(pnr, aufnahme, trim(gUserCode), db);
             });
         }
-        p(4, [&] {
+        p.release(4, [&] {
             if (!print) return;
             QString auf = aufnahme;
             krtstDocuments().bgrbef_dru(pnr, auf, job, 0, 0, mode, db);
@@ -466,13 +470,17 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
         if (!vb::rtrim(Text1->text()).isEmpty()) anm = Text1->text() + QStringLiteral("\r\n") + anm;
         const QString file = archiveDocumentFile(QStringLiteral("KTBEF"), reports::fileNamePart(docId));
         const QString wannein = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
+        // The PDF first: the row that hands it to the archive is written only once it stands whole.
+        if (!madeWhole(file, [&] { LindgauKTBEF(file, az); })) {
+            platform::MsgBox(kArchiveNotHandedOver, platform::vbOKOnly | platform::vbExclamation, windowTitle());
+            return;
+        }
         service(lookupServices().InsertKreuztest, "InsertKreuztest")(
             {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
              QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
              trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, datastr[8], datastr[9], datastr[10], datastr[11],
              QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, svnr},
             db);
-        LindgauKTBEF(file, az);
     });
 }
 

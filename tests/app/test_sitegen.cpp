@@ -15,6 +15,7 @@
 #include "units/frmKonsZuweis.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,7 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
     const QString resultDetail = QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, AKTIV) "
                                                 "VALUES ('%1', '0001', '%2', 'RESULT', '%3', -1)");
     const QString lot = QStringLiteral("INSERT INTO produkt (INTprod, Hersteller, produkt, chb, LFDNR, aktiv) VALUES ('%1', 'H', 'Anti-A', '%1', %2, -1)");
+    const QString history = QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart, pnr, aufnahme) VALUES ('%1', 'U1', 'EK', '%2', '0001')");
     const struct {
         const char* name;
         QStringList rows;
@@ -322,6 +324,9 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
           QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, KISNR, WANNEIN, AKTIV) "
                          "VALUES ('P1', '0001', 'DCT', 'RESULT', '', 'S1', '2026.11.3009:00:00', 0)")},
          nullptr},
+        {"two rebuilds of the unit history mixed", {history.arg("g1", "P1"), history.arg("g2", "P1")},
+         "Konserve mehr als einmal in der Konservenhistorie"},
+        {"a unit's history rows for two patients", {history.arg("g1", "P1"), history.arg("g2", "P2")}, nullptr},
     };
     struct Undo {};
     for (const auto& c : cases) {
@@ -342,6 +347,30 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         ASSERT_EQ(broken.size(), 1u) << (broken.empty() ? std::string() : broken.front().rule.toStdString());
         EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));
     }
+}
+
+// Given the archive's copy folder, an archive row still to be handed over names a file that stands
+// there; a row marked not to be handed over needs none.
+TEST_P(SiteGen, AnOpenArchiveRowWithoutItsFileIsNamed)
+{
+    QTemporaryDir copies;
+    {
+        QFile pdf(copies.filePath(QStringLiteral("KVBEFR1.pdf")));
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n");
+    }
+    const QString row = QStringLiteral("INSERT INTO %1 (BEFUNDID, LFDNR, VALIDSTATUS, SENDESTATUS, ERRORNR, BEFUNDDATEI) "
+                                       "VALUES ('%2', 1, 'FERTIG', 'OPEN', '%3', 'C:\\kopie\\%4')");
+    db_.execute(row.arg("LINDGAUKonserveVerab", "R1", "", "KVBEFR1.pdf"));
+    db_.execute(row.arg("LINDGAUKonserveVerab", "R2", "JA", "KVBEFR2.pdf"));
+    ASSERT_TRUE(sitecheck::check(db_, copies.path()).empty());
+    db_.execute(row.arg("LINDGAUKreuztest", "T1", "", "KTBEFT1.pdf"));
+    EXPECT_TRUE(sitecheck::check(db_).empty()) << "without the folder no file is looked at";
+    const auto broken = sitecheck::check(db_, copies.path());
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken.front().rule, QStringLiteral("Archivzeile OPEN ohne ihre Datei"));
+    EXPECT_EQ(broken.front().rows, 1);
+    EXPECT_EQ(broken.front().example, QStringLiteral("T1/KTBEFT1.pdf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),

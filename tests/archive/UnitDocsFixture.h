@@ -4,7 +4,11 @@
 #include "ArchiveFixture.h"
 #include "archive/Lindgau_konsverab.h"
 #include "core/Globals.h"
+#include "core/AnsiFile.h"
 #include "core/StartupTables.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace hemora::test {
 
@@ -25,7 +29,7 @@ protected:
         gUserCode = QStringLiteral("12");
         gAppVersion = QStringLiteral("4.2.1");
         settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("KH1"));
-        settings::setText(QStringLiteral("REPORT_COPY"), QStringLiteral("\\\\srv\\copy"));
+        settings::setText(QStringLiteral("REPORT_COPY"), copies_.path());
     }
     void TearDown() override
     {
@@ -45,7 +49,7 @@ protected:
                                   QStringLiteral("Eva"), QStringLiteral("1980.07.14"), QStringLiteral("W"), QStringLiteral("PID"),
                                   QStringLiteral("KH000001    0000AB12"), QStringLiteral("ST1"), QStringLiteral("EK"), knr,
                                   QStringLiteral("JA"), QStringLiteral("30.03.2026"), QStringLiteral("NEIN"),
-                                  QStringLiteral("\\\\srv\\copy\\KVBEF") + id + QStringLiteral(".pdf"), QStringLiteral("gut vertragen  "),
+                                  pdfName(id), QStringLiteral("gut vertragen  "),
                                   QString(), QStringLiteral("1234140780")},
                                  db());
         if (!portwerkDokId.isNull())
@@ -64,8 +68,16 @@ protected:
             line << lines.mid(0, count) << QString::number(count) << file << verabDatum << arzt << komplikationen << anm << ktDatum
                  << az << QString::number(storno);
             printed_ << line.join(QLatin1Char('|'));
+            // The report writes its PDF, unless the copy folder is unreachable.
+            if (!pdfWritten_) return;
+            QFile pdf(localPath(file));
+            if (pdf.open(QIODevice::WriteOnly)) pdf.write("%PDF-1.4\n");
         });
     }
+    // The PDF a document of this id names in the copy folder.
+    QString pdfName(const QString& id) const { return copies_.path() + QStringLiteral("\\KVBEF") + id + QStringLiteral(".pdf"); }
+    QTemporaryDir copies_;
+    bool pdfWritten_ = true;
     QStringList printed_;
     QStringList column(const QString& sql, const QVariantList& params = {})
     {

@@ -4,14 +4,18 @@
 #include "archive/ArchiveTables.h"
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
-#include "core/FindingsState.h"
 #include "core/AnsiFile.h"
+#include "core/FindingsState.h"
+#include "data/ArchiveDocumentFile.h"
 #include "platform/PlatformPrintWait.h"
 #include "reports/Printers.h"
 #include "reports/ReportsSchema.h"
 #include "reports/ReportTestSupport.h"
 #include "units/CrossmatchFixture.h"
 #include "units/frmKrtst_documents.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace hemora::test {
 namespace {
@@ -57,11 +61,15 @@ struct CrossmatchArchive : CrossmatchTest {
         krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
             krtstDocuments().recorded << (QStringList{QStringLiteral("kt_einzelbef_druck")} + values + lines).join(QLatin1Char('|'));
         };
-        krtstDocuments().kt_einzelbef_druck_Lindgau = [](const QStringList& values, const QStringList& lines, const QString& file,
-                                                         const QString& az, db::Database&) {
+        // The archive copy writes its PDF where the document row names it, unless the folder is unreachable.
+        krtstDocuments().kt_einzelbef_druck_Lindgau = [this](const QStringList& values, const QStringList& lines, const QString& file,
+                                                             const QString& az, db::Database&) {
             krtstDocuments().recorded << (QStringList{QStringLiteral("kt_einzelbef_druck_Lindgau")} + values + lines +
                                           QStringList{file, az})
                                              .join(QLatin1Char('|'));
+            if (!pdfWritten) return;
+            QFile pdf(localPath(file));
+            if (pdf.open(QIODevice::WriteOnly)) pdf.write("%PDF-1.4\n");
         };
         reader.conn = openAnother();
         platform::setPauseObserverForTest([this](int) { reader.onPause(); });
@@ -72,7 +80,7 @@ struct CrossmatchArchive : CrossmatchTest {
         settings::setInteger(QStringLiteral("LDGA_READLDGAAKSTATUS"), 0);
         settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ"), 4);
         settings::setInteger(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"), 1);
-        settings::setText(QStringLiteral("REPORT_COPY"), QStringLiteral("C:\\befunde"));
+        settings::setText(QStringLiteral("REPORT_COPY"), copies.path());
         settings::setText(QStringLiteral("LINDGAU_KHKUERZEL"), QStringLiteral("KH7"));
         gAppVersion = QStringLiteral("4.2.1");
         row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Bgr", "svnr", "aktiv"}, {"P1", "P1", "Muster", "Eva", "A +", "1234", -1});
@@ -123,6 +131,8 @@ struct CrossmatchArchive : CrossmatchTest {
     }
 
     KtReader reader;
+    QTemporaryDir copies;
+    bool pdfWritten = true;
     LookupServices saved_;
 };
 
@@ -151,7 +161,7 @@ TEST_P(CrossmatchArchive, AnAgreeingArchivePrintsTheFindingAndTheDocumentGoesWit
     EXPECT_EQ(docs("bgrbef_dru"), QStringList{"bgrbef_dru|P1|1|-1"});
     EXPECT_EQ(dbColumn("SELECT codevi FROM ak_scree"), QStringList{"12"});
     const QString id = QStringLiteral("P1120260331101500WS1");
-    const QString file = QStringLiteral("C:\\befunde\\KTBEF") + id + QStringLiteral(".pdf");
+    const QString file = copies.path() + QStringLiteral("\\KTBEF") + id + QStringLiteral(".pdf");
     const db::Recordset rs = db().query("SELECT * FROM LINDGAUKreuztest");
     ASSERT_EQ(rs.RecordCount(), 1);
     const std::pair<const char*, QString> expected[] = {
@@ -208,6 +218,18 @@ TEST_P(CrossmatchArchive, ADocumentNameLeadingOutOfItsFolderIsRefused)
     EXPECT_TRUE(QString::fromLatin1(f.readAll()).contains("Unzulässiger Dateiname: P1120260331101500..\\..\\x"));
     EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
     EXPECT_TRUE(docs("kt_einzelbef_druck_Lindgau").isEmpty());
+}
+
+// The archive copy wrote no PDF (its folder unreachable): no document row names a missing file, and
+// the user is told the document was not handed over.
+TEST_P(CrossmatchArchive, ADocumentWithoutItsPdfIsNotHandedOver)
+{
+    reader.answer = QStringLiteral("JA");
+    pdfWritten = false;
+    commit("K1", "JA");
+    EXPECT_EQ(docs("kt_einzelbef_druck_Lindgau").size(), 1);
+    EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
+    EXPECT_TRUE(prompts().contains(kArchiveNotHandedOver)) << prompts().join('|').toStdString();
 }
 
 TEST_P(CrossmatchArchive, NoAnswerAndNoPrintsNoFindingButTheDocumentStillGoes)

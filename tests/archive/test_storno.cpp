@@ -6,6 +6,9 @@
 #include "archive/Lindgau_storno.h"
 #include "core/Proc.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace hemora::test {
 namespace {
 
@@ -124,7 +127,7 @@ TEST_P(StornoReport, AReportWithArchiveIdGetsItsCancellationRowItsMarkAndThePrin
         {"KTERGEBNIS", "JA"},
         {"VERABDATUM", "30.03.2026"},
         {"KOMPLIKATIONEN", "NEIN"},
-        {"BEFUNDDATEI", "\\\\srv\\copy\\KVBEF" + id + ".pdf"},
+        {"BEFUNDDATEI", pdfName(id)},
         {"ANM", "gut vertragen"},
         {"ANMINT", ""},
         {"SVNR", "1234140780"},
@@ -137,8 +140,26 @@ TEST_P(StornoReport, AReportWithArchiveIdGetsItsCancellationRowItsMarkAndThePrin
     const QStringList print = printed().first().split(QLatin1Char('|'));
     EXPECT_EQ(print.mid(0, 11).join(QLatin1Char('|')), "U2|P1|EK|0001|15.04.2026|B +|Huber|Eva|1980.07.14|A +|W");
     EXPECT_EQ(print.mid(print.size() - 8).join(QLatin1Char('|')),
-              "\\\\srv\\copy\\KVBEF" + id + ".pdf|30.03.2026|Dr. Arzt|NEIN|gut vertragen||KH000001    0000AB12|-1");
+              pdfName(id) + "|30.03.2026|Dr. Arzt|NEIN|gut vertragen||KH000001    0000AB12|-1");
     EXPECT_TRUE(platform::script::shown().isEmpty());
+}
+
+// The cancellation's PDF is made inside its unit of work: when it is not made, neither the
+// cancellation row nor the report's mark stands, no file is left, and the caller hears of it.
+TEST_P(StornoReport, ACancellationWithoutItsPdfLeavesNeitherRowNorMark)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    pdfWritten_ = false;
+    EXPECT_THROW(cancel("U2"), HemoraError);
+    EXPECT_TRUE(cancellations().isEmpty());
+    EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
+    EXPECT_TRUE(QDir(copies_.path()).entryList(QDir::Files).isEmpty());
+    // Once the PDF can be made, the report is cancelled once.
+    pdfWritten_ = true;
+    cancel("U2");
+    EXPECT_EQ(cancellations().size(), 1);
+    EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
+    EXPECT_TRUE(QFileInfo::exists(localPath(pdfName(QStringLiteral("P1000120260331101500WS7")))));
 }
 
 TEST_P(StornoReport, AReportWithoutArchiveIdGetsAMarkedRowAtEveryCall)

@@ -118,6 +118,42 @@ TEST_F(ProcTest, TheCallerReadsHowTheProcedureAndThoseItCalledEnded)
     EXPECT_EQ(Proc::outcomeOf([] { outer(false, false); }), Proc::Completed);
 }
 
+// A release step runs only while its procedure is whole: no step of its own and no procedure it
+// called failed, whatever the user answered. A failure before the procedure began is not its own.
+TEST_F(ProcTest, AReleaseStepRunsOnlyWhileTheProcedureIsWhole)
+{
+    const auto released = [](bool innerFails, bool ownFails) {
+        Proc p("[modTest] Sub releasing()");
+        bool ran = false;
+        p(1, [&] { inner(innerFails); });
+        p(2, [&] {
+            if (ownFails) throw HemoraError(err::FileNotFound);
+        });
+        p.release(3, [&] { ran = true; });
+        return std::pair{ran, p.whole()};
+    };
+    struct Case {
+        bool innerFails, ownFails;
+        QList<int> choices;
+        bool ran;
+    } cases[] = {
+        {false, false, {}, true},
+        {true, false, {ErrDesk::ContinueNext}, false},
+        {true, false, {ErrDesk::LeaveProcedure}, false},  // left inside, the caller went on
+        {false, true, {ErrDesk::ContinueNext}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.innerFails << c.ownFails);
+        ErrDesk::instance().scriptChoices(c.choices);
+        const auto [ran, whole] = released(c.innerFails, c.ownFails);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(whole, c.ran);
+    }
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    inner(true);
+    EXPECT_TRUE(released(false, false).first);
+}
+
 TEST_F(ProcTest, AFailedGuardStepLeavesWhateverTheUserChooses)
 {
     EXPECT_EQ(guardedStatement("blutban1"), QStringList({"checked", "select * from blutban1"}));

@@ -95,6 +95,27 @@ TEST_P(PcsKonserven, CompletesTheFoundPositionOnlyAndTheHeader)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// The position and its header complete together: a refused header leaves the position open, so the
+// next call completes it and adds no second position.
+TEST_P(PcsKonserven, AFailedHeaderLeavesThePositionOpenAndTheUnitIsBilledOnce)
+{
+    service(QStringLiteral("a"), QStringLiteral("EK"), QStringLiteral("12345678"), 2, QStringLiteral("3"));
+    position(3, 1, QStringLiteral("EK"));
+    header(3);
+    pcsDb().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON order_main BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ErrDesk::instance().scriptChoices({1});
+    run();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(positions(), QStringList({"3|1|1|EK|9|alt|NULL|NULL|NULL|0|1"}));
+    EXPECT_EQ(headers(), QStringList({"3|AB|0|1"}));
+    EXPECT_EQ(marks(), "a=open");
+    pcsDb().execute(QStringLiteral("DROP TRIGGER refuse"));
+    run();
+    EXPECT_EQ(positions(), QStringList({"3|1|2|EK|2|03.15.2024|NULL|NULL|NULL|0|0"}));
+    EXPECT_EQ(headers(), QStringList({"3|OK|0|0"}));
+    EXPECT_EQ(marks(), "a=-1");
+}
+
 TEST_P(PcsKonserven, WithoutAnOpenPositionACompletedOneIsAdded)
 {
     struct Case {

@@ -260,6 +260,19 @@ TEST_P(PcsSender, MarksEndTheSendingAndOnlyWhatThisRunSentIsConfirmed)
     send();
     EXPECT_EQ(queue(), (QStringList{"P1 0001 -1 -1", "P2 0002 0 -3", "P2 0002 0 -3", "P3 0003 -1 -1", "P4 0004 0 -2"}));
     EXPECT_EQ(rows("SELECT medi_zahl FROM order_main ORDER BY rowid"), (QStringList{"100", "300"}));
+    // A finding and its correction wait for one admission. PCS takes the first and refuses the
+    // correction, the user goes on: only the finding PCS took is confirmed, the correction waits.
+    standIn().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_leist WHEN NEW.befund = '0 neg' "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    queued(QStringLiteral("Q06"), QStringLiteral("P5"), QStringLiteral("0005"), QStringLiteral("500"), {{"befund", QStringLiteral("A pos")}});
+    queued(QStringLiteral("Q07"), QStringLiteral("P5"), QStringLiteral("0005"), QStringLiteral("500"), {{"befund", QStringLiteral("0 neg")}});
+    ErrDesk::instance().scriptChoices({1});
+    send();
+    EXPECT_EQ(queue().mid(5), (QStringList{"P5 0005 -1 -1", "P5 0005 0 -1"}));
+    // Once PCS takes the correction, it is sent and confirmed too.
+    standIn().execute(QStringLiteral("DROP TRIGGER refuse"));
+    send();
+    EXPECT_EQ(queue().mid(5), (QStringList{"P5 0005 -1 -1", "P5 0005 -1 -1"}));
 }
 
 TEST_P(PcsSender, AFailedInsertIsNotConfirmedAndLeavesALineWithoutPassword)

@@ -227,6 +227,17 @@ TEST_P(SapFindings, AReadGoneOnFromAfterAnErrorIsNeverSentAsComplete)
     EXPECT_EQ(shown().size(), 1);
 }
 
+// A procedure the message called failed and the user went on: the date it should have made is
+// missing, so the message ends at status 5 and is never sent as complete.
+TEST_P(SapFindings, AFailedCalledProcedureEndsTheMessageNotToSend)
+{
+    result("AK-Suchtest", QStringLiteral("negativ"), QStringLiteral("2020.09.2812:00:00"));
+    Proc::failStepForTest(QStringLiteral("ChangeDat2YYYYMMDD"), 1);
+    ErrDesk::instance().scriptChoices({1});
+    write();
+    EXPECT_EQ(only().status, 5);
+}
+
 TEST_P(SapFindings, GatewaysKeepTheirErrorAndReadNumbersAsDigits)
 {
     CDBRFCBEFMAIN gw;

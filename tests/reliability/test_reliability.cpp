@@ -6,6 +6,7 @@
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
+#include "core/AnsiFile.h"
 #include "core/Db.h"
 #include "hospital/PcsCatalog.h"
 #include "support/DbFixture.h"
@@ -683,6 +684,12 @@ void expectWholeReleases(db::Database& db, const QString& folder)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT bnr FROM b_header GROUP BY bnr HAVING COUNT(*) > 1) t"))->toInt(), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header h WHERE NOT EXISTS (SELECT 1 FROM b_pos p WHERE p.bnr = h.bnr)"))->toInt(), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT nr FROM edidatei WHERE art = 'BEST' GROUP BY nr HAVING COUNT(*) > 1) t"))->toInt(), 0);
+    // The transfer collects only whole batches: every order file ends with a batch's closing line.
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.edi")}, QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        EXPECT_TRUE(f.readAll().endsWith("\r\n\r\n")) << name.toStdString() << ": a partial batch";
+    }
     const db::Recordset sent = db.query(QStringLiteral("SELECT bnr FROM b_header WHERE gesendet = -1"));
     for (const auto& r : sent.rows()) EXPECT_TRUE(inFiles.contains(r.at(0).toString())) << "order " << r.at(0).toString().toStdString() << " marked sent, in no file and on no letter";
 }
@@ -808,6 +815,13 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                 const QString knr = a.section(QLatin1Char(' '), 1, 1);
                 EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("KNR = ? AND VALIDSTATUS = 'STORNO'"), {knr}), 1)
                     << knr.toStdString() << ": an acknowledged cancellation is lost";
+            }
+            // No cancellation to be handed over names a PDF that is not there, whole.
+            const db::Recordset open = db.query(QStringLiteral("SELECT BEFUNDID, BEFUNDDATEI FROM LINDGAUKonserveVerab WHERE VALIDSTATUS = 'STORNO' "
+                                                               "AND SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA')"));
+            for (const auto& r : open.rows()) {
+                const QFileInfo pdf(localPath(r.at(1).toString()));
+                EXPECT_TRUE(pdf.isFile() && pdf.size() > 0) << r.at(0).toString().toStdString() << ": an OPEN row without its PDF";
             }
         } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
             ackedAll << acked;

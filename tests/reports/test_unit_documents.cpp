@@ -1153,12 +1153,14 @@ TEST_P(ArchiveCopies, PaperCopiesAndFileFollowTheSettings)
 TEST_P(ArchiveCopies, NoPatientNoDocumentAndAMissingLineIsAnError)
 {
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0"));
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
     crossmatchCopy(file("none1.pdf"));
     transfusionCopy(file("none2.pdf"));
     EXPECT_TRUE(recorder->jobs().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file("none1.pdf")));
     EXPECT_FALSE(QFileInfo::exists(file("none2.pdf")));
-    EXPECT_TRUE(platform::script::shown().isEmpty());
+    // Without the patient there is no document, and that is an error the caller sees.
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
 
     db().execute(QStringLiteral("UPDATE patstamm SET aktiv = -1"));
     QFile::remove(ErrDesk::instance().eptPath());
@@ -1224,6 +1226,30 @@ TEST_P(Collective, ListsThePatientsUnprintedUnitsAndMarksExactlyThem)
         EXPECT_TRUE(text.contains(QString::fromLatin1(unit))) << unit;
     for (const char* unit : {"K4", "K5"}) EXPECT_FALSE(text.contains(QString::fromLatin1(unit))) << unit;
     EXPECT_EQ(druck(), marked);
+}
+
+// Another workstation commits a finding and changes a verdict while the list prints: the list marks
+// only the rows it printed, with the verdict it printed; the others wait for the next list.
+TEST_P(Collective, AFindingCommittedWhileTheListPrintsWaitsForTheNextOne)
+{
+    bool once = false;
+    reports::setDatabaseOpener([this, &once] {
+        db::Database other = openAnother();
+        if (once) return other;
+        once = true;
+        other.execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, Abldat, Konsbgr, Name, Vorname, BartBez, "
+                                     "K_BEF, DRUCK) VALUES ('K6P1', 'K6', 'EK', 'P1', '0001', '31.12.2024', 'A +', 'O''Neill', 'Anna', "
+                                     "'Erythrozyten', 'VERTRÄGLICH', 0)"));
+        other.execute(QStringLiteral("UPDATE ktstbef SET K_BEF = 'UNVERTRÄGLICH' WHERE KNR = 'K2'"));
+        return other;
+    });
+    collective();
+    const QString text = pdfText(recorder->jobs().last().file);
+    EXPECT_TRUE(text.contains(QStringLiteral("K6")));
+    EXPECT_EQ(druck(), (QStringList{"K1=-1", "K2=0", "K3=-1", "K4=-1", "K5=0", "K6=0"}));
+    clearJobs();
+    collective();
+    EXPECT_EQ(druck(), (QStringList{"K1=-1", "K2=-1", "K3=-1", "K4=-1", "K5=0", "K6=-1"}));
 }
 
 TEST_P(Collective, NothingPrintedButTheRowsMarkedAllTheSame)
@@ -1597,15 +1623,17 @@ TEST_P(SmallDocs, ReleaseListMarksTheReturnsItListed)
     EXPECT_FALSE(text.contains(QStringLiteral("R1")));
     EXPECT_EQ(retourRows(), (QStringList{"R0=-1", "R1=-1", "R2=-1", "R3=-1", "R4=-1"}));
 
-    // A print that failed: gone on from, the returns are marked; left, nothing is marked.
+    // A print that failed, left or gone on from, marks nothing: the returns come on the next list.
     retour(QStringLiteral("r5"), QStringLiteral("R5"), -2);
-    Proc::failStepForTest(QStringLiteral("kons_retour_print"), 2);
-    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    for (int choice : {int(ErrDesk::LeaveProcedure), int(ErrDesk::ContinueNext)}) {
+        Proc::failStepForTest(QStringLiteral("kons_retour_print"), 2);
+        ErrDesk::instance().scriptChoices({choice});
+        HMLOCREP_1::kons_retour_print(db());
+        EXPECT_EQ(retourRows().last(), QStringLiteral("R5=-2")) << choice;
+    }
+    clearJobs();
     HMLOCREP_1::kons_retour_print(db());
-    EXPECT_EQ(retourRows().last(), QStringLiteral("R5=-2"));
-    Proc::failStepForTest(QStringLiteral("kons_retour_print"), 2);
-    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
-    HMLOCREP_1::kons_retour_print(db());
+    EXPECT_TRUE(pdfText(recorder->jobs().last().file).contains(QStringLiteral("R5")));
     EXPECT_EQ(retourRows().last(), QStringLiteral("R5=-1"));
 }
 

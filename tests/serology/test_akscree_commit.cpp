@@ -2,6 +2,7 @@
 // of the detail columns, the findings gate and the print-once path, the archive check with its
 // answers, the withdrawal of requests, and one request's journey from admission to findings.
 #include "controls/frmAnmerkung.h"
+#include "data/FindingRelease.h"
 #include "data/Module9.h"
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
@@ -409,6 +410,30 @@ TEST_P(AkScreeArchive, ALeftArchiveCheckPrintsAndValidatesNothing)
     EXPECT_EQ(value(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE pnr = ?"), {pnr}), "-10");
     EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "negativ");
     EXPECT_EQ(face(s), "list");
+}
+
+// A positive screening whose identification request failed, the user going on: the screening is
+// stored but neither validated, checked with the archive, printed nor validated by the physician.
+TEST_P(AkScreeArchive, AFailedFilingStepValidatesAndPrintsNothing)
+{
+    const QString pnr = QStringLiteral("K2");
+    request(pnr, QStringLiteral("0002"), QStringLiteral("Adam"), QVariant(), QString());
+    row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "aktiv"},
+        {pnr + QStringLiteral("0002"), pnr, QStringLiteral("0002"), 3, 4, 0, -1});
+    sim.answer = QStringLiteral("JA");
+    frmAkScree* s = start(pnr);
+    ASSERT_TRUE(s);
+    s->setScreeningResult(QStringLiteral("positiv"));
+    Proc::failStepForTest(QStringLiteral("ak_anforderung"), 2);
+    ErrDesk::instance().scriptChoices({1});
+    printed.clear();
+    platform::script::clearShown();
+    s->CWeiter_Click();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(';').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT erg FROM AK_SCREE WHERE pnr = ?"), {pnr}), "positiv");
+    EXPECT_EQ(value(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE pnr = ?"), {pnr}), "-10");
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{findings::kHeldBackText});
 }
 
 TEST_P(AkScreeArchive, ArchiveDisplayWithoutItsProgram)

@@ -342,6 +342,24 @@ TEST_P(AntigenAssignmentTest, WeiterPrintsTheListOncePerAssignment)
     EXPECT_TRUE(s.close());
 }
 
+// The list counts as printed only when it printed: after a failed print the next "Weiter" prints it.
+TEST_P(AntigenAssignmentTest, AFailedListPrintIsPrintedAgain)
+{
+    patient(QStringLiteral("P1"), QStringLiteral("A +"));
+    typingRequest(QStringLiteral("P1"), QStringLiteral("1"), "EKA", 4);
+    unit(QStringLiteral("U1"), "EKA", QStringLiteral("A +"));
+    auto& s = assignScreen();
+    openTyping();
+    Proc::failStepForTest(QStringLiteral("antigen_konserven_druck"), 3);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    s.Command3_Click();
+    EXPECT_TRUE(antigenLists().isEmpty());
+    s.Command1_Click();
+    openTyping();
+    s.Command3_Click();
+    EXPECT_EQ(antigenLists(), QStringList({"antigen_konserven_druck|P1|1"}));
+}
+
 TEST_P(AntigenAssignmentTest, AssigningTheLastUnitWithoutCrossmatchRunsWeiter)
 {
     patient(QStringLiteral("P1"), QStringLiteral("A +"));

@@ -7,6 +7,8 @@
 #include "archive/exchange/Korvadoc.h"
 #include "controls/frmAnmerkung.h"
 #include "core/FindingsState.h"
+#include "core/Proc.h"
+#include "data/FindingRelease.h"
 #include "platform/PlatformPrintWait.h"
 #include "serology/frmAkScree.h"
 #include "support/AfterStatement.h"
@@ -461,6 +463,45 @@ TEST_P(AntikUntCommit, ValidationMarkOfTheStoredFinding)
             tick(s, 0);
         });
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT codevi FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{QString::fromLatin1(c.codevi)});
+    }
+    gUserArztCode.clear();
+}
+
+// A failure on the way is never followed by a validated, printed or sent finding, whatever the user
+// answered: a left archive check prints nothing and back at the list; an error answered "go on"
+// leaves the marks open and says so once.
+TEST_P(AntikUntCommit, NothingIsValidatedOrPrintedAfterAFailure)
+{
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    setSetting(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"), 0);
+    gUserArztCode = QStringLiteral("A1");
+    struct Case {
+        const char* name;
+        const char* procedure;
+        int step, choice;
+        bool heldBack;
+    } cases[] = {
+        {"the archive request fails and the user leaves", "CheckKorvadoc", 4, 2, true},
+        {"booking the services fails and the user goes on", "CWeiter_Click", 12, 1, true},
+        {"the count fails and the user goes on", "CWeiter_Click", 15, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printed.clear();
+        platform::script::clearShown();
+        gBefundValidateOnPrint = -1;
+        Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+        ErrDesk::instance().scriptChoices({c.choice});
+        const QString auf = commitOne(*this, [&](frmAntikUnt* s) {
+            row("Patdat", {"intpd", "pnr", "Aufnahme", "kisnr", "aktiv"},
+                {QStringLiteral("D") + s->Label4->text(), QStringLiteral("100"), s->Label4->text(), QStringLiteral("KH000001"), -1});
+            tick(s, 0);
+        });
+        EXPECT_TRUE(printed.isEmpty());
+        // The finding is stored, its validation mark stays open.
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT codevi FROM ak_befun WHERE aufnahme = ?"), {auf}), QStringList{"-10"});
+        EXPECT_EQ(platform::script::shownPrompts().count(findings::kHeldBackText), c.heldBack ? 1 : 0);
     }
     gUserArztCode.clear();
 }

@@ -441,7 +441,7 @@ TEST_P(CrossmatchCommit, ASeriesPrintsTheCollectiveFindingOfItsUnits)
     EXPECT_EQ(value("SELECT KNR, DRUCK FROM ktstbef ORDER BY KNR"), "K1/-1,K2/-1");
 }
 
-// The last open crossmatch: the reset finishes on the open screen (findings marked, entry reset),
+// The last open crossmatch: the reset finishes on the open screen (its findings marked, entry reset),
 // the stock check opens, then the screen closes and gives the lock and the menu item back.
 TEST_P(CrossmatchCommit, TheLastOpenCrossmatchClosesTheScreenAfterTheReset)
 {
@@ -459,7 +459,9 @@ TEST_P(CrossmatchCommit, TheLastOpenCrossmatchClosesTheScreenAfterTheReset)
     s->Command8->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(loaded, QStringList{"frmKons_aus"});
-    EXPECT_EQ(value("SELECT DISTINCT DRUCK FROM ktstbef"), "-1");
+    // The series' own findings are marked; another patient's unprinted finding waits for its own list.
+    EXPECT_EQ(value("SELECT DISTINCT DRUCK FROM ktstbef WHERE PNR <> 'P9'"), "-1");
+    EXPECT_EQ(value("SELECT DRUCK FROM ktstbef WHERE PNR = 'P9'"), "0");
     EXPECT_EQ(screen(), nullptr);
     EXPECT_TRUE(item()->isEnabled());
     EXPECT_FALSE(QFile::exists(Module10::ModuleLockFile(QStringLiteral("krtest.txt"))));

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <thread>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace hemora::test {
 namespace {
@@ -375,6 +379,40 @@ TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritte
     fKonsBedarf::bestEDI(db());
     EXPECT_EQ(QFileInfo(send.filePath(QStringLiteral("outB0000002.edi"))).size(), before + 2);
     EXPECT_EQ(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")), marks);
+    gEdiSendPath.clear();
+}
+
+// A write cut off midway (here the file size limit of the process) leaves the file the transfer
+// collects as it was, no part of the batch in it, nothing beside it, and the orders unsent.
+TEST_P(OrderRelease, ACutOffEdiWriteLeavesTheCollectedFileWhole)
+{
+    QTemporaryDir send;
+    gEdiSendPath = send.path() + QLatin1Char('/');
+    const QByteArray old = QByteArray(8 << 20, 'x') + "\r\n";
+    {
+        QFile f(send.filePath(QStringLiteral("B0000009.edi")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    row("edidatei", {"nr", "art", "datei", "gesendet"}, {9, QStringLiteral("BEST"), QStringLiteral("B0000009"), 0});
+    header(3, 0);
+    row("b_pos", {"bnr", "posnr", "bgr", "anz", "erhalten", "dringl", "blutart", "status", "aktiv"},
+        {3, 1, QStringLiteral("A +"), 2, 0, QStringLiteral(" 1"), QStringLiteral("EK"), QStringLiteral("BES"), -1});
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cut = saved;
+    cut.rlim_cur = old.size() + 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    ErrDesk::instance().scriptChoices({2});
+    const Proc::Outcome outcome = Proc::outcomeOf([&] { fKonsBedarf::bestEDI(db()); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(outcome, Proc::LeftAfterError);
+    QFile f(send.filePath(QStringLiteral("B0000009.edi")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == old);
+    EXPECT_EQ(QDir(send.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"B0000009.edi"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT bnr, gesendet FROM b_header")), QStringList{"3|0"});
     gEdiSendPath.clear();
 }
 

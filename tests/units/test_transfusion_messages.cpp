@@ -3,9 +3,14 @@
 // finding each setting sends, their order, the archive record's values, and the failures that
 // leave the record standing. The other subsystems' services are recorders in their slots.
 #include "TransfusionFixture.h"
+#include "core/AnsiFile.h"
 #include "core/StartupTables.h"
+#include "data/ArchiveDocumentFile.h"
 #include "data/LookupServices.h"
 #include "reports/HMLOCREP_1_befund.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <map>
 
@@ -99,9 +104,13 @@ protected:
             archived_ = values;
             calls_ << QStringLiteral("F6 InsertKonsVerab");
         };
+        // The report writes its PDF where the row will name it, unless the copy folder is unreachable.
         s.KonsVerabBefund = [this](const QStringList& values, short storno, db::Database&) {
             printed_ = values;
             calls_ << QStringLiteral("F6 KonsVerabBefund %1").arg(storno);
+            if (!pdfWritten_) return;
+            QFile pdf(localPath(values.at(15)));
+            if (pdf.open(QIODevice::WriteOnly)) pdf.write("%PDF-1.4\n");
         };
         row("Patdat", {"pnr", "Aufnahme", "Eindat", "Klasse", "kisnr", "aktiv"},
             {QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("2026.03.20"), QStringLiteral("A"), QStringLiteral("K2"), -1});
@@ -126,6 +135,7 @@ protected:
         issued(QStringLiteral("U1"));
         if (secondUnit) issued(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("AUSGABE1210:05:00"), QStringLiteral("TK"));
         settings::applyBuiltIns();
+        settings::setText(QStringLiteral("REPORT_COPY"), copies_.path());
         for (const auto& [key, value] : values) {
             if (value.typeId() == QMetaType::QString) settings::setText(QString::fromLatin1(key), value.toString());
             else settings::setInteger(QString::fromLatin1(key), short(value.toInt()));
@@ -140,6 +150,8 @@ protected:
     }
 
     QStringList calls_, archived_, printed_;
+    QTemporaryDir copies_;
+    bool pdfWritten_ = true;
     LookupServices saved_;
 };
 
@@ -154,7 +166,8 @@ TEST_P(TransfusionMessages, EachMessageBySettingsAndOutcome)
     const QString f4 = QStringLiteral("F4 KonBefRFC P1|1|EK|U1");
     const QString waia = QStringLiteral("F5 WAIA EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1");
     const QString waic = QStringLiteral("F5 WAIC EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1");
-    const QStringList f6{QStringLiteral("F6 InsertKonsVerab"), QStringLiteral("F6 KonsVerabBefund 0")};
+    // The report and its PDF first, the archive row naming it after.
+    const QStringList f6{QStringLiteral("F6 KonsVerabBefund 0"), QStringLiteral("F6 InsertKonsVerab")};
     const auto destroy = [this] { v<QCheckBox>("Check2")->click(); };
     const auto unknown = [this] { v<QCheckBox>("Check4")->click(); };
     const V findings{{"GET_FROM_DUKO", 1}, {"REP_EXPORT_PATH", QStringLiteral("C:\\export")}, {"REP_EXPORT_FNAME", QStringLiteral("bef.txt")}};
@@ -231,8 +244,8 @@ TEST_P(TransfusionMessages, EveryMessageOnRunsInOrder)
            {}, false);
     QStringList kinds;
     for (const QString& c : calls_) kinds << c.section(QLatin1Char(' '), 0, 1).section(QLatin1Char('|'), 0, 0);
-    EXPECT_EQ(kinds, (QStringList{"F1 REDLINETRM", "F2 befundschreiben", "F3 PCS", "F4 KonBefRFC", "F5 WAIA", "F6 InsertKonsVerab",
-                                  "F6 KonsVerabBefund", "EDI edidatei"}));
+    EXPECT_EQ(kinds, (QStringList{"F1 REDLINETRM", "F2 befundschreiben", "F3 PCS", "F4 KonBefRFC", "F5 WAIA", "F6 KonsVerabBefund",
+                                  "F6 InsertKonsVerab", "EDI edidatei"}));
     EXPECT_TRUE(QFile::exists(send.filePath(QStringLiteral("T0000001.edi"))));
 }
 
@@ -254,13 +267,13 @@ TEST_P(TransfusionMessages, ArchiveRecordAtAFixedMoment)
              QString(240, QLatin1Char('a' + i)), -1});
         lines += QStringLiteral("\r\n") + QString(240, QLatin1Char('a' + i));
     }
-    record({{"BEFUND_LINDGAU", 1}, {"LINDGAU_KHKUERZEL", QStringLiteral("LKX")}, {"REPORT_COPY", QStringLiteral("C:\\kopie")}},
+    record({{"BEFUND_LINDGAU", 1}, {"LINDGAU_KHKUERZEL", QStringLiteral("LKX")}, {"REPORT_COPY", copies_.path()}},
            [&] {
                v<QPlainTextEdit>("Text3")->setPlainText(remark);
                v<QCheckBox>("Check1")->click();
            });
     const QString id = QStringLiteral("P1120260331101500WS1");
-    const QString pdf = QStringLiteral("C:\\kopie\\KVBEF") + id + QStringLiteral(".pdf");
+    const QString pdf = copies_.path() + QStringLiteral("\\KVBEF") + id + QStringLiteral(".pdf");
     const QStringList expected{id, "LKX", "P1", "1", "FERTIG", "START", "20260331101500", "OPEN", "20260331101500", "", "", "",
                                "2026.03.3110:15:00", "12", "DR. ARZT", "1.0", "9.1.0", "Muster", "", "1960.02.03", "M", "PID",
                                "AZ-P1-1", "CHIR", "EK", "U1", "NEIN", "30.03.2026", "JA", pdf, (remark + lines.left(2000)).left(2000), "", "1234"};
@@ -273,6 +286,19 @@ TEST_P(TransfusionMessages, ArchiveRecordAtAFixedMoment)
     gAppVersion.clear();
 }
 
+// The copy folder is unreachable and the print writes no PDF: no archive row names a missing file,
+// the user is told, and the transfusion record stands.
+TEST_P(TransfusionMessages, AReportWithoutItsPdfIsNotHandedToTheArchive)
+{
+    pdfWritten_ = false;
+    platform::script::clearShown();
+    record({{"BEFUND_LINDGAU", 1}});
+    EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(calls_.contains(QStringLiteral("F6 KonsVerabBefund 0")));
+    EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
+}
+
 TEST_P(TransfusionMessages, FailedMessagesLeaveTheRecordStanding)
 {
     // A failed SAP finding goes on after "go on" with the goods movement and the archive finding.
@@ -281,7 +307,7 @@ TEST_P(TransfusionMessages, FailedMessagesLeaveTheRecordStanding)
     };
     ErrDesk::instance().scriptChoices({1});
     record({{"REDLINE_TRM", 1}, {"KONSBEFUND_TO_RFC", 1}, {"BEFUND_LINDGAU", 1}});
-    EXPECT_EQ(calls_, (QStringList{"F1 REDLINETRM", "F5 WAIA EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1", "F6 InsertKonsVerab", "F6 KonsVerabBefund 0"}));
+    EXPECT_EQ(calls_, (QStringList{"F1 REDLINETRM", "F5 WAIA EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1", "F6 KonsVerabBefund 0", "F6 InsertKonsVerab"}));
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
 
     // The view of open units cannot be read once the unit is on the page: its message, nothing

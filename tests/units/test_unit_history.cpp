@@ -221,6 +221,26 @@ TEST_P(UnitHistory, TheButtonNamesEachStepWhileDisabled)
     EXPECT_EQ(printers_->jobs().size(), before);
 }
 
+// A pass that failed undoes the whole rebuild whatever the user answered, and nothing is printed:
+// no expired crossmatch is shown as "JA" from a half-thinned table.
+TEST_P(UnitHistory, AFailedPassLeavesTheLastHistoryAndPrintsNothing)
+{
+    row("kons_gesamt_info", {"int_gesamtinfo", "knr", "bart"}, {QStringLiteral("ALT"), QStringLiteral("X1"), QStringLiteral("EK")});
+    unit("C1", "EK", QStringLiteral("BER"), "A +", "2026.04.20", "P7", "1");
+    crossmatch("C1", "P7", "1", "JA", QStringLiteral("2026.03.20"), "2026.03.2010:00:00");
+    Proc::failStepForTest(QStringLiteral("fill_konten"), 5);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    rebuild();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    EXPECT_EQ(table(), QStringList{"X1|||||||||||"});
+    EXPECT_TRUE(printers_->jobs().isEmpty());
+    EXPECT_TRUE(lw("Command4")->isEnabled());
+    // The next rebuild that completes replaces it and prints.
+    rebuild();
+    EXPECT_EQ(cells("knr", "C1", "P7"), QStringLiteral("<none>"));
+    EXPECT_EQ(printers_->jobs().size(), 1);
+}
+
 TEST_P(UnitHistory, RowsOfOneUnitWrittenInTheSameSecondKeepTheirOwnPatient)
 {
     // The clock stands still and the random source gives one number: every row of the unit would

@@ -19,10 +19,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3 || (args.at(1) != QLatin1String("--sqlite") && args.at(1) != QLatin1String("--odbc"))) {
-        print(stderr, QStringLiteral("usage: hemora-check --sqlite <file> | --odbc <connect string>|-"));
+    // Optionally "--files <folder>": the archive's copy folder, for the rows that name a file there.
+    const bool withFiles = args.size() == 5 && args.at(3) == QLatin1String("--files");
+    if ((args.size() != 3 && !withFiles) || (args.at(1) != QLatin1String("--sqlite") && args.at(1) != QLatin1String("--odbc"))) {
+        print(stderr, QStringLiteral("usage: hemora-check --sqlite <file> | --odbc <connect string>|- [--files <archive folder>]"));
         return 2;
     }
+    const QString files = withFiles ? args.at(4) : QString();
     const bool sqlite = args.at(1) == QLatin1String("--sqlite");
     QString target = args.at(2);
     if (!sqlite && target == QLatin1String("-")) target = QTextStream(stdin).readLine().trimmed();
@@ -32,7 +35,7 @@ int main(int argc, char** argv)
     }
     try {
         db::Database db = sqlite ? db::Database::openSqlite(target) : db::Database::openOdbc(target);
-        const auto broken = sitecheck::check(db);
+        const auto broken = sitecheck::check(db, files);
         for (const auto& v : broken) print(stdout, QStringLiteral("%1: %2 (z. B. %3)").arg(v.rule).arg(v.rows).arg(v.example));
         if (broken.empty()) print(stdout, QStringLiteral("%1: konsistent").arg(db.describe()));
         return broken.empty() ? 0 : 1;

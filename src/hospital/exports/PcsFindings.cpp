@@ -17,6 +17,7 @@
 #include "hospital/Module7_hospital.h"
 #include "platform/Platform.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace HMLOCREP_1 {
@@ -206,7 +207,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         db_hemora.execute(sql, params);
     };
     const QString waiting = QStringLiteral("SELECT pnr, aufnahme, kisnr, eindatum, befunddatum, auftragnr, lfdauftragnr, "
-                                           "befund FROM pat_befund WHERE versandstatus <> -1 AND aktiv = -1 "
+                                           "befund, INTPABEFUND FROM pat_befund WHERE versandstatus <> -1 AND aktiv = -1 "
                                            "ORDER BY wannein, INTPABEFUND");
 
     // 3. Sending pass.
@@ -215,7 +216,8 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         last = waiting;
         rows = db_hemora.query(waiting);
     });
-    QSet<QString> sent;  // admissions whose position and header this run inserted without failure
+    // Per admission, the findings (INTPABEFUND) whose own position and header this run inserted without failure.
+    QHash<QString, QVariantList> sent;
     const auto admission = [](const QString& pnr, const QString& auf) { return trim(pnr) + QLatin1Char('\t') + trim(auf); };
     for (; !p.left() && !rows.isEOF(); rows.MoveNext()) {
         const QString pnr = trim(rows.text(QStringLiteral("pnr")));
@@ -245,13 +247,15 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
         bool ok = true;
         const auto sendStep = [&](int n, const std::function<void()>& body) {
             if (!ok) return;
-            const Proc::Outcome before = p.outcome();
             bool finished = false;
-            step(n, [&] {
-                body();
-                finished = true;
+            // Any failure of the step or of what it called ends this row's sending.
+            const Proc::Outcome outcome = Proc::outcomeOf([&] {
+                step(n, [&] {
+                    body();
+                    finished = true;
+                });
             });
-            if (!finished || p.outcome() != before) ok = false;
+            if (!finished || outcome != Proc::Completed) ok = false;
         };
         sendStep(7, [&] {
             if (!rows.isNull(QStringLiteral("eindatum")))
@@ -301,7 +305,7 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
                     marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
                 params, false);
         });
-        if (ok) sent.insert(admission(pnr, auf));
+        if (ok) sent[admission(pnr, auf)] << rows.field(QStringLiteral("INTPABEFUND"));
     }
     if (p.left() || sent.isEmpty()) return;
 
@@ -322,8 +326,17 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
                           QStringLiteral("order_leist WHERE medi_zahl = ? AND kml_code = ? AND erledigt = 0 AND in_mode = 2");
             client.condition(sql, params);
             if (pcs(writeConnect, sql, params, true).isEOF()) return;
-            local(QStringLiteral("UPDATE pat_befund SET versandstatus = -1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                  {pnr, auf});
+            // Only the findings this run sent: one refused meanwhile stays waiting for the next run.
+            const QVariantList& keys = sent.value(key);
+            QStringList marks;
+            db::Params params2;
+            for (const QVariant& k : keys) {
+                marks << QStringLiteral("?");
+                params2 << k;
+            }
+            local(QStringLiteral("UPDATE pat_befund SET versandstatus = -1 WHERE INTPABEFUND IN (") + marks.join(QStringLiteral(", ")) +
+                      QStringLiteral(") AND versandstatus <> -1"),
+                  params2);
             confirmed.insert(key);
         });
     }

@@ -105,29 +105,35 @@ void write_konserven_to_pcs(const QString& pnr, const QString& aufnahme, const Q
         position = pos.field(QStringLiteral("in_lfdnrleist"));
     });
     if (open) {
-        // The position found, and no other position of the order, is completed.
+        // The position found, and no other position of the order, is completed, and its header with
+        // it in one transaction: a position completed without its header would leave no open
+        // position for the next call, which would then add a second one.
         p(5, [&] {
-            QString sql = QStringLiteral("UPDATE order_leist SET kml_anz = ?, kml_datum = ?, in_mode = 2, erledigt = 0 "
-                                         "WHERE medi_zahl = ? AND in_lfdnrord = ?");
-            db::Params params{count, today, mediValue, order};
-            if (position.isNull()) {
-                sql += QStringLiteral(" AND in_lfdnrleist IS NULL");
-            } else {
-                sql += QStringLiteral(" AND in_lfdnrleist = ?");
-                params << position.toLongLong();
-            }
-            client.condition(sql, params);
-            pcsTrace(sql, params, kCaller);
-            cn.executePassThrough(sql, params);
-            platform::DoEvents();
-        });
-        p(6, [&] {
-            QString sql = QStringLiteral("UPDATE order_main SET ch_status = ?, erledigt = 0 WHERE medi_zahl = ? AND in_lfdnr = ?");
-            db::Params params{QStringLiteral("OK"), mediValue, order};
-            client.condition(sql, params);
-            pcsTrace(sql, params, kCaller);
-            cn.executePassThrough(sql, params);
-            platform::DoEvents();
+            cn.transaction([&] {
+                {
+                    QString sql = QStringLiteral("UPDATE order_leist SET kml_anz = ?, kml_datum = ?, in_mode = 2, erledigt = 0 "
+                                                 "WHERE medi_zahl = ? AND in_lfdnrord = ?");
+                    db::Params params{count, today, mediValue, order};
+                    if (position.isNull()) {
+                        sql += QStringLiteral(" AND in_lfdnrleist IS NULL");
+                    } else {
+                        sql += QStringLiteral(" AND in_lfdnrleist = ?");
+                        params << position.toLongLong();
+                    }
+                    client.condition(sql, params);
+                    pcsTrace(sql, params, kCaller);
+                    cn.executePassThrough(sql, params);
+                    platform::DoEvents();
+                }
+                {
+                    QString sql = QStringLiteral("UPDATE order_main SET ch_status = ?, erledigt = 0 WHERE medi_zahl = ? AND in_lfdnr = ?");
+                    db::Params params{QStringLiteral("OK"), mediValue, order};
+                    client.condition(sql, params);
+                    pcsTrace(sql, params, kCaller);
+                    cn.executePassThrough(sql, params);
+                    platform::DoEvents();
+                }
+            });
         });
     } else {
         p(7, [&] {
@@ -148,8 +154,7 @@ void write_konserven_to_pcs(const QString& pnr, const QString& aufnahme, const Q
 
     // 9. The local mark last, and only after every PCS step went through: a record is never marked
     // exported without its PCS position.
-    if (p.outcome() != Proc::Completed || p.left()) return;
-    p(9, [&] {
+    p.release(9, [&] {
         Module2::DBExecute(QStringLiteral("UPDATE patend SET komplika = -1 WHERE pnr = ? AND aufnahme = ? AND indikation = ? "
                                           "AND komplika IS NULL AND aktiv = -1"),
                            db1, {trim(pnr), trim(aufnahme), codeTrimmed});

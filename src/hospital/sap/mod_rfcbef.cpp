@@ -68,14 +68,11 @@ void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QStri
             {"station", station}, {"konto", konto}, {"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"jobnr", jobnr},
             {"db1", hemora::objParam}});
     bool missing = false;
-    // A step that failed and was gone on from leaves the message incomplete: it is not sent.
+    // A step that failed, or called a procedure that failed, leaves the message incomplete whatever
+    // the user answered: it is not sent.
     const auto step = [&](int n, const std::function<void()>& body) {
-        bool done = false;
-        p(n, [&] {
-            body();
-            done = true;
-        });
-        if (!done) missing = true;
+        p(n, body);
+        if (!p.whole()) missing = true;
     };
 
     QString wannein;
@@ -234,6 +231,7 @@ void befundschreiben_RFC2(const QString& sBID, const QString& kisnr, const QStri
     }
 
     p(10, [&] {
+        if (!p.whole()) missing = true;
         if (missing)
             platform::MsgBox(QStringLiteral("Fehler bei RFC-Befunderstellung - Befund wird NICHT gesendet\r\nPNR = ") + Pnr +
                                  QStringLiteral(" AUFNAHME = ") + AUFNAHME,

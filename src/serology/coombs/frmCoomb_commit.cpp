@@ -16,6 +16,7 @@
 #include "core/mod_extratests.h"
 #include "core/mod_hemorauh.h"
 #include "core/mod_tools.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module5_Frame.h"
@@ -164,7 +165,9 @@ void frmCoomb::CWeiter_Click()
             if (!remark.isEmpty()) Module5::write_to_anmerkung(Pnr, AUFNAHME, remark, QStringLiteral("Dat_An"), dbCoomb);
             if (!trim(intRemark).isEmpty()) Module5::write_to_anmerkung(Pnr, AUFNAHME, intRemark, QStringLiteral("INTANM"), dbCoomb);
         });
-        p(12, [&] { archiveCheckAndPrint(Pnr, AUFNAHME, erg, extra, stop); });
+        // Checked with the archive and printed only after every step above completed.
+        p.release(12, [&] { archiveCheckAndPrint(Pnr, AUFNAHME, erg, extra, stop); });
+        if (!p.whole()) hemora::findings::holdBack(Pnr, AUFNAHME, dbCoomb, windowTitle());
     }
     p(13, [&] {
         if (sASTMPNR.isEmpty()) return;

@@ -4,6 +4,7 @@
 
 #include "controls/DataGrid.h"
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
@@ -17,6 +18,7 @@
 #include "units/ordering/Module11.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -252,12 +254,22 @@ void fKonsBedarf::bestEDI(db::Database& db)
                                QLatin1Char(')'),
                            batch);
             }
-            QFile file(localPath(gEdiSendPath + datei + QStringLiteral(".edi")));
-            if (!file.open(newFile ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append)))
-                throw HemoraError(err::PathNotFound, file.errorString());
-            const QByteArray bytes = toAnsi(text);
-            if (file.write(bytes) != bytes.size() || !file.flush()) throw HemoraError(err::DiskFull, file.errorString());
-            file.close();
+            // The file is written beside its place (the old batch and this one) and renamed over it as
+            // the unit's last act: the transfer never collects half a batch, and a failed write rolls
+            // the marks back. A commit that fails after the rename leaves the orders unsent, so the
+            // next release sends them again in the file they already stand in.
+            const QString target = localPath(gEdiSendPath + datei + QStringLiteral(".edi"));
+            QByteArray bytes;
+            if (!newFile && QFileInfo::exists(target)) {
+                QFile old(target);
+                if (!old.open(QIODevice::ReadOnly)) throw HemoraError(err::PathFileAccess, old.errorString());
+                bytes = old.readAll();
+                if (old.error() != QFileDevice::NoError) throw HemoraError(err::PathFileAccess, old.errorString());
+            }
+            bytes += toAnsi(text);
+            BesideFile file(target);
+            file.write(bytes);
+            file.replace();
         });
     });
 }

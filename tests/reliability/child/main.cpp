@@ -1156,6 +1156,11 @@ int main(int argc, char** argv)
             // archive side fills it; one in four without one (a marked cancellation row).
             const QString knr = unitNumber(argument, i);
             const QString id = QStringLiteral("KV") + knr;
+            // The cancellation's PDF goes to the archive folder in the shared folder; its patient stands.
+            QDir(shared).mkpath(QStringLiteral("archive"));
+            settings::setText(QStringLiteral("REPORT_COPY"), shared + QStringLiteral("/archive"));
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) SELECT 'K0000000', 'K0000000', 'Kill', "
+                                      "'Test', 'A +', -1 WHERE NOT EXISTS (SELECT 1 FROM patstamm WHERE pnr = 'K0000000')"));
             Lindgau::InsertKonsVerab({id, QString(), QStringLiteral("K0000000"), QStringLiteral("0001"), QStringLiteral("FERTIG"),
                                       QStringLiteral("START"), QString(), QStringLiteral("OPEN"), QString(), QString(), QString(),
                                       QString(), QString(), gUserCode, QStringLiteral("Dr. Arzt"), QStringLiteral("1.0"), gAppVersion,

@@ -1,0 +1,15 @@
+// A finding whose release steps were skipped after a failed step is neither validated, printed nor
+// sent: its validation marks go back to open and the user is told once.
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+
+namespace hemora::findings {
+
+inline const QString kHeldBackText = QStringLiteral("Nach einem Fehler wird der Befund NICHT vidiert, gedruckt oder gesendet.");
+
+// Leaves the admission's validation marks open and says so once.
+void holdBack(const QString& pnr, const QString& aufnahme, db::Database& db, const QString& caption = QString());
+
+}  // namespace hemora::findings
