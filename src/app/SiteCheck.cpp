@@ -148,6 +148,21 @@ const Rule kRules[] = {
      "SELECT e.pnr || '/' || e.aufnahme || '/' || e.knr FROM patend e WHERE e.aktiv = -1 AND e.indikation IN "
      "(SELECT r.ref_nr FROM ref_leistung r WHERE r.kurzbez = 'NOTTRANS' AND r.aktiv = -1) GROUP BY e.pnr, e.aufnahme, e.knr "
      "HAVING COUNT(*) > 1"},
+    // Shared rows decided under their lock: a hand-over files one open antibody request, a
+    // released or taken-back unit keeps no valid issue, a replaced row leaves one current version.
+    {"Offene Antikörperuntersuchung mehrfach je Aufnahme",
+     "SELECT pnr || '/' || aufnahme FROM ak_befun WHERE aktiv = -1 AND code IS NULL GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
+    {"Freie Konserve mit gültiger Ausgabebuchung",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND (b.stat IS NULL OR TRIM(b.stat) = '') AND EXISTS "
+     "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND m.aktiv = -1 AND m.vonwo LIKE 'AUSGABE%')"},
+    {"Eigenblutspende mit mehr als einer gültigen Zeile",
+     "SELECT pnr || '/' || aufnahme || '/' || TRIM(knr) FROM eigspend WHERE aktiv = -1 GROUP BY pnr, aufnahme, TRIM(knr) "
+     "HAVING COUNT(*) > 1"},
+    {"Analysenergebnis mit mehr als einer gültigen Zeile",
+     "SELECT pnr || '/' || aufnahme || '/' || ananr FROM anaerg WHERE aktiv = -1 GROUP BY pnr, aufnahme, ananr, probenr "
+     "HAVING COUNT(*) > 1"},
+    {"Eigenblut-Zwischenfall mit mehr als einer gültigen Zeile",
+     "SELECT pnr || '/' || aufnahme FROM eigzw WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
 };
 
 }  // namespace
