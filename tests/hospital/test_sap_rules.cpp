@@ -297,8 +297,9 @@ TEST_P(SapRules, UnitEventsBookThroughTheirHooks)
                              hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen}) {
         // Planned: the question and the messages now, the rows only in the unit of work of the
         // unit's change, on its connection; a unit of work undone leaves none.
+        const int before = count(QStringLiteral("SAPMAT_KOMMUNIKATION"));
         const auto rows = hook(QStringLiteral("EK"), QStringLiteral("K1"), db());
-        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("BEWEGUNGSART = 'WAIB'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), before);
         if (!rows) continue;
         struct Undone {};
         try {
@@ -308,7 +309,7 @@ TEST_P(SapRules, UnitEventsBookThroughTheirHooks)
             });
         } catch (const Undone&) {
         }
-        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("BEWEGUNGSART = 'WAIB'")), 0);
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), before);
         EXPECT_THROW(rows(db()), hemora::HemoraError);  // never outside a unit of work
         db().transaction([&] { rows(db()); });
     }
