@@ -791,11 +791,13 @@ void FrmEigenblut::CWeiter_Click()
         p(7, [&] {
             Module9::frame::atomically(db_, [&] {
                 keptElsewhere_.clear();
+                nextShown_ = shown_;
                 Analysen_Aenderung(pnr, aufnahme, db_);
                 Konserven_Aenderung(pnr, abnahmed, knrAsTyped, menge, aufnahme, zeit, geschwind, zwfall, person, ery, plasma,
                                     db_);
                 Zw_Fall_Aenderung(pnr, aufnahme, incident, db_);
             });
+            shown_ = nextShown_;
             if (!keptElsewhere_.isEmpty())
                 platform::MsgBox(QStringLiteral("Diese Angaben wurden inzwischen an einem anderen Arbeitsplatz geändert und nicht "
                                                 "überschrieben:\r\n") +

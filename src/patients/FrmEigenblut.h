@@ -117,6 +117,8 @@ private:
     };
     static QString shownResult(const db::Recordset& rs);
     Shown shown_;
+    // What the page shows once the changes being stored stand.
+    Shown nextShown_;
     // The changes another workstation made since, kept and named after the commit.
     QStringList keptElsewhere_;
     bool ownStored_ = false;

@@ -32,7 +32,9 @@ void FrmEigenblut::Analysen_Aenderung(const QString& pnr, const QString& aufnahm
     Proc p("[FrmEigenblut] Private Sub Analysen_Aenderung(pnr As String, aufnahme As String, db1 As Database)",
            {{"pnr", pnr}, {"aufnahme", aufnahme}, {"db1", objParam}});
     for (int i = 0; i < SSDBGrid1_->rowCount(); ++i) {
-        p(1, [&] {
+        // Each change's deactivation and new row stand or fall together (inside the caller's unit
+        // of work when there is one).
+        p(1, [&] { Module9::frame::atomically(db1, [&] {
             const QString neu = vb::trim(SSDBGrid1_->cell(i, QStringLiteral("Ergebnis")));
             const QString beschreibung = vb::trim(SSDBGrid1_->cell(i, QStringLiteral("Beschreibung")));
             const QString nr = vb::trim(SSDBGrid1_->cell(i, QStringLiteral("Analysen Nr.:")));
@@ -56,6 +58,8 @@ void FrmEigenblut::Analysen_Aenderung(const QString& pnr, const QString& aufnahm
                 if (db1.execute(QStringLiteral("UPDATE anaerg SET ergebnis = ?, werein = ? WHERE INTANA = ? AND aktiv = -1 AND ergebnis IS NULL"),
                                 {Module9::frame::txt(neu), gUserCode, rs.field(QStringLiteral("INTANA"))}) == 0)
                     keptElsewhere_ << QStringLiteral("Analyse ") + beschreibung;
+                else
+                    nextShown_.results.insert(beschreibung, neu);
                 return;
             }
             if (current == neu) return;
@@ -63,7 +67,8 @@ void FrmEigenblut::Analysen_Aenderung(const QString& pnr, const QString& aufnahm
             db1.execute(QStringLiteral("UPDATE anaerg SET aktiv = 0 WHERE INTANA = ? AND aktiv = -1"), {rs.field(QStringLiteral("INTANA"))});
             Module5::write_to_anaerg(pnr, aufnahme, beschreibung, nr, muss, unit, db1);
             Update_Anaerg(neu, pnr, aufnahme, nr, db1);
-        });
+            nextShown_.results.insert(beschreibung, neu);
+        }); });
         if (p.left()) break;
     }
 }
@@ -78,24 +83,21 @@ void FrmEigenblut::Konserven_Aenderung(const QString& sPNR, const QString& Abnah
            {{"sPNR", sPNR}, {"AbnahmeD", AbnahmeD}, {"sKNR", sKNR}, {"Menge", int(Menge)}, {"sAufnahme", sAufnahme},
             {"Zeit", Zeit}, {"Geschwind", int(Geschwind)}, {"ZWFall", int(ZWFall)}, {"AbPerson", AbPerson},
             {"MengeEry", int(MengeEry)}, {"MengePlasma", int(MengePlasma)}, {"db1", objParam}});
-    QString datum, knr, zeit, person;
-    short menge = 0, geschwind = 0, zwfall = 0, ery = 0, plasma = 0;
-    QVariant row;
-    bool read = false;
-    // The current donation row held first; its values then read as the page read them.
-    p(1, [&] {
+    // The current donation row held first, its values then read as the page read them, compared
+    // and replaced in one unit of work.
+    p(1, [&] { Module9::frame::atomically(db1, [&] {
+        QString datum, knr, zeit, person;
+        short menge = 0, geschwind = 0, zwfall = 0, ery = 0, plasma = 0;
         const db::Recordset locked = db::readCurrentForUpdate(
             db1, QStringLiteral("SELECT intpd FROM eigspend WHERE pnr = ? AND aufnahme = ? AND TRIM(knr) = ? AND aktiv = -1"),
             {sPNR, sAufnahme, vb::trim(sKNR)});
-        if (!locked.isEOF()) row = locked.field(QStringLiteral("intpd"));
-        read = Proc::outcomeOf([&] {
-                   Module7::get_from_eigspend(sPNR, sAufnahme, datum, knr, menge, zeit, geschwind, zwfall, person, ery,
-                                              plasma, db1);
-               }) == Proc::Completed;
-    });
-    // Without the stored donation there is nothing to compare with (the error was shown).
-    if (!read || row.isNull()) return;
-    p(2, [&] {
+        const QVariant row = locked.isEOF() ? QVariant() : locked.field(QStringLiteral("intpd"));
+        const bool read = Proc::outcomeOf([&] {
+                              Module7::get_from_eigspend(sPNR, sAufnahme, datum, knr, menge, zeit, geschwind, zwfall, person, ery,
+                                                         plasma, db1);
+                          }) == Proc::Completed;
+        // Without the stored donation there is nothing to compare with (the error was shown).
+        if (!read || row.isNull()) return;
         if (datum != shown_.datum || knr != shown_.knr || menge != shown_.menge || zeit != shown_.zeit || geschwind != shown_.geschwind ||
             zwfall != shown_.zwfall || person != shown_.person || ery != shown_.ery || plasma != shown_.plasma) {
             keptElsewhere_ << QStringLiteral("Spendedaten");
@@ -107,7 +109,10 @@ void FrmEigenblut::Konserven_Aenderung(const QString& sPNR, const QString& Abnah
         Module2::DBExecute(QStringLiteral("UPDATE eigspend SET aktiv = 0 WHERE intpd = ? AND aktiv = -1"), db1, {row});
         Module5::write_to_eigspend(sPNR, AbnahmeD, sKNR, Menge, sAufnahme, Zeit, Geschwind, ZWFall, AbPerson, MengeEry, MengePlasma,
                                    db1);
-    });
+        nextShown_.datum = AbnahmeD, nextShown_.knr = sKNR, nextShown_.zeit = Zeit, nextShown_.person = AbPerson;
+        nextShown_.menge = Menge, nextShown_.geschwind = Geschwind, nextShown_.zwfall = ZWFall, nextShown_.ery = MengeEry,
+        nextShown_.plasma = MengePlasma;
+    }); });
 }
 
 void FrmEigenblut::Zw_Fall_Aenderung(const QString& pnr, const QString& aufnahme, const QString& zwfalltxt,
@@ -116,7 +121,7 @@ void FrmEigenblut::Zw_Fall_Aenderung(const QString& pnr, const QString& aufnahme
     Proc p("[FrmEigenblut] Private Sub Zw_Fall_Aenderung(pnr As String, aufnahme As String, zwfalltxt As String, db1 As "
            "Database)",
            {{"pnr", pnr}, {"aufnahme", aufnahme}, {"zwfalltxt", zwfalltxt}, {"db1", objParam}});
-    p(1, [&] {
+    p(1, [&] { Module9::frame::atomically(db1, [&] {
         const db::Recordset active = db::readCurrentForUpdate(
             db1, QStringLiteral("SELECT intpd, descr FROM eigzw WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
         // An incident cannot be added to a donation that had none.
@@ -135,7 +140,8 @@ void FrmEigenblut::Zw_Fall_Aenderung(const QString& pnr, const QString& aufnahme
             Module2::DBExecute(QStringLiteral("UPDATE eigzw SET aktiv = 0 WHERE intpd = ? AND aktiv = -1"), db1,
                                {active.field(QStringLiteral("intpd"))});
         Module5::write_to_eigzw(pnr, aufnahme, zwfalltxt, db1);
-    });
+        nextShown_.incident = vb::trim(zwfalltxt);
+    }); });
 }
 
 }  // namespace hemora
