@@ -1597,6 +1597,35 @@ TEST_P(MeetingRaceTest, TwoCommitsOfOneHeparinOrPlateletRequestStoreOneFinding)
     }
 }
 
+// Two workstations loading the same hand-overs at once: one open antibody request per admission.
+TEST_P(MeetingRaceTest, TwoHandOversOfOneAdmissionFileOneRequest)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("handover:H2400001"), QStringLiteral("handover:H2400001")}, each);
+    figures("handover", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ak_befun WHERE pnr = 'H2400001' AND aktiv = -1"))->toInt(), each);
+}
+
+// Releases meeting the demand screen's openings: every order numbered once with its positions,
+// and the rebuild whole.
+TEST_P(MeetingRaceTest, ReleasesMeetingDemandOpeningsNumberOnceAndRebuildWhole)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedRelease(db);
+    }
+    site.startTogether();
+    const int each = rounds(6, 3);
+    figures("releasedemand", race(site, {QStringLiteral("release"), QStringLiteral("demand")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
 

@@ -38,6 +38,7 @@
 //                                crossmatched as compatible (ready)
 //   sendback:<first unit>        the ready units sent back to the crossmatch on the issue screen, one
 //                                a round, while another workstation may be issuing the unit
+//   handover:<pnr>               the blood-group analysis's hand-over of admission i+1 loaded
 //   listaction:<first unit>[:<pnr>] a unit made ready, then on the issue screen switched to its
 //                                irradiated product and issued, sent back to the crossmatch, or its
 //                                request withdrawn, by turns
@@ -908,6 +909,15 @@ int main(int argc, char** argv)
             if (!s->chooseListEntry(S::List::ComboBart, QStringLiteral("EK"))) fail(QStringLiteral("no product EK"));
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
             ack(gAdmPnr + QLatin1Char('/') + gAdmAufnahme);
+        } else if (write == QLatin1String("handover")) {
+            // The blood-group analysis hands the same admission over on every workstation at once:
+            // each admission of the round gets one open antibody request.
+            gAkPnr = argument;
+            gAkAufnahme = QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+            QWidget* s = screens::load(QStringLiteral("frmAntikUnt"));
+            if (!s) fail(QStringLiteral("the antibody differentiation did not open"));
+            screens::closeWindow(s);
+            ack(argument + QLatin1Char('/') + gAkAufnahme);
         } else if (write == QLatin1String("antibody")) {
             // The first open differentiation request committed with "no antibody detectable", which
             // also deactivates the patient's last negative screening; with none left the workstation
