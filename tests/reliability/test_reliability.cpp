@@ -483,6 +483,22 @@ void expectListActions(db::Database& db, const QStringList& acked)
                 << knr.toStdString() << ": withdrawn and not free";
         }
     }
+    // A deletion, return or destruction from the stock list books SAP goods movements only with the
+    // unit's change: a unit still in stock has none, an acknowledged destruction has its own.
+    for (const QString& a : acked) {
+        const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
+        if (step == QLatin1String("deleted") || step == QLatin1String("returned") || step == QLatin1String("destroyed")) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 0)
+                << knr.toStdString() << ": " << step.toStdString() << " and still in stock";
+        }
+        if (step == QLatin1String("destroyed")) {
+            EXPECT_EQ(rows(db, QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = ? AND BEWEGUNGSART = 'WAIB' AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged destruction lost its goods movement";
+        }
+    }
+    db.forEachRow(QStringLiteral("SELECT s.KNR FROM SAPMAT_KOMMUNIKATION s, blutban1 b WHERE b.KNR = s.KNR AND b.bart = s.BART "
+                                 "AND b.AKTIV = -1 AND s.AKTIV = -1 AND s.BEWEGUNGSART IN ('WAIB', 'RWEE', 'SWEE', 'SWAID', 'SRWAE')"),
+                  {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": booked out and still in stock"; });
     // A return row names a unit that is no longer anyone's.
     db.forEachRow(QStringLiteral("SELECT t.knr FROM retour t, blutban1 b WHERE b.KNR = t.knr AND b.bart = t.bart AND b.AKTIV = -1 "
                                  "AND b.stat IN ('AUS', 'BER', 'BEE', 'RES')"),

@@ -41,7 +41,8 @@
 //   handover:<pnr>               the blood-group analysis's hand-over of admission i+1 loaded
 //   listaction:<first unit>[:<pnr>] a unit made ready, then on the issue screen switched to its
 //                                irradiated product and issued, sent back to the crossmatch, or its
-//                                request withdrawn, by turns
+//                                request withdrawn, by turns; every other round first a free unit
+//                                deleted, returned or destroyed from the stock list with SAP bookings
 //   restore:<first unit>[:<product>] the units put back to issued on the status correction, one a round
 //   emergency:<first unit>[:<product>] the administered units' emergency service billed afterwards
 //   correct:<first unit>[:<product>] the units' delivery-note number and expiry corrected
@@ -978,6 +979,29 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
             if (i == 0) irradiableFfp(db);
+            if (i % 2 == 0) {
+                // A free unit deleted, returned to its supplier or destroyed from the stock list, with
+                // the association's SAP goods movements: its rows only with the unit's change.
+                const QString knr = unitNumber(argument, 500 + i);
+                receive({knr}, QStringLiteral("FFP"));
+                ack(QStringLiteral("received ") + knr);
+                settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+                const int kind = int((argument.mid(1).toLongLong() / 10000 + i / 2) % 3);
+                bool done = false;
+                if (kind == 0) {
+                    done = hemora::stock::deleteUnit(knr, QStringLiteral("FFP"), db) == hemora::stock::ActionResult::Done;
+                } else {
+                    hemora::stock::StockMove m;
+                    m.way = kind;
+                    m.knr = knr;
+                    m.bart = QStringLiteral("FFP");
+                    m.recipient = QStringLiteral("100");
+                    done = hemora::stock::moveUnitOutOfStock(m, db) == hemora::stock::MoveResult::Moved;
+                }
+                settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+                static const char* const kDone[] = {"deleted ", "returned ", "destroyed "};
+                ack((done ? QString::fromLatin1(kDone[kind]) : QStringLiteral("kept ")) + knr);
+            }
             if (i % 3 == 1) {
                 receive({knr});
                 ack(QStringLiteral("received ") + knr);
