@@ -175,7 +175,7 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
         // Nothing stored is said, never passed over in silence.
         if (!replacePatstamm(pnr, v, tag, false, db1))
             platform::MsgBox(QStringLiteral("Die Stammdaten des Patienten ") + vb::trim(pnr) +
-                                 QStringLiteral(" wurden nicht aus dem KIS übernommen: kein gültiger Stammsatz."),
+                                 QStringLiteral(" wurden nicht aus dem KIS übernommen."),
                              platform::vbExclamation, QStringLiteral("KIS-Abgleich"));
     });
 }
