@@ -1613,6 +1613,23 @@ TEST_P(MeetingRaceTest, TwoCommitsOfOneHeparinOrPlateletRequestStoreOneFinding)
     }
 }
 
+// Take-backs of ready units meeting assignments to the same request: the request counts stand as
+// both workstations left them, never a value one of them read before the other wrote.
+TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:C00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("withdrawone:C00000001"), QStringLiteral("take:Y00000001:") + patient}, each);
+    figures("takeback", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+}
+
 // Two workstations loading the same hand-overs at once: one open antibody request per admission.
 TEST_P(MeetingRaceTest, TwoHandOversOfOneAdmissionFileOneRequest)
 {
