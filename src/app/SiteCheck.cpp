@@ -162,6 +162,21 @@ const Rule kRules[] = {
     {"Konserve mehr als einmal in der Konservenhistorie",
      "SELECT knr || '/' || bart || '/' || COALESCE(pnr, '') || '/' || COALESCE(aufnahme, '') FROM kons_gesamt_info "
      "GROUP BY knr, bart, COALESCE(pnr, ''), COALESCE(aufnahme, '') HAVING COUNT(*) > 1"},
+    // Shared rows decided under their lock: a hand-over files one open antibody request, a
+    // released or taken-back unit keeps no valid issue, a replaced row leaves one current version.
+    {"Offene Antikörperuntersuchung mehrfach je Aufnahme",
+     "SELECT pnr || '/' || aufnahme FROM ak_befun WHERE aktiv = -1 AND code IS NULL GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
+    {"Freie Konserve mit gültiger Ausgabebuchung",
+     "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND (b.stat IS NULL OR TRIM(b.stat) = '') AND EXISTS "
+     "(SELECT 1 FROM konsbew m WHERE m.knr = b.KNR AND m.bart = b.bart AND m.aktiv = -1 AND m.vonwo LIKE 'AUSGABE%')"},
+    {"Eigenblutspende mit mehr als einer gültigen Zeile",
+     "SELECT pnr || '/' || aufnahme || '/' || TRIM(knr) FROM eigspend WHERE aktiv = -1 GROUP BY pnr, aufnahme, TRIM(knr) "
+     "HAVING COUNT(*) > 1"},
+    {"Analysenergebnis mit mehr als einer gültigen Zeile",
+     "SELECT pnr || '/' || aufnahme || '/' || ananr FROM anaerg WHERE aktiv = -1 GROUP BY pnr, aufnahme, ananr, probenr "
+     "HAVING COUNT(*) > 1"},
+    {"Eigenblut-Zwischenfall mit mehr als einer gültigen Zeile",
+     "SELECT pnr || '/' || aufnahme FROM eigzw WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
 };
 
 // The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.

@@ -7,6 +7,7 @@
 #include "core/frmLogon.h"
 #include "core/Schema.h"
 #include "core/modPWD.h"
+#include "core/TableLock.h"
 
 namespace hemora::setup {
 
@@ -75,8 +76,7 @@ QString addUser(db::Database& db, const FirstAdmin& user, short level)
         problem.clear();
         // The next free code is drawn under the table's lock on the server; the local file's write
         // lock already keeps a second writer out.
-        if (db.engine() == schema::Engine::PostgreSQL)
-            db.executePassThrough(QStringLiteral("LOCK TABLE pcode IN SHARE ROW EXCLUSIVE MODE"));
+        hemora::db::lockTables(db, QStringLiteral("pcode"));
         const auto taken = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pcode WHERE UCASE(TRIM(NAME)) = ? AND aktiv = -1"), {name});
         if (taken && taken->toLongLong() > 0) {
             problem = QStringLiteral("a user named %1 exists already").arg(name);

@@ -5,6 +5,7 @@
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "platform/Platform.h"
 
 namespace hemora::schema {
@@ -54,15 +55,6 @@ using vb::rtrim;
 
 namespace {
 
-// A server has no BEGIN IMMEDIATE: the counter table is held for the unit of work, so the
-// look-up of the greatest number and the insert of two workstations cannot interleave.
-void holdQrmTable(Database& db, const QString& table)
-{
-    if (db.engine() == schema::Engine::PostgreSQL)
-        db.executePassThrough(QStringLiteral("LOCK TABLE ") + schema::Catalog::ident(table, db.engine()) +
-                              QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
-}
-
 constexpr int kQrmMaxCounter = 99999;
 
 }  // namespace
@@ -93,7 +85,7 @@ QString DrawQRMTagesnummer(const QString& AZ, const QString& pnr, const QString&
 {
     QString drawn;
     db.transaction([&] {
-        holdQrmTable(db, QStringLiteral("QRMTagesnummer"));
+        db::lockTables(db, QStringLiteral("QRMTagesnummer"));
         const QDateTime now = clock::now();
         const QString prefix = QStringLiteral("BB-") + now.toString(QStringLiteral("yy")) + QLatin1Char('-');
         int counter = 1;
@@ -124,7 +116,7 @@ QString GetNextLfdNr4DataVue(Database& db)
 {
     qint64 next = 1;
     db.transaction([&] {
-        holdQrmTable(db, QStringLiteral("LFDNR4DATAVUE"));
+        db::lockTables(db, QStringLiteral("LFDNR4DATAVUE"));
         const std::optional<QVariant> max = db.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM LFDNR4DATAVUE"));
         next = max && !max->isNull() ? max->toLongLong() + 1 : 1;
         db.execute(QStringLiteral("INSERT INTO LFDNR4DATAVUE (LFDNR) VALUES (?)"), {next});

@@ -7,11 +7,37 @@
 
 namespace hemora::db {
 
+namespace detail {
+
+// One row as a comparable text; a Null apart from every text.
+inline QString rowKey(const QVariantList& row)
+{
+    QStringList cells;
+    for (const QVariant& v : row) cells << (v.isNull() ? QStringLiteral("\x01") : v.toString());
+    return cells.join(QChar(0x1f));
+}
+
+// Whether every row of `plain` is among the rows of `locked`.
+inline bool covers(const Recordset& locked, const Recordset& plain)
+{
+    QStringList have;
+    for (const QVariantList& r : locked.rows()) have << rowKey(r);
+    for (const QVariantList& r : plain.rows()) {
+        const qsizetype at = have.indexOf(rowKey(r));
+        if (at < 0) return false;
+        have.removeAt(at);
+    }
+    return true;
+}
+
+}  // namespace detail
+
 // On the server a row replaced while this read waited for its lock drops out of the read; the
-// replacement is committed by then, so the read is repeated until it finds it. Empty only when no
-// current row stands; a row replaced under every try gives the unit of work back as a conflict, to
-// be retried whole, rather than reading as "no row" (the caller would then store nothing and say
-// nothing).
+// replacement is committed by then, so the read is repeated until a plain read after it finds no
+// current row the locked read lacks (one row or several). Empty only when no current row stands; a
+// row replaced under every try gives the unit of work back as a conflict, to be retried whole,
+// rather than reading as "no row" or as fewer rows (the caller would then store nothing, or decide
+// on part of the rows, and say nothing).
 inline Recordset readCurrentForUpdate(Database& db, const QString& select, const QVariantList& params)
 {
     if (db.engine() != schema::Engine::PostgreSQL) return db.query(select + db.forUpdate(), params);
@@ -21,8 +47,7 @@ inline Recordset readCurrentForUpdate(Database& db, const QString& select, const
     for (const QVariant& v : params) key << v.toString();
     db.query(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)))) AS k"), {key.join(QChar(0x1f))});
     Recordset rs = db.query(select + db.forUpdate(), params);
-    for (int attempt = 1; rs.isEOF(); ++attempt) {
-        if (db.query(select, params).isEOF()) return rs;
+    for (int attempt = 1; !detail::covers(rs, db.query(select, params)); ++attempt) {
         if (attempt >= 20)
             throw HemoraError(err::SerializationFailure,
                               QStringLiteral("Die gültige Zeile wurde an einem anderen Arbeitsplatz laufend ersetzt."));

@@ -6,6 +6,7 @@
 #include "core/Module2.h"
 #include "core/VbStrings.h"
 #include "core/Proc.h"
+#include "core/TableLock.h"
 
 using hemora::HemoraError;
 using hemora::Proc;
@@ -14,14 +15,6 @@ namespace db = hemora::db;
 namespace Module10 {
 
 namespace {
-// A server has no BEGIN IMMEDIATE: the counter table is locked for the unit of work so that
-// the look-up and the write of two workstations cannot interleave.
-void claimTable(db::Database& db, const QString& table)
-{
-    if (db.engine() == hemora::schema::Engine::PostgreSQL)
-        db.executePassThrough(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
-}
-
 constexpr int kMaxRunningNumber = 999;
 }  // namespace
 
@@ -34,7 +27,7 @@ void patient_nr_new(QString& search_key, db::Database& db)
     p(2, [&] {
         db.transaction([&] {
             number.clear();
-            claimTable(db, QStringLiteral("patnr"));
+            db::lockTables(db, QStringLiteral("patnr"));
             const auto current = db.scalar(QStringLiteral("select LFDNR from patnr where BJJMM = ?"), {bjjmm});
             int next = 1;
             if (!current) {
@@ -93,7 +86,7 @@ void ana_anz(const QString& vonwo, short akerg, const QString& station, db::Data
     });
     p(2, [&] {
         db1.transaction([&] {
-            claimTable(db1, table);
+            db::lockTables(db1, table);
             const auto found = db1.scalar(QStringLiteral("select anzahl from ") + table +
                                               QStringLiteral(" where JJMM = ? and STATION = ? and aktiv = -1"),
                                           {month, ward});

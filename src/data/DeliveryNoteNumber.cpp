@@ -1,5 +1,6 @@
 // A new delivery note: its number and its first line, stored together.
 #include "core/Proc.h"
+#include "core/TableLock.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 
@@ -19,8 +20,7 @@ void write_to_Lieferschein_neu(QString& s_LSNR, const QString& s_KNR, const QStr
             number.clear();
             // SQLite serialises writers with BEGIN IMMEDIATE; a server needs the table locked
             // before the highest number is read.
-            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
-                db1.executePassThrough(QStringLiteral("LOCK TABLE liefer_daten IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db1, QStringLiteral("liefer_daten"));
             const hemora::Proc::Outcome o = hemora::Proc::outcomeOf([&] {
                 Module7::Get_LIEFERSCHEIN_Nr_Neu(number, db1);
                 if (number.isEmpty()) return;

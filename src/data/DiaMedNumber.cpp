@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/HemoraError.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 
 namespace Module5 {
 
@@ -12,8 +13,7 @@ QString nextDiaMedNumber(hemora::db::Database& db1)
     // Without the caller's unit the lock would end with the read and the number could be drawn twice.
     if (!db1.inTransaction())
         throw HemoraError(err::InternalError, QStringLiteral("DiaMed-Nummer nur innerhalb einer Transaktion"));
-    if (db1.engine() == schema::Engine::PostgreSQL)
-        db1.executePassThrough(QStringLiteral("LOCK TABLE bgr_arbeitsplatzliste IN SHARE ROW EXCLUSIVE MODE"));
+    hemora::db::lockTables(db1, QStringLiteral("bgr_arbeitsplatzliste"));
     const QString day = clock::now().date().toString(QStringLiteral("yyyyMMdd"));
     // Deactivated rows count too: their gel cards may still be on the instrument.
     const db::Recordset rs =

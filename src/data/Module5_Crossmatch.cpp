@@ -5,6 +5,7 @@
 #include "data/Module5_Assignment.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 
 namespace Module5 {
 
@@ -220,8 +221,7 @@ void kt_db_bef_write(std::vector<QString>& datastr, short& pvis, short& kanz_val
         const QString kbef = hemora::vb::trim(K_BEF).left(19);
         db1.transaction([&] {
             // On the server a plain look-up locks nothing: the table is locked until the unit ends.
-            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
-                db1.executePassThrough(QStringLiteral("LOCK TABLE ktstbef IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db1, QStringLiteral("ktstbef"));
             if (exists(db1, QStringLiteral("SELECT pnr FROM ktstbef") + where, keys)) {
                 hemora::db::Params values;
                 for (const QString& r : remarks) values << r;

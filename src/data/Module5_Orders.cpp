@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 
 
 #include <QThread>
@@ -54,8 +55,7 @@ void write_to_patein(const QString& Pnr, const QString& aufnahme, const QString&
         long n = 1;
         db1.transaction([&] {
             n = 1;
-            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
-                db1.executePassThrough(QStringLiteral("LOCK TABLE patein, bgr_az IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db1, QStringList{QStringLiteral("patein"), QStringLiteral("bgr_az")});
             if (auto m = largest(db1, QStringLiteral("SELECT COUNT(*), MAX(lfdnr) FROM bgr_az WHERE ANFDAT = ? AND aktiv <> 0"),
                                  {today()}))
                 n = std::max(n, *m) + 1;

@@ -1,5 +1,6 @@
 // Delivery receipt, supplier orders, reagent batches, findings outbox.
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5_Frame.h"
 
 namespace Module5 {
@@ -163,8 +164,7 @@ long produkt_neue_lfdnr(Database& db1)
         throw HemoraError(err::InternalError, QStringLiteral("Laufende Nummer eines Reagenzes außerhalb einer Transaktion"));
     // SQLite serialises writers with BEGIN IMMEDIATE; a server needs the table locked before the
     // highest number is read, so two workstations never draw the same one.
-    if (db1.engine() == hemora::schema::Engine::PostgreSQL)
-        db1.executePassThrough(QStringLiteral("LOCK TABLE produkt IN SHARE ROW EXCLUSIVE MODE"));
+    hemora::db::lockTables(db1, QStringLiteral("produkt"));
     // The greatest number and the number of rows, as the rule counts them. A row without a number
     // counts as a row and gives none: a server sorts it last, where the last row of the ordered
     // rows would give no number and the count a number already taken.

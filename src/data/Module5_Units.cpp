@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 
 namespace Module5 {
 
@@ -286,8 +287,7 @@ void write_to_verab_verni(const QString& tbl, const QString& JJMM, const QString
         const hemora::db::Params keys{JJMM, bart, bgr.left(3), hemora::vb::trim(stat)};
         const QString where = QStringLiteral(" WHERE jjmm = ? AND bart = ? AND bgr = ? AND station = ?");
         db1.transaction([&] {
-            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
-                db1.executePassThrough(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db1, table);
             if (db1.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET anzahl = COALESCE(anzahl, 0) + 1") + where, keys) > 0)
                 return;
             Row row(table);

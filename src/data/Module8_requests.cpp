@@ -124,14 +124,13 @@ void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const
     LookupServices& svc = lookupServices();
     p(1, [&] { service(svc.delete_blutaust, "delete_blutaust")(KNR, bart, Pnr, AUFNAHME, db1); });
     p(2, [&] { service(svc.delete_konszu_select, "delete_konszu_select")(KNR, bart, Pnr, AUFNAHME, db1); });
+    // Lowered as the request stands when written: a NEIN or an assignment on it from another
+    // workstation since any read here is kept.
     p(3, [&] {
-        const db::Recordset request = db1.query(
-            QStringLiteral("SELECT k_rest, kanz FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"), {Pnr, AUFNAHME});
-        if (request.isEOF()) return;
-        const int rest = request.field(QStringLiteral("k_rest")).toInt();
-        const int kanz = request.field(QStringLiteral("kanz")).toInt();
-        service(svc.edit_patkr_a, "edit_patkr_a")(short(rest > 0 ? rest - 1 : 0), short(kanz > 0 ? kanz - 1 : 0), Pnr,
-                                                  AUFNAHME, db1);
+        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = CASE WHEN k_rest > 0 THEN k_rest - 1 ELSE 0 END, "
+                                          "kanz = CASE WHEN kanz > 0 THEN kanz - 1 ELSE 0 END "
+                                          "WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"),
+                           db1, {Pnr, AUFNAHME});
     });
     bool remaining = false;
     p(4, [&] {

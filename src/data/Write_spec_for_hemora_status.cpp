@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_extratests.h"
+#include "core/TableLock.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
@@ -256,8 +257,7 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             // The check and the insert in one unit of work, the stock locked on the server: two
             // receipts of one unit would otherwise both find none and both store it.
             if (!noNumber) {
-                if (db1.engine() == hemora::schema::Engine::PostgreSQL)
-                    db1.executePassThrough(QStringLiteral("LOCK TABLE blutban1 IN SHARE ROW EXCLUSIVE MODE"));
+                hemora::db::lockTables(db1, QStringLiteral("blutban1"));
                 duplicate = exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
                                    {txt(sknr), txt(sbart)});
                 if (duplicate) return;

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 
 using hemora::HemoraError;
 namespace db = hemora::db;
@@ -74,8 +75,7 @@ void CDBInPat::Insert(const CInPat& rec, db::Database& db)
         if (db.inTransaction()) {
             // Inside the caller's unit a refused insert would abort it on a server: the key table is
             // held instead, so no other writer can take the number in between.
-            if (db.engine() == hemora::schema::Engine::PostgreSQL)
-                db.executePassThrough(QStringLiteral("LOCK TABLE InPatPK IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db, QStringLiteral("InPatPK"));
             key = inpat_gw::nextKey(db, year);
             claim(key);
         } else {

@@ -543,6 +543,10 @@ void FrmEigenblut::Aufnahme_change(int an)
                    Module7::get_from_eigspend(pnr, s, datum, knr, menge, zeit, geschwind, zwfall, person, ery, plasma, db_);
                }) == Proc::Completed;
     });
+    // What the page shows of the earlier donation: its change is written only on these rows.
+    shown_ = {};
+    shown_.datum = datum, shown_.knr = knr, shown_.zeit = zeit, shown_.person = person;
+    shown_.menge = menge, shown_.geschwind = geschwind, shown_.zwfall = zwfall, shown_.ery = ery, shown_.plasma = plasma;
     if (!read) {
         // A donation that could not be read is neither changed nor given a second one: back to the
         // own admission (the error was shown).
@@ -588,6 +592,7 @@ void FrmEigenblut::Aufnahme_change(int an)
                                            {pnr, s});
         if (!rs.isEOF() && !rs.isNull(QStringLiteral("descr"))) text = rs.text(QStringLiteral("descr"));
         TAbnZw_->setText(text);
+        shown_.incident = vb::trim(text);
     });
     p(6, [&] {
         db::Recordset rs = db_.query(QStringLiteral("SELECT ananr, anashort, ergebnis, anaunit, muss FROM anaerg "
@@ -600,104 +605,12 @@ void FrmEigenblut::Aufnahme_change(int an)
         SSDBGrid1_->removeAll();
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QString result = rs.isNull(QStringLiteral("ergebnis")) ? QString() : vb::trim(rs.text(QStringLiteral("ergebnis")));
+            shown_.results.insert(vb::trim(rs.text(QStringLiteral("anashort"))), shownResult(rs));
             const QString muss = rs.isNull(QStringLiteral("muss")) ? QStringLiteral("0")
                                                                   : QString::number(rs.field(QStringLiteral("muss")).toInt());
             SSDBGrid1_->addRow({rs.text(QStringLiteral("ananr")), rs.text(QStringLiteral("anashort")), result,
                                 rs.text(QStringLiteral("anaunit")), muss});
         }
-    });
-}
-
-void FrmEigenblut::Analysen_Aenderung(const QString& pnr, const QString& aufnahme, db::Database& db1)
-{
-    Proc p("[FrmEigenblut] Private Sub Analysen_Aenderung(pnr As String, aufnahme As String, db1 As Database)",
-           {{"pnr", pnr}, {"aufnahme", aufnahme}, {"db1", objParam}});
-    for (int i = 0; i < SSDBGrid1_->rowCount(); ++i) {
-        p(1, [&] {
-            const QString neu = vb::trim(SSDBGrid1_->cell(i, kErgebnis));
-            const QString beschreibung = vb::trim(SSDBGrid1_->cell(i, kBeschreibung));
-            const QString nr = vb::trim(SSDBGrid1_->cell(i, kNr));
-            const db::Recordset rs =
-                db1.query(QStringLiteral("SELECT ergebnis, muss, anaunit FROM anaerg WHERE pnr = ? AND aufnahme = ? "
-                                         "AND probenr = ? AND TRIM(anashort) = ? AND aktiv = -1"),
-                          {pnr, aufnahme, kProbe, beschreibung});
-            // An analysis of another sample set is not changed here.
-            if (rs.isEOF()) return;
-            const short muss = rs.isNull(QStringLiteral("muss")) ? short(0) : static_cast<short>(rs.field(QStringLiteral("muss")).toInt());
-            const QString unit = rs.isNull(QStringLiteral("anaunit")) ? QString("") : vb::trim(rs.text(QStringLiteral("anaunit")));
-            if (rs.isNull(QStringLiteral("ergebnis"))) {
-                // A result never entered is filled in on its row.
-                if (!neu.isEmpty()) Module9::frame::atomically(db1, [&] { Update_Anaerg(neu, pnr, aufnahme, nr, db1); });
-                return;
-            }
-            if (vb::trim(rs.text(QStringLiteral("ergebnis"))) == neu) return;
-            Module9::frame::atomically(db1, [&] {
-                Module2::DBExecute(QStringLiteral("UPDATE anaerg SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND ananr = ? "
-                                                  "AND probenr = ? AND aktiv = -1"),
-                                   db1, {pnr, aufnahme, nr, kProbe});
-                Module5::write_to_anaerg(pnr, aufnahme, beschreibung, nr, muss, unit, db1);
-                Update_Anaerg(neu, pnr, aufnahme, nr, db1);
-            });
-        });
-        if (p.left()) break;
-    }
-}
-
-void FrmEigenblut::Konserven_Aenderung(const QString& sPNR, const QString& AbnahmeD, const QString& sKNR, short Menge,
-                                       const QString& sAufnahme, const QString& Zeit, short Geschwind, short ZWFall,
-                                       const QString& AbPerson, short MengeEry, short MengePlasma, db::Database& db1)
-{
-    Proc p("[FrmEigenblut] Private Sub Konserven_Aenderung(sPNR As String, AbnahmeD As String, sKNR As String, Menge As "
-           "Integer, sAufnahme As String, Zeit As String, Geschwind As Integer, ZWFall As Integer, AbPerson As String, "
-           "MengeEry As Integer, MengePlasma As Integer, db1 As Database)",
-           {{"sPNR", sPNR}, {"AbnahmeD", AbnahmeD}, {"sKNR", sKNR}, {"Menge", int(Menge)}, {"sAufnahme", sAufnahme},
-            {"Zeit", Zeit}, {"Geschwind", int(Geschwind)}, {"ZWFall", int(ZWFall)}, {"AbPerson", AbPerson},
-            {"MengeEry", int(MengeEry)}, {"MengePlasma", int(MengePlasma)}, {"db1", objParam}});
-    QString datum, knr, zeit, person;
-    short menge = 0, geschwind = 0, zwfall = 0, ery = 0, plasma = 0;
-    bool read = false;
-    p(1, [&] {
-        read = Proc::outcomeOf([&] {
-                   Module7::get_from_eigspend(sPNR, sAufnahme, datum, knr, menge, zeit, geschwind, zwfall, person, ery,
-                                              plasma, db1);
-               }) == Proc::Completed;
-    });
-    // Without the stored donation there is nothing to compare with (the error was shown).
-    if (!read) return;
-    p(2, [&] {
-        if (datum == AbnahmeD && knr == sKNR && menge == Menge && zeit == Zeit && geschwind == Geschwind &&
-            zwfall == ZWFall && person == AbPerson && ery == MengeEry && plasma == MengePlasma)
-            return;
-        Module9::frame::atomically(db1, [&] {
-            Module2::DBExecute(QStringLiteral("UPDATE eigspend SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND TRIM(knr) = ? "
-                                              "AND aktiv = -1"),
-                               db1, {sPNR, sAufnahme, vb::trim(sKNR)});
-            Module5::write_to_eigspend(sPNR, AbnahmeD, sKNR, Menge, sAufnahme, Zeit, Geschwind, ZWFall, AbPerson, MengeEry,
-                                       MengePlasma, db1);
-        });
-    });
-}
-
-void FrmEigenblut::Zw_Fall_Aenderung(const QString& pnr, const QString& aufnahme, const QString& zwfalltxt,
-                                     db::Database& db1)
-{
-    Proc p("[FrmEigenblut] Private Sub Zw_Fall_Aenderung(pnr As String, aufnahme As String, zwfalltxt As String, db1 As "
-           "Database)",
-           {{"pnr", pnr}, {"aufnahme", aufnahme}, {"zwfalltxt", zwfalltxt}, {"db1", objParam}});
-    p(1, [&] {
-        // The active row first: an earlier replaced text is not what the donation holds now.
-        const db::Recordset rs = db1.query(
-            QStringLiteral("SELECT descr FROM eigzw WHERE pnr = ? AND aufnahme = ? ORDER BY aktiv"), {pnr, aufnahme});
-        // An incident cannot be added to a donation that had none.
-        if (rs.isEOF()) return;
-        // A text stored as NULL counts as empty.
-        const QString stored = rs.isNull(QStringLiteral("descr")) ? QString() : vb::trim(rs.text(QStringLiteral("descr")));
-        if (stored == zwfalltxt) return;
-        Module9::frame::atomically(db1, [&] {
-            Module2::DBExecute(QStringLiteral("UPDATE eigzw SET aktiv = 0 WHERE pnr = ? AND aufnahme = ?"), db1,
-                               {pnr, aufnahme});
-            Module5::write_to_eigzw(pnr, aufnahme, zwfalltxt, db1);
-        });
     });
 }
 
@@ -873,11 +786,23 @@ void FrmEigenblut::CWeiter_Click()
     }
     // An earlier donation: its changes as new versions, and the screen stays open.
     if (changeMode_ == 1) {
+        // One unit of work on the rows as they stand; what another workstation changed since the
+        // page showed it is kept and named.
         p(7, [&] {
-            Analysen_Aenderung(pnr, aufnahme, db_);
-            Konserven_Aenderung(pnr, abnahmed, knrAsTyped, menge, aufnahme, zeit, geschwind, zwfall, person, ery, plasma,
-                                db_);
-            Zw_Fall_Aenderung(pnr, aufnahme, incident, db_);
+            Module9::frame::atomically(db_, [&] {
+                keptElsewhere_.clear();
+                nextShown_ = shown_;
+                Analysen_Aenderung(pnr, aufnahme, db_);
+                Konserven_Aenderung(pnr, abnahmed, knrAsTyped, menge, aufnahme, zeit, geschwind, zwfall, person, ery, plasma,
+                                    db_);
+                Zw_Fall_Aenderung(pnr, aufnahme, incident, db_);
+            });
+            shown_ = nextShown_;
+            if (!keptElsewhere_.isEmpty())
+                platform::MsgBox(QStringLiteral("Diese Angaben wurden inzwischen an einem anderen Arbeitsplatz geändert und nicht "
+                                                "überschrieben:\r\n") +
+                                     keptElsewhere_.join(QStringLiteral("\r\n")),
+                                 platform::vbExclamation);
         });
         if (ownStored_) {
             busy(false);

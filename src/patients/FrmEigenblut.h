@@ -6,6 +6,7 @@
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -108,6 +109,18 @@ private:
     db::Database db_;
     short stored_ = 0;
     short changeMode_ = 0;
+    // What the page showed of an earlier donation; results by their short name ("\x01" for none).
+    struct Shown {
+        QString datum, knr, zeit, person, incident;
+        short menge = 0, geschwind = 0, zwfall = 0, ery = 0, plasma = 0;
+        QHash<QString, QString> results;
+    };
+    static QString shownResult(const db::Recordset& rs);
+    Shown shown_;
+    // What the page shows once the changes being stored stand.
+    Shown nextShown_;
+    // The changes another workstation made since, kept and named after the commit.
+    QStringList keptElsewhere_;
     bool ownStored_ = false;
     bool storing_ = false;
     bool unloaded_ = false;

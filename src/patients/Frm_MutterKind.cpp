@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "core/TableLock.h"
 #include "data/Module8_checks.h"
 #include "patients/Module6_admission.h"
 #include "platform/Platform.h"
@@ -392,8 +393,7 @@ void Frm_MutterKind::Command1_Click()
         // the server, so two workstations never give one child two mothers.
         p.guard(4, [&] {
             db_.transaction([&] {
-                if (db_.engine() == hemora::schema::Engine::PostgreSQL)
-                    db_.executePassThrough(QStringLiteral("LOCK TABLE muki IN SHARE ROW EXCLUSIVE MODE"));
+                hemora::db::lockTables(db_, QStringLiteral("muki"));
                 const auto linked = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE pnrki = ? AND aktiv = -1"), {child});
                 if (linked && linked->toLongLong() > 0) throw HemoraError(err::DuplicateKey);
                 const QDateTime now = hemora::clock::now();

@@ -8,6 +8,7 @@
 #include "core/VbStrings.h"
 #include "core/mod_hemorauh.h"
 #include "core/mod_tools.h"
+#include "core/CurrentRow.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module6_summaries.h"
@@ -56,7 +57,7 @@ bool replacePatstamm(const QString& pnr, const PatstammVersion& given, const QSt
     try {
         db1.transaction([&] {
             const db::Recordset old =
-                db1.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1") + db1.forUpdate(), {pnr});
+                db::readCurrentForUpdate(db1, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (old.isEOF()) return;
             PatstammVersion v = given;
             if (v.keepBloodGroup) {
@@ -171,7 +172,11 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
         v.geschlecht = sex;
         v.svnr = vb::trim(s.hospitalPatient(S::Hospital::SvNumber));
         v.dvnr1 = vb::trim(s.caption(S::Caption::Lkislic));
-        replacePatstamm(pnr, v, tag, false, db1);
+        // Nothing stored is said, never passed over in silence.
+        if (!replacePatstamm(pnr, v, tag, false, db1))
+            platform::MsgBox(QStringLiteral("Die Stammdaten des Patienten ") + vb::trim(pnr) +
+                                 QStringLiteral(" wurden nicht aus dem KIS übernommen."),
+                             platform::vbExclamation, QStringLiteral("KIS-Abgleich"));
     });
 }
 

@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -118,8 +119,7 @@ void prepareNumbers(S& s, AdmissionStore& st, Database& db1)
 // then goes on under the next free number, which the screen reports after the commit.
 void drawAdmissionNumber(AdmissionStore& st, Database& db1)
 {
-    if (db1.engine() == schema::Engine::PostgreSQL)
-        db1.executePassThrough(QStringLiteral("LOCK TABLE patdat IN SHARE ROW EXCLUSIVE MODE"));
+    hemora::db::lockTables(db1, QStringLiteral("patdat"));
     const QString last = highestAdmission(st.pnr, db1);
     if (last.isNull()) return;
     const long shown = countOf(st.aufnahme), used = countOf(last);

@@ -12,6 +12,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/CurrentRow.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -120,7 +121,7 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
 {
     Module9::frame::atomically(db1, [&] {
         const db::Recordset old =
-            db1.query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1") + db1.forUpdate(), {given.pnr});
+            db::readCurrentForUpdate(db1, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {given.pnr});
         bool bloodGroupFromRow = false;
         QString rh, kell;
         const MasterVersion v = resolved(given, old, bloodGroupFromRow, rh, kell);

@@ -295,13 +295,16 @@ void frmAK4KonsZuweis::Command5_Click()
             for (const Bookmark b : sel) {
                 const QString knr = vb::trim(SSDBGrid2->cell(b, QStringLiteral("KNR")));
                 const QString bart = vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
+                // delete_konszu_select_ak4kons, on the row as it stands: a unit typed or released on
+                // another workstation since the list was read is neither released nor counted again.
+                if (dbZuweis.execute(QStringLiteral("DELETE FROM ak4kons WHERE PNR = ? AND Aufnahme = ? AND BART = ? AND KNR = ? "
+                                                    "AND stat = 'ANA' AND aktiv = -1"),
+                                     {sPnr, sAufnahme, bart, knr}) == 0)
+                    continue;
                 // update_patkr_a_ak4kons: one unit off the stored count; 0 is stored as -9999.
                 Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = CASE WHEN k_rest - 1 = 0 THEN -9999 ELSE k_rest - 1 END "
                                                   "WHERE pnr = ? AND aufnahme = ? AND aktiv = -2"),
                                    dbZuweis, {vb::trim(sPnr), vb::trim(sAufnahme)});
-                // delete_konszu_select_ak4kons
-                Module2::DBExecute(QStringLiteral("DELETE FROM ak4kons WHERE PNR = ? AND Aufnahme = ? AND BART = ? AND KNR = ?"), dbZuweis,
-                                   {sPnr, sAufnahme, bart, knr});
             }
         });
         const db::Recordset rs = dbZuweis.query(

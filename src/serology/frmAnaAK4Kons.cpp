@@ -286,20 +286,41 @@ void frmAnaAK4Kons::pbDeleAna_Click()
     Proc p("[frmAnaAK4Kons] Private Sub pbDeleAna_Click()");
     const int row = grAnaKons->currentRow();
     if (row < 0) return;
-    // Both changes stand or fall together.
+    // Both changes stand or fall together, on the unit's own typing row as it stands: the count of
+    // its own admission goes down once, and a unit typed or deleted elsewhere meanwhile is named.
+    bool meanwhile = false;
+    QString knr;
     p(1, [&] {
-        const QString knr = vb::rtrim(grAnaKons->cell(row, QStringLiteral("KNR")));
+        knr = vb::rtrim(grAnaKons->cell(row, QStringLiteral("KNR")));
         const QString bart = vb::rtrim(grAnaKons->cell(row, QStringLiteral("BART")));
+        const QString pnr = Label1->text();
         dbAna.transaction([&] {
-            dbAna.execute(QStringLiteral("UPDATE ak4kons SET %1 = 0, stat = 'DEL' WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ?")
-                              .arg(flagColumn()),
-                          {Label1->text(), knr, bart});
+            meanwhile = false;
+            const db::Recordset waiting = dbAna.query(
+                QStringLiteral("SELECT Aufnahme FROM ak4kons WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ? AND stat = 'ANA' AND %1 = -1")
+                        .arg(flagColumn()) +
+                    dbAna.forUpdate(),
+                {pnr, knr, bart});
+            QString auf = waiting.isEOF() ? QString() : vb::trim(waiting.text(QStringLiteral("Aufnahme")));
+            if (auf.isEmpty()) auf = Label4->text();
+            if (waiting.isEOF() ||
+                dbAna.execute(QStringLiteral("UPDATE ak4kons SET %1 = 0, stat = 'DEL' WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ? "
+                                             "AND stat = 'ANA' AND %1 = -1")
+                                  .arg(flagColumn()),
+                              {pnr, knr, bart}) == 0) {
+                meanwhile = true;
+                return;
+            }
             // Only the typing request of the unit's own product is counted down.
             dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE aktiv = -2 AND pnr = ? AND aufnahme = ? AND "
                                          "RTRIM(BART) = ?"),
-                          {Label1->text(), Label4->text(), bart});
+                          {pnr, auf, bart});
         });
     });
+    if (meanwhile)
+        platform::MsgBox(QStringLiteral("Die Konserve ") + knr +
+                             QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz bestimmt oder gelöscht; nichts wurde gespeichert."),
+                         platform::vbExclamation, QStringLiteral("Blutprodukte Antigenbestimmung"));
     p(2, [&] { grAnaKons->removeRow(row); });
 }
 

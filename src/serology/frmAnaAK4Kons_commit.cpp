@@ -122,34 +122,50 @@ void frmAnaAK4Kons::printUnit(const QString& templ, const QString& reportName, i
 bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QString>>& formulas)
 {
     Proc p("[frmAnaAK4Kons] Private Sub CWeiter_Click()");
-    const QString pnr = Label1->text(), auf = Label4->text();
+    const QString pnr = Label1->text();
+    QString auf = Label4->text();  // the unit's own admission once its typing row is read
     auto cell = [&](const char* key) { return grAnaKons->cell(row, QString::fromLatin1(key)); };
     const QString knr = vb::rtrim(cell("KNR")), bart = vb::rtrim(cell("BART")), ak = vb::rtrim(cell("AK"));
     const QString konsbgr = vb::rtrim(cell("KONSBGR")), abldat = vb::rtrim(cell("ABLDAT"));
     const QString entry = vb::rtrim(anEntryOf(cell("AK"), cell("ANM")));
     const bool kp = anTicked(cell("KP"));
     const QString flag = flagColumn();
-    bool stored = false, reserved = false, notFree = false;
+    bool stored = false, reserved = false, notFree = false, meanwhile = false;
     QString expiredOn;  // the expiry day of a unit that may no longer be reserved
 
     // The row's result, typing state, counters, reservation and the ordinary request's closing are
     // one unit of work; the prints follow once it stands.
     p(1, [&] {
-        bool s = false, r = false, n = false;
+        bool s = false, r = false, n = false, m = false;
         QString e;
         dbAna.transaction([&] {
-            s = r = n = false;
+            s = r = n = m = false;
             e.clear();
+            // The grid lists waiting units of every admission: the unit's own typing row, read under
+            // lock, gives the admission its counts, reservation and closing belong to; a unit typed
+            // or deleted on another workstation meanwhile is named and nothing is written for it.
+            const db::Recordset waiting = dbAna.query(
+                QStringLiteral("SELECT Aufnahme FROM ak4kons WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ? AND stat = 'ANA' AND %1 = -1")
+                        .arg(flag) +
+                    dbAna.forUpdate(),
+                {pnr, knr, bart});
+            if (waiting.isEOF()) {
+                m = true;
+                return;
+            }
+            auf = vb::trim(waiting.text(QStringLiteral("Aufnahme")));
+            if (auf.isEmpty()) auf = Label4->text();
             if (!entry.isEmpty()) {
                 QString intb1old;
                 const db::Recordset rs = dbAna.query(
                     QStringLiteral("SELECT INTB1OLD FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
                 for (const auto& r : rs.rows()) intb1old = vb::trim(r.at(0).toString());
-                if (!intb1old.isEmpty()) {
-                    anMust([&] { Module5::write_to_kons_anmerkung(entry, intb1old, dbAna); });
-                    dbAna.execute(QStringLiteral("UPDATE ak4kons SET %1 = 0, stat = 'ERG' WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ?")
+                if (!intb1old.isEmpty() &&
+                    dbAna.execute(QStringLiteral("UPDATE ak4kons SET %1 = 0, stat = 'ERG' WHERE aktiv = -1 AND pnr = ? AND knr = ? AND bart = ? "
+                                                 "AND stat = 'ANA' AND %1 = -1")
                                       .arg(flag),
-                                  {pnr, knr, bart});
+                                  {pnr, knr, bart}) > 0) {
+                    anMust([&] { Module5::write_to_kons_anmerkung(entry, intb1old, dbAna); });
                     dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE aktiv = -2 AND pnr = ? AND aufnahme = ? "
                                                  "AND RTRIM(BART) = ?"),
                                   {pnr, auf, bart});
@@ -191,9 +207,9 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
                     r = true;
                 }
             }
-            closeOrdinaryRequest(pnr, auf);
+            if (s || r) closeOrdinaryRequest(pnr, auf);
         });
-        stored = s, reserved = r, notFree = n, expiredOn = e;
+        stored = s, reserved = r, notFree = n, expiredOn = e, meanwhile = m;
     });
     if (p.left()) return false;
     if (stored) {
@@ -209,6 +225,10 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
         });
     }
     p(4, [&] {
+        if (meanwhile)
+            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz bestimmt "
+                                                                          "oder gelöscht; nichts wurde gespeichert."),
+                             platform::vbExclamation, QStringLiteral("Blutprodukte Antigenbestimmung"));
         if (notFree)
             platform::MsgBox(QStringLiteral("Diese Konserve ") + bart + QStringLiteral("KNR = ") + knr + QStringLiteral(" ist nicht mehr frei"),
                              platform::vbCritical, QStringLiteral("Blutprodukte Antigenbestimmung"));

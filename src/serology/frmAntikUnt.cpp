@@ -10,6 +10,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/IGoodsInScreen.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -386,6 +387,8 @@ void frmAntikUnt::handOver()
     // Read and insert in one unit of work, so two loads of the same hand-over file one request.
     dbAnt.transaction([&] {
         finished = false;
+        // A locked read of a row not there locks nothing: the table is held for the read and the insert.
+        db::lockTables(dbAnt, QStringLiteral("ak_befun"));
         const db::Recordset rs = dbAnt.query(
             QStringLiteral("SELECT code FROM ak_befun WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intak") + dbAnt.forUpdate(),
             {pnr, aufnahme});

@@ -7,6 +7,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5_Frame.h"
 #include "data/Module7_lookups.h"
 #include "data/SqlDialect.h"
@@ -295,8 +296,7 @@ bool patend(QString Pnr, QString AUFNAHME, QString ref_nr, long Anzahl, const QS
         db1.transaction([&] {
             lines.clear();
             pendingLines = &lines;
-            if (db1.engine() == schema::Engine::PostgreSQL)
-                db1.executePassThrough(QStringLiteral("LOCK TABLE patend IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db1, QStringLiteral("patend"));
             const Proc::Outcome o = Proc::outcomeOf([&] {
                 const QString anmCond = lsnrPart.isEmpty() ? QStringLiteral("(anm = ? OR anm IS NULL)") : QStringLiteral("anm = ?");
                 const QString openSql = QStringLiteral("SELECT Akut, Aufnahme, wannein, INTPAEND FROM patend WHERE pnr = ? AND indikation = ? "

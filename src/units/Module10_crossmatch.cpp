@@ -7,6 +7,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
@@ -196,8 +197,7 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
         // Counted up relatively, and the month's row inserted only once: on the server the table is
         // locked until the unit of work ends, so two workstations never both insert it.
         db1.transaction([&] {
-            if (db1.engine() == hemora::schema::Engine::PostgreSQL)
-                db1.executePassThrough(QStringLiteral("LOCK TABLE krtest IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db1, QStringLiteral("krtest"));
             const hemora::db::Recordset rs =
                 db1.query(QStringLiteral("SELECT %1 FROM krtest WHERE jjmm = ? AND Station = ?").arg(col), {month, trim(ward)});
             if (!rs.isEOF()) {

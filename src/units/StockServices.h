@@ -21,11 +21,15 @@ namespace hemora::stock {
 
 struct StockHooks {
     using Db = db::Database;
-    // Books the destruction or the return to the supplier (product, unit number).
-    std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsVernichten;
-    std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsRetour;
-    // Books the deletion of a wrongly entered unit (after the user's "Ja", before the row goes).
-    std::function<void(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsLoeschen;
+    // The rows of a booking, written in the caller's unit of work on its connection; empty when
+    // the rule books nothing.
+    using Booking = std::function<void(Db&)>;
+    // Plan the destruction or the return to the supplier (product, unit number), and the deletion
+    // of a wrongly entered unit: the reads, the question and the messages run at the call, before
+    // the unit of work; the rows are written only once its locked re-read accepted the unit.
+    std::function<Booking(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsVernichten;
+    std::function<Booking(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsRetour;
+    std::function<Booking(const QString& bart, const QString& knr, Db&)> SAPMATBuchung4KonsLoeschen;
     // Prints the delivery note of a unit forwarded to an external house.
     std::function<void(const QString& knr, const QString& bart, const QString& remark, const QString& extKurz,
                        const QString& taker, Db&)>

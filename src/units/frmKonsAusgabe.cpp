@@ -13,6 +13,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "data/Module5.h"
@@ -387,8 +388,7 @@ void frmKonsAusgabe::Timer1_Timer()
                 // The prepared units' rows first, then the list's table: a booking locks its unit's
                 // row before it writes the list, and the other order deadlocks with it.
                 Module9::update_konszu(work);
-                if (work.engine() == schema::Engine::PostgreSQL)
-                    work.executePassThrough(QStringLiteral("LOCK TABLE blutaust IN SHARE ROW EXCLUSIVE MODE"));
+                hemora::db::lockTables(work, QStringLiteral("blutaust"));
                 short doppelt = 0;
                 Module5::write_to_blutaust(doppelt, work);
                 if (doppelt == 1) {

@@ -61,6 +61,7 @@ enum class ActionResult {
     Done,             // the unit was switched or deleted
     Gone,             // no current row of the unit any more: nothing written
     NoLongerAllowed,  // its status changed meanwhile: nothing written
+    Assigned,         // an active assignment (RES, BER, BEE) holds the unit: nothing written
     Failed,           // an error undid the unit of work: nothing written
 };
 // Switches a free unit to the irradiated product newBart in one unit of work, on the unit read
@@ -69,8 +70,9 @@ ActionResult irradiateUnit(const QString& knr, const QString& bart, const QStrin
                            db::Database& db);
 // Takes a unit entered in error out of the stock: the SAP cancellation (BEFUND_LINDGAU = 1) on the
 // still current row, then its wannaus stamp and its inactive row with a new key in one unit of
-// work, then its line in the unit log.
-ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& db);
+// work, then its line in the unit log. A unit an active assignment row holds is refused, its
+// patient number in `holder`.
+ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& db, QString* holder = nullptr);
 // Empties this workstation's rows of kon_temp and fills them with one row per row of the stock
 // list's grid, in its order, in one unit of work; raises when it was undone.
 void copyStockList(const DataGrid& grid, db::Database& db);

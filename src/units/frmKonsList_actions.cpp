@@ -55,7 +55,7 @@ std::optional<QString> currentStat(const QString& knr, const QString& bart, db::
 // Runs `write` in one unit of work on the unit read again under its lock, when `allowed` accepts
 // its current status.
 ActionResult onCurrentUnit(const QString& knr, const QString& bart, db::Database& db, const std::function<bool(const QString&)>& allowed,
-                           const std::function<void()>& write)
+                           const std::function<ActionResult()>& write)
 {
     ActionResult pending = ActionResult::Failed;
     Module9::frame::atomically(db, [&] {
@@ -69,8 +69,7 @@ ActionResult onCurrentUnit(const QString& knr, const QString& bart, db::Database
             pending = ActionResult::NoLongerAllowed;
             return;
         }
-        write();
-        pending = ActionResult::Done;
+        pending = write();
     });
     return pending;
 }
@@ -100,12 +99,15 @@ ActionResult irradiateUnit(const QString& knr, const QString& bart, const QStrin
     p(1, [&] {
         result = onCurrentUnit(
             knr, bart, db, [](const QString& stat) { return stat.isEmpty(); },
-            [&] { unitswitch::switchUnitProduct(knr, bart, newBart, restTage, db); });
+            [&] {
+                unitswitch::switchUnitProduct(knr, bart, newBart, restTage, db);
+                return ActionResult::Done;
+            });
     });
     return p.outcome() == Proc::Completed ? result : ActionResult::Failed;
 }
 
-ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& db)
+ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& db, QString* holder)
 {
     Proc p("[frmKonsList] Private Function KonsLoeschen(KNR As String, BART As String) As Boolean", {{"KNR", knr}, {"BART", bart}});
     ActionResult result = ActionResult::Failed;
@@ -119,10 +121,11 @@ ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& d
     if (p.left() || result != ActionResult::Done) return p.left() ? ActionResult::Failed : result;
     result = ActionResult::Failed;
 
-    // The cancellation reads the unit's supplier from its current row, books through its own
-    // connection and may ask: before the unit of work.
+    // The cancellation reads the unit's supplier from its current row and may ask: planned before
+    // the unit of work, its rows written in it only once the locked re-read accepted the unit.
+    StockHooks::Booking booking;
     p(2, [&] {
-        if (settings::integer("BEFUND_LINDGAU") == 1) stockHooks().SAPMATBuchung4KonsLoeschen(bart, knr, db);
+        if (settings::integer("BEFUND_LINDGAU") == 1) booking = stockHooks().SAPMATBuchung4KonsLoeschen(bart, knr, db);
     });
 
     const QDateTime now = clock::now();
@@ -131,10 +134,22 @@ ActionResult deleteUnit(const QString& knr, const QString& bart, db::Database& d
         result = onCurrentUnit(
             knr, bart, db, [&](const QString& stat) { return mayDeleteUnit(stat, autologousProduct(bart, db)); },
             [&] {
+                // A unit reserved through the assignment keeps its request counted as served: it is
+                // released there first, so no reservation is left on a deleted unit.
+                const db::Recordset assigned =
+                    db.query(QStringLiteral("SELECT pnr FROM konszu WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ('RES', 'BER', 'BEE')") +
+                                 db.forUpdate(),
+                             {knr, bart});
+                if (!assigned.isEOF()) {
+                    if (holder) *holder = trim(assigned.text(QStringLiteral("pnr")));
+                    return ActionResult::Assigned;
+                }
+                if (booking) booking(db);
                 Module5::wannaus_bei_Konserven(knr, bart, db);
                 Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET aktiv = 0, NAUFN = ?, INTB1OLD = ? WHERE knr = ? AND bart = ? "
                                                   "AND aktiv = -1"),
                                    db, {QString::number(Module5::frame::userCode()), knr + bart + stamp, knr, bart});
+                return ActionResult::Done;
             });
     });
     if (p.outcome() != Proc::Completed) return ActionResult::Failed;
@@ -220,12 +235,17 @@ void frmKonsList::Command2_Click()
                          platform::vbYesNo) != platform::vbYes)
         return;
     hemora::stock::ActionResult r = hemora::stock::ActionResult::Failed;
+    QString holder;
     p(3, [&] {
         Module2::SetHourglass(this);
-        r = hemora::stock::deleteUnit(knr, bart, db_);
+        r = hemora::stock::deleteUnit(knr, bart, db_, &holder);
     });
     Module2::ResetHourglass(this);
     if (r == hemora::stock::ActionResult::NoLongerAllowed) platform::MsgBox(hemora::stock::actions::kNotDeletable, platform::vbOKOnly);
+    if (r == hemora::stock::ActionResult::Assigned)
+        platform::MsgBox(QStringLiteral("Die Konserve ist dem Patienten ") + holder +
+                             QStringLiteral(" zugeordnet. Bitte zuerst in der Konservenzuweisung freigeben."),
+                         platform::vbExclamation);
     p(4, [&] { Command1_Click(); });
 }
 

@@ -58,7 +58,9 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
     const QString today = now.toString(QStringLiteral("yyyy.MM.dd")), time = now.toString(QStringLiteral("HH:mm:ss"));
 
     // The SAP bookings read the unit's stock row and its supplier, which the move does not change
-    // before it deletes the row; they show their own messages, so they run before the unit of work.
+    // before it deletes the row; they show their own messages, so they are planned before the unit
+    // of work and their rows written in it, once the locked re-read accepted the unit.
+    StockHooks::Booking booking;
     p(1, [&] {
         if (settings::integer("BEFUND_LINDGAU") != 1 || move.way == 0) return;
         // No booking for a unit another workstation has moved or taken meanwhile.
@@ -67,8 +69,8 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
         if (current.isEOF() || !mayLeaveStock(current.text(QStringLiteral("stat")),
                                           !product.isEOF() && product.field(QStringLiteral("EIGENBLUT")).toInt() == -1))
             return;
-        if (move.way == 2) stockHooks().SAPMATBuchung4KonsVernichten(bart, knr, db);
-        else if (move.way == 1) stockHooks().SAPMATBuchung4KonsRetour(bart, knr, db);
+        if (move.way == 2) booking = stockHooks().SAPMATBuchung4KonsVernichten(bart, knr, db);
+        else if (move.way == 1) booking = stockHooks().SAPMATBuchung4KonsRetour(bart, knr, db);
     });
 
     MoveResult result = MoveResult::Failed;
@@ -95,6 +97,7 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
                 pending = MoveResult::NoLongerAllowed;
                 return;
             }
+            if (booking) booking(db);
             const QString keyOfUnit = knr + bart + today + time;
             Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET npnr = ?, naufn = ?, stat = ?, intb1old = ? "
                                               "WHERE knr = ? AND bart = ? AND aktiv = -1"),

@@ -9,6 +9,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5.h"
 
 #include <QCheckBox>
@@ -122,8 +123,7 @@ void frmKonsVerabreicht::ediMsg()
                 // A retried unit of work draws again: the file of the failed try goes first.
                 if (!created.isEmpty()) QFile::remove(created);
                 created.clear();
-                if (mDb_.engine() == schema::Engine::PostgreSQL)
-                    mDb_.executePassThrough(QStringLiteral("LOCK TABLE edidatei IN SHARE ROW EXCLUSIVE MODE"));
+                hemora::db::lockTables(mDb_, QStringLiteral("edidatei"));
                 const db::Recordset open = mDb_.query(
                     QStringLiteral("SELECT nr FROM edidatei WHERE art = ? AND gesendet = 0 ORDER BY nr"), {QStringLiteral("TRANS")});
                 QString path;

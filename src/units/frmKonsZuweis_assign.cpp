@@ -281,25 +281,66 @@ void frmKonsZuweis::Command5_Click()
         Module2::SetHourglass(this);
         Command5->setEnabled(false);
     });
-    const QList<Bookmark> sel = SSDBGrid2->selectedBookmarks();
-    p(2, [&] { Label9->setText(QString::number(label9() + sel.size())); });
-    // The freed stock rows, the request's count and the removed assignment rows stand or fall
-    // together; the count is read under lock, as another workstation may change it meanwhile.
+    struct Shown {
+        QString knr, bart;
+    };
+    QList<Shown> sel;
+    for (const Bookmark b : SSDBGrid2->selectedBookmarks())
+        sel.push_back({vb::trim(SSDBGrid2->cell(b, QStringLiteral("KNR"))), vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")))});
+    // The reserved list was read earlier: only a unit whose assignment row of this admission is still
+    // reserved and whose stock row still stands for it (not issued meanwhile) is freed and counted
+    // back; the freed stock rows, the request's count and the removed assignment rows stand or fall
+    // together.
+    QStringList moved;
+    int released = 0;
+    QString kRestStored;
     p(3, [&] {
         Module9::frame::atomically(db1, [&] {
-            for (const Bookmark b : sel) {
-                const QString knr = vb::trim(SSDBGrid2->cell(b, QStringLiteral("KNR")));
-                const QString bart = vb::trim(SSDBGrid2->cell(b, QStringLiteral("BART")));
-                if (settings::integer("MEHRFACHKREUZEN") == 1) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1);
-                else DB_UPDATE::update_blutban1(-1, QString(), knr, bart, QString(), QString(), db1);
+            moved.clear();
+            released = 0;
+            kRestStored.clear();
+            const bool several = settings::integer("MEHRFACHKREUZEN") == 1;
+            for (const Shown& s : sel) {
+                const db::Recordset unit = db1.query(
+                    QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(),
+                    {s.knr, s.bart});
+                const db::Recordset zu = db1.query(QStringLiteral("SELECT stat FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND "
+                                                                  "Aufnahme = ? AND stat = 'RES' AND aktiv = -1") +
+                                                       db1.forUpdate(),
+                                                   {s.knr, s.bart, sPnr, sAufnahme});
+                bool open = !unit.isEOF() && !zu.isEOF();
+                if (open) {
+                    const QString stat = vb::trim(unit.text(QStringLiteral("stat")));
+                    open = stat == QLatin1String("RES") || stat == QLatin1String("BER") || stat == QLatin1String("BEE");
+                    if (open && !several)
+                        open = vb::trim(unit.text(QStringLiteral("Pnr"))) == vb::trim(sPnr) &&
+                               vb::trim(unit.text(QStringLiteral("AUFNAHME"))) == vb::trim(sAufnahme);
+                }
+                if (!open) {
+                    moved << s.knr;
+                    continue;
+                }
+                if (several) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(s.knr, s.bart, db1);
+                else DB_UPDATE::update_blutban1(-1, QString(), s.knr, s.bart, QString(), QString(), db1);
                 const db::Recordset rs = lockedCounts();
                 if (!rs.isEOF())
                     DB_UPDATE::update_patkr_a(static_cast<short>(rs.field(QStringLiteral("Kanz")).toInt()),
                                               static_cast<short>(rs.field(QStringLiteral("K_rest")).toInt() + 1), sPnr, sAufnahme,
                                               sBart, db1);
-                Module9::delete_konszu_select(knr, bart, sPnr, sAufnahme, db1);
+                Module9::delete_konszu_select(s.knr, s.bart, sPnr, sAufnahme, db1);
+                ++released;
             }
+            const db::Recordset rs = lockedCounts();
+            if (!rs.isEOF()) kRestStored = QString::number(rs.field(QStringLiteral("K_rest")).toInt());
         });
+    });
+    // The count as stored, not the shown one raised by the selection.
+    p(2, [&] { Label9->setText(kRestStored.isEmpty() ? QString::number(label9() + released) : kRestStored); });
+    p(7, [&] {
+        if (!moved.isEmpty())
+            platform::MsgBox(QStringLiteral("Die Konserve ") + moved.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz weiterbearbeitet und nicht freigegeben."),
+                             platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
     });
     p(4, [&] {
         ssdbgrid2_fill();

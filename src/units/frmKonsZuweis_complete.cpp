@@ -181,27 +181,22 @@ void frmKonsZuweis::check_on_exit_Zuweisung()
                         QString stat = QStringLiteral("RES");
                         Module5::write_to_konszu(pnr, auf, bart, knr, stat, abldat, bgr, db1);
                     }
-                });
-            });
-            if (p.left()) break;
-            if (gone || patient) continue;
-            {
-                p(7, [&] {
+                    if (patient) return;
+                    // The patient is gone: the assignment rows, the movement and the unit's holder
+                    // go together, on the unit as the locked read found it.
                     const QString mark = (QStringLiteral("CHK_EXIT") + QString(gUserCode).remove(QLatin1Char(' ')) +
                                           clock::now().time().toString(QStringLiteral("hh:mm:ss")))
                                              .left(20);
-                    // The assignment rows and the movement close together.
-                    db1.transaction([&] {
-                        Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
-                                                          "bart = ? AND stat = 'RES'"),
-                                           db1, {pnr, auf, knr, bart});
-                        Module2::DBExecute(QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = 0 WHERE pnr = ? AND Aufnahme = ? "
-                                                          "AND bart = ? AND knr = ? AND aktiv = -1"),
-                                           db1, {mark, pnr, auf, bart, knr});
-                    });
+                    Module2::DBExecute(QStringLiteral("DELETE FROM konszu WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND "
+                                                      "bart = ? AND stat = 'RES'"),
+                                       db1, {pnr, auf, knr, bart});
+                    Module2::DBExecute(QStringLiteral("UPDATE konsbew SET vonwo = ?, aktiv = 0 WHERE pnr = ? AND Aufnahme = ? "
+                                                      "AND bart = ? AND knr = ? AND aktiv = -1"),
+                                       db1, {mark, pnr, auf, bart, knr});
+                    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1);
                 });
-                p(8, [&] { DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db1); });
-            }
+            });
+            if (p.left()) break;
         }
     }
 }

@@ -198,6 +198,46 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     }
 }
 
+// The rules on rows decided under their lock: a second open antibody request of an admission, a free
+// unit that keeps a valid issue, a second current row of a donation, a result or an incident.
+TEST_P(SiteGen, TheCheckNamesRowsDecidedOutsideTheirLock)
+{
+    sitegen::Options o;
+    o.scale = 0.0002;
+    o.lastDay = kLastDay;
+    sitegen::generate(db_, o);
+    ASSERT_TRUE(sitecheck::check(db_).empty());
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* rule;
+    } cases[] = {
+        {"INSERT INTO ak_befun (intak, pnr, aufnahme, aktiv) VALUES ('a1', 'X0000001', '0001', -1), ('a2', 'X0000001', '0001', -1)",
+         "DELETE FROM ak_befun WHERE intak IN ('a1', 'a2')", "Offene Antikörperuntersuchung mehrfach je Aufnahme"},
+        {"INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, AKTIV) VALUES ('f1', 'FREE1', 'EK', '', -1)",
+         "DELETE FROM blutban1 WHERE INTB1OLD = 'f1'", nullptr},
+        {"INSERT INTO konsbew (INTKRANAL, pnr, aufnahme, knr, bart, vonwo, aktiv) VALUES ('m1', 'X0000001', '0001', 'FREE1', 'EK', "
+         "'AUSGABE 12', -1)",
+         "DELETE FROM konsbew WHERE INTKRANAL = 'm1'", "Freie Konserve mit gültiger Ausgabebuchung"},
+        {"INSERT INTO eigspend (intpd, pnr, aufnahme, knr, aktiv) VALUES ('e1', 'X0000001', '0001', 'E1', -1), "
+         "('e2', 'X0000001', '0001', 'E1', -1)",
+         "DELETE FROM eigspend WHERE intpd IN ('e1', 'e2')", "Eigenblutspende mit mehr als einer gültigen Zeile"},
+        {"INSERT INTO AnaErg (INTANA, pnr, aufnahme, Probenr, ananr, aktiv) VALUES ('r1', 'X0000001', '0001', 'P10001', 'A1', -1), "
+         "('r2', 'X0000001', '0001', 'P10001', 'A1', -1)",
+         "DELETE FROM AnaErg WHERE INTANA IN ('r1', 'r2')", "Analysenergebnis mit mehr als einer gültigen Zeile"},
+        {"INSERT INTO eigzw (intpd, pnr, aufnahme, aktiv) VALUES ('z1', 'X0000001', '0001', -1), ('z2', 'X0000001', '0001', -1)",
+         "DELETE FROM eigzw WHERE intpd IN ('z1', 'z2')", "Eigenblut-Zwischenfall mit mehr als einer gültigen Zeile"},
+    };
+    for (const auto& c : cases) {
+        db_.execute(QString::fromLatin1(c.change));
+        if (!c.rule) continue;
+        QStringList named;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule;
+        EXPECT_TRUE(named.contains(QString::fromUtf8(c.rule))) << c.rule << ": " << named.join(QStringLiteral(", ")).toStdString();
+        db_.execute(QString::fromLatin1(c.undo));
+    }
+}
+
 // The rules of two workstations at once, each on a small site of a few rows: the broken form is
 // named, its consistent twin passes. Each case is rolled back before the next.
 TEST_P(SiteGen, RulesOfWorkstationsAtOnce)

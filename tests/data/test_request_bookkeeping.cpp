@@ -144,7 +144,9 @@ TEST_P(RequestBookkeeping, WithdrawalShrinksTheRequestAndHandsTheStockRowOn)
     assign("B", "BER");
     request("A", 3, 2);
     Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
-    EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A", "patkr_a A 1 2", "blutban1 -1 BER U1 B [0001]"}));
+    EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A", "blutban1 -1 BER U1 B [0001]"}));
+    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a"), 2);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 1);
 
     calls.clear();
     db().execute(QStringLiteral("DELETE FROM konszu"));
@@ -153,36 +155,38 @@ TEST_P(RequestBookkeeping, WithdrawalShrinksTheRequestAndHandsTheStockRowOn)
     assign("D", "BER");
     request("A", 1, 0);
     Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
-    EXPECT_EQ(calls.mid(2), QStringList{QStringLiteral("patkr_a A 0 0")});  // first remaining is RES: stock row unchanged
+    EXPECT_EQ(calls.size(), 2);  // first remaining is RES: stock row unchanged
+    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a"), 0);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 0);
 }
 
-TEST_P(RequestBookkeeping, LastAssignmentOfAnAutologousUnitKeepsItReserved)
+// Another workstation's NEIN (one more unit to provide) and assignment (one less) land on the request
+// while the take-back runs: the take-back lowers the counts as they stand, never writes back a
+// value it read before them.
+TEST_P(RequestBookkeeping, TakeBackLowersTheRequestAsItStands)
 {
-    assign("A", "RES", "E1", "EB");
-    Module8::anforderung_check_ruecknahme("E1", "EB", "A", "0001", db());
-    EXPECT_EQ(calls.last(), QStringLiteral("blutban1 -1 RES E1 A [ ]"));
-    calls.clear();
-    assign("A", "RES", "U2", "EK");
-    Module8::anforderung_check_ruecknahme("U2", "EK", "A", "0001", db());
-    EXPECT_EQ(calls.last(), QStringLiteral("reset U2"));
-    calls.clear();
-    assign("A", "RES", "X1", "XX");  // no product row: the stock row is not changed
-    Module8::anforderung_check_ruecknahme("X1", "XX", "A", "0001", db());
-    EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A"}));
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
-}
-
-TEST_P(RequestBookkeeping, WithoutReplacementTheStatusRoutinesDoTheWork)
-{
-    lookupServices() = LookupServices();
-    assign("A", "RES", "X1", "XX");
-    request("A", 3, 2);
-    Module8::anforderung_check_ruecknahme("X1", "XX", "A", "0001", db());
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM blutaust"), 0);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM konszu"), 0);
-    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 1);
-    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a"), 2);
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    assign("A", "BER");
+    request("A", 3, 1);
+    db::Database other = openAnother();
+    bool assigned = false;
+    const auto assignElsewhere = [&] {
+        other.execute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest - 1 WHERE PNR = 'A'"));
+        assigned = true;
+    };
+    lookupServices().delete_konszu_select = [&](const QString&, const QString&, const QString&, const QString&, db::Database&) {
+        other.execute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1, Kanz = Kanz + 1 WHERE PNR = 'A'"));
+    };
+    // A count written from a value read earlier lets the assignment in between it and the write.
+    lookupServices().edit_patkr_a = [&](short krest, short kanz, const QString& pnr, const QString& a, db::Database& db) {
+        assignElsewhere();
+        db.execute(QStringLiteral("UPDATE patkr_a SET k_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+                   {krest, kanz, pnr, a});
+    };
+    Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
+    if (!assigned) assignElsewhere();
+    // 3/1, NEIN +1/+1, take-back -1/-1, assignment 0/-1.
+    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a"), 3);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 0);
 }
 
 HEMORA_DB_TEST_SUITE(RequestBookkeeping);

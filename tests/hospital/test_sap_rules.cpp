@@ -2,6 +2,7 @@
 // supplier, the booking written (read back as the clearing program reads it) or the message shown.
 #include "SapFixture.h"
 #include "core/ErrDesk.h"
+#include "core/HemoraError.h"
 
 #include "hospital/sap/frmSAPMAT1.h"
 #include "hospital/sap/frmSAPMATNR.h"
@@ -293,9 +294,27 @@ TEST_P(SapRules, UnitEventsBookThroughTheirHooks)
     installBookingHooks();
     db().execute(QStringLiteral("UPDATE blutban1 SET instnr = 'I2'"));
     for (const auto& hook : {hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten, hemora::stock::stockHooks().SAPMATBuchung4KonsRetour,
-                             hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen})
-        hook(QStringLiteral("EK"), QStringLiteral("K1"), db());
+                             hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen}) {
+        // Planned: the question and the messages now, the rows only in the unit of work of the
+        // unit's change, on its connection; a unit of work undone leaves none.
+        const int before = count(QStringLiteral("SAPMAT_KOMMUNIKATION"));
+        const auto rows = hook(QStringLiteral("EK"), QStringLiteral("K1"), db());
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), before);
+        if (!rows) continue;
+        struct Undone {};
+        try {
+            db().transaction([&] {
+                rows(db());
+                throw Undone{};
+            });
+        } catch (const Undone&) {
+        }
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), before);
+        EXPECT_THROW(rows(db()), hemora::HemoraError);  // never outside a unit of work
+        db().transaction([&] { rows(db()); });
+    }
     EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("BEWEGUNGSART = 'WAIB'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION_PK")), 1);
     EXPECT_EQ(shown(), QStringList{kL3 + "WAIB"});
     platform::script::clearShown();
     db().execute(QStringLiteral("DELETE FROM blutban1"));

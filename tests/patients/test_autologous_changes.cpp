@@ -255,6 +255,38 @@ TEST_P(EarlierDonations, ChangesAreStoredAsNewVersions)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
 }
 
+// Another workstation changed the donation and a result while the page showed them: those are
+// kept and named, nothing stands twice; what nobody else touched is changed.
+TEST_P(EarlierDonations, ChangesMadeElsewhereSinceThePageShowedThemAreKept)
+{
+    earlierDonation();
+    openDonation();
+    scroll()->setValue(1);
+    grid()->setCell(gridRowOf(QStringLiteral("A7")), QStringLiteral("Ergebnis"), QStringLiteral("neg"));
+    grid()->setCell(gridRowOf(QStringLiteral("A2")), QStringLiteral("Ergebnis"), QStringLiteral("40"));
+    field("TZeit")->setText(QStringLiteral("09:30"));
+    field("TAbnZw")->setText(QStringLiteral("Kollaps"));
+    {
+        db::Database other = openAnother();
+        other.transaction([&] {
+            other.execute(QStringLiteral("UPDATE eigspend SET aktiv = 0 WHERE intpd = 'E1'"));
+            other.execute(QStringLiteral("INSERT INTO eigspend (intpd, pnr, aufnahme, knr, abnahmed, menge, zeit, geschwind, zwfall, "
+                                         "abperson, mengeery, mengeplasma, aktiv) VALUES ('E2', ?, ?, '47110', '2024.01.10', 450, "
+                                         "'09:20', 60, -1, 'Sr. Berta', 200, 250, -1)"),
+                          {kPnr, kEarlier});
+            other.execute(QStringLiteral("UPDATE anaerg SET ergebnis = '38' WHERE INTANA = 'R2'"));
+        });
+    }
+    platform::script::clearShown();
+    weiter();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Diese Angaben wurden inzwischen an einem anderen Arbeitsplatz geändert und nicht "
+                                                    "überschrieben:\r\nAnalyse Hkt\r\nSpendedaten")});
+    EXPECT_EQ(versions("eigspend", "zeit"), (QStringList{"09:20|-1", "09:15|0"}));
+    EXPECT_EQ(versions("anaerg", "ergebnis", QStringLiteral("ananr = 'A2'")), QStringList{"38|-1"});
+    EXPECT_EQ(versions("anaerg", "ergebnis", QStringLiteral("ananr = 'A7'")), (QStringList{"neg|-1", "pos|0"}));
+    EXPECT_EQ(versions("eigzw", "descr"), (QStringList{"Kollaps|-1", "Kreislauf|0"}));
+}
+
 TEST_P(EarlierDonations, IncidentRule)
 {
     earlierDonation();

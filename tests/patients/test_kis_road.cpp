@@ -454,6 +454,20 @@ TEST_P(KisRoad, TakeoverQuestionAndFailedRewrite)
     takeOver(platform::vbYes);
     EXPECT_EQ(count("patstamm", "aktiv = -1 AND svnr = '1234567890' AND DWLang = 'schwach D'"), 1);
     EXPECT_EQ(count("patstamm", "aktiv = 0"), 1);
+    s.cancel();
+
+    // The master deleted on another workstation before the takeover: nothing stored, and said so.
+    db().execute(QStringLiteral("UPDATE patstamm SET svnr = '9999' WHERE aktiv = -1"));
+    request(s, QStringLiteral("AZ1"));
+    reply(QStringLiteral("AZ1"), annaReply);
+    platform::script::answer(platform::vbNo);
+    s.Timer3_Timer();
+    db().execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'M2403001'"));
+    platform::script::answer(platform::vbYes);
+    s.CKISLOkal_Click();
+    EXPECT_TRUE(prompts().contains(QStringLiteral("Die Stammdaten des Patienten M2403001 wurden nicht aus dem KIS übernommen.")))
+        << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count("patstamm", "aktiv = -1"), 0);
 }
 
 // The panel shows four characters of the social insurance number; a local number equal to the whole

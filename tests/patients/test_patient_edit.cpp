@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace hemora;
 using namespace hemora::test;
@@ -499,6 +502,35 @@ TEST_P(PatientEdit, ASaveNeverWritesBackWhatAnotherWorkstationStoredMeanwhile)
     EXPECT_TRUE(prompts().first().contains(QStringLiteral("(gelöscht)")));
     EXPECT_EQ(activeMaster(QStringLiteral("A2401001")), QStringList{});
     lab.close();
+}
+
+// Another workstation replaces the master version (same data, a new row) while the save waits for
+// its lock: the save reads the version that stands, never takes it as deleted.
+TEST_P(PatientEdit, ASaveWhileTheMasterIsReplacedReadsTheVersionThatStands)
+{
+    show(QStringLiteral("A2401001"), QStringLiteral("HUBER"));
+    press("CAendern");
+    leave("Text6", QStringLiteral("MAIER"));
+    std::atomic<bool> holding{false};
+    std::thread lab([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Bgr, rh, kell, svnr, dvnr1, "
+                                       "Geschlecht, DWLang, RHPosNeg, aktiv) SELECT 'COPY1', pnr, Name, Vorname, Gdat, Gebdat, Bgr, rh, "
+                                       "kell, svnr, dvnr1, Geschlecht, DWLang, RHPosNeg, -2 FROM patstamm WHERE pnr = 'A2401001' "
+                                       "AND aktiv = -1"));
+            own.execute(QStringLiteral("UPDATE patstamm SET aktiv = 0 WHERE pnr = 'A2401001' AND aktiv = -1"));
+            own.execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = 'A2401001' AND aktiv = -2"));
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!holding) std::this_thread::yield();
+    press("CSpeichern");
+    lab.join();
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "Name"), QStringList{"MAIER"});
 }
 
 HEMORA_DB_TEST_SUITE(PatientEdit);

@@ -485,6 +485,22 @@ void expectListActions(db::Database& db, const QStringList& acked)
                 << knr.toStdString() << ": withdrawn and not free";
         }
     }
+    // A deletion, return or destruction from the stock list books SAP goods movements only with the
+    // unit's change: a unit still in stock has none, an acknowledged destruction has its own.
+    for (const QString& a : acked) {
+        const QString knr = a.section(QLatin1Char(' '), 1, 1), step = a.section(QLatin1Char(' '), 0, 0);
+        if (step == QLatin1String("deleted") || step == QLatin1String("returned") || step == QLatin1String("destroyed")) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 0)
+                << knr.toStdString() << ": " << step.toStdString() << " and still in stock";
+        }
+        if (step == QLatin1String("destroyed")) {
+            EXPECT_EQ(rows(db, QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = ? AND BEWEGUNGSART = 'WAIB' AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged destruction lost its goods movement";
+        }
+    }
+    db.forEachRow(QStringLiteral("SELECT s.KNR FROM SAPMAT_KOMMUNIKATION s, blutban1 b WHERE b.KNR = s.KNR AND b.bart = s.BART "
+                                 "AND b.AKTIV = -1 AND s.AKTIV = -1 AND s.BEWEGUNGSART IN ('WAIB', 'RWEE', 'SWEE', 'SWAID', 'SRWAE')"),
+                  {}, [&](const QVariantList& r) { ADD_FAILURE() << r.at(0).toString().toStdString() << ": booked out and still in stock"; });
     // A return row names a unit that is no longer anyone's.
     db.forEachRow(QStringLiteral("SELECT t.knr FROM retour t, blutban1 b WHERE b.KNR = t.knr AND b.bart = t.bart AND b.AKTIV = -1 "
                                  "AND b.stat IN ('AUS', 'BER', 'BEE', 'RES')"),
@@ -1627,6 +1643,52 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
         EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
     }
     reliability::expectAnalyserResults(db, numbers);
+}
+
+// Take-backs of ready units meeting assignments to the same request: the request counts stand as
+// both workstations left them, never a value one of them read before the other wrote.
+TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:C00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("withdrawone:C00000001"), QStringLiteral("take:Y00000001:") + patient}, each);
+    figures("takeback", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+}
+
+// Two workstations loading the same hand-overs at once: one open antibody request per admission.
+TEST_P(MeetingRaceTest, TwoHandOversOfOneAdmissionFileOneRequest)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("handover:H2400001"), QStringLiteral("handover:H2400001")}, each);
+    figures("handover", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ak_befun WHERE pnr = 'H2400001' AND aktiv = -1"))->toInt(), each);
+}
+
+// Releases meeting the demand screen's openings: every order numbered once with its positions,
+// and the rebuild whole.
+TEST_P(MeetingRaceTest, ReleasesMeetingDemandOpeningsNumberOnceAndRebuildWhole)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedRelease(db);
+    }
+    site.startTogether();
+    const int each = rounds(6, 3);
+    figures("releasedemand", race(site, {QStringLiteral("release"), QStringLiteral("demand")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),

@@ -220,6 +220,15 @@ TEST_P(AntigenAssignmentTest, AssignAndReleaseKeepTheStoredCount)
     EXPECT_EQ(s.Label9->text(), "-9999");
     EXPECT_EQ(count("ak4kons", QStringLiteral("knr IN ('U1', 'U2')")), 0);
     EXPECT_EQ(cells(s.SSDBGrid1, "PNR"), QStringList({"P1"}));
+
+    // A unit typed on another workstation since the list was read keeps its row and its count.
+    openTyping();
+    db().execute(QStringLiteral("UPDATE Patkr_a SET K_rest = 2 WHERE aktiv = -2"));
+    db().execute(QStringLiteral("UPDATE ak4kons SET stat = 'ERG' WHERE knr = 'U3'"));
+    selectAssigned(QStringLiteral("U3"));
+    s.Command5_Click();
+    EXPECT_EQ(typingCount("P1"), "4|2");
+    EXPECT_EQ(count("ak4kons", QStringLiteral("knr = 'U3' AND stat = 'ERG'")), 1);
 }
 
 TEST_P(AntigenAssignmentTest, TwoWorkstationsAssigningToOneRequestAddUp)

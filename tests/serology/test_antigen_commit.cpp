@@ -208,6 +208,43 @@ TEST_P(AntigenCommitTest, AUnitReservedElsewhereMeanwhileIsNotReservedAgain)
     EXPECT_EQ(ordinaryCount("P1"), "2|2");
 }
 
+// The list shows waiting units of every admission of the patient: a unit is counted down, reserved
+// and closed on its own admission, once; a unit typed on another workstation meanwhile is named and
+// gets neither a second remark nor a second count.
+TEST_P(AntigenCommitTest, TypingCountsDownTheUnitsOwnAdmissionOnce)
+{
+    admission(2, 2, 2, {QStringLiteral("U1")});
+    typingRequest(QStringLiteral("P1"), QStringLiteral("2"), "EKA", 1, 1);
+    assigned(QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("U2"));
+    unit(QStringLiteral("U2"), "EKA", QStringLiteral("A +"));
+    auto& s = openP1();
+    ASSERT_GE(unitRow(QStringLiteral("U1")), 0);
+    ASSERT_GE(unitRow(QStringLiteral("U2")), 0);
+    const QString header = s.Label4->text();
+    const QString own = header == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
+    const QString typedHere = own == QLatin1String("2") ? QStringLiteral("U2") : QStringLiteral("U1");
+    const QString typedElsewhere = own == QLatin1String("2") ? QStringLiteral("U1") : QStringLiteral("U2");
+    const QString headerTyping = typingCount("P1", header), headerOrdinary = ordinaryCount("P1", header);
+    const QString ownTyping = typingCount("P1", own);
+    setCell(typedHere, "AK", QStringLiteral("Fya -"));
+    kp(typedHere);
+    setCell(typedElsewhere, "AK", QStringLiteral("Jka -"));
+    // Meanwhile the header admission's unit is typed on another workstation.
+    db().execute(QStringLiteral("UPDATE ak4kons SET stat = 'ERG', new = 0 WHERE knr = ?"), {typedElsewhere});
+    platform::script::clearShown();
+    s.CWeiter_Click();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die Konserve ") + typedElsewhere +
+                          QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz bestimmt oder gelöscht; nichts wurde gespeichert.")});
+    EXPECT_TRUE(remarks(typedElsewhere).isEmpty());
+    EXPECT_EQ(remarks(typedHere).size(), 1);
+    EXPECT_EQ(typingCount("P1", header), headerTyping);
+    EXPECT_EQ(ordinaryCount("P1", header), headerOrdinary);
+    EXPECT_NE(typingCount("P1", own), ownTyping);
+    EXPECT_EQ(stock(typedHere), QStringLiteral("P1|") + own + QStringLiteral("|RES|-1"));
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT Aufnahme FROM konszu WHERE knr = ? AND aktiv = -1"), {typedHere}), own);
+}
+
 // A unit whose expiry day has passed is not reserved for crossmatch; its typing result stays.
 TEST_P(AntigenCommitTest, AnExpiredUnitIsNotReservedForCrossmatch)
 {

@@ -51,7 +51,7 @@ TEST_P(AntigenResultsTest, MarkedPatientsOneAfterAnotherAndCancel)
     EXPECT_EQ(typing(QStringLiteral("U1")), "ANA|-1|-1");
 }
 
-TEST_P(AntigenResultsTest, UnitsOfEveryAdmissionCountOnTheAdmissionShown)
+TEST_P(AntigenResultsTest, UnitsOfEveryAdmissionCountOnTheirOwnAdmission)
 {
     patient(QStringLiteral("P1"), QStringLiteral("A +"));
     typingRequest(QStringLiteral("P1"), QStringLiteral("1"), "EKA", 2, 1);
@@ -66,20 +66,20 @@ TEST_P(AntigenResultsTest, UnitsOfEveryAdmissionCountOnTheAdmissionShown)
     ASSERT_EQ(s.Label4->text(), "1");
     EXPECT_EQ(cells(s.grAnaKons, "KNR"), QStringList({"U1", "U2", "U3"}));
 
-    // "Anforderung löschen" on a unit of admission 2 counts down admission 1, the one shown.
+    // "Anforderung löschen" on a unit of admission 2 counts down admission 2, not the one shown.
     s.grAnaKons->setCurrentRow(unitRow(QStringLiteral("U2")));
     s.pbDeleAna_Click();
     EXPECT_EQ(typing(QStringLiteral("U2")), "DEL|0|-1");
-    EXPECT_EQ(typingCount("P1", "1"), "2|0");
-    EXPECT_EQ(typingCount("P1", "2"), "2|2");
+    EXPECT_EQ(typingCount("P1", "1"), "2|1");
+    EXPECT_EQ(typingCount("P1", "2"), "2|1");
     EXPECT_EQ(cells(s.grAnaKons, "KNR"), QStringList({"U1", "U3"}));
 
     // Typing the other admission's unit likewise.
     setCell(QStringLiteral("U3"), "AK", QStringLiteral("Fya -"));
     s.CWeiter_Click();
     EXPECT_EQ(typing(QStringLiteral("U3")), "ERG|0|-1");
-    EXPECT_EQ(typingCount("P1", "1"), "2|-1");
-    EXPECT_EQ(typingCount("P1", "2"), "2|2");
+    EXPECT_EQ(typingCount("P1", "1"), "2|1");
+    EXPECT_EQ(typingCount("P1", "2"), "2|0");
 }
 
 TEST_P(AntigenResultsTest, DeletingTheOnlyUnitLeavesWeiterEnabled)

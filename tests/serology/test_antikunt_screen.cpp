@@ -3,10 +3,15 @@
 // investigation through the patient list, the archive display, cancelling, the configured
 // connection and one request's walk from hand-over to withdrawal.
 #include "core/Db.h"
+#include "core/TableLock.h"
+#include "data/Module5.h"
 #include "platform/Platform.h"
 #include "serology/AntikUntFixture.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -431,6 +436,35 @@ TEST_P(AntikUntScreen, ConnectionIsTheConfiguredDatabase)
     EXPECT_EQ(s->dbAnt.describe(), db::Database::openSqlite(path).describe());
     closeScreen(s);
     gDbName = dbName();
+}
+
+// Two workstations load the same hand-over at once: the second waits for the first's request and
+// files none of its own.
+TEST_P(AntikUntScreen, TwoHandOversOfOneAdmissionFileOneRequest)
+{
+    patient(QStringLiteral("510"), QStringLiteral("Emil"));
+    gAkPnr = QStringLiteral("510");
+    gAkAufnahme = QStringLiteral("0001");
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            db::lockTables(own, QStringLiteral("ak_befun"));
+            if (own.query(QStringLiteral("SELECT code FROM ak_befun WHERE pnr = '510' AND aufnahme = '0001' AND aktiv = -1")).isEOF())
+                Module5::write_to_ak_befun(QStringLiteral("510"), QStringLiteral("0001"), 2, own);
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!holding) std::this_thread::yield();
+    frmAntikUnt* s = open();
+    other.join();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(count(QStringLiteral("ak_befun"), QStringLiteral("pnr = '510' AND aufnahme = '0001' AND aktiv = -1")), 1);
+    closeScreen(s);
+    gAkPnr.clear();
+    gAkAufnahme.clear();
 }
 
 // One request from the blood-group analysis's hand-over to its withdrawal, entered as a person does.

@@ -39,10 +39,11 @@ protected:
         row("blutart", {"blutart", "BEZEICHNUN", "BARTCODE", "slen", "pos", "instnr", "aktiv", "EIGENBLUT", "KR_TEST", "HALTBAR"},
             {QString::fromLatin1(bart), QString::fromUtf8(text), bartcode, slen, pos, instnr, aktiv, eigenblut, krTest, haltbar});
     }
-    void unit(const QString& knr, const char* bart, const QVariant& bgr, const QVariant& stat = QString(), int aktiv = -1)
+    void unit(const QString& knr, const char* bart, const QVariant& bgr, const QVariant& stat = QString(), int aktiv = -1,
+              const QVariant& abldat = QStringLiteral("2026.04.30"))
     {
-        row("blutban1", {"INTB1OLD", "KNR", "bart", "BGR", "stat", "AKTIV"},
-            {QString::fromLatin1(bart) + knr, knr, QString::fromLatin1(bart), bgr, stat, aktiv});
+        row("blutban1", {"INTB1OLD", "KNR", "bart", "BGR", "stat", "AKTIV", "abldat"},
+            {QString::fromLatin1(bart) + knr, knr, QString::fromLatin1(bart), bgr, stat, aktiv, abldat});
     }
     void request(const QVariant& muster, const QVariant& kellog, int rest, const char* bart, int autosearch = -1, int aktiv = -1)
     {

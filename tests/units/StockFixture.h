@@ -24,6 +24,12 @@ inline std::vector<StandInCall>& standInCalls()
     static std::vector<StandInCall> calls;
     return calls;
 }
+// The bookings whose rows were written, each with whether its unit of work was open.
+inline QStringList& bookedRows()
+{
+    static QStringList rows;
+    return rows;
+}
 
 class StockTest : public UnitsTest {
 protected:
@@ -35,13 +41,18 @@ protected:
         gUserLevel = 3;
         stock::resetStockHooks();
         standInCalls().clear();
+        bookedRows().clear();
         // The SAP bookings are the hospital folder's and the delivery note the report module's;
         // the stock tests follow their calls.
         for (const auto& [hook, name] : {std::pair{&stock::StockHooks::SAPMATBuchung4KonsVernichten, "SAPMATBuchung4KonsVernichten"},
                                          std::pair{&stock::StockHooks::SAPMATBuchung4KonsRetour, "SAPMATBuchung4KonsRetour"},
                                          std::pair{&stock::StockHooks::SAPMATBuchung4KonsLoeschen, "SAPMATBuchung4KonsLoeschen"}})
-            stock::stockHooks().*hook = [name = QString::fromLatin1(name)](const QString& bart, const QString& knr, db::Database&) {
+            stock::stockHooks().*hook = [name = QString::fromLatin1(name)](const QString& bart, const QString& knr,
+                                                                           db::Database&) -> stock::StockHooks::Booking {
                 standInCalls().push_back({name, {bart, knr}});
+                return [=](db::Database& into) {
+                    bookedRows() << name + QLatin1Char(' ') + knr + (into.inTransaction() ? QStringLiteral(" in") : QStringLiteral(" out"));
+                };
             };
         stock::stockHooks().LS_WTG_DRUCK_START = [](const QString& knr, const QString& bart, const QString& remark,
                                                     const QString& extKurz, const QString& taker, db::Database&) {
@@ -60,6 +71,7 @@ protected:
         gUserLevel = 0;
         stock::resetStockHooks();
         standInCalls().clear();
+        bookedRows().clear();
         UnitsTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 // requests, alarms, open orders and minimum stock, each rebuilt as one whole, also while a second
 // workstation rebuilds at the same moment.
 #include "OrderFixture.h"
+#include "core/TableLock.h"
 
 #include <QFile>
 #include <functional>
@@ -77,6 +78,21 @@ TEST_P(OrderProposals, StockCountPerGroupStringAndProductWithItsOwnCode)
         countStock(QStringLiteral(" PASSED "));
         EXPECT_EQ(stock(), c.expected);
     }
+}
+
+// A unit the issue would refuse as expired is no stock against the minimum; one expiring today
+// still counts, and an expiry naming no day counts as expired.
+TEST_P(OrderProposals, ExpiredUnitsDoNotCountAgainstTheMinimum)
+{
+    unit(QStringLiteral("1"), "EK", QStringLiteral("A +"), QString(), -1, QStringLiteral("2026.03.30"));
+    unit(QStringLiteral("2"), "EK", QStringLiteral("A +"), QString(), -1, QStringLiteral("2026.03.31"));
+    unit(QStringLiteral("3"), "EK", QStringLiteral("0 -"), QString(), -1, QVariant());
+    unit(QStringLiteral("4"), "EK", QStringLiteral("0 -"), QString(), -1, QStringLiteral("31.03.2026"));
+    countStock();
+    EXPECT_EQ(stock(), (QStringList{"0 -|EK|E0001|1", "A +|EK|E0001|1"}));
+    minimum("EK", "A +", 2);
+    fKonsBedarf::fill_form(db());
+    EXPECT_EQ(proposals(), QStringList{"A +|||EK|E0001|1| 3|01.04.2026"});
 }
 
 TEST_P(OrderProposals, StockCountWithAUnitWithoutGroupKeepsThePreviousCount)
@@ -218,7 +234,7 @@ TEST_P(OrderProposals, TwoWorkstationsRebuildingAtOnceLeaveOneConsistentTable)
             db::Database second = openAnother();
             for (int round = 0; round < 3; ++round) {
                 second.transaction([&] {
-                    Module11::lockWorkTables(second, QStringLiteral("besterf, bestinst"));
+                    hemora::db::lockTables(second, QStringList{QStringLiteral("besterf"), QStringLiteral("bestinst")});
                     second.execute(QStringLiteral("DELETE FROM besterf"));
                     for (int i = 0; i < 10; ++i)
                         second.execute(QStringLiteral("INSERT INTO besterf (bgr, rh_form, kell, bart, menge, aktiv) VALUES ('A +', ?, '-', 'EK', 2, -1)"),

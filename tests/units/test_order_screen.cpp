@@ -300,6 +300,73 @@ TEST_P(OrderRelease, NoOrderNumberTwiceAndNoneBeyondSixteenBits)
     EXPECT_EQ(count(QStringLiteral("b_pos")), 0);
 }
 
+// The release orders the lines the user reviewed, once: a line deleted here and brought back by
+// another workstation's opening, or lines another workstation ordered meanwhile, order nothing; the
+// form says so, shows the lines as they stand and stays open for the next look.
+TEST_P(OrderRelease, AReleaseOrdersOnlyTheListShownAndOnlyOnce)
+{
+    const QString changed = QStringLiteral("Die Bestellvorschläge wurden inzwischen an einem anderen Arbeitsplatz geändert oder bestellt.");
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    const int tk = static_cast<int>(gridRows(s->SSDBGrid3).indexOf(QStringLiteral(" 3|TK|B +||| 2|01.04.2026")));
+    ASSERT_GE(tk, 0) << gridRows(s->SSDBGrid3).join(QLatin1Char('\n')).toStdString();
+    s->SSIndexTab1->setCurrentIndex(1);
+    userClickRow(*s->SSDBGrid3, tk);
+    platform::script::answer(platform::vbYes);
+    s->Command2->click();
+    ASSERT_FALSE(gridRows(s->SSDBGrid3).contains(QStringLiteral(" 3|TK|B +||| 2|01.04.2026")));
+    // Another workstation opens the demand screen: its rebuild brings the TK line back.
+    {
+        db::Database other = openAnother();
+        fKonsBedarf::fill_form(other);
+        fKonsBedarf::assignDefaultSuppliers(other);
+    }
+    platform::script::clearShown();
+    send(s, 2);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{changed});
+    EXPECT_TRUE(headers().isEmpty());
+    ASSERT_EQ(screens::instance(QStringLiteral("fKonsBedarf")), s);
+    EXPECT_TRUE(gridRows(s->SSDBGrid3).contains(QStringLiteral(" 3|TK|B +||| 2|01.04.2026")));
+    // Another workstation releases the same lines: this release, on the list it shows, orders none.
+    {
+        db::Database other = openAnother();
+        fKonsBedarf::temp2best(other);
+    }
+    const QStringList ordered = headers();
+    ASSERT_EQ(ordered.size(), 2);
+    platform::script::clearShown();
+    send(s, 2);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{changed});
+    EXPECT_EQ(headers(), ordered);
+    ASSERT_EQ(screens::instance(QStringLiteral("fKonsBedarf")), s);
+    // The refilled list is released.
+    send(s, 2);
+    EXPECT_EQ(headers().size(), 4);
+    EXPECT_FALSE(screens::instance(QStringLiteral("fKonsBedarf")));
+}
+
+// Lines of a product without a supplier are named before the release, on the list shown: No
+// orders nothing and leaves the form open, Yes orders the others.
+TEST_P(OrderRelease, LinesWithoutSupplierAreNamedBeforeTheRelease)
+{
+    db().execute(QStringLiteral("UPDATE blutart SET instnr = NULL WHERE blutart = 'TK'"));
+    fKonsBedarf* s = open();
+    ASSERT_TRUE(s);
+    const QString question = QStringLiteral("Die Bestellvorschläge für TK werden nicht bestellt, da kein Lieferant eingetragen ist. "
+                                            "Die übrigen Vorschläge trotzdem bestellen?");
+    platform::script::clearShown();
+    platform::script::answer(platform::vbNo);
+    send(s, 2);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{question});
+    EXPECT_EQ(platform::script::shown().last().buttons, platform::vbQuestion + platform::vbYesNo + platform::vbDefaultButton2);
+    EXPECT_TRUE(headers().isEmpty());
+    ASSERT_EQ(screens::instance(QStringLiteral("fKonsBedarf")), s);
+    platform::script::answer(platform::vbYes);
+    send(s, 2);
+    EXPECT_EQ(headers(), QStringList{"1|02|BES|0"});
+    EXPECT_FALSE(screens::instance(QStringLiteral("fKonsBedarf")));
+}
+
 // The EDI order file, byte for byte: a new file with its header records, an open file appended
 // to, the code matching, and a failed write that leaves the orders unsent.
 TEST_P(OrderRelease, EdiFileCarriesTheUnsentOrdersAndMarksExactlyThoseWhenWritten)

@@ -293,15 +293,18 @@ TEST_P(StockActions, DeletionAnsweredNoAndTheSettingsOnStampAndBooking)
     // The stamp goes on every row of the unit, the booking runs before the row changes.
     unit("F2", "EK", QString(""), "A +", "2026.04.20", "", "", "100", 0);
     settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
-    stock::stockHooks().SAPMATBuchung4KonsLoeschen = [](const QString& bart, const QString& knr, db::Database& db) {
+    stock::stockHooks().SAPMATBuchung4KonsLoeschen = [](const QString& bart, const QString& knr,
+                                                        db::Database& db) -> stock::StockHooks::Booking {
         const auto active = db.scalar(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
         standInCalls().push_back({QStringLiteral("SAPMATBuchung4KonsLoeschen"), {bart, knr, active->toString()}});
+        return [](db::Database& into) { bookedRows() << (into.inTransaction() ? QStringLiteral("in") : QStringLiteral("out")); };
     };
     selectUnit(QStringLiteral("F2"));
     platform::script::answer(platform::vbYes);
     listPress("Command2");
     ASSERT_EQ(standInCalls().size(), 1u);
     EXPECT_EQ(standInCalls()[0].args, (QStringList{"EK", "F2", "1"}));
+    EXPECT_EQ(bookedRows(), QStringList{"in"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT wannaus FROM blutban1 WHERE knr = 'F2'")),
               (QStringList{"2026.03.3110:15:00", "2026.03.3110:15:00"}));
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'F2' AND aktiv = -1")), 0);
@@ -345,6 +348,31 @@ TEST_P(StockActions, AUnitDeletedOrReservedElsewhereMeanwhileIsLeftAlone)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || ' ' || AKTIV || ' ' || NAUFN || ' ' || INTB1OLD FROM blutban1 WHERE NAUFN IS NOT NULL")),
               QStringList{"F1 0 99 EKF12026.03.0109:00:00"});
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'F2' AND aktiv = -1 AND stat = 'RES'")), 1);
+}
+
+// An autologous unit reserved through the assignment is not deleted under its reservation; one
+// reserved for its donor at receipt only is.
+TEST_P(StockActions, DeletionRefusesAUnitHeldByAnActiveAssignment)
+{
+    unit("E1", "EB", QStringLiteral("RES"), "A +", "2026.04.20", "P1", "1");
+    unit("E2", "EB", QStringLiteral("RES"), "A +", "2026.04.20", "P1", "1");
+    row("konszu", {"INTKZU", "pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"}, {"P11E1", "P1", "1", "EB", "E1", "RES", -1});
+    openList();
+    for (const char* c : {"Check1", "Check2", "Check11"}) tick(c);
+    pickProduct(QStringLiteral("EB"));
+    listPress("Command1");
+    selectUnit(QStringLiteral("E1"), QStringLiteral("EB"));
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    listPress("Command2");
+    EXPECT_EQ(prompts().last(), QStringLiteral("Die Konserve ist dem Patienten P1 zugeordnet. Bitte zuerst in der Konservenzuweisung freigeben."));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'E1' AND aktiv = -1 AND stat = 'RES'")), 1);
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'E1' AND aktiv = -1")), 1);
+    EXPECT_TRUE(logBytes().isEmpty());
+    selectUnit(QStringLiteral("E2"), QStringLiteral("EB"));
+    platform::script::answer(platform::vbYes);
+    listPress("Command2");
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'E2' AND aktiv = -1")), 0);
 }
 
 TEST_P(StockActions, DeletionWithoutRowOrActiveProductAndTheRemarksOfARenteredUnit)

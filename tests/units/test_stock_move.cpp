@@ -122,6 +122,46 @@ TEST_P(StockMove, LindgauSitesReturnOrDestroyAndBookTheMovement)
     EXPECT_EQ(standInCalls().size(), 2u);
 }
 
+// The booking's question is answered while another workstation reserves the unit: the locked
+// re-read refuses it, and no SAP row is written for a unit that stays in stock. A unit still free
+// gets its rows inside the unit of work of its change.
+TEST_P(StockMove, NoGoodsMovementIsBookedForAUnitReservedDuringItsQuestion)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    db::Database other = openAnother();
+    enum Action { Delete, Return, Destroy };
+    for (const Action a : {Delete, Return, Destroy}) {
+        for (const bool reserved : {true, false}) {
+            SCOPED_TRACE(testing::Message() << a << reserved);
+            const QString knr = QStringLiteral("U%1%2").arg(int(a)).arg(reserved ? 1 : 0);
+            unit(knr, QStringLiteral("EK"));
+            bookedRows().clear();
+            auto plan = [&, reserved](const QString& bart, const QString& k, db::Database&) -> stock::StockHooks::Booking {
+                if (reserved) other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', Pnr = 'P1', AUFNAHME = '1' WHERE knr = ?"), {k});
+                return [=](db::Database& into) { bookedRows() << bart + k + (into.inTransaction() ? QStringLiteral(" in") : QString()); };
+            };
+            stock::stockHooks().SAPMATBuchung4KonsLoeschen = plan;
+            stock::stockHooks().SAPMATBuchung4KonsRetour = plan;
+            stock::stockHooks().SAPMATBuchung4KonsVernichten = plan;
+            bool refused = false;
+            if (a == Delete) {
+                refused = stock::deleteUnit(knr, QStringLiteral("EK"), db()) == stock::ActionResult::NoLongerAllowed;
+            } else {
+                stock::StockMove m;
+                m.way = a == Return ? 1 : 2;
+                m.knr = knr;
+                m.bart = QStringLiteral("EK");
+                m.recipient = QStringLiteral("100");
+                refused = stock::moveUnitOutOfStock(m, db()) == stock::MoveResult::NoLongerAllowed;
+            }
+            EXPECT_EQ(refused, reserved);
+            EXPECT_EQ(bookedRows(), reserved ? QStringList() : QStringList{QStringLiteral("EK") + knr + QStringLiteral(" in")});
+            EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = '%1' AND aktiv = -1 AND stat = 'RES'").arg(knr)),
+                      reserved ? 1 : 0);
+        }
+    }
+}
+
 TEST_P(StockMove, RefusalsWriteNothingAndCloseTheFrame)
 {
     unit("F1", "EK");

@@ -308,6 +308,49 @@ TEST_P(UnitAssignment, ChangesOfAnotherWorkstationSinceTheListWasReadAreNotOverw
     EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("<none>"));
 }
 
+// The reserved list was read at opening: a unit crossmatched and issued elsewhere since still shows,
+// but releasing it frees nothing and counts nothing back; the unit still reserved is released.
+TEST_P(UnitAssignment, ReleaseFreesOnlyAUnitStillReservedForThisPatient)
+{
+    for (const int several : {0, 1}) {
+        SCOPED_TRACE(several);
+        settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), several);
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        db().execute(QStringLiteral("DELETE FROM konszu"));
+        db().execute(QStringLiteral("DELETE FROM Patkr_a"));
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        patient(P1, QStringLiteral("A +"));
+        request(P1, A1, "EK3", 2, 2);
+        unit("K1", "EK3", QStringLiteral("A +"));
+        unit("K2", "EK3", QStringLiteral("A +"));
+        openScreen();
+        openRequest();
+        selectCandidate(QStringLiteral("K1"));
+        selectCandidate(QStringLiteral("K2"));
+        zu_->Command4->click();
+        ASSERT_EQ(counts(P1), QStringLiteral("2|0"));
+        openRequest();
+        ASSERT_EQ(cells(zu_->SSDBGrid2, "KNR").size(), 2);
+        // Meanwhile on another workstation: K1 crossmatched and issued to this patient.
+        db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
+        db().execute(QStringLiteral("UPDATE konszu SET stat = 'AUS' WHERE knr = 'K1'"));
+        selectReserved(QStringLiteral("K1"));
+        selectReserved(QStringLiteral("K2"));
+        platform::script::clearShown();
+        zu_->Command5->click();
+        EXPECT_EQ(prompts(), QStringList{QStringLiteral(
+                                 "Die Konserve K1 wurde inzwischen an einem anderen Arbeitsplatz weiterbearbeitet und nicht freigegeben.")});
+        EXPECT_EQ(stock(QStringLiteral("K1")), QStringLiteral("00000001|0001|AUS|0"));
+        EXPECT_EQ(konszu(QStringLiteral("K1")).left(18), QStringLiteral("00000001|0001|AUS|"));
+        EXPECT_EQ(stock(QStringLiteral("K2")), QStringLiteral("|||-1"));
+        EXPECT_EQ(konszu(QStringLiteral("K2")), QStringLiteral("<none>"));
+        EXPECT_EQ(counts(P1), QStringLiteral("2|1"));
+        EXPECT_EQ(zu_->Label9->text(), QStringLiteral("1"));
+        EXPECT_TRUE(cells(zu_->SSDBGrid2, "KNR").isEmpty());
+        zu_.reset();
+    }
+}
+
 // With several crossmatches allowed the list also shows units reserved or prepared for other
 // patients; under the row lock only those still are, and a unit issued meanwhile or found
 // incompatible for this patient meanwhile is named and not reserved again.

@@ -8,6 +8,9 @@
 #include "core/Db.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
 #include <array>
 #include <optional>
 
@@ -62,6 +65,23 @@ QString GetLfdNr4Dateiname();
 QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart);
 // The journal files of the day: the journal and its fallback.
 QString JournalPath(bool fallback);
+
+// A booking decided on the unit as it stands: a rule run as a plan does its reads, asks its
+// question and shows its messages at once, before any unit of work (no window under a lock), and
+// keeps the rows it would store. write() stores them, with their keys and file names drawn, on the
+// caller's connection inside the unit of work whose locked re-read accepted the unit, so they
+// stand or fall with the unit's own change.
+struct PlannedBookings {
+    struct Row {
+        SAPMATBuchungsdaten buchung;
+        SAPMATKopfdaten kopf;
+        QStringList name;  // plant, reference, product, movement type of the send file; empty for none
+    };
+    std::vector<Row> rows_;
+    bool empty() const { return rows_.empty(); }
+    void write(hemora::db::Database& db) const;
+};
+PlannedBookings planBookings(const std::function<void()>& rule);
 
 // ---- the writers, one per movement type
 using Db = hemora::db::Database;

@@ -6,6 +6,7 @@
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "platform/Platform.h"
 
 namespace mod_SAPMAT {
@@ -45,14 +46,6 @@ const QString kNoKeyText = QStringLiteral("Es konnte kein Primary Key für SAPMA
 
 // A connection of its own to the configured database.
 db::Database ownConnection() { return db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); }
-
-// The server has no BEGIN IMMEDIATE: the allocation table is locked for the unit of work so that
-// the look-up and the insert of two workstations cannot interleave.
-void claim(db::Database& c, const char* table)
-{
-    if (c.engine() == hemora::schema::Engine::PostgreSQL)
-        c.executePassThrough(QStringLiteral("LOCK TABLE ") + QLatin1String(table) + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
-}
 
 // Runs one allocation (read the greatest value, insert the next) as a unit of work; a refusal as a
 // duplicate starts it again with a fresh greatest value, any other failure ends it.
@@ -98,55 +91,48 @@ QString JournalPath(bool fallback)
     return hemora::localPath(folder + journalName(fallback));
 }
 
-std::optional<QString> GetPK4SAPMATKommunikation()
+namespace {
+
+// The next row key (year and eight digits) on the connection given, inside its unit of work.
+QString drawKey(db::Database& c)
 {
     const QString year = hemora::clock::now().toString(QStringLiteral("yyyy"));
-    try {
-        return allocate([&](db::Database& c) {
-            claim(c, "SAPMAT_KOMMUNIKATION_PK");
-            const auto max = c.scalar(QStringLiteral("SELECT MAX(PK) FROM SAPMAT_KOMMUNIKATION_PK WHERE PK LIKE ?"),
-                                      {year + QLatin1Char('%')});
-            QString candidate = year + QStringLiteral("00000001");
-            if (max && !max->isNull() && rtrim(max->toString()).size() == 12) {
-                bool ok = false;
-                const qlonglong n = rtrim(max->toString()).toLongLong(&ok);
-                if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
-                candidate = QString::number(n + 1);
-                // Beyond the eight digits of a year there is no key.
-                if (!candidate.startsWith(year) || candidate.size() != 12)
-                    throw HemoraError(err::Overflow, err::text(err::Overflow));
-            }
-            c.executePassThrough(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION_PK (PK) VALUES (?)"), {candidate});
-            return candidate;
-        });
-    } catch (const HemoraError&) {
-        return std::nullopt;
+    db::lockTables(c, QStringLiteral("SAPMAT_KOMMUNIKATION_PK"));
+    const auto max = c.scalar(QStringLiteral("SELECT MAX(PK) FROM SAPMAT_KOMMUNIKATION_PK WHERE PK LIKE ?"), {year + QLatin1Char('%')});
+    QString candidate = year + QStringLiteral("00000001");
+    if (max && !max->isNull() && rtrim(max->toString()).size() == 12) {
+        bool ok = false;
+        const qlonglong n = rtrim(max->toString()).toLongLong(&ok);
+        if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
+        candidate = QString::number(n + 1);
+        // Beyond the eight digits of a year there is no key.
+        if (!candidate.startsWith(year) || candidate.size() != 12) throw HemoraError(err::Overflow, err::text(err::Overflow));
     }
+    c.executePassThrough(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION_PK (PK) VALUES (?)"), {candidate});
+    return candidate;
 }
 
-QString GetLfdNr4Dateiname()
+// The next file-name counter of the year on the connection given, inside its unit of work.
+QString drawCounter(db::Database& c)
 {
     const QString year = hemora::clock::now().toString(QStringLiteral("yyyy"));
-    return allocate([&](db::Database& c) {
-        claim(c, "SAPMAT_LFDNR4DATEINAME");
-        const auto max = c.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM SAPMAT_LFDNR4DATEINAME WHERE JAHR = ?"), {year});
-        qlonglong next = 1;
-        if (max && !max->isNull() && rtrim(max->toString()).size() == 8) {
-            bool ok = false;
-            next = rtrim(max->toString()).toLongLong(&ok) + 1;
-            if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
-            if (next > 99999999) throw HemoraError(err::Overflow, err::text(err::Overflow));
-        }
-        const QString candidate = QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0'));
-        c.executePassThrough(QStringLiteral("INSERT INTO SAPMAT_LFDNR4DATEINAME (JAHR, LFDNR) VALUES (?, ?)"), {year, candidate});
-        return candidate;
-    });
+    db::lockTables(c, QStringLiteral("SAPMAT_LFDNR4DATEINAME"));
+    const auto max = c.scalar(QStringLiteral("SELECT MAX(LFDNR) FROM SAPMAT_LFDNR4DATEINAME WHERE JAHR = ?"), {year});
+    qlonglong next = 1;
+    if (max && !max->isNull() && rtrim(max->toString()).size() == 8) {
+        bool ok = false;
+        next = rtrim(max->toString()).toLongLong(&ok) + 1;
+        if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch));
+        if (next > 99999999) throw HemoraError(err::Overflow, err::text(err::Overflow));
+    }
+    const QString candidate = QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0'));
+    c.executePassThrough(QStringLiteral("INSERT INTO SAPMAT_LFDNR4DATEINAME (JAHR, LFDNR) VALUES (?, ?)"), {year, candidate});
+    return candidate;
 }
 
-QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart)
+QString fileName(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart, const QString& counter)
 {
     const QDateTime now = hemora::clock::now();
-    const QString counter = GetLfdNr4Dateiname();
     return QStringLiteral("HM_SAP_IN_") + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
            rtrim(werk).rightJustified(4, QLatin1Char('0')) + QLatin1Char('_') + counter + QLatin1Char('_') +
            rtrim(referenz).rightJustified(13, QLatin1Char('0')) + QLatin1Char('_') +
@@ -154,20 +140,43 @@ QString GetDateiname4Senden(const QString& werk, const QString& referenz, const 
            rtrim(bewegungsart).rightJustified(5, QLatin1Char('x')) + QStringLiteral(".TXT");
 }
 
-void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfdaten& kopf, QString& resultCode,
-                                QString& resultText)
+// While a rule is planned, what it would store is kept here instead.
+thread_local PlannedBookings* gPlanning = nullptr;
+thread_local QStringList gPendingName;
+
+}  // namespace
+
+std::optional<QString> GetPK4SAPMATKommunikation()
 {
-    const std::optional<QString> key = GetPK4SAPMATKommunikation();
-    if (!key) {
-        resultCode = QStringLiteral("HMR_1");
-        resultText = kNoKeyText;
-        return;
+    try {
+        return allocate(drawKey);
+    } catch (const HemoraError&) {
+        return std::nullopt;
     }
-    if (rtrim(kopf[SAPMATKopfdaten::SENDKEY]).isEmpty()) kopf[SAPMATKopfdaten::SENDKEY] = *key;
+}
+
+QString GetLfdNr4Dateiname() { return allocate(drawCounter); }
+
+QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart)
+{
+    // A planned booking draws its counter when its rows are written.
+    if (gPlanning) {
+        gPendingName = QStringList{werk, referenz, bart, bewegungsart};
+        return QString();
+    }
+    return fileName(werk, referenz, bart, bewegungsart, GetLfdNr4Dateiname());
+}
+
+namespace {
+
+// The row, the chain's older rows deactivated and the two journal lines, on the connection given.
+void storeRow(db::Database& c, const QString& key, const SAPMATBuchungsdaten& buchung, SAPMATKopfdaten& kopf)
+{
+    if (rtrim(kopf[SAPMATKopfdaten::SENDKEY]).isEmpty()) kopf[SAPMATKopfdaten::SENDKEY] = key;
     const QString chain = rtrim(kopf[SAPMATKopfdaten::SENDKEY]);
 
     QStringList columns{QStringLiteral("PK")};
-    db::Params values{*key};
+    db::Params values{key};
     for (int i = 0; i < SAPMATKopfdaten::Count; ++i) {
         columns << QString::fromLatin1(SAPMATKopfdaten::names[i]);
         values << stored(kopf.values[i]);
@@ -187,27 +196,47 @@ void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfda
     values[SAPMATKopfdaten::Count + 1] = -1;
     const QString insert = QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION (") + columns.join(QStringLiteral(", ")) +
                            QStringLiteral(") values (");
-    const QString journal = *key + QStringLiteral("\t1\t") + insert + texts.join(QLatin1Char(',')) + QStringLiteral(")\r\n") +
-                            *key + QStringLiteral("\t2\tUpdate SAPMAT_KOMMUNIKATION set aktiv = 0 where SENDKEY = ") +
-                            quoted(chain) + QStringLiteral(" and pk < ") + quoted(*key) + QStringLiteral("\r\n");
+    const QString journal = key + QStringLiteral("\t1\t") + insert + texts.join(QLatin1Char(',')) + QStringLiteral(")\r\n") + key +
+                            QStringLiteral("\t2\tUpdate SAPMAT_KOMMUNIKATION set aktiv = 0 where SENDKEY = ") + quoted(chain) +
+                            QStringLiteral(" and pk < ") + quoted(key) + QStringLiteral("\r\n");
+    c.transaction([&] {
+        c.executePassThrough(insert + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values);
+        c.executePassThrough(QStringLiteral("UPDATE SAPMAT_KOMMUNIKATION SET AKTIV = 0 WHERE SENDKEY = ? AND PK < ?"), {chain, key});
+        // The journal logs what is stored: a booking that cannot be journalled is not stored.
+        try {
+            hemora::appendAnsi(JournalPath(false), journal);
+        } catch (const HemoraError&) {
+            try {
+                hemora::appendAnsi(JournalPath(true), journal);
+            } catch (const HemoraError&) {
+                // Both journals failed: the lines are lost; the booking's failure is reported.
+            }
+            throw;
+        }
+    }, 1);
+}
+
+}  // namespace
+
+void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfdaten& kopf, QString& resultCode,
+                                QString& resultText)
+{
+    if (gPlanning) {
+        gPlanning->rows_.push_back({buchung, kopf, gPendingName});
+        gPendingName.clear();
+        resultCode = QStringLiteral("0");
+        resultText = QString();
+        return;
+    }
+    const std::optional<QString> key = GetPK4SAPMATKommunikation();
+    if (!key) {
+        resultCode = QStringLiteral("HMR_1");
+        resultText = kNoKeyText;
+        return;
+    }
     try {
         db::Database c = ownConnection();
-        c.transaction([&] {
-            c.executePassThrough(insert + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), values);
-            c.executePassThrough(QStringLiteral("UPDATE SAPMAT_KOMMUNIKATION SET AKTIV = 0 WHERE SENDKEY = ? AND PK < ?"),
-                                 {chain, *key});
-            // The journal logs what is stored: a booking that cannot be journalled is not stored.
-            try {
-                hemora::appendAnsi(JournalPath(false), journal);
-            } catch (const HemoraError&) {
-                try {
-                    hemora::appendAnsi(JournalPath(true), journal);
-                } catch (const HemoraError&) {
-                    // Both journals failed: the lines are lost; the booking's failure is reported.
-                }
-                throw;
-            }
-        }, 1);
+        storeRow(c, *key, buchung, kopf);
     } catch (const HemoraError& e) {
         resultCode = QString::number(e.number());
         resultText = e.description();
@@ -215,6 +244,35 @@ void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfda
     }
     resultCode = QStringLiteral("0");
     resultText = QString();
+}
+
+PlannedBookings planBookings(const std::function<void()>& rule)
+{
+    PlannedBookings plan;
+    PlannedBookings* const outer = gPlanning;
+    gPlanning = &plan;
+    gPendingName.clear();
+    try {
+        rule();
+    } catch (...) {
+        gPlanning = outer;
+        gPendingName.clear();
+        throw;
+    }
+    gPlanning = outer;
+    gPendingName.clear();
+    return plan;
+}
+
+void PlannedBookings::write(Db& db) const
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("SAP-Buchung außerhalb der Transaktion ihrer Konserve"));
+    for (const Row& r : rows_) {
+        SAPMATKopfdaten kopf = r.kopf;
+        if (r.name.size() == 4) kopf[SAPMATKopfdaten::DATEINAME4SENDEN] = fileName(r.name[0], r.name[1], r.name[2], r.name[3], drawCounter(db));
+        storeRow(db, drawKey(db), r.buchung, kopf);
+    }
 }
 
 }  // namespace mod_SAPMAT

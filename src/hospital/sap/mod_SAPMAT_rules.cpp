@@ -1,5 +1,7 @@
 #include "hospital/sap/mod_SAPMAT_bookings.h"
 
+#include <memory>
+
 #include "hospital/sap/frmSAPMAT1.h"
 
 #include "core/VbStrings.h"
@@ -248,12 +250,25 @@ void SAPMATBuchung4KonsVernichten(const QString& bart, const QString& knr, Db& d
     }
 }
 
+namespace {
+
+// The stock list's bookings as plans: its rows wait for the unit of work of the unit's change.
+template <void (*Rule)(const QString&, const QString&, Db&)>
+hemora::stock::StockHooks::Booking planned(const QString& bart, const QString& knr, Db& db)
+{
+    auto plan = std::make_shared<const PlannedBookings>(planBookings([&] { Rule(bart, knr, db); }));
+    if (plan->empty()) return {};
+    return [plan](Db& into) { plan->write(into); };
+}
+
+}  // namespace
+
 void installBookingHooks()
 {
     Module9::statusServices().SAPMATBuchung4KonsEingang = &SAPMATBuchung4KonsEingang;
-    hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten = &SAPMATBuchung4KonsVernichten;
-    hemora::stock::stockHooks().SAPMATBuchung4KonsRetour = &SAPMATBuchung4KonsRetour;
-    hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen = &SAPMATBuchung4KonsLoeschen;
+    hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten = &planned<&SAPMATBuchung4KonsVernichten>;
+    hemora::stock::stockHooks().SAPMATBuchung4KonsRetour = &planned<&SAPMATBuchung4KonsRetour>;
+    hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen = &planned<&SAPMATBuchung4KonsLoeschen>;
 }
 
 }  // namespace mod_SAPMAT

@@ -8,6 +8,7 @@
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5.h"
 #include "data/Module5_Frame.h"
 #include "platform/Platform.h"
@@ -205,7 +206,7 @@ void FrmDiErg::takeOverCard()
     // second workstation's takeover of the same card out between them.
     bool taken = false;
     db_.transaction([&] {
-        if (db_.isServer()) db_.executePassThrough(QStringLiteral("LOCK TABLE DiaErg IN SHARE ROW EXCLUSIVE MODE"));
+        hemora::db::lockTables(db_, QStringLiteral("DiaErg"));
         taken = activeCard();
         if (taken) return;
         Module5::write_to_diaerg(PNR, AUFNAHME, card_.surname, master.text(QStringLiteral("vorname")),

@@ -18,7 +18,6 @@ void bestand_fuellen(QString& bartcode, hemora::db::Database& db);
 
 // On a server, locks a work table until the unit of work ends: a second rebuild waits for the first
 // and then sees its rows (the local file serialises writers already).
-void lockWorkTables(hemora::db::Database& db, const QString& tables);
 // Inside a unit of work: runs a writer and raises when it did not complete (its error was shown),
 // so the unit rolls back instead of committing a half-written table.
 void stored(hemora::db::Database& db, const std::function<void()>& writer);

@@ -6,6 +6,7 @@
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5.h"
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
@@ -314,7 +315,7 @@ void fKonsBedarf::assignDefaultSuppliers(db::Database& db)
 {
     // Checked and written in one unit under the lock: two workstations never enter one product twice.
     db.transaction([&] {
-        Module11::lockWorkTables(db, QStringLiteral("bestinst"));
+        hemora::db::lockTables(db, QStringLiteral("bestinst"));
         QStringList products;
         for (const char* sql : {"SELECT bart FROM konsbest", "SELECT DISTINCT bart FROM besterf"})
             for (const db::Recordset rs_ = db.query(QString::fromLatin1(sql)); const auto& r : rs_.rows()) {
@@ -402,7 +403,7 @@ void fKonsBedarf::SSDBGrid1_SelChange()
         const QString bart = vb::trim(SSDBGrid2->cell(SSDBGrid2->selectedBookmark(0), QStringLiteral("BART")));
         if (bart.isEmpty()) return;
         db_.transaction([&] {
-            Module11::lockWorkTables(db_, QStringLiteral("bestinst"));
+            hemora::db::lockTables(db_, QStringLiteral("bestinst"));
             if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM bestinst WHERE TRIM(bart) = ?"), {bart})->toInt() > 0) return;
             Module11::stored(db_, [&] { Module5::write_to_bestinst(bart, db_); });
         });
@@ -427,6 +428,18 @@ void fKonsBedarf::fill_bestandsliste(short selektiert, const QString& bart)
     });
 }
 
+QStringList fKonsBedarf::activeProposalLines(db::Database& db)
+{
+    QStringList out;
+    const db::Recordset rs = db.query(QStringLiteral("SELECT menge, bart, bgr, rh_form, kell, dringl, sollterm FROM besterf "
+                                                     "WHERE aktiv = -1 ORDER BY bart, bgr, rh_form, kell"));
+    for (const auto& r : rs.rows())
+        out << QStringList{bedarfQuantity(r.at(0)), bedarfCell(r.at(1)), bedarfCell(r.at(2)), bedarfCell(r.at(3)), bedarfCell(r.at(4)),
+                           bedarfCell(r.at(5)), bedarfCell(r.at(6))}
+                   .join(QLatin1Char('|'));
+    return out;
+}
+
 void fKonsBedarf::fill_bestellliste(Lines lines, short gridnummer, const QString& bart)
 {
     Proc p("[fKonsBedarf] Public Sub fill_bestellliste(sqlstmt As String, gridnummer As Integer)",
@@ -434,8 +447,16 @@ void fKonsBedarf::fill_bestellliste(Lines lines, short gridnummer, const QString
     DataGrid* g = grid(gridnummer);
     if (!g) return;
     p(1, [&] { g->removeAll(); });
+    // The order list is what a release orders: the highest order number is read before its lines,
+    // so an order numbered after this reading is seen at the release.
+    const bool orderList = gridnummer == 3 && lines == Lines::ActiveOrdered;
+    if (orderList) shown_ = {};
     db::Recordset rs;
     p(2, [&] {
+        if (orderList) {
+            const auto top = db_.scalar(QStringLiteral("SELECT MAX(bnr) FROM b_header"));
+            shown_.highestBnr = top && !top->isNull() ? top->toLongLong() : 0;
+        }
         const QString cols = QStringLiteral("SELECT menge, bart, bgr, rh_form, kell, dringl, sollterm FROM besterf");
         switch (lines) {
         case Lines::ActiveOrdered: rs = db_.query(cols + QStringLiteral(" WHERE aktiv = -1 ORDER BY bart, bgr, rh_form, kell")); break;
@@ -450,8 +471,10 @@ void fKonsBedarf::fill_bestellliste(Lines lines, short gridnummer, const QString
                 g->addRow({bedarfCell(r.at(0))});
                 continue;
             }
-            g->addRow({bedarfQuantity(r.at(0)), bedarfCell(r.at(1)), bedarfCell(r.at(2)), bedarfCell(r.at(3)), bedarfCell(r.at(4)),
-                       bedarfCell(r.at(5)), bedarfCell(r.at(6))});
+            const QStringList cells{bedarfQuantity(r.at(0)), bedarfCell(r.at(1)), bedarfCell(r.at(2)), bedarfCell(r.at(3)),
+                                    bedarfCell(r.at(4)), bedarfCell(r.at(5)), bedarfCell(r.at(6))};
+            g->addRow(cells);
+            if (orderList) shown_.lines << cells.join(QLatin1Char('|'));
         }
     });
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include "core/Db.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
 
@@ -58,9 +59,20 @@ public:
     static void Besterf_Kontrolle(QString& BGR, QString& KELL, QString& rh, QString& konsbart, short& menge, db::Database& db);
     // Enters every product of `bestinst`-less proposal lines and stock rows with its default supplier.
     static void assignDefaultSuppliers(db::Database& db);
+    // The active proposal lines as the order list shows them, one text per line (its cells joined
+    // by "|"), in the list's order.
+    static QStringList activeProposalLines(db::Database& db);
+    // What the order list showed: its lines and the highest order number read before them.
+    struct ShownProposals {
+        QStringList lines;
+        long long highestBnr = 0;
+    };
     // The order creation: one order per supplier of the active proposal lines, one position per
     // line, numbered after the highest existing order in one unit of work; the proposals stay.
-    static void temp2best(db::Database& db);
+    // With `shown`, the lines and the highest number are compared under the lock of besterf,
+    // bestinst and b_header first: when the lines changed or an order was numbered since, nothing
+    // is ordered and false is returned.
+    static bool temp2best(db::Database& db, const ShownProposals* shown = nullptr);
     // The order letter of every unsent order; marks sent exactly the orders it printed, and only
     // after a print without error.
     static void bestBRIEF(const QString& bnr, db::Database& db);
@@ -92,6 +104,7 @@ private:
     void refreshAfterChange();
 
     db::Database db_;
+    ShownProposals shown_;
 };
 
 // Registers the screen (menu item konsbest); the registry's closing enables the item again.

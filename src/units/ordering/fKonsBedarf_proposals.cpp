@@ -7,6 +7,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5.h"
 #include "platform/PlatformPrintWait.h"
 #include "units/ordering/Module11.h"
@@ -183,7 +184,7 @@ void fKonsBedarf::fill_form(db::Database& db)
     // The rebuild stands or falls whole; a second workstation's rebuild waits for it on the lock.
     p(1, [&] {
         db.transaction([&] {
-            Module11::lockWorkTables(db, QStringLiteral("besterf, bestinst"));
+            hemora::db::lockTables(db, QStringList{QStringLiteral("besterf"), QStringLiteral("bestinst")});
             ordering_detail::buildProposals(db);
         });
     });

@@ -13,9 +13,11 @@
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5.h"
 #include "reports/HMLOCREP_1_daylists.h"
 #include "units/ordering/Module11.h"
+#include "platform/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +31,24 @@ void fKonsBedarf::senden_Click()
 {
     Proc p("[fKonsBedarf] Private Sub senden_Click()");
     if (SSDBGrid3->rowCount() == 0) return;
+    // Lines of a product without a supplier cannot be ordered: named on the list shown, before any
+    // lock, and ordered only on the user's Yes.
+    bool declined = false;
+    p(7, [&] {
+        QStringList unordered;
+        for (int r = 0; r < SSDBGrid3->rowCount(); ++r) {
+            const QString bart = SSDBGrid3->cell(r, QStringLiteral("BART"));
+            if (unordered.contains(vb::trim(bart))) continue;
+            if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM bestinst WHERE bart = ?"), {bart})->toInt() == 0) unordered << vb::trim(bart);
+        }
+        if (unordered.isEmpty()) return;
+        declined = platform::MsgBox(QStringLiteral("Die Bestellvorschläge für ") + unordered.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" werden nicht bestellt, da kein Lieferant eingetragen ist. "
+                                                       "Die übrigen Vorschläge trotzdem bestellen?"),
+                                    platform::vbQuestion + platform::vbYesNo + platform::vbDefaultButton2,
+                                    QStringLiteral("Bestellung")) != platform::vbYes;
+    });
+    if (declined || p.left()) return;
     p(1, [&] { Module2::SetHourglass(this); });
     db::Database release;
     p(2, [&] { release = db::Database::open(gDbArt, gDbName, gDbConnect); });
@@ -36,8 +56,18 @@ void fKonsBedarf::senden_Click()
         Module2::ResetHourglass(this);
         return;
     }
-    bool created = false;
-    p(3, [&] { created = Proc::outcomeOf([&] { temp2best(release); }) == Proc::Completed; });
+    bool created = false, current = true;
+    p(3, [&] { created = Proc::outcomeOf([&] { current = temp2best(release, &shown_); }) == Proc::Completed; });
+    // Changed or ordered elsewhere since the list was shown: nothing ordered, the form refilled and
+    // left open for another look.
+    if (!current) {
+        release.close();
+        Module2::ResetHourglass(this);
+        platform::MsgBox(QStringLiteral("Die Bestellvorschläge wurden inzwischen an einem anderen Arbeitsplatz geändert oder bestellt."),
+                         platform::vbExclamation, QStringLiteral("Bestellung"));
+        guarded("fKonsBedarf", "senden_Click", [&] { refreshAfterChange(); });
+        return;
+    }
     // Orders that were not created whole are not transmitted.
     p(4, [&] {
         if (created && Option1[0]->isChecked()) bestBRIEF(QString(), release);
@@ -50,16 +80,28 @@ void fKonsBedarf::senden_Click()
     p(6, [&] { screens::closeWindow(this); });
 }
 
-void fKonsBedarf::temp2best(db::Database& db)
+bool fKonsBedarf::temp2best(db::Database& db, const ShownProposals* shown)
 {
     Proc p("[fKonsBedarf] Public Sub temp2best(db1 As Database)", {{"db1", objParam}});
+    bool current = true;
     // Numbered and written in one unit: a second workstation's release waits and then numbers
     // after these orders, so no number is given twice and no header stands without its positions.
+    // The proposals are locked with the orders, so the lines compared are the lines ordered.
     p(1, [&] {
         db.transaction([&] {
-            Module11::lockWorkTables(db, QStringLiteral("b_header"));
+            current = true;
+            hemora::db::lockTables(db, QStringList{QStringLiteral("besterf"), QStringLiteral("bestinst"), QStringLiteral("b_header")});
             const auto top = db.scalar(QStringLiteral("SELECT MAX(bnr) FROM b_header"));
             const long long highest = top && !top->isNull() ? top->toLongLong() : 0;
+            if (shown) {
+                QStringList now = activeProposalLines(db), then = shown->lines;
+                now.sort();
+                then.sort();
+                if (highest != shown->highestBnr || now != then) {
+                    current = false;
+                    return;
+                }
+            }
             const db::Recordset lines = db.query(QStringLiteral(
                 "SELECT e.bgr, e.bart, e.bartcode, e.rh_form, e.kell, e.menge, e.dringl, i.InstNr FROM besterf e "
                 "INNER JOIN bestinst i ON i.bart = e.bart WHERE e.aktiv = -1 ORDER BY i.InstNr, e.bart, e.bgr, e.rh_form, e.kell"));
@@ -90,6 +132,7 @@ void fKonsBedarf::temp2best(db::Database& db)
             }
         });
     });
+    return current;
 }
 
 void fKonsBedarf::bestBRIEF(const QString& bnr, db::Database& db)
@@ -162,7 +205,7 @@ void fKonsBedarf::bestEDI(db::Database& db)
         // orders marked and the file written, all in one unit: two releases never draw one number
         // nor interleave their batches, and a failed write leaves the orders unsent.
         db.transaction([&] {
-            Module11::lockWorkTables(db, QStringLiteral("edidatei, b_header"));
+            hemora::db::lockTables(db, QStringList{QStringLiteral("edidatei"), QStringLiteral("b_header")});
             QString datei;
             bool newFile = false;
             const db::Recordset open = db.query(QStringLiteral("SELECT datei FROM edidatei WHERE art = 'BEST' AND gesendet = 0"));

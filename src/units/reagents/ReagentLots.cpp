@@ -4,6 +4,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/TableLock.h"
 #include "data/Module5_Frame.h"
 #include "data/SqlDialect.h"
 
@@ -183,8 +184,7 @@ long extendLot(db::Database& db, long lfdnr, const QString& neuesAdatum)
         db.transaction([&] {
             copy = 0;
             // The lock first, so the row read and the number drawn cannot cross another workstation's.
-            if (db.engine() == schema::Engine::PostgreSQL)
-                db.executePassThrough(QStringLiteral("LOCK TABLE produkt IN SHARE ROW EXCLUSIVE MODE"));
+            hemora::db::lockTables(db, QStringLiteral("produkt"));
             const db::Recordset rs =
                 db.query(QStringLiteral("select * from produkt where lfdnr = ? and aktiv = -1 and verbraucht = 0") + db.forUpdate(),
                          {static_cast<qlonglong>(lfdnr)});

@@ -38,9 +38,11 @@
 //                                crossmatched as compatible (ready)
 //   sendback:<first unit>        the ready units sent back to the crossmatch on the issue screen, one
 //                                a round, while another workstation may be issuing the unit
+//   handover:<pnr>               the blood-group analysis's hand-over of admission i+1 loaded
 //   listaction:<first unit>[:<pnr>] a unit made ready, then on the issue screen switched to its
 //                                irradiated product and issued, sent back to the crossmatch, or its
-//                                request withdrawn, by turns
+//                                request withdrawn, by turns; every other round first a free unit
+//                                deleted, returned or destroyed from the stock list with SAP bookings
 //   restore:<first unit>[:<product>] the units put back to issued on the status correction, one a round
 //   emergency:<first unit>[:<product>] the administered units' emergency service billed afterwards
 //   correct:<first unit>[:<product>] the units' delivery-note number and expiry corrected
@@ -909,6 +911,15 @@ int main(int argc, char** argv)
             if (!s->chooseListEntry(S::List::ComboBart, QStringLiteral("EK"))) fail(QStringLiteral("no product EK"));
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
             ack(gAdmPnr + QLatin1Char('/') + gAdmAufnahme);
+        } else if (write == QLatin1String("handover")) {
+            // The blood-group analysis hands the same admission over on every workstation at once:
+            // each admission of the round gets one open antibody request.
+            gAkPnr = argument;
+            gAkAufnahme = QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+            QWidget* s = screens::load(QStringLiteral("frmAntikUnt"));
+            if (!s) fail(QStringLiteral("the antibody differentiation did not open"));
+            screens::closeWindow(s);
+            ack(argument + QLatin1Char('/') + gAkAufnahme);
         } else if (write == QLatin1String("antibody")) {
             // The first open differentiation request committed with "no antibody detectable", which
             // also deactivates the patient's last negative screening; with none left the workstation
@@ -969,6 +980,29 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
             if (i == 0) irradiableFfp(db);
+            if (i % 2 == 0) {
+                // A free unit deleted, returned to its supplier or destroyed from the stock list, with
+                // the association's SAP goods movements: its rows only with the unit's change.
+                const QString knr = unitNumber(argument, 500 + i);
+                receive({knr}, QStringLiteral("FFP"));
+                ack(QStringLiteral("received ") + knr);
+                settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+                const int kind = int((argument.mid(1).toLongLong() / 10000 + i / 2) % 3);
+                bool done = false;
+                if (kind == 0) {
+                    done = hemora::stock::deleteUnit(knr, QStringLiteral("FFP"), db) == hemora::stock::ActionResult::Done;
+                } else {
+                    hemora::stock::StockMove m;
+                    m.way = kind;
+                    m.knr = knr;
+                    m.bart = QStringLiteral("FFP");
+                    m.recipient = QStringLiteral("100");
+                    done = hemora::stock::moveUnitOutOfStock(m, db) == hemora::stock::MoveResult::Moved;
+                }
+                settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 0);
+                static const char* const kDone[] = {"deleted ", "returned ", "destroyed "};
+                ack((done ? QString::fromLatin1(kDone[kind]) : QStringLiteral("kept ")) + knr);
+            }
             if (i % 3 == 1) {
                 receive({knr});
                 ack(QStringLiteral("received ") + knr);
