@@ -1,5 +1,6 @@
 // FrmDiErg: listing the result files, the takeover card by card, the log line, the file's new name.
 #include "serology/diamed/FrmDiErg.h"
+#include "data/PersonMatch.h"
 
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
@@ -168,10 +169,19 @@ void FrmDiErg::takeOverCard()
         return;
     }
     const db::Recordset master =
-        db_.query(QStringLiteral("SELECT vorname, geschlecht, gdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR});
+        db_.query(QStringLiteral("SELECT name, vorname, geschlecht, gdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR});
     if (master.isEOF()) {
         platform::MsgBox(QStringLiteral("Für den Patienten ") + PNR +
                              QStringLiteral(" gibt es keine Eintragung in der Patienten Stammtabelle (PATSTAMM)!"),
+                         platform::vbExclamation);
+        return;
+    }
+    // A card that names someone else is not the patient's, whatever number it carries; it stays
+    // in the file for correction.
+    if (!trim(card_.surname).isEmpty() && !person::sameName(card_.surname, master.text(QStringLiteral("name")))) {
+        platform::MsgBox(QStringLiteral("Karte ") + trim(kartennr) + QStringLiteral(": Name ") + person::nameKey(card_.surname) +
+                             QStringLiteral(" passt nicht zu Patient ") + trim(PNR) + QLatin1Char(' ') +
+                             person::nameKey(master.text(QStringLiteral("name"))),
                          platform::vbExclamation);
         return;
     }
