@@ -56,6 +56,8 @@ TEST_P(Reconciliation, SeveralMatchesCodesAndNarrowing)
         twin(QStringLiteral("P2"), c.lic2, c.svnr2);
         setSetting(QStringLiteral("PATEIN_SHOWALLPAT"), c.showAll);
         frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QStringLiteral("L1"), QString::fromLatin1(c.kisSvnr));
+        platform::script::end();  // no answer of the last case is left over
+        platform::script::begin();
         platform::script::clearShown();
         for (int i = 0; i < 4; ++i) platform::script::answer(c.answer);
         short ok = -1;

@@ -273,6 +273,8 @@ TEST_P(WardRequestsSave, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumbe
         userClickRow(grid("gridMAIN"), 0);
         userDoubleClickRow(grid("gridMAIN"), 0);
         ASSERT_EQ(grid("gridPatient").rowCount(), c.lic2 ? 2 : 1) << c.name;
+        platform::script::end();  // no answer of the last case is left over
+        platform::script::begin();
         for (int i = 0; i < 8; ++i) platform::script::answer(c.answer);
         platform::script::clearShown();
         workbench()->pbNeuaufnahme_Click();

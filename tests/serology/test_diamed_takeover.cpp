@@ -130,7 +130,7 @@ TEST_P(DiaMedTakeover, ACardWrittenMeanwhileIsNamedAndNotWrittenAgain)
 TEST_P(DiaMedTakeover, ACardWithAValueLongerThanItsColumnOrWithoutNumberIsRefusedAndTheRestTakenOver)
 {
     admitted(QStringLiteral("10000001"), QStringLiteral("0002"));
-    admitted(QStringLiteral("10000002"), QStringLiteral("0001"));
+    admitted(QStringLiteral("10000002"), QStringLiteral("0001"), 0, 0, QStringLiteral("Beck"));
     QList<sim::Card> file;
     file << card("10000001", "0002", "Muster", "C1", "");
     file.last().wells[0] = QString(21, QLatin1Char('x'));  // e1 holds 20

@@ -176,15 +176,6 @@ void FrmDiErg::takeOverCard()
                          platform::vbExclamation);
         return;
     }
-    // A card that names someone else is not the patient's, whatever number it carries; it stays
-    // in the file for correction.
-    if (!trim(card_.surname).isEmpty() && !person::sameName(card_.surname, master.text(QStringLiteral("name")))) {
-        platform::MsgBox(QStringLiteral("Karte ") + trim(kartennr) + QStringLiteral(": Name ") + person::nameKey(card_.surname) +
-                             QStringLiteral(" passt nicht zu Patient ") + trim(PNR) + QLatin1Char(' ') +
-                             person::nameKey(master.text(QStringLiteral("name"))),
-                         platform::vbExclamation);
-        return;
-    }
     // Without its number a card escapes the check for cards taken over before: a file offered
     // again would store it twice.
     if (trim(kartennr).isEmpty()) {
@@ -207,6 +198,15 @@ void FrmDiErg::takeOverCard()
         platform::MsgBox(QStringLiteral("Die Karte ") + kartennr + QStringLiteral(" für den Patienten ") + PNR + QLatin1Char(' ') +
                              AUFNAHME + QStringLiteral(" wird nicht übernommen: der Wert für ") + QString::fromLatin1(column) +
                              QStringLiteral(" ist länger als %1 Zeichen (DIAERG)!").arg(col->width),
+                         platform::vbExclamation);
+        return;
+    }
+    // A card that names someone else is not the patient's, whatever number it carries: it is
+    // skipped and named, never stored on this patient.
+    if (!trim(card_.surname).isEmpty() && !person::sameName(card_.surname, master.text(QStringLiteral("name")))) {
+        platform::MsgBox(QStringLiteral("Karte ") + trim(kartennr) + QStringLiteral(": Name ") + person::nameKey(card_.surname) +
+                             QStringLiteral(" passt nicht zu Patient ") + trim(PNR) + QLatin1Char(' ') +
+                             person::nameKey(master.text(QStringLiteral("name"))),
                          platform::vbExclamation);
         return;
     }
