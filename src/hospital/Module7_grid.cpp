@@ -143,7 +143,7 @@ void set_grid(short& i_OK, Database& db1)
         };
         if (found > 1) {
             p(5, [&] {
-                bool carried = false;
+                bool carried = false, licGiven = false;
                 for (rs.MoveFirst(); !rs.isEOF() && !k.lic.isEmpty(); rs.MoveNext())
                     if (rowLic() == k.lic) {
                         carried = true;
@@ -163,11 +163,16 @@ void set_grid(short& i_OK, Database& db1)
                         const QString lic = vb::trim(m.toString());
                         const QString takes = QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic +
                                               QStringLiteral(") wird übernommen!");
-                        if (m.isNull()) {
+                        // One number, one person: once a row took it, no namesake is offered it too.
+                        if (lic.isEmpty() && licGiven) {
+                            i_OK = 1;
+                        } else if (m.isNull()) {
                             propose(QStringLiteral("Der LIC im Patientenstamm ist NICHT vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                            licGiven = bEditYes;
                             i_OK = 1;
                         } else if (lic.isEmpty()) {
                             propose(QStringLiteral("Der LIC im Patientenstamm ist nicht vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                            licGiven = bEditYes;
                             i_OK = 1;
                         } else {
                             i_OK = 0;

@@ -74,6 +74,18 @@ TEST_P(Reconciliation, SeveralMatchesCodesAndNarrowing)
             EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3)) << c.name;
         }
     }
+    // Two rows without a number: the first that takes the case's number is the only one offered it.
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    twin(QStringLiteral("P1"), none, none);
+    twin(QStringLiteral("P2"), none, none);
+    panel(QStringLiteral("01.02.1960"), QStringLiteral("L1"), QString());
+    platform::script::end();
+    platform::script::begin();
+    for (int i = 0; i < 4; ++i) platform::script::answer(platform::vbYes);
+    short ok = -1;
+    Module7::set_grid(ok, db());
+    EXPECT_EQ(prompts().size(), 1) << prompts().join('\n').toStdString();
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND dvnr1 = 'L1'"), 1);
 }
 
 TEST_P(Reconciliation, SearchByLicOnlyAndTheBirthDatesTwoForms)
