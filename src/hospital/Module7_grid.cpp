@@ -289,7 +289,8 @@ void set_grid(short& i_OK, Database& db1)
             s->setButtonEnabled(S::Button::CKISLOkal, true);
             s->setGridCaption(S::Grid::SSDataGrid1, QStringLiteral("Gefundene Patienten"));
             if (!showAll && !otherNumber) s->setButtonEnabled(S::Button::Command3, false);
-            if (rows == 1) s->selectGridRow(S::Grid::SSDataGrid1, 0);
+            // Another person is never marked for the user.
+            if (rows == 1 && !otherNumber) s->selectGridRow(S::Grid::SSDataGrid1, 0);
         } else {
             s->setButtonEnabled(S::Button::Command3, true);
             s->setButtonEnabled(S::Button::Command2, true);

@@ -68,6 +68,7 @@ TEST_P(SetGrid, CodesOfASingleMatch)
         EXPECT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1) << c.name;
         EXPECT_EQ(s.caption(S::Caption::LkisMeldung), "Ergebnis erfaßt") << c.name;
         EXPECT_EQ(s.isButtonEnabled(S::Button::Command3), c.code == 5) << c.name;
+        EXPECT_EQ(s.selectedGridRow(S::Grid::SSDataGrid1), c.code == 5 ? -1 : 0) << c.name;
         EXPECT_EQ(count("patstamm"), 1) << c.name;
     }
 }
