@@ -1,9 +1,6 @@
 // The AutoVue result file: its records read into the lists of patients and results, the small
 // field routines, and the patient number that an analyser identifier stands for.
 #include "instruments/ortho/Schnittstelle.h"
-#include "data/PersonMatch.h"
-
-#include <algorithm>
 
 #include "core/AnsiFile.h"
 #include "core/Proc.h"
@@ -206,15 +203,13 @@ QString get_from_duko_land_WXV(const QString& Tkisnr, Database& db1)
             return;
         }
         // Two patients of one name and birth date cannot be told apart: neither is taken.
-        QList<person::Candidate> found;
-        for (const QVariantList& row : rs.rows()) {
-            const QString pnr = row.at(0).isNull() ? QString() : vb::trim(row.at(0).toString());
-            if (!std::any_of(found.cbegin(), found.cend(), [&](const person::Candidate& c) { return c.pnr == pnr; }))
-                found.push_back({pnr, QString()});
-        }
-        const person::Match who = person::decideAlone(QString(), found);
-        result.clear();
-        if (who.isPerson()) result = found.at(who.row).pnr;
+        const QString first = rs.rows().front().at(0).isNull() ? QString() : vb::trim(rs.rows().front().at(0).toString());
+        for (const QVariantList& row : rs.rows())
+            if ((row.at(0).isNull() ? QString() : vb::trim(row.at(0).toString())) != first) {
+                result.clear();
+                return;
+            }
+        if (!first.isEmpty()) result = first;
     });
     return result;
 }
