@@ -1,6 +1,7 @@
 #include "app/SiteCheck.h"
 
 #include "core/Db.h"
+#include "data/PersonMatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -177,12 +178,36 @@ const Rule kRules[] = {
      "HAVING COUNT(*) > 1"},
     {"Eigenblut-Zwischenfall mit mehr als einer gültigen Zeile",
      "SELECT pnr || '/' || aufnahme FROM eigzw WHERE aktiv = -1 GROUP BY pnr, aufnahme HAVING COUNT(*) > 1"},
+    // Lab values are written inside the admission's unit of work, under the number stored.
+    {"Laborwert ohne Aufnahme",
+     "SELECT r.Pnr || '/' || r.Aufnahme FROM rb_daten r WHERE r.Aktiv = -1 AND NOT EXISTS (SELECT 1 FROM Patdat d "
+     "WHERE RTRIM(d.pnr) = RTRIM(r.Pnr) AND RTRIM(d.aufnahme) = RTRIM(r.Aufnahme) AND d.aktiv = -1)"},
+    // The hospital number decides who a person is: two patients with one number are one too many.
+    {"KIS-Patientennummer (LIC) bei mehr als einem Patienten",
+     "SELECT TRIM(dvnr1) FROM patstamm WHERE aktiv = -1 AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' GROUP BY TRIM(dvnr1) "
+     "HAVING COUNT(DISTINCT pnr) > 1"},
 };
 
 // The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.
 const char* const kOpenArchiveRows[] = {
     "SELECT BEFUNDID, BEFUNDDATEI FROM LINDGAUKonserveVerab WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA')",
     "SELECT BEFUNDID, BEFUNDDATEI FROM LINDGAUKreuztest WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA')",
+};
+
+// Rules whose comparison is the program's own rather than SQL's: the rows the select gives are
+// kept where `breaks` says so, the first column as the key.
+struct CodeRule {
+    const char* text;
+    const char* select;
+    bool (*breaks)(const QVariantList& row);
+};
+
+const CodeRule kCodeRules[] = {
+    // A card is taken over only for the patient whose name it carries (compared as the takeover does).
+    {"DiaMed-Karte mit anderem Namen als ihr Patient",
+     "SELECT TRIM(e.kartennr), e.name, p.Name FROM DiaErg e, patstamm p WHERE e.aktiv = -1 AND p.aktiv = -1 "
+     "AND RTRIM(p.pnr) = RTRIM(e.pnr) AND e.name IS NOT NULL AND TRIM(e.name) <> ''",
+     [](const QVariantList& row) { return !person::sameName(row.value(1).toString(), row.value(2).toString()); }},
 };
 
 }  // namespace
@@ -220,6 +245,15 @@ std::vector<Violation> check(db::Database& db)
         qint64 rows = 0;
         QString example;
         db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
+            if (rows++ == 0) example = row.value(0).toString();
+        });
+        if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});
+    }
+    for (const CodeRule& r : kCodeRules) {
+        qint64 rows = 0;
+        QString example;
+        db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
+            if (!r.breaks(row)) return;
             if (rows++ == 0) example = row.value(0).toString();
         });
         if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});

@@ -9,6 +9,7 @@
 #include "core/mod_hemorauh.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module8_checks.h"
+#include "data/PersonMatch.h"
 #include "patients/Module6_admission.h"
 #include "platform/Platform.h"
 
@@ -88,6 +89,8 @@ void set_grid(short& i_OK, Database& db1)
     // Any accepted change of the run replaced a row version the narrowed statement would name.
     bool anyYes = false;
     const int found = rs.RecordCount();
+    // A row of another hospital number was found: admitting the case's patient anew stays open.
+    bool otherNumber = false;
     if (found > 0) {
         const QString bezLic = settings::text(QStringLiteral("BEZ_LIC"));
         const auto patientLine = [&] {
@@ -123,9 +126,36 @@ void set_grid(short& i_OK, Database& db1)
                         f.art, vb::trim(*f.kis), master);
             }
         };
+        // The hospital number decides before any question: a row carrying another number is
+        // another person and gets no proposal; the row carrying the case's number is the person.
+        const auto rowLic = [&] { return vb::trim(rs.field(QStringLiteral("dvnr1")).toString()); };
+        QStringList others;
+        const auto otherPerson = [&] {
+            if (!person::carriesOther(k.lic, rowLic())) return false;
+            otherNumber = true;
+            others << QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic + QStringLiteral(") und der von Patient ") +
+                          vb::trim(rs.text(QStringLiteral("Pnr"))) + QStringLiteral(" (") + rowLic() +
+                          QStringLiteral(") stimmen NICHT überein: ein anderer Patient, es wird nichts übernommen.");
+            return true;
+        };
+        const auto tellOthers = [&] {
+            if (!others.isEmpty()) platform::MsgBox(others.join(CR), platform::vbOKOnly | platform::vbInformation);
+        };
         if (found > 1) {
             p(5, [&] {
-                for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) {
+                bool carried = false, licGiven = false;
+                for (rs.MoveFirst(); !rs.isEOF() && !k.lic.isEmpty(); rs.MoveNext())
+                    if (rowLic() == k.lic) {
+                        carried = true;
+                        break;
+                    }
+                if (!carried) rs.MoveFirst();
+                for (; !rs.isEOF(); rs.MoveNext()) {
+                    if (otherPerson()) {
+                        s->setButtonEnabled(S::Button::Command3, true);
+                        i_OK = 2;
+                        continue;
+                    }
                     demographics();
                     bool stop = false;
                     if (!k.lic.isEmpty()) {
@@ -133,27 +163,24 @@ void set_grid(short& i_OK, Database& db1)
                         const QString lic = vb::trim(m.toString());
                         const QString takes = QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic +
                                               QStringLiteral(") wird übernommen!");
-                        if (m.isNull()) {
+                        // One number, one person: once a row took it, no namesake is offered it too.
+                        if (lic.isEmpty() && licGiven) {
+                            i_OK = 1;
+                        } else if (m.isNull()) {
                             propose(QStringLiteral("Der LIC im Patientenstamm ist NICHT vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                            licGiven = bEditYes;
                             i_OK = 1;
                         } else if (lic.isEmpty()) {
                             propose(QStringLiteral("Der LIC im Patientenstamm ist nicht vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                            licGiven = bEditYes;
                             i_OK = 1;
-                        } else if (lic == k.lic) {
-                            i_OK = 0;
-                            if (!showAll) {
-                                narrow();
-                                stop = true;
-                            }
                         } else {
-                            propose(QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic + QStringLiteral(")und der ") +
-                                        CR + QStringLiteral("vom Patientenstamm (") + lic +
-                                        QStringLiteral(") stimmen NICHT überein!") + CR + takes,
-                                    1, k.lic, lic);
-                            i_OK = 2;
+                            i_OK = 0;
+                            if (!showAll) narrow();
                         }
                     }
-                    if (stop) break;
+                    // The person is found: the namesakes behind it get no proposals.
+                    if (carried) stop = true;
                     if (!k.svnr.isEmpty()) {
                         const QVariant m = rs.field(QStringLiteral("SVNR"));
                         const QString svnr = vb::trim(m.toString());
@@ -166,7 +193,7 @@ void set_grid(short& i_OK, Database& db1)
                             propose(QStringLiteral("Die SVNR ist im Patientenstamm NICHT vorhanden.") + CR + takes, 2, kis, QString());
                             i_OK = 2;
                         } else if (svnr == k.svnr) {
-                            if (!showAll) {
+                            if (!showAll && !carried) {
                                 narrow();
                                 break;
                             }
@@ -179,7 +206,9 @@ void set_grid(short& i_OK, Database& db1)
                             i_OK = 3;
                         }
                     }
+                    if (stop) break;
                 }
+                tellOthers();
             });
         } else {
             p(6, [&] {
@@ -196,12 +225,20 @@ void set_grid(short& i_OK, Database& db1)
                                                     "Blutgruppe festgestellt  Hemora: ") +
                                      local + QStringLiteral(" Korvadoc: ") + archive);
             });
+            bool another = false;
             p(7, [&] {
                 i_OK = 0;
+                another = otherPerson();
+                if (another) {
+                    s->setButtonEnabled(S::Button::Command3, true);
+                    i_OK = 5;
+                    tellOthers();
+                    return;
+                }
                 demographics();
             });
             p(8, [&] {
-                if (k.lic.isEmpty()) return;
+                if (k.lic.isEmpty() || another) return;
                 const QVariant m = rs.field(QStringLiteral("dvnr1"));
                 const QString lic = vb::trim(m.toString());
                 const QString takes = QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic + QStringLiteral(") wird übernommen!");
@@ -211,21 +248,14 @@ void set_grid(short& i_OK, Database& db1)
                 } else if (lic.isEmpty()) {
                     propose(QStringLiteral("Der LIC ist im Patientenstamm NICHT vorhanden!") + CR + takes + CR, 1, k.lic, QString());
                     i_OK = 4;
-                } else if (lic == k.lic) {
+                } else {
                     if (!showAll) narrow();
                     s->setButtonEnabled(S::Button::Command3, false);
                     i_OK = 0;
-                } else {
-                    propose(QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic + QStringLiteral(") ") + CR +
-                                QStringLiteral("und der vom Patientenstamm (") + lic + QStringLiteral(") stimmen NICHT überein!") +
-                                CR + takes,
-                            1, k.lic, lic);
-                    s->setButtonEnabled(S::Button::Command3, true);
-                    i_OK = 5;
                 }
             });
             p(9, [&] {
-                if (k.svnr.isEmpty()) return;
+                if (k.svnr.isEmpty() || another) return;
                 const QVariant m = rs.field(QStringLiteral("SVNR"));
                 const QString svnr = vb::trim(m.toString());
                 const QString kis = vb::trim(k.svnr);
@@ -258,8 +288,9 @@ void set_grid(short& i_OK, Database& db1)
         if (rows > 0) {
             s->setButtonEnabled(S::Button::CKISLOkal, true);
             s->setGridCaption(S::Grid::SSDataGrid1, QStringLiteral("Gefundene Patienten"));
-            if (!showAll) s->setButtonEnabled(S::Button::Command3, false);
-            if (rows == 1) s->selectGridRow(S::Grid::SSDataGrid1, 0);
+            if (!showAll && !otherNumber) s->setButtonEnabled(S::Button::Command3, false);
+            // Another person is never marked for the user.
+            if (rows == 1 && !otherNumber) s->selectGridRow(S::Grid::SSDataGrid1, 0);
         } else {
             s->setButtonEnabled(S::Button::Command3, true);
             s->setButtonEnabled(S::Button::Command2, true);

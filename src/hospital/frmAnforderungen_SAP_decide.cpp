@@ -360,9 +360,10 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
     p(6, [&] { pbZuteilen_Click(); });
     const bool mfd = settings::integer(QStringLiteral("BEFUND_TO_MFD")) == 1;
     const bool further = gridPatient_->rowCount() > 0 && s->gridRowCount(S::Grid::SSDataGrid1) > 0;
-    const int patientRow = further ? ward_requests::furtherAdmissionRow(*s) : 0;
-    if (further && patientRow < 0) {
-        ward_requests::askForThePatient(QStringLiteral("Anforderungen"));
+    const person::Match who = further ? ward_requests::furtherAdmissionPatient(*s) : person::Match{};
+    const int patientRow = who.row;
+    if (further && !who.isPerson()) {
+        ward_requests::askForThePatient(who, QStringLiteral("Anforderungen"));
         pbNeuaufnahme_->setEnabled(true);
         Module2::ResetHourglass(this);
         p(16, [&] { Form_Unload(); });

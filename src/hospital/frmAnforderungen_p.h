@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
+#include "data/PersonMatch.h"
 #include "platform/Platform.h"
 
 #include <QString>
@@ -52,26 +53,28 @@ inline void addClient(QString& sql, QVariantList& params)
     }
 }
 
-// The row of the admission screen's matching local patients (SSDataGrid1) that a further admission
-// from a request takes: the only row, or among several the one row that carries the case's hospital
-// number; -1 when several rows match and not exactly one carries it (the user must choose).
-inline int furtherAdmissionRow(const IAdmissionScreen& s)
+// Which of the admission screen's matching local patients (SSDataGrid1) a further admission from a
+// request takes: the case's hospital number decides, a namesake carrying another number never.
+inline person::Match furtherAdmissionPatient(const IAdmissionScreen& s)
 {
     using G = IAdmissionScreen::Grid;
-    const int rows = s.gridRowCount(G::SSDataGrid1);
-    if (rows == 1) return 0;
-    const QString lic = vb::trim(s.hospitalPatient(IAdmissionScreen::Hospital::Lic));
-    int found = -1;
-    for (int r = 0; r < rows && !lic.isEmpty(); ++r) {
-        if (vb::trim(s.gridRow(G::SSDataGrid1, r).cell(QStringLiteral("LIC"))) != lic) continue;
-        if (found >= 0) return -1;
-        found = r;
+    QList<person::Candidate> rows;
+    for (int r = 0; r < s.gridRowCount(G::SSDataGrid1); ++r) {
+        const AdmissionGridRow row = s.gridRow(G::SSDataGrid1, r);
+        rows.push_back({row.cell(QStringLiteral("Pnr")), row.cell(QStringLiteral("LIC"))});
     }
-    return found;
+    return person::match(s.hospitalPatient(IAdmissionScreen::Hospital::Lic), rows);
 }
 
-inline void askForThePatient(const QString& title)
+// Nothing starts unless the match names the person; the user chooses in the admission screen.
+inline void askForThePatient(const person::Match& m, const QString& title)
 {
+    if (m.isNobody()) {
+        platform::MsgBox(m.text + QStringLiteral("\r\nBitte den Patienten in der Patientenaufnahme auswählen oder neu aufnehmen "
+                                                 "(eine geänderte KIS-Patientennummer zuerst im Patientenfenster korrigieren)."),
+                         platform::vbOKOnly | platform::vbExclamation, title);
+        return;
+    }
     platform::MsgBox(QStringLiteral("Mehrere Patienten im Patientenstamm passen zu diesem Fall, aber keiner eindeutig über die "
                                     "KIS-Patientennummer.\r\nBitte den Patienten in der Patientenaufnahme auswählen."),
                      platform::vbOKOnly | platform::vbExclamation, title);

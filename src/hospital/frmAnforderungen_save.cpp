@@ -156,8 +156,13 @@ void frmAnforderungen::SichernAktuellerRec()
     qint32 oldCase = 0, newCase = 0;
     p.guard(2, [&] { oldCase = toLong(recAnforderung_.at(aktRec_).medi_zahl); });
     const QString oldText = QString::number(oldCase);
-    p(3, [&] {
-        if (PruefeFallzahl()) return;
+    // A check that failed is no "not found": nothing of this request is written.
+    bool held = false;
+    Proc::Outcome checked = Proc::Completed;
+    p(3, [&] { checked = Proc::outcomeOf([&] { held = PruefeFallzahl(); }); });
+    if (p.left() || checked != Proc::Completed) return;
+    p(31, [&] {
+        if (held) return;
         newCase = SucheNeueFallzahl();
         if (newCase != -1) recAnforderung_[aktRec_].medi_zahl = QString::number(newCase);
     });
@@ -264,6 +269,7 @@ qint32 frmAnforderungen::SucheNeueFallzahl()
         successor = vb::trim(Module7::pcsHistorySuccessor(rs.text(QStringLiteral("hist_log"))));
     });
     if (successor.isEmpty()) return result;
+    QList<qint32> cases;
     p(6, [&] {
         QString sql = QStringLiteral("SELECT * FROM ka_fall WHERE kf_aktiv = 0 AND i_nummer = ?");
         db::Params ps{successor};
@@ -271,7 +277,26 @@ qint32 frmAnforderungen::SucheNeueFallzahl()
         const db::Recordset rs = pcsQuery(cnPcsRead_, sql, ps, QStringLiteral("SucheNeueFallzahl"));
         const int col = rs.indexOf(QStringLiteral("fall_zahl"));
         for (const QVariantList& r : rs.rows())
-            if (!r.at(col).isNull()) result = toLong(r.at(col).toString());
+            if (!r.at(col).isNull()) cases << toLong(r.at(col).toString());
+    });
+    if (cases.isEmpty()) return result;
+    // The successor's case is the one that holds this request, never merely the last one returned.
+    p(7, [&] {
+        QList<qint32> holding;
+        for (const qint32 c : cases) {
+            QString sql = QStringLiteral("SELECT * FROM ordmain WHERE medi_zahl = ? AND in_lfdnr = ?");
+            db::Params ps{c, current().in_lfdnr};
+            addClient(sql, ps);
+            if (!pcsQuery(cnPcsRead_, sql, ps, QStringLiteral("SucheNeueFallzahl")).isEOF() && !holding.contains(c)) holding << c;
+        }
+        if (holding.size() == 1) {
+            result = holding.front();
+            return;
+        }
+        platform::MsgBox(QStringLiteral("Kein Folgefall des Patienten ") + successor + QStringLiteral(" enthält die Anforderung ") +
+                             QString::number(current().in_lfdnr) + QStringLiteral(" eindeutig.\r\nDie Antwort wird unter der Fallzahl ") +
+                             current().medi_zahl + QStringLiteral(" gespeichert."),
+                         platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Anforderungen"));
     });
     return result;
 }
@@ -457,14 +482,16 @@ void frmAnforderungen::pbNeuaufnahme_Click()
     if (p.left()) return;
     bool further = false;
     int patientRow = 0;
+    person::Match who;
     p(6, [&] {
         further = gridPatient_->rowCount() >= 1 && s->gridRowCount(S::Grid::SSDataGrid1) >= 1;
-        if (further) patientRow = furtherAdmissionRow(*s);
+        if (further) who = furtherAdmissionPatient(*s);
+        patientRow = who.row;
     });
     if (p.left()) return;
-    if (further && patientRow < 0) {
+    if (further && !who.isPerson()) {
         // The admission screen lists the candidates; the user chooses there.
-        askForThePatient(QStringLiteral("Patientenaufnahme"));
+        askForThePatient(who, QStringLiteral("Patientenaufnahme"));
         pbNeuaufnahme_->setEnabled(true);
         QApplication::restoreOverrideCursor();
         p(61, [&] { Form_Unload(0); });

@@ -1,4 +1,5 @@
 #include "patients/Frm_MutterKind.h"
+#include "data/PersonMatch.h"
 
 #include "controls/DataGrid.h"
 #include "core/Clock.h"
@@ -447,6 +448,20 @@ void Frm_MutterKind::Command3_Click()
         }
         if (person.isNull(QStringLiteral("pnr"))) {
             SSDBGrid2_->setCaption(QStringLiteral("KIENE PATIENTENNUMMER VORHANDEN - BITTE FA. VELDMARK ANRUFEN!!!"));
+            return;
+        }
+        // Namesakes are different persons: the first row found would show another family.
+        QList<person::Candidate> found;
+        QStringList numbers;
+        for (const QVariantList& r : person.rows()) {
+            const QString n = r.at(0).isNull() ? QString() : vb::trim(r.at(0).toString());
+            if (numbers.contains(n)) continue;
+            numbers << n;
+            found.push_back({n, QString()});
+        }
+        if (!person::match(QString(), found).isPerson()) {
+            SSDBGrid2_->setCaption(QStringLiteral("MEHRERE PERSONEN MIT DIESEM NAMEN (") + numbers.join(QStringLiteral(", ")) +
+                                   QStringLiteral(") - BITTE BEI DEN PATIENTENDATEN NAMEN ÜBERPRÜFEN!!!"));
             return;
         }
         const QString X = vb::trim(person.text(QStringLiteral("pnr")));

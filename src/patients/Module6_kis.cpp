@@ -13,7 +13,9 @@
 #include "data/Module5.h"
 #include "data/Module6_summaries.h"
 #include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "data/PersonMatch.h"
 #include "patients/KisLabValues.h"
 #include "patients/Module6_admission.h"
 #include "platform/Platform.h"
@@ -41,6 +43,14 @@ bool writerColumn(const QString& c)
     for (const char* o : own)
         if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
     return false;
+}
+
+void anotherNumber(const QString& pnr, const QString& hospital, const QString& local)
+{
+    platform::MsgBox(QStringLiteral("Der LIC vom KIS (") + vb::trim(hospital) + QStringLiteral(") und der von Patient ") + vb::trim(pnr) +
+                         QStringLiteral(" (") + vb::trim(local) +
+                         QStringLiteral(") stimmen NICHT überein: die Stammdaten des Patienten werden nicht überschrieben."),
+                     platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
 }
 
 }  // namespace
@@ -127,6 +137,12 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
             llic = vb::trim(s.matchingPatientCell(QStringLiteral("LIC")));
         });
         if (p.left() || vb::rtrim(hlic) == vb::rtrim(llic)) return;
+        // A marked row carrying another number is another person: his number is never overwritten.
+        if (person::carriesOther(hlic, llic)) {
+            p(34, [&] { anotherNumber(pnr, hlic, llic); });
+            p(37, [&] { s.setCaption(S::Caption::Lkislic, llic); });
+            return;
+        }
         int answer = platform::vbNo;
         p(34, [&] {
             answer = platform::MsgBox(QStringLiteral("LIC vom KIS (") + vb::rtrim(hlic) +
@@ -148,6 +164,12 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
     }
     QString tag;
     p(38, [&] {
+        // The marking is the user's choice, but a row carrying another number keeps its person's data.
+        const QString llic = s.matchingPatientCell(QStringLiteral("LIC"));
+        if (person::carriesOther(s.caption(S::Caption::Lkislic), llic)) {
+            anotherNumber(pnr, s.caption(S::Caption::Lkislic), llic);
+            return;
+        }
         if (hname + hfirst != lname + lfirst) {
             tag = QStringLiteral("M6_mehrfachaufnahme_53250");
             return;
@@ -159,6 +181,20 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
         if (platform::MsgBox(QStringLiteral("KIS PatID oder SVNR sind unterschiedlich !! sollen die KIS-Daten übernommen werden ?"),
                              platform::vbYesNo | platform::vbQuestion, QStringLiteral("Patientenaufnahme")) == platform::vbYes)
             tag = QStringLiteral("M6_mehrfachaufnahme_53251");
+    });
+    if (p.left() || tag.isEmpty()) return;
+    // Another birth date may be another person: only a person who saw both records decides.
+    p(381, [&] {
+        const QString local = vb::trim(s.matchingPatientCell(QStringLiteral("gdat")));
+        const QString hospital = Module8::ChangeDat2DDMMYYYY(birth);
+        if (local.isEmpty() || local == vb::trim(hospital)) return;
+        const int answer = platform::MsgBox(
+            QStringLiteral("Das Geburtsdatum vom KIS weicht vom markierten Patienten ab!\r\nKIS: ") + hname + QLatin1Char(' ') +
+                hfirst + QStringLiteral(" geb. ") + hospital + QStringLiteral("\r\nHemora: ") + vb::trim(pnr) + QLatin1Char(' ') +
+                lname + QLatin1Char(' ') + lfirst + QStringLiteral(" geb. ") + local +
+                QStringLiteral("\r\nSollen die KIS-Daten trotzdem übernommen werden?"),
+            platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2, QStringLiteral("Patientenaufnahme"));
+        if (answer != platform::vbYes) tag.clear();
     });
     if (p.left() || tag.isEmpty()) return;
     p(39, [&] {

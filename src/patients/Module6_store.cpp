@@ -14,6 +14,7 @@
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
+#include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "patients/Module6_store.h"
 #include "platform/Platform.h"
@@ -46,6 +47,16 @@ QString storeInternalNumber(const QString& text) { return rtrim(text).size() > 1
 // The patient of the panel shown, and the blood group as the store keeps it.
 void gatherAdmission(S& s, AdmissionStore& st)
 {
+    if (s.isGridVisible(S::Grid::SSDBGrid_RB) && settings::integer("RB_BEI_AUFNAHME") == 1) {
+        QStringList seen;
+        for (int i = 0; i < s.gridRowCount(S::Grid::SSDBGrid_RB); ++i) {
+            const AdmissionGridRow r = s.gridRow(S::Grid::SSDBGrid_RB, i);
+            const QString parameter = trim(r.cells.value(0));
+            if (seen.contains(parameter)) continue;
+            st.labValues.push_back({parameter, r.cells.value(1)});
+            seen << parameter;
+        }
+    }
     st.newPatient = s.isPanelVisible(S::Panel::PicNeuaufnahme);
     st.emergencyEntry = s.isPanelVisible(S::Panel::FrameBgrAkut);
     if (st.newPatient) {
@@ -189,6 +200,10 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
     }
 
     storeAcuteScreeningRequest(st, db1);
+
+    // Under the number stored, which may not be the one shown.
+    for (const auto& [parameter, value] : st.labValues)
+        Write_spec_for_hemora::write_to_RB_Daten(st.pnr, st.aufnahme, parameter, value, db1);
 }
 
 // The day-number window: shown without waiting, painted once, left standing for the set time.
@@ -261,6 +276,10 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
     });
     if (p.left()) return false;
     bgr = st.bgr;
+    // The lab values stand stored: a second press must not write them again.
+    p(61, [&] {
+        if (!st.labValues.isEmpty()) s->setGridVisible(S::Grid::SSDBGrid_RB, false);
+    });
     p(7, [&] {
         if (st.aufnahme == gathered.aufnahme) return;
         s->setCaption(S::Caption::LAufnahme, st.aufnahme);

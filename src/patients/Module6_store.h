@@ -48,6 +48,8 @@ struct AdmissionStore {
     bool diamedLabels = false;      // the DiaMed labels are due
     bool akDifferenzierung = false; // acute issue with a positive screen: the differentiation screen opens
     bool akutBefund = false;        // the acute-issue completion ran: the findings print follows
+    // The lab values of the admission (parameter, value), written with it and only with it.
+    QList<QPair<QString, QString>> labValues;
 };
 
 // Stores the admission shown on the admission screen in one unit of work: any failure inside

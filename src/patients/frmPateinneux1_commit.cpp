@@ -93,20 +93,6 @@ IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
             break;
         }
     });
-    // The lab values are written whatever the checks said, and the grid is hidden, so a second
-    // press does not write them again.
-    p(10, [&] {
-        if (!isGridVisible(Grid::SSDBGrid_RB) || settings::integer("RB_BEI_AUFNAHME") != 1) return;
-        QStringList written;
-        for (int i = 0; i < gridRowCount(Grid::SSDBGrid_RB); ++i) {
-            const AdmissionGridRow r = gridRow(Grid::SSDBGrid_RB, i);
-            const QString parameter = vb::trim(r.cells.value(0));
-            if (written.contains(parameter)) continue;
-            Write_spec_for_hemora::write_to_RB_Daten(gAdmPnr, gAdmAufnahme, parameter, r.cells.value(1), db_);
-            written << parameter;
-        }
-        setGridVisible(Grid::SSDBGrid_RB, false);
-    });
     if (p.left()) return CommitOutcome::Failed;
     if (ok != 0) return CommitOutcome::Refused;
 

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
+#include "data/PersonMatch.h"
 #include "platform/Platform.h"
 
 #include <QDate>
@@ -381,9 +382,24 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
                 const QString birth = items.at(++i);
                 if (vb::trim(birth).size() > 9) gebdat = birth.left(birth.size() - 1);
             }
-            const std::optional<QString> found = lookups.patient ? lookups.patient(surname, firstName, gebdat) : std::nullopt;
-            if (found) {
-                pnr = *found;
+            // A delivery line carries no hospital number: several namesakes of one birth date are
+            // nobody, and the unit waits for a person to bind it.
+            QList<person::Candidate> found;
+            if (lookups.patients)
+                for (const QString& n : lookups.patients(surname, firstName, gebdat)) found.push_back({n, QString()});
+            const person::Match who = person::decideAlone(QString(), found);
+            if (who.isPerson()) {
+                pnr = found.at(who.row).pnr;
+            } else if (!found.isEmpty()) {
+                QStringList numbers;
+                for (const person::Candidate& c : found) numbers << c.pnr;
+                r.messages.push_back(ok(QStringLiteral("Betrifft Konserve Nr.: ") + knr + QStringLiteral(" Blutart: ") + bart +
+                                        QStringLiteral(" Blutgruppe: ") + bgr + QStringLiteral(".\r\nDer/Die Patient(in) ") + surname +
+                                        QLatin1Char(' ') + firstName + QStringLiteral(" mit dem Geburtsdatum ") + gebdat +
+                                        QStringLiteral(" ist im Hemora Patientenstamm mehrfach vorhanden (Patientennummern ") +
+                                        numbers.join(QStringLiteral(", ")) +
+                                        QStringLiteral("). Die Autologe Konserve kann aus diesem Grund nicht aufgenommen werden.")));
+                refused = true;
             } else {
                 r.messages.push_back(ok(QStringLiteral("Betrifft Konserve Nr.: ") + knr + QStringLiteral(" Blutart: ") + bart +
                                         QStringLiteral(" Blutgruppe: ") + bgr + QStringLiteral(".\r\nDer/Die Patient(in) ") + surname +

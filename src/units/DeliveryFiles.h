@@ -30,8 +30,8 @@ struct Lookups {
     std::function<QString(const QString& bartcode)> blutartOf;
     // The product name of a product code, "NOFOUND" without one (ISBT 128).
     std::function<QString(const QString& bart)> bezeichnungOf;
-    // The patient number of the first active patient with that name, first name and birth date.
-    std::function<std::optional<QString>(const QString& name, const QString& vorname, const QString& gebdat)> patient;
+    // The numbers of every active patient with that name, first name and birth date (either form).
+    std::function<QStringList(const QString& name, const QString& vorname, const QString& gebdat)> patients;
     // The stored form of a delivered unit number (NSTOB, ISBT 128).
     std::function<KnrCheck(const QString& knr)> normaliseKnr;
 };

@@ -125,12 +125,16 @@ delivery::Lookups frmLiDi::lookupsOn(db::Database& db)
     };
     l.blutartOf = [&db](const QString& code) { return Module7::GetBlutart(code, db); };
     l.bezeichnungOf = [&db](const QString& bart) { return Module7::GetBlutartBezeichnung(bart, db); };
-    l.patient = [&db](const QString& name, const QString& vorname, const QString& gebdat) -> std::optional<QString> {
-        const db::Recordset rs = db.query(
-            QStringLiteral("SELECT Pnr FROM patstamm WHERE aktiv = -1 AND name = ? AND vorname = ? AND gebdat = ?"),
-            {name, vorname, gebdat});
-        if (rs.isEOF()) return std::nullopt;
-        return rs.text(QStringLiteral("Pnr"));
+    l.patients = [&db](const QString& name, const QString& vorname, const QString& gebdat) {
+        // gebdat is stored "yyyy.mm.dd"; the file may write "dd.mm.yyyy".
+        const QString stored = Module8::ChangeDat2YYYYMMDD(vb::trim(gebdat));
+        QStringList out;
+        for (db::Recordset rs = db.query(QStringLiteral("SELECT DISTINCT Pnr FROM patstamm WHERE aktiv = -1 AND name = ? AND "
+                                                        "vorname = ? AND gebdat = ? ORDER BY Pnr"),
+                                         {name, vorname, stored});
+             !rs.isEOF(); rs.MoveNext())
+            out << vb::trim(rs.text(QStringLiteral("Pnr")));
+        return out;
     };
     l.normaliseKnr = [](const QString& knr) {
         const Module8::KnrText t = Module8::tstknrText(knr, Module8::isbtSupplierSet());

@@ -184,10 +184,21 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "Blutprodukt mit Kreuzprobe ohne Blutgruppenregel"},
         {"UPDATE blutart SET slen = 0 WHERE blutart = 'EK'", "UPDATE blutart SET slen = 3 WHERE blutart = 'EK'",
          "Blutprodukt mit Kreuzprobe ohne Blutgruppenregel"},
+        {"INSERT INTO rb_daten (Parameter, Wert, Aktiv, Pnr, Aufnahme) VALUES ('HB', '12,5', -1, 'X0000001', '0001')",
+         "DELETE FROM rb_daten WHERE Pnr = 'X0000001'", "Laborwert ohne Aufnahme"},
+        {"UPDATE patstamm SET dvnr1 = 'L0000001' WHERE aktiv = -1", "UPDATE patstamm SET dvnr1 = NULL WHERE dvnr1 = 'L0000001'",
+         "KIS-Patientennummer (LIC) bei mehr als einem Patienten"},
+        // A card of its patient's name written with AE passes; one naming someone else does not.
+        {"INSERT INTO DiaErg (kartennr, pnr, aufnahme, name, transmit, aktiv) SELECT 'K7', pnr, '0001', 'NIEMAND', 0, -1 "
+         "FROM patstamm WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1)",
+         "DELETE FROM DiaErg WHERE kartennr = 'K7'", "DiaMed-Karte mit anderem Namen als ihr Patient"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };
     db_.execute(QStringLiteral("INSERT INTO DIAE1OLD (INTDIA, KARTENNR, PNR, AUFNAHME, AKTIV) VALUES ('K1x', 'K1', 'X0000001', '0001', -1)"));
+    db_.execute(QStringLiteral("UPDATE patstamm SET Name = 'Müller' WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1)"));
+    db_.execute(QStringLiteral("INSERT INTO DiaErg (kartennr, pnr, aufnahme, name, transmit, aktiv) SELECT 'K6', pnr, '0001', 'MUELLER', 0, -1 "
+                               "FROM patstamm WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1)"));
     ASSERT_TRUE(sitecheck::check(db_).empty());
     for (const auto& c : cases) {
         db_.execute(QString::fromLatin1(c.change));

@@ -190,16 +190,19 @@ TEST_P(InPatLookup, LookupReconcilesWithTheMaster)
     setSetting(QStringLiteral("GET_FROM_HL7"), 1);
     frmPateinneux1& s = open();
     s.setFieldText(S::Field::TKisNr, QStringLiteral("D5"));
-    platform::script::answer(platform::vbYes);  // take over the LIC
-    platform::script::answer(platform::vbNo);   // not the SVNR
+    // P1 carries another hospital number: another person, told once, offered nothing, whatever is answered.
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
     s.search();
-    ASSERT_EQ(prompts().size(), 2);
-    EXPECT_TRUE(prompts().at(0).contains(QStringLiteral("vom Patientenstamm (OLD) stimmen NICHT überein!")));
-    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = -1 AND dvnr1 = 'L9'"), 1);
-    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = 0 AND dvnr1 = 'OLD'"), 1);
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(prompts().at(0), "Der LIC vom KIS (L9) und der von Patient P1 (OLD) stimmen NICHT überein: ein anderer Patient, es "
+                               "wird nichts übernommen.");
+    EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = -1 AND dvnr1 = 'OLD'"), 1);
+    EXPECT_EQ(count("patstamm", "dvnr1 = 'L9'"), 0);
     EXPECT_EQ(cap(S::Caption::LkisMeldung), "Ergebnis erfaßt");
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
     ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
-    EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("LIC"), "L9");
+    EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("LIC"), "OLD");
 }
 
 TEST_P(InPatLookup, CaseNumberCheckAsksWithItsFourLines)

@@ -23,6 +23,8 @@ struct Reconciliation : HospitalTest {
     }
 };
 
+// The hospital number decides before any question: the row carrying the case's number is the
+// person and gets the proposals; a row carrying another number gets none, whatever is answered.
 TEST_P(Reconciliation, SeveralMatchesCodesAndNarrowing)
 {
     struct Case {
@@ -31,17 +33,22 @@ TEST_P(Reconciliation, SeveralMatchesCodesAndNarrowing)
         const char* kisSvnr;
         int showAll;
         short code;
-        int questions;
+        int questions;  // shown texts, the information on other numbers included
         int rows;
+        int answer;
     };
     const QVariant none;
     const Case cases[] = {
-        {"missing LIC, then equal: narrowed", none, none, QStringLiteral("L1"), none, "", 0, 0, 1, 1},
-        {"missing LIC, then equal: all shown", none, none, QStringLiteral("L1"), none, "", 1, 0, 1, 2},
-        {"empty LIC last", QStringLiteral("L1"), none, QString(""), none, "", 1, 1, 1, 2},
-        {"both differ", QStringLiteral("X1"), none, QStringLiteral("X2"), none, "", 0, 2, 2, 2},
-        {"SVNR differs, then missing", QStringLiteral("L1"), QStringLiteral("9999"), QStringLiteral("L1"), none, "1234", 1, 2, 2, 2},
-        {"SVNR equal narrows", QStringLiteral("X1"), QStringLiteral("1234"), QStringLiteral("X2"), QStringLiteral("1234"), "1234", 0, 2, 1, 1},  // the first row ends it
+        {"missing LIC, then equal: narrowed", none, none, QStringLiteral("L1"), none, "", 0, 0, 0, 1, platform::vbNo},
+        {"missing LIC, then equal: all shown", none, none, QStringLiteral("L1"), none, "", 1, 0, 0, 2, platform::vbNo},
+        {"empty LIC last", QStringLiteral("L1"), none, QString(""), none, "", 1, 0, 0, 2, platform::vbNo},
+        {"both missing", none, none, QString(""), none, "", 1, 1, 2, 2, platform::vbNo},
+        {"both differ", QStringLiteral("X1"), none, QStringLiteral("X2"), none, "", 0, 2, 1, 2, platform::vbYes},
+        {"one differs, one missing", QStringLiteral("X1"), none, none, none, "", 1, 1, 2, 2, platform::vbNo},
+        {"SVNR differs on the row carrying the LIC", QStringLiteral("L1"), QStringLiteral("9999"), QStringLiteral("L1"), none, "1234", 1,
+         3, 1, 2, platform::vbNo},
+        {"SVNR equal on rows of other numbers", QStringLiteral("X1"), QStringLiteral("1234"), QStringLiteral("X2"), QStringLiteral("1234"),
+         "1234", 0, 2, 1, 2, platform::vbYes},
     };
     for (const Case& c : cases) {
         db().execute(QStringLiteral("DELETE FROM patstamm"));
@@ -49,15 +56,36 @@ TEST_P(Reconciliation, SeveralMatchesCodesAndNarrowing)
         twin(QStringLiteral("P2"), c.lic2, c.svnr2);
         setSetting(QStringLiteral("PATEIN_SHOWALLPAT"), c.showAll);
         frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QStringLiteral("L1"), QString::fromLatin1(c.kisSvnr));
+        platform::script::end();  // no answer of the last case is left over
+        platform::script::begin();
         platform::script::clearShown();
-        for (int i = 0; i < c.questions; ++i) platform::script::answer(platform::vbNo);
+        for (int i = 0; i < 4; ++i) platform::script::answer(c.answer);
         short ok = -1;
         Module7::set_grid(ok, db());
         EXPECT_EQ(ok, c.code) << c.name;
-        EXPECT_EQ(prompts().size(), c.questions) << c.name;
+        EXPECT_EQ(prompts().size(), c.questions) << c.name << "\n" << prompts().join('\n').toStdString();
         EXPECT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), c.rows) << c.name;
         EXPECT_EQ(count("patstamm"), 2) << c.name;
+        if (c.answer == platform::vbYes) {
+            EXPECT_EQ(prompts().join('\n'),
+                      "Der LIC vom KIS (L1) und der von Patient P1 (X1) stimmen NICHT überein: ein anderer Patient, es wird nichts übernommen.\r"
+                      "Der LIC vom KIS (L1) und der von Patient P2 (X2) stimmen NICHT überein: ein anderer Patient, es wird nichts übernommen.")
+                << c.name;
+            EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3)) << c.name;
+        }
     }
+    // Two rows without a number: the first that takes the case's number is the only one offered it.
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    twin(QStringLiteral("P1"), none, none);
+    twin(QStringLiteral("P2"), none, none);
+    panel(QStringLiteral("01.02.1960"), QStringLiteral("L1"), QString());
+    platform::script::end();
+    platform::script::begin();
+    for (int i = 0; i < 4; ++i) platform::script::answer(platform::vbYes);
+    short ok = -1;
+    Module7::set_grid(ok, db());
+    EXPECT_EQ(prompts().size(), 1) << prompts().join('\n').toStdString();
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND dvnr1 = 'L1'"), 1);
 }
 
 TEST_P(Reconciliation, SearchByLicOnlyAndTheBirthDatesTwoForms)

@@ -602,19 +602,24 @@ TEST_P(Admission, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumber)
         const char* lic1;
         const char* lic2;
         const char* admitted;  // "" when nothing starts
-    } cases[] = {{"no row carries it", "L9", "L8", ""}, {"second row carries it", "L9", "L1", "P2"}};
+        int answer;  // to every question of the look-up
+    } cases[] = {{"no row carries it", "L9", "L8", "", platform::vbNo},
+                 {"one namesake with another number", "L9", nullptr, "", platform::vbYes},
+                 {"second row carries it", "L9", "L1", "P2", platform::vbNo}};
     for (const auto& c : cases) {
         db().execute(QStringLiteral("DELETE FROM SAPANF"));
         db().execute(QStringLiteral("DELETE FROM ref_leistung"));
         db().execute(QStringLiteral("DELETE FROM InPat"));
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         master(QStringLiteral("P1"), QString::fromLatin1(c.lic1), QStringLiteral("1234"));
-        master(QStringLiteral("P2"), QString::fromLatin1(c.lic2), QStringLiteral("1234"));
+        if (c.lic2) master(QStringLiteral("P2"), QString::fromLatin1(c.lic2), QStringLiteral("1234"));
         feed(QStringLiteral("F1"), QStringLiteral("L1"));
         frmAnforderungen_SAP& w = prepared({"DC"});
-        ASSERT_EQ(grid(w, "gridPatient").rowCount(), 2) << c.name;
-        // No master is changed by the look-up's questions.
-        for (int i = 0; i < 8; ++i) platform::script::answer(platform::vbNo);
+        ASSERT_EQ(grid(w, "gridPatient").rowCount(), c.lic2 ? 2 : 1) << c.name;
+        // A namesake of another number is offered nothing, whatever is answered.
+        platform::script::end();
+        platform::script::begin();
+        for (int i = 0; i < 8; ++i) platform::script::answer(c.answer);
         platform::script::clearShown();
         press(w, "pbNeuaufnahme");
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -623,6 +628,10 @@ TEST_P(Admission, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumber)
         const bool asked = prompts().join('\n').contains("Bitte den Patienten in der Patientenaufnahme auswählen");
         EXPECT_EQ(asked, !*c.admitted) << c.name;
         EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("aktiv = -1 AND dvnr1 = 'L1'")), *c.admitted ? 1 : 0) << c.name;
+        if (!c.lic2) {
+            EXPECT_TRUE(prompts().join('\n').contains("Kein lokaler Patient trägt die KIS-Patientennummer L1; gefunden: P1 (L9)"))
+                << prompts().join('\n').toStdString();
+        }
         screen()->cancel();
     }
     settings::setInteger(QStringLiteral("PATEIN_SHOWALLPAT"), 0);

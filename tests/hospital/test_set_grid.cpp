@@ -48,7 +48,8 @@ TEST_P(SetGrid, CodesOfASingleMatch)
     };
     const Case cases[] = {
         {"all equal", QStringLiteral("L1"), QStringLiteral("1234"), "1234567890", 0, 0},
-        {"LIC differs, SVNR missing", QStringLiteral("L2"), QVariant(), "1234", 25, 2},
+        // Another hospital number is another person: one information, no proposal, "Neuaufnahme" open.
+        {"LIC differs, SVNR missing", QStringLiteral("L2"), QVariant(), "1234", 5, 1},
         {"LIC missing, SVNR differs", QString(), QStringLiteral("9999"), "1234", 14, 2},
         {"SVNR 0000 is none", QStringLiteral("L1"), QStringLiteral("9999"), "0000", 0, 0},
         {"two characters never equal", QStringLiteral("L1"), QStringLiteral("12"), "12", 10, 1},
@@ -66,7 +67,8 @@ TEST_P(SetGrid, CodesOfASingleMatch)
         EXPECT_EQ(prompts().size(), c.questions) << c.name;
         EXPECT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1) << c.name;
         EXPECT_EQ(s.caption(S::Caption::LkisMeldung), "Ergebnis erfaßt") << c.name;
-        EXPECT_FALSE(s.isButtonEnabled(S::Button::Command3)) << c.name;
+        EXPECT_EQ(s.isButtonEnabled(S::Button::Command3), c.code == 5) << c.name;
+        EXPECT_EQ(s.selectedGridRow(S::Grid::SSDataGrid1), c.code == 5 ? -1 : 0) << c.name;
         EXPECT_EQ(count("patstamm"), 1) << c.name;
     }
 }

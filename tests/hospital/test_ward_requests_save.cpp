@@ -132,12 +132,15 @@ TEST_P(WardRequestsSave, AlwaysOkAndSavingWithAWaitingPosition)
 TEST_P(WardRequestsSave, ARequestMovedToASuccessorCase)
 {
     standardRequest(4711, QStringLiteral("A0000001"));
+    // The successor has two active cases; the one the server returns last does not hold the request.
     pcsCase(9000, QStringLiteral("B0000002"));
+    pcsCase(9001, QStringLiteral("B0000002"));
     history(QStringLiteral("A0000001"), QStringLiteral("moved to B0000002"));
     frmAnforderungen& w = openWorkbench();
     openRequest(0);
-    // The request leaves ordmain under its old case number after it was read.
+    // The request leaves ordmain under its old case number after it was read, for case 9000.
     pcsDb().execute(QStringLiteral("DELETE FROM ordmain"));
+    request(QStringLiteral("9000"), 1);
     // An answer head already written under the old number is found there.
     pcs("order_main", {"medi_zahl", "in_lfdnr", "ch_status", "erledigt"}, {4711, 1, QStringLiteral("WA"), 0});
     w.pbZuteilen_Click();
@@ -153,6 +156,33 @@ TEST_P(WardRequestsSave, ARequestMovedToASuccessorCase)
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT medi_zahl, ch_status FROM order_main")), QStringList{"medi_zahl=9000;ch_status=OK"});
     EXPECT_EQ(pcsRows(QStringLiteral("SELECT medi_zahl, in_mode, kml_anz FROM order_leist ORDER BY in_lfdnrleist")),
               (QStringList{"medi_zahl=9000;in_mode=2;kml_anz=5", "medi_zahl=9000;in_mode=2;kml_anz=1"}));
+}
+
+// A successor whose cases do not hold the request gets nothing: the answer stays under the old
+// number and the user is told. A case check that failed writes nothing of the request.
+TEST_P(WardRequestsSave, NoSuccessorCaseHoldingTheRequestAndAFailedCaseCheck)
+{
+    standardRequest(4711, QStringLiteral("A0000001"));
+    pcsCase(9000, QStringLiteral("B0000002"));
+    history(QStringLiteral("A0000001"), QStringLiteral("moved to B0000002"));
+    frmAnforderungen& w = openWorkbench();
+    openRequest(0);
+    pcsDb().execute(QStringLiteral("DELETE FROM ordmain"));
+    platform::script::clearShown();
+    w.pbZuteilen_Click();
+    EXPECT_EQ(w.RecAnforderung().at(0).medi_zahl, "4711");
+    EXPECT_EQ(pcsRows(QStringLiteral("SELECT medi_zahl FROM order_leist")), (QStringList{"medi_zahl=4711", "medi_zahl=4711"}));
+    EXPECT_TRUE(platform::script::shownPrompts().join('\n').contains(
+        "Kein Folgefall des Patienten B0000002 enthält die Anforderung 1 eindeutig.\r\nDie Antwort wird unter der Fallzahl 4711 gespeichert."))
+        << platform::script::shownPrompts().join('\n').toStdString();
+
+    pcsDb().execute(QStringLiteral("DELETE FROM order_leist"));
+    pcsDb().execute(QStringLiteral("DROP TABLE ordmain"));
+    ErrDesk::instance().scriptChoices({1, 1, 1, 1, 1, 1});
+    w.pbZuteilen_Click();
+    EXPECT_TRUE(ept().contains("PruefeFallzahl"));
+    EXPECT_TRUE(pcsRows(QStringLiteral("SELECT * FROM order_leist")).isEmpty());
+    EXPECT_TRUE(pcsRows(QStringLiteral("SELECT * FROM order_main")).isEmpty());
 }
 
 TEST_P(WardRequestsSave, NoSuccessorAndAnUnsafeHistoryTable)
@@ -209,8 +239,9 @@ TEST_P(WardRequestsSave, FurtherAdmissionFromARequest)
     EXPECT_EQ(fileText(Mod_Write_and_Check_Leistung::serviceLogPath()).count("insert patend - Anzahl = 0"), 1);
 }
 
-// Two local patients of the case patient's name and birth date: the one carrying the case's
-// hospital number is admitted; when none does, nothing starts and the user chooses.
+// Local patients of the case patient's name and birth date: the one carrying the case's hospital
+// number is admitted; when none does, nothing starts and the user chooses. A single namesake with
+// another number is another person: no question offers him the case's number, nothing starts.
 TEST_P(WardRequestsSave, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumber)
 {
     setSetting(QStringLiteral("PATEIN_SHOWALLPAT"), 1);  // both rows stay listed
@@ -219,7 +250,10 @@ TEST_P(WardRequestsSave, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumbe
         const char* lic1;
         const char* lic2;
         const char* admitted;  // "" when nothing starts
-    } cases[] = {{"no row carries it", "B0000009", "C0000003", ""}, {"second row carries it", "B0000009", "A0000001", "P2"}};
+        int answer;            // to every question of the look-up
+    } cases[] = {{"no row carries it", "B0000009", "C0000003", "", platform::vbNo},
+                 {"one namesake with another number", "Z9999999", nullptr, "", platform::vbYes},
+                 {"second row carries it", "B0000009", "A0000001", "P2", platform::vbNo}};
     int fall = 4710;
     for (const Case& c : cases) {
         ++fall;
@@ -234,21 +268,28 @@ TEST_P(WardRequestsSave, AFurtherAdmissionTakesThePatientOfTheCasesHospitalNumbe
         request(QString::number(fall), 1);
         position(fall, 1, 1, QStringLiteral("EK"), 1);
         master(QStringLiteral("P1"), QString::fromLatin1(c.lic1), QVariant());
-        master(QStringLiteral("P2"), QString::fromLatin1(c.lic2), QVariant());
+        if (c.lic2) master(QStringLiteral("P2"), QString::fromLatin1(c.lic2), QVariant());
         openWorkbench();
         userClickRow(grid("gridMAIN"), 0);
         userDoubleClickRow(grid("gridMAIN"), 0);
-        ASSERT_EQ(grid("gridPatient").rowCount(), 2) << c.name;
-        // No master is changed by the look-up's questions.
-        for (int i = 0; i < 8; ++i) platform::script::answer(platform::vbNo);
+        ASSERT_EQ(grid("gridPatient").rowCount(), c.lic2 ? 2 : 1) << c.name;
+        platform::script::end();  // no answer of the last case is left over
+        platform::script::begin();
+        for (int i = 0; i < 8; ++i) platform::script::answer(c.answer);
         platform::script::clearShown();
         workbench()->pbNeuaufnahme_Click();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(workbench(), nullptr) << c.name;
         S& s = *screen();
         EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), c.admitted) << c.name;
-        const bool asked = platform::script::shownPrompts().join('\n').contains("Bitte den Patienten in der Patientenaufnahme auswählen");
+        const QString shown = platform::script::shownPrompts().join('\n');
+        const bool asked = shown.contains("Bitte den Patienten in der Patientenaufnahme auswählen");
         EXPECT_EQ(asked, !*c.admitted) << c.name;
+        if (!c.lic2) {
+            EXPECT_TRUE(shown.contains("Kein lokaler Patient trägt die KIS-Patientennummer A0000001; gefunden: P1 (Z9999999)"))
+                << shown.toStdString();
+            EXPECT_FALSE(shown.contains("stimmen NICHT überein!")) << shown.toStdString();
+        }
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM patstamm WHERE aktiv = -1 AND dvnr1 = 'A0000001'"))->toInt(),
                   *c.admitted ? 1 : 0)
             << c.name;

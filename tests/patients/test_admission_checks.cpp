@@ -286,7 +286,9 @@ TEST_P(AdmissionChecks, EmergencyBloodGroupCompletedInAcuteIssue)
     }
 }
 
-TEST_P(AdmissionChecks, LabValuesWrittenOnceEvenWhenTheChecksRefuse)
+// The lab values stand with the admission stored and only then: a refused admission keeps its grid
+// for the next press; each parameter is written once.
+TEST_P(AdmissionChecks, LabValuesStandWithTheAdmissionStored)
 {
     setSetting(QStringLiteral("RB_BEI_AUFNAHME"), 1);
     frmPateinneux1& s = newPatient();
@@ -295,12 +297,14 @@ TEST_P(AdmissionChecks, LabValuesWrittenOnceEvenWhenTheChecksRefuse)
         s.addGridRow(S::Grid::SSDBGrid_RB, r);
     s.setGridVisible(S::Grid::SSDBGrid_RB, true);
     EXPECT_EQ(s.commit(), S::CommitOutcome::Refused);
-    EXPECT_EQ(column(QStringLiteral("SELECT Parameter || '=' || Wert FROM rb_daten WHERE pnr = 'M2403001' ORDER BY Parameter")),
-              (QStringList{"HB=12", "HKT=38"}));
-    EXPECT_FALSE(s.isGridVisible(S::Grid::SSDBGrid_RB));
+    EXPECT_EQ(count(QStringLiteral("rb_daten")), 0);
+    EXPECT_TRUE(s.isGridVisible(S::Grid::SSDBGrid_RB));
     s.chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"));
     EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
-    EXPECT_EQ(count(QStringLiteral("rb_daten")), 2);
+    EXPECT_EQ(column(QStringLiteral("SELECT Parameter || '=' || Wert FROM rb_daten WHERE pnr = 'M2403001' ORDER BY Parameter")),
+              (QStringList{"HB=12", "HKT=38"}));
+    EXPECT_EQ(count(QStringLiteral("rb_daten"), QStringLiteral("Aufnahme = ?"), {gAdmAufnahme}), 2);
+    EXPECT_FALSE(s.isGridVisible(S::Grid::SSDBGrid_RB));
 }
 
 TEST_P(AdmissionChecks, OrderExtensionTakesTheLatestCaseNumber)

@@ -268,6 +268,10 @@ TEST_P(AdmissionStore, AFailureInsideTheStoreLeavesNothing)
     s.setBoxState(S::Box::ChBgrBest, 1);
     s.setCaption(S::Caption::L_titel_mehrfach, QStringLiteral("DR."));
     s.sKreuzblutBis() = QStringLiteral("202403151622");
+    // The lab values stand or fall with the admission.
+    setSetting(QStringLiteral("RB_BEI_AUFNAHME"), 1);
+    s.addGridRow(S::Grid::SSDBGrid_RB, {QStringLiteral("HB"), QStringLiteral("12,5")});
+    s.setGridVisible(S::Grid::SSDBGrid_RB, true);
     const QList<QList<int>> choices = {{ErrDesk::ContinueNext, ErrDesk::ContinueNext},
                                        {ErrDesk::LeaveProcedure, ErrDesk::LeaveProcedure}};
     for (const QList<int>& c : choices) {
@@ -276,6 +280,8 @@ TEST_P(AdmissionStore, AFailureInsideTheStoreLeavesNothing)
         EXPECT_EQ(s.commit(), S::CommitOutcome::Failed) << c.first();
         EXPECT_EQ(ErrDesk::instance().errorsWaiting(), 0);
         EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0) << c.first();
+        EXPECT_EQ(count(QStringLiteral("rb_daten")), 0) << c.first();
+        EXPECT_TRUE(s.isGridVisible(S::Grid::SSDBGrid_RB));
         EXPECT_EQ(s.fieldText(S::Field::TDiagnose), "Hüft-TEP");
         EXPECT_EQ(s.caption(S::Caption::LAufnahme), "0002");
         EXPECT_EQ(s.sKreuzblutBis(), "202403151622");
@@ -293,6 +299,8 @@ TEST_P(AdmissionStore, AFailureInsideTheStoreLeavesNothing)
     EXPECT_EQ(value(QStringLiteral("SELECT TAGESNUMM FROM Patdat WHERE Aufnahme = '0002'")), "BB-24-00001");
     EXPECT_EQ(count(QStringLiteral("Diagnose")), 1);
     EXPECT_EQ(count(QStringLiteral("titel")), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT Aufnahme || '=' || Parameter || '=' || Wert FROM rb_daten")), QStringList{"0002=HB=12,5"});
+    EXPECT_FALSE(s.isGridVisible(S::Grid::SSDBGrid_RB));
 }
 
 // Two desks admitting one patient: the number proposed at the take-over was stored by the other desk
@@ -303,6 +311,9 @@ TEST_P(AdmissionStore, TwoDesksNeverShareAnAdmissionNumber)
     frmPateinneux1& s = knownPatient();
     ASSERT_EQ(s.caption(S::Caption::LAufnahme), "0002");
     s.setFieldText(S::Field::Arzt_0, QStringLiteral("weiss"));
+    setSetting(QStringLiteral("RB_BEI_AUFNAHME"), 1);
+    s.addGridRow(S::Grid::SSDBGrid_RB, {QStringLiteral("HB"), QStringLiteral("12,5")});
+    s.setGridVisible(S::Grid::SSDBGrid_RB, true);
     db::Database desk = openAnother();
     desk.execute(QStringLiteral("INSERT INTO patdat (intPd, pnr, Aufnahme, aktiv) VALUES ('DESK2', 'M2403001', '0002', -1)"));
     desk.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('DESK2', 'M2403001', '0002', 'CHI', -1)"));
@@ -317,6 +328,8 @@ TEST_P(AdmissionStore, TwoDesksNeverShareAnAdmissionNumber)
     EXPECT_EQ(column(QStringLiteral("SELECT Aufnahme || '=' || stat FROM Pat_stat ORDER BY Aufnahme")),
               (QStringList{"0002=CHI", "0003=STAT1"}));
     EXPECT_EQ(value(QStringLiteral("SELECT Aufnahme FROM anf_pers WHERE pnr = 'M2403001'")), "0003");
+    // The lab values hang on the admission stored, not on the other desk's.
+    EXPECT_EQ(column(QStringLiteral("SELECT Aufnahme || '=' || Parameter FROM rb_daten")), QStringList{"0003=HB"});
     EXPECT_EQ(gAdmAufnahme, "0003");
 }
 

@@ -538,6 +538,60 @@ TEST_P(KisRoad, AssociationVariantListsDifferencesAndCompletesTheGroup)
     EXPECT_EQ(gAdmFromKisLocal, 0);
 }
 
+// The marked row is the user's choice and a married name is taken over; but a row carrying another
+// hospital number keeps its person's data, and another birth date is taken only when the user, shown
+// both records, says Yes (No preset).
+TEST_P(KisRoad, TheTakeoverNeverRewritesAnotherPersonsRow)
+{
+    const QString another = QStringLiteral("Der LIC vom KIS (L77) und der von Patient M2403001 (L99) stimmen NICHT überein: die "
+                                           "Stammdaten des Patienten werden nicht überschrieben.");
+    const QString birth = QStringLiteral("Das Geburtsdatum vom KIS weicht vom markierten Patienten ab!\r\nKIS: MUSTER ANNA geb. "
+                                         "01.02.1960\r\nHemora: M2403001 MEIER ANNA geb. 02.02.1960\r\nSollen die KIS-Daten "
+                                         "trotzdem übernommen werden?");
+    const struct {
+        const char* name;
+        const char* lic;
+        const char* gdat;
+        int answer;
+        bool rewritten;
+        const QString* shown;
+    } cases[] = {{"another LIC", "L99", "01.02.1960", platform::vbYes, false, &another},
+                 {"another birth date, No", "L77", "02.02.1960", platform::vbNo, false, &birth},
+                 {"another birth date, Yes", "L77", "02.02.1960", platform::vbYes, true, &birth},
+                 {"a married name", "L77", "01.02.1960", platform::vbYes, true, nullptr}};
+    frmPateinneux1& s = open();
+    for (const auto& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        master(QStringLiteral("M2403001"), QStringLiteral("MEIER"), QStringLiteral("ANNA"), QString::fromLatin1(c.gdat), -1,
+               QString::fromLatin1(c.lic), QStringLiteral("1234"));
+        s.setCaption(S::Caption::Lkisname, QStringLiteral("MUSTER"));
+        s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+        s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+        s.setCaption(S::Caption::LKisGeschl, QStringLiteral("W"));
+        s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
+        Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {QStringLiteral("M2403001")}, db());
+        s.selectGridRow(S::Grid::SSDataGrid1, 0);
+        platform::script::end();  // no answer of the last case is left over
+        platform::script::begin();
+        platform::script::clearShown();
+        for (int i = 0; i < 4; ++i) platform::script::answer(c.answer);
+        s.CKISLOkal_Click();
+        EXPECT_EQ(count("patstamm", "aktiv = -1 AND Name = 'MUSTER'"), c.rewritten ? 1 : 0) << c.name;
+        EXPECT_EQ(count("patstamm", "aktiv = -1 AND dvnr1 = 'L77'"), QString::fromLatin1(c.lic) == "L77" ? 1 : 0) << c.name;
+        const QStringList shown = prompts();
+        if (c.shown) {
+            ASSERT_TRUE(shown.contains(*c.shown)) << c.name << "\n" << shown.join('\n').toStdString();
+            if (c.shown == &birth) {
+                for (const auto& m : platform::script::shown())
+                    EXPECT_TRUE(m.prompt != birth || (m.buttons & platform::vbDefaultButton2)) << c.name;
+            }
+        } else {
+            EXPECT_FALSE(shown.contains(birth)) << c.name;
+        }
+        s.cancel();
+    }
+}
+
 HEMORA_DB_TEST_SUITE(KisRoad);
 
 }  // namespace

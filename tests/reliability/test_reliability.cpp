@@ -307,10 +307,15 @@ void expectWholeAdmissions(db::Database& db, const QStringList& acked)
                   [&](const QVariantList& r) {
                       const QVariantList key{r.at(0), r.at(1)};
                       const QString k = r.at(0).toString() + QLatin1Char('/') + r.at(1).toString();
-                      for (const char* t : {"Patbgr_a", "Patkr_a", "Pat_stat", "patein"})
+                      for (const char* t : {"Patbgr_a", "Patkr_a", "Pat_stat", "patein", "rb_daten"})
                           EXPECT_EQ(rows(db, QString::fromLatin1(t), QStringLiteral("pnr = ? AND aufnahme = ?"), key), 1)
                               << k.toStdString() << ": admission stored without its row in " << t;
                   });
+    // A lab value stands only with its admission.
+    EXPECT_EQ(rows(db, QStringLiteral("rb_daten r"),
+                   QStringLiteral("NOT EXISTS (SELECT 1 FROM Patdat d WHERE d.pnr = r.Pnr AND d.aufnahme = r.Aufnahme AND d.aktiv = -1)")),
+              0)
+        << "a lab value stored without its admission";
 }
 
 // Units taken in by the receipt come in pairs: both there or neither.

@@ -58,18 +58,18 @@ struct DiaMedTakeover : DiaMedTest {};
 TEST_P(DiaMedTakeover, CardsOfOpenDeterminationsAreStoredAndTheFileRenamed)
 {
     admitted(QStringLiteral("10000001"), QStringLiteral("0002"));
-    admitted(QStringLiteral("10000002"), QStringLiteral("0001"));
+    admitted(QStringLiteral("10000002"), QStringLiteral("0001"), 0, 0, QStringLiteral("Bäck"));
     admitted(QStringLiteral("10000003"), QStringLiteral("0001"), 5, 6);  // both readings done
     // 10000004: no admission; 10000005: admission and determination without a master row.
     row("patdat", {"pnr", "aufnahme", "aktiv"}, {QStringLiteral("10000005"), QStringLiteral("0001"), -1});
     analysis(QStringLiteral("10000005"), QStringLiteral("0001"), 0, 0, 0, QStringLiteral("1"));
 
     QList<sim::Card> file;
-    file << card("10000001", "0002", "m", "C1", "");                   // field 3 of 15 characters
+    file << card("10000001", "0002", "Beck", "C1", "");                // another patient's name: left for correction
     file << card("10000001", "0002", " muster ", "C2", "07", "PR07");
     file.last().extra = {QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"), QStringLiteral("24"), QStringLiteral("25")};
-    file << card("10000002", "0001", "Beck", "C3", "38");
-    file << card("10000002", "0001", "Beck", "C3", "38");               // the same card again
+    file << card("10000002", "0001", "Baeck", "C3", "38");              // Ä written AE is the same name
+    file << card("10000002", "0001", "Baeck", "C3", "38");              // the same card again
     file << card("10000003", "0001", "Done", "C5", "");
     file << card("10000004", "0009", "Nobody", "C6", "");
     file << card("10000005", "0001", "Nomaster", "C7", "");
@@ -84,7 +84,8 @@ TEST_P(DiaMedTakeover, CardsOfOpenDeterminationsAreStoredAndTheFileRenamed)
     frmDiaData* s = takeOver();
     ASSERT_TRUE(s);
     EXPECT_EQ(messages(),
-              (QStringList{"Für den Patienten 10000003 0001 gibt es keine Eintragung zur Blutgruppenuntersuchung (PATBGR_A)!|48",
+              (QStringList{"Karte C1: Name BECK passt nicht zu Patient 10000001 MUSTER|48",
+                           "Für den Patienten 10000003 0001 gibt es keine Eintragung zur Blutgruppenuntersuchung (PATBGR_A)!|48",
                            "Für den Patienten 10000004 0009 gibt es keine Eintragung in der Patientenaufnahme (PATDAT)!|48",
                            "Für den Patienten 10000005 gibt es keine Eintragung in der Patienten Stammtabelle (PATSTAMM)!|48"}));
     const QStringList rows = column(
@@ -94,11 +95,9 @@ TEST_P(DiaMedTakeover, CardsOfOpenDeterminationsAreStoredAndTheFileRenamed)
                        "bezeichnun || '|' || COALESCE(knnr1, '') || '|' || wannerg || '|' || COALESCE(wererg, '') || '|' || "
                        "COALESCE(wannerg2, '') || '|' || transmit || '|' || aktiv || '|' || intdia FROM DiaErg ORDER BY kartennr"));
     EXPECT_EQ(rows, (QStringList{
-                         "C1|10000001|0002|M|Eva|W|01.02.1960|w1w2w3w4w5w6|Gruppe: A Rh (D): positiv|PR01|ABO/D||15.03.2024 13:05|"
-                         "LAB1|15.03.2024 13:06|0|-1|100000010002PR0120240315142201",
                          "C2|10000001|0002|MUSTER|Eva|W|01.02.1960|<N><N><N>w4w5w6|Gruppe: A Rh (D): positiv|PR07|ABO/D|07|"
                          "15.03.2024 13:05|LAB1|15.03.2024 13:06|0|-1|100000010002PR0720240315142201",
-                         "C3|10000002|0001|BECK|Eva|W|01.02.1960|w1w2w3<N><N><N>|Gruppe: A Rh (D): positiv|PR01|ABO/D|38|"
+                         "C3|10000002|0001|BAECK|Eva|W|01.02.1960|w1w2w3<N><N><N>|Gruppe: A Rh (D): positiv|PR01|ABO/D|38|"
                          "15.03.2024 13:05|LAB1|15.03.2024 13:06|0|-1|100000020001PR0120240315142201",
                          "C8|10000002|0001||Eva|W|01.02.1960|w1w2w3w4w5||PR01|ABO/D||15.03.2024 13:05|||0|-1|"
                          "100000020001PR0120240315142201"}));
@@ -110,8 +109,8 @@ TEST_P(DiaMedTakeover, CardsOfOpenDeterminationsAreStoredAndTheFileRenamed)
     EXPECT_EQ(log.readAll(), ("datenübernahmevon" + QDir::toNativeSeparators(path) + " Datum: 15.03.2024 13:07:09\r\n").toLatin1());
     EXPECT_TRUE(item("DiaMed")->isEnabled());
     EXPECT_FALSE(screens::instance(QStringLiteral("FrmDiErg")));
-    // The list is distinct over the names as the cards carry them: "M" and "MUSTER", "BECK" and "".
-    EXPECT_EQ(patients(s), (QStringList{"10000001/0002", "10000001/0002", "10000002/0001", "10000002/0001"}));
+    // The list is distinct over the names as the cards carry them: "BAECK" and "".
+    EXPECT_EQ(patients(s), (QStringList{"10000001/0002", "10000002/0001", "10000002/0001"}));
 }
 
 TEST_P(DiaMedTakeover, ACardWrittenMeanwhileIsNamedAndNotWrittenAgain)
@@ -131,7 +130,7 @@ TEST_P(DiaMedTakeover, ACardWrittenMeanwhileIsNamedAndNotWrittenAgain)
 TEST_P(DiaMedTakeover, ACardWithAValueLongerThanItsColumnOrWithoutNumberIsRefusedAndTheRestTakenOver)
 {
     admitted(QStringLiteral("10000001"), QStringLiteral("0002"));
-    admitted(QStringLiteral("10000002"), QStringLiteral("0001"));
+    admitted(QStringLiteral("10000002"), QStringLiteral("0001"), 0, 0, QStringLiteral("Beck"));
     QList<sim::Card> file;
     file << card("10000001", "0002", "Muster", "C1", "");
     file.last().wells[0] = QString(21, QLatin1Char('x'));  // e1 holds 20

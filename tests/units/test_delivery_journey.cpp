@@ -31,7 +31,8 @@ struct DeliveryJourney : DeliveryTest {
 
 TEST_P(DeliveryJourney, AFixedPositionFileWithAnAutologousUnit)
 {
-    row("patstamm", {"pnr", "name", "vorname", "gebdat", "aktiv"}, {"22222222", "Eigen", "Erna", "01.02.1960", -1});
+    // Stored "yyyy.mm.dd", written "dd.mm.yyyy" by the file.
+    row("patstamm", {"pnr", "name", "vorname", "gebdat", "aktiv"}, {"22222222", "Eigen", "Erna", "1960.02.01", -1});
     row("Patkr_a", {"pnr", "Aufnahme", "bart", "K_rest", "bgrMuster", "aktiv"}, {"11111111", "1", "EK", 1, "A +", -1});
     DeliveredUnit eb = unit("F000002", "42", "0", "+", "CcDDee", "-");
     eb.surname = QStringLiteral("Eigen");
@@ -54,6 +55,25 @@ TEST_P(DeliveryJourney, AFixedPositionFileWithAnAutologousUnit)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || aktiv FROM konsein ORDER BY posnr")), (QStringList{"F000001/0", "F000002/0"}));
     EXPECT_EQ(stock(), (QStringList{"F000001|EK|A +CcDDee-|2026.04.20|20.04.2026|LS00001|||", "F000002|EK|0 +CcDDee-|2026.04.20|20.04.2026|LS00001|22222222|RES|"}));
     EXPECT_EQ(offered(QStringLiteral("A +")), QStringList{"F000001"});
+}
+
+// Two active patients of the unit's name and birth date: the unit is bound to neither, refused
+// with both numbers, and nothing is reserved.
+TEST_P(DeliveryJourney, AnAutologousUnitOfTwoNamesakesIsBoundToNeither)
+{
+    row("patstamm", {"pnr", "name", "vorname", "gebdat", "aktiv"}, {"22222222", "Eigen", "Erna", "1960.02.01", -1});
+    row("patstamm", {"pnr", "name", "vorname", "gebdat", "aktiv"}, {"22222223", "Eigen", "Erna", "1960.02.01", -1});
+    DeliveredUnit eb = unit("F000002", "42", "0", "+", "CcDDee", "-");
+    eb.surname = QStringLiteral("Eigen");
+    eb.firstName = QStringLiteral("Erna");
+    eb.birthDate = QStringLiteral("01.02.1960");
+    file(QStringLiteral("LS1.txt"), fixedPositionDeliveryFile(QStringLiteral("LS00001"), {unit("F000001", "42", "A", "+", "CcDDee", "-"), eb}));
+    openImport();
+    platform::script::clearShown();
+    importFile(QStringLiteral("LS1.txt"));
+    EXPECT_EQ(deliveryUnits(), QStringList{"F000001"});
+    EXPECT_TRUE(platform::script::shownPrompts().join('\n').contains("mehrfach vorhanden (Patientennummern 22222222, 22222223)"))
+        << platform::script::shownPrompts().join('\n').toStdString();
 }
 
 TEST_P(DeliveryJourney, AnIsbtFileWithATypedDeliveryNoteNumber)

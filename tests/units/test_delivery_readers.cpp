@@ -41,12 +41,14 @@ struct DeliveryReaders : testing::Test {
             return it == products.end() ? QStringLiteral("NOFOUND") : it->second.bart.trimmed();
         };
         l.bezeichnungOf = [](const QString& bart) { return QStringLiteral("Name ") + bart; };
-        l.patient = [](const QString& name, const QString& vorname, const QString& gebdat) -> std::optional<QString> {
+        l.patients = [](const QString& name, const QString& vorname, const QString& gebdat) -> QStringList {
             if (name == QLatin1String("Eigen") && vorname == QLatin1String("Erna") && gebdat == QLatin1String("01.02.1960"))
-                return QStringLiteral("22222222");
+                return {QStringLiteral("22222222")};
+            if (name == QLatin1String("Zwilling") && vorname == QLatin1String("Zita") && gebdat == QLatin1String("01.02.1960"))
+                return {QStringLiteral("44444444"), QStringLiteral("55555555")};
             if (name == QLatin1String("Einzel") && vorname.isEmpty() && gebdat == QLatin1String("01.01.1970"))
-                return QStringLiteral("33333333");
-            return std::nullopt;
+                return {QStringLiteral("33333333")};
+            return {};
         };
         l.normaliseKnr = [this](const QString& knr) {
             const Module8::KnrText t = Module8::tstknrText(knr, isbtCut);
@@ -280,8 +282,11 @@ TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)
     DeliveredUnit eb{"F000010", "42", "0", "+", "CcDDee", "-", QDate(2026, 4, 2), {}, "Eigen", "Erna", "01.02.1960"};
     DeliveredUnit plain{"F000011", "42", "A", "+", "CcDDee", "-", QDate(2026, 4, 2), {}, {}, {}, {}};
     DeliveredUnit stranger{"F000012", "42", "0", "+", "CcDee", "-", QDate(2026, 4, 2), {}, "Fremd", "Fritz", "01.02.1960"};
+    // Two namesakes of one birth date: the unit is bound to neither.
+    DeliveredUnit twin{"F000015", "42", "0", "+", "CcDDee", "-", QDate(2026, 4, 2), {}, "Zwilling", "Zita", "01.02.1960"};
     // A birth-date line of nine characters gives an empty birth date.
-    QString text = fromAnsi(fixedPositionDeliveryFile("LS00002", {eb, plain})) + fixedPositionLine("LS00002", stranger) + "\r\n1.2.1960*\r\n";
+    QString text = fromAnsi(fixedPositionDeliveryFile("LS00002", {eb, plain, twin})) + fixedPositionLine("LS00002", stranger) +
+                   "\r\n1.2.1960*\r\n";
     // An impossible expiry, and an autologous line without a blank before the first name as the last line.
     DeliveredUnit bad{"F000013", "42", "A", "+", "CcDDee", "", QDate(2026, 4, 2), {}, {}, {}, {}};
     QString badLine = fixedPositionLine("LS00002", bad);
@@ -294,7 +299,10 @@ TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)
     EXPECT_EQ(rows(r), (QStringList{"1|F000010|0 +CcDDee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |22222222",
                                     "2|F000011|A +CcDDee-|02.04.2026|42|LS00002|EK|EK|Erythrozyten |"}));
     EXPECT_EQ(messages(r),
-              (QStringList{"Betrifft Konserve Nr.: F000012 Blutart: EK Blutgruppe: 0 +      -.\r\nDer/Die Patient(in) Fremd Fritz mit dem "
+              (QStringList{"Betrifft Konserve Nr.: F000015 Blutart: EK Blutgruppe: 0 +CcDDee-.\r\nDer/Die Patient(in) Zwilling Zita mit dem "
+                           "Geburtsdatum 01.02.1960 ist im Hemora Patientenstamm mehrfach vorhanden (Patientennummern 44444444, "
+                           "55555555). Die Autologe Konserve kann aus diesem Grund nicht aufgenommen werden.",
+                           "Betrifft Konserve Nr.: F000012 Blutart: EK Blutgruppe: 0 +      -.\r\nDer/Die Patient(in) Fremd Fritz mit dem "
                            "Geburtsdatum  wurde im Hemora Patientenstamm nicht gefunden. Die Autologe Konserve kann aus diesem Grund "
                            "nicht aufgenommen werden.",
                            "Bei dem Blutprodukt EK Konserve Nr.: F000013 ist kein Ablaufdatum vorhanden!",

@@ -1,5 +1,6 @@
 // FrmDiErg: listing the result files, the takeover card by card, the log line, the file's new name.
 #include "serology/diamed/FrmDiErg.h"
+#include "data/PersonMatch.h"
 
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
@@ -169,7 +170,7 @@ void FrmDiErg::takeOverCard()
         return;
     }
     const db::Recordset master =
-        db_.query(QStringLiteral("SELECT vorname, geschlecht, gdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR});
+        db_.query(QStringLiteral("SELECT name, vorname, geschlecht, gdat FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR});
     if (master.isEOF()) {
         platform::MsgBox(QStringLiteral("Für den Patienten ") + PNR +
                              QStringLiteral(" gibt es keine Eintragung in der Patienten Stammtabelle (PATSTAMM)!"),
@@ -198,6 +199,15 @@ void FrmDiErg::takeOverCard()
         platform::MsgBox(QStringLiteral("Die Karte ") + kartennr + QStringLiteral(" für den Patienten ") + PNR + QLatin1Char(' ') +
                              AUFNAHME + QStringLiteral(" wird nicht übernommen: der Wert für ") + QString::fromLatin1(column) +
                              QStringLiteral(" ist länger als %1 Zeichen (DIAERG)!").arg(col->width),
+                         platform::vbExclamation);
+        return;
+    }
+    // A card that names someone else is not the patient's, whatever number it carries: it is
+    // skipped and named, never stored on this patient.
+    if (!trim(card_.surname).isEmpty() && !person::sameName(card_.surname, master.text(QStringLiteral("name")))) {
+        platform::MsgBox(QStringLiteral("Karte ") + trim(kartennr) + QStringLiteral(": Name ") + person::nameKey(card_.surname) +
+                             QStringLiteral(" passt nicht zu Patient ") + trim(PNR) + QLatin1Char(' ') +
+                             person::nameKey(master.text(QStringLiteral("name"))),
                          platform::vbExclamation);
         return;
     }

@@ -909,6 +909,11 @@ int main(int argc, char** argv)
                 settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
             s->setFieldText(S::Field::TKonsanzahl, QStringLiteral("2"));
             if (!s->chooseListEntry(S::List::ComboBart, QStringLiteral("EK"))) fail(QStringLiteral("no product EK"));
+            // A lab value from the hospital, stored with the admission or not at all.
+            settings::setInteger(QStringLiteral("RB_BEI_AUFNAHME"), 1);
+            s->clearGrid(S::Grid::SSDBGrid_RB);
+            s->addGridRow(S::Grid::SSDBGrid_RB, {QStringLiteral("HB"), QStringLiteral("12,5")});
+            s->setGridVisible(S::Grid::SSDBGrid_RB, true);
             if (s->commit() != S::CommitOutcome::Stored) fail(QStringLiteral("the admission was not stored"));
             ack(gAdmPnr + QLatin1Char('/') + gAdmAufnahme);
         } else if (write == QLatin1String("handover")) {
