@@ -78,7 +78,8 @@ konseinok::konseinok(QWidget* parent) : QDialog(parent)
     paint(this, QColor(0x00, 0xFF, 0xFF));
     check_ = new QCheckBox(QStringLiteral("Konserve(n) in Ordnung übernommen"), this);
     check_->setObjectName(QStringLiteral("Check1"));
-    check_->setChecked(true);
+    // Unticked until the person confirms the units' condition; unticked, "Weiter" takes nothing.
+    check_->setChecked(false);
     weiter_ = button("cmdWeiter", QStringLiteral("&Weiter"), this);
     weiter_->setStyleSheet(QString::fromLatin1(kGreen));
     auto* layout = new QVBoxLayout(this);
@@ -95,9 +96,9 @@ bool konseinok::ask(QWidget* parent)
         dlg.show();
         okTestUser()(dlg);
         if (dlg.isVisible()) dlg.reject();
-        return dlg.result() == QDialog::Accepted;
+        return dlg.result() == QDialog::Accepted && dlg.Check1()->isChecked();
     }
-    return dlg.exec() == QDialog::Accepted;
+    return dlg.exec() == QDialog::Accepted && dlg.Check1()->isChecked();
 }
 
 void konseinok::setUserForTest(std::function<void(konseinok&)> user) { okTestUser() = std::move(user); }

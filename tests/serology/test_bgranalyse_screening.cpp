@@ -136,12 +136,14 @@ TEST_P(BgrScreening, NoteComesAndGoesWithoutTakingTheRemarkAlong)
     EXPECT_EQ(s->sAksErg, QStringLiteral("positiv"));
 }
 
-TEST_P(BgrScreening, InTheAstmViewTheConfiguredDefaultStartsTheResult)
+// No default of the instrument view stands as read: "negativ" needs a reading in every examined
+// cell, an empty or partly read grid gives no result.
+TEST_P(BgrScreening, InTheAstmViewOnlyReadingsGiveTheResult)
 {
     struct Case {
         const char* setting;
         const char* result;
-    } cases[] = {{"BLANK", " "}, {"", "negativ"}, {"   ", "negativ"}, {"n.u.", "n.u."}, {"blank", "blank"}};
+    } cases[] = {{"BLANK", ""}, {"", ""}, {"   ", ""}, {"n.u.", ""}, {"negativ", ""}};
     setSetting(QStringLiteral("ASTM"), 1);
     setSetting(QStringLiteral("AK_SCR_ANZ"), 3);
     row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "AKTIV"},
@@ -165,6 +167,18 @@ TEST_P(BgrScreening, InTheAstmViewTheConfiguredDefaultStartsTheResult)
         EXPECT_EQ(s->vlxPosNegNT2->text(), QString::fromLatin1(c.result)) << c.setting;
         EXPECT_EQ(s->sAksErg, QString::fromLatin1(c.result)) << c.setting;
     }
+    // The takeover's press on an empty grid chooses nothing.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) s->vlxKT_Erg->setCellText(vlxKT_Detail::cellIndex(i, j), QString());
+    s->vlxKT_Erg_Click();
+    EXPECT_EQ(s->sAksErg, QString());
+    EXPECT_EQ(s->vlxPosNegNT2->text(), QString());
+    // Every examined cell read negative: "negativ"; one cell emptied again: no result.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(i, j), QStringLiteral("-")));
+    EXPECT_EQ(s->sAksErg, QStringLiteral("negativ"));
+    ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(1, 2), QString()));
+    EXPECT_EQ(s->sAksErg, QString());
 }
 
 TEST_P(BgrScreening, APersonEntersABloodGroupWithKellAndAScreening)

@@ -201,7 +201,10 @@ TEST_P(DeliveryReceipt, MarkedUnitsAreTakenOverInTheirMarkingOrder)
     mark(2);
     mark(0);
     mark(1);
-    takeOver(true);
+    takeOver(false);  // the condition unconfirmed: nothing is taken
+    EXPECT_EQ(received().rowCount(), 0);
+    EXPECT_EQ(openRows().size(), 3);
+    takeOver();
     EXPECT_EQ(receivedUnits(), (QStringList{"F000003", "F000001", "F000002"}));
     EXPECT_EQ(deliveryUnits(), QStringList());
     EXPECT_EQ(openRows(), QStringList());
@@ -224,7 +227,7 @@ TEST_P(DeliveryReceipt, NothingMarkedOrTheDialogClosedTakesNothingOver)
     EXPECT_EQ(openRows().size(), 3);
     konseinok::setUserForTest([&](konseinok& d) {
         EXPECT_EQ(d.windowTitle(), "Konserveneingang nach Bestellung");
-        EXPECT_TRUE(d.Check1()->isChecked());
+        EXPECT_FALSE(d.Check1()->isChecked()) << "the condition stood confirmed unseen";
         d.close();
     });
     rw<QPushButton>("Command2")->click();

@@ -38,6 +38,15 @@ TEST_P(UnitJourney, IssuedUnitsComeBackAndFreeUnitsLeaveTheStock)
 
     openReturn();
     searchReturn(QStringLiteral("J1"));
+    // The condition is chosen for each unit: without a choice the return is refused.
+    EXPECT_FALSE(rw<QRadioButton>("Kons_OK")->isChecked());
+    EXPECT_FALSE(rw<QRadioButton>("Kons_nOK")->isChecked());
+    platform::script::clearShown();
+    rw<QPushButton>("Command3")->click();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{"Bitte wählen Sie \"Konserve in Ordnung übernommen\" oder \"Konserve nicht in Ordnung\"!"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM retour")), QStringList());
+    rw<QRadioButton>("Kons_OK")->click();
     rw<QPushButton>("Command3")->click();
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1///;J2/AUS/P1/1;J3/AUS/P1/1", "ban1old: ",
                                      "konsbew: J1/AUSGABE/KNS_RETOUR1210:15:00/0;J2/AUSGABE//-1;J3/AUSGABE//-1", "retour: J1/P11",
@@ -45,7 +54,9 @@ TEST_P(UnitJourney, IssuedUnitsComeBackAndFreeUnitsLeaveTheStock)
                                      "liefer_daten: "}));
 
     searchReturn(QStringLiteral("J2"));
+    EXPECT_FALSE(rw<QRadioButton>("Kons_OK")->isChecked()) << "the last unit's choice was kept";
     rw<QRadioButton>("Option2_1")->setChecked(true);
+    rw<QRadioButton>("Kons_OK")->click();
     rw<QPushButton>("Command3")->click();
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1///;J2/BER/P1/1;J3/AUS/P1/1", "ban1old: ",
                                      "konsbew: J1/AUSGABE/KNS_RETOUR1210:15:00/0;J2/AUSGABE/KNS_RETOURB1210:15:0/0;J2/MANUKONS//-1;J3/AUSGABE//-1",
@@ -54,7 +65,7 @@ TEST_P(UnitJourney, IssuedUnitsComeBackAndFreeUnitsLeaveTheStock)
 
     searchReturn(QStringLiteral("J3"));
     rw<QRadioButton>("Option2_0")->setChecked(true);
-    rw<QCheckBox>("Kons_OK")->setChecked(false);
+    rw<QRadioButton>("Kons_nOK")->click();
     rw<QPushButton>("Command3")->click();
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1///;J2/BER/P1/1", "ban1old: J3/VRN/",
                                      "konsbew: J1/AUSGABE/KNS_RETOUR1210:15:00/0;J2/AUSGABE/KNS_RETOURB1210:15:0/0;J2/MANUKONS//-1;J3/AUSGABE/KNS_RETOUR1210:15:00/0",
