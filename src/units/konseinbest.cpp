@@ -126,6 +126,7 @@ konseinbest::konseinbest(QWidget* parent) : QWidget(parent)
         // Room for an ISBT 128 number and a product name.
         if (c.name == QLatin1String("knr")) c.widthTwips = 2200;
         if (c.name == QLatin1String("bezeichnun")) c.widthTwips = 4500;
+        c.storedDate = c.name == QLatin1String("abldatum");
         columns << c;
     }
     grid_->setColumns(columns);

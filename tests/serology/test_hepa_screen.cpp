@@ -253,8 +253,8 @@ TEST_P(HepaTest, WorkListHoldsTheOpenRequestsOfCurrentPatientsInNameOrder)
     request(QStringLiteral("P5"), QStringLiteral("0001"));
     frmHepaFunktion* s = open();
     ASSERT_TRUE(s);
-    EXPECT_EQ(listed(s), (QStringList{"P4|0003|MAYER|ADAM|1950.03.07|A +|W", "P1|0007|MAYER|ANNA|||", "P1|0007|MAYER|ANNA|||",
-                                      "P3|0001|MAYER|ANNA|1950.03.07|A +|W", "P3|0002|MAYER|ANNA|1950.03.07|A +|W"}));
+    EXPECT_EQ(listed(s), (QStringList{"P4|0003|MAYER|ADAM|07.03.1950|A +|W", "P1|0007|MAYER|ANNA|||", "P1|0007|MAYER|ANNA|||",
+                                      "P3|0001|MAYER|ANNA|07.03.1950|A +|W", "P3|0002|MAYER|ANNA|07.03.1950|A +|W"}));
 }
 
 // ---- opening a request --------------------------------------------------------------------------
@@ -275,7 +275,7 @@ TEST_P(HepaTest, OpeningShowsTheRequestAndKeepsOrSetsTheDisplays)
     EXPECT_EQ(face(s), "result");
     EXPECT_EQ((QStringList{s->Label1->text(), s->Label4->text(), s->Label2->text(), s->Label3->text(), s->Label5->text(),
                            s->Label6->text(), s->Label7->text()}),
-              (QStringList{"P2", "0004", "HUBER", "ZOE", "1961.12.24", "M", "B -"}));
+              (QStringList{"P2", "0004", "HUBER", "ZOE", "24.12.1961", "M", "B -"}));
     EXPECT_EQ(displays(s), "|");
     EXPECT_EQ(marks(s), "1---/1---");
     click(s->Option1[0]);
@@ -398,7 +398,7 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
              type(s->Text1, QStringLiteral("\"d\" 'e' "));
              typeInto(s->Text2, QStringLiteral(" intern, mit; Satz"));
          },
-         "a b c \"d\" 'e'", "positiv", texts.at(1), " intern  mit  Satz", "P1|0001|MAYER|ANNA|1950.03.07|A +|W|INT||Unterschrift des Arztes"},
+         "a b c \"d\" 'e'", "positiv", texts.at(1), " intern  mit  Satz", "P1|0001|MAYER|ANNA|07.03.1950|A +|W|INT||Unterschrift des Arztes"},
         // "&Weiter" pressed straight from the free text: leaving it runs before the click.
         {"P2",
          [&] {
@@ -407,9 +407,9 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
              click(s->Option2[3]);
              type(s->Text3, QStringLiteral("frei, mit \"Komma\""));
          },
-         "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P2|0001|HUBER|ZOE|1950.03.07|A +|W|||Unterschrift des Arztes"},
+         "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P2|0001|HUBER|ZOE|07.03.1950|A +|W|||Unterschrift des Arztes"},
         // Nothing chosen: the displays as the last request left them.
-        {"P3", [] {}, "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P3|0001|KERN|UDO|1950.03.07|A +|W|||Unterschrift des Arztes"},
+        {"P3", [] {}, "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P3|0001|KERN|UDO|07.03.1950|A +|W|||Unterschrift des Arztes"},
     };
     for (const Case& c : cases) {
         const QString pnr = QString::fromLatin1(c.pnr);
@@ -451,7 +451,7 @@ TEST_P(HepaTest, CommitShowsTheCleanedRemarkWhilePrinting)
     click(s->CWeiter);
     EXPECT_EQ(shown, "x y z ");
     EXPECT_EQ(value(QStringLiteral("SELECT s_ANMERKUNG FROM HEPA_BEFUN")), "x y z");
-    EXPECT_EQ(printed(0), "P1|0001|MAYER|ANNA|1950.03.07|A +|W|CHI||Unterschrift des Arztes");
+    EXPECT_EQ(printed(0), "P1|0001|MAYER|ANNA|07.03.1950|A +|W|CHI||Unterschrift des Arztes");
 }
 
 // Only the admission's open rows take the result; a request finished or withdrawn elsewhere after
@@ -710,7 +710,7 @@ TEST_P(HepaTest, JourneyFromTheAdmissionsRequestToTheDuplicate)
     ASSERT_EQ(count(QStringLiteral("HEPA_BEFUN"), QStringLiteral("pnr = 'P77' AND werein IS NULL AND aktiv = -1")), 2);
     frmHepaFunktion* s = open();
     ASSERT_TRUE(s);
-    ASSERT_EQ(listed(s), (QStringList{"P77|0001|REISE|ROSA|1944.05.06|AB+|W", "P77|0002|REISE|ROSA|1944.05.06|AB+|W"}));
+    ASSERT_EQ(listed(s), (QStringList{"P77|0001|REISE|ROSA|06.05.1944|AB+|W", "P77|0002|REISE|ROSA|06.05.1944|AB+|W"}));
 
     select(s, {QStringLiteral("P77/0001")});
     click(s->Command2);
@@ -730,9 +730,9 @@ TEST_P(HepaTest, JourneyFromTheAdmissionsRequestToTheDuplicate)
     EXPECT_EQ(rs.field(QStringLiteral("werein")).toInt(), 12);
     EXPECT_EQ(rs.text(QStringLiteral("wannein")).size(), 18);
     EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'P77' AND Aufnahme = '0001' AND aktiv = -1")), "Arzt informiert");
-    EXPECT_EQ(listed(s), QStringList{"P77|0002|REISE|ROSA|1944.05.06|AB+|W"});
+    EXPECT_EQ(listed(s), QStringList{"P77|0002|REISE|ROSA|06.05.1944|AB+|W"});
     ASSERT_EQ(printers->jobs().size(), 1);
-    EXPECT_EQ(printed(0), "P77|0001|REISE|ROSA|1944.05.06|AB+|W|KAR||Unterschrift des Arztes");
+    EXPECT_EQ(printed(0), "P77|0001|REISE|ROSA|06.05.1944|AB+|W|KAR||Unterschrift des Arztes");
 
     // Found by the name and printed again as a duplicate.
     s->Command1_Click();
@@ -910,15 +910,39 @@ TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
         EXPECT_EQ(s->heldGrade[c.test], QString::fromLatin1(c.grade));
     }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
-    // A point under German is no number: the error window, never another number.
-    ErrDesk::instance().scriptChoices({2});
-    s->value[0]->clear();
-    typeInto(s->value[0], QStringLiteral("1563.1"));
-    click(s->Text2);
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
-    EXPECT_EQ(s->value[0]->text(), "1563.1");
-    EXPECT_EQ(s->heldGrade[0], "");
-    EXPECT_EQ(s->heldValue[0], 1000.5);
+    // German numbers whatever the workstation's locale (the demo runs under C): a point is the
+    // decimal separator too; no number is said in a message and stands for nothing.
+    const QLocale before;
+    for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::German), QLocale(QLocale::English)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        struct Typed {
+            const char* typed;
+            const char* shown;
+            const char* grade;
+            bool told;
+        } typedCases[] = {{"20,5", "20,5", "-", false}, {"1563.1", "1563,1", "+", false}, {"1.563,1", "", "", true},
+                          {"abc", "", "", true}, {"12,", "", "", true}};
+        for (const Typed& c : typedCases) {
+            SCOPED_TRACE(c.typed);
+            platform::script::clearShown();
+            s->value[0]->clear();
+            typeInto(s->value[0], QString::fromLatin1(c.typed));
+            click(s->Text2);
+            EXPECT_EQ(s->value[0]->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(s->heldGrade[0], QString::fromLatin1(c.grade));
+            EXPECT_EQ(platform::script::shownPrompts().size(), c.told ? 1 : 0);
+            if (c.told)
+                EXPECT_EQ(platform::script::shownPrompts().value(0),
+                          QStringLiteral("\"%1\" ist keine Zahl! Bitte geben Sie den Wert als Zahl ein, z. B. 20,5.").arg(QString::fromLatin1(c.typed)));
+        }
+        // The keys typed after a refused value reach the next box.
+        s->value[1]->clear();
+        typeInto(s->value[1], QStringLiteral("1200"));
+        EXPECT_EQ(s->value[1]->text(), "1200");
+    }
+    QLocale::setDefault(before);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
 TEST_P(ThromboTest, AnalysisDateIsCheckedAgainstTheLast365Days)
@@ -996,7 +1020,7 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
     EXPECT_EQ(s->Text17->text(), "15.03.2024");
     EXPECT_TRUE(s->Frame1->isHidden());
     ASSERT_EQ(printers->jobs().size(), 1);
-    EXPECT_EQ(thrPrinted(0), "P77|0001|REISE|ROSA|1944.05.06|AB+|W|KAR||Unterschrift des Arztes|14.03.2024|Thrombobef_NEU.rpt");
+    EXPECT_EQ(thrPrinted(0), "P77|0001|REISE|ROSA|06.05.1944|AB+|W|KAR||Unterschrift des Arztes|14.03.2024|Thrombobef_NEU.rpt");
 
     // Old findings: the stored finding's duplicate, an open request's, a hit withdrawn meanwhile.
     click(s->Command1);

@@ -179,6 +179,8 @@ TEST_P(DeliveryReceipt, TheDeliveryListAndMarkingByScan)
     for (int c = 0; c < delivery().columnCount(); ++c) captions << delivery().columnAt(c).caption;
     EXPECT_EQ(captions, (QStringList{"Bestell.Nr.:", "Bestell.Pos.:", "Kons.Nr.:", "Blutart", "Bezeichnung", "Ablaufdatum", "PNR"}));
     EXPECT_EQ(delivery().cell(0, QStringLiteral("Ablaufdatum")), "2026.04.20");
+    // Shown as a person reads a date; the cell keeps the stored form the rows are ordered by.
+    EXPECT_EQ(delivery().tableView()->model()->index(0, 5).data().toString(), "20.04.2026");
     EXPECT_EQ(delivery().cell(0, QStringLiteral("Bestell.Pos.:")), "001");
     scan(QStringLiteral("F00000.2"));
     EXPECT_EQ(delivery().selectedCount(), 1);
