@@ -2,10 +2,13 @@
 // pharmacy minimum, and the alarm lists it prints.
 #include "units/UnitsFixture.h"
 
+#include "core/MainMenu.h"
 #include "data/SqlDialect.h"
 #include "reports/HMLOCREP_1_alarm.h"
 #include "units/frmKons_aus.h"
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -270,6 +273,25 @@ TEST_P(StockCheck, OpensFromTheMenuOnceAndShowsItsAlarms)
     static_cast<frmKons_aus*>(f)->Timer1_Timer();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(screens::instance(QStringLiteral("frmKons_aus")), nullptr);
+}
+
+// The alarm window stands below the menu bar: the menu stays usable for its ten seconds.
+TEST_P(StockCheck, TheAlarmOpensBelowTheMenu)
+{
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EK", 1, "B -");
+    QMainWindow main;
+    main.setCentralWidget(new QWidget(&main));
+    menus::build(main);
+    main.move(0, 0);
+    main.resize(1024, 768);
+    main.show();
+    QCoreApplication::processEvents();
+    auto f = run();
+    const int menuBottom = main.menuBar()->mapToGlobal(QPoint(0, main.menuBar()->height())).y();
+    EXPECT_GE(f->frameGeometry().top(), menuBottom);
+    EXPECT_EQ(label(*f, "Label8"), "ALARM  1 Konserven der Blutgruppe B -");
+    f.reset();
 }
 
 HEMORA_DB_TEST_SUITE(StockCheck);
