@@ -1,6 +1,7 @@
 #include "units/frmKonsRetour.h"
 
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -359,6 +360,10 @@ void frmKonsRetour::Command3_Click()
         return;
     }
     haveFound_ = false;
+    const QString unit = QStringLiteral("Konserve ") + found_.knr + QLatin1Char(' ') + found_.bart;
+    if (out.destroyed) menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": vernichtet"));
+    else if (Option2_[1]->isChecked()) menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": wieder BEREIT für den Patienten"));
+    else menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": im freien Bestand"));
     if (out.destroyed) {
         p(2, [&] {
             Label8_->clear();

@@ -4,6 +4,7 @@
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -15,6 +16,7 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
+#include "units/frmKonsEin.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmLiDi.h"
 #include "units/mod_SAPMAT.h"
@@ -448,8 +450,10 @@ void konseinbest::Command1_Click()
         const QDateTime now = clock::now();
         stamp = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("hh:mm:ss"));
     });
+    qsizetype written = 0;
     p(3, [&] {
         const std::vector<Write_spec_for_hemora::KonsEinRow> rows = list_->rows();
+        written = static_cast<qsizetype>(rows.size());
         Module9::frame::atomically(db1_, [&] {
             short count = 0;
             Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_);
@@ -457,6 +461,7 @@ void konseinbest::Command1_Click()
     });
     // Nothing stored: the list stays so the user can save again.
     if (p.outcome() != Proc::Completed) return;
+    menus::say(receiptSaid(written, vb::trim(sLsNr_).isEmpty() ? Lbl_LsNr_->text() : sLsNr_));
     closeScreen();
 }
 
