@@ -275,6 +275,33 @@ TEST_P(StockCheck, OpensFromTheMenuOnceAndShowsItsAlarms)
     EXPECT_EQ(screens::instance(QStringLiteral("frmKons_aus")), nullptr);
 }
 
+// The demo site's free units for its older open requests: each request finds its own units in the
+// stock check, so no alarm stands for the generator's backlog; run again, the script adds nothing.
+TEST_P(StockCheck, TheDemoGivesItsOpenRequestsTheirUnits)
+{
+    if (isServer()) GTEST_SKIP() << "the demo site is a local SQLite file";
+    patient("10000001", "01.01.1950", "M");
+    patient("10000002", "01.01.1990", "W");
+    patient("10000003", "01.01.1950", "M");
+    request("10000001", "EK", 2, "A +%%");
+    request("10000002", "EK", 1, "A +CcD.ee", "-");
+    request("10000003", "EK", 3, "0 -");
+    stockUnit("K1", "EK", QStringLiteral("A +"), QStringLiteral("2099.04.22"));
+    QFile f(qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/scripts/demo-stock-open-requests.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << f.fileName().toStdString();
+    QStringList lines;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (!l.trimmed().startsWith(QLatin1String("--"))) lines << l;
+    const QString statement = lines.join(QLatin1Char(' ')).trimmed();
+    db().execute(statement.left(statement.size() - 1));
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 7);
+    db().execute(statement.left(statement.size() - 1));
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 7);
+    auto check = run();
+    EXPECT_TRUE(alarms().isEmpty()) << alarms().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(label(*check, "Label8"), "");
+}
+
 // The alarm window stands below the menu bar: the menu stays usable for its ten seconds.
 TEST_P(StockCheck, TheAlarmOpensBelowTheMenu)
 {
