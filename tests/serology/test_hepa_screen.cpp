@@ -932,9 +932,10 @@ TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
             EXPECT_EQ(s->value[0]->text(), QString::fromLatin1(c.shown));
             EXPECT_EQ(s->heldGrade[0], QString::fromLatin1(c.grade));
             EXPECT_EQ(platform::script::shownPrompts().size(), c.told ? 1 : 0);
-            if (c.told)
+            if (c.told) {
                 EXPECT_EQ(platform::script::shownPrompts().value(0),
                           QStringLiteral("\"%1\" ist keine Zahl! Bitte geben Sie den Wert als Zahl ein, z. B. 20,5.").arg(QString::fromLatin1(c.typed)));
+            }
         }
         // The keys typed after a refused value reach the next box.
         s->value[1]->clear();

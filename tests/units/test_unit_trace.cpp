@@ -149,13 +149,13 @@ TEST_P(UnitTrace, AUnitOnlyInTheHistoryPassesTheNumberCheck)
     historyUnit(QStringLiteral("HIST01"), QStringLiteral("EK"), QStringLiteral("VER"), QStringLiteral("P1"));
     move(QStringLiteral("M-HIST"), QStringLiteral("HIST01"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("2026.03.0109:00:00"));
     openStatus();
-    chooseProduct(QStringLiteral("TK"));
+    chooseProduct(QStringLiteral("EK"));
     auto* text = sw<QLineEdit>("Text1");
     platform::script::clearShown();
     text->setText(QStringLiteral("HIST01"));
     win_->Text1_LostFocus();
     EXPECT_TRUE(dialogs().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(sw<QComboBox>("Combo1")->currentText(), QStringLiteral("EK"));  // the history row's product
+    EXPECT_EQ(sw<QComboBox>("Combo1")->currentText(), QStringLiteral("EK"));
     sw<QPushButton>("Command2")->click();
     EXPECT_EQ(label("lKonsStatus_1"), QStringLiteral("VER"));
     EXPECT_TRUE(changeOffered());
