@@ -234,6 +234,7 @@ void frmBgranalyse::reset_picPatient()
             // The screening result is the person's: it opens empty, whatever a site preset.
             vlxPosNegNT2->setText(QString());
             sAksErg.clear();
+            aksFromGrid_ = false;
             platform::DoEvents();
             if (settings::integer("AK_SCR_DETAIL_BGRANALYSE") == 1) {
                 vlxKT_Erg->setVisible(true);
@@ -246,6 +247,7 @@ void frmBgranalyse::reset_picPatient()
             vlxPosNegNT2->setVisible(false);
             vlxPosNegNT2->setText(QStringLiteral(" "));
             sAksErg = QString();
+            aksFromGrid_ = false;
         }
     });
     p(17, [&] { sAksErg = vlxPosNegNT2->text(); });
@@ -277,6 +279,7 @@ void frmBgranalyse::reset_picPatient()
             vlxPosNegNT2->raise();
             vlxPosNegNT2->setText(validatedResult);
             sAksErg = validatedResult;
+            aksFromGrid_ = false;
             platform::DoEvents();
         }
     });
@@ -666,7 +669,10 @@ void frmBgranalyse::vlxPosNegNT1_Click()
 void frmBgranalyse::vlxPosNegNT2_Click()
 {
     Proc p("[frmBgranalyse] Private Sub vlxPosNegNT2_Click()");
-    p(1, [&] { sAksErg = vlxPosNegNT2->text(); });
+    p(1, [&] {
+        sAksErg = vlxPosNegNT2->text();
+        aksFromGrid_ = false;
+    });
 }
 
 void frmBgranalyse::vlxKT_Erg_Click()
@@ -681,8 +687,10 @@ void frmBgranalyse::vlxKT_Erg_Click()
         return !r.isEmpty() && r.at(0) == c;
     };
     // No starting value (neither "negativ" nor the instrument default): "negativ" only when every
-    // examined screening cell holds a reading, "positiv" when one reads positive, else no result.
-    p(1, [&] { setResult(QString()); });
+    // examined screening cell holds a reading, "positiv" when one reads positive. Otherwise the grid
+    // proposes nothing: its own earlier proposal is withdrawn, a result the person or the analyser
+    // gave stays.
+    p(1, [&] { sAksErg = vlxPosNegNT2->text(); });
     bool autoPositive = false;
     p(3, [&] {
         const bool ek = !trim(setText("EK_ON_AKSUCHTEST")).isEmpty();
@@ -704,8 +712,13 @@ void frmBgranalyse::vlxKT_Erg_Click()
             else if (positive) autoPositive = true;
             efAnmerkung->setText(serology::remarkWithAutoControlNote(efAnmerkung->text(), autoPositive));
         }
-        if (anyPositive) setResult(vlxPosNegNT::Positive);
-        else if (allRead) setResult(vlxPosNegNT::Negative);
+        if (anyPositive || allRead) {
+            setResult(anyPositive ? vlxPosNegNT::Positive : vlxPosNegNT::Negative);
+            aksFromGrid_ = true;
+        } else if (aksFromGrid_) {
+            setResult(QString());
+            aksFromGrid_ = false;
+        }
     });
     p(4, [&] { efAnmerkung->setText(trim(efAnmerkung->text())); });
 }

@@ -105,8 +105,9 @@ TEST_P(BgrScreening, ResultAndNoteFollowTheGridAsThePersonEntersIt)
                 for (int i = 0; i < 3; ++i) {
                     const bool named = std::any_of(c.readings.begin(), c.readings.end(),
                                                    [&](const Reading& r) { return r.line == i && r.position == j; });
-                    if (!named && !(ek && (j == 2 || j == 3)))
+                    if (!named && !(ek && (j == 2 || j == 3))) {
                         ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(i, j), QStringLiteral("-")));
+                    }
                 }
         for (const Reading& r : c.readings)
             ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(r.line, r.position), QString::fromLatin1(r.value)));
