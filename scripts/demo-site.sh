@@ -172,6 +172,10 @@ sqlite3 "$db" "INSERT INTO zber (bez, modul, MDINAME, aktiv, C9, nacht, tag, che
   INSERT INTO ref_leistung (kurzbez, ref_nr, bezeichnung, aktiv) SELECT 'NOTTRANS', '9900', 'Notfalltransfusion', -1
     WHERE NOT EXISTS (SELECT 1 FROM ref_leistung WHERE kurzbez = 'NOTTRANS');"
 
+# Free units for the generated site's older open requests: a shortage alarm on the demo names a
+# real shortage, not the generator's backlog (once per site).
+sqlite3 "$db" <"$root/scripts/demo-stock-open-requests.sql"
+
 reports="$root/templates"
 if [[ ! -d "$reports" ]]; then
   reports="$demo/reports"

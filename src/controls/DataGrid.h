@@ -43,6 +43,9 @@ struct GridColumn {
     enum Style { Text, CheckBox, DropDown } style = Text;
     QStringList entries;    // DropDown: the fixed list
     QString field;          // bound grids: result column ("" = name)
+    // A stored date ("yyyy.mm.dd"): shown "dd.mm.yyyy"; the cell, its order and what code reads
+    // keep the stored form.
+    bool storedDate = false;
 };
 
 // One row read out of a grid: the columns' names and captions with the cells, so a key can be

@@ -28,7 +28,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const QString cell = row.cells.value(index.column());
     const bool check = col.style == GridColumn::CheckBox;
     switch (role) {
-    case Qt::DisplayRole: return check ? QVariant() : QVariant(cell);
+    case Qt::DisplayRole:
+        if (check) return QVariant();
+        if (col.storedDate && cell.size() == 10 && cell.at(4) == QLatin1Char('.') && cell.at(7) == QLatin1Char('.'))
+            return cell.mid(8, 2) + QLatin1Char('.') + cell.mid(5, 2) + QLatin1Char('.') + cell.left(4);
+        return cell;
     case Qt::EditRole: return cell;
     case Qt::CheckStateRole: return check ? QVariant(isTicked(cell) ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::BackgroundRole:

@@ -21,6 +21,10 @@ public:
 
     explicit vlxPosNegNT(const QString& name, int index = -1, QWidget* parent = nullptr);
 
+    // What a site's preset may show at an opening: "not tested" texts as they are, never a
+    // positive or negative result nobody read.
+    static QString unread(const QString& preset) { return preset == Positive || preset == Negative ? QString() : preset; }
+
     void setMode(const QString& m);                // "KELL", "Kell", "AK-Suchtest", "AK-Screening": caption only
     QString mode() const { return mode_; }
     void setText(const QString& t);                // SetValue / SetText / SetResult / set state from text

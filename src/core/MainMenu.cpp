@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusBar>
 #include <algorithm>
 
 namespace hemora::menus {
@@ -101,6 +102,12 @@ constexpr ItemDef kTree[] = {
 
 const char* const kOrder = "hemoraMenuOrder";
 QPointer<QMainWindow> g_main;
+QString g_said;
+
+void showSaid()
+{
+    if (g_main) g_main->statusBar()->showMessage(g_said);
+}
 
 bool hasChildren(const char* name)
 {
@@ -169,5 +176,21 @@ void show(QAction* action, bool on)
     action->setEnabled(on);
     action->setVisible(on);
 }
+
+void say(const QString& text)
+{
+    g_said = text;
+    showSaid();
+}
+
+void sayToo(const QString& note)
+{
+    // Appended only to a line still shown: an older store is not named beside a later print.
+    const bool shown = !g_main || g_main->statusBar()->currentMessage() == g_said;
+    g_said = g_said.isEmpty() || !shown ? note : g_said + QStringLiteral(" \u2013 ") + note;
+    showSaid();
+}
+
+QString said() { return g_said; }
 
 }  // namespace hemora::menus

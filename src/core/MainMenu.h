@@ -37,4 +37,12 @@ QAction* item(const QString& name, const QWidget* window = nullptr);
 // Sets Visible and Enabled ("on" / "off" of the log-on's switches).
 void show(QAction* action, bool on);
 
+// What a commit stored, said on the status line once its unit of work completed: the line stays
+// until the next one. Without a main window the line is only kept (said() gives it back).
+void say(const QString& text);
+// A note to the line shown now (where a print went), appended after it.
+void sayToo(const QString& note);
+// The line the status line shows now.
+QString said();
+
 }  // namespace hemora::menus

@@ -54,7 +54,9 @@ void DuplicateDBRow4PK1(const QString& sTabelle, const QString& sPKWert, const Q
 
 // Unit-number check of the unit screens: the number must exist in blutban1 and the product field
 // must name one of its products (filled, confirmed or chosen in frmKonserven4Auswahl).
-bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART);
+// withHistory: units only in the history (transfused, destroyed) count too, for the windows that
+// trace or correct them.
+bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART, bool withHistory = false);
 QString GetBartBezeichnung(const QString& bart);
 QString GetKonsZuweiser(const QString& sPNR, const QString& sAUFNAHME, const QString& sknr, const QString& sbart,
                         hemora::db::Database& db1);

@@ -38,7 +38,7 @@ void setProductText(QComboBox* cmb, const QString& text)
 db::Database openOwn() { return db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect); }
 }  // namespace
 
-bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
+bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART, bool withHistory)
 {
     Proc p("[mod_hemorauh] Public Function CheckKonserve4Maske(txtKNR As Control, cmbBART As Control) As Boolean",
            {{"txtKNR", hemora::objParam}, {"cmbBART", hemora::objParam}});
@@ -54,7 +54,10 @@ bool CheckKonserve4Maske(QLineEdit* txtKNR, QComboBox* cmbBART)
         result = true;
         hemora::gPickedUnitNr.clear();
         db::Database db = openOwn();
-        db::Recordset rs = db.query(QStringLiteral("select KNR, bart from blutban1 where KNR = ? order by bart"), {knr});
+        db::Recordset rs = withHistory ? db.query(QStringLiteral("select KNR, bart from blutban1 where KNR = ? union "
+                                                                 "select KNR, bart from ban1old where KNR = ? order by bart"),
+                                                  {knr, knr})
+                                       : db.query(QStringLiteral("select KNR, bart from blutban1 where KNR = ? order by bart"), {knr});
         const QString typed = rtrim(productText(cmbBART));
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QString bart = rtrim(rs.text(QStringLiteral("bart")));

@@ -181,9 +181,8 @@ void frmPatEdit1::Form_Load()
         d.close();
     });
     p(3, [&] { mod_advListView::SetExtendedStyle(ListView1_->view(), mod_advListView::LVS_EX_FULLROWSELECT); });
-    p(4, [&] {
-        if (cmbStation_->count() > 0) cmbStation_->setCurrentIndex(0);
-    });
+    // No ward chosen at opening: the first of the list would move the patient where nobody chose.
+    p(4, [&] { cmbStation_->setCurrentIndex(-1); });
     p(5, [&] {
         const bool on = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
         for (QWidget* w : {static_cast<QWidget*>(lMacKurz_), static_cast<QWidget*>(txtAZkurz_), static_cast<QWidget*>(pbAZkurzStarten_)}) {
@@ -245,6 +244,10 @@ void frmPatEdit1::pbStart_Click()
     const QString auf = chosenAdmission();
     if (auf.isEmpty()) {
         platform::MsgBox(QStringLiteral("Keine Hemoraaufnahme ausgewählt !"), platform::vbOKOnly | platform::vbInformation);
+        return;
+    }
+    if (vb::trim(cmbStation_->currentText()).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Keine Station ausgewählt !"), platform::vbOKOnly | platform::vbInformation);
         return;
     }
     p(2, [&] { pbStart_->setEnabled(false); });

@@ -142,6 +142,9 @@ void frmPateinneux1::buildLayout()
     tab_->addTab(buildQueueTab(), QStringLiteral("Aufnahmen zur BGR-Bestg."));
     tab_->addTab(buildRequestTab(), QStringLiteral("Anforderung erfassen"));
     tab_->addTab(buildHospitalTab(), QStringLiteral("Patientendaten vom KIS"));
+    connect(tab_, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 2) proposeSampleTime();
+    });
     outer->addWidget(tab_);
     // The user code for the request program's link, never shown.
     QLabel* code = label(Caption::l_anwendercode, "l_anwendercode", QStringLiteral("Anwendercode"));

@@ -229,6 +229,8 @@ private:
     vlxPosNegNT* emergencyPosNeg(Emergency e) const;
     QLabel* knownLabel(Known f) const;
     void form_unload();
+    // The request page opening: the sample date and time the person has not typed are the clock's.
+    void proposeSampleTime();
     // The reset; an abandoned autologous order is removed only at the user's "Abb&rechen", never in
     // the reset that ends a commit.
     void resetScreen(bool userCancel);

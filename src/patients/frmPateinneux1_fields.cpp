@@ -3,6 +3,7 @@
 // of the numeric request fields.
 #include "patients/frmPateinneux1.h"
 
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -16,6 +17,19 @@
 #include <QMouseEvent>
 
 namespace hemora {
+
+void frmPateinneux1::proposeSampleTime()
+{
+    // A proposal made at the last reset is as old as that store; a value the person typed stays.
+    const QDateTime now = clock::now();
+    const auto propose = [&](Field f, const char* setting, const QString& text) {
+        QLineEdit* e = fields_[static_cast<size_t>(f)];
+        if (!e || !isFieldEnabled(f) || e->isModified() || settings::integer(setting) != 1) return;
+        e->setText(text);
+    };
+    propose(Field::txtAbDat, "PATAUF_ABDATUM_VORSCHLAGEN", now.date().toString(QStringLiteral("dd.MM.yyyy")));
+    propose(Field::txtAbZeit, "PATAUF_ABZEIT_VORSCHLAGEN", now.time().toString(QStringLiteral("HH:mm")));
+}
 
 bool frmPateinneux1::fieldEvent(QObject* watched, QEvent* event)
 {

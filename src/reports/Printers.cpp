@@ -11,9 +11,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QMainWindow>
 #include <QRegularExpression>
-#include <QStatusBar>
 
 namespace hemora::reports {
 
@@ -45,9 +43,7 @@ public:
             for (int n = 2; QFile::exists(file); ++n) file = base + QStringLiteral("_%1.pdf").arg(n);
             report.Export(FormatPdf, file);
             // Nothing came out of a printer: the status line says where the print went.
-            if (QMainWindow* main = menus::mainWindow())
-                main->statusBar()->showMessage(QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") +
-                                               QDir::toNativeSeparators(file), 60000);
+            menus::sayToo(QStringLiteral("Kein Drucker eingerichtet: Ausdruck gespeichert als ") + QDir::toNativeSeparators(file));
             return;
         }
         QPrinter printer(info, QPrinter::HighResolution);

@@ -429,7 +429,8 @@ void frmAkScree::reset_erfassung()
 {
     Proc p("[frmAkScree] Private Sub reset_erfassung()");
     p(1, [&] {
-        sAKSErgebnis = settings::text(QStringLiteral("AK_SCREE_ERGEBNIS"));
+        // Each request opens without a result: a site's preset would stand as read.
+        sAKSErgebnis.clear();
         Text_AK_Screening->setText(sAKSErgebnis);
     });
     p(2, [&] {
@@ -447,11 +448,16 @@ void frmAkScree::vlxKT_DetErg_Click()
     Proc p("[frmAkScree] Private Sub vlxKT_DetErg_Click()");
     const int media = settings::integer("AK_SCR_ANZ");
     p(1, [&] {
+        // "negativ" only when every examined cell holds a reading; a blank cell was not read.
         bool positive = false;
+        bool allRead = media > 0;
         for (int c = 0; c < std::min(media, vlxKT_Detail::MaxMethods); ++c)
-            for (int r = 0; r < 3; ++r)
-                if (serology::isPositiveReaction(vlxKT_DetErg->cellText(vlxKT_Detail::cellIndex(r, c)))) positive = true;
-        sAKSErgebnis = positive ? QStringLiteral("positiv") : QStringLiteral("negativ");
+            for (int r = 0; r < 3; ++r) {
+                const QString reading = vlxKT_DetErg->cellText(vlxKT_Detail::cellIndex(r, c));
+                if (serology::isPositiveReaction(reading)) positive = true;
+                if (trim(reading).isEmpty()) allRead = false;
+            }
+        sAKSErgebnis = positive ? QStringLiteral("positiv") : allRead ? QStringLiteral("negativ") : QString();
         Text_AK_Screening->setText(sAKSErgebnis);
     });
     p(2, [&] {

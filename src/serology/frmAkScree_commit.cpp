@@ -6,6 +6,7 @@
 #include "serology/frmAkScree.h"
 
 #include "controls/vlxKT_Detail.h"
+#include "core/MainMenu.h"
 #include "core/Clock.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
@@ -79,6 +80,9 @@ void frmAkScree::CWeiter_Click()
             stored = written;
             completed = true;
         });
+        if (stored)
+            menus::say(QStringLiteral("Antikörper-Suchtest ") + trim(Text_AK_Screening->text()) + QStringLiteral(" gespeichert für Patient ") +
+                       trim(Pnr) + QStringLiteral(", Aufnahme ") + trim(AUFNAHME));
         // Resulted or withdrawn on another workstation meanwhile: nothing is printed, filed or counted.
         if (completed && !stored)
             p(6, [&] {

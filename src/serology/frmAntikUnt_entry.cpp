@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <optional>
 
 using namespace hemora;
 using hemora::vb::rtrim;
@@ -80,6 +82,18 @@ QString nextAntigenValue(const QString& current)
 namespace {
 
 bool akBlank(const QString& s) { return trim(s).isEmpty(); }
+
+// The titre as typed after "Titer 1:": "16" or the whole "1:16", a whole number above 0; nothing
+// for any other text.
+std::optional<int> titreNumber(const QString& typed)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:1\\s*:\\s*)?([0-9]{1,6})$"));
+    const QRegularExpressionMatch m = form.match(trim(typed));
+    if (!m.hasMatch()) return std::nullopt;
+    const int n = m.captured(1).toInt();
+    if (n <= 0) return std::nullopt;
+    return n;
+}
 
 const QString kAkTokenText1 = QStringLiteral("frmantikunt.Text1.text");
 const QString kAkTokenText2 = QStringLiteral("frmantikunt.Text2.text");
@@ -162,10 +176,22 @@ void frmAntikUnt::TextANTIGEN_KeyPress(int Index, int& KeyAscii)
 void frmAntikUnt::text3_lostfocus()
 {
     Proc p("[frmAntikUnt] Private Sub text3_lostfocus()");
+    bool refused = false;
     p(1, [&] {
-        // A titre is a whole number: the leading one of the text, 0 when there is none.
-        if (!rtrim(Text3->text()).isEmpty()) Text3->setText(QString::number(lookups::leadingNumber(Text3->text())));
+        // A titre is the number the person typed ("16" or "1:16"); other text is not taken.
+        if (rtrim(Text3->text()).isEmpty()) return;
+        const std::optional<int> n = titreNumber(Text3->text());
+        if (!n) {
+            refused = true;
+            platform::MsgBox(QStringLiteral("Der Titer \"") + trim(Text3->text()) +
+                                 QStringLiteral("\" ist keine Zahl! Bitte geben Sie ihn als 16 oder 1:16 ein."),
+                             platform::vbExclamation);
+            return;
+        }
+        Text3->setText(QString::number(*n));
     });
+    // Refused: the box keeps the text and stays open for a correction; nothing is recorded.
+    if (refused) return;
     const QString name = Label12->text();
     long found = -1;
     p(2, [&] {

@@ -664,7 +664,11 @@ void frmBgranalyse::setRhC(const QString& pair) { vlxRhC1->setText(pair); }
 void frmBgranalyse::setRhD(const QString& part) { vlxRhD_1_m1->setText(part); }
 void frmBgranalyse::setRhE(const QString& pair) { vlxRhE1->setText(pair); }
 void frmBgranalyse::setKell(const QString& text) { vlxPosNegNT1->setText(text); }
-void frmBgranalyse::setScreening(const QString& text) { vlxPosNegNT2->setText(text); }
+void frmBgranalyse::setScreening(const QString& text)
+{
+    vlxPosNegNT2->setText(text);
+    aksFromGrid_ = false;
+}
 QString frmBgranalyse::screening() const { return vlxPosNegNT2->text(); }
 
 vlxBgrDetail* frmBgranalyse::detailRow(DetailRow row, int element) const

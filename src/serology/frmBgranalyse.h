@@ -262,6 +262,8 @@ public:
     int iBefundNachKontrolle = 0;
     QString sAB0Erg, sRhErg, sRhCErg, sRhDErg, sRhEErg;
     QString sKellErg, sAksErg;
+    // The screening result stands as the grid proposed it (not as the person or the analyser gave it).
+    bool aksFromGrid_ = false;
     QString sAB0Eingabe, sRhEingabe;
     int iLadeStatus = 0;
     int iDetailUnberuehrt = 0;

@@ -9,6 +9,7 @@
 #include "controls/vlxChoice.h"
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
+#include "core/MainMenu.h"
 #include "core/Clock.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
@@ -638,6 +639,9 @@ void frmBgranalyse::pbWeiter_Click()
         p(28, [&] { endCommit(true, true, true); });
         return;
     }
+    if (!withdrawn && OK == 1 && p.outcome() == Proc::Completed)
+        menus::say(QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" gespeichert für Patient ") + trim(pnr) +
+                   QStringLiteral(", Aufnahme ") + trim(auf));
     p(24, [&] {
         // The internal remark of a stored reading, unless the findings page that follows stores it.
         const bool toPage = (codecount != 0 && OK != 0) ||

@@ -188,8 +188,8 @@ void frmBgranalyse::reset_picPatient()
     });
     p(5, [&] { sRhCErg = sRhDErg = sRhEErg = QString(); });
     p(6, [&] {
-        vlxPosNegNT1->setText(setText("KELL_BEI_BGRANALYSE"));
-        sKellErg = setText("KELL_BEI_BGRANALYSE");
+        vlxPosNegNT1->setText(vlxPosNegNT::unread(setText("KELL_BEI_BGRANALYSE")));
+        sKellErg = vlxPosNegNT1->text();
     });
     p(7, [&] { LStatus->setVisible(false); });
     p(8, [&] {
@@ -231,8 +231,10 @@ void frmBgranalyse::reset_picPatient()
             vlxPosNegNT2->setVisible(true);
             vlxPosNegNT2->setActive(true);
             vlxPosNegNT2->raise();
-            vlxPosNegNT2->setText(setText("AK_SCR_BEI_BGRANALYSE"));
-            sAksErg = setText("AK_SCR_BEI_BGRANALYSE");
+            // The screening result is the person's: it opens empty, whatever a site preset.
+            vlxPosNegNT2->setText(QString());
+            sAksErg.clear();
+            aksFromGrid_ = false;
             platform::DoEvents();
             if (settings::integer("AK_SCR_DETAIL_BGRANALYSE") == 1) {
                 vlxKT_Erg->setVisible(true);
@@ -245,6 +247,7 @@ void frmBgranalyse::reset_picPatient()
             vlxPosNegNT2->setVisible(false);
             vlxPosNegNT2->setText(QStringLiteral(" "));
             sAksErg = QString();
+            aksFromGrid_ = false;
         }
     });
     p(17, [&] { sAksErg = vlxPosNegNT2->text(); });
@@ -276,6 +279,7 @@ void frmBgranalyse::reset_picPatient()
             vlxPosNegNT2->raise();
             vlxPosNegNT2->setText(validatedResult);
             sAksErg = validatedResult;
+            aksFromGrid_ = false;
             platform::DoEvents();
         }
     });
@@ -665,7 +669,10 @@ void frmBgranalyse::vlxPosNegNT1_Click()
 void frmBgranalyse::vlxPosNegNT2_Click()
 {
     Proc p("[frmBgranalyse] Private Sub vlxPosNegNT2_Click()");
-    p(1, [&] { sAksErg = vlxPosNegNT2->text(); });
+    p(1, [&] {
+        sAksErg = vlxPosNegNT2->text();
+        aksFromGrid_ = false;
+    });
 }
 
 void frmBgranalyse::vlxKT_Erg_Click()
@@ -679,27 +686,38 @@ void frmBgranalyse::vlxKT_Erg_Click()
         const QString r = trim(vlxKT_Erg->cellText(vlxKT_Detail::cellIndex(line, position)));
         return !r.isEmpty() && r.at(0) == c;
     };
-    p(1, [&] {
-        const QString def = setText("ASTM_AKSERGDEFAULT");
-        if (bASTMListe && !rtrim(def).isEmpty()) setResult(def == QLatin1String("BLANK") ? QStringLiteral(" ") : def);
-        else setResult(vlxPosNegNT::Negative);
-    });
+    // No starting value (neither "negativ" nor the instrument default): "negativ" only when every
+    // examined screening cell holds a reading, "positiv" when one reads positive. Otherwise the grid
+    // proposes nothing: its own earlier proposal is withdrawn, a result the person or the analyser
+    // gave stays.
+    p(1, [&] { sAksErg = vlxPosNegNT2->text(); });
     bool autoPositive = false;
     p(3, [&] {
         const bool ek = !trim(setText("EK_ON_AKSUCHTEST")).isEmpty();
         // A line has five positions; a larger count would read the next line's cells.
         const int count = std::min<int>(settings::integer("AK_SCR_ANZ"), vlxKT_Detail::MaxMethods);
+        bool anyPositive = false;
+        bool allRead = count > 0;
         for (int j = 0; j < count; ++j) {
             const bool autoControl = ek && (j == 2 || j == 3);
             if (!autoControl) {
-                for (int i = 0; i < 3; ++i)
-                    if (reads(i, j, QLatin1Char('+'))) setResult(vlxPosNegNT::Positive);
+                for (int i = 0; i < 3; ++i) {
+                    if (reads(i, j, QLatin1Char('+'))) anyPositive = true;
+                    if (trim(vlxKT_Erg->cellText(vlxKT_Detail::cellIndex(i, j))).isEmpty()) allRead = false;
+                }
                 continue;
             }
             const bool positive = reads(0, j, QLatin1Char('+')) || reads(1, j, QLatin1Char('+')) || reads(2, j, QLatin1Char('+'));
             if (j == 2) autoPositive = positive;
             else if (positive) autoPositive = true;
             efAnmerkung->setText(serology::remarkWithAutoControlNote(efAnmerkung->text(), autoPositive));
+        }
+        if (anyPositive || allRead) {
+            setResult(anyPositive ? vlxPosNegNT::Positive : vlxPosNegNT::Negative);
+            aksFromGrid_ = true;
+        } else if (aksFromGrid_) {
+            setResult(QString());
+            aksFromGrid_ = false;
         }
     });
     p(4, [&] { efAnmerkung->setText(trim(efAnmerkung->text())); });

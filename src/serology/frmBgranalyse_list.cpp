@@ -333,6 +333,7 @@ void frmBgranalyse::takeScreeningValidation()
     if (!rtrim(gUserArztCode).isEmpty() && anf == 1) {
         vlxPosNegNT2->setText(erg);
         sAksErg = erg;
+        aksFromGrid_ = false;
         platform::DoEvents();
     }
 }

@@ -119,6 +119,9 @@ void fillRequestGrid(DataGrid& grid, const db::Recordset& rs)
     for (const QVariantList& r : rs.rows()) {
         QStringList cells;
         for (const QVariant& v : r) cells << (v.isNull() ? QString() : trim(v.toString()));
+        // The birth date is shown, and so printed, as a person reads it; the rows stay in the
+        // statement's order.
+        if (cells.size() > 4) cells[4] = Module8::ChangeDat2DDMMYYYY(cells[4]);
         grid.addRow(cells);
     }
 }

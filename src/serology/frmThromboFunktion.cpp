@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
+#include <optional>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,13 +56,24 @@ const frmThromboFunktion::Test frmThromboFunktion::kTests[5] = {
 
 namespace {
 
-// The workstation's number format; group separators are neither written nor accepted, so a
-// point under German fails the conversion instead of becoming a thousands separator.
-QLocale numberFormat()
+// The values are German numbers whatever the workstation's locale: "20,5", and "20.5" as the
+// same number; no group separators. Nothing for any other text.
+std::optional<double> typedNumber(const QString& typed)
 {
-    QLocale l;
-    l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return l;
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+(?:[.,][0-9]+)?$"));
+    QString t = trim(typed);
+    if (!form.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t.replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+QString shownNumber(double v)
+{
+    QLocale l(QLocale::German);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(v, 'g', QLocale::FloatingPointShortest);
 }
 
 using serology::namedLabel;
@@ -297,18 +310,22 @@ void frmThromboFunktion::gradedLostFocus(int test)
     QLineEdit* box = value[test];
     const bool typed = !trim(box->text()).isEmpty();
     p(1, [&] { heldGrade[test].clear(); });
+    bool number = true;
     p(2, [&] {
         if (!typed) return;
-        bool ok = false;
-        const double v = numberFormat().toDouble(trim(box->text()), &ok);
-        if (!ok) throw HemoraError(err::TypeMismatch, err::text(err::TypeMismatch) + QStringLiteral(": ") + box->text());
-        heldValue[test] = v;
+        const std::optional<double> v = typedNumber(box->text());
+        number = v.has_value();
+        // No number: said in a message, the box emptied, so no grade stands for it.
+        heldValue[test] = v.value_or(0);
+        if (!number)
+            platform::MsgBox(QStringLiteral("\"") + trim(box->text()) + QStringLiteral("\" ist keine Zahl! Bitte geben Sie den Wert als Zahl ein, z. B. 20,5."),
+                             platform::vbExclamation);
     });
     p(3, [&] {
-        if (typed) heldGrade[test] = hs::grade(heldValue[test], t.lower, t.upper);
+        if (typed && number) heldGrade[test] = hs::grade(heldValue[test], t.lower, t.upper);
     });
     p(4, [&] { gradeBox[test]->setText(heldGrade[test]); });
-    p(5, [&] { box->setText(numberFormat().toString(heldValue[test], 'g', QLocale::FloatingPointShortest)); });
+    p(5, [&] { box->setText(shownNumber(heldValue[test])); });
     // A value of 0 counts as no value: both boxes and the held grade empty.
     p(6, [&] {
         if (box->text() != QLatin1String("0")) return;

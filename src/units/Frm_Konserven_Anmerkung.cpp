@@ -1,5 +1,6 @@
 #include "units/Frm_Konserven_Anmerkung.h"
 
+#include "core/MainMenu.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -296,7 +297,11 @@ void Frm_Konserven_Anmerkung::Command3_Click()
         return;
     }
     // After a failure the text stays in the window, so the user may try again or close it.
-    if (result == RemarkResult::Stored) closeWindow();
+    if (result == RemarkResult::Stored) {
+        menus::say(QStringLiteral("Anmerkung zur Konserve ") + vb::trim(Text1_->text()) + QLatin1Char(' ') + vb::trim(Combo1_->currentText()) +
+                   QStringLiteral(" gespeichert"));
+        closeWindow();
+    }
 }
 
 void Frm_Konserven_Anmerkung::Command1_Click()
@@ -311,7 +316,11 @@ void Frm_Konserven_Anmerkung::Command1_Click()
         platform::MsgBox(kNotInStock, platform::vbOKOnly);
         return;
     }
-    if (result == RemarkResult::Stored) closeWindow();
+    if (result == RemarkResult::Stored) {
+        menus::say(QStringLiteral("Anmerkungen zur Konserve ") + vb::trim(Text1_->text()) + QLatin1Char(' ') +
+                   vb::trim(Combo1_->currentText()) + QStringLiteral(" zurückgenommen"));
+        closeWindow();
+    }
 }
 
 void Frm_Konserven_Anmerkung::closeWindow() { hemora::screens::closeWindow(this); }

@@ -233,7 +233,9 @@ void UnitTraceWindow::Text1_LostFocus()
     }
     p(3, [&] {
         const QString taken = rtrim(Text1_->text());
-        if (!mod_hemorauh::CheckKonserve4Maske(Text1_, Combo1_) && !taken.isEmpty() && !rtrim(Text1_->text()).isEmpty())
+        // A window that searches the history knows a transfused unit: the check reads it too.
+        const bool history = opt_.searchHistory || opt_.historyFirst;
+        if (!mod_hemorauh::CheckKonserve4Maske(Text1_, Combo1_, history) && !taken.isEmpty() && !rtrim(Text1_->text()).isEmpty())
             Combo1_->setFocus();
     });
 }

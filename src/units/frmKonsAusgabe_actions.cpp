@@ -4,6 +4,7 @@
 #include "units/frmKonsAusgabe.h"
 
 #include "controls/DataGrid.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -198,6 +199,7 @@ bool frmKonsAusgabe::switchRow(const GridRow& row)
                          platform::vbCritical, QString::fromUtf8(kCaption));
         return false;
     }
+    menus::say(QStringLiteral("Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" als bestrahlt umgestellt auf ") + newBart);
     // Stored: now the unit's document under its new code.
     printSwitched(knr, newBart, pnr, auf, switched.abldatum, row);
     return true;
@@ -352,6 +354,9 @@ bool frmKonsAusgabe::takeBackUnit(const QString& pnr, const QString& listedAuf, 
     } catch (const Undone&) {
         done = false;
     }
+    if (done)
+        menus::say(QStringLiteral("Konserve ") + knr.trimmed() + QLatin1Char(' ') + bart.trimmed() +
+                   QStringLiteral(" zurückgenommen von Patient ") + pnr.trimmed());
     return done;
 }
 

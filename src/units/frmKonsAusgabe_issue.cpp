@@ -3,6 +3,7 @@
 
 #include "controls/DataGrid.h"
 #include "core/Clock.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -472,6 +473,8 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
         return false;
     }
     stored = true;
+    menus::say(QStringLiteral("Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) + QStringLiteral(" ausgegeben an Patient ") +
+               trim(pnr) + (auf.isEmpty() ? QString() : QStringLiteral(", Aufnahme ") + auf));
     // Stored: now the documents.
     notes.print();
     if (singleNote)

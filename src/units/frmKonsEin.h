@@ -29,6 +29,9 @@ class vlxRhE;
 class vlxPosNegNT;
 }  // namespace hemora
 
+// The status line's text for a stored receipt: how many units, under which delivery note.
+QString receiptSaid(qsizetype units, const QString& deliveryNote);
+
 class frmKonsEin : public QWidget, public hemora::IGoodsInScreen {
 public:
     explicit frmKonsEin(QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -45,6 +46,14 @@ void logMissingFile(const QString& path)
 
 }  // namespace
 
+QString receiptSaid(qsizetype units, const QString& deliveryNote)
+{
+    QString text = QStringLiteral("Konserveneingang gespeichert: ") +
+                   (units == 1 ? QStringLiteral("1 Konserve") : QStringLiteral("%1 Konserven").arg(units));
+    if (!vb::trim(deliveryNote).isEmpty()) text += QStringLiteral(", Lieferschein ") + vb::trim(deliveryNote);
+    return text;
+}
+
 void frmKonsEin::Command2_Click()
 {
     Proc p("[frmKonsEin] Private Sub Command2_Click()");
@@ -72,9 +81,11 @@ void frmKonsEin::Command2_Click()
     const QString typedFile = sTTDatei_;
     bool missingFile = false;
     QString usedFile = typedFile;
+    qsizetype written = 0;
     // The units, the delivery record and the logger data stand or fall together.
     p(5, [&] {
         const std::vector<Write_spec_for_hemora::KonsEinRow> rows = list_->rows();
+        written = static_cast<qsizetype>(rows.size());
         Module9::frame::atomically(dbKonsEin_, [&] {
             // A retried unit starts again from the values as they were.
             QString t = T, n = N, i = instNr, file = typedFile;
@@ -123,6 +134,7 @@ void frmKonsEin::Command2_Click()
     const bool stored = p.outcome() == Proc::Completed;
     if (stored) sTTDatei_ = usedFile;
     if (stored && missingFile) logMissingFile(usedFile);
+    if (stored) menus::say(receiptSaid(written, L));
     // The stock check reads the stored units, so it runs once they are committed.
     if (stored && settings::integer(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE")) == 1)
         p(6, [&] { screens::load(QStringLiteral("frmKons_aus")); });

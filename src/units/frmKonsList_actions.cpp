@@ -5,6 +5,7 @@
 #include "controls/DataGrid.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -203,6 +204,9 @@ void frmKonsList::CMD_Bestrahlt_Click()
             p(3, [&] { target = unitswitch::irradiatedEquivalent(bart, db_); });
             hemora::stock::ActionResult r = hemora::stock::ActionResult::Failed;
             if (target) p(4, [&] { r = hemora::stock::irradiateUnit(knr, bart, target->bart, target->restTage, db_); });
+            if (r == hemora::stock::ActionResult::Done)
+                menus::say(QStringLiteral("Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" als bestrahlt umgestellt auf ") +
+                           target->bart);
             if (r == hemora::stock::ActionResult::Gone || r == hemora::stock::ActionResult::NoLongerAllowed)
                 platform::MsgBox(hemora::stock::actions::kNotFreeForIrradiation);
         }

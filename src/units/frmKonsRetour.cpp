@@ -1,6 +1,7 @@
 #include "units/frmKonsRetour.h"
 
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -12,7 +13,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -175,9 +176,14 @@ frmKonsRetour::frmKonsRetour(QWidget* parent)
     picture1_->setObjectName(QStringLiteral("picture1"));
     picture1_->setAutoFillBackground(true);
     picture1_->setStyleSheet(QStringLiteral("QWidget#picture1 { background-color: #00FFFF; }"));
-    Kons_OK_ = new QCheckBox(QStringLiteral("Konserve in Ordnung übernommen"), picture1_);
+    // The unit's condition is the person's choice for each unit: two options, none chosen.
+    Kons_OK_ = new QRadioButton(QStringLiteral("Konserve in Ordnung übernommen"), picture1_);
     Kons_OK_->setObjectName(QStringLiteral("Kons_OK"));
-    Kons_OK_->setChecked(true);
+    Kons_nOK_ = new QRadioButton(QStringLiteral("Konserve nicht in Ordnung"), picture1_);
+    Kons_nOK_->setObjectName(QStringLiteral("Kons_nOK"));
+    condition_ = new QButtonGroup(this);
+    condition_->addButton(Kons_OK_);
+    condition_->addButton(Kons_nOK_);
     Option2_[0] = new QRadioButton(QStringLiteral("Retour in den freien Bestand"), picture1_);
     Option2_[0]->setObjectName(QStringLiteral("Option2_0"));
     Option2_[1] = new QRadioButton(QStringLiteral("Retour auf den Status BEREIT"), picture1_);
@@ -185,6 +191,7 @@ frmKonsRetour::frmKonsRetour(QWidget* parent)
     Option2_[0]->setChecked(true);
     auto* pc = new QVBoxLayout(picture1_);
     pc->addWidget(Kons_OK_);
+    pc->addWidget(Kons_nOK_);
     pc->addWidget(Option2_[0]);
     pc->addWidget(Option2_[1]);
     picture1_->hide();
@@ -290,7 +297,7 @@ void frmKonsRetour::showNotFound()
     Command4_->show();
     Frame1_->show();
     Label5_->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{Kons_OK_, Label2_, Label3_, Label4_, Label6_, Label7_}) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{Kons_OK_, Kons_nOK_, Label2_, Label3_, Label4_, Label6_, Label7_}) w->hide();
     Konservendaten_->hide();
     Command2_->hide();
 }
@@ -319,7 +326,8 @@ void frmKonsRetour::Command2_Click()
         Label2_->setText(patient.text(QStringLiteral("name")) + QLatin1Char(' ') + patient.text(QStringLiteral("vorname")));
         Label4_->setText(patient.text(QStringLiteral("pnr")));
         Label6_->setText(unit.text(QStringLiteral("aufnahme")));
-        for (QWidget* w : std::initializer_list<QWidget*>{Label2_, Label3_, Label4_, Label6_, Label7_, Kons_OK_}) w->show();
+        for (QWidget* w : std::initializer_list<QWidget*>{Label2_, Label3_, Label4_, Label6_, Label7_, Kons_OK_, Kons_nOK_}) w->show();
+        chooseNoCondition();
         picture1_->show();
         // The return acts on this unit, whatever the fields hold by then.
         found_ = {hemora::vb::trim(Text1_->text()), hemora::vb::trim(Combo1_->currentText()), hemora::vb::trim(Label4_->text()).toUpper(), Label6_->text()};
@@ -335,6 +343,11 @@ void frmKonsRetour::Command3_Click()
 {
     Proc p("[frmKonsRetour] Private Sub Command3_Click()");
     if (!haveFound_) return;
+    if (!Kons_OK_->isChecked() && !Kons_nOK_->isChecked()) {
+        platform::MsgBox(QStringLiteral("Bitte wählen Sie \"Konserve in Ordnung übernommen\" oder \"Konserve nicht in Ordnung\"!"),
+                         platform::vbExclamation);
+        return;
+    }
     mVernichtet_ = 0;
     Module2::SetHourglass(this);
     hemora::stock::ReturnOutcome out;
@@ -347,6 +360,10 @@ void frmKonsRetour::Command3_Click()
         return;
     }
     haveFound_ = false;
+    const QString unit = QStringLiteral("Konserve ") + found_.knr + QLatin1Char(' ') + found_.bart;
+    if (out.destroyed) menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": vernichtet"));
+    else if (Option2_[1]->isChecked()) menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": wieder BEREIT für den Patienten"));
+    else menus::say(unit + QStringLiteral(" retour von ") + found_.pnr + QStringLiteral(": im freien Bestand"));
     if (out.destroyed) {
         p(2, [&] {
             Label8_->clear();
@@ -361,6 +378,14 @@ void frmKonsRetour::Command3_Click()
         Text1_->clear();
         Command4_Click();
     });
+}
+
+void frmKonsRetour::chooseNoCondition()
+{
+    condition_->setExclusive(false);
+    Kons_OK_->setChecked(false);
+    Kons_nOK_->setChecked(false);
+    condition_->setExclusive(true);
 }
 
 void frmKonsRetour::Command4_Click()

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-class QCheckBox;
+class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -72,6 +72,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void showNotFound();
+    void chooseNoCondition();
 
     hemora::db::Database db_;
     bool unloaded_ = false;
@@ -84,7 +85,8 @@ private:
     QLineEdit* Text1_;
     QComboBox* Combo1_;
     QLabel *Label2_, *Label3_, *Label4_, *Label5_, *Label6_, *Label7_, *Label8_;
-    QCheckBox* Kons_OK_;
+    QRadioButton *Kons_OK_, *Kons_nOK_;
+    QButtonGroup* condition_;
     QRadioButton* Option2_[2];
     QPushButton *Command2_, *Command3_, *Command4_;
     FrmVerni* verni_ = nullptr;

@@ -3,6 +3,7 @@
 #include "units/frmKonsVerabreicht.h"
 
 #include "controls/ListView.h"
+#include "core/MainMenu.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -221,6 +222,10 @@ void frmKonsVerabreicht::Command1_Click()
         });
         return;
     }
+    if (recorded)
+        menus::say(QStringLiteral("Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
+                   (destroyed ? QStringLiteral(" als vernichtet eingetragen, Patient ") : QStringLiteral(" als verabreicht eingetragen, Patient ")) +
+                   trim(pnr) + QStringLiteral(", Aufnahme ") + trim(aufnahme));
     if (recorded) {
         // 6: the bedside services, booked once the record stands.
         p(6, [&] {

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -16,6 +17,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -117,7 +120,14 @@ void frmKons_aus::Form_Load()
     p(1, [&] {
         timer_->stop();
         Command1_->setEnabled(false);
-        move(7, 7);
+        // Below the main window's menu bar, never over it: the menu stays free while the alarm shows.
+        QPoint at(7, 7);
+        if (QMainWindow* main = menus::mainWindow()) {
+            const QWidget* below = main->centralWidget() ? main->centralWidget() : main;
+            at = below->mapToGlobal(QPoint(7, 7));
+            if (main->menuBar()) at.setY(std::max(at.y(), main->menuBar()->mapToGlobal(QPoint(0, main->menuBar()->height())).y() + 7));
+        }
+        move(at);
         raise();
         QApplication::processEvents();
     });

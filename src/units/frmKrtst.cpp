@@ -531,7 +531,7 @@ void frmKrtst::Timer2_Timer()
             SSDBGrid1->setVisibleFlag(true);
             for (QLabel* l : {Label14, Label45, Label20, Label21, Label16, Label17, Label46}) l->clear();
         });
-        p(4, [&] { vlxPosNegNT1->setText(settings::text(QStringLiteral("KELL_BEI_KREUZTEST"))); });
+        p(4, [&] { vlxPosNegNT1->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("KELL_BEI_KREUZTEST")))); });
         p(5, [&] { Picture11->setVisible(false); });
         const bool detail = settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1;
         p(6, [&] {

@@ -104,7 +104,7 @@ void frmKrtst::fill_label_picture1(Bookmark zeile)
         Module7::get_ak_scre_anf(pnr, auf, anf, db);
         if (settings::integer(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST")) == 1 && anf == 1) {
             vlxPosNegNT2->setVisible(true);
-            vlxPosNegNT2->setText(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST")));
+            vlxPosNegNT2->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST"))));
         } else {
             vlxPosNegNT2->setVisible(false);
             vlxPosNegNT2->setText(QString());

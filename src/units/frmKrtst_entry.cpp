@@ -293,9 +293,9 @@ void frmKrtst::reset_status()
         for (QCheckBox* c : Check) c->setChecked(false);
     });
     p(4, [&] {
-        vlxPosNegNT2->setText(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST")));
+        vlxPosNegNT2->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST"))));
         sPatRhFormel_.clear();
-        vlxPosNegNT1->setText(settings::text(QStringLiteral("KELL_BEI_KREUZTEST")));
+        vlxPosNegNT1->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("KELL_BEI_KREUZTEST"))));
     });
     p(5, [&] { Text1->clear(); });
     p(6, [&] { ++iMarkIndex; });

@@ -4,6 +4,7 @@
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -15,6 +16,7 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
+#include "units/frmKonsEin.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmLiDi.h"
 #include "units/mod_SAPMAT.h"
@@ -78,7 +80,8 @@ konseinok::konseinok(QWidget* parent) : QDialog(parent)
     paint(this, QColor(0x00, 0xFF, 0xFF));
     check_ = new QCheckBox(QStringLiteral("Konserve(n) in Ordnung übernommen"), this);
     check_->setObjectName(QStringLiteral("Check1"));
-    check_->setChecked(true);
+    // Unticked until the person confirms the units' condition; unticked, "Weiter" takes nothing.
+    check_->setChecked(false);
     weiter_ = button("cmdWeiter", QStringLiteral("&Weiter"), this);
     weiter_->setStyleSheet(QString::fromLatin1(kGreen));
     auto* layout = new QVBoxLayout(this);
@@ -95,9 +98,9 @@ bool konseinok::ask(QWidget* parent)
         dlg.show();
         okTestUser()(dlg);
         if (dlg.isVisible()) dlg.reject();
-        return dlg.result() == QDialog::Accepted;
+        return dlg.result() == QDialog::Accepted && dlg.Check1()->isChecked();
     }
-    return dlg.exec() == QDialog::Accepted;
+    return dlg.exec() == QDialog::Accepted && dlg.Check1()->isChecked();
 }
 
 void konseinok::setUserForTest(std::function<void(konseinok&)> user) { okTestUser() = std::move(user); }
@@ -125,6 +128,7 @@ konseinbest::konseinbest(QWidget* parent) : QWidget(parent)
         // Room for an ISBT 128 number and a product name.
         if (c.name == QLatin1String("knr")) c.widthTwips = 2200;
         if (c.name == QLatin1String("bezeichnun")) c.widthTwips = 4500;
+        c.storedDate = c.name == QLatin1String("abldatum");
         columns << c;
     }
     grid_->setColumns(columns);
@@ -446,8 +450,10 @@ void konseinbest::Command1_Click()
         const QDateTime now = clock::now();
         stamp = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("hh:mm:ss"));
     });
+    qsizetype written = 0;
     p(3, [&] {
         const std::vector<Write_spec_for_hemora::KonsEinRow> rows = list_->rows();
+        written = static_cast<qsizetype>(rows.size());
         Module9::frame::atomically(db1_, [&] {
             short count = 0;
             Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_);
@@ -455,6 +461,7 @@ void konseinbest::Command1_Click()
     });
     // Nothing stored: the list stays so the user can save again.
     if (p.outcome() != Proc::Completed) return;
+    menus::say(receiptSaid(written, vb::trim(sLsNr_).isEmpty() ? Lbl_LsNr_->text() : sLsNr_));
     closeScreen();
 }
 

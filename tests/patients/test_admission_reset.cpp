@@ -1,6 +1,7 @@
 // "Abb&rechen" and the queue, the blinking notices, the name focus, the found-patients grid, and
 // callers that drive the screen only through its interface.
 #include "../controls/UserActions.h"
+#include "core/Clock.h"
 #include "data/Module6_summaries.h"
 #include "patients/AdmissionFixture.h"
 
@@ -249,6 +250,33 @@ TEST_P(AdmissionReset, WorkbenchRoadThroughTheInterface)
     // No patient taken over: the input checks refuse the commit.
     EXPECT_EQ(screen.commit(), S::CommitOutcome::Refused);
     EXPECT_EQ(prompts(), QStringList{"Sie müssen den Vornamen des Patienten eingeben!"});
+}
+
+// The reset after a store proposes its own time; the request page, opened later, takes the clock's,
+// and keeps what the person typed.
+TEST_P(AdmissionReset, TheRequestPageProposesTheSampleTimeOfItsOpening)
+{
+    frmPateinneux1& s = open();
+    using F = S::Field;
+    s.cancel();
+    ASSERT_EQ(s.fieldText(F::txtAbZeit), "14:22");
+    const QDateTime before = clock::now();
+    clock::setForTest([] { return QDateTime(QDate(2024, 3, 16), QTime(21, 7, 0)); });
+    s.setTabEnabled(2, true);
+    s.setCurrentTab(2);
+    EXPECT_EQ(s.fieldText(F::txtAbDat), "16.03.2024");
+    EXPECT_EQ(s.fieldText(F::txtAbZeit), "21:07");
+    // Typed by the person: another opening of the page keeps it.
+    auto* time = child<QLineEdit>("txtAbZeit");
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClicks(time, QStringLiteral("20:30"));
+    s.setCurrentTab(0);
+    clock::setForTest([] { return QDateTime(QDate(2024, 3, 16), QTime(21, 30, 0)); });
+    s.setCurrentTab(2);
+    EXPECT_EQ(s.fieldText(F::txtAbZeit), "20:30");
+    EXPECT_EQ(s.fieldText(F::txtAbDat), "16.03.2024");
+    clock::setForTest([before] { return before; });
 }
 
 HEMORA_DB_TEST_SUITE(AdmissionReset);

@@ -2,6 +2,7 @@
 // question, the day number and the internal number, and a failure inside the store leaving nothing
 // of the admission behind.
 #include "patients/CommitFixture.h"
+#include "core/MainMenu.h"
 #include "core/Proc.h"
 #include "support/TestEnv.h"
 
@@ -37,9 +38,11 @@ TEST_P(AdmissionStore, NewPatient)
     s.setFieldText(S::Field::txtAbDat, QStringLiteral("14.03.2024"));
     s.setFieldText(S::Field::txtAbZeit, QStringLiteral("08:30"));
     s.setCaption(S::Caption::L_Titel, QStringLiteral("DR."));
+    menus::say(QString());
     EXPECT_EQ(s.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(gAdmPnr, "M2403001");
     EXPECT_EQ(gAdmAufnahme, "0001");
+    EXPECT_EQ(menus::said(), QStringLiteral("Aufnahme 0001 für Patient M2403001 gespeichert"));
 
     const QString stamp = QStringLiteral("2024.03.1514:22:01");
     const db::Recordset ward = db().query(QStringLiteral("SELECT * FROM Pat_stat"));

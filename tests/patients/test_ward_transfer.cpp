@@ -107,8 +107,17 @@ TEST_P(WardTransfer, ListsTheAdmissionsAndMovesOneToAnotherWard)
     c<QPushButton>("pbStart")->click();
     EXPECT_EQ(prompts(), QStringList{"Keine Hemoraaufnahme ausgewählt !"});
 
+    // No ward chosen at opening: the move is refused, nothing written.
+    EXPECT_EQ(c<QComboBox>("cmbStation")->currentText(), "");
+    platform::script::clearShown();
+    userClickItem(*w.ListView1(), 0);
+    c<QPushButton>("pbStart")->click();
+    EXPECT_EQ(prompts(), QStringList{"Keine Station ausgewählt !"});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Pat_stat"))->toInt(), 1);
+
     // The same ward: nothing written, and still reported.
     platform::script::clearShown();
+    c<QComboBox>("cmbStation")->setCurrentText(QStringLiteral("ST1"));
     userClickItem(*w.ListView1(), 0);
     c<QPushButton>("pbStart")->click();
     EXPECT_EQ(prompts(), QStringList{"Patient(in) verlegt"});

@@ -198,6 +198,14 @@ TEST(SystemPrinters, AWorkstationWithoutPrintersKeepsTheJobAsPdf)
                                                       QDir::toNativeSeparators(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
     EXPECT_TRUE(test::pdfText(folder + QStringLiteral("/20210102030405_Liste.pdf")).contains(QStringLiteral("Zeile eins")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/20210102030405_Liste_2.pdf")));
+    // After a store's line the note is appended to it, so neither hides the other.
+    menus::say(QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert"));
+    clock::setForTest([] { return QDateTime(QDate(2021, 1, 2), QTime(3, 4, 5)); });
+    printerSystem().print(*r, QString(), 0, 1);
+    clock::setForTest({});
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Aufnahme 0001 für Patient P1 gespeichert \u2013 Kein Drucker eingerichtet: "
+                                                                 "Ausdruck gespeichert als ") +
+                                                      QDir::toNativeSeparators(folder + QStringLiteral("/20210102030405_Liste_3.pdf")));
     QDir(folder).removeRecursively();
 }
 

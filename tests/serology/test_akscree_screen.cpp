@@ -133,11 +133,12 @@ TEST_P(AkScreeScreen, OpeningWalksTheSelectionInItsOrder)
 
     openRequests(s, {QStringLiteral("300"), QStringLiteral("100"), QStringLiteral("200")});
     QStringList shown;
+    setSetting(QStringLiteral("AK_SCREE_ERGEBNIS"), QStringLiteral("negativ"));  // a site's preset is not a reading
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(face(s), "entry");
         shown << s->Label1->text() + QLatin1Char('/') + s->Label4->text() + QLatin1Char(' ') + s->Label2->text() + QLatin1Char(' ') +
                      s->Label7->text();
-        EXPECT_EQ(s->Text_AK_Screening->text(), settings::text(QStringLiteral("AK_SCREE_ERGEBNIS")));
+        EXPECT_EQ(s->Text_AK_Screening->text(), QString()) << "opened with a result nobody read";
         s->Text_AK_Screening->setText(QStringLiteral("negativ"));
         s->Text2->setText(QStringLiteral("vom Vorgänger"));
         s->sASTMPNR = QStringLiteral("stale");
@@ -216,17 +217,18 @@ TEST_P(AkScreeScreen, ResultFromTheReactionCells)
         const char* remark;
     } cases[] = {
         {3, "", {{7, "++"}}, "positiv", "typed"},                 // column 2, row 1
-        {3, "", {{0, "-"}, {5, " -"}, {3, "+"}}, "negativ", "typed"},  // column 3 lies beyond the media
+        {3, "", {{0, "-"}, {5, " -"}, {3, "+"}}, "", "typed"},  // cells not read give no result
+        {2, "", {{0, "-"}, {1, "(+)"}, {5, "-"}, {6, "-"}, {10, "-"}, {11, " -"}, {3, "+"}}, "negativ", "typed"},  // column 3 lies beyond
         {1, "", {{10, "+"}}, "positiv", "typed"},
-        {2, "", {{1, "(+)"}}, "negativ", "typed"},
+        {2, "", {{1, "(+)"}}, "", "typed"},
         {4, "", {{13, "+++"}}, "positiv", "typed"},
         {3, "EK", {{2, "+"}}, "positiv", "Eigenkontrolle positiv"},
         {3, "EK", {{7, "+"}, {12, "+"}}, "positiv", ""},          // only row 0 is the auto-control
-        {3, "EK", {{0, "-"}}, "negativ", ""},                     // the typed remark is lost
+        {3, "EK", {{0, "-"}}, "", ""},                            // the typed remark is lost
         {4, "EK", {{3, "+"}}, "positiv", "Eigenkontrolle positiv"},
         {4, "EK", {{2, "+"}}, "positiv", "Eigenkontrolle positiv"},
-        {2, "EK", {{2, "+"}}, "negativ", ""},                     // the auto-control column is not a medium
-        {1, "EK", {{1, "+"}}, "negativ", ""},
+        {2, "EK", {{2, "+"}}, "", ""},                            // the auto-control column is not a medium
+        {1, "EK", {{0, "-"}, {5, "-"}, {10, "-"}, {1, "+"}}, "negativ", ""},
     };
     for (const Case& c : cases) {
         setSetting(QStringLiteral("AK_SCR_ANZ"), c.media);

@@ -171,24 +171,42 @@ TEST_P(AntikUntEntry, TitreList)
     tick(s, 0);
     EXPECT_EQ(s->Label12->text(), "D");
     EXPECT_TRUE(s->Text3->isEnabled());
+    // The whole "1:32" typed after "Titer 1:" is the titre 32, not 1.
     typeTitre(s, QStringLiteral("1:32"));
-    EXPECT_EQ(titres(s), QStringList{"D=1"});
+    EXPECT_EQ(titres(s), QStringList{"D=32"});
     EXPECT_EQ(s->Label12->text(), "");
     EXPECT_FALSE(s->Text3->isEnabled());
-    EXPECT_EQ(finding(s), "Anti D; Anti D Titer = 1:1");
+    EXPECT_EQ(finding(s), "Anti D; Anti D Titer = 1:32");
 
-    // A new name: "abc" is 0, an empty box an empty titre, " 64" is 64.
+    // Text that is no titre is refused with a message: the box stays open with it, nothing recorded.
+    for (const char* typed : {"abc", "0", "1:", "2:16", "16a", "1:16:2"}) {
+        platform::script::clearShown();
+        tick(s, 6);
+        EXPECT_EQ(s->Label12->text(), "K");
+        typeTitre(s, QString::fromLatin1(typed));
+        EXPECT_EQ(platform::script::shownPrompts(),
+                  QStringList{QStringLiteral("Der Titer \"%1\" ist keine Zahl! Bitte geben Sie ihn als 16 oder 1:16 ein.").arg(QString::fromLatin1(typed))})
+            << typed;
+        EXPECT_EQ(titres(s), QStringList{"D=32"}) << typed;
+        EXPECT_TRUE(s->Text3->isEnabled()) << typed;
+        EXPECT_EQ(s->Label12->text(), "K") << typed;
+        tick(s, 6);  // the box cleared again
+    }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    platform::script::clearShown();
+
+    // A new name: "16" and "1:16" are 16, an empty box an empty titre, " 64" is 64.
     struct NewCase {
         int box;
         const char* typed;
         const char* stored;
-    } fresh[] = {{6, "abc", "K=0"}, {7, "", "k="}, {8, " 64", "Kpa=64"}};
+    } fresh[] = {{6, " 1 : 16 ", "K=16"}, {7, "", "k="}, {8, " 64", "Kpa=64"}};
     for (const NewCase& c : fresh) {
         tick(s, c.box);
         typeTitre(s, QString::fromLatin1(c.typed));
         EXPECT_EQ(titres(s).last(), QString::fromLatin1(c.stored)) << c.typed;
     }
-    EXPECT_EQ(finding(s), "Anti D; Anti K; Anti k; Anti Kpa; Anti D Titer = 1:1; Anti K Titer = 1:0; Anti Kpa Titer = 1:64");
+    EXPECT_EQ(finding(s), "Anti D; Anti K; Anti k; Anti Kpa; Anti D Titer = 1:32; Anti K Titer = 1:16; Anti Kpa Titer = 1:64");
 
     // The same name again, through the cold-agglutinin rule: a titre replaces the entry in its place,
     // "abc" and an empty box remove it; a titre after the removal takes a new place.
@@ -200,8 +218,8 @@ TEST_P(AntikUntEntry, TitreList)
         const char* typed;
         int entries, at;
         const char* stored;
-    } again[] = {{"1:32", place, place, "Kälteagglutinine=1"},
-                 {"abc", place, place, "=0"},
+    } again[] = {{"1:32", place, place, "Kälteagglutinine=32"},
+                 {"", place, place, "=0"},
                  {"8", place + 1, place + 1, "Kälteagglutinine=8"},
                  {"", place + 1, place + 1, "=0"}};
     for (const Again& c : again) {

@@ -183,7 +183,7 @@ TEST_P(BgrEntry, PanelResetShowsTheAntibodyPartsThePatientNeeds)
         const char* aks;
     } cases[] = {
         {"nothing requested", false, false, false, 0, "", false, true, false, false, ""},
-        {"screening", true, false, false, 0, "", true, true, true, false, "positiv"},
+        {"screening", true, false, false, 0, "", true, true, true, false, ""},  // the site's preset is not a reading
         {"identification", false, true, false, 0, "", true, true, false, true, ""},
         {"validated, doctor", false, false, true, 1, "A1", true, false, true, false, "negativ"},
         {"validated, no doctor", false, false, true, 1, "  ", false, true, false, false, ""},

@@ -2,6 +2,7 @@
 // instrument default, and the auto-control note in the remark.
 #include "serology/BgranalyseFixture.h"
 
+#include <algorithm>
 #include <QLineEdit>
 
 namespace hemora::test {
@@ -59,6 +60,8 @@ struct BgrScreening : BgrScreenTest {
     }
 };
 
+// "negativ" stands only where every examined screening cell holds a reading (rest: the cells not
+// named are read "-"); a cell left blank gives no result, a positive one "positiv".
 TEST_P(BgrScreening, ResultAndNoteFollowTheGridAsThePersonEntersIt)
 {
     struct Reading {
@@ -69,39 +72,48 @@ TEST_P(BgrScreening, ResultAndNoteFollowTheGridAsThePersonEntersIt)
         int anz;
         const char* ek;
         std::vector<Reading> readings;
+        bool rest;
         const char* result;
         bool note;
     } cases[] = {
-        {3, "", {}, "negativ", false},
-        {3, "", {{1, 2, "+"}}, "positiv", false},
-        {3, "", {{0, 0, "-"}, {2, 1, "++"}}, "positiv", false},
-        {3, "EK", {{1, 2, "+"}}, "negativ", true},         // auto-control: the note, not the screening
-        {3, "EK", {{1, 2, "+"}, {0, 1, "+"}}, "positiv", true},
-        {4, "EK", {{2, 3, "+++"}}, "negativ", true},
-        {4, "", {{2, 3, "+"}}, "positiv", false},
-        {2, "EK", {{0, 2, "+"}}, "negativ", false},        // the auto-control column lies beyond AK_SCR_ANZ
-        {1, "EK", {{0, 1, "+"}}, "negativ", false},
-        {1, "", {{2, 0, "+"}}, "positiv", false},
-        {4, "EK", {{0, 2, "-"}, {1, 3, "+"}}, "negativ", true},  // position 3 alone turns it on
+        {3, "", {}, true, "negativ", false},
+        {3, "", {{0, 0, "-"}}, false, "", false},           // one cell read: no result
+        {3, "", {{1, 2, "+"}}, false, "positiv", false},
+        {3, "", {{0, 0, "-"}, {2, 1, "++"}}, false, "positiv", false},
+        {3, "EK", {{1, 2, "+"}}, true, "negativ", true},    // auto-control: the note, not the screening
+        {3, "EK", {{1, 2, "+"}}, false, "", true},
+        {3, "EK", {{1, 2, "+"}, {0, 1, "+"}}, false, "positiv", true},
+        {4, "EK", {{2, 3, "+++"}}, true, "negativ", true},
+        {4, "", {{2, 3, "+"}}, false, "positiv", false},
+        {2, "EK", {{0, 2, "+"}}, true, "negativ", false},   // the auto-control column lies beyond AK_SCR_ANZ
+        {1, "EK", {{0, 1, "+"}}, true, "negativ", false},
+        {1, "", {{2, 0, "+"}}, false, "positiv", false},
+        {4, "EK", {{0, 2, "-"}, {1, 3, "+"}}, true, "negativ", true},  // position 3 alone turns it on
     };
     frmBgranalyse* s = start();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->vlxKT_Erg->visibleFlag());
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.anz << c.ek << c.rest << c.readings.size());
         setSetting(QStringLiteral("AK_SCR_ANZ"), c.anz);
         setSetting(QStringLiteral("EK_ON_AKSUCHTEST"), QString::fromLatin1(c.ek));
         Module10::reset_ak_screening(*s->vlxKT_Erg);
         typeRemark(s, QStringLiteral("abc"));
-        if (c.readings.empty()) {
-            ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(0, 0), QStringLiteral("-")));
-        }
+        const bool ek = *c.ek != 0;
+        if (c.rest)
+            for (int j = 0; j < c.anz; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    const bool named = std::any_of(c.readings.begin(), c.readings.end(),
+                                                   [&](const Reading& r) { return r.line == i && r.position == j; });
+                    if (!named && !(ek && (j == 2 || j == 3))) {
+                        ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(i, j), QStringLiteral("-")));
+                    }
+                }
         for (const Reading& r : c.readings)
-            ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(r.line, r.position), QString::fromLatin1(r.value)))
-                << c.anz << c.ek;
-        EXPECT_EQ(s->vlxPosNegNT2->text(), QString::fromLatin1(c.result)) << c.anz << c.ek;
-        EXPECT_EQ(s->sAksErg, QString::fromLatin1(c.result)) << c.anz << c.ek;
-        EXPECT_EQ(s->efAnmerkung->text(), c.note ? QStringLiteral("abc Eigenkontrolle positiv.") : QStringLiteral("abc"))
-            << c.anz << c.ek;
+            ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(r.line, r.position), QString::fromLatin1(r.value)));
+        EXPECT_EQ(s->vlxPosNegNT2->text(), QString::fromLatin1(c.result));
+        EXPECT_EQ(s->sAksErg, QString::fromLatin1(c.result));
+        EXPECT_EQ(s->efAnmerkung->text(), c.note ? QStringLiteral("abc Eigenkontrolle positiv.") : QStringLiteral("abc"));
     }
 }
 
@@ -136,12 +148,14 @@ TEST_P(BgrScreening, NoteComesAndGoesWithoutTakingTheRemarkAlong)
     EXPECT_EQ(s->sAksErg, QStringLiteral("positiv"));
 }
 
-TEST_P(BgrScreening, InTheAstmViewTheConfiguredDefaultStartsTheResult)
+// No default of the instrument view stands as read: "negativ" needs a reading in every examined
+// cell, an empty or partly read grid gives no result.
+TEST_P(BgrScreening, InTheAstmViewOnlyReadingsGiveTheResult)
 {
     struct Case {
         const char* setting;
         const char* result;
-    } cases[] = {{"BLANK", " "}, {"", "negativ"}, {"   ", "negativ"}, {"n.u.", "n.u."}, {"blank", "blank"}};
+    } cases[] = {{"BLANK", ""}, {"", ""}, {"   ", ""}, {"n.u.", ""}, {"negativ", ""}};
     setSetting(QStringLiteral("ASTM"), 1);
     setSetting(QStringLiteral("AK_SCR_ANZ"), 3);
     row("ASTMSamples", {"PNR", "AUFNAHME", "HEMORATEST", "ASTMSTATUS", "KISNR", "AKTIV"},
@@ -165,6 +179,18 @@ TEST_P(BgrScreening, InTheAstmViewTheConfiguredDefaultStartsTheResult)
         EXPECT_EQ(s->vlxPosNegNT2->text(), QString::fromLatin1(c.result)) << c.setting;
         EXPECT_EQ(s->sAksErg, QString::fromLatin1(c.result)) << c.setting;
     }
+    // The takeover's press on an empty grid chooses nothing.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) s->vlxKT_Erg->setCellText(vlxKT_Detail::cellIndex(i, j), QString());
+    s->vlxKT_Erg_Click();
+    EXPECT_EQ(s->sAksErg, QString());
+    EXPECT_EQ(s->vlxPosNegNT2->text(), QString());
+    // Every examined cell read negative: "negativ"; one cell emptied again: no result.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(i, j), QStringLiteral("-")));
+    EXPECT_EQ(s->sAksErg, QStringLiteral("negativ"));
+    ASSERT_TRUE(userTypeCell(*s->vlxKT_Erg, vlxKT_Detail::cellIndex(1, 2), QString()));
+    EXPECT_EQ(s->sAksErg, QString());
 }
 
 TEST_P(BgrScreening, APersonEntersABloodGroupWithKellAndAScreening)

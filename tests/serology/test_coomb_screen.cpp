@@ -270,7 +270,7 @@ TEST_P(CoombScreen, OpeningEmptiesThePageAndPutsThePresetsIn)
     EXPECT_EQ(s->Label1->text() + s->Label4->text() + s->Label2->text() + s->Label3->text() + s->Label5->text() + s->Label6->text(),
               "P10001NP1Eva01.02.1960W");
     EXPECT_EQ(s->T_Erg[0]->text() + s->T_Erg[1]->text(), "DEFDEF");
-    EXPECT_EQ(s->Text_AK_Screening->text(), " negativ");
+    EXPECT_EQ(s->Text_AK_Screening->text(), "") << "a preset result stood as read";
     EXPECT_TRUE(s->Check1->isChecked());
     EXPECT_TRUE(s->Check1->isHidden());
     // Everything typed goes with the next opening; the last result-box value stays.

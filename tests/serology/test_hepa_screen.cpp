@@ -1,211 +1,11 @@
 // The heparin/PF4 screen: opening and closing from the menu, the work list, opening a request, the
 // options and their displays, the commit with its print (open rows only), the withdrawal, the
 // old-findings search with its duplicate print, the standard texts, and one request's journey
-// from the admission's request row to the duplicate. The platelet-function window, which shares
-// its work list and search: grading, the analysis date, its commit and its duplicate print.
-#include "app/Screens.h"
-#include "controls/ListView.h"
-#include "controls/UserActions.h"
-#include "core/FormZuatzTexte.h"
-#include "core/MDIForm1.h"
-#include "core/MainMenu.h"
-#include "core/MenuService.h"
-#include "core/Proc.h"
-#include "core/ScreenRegistry.h"
-#include "reports/FieldRecorder.h"
-#include "reports/FrmReport.h"
-#include "serology/SerologyFixture.h"
-#include "serology/frmHepaFunktion.h"
-#include "serology/frmThromboFunktion.h"
-
-#include <QAction>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTemporaryDir>
+// from the admission's request row to the duplicate.
+#include "serology/HaemostasisFixture.h"
 
 namespace hemora::test {
 namespace {
-
-// Records each print's formulas, and what the screen showed while it printed.
-struct HepaPrinters : FieldRecorder {
-    using FieldRecorder::FieldRecorder;
-    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
-    {
-        if (duringPrint) duringPrint();
-        FieldRecorder::print(report, printer, paperSource, copies);
-    }
-    std::function<void()> duringPrint;
-};
-
-const QString kNeg = QStringLiteral("negativ");
-const QString kPos = QStringLiteral("positiv");
-
-class HepaTest : public SerologyTest {
-protected:
-    void SetUp() override
-    {
-        SerologyTest::SetUp();
-        if (IsSkipped()) return;
-        savedReportPath_ = gReportPath;
-        useShippedTemplatesIn(tpl_.path());
-        printers = std::make_shared<HepaPrinters>(labelPrinters(), tpl_.path());
-        reports::setPrinterSystem(printers);
-        setSetting(QStringLiteral("PRINTER_NAME_1"), QStringLiteral("Laser1"));
-        registerScreens();
-        menus::resetMenuService();
-        main = new MDIForm1;
-        main->show();
-        menus::show(item(), true);
-        item()->setEnabled(true);
-    }
-    void TearDown() override
-    {
-        if (main) {
-            for (const char* name : {"frmHepaFunktion", "frmThromboFunktion"})
-            if (QWidget* s = screens::instance(QString::fromLatin1(name))) screens::closeWindow(s);
-            delete main;
-        }
-        for (auto m : {FormZuatzTexte::Member::Antibody})
-            if (FormZuatzTexte* f = FormZuatzTexte::instance(m)) delete f;
-        if (reports::FrmReport::exists()) reports::FrmReport::instance().close();
-        menus::resetMenuService();
-        reports::setPrinterSystem(nullptr);
-        gReportPath = savedReportPath_;
-        SerologyTest::TearDown();
-    }
-    QAction* item() { return menus::item(QStringLiteral("Hepa_f"), main); }
-    frmHepaFunktion* open()
-    {
-        item()->trigger();
-        auto* s = qobject_cast<frmHepaFunktion*>(screens::instance(QStringLiteral("frmHepaFunktion")));
-        if (s) {
-            s->window()->activateWindow();
-            QApplication::setActiveWindow(s->window());
-        }
-        return s;
-    }
-    void patient(const QString& pnr, const QString& name, const QString& vorname, const QVariant& gebdat = QStringLiteral("1950.03.07"),
-                 const QVariant& bgr = QStringLiteral("A +"), const QVariant& sex = QStringLiteral("W"), int aktiv = -1)
-    {
-        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gebdat", "Gdat", "Bgr", "Geschlecht", "aktiv"},
-            {pnr + QString::number(aktiv), pnr, name, vorname, gebdat, gebdat.isNull() ? QVariant() : QVariant(dmy(gebdat.toString())),
-             bgr, sex, aktiv});
-    }
-    static QString dmy(const QString& ymd) { return ymd.mid(8, 2) + QLatin1Char('.') + ymd.mid(5, 2) + QLatin1Char('.') + ymd.left(4); }
-    void admission(const QString& pnr, const QString& auf, const QString& stat = QStringLiteral("CHI"), int aktiv = -1)
-    {
-        row("Patdat", {"intpd", "pnr", "Aufnahme", "aktiv"}, {pnr + auf, pnr, auf, aktiv});
-        row("Pat_stat", {"Intpstat", "pnr", "Aufnahme", "stat", "aktiv"}, {pnr + auf, pnr, auf, stat, -1});
-    }
-    // A heparin request row; with werein a finished finding.
-    void request(const QString& pnr, const QString& auf, const QVariant& werein = QVariant(), int aktiv = -1, const QString& key = {})
-    {
-        row("HEPA_BEFUN", {"INTHEPA", "pnr", "Aufnahme", "s_ERGEBNIS", "s_BEFUND", "werein", "wannein", "aktiv"},
-            {pnr + auf + key + (werein.isNull() ? QStringLiteral("o") : QStringLiteral("f")), pnr, auf,
-             werein.isNull() ? QVariant() : QVariant(QStringLiteral("alt")), werein.isNull() ? QVariant() : QVariant(QStringLiteral("alt")),
-             werein, werein.isNull() ? QVariant() : QVariant(QStringLiteral("2020.01.0110:00:00")), aktiv});
-    }
-    static QStringList listed(frmHepaFunktion* s)
-    {
-        QStringList out;
-        for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r) {
-            QStringList cells;
-            for (const char* c : {"PNR", "AUFNAHME", "NAME", "VORNAME", "GEBURTSDATUM", "BLUTGRUPPE", "M/W"})
-                cells << s->SSDBGrid1->cell(r, QString::fromLatin1(c));
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    static int rowOf(frmHepaFunktion* s, const QString& pnr, const QString& auf = {})
-    {
-        for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
-            if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && (auf.isEmpty() || s->SSDBGrid1->cell(r, QStringLiteral("AUFNAHME")) == auf))
-                return r;
-        return -1;
-    }
-    static QString face(frmHepaFunktion* s)
-    {
-        if (!s->Frame2->isHidden() && s->Frame1->isHidden()) return QStringLiteral("list");
-        if (s->Frame2->isHidden() && !s->Frame1->isHidden()) return QStringLiteral("result");
-        return QStringLiteral("?");
-    }
-    static QString displays(frmHepaFunktion* s) { return s->Label11->text() + QLatin1Char('|') + s->Label12->text(); }
-    static QString marks(frmHepaFunktion* s)
-    {
-        QString m;
-        for (int i = 0; i < 4; ++i) m += s->Option1[i]->isChecked() ? QLatin1Char('1' + i) : QLatin1Char('-');
-        m += QLatin1Char('/');
-        for (int i = 0; i < 4; ++i) m += s->Option2[i]->isChecked() ? QLatin1Char('1' + i) : QLatin1Char('-');
-        return m;
-    }
-    // Marks the rows of these requests, in this order, with the control key as a person does.
-    static void select(frmHepaFunktion* s, const QStringList& keys)
-    {
-        bool first = true;
-        for (const QString& k : keys) {
-            userClickRow(*s->SSDBGrid1, rowOf(s, k.section(QLatin1Char('/'), 0, 0), k.section(QLatin1Char('/'), 1)),
-                         first ? Qt::KeyboardModifiers{} : Qt::KeyboardModifiers{Qt::ControlModifier});
-            first = false;
-        }
-    }
-    // A person's click, once the window has laid out what it just showed; an option is clicked on
-    // its button.
-    static void click(QWidget* w)
-    {
-        QCoreApplication::processEvents();
-        if (qobject_cast<QRadioButton*>(w)) QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(7, w->height() / 2));
-        else QTest::mouseClick(w, Qt::LeftButton);
-    }
-    // Typing, also letters beyond ASCII.
-    static void type(QWidget* w, const QString& text)
-    {
-        for (const QChar c : text) {
-            if (c.unicode() < 128 && c != QLatin1Char('\n')) QTest::keyClick(w, char(c.unicode()));
-            else if (c == QLatin1Char('\n')) QTest::keyClick(w, Qt::Key_Return);
-            else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-    static void typeInto(QWidget* w, const QString& text)
-    {
-        QCoreApplication::processEvents();
-        w->setFocus();
-        type(w, text);
-    }
-    QString formula(int job, const char* name) const
-    {
-        return printers->filled.value(job).formulas.value(QString::fromLatin1(name), QStringLiteral("<fehlt>"));
-    }
-    // The values a print carried, in the order of the finding's parameters.
-    QString printed(int job) const
-    {
-        QStringList v;
-        for (const char* f : {"BPnr", "BAufnahme", "PatName", "PatVorname", "PatGebDat", "PatBgr", "PatGeschl", "PatStat", "duplikat", "Unter"})
-            v << formula(job, f);
-        return v.join(QLatin1Char('|'));
-    }
-    QString stored(const QString& key)
-    {
-        const db::Recordset rs = db().query(
-            QStringLiteral("SELECT s_ERGEBNIS, s_BEFUND, s_ANMERKUNG, werein, wannein, aktiv FROM HEPA_BEFUN WHERE INTHEPA = ?"), {key});
-        if (rs.isEOF()) return QStringLiteral("<none>");
-        QStringList v;
-        for (int i = 0; i < 6; ++i) v << (rs.field(i).isNull() ? QStringLiteral("<NULL>") : rs.field(i).toString());
-        return v.join(QLatin1Char('|'));
-    }
-
-    MDIForm1* main = nullptr;
-    std::shared_ptr<HepaPrinters> printers;
-
-private:
-    QTemporaryDir tpl_;
-    QString savedReportPath_;
-};
 
 // ---- the window ------------------------------------------------------------------------------
 
@@ -253,8 +53,8 @@ TEST_P(HepaTest, WorkListHoldsTheOpenRequestsOfCurrentPatientsInNameOrder)
     request(QStringLiteral("P5"), QStringLiteral("0001"));
     frmHepaFunktion* s = open();
     ASSERT_TRUE(s);
-    EXPECT_EQ(listed(s), (QStringList{"P4|0003|MAYER|ADAM|1950.03.07|A +|W", "P1|0007|MAYER|ANNA|||", "P1|0007|MAYER|ANNA|||",
-                                      "P3|0001|MAYER|ANNA|1950.03.07|A +|W", "P3|0002|MAYER|ANNA|1950.03.07|A +|W"}));
+    EXPECT_EQ(listed(s), (QStringList{"P4|0003|MAYER|ADAM|07.03.1950|A +|W", "P1|0007|MAYER|ANNA|||", "P1|0007|MAYER|ANNA|||",
+                                      "P3|0001|MAYER|ANNA|07.03.1950|A +|W", "P3|0002|MAYER|ANNA|07.03.1950|A +|W"}));
 }
 
 // ---- opening a request --------------------------------------------------------------------------
@@ -275,7 +75,7 @@ TEST_P(HepaTest, OpeningShowsTheRequestAndKeepsOrSetsTheDisplays)
     EXPECT_EQ(face(s), "result");
     EXPECT_EQ((QStringList{s->Label1->text(), s->Label4->text(), s->Label2->text(), s->Label3->text(), s->Label5->text(),
                            s->Label6->text(), s->Label7->text()}),
-              (QStringList{"P2", "0004", "HUBER", "ZOE", "1961.12.24", "M", "B -"}));
+              (QStringList{"P2", "0004", "HUBER", "ZOE", "24.12.1961", "M", "B -"}));
     EXPECT_EQ(displays(s), "|");
     EXPECT_EQ(marks(s), "1---/1---");
     click(s->Option1[0]);
@@ -398,7 +198,7 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
              type(s->Text1, QStringLiteral("\"d\" 'e' "));
              typeInto(s->Text2, QStringLiteral(" intern, mit; Satz"));
          },
-         "a b c \"d\" 'e'", "positiv", texts.at(1), " intern  mit  Satz", "P1|0001|MAYER|ANNA|1950.03.07|A +|W|INT||Unterschrift des Arztes"},
+         "a b c \"d\" 'e'", "positiv", texts.at(1), " intern  mit  Satz", "P1|0001|MAYER|ANNA|07.03.1950|A +|W|INT||Unterschrift des Arztes"},
         // "&Weiter" pressed straight from the free text: leaving it runs before the click.
         {"P2",
          [&] {
@@ -407,9 +207,9 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
              click(s->Option2[3]);
              type(s->Text3, QStringLiteral("frei, mit \"Komma\""));
          },
-         "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P2|0001|HUBER|ZOE|1950.03.07|A +|W|||Unterschrift des Arztes"},
+         "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P2|0001|HUBER|ZOE|07.03.1950|A +|W|||Unterschrift des Arztes"},
         // Nothing chosen: the displays as the last request left them.
-        {"P3", [] {}, "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P3|0001|KERN|UDO|1950.03.07|A +|W|||Unterschrift des Arztes"},
+        {"P3", [] {}, "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P3|0001|KERN|UDO|07.03.1950|A +|W|||Unterschrift des Arztes"},
     };
     for (const Case& c : cases) {
         const QString pnr = QString::fromLatin1(c.pnr);
@@ -451,7 +251,7 @@ TEST_P(HepaTest, CommitShowsTheCleanedRemarkWhilePrinting)
     click(s->CWeiter);
     EXPECT_EQ(shown, "x y z ");
     EXPECT_EQ(value(QStringLiteral("SELECT s_ANMERKUNG FROM HEPA_BEFUN")), "x y z");
-    EXPECT_EQ(printed(0), "P1|0001|MAYER|ANNA|1950.03.07|A +|W|CHI||Unterschrift des Arztes");
+    EXPECT_EQ(printed(0), "P1|0001|MAYER|ANNA|07.03.1950|A +|W|CHI||Unterschrift des Arztes");
 }
 
 // Only the admission's open rows take the result; a request finished or withdrawn elsewhere after
@@ -710,7 +510,7 @@ TEST_P(HepaTest, JourneyFromTheAdmissionsRequestToTheDuplicate)
     ASSERT_EQ(count(QStringLiteral("HEPA_BEFUN"), QStringLiteral("pnr = 'P77' AND werein IS NULL AND aktiv = -1")), 2);
     frmHepaFunktion* s = open();
     ASSERT_TRUE(s);
-    ASSERT_EQ(listed(s), (QStringList{"P77|0001|REISE|ROSA|1944.05.06|AB+|W", "P77|0002|REISE|ROSA|1944.05.06|AB+|W"}));
+    ASSERT_EQ(listed(s), (QStringList{"P77|0001|REISE|ROSA|06.05.1944|AB+|W", "P77|0002|REISE|ROSA|06.05.1944|AB+|W"}));
 
     select(s, {QStringLiteral("P77/0001")});
     click(s->Command2);
@@ -730,9 +530,9 @@ TEST_P(HepaTest, JourneyFromTheAdmissionsRequestToTheDuplicate)
     EXPECT_EQ(rs.field(QStringLiteral("werein")).toInt(), 12);
     EXPECT_EQ(rs.text(QStringLiteral("wannein")).size(), 18);
     EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'P77' AND Aufnahme = '0001' AND aktiv = -1")), "Arzt informiert");
-    EXPECT_EQ(listed(s), QStringList{"P77|0002|REISE|ROSA|1944.05.06|AB+|W"});
+    EXPECT_EQ(listed(s), QStringList{"P77|0002|REISE|ROSA|06.05.1944|AB+|W"});
     ASSERT_EQ(printers->jobs().size(), 1);
-    EXPECT_EQ(printed(0), "P77|0001|REISE|ROSA|1944.05.06|AB+|W|KAR||Unterschrift des Arztes");
+    EXPECT_EQ(printed(0), "P77|0001|REISE|ROSA|06.05.1944|AB+|W|KAR||Unterschrift des Arztes");
 
     // Found by the name and printed again as a duplicate.
     s->Command1_Click();
@@ -757,297 +557,5 @@ TEST_P(HepaTest, JourneyFromTheAdmissionsRequestToTheDuplicate)
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(HepaTest);
-
-}  // namespace hemora::test
-
-namespace hemora::test {
-namespace {
-
-class ThromboTest : public HepaTest {
-protected:
-    void SetUp() override
-    {
-        HepaTest::SetUp();
-        if (IsSkipped()) return;
-        savedLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        menus::show(thromboItem(), true);
-        thromboItem()->setEnabled(true);
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(savedLocale_);
-        HepaTest::TearDown();
-    }
-    QAction* thromboItem() { return menus::item(QStringLiteral("Thrombo_f"), main); }
-    frmThromboFunktion* openThrombo()
-    {
-        thromboItem()->trigger();
-        auto* s = qobject_cast<frmThromboFunktion*>(screens::instance(QStringLiteral("frmThromboFunktion")));
-        if (s) {
-            s->window()->activateWindow();
-            QApplication::setActiveWindow(s->window());
-        }
-        return s;
-    }
-    void thrRequest(const QString& pnr, const QString& auf, const QVariant& werein = QVariant(), int aktiv = -1,
-                    const QVariant& hipa = QVariant(), const QVariant& datum = QVariant())
-    {
-        row("THR_BEFUN", {"INTTHR", "pnr", "Aufnahme", "d_ADP", "s_Hipa_Test", "ANALYSEDATUM", "werein", "aktiv"},
-            {pnr + auf + (werein.isNull() ? QStringLiteral("o") : QStringLiteral("f")), pnr, auf,
-             werein.isNull() ? QVariant() : QVariant(QStringLiteral("alt")), hipa, datum, werein, aktiv});
-    }
-    static int thrRow(frmThromboFunktion* s, const QString& pnr)
-    {
-        for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
-            if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr) return r;
-        return -1;
-    }
-    QString thrStored(const QString& key)
-    {
-        const db::Recordset rs = db().query(
-            QStringLiteral("SELECT s_TCA, d_ADP, b_ADP, d_Kollagen, b_Kollagen, d_Epinephrin, b_Epinephrin, d_Ristocetin12, b_Ristocetin12, "
-                           "d_Ristocetin06, b_Ristocetin06, d_Ristocetin_Co_F, b_Ristocetin_Co_F, ANALYSEDATUM, s_ANMERKUNG, s_Hipa_Test, "
-                           "werein, wannein FROM THR_BEFUN WHERE INTTHR = ?"),
-            {key});
-        if (rs.isEOF()) return QStringLiteral("<none>");
-        QStringList v;
-        for (int i = 0; i < 18; ++i) v << (rs.field(i).isNull() ? QStringLiteral("<NULL>") : rs.field(i).toString());
-        return v.join(QLatin1Char('|'));
-    }
-    QString thrPrinted(int job) const
-    {
-        return printed(job) + QLatin1Char('|') + formula(job, "Analysedatum") + QLatin1Char('|') + printers->jobs().value(job).document;
-    }
-
-private:
-    QLocale savedLocale_;
-};
-
-// Opening from the menu on the configured database, a request opening on empty boxes (also after a
-// cancel with values typed), the standard texts landing in the summary, closing.
-TEST_P(ThromboTest, OpensOnItsOwnConnectionAndEachRequestStartsEmpty)
-{
-    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
-    thrRequest(QStringLiteral("P1"), QStringLiteral("0001"));
-    frmThromboFunktion* s = openThrombo();
-    ASSERT_TRUE(s);
-    EXPECT_FALSE(thromboItem()->isEnabled());
-    EXPECT_EQ(s->db.describe(), db().describe());
-    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(s->parentWidget())->pos(), QPoint(0, 0));
-    // None selected: the list stays.
-    click(s->Command2);
-    EXPECT_TRUE(s->Frame1->isHidden());
-    userDoubleClickRow(*s->SSDBGrid1, 0);
-    ASSERT_FALSE(s->Frame1->isHidden());
-    typeInto(s->value[0], QStringLiteral("1200"));
-    typeInto(s->Txt_Thromboanzahl, QStringLiteral("150"));
-    click(s->Text2);
-    s->Text17->setText(QStringLiteral("01.03.2024"));
-    click(s->CAbbrechen);
-    EXPECT_EQ(count(QStringLiteral("THR_BEFUN"), QStringLiteral("werein IS NULL AND d_ADP IS NULL")), 1);
-    EXPECT_EQ(s->Text17->text(), "15.03.2024");
-    userDoubleClickRow(*s->SSDBGrid1, 0);
-    EXPECT_TRUE(s->value[0]->text().isEmpty());
-    EXPECT_TRUE(s->gradeBox[0]->text().isEmpty());
-    EXPECT_TRUE(s->Txt_Thromboanzahl->text().isEmpty());
-    EXPECT_EQ(s->heldValue[0], 0.0);
-    EXPECT_TRUE(s->heldCount.isEmpty());
-    // The right mouse button in the summary names this window's target; a pick lands there.
-    s->Text1->setPlainText(QStringLiteral("Probe"));
-    QTest::mouseClick(s->Text1->viewport(), Qt::RightButton);
-    FormZuatzTexte* picker = FormZuatzTexte::instance(FormZuatzTexte::Member::Antibody);
-    ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->token(), "frmthrombofunktion.Text1.text");
-    picker->Combo1_Click(0);
-    EXPECT_EQ(s->Text1->toPlainText(), QStringLiteral("Probe ") + FormZuatzTexte::builtInTexts(FormZuatzTexte::Member::Antibody).at(0));
-    screens::closeWindow(s);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(thromboItem()->isEnabled());
-}
-
-// Each test's bounds and the values just outside them, the number format, 0, a point under German,
-// an empty box right after opening and an emptied box that held a value.
-TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
-{
-    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
-    thrRequest(QStringLiteral("P1"), QStringLiteral("0001"));
-    frmThromboFunktion* s = openThrombo();
-    ASSERT_TRUE(s);
-    userDoubleClickRow(*s->SSDBGrid1, 0);
-    ASSERT_EQ(s->Label1->text(), "P1");
-    // An empty box left right after opening.
-    typeInto(s->value[0], QString());
-    click(s->Text2);
-    EXPECT_EQ(s->value[0]->text(), "");
-    EXPECT_EQ(s->gradeBox[0]->text(), "");
-    EXPECT_EQ(s->heldGrade[0], "");
-    struct Case {
-        int test;
-        const char* typed;
-        const char* shown;
-        const char* grade;
-    };
-    const std::vector<Case> cases = {
-        {0, "940,9", "940,9", "-"}, {0, "941", "941", "N"}, {0, "1563", "1563", "N"}, {0, "1563,1", "1563,1", "+"},
-        {1, "944,9", "944,9", "-"}, {1, "945", "945", "N"}, {1, "1361", "1361", "N"}, {1, "1361,1", "1361,1", "+"},
-        {2, "310,9", "310,9", "-"}, {2, "311", "311", "N"}, {2, "1071", "1071", "N"}, {2, "1071,1", "1071,1", "+"},
-        {3, "448,9", "448,9", "-"}, {3, "449", "449", "N"}, {3, "1166", "1166", "N"}, {3, "1166,1", "1166,1", "+"},
-        {4, "868,9", "868,9", "-"}, {4, "869", "869", "-"}, {4, "895,9", "895,9", "-"}, {4, "896", "896", "N"},
-        {4, "2013", "2013", "N"}, {4, "2013,1", "2013,1", "+"},
-        {0, "1000,50", "1000,5", "N"},
-        {1, "0", "", ""},
-        {1, " 1200 ", "1200", "N"},
-        {1, "", "1200", ""},  // emptied: the held value again, no grade
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(frmThromboFunktion::kTests[c.test].caption) + " " + c.typed);
-        s->value[c.test]->clear();
-        typeInto(s->value[c.test], QString::fromLatin1(c.typed));
-        click(s->Text2);
-        EXPECT_EQ(s->value[c.test]->text(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(s->gradeBox[c.test]->text(), QString::fromLatin1(c.grade));
-        EXPECT_EQ(s->heldGrade[c.test], QString::fromLatin1(c.grade));
-    }
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
-    // A point under German is no number: the error window, never another number.
-    ErrDesk::instance().scriptChoices({2});
-    s->value[0]->clear();
-    typeInto(s->value[0], QStringLiteral("1563.1"));
-    click(s->Text2);
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
-    EXPECT_EQ(s->value[0]->text(), "1563.1");
-    EXPECT_EQ(s->heldGrade[0], "");
-    EXPECT_EQ(s->heldValue[0], 1000.5);
-}
-
-TEST_P(ThromboTest, AnalysisDateIsCheckedAgainstTheLast365Days)
-{
-    patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
-    thrRequest(QStringLiteral("P1"), QStringLiteral("0001"));
-    frmThromboFunktion* s = openThrombo();
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->Text17->text(), "15.03.2024");
-    userDoubleClickRow(*s->SSDBGrid1, 0);
-    const QString span = QStringLiteral("Datum muß kleiner oder gleich dem heutigen Datum und größer als Datum - 365 sein!");
-    struct Case {
-        const char* typed;
-        const char* shown;
-        QString message;
-    };
-    const std::vector<Case> cases = {
-        {"15.03.2024", "15.03.2024", ""},
-        {"16.03.2023", "16.03.2023", ""},  // today less 365 days
-        {"16.03.2024", "", span},
-        {"15.03.2023", "", span},
-        {"1.2.2024", "01.02.2024", ""},
-        {"01-02-2024", "01.02.2024", ""},
-        {"2024.02.01", "01.02.2024", ""},
-        {"01.02.24", "01.02.2024", ""},
-        {"", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        platform::script::clearShown();
-        s->Text17->clear();
-        typeInto(s->Text17, QString::fromLatin1(c.typed));
-        click(s->Text2);
-        EXPECT_EQ(s->Text17->text(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char(';')), c.message);
-    }
-}
-
-// The journey: the admission's request through the entry face and "&Weiter", the row column by
-// column, the remark, the print; then the duplicate, a withdrawal, and the mend: a request stored
-// elsewhere after opening is refused with 3021, nothing written, no remark, no print.
-TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
-{
-    patient(QStringLiteral("P77"), QStringLiteral("REISE"), QStringLiteral("ROSA"), QStringLiteral("1944.05.06"), QStringLiteral("AB+"),
-            QStringLiteral("W"));
-    admission(QStringLiteral("P77"), QStringLiteral("0001"), QStringLiteral("CHI"));
-    admission(QStringLiteral("P77"), QStringLiteral("0002"), QStringLiteral("KAR"));
-    Module5::write_to_thrombo_anf(QStringLiteral("P77"), QStringLiteral("0001"), db());
-    Module5::write_to_thrombo_anf(QStringLiteral("P77"), QStringLiteral("0002"), db());
-    // A finding stored before keeps its values.
-    thrRequest(QStringLiteral("P77"), QStringLiteral("0001"), 7, -1, QStringLiteral("NEU"), QStringLiteral("14.03.2024"));
-    frmThromboFunktion* s = openThrombo();
-    ASSERT_TRUE(s);
-    ASSERT_EQ(s->SSDBGrid1->rowCount(), 2);
-    userClickRow(*s->SSDBGrid1, 0);
-    click(s->Command2);
-    ASSERT_EQ(s->Label4->text(), "0001");
-    typeInto(s->Txt_Thromboanzahl, QStringLiteral("212"));
-    const char* typed[5] = {"900", "1400", "500", "1000", "1000,50"};
-    for (int i = 0; i < 5; ++i) typeInto(s->value[i], QString::fromLatin1(typed[i]));
-    s->Text17->clear();
-    typeInto(s->Text17, QStringLiteral("14.03.2024"));
-    typeInto(s->Text1, QStringLiteral("unauffällig, bitte\nKontrolle "));
-    typeInto(s->Text2, QStringLiteral("Arzt informiert"));
-    click(s->CWeiter);
-    const QString key = column(QStringLiteral("SELECT INTTHR FROM THR_BEFUN WHERE pnr = 'P77' AND Aufnahme = '0001' AND werein = 12")).value(0);
-    const QString row = thrStored(key);
-    EXPECT_EQ(row.section(QLatin1Char('|'), 0, 16),
-              QStringLiteral("212|900|-|1400|+|500|N|1000|N|1000,5|N|||14.03.2024|unauffällig  bitte Kontrolle|NEU|12"));
-    EXPECT_EQ(row.section(QLatin1Char('|'), 17).size(), 18);
-    EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 1, 1), "alt");
-    EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 16, 16), "7");
-    EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'P77' AND Aufnahme = '0001'")), "Arzt informiert");
-    EXPECT_EQ(s->SSDBGrid1->rowCount(), 1);
-    EXPECT_EQ(s->Text17->text(), "15.03.2024");
-    EXPECT_TRUE(s->Frame1->isHidden());
-    ASSERT_EQ(printers->jobs().size(), 1);
-    EXPECT_EQ(thrPrinted(0), "P77|0001|REISE|ROSA|1944.05.06|AB+|W|KAR||Unterschrift des Arztes|14.03.2024|Thrombobef_NEU.rpt");
-
-    // Old findings: the stored finding's duplicate, an open request's, a hit withdrawn meanwhile.
-    click(s->Command1);
-    ASSERT_TRUE(s->Frame3->isVisible());
-    click(s->CBefDrucken);  // no hit selected: nothing
-    EXPECT_EQ(printers->jobs().size(), 1);
-    typeInto(s->Text16, QStringLiteral("reise"));
-    click(s->CSuchen);
-    ASSERT_EQ(s->ListView1->rowCount(), 2);
-    userClickItem(*s->ListView1, 0);  // admission 0001, the finding
-    click(s->CBefDrucken);
-    ASSERT_EQ(printers->jobs().size(), 2);
-    EXPECT_EQ(thrPrinted(1), "P77|0001|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT||14.03.2024|Thrombobef_NEU.rpt");
-    userClickItem(*s->ListView1, 1);  // admission 0002, the open request
-    click(s->CBefDrucken);
-    ASSERT_EQ(printers->jobs().size(), 3);
-    EXPECT_EQ(thrPrinted(2), "P77|0002|REISE|ROSA|06.05.1944|AB+|W|KAR|DUPLIKAT||" "|Thrombobef.rpt");
-    db().execute(QStringLiteral("UPDATE THR_BEFUN SET aktiv = 0 WHERE Aufnahme = '0002'"));
-    platform::script::clearShown();
-    click(s->CBefDrucken);
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Keinen Thrombo-Befund für REISE ROSA und Aufnahme 0002 gefunden!"});
-    EXPECT_EQ(printers->jobs().size(), 3);
-    click(s->Command3);
-    EXPECT_FALSE(s->Frame3->isVisible());
-
-    // Stored on another workstation after opening here: refused whatever the choice.
-    db().execute(QStringLiteral("UPDATE THR_BEFUN SET aktiv = -1 WHERE Aufnahme = '0002'"));
-    s->ssdbgrid_fill(s->db);
-    for (int choice : {1, 2}) {
-        SCOPED_TRACE(choice);
-        db().execute(QStringLiteral("UPDATE THR_BEFUN SET werein = NULL, d_ADP = NULL WHERE Aufnahme = '0002'"));
-        s->ssdbgrid_fill(s->db);
-        userDoubleClickRow(*s->SSDBGrid1, thrRow(s, QStringLiteral("P77")));
-        typeInto(s->value[0], QStringLiteral("1000"));
-        typeInto(s->Text2, QStringLiteral("interne Notiz"));
-        openAnother().execute(QStringLiteral("UPDATE THR_BEFUN SET werein = 99, d_ADP = 'dort' WHERE Aufnahme = '0002'"));
-        ErrDesk::instance().resetForTest();
-        ErrDesk::instance().scriptChoices({choice});
-        printers->clear();
-        click(s->CWeiter);
-        EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
-        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QStringLiteral("3021")));
-        EXPECT_EQ(value(QStringLiteral("SELECT d_ADP FROM THR_BEFUN WHERE Aufnahme = '0002'")), "dort");
-        EXPECT_EQ(count(QStringLiteral("IntAnm"), QStringLiteral("Aufnahme = '0002'")), 0);
-        EXPECT_TRUE(printers->jobs().isEmpty());
-        EXPECT_TRUE(s->Frame1->isHidden());
-    }
-}
-
-}  // namespace
-
-HEMORA_DB_TEST_SUITE(ThromboTest);
 
 }  // namespace hemora::test

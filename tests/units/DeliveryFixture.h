@@ -95,11 +95,11 @@ struct DeliveryTest : UnitsTest {
     }
     static void mark(int row) { userClickRow(delivery(), row, Qt::ControlModifier); }
     static int markedRow(int i) { return delivery().rowOf(delivery().selectedBookmark(i)); }
-    // "1) Markierte Konserve(n) &übernehmen", the dialog left with "&Weiter".
-    static void takeOver(bool untick = false)
+    // "1) Markierte Konserve(n) &übernehmen", the condition ticked, the dialog left with "&Weiter".
+    static void takeOver(bool tick = true)
     {
-        konseinok::setUserForTest([untick](konseinok& d) {
-            if (untick) d.Check1()->setChecked(false);
+        konseinok::setUserForTest([tick](konseinok& d) {
+            if (tick) d.Check1()->click();
             d.cmdWeiter()->click();
         });
         rw<QPushButton>("Command2")->click();

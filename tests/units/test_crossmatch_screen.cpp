@@ -353,7 +353,8 @@ TEST_P(CrossmatchScreen, KellRhFormulaAndScreeningEntriesAreOfferedByTheBloodGro
     }
 }
 
-TEST_P(CrossmatchScreen, TheScreeningEntryShowsWithItsPresetWhileAScreeningIsOpen)
+// The entry shows while a screening is open, empty: a site's "negativ" is no reading.
+TEST_P(CrossmatchScreen, TheScreeningEntryShowsEmptyWhileAScreeningIsOpen)
 {
     settings::setText(QStringLiteral("AK_SCR_BEI_KREUZTEST"), QStringLiteral("negativ"));
     reserved("P1", "1", "K1");
@@ -362,7 +363,7 @@ TEST_P(CrossmatchScreen, TheScreeningEntryShowsWithItsPresetWhileAScreeningIsOpe
     mark(s, {0});
     s->Command3->click();
     EXPECT_TRUE(s->vlxPosNegNT2->visibleFlag());
-    EXPECT_EQ(s->screeningResult(), "negativ");
+    EXPECT_EQ(s->screeningResult(), "");
     closeScreen(s);
     db().execute(QStringLiteral("UPDATE AK_SCREE SET erg = 'positiv'"));
     s = open();

@@ -179,6 +179,8 @@ TEST_P(DeliveryReceipt, TheDeliveryListAndMarkingByScan)
     for (int c = 0; c < delivery().columnCount(); ++c) captions << delivery().columnAt(c).caption;
     EXPECT_EQ(captions, (QStringList{"Bestell.Nr.:", "Bestell.Pos.:", "Kons.Nr.:", "Blutart", "Bezeichnung", "Ablaufdatum", "PNR"}));
     EXPECT_EQ(delivery().cell(0, QStringLiteral("Ablaufdatum")), "2026.04.20");
+    // Shown as a person reads a date; the cell keeps the stored form the rows are ordered by.
+    EXPECT_EQ(delivery().tableView()->model()->index(0, 5).data().toString(), "20.04.2026");
     EXPECT_EQ(delivery().cell(0, QStringLiteral("Bestell.Pos.:")), "001");
     scan(QStringLiteral("F00000.2"));
     EXPECT_EQ(delivery().selectedCount(), 1);
@@ -201,7 +203,10 @@ TEST_P(DeliveryReceipt, MarkedUnitsAreTakenOverInTheirMarkingOrder)
     mark(2);
     mark(0);
     mark(1);
-    takeOver(true);
+    takeOver(false);  // the condition unconfirmed: nothing is taken
+    EXPECT_EQ(received().rowCount(), 0);
+    EXPECT_EQ(openRows().size(), 3);
+    takeOver();
     EXPECT_EQ(receivedUnits(), (QStringList{"F000003", "F000001", "F000002"}));
     EXPECT_EQ(deliveryUnits(), QStringList());
     EXPECT_EQ(openRows(), QStringList());
@@ -224,7 +229,7 @@ TEST_P(DeliveryReceipt, NothingMarkedOrTheDialogClosedTakesNothingOver)
     EXPECT_EQ(openRows().size(), 3);
     konseinok::setUserForTest([&](konseinok& d) {
         EXPECT_EQ(d.windowTitle(), "Konserveneingang nach Bestellung");
-        EXPECT_TRUE(d.Check1()->isChecked());
+        EXPECT_FALSE(d.Check1()->isChecked()) << "the condition stood confirmed unseen";
         d.close();
     });
     rw<QPushButton>("Command2")->click();

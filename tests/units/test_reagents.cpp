@@ -907,14 +907,14 @@ TEST_P(Reagents, StatusPrintChecksTheDayAndPrintsTheLotsAsTheyStood)
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(printers_->jobs().size(), 0);
     EXPECT_EQ(prompts().last(), refused);
-    // Year first with hyphens, and day first without leading zeros.
+    // Year first with hyphens, and day first without leading zeros: shown day first.
     for (const char* typed : {"2020-02-01", "1.2.2020"}) {
         box->setText(QString::fromLatin1(typed));
         EXPECT_TRUE(druck_->TxtKonsnr_LostFocus());
-        EXPECT_EQ(box->text(), QStringLiteral("2020.02.01"));
+        EXPECT_EQ(box->text(), QStringLiteral("01.02.2020"));
     }
     EXPECT_TRUE(druck_->TxtKonsnr_LostFocus());
-    EXPECT_EQ(box->text(), QStringLiteral("2020.02.01"));
+    EXPECT_EQ(box->text(), QStringLiteral("01.02.2020"));
 
     // Before the extension the old expiry date, expired on that day; used-up lot 2 still listed.
     box->setText(QStringLiteral("09.12.2026"));
@@ -922,7 +922,8 @@ TEST_P(Reagents, StatusPrintChecksTheDayAndPrintsTheLotsAsTheyStood)
     ASSERT_EQ(printers_->jobs().size(), 1);
     QString text = printers_->jobs()[0].text.join(QLatin1Char('\n'));
     EXPECT_EQ(printers_->jobs()[0].document, QStringLiteral("reagenzien.RPT"));
-    EXPECT_TRUE(text.contains(QStringLiteral("2026.12.09"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Prüfdatum: 09.12.2026"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2026.12.09"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("30.06.2026"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("31.03.2027"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Testzellen"))) << text.toStdString();

@@ -5,6 +5,7 @@
 
 #include "core/AnsiFile.h"
 #include "core/ErrDesk.h"
+#include "core/MainMenu.h"
 #include "core/Proc.h"
 #include "units/frmKons_aus.h"
 #include "units/mTempTale.h"
@@ -90,9 +91,13 @@ TEST_P(ReceiptSave, DeliveryRecordByWorkstationSettingsAndLoggerOption)
             type("Txt_LSNummer", "LS-1");
         }
         if (c.unit) takeUnit(QStringLiteral("U%1%2").arg(c.option + 1).arg(c.mfd) + QStringLiteral("000001"));
+        menus::say(QString());
         press("Command2");
         EXPECT_TRUE(s.isHidden());
         EXPECT_EQ(deliveryRow(), c.row);
+        // The status line says what the receipt stored.
+        EXPECT_EQ(menus::said(), c.unit ? QStringLiteral("Konserveneingang gespeichert: 1 Konserve, Lieferschein LS-1")
+                                        : QStringLiteral("Konserveneingang gespeichert: 0 Konserven, Lieferschein LS-1"));
         EXPECT_EQ(count(QStringLiteral("LIEFER_TT_DATEN")), 0);
         screen_.reset();
     }

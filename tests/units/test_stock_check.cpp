@@ -2,10 +2,13 @@
 // pharmacy minimum, and the alarm lists it prints.
 #include "units/UnitsFixture.h"
 
+#include "core/MainMenu.h"
 #include "data/SqlDialect.h"
 #include "reports/HMLOCREP_1_alarm.h"
 #include "units/frmKons_aus.h"
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -270,6 +273,52 @@ TEST_P(StockCheck, OpensFromTheMenuOnceAndShowsItsAlarms)
     static_cast<frmKons_aus*>(f)->Timer1_Timer();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(screens::instance(QStringLiteral("frmKons_aus")), nullptr);
+}
+
+// The demo site's free units for its older open requests: each request finds its own units in the
+// stock check, so no alarm stands for the generator's backlog; run again, the script adds nothing.
+TEST_P(StockCheck, TheDemoGivesItsOpenRequestsTheirUnits)
+{
+    if (isServer()) GTEST_SKIP() << "the demo site is a local SQLite file";
+    patient("10000001", "01.01.1950", "M");
+    patient("10000002", "01.01.1990", "W");
+    patient("10000003", "01.01.1950", "M");
+    request("10000001", "EK", 2, "A +%%");
+    request("10000002", "EK", 1, "A +CcD.ee", "-");
+    request("10000003", "EK", 3, "0 -");
+    stockUnit("K1", "EK", QStringLiteral("A +"), QStringLiteral("2099.04.22"));
+    QFile f(qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/scripts/demo-stock-open-requests.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << f.fileName().toStdString();
+    QStringList lines;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (!l.trimmed().startsWith(QLatin1String("--"))) lines << l;
+    const QString statement = lines.join(QLatin1Char(' ')).trimmed();
+    db().execute(statement.left(statement.size() - 1));
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 7);
+    db().execute(statement.left(statement.size() - 1));
+    EXPECT_EQ(count(QStringLiteral("blutban1")), 7);
+    auto check = run();
+    EXPECT_TRUE(alarms().isEmpty()) << alarms().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(label(*check, "Label8"), "");
+}
+
+// The alarm window stands below the menu bar: the menu stays usable for its ten seconds.
+TEST_P(StockCheck, TheAlarmOpensBelowTheMenu)
+{
+    patient("10000001", "01.01.1950", "M");
+    request("10000001", "EK", 1, "B -");
+    QMainWindow main;
+    main.setCentralWidget(new QWidget(&main));
+    menus::build(main);
+    main.move(0, 0);
+    main.resize(1024, 768);
+    main.show();
+    QCoreApplication::processEvents();
+    auto f = run();
+    const int menuBottom = main.menuBar()->mapToGlobal(QPoint(0, main.menuBar()->height())).y();
+    EXPECT_GE(f->frameGeometry().top(), menuBottom);
+    EXPECT_EQ(label(*f, "Label8"), "ALARM  1 Konserven der Blutgruppe B -");
+    f.reset();
 }
 
 HEMORA_DB_TEST_SUITE(StockCheck);

@@ -2,6 +2,7 @@
 // questions, the booking of each unit as one unit of work, the release of other patients, the
 // delivery notes of an external house, and the movement sweep when the screen closes.
 #include "units/IssueFixture.h"
+#include "core/MainMenu.h"
 
 #include "core/ErrDesk.h"
 #include "core/MDIForm1_menus.h"
@@ -264,7 +265,10 @@ TEST_P(UnitIssue, AFailureMidwayLeavesTheUnitWhollyUnbooked)
     // the user goes on each time.
     Proc::failStepForTest(QStringLiteral("write_to_subdepot"), 7);
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    menus::say(QString());
     click("Command1");
+    // Only the unit that was issued is said.
+    EXPECT_EQ(menus::said(), QStringLiteral("Konserve U2 EK ausgegeben an Patient 100, Aufnahme 0001"));
     EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND aktiv = -1 AND ausdat IS NULL")), 1);
     EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U1'")), 1);
@@ -292,7 +296,9 @@ TEST_P(UnitIssue, AUnitNoLongerReadyForThePatientIsNotHandedOver)
     click("schliessen");
     c<QRadioButton>("OptionButton1_1")->click();
     ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    menus::say(QString());
     click("Command1");
+    EXPECT_EQ(menus::said(), QString());
     EXPECT_EQ(count(QStringLiteral("kons_subdepot")), 0);
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("ausdat IS NOT NULL")), 0);
     EXPECT_EQ(count(QStringLiteral("konszu")), 1);

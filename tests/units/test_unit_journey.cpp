@@ -1,5 +1,6 @@
 // A unit's road through the return window and the stock list, every table checked at each step.
 #include "StockFixture.h"
+#include "core/MainMenu.h"
 
 namespace hemora::test {
 namespace {
@@ -38,15 +39,30 @@ TEST_P(UnitJourney, IssuedUnitsComeBackAndFreeUnitsLeaveTheStock)
 
     openReturn();
     searchReturn(QStringLiteral("J1"));
+    // The condition is chosen for each unit: without a choice the return is refused.
+    EXPECT_FALSE(rw<QRadioButton>("Kons_OK")->isChecked());
+    EXPECT_FALSE(rw<QRadioButton>("Kons_nOK")->isChecked());
+    platform::script::clearShown();
+    menus::say(QString());
     rw<QPushButton>("Command3")->click();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{"Bitte wählen Sie \"Konserve in Ordnung übernommen\" oder \"Konserve nicht in Ordnung\"!"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM retour")), QStringList());
+    EXPECT_EQ(menus::said(), QString());
+    rw<QRadioButton>("Kons_OK")->click();
+    rw<QPushButton>("Command3")->click();
+    EXPECT_EQ(menus::said(), QStringLiteral("Konserve J1 EK retour von P1: im freien Bestand"));
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1///;J2/AUS/P1/1;J3/AUS/P1/1", "ban1old: ",
                                      "konsbew: J1/AUSGABE/KNS_RETOUR1210:15:00/0;J2/AUSGABE//-1;J3/AUSGABE//-1", "retour: J1/P11",
                                      "patKR_A: EK/0", "kons_subdepot: J1/9;J2/-1;J3/-1", "kons_anm: ", "VERNI: ", "verabr_k: ",
                                      "liefer_daten: "}));
 
     searchReturn(QStringLiteral("J2"));
+    EXPECT_FALSE(rw<QRadioButton>("Kons_OK")->isChecked()) << "the last unit's choice was kept";
     rw<QRadioButton>("Option2_1")->setChecked(true);
+    rw<QRadioButton>("Kons_OK")->click();
     rw<QPushButton>("Command3")->click();
+    EXPECT_EQ(menus::said(), QStringLiteral("Konserve J2 EK retour von P1: wieder BEREIT für den Patienten"));
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1///;J2/BER/P1/1;J3/AUS/P1/1", "ban1old: ",
                                      "konsbew: J1/AUSGABE/KNS_RETOUR1210:15:00/0;J2/AUSGABE/KNS_RETOURB1210:15:0/0;J2/MANUKONS//-1;J3/AUSGABE//-1",
                                      "retour: J1/P11;J2/P11", "patKR_A: EK/0", "kons_subdepot: J1/9;J2/9;J3/-1", "kons_anm: ", "VERNI: ",
@@ -54,8 +70,9 @@ TEST_P(UnitJourney, IssuedUnitsComeBackAndFreeUnitsLeaveTheStock)
 
     searchReturn(QStringLiteral("J3"));
     rw<QRadioButton>("Option2_0")->setChecked(true);
-    rw<QCheckBox>("Kons_OK")->setChecked(false);
+    rw<QRadioButton>("Kons_nOK")->click();
     rw<QPushButton>("Command3")->click();
+    EXPECT_EQ(menus::said(), QStringLiteral("Konserve J3 EK retour von P1: vernichtet"));
     EXPECT_EQ(tables(), (QStringList{"blutban1: J1///;J2/BER/P1/1", "ban1old: J3/VRN/",
                                      "konsbew: J1/AUSGABE/KNS_RETOUR1210:15:00/0;J2/AUSGABE/KNS_RETOURB1210:15:0/0;J2/MANUKONS//-1;J3/AUSGABE/KNS_RETOUR1210:15:00/0",
                                      "retour: J1/P11;J2/P11;J3/P11", "patKR_A: EK/0", "kons_subdepot: J1/9;J2/9;J3/9", "kons_anm: ",

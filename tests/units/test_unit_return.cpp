@@ -28,7 +28,7 @@ struct UnitReturn : StockTest {
     void doReturn(int choice, bool ok = true)
     {
         rw<QRadioButton>(choice == 0 ? "Option2_0" : "Option2_1")->setChecked(true);
-        rw<QCheckBox>("Kons_OK")->setChecked(ok);
+        rw<QRadioButton>(ok ? "Kons_OK" : "Kons_nOK")->click();
         rw<QPushButton>("Command3")->click();
     }
     bool foundState() { return !rw("Frame1")->isHidden() && rw("Label5")->isHidden() && rw("Command3")->isEnabled(); }

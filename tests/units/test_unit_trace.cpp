@@ -142,6 +142,31 @@ TEST_P(UnitTrace, TheNumberFieldEnablesTheSearchAndChecksTheNumberWhenLeft)
     EXPECT_EQ(sw<QComboBox>("Combo1")->currentText(), QStringLiteral("EK"));
 }
 
+// A transfused unit lives only in the history: leaving the number field says nothing, so the press
+// on "S&uche starten" that left it is not taken by a message, and the trace finds the unit.
+TEST_P(UnitTrace, AUnitOnlyInTheHistoryPassesTheNumberCheck)
+{
+    historyUnit(QStringLiteral("HIST01"), QStringLiteral("EK"), QStringLiteral("VER"), QStringLiteral("P1"));
+    move(QStringLiteral("M-HIST"), QStringLiteral("HIST01"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("2026.03.0109:00:00"));
+    openStatus();
+    chooseProduct(QStringLiteral("EK"));
+    auto* text = sw<QLineEdit>("Text1");
+    platform::script::clearShown();
+    text->setText(QStringLiteral("HIST01"));
+    win_->Text1_LostFocus();
+    EXPECT_TRUE(dialogs().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sw<QComboBox>("Combo1")->currentText(), QStringLiteral("EK"));
+    sw<QPushButton>("Command2")->click();
+    EXPECT_EQ(label("lKonsStatus_1"), QStringLiteral("VER"));
+    EXPECT_TRUE(changeOffered());
+    // A number in neither table is still refused.
+    platform::script::clearShown();
+    text->setText(QStringLiteral("NIRGENDS"));
+    win_->Text1_LostFocus();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{"Für diese Konservennummer gibt es keine aktuelle Konserve, bitte erneuern sie ihre Eingabe"});
+}
+
 TEST_P(UnitTrace, TheChooserPicksTheProductOrLeavesItOpen)
 {
     unit(QStringLiteral("TWICE1"), QStringLiteral("EK"));

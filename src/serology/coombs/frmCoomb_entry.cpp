@@ -83,11 +83,8 @@ void frmCoomb::fill_pict2()
         }
         sRhPreset = rhFormula();
     });
-    p(8, [&] {
-        Text_AK_Screening->clear();
-        const QString preset = settings::text(QStringLiteral("FILL_DCOOMBS_DEFAULT_ERGEBNIS"));
-        if (trim(LTabelle->text()) == QLatin1String("DCoombs") && !trim(preset).isEmpty()) Text_AK_Screening->setText(preset);
-    });
+    // The result opens empty whatever a site presets: only a person's click chooses it.
+    p(8, [&] { Text_AK_Screening->clear(); });
 }
 
 void frmCoomb::reset_vlxICTSGP()

@@ -126,7 +126,7 @@ bool frmReagDruck::TxtKonsnr_LostFocus()
         short checkErr = 0;
         Module8::datum_check(day, checkErr);
         if (checkErr == 0 && day.size() == 10 && reagents::ymd(day) < reagents::todayYmd()) {
-            TxtKonsnr_->setText(reagents::ymd(day));
+            TxtKonsnr_->setText(day);  // shown as typed dates are read; the print takes the stored form
             accepted = true;
             return;
         }
@@ -151,7 +151,7 @@ void frmReagDruck::pbPrint_Click()
         reagents::markExpired(db);
         db.close();
     });
-    p(3, [&] { HMLOCREP_1::reagenz_status(vb::trim(TxtKonsnr_->text()), destination); });
+    p(3, [&] { HMLOCREP_1::reagenz_status(reagents::ymd(vb::trim(TxtKonsnr_->text())), destination); });
 }
 
 }  // namespace hemora

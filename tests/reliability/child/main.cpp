@@ -533,6 +533,7 @@ void giveBack(const QString& knr)
     control<QLineEdit>(s.get(), "Text1")->setText(knr);
     control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("EK"));
     control<QPushButton>(s.get(), "Command2")->click();
+    control<QRadioButton>(s.get(), "Kons_OK")->click();
     control<QPushButton>(s.get(), "Command3")->click();
     ack(QStringLiteral("returned ") + knr);
 }
