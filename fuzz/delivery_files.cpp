@@ -30,10 +30,11 @@ HEMORA_FUZZ_TARGET(delivery_files)
         return code == QLatin1String("E0001") || code == QLatin1String("DOCTA") ? QStringLiteral("EK") : QStringLiteral("NOFOUND");
     };
     l.bezeichnungOf = [](const QString& bart) { return bart == QLatin1String("EK") ? QStringLiteral("Erythrozyten") : QStringLiteral("NOFOUND"); };
-    l.patient = [](const QString& name, const QString& vorname, const QString& gebdat) -> std::optional<QString> {
-        if (name == QLatin1String("Eigen") && vorname == QLatin1String("Erna") && gebdat == QLatin1String("01.02.1960"))
-            return QStringLiteral("22222222");
-        return std::nullopt;
+    l.patients = [](const QString& name, const QString& vorname, const QString& gebdat) {
+        if (name == QLatin1String("Eigen") && vorname == QLatin1String("Erna") &&
+            (gebdat == QLatin1String("1960.02.01") || gebdat == QLatin1String("01.02.1960")))
+            return QStringList{QStringLiteral("22222222")};
+        return QStringList{};
     };
     l.normaliseKnr = [](const QString& knr) {
         const Module8::KnrText t = Module8::tstknrText(knr, true);
