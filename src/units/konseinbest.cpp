@@ -319,18 +319,19 @@ void konseinbest::Kons_ein_Lief()
     const QList<Bookmark> marked = grid_->selectedBookmarks();
     for (const Bookmark b : marked) {
         if (p.left()) return;
-        QString knr, bart, bgr, abldat, prod2, pnr, sap;
+        QString knr, bart, posnr, bgr, abldat, prod2, pnr, sap;
         bool found = false, refused = false;
         p(1, [&] {
             knr = vb::trim(grid_->cell(b, QStringLiteral("Kons.Nr.:")));
             bart = vb::trim(grid_->cell(b, QStringLiteral("Blutart")));
+            posnr = vb::trim(grid_->cell(b, QStringLiteral("Bestell.Pos.:")));
         });
         p(2, [&] {
-            // The open row first: an import may have left a closed row of the same unit.
+            // The marked line itself, still open: never another line of the same number and product.
             const db::Recordset rs = db1_.query(
-                QStringLiteral("SELECT bgr, abldat, lsnr, prod2, prod6 FROM konsein WHERE knr = ? AND bart = ? "
-                               "ORDER BY CASE WHEN aktiv = -1 THEN 0 ELSE 1 END, posnr"),
-                {knr, bart});
+                QStringLiteral("SELECT bgr, abldat, lsnr, prod2, prod6 FROM konsein WHERE knr = ? AND bart = ? AND posnr = ? "
+                               "AND aktiv = -1"),
+                {knr, bart, posnr});
             if (rs.isEOF()) return;
             found = true;
             bgr = rs.text(QStringLiteral("bgr"));
@@ -407,7 +408,8 @@ void konseinbest::Kons_ein_Lief()
         });
         p(13, [&] {
             Module9::frame::atomically(db1_, [&] {
-                db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1"), {bart, knr});
+                db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE bart = ? AND knr = ? AND posnr = ? AND aktiv = -1"),
+                             {bart, knr, posnr});
             });
         });
     }

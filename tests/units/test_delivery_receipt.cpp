@@ -8,6 +8,8 @@
 
 #include <QMdiSubWindow>
 
+#include <tuple>
+
 namespace hemora::test {
 namespace {
 
@@ -73,7 +75,7 @@ TEST_P(DeliveryImport, EmptyAndUnreadableFolders)
 
 TEST_P(DeliveryImport, TheSupplierSettingChoosesTheReader)
 {
-    const std::vector<DeliveredUnit> units = {unit("A99992600001", "E0001", "A", "+", "CcDee"), unit("A99992600002", "E0001", "0", "-", "ccddee")};
+    const std::vector<DeliveredUnit> units = {unit("A999926000001", "E0001", "A", "+", "CcDee"), unit("A99992600000200", "E0001", "0", "-", "ccddee")};
     db().execute(QStringLiteral("UPDATE blutart SET BARTCODE = 'E0001' WHERE blutart = 'TK'"));
     file(QStringLiteral("LS1.txt"), fixedPositionDeliveryFile(QStringLiteral("LS00001"), {unit("F000001", "42", "A", "+", "CcDDee")}));
     file(QStringLiteral("ls2.ork"), isbtDeliveryFile(QStringLiteral("ISBT2"), units));
@@ -87,11 +89,14 @@ TEST_P(DeliveryImport, TheSupplierSettingChoosesTheReader)
     };
     const Case cases[] = {
         {"", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
-        {"DRK-BLUTSPENDEDIENST NSTOB", "LS4.nst", {"A99992600001/NST4/LS4.nst", "A99992600002/NST4/LS4.nst"}, {}},
-        {"KORNAU_ISBT128_V2.2", "ls2.ork", {"A99992600001/ISBT2/ls2.ork", "A99992600002/ISBT2/ls2.ork"}, {}},
+        {"DRK-BLUTSPENDEDIENST NSTOB", "LS4.nst", {"A999926000001/NST4/LS4.nst", "A99992600000200/NST4/LS4.nst"}, {}},
+        {"KORNAU_ISBT128_V2.2", "ls2.ork", {"A999926000001/ISBT2/ls2.ork", "A999926000002/ISBT2/ls2.ork"}, {}},
+        // Both names of the ISBT 128 V2.2 format choose its reader.
+        {"BSDNORD_ISBT128_V2.2", "ls2.ork", {"A999926000001/ISBT2/ls2.ork", "A999926000002/ISBT2/ls2.ork"}, {}},
         {"KORNAU_ISBT128_V2.2", "LS3_cave_unverbindlich",
-         {"A99992600001/ISBT3/LSWorkCave.ORK", "A99992600002/ISBT3/LSWorkCave.ORK"}, {}},
+         {"A999926000001/ISBT3/LSWorkCave.ORK", "A999926000002/ISBT3/LSWorkCave.ORK"}, {}},
         {"KORNAU_ISBT128_V2.2", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
+        {"BSDNORD_ISBT128_V2.2", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
         {"  KORNAU_ISBT128_V2.2  ", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
         {"ANDERER", "LS1.txt", {}, {"Unbekannter Lieferant"}},
     };
@@ -231,6 +236,21 @@ TEST_P(DeliveryReceipt, NothingMarkedOrTheDialogClosedTakesNothingOver)
     EXPECT_EQ(received().rowCount(), 0);
     takeOver();
     EXPECT_EQ(receivedUnits(), QStringList{"F000001"});
+}
+
+TEST_P(DeliveryReceipt, EachMarkedLineIsTakenOverFromItsOwnRow)
+{
+    // Two open lines of one unit, as an older import may have left them: each keeps its own data.
+    for (const auto& [posnr, bgr, abldat] : {std::tuple{"004", "B +", "01.05.2026"}, std::tuple{"005", "0 -", "02.05.2026"}})
+        db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, bgr, abldat, abldatum, aktiv) VALUES ('F000009', 'EK', ?, ?, ?, ?, -1)"),
+                     {QString::fromLatin1(posnr), QString::fromLatin1(bgr), QString::fromLatin1(abldat), QString::fromLatin1(abldat)});
+    receipt()->setDeliveryFile(QStringLiteral("LS1.txt"));
+    ASSERT_EQ(delivery().cell(4, QStringLiteral("Bestell.Pos.:")), "005");
+    mark(4);
+    takeOver(true);
+    ASSERT_EQ(received().rowCount(), 1);
+    EXPECT_EQ(received().row(0).cells.mid(0, 3), (QStringList{"02.05.2026", "F000009", "0 -"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT posnr FROM konsein WHERE knr = 'F000009' AND aktiv = -1")), QStringList{"004"});
 }
 
 TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)

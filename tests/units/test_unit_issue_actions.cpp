@@ -199,8 +199,9 @@ TEST_P(IssueActions, SwitchShelfLifeKeyAndStampAsOneTable)
                 {oldKey, "U1", "EK", k.abldat, abldatum, "BER", "alt", -1});
             unitswitch::Switched s;
             db().transaction([&] { s = unitswitch::switchUnitProduct(QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("EKB"), k.restTage, db()); });
-            const QString expectedKey = (QStringLiteral("EKB") + oldKey).size() > 48 ? (QStringLiteral("EKB") + oldKey).left(47)
-                                                                                     : QStringLiteral("EKB") + oldKey;
+            // A key of the unit's form keeps only its date and time under the new product.
+            const QString moved = oldKey.startsWith(QLatin1String("EKU1")) ? QStringLiteral("EKBU1") + oldKey.mid(4) : QStringLiteral("EKB") + oldKey;
+            const QString expectedKey = moved.size() > 48 ? moved.left(47) : moved;
             EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart || '|' || INTB1OLD || '|' || abldat || '|' || ABLDATUM || '|' || WANNEIN "
                                               "FROM blutban1")),
                       QStringList{QStringLiteral("EKB|") + expectedKey + QLatin1Char('|') + QString::fromLatin1(k.abldatAfter) +
@@ -210,8 +211,10 @@ TEST_P(IssueActions, SwitchShelfLifeKeyAndStampAsOneTable)
             EXPECT_EQ(s.abldatum, QString::fromLatin1(k.abldatumAfter)) << k.why;
         }
     }
-    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), k46), (QStringLiteral("EKB") + k46).left(47));
-    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), k45), QStringLiteral("EKB") + k45);
+    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("U1"), QStringLiteral("EK"), k46), (QStringLiteral("EKB") + k46).left(47));
+    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("U1"), QStringLiteral("EK"), k45), QStringLiteral("EKB") + k45);
+    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("K1"), QStringLiteral("EKK"), QStringLiteral("EKKK12026.03.3110:15:00")),
+              QStringLiteral("EKBK12026.03.3110:15:00"));
 }
 
 TEST_P(IssueActions, SwitchPrintsTheSingleFindingWithWardRemarksAndVerdictText)
