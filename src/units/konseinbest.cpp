@@ -19,6 +19,8 @@
 #include "units/frmLiDi.h"
 #include "units/mod_SAPMAT.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -218,9 +220,7 @@ void konseinbest::Form_Load()
     p(1, [&] { Module2::SetHourglass(this); });
     p(2, [&] { db1_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(3, [&] {
-        data_->setRecordSource(&db1_, QStringLiteral("SELECT BNR, posnr, knr, bart, bezeichnun, abldatum, prod6 FROM konsein "
-                                                     "WHERE aktiv = -1 ORDER BY posnr"));
-        data_->refresh();
+        showOpenLines();
     });
     p(4, [&] { grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferunggsdatei ") + Lbl_LsNr_->text()); });
     p(5, [&] {
@@ -245,13 +245,27 @@ void konseinbest::Form_Load()
     p(7, [&] { Module2::ResetHourglass(this); });
 }
 
+void konseinbest::showOpenLines()
+{
+    QString sql = QStringLiteral("SELECT BNR, posnr, knr, bart, bezeichnun, abldatum, prod6 FROM konsein WHERE aktiv = -1");
+    QVariantList params;
+    for (const TakenLine& t : taken_) {
+        sql += QStringLiteral(" AND NOT (knr = ? AND bart = ? AND posnr = ?)");
+        params << t.knr << t.bart << t.posnr;
+    }
+    data_->setRecordSource(&db1_, sql + QStringLiteral(" ORDER BY posnr"), params);
+    data_->refresh();
+}
+
 void konseinbest::setDeliveryFile(const QString& fileName)
 {
     Proc p("[konseinbest] Sub setDeliveryFile(fileName As String)", {{"fileName", fileName}});
     p(1, [&] {
         Lbl_LsNr_->setText(fileName);
         grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferunggsdatei ") + fileName);
-        data_->refresh();
+        // A new file's lines: nothing of them is in the list yet.
+        taken_.clear();
+        showOpenLines();
         grid_->setMultiSelect(true);
     });
 }
@@ -307,7 +321,7 @@ void konseinbest::Command2_Click()
     p(2, [&] { weiter = konseinok::ask(this); });
     if (!weiter) return;
     p(3, [&] { Kons_ein_Lief(); });
-    p(4, [&] { data_->refresh(); });
+    p(4, [&] { showOpenLines(); });
     p(5, [&] { Module2::ResetHourglass(this); });
 }
 
@@ -333,6 +347,8 @@ void konseinbest::Kons_ein_Lief()
                                "AND aktiv = -1"),
                 {knr, bart, posnr});
             if (rs.isEOF()) return;
+            for (const TakenLine& t : taken_)
+                if (t.knr == knr && t.bart == bart && t.posnr == posnr) return;
             found = true;
             bgr = rs.text(QStringLiteral("bgr"));
             abldat = rs.text(QStringLiteral("abldat"));
@@ -406,12 +422,7 @@ void konseinbest::Kons_ein_Lief()
         p(12, [&] {
             Module10::konserve_to_grid(*list_, abldat, knr, bgr, bart, QString(""), pnr, hersteller, typ, slen, prod2, QString(""), sap);
         });
-        p(13, [&] {
-            Module9::frame::atomically(db1_, [&] {
-                db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE bart = ? AND knr = ? AND posnr = ? AND aktiv = -1"),
-                             {bart, knr, posnr});
-            });
-        });
+        p(13, [&] { taken_.push_back({knr, bart, posnr}); });
     }
     p(14, [&] {
         DataGrid& g = *list_->grdGrid1();
@@ -453,10 +464,20 @@ void konseinbest::Command1_Click()
         Module9::frame::atomically(db1_, [&] {
             short count = 0;
             Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_);
+            // The lines of the units the list holds close with their storing, in one unit of work.
+            for (const TakenLine& t : taken_) {
+                const bool listed = std::any_of(rows.begin(), rows.end(), [&](const Write_spec_for_hemora::KonsEinRow& r) {
+                    return vb::trim(r.cell(QStringLiteral("Kons.Nr.:"))) == t.knr && vb::trim(r.cell(QStringLiteral("Blutart"))) == t.bart;
+                });
+                if (listed)
+                    db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = ? AND bart = ? AND posnr = ? AND aktiv = -1"),
+                                 {t.knr, t.bart, t.posnr});
+            }
         });
     });
     // Nothing stored: the list stays so the user can save again.
     if (p.outcome() != Proc::Completed) return;
+    taken_.clear();
     closeScreen();
 }
 

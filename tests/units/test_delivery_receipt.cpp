@@ -209,7 +209,8 @@ TEST_P(DeliveryReceipt, MarkedUnitsAreTakenOverInTheirMarkingOrder)
     takeOver(true);
     EXPECT_EQ(receivedUnits(), (QStringList{"F000003", "F000001", "F000002"}));
     EXPECT_EQ(deliveryUnits(), QStringList());
-    EXPECT_EQ(openRows(), QStringList());
+    // The lines close with the save that stores their units, not before.
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     const GridRow row = received().row(1);
     EXPECT_EQ(row.cells, (QStringList{"20.04.2026", "F000001", "A +CcDDee-", "EK", "", " ", " ", "", "10"}));
     rw<QPushButton>("Command3")->click();
@@ -250,6 +251,9 @@ TEST_P(DeliveryReceipt, EachMarkedLineIsTakenOverFromItsOwnRow)
     takeOver(true);
     ASSERT_EQ(received().rowCount(), 1);
     EXPECT_EQ(received().row(0).cells.mid(0, 3), (QStringList{"02.05.2026", "F000009", "0 -"}));
+    EXPECT_FALSE(deliveryUnits().isEmpty());
+    rw<QPushButton>("Command1")->click();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT BGR FROM blutban1 WHERE KNR = 'F000009' AND AKTIV = -1")), QStringList{"0 -"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT posnr FROM konsein WHERE knr = 'F000009' AND aktiv = -1")), QStringList{"004"});
 }
 
@@ -265,7 +269,7 @@ TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)
     const QString history = QStringLiteral("Konserve ist in der\nHistorien Datenbank bereits aufgenommen! Wollen Sie diese Konserve dennoch aufnehmen?");
     EXPECT_EQ(prompts(), (QStringList{history, history, "Konserve\nBlutart = EK\nKonservennummer: F000003\nBereits vorhanden"}));
     EXPECT_EQ(receivedUnits(), QStringList{"F000002"});
-    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000003"}));
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     // A product the site no longer keeps: its message, the unit stays open.
     db().execute(QStringLiteral("DELETE FROM blutban1"));
     db().execute(QStringLiteral("DELETE FROM ban1old"));
@@ -274,7 +278,7 @@ TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)
     mark(0);
     takeOver();
     EXPECT_EQ(prompts(), QStringList{"Die Blutart > EK < wurde in der Tabelle der Blutprodukte nicht gefunden. Bitte überprüfen Sie diese mit HemoraAdmin!"});
-    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000003"}));
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     // A NULL search length gives 10.
     db().execute(QStringLiteral("UPDATE blutart SET aktiv = -1, slen = NULL, BARTTYP = 'EKT' WHERE blutart = 'EK'"));
     mark(0);
@@ -380,6 +384,8 @@ TEST_P(DeliveryReceipt, SavingWithTheDeliveryNoteNumber)
     EXPECT_EQ(receipt(), nullptr);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '/' || LIEFERSCHEIN_NR || '/' || WANNEIN_LS FROM blutban1 ORDER BY KNR")),
               (QStringList{"F000001/LS-GETIPPT/2026.03.3110:15:00", "F000002/LS-GETIPPT/2026.03.3110:15:00"}));
+    // The stored units' lines closed with them.
+    EXPECT_EQ(openRows(), QStringList{"F000003"});
     EXPECT_TRUE(import_->findChild<QPushButton*>("cmdCommand1")->isEnabled());
 }
 
@@ -396,8 +402,8 @@ TEST_P(DeliveryReceipt, SavingWithoutUnitsAndClosingWithoutSaving)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(receipt(), nullptr);
     EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
-    // The unit's row stays closed until the file is imported again.
-    EXPECT_EQ(openRows(), (QStringList{"F000002", "F000003"}));
+    // Not stored: the unit's line stays open for the next receipt.
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
 }
 
 TEST_P(DeliveryReceipt, AnImportOnAnotherWorkstationReplacesTheOpenRows)
@@ -409,7 +415,7 @@ TEST_P(DeliveryReceipt, AnImportOnAnotherWorkstationReplacesTheOpenRows)
     takeOver();
     EXPECT_EQ(receivedUnits(), QStringList{"F000002"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || aktiv FROM konsein ORDER BY posnr")),
-              (QStringList{"F000002/0", "F000003/-1"}));
+              (QStringList{"F000002/-1", "F000003/-1"}));
 }
 
 HEMORA_DB_TEST_SUITE(DeliveryReceipt);

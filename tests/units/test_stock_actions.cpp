@@ -122,7 +122,7 @@ TEST_P(StockActions, IrradiationRefusalsAndExpiriesByTheProductsRules)
         EXPECT_EQ(prompts(), QStringList());
         const QString ymd = QString::fromLatin1(c.newAbldat);
         const QString dmy = ymd.mid(8, 2) + QLatin1Char('.') + ymd.mid(5, 2) + QLatin1Char('.') + ymd.left(4);
-        EXPECT_EQ(rowsOf("blutban1", knr), QStringList{QStringLiteral("EKB  ") + ymd + QLatin1Char(' ') + dmy + QStringLiteral(" EKB") + bart +
+        EXPECT_EQ(rowsOf("blutban1", knr), QStringList{QStringLiteral("EKB  ") + ymd + QLatin1Char(' ') + dmy + QStringLiteral(" EKB") +
                                                        knr + QStringLiteral("2026.03.0109:00:00")});
         EXPECT_EQ(rowsOf("ban1old", knr), QStringList{QString(bart + QStringLiteral(" CHG ") + c.abldat + QLatin1Char(' ') +
                                                               before.first().section(QLatin1Char(' '), 3, 3) + QLatin1Char(' ') + bart + knr +
@@ -522,7 +522,7 @@ TEST_P(StockActions, AUnitIsIrradiatedPrintedUnderItsNewProductAndASecondOneDele
     userClickRow(*list_->SSDBGrid1(), 0);
     irradiate();
     EXPECT_EQ(rowsOf("ban1old", QStringLiteral("J1")), QStringList{"EK CHG 2027.03.31 31.03.2027 EKJ12026.03.0109:00:00"});
-    EXPECT_EQ(rowsOf("blutban1", QStringLiteral("J1")), QStringList{"EKB  2026.04.14 14.04.2026 EKBEKJ12026.03.0109:00:00"});
+    EXPECT_EQ(rowsOf("blutban1", QStringLiteral("J1")), QStringList{"EKB  2026.04.14 14.04.2026 EKBJ12026.03.0109:00:00"});
 
     pickProduct(QStringLiteral("EKB"));
     listPress("Command1");

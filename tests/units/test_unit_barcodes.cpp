@@ -148,6 +148,7 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
         frmKonsEin& s = open();
         ASSERT_FALSE(w("fr4BC")->isHidden());
         groupOfTheUnitBefore();
+        platform::script::clearShown();
         scan("txtProduktcode4BC", QString::fromLatin1(c.product));
         scan("txtBGR4BC", QString::fromLatin1(c.group));
         press("pbStartBC");
