@@ -277,6 +277,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("reagent")) return write + QStringLiteral(":K%1_").arg(k);
     if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("delivery")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000, 12, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
@@ -323,6 +324,25 @@ void expectWholeReceipts(db::Database& db, const QStringList& acked)
                   [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
     for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
         EXPECT_EQ(it.value(), 2) << "receipt " << it.key() << " stored in part";
+}
+
+// A delivery file's units are taken whole: every acknowledged one is in the stock; a line closed
+// belongs to a unit in the stock, an open one to a unit not yet there; a file's two units come
+// together or not at all.
+void expectWholeDeliveries(db::Database& db, const QStringList& acked)
+{
+    for (const QString& a : acked)
+        for (const QString& knr : a.split(QLatin1Char(' ')))
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged unit is not in the stock";
+    db.forEachRow(QStringLiteral("SELECT knr, aktiv FROM konsein"), {}, [&](const QVariantList& r) {
+        const bool stored = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {r.at(0)}) == 1;
+        EXPECT_EQ(stored, r.at(1).toInt() == 0) << r.at(0).toString().toStdString() << ": its delivery line and the stock disagree";
+    });
+    QHash<qint64, int> pairs;
+    db.forEachRow(QStringLiteral("SELECT KNR FROM blutban1 WHERE KNR LIKE 'Z%' AND AKTIV = -1"), {},
+                  [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) EXPECT_EQ(it.value(), 2) << "delivery " << it.key() << " stored in part";
 }
 
 // The unit journeys: every unit received is in the stock or destroyed in the history, each request's
@@ -783,6 +803,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("receipt")) {
             ackedAll << acked;
             expectWholeReceipts(db, ackedAll);
+        } else if (write == QLatin1String("delivery")) {
+            ackedAll << acked;
+            expectWholeDeliveries(db, ackedAll);
         } else if (write == QLatin1String("journey") || write == QLatin1String("road")) {
             ackedAll << acked;
             expectJourneys(db, ackedAll);
@@ -896,6 +919,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
                                          Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
                                          Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"},
+                                         Case{DbEngine::SQLite, "delivery"}, Case{DbEngine::Odbc, "delivery"},
                                          Case{DbEngine::Odbc, "storno"},
                                          Case{DbEngine::SQLite, "heparin"}, Case{DbEngine::Odbc, "heparin"},
                                          Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"},

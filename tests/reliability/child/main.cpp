@@ -15,6 +15,8 @@
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row
 //   receipt:<first unit>         two units taken in and saved by the receipt screen
+//   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
+//                                lines taken over and the receipt saved
 //   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
 //                                another workstation takes in at that moment: stored here, refused
 //                                at entry as already held, or refused at the save as a duplicate
@@ -73,6 +75,7 @@
 //   reagent[:tag]                a reagent lot taken in (even rounds), then extended (odd rounds):
 //                                "lot <number>" and "copy <number>"
 #include "app/Screens.h"
+#include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
 #include "instruments/InstrumentSimulator.h"
@@ -932,6 +935,14 @@ int main(int argc, char** argv)
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
             receive(units);
             ack(units.join(QLatin1Char(' ')));
+        } else if (write == QLatin1String("delivery")) {
+            // Donation numbers: a letter and twelve digits.
+            const auto din = [&](long n) {
+                return argument.left(1) + QStringLiteral("%1").arg(argument.mid(1).toLongLong() + n, 12, 10, QLatin1Char('0'));
+            };
+            const QStringList dins{din(2 * i), din(2 * i + 1)};
+            childdelivery::receive(home + QStringLiteral("/lieferung"), dins, db);
+            ack(dins.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("twin")) {
             receiveTwin(unitNumber(argument, i));
         } else if (write == QLatin1String("issued")) {
