@@ -14,6 +14,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmLiDi.h"
@@ -357,6 +358,15 @@ void konseinbest::Kons_ein_Lief()
             pnr = rs.isNull(QStringLiteral("prod6")) ? QString() : vb::trim(rs.text(QStringLiteral("prod6")));
         });
         if (!found) continue;
+        p(3, [&] {
+            // As at goods-in by hand: an expired unit is not taken in; its line stays open.
+            if (!unitExpired(abldat, clock::today())) return;
+            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" ist abgelaufen (Ablaufdatum ") +
+                                 unitExpiryShown(abldat) + QStringLiteral(") und wird nicht aufgenommen."),
+                             platform::vbOKOnly | platform::vbExclamation);
+            refused = true;
+        });
+        if (refused || p.left()) continue;
         p(4, [&] {
             short ok = -1;
             Module8::check_knr_in_blutban(knr, bart, QStringLiteral("BAN1OLD"), ok, QString(), db1_);

@@ -257,6 +257,21 @@ TEST_P(DeliveryReceipt, EachMarkedLineIsTakenOverFromItsOwnRow)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT posnr FROM konsein WHERE knr = 'F000009' AND aktiv = -1")), QStringList{"004"});
 }
 
+TEST_P(DeliveryReceipt, AnExpiredUnitIsNotTakenOver)
+{
+    // Today is 31.03.2026: usable on its expiry day, not after.
+    for (const auto& [posnr, knr, abldat] : {std::tuple{"004", "F000010", "30.03.2026"}, std::tuple{"005", "F000011", "31.03.2026"}})
+        db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, bgr, abldat, abldatum, aktiv) VALUES (?, 'EK', ?, 'A +', ?, ?, -1)"),
+                     {QString::fromLatin1(knr), QString::fromLatin1(posnr), QString::fromLatin1(abldat), QString::fromLatin1(abldat)});
+    receipt()->setDeliveryFile(QStringLiteral("LS1.txt"));
+    mark(3);
+    mark(4);
+    takeOver();
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve F000010 EK ist abgelaufen (Ablaufdatum 30.03.2026) und wird nicht aufgenommen."});
+    EXPECT_EQ(receivedUnits(), QStringList{"F000011"});
+    EXPECT_TRUE(deliveryUnits().contains(QStringLiteral("F000010")));
+}
+
 TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)
 {
     stockUnit(QStringLiteral("F000001"), QStringLiteral("EK"), QStringLiteral("A +"), QStringLiteral("2026.04.20"), QString(""), "ban1old");
