@@ -1092,6 +1092,19 @@ int main(int argc, char** argv)
                     if (restore(knr, QStringLiteral("FFP"))) record(knr);
                 }
             }
+            // Every fourth round, from the second on, a ready unit past its expiry, which the status
+            // correction must never put to issued.
+            if (i % 4 == 1) {
+                const QString old = QStringLiteral("Y") + unitNumber(argument, i).mid(1);
+                receive({old}, QStringLiteral("FFP"));
+                ack(QStringLiteral("received ") + old);
+                if (!assign(own, old, QStringLiteral("FFP")).isEmpty()) {
+                    const QDate yesterday = clock::today().addDays(-1);
+                    db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
+                               {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
+                    if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
+                }
+            }
         } else if (write == QLatin1String("diamed")) {
             // A new patient's four DiaMed cards as the takeover stores them, transferred through the
             // review screen: archived and removed together, then the screening and the reading posted.
