@@ -2,6 +2,7 @@
 // site keeps every rule of a consistent site (hemora-check's), every write a workstation
 // acknowledged after its commit is there, and no number is handed out twice.
 // HEMORA_KILLS sets the kills per write (default: a short form for the test suite).
+#include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
@@ -1344,12 +1345,25 @@ TEST_P(MeetingRaceTest, ASwitchMeetingAnIssueSwitchesWhollyOrNotAtAll)
     Site site(GetParam());
     const int each = rounds(12, 6);
     ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:B00000001:") + Site::requestPatient(1), each));
+    {
+        // Each unit carries a typing result under its key: it must follow a switch.
+        db::Database db = site.open();
+        db.execute(QStringLiteral("INSERT INTO kons_anmerkung (intb1Old, anmerkung, werein, wannein, aktiv) SELECT INTB1OLD, 'K neg', 12, "
+                                  "'2026.01.0100:00:00', -1 FROM blutban1 WHERE KNR LIKE 'B%' AND AKTIV = -1"));
+    }
     site.startTogether();
     const std::vector<QStringList> acked =
         race(site, {QStringLiteral("irradiate:B00000001"), QStringLiteral("issueone:B00000001")}, each);
     figures("irradiate", acked);
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("B%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const auto bart = db.scalar(QStringLiteral("SELECT bart FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
+        ASSERT_TRUE(bart.has_value()) << knr.toStdString();
+        EXPECT_EQ(Module7::GetKonsAnmerkung(bart->toString(), knr, db), QStringLiteral("K neg")) << knr.toStdString() << " under "
+                                                                                             << bart->toString().toStdString();
+    }
     for (int i = 0; i < each; ++i) {
         const QString knr = QStringLiteral("B%1").arg(i + 1, 8, 10, QLatin1Char('0'));
         EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
