@@ -186,6 +186,25 @@ const Rule kRules[] = {
     {"KIS-Patientennummer (LIC) bei mehr als einem Patienten",
      "SELECT TRIM(dvnr1) FROM patstamm WHERE aktiv = -1 AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' GROUP BY TRIM(dvnr1) "
      "HAVING COUNT(DISTINCT pnr) > 1"},
+    // A delivery file's lines of one unit are refused together, and the takeover closes the
+    // marked line alone: two open ones leave the unit's group to chance.
+    {"Zwei offene Lieferdatei-Zeilen einer Konservennummer und Blutart",
+     "SELECT knr || '/' || bart FROM konsein WHERE aktiv = -1 GROUP BY knr, bart HAVING COUNT(*) > 1"},
+    // The issue refuses an expired unit. Dates are read in either stored form.
+    {"Konserve nach ihrem Verfall ausgegeben",
+     "SELECT u.KNR || '/' || u.bart FROM (SELECT KNR, bart, abldat FROM blutban1 WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER') "
+     "UNION SELECT KNR, bart, abldat FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u, konsbew m "
+     "WHERE m.knr = u.KNR AND m.bart = u.bart AND m.vonwo LIKE 'AUSGABE%' AND LENGTH(TRIM(u.abldat)) = 10 "
+     "AND LENGTH(TRIM(m.ausdat)) = 10 AND "
+     "(CASE WHEN SUBSTR(TRIM(m.ausdat), 3, 1) = '.' THEN SUBSTR(TRIM(m.ausdat), 7, 4) || '.' || SUBSTR(TRIM(m.ausdat), 4, 2) || '.' "
+     "|| SUBSTR(TRIM(m.ausdat), 1, 2) ELSE TRIM(m.ausdat) END) > "
+     "(CASE WHEN SUBSTR(TRIM(u.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(u.abldat), 7, 4) || '.' || SUBSTR(TRIM(u.abldat), 4, 2) || '.' "
+     "|| SUBSTR(TRIM(u.abldat), 1, 2) ELSE TRIM(u.abldat) END) GROUP BY u.KNR, u.bart"},
+    // A unit is deleted only when no patient holds it.
+    {"Zuordnung einer gelöschten Konserve",
+     "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
+     "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1) AND NOT EXISTS "
+     "(SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
 };
 
 // The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.

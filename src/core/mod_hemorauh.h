@@ -61,7 +61,12 @@ QString GetBartBezeichnung(const QString& bart);
 QString GetKonsZuweiser(const QString& sPNR, const QString& sAUFNAHME, const QString& sknr, const QString& sbart,
                         hemora::db::Database& db1);
 bool CheckAnzPat4Mehrfachkreuzen(const QString& SKNr, const QString& sBART, hemora::db::Database& db1);
+// The bedside test's current lot: active, not used up, not marked expired and its expiry `adatum`
+// ("yyyy.mm.dd") today or later, the earliest first; "" without one, "-" for a lot without number.
 QString GetBSTCHB(hemora::db::Database& db1);
+// The condition of a current reagent lot on `produkt`, its one parameter currentLotDay().
+QString currentLotCondition();
+QString currentLotDay();
 QString GetLastHemoraAufnahme(const QString& sPNR, hemora::db::Database& db1);
 QString RemoveBlank(const QString& sText);
 QString RemovePoint(const QString& sText);

@@ -1,6 +1,7 @@
 #include "core/mod_hemorauh.h"
 #include "core/VbStrings.h"
 
+#include "core/Clock.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
@@ -192,13 +193,23 @@ bool CheckAnzPat4Mehrfachkreuzen(const QString& SKNr, const QString& sBART, db::
     return p.left() ? false : result;
 }
 
+QString currentLotCondition()
+{
+    // The mark of an expired lot is set only when the reagent window or its print runs: the date
+    // itself decides.
+    return QStringLiteral("aktiv = -1 and verbraucht = 0 and abgel = 0 and adatum >= ?");
+}
+
+QString currentLotDay() { return clock::today().toString(QStringLiteral("yyyy.MM.dd")); }
+
 QString GetBSTCHB(db::Database& db1)
 {
     Proc p("[mod_hemorauh] Public Function GetBSTCHB(db1 As Database) As String", {{"db1", hemora::objParam}});
     QString result;
     p(1, [&] {
-        db::Recordset rs = db1.query(QStringLiteral("select chb from PRODUKT where pgruppe = 'Bedside' and aktiv = -1 and "
-                                                    "abgel = 0 and verbraucht = 0 order by adatum, lfdnr"));
+        db::Recordset rs = db1.query(QStringLiteral("select chb from PRODUKT where pgruppe = 'Bedside' and ") + currentLotCondition() +
+                                         QStringLiteral(" order by adatum, lfdnr"),
+                                     {currentLotDay()});
         if (rs.isEOF()) return;
         result = rs.isNull(QStringLiteral("chb")) ? QStringLiteral("-") : trim(rs.text(QStringLiteral("chb")));
     });

@@ -106,6 +106,10 @@ void GET_BARTTYP_F_BLUTART(QString& verrtyp, const QString& bart, Database& db1)
 // Not instrumented: a database error reaches the caller.
 QString GetBartCode4Blutart(const QString& bart, Database& db1);
 QString GetKonsAnmerkung(const QString& bart, const QString& knr, Database& db1);
+// The active remarks of one unit, oldest first: those whose key is the product code, the unit number
+// and a date "yyyy.mm.dd" (the key of another unit whose number merely begins alike is not its).
+QStringList GetKonsAnmerkungen(const QString& bart, const QString& knr, Database& db1);
+bool IsUnitRemarkKey(const QString& key, const QString& bart, const QString& knr);
 
 inline const QString kNoFound = QStringLiteral("NOFOUND");
 

@@ -132,18 +132,39 @@ QString GetBartCode4Blutart(const QString& bart, Database& db1)
         "bartcode", QString());
 }
 
-QString GetKonsAnmerkung(const QString& bart, const QString& knr, Database& db1)
+bool IsUnitRemarkKey(const QString& key, const QString& bart, const QString& knr)
 {
-    QString result;
+    // The unit's key goes on with the date of its receipt or remark: "EKK1000" + "2026.03.31…"
+    // belongs to K1000, "EKK10001…" to another unit.
+    const QString prefix = rtrim(bart) + rtrim(knr);
+    if (!key.startsWith(prefix)) return false;
+    const QString d = key.mid(prefix.size(), 10);
+    if (d.size() != 10 || d.at(4) != QLatin1Char('.') || d.at(7) != QLatin1Char('.')) return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!d.at(i).isDigit()) return false;
+    return true;
+}
+
+QStringList GetKonsAnmerkungen(const QString& bart, const QString& knr, Database& db1)
+{
+    QStringList out;
     db::Recordset rs = db1.query(
-        QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE intb1old LIKE ? ESCAPE '!' AND aktiv = -1 ORDER BY "
+        QStringLiteral("SELECT intb1old, anmerkung FROM kons_anmerkung WHERE intb1old LIKE ? ESCAPE '!' AND aktiv = -1 ORDER BY "
                        "wannein"),
         {lookups::likeEscape(rtrim(bart) + rtrim(knr)) + QStringLiteral("%")});
     for (; !rs.isEOF(); rs.MoveNext()) {
-        if (rs.isNull(QStringLiteral("anmerkung"))) continue;
-        const QString remark = rs.text(QStringLiteral("anmerkung"));
-        result = rtrim(result).isEmpty() ? remark : result + QStringLiteral("; ") + remark;
+        if (rs.isNull(QStringLiteral("anmerkung")) || rs.isNull(QStringLiteral("intb1old"))) continue;
+        if (!IsUnitRemarkKey(rs.text(QStringLiteral("intb1old")), bart, knr)) continue;
+        out << rs.text(QStringLiteral("anmerkung"));
     }
+    return out;
+}
+
+QString GetKonsAnmerkung(const QString& bart, const QString& knr, Database& db1)
+{
+    QString result;
+    for (const QString& remark : GetKonsAnmerkungen(bart, knr, db1))
+        result = rtrim(result).isEmpty() ? remark : result + QStringLiteral("; ") + remark;
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace hemora {
 // -1 while the current patient counts as a child, else 0 (set by kind_check).
@@ -51,11 +52,18 @@ void ak_screening_check(QString& ak_screening);
 // The LS_LIEFERANT value of the supplier's ISBT 128 V2.2 format: it selects that delivery-file
 // reader and cuts unit numbers to the 13 characters of a donation number.
 inline constexpr const char* kIsbtSupplier = "KORNAU_ISBT128_V2.2";
+// The same format under the name the receipt's delivery-file reader knows it by.
+inline constexpr const char* kIsbtSupplierNord = "BSDNORD_ISBT128_V2.2";
+// Whether LS_LIEFERANT (trimmed) names the ISBT 128 V2.2 format under either name.
 bool isbtSupplierSet();
+// The ISBT 128 donation identification number of a scanned or delivered text: after an optional
+// leading data identifier "=", a letter or digit and twelve digits, optionally followed by the two
+// flag characters, which are dropped. Nothing when the text is no donation number.
+std::optional<QString> isbtDin(const QString& text);
 // The warning of a unit number shorter than six characters.
 QString knrTooShortText();
-// The stored form of an entered unit number without the product lookup (isbtCut: the 13-character
-// cut applies); tooShort where tstknr warns.
+// The stored form of an entered unit number without the product lookup (isbtCut: a donation
+// number loses its "=" and flag characters; any other number stays whole); tooShort where tstknr warns.
 struct KnrText {
     QString knr;
     bool tooShort = false;

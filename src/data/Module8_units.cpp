@@ -14,6 +14,9 @@ namespace {
 // The length of an ISBT 128 donation identification number.
 constexpr int kIsbtDinLength = 13;
 
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isUpperOrDigit(QChar c) { return isDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+
 QString removeAll(const QString& s, const QString& setting)
 {
     if (setting.size() != 1) return s;  // an empty or longer setting matches no single character
@@ -31,7 +34,25 @@ void EnsureDatabaseOpen(db::Database& db)
     if (!db.isSet()) db = db::Database::open(gDbArt, gDbName, gDbConnect);
 }
 
-bool isbtSupplierSet() { return settings::text("LS_LIEFERANT") == QLatin1String(kIsbtSupplier); }
+bool isbtSupplierSet()
+{
+    // Both names of the one ISBT 128 V2.2 format select it.
+    const QString supplier = hemora::vb::trim(settings::text("LS_LIEFERANT"));
+    return supplier == QLatin1String(kIsbtSupplier) || supplier == QLatin1String(kIsbtSupplierNord);
+}
+
+std::optional<QString> isbtDin(const QString& text)
+{
+    QString n = hemora::vb::trim(text);
+    if (n.startsWith(QLatin1Char('='))) n = n.mid(1);
+    if (n.size() != kIsbtDinLength && n.size() != kIsbtDinLength + 2) return std::nullopt;
+    if (!isUpperOrDigit(n.at(0))) return std::nullopt;
+    for (int i = 1; i < kIsbtDinLength; ++i)
+        if (!isDigit(n.at(i))) return std::nullopt;
+    for (int i = kIsbtDinLength; i < n.size(); ++i)
+        if (!isUpperOrDigit(n.at(i))) return std::nullopt;
+    return n.left(kIsbtDinLength);
+}
 
 QString knrTooShortText()
 {
@@ -55,10 +76,9 @@ KnrText tstknrText(const QString& txt3, bool isbtCut)
             n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
     }
     if (isbtCut) {
-        // A scan that still carries the ISBT 128 data identifier "=" would otherwise lose the
-        // last character of the donation number itself.
-        if (n.size() > kIsbtDinLength && n.startsWith(QLatin1Char('='))) n = n.mid(1);
-        if (n.size() > kIsbtDinLength) n = n.left(kIsbtDinLength);
+        // Only the data identifier and the flag characters of a donation number go: any other
+        // longer number is another unit's, never a cut one.
+        if (const std::optional<QString> din = isbtDin(n)) n = *din;
     }
     out.knr = n;
     return out;

@@ -17,4 +17,17 @@ bool unitExpired(const QString& abldat, const QDate& today)
     return !d.isValid() || d < today;
 }
 
+QString unitExpiryShown(const QString& abldat)
+{
+    const QDate d = unitExpiryDate(abldat);
+    if (d.isValid()) return d.toString(QStringLiteral("dd.MM.yyyy"));
+    return abldat.trimmed().isEmpty() ? QStringLiteral("fehlt") : abldat.trimmed();
+}
+
+QString unitExpiredText(const QString& knr, const QString& bart, const QString& abldat)
+{
+    return QStringLiteral("Die Konserve ") + knr.trimmed() + QLatin1Char(' ') + bart.trimmed() + QStringLiteral(" ist abgelaufen (Ablaufdatum ") +
+           unitExpiryShown(abldat) + QStringLiteral(") und wurde nicht ausgegeben.");
+}
+
 }  // namespace hemora

@@ -1,10 +1,12 @@
 #include "patients/Module6_autologous.h"
 
+#include "core/Clock.h"
 #include "core/Module10_counters.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/UnitExpiry.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
@@ -165,11 +167,15 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1)
         db1.transaction([&] {
             bound = false;
             const hemora::db::Recordset unit =
-                db1.query(QStringLiteral("SELECT aufnahme FROM blutban1 WHERE pnr = ? AND bart = ? AND knr = ? AND stat = 'RES' "
+                db1.query(QStringLiteral("SELECT aufnahme, abldat FROM blutban1 WHERE pnr = ? AND bart = ? AND knr = ? AND stat = 'RES' "
                                          "AND aktiv = -1") +
                               db1.forUpdate(),
                           {gAdmPnr, bart, KNR});
             if (unit.RecordCount() == 0) return;
+            // An expired unit is never made ready for its patient.
+            if (hemora::unitExpired(unit.isNull(QStringLiteral("abldat")) ? QString() : unit.text(QStringLiteral("abldat")),
+                                    hemora::clock::today()))
+                return;
             const QString from = trim(unit.text(QStringLiteral("aufnahme")));
             bound = db1.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', aufnahme = ? WHERE pnr = ? AND bart = ? AND "
                                                "knr = ? AND stat = 'RES' AND aktiv = -1"),

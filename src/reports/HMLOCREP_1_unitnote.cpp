@@ -232,11 +232,7 @@ void konsbegleitschein_bar(const QString& KNR, const QString& bart, const QStrin
         traceData(6);
         if (setting("BEDSIDECHB") == 1) {
             traceData(7);
-            Recordset rs = db1.query(QStringLiteral("SELECT chb FROM produkt WHERE pgruppe = 'Bedside' AND aktiv = -1 AND abgel = 0 "
-                                                    "AND verbraucht = 0 ORDER BY adatum, lfdnr"));
-            QString chb;
-            if (!rs.isEOF()) chb = rs.isNull(QStringLiteral("chb")) ? QStringLiteral("-") : trimmed(rs, "chb");
-            add("BedsideCHB", chb);
+            add("BedsideCHB", mod_hemorauh::GetBSTCHB(db1));
             traceData(8);
         }
         traceData(9);

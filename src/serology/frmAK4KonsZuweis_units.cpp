@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "data/Module7_lookups.h"
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
@@ -142,10 +143,9 @@ void frmAK4KonsZuweis::ssdbgrid3_fill(const AK4FreeUnitsQuery& q)
             if (unitExpired(rs.isNull(QStringLiteral("abldat")) ? QString() : rs.text(QStringLiteral("abldat")), today)) continue;
             QString remark = QStringLiteral(" ");
             if (remarks) {
-                const db::Recordset a = dbZuweis.query(
-                    QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE INTB1OLD = ? AND aktiv = -1"),
-                    {vb::trim(rs.text(QStringLiteral("INTB1OLD")))});
-                if (!a.isEOF()) remark = a.text(QStringLiteral("anmerkung"));
+                // The unit's remarks by the one key rule: also those written after its receipt.
+                const QStringList own = Module7::GetKonsAnmerkungen(rs.text(QStringLiteral("bart")), rs.text(QStringLiteral("KNR")), dbZuweis);
+                if (!own.isEmpty()) remark = own.join(QStringLiteral("; "));
             }
             SSDBGrid3->addRow({rs.text(QStringLiteral("KNR")), rs.text(QStringLiteral("bart")), rs.text(QStringLiteral("BGR")),
                                Module8::ChangeDat2DDMMYYYY(rs.text(QStringLiteral("abldat"))), remark});

@@ -1,4 +1,5 @@
 #include "units/DeliveryFiles.h"
+#include "units/DeliveryGroups.h"
 
 #include "core/AnsiFile.h"
 #include "core/Settings.h"
@@ -9,6 +10,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace hemora::delivery {
@@ -57,6 +59,29 @@ QString noExpiry(const QString& bart, const QString& knr)
            QStringLiteral(" ist kein Ablaufdatum vorhanden!");
 }
 
+// The unit number and product of every line that names both, accepted or not.
+using LineKeys = std::vector<std::pair<QString, QString>>;
+
+// Two lines of one unit number and product state two groups or expiries of one unit: neither is
+// taken. Red cells and plasma of one donation share a number under different products.
+void refuseRepeated(Reading& r, const LineKeys& keys)
+{
+    const auto count = [&keys](const Unit& u) {
+        return std::count(keys.begin(), keys.end(), std::make_pair(vb::trim(u.knr), vb::trim(u.bart)));
+    };
+    std::vector<Unit> kept;
+    for (const Unit& u : r.units) {
+        if (count(u) < 2) {
+            kept.push_back(u);
+            continue;
+        }
+        r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + vb::trim(u.bart) + QStringLiteral(" Konserve Nr.: ") +
+                                vb::trim(u.knr) +
+                                QStringLiteral(" steht mehrfach in der Lieferdatei! Die Konserve wird nicht aufgenommen.")));
+    }
+    r.units = std::move(kept);
+}
+
 // Header values are the file's own: a header without them leaves no number of an earlier file.
 void header(Reading& r, const QString& line)
 {
@@ -76,7 +101,7 @@ Message endLineProblem(const Reading& r, const QString& line)
     return ok(QStringLiteral("Probleme beim Abschluss! Letzte Zeile = ") + vb::trim(line) + QStringLiteral(" LsNr.: ") + r.lsnr);
 }
 
-void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position)
+void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, LineKeys& keys)
 {
     const QStringList f = slashFields(line);
     bool refused = false;
@@ -90,6 +115,7 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position)
     const QString code = field(f, 3);
     const std::optional<Product> product = l.productByCode ? l.productByCode(code) : std::nullopt;
     const QString bart = product ? vb::trim(product->bart) : QString();
+    if (product && !vb::trim(knr).isEmpty()) keys.emplace_back(vb::trim(knr), bart);
     if (f8.isEmpty()) {
         r.messages.push_back(ok(noBloodGroup(bart)));
         refused = true;
@@ -117,31 +143,23 @@ struct AboRhCode {
 const AboRhCode kAboRhCodes[] = {{"0", "5100", "0 +"}, {"0", "9500", "0 -"}, {"A", "6200", "A +"},   {"A", "0600", "A -"},
                                  {"B", "7300", "B +"}, {"B", "1700", "B -"}, {"AB", "8400", "AB+"}, {"AB", "2800", "AB-"}};
 
-// Whether an ABO/Rh(D) code of a group with Rh D names another ABO group than the delivered one
-// (subgroup digits aside) or another Rh D than the formula.
-bool contradicts(const QString& abo, const QString& rhd, const QString& code)
-{
-    QString letters = vb::trim(abo);
-    letters.remove(QLatin1Char('1'));
-    letters.remove(QLatin1Char('2'));
-    for (const AboRhCode& c : kAboRhCodes) {
-        if (code != QLatin1String(c.code)) continue;
-        const QString group = QString::fromLatin1(c.group);
-        if (letters != group) return true;
-        return !rhd.isEmpty() && rhd != QString::fromLatin1(c.bgr).right(1);
-    }
-    return false;
-}
-
-void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position)
+void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, LineKeys& keys)
 {
     const QStringList f = slashFields(line);
     bool refused = false;
-    QString knr = field(f, 2);
-    normalise(r, l, knr);
+    // A unit is taken under its own donation number; flag characters are all that may go.
+    const std::optional<QString> din = Module8::isbtDin(field(f, 2));
+    const QString knr = din ? *din : field(f, 2);
     QString code = field(f, 3);
     if (code == QLatin1String("DOCTAK")) code = QStringLiteral("DOCTA");
     const QString bart = l.blutartOf ? l.blutartOf(code) : kNoFound;
+    if (!din) {
+        r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
+                                QStringLiteral(" ist keine ISBT 128 Spendennummer!\r\nDie Konserve wird nicht aufgenommen.")));
+        refused = true;
+    } else if (bart != kNoFound) {
+        keys.emplace_back(knr, vb::trim(bart));
+    }
     const QString f9 = field(f, 9);
     QString rhd;
     if (f9.contains(QLatin1String("dd"))) rhd = QStringLiteral("-");
@@ -176,12 +194,11 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position)
                                         f4 + QLatin1Char(' ') + bgr));
         }
     }
-    if (code != QLatin1String("DOCTA") && !f8.isEmpty() && contradicts(abo, rhd, f4)) {
-        // The file's two statements of the group disagree: the unit's group is not confirmed.
-        r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
-                                QStringLiteral(" widersprechen sich die Blutgruppe ") + vb::trim(bgr) +
-                                QStringLiteral(" und der Blutgruppencode ") + f4 +
-                                QStringLiteral("! Die Konserve wird nicht aufgenommen.")));
+    // The file's statements of the group disagree: the unit's group is not confirmed.
+    const QString contradiction =
+        code == QLatin1String("DOCTA") || f8.isEmpty() ? QString() : groupContradiction(abo, rhd, QString(f9).remove(QLatin1Char(' ')), f4);
+    if (!contradiction.isEmpty()) {
+        r.messages.push_back(ok(groupRefusal(bart, knr, contradiction)));
         refused = true;
     }
     bgr += vb::trim(formula).size() >= 6 ? formula : QString(7, QLatin1Char(' '));
@@ -297,37 +314,42 @@ QString expiryFromParts(const QString& day, const QString& month, const QString&
 Reading NstobDeliveryFile(const QByteArray& file, const Lookups& lookups)
 {
     Reading r;
+    LineKeys keys;
     const QStringList items = commaItems(fromAnsi(file));
     for (int i = 0; i < items.size(); ++i) {
         const int number = i + 1;
         if (number == 1) header(r, items.at(i));
-        else if (number < r.lineCount) nstobUnit(r, lookups, items.at(i), number - 1);
+        else if (number < r.lineCount) nstobUnit(r, lookups, items.at(i), number - 1, keys);
         else if (!isEndLine(r, items.at(i))) r.messages.push_back(endLineProblem(r, items.at(i)));
     }
+    refuseRepeated(r, keys);
     return r;
 }
 
 Reading IsbtDeliveryFile(const QByteArray& file, const Lookups& lookups)
 {
     Reading r;
+    LineKeys keys;
     const QStringList lines = wholeLines(fromAnsi(file));
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
         if (number == 1) {
             header(r, lines.at(i));
         } else if (number < r.lineCount) {
-            isbtUnit(r, lookups, lines.at(i), number - 1);
+            isbtUnit(r, lookups, lines.at(i), number - 1, keys);
         } else {
             if (isEndLine(r, lines.at(i))) break;
             r.messages.push_back(endLineProblem(r, lines.at(i)));
         }
     }
+    refuseRepeated(r, keys);
     return r;
 }
 
 Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups)
 {
     Reading r;
+    LineKeys keys;
     const QStringList items = commaItems(fromAnsi(file));
     int counter = 1;
     for (int i = 0; i < items.size(); ++i) {
@@ -340,6 +362,7 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         const QString bart = vb::trim(product->bart);
         const int position = counter++;
         const QString knr = mid(line, 2, 7);
+        if (!vb::trim(knr).isEmpty()) keys.emplace_back(vb::trim(knr), bart);
         QString bgr = mid(line, 49, 2);
         const QString rh = mid(line, 51, 3);
         if (rh == QLatin1String("POS") || rh == QLatin1String("Du.")) bgr += QLatin1Char('+');
@@ -357,13 +380,10 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         bgr = vb::trim(bgr);
         bool refused = false;
         // A Rh D sign that the unit's own formula contradicts leaves its group unconfirmed.
-        const QChar sign = bgr.size() >= 3 ? bgr.at(2) : QChar();
-        const QString& typed = trimmedFormula;
-        if ((sign == QLatin1Char('+') && typed.contains(QLatin1String("dd")) && !typed.contains(QLatin1Char('D'))) ||
-            (sign == QLatin1Char('-') && typed.contains(QLatin1Char('D')))) {
-            r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
-                                    QStringLiteral(" widersprechen sich Rh D ") + rh + QStringLiteral(" und die Rh-Formel ") +
-                                    trimmedFormula + QStringLiteral("! Die Konserve wird nicht aufgenommen.")));
+        const QString sign = bgr.size() >= 3 ? bgr.mid(2, 1) : QString();
+        const QString contradiction = groupContradiction(bgr.left(2), sign, trimmedFormula, QString());
+        if (!contradiction.isEmpty()) {
+            r.messages.push_back(ok(groupRefusal(bart, knr, contradiction)));
             refused = true;
         }
         const QString abldat = expiryFromParts(mid(line, 74, 2), mid(line, 72, 2), mid(line, 68, 4));
@@ -412,6 +432,7 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         if (refused) continue;
         r.units.push_back({knr, bgr, abldat, code, mid(line, 29, 7), bart, bart, product->bezeichnun, position, pnr});
     }
+    refuseRepeated(r, keys);
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "units/FrmEditKonsStatus.h"
 
+#include "data/UnitExpiry.h"
+
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -190,7 +192,8 @@ void FrmEditKonsStatus::pbEdit_Click()
     const hemora::stock::StatusCorrection c{traced_.knr, traced_.bart, traced_.pnr, traced_.aufnahme, traced_.stat, rtrim(traced_.moveId),
                                     txtAusDat_->text()};
     hemora::stock::CorrectionResult result = hemora::stock::CorrectionResult::Failed;
-    p(5, [&] { result = hemora::stock::correctToIssued(c); });
+    QString abldat;
+    p(5, [&] { result = hemora::stock::correctToIssued(c, &abldat); });
     if (result != hemora::stock::CorrectionResult::Done) {
         p(6, [&] {
             if (result == hemora::stock::CorrectionResult::Failed)
@@ -199,6 +202,8 @@ void FrmEditKonsStatus::pbEdit_Click()
                 platform::MsgBox(QStringLiteral("Die Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
                                      QStringLiteral(" wurde seit der Suche an einem anderen Arbeitsplatz geändert, bitte neu suchen."),
                                  platform::vbCritical, kCheckTitle);
+            else if (result == hemora::stock::CorrectionResult::Expired)
+                platform::MsgBox(hemora::unitExpiredText(c.knr, c.bart, abldat), platform::vbCritical, kCheckTitle);
             else if (result == hemora::stock::CorrectionResult::NoMovement)
                 platform::MsgBox(QStringLiteral("Die Konservenbewegung der Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
                                      QStringLiteral(" gibt es nicht mehr, bitte neu suchen."),

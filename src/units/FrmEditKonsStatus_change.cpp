@@ -13,6 +13,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/UnitExpiry.h"
 #include "units/mod_SAPMAT.h"
 
 namespace hemora::stock {
@@ -48,7 +49,7 @@ Group groupOf(const QString& stat, const char*& signature)
 
 }  // namespace
 
-CorrectionResult correctToIssued(const StatusCorrection& c)
+CorrectionResult correctToIssued(const StatusCorrection& c, QString* abldatOut)
 {
     const char* signature = nullptr;
     const Group group = groupOf(c.stat, signature);
@@ -72,13 +73,23 @@ CorrectionResult correctToIssued(const StatusCorrection& c)
             const db::Params unitKey{knr, bart};
             const db::Params mineKey{knr, bart, rtrim(pnr), rtrim(aufnahme), stat};
             const db::Recordset inStock = db.query(
-                QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                QStringLiteral("SELECT stat, Pnr, AUFNAHME, abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
                 unitKey);
             db::Recordset history;
             if (!inStock.isEOF()) {
                 if (trim(inStock.text(QStringLiteral("stat"))) != stat || trim(inStock.text(QStringLiteral("Pnr"))) != trim(pnr) ||
                     trim(inStock.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))
                     return;
+                // A ready unit put to issued reaches its patient: never past its expiry, on the
+                // day of the correction nor on the issue day it records.
+                const QString abldat = inStock.isNull(QStringLiteral("abldat")) ? QString() : inStock.text(QStringLiteral("abldat"));
+                const QDate issued = QDate::fromString(ausdatum, QStringLiteral("dd.MM.yyyy"));
+                const QDate today = clock::today();
+                if (group == Group::Ready && unitExpired(abldat, issued.isValid() && issued > today ? issued : today)) {
+                    if (abldatOut) *abldatOut = abldat;
+                    result = CorrectionResult::Expired;
+                    return;
+                }
             } else {
                 if (group == Group::Ready) return;
                 history = db.query(QStringLiteral("SELECT * FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + mine + db.forUpdate(),
@@ -108,7 +119,8 @@ CorrectionResult correctToIssued(const StatusCorrection& c)
                 Module2::DBExecute(QStringLiteral("UPDATE verabr_k SET aktiv = 0, st_verni = 0, bart = '---' WHERE bart = ? AND knr = ? "
                                                   "AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                    db, {bart, knr, pnr, aufnahme});
-                Module2::DBExecute(QStringLiteral("UPDATE verabanm SET anm = ' ' WHERE bart = ? AND knr = ? AND pnr = ? AND aufnahme = ?"),
+                // The ward's remark leaves the unit's key as its administration does, its text kept.
+                Module2::DBExecute(QStringLiteral("UPDATE verabanm SET bart = '---' WHERE bart = ? AND knr = ? AND pnr = ? AND aufnahme = ?"),
                                    db, {bart, knr, pnr, aufnahme});
                 DB_UPDATE::Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(ausdatum, ausdat, pnr, aufnahme, knr, bart, moveId, db);
             } else {

@@ -7,6 +7,8 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
 #include "platform/Platform.h"
 
 #include <QDate>
@@ -37,9 +39,14 @@ std::optional<Equivalent> irradiatedEquivalent(const QString& bart, db::Database
     return Equivalent{newBart, product.field(QStringLiteral("RESTTAGE"))};
 }
 
-QString newKey(const QString& newBart, const QString& oldKey)
+QString newKey(const QString& newBart, const QString& knr, const QString& oldBart, const QString& oldKey)
 {
-    QString key = trim(trim(newBart) + trim(oldKey));
+    // A key of the unit's form (product, number, date and time) keeps its date and time under the
+    // new product, so the unit's remarks are found under it; any other key keeps itself whole.
+    const QString prefix = trim(oldBart) + trim(knr);
+    const QString old = trim(oldKey);
+    QString key = old.startsWith(prefix) && !prefix.isEmpty() ? trim(newBart) + trim(knr) + old.mid(prefix.size())
+                                                              : trim(trim(newBart) + old);
     if (key.size() > 48) key = key.left(47);
     return key;
 }
@@ -57,7 +64,7 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
     const auto textOf = [&](const char* c) {
         return stock.isNull(QString::fromLatin1(c)) ? QString("") : trim(stock.text(QString::fromLatin1(c)));
     };
-    const QString key = newKey(newBart, textOf("intb1old"));
+    const QString key = newKey(newBart, knr, oldBart, textOf("intb1old"));
     Switched out{textOf("abldat"), textOf("Abldatum")};
 
     Module5::wannaus_bei_Konserven(knr, oldBart, db);
@@ -100,6 +107,17 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
         params << now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
     }
     Module2::DBExecute(sql + QStringLiteral(" WHERE knr = ? AND bart = ?"), db, params << knr << oldBart);
+
+    // The unit's remarks (its typing results among them) go with it; the old rows stay as history.
+    const db::Recordset remarks = db.query(QStringLiteral("SELECT intb1Old, anmerkung, werein, wannein FROM kons_anmerkung "
+                                                          "WHERE intb1Old LIKE ? ESCAPE '!' AND aktiv = -1 ORDER BY wannein"),
+                                           {lookups::likeEscape(trim(oldBart) + trim(knr)) + QStringLiteral("%")});
+    for (const auto& r : remarks.rows()) {
+        const QString remarkKey = r.at(0).toString();
+        if (!Module7::IsUnitRemarkKey(remarkKey, oldBart, knr)) continue;
+        Module2::DBExecute(QStringLiteral("INSERT INTO kons_anmerkung (intb1Old, anmerkung, werein, wannein, aktiv) VALUES (?, ?, ?, ?, -1)"),
+                           db, {newKey(newBart, knr, oldBart, remarkKey), r.at(1), r.at(2), r.at(3)});
+    }
     return out;
 }
 

@@ -27,9 +27,10 @@ struct Equivalent {
 // equivalent, is named in a message and gives none.
 std::optional<Equivalent> irradiatedEquivalent(const QString& bart, hemora::db::Database& db);
 
-// The new row key: the new code in front of the old key, both trimmed; cut to 47 characters when
-// longer than 48.
-QString newKey(const QString& newBart, const QString& oldKey);
+// The new row key: a key of the unit's form (old product, unit number, date and time) becomes the new
+// product, the unit number and its date and time; any other key gets the new code in front, both
+// trimmed. Cut to 47 characters when longer than 48.
+QString newKey(const QString& newBart, const QString& knr, const QString& oldBart, const QString& oldKey);
 
 // Moves unit knr from oldBart to newBart. restTage is the old product's RESTTAGE (null: the expiry
 // stays). Only the rows copied now are marked "CHG" in the history: rows of an earlier stay keep

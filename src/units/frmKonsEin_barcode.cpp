@@ -4,6 +4,7 @@
 
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
+#include "platform/Platform.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -63,15 +64,21 @@ void frmKonsEin::takeProductCode(QString& barttyp)
     if (vb::trim(txtProduktcode4BC_->text()).isEmpty()) return;
     txtProduktcode4BC_->setText(
         unitbarcode::withoutIdentifier(txtProduktcode4BC_->text(), settings::text(QStringLiteral("KONSEIN_PRAEFIX_PRODUKTCODE"))));
-    const QString bart = Module7::GetBlutart(vb::rtrim(txtProduktcode4BC_->text()), dbKonsEin_);
-    Module7::GET_BARTTYP_F_BLUTART(barttyp, bart, dbKonsEin_);
-    for (int i = 0; i < Combo1_->count(); ++i) {
+    const QString code = vb::rtrim(txtProduktcode4BC_->text());
+    const QString bart = Module7::GetBlutart(code, dbKonsEin_);
+    if (bart != QLatin1String("NOFOUND")) Module7::GET_BARTTYP_F_BLUTART(barttyp, bart, dbKonsEin_);
+    for (int i = 0; bart != QLatin1String("NOFOUND") && i < Combo1_->count(); ++i) {
         if (vb::rtrim(Combo1_->itemText(i)) != bart) continue;
         // Choosing the entry runs the product choice, also when it was chosen already.
         if (Combo1_->currentIndex() == i) Combo1_Click();
         else Combo1_->setCurrentIndex(i);
-        break;
+        return;
     }
+    // A code of no product the list offers never leaves the product chosen before on the unit.
+    barttyp.clear();
+    platform::MsgBox(QStringLiteral("Der Produktcode ") + code + QStringLiteral(" ist keinem Blutprodukt zugeordnet."),
+                     platform::vbOKOnly | platform::vbExclamation);
+    Combo1_->setCurrentIndex(-1);
 }
 
 void frmKonsEin::takeBloodGroupCode(const QString& t)

@@ -1,6 +1,7 @@
 // Taking a unit into the receipt list: the expiry check, the checks of the unit's data, the single
 // unit and the batch, and the composition of the unit's blood group from its entry controls.
 #include "units/frmKonsEin.h"
+#include "units/DeliveryGroups.h"
 
 #include "controls/DataGrid.h"
 #include "controls/vlxChoice.h"
@@ -104,9 +105,13 @@ void frmKonsEin::Command1_Click()
         platform::MsgBox(text, platform::vbOKOnly | platform::vbCritical);
         stop = true;
     };
+    const QString bart = vb::trim(Combo1_->currentText());
+    p.guard(14, [&] {
+        if (Combo1_->currentIndex() < 0 || bart.isEmpty()) refuse(QStringLiteral("Sie haben kein Blutprodukt ausgewählt!"));
+    });
+    if (stop || p.left()) return;
     p.guard(1, [&] { stop = !CheckAblDat(); });
     if (stop || p.left()) return;
-    const QString bart = vb::trim(Combo1_->currentText());
     QString manufacturer(""), bartcode(""), remark(""), sapmatnr("");
     const bool sap = settings::integer(QStringLiteral("SAPMAT_GET_SAPMATNR")) == 2;
     p.guard(2, [&] {
@@ -153,6 +158,13 @@ void frmKonsEin::Command1_Click()
         if (iSuchlaenge_ > 2 && bgr.size() < 3) refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
         else if (iSuchlaenge_ == 2 && vb::trim(Label6_->text()).isEmpty())
             refuse(QStringLiteral("Ungültige Blutgruppenbeschreibung!"));
+    });
+    if (stop || p.left()) return;
+    p.guard(15, [&] {
+        // The unit's Rh D sign and its formula's D pair must agree, in either set of entries.
+        const QString shown = autologousMode() ? Label11_->text() : Label6_->text();
+        const QString contradiction = delivery::groupContradiction(shown.left(2), shown.mid(2, 1), shown.mid(3, 6), QString());
+        if (!contradiction.isEmpty()) refuse(delivery::groupRefusal(bart, Text3_->text(), contradiction));
     });
     if (stop || p.left()) return;
     p.guard(10, [&] {

@@ -9,6 +9,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
 #include "data/UnitExpiry.h"
@@ -308,13 +309,10 @@ void frmKonsZuweis::ssdbgrid3_fill(const KonsZuweisQuery& q)
             const QString bart = rs.isNull(QStringLiteral("bart")) ? QString() : rs.text(QStringLiteral("bart"));
             QString remark = QStringLiteral(" ");
             if (remarks) {
-                const db::Recordset an = db1.query(
-                    QStringLiteral("SELECT anmerkung FROM kons_anmerkung WHERE aktiv = -1 AND intb1Old LIKE ? ESCAPE '!'"),
-                    {lookups::likeEscape(vb::rtrim(bart)) + lookups::likeEscape(vb::rtrim(knr)) + zuWildcard()});
-                if (!an.isEOF() && !an.isNull(QStringLiteral("anmerkung"))) {
+                const QStringList own = Module7::GetKonsAnmerkungen(bart, knr, db1);
+                if (!own.isEmpty()) {
                     remark.clear();
-                    for (db::Recordset r = an; !r.isEOF(); r.MoveNext())
-                        remark += vb::rtrim(r.text(QStringLiteral("anmerkung"))) + QStringLiteral("\r\n");
+                    for (const QString& r : own) remark += vb::rtrim(r) + QStringLiteral("\r\n");
                 }
             }
             SSDBGrid3->addRow({knr, rs.isNull(QStringLiteral("bart")) ? QStringLiteral(" ") : bart,

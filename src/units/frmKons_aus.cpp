@@ -7,6 +7,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/UnitExpiry.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -314,10 +315,13 @@ void frmKons_aus::Suche_APO_Bestand(db::Database& db)
                            "barttyp = 'APO' AND sollmenge IS NOT NULL AND mindestmenge IS NOT NULL"));
         for (const auto& pr : products.rows()) {
             const QString code = pr.at(0).toString();
-            const int free = db.scalar(QStringLiteral("SELECT COUNT(*) FROM blutban1 WHERE aktiv = -1 AND bart = ? AND ") +
-                                           freeCondition(),
-                                       {code})
-                                 ->toInt();
+            // An expired unit is no stock: it never reaches a patient.
+            int free = 0;
+            const QDate today = clock::today();
+            const db::Recordset units =
+                db.query(QStringLiteral("SELECT abldat FROM blutban1 WHERE aktiv = -1 AND bart = ? AND ") + freeCondition(), {code});
+            for (const auto& u : units.rows())
+                if (!unitExpired(u.at(0).isNull() ? QString() : u.at(0).toString(), today)) ++free;
             if (pr.at(1).toDouble() > free) {
                 alarm = true;
                 Module5::write_to_kalarm(QStringLiteral("APO"), QString(""), QString(""), QString(""), code,

@@ -188,20 +188,20 @@ void frmLiDi::cmdCommand1_Click()
     p(3, [&] { db1_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(5, [&] {
         const QString supplier = vb::trim(settings::text(QStringLiteral("LS_LIEFERANT")));
+        const bool isbt = Module8::isbtSupplierSet();
         const QString dir = folder_;
         const auto inFolder = [&dir](const QString& file) { return QDir(dir).filePath(file); };
         if (supplier == QLatin1String("DRK-BLUTSPENDEDIENST NSTOB")) {
             importFile(Format::Nstob, inFolder(name), name, db1_);
-        } else if (supplier == QLatin1String(Module8::kIsbtSupplier) && name.right(3).toUpper() == QLatin1String("ORK")) {
+        } else if (isbt && name.right(3).toUpper() == QLatin1String("ORK")) {
             importFile(Format::Isbt, inFolder(name), name, db1_);
-        } else if (supplier == QLatin1String(Module8::kIsbtSupplier) &&
-                   name.right(18).compare(QLatin1String("cave_unverbindlich"), Qt::CaseInsensitive) == 0) {
+        } else if (isbt && name.right(18).compare(QLatin1String("cave_unverbindlich"), Qt::CaseInsensitive) == 0) {
             const QString copy = inFolder(kCaveCopy);
             QFile::remove(copy);
             if (!QFile::copy(inFolder(name), copy))
                 throw HemoraError(err::PathNotFound, QStringLiteral("Datei kann nicht kopiert werden: ") + copy);
             importFile(Format::Isbt, copy, kCaveCopy, db1_);
-        } else if (supplier.isEmpty() || supplier == QLatin1String(Module8::kIsbtSupplier)) {
+        } else if (supplier.isEmpty() || isbt) {
             importFile(Format::FixedPosition, localPath(sDiskPath_ + name), name, db1_);
         } else {
             Module9::frame::atomically(db1_, [&] { Module5::delete_tabelle(QStringLiteral("KonsEin"), db1_); });

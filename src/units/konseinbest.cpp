@@ -15,11 +15,14 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
+#include "data/UnitExpiry.h"
 #include "platform/Platform.h"
 #include "units/frmKonsEin.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmLiDi.h"
 #include "units/mod_SAPMAT.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -222,9 +225,7 @@ void konseinbest::Form_Load()
     p(1, [&] { Module2::SetHourglass(this); });
     p(2, [&] { db1_ = db::Database::open(gDbArt, gDbName, gDbConnect); });
     p(3, [&] {
-        data_->setRecordSource(&db1_, QStringLiteral("SELECT BNR, posnr, knr, bart, bezeichnun, abldatum, prod6 FROM konsein "
-                                                     "WHERE aktiv = -1 ORDER BY posnr"));
-        data_->refresh();
+        showOpenLines();
     });
     p(4, [&] { grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferunggsdatei ") + Lbl_LsNr_->text()); });
     p(5, [&] {
@@ -249,13 +250,27 @@ void konseinbest::Form_Load()
     p(7, [&] { Module2::ResetHourglass(this); });
 }
 
+void konseinbest::showOpenLines()
+{
+    QString sql = QStringLiteral("SELECT BNR, posnr, knr, bart, bezeichnun, abldatum, prod6 FROM konsein WHERE aktiv = -1");
+    QVariantList params;
+    for (const TakenLine& t : taken_) {
+        sql += QStringLiteral(" AND NOT (knr = ? AND bart = ? AND posnr = ?)");
+        params << t.knr << t.bart << t.posnr;
+    }
+    data_->setRecordSource(&db1_, sql + QStringLiteral(" ORDER BY posnr"), params);
+    data_->refresh();
+}
+
 void konseinbest::setDeliveryFile(const QString& fileName)
 {
     Proc p("[konseinbest] Sub setDeliveryFile(fileName As String)", {{"fileName", fileName}});
     p(1, [&] {
         Lbl_LsNr_->setText(fileName);
         grid_->setCaption(QStringLiteral("Konserven entsprechend der Lieferunggsdatei ") + fileName);
-        data_->refresh();
+        // A new file's lines: nothing of them is in the list yet.
+        taken_.clear();
+        showOpenLines();
         grid_->setMultiSelect(true);
     });
 }
@@ -311,7 +326,7 @@ void konseinbest::Command2_Click()
     p(2, [&] { weiter = konseinok::ask(this); });
     if (!weiter) return;
     p(3, [&] { Kons_ein_Lief(); });
-    p(4, [&] { data_->refresh(); });
+    p(4, [&] { showOpenLines(); });
     p(5, [&] { Module2::ResetHourglass(this); });
 }
 
@@ -323,19 +338,22 @@ void konseinbest::Kons_ein_Lief()
     const QList<Bookmark> marked = grid_->selectedBookmarks();
     for (const Bookmark b : marked) {
         if (p.left()) return;
-        QString knr, bart, bgr, abldat, prod2, pnr, sap;
+        QString knr, bart, posnr, bgr, abldat, prod2, pnr, sap;
         bool found = false, refused = false;
         p(1, [&] {
             knr = vb::trim(grid_->cell(b, QStringLiteral("Kons.Nr.:")));
             bart = vb::trim(grid_->cell(b, QStringLiteral("Blutart")));
+            posnr = vb::trim(grid_->cell(b, QStringLiteral("Bestell.Pos.:")));
         });
         p(2, [&] {
-            // The open row first: an import may have left a closed row of the same unit.
+            // The marked line itself, still open: never another line of the same number and product.
             const db::Recordset rs = db1_.query(
-                QStringLiteral("SELECT bgr, abldat, lsnr, prod2, prod6 FROM konsein WHERE knr = ? AND bart = ? "
-                               "ORDER BY CASE WHEN aktiv = -1 THEN 0 ELSE 1 END, posnr"),
-                {knr, bart});
+                QStringLiteral("SELECT bgr, abldat, lsnr, prod2, prod6 FROM konsein WHERE knr = ? AND bart = ? AND posnr = ? "
+                               "AND aktiv = -1"),
+                {knr, bart, posnr});
             if (rs.isEOF()) return;
+            for (const TakenLine& t : taken_)
+                if (t.knr == knr && t.bart == bart && t.posnr == posnr) return;
             found = true;
             bgr = rs.text(QStringLiteral("bgr"));
             abldat = rs.text(QStringLiteral("abldat"));
@@ -344,6 +362,15 @@ void konseinbest::Kons_ein_Lief()
             pnr = rs.isNull(QStringLiteral("prod6")) ? QString() : vb::trim(rs.text(QStringLiteral("prod6")));
         });
         if (!found) continue;
+        p(3, [&] {
+            // As at goods-in by hand: an expired unit is not taken in; its line stays open.
+            if (!unitExpired(abldat, clock::today())) return;
+            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" ist abgelaufen (Ablaufdatum ") +
+                                 unitExpiryShown(abldat) + QStringLiteral(") und wird nicht aufgenommen."),
+                             platform::vbOKOnly | platform::vbExclamation);
+            refused = true;
+        });
+        if (refused || p.left()) continue;
         p(4, [&] {
             short ok = -1;
             Module8::check_knr_in_blutban(knr, bart, QStringLiteral("BAN1OLD"), ok, QString(), db1_);
@@ -409,11 +436,7 @@ void konseinbest::Kons_ein_Lief()
         p(12, [&] {
             Module10::konserve_to_grid(*list_, abldat, knr, bgr, bart, QString(""), pnr, hersteller, typ, slen, prod2, QString(""), sap);
         });
-        p(13, [&] {
-            Module9::frame::atomically(db1_, [&] {
-                db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1"), {bart, knr});
-            });
-        });
+        p(13, [&] { taken_.push_back({knr, bart, posnr}); });
     }
     p(14, [&] {
         DataGrid& g = *list_->grdGrid1();
@@ -457,10 +480,20 @@ void konseinbest::Command1_Click()
         Module9::frame::atomically(db1_, [&] {
             short count = 0;
             Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_);
+            // The lines of the units the list holds close with their storing, in one unit of work.
+            for (const TakenLine& t : taken_) {
+                const bool listed = std::any_of(rows.begin(), rows.end(), [&](const Write_spec_for_hemora::KonsEinRow& r) {
+                    return vb::trim(r.cell(QStringLiteral("Kons.Nr.:"))) == t.knr && vb::trim(r.cell(QStringLiteral("Blutart"))) == t.bart;
+                });
+                if (listed)
+                    db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = ? AND bart = ? AND posnr = ? AND aktiv = -1"),
+                                 {t.knr, t.bart, t.posnr});
+            }
         });
     });
     // Nothing stored: the list stays so the user can save again.
     if (p.outcome() != Proc::Completed) return;
+    taken_.clear();
     menus::say(receiptSaid(written, vb::trim(sLsNr_).isEmpty() ? Lbl_LsNr_->text() : sLsNr_));
     closeScreen();
 }

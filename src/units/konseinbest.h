@@ -3,6 +3,7 @@
 // Bestellung" into this window's received-units list, and stored into the stock by "2) Konserven
 // speichern und beenden".
 #pragma once
+#include <vector>
 #include "core/Db.h"
 
 #include <QDialog>
@@ -68,6 +69,13 @@ private:
 
     hemora::db::Database db1_;
     QString sLsNr_;
+    // The delivery lines taken over into the list: closed only by the save that stores their units,
+    // so a receipt abandoned or cut off leaves them open for the next.
+    struct TakenLine {
+        QString knr, bart, posnr;
+    };
+    std::vector<TakenLine> taken_;
+    void showOpenLines();
     bool unloaded_ = false;
     bool searching_ = false;
     frmKonsEinList* list_ = nullptr;

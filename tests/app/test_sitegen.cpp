@@ -192,6 +192,22 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO DiaErg (kartennr, pnr, aufnahme, name, transmit, aktiv) SELECT 'K7', pnr, '0001', 'NIEMAND', 0, -1 "
          "FROM patstamm WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1)",
          "DELETE FROM DiaErg WHERE kartennr = 'K7'", "DiaMed-Karte mit anderem Namen als ihr Patient"},
+        {"INSERT INTO konsein (INTKnsein, knr, bart, posnr, aktiv) VALUES ('l1', 'A999926000001', 'EK', '001', -1), "
+         "('l2', 'A999926000001', 'EK', '002', -1), ('l3', 'A999926000001', 'FFP', '003', -1)",
+         "DELETE FROM konsein WHERE INTKnsein LIKE 'l%'", "Zwei offene Lieferdatei-Zeilen einer Konservennummer und Blutart"},
+        {"INSERT INTO ban1old (INTB1OLD, KNR, bart, stat, abldat, AKTIV) VALUES ('v', 'ALT1', 'EK', 'VER', '2020.03.20', -1)",
+         "DELETE FROM ban1old WHERE INTB1OLD = 'v'", nullptr},
+        {"INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, vonwo, ausdat, aktiv) VALUES ('vm', 'X0000001', '0001', "
+         "'ALT1', 'EK', 'AUSGABE1210:00:00', '2020.03.21', 0)",
+         "DELETE FROM konsbew WHERE INTKRANAL = 'vm'", "Konserve nach ihrem Verfall ausgegeben"},
+        {"DELETE FROM ban1old WHERE INTB1OLD = 'v'", nullptr, nullptr},
+        {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) SELECT 'g', 'X0000001', '0001', bart, KNR, 'RES', -1 "
+         "FROM blutban1 WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
+         nullptr, nullptr},
+        {"UPDATE blutban1 SET AKTIV = 0 WHERE KNR = (SELECT knr FROM konszu WHERE INTKZU = 'g')",
+         "UPDATE blutban1 SET AKTIV = -1 WHERE KNR = (SELECT knr FROM konszu WHERE INTKZU = 'g')",
+         "Zuordnung einer gelöschten Konserve"},
+        {"DELETE FROM konszu WHERE INTKZU = 'g'", nullptr, nullptr},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };
@@ -202,6 +218,8 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     ASSERT_TRUE(sitecheck::check(db_).empty());
     for (const auto& c : cases) {
         db_.execute(QString::fromLatin1(c.change));
+        // A step without rule only prepares the next.
+        if (!c.rule) continue;
         const auto broken = sitecheck::check(db_);
         ASSERT_FALSE(broken.empty()) << c.rule;
         EXPECT_EQ(broken.front().rule, QString::fromUtf8(c.rule));

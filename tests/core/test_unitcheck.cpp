@@ -11,10 +11,13 @@
 #include "core/Proc.h"
 #include "platform/Platform.h"
 #include "support/DbFixture.h"
+#include "support/FixedClock.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <optional>
 
 using namespace hemora;
 using schema::Type;
@@ -184,6 +187,8 @@ TEST_P(UnitCheck, Lookups)
     EXPECT_EQ(mod_hemorauh::GetKonsZuweiser(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral(" U1\t"), QStringLiteral("EK"), db()),
               QStringLiteral("NOUSER"));
 
+    std::optional<test::FixedClock> day;
+    day.emplace(QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QString());
     const QString prod = QStringLiteral("insert into PRODUKT (chb, adatum, lfdnr, pgruppe, aktiv, abgel, verbraucht) values (?, ?, ?, ?, ?, ?, ?)");
     db().execute(prod, {QStringLiteral(" B2 "), QStringLiteral("2024.01.02"), 1, QStringLiteral("Bedside"), -1, 0, 0});
@@ -194,6 +199,15 @@ TEST_P(UnitCheck, Lookups)
     db().execute(QStringLiteral("delete from PRODUKT where lfdnr = 6"));
     db().execute(prod, {QVariant(), QStringLiteral("2024.01.01"), 5, QStringLiteral("Bedside"), -1, 0, 0});
     EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("-"));
+    // A lot past its expiry is no longer current, whether or not the reagent window marked it.
+    db().execute(QStringLiteral("delete from PRODUKT"));
+    db().execute(prod, {QStringLiteral("ALT-0330"), QStringLiteral("2026.03.30"), 1, QStringLiteral("Bedside"), -1, 0, 0});
+    db().execute(prod, {QStringLiteral("NEU-0630"), QStringLiteral("2026.06.30"), 2, QStringLiteral("Bedside"), -1, 0, 0});
+    day.emplace(QDateTime(QDate(2026, 3, 30), QTime(23, 0)));
+    EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("ALT-0330"));
+    day.emplace(QDateTime(QDate(2026, 3, 31), QTime(0, 5)));
+    EXPECT_EQ(mod_hemorauh::GetBSTCHB(db()), QStringLiteral("NEU-0630"));
+    day.reset();
 
     db().execute(QStringLiteral("insert into patdat (pnr, AUFNAHME, aktiv) values ('P1', '0002 ', -1), ('P1', '0001', -1), ('P1', '0003', 0)"));
     EXPECT_EQ(mod_hemorauh::GetLastHemoraAufnahme(QStringLiteral("P1  "), db()), QStringLiteral("0002"));

@@ -107,6 +107,12 @@ TEST_P(ProductLookups, RemarksOfAUnit)
     EXPECT_EQ(Module7::GetKonsAnmerkung("EK ", "123456 ", db()), QStringLiteral("erste; dritte"));
     EXPECT_EQ(Module7::GetKonsAnmerkung("EK", "_23456", db()), QStringLiteral("fremd"));  // "_" no wildcard
     EXPECT_EQ(Module7::GetKonsAnmerkung("EK", "999", db()), QString());
+    // K1000 is not K10001: only a key going on with a date "yyyy.mm.dd" is the unit's.
+    remark("EKK10002026.03.3110:00:00", "eigene", "2026.03.3110:00:00");
+    remark("EKK100012026.03.3110:00:00", "K neg", "2026.03.3110:00:01");
+    remark("EKK1000X2026.03.31", "fremd", "2026.03.3110:00:02");
+    EXPECT_EQ(Module7::GetKonsAnmerkung("EK", "K1000", db()), QStringLiteral("eigene"));
+    EXPECT_EQ(Module7::GetKonsAnmerkungen("EK", "K10001", db()), QStringList{"K neg"});
 }
 
 HEMORA_DB_TEST_SUITE(ProductLookups);

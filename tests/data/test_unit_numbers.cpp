@@ -63,19 +63,24 @@ TEST_P(UnitNumbers, DelimitersLengthAndInsertion)
 
 TEST_P(UnitNumbers, IsbtDonationNumberLimit)
 {
-    const QString scan = QStringLiteral("A999926123456001");  // 16 characters
+    const QString scan = QStringLiteral("=A99992612345600");  // 16 characters: "=", number, flags
     EXPECT_EQ(check(scan, QStringLiteral("EK")), scan);  // other supplier: whole
-    settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
-    EXPECT_EQ(check(scan, QStringLiteral("EK")), QStringLiteral("A999926123456"));
-    EXPECT_EQ(check(scan, QString()), QStringLiteral("A999926123456"));
-    EXPECT_EQ(check(scan, QStringLiteral("APH")), scan);
-    EXPECT_EQ(check(scan, QStringLiteral("KN")), scan);
-    EXPECT_EQ(check(scan, QStringLiteral("OLD")), QStringLiteral("A999926123456"));  // no active row
-    EXPECT_EQ(check(scan, QStringLiteral("NUL")), QStringLiteral("A999926123456"));  // type NULL
-    EXPECT_EQ(check(scan, QStringLiteral("XX")), QStringLiteral("A999926123456"));
-    // A scan with its data identifier keeps every character of the donation number.
-    EXPECT_EQ(check(QStringLiteral("=A99992612345600"), QString()), QStringLiteral("A999926123456"));
-    EXPECT_EQ(check(QStringLiteral("A999926123456"), QString()), QStringLiteral("A999926123456"));
+    for (const char* supplier : {"KORNAU_ISBT128_V2.2", " BSDNORD_ISBT128_V2.2 "}) {
+        SCOPED_TRACE(supplier);
+        settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(supplier));
+        EXPECT_EQ(check(scan, QStringLiteral("EK")), QStringLiteral("A999926123456"));
+        EXPECT_EQ(check(scan, QString()), QStringLiteral("A999926123456"));
+        EXPECT_EQ(check(scan, QStringLiteral("APH")), scan);
+        EXPECT_EQ(check(scan, QStringLiteral("KN")), scan);
+        EXPECT_EQ(check(scan, QStringLiteral("OLD")), QStringLiteral("A999926123456"));  // no active row
+        EXPECT_EQ(check(scan, QStringLiteral("NUL")), QStringLiteral("A999926123456"));  // type NULL
+        EXPECT_EQ(check(scan, QStringLiteral("XX")), QStringLiteral("A999926123456"));
+        EXPECT_EQ(check(QStringLiteral("A99992612345600"), QString()), QStringLiteral("A999926123456"));
+        EXPECT_EQ(check(QStringLiteral("A999926123456"), QString()), QStringLiteral("A999926123456"));
+        // A longer number that is no donation number is another unit's: it is never cut.
+        EXPECT_EQ(check(QStringLiteral("A999926123456001"), QString()), QStringLiteral("A999926123456001"));
+        EXPECT_EQ(check(QStringLiteral("A9999261234560"), QStringLiteral("EK")), QStringLiteral("A9999261234560"));
+    }
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 

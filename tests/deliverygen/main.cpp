@@ -24,6 +24,7 @@ bool write(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+// ISBT 128 files get donation numbers: an eight-character prefix and five digits.
 std::vector<DeliveredUnit> units(const QString& slashCode, const QString& prefix, const QDate& expiry)
 {
     return {
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
                                                                       fixedUnits(QStringLiteral("42"), expiry, QStringLiteral("Muster"),
                                                                                  QStringLiteral("Max"), QStringLiteral("1950.01.01")))) &&
                         write(dir.filePath(QStringLiteral("LS_ISBT.ORK")),
-                              hemora::test::isbtDeliveryFile(QStringLiteral("4711002"), units(QStringLiteral("E0001"), QStringLiteral("A99992600"), expiry))) &&
+                              hemora::test::isbtDeliveryFile(QStringLiteral("4711002"), units(QStringLiteral("E0001"), QStringLiteral("A9999260"), expiry))) &&
                         write(dir.filePath(QStringLiteral("LS_NSTOB.nst")),
                               hemora::test::nstobDeliveryFile(QStringLiteral("4711003"), units(QStringLiteral("E0001"), QStringLiteral("N7"), expiry)));
         return ok ? 0 : 1;
@@ -73,8 +74,8 @@ int main(int argc, char** argv)
     const auto seed = [&](const char* name, char format, const QByteArray& file) {
         return write(dir.filePath(QString::fromLatin1(name)), QByteArray(1, format) + file);
     };
-    std::vector<DeliveredUnit> isbt = units(QStringLiteral("E0001"), QStringLiteral("A99992600"), expiry);
-    isbt.push_back({QStringLiteral("=A9999260000099"), QStringLiteral("DOCTAK"), QStringLiteral("A"), {}, QString(), {}, expiry, QStringLiteral("7300"), {}, {}, {}});
+    std::vector<DeliveredUnit> isbt = units(QStringLiteral("E0001"), QStringLiteral("A9999260"), expiry);
+    isbt.push_back({QStringLiteral("=A99992600009900"), QStringLiteral("DOCTAK"), QStringLiteral("A"), {}, QString(), {}, expiry, QStringLiteral("7300"), {}, {}, {}});
     isbt.push_back({QStringLiteral("A999926000100"), QStringLiteral("E0001"), QStringLiteral("0"), {}, QString(), {}, QDate(2025, 2, 28), QStringLiteral("5500"), {}, {}, {}});
     const bool ok = seed("fixed", 0, hemora::test::fixedPositionDeliveryFile(QStringLiteral("LS00001"),
                                                                          fixedUnits(QStringLiteral("42"), expiry, QStringLiteral("Eigen"),

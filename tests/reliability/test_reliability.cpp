@@ -3,6 +3,7 @@
 // acknowledged after its commit is there, and no number is handed out twice.
 // HEMORA_KILLS sets the kills per write (default: a short form for the test suite).
 #include "AnalyserCheck.h"
+#include "data/Module7_lookups.h"
 #include "app/SiteCheck.h"
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
@@ -279,6 +280,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("reagent")) return write + QStringLiteral(":K%1_").arg(k);
     if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("delivery")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000, 12, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
@@ -330,6 +332,25 @@ void expectWholeReceipts(db::Database& db, const QStringList& acked)
                   [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
     for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
         EXPECT_EQ(it.value(), 2) << "receipt " << it.key() << " stored in part";
+}
+
+// A delivery file's units are taken whole: every acknowledged one is in the stock; a line closed
+// belongs to a unit in the stock, an open one to a unit not yet there; a file's two units come
+// together or not at all.
+void expectWholeDeliveries(db::Database& db, const QStringList& acked)
+{
+    for (const QString& a : acked)
+        for (const QString& knr : a.split(QLatin1Char(' ')))
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString() << ": an acknowledged unit is not in the stock";
+    db.forEachRow(QStringLiteral("SELECT knr, aktiv FROM konsein"), {}, [&](const QVariantList& r) {
+        const bool stored = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {r.at(0)}) == 1;
+        EXPECT_EQ(stored, r.at(1).toInt() == 0) << r.at(0).toString().toStdString() << ": its delivery line and the stock disagree";
+    });
+    QHash<qint64, int> pairs;
+    db.forEachRow(QStringLiteral("SELECT KNR FROM blutban1 WHERE KNR LIKE 'Z%' AND AKTIV = -1"), {},
+                  [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) EXPECT_EQ(it.value(), 2) << "delivery " << it.key() << " stored in part";
 }
 
 // The unit journeys: every unit received is in the stock or destroyed in the history, each request's
@@ -812,6 +833,9 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("receipt")) {
             ackedAll << acked;
             expectWholeReceipts(db, ackedAll);
+        } else if (write == QLatin1String("delivery")) {
+            ackedAll << acked;
+            expectWholeDeliveries(db, ackedAll);
         } else if (write == QLatin1String("journey") || write == QLatin1String("road")) {
             ackedAll << acked;
             expectJourneys(db, ackedAll);
@@ -926,6 +950,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
                                          Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
                                          Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"},
+                                         Case{DbEngine::SQLite, "delivery"}, Case{DbEngine::Odbc, "delivery"},
                                          Case{DbEngine::Odbc, "storno"},
                                          Case{DbEngine::SQLite, "heparin"}, Case{DbEngine::Odbc, "heparin"},
                                          Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"},
@@ -1350,12 +1375,25 @@ TEST_P(MeetingRaceTest, ASwitchMeetingAnIssueSwitchesWhollyOrNotAtAll)
     Site site(GetParam());
     const int each = rounds(12, 6);
     ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:B00000001:") + Site::requestPatient(1), each));
+    {
+        // Each unit carries a typing result under its key: it must follow a switch.
+        db::Database db = site.open();
+        db.execute(QStringLiteral("INSERT INTO kons_anmerkung (intb1Old, anmerkung, werein, wannein, aktiv) SELECT INTB1OLD, 'K neg', 12, "
+                                  "'2026.01.0100:00:00', -1 FROM blutban1 WHERE KNR LIKE 'B%' AND AKTIV = -1"));
+    }
     site.startTogether();
     const std::vector<QStringList> acked =
         race(site, {QStringLiteral("irradiate:B00000001"), QStringLiteral("issueone:B00000001")}, each);
     figures("irradiate", acked);
     db::Database db = site.open();
     expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("B%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const auto bart = db.scalar(QStringLiteral("SELECT bart FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
+        ASSERT_TRUE(bart.has_value()) << knr.toStdString();
+        EXPECT_EQ(Module7::GetKonsAnmerkung(bart->toString(), knr, db), QStringLiteral("K neg")) << knr.toStdString() << " under "
+                                                                                             << bart->toString().toStdString();
+    }
     for (int i = 0; i < each; ++i) {
         const QString knr = QStringLiteral("B%1").arg(i + 1, 8, 10, QLatin1Char('0'));
         EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();

@@ -473,11 +473,13 @@ TEST_P(Note, KellTextsRemarksBedsideBatchAndStoredResult)
     EXPECT_EQ(f.value("BTagesnummer"), QStringLiteral("17"));
     EXPECT_EQ(f.value("BedsideCHB"), QString());
 
-    // Five counting remarks: four pairs; the oldest open bedside batch has no batch number.
+    // Five counting remarks: four pairs; the oldest current bedside batch has no batch number (an
+    // expired one the reagent window never marked is not current).
     remark("r7", "P1", "0001", "K1", QStringLiteral("vier"));
     remark("r8", "P1", "0001", "K1", QStringLiteral("fuenf"));
     db().execute(QStringLiteral("INSERT INTO produkt (intprod, pgruppe, chb, adatum, lfdnr, abgel, verbraucht, aktiv) VALUES "
-                                "('a', 'Bedside', NULL, '2024.01.01', 1, 0, 0, -1), ('b', 'Bedside', 'CH2', '2024.02.01', 1, 0, 0, -1)"));
+                                "('a', 'Bedside', NULL, '2099.01.01', 1, 0, 0, -1), ('b', 'Bedside', 'CH2', '2099.02.01', 1, 0, 0, -1), "
+                                "('c', 'Bedside', 'ALT', '2020.01.01', 1, 0, 0, -1)"));
     user(3, QStringLiteral("Kreuzer"), QStringLiteral("Karl"));
     clearJobs();
     note("EK", QString(""));

@@ -129,6 +129,8 @@ TEST_P(AssignmentSearch, KellRhFormulaAndRemarks)
     settings::setInteger(QStringLiteral("KONSANM4KONSZU"), 1);
     row("kons_anmerkung", {"intb1Old", "anmerkung", "aktiv"}, {QStringLiteral("EK3AP22026.03.0109:00:00"), QStringLiteral("erste"), -1});
     row("kons_anmerkung", {"intb1Old", "anmerkung", "aktiv"}, {QStringLiteral("EK3AP22026.03.0109:00:01"), QStringLiteral("zweite"), -1});
+    // The remark of unit AP21 is not AP2's.
+    row("kons_anmerkung", {"intb1Old", "anmerkung", "aktiv"}, {QStringLiteral("EK3AP212026.03.0109:00:00"), QStringLiteral("K neg"), -1});
     // A wildcard in a unit number matches only itself.
     unit("A_1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.30"));
     row("kons_anmerkung", {"intb1Old", "anmerkung", "aktiv"}, {QStringLiteral("EK3AX1"), QStringLiteral("fremd"), -1});

@@ -216,6 +216,13 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         {"A2", "", "6200", "A2" + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!6200 A2"}},
         {"A2", "CcDee", "6200", "A2+" + seven, {}},
         {"AB", "", "8800", "AB" + seven, {}},
+        {"0", "", "5500", "0 " + seven, {}},
+        {"A1", "", "6600", "A " + seven, {}},
+        // A group-only code names the ABO group too: another one refuses the unit.
+        {"A", "", "5500", "", {conflict("A", "5500")}},
+        {"0", "", "6600", "", {conflict("0", "6600")}},
+        {"AB", "", "7700", "", {conflict("AB", "7700")}},
+        {"B", "CcDee", "8800", "", {conflict("B +", "8800")}},
         {"B", "", "", "B " + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppecode vorhanden!"}},
         {"A", "Cc D ee", "", "A +" + seven, {}},
         {"0", "dd", "", "0 -" + seven, {}},
@@ -254,6 +261,52 @@ TEST_F(DeliveryReaders, IsbtProductCodesUnitNumbersAndTheEnd)
     EXPECT_EQ(r.units.at(0).bgr, "A " + QString(7, QLatin1Char(' ')) + "-");
 }
 
+TEST_F(DeliveryReaders, IsbtUnitsTakenUnderTheirOwnDonationNumber)
+{
+    products.emplace(QStringLiteral("P0001"), delivery::Product{QStringLiteral("FFP"), QStringLiteral("Plasma")});
+    const QString file = slash({"LS", "IS3", "x", "x", "10"}) +
+                         // Fourteen characters are no donation number: never cut into another unit's.
+                         unitLine("A9999260000001", "E0001", "6200", "20260520", "A", "", "") +
+                         unitLine("A99992600000200", "E0001", "9500", "20260520", "0", "", "") +
+                         unitLine("=A999926000003", "E0001", "7300", "20260520", "B", "", "") +
+                         // Two lines of one number and product: neither group is taken as the unit's.
+                         unitLine("A999926000004", "E0001", "8400", "20260520", "AB", "", "") +
+                         unitLine("A99992600000400", "E0001", "5100", "20260520", "0", "", "") +
+                         // Red cells and plasma of one donation share its number.
+                         unitLine("A999926000005", "E0001", "6200", "20260520", "A", "", "") +
+                         unitLine("A999926000005", "P0001", "6200", "20260520", "A", "", "") +
+                         unitLine("a99992600000X", "E0001", "6200", "20260520", "A", "", "") + "ENDE IS3\r\n";
+    const Reading r = isbt(file);
+    EXPECT_EQ(rows(r), (QStringList{"2|A999926000002|0 -       |20.05.2026|E0001|IS3|0|EK|Name EK|",
+                                    "3|A999926000003|B +       |20.05.2026|E0001|IS3|B|EK|Name EK|",
+                                    "6|A999926000005|A +       |20.05.2026|E0001|IS3|A|EK|Name EK|",
+                                    "7|A999926000005|A +       |20.05.2026|P0001|IS3|A|FFP|Name FFP|"}));
+    const QString refused = QStringLiteral("\r\nDie Konserve wird nicht aufgenommen.");
+    EXPECT_EQ(messages(r), (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: A9999260000001 ist keine ISBT 128 Spendennummer!" + refused,
+                                        "Bei dem Blutprodukt EK Konserve Nr.: a99992600000X ist keine ISBT 128 Spendennummer!" + refused,
+                                        "Bei dem Blutprodukt EK Konserve Nr.: A999926000004 steht mehrfach in der Lieferdatei! Die "
+                                        "Konserve wird nicht aufgenommen.",
+                                        "Bei dem Blutprodukt EK Konserve Nr.: A999926000004 steht mehrfach in der Lieferdatei! Die "
+                                        "Konserve wird nicht aufgenommen."}));
+}
+
+TEST(IsbtDonationNumber, OnlyTheDataIdentifierAndTheFlagsGo)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"A999926000001", "A999926000001"}, {"=A999926000001", "A999926000001"}, {"=A99992600000100", "A999926000001"},
+        {" A99992600000100 ", "A999926000001"}, {"1234567890123", "1234567890123"}, {"A9999260000001", nullptr},
+        {"=A9999260000001", nullptr},       {"A99992600000", nullptr},           {"A99992600000X", nullptr},
+        {"A999926000001001", nullptr},      {"a999926000001", nullptr},          {"", nullptr},
+        {"==A999926000001", nullptr},
+    };
+    for (const auto& [text, din] : cases) {
+        SCOPED_TRACE(text);
+        const std::optional<QString> got = Module8::isbtDin(QString::fromLatin1(text));
+        if (din) EXPECT_EQ(got.value_or(QStringLiteral("(none)")), QString::fromLatin1(din));
+        else EXPECT_FALSE(got.has_value()) << got->toStdString();
+    }
+}
+
 TEST_F(DeliveryReaders, FixedPositionUnits)
 {
     DeliveredUnit a{"F000001", "0042", "A", "+", "CcDDee", "-", QDate(2026, 3, 15), {}, {}, {}, {}};
@@ -273,8 +326,8 @@ TEST_F(DeliveryReaders, FixedPositionUnits)
                                     "4|F000005|0 -ccddee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |",
                                     "7|F000008|A +CcDdee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |"}));
     EXPECT_EQ(messages(r),
-              (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: F000006 widersprechen sich Rh D NEG und die Rh-Formel CcDee! Die Konserve wird nicht aufgenommen.",
-                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D POS und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen."}));
+              (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: F000006 widersprechen sich Rh D - und die Rh-Formel CcDee! Die Konserve wird nicht aufgenommen.",
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D + und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen."}));
 }
 
 TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)

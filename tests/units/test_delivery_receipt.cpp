@@ -8,6 +8,8 @@
 
 #include <QMdiSubWindow>
 
+#include <tuple>
+
 namespace hemora::test {
 namespace {
 
@@ -73,7 +75,7 @@ TEST_P(DeliveryImport, EmptyAndUnreadableFolders)
 
 TEST_P(DeliveryImport, TheSupplierSettingChoosesTheReader)
 {
-    const std::vector<DeliveredUnit> units = {unit("A99992600001", "E0001", "A", "+", "CcDee"), unit("A99992600002", "E0001", "0", "-", "ccddee")};
+    const std::vector<DeliveredUnit> units = {unit("A999926000001", "E0001", "A", "+", "CcDee"), unit("A99992600000200", "E0001", "0", "-", "ccddee")};
     db().execute(QStringLiteral("UPDATE blutart SET BARTCODE = 'E0001' WHERE blutart = 'TK'"));
     file(QStringLiteral("LS1.txt"), fixedPositionDeliveryFile(QStringLiteral("LS00001"), {unit("F000001", "42", "A", "+", "CcDDee")}));
     file(QStringLiteral("ls2.ork"), isbtDeliveryFile(QStringLiteral("ISBT2"), units));
@@ -87,11 +89,14 @@ TEST_P(DeliveryImport, TheSupplierSettingChoosesTheReader)
     };
     const Case cases[] = {
         {"", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
-        {"DRK-BLUTSPENDEDIENST NSTOB", "LS4.nst", {"A99992600001/NST4/LS4.nst", "A99992600002/NST4/LS4.nst"}, {}},
-        {"KORNAU_ISBT128_V2.2", "ls2.ork", {"A99992600001/ISBT2/ls2.ork", "A99992600002/ISBT2/ls2.ork"}, {}},
+        {"DRK-BLUTSPENDEDIENST NSTOB", "LS4.nst", {"A999926000001/NST4/LS4.nst", "A99992600000200/NST4/LS4.nst"}, {}},
+        {"KORNAU_ISBT128_V2.2", "ls2.ork", {"A999926000001/ISBT2/ls2.ork", "A999926000002/ISBT2/ls2.ork"}, {}},
+        // Both names of the ISBT 128 V2.2 format choose its reader.
+        {"BSDNORD_ISBT128_V2.2", "ls2.ork", {"A999926000001/ISBT2/ls2.ork", "A999926000002/ISBT2/ls2.ork"}, {}},
         {"KORNAU_ISBT128_V2.2", "LS3_cave_unverbindlich",
-         {"A99992600001/ISBT3/LSWorkCave.ORK", "A99992600002/ISBT3/LSWorkCave.ORK"}, {}},
+         {"A999926000001/ISBT3/LSWorkCave.ORK", "A999926000002/ISBT3/LSWorkCave.ORK"}, {}},
         {"KORNAU_ISBT128_V2.2", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
+        {"BSDNORD_ISBT128_V2.2", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
         {"  KORNAU_ISBT128_V2.2  ", "LS1.txt", {"F000001/LS00001/LS1.txt"}, {}},
         {"ANDERER", "LS1.txt", {}, {"Unbekannter Lieferant"}},
     };
@@ -209,7 +214,8 @@ TEST_P(DeliveryReceipt, MarkedUnitsAreTakenOverInTheirMarkingOrder)
     takeOver();
     EXPECT_EQ(receivedUnits(), (QStringList{"F000003", "F000001", "F000002"}));
     EXPECT_EQ(deliveryUnits(), QStringList());
-    EXPECT_EQ(openRows(), QStringList());
+    // The lines close with the save that stores their units, not before.
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     const GridRow row = received().row(1);
     EXPECT_EQ(row.cells, (QStringList{"20.04.2026", "F000001", "A +CcDDee-", "EK", "", " ", " ", "", "10"}));
     rw<QPushButton>("Command3")->click();
@@ -238,6 +244,39 @@ TEST_P(DeliveryReceipt, NothingMarkedOrTheDialogClosedTakesNothingOver)
     EXPECT_EQ(receivedUnits(), QStringList{"F000001"});
 }
 
+TEST_P(DeliveryReceipt, EachMarkedLineIsTakenOverFromItsOwnRow)
+{
+    // Two open lines of one unit, as an older import may have left them: each keeps its own data.
+    for (const auto& [posnr, bgr, abldat] : {std::tuple{"004", "B +", "01.05.2026"}, std::tuple{"005", "0 -", "02.05.2026"}})
+        db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, bgr, abldat, abldatum, aktiv) VALUES ('F000009', 'EK', ?, ?, ?, ?, -1)"),
+                     {QString::fromLatin1(posnr), QString::fromLatin1(bgr), QString::fromLatin1(abldat), QString::fromLatin1(abldat)});
+    receipt()->setDeliveryFile(QStringLiteral("LS1.txt"));
+    ASSERT_EQ(delivery().cell(4, QStringLiteral("Bestell.Pos.:")), "005");
+    mark(4);
+    takeOver(true);
+    ASSERT_EQ(received().rowCount(), 1);
+    EXPECT_EQ(received().row(0).cells.mid(0, 3), (QStringList{"02.05.2026", "F000009", "0 -"}));
+    EXPECT_FALSE(deliveryUnits().isEmpty());
+    rw<QPushButton>("Command1")->click();
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT BGR FROM blutban1 WHERE KNR = 'F000009' AND AKTIV = -1")), QStringList{"0 -"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT posnr FROM konsein WHERE knr = 'F000009' AND aktiv = -1")), QStringList{"004"});
+}
+
+TEST_P(DeliveryReceipt, AnExpiredUnitIsNotTakenOver)
+{
+    // Today is 31.03.2026: usable on its expiry day, not after.
+    for (const auto& [posnr, knr, abldat] : {std::tuple{"004", "F000010", "30.03.2026"}, std::tuple{"005", "F000011", "31.03.2026"}})
+        db().execute(QStringLiteral("INSERT INTO konsein (knr, bart, posnr, bgr, abldat, abldatum, aktiv) VALUES (?, 'EK', ?, 'A +', ?, ?, -1)"),
+                     {QString::fromLatin1(knr), QString::fromLatin1(posnr), QString::fromLatin1(abldat), QString::fromLatin1(abldat)});
+    receipt()->setDeliveryFile(QStringLiteral("LS1.txt"));
+    mark(3);
+    mark(4);
+    takeOver();
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve F000010 EK ist abgelaufen (Ablaufdatum 30.03.2026) und wird nicht aufgenommen."});
+    EXPECT_EQ(receivedUnits(), QStringList{"F000011"});
+    EXPECT_TRUE(deliveryUnits().contains(QStringLiteral("F000010")));
+}
+
 TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)
 {
     stockUnit(QStringLiteral("F000001"), QStringLiteral("EK"), QStringLiteral("A +"), QStringLiteral("2026.04.20"), QString(""), "ban1old");
@@ -250,7 +289,7 @@ TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)
     const QString history = QStringLiteral("Konserve ist in der\nHistorien Datenbank bereits aufgenommen! Wollen Sie diese Konserve dennoch aufnehmen?");
     EXPECT_EQ(prompts(), (QStringList{history, history, "Konserve\nBlutart = EK\nKonservennummer: F000003\nBereits vorhanden"}));
     EXPECT_EQ(receivedUnits(), QStringList{"F000002"});
-    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000003"}));
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     // A product the site no longer keeps: its message, the unit stays open.
     db().execute(QStringLiteral("DELETE FROM blutban1"));
     db().execute(QStringLiteral("DELETE FROM ban1old"));
@@ -259,7 +298,7 @@ TEST_P(DeliveryReceipt, HistoryStockAndProductChecks)
     mark(0);
     takeOver();
     EXPECT_EQ(prompts(), QStringList{"Die Blutart > EK < wurde in der Tabelle der Blutprodukte nicht gefunden. Bitte überprüfen Sie diese mit HemoraAdmin!"});
-    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000003"}));
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
     // A NULL search length gives 10.
     db().execute(QStringLiteral("UPDATE blutart SET aktiv = -1, slen = NULL, BARTTYP = 'EKT' WHERE blutart = 'EK'"));
     mark(0);
@@ -365,6 +404,8 @@ TEST_P(DeliveryReceipt, SavingWithTheDeliveryNoteNumber)
     EXPECT_EQ(receipt(), nullptr);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '/' || LIEFERSCHEIN_NR || '/' || WANNEIN_LS FROM blutban1 ORDER BY KNR")),
               (QStringList{"F000001/LS-GETIPPT/2026.03.3110:15:00", "F000002/LS-GETIPPT/2026.03.3110:15:00"}));
+    // The stored units' lines closed with them.
+    EXPECT_EQ(openRows(), QStringList{"F000003"});
     EXPECT_TRUE(import_->findChild<QPushButton*>("cmdCommand1")->isEnabled());
 }
 
@@ -381,8 +422,8 @@ TEST_P(DeliveryReceipt, SavingWithoutUnitsAndClosingWithoutSaving)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(receipt(), nullptr);
     EXPECT_EQ(count(QStringLiteral("blutban1")), 0);
-    // The unit's row stays closed until the file is imported again.
-    EXPECT_EQ(openRows(), (QStringList{"F000002", "F000003"}));
+    // Not stored: the unit's line stays open for the next receipt.
+    EXPECT_EQ(openRows(), (QStringList{"F000001", "F000002", "F000003"}));
 }
 
 TEST_P(DeliveryReceipt, AnImportOnAnotherWorkstationReplacesTheOpenRows)
@@ -394,7 +435,7 @@ TEST_P(DeliveryReceipt, AnImportOnAnotherWorkstationReplacesTheOpenRows)
     takeOver();
     EXPECT_EQ(receivedUnits(), QStringList{"F000002"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || aktiv FROM konsein ORDER BY posnr")),
-              (QStringList{"F000002/0", "F000003/-1"}));
+              (QStringList{"F000002/-1", "F000003/-1"}));
 }
 
 HEMORA_DB_TEST_SUITE(DeliveryReceipt);

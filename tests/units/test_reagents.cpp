@@ -382,6 +382,22 @@ TEST_P(Reagents, ALotChangedOnAnotherWorkstationIsNeitherReportedNorExtended)
     EXPECT_EQ(count("produkt", QStringLiteral("chb = 'CH3' AND aktiv = -1 AND verbraucht = 0")), 0);
 }
 
+TEST_P(Reagents, ALotPastItsDateIsNotCurrentMarkedOrNot)
+{
+    // Today is 15.12.2026: lot 1 expired yesterday, unmarked (as in a window open overnight, or the
+    // old row of an extended lot made active again); lot 2 expires today.
+    lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), QStringLiteral("2026.12.14"));
+    lot(2, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), QStringLiteral("2026.12.15"));
+    lot(3, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture);
+    openAndFill();
+    tab(2);
+    db().execute(QStringLiteral("UPDATE produkt SET abgel = 0"));
+    for (const auto s : {reagents::Selection::Aktuell, reagents::Selection::AktuellErste, reagents::Selection::NichtGestartet}) {
+        win_->fill_dataliste(reagents::selectionSql(s), QString());
+        EXPECT_EQ(lots("gridListe"), (QStringList{QStringLiteral("2"), QStringLiteral("3")})) << int(s);
+    }
+}
+
 TEST_P(Reagents, PrintFlagAndActivationSwitchTheClickedRow)
 {
     lot(1, QStringLiteral("Serolab"), QStringLiteral("Anti-A"), kFuture, -1, 0, 0, QVariant(), QStringLiteral("-1"));

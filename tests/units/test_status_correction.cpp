@@ -159,7 +159,7 @@ TEST_P(StatusCorrection, AnAdministeredUnitComesBackFromTheHistoryWhole)
         SCOPED_TRACE(stat);
         EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt | Änderung Konservenstatus")});
         EXPECT_EQ(dialogs().value(0).buttons, platform::vbInformation);
-        EXPECT_EQ(state(knr), (QStringList{"blutban1:AUS|-1| LS9 |X", "verabr_k:---|0|0", "verabanm:EK| ",
+        EXPECT_EQ(state(knr), (QStringList{"blutban1:AUS|-1| LS9 |X", "verabr_k:---|0|0", "verabanm:---|gut vertragen",
                                            "konsbew:M-" + knr + "|-1|01.04.2026|2026.04.01|AUSGABE709:00:00",
                                            "konsbew:O-" + knr + "|0|||"}));
         // Every column as the history held it, the status apart.
@@ -205,6 +205,40 @@ TEST_P(StatusCorrection, AReadyUnitIsIssuedWithItsIssueBookingAndLosesItsAssignm
     }
     // Counted as issued at once: the site check finds no issued unit without its booking.
     EXPECT_EQ(sitecheck(), QStringList());
+}
+
+TEST_P(StatusCorrection, AnExpiredReadyUnitIsNeverPutToIssued)
+{
+    struct Case {
+        const char *knr, *abldat, *issued;
+        bool done;
+    };
+    // Today is 31.03.2026; a unit is usable on its expiry day, on the day of the correction and on
+    // the issue day it records.
+    const Case cases[] = {{"BER-ALT", "2026.03.20", "31.03.2026", false},
+                          {"BER-HEUTE", "2026.03.31", "31.03.2026", true},
+                          {"BER-SPAETER", "2026.04.01", "02.04.2026", false},
+                          {"BER-OHNE", "", "31.03.2026", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knr);
+        const QString knr = QString::fromLatin1(c.knr);
+        ready(knr, false);
+        db().execute(QStringLiteral("UPDATE blutban1 SET abldat = ? WHERE knr = ?"), {QString::fromLatin1(c.abldat), knr});
+        const QStringList before = state(knr);
+        openStatus();
+        trace(knr);
+        platform::script::clearShown();
+        change(QString::fromLatin1(c.issued));
+        if (c.done) {
+            EXPECT_EQ(state(knr).value(0), "blutban1:AUS|-1||");
+            continue;
+        }
+        const QString shown = *c.abldat ? QDate::fromString(QString::fromLatin1(c.abldat), QStringLiteral("yyyy.MM.dd")).toString(QStringLiteral("dd.MM.yyyy"))
+                                        : QStringLiteral("fehlt");
+        expectRefused({QStringLiteral("Die Konserve ") + knr + QStringLiteral(" EK ist abgelaufen (Ablaufdatum ") + shown +
+                       QStringLiteral(") und wurde nicht ausgegeben. | Ändern Konservenstatus")});
+        EXPECT_EQ(state(knr), before);
+    }
 }
 
 TEST_P(StatusCorrection, AFailureInsideASharedRoutineUndoesTheWholeChange)

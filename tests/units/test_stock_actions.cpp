@@ -1,5 +1,6 @@
 // The stock list's actions: irradiation of a free unit, deletion of a unit entered in error, and the
 // stock list and sub-depot prints.
+#include "data/Module7_lookups.h"
 #include "StockFixture.h"
 #include "reports/FrmReport.h"
 #include "reports/HMLOCREP_1_output.h"
@@ -121,7 +122,7 @@ TEST_P(StockActions, IrradiationRefusalsAndExpiriesByTheProductsRules)
         EXPECT_EQ(prompts(), QStringList());
         const QString ymd = QString::fromLatin1(c.newAbldat);
         const QString dmy = ymd.mid(8, 2) + QLatin1Char('.') + ymd.mid(5, 2) + QLatin1Char('.') + ymd.left(4);
-        EXPECT_EQ(rowsOf("blutban1", knr), QStringList{QStringLiteral("EKB  ") + ymd + QLatin1Char(' ') + dmy + QStringLiteral(" EKB") + bart +
+        EXPECT_EQ(rowsOf("blutban1", knr), QStringList{QStringLiteral("EKB  ") + ymd + QLatin1Char(' ') + dmy + QStringLiteral(" EKB") +
                                                        knr + QStringLiteral("2026.03.0109:00:00")});
         EXPECT_EQ(rowsOf("ban1old", knr), QStringList{QString(bart + QStringLiteral(" CHG ") + c.abldat + QLatin1Char(' ') +
                                                               before.first().section(QLatin1Char(' '), 3, 3) + QLatin1Char(' ') + bart + knr +
@@ -160,6 +161,30 @@ TEST_P(StockActions, IrradiationKeysStampsAndEarlierHistory)
     // WANNEIN stays; who and when the unit left its product change in any case.
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT WANNEIN || ' ' || WEREIN || ' ' || wannaus FROM blutban1 ORDER BY knr")),
               (QStringList{"2026.03.0109:00:00 12 2026.03.3110:15:00", "2026.03.0109:00:00 12 2026.03.3110:15:00"}));
+}
+
+TEST_P(StockActions, AnIrradiatedUnitKeepsItsRemarks)
+{
+    irradiable("EK", -1, QStringLiteral("EKB"), QVariant());
+    unit("K1", "EK");
+    unit("K10", "EK");
+    const auto remark = [&](const char* key, const char* text, const char* when) {
+        row("kons_anmerkung", {"intb1old", "anmerkung", "aktiv", "wannein", "werein"},
+            {QString::fromLatin1(key), QString::fromLatin1(text), -1, QString::fromLatin1(when), 7});
+    };
+    remark("EKK12026.03.0109:00:00", "K neg", "2026.03.0109:00:00");
+    remark("EKK12026.03.1508:00:00", "Beutel ok", "2026.03.1508:00:00");
+    remark("EKK102026.03.0109:00:00", "fremd", "2026.03.0109:00:00");
+    openList();
+    selectUnit(QStringLiteral("K1"));
+    irradiate();
+    EXPECT_EQ(cellOf("blutban1", "INTB1OLD", QStringLiteral("K1")), QStringLiteral("EKBK12026.03.0109:00:00"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT intb1old || '|' || anmerkung || '|' || wannein || '|' || werein FROM kons_anmerkung "
+                                      "WHERE aktiv = -1 ORDER BY intb1old")),
+              (QStringList{"EKBK12026.03.0109:00:00|K neg|2026.03.0109:00:00|7", "EKBK12026.03.1508:00:00|Beutel ok|2026.03.1508:00:00|7",
+                           "EKK102026.03.0109:00:00|fremd|2026.03.0109:00:00|7", "EKK12026.03.0109:00:00|K neg|2026.03.0109:00:00|7",
+                           "EKK12026.03.1508:00:00|Beutel ok|2026.03.1508:00:00|7"}));
+    EXPECT_EQ(Module7::GetKonsAnmerkung(QStringLiteral("EKB"), QStringLiteral("K1"), db()), QStringLiteral("K neg; Beutel ok"));
 }
 
 TEST_P(StockActions, IrradiationWithoutSelectedRowWritesNothing)
@@ -525,7 +550,7 @@ TEST_P(StockActions, AUnitIsIrradiatedPrintedUnderItsNewProductAndASecondOneDele
     userClickRow(*list_->SSDBGrid1(), 0);
     irradiate();
     EXPECT_EQ(rowsOf("ban1old", QStringLiteral("J1")), QStringList{"EK CHG 2027.03.31 31.03.2027 EKJ12026.03.0109:00:00"});
-    EXPECT_EQ(rowsOf("blutban1", QStringLiteral("J1")), QStringList{"EKB  2026.04.14 14.04.2026 EKBEKJ12026.03.0109:00:00"});
+    EXPECT_EQ(rowsOf("blutban1", QStringLiteral("J1")), QStringList{"EKB  2026.04.14 14.04.2026 EKBJ12026.03.0109:00:00"});
 
     pickProduct(QStringLiteral("EKB"));
     listPress("Command1");

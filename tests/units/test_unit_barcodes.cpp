@@ -121,12 +121,13 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
         const char* chosen;
         QStringList entry;  // ABO, Rh, C, D, E, Kell, Label6
         const char* boxes;  // product and group box afterwards
+        const char* prompt = nullptr;
     };
     const Case cases[] = {
         {"=<E0336V00", "=%51", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|51"},
         {"E3086V00", "62", 0, "TK", {"A", "-", "", "dd", "", "", "A -"}, "E3086V00|62"},
-        // No product knows the code: the list stays, the group is taken in full.
-        {"=<X999", "73", 0, "EK", {"AB", "+", "", "D.", "", "", "AB+"}, "X999|73"},
+        // No product knows the code: it is said and no product stays chosen; the group is taken in full.
+        {"=<X999", "73", 0, "", {"AB", "+", "", "D.", "", "", "AB+"}, "X999|73", "Der Produktcode X999 ist keinem Blutprodukt zugeordnet."},
         // No table entry: the group stays empty, and so does the label.
         {"E0336V00", "99", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "E0336V00|99"},
         {"E0336V00", "511", 1, "EK", {"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}, "E0336V00|511"},
@@ -147,16 +148,17 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
         frmKonsEin& s = open();
         ASSERT_FALSE(w("fr4BC")->isHidden());
         groupOfTheUnitBefore();
+        platform::script::clearShown();
         scan("txtProduktcode4BC", QString::fromLatin1(c.product));
         scan("txtBGR4BC", QString::fromLatin1(c.group));
         press("pbStartBC");
         EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), c.chosen);
-        EXPECT_EQ(s.sBartTyp(), vb::trim(db().scalar(QStringLiteral("SELECT BARTTYP FROM blutart WHERE blutart = ?"),
-                                                     {QString::fromLatin1(c.chosen)})->toString()));
+        const auto type = db().scalar(QStringLiteral("SELECT BARTTYP FROM blutart WHERE blutart = ?"), {QString::fromLatin1(c.chosen)});
+        EXPECT_EQ(s.sBartTyp(), type ? vb::trim(type->toString()) : QString());
         EXPECT_EQ(entry(), c.entry);
         EXPECT_EQ(w<QLineEdit>("txtProduktcode4BC")->text() + "|" + w<QLineEdit>("txtBGR4BC")->text(), c.boxes);
         EXPECT_EQ(s.focusWidget(), w("Text3"));
-        EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+        EXPECT_EQ(prompts(), c.prompt ? QStringList{QString::fromUtf8(c.prompt)} : QStringList());
     }
 }
 

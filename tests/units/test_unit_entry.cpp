@@ -269,6 +269,48 @@ TEST_P(UnitEntry, BloodGroupTextsAreComposedFromTheControls)
     EXPECT_EQ(w<QLabel>("Label6")->text(), "B ");
 }
 
+TEST_P(UnitEntry, AnRhDSignItsFormulaContradictsRefusesTheUnit)
+{
+    struct Case {
+        const char *rh, *d;
+        bool taken;
+    };
+    // In a donor unit D., Du and Dw are D positive: only dd stands with "-".
+    const Case cases[] = {{"-", "D.", false}, {"-", "Du", false}, {"-", "Dw", false}, {"+", "dd", false},
+                          {"-", "dd", true},  {"+", "D.", true},  {"+", "Du", true}};
+    for (const Case& c : cases) {
+        open();
+        SCOPED_TRACE(testing::Message() << c.rh << c.d);
+        pick<vlxBlutgruppe>("vlxBlutgruppe1", "A");
+        pick<vlxRh>("vlxRh1", QString::fromLatin1(c.rh));
+        pick<vlxRhC>("vlxRhC1", "cc");
+        pick<vlxRhD_1_m>("vlxRhD_1_m1", QString::fromLatin1(c.d));
+        pick<vlxRhE>("vlxRhE1", "ee");
+        type("Text2", "20.04.2026");
+        type("Text3", "ABC123456");
+        platform::script::clearShown();
+        press("Command1");
+        EXPECT_EQ(grid().rowCount(), c.taken ? 1 : 0);
+        if (c.taken) continue;
+        EXPECT_EQ(prompts(), QStringList{QStringLiteral("Bei dem Blutprodukt EK Konserve Nr.: ABC123456 widersprechen sich Rh D ") +
+                                         QString::fromLatin1(c.rh) + QStringLiteral(" und die Rh-Formel cc") + QString::fromLatin1(c.d) +
+                                         QStringLiteral("ee! Die Konserve wird nicht aufgenommen.")});
+    }
+}
+
+TEST_P(UnitEntry, AUnitWithoutProductIsRefused)
+{
+    open();
+    groupAPlus();
+    w<QComboBox>("Combo1")->setCurrentIndex(-1);
+    type("Text2", "20.04.2026");
+    type("Text3", "ABC123456");
+    platform::script::clearShown();
+    press("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Sie haben kein Blutprodukt ausgewählt!"});
+    EXPECT_EQ(grid().rowCount(), 0);
+}
+
 TEST_P(UnitEntry, WeakDIsShownAsDwOnlyWhereTheSiteAsks)
 {
     for (const short only : {short(0), short(1)}) {

@@ -140,7 +140,7 @@ TEST_P(IssueActions, SwitchMovesTheMarkedUnitsAndPassesOverARefusedProduct)
     // Cut back to today plus 14 days; a nearer expiry stays. The status stays, the key takes the new code.
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTB1OLD || '|' || abldat || '|' || ABLDATUM || '|' || stat || '|' || WANNEIN || '|' || "
                                       "WEREIN FROM blutban1 WHERE KNR IN ('U1', 'U3') ORDER BY KNR")),
-              (QStringList{"EKBEKU1|2026.04.14|14.04.2026|BER|2026.03.3110:15:00|12", "EKBEKU3|2026.04.01|01.04.2026|BER|2026.03.3110:15:00|12"}));
+              (QStringList{"EKBU1|2026.04.14|14.04.2026|BER|2026.03.3110:15:00|12", "EKBU3|2026.04.01|01.04.2026|BER|2026.03.3110:15:00|12"}));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || bart || '|' || stat || '|' || abldat FROM ban1old ORDER BY KNR")),
               (QStringList{"U1|EK|CHG|2027.03.31", "U3|EK|CHG|2026.04.01"}));
     EXPECT_EQ(docs_, (QStringList{"NOTE|U1|EKB|100|0001|JA|0", "NOTE|U3|EKB|100|0001|JA|0"}));
@@ -199,8 +199,9 @@ TEST_P(IssueActions, SwitchShelfLifeKeyAndStampAsOneTable)
                 {oldKey, "U1", "EK", k.abldat, abldatum, "BER", "alt", -1});
             unitswitch::Switched s;
             db().transaction([&] { s = unitswitch::switchUnitProduct(QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("EKB"), k.restTage, db()); });
-            const QString expectedKey = (QStringLiteral("EKB") + oldKey).size() > 48 ? (QStringLiteral("EKB") + oldKey).left(47)
-                                                                                     : QStringLiteral("EKB") + oldKey;
+            // A key of the unit's form keeps only its date and time under the new product.
+            const QString moved = oldKey.startsWith(QLatin1String("EKU1")) ? QStringLiteral("EKBU1") + oldKey.mid(4) : QStringLiteral("EKB") + oldKey;
+            const QString expectedKey = moved.size() > 48 ? moved.left(47) : moved;
             EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart || '|' || INTB1OLD || '|' || abldat || '|' || ABLDATUM || '|' || WANNEIN "
                                               "FROM blutban1")),
                       QStringList{QStringLiteral("EKB|") + expectedKey + QLatin1Char('|') + QString::fromLatin1(k.abldatAfter) +
@@ -210,8 +211,10 @@ TEST_P(IssueActions, SwitchShelfLifeKeyAndStampAsOneTable)
             EXPECT_EQ(s.abldatum, QString::fromLatin1(k.abldatumAfter)) << k.why;
         }
     }
-    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), k46), (QStringLiteral("EKB") + k46).left(47));
-    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), k45), QStringLiteral("EKB") + k45);
+    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("U1"), QStringLiteral("EK"), k46), (QStringLiteral("EKB") + k46).left(47));
+    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("U1"), QStringLiteral("EK"), k45), QStringLiteral("EKB") + k45);
+    EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("K1"), QStringLiteral("EKK"), QStringLiteral("EKKK12026.03.3110:15:00")),
+              QStringLiteral("EKBK12026.03.3110:15:00"));
 }
 
 TEST_P(IssueActions, SwitchPrintsTheSingleFindingWithWardRemarksAndVerdictText)
@@ -670,7 +673,7 @@ TEST_P(IssueActions, JourneyOfThreeUnitsThroughTheListActions)
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(codes(QStringLiteral("U1")), codesAll("EKB"));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat || '|' || abldat || '|' || ABLDATUM || '|' || INTB1OLD FROM blutban1 WHERE KNR = 'U1'")),
-              QStringList{"BER|2026.04.14|14.04.2026|EKBEKU1"});
+              QStringList{"BER|2026.04.14|14.04.2026|EKBU1"});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart || '|' || stat || '|' || abldat FROM ban1old")), QStringList{"EK|CHG|2027.03.31"});
     EXPECT_EQ(docs_, QStringList{"NOTE|U1|EKB|100|0001|JA|0"});
     EXPECT_EQ(count(QStringLiteral("blutaust")), 3);

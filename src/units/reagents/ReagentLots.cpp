@@ -1,6 +1,7 @@
 #include "units/reagents/ReagentLots.h"
 
 #include "core/Clock.h"
+#include "core/mod_hemorauh.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -18,21 +19,28 @@ using Module5::frame::userCode;
 QString selectionSql(Selection s)
 {
     const QString base = QStringLiteral("select * from produkt ");
+    // The current lots by the one condition of the bedside lookup: a lot past its date is not
+    // current, whether or not it was marked.
+    const QString current = QStringLiteral("where ") + mod_hemorauh::currentLotCondition();
     switch (s) {
-    case Selection::Aktuell: return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 and abgel = 0");
-    case Selection::Gestartet:
-        return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 and abgel = 0 and startflag = '-1' ");
-    case Selection::NichtGestartet:
-        return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 and abgel = 0 and (startflag <> '-1' or startflag is null) ");
+    case Selection::Aktuell: return base + current;
+    case Selection::Gestartet: return base + current + QStringLiteral(" and startflag = '-1' ");
+    case Selection::NichtGestartet: return base + current + QStringLiteral(" and (startflag <> '-1' or startflag is null) ");
     case Selection::Deaktiviert: return base + QStringLiteral("where aktiv = 0 and abgel = 0 and verbraucht = 0");
     case Selection::Abgelaufen: return base + QStringLiteral("where aktiv = -1 and abgel = -1 and verbraucht = 0");
     case Selection::Verbraucht: return base + QStringLiteral("where aktiv = -1 and abgel = 0 and verbraucht = -1");
     case Selection::AlleAktiven: return base + QStringLiteral("where aktiv = -1");
-    case Selection::AktuellErste: return base + QStringLiteral("where aktiv = -1 and abgel = 0 and verbraucht = 0");
-    case Selection::KurzListe: return base + QStringLiteral("where aktiv = -1 and abgel = 0 and verbraucht = 0 ");
+    case Selection::AktuellErste: return base + current;
+    case Selection::KurzListe: return base + current + QLatin1Char(' ');
     case Selection::Verlaengern: return base + QStringLiteral("where aktiv = -1 and verbraucht = 0 ");
     }
     return base;
+}
+
+db::Params selectionParams(const QString& sql)
+{
+    if (sql.contains(mod_hemorauh::currentLotCondition())) return {mod_hemorauh::currentLotDay()};
+    return {};
 }
 
 // Named, not anonymous: the unity build joins this file with the folder's others.

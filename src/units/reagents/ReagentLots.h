@@ -23,6 +23,8 @@ enum class Selection {
     Verlaengern,     // the extension list: active, not used up, expired ones included
 };
 QString selectionSql(Selection s);
+// The values a selection's statement binds: the day of the current-lot condition, if it has one.
+hemora::db::Params selectionParams(const QString& sql);
 
 // The ORDER BY of every list: REAGENZIEN_SORT parsed into columns of produkt, each with ASC or DESC.
 // Any other value gives the built-in order "ORDER BY hersteller" and sets *refused.

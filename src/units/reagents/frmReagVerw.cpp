@@ -544,7 +544,7 @@ void frmReagVerw::fill_dataliste(QString sqlstring, const QString& modus)
            {{"sqlstring", sqlstring}, {"modus", modus}});
     db::Recordset rs;
     p(1, [&] { sqlstring += QLatin1Char(' ') + orderBy(); });
-    p(2, [&] { rs = db_.query(sqlstring); });
+    p(2, [&] { rs = db_.query(sqlstring, reagents::selectionParams(sqlstring)); });
     p(3, [&] {
         gridListe_->removeAll();
         gridListe_->setFieldSeparator(QLatin1Char('|'));
@@ -559,7 +559,7 @@ void frmReagVerw::addRows(DataGrid* grid, const QString& sql, bool startOnly)
 {
     Proc p("[frmReagVerw] Private Sub fill_reagenzien_aktuell()");
     db::Recordset rs;
-    p(1, [&] { rs = db_.query(sql + QLatin1Char(' ') + orderBy()); });
+    p(1, [&] { rs = db_.query(sql + QLatin1Char(' ') + orderBy(), reagents::selectionParams(sql)); });
     p(2, [&] {
         grid->removeAll();
         grid->setFieldSeparator(QLatin1Char('|'));

@@ -15,6 +15,8 @@
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row
 //   receipt:<first unit>         two units taken in and saved by the receipt screen
+//   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
+//                                lines taken over and the receipt saved
 //   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
 //                                another workstation takes in at that moment: stored here, refused
 //                                at entry as already held, or refused at the save as a duplicate
@@ -76,6 +78,7 @@
 //                                "lot <number>" and "copy <number>"
 #include "AnalyserRound.h"
 #include "app/Screens.h"
+#include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
 #include "instruments/InstrumentSimulator.h"
@@ -950,6 +953,14 @@ int main(int argc, char** argv)
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
             receive(units);
             ack(units.join(QLatin1Char(' ')));
+        } else if (write == QLatin1String("delivery")) {
+            // Donation numbers: a letter and twelve digits.
+            const auto din = [&](long n) {
+                return argument.left(1) + QStringLiteral("%1").arg(argument.mid(1).toLongLong() + n, 12, 10, QLatin1Char('0'));
+            };
+            const QStringList dins{din(2 * i), din(2 * i + 1)};
+            childdelivery::receive(home + QStringLiteral("/lieferung"), dins, db);
+            ack(dins.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("twin")) {
             receiveTwin(unitNumber(argument, i));
         } else if (write == QLatin1String("issued")) {
@@ -1120,6 +1131,19 @@ int main(int argc, char** argv)
                 if (i % 3 == 0) {
                     billEmergency(knr, QStringLiteral("FFP"));
                     if (restore(knr, QStringLiteral("FFP"))) record(knr);
+                }
+            }
+            // Every fourth round, from the second on, a ready unit past its expiry, which the status
+            // correction must never put to issued.
+            if (i % 4 == 1) {
+                const QString old = QStringLiteral("Y") + unitNumber(argument, i).mid(1);
+                receive({old}, QStringLiteral("FFP"));
+                ack(QStringLiteral("received ") + old);
+                if (!assign(own, old, QStringLiteral("FFP")).isEmpty()) {
+                    const QDate yesterday = clock::today().addDays(-1);
+                    db.execute(QStringLiteral("UPDATE blutban1 SET abldat = ?, ABLDATUM = ? WHERE KNR = ? AND AKTIV = -1"),
+                               {yesterday.toString(QStringLiteral("yyyy.MM.dd")), yesterday.toString(QStringLiteral("dd.MM.yyyy")), old});
+                    if (restore(old, QStringLiteral("FFP"))) fail(QStringLiteral("an expired unit was put to issued: ") + old);
                 }
             }
         } else if (write == QLatin1String("diamed")) {
