@@ -48,6 +48,7 @@ struct AdmissionStore {
     bool diamedLabels = false;      // the DiaMed labels are due
     bool akDifferenzierung = false; // acute issue with a positive screen: the differentiation screen opens
     bool akutBefund = false;        // the acute-issue completion ran: the findings print follows
+    QString groupRefusal;           // the acute group contradicts the stored one: nothing was written
 };
 
 // Stores the admission shown on the admission screen in one unit of work: any failure inside

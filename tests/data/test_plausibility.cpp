@@ -25,6 +25,7 @@ struct Plausibility : test::LookupTest {
         };
         s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&) {
             calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr);
+            return true;
         };
         s.SetVidierung4Tabelle = [this](const QString& t, const QString&, const QString&, db::Database&) {
             calls << QStringLiteral("vid ") + t;
