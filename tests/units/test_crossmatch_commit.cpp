@@ -99,6 +99,8 @@ struct CrossmatchCommit : CrossmatchTest {
             first = false;
         }
         s->Command3->click();
+        // The verdict opens unchosen: the person steps it to "JA".
+        if (s->verdict().isEmpty()) s->CommandButton1->click();
         s->Command1->click();
         return s;
     }
@@ -668,6 +670,61 @@ TEST_P(CrossmatchCommit, TheWorkSheetReprintsTheMarkedUnits)
     EXPECT_EQ(docs("kreuz_dru"), QStringList{"kreuz_dru|P1"});
     EXPECT_TRUE(s->Command2->isEnabled());
     EXPECT_TRUE(s->Command3->isEnabled());
+}
+
+// The verdict opens with none and is stored only as a person chose it; "JA" never over a reaction
+// read positive: the ring passes it by, a "JA" on the panel is refused naming the unit.
+TEST_P(CrossmatchCommit, AVerdictIsStoredOnlyAsChosenAndNeverJaOverAPositiveReaction)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 1);
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), 2);
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    EXPECT_EQ(s->verdict(), "");
+    const auto nothingStored = [&] {
+        EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K1' AND aktiv = -1"), "RES");
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "<none>");
+        EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K1'"), "<none>");
+        EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
+    };
+    platform::script::clearShown();
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(platform::script::shown().size(), 1);
+    nothingStored();
+
+    // Blank cells propose nothing; every test line read without "+" proposes "JA".
+    s->Command6->click();
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0, "-");
+    s->vlxKT_Detail1_Click();
+    EXPECT_EQ(s->verdict(), "");
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 1, "(+)");
+    s->vlxKT_Detail1_Click();
+    EXPECT_EQ(s->verdict(), "JA");
+
+    // A "+" reading: the ring goes "NEIN", "OHNE KREUZTEST", "OHNE BEFUND" and then "NEIN" again,
+    // the reactions kept.
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0, "+");
+    s->vlxKT_Detail1_Click();
+    QStringList ring;
+    for (int i = 0; i < 3; ++i) {
+        s->CommandButton1->click();
+        ring << s->verdict();
+    }
+    EXPECT_EQ(ring, (QStringList{"OHNE KREUZTEST", "OHNE BEFUND", "NEIN"}));
+    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0), "+");
+
+    // "JA" put on the button otherwise is refused at the commit, naming the unit.
+    s->CommandButton1->setText(QStringLiteral("JA"));
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("K1")));
+    nothingStored();
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchCommit);
