@@ -87,10 +87,10 @@ struct Plausibility : test::LookupTest {
 
 TEST_P(Plausibility, FirstReadingAgainstTheMaster)
 {
-    Result r = check("A +ccddee-", "A +CcD.ee+", 0, "0002", "", "Bemerkung zur Bestimmung");
+    Result r = check("A +ccD.ee-", "A +CcD.ee+", 0, "0002", "", "Bemerkung zur Bestimmung");
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(r.eoz, QStringLiteral("BGR1"));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A +ccddee- 0")});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A +ccD.ee- 0")});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dat_An WHERE Anm1 = 'Bemerkung zur Bestimmung'"))->toInt(), 1);
     EXPECT_FALSE(withdrawn());
     EXPECT_TRUE(log().isEmpty());

@@ -298,8 +298,10 @@ TEST_P(CoombCommit, PatientMasterChange)
     } cases[] = {
         {"M1", QStringLiteral("A +ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "CcD.ee", "A +CcD.ee-"},
         {"M2", QStringLiteral("A +ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee", nullptr},
-        {"M3", QStringLiteral("A +ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee ", "A +ccddee -"},
-        {"M4", QStringLiteral("A +"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee", "A +ccddee-"},
+        {"M3", QStringLiteral("A -ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee ", "A -ccddee -"},
+        {"M4", QStringLiteral("A -"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee", "A -ccddee-"},
+        // A D part against the stored sign is refused: no new version.
+        {"M9", QStringLiteral("A +CcD.ee-"), QStringLiteral("CcD.ee"), QStringLiteral("-"), 1, "ccddee", nullptr},
         {"M5", QStringLiteral("0 -ccddee+"), QVariant(), QStringLiteral("+"), 1, "ccddee", "0 -ccddee+"},
         {"M6", QStringLiteral("0 -ccddee"), QStringLiteral("ccdd"), QVariant(), 1, "ccddee", "0 -ccddee"},
         {"M7", QStringLiteral("B +CCD.EE+"), QStringLiteral("CCD.EE"), QStringLiteral("+"), 2, "CcD.Ee", "B +CcD.Ee+"},

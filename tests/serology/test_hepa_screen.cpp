@@ -334,6 +334,8 @@ TEST_P(HepaTest, OptionsAndTypingFillTheDisplays)
     select(s, {QStringLiteral("P1/0001")});
     click(s->Command2);
     const QStringList& texts = frmHepaFunktion::interpretationCaptions();
+    EXPECT_EQ(displays(s), "|");  // nothing preset
+    click(s->Option2[0]);
     using Step = std::function<void()>;
     const auto option1 = [&](int i) -> Step { return [=] { click(s->Option1[i]); }; };
     const auto option2 = [&](int i) -> Step { return [=] { click(s->Option2[i]); }; };
@@ -410,12 +412,13 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
          [&] {
              typeInto(s->Text1, QStringLiteral("   "));
              typeInto(s->Text2, QStringLiteral("   "));
+             click(s->Option1[1]);
              click(s->Option2[3]);
              type(s->Text3, QStringLiteral("frei, mit \"Komma\""));
          },
          "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P2|0001|HUBER|ZOE|1950.03.07|A +|W|||Unterschrift des Arztes"},
-        // Nothing chosen: the displays as the last request left them.
-        {"P3", [] {}, "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P3|0001|KERN|UDO|1950.03.07|A +|W|||Unterschrift des Arztes"},
+        // Only the result chosen for this patient: the interpretation left unchosen is stored empty.
+        {"P3", [&] { click(s->Option1[0]); }, "", "negativ", QString(""), "", "P3|0001|KERN|UDO|1950.03.07|A +|W|||Unterschrift des Arztes"},
     };
     for (const Case& c : cases) {
         const QString pnr = QString::fromLatin1(c.pnr);
@@ -453,6 +456,7 @@ TEST_P(HepaTest, CommitShowsTheCleanedRemarkWhilePrinting)
     QString shown;
     printers->duringPrint = [&] { shown = s->Text1->toPlainText(); };
     userDoubleClickRow(*s->SSDBGrid1, 0);
+    click(s->Option1[0]);
     s->Text1->setPlainText(QStringLiteral("x,y\nz;"));
     click(s->CWeiter);
     EXPECT_EQ(shown, "x y z ");
