@@ -375,9 +375,10 @@ TEST_P(CrossmatchCommit, ASeriesEndsWithOneCollectiveFindingAndOneRemark)
         s->Command8->click();
         if (QString(k) != "K3") {
             EXPECT_EQ(state(s), "entry");
-            EXPECT_EQ(s->verdict(), "JA");
+            EXPECT_EQ(s->verdict(), "");  // the next unit's verdict opens unchosen
             EXPECT_EQ(s->Text1->text(), "");
             EXPECT_TRUE(docs("kt_sammel_bef").isEmpty());
+            s->CommandButton1->click();
             s->Command1->click();
         }
     }
@@ -429,6 +430,7 @@ TEST_P(CrossmatchCommit, ASeriesPrintsTheCollectiveFindingOfItsUnits)
     unit("K3");
     frmKrtst* s = verdictPanel({"K1", "K2"});
     s->Command8->click();
+    s->CommandButton1->click();
     s->Command1->click();
     s->Command8->click();
     reports::setPrinterSystem(nullptr);
@@ -507,6 +509,7 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
         frmKrtst* s = open();
         mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
         s->Command3->click();
+        s->CommandButton1->click();  // "JA" chosen
         if (c.followUp)
             for (int i = 0; i < 2; ++i) s->CommandButton1->click();
         s->Command1->click();
@@ -544,6 +547,7 @@ TEST_P(CrossmatchCommit, DetailReactionsBookTheirServices)
         for (int c = 0; c < 2; ++c) s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, t, c, readings[t][c]);
     s->setDetailCell(ICrossmatchScreen::Detail::AutoControl, 1, 1, "0");  // beside a NAVI: not written
     s->setDetailCell(ICrossmatchScreen::Detail::AutoControl, 0, 0, "0");
+    s->CommandButton1->click();  // "JA" chosen
     s->Command1->click();
     s->Command8->click();
     EXPECT_EQ(services_, (QStringList{"P1|1|KP/L|1", "P1|1|KP/L|1"}));
@@ -597,6 +601,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
             s->rh_ges_check();
         }
         s->vlxPosNegNT1->setText(QString::fromLatin1(c.kell));
+        s->CommandButton1->click();  // "JA" chosen
         s->Command1->click();
         s->Command8->click();
         EXPECT_EQ(s->Label28->text(), c.label28);
