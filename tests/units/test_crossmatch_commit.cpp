@@ -612,6 +612,32 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
     }
 }
 
+// The reservations carry the patient's group only as the master holds it afterwards: a retest
+// that leaves the master unchanged leaves them as they were.
+TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
+{
+    settings::setInteger(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
+    unit("K0");  // keeps the list from running empty
+    patient("B1");
+    admission("B1", "1", "ST1");
+    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {"G1", "G1", "B1", "1", "RES", -1, "EK"});
+    reserved("B1", "1", "G1", "RES", -1, QStringLiteral("A +"));
+    frmKrtst* s = open();
+    mark(s, {int(listed(s).indexOf("B1/1/G1"))});
+    s->Command3->click();
+    s->vlxRhC1->setValue("Cc");
+    s->vlxRhD_1_m1->setValue("D.");
+    s->vlxRhE1->setValue("ee");
+    s->rh_ges_check();
+    s->CommandButton1->click();
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = 'B1'"), "A +");
+    EXPECT_EQ(value("SELECT DISTINCT bgr FROM konszu WHERE pnr = 'B1'"), "A +");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'G1' AND aktiv = -1"), "JA");
+    closeScreen(s);
+}
+
 // "Anforderung zurückweisen": one marked row, the question, the unit back to stock and the request
 // row read counted down, another product's request row untouched.
 TEST_P(CrossmatchCommit, ARejectionGivesTheUnitBackAndCountsTheRequestDown)
