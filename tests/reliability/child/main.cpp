@@ -119,6 +119,7 @@
 #include "core/Proc.h"
 #include "units/reagents/ReagentLots.h"
 #include "serology/frmAntikUnt.h"
+#include "serology/Module10.h"
 
 #include <QThread>
 #include <QApplication>
@@ -866,6 +867,12 @@ int main(int argc, char** argv)
             settings::setInteger(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
             Module8::reset_codeandbgr(QStringLiteral("K0000000"), QStringLiteral("0002"), db);
             ack(QStringLiteral("withdrawn"));
+        } else if (write == QLatin1String("secondreading")) {
+            // One admission's second reading (its group after the admission), checked against the
+            // patient's stored group as it stands when written.
+            QString group = second;
+            const bool confirmed = Module10::bgr_zweitergebnis_eintrag(QStringLiteral("K0000000"), argument, group, db);
+            ack((confirmed ? QStringLiteral("confirmed ") : QStringLiteral("refused ")) + argument);
         } else if (write == QLatin1String("rowcopy")) {
             // Workstations versioning one admission at once, each its own column: every value one
             // acknowledged stays in the versions after it.
