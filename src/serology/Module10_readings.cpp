@@ -2,6 +2,7 @@
 // composers, and the analyser hand-over of the readings.
 #include "serology/Module10.h"
 
+#include "core/CurrentRow.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/BloodGroupCheck.h"
@@ -201,10 +202,11 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
             atomically(db1, [&] {
                 // Another workstation's first reading stored since this one was loaded stands: the
                 // determination rows are read again under lock and one must still be without its first reading.
-                const hemora::db::Recordset rows = db1.query(
+                // A row replaced meanwhile is read as it stands, never as missing (which would count as open).
+                const hemora::db::Recordset rows = hemora::db::readCurrentForUpdate(
+                    db1,
                     QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
-                                   "(AB0D3 IS NULL OR AB0D3 <> 'RH')") +
-                        db1.forUpdate(),
+                                   "(AB0D3 IS NULL OR AB0D3 <> 'RH')"),
                     {trim(Pnr), trim(aufnahme)});
                 bool open = rows.isEOF();  // no determination row: nothing to overwrite
                 for (const QVariantList& r : rows.rows()) open = open || r.value(0).isNull() || r.value(0).toInt() == 0;
