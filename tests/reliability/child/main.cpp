@@ -242,12 +242,21 @@ std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& pr
 {
     auto z = std::make_unique<frmKonsZuweis>();
     z->show();
-    for (int r = 0; r < z->SSDBGrid1->rowCount(); ++r)
-        if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
-            z->SSDBGrid1->setCurrentRow(r);
-            z->SSdbGrid1_DblClick();
-            return z;
-        }
+    // A request changed on another workstation since the list was read opens only after the
+    // refill: it is opened again as it then stands.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        bool listed = false;
+        const qsizetype said = platform::script::shownPrompts().size();
+        for (int r = 0; r < z->SSDBGrid1->rowCount() && !listed; ++r)
+            if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
+                listed = true;
+                z->SSDBGrid1->setCurrentRow(r);
+                z->SSdbGrid1_DblClick();
+            }
+        if (!listed) break;
+        const QStringList shown = platform::script::shownPrompts().mid(said);
+        if (shown.filter(QStringLiteral("wurden inzwischen an einem anderen Arbeitsplatz geändert")).isEmpty()) return z;
+    }
     fail(QStringLiteral("no request of ") + pnr + QLatin1Char(' ') + product);
 }
 
@@ -508,7 +517,8 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = fals
     else {
         test::userClickRow(*s->SSDBGrid1, at);
         s->Command3->click();
-        // The verdict turned from JA to NEIN.
+        // The verdict opens unchosen: one press chooses "JA", a second turns it to "NEIN".
+        s->CommandButton1->click();
         if (incompatible) s->CommandButton1->click();
         s->Command1->click();
         s->Command8->click();
