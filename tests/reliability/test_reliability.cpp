@@ -278,6 +278,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -811,6 +812,22 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
             ackedAll << acked;
             expectWholeHaemostasisFindings(db, ackedAll);
+        } else if (write == QLatin1String("findings")) {
+            // A findings page confirmed whole or not at all: confirmation, master group and search
+            // pattern together; every acknowledged one confirmed.
+            ackedAll << acked;
+            const db::Recordset rs = db.query(QStringLiteral(
+                "SELECT b.pnr, b.code2, COALESCE(p.Bgr, ''), COALESCE(k.bgrmuster, '') FROM Patbgr_a b, patstamm p, Patkr_a k "
+                "WHERE b.aktiv = -1 AND b.pnr LIKE 'B%' AND p.pnr = b.pnr AND p.aktiv = -1 AND k.pnr = b.pnr AND k.aktiv = -1"));
+            QSet<QString> confirmed;
+            for (const QVariantList& r : rs.rows()) {
+                const bool c = r.at(1).toInt() != 0;
+                if (c) confirmed.insert(r.at(0).toString());
+                EXPECT_EQ(r.at(2).toString().trimmed().left(3) == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": master";
+                EXPECT_EQ(r.at(3).toString().trimmed() == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": pattern";
+            }
+            for (const QString& a : ackedAll)
+                EXPECT_TRUE(confirmed.contains(a.section(QLatin1Char(' '), 1))) << a.toStdString() << ": an acknowledged finding is lost";
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone); the order it answered no longer waits.
@@ -906,7 +923,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "demand"}, Case{DbEngine::Odbc, "demand"},
                                          Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
                                          Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
-                                         Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"}),
+                                         Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
+                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
