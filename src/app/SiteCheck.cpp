@@ -205,6 +205,24 @@ const Rule kRules[] = {
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1) AND NOT EXISTS "
      "(SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
+    // The patient's stored group is the reference of every confirmation, search pattern and
+    // formula: ABO and Rh sign (characters 1-3) agree wherever both are given, and the D part of a
+    // formula (characters 6-7) never contradicts the sign ("dd" with "+", "D." with "-").
+    {"Bestätigte Blutgruppenbestimmung widerspricht dem Patientenstamm",
+     "SELECT b.pnr || '/' || b.aufnahme FROM patbgr_a b, patstamm p WHERE b.aktiv = -1 AND b.code2 > 0 AND p.pnr = b.pnr "
+     "AND p.aktiv = -1 AND TRIM(SUBSTR(b.BGR, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(b.BGR, 3, 1) IN ('+', '-') "
+     "AND TRIM(SUBSTR(p.Bgr, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(p.Bgr, 3, 1) IN ('+', '-') "
+     "AND SUBSTR(b.BGR, 1, 3) <> SUBSTR(p.Bgr, 1, 3) GROUP BY b.pnr, b.aufnahme"},
+    {"Suchmuster einer Anforderung widerspricht dem Patientenstamm",
+     "SELECT k.pnr || '/' || k.aufnahme || '/' || k.BART FROM Patkr_a k, patstamm p WHERE k.aktiv = -1 AND p.pnr = k.pnr "
+     "AND p.aktiv = -1 AND TRIM(SUBSTR(k.bgrmuster, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(k.bgrmuster, 3, 1) IN ('+', '-') "
+     "AND TRIM(SUBSTR(p.Bgr, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(p.Bgr, 3, 1) IN ('+', '-') "
+     "AND SUBSTR(k.bgrmuster, 1, 3) <> SUBSTR(p.Bgr, 1, 3)"},
+    {"Rh-Formel widerspricht dem Rhesusfaktor",
+     "SELECT pnr FROM patstamm WHERE aktiv = -1 AND ((SUBSTR(Bgr, 3, 1) = '+' AND SUBSTR(Bgr, 6, 2) = 'dd') "
+     "OR (SUBSTR(Bgr, 3, 1) = '-' AND SUBSTR(Bgr, 6, 2) = 'D.')) UNION SELECT pnr || '/' || aufnahme FROM patbgr_a "
+     "WHERE aktiv = -1 AND code2 > 0 AND ((SUBSTR(BGR, 3, 1) = '+' AND SUBSTR(BGR, 6, 2) = 'dd') "
+     "OR (SUBSTR(BGR, 3, 1) = '-' AND SUBSTR(BGR, 6, 2) = 'D.'))"},
 };
 
 // The archive rows a hand-over still takes: their PDF must stand, whole, in the copy folder.

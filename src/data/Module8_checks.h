@@ -110,7 +110,8 @@ namespace Module8 {
 // ---- withdrawal of a blood-group result
 // Deactivates the admission's blood-group request, writes a fresh one and queues the
 // determination again (by settings: master blood group cleared, screening requested again).
-void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, hemora::db::Database& db1);
+// A reading refused against the master's group (keepMaster) never empties the stored group.
+void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, hemora::db::Database& db1, bool keepMaster = false);
 
 }  // namespace Module8
 

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
+#include "data/BloodGroupCheck.h"
 #include "data/Module8_checks.h"
 
 #include "core/AnsiFile.h"
@@ -134,6 +135,18 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     const QString remark = hemora::vb::trim(efAnmerkung);
 
     const auto withdraw = [&] { reset_codeandbgr(Pnr, AUFNAHME, db1); };
+    // The patient's stored group as it stands now (not as the screen read it) is the reference of
+    // every reading that confirms or records: a contradiction is said once and the determination
+    // withdrawn, the stored group kept.
+    const auto contradictsMaster = [&] {
+        std::optional<QString> refusal;
+        db1.transaction([&] { refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgrtest); });
+        if (!refusal) return false;
+        OK = 0;
+        warn(*refusal);
+        reset_codeandbgr(Pnr, AUFNAHME, db1, true);
+        return true;
+    };
     const auto recordFirst = [&] {
         OK = 1;
         service(svc.bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, 0, db1);
@@ -246,13 +259,19 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
             return;
         case Outcome::Agrees: break;
         }
+        bool refused = false;
+        p(8, [&] { refused = contradictsMaster(); });
+        if (refused) return;
         p(8, [&] { recordFirst(); });
         // Confirmed and validated only after the first reading was recorded.
         p.release(9, [&] {
             if (OK != 1) return;
             const bool doppel = detailCheckDemanded() && Module7::IsDoppelbestimmung(Pnr, AUFNAHME, db1);
             if (firstAdmission || settings::integer("BGR_KONTROLLE_ANZ_EINGABEN") != 1 || doppel) return;
-            service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1);
+            if (!service(svc.bgr_zweitergebnis_eintrag, "bgr_zweitergebnis_eintrag")(Pnr, AUFNAHME, bgrtest, db1)) {
+                OK = 0;
+                return;
+            }
             service(svc.SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), Pnr, AUFNAHME, db1);
             if (settings::integer("DWLANG") == 1) service(svc.WriteErgDWLang4BGR, "WriteErgDWLang4BGR")(Pnr, AUFNAHME, sDWLang, db1);
             if (settings::integer("RHPOSNEG") == 1)
@@ -303,6 +322,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         warn(message);
     });
     if (!message.isEmpty()) p(11, [&] { withdraw(); });
+    else if (OK == 1) p(12, [&] { contradictsMaster(); });
 }
 
 }  // namespace Module8

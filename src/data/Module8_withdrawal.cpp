@@ -35,7 +35,7 @@ bool anyActive(db::Database& db, const char* table, const QString& pnr, const QS
 
 namespace Module8 {
 
-void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database& db1)
+void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database& db1, bool keepMaster)
 {
     Proc p("[Module8] Sub reset_codeandbgr(Pnr As String, AUFNAHME As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
@@ -53,7 +53,7 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
             Module5::write_to_Patbgr_a(Pnr, AUFNAHME, db1);
         });
     });
-    if (first && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
+    if (first && !keepMaster && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
         p(3, [&] { service(svc.Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(Pnr, "", "", "", db1); });
         p(4, [&] {
             short pending = 0;

@@ -75,15 +75,17 @@ void update_konszu(Database& db1);
 void edit_blutban1_to_ban1old(Database& db1);
 
 // ---- result, request and patient edits
-void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1);
+// True when the master holds the composed group afterwards (written now or already equal).
+bool edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1);
 // Tabelle is one of the fixed request and result tables; any other name is refused (error 51).
 void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& Tabelle, Database& db1);
 // Only the admission's open screening row takes the result: true when one did. False when none did
 // (resulted or withdrawn on another workstation meanwhile; the caller tells the user with
 // screeningNotStoredText and files and counts nothing) and after a failure the handler reported.
 bool edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QString& sc_erg, Database& db1);
-QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme);
-void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
+QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme, const QString& test = QStringLiteral("AK-Screening"));
+// Returns how many open request rows took the result (0: stored nothing, the commit ends there).
+int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
                         const QString& rhform, Database& db1);
 void delete_blutaust(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme, Database& db1);
 void delete_konszu_select(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,

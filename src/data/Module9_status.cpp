@@ -1,5 +1,6 @@
 // Module9: issue, take-back and renewed crossmatch of a prepared unit, assignment repair,
 // archiving of finished units and the small result, request and patient edits.
+#include "core/CurrentRow.h"
 #include "core/mod_extratests.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -428,13 +429,14 @@ QString checkedTable(const QString& Tabelle)
 }
 }  // namespace
 
-void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1)
+bool edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1)
 {
     Proc p("[Module9] Sub edit_patstamm_bgr(Pnr As String, bgr As String, wedit As Integer)",
            {{"Pnr", Pnr}, {"bgr", bgr}, {"wedit", static_cast<int>(wedit)}});
     const QString seven(7, QLatin1Char(' '));
     const QString pnr = hemora::vb::trim(Pnr);
     QString newHead = bgr.left(3), newForm, newKell;
+    bool holds = false;
     p(1, [&] {
         QString r, k;
         Module7::get_rh_and_kell(bgr, r, k);
@@ -448,7 +450,9 @@ void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
         bool written = false;
         db1.transaction([&] {
             written = false;
-            const Recordset rs = db1.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1") + db1.forUpdate(), {pnr});
+            holds = false;
+            // A master version replaced while this read waited is read again as it stands, never as "no row".
+            const Recordset rs = hemora::db::readCurrentForUpdate(db1, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (rs.isEOF()) return;
             QString stored(""), form, kell, result;
             if (rs.isNull(QStringLiteral("Bgr"))) {
@@ -475,13 +479,18 @@ void edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
             const Recordset adm = db1.query(QStringLiteral("SELECT AUFNAHME FROM patdat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"), {pnr});
             const QString latest = adm.rows().empty() ? QString("") : hemora::vb::trim(adm.rows().back().at(0).toString());
             if (hemora::settings::integer("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST") == 1 && latest != QStringLiteral("0001")) return;
-            if (result == stored) return;
+            if (result == stored) {
+                holds = true;
+                return;
+            }
             exec(db1, QStringLiteral("UPDATE patstamm SET Wannein = ?, Bgr = ?, rh = ?, kell = ? WHERE pnr = ? AND aktiv = -1"),
                  {stamp(), result, txt(form), txt(kell), pnr});
             written = true;
+            holds = written;
         });
         if (written) wedit = -1;
     });
+    return holds && p.outcome() == Proc::Completed;
 }
 
 void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& Tabelle, Database& db1)
@@ -512,16 +521,16 @@ bool edit_to_ak_scree_erg(const QString& Pnr, const QString& aufnahme, const QSt
     return stored && p.outcome() == Proc::Completed;
 }
 
-QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme)
+QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme, const QString& test)
 {
-    return QStringLiteral("Das AK-Screening für den Patienten ") + hemora::vb::trim(Pnr) + QStringLiteral(" und die Aufnahme ") +
+    return QStringLiteral("Das ") + hemora::vb::trim(test) + QStringLiteral(" für den Patienten ") + hemora::vb::trim(Pnr) + QStringLiteral(" und die Aufnahme ") +
            hemora::vb::trim(aufnahme) +
            QStringLiteral(" ist bereits eingetragen oder wurde zurückgenommen (anderer Arbeitsplatz).\r\n"
                           "Das Ergebnis wird NICHT gespeichert !");
 }
 
-void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
-                        const QString& rhform, Database& db1)
+int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
+                       const QString& rhform, Database& db1)
 {
     Proc p("[Module9] Sub edit_to_coombs_erg(Pnr As String, aufnahme As String, Tabelle As String, sc_erg As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Tabelle", Tabelle}, {"sc_erg", sc_erg}});
@@ -548,7 +557,8 @@ void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Ta
                 if (db1.execute(sql + open + QStringLiteral(" AND INTDC = ?"), v + key + Params{intdc}) > 0) resulted << intdc;
         });
     });
-    if (p.left() || hemora::settings::integer("BEFUND_LINDGAU") != 1) return;
+    if (p.left()) return 0;
+    if (hemora::settings::integer("BEFUND_LINDGAU") != 1) return int(resulted.size());
     Tabelle = hemora::vb::rtrim(Tabelle.toUpper());
     // The validation mark of the rows just resulted (an extra test's table without marks gets none).
     p(3, [&] {
@@ -565,6 +575,7 @@ void edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Ta
                      Params{mark, when, intdc} + key);
         });
     });
+    return int(resulted.size());
 }
 
 void delete_blutaust(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme, Database& db1)

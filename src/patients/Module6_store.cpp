@@ -17,6 +17,7 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "patients/Module6_store.h"
+#include "data/BloodGroupCheck.h"
 #include "platform/Platform.h"
 
 #include <QLabel>
@@ -141,6 +142,14 @@ void drawAdmissionNumber(AdmissionStore& st, Database& db1)
 // The rows of the admission, in the order of the store. Runs inside the unit of work.
 void writeAdmission(S& s, AdmissionStore& st, Database& db1)
 {
+    // The acute group of a known patient is recorded and merged into the master: checked against
+    // the stored group before anything of the admission is written.
+    if (st.emergencyEntry && !st.newPatient && gAcuteIssueMode == -1) {
+        if (const auto refusal = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr)) {
+            st.groupRefusal = *refusal;
+            return;
+        }
+    }
     drawAdmissionNumber(st, db1);
     Module5::write_to_Pat_stat(st.pnr, st.aufnahme, st.station, db1);
 
@@ -275,6 +284,10 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
         });
     });
     if (p.left()) return false;
+    if (!st.groupRefusal.isEmpty()) {
+        platform::MsgBox(st.groupRefusal, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Patientenaufnahme"));
+        return false;
+    }
     bgr = st.bgr;
     // The lab values stand stored: a second press must not write them again.
     p(61, [&] {

@@ -50,6 +50,7 @@ struct AdmissionStore {
     bool akutBefund = false;        // the acute-issue completion ran: the findings print follows
     // The lab values of the admission (parameter, value), written with it and only with it.
     QList<QPair<QString, QString>> labValues;
+    QString groupRefusal;           // the acute group contradicts the stored one: nothing was written
 };
 
 // Stores the admission shown on the admission screen in one unit of work: any failure inside

@@ -129,4 +129,5 @@ private:
     bool closed_ = false;
     // Set by erg_write when the determination no longer holds the listed group.
     bool bDeterminationChanged = false;
+    QString sGroupRefusal;  // the group entered contradicts the patient's stored group: nothing stored
 };

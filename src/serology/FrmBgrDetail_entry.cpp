@@ -1,6 +1,7 @@
 // FrmBgrDetail: the card layouts and the stored reactions loaded closed, the Rh and Kell entry with
 // the result label, and storing the entries with their services and the completed blood group.
 #include "serology/FrmBgrDetail.h"
+#include "data/BloodGroupCheck.h"
 
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
@@ -252,6 +253,7 @@ void FrmBgrDetail::storeAndMoveOn(bool finish)
         try {
             dbDetail.transaction([&] {
                 bDeterminationChanged = false;
+                sGroupRefusal.clear();
                 const Proc::Outcome o = Proc::outcomeOf([&] {
                     erg_write();
                     if (finish && !bDeterminationChanged) erg_beenden(pnr, auf);
@@ -267,9 +269,11 @@ void FrmBgrDetail::storeAndMoveOn(bool finish)
     });
     if (changed) {
         p(2, [&] {
-            platform::MsgBox(QStringLiteral("Die Blutgruppe dieser Bestimmung wurde inzwischen an einem anderen Arbeitsplatz geändert, "
-                                            "die Eingaben werden NICHT gespeichert !\r\nDie Liste wird neu gelesen."),
-                             platform::vbCritical, windowTitle());
+            const QString text = !sGroupRefusal.isEmpty()
+                                     ? sGroupRefusal
+                                     : QStringLiteral("Die Blutgruppe dieser Bestimmung wurde inzwischen an einem anderen Arbeitsplatz "
+                                                      "geändert, die Eingaben werden NICHT gespeichert !\r\nDie Liste wird neu gelesen.");
+            platform::MsgBox(text, platform::vbCritical, windowTitle());
             command6_click();
         });
         return;
@@ -343,6 +347,12 @@ void FrmBgrDetail::erg_write()
         if (trim(L_erg->text()).isEmpty()) return;
         const serology::StoredBloodGroup s = serology::storedBloodGroup(L_erg->text());
         if (compact(s.bgr) == compact(Label8->text())) return;
+        // The stored group is the reference of a corrected one too.
+        if (const auto refusal = bloodgroup::checkAgainstStored(dbDetail, pnr, s.bgr)) {
+            sGroupRefusal = *refusal;
+            bDeterminationChanged = true;
+            return;
+        }
         // Only while the determination still holds the group listed: a change made on another
         // workstation since the list was read is never overwritten.
         const int n = dbDetail.execute(QStringLiteral("UPDATE patbgr_a SET BGR = ?, rh = ?, kell = ? WHERE pnr = ? AND aufnahme = ? AND "

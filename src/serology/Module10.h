@@ -2,6 +2,7 @@
 // search pattern, the blood-group text composers, the emergency reading, the blood-group work list
 // with its series counter and request-list housekeeping.
 #pragma once
+#include <optional>
 #include "core/Db.h"
 
 #include <QString>
@@ -43,8 +44,14 @@ inline constexpr short kFirstResultRefused = -1;
 void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, short akut,
                               Database& db1);
 // On return bgr holds the merged text, after a master alignment the composed master text.
-void bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1);
-void bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);
+// False when nothing was confirmed: a group against the patient's stored one is refused (said).
+bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1);
+// The requests' search pattern: the master's ABO and sign (the reading's while the master holds
+// none); false, nothing written, for a reading against the stored group.
+bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);
+// A first reading that selects units at once: merged into the master and taken as the search
+// pattern in one unit of work, after the check against the stored group; gives its refusal.
+std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1);
 // The emergency part of a first reading: appends its assignments to the set list, stores the
 // admission screen's serum counter-check card and books the P1/P2 services. Runs inside the
 // reading's unit of work.

@@ -2,8 +2,10 @@
 // composers, and the analyser hand-over of the readings.
 #include "serology/Module10.h"
 
+#include "core/CurrentRow.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/IAdmissionScreen.h"
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module7_lookups.h"
@@ -200,10 +202,11 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
             atomically(db1, [&] {
                 // Another workstation's first reading stored since this one was loaded stands: the
                 // determination rows are read again under lock and one must still be without its first reading.
-                const hemora::db::Recordset rows = db1.query(
+                // A row replaced meanwhile is read as it stands, never as missing (which would count as open).
+                const hemora::db::Recordset rows = hemora::db::readCurrentForUpdate(
+                    db1,
                     QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
-                                   "(AB0D3 IS NULL OR AB0D3 <> 'RH')") +
-                        db1.forUpdate(),
+                                   "(AB0D3 IS NULL OR AB0D3 <> 'RH')"),
                     {trim(Pnr), trim(aufnahme)});
                 bool open = rows.isEOF();  // no determination row: nothing to overwrite
                 for (const QVariantList& r : rows.rows()) open = open || r.value(0).isNull() || r.value(0).toInt() == 0;
@@ -236,15 +239,19 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
     p(2, [&] { handOver(Pnr, aufnahme, db1); });
 }
 
-void bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1)
+bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QString& bgr, Database& db1)
 {
     Proc p("[Module10] Sub bgr_zweitergebnis_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As "
            "Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bgr", bgr}, {"db1", objParam}});
     QString result = bgr;
     bool recorded = false;
+    std::optional<QString> refusal;
     p(1, [&] {
         atomically(db1, [&] {
+            // Confirmed only when it agrees with the patient's stored group as it stands.
+            refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+            if (refusal) return;
             QString b = bgr;
             const hemora::db::Recordset rows =
                 db1.query(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
@@ -337,21 +344,48 @@ void bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
             if (hemora::settings::integer(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL")) == 0 && hemora::gBgrFirstResultDone == 0)
                 book(Pnr, aufnahme, QStringLiteral("BG"), db1);
         });
-        recorded = true;
+        recorded = !refusal;
     });
+    if (refusal) {
+        platform::MsgBox(*refusal, platform::vbCritical);
+        return false;
+    }
     if (recorded) bgr = result;
     platform::DoEvents();
     p(2, [&] { handOver(Pnr, aufnahme, db1); });
+    return recorded && p.outcome() == Proc::Completed;
 }
 
-void bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1)
+bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1)
 {
     Proc p("[Module10] Sub bgr_suchmuster_eintrag(Pnr As String, aufnahme As String, bgr As String, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bgr", bgr}, {"db1", objParam}});
+    bool written = false;
     p(1, [&] {
-        exec(db1, QStringLiteral("UPDATE patkr_a SET bgrmuster = ? WHERE pnr = ? AND aktiv = -1"),
-             {txt(bgr.left(3)), trim(Pnr)});
+        atomically(db1, [&] {
+            written = false;
+            // The units are searched for the master's group: a reading against it is no pattern.
+            if (bloodgroup::checkAgainstStored(db1, Pnr, bgr)) return;
+            const QString stored = bloodgroup::aboAndSign(bloodgroup::storedGroup(db1, Pnr));
+            exec(db1, QStringLiteral("UPDATE patkr_a SET bgrmuster = ? WHERE pnr = ? AND aktiv = -1"),
+                 {txt(stored.isEmpty() ? bgr.left(3) : stored), trim(Pnr)});
+            written = true;
+        });
     });
+    return written && p.outcome() == Proc::Completed;
+}
+
+std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& aufnahme, const QString& bgr, Database& db1)
+{
+    std::optional<QString> refusal;
+    atomically(db1, [&] {
+        refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+        if (refusal) return;
+        short wedit = 0;
+        Module9::edit_patstamm_bgr(Pnr, bgr, wedit, db1);
+        bgr_suchmuster_eintrag(Pnr, aufnahme, bgr, db1);
+    });
+    return refusal;
 }
 
 }  // namespace Module10

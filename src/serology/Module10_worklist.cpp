@@ -345,7 +345,7 @@ void installBloodGroupServices()
     s.bgr_erstergebnis_eintrag = bgr_erstergebnis_eintrag;
     s.bgr_zweitergebnis_eintrag = [](const QString& pnr, const QString& aufnahme, const QString& bgr, Database& db) {
         QString b = bgr;
-        bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db);
+        return bgr_zweitergebnis_eintrag(pnr, aufnahme, b, db);
     };
     s.bgr_startserie = bgr_startserie;
     s.bgr_arbeitsliste = [](short anzahl, QString& lstartserie, Database& db) { bgr_arbeitsliste(anzahl, lstartserie, db); };

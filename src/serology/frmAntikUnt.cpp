@@ -506,6 +506,14 @@ void frmAntikUnt::ssdbgrid1_dblclick()
         Text2->clear();
         Txt_Anderer->clear();
     });
+    if (SSDBGrid1->selectedCount() > 0) {
+        // This request's state starts empty and is composed from the emptied controls.
+        p(10, [&] {
+            request_ = Request{};
+            Text3->clear();
+            make_erg();
+        });
+    }
     for (int i = 0; i < 3 && !p.left(); ++i) {
         p(11, [&] {
             const QString key = QStringLiteral("AK_SCR_NAME%1").arg(i + 1);

@@ -97,17 +97,28 @@ public:
     void CAbbrechen_Click();
     void CWeiter_Click();
 
-    // ---- form state (reset only by loading the window)
+    // ---- the open request's state: each opening replaces it first, so nothing of the last
+    // patient's flags, counts or titres reaches the next one's commit
     struct TiterEintrag {
         QString name, titer;
     };
-    std::vector<TiterEintrag> TiterListe;  // entry n is TiterListe[n - 1]; no fixed size
+    struct Request {
+        std::vector<TiterEintrag> TiterListe;  // entry n is TiterListe[n - 1]; no fixed size
+        QString LetzterTiterAK, LetzterTiter;
+        short iAKGefunden = 0;
+        short iAKLeistung = 0;
+        short iKaelteagglutinine = 0;
+        qint32 lAntigenAnzahl = 0;
+    };
+    Request request_;
+    std::vector<TiterEintrag>& TiterListe = request_.TiterListe;
     int TiterAnzahl() const { return static_cast<int>(TiterListe.size()); }
-    QString LetzterTiterAK, LetzterTiter;
-    short iAKGefunden = 0;
-    short iAKLeistung = 0;
-    short iKaelteagglutinine = 0;
-    qint32 lAntigenAnzahl = 0;
+    QString& LetzterTiterAK = request_.LetzterTiterAK;
+    QString& LetzterTiter = request_.LetzterTiter;
+    short& iAKGefunden = request_.iAKGefunden;
+    short& iAKLeistung = request_.iAKLeistung;
+    short& iKaelteagglutinine = request_.iKaelteagglutinine;
+    qint32& lAntigenAnzahl = request_.lAntigenAnzahl;
     hemora::db::Database dbAnt;  // the screen's database
 
     // ---- controls

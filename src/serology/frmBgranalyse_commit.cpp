@@ -19,6 +19,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/FindingRelease.h"
+#include "data/BloodGroupCheck.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -388,7 +389,12 @@ void frmBgranalyse::bgr_detail_prepare(QString& Pnr, QString& aufnahme, const QS
 
 void frmBgranalyse::showRhFormelGroupsDiffer(const mod_rhformel::RhFormelGroups& g)
 {
-    const QString master = g.master.isEmpty() ? QStringLiteral("keine") : g.master;
+    if (g.master.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Für den Patienten ist keine Blutgruppe gespeichert, das Ergebnis wird NICHT gespeichert !"),
+                         platform::vbCritical, QStringLiteral("RH-FORMEL"));
+        return;
+    }
+    const QString master = g.master;
     platform::MsgBox(QStringLiteral("Die Blutgruppe der Rh-Formel-Anforderung (") + g.request +
                          QStringLiteral(") stimmt nicht mit der Blutgruppe im Patientenstamm (") + master +
                          QStringLiteral(") überein, das Ergebnis wird NICHT gespeichert !"),
@@ -418,6 +424,11 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
             store = false;
             return;
         }
+        if (const auto refusal = bloodgroup::signContradiction(sBgrKomplett)) {
+            platform::MsgBox(*refusal, platform::vbCritical, QStringLiteral("RH-FORMEL"));
+            store = false;
+            return;
+        }
         const auto ask = [&](const QString& cur, const QString& now, const char* head, const char* label, const char* tail,
                              const char* title) {
             if (rtrim(cur).isEmpty() || rtrim(cur) == rtrim(now)) return;
@@ -437,7 +448,8 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
         p(6, [&] {
             const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(pnr, aufnahme, sBgrKomplett, dbBgr);
             stored = r.stored;
-            if (!stored) showRhFormelGroupsDiffer(r.groups);
+            if (!r.refusal.isEmpty()) platform::MsgBox(r.refusal, platform::vbCritical, QStringLiteral("RH-FORMEL"));
+            else if (!stored) showRhFormelGroupsDiffer(r.groups);
         });
     }
     if (stored && !p.left()) {
@@ -675,11 +687,9 @@ void frmBgranalyse::pbWeiter_Click()
         p(26, [&] {
             LStatus->setText(QStringLiteral("Reset BGR-Anforderungen"));
             if (OK == 1 && settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 1) {
-                Module10::bgr_suchmuster_eintrag(pnr, auf, sBgrKomplett, dbBgr);
-                db::Recordset rs = dbBgr.query(QStringLiteral("SELECT pnr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
-                for (; !rs.isEOF(); rs.MoveNext()) {
-                    short wedit = 0;
-                    Module9::edit_patstamm_bgr(pnr, sBgrKomplett, wedit, dbBgr);
+                if (const auto refusal = Module10::firstReadingToMaster(pnr, auf, sBgrKomplett, dbBgr)) {
+                    platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+                    return;
                 }
                 const short mode = settings::integer("BEFU_DRUCK_ERSTEINGABE");
                 if (mode >= 1 && p.whole()) printFinding(pnr, auf, mode);

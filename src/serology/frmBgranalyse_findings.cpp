@@ -11,6 +11,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -125,6 +126,7 @@ void frmBgranalyse::pbBefWeiter_Click()
     }
     bool stored = false;
     bool changed = false;
+    std::optional<QString> refusal;
     if (!stop && !p.left()) {
         // What follows neither asks nor prints: it stands or falls as one, so a failure leaves no half
         // stored second reading and the page keeps its texts for another try.
@@ -135,6 +137,10 @@ void frmBgranalyse::pbBefWeiter_Click()
                 // confirmed on another workstation since it was loaded, nothing is stored.
                 changed = bConfirmsFirstReading && !firstReadingStands(pnr, auf);
                 if (changed) return;
+                // The patient's stored group as it stands now is the reference: a reading against
+                // it is confirmed nowhere, whatever the first reading said.
+                if (storing) refusal = bloodgroup::checkAgainstStored(dbBgr, pnr, bgr);
+                if (refusal) return;
                 if (storing) {
                     for (const QString& master : masterBgr)
                         if (trim(master).size() < trim(bgr).size()) {
@@ -180,9 +186,17 @@ void frmBgranalyse::pbBefWeiter_Click()
                 Module7::get_station(pnr, aufCopy, station, dbBgr);
                 Module10::ana_anz(QStringLiteral("BGR"), 0, station, dbBgr);
             });
-            if (changed) return;
+            if (changed || refusal) return;
             sBgrKomplett = bgr;
             stored = true;
+        });
+    }
+    if (refusal) {
+        // Withdrawn as a disagreeing second reading is, the stored group kept; the list read again.
+        p(8, [&] {
+            platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+            Module8::reset_codeandbgr(pnr, auf, dbBgr, true);
+            all_reset();
         });
     }
     if (changed) {

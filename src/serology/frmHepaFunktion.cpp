@@ -423,10 +423,12 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
         Option1[i] = new QRadioButton(resultCaptions().at(i), results);
         Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
         resultsLayout->addWidget(Option1[i]);
-        connect(Option1[i], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+        connect(Option1[i], &QRadioButton::clicked, this, [this, i] {
+            request_.resultChosen = true;
+            Option1_Click(i);
+        });
     }
     resultsLayout->addStretch(1);
-    Option1[0]->setChecked(true);
     result->addWidget(results, 1, 0);
     // The interpretations wrap beside their buttons; a click on the text is a click on the button.
     Picture1 = new QWidget(FAKErgebnis);
@@ -453,7 +455,6 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
     Text3->setObjectName(QStringLiteral("Text3"));
     Text3->installEventFilter(this);
     texts->addWidget(Text3, 3, 1);
-    Option2[0]->setChecked(true);
     result->addWidget(Picture1, 1, 1);
     result->setColumnStretch(1, 1);
     Frame4 = new QGroupBox(QStringLiteral("Ergebnis:"), FAKErgebnis);
@@ -577,6 +578,9 @@ void frmHepaFunktion::ssdbgrid1_Click()
 void frmHepaFunktion::ssdbgrid1_dblclick()
 {
     Proc p("[frmHepaFunktion] Private Sub ssdbgrid1_dblclick()");
+    // Nothing of the last patient and no result from code: each opening starts empty.
+    request_ = {};
+    emptyResultPanel();
     hs::openSelectedRequest(p, db, QStringLiteral("hepa_befun"), *this);
     p(7, [&] {
         Text1->clear();
@@ -584,12 +588,23 @@ void frmHepaFunktion::ssdbgrid1_dblclick()
     });
 }
 
+void frmHepaFunktion::emptyResultPanel()
+{
+    Label11->clear();
+    Label12->clear();
+    Text3->clear();
+    for (auto* options : {&Option1, &Option2})
+        for (QRadioButton* o : *options) {
+            o->setAutoExclusive(false);
+            o->setChecked(false);
+            o->setAutoExclusive(true);
+        }
+}
+
 void frmHepaFunktion::Command2_Click()
 {
     Proc p("[frmHepaFunktion] Private Sub Command2_Click()");
     p(1, [&] { ssdbgrid1_dblclick(); });
-    p(2, [&] { Option1_Click(0); });
-    p(3, [&] { Option2_Click(0); });
 }
 
 void frmHepaFunktion::Command4_Click()

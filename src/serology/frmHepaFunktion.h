@@ -179,6 +179,12 @@ protected:
 private:
     void limitText1();
 
+    // What this opening of a request chose; each opening replaces it first.
+    struct Request {
+        bool resultChosen = false;  // a result option clicked by a person for this request
+    };
+    Request request_;
+    void emptyResultPanel();
     int anm1MaxLen_ = 1024;
     bool closing_ = false;
 };

@@ -60,6 +60,13 @@ void frmHepaFunktion::CWeiter_Click()
     Proc p("[frmHepaFunktion] Private Sub CWeiter_Click()");
     const QString pnr = trim(Label1->text());
     const QString aufnahme = trim(Label4->text());
+    // A result is stored only as a person chose it for this request.
+    if (!request_.resultChosen) {
+        platform::MsgBox(QStringLiteral("Für den Patienten ") + pnr +
+                             QStringLiteral(" ist kein Untersuchungsergebnis gewählt, es wird nichts gespeichert !"),
+                         platform::vbExclamation, windowTitle());
+        return;
+    }
     p(1, [&] { hs::checkSummaryCommas(Text1); });
     // Only the admission's open requests take the result: a finished finding keeps its result,
     // time and user, and a request withdrawn or stored at another workstation meanwhile is never

@@ -1,6 +1,8 @@
 #include "serology/mod_rhformel.h"
 
+#include "core/CurrentRow.h"
 #include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
 #include "data/IBgrAnalysisScreen.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
@@ -70,18 +72,20 @@ void WriteErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString
 
 RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Database& db1, bool locked)
 {
-    const QString lock = locked ? db1.forUpdate() : QString();
     const auto group = [](const hemora::db::Recordset& rs) {
         QString g;
         for (const QVariantList& row : rs.rows())
             if (!row.value(0).isNull()) g = hemora::vb::trim(row.value(0).toString().left(3));
         return g;
     };
+    // Locked, a row replaced meanwhile is read as it stands, never as none.
+    const auto read = [&](const QString& sql, const hemora::db::Params& params) {
+        return locked ? hemora::db::readCurrentForUpdate(db1, sql, params) : db1.query(sql, params);
+    };
     RhFormelGroups g;
-    g.master = group(db1.query(QStringLiteral("SELECT BGR FROM patstamm WHERE PNR = ? AND aktiv = -1") + lock, {txt(Pnr)}));
-    g.request = group(db1.query(QStringLiteral("SELECT BGR FROM patbgr_a WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' AND aktiv = -1") +
-                                    lock,
-                                {txt(Pnr), txt(AUFNAHME)}));
+    g.master = group(read(QStringLiteral("SELECT BGR FROM patstamm WHERE PNR = ? AND aktiv = -1"), {txt(Pnr)}));
+    g.request = group(read(QStringLiteral("SELECT BGR FROM patbgr_a WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' AND aktiv = -1"),
+                           {txt(Pnr), txt(AUFNAHME)}));
     return g;
 }
 
@@ -90,8 +94,14 @@ RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, cons
     RhFormelStore out;
     atomically(db1, [&] {
         out.stored = false;
+        out.refusal.clear();
         out.groups = GetRhFormelGroups(Pnr, AUFNAHME, db1, true);
         if (!out.groups.agree() || out.groups.master != hemora::vb::trim(sbgr.left(3))) return;
+        // Also a D part against the stored sign ("dd" with "+", "D." with "-") is no formula of this patient.
+        if (const auto refusal = bloodgroup::checkAgainstStored(db1, Pnr, sbgr)) {
+            out.refusal = *refusal;
+            return;
+        }
         WriteErgRhFormel(Pnr, AUFNAHME, sbgr, db1);
         out.stored = true;
     });

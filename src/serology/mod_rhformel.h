@@ -28,6 +28,7 @@ RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Da
 struct RhFormelStore {
     bool stored = false;
     RhFormelGroups groups;
+    QString refusal;  // the groups agree, the formula contradicts the stored group: its text
 };
 RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
 void WriteErgDWLang(const QString& sPNR, const QString& sAUFNAHME, const QString& sDWLang, Database& db1);

@@ -256,6 +256,7 @@ void frmKonsAusgabe::txt_knr_LostFocus()
         const db::Recordset master = db_.query(QStringLiteral("SELECT blutart, EIGENBLUT FROM blutart WHERE aktiv = -1"));
         for (const auto& r : master.rows()) autologous.insert(trim(r.at(0).toString()), r.at(1).isNull() ? 0 : r.at(1).toInt());
     });
+    bool several = false;
     p.guard(5, [&] {
         if (knr.isEmpty() || !mod_hemorauh::CheckAnzPat4Mehrfachkreuzen(knr, bart, db_)) return;
         frmKonsausPatienten choice(this);
@@ -272,8 +273,11 @@ void frmKonsAusgabe::txt_knr_LostFocus()
             choice.addPatient(cells.join(QLatin1Char('\t')));
         }
         choice.exec();
+        // A unit prepared for several goes only to the patient picked: no pick ends the lookup.
+        several = true;
     });
     if (p.left()) return;
+    if (several && (rtrim(gPickedPnr).isEmpty() || rtrim(gPickedAufnahme).isEmpty())) return;
     db::Recordset unit;
     p.guard(6, [&] {
         QString sql = QStringLiteral("SELECT * FROM blutaust WHERE COALESCE(Name, '') <> '***' AND KNR = ? AND Bart = ?");

@@ -140,6 +140,15 @@ void frmKonsAusgabe::schliessen_Click()
         OptionButton1_[1]->setProperty("tag", QStringLiteral("SUBDEPOT"));
     });
 
+    // Every warning is answered before a taker is recorded or the first unit booked; a check that
+    // fails drops the issue.
+    bool go = false;
+    p.guard(8, [&] { go = issueChecks(); });
+    if (!go) {
+        dropIssue();
+        return;
+    }
+
     if (settings::integer("WER_UEBERNOMMEN") == 1) {
         p(7, [&] {
             Module2::ResetHourglass(this);
@@ -156,13 +165,6 @@ void frmKonsAusgabe::schliessen_Click()
         return;
     }
 
-    // Every warning is answered before the first unit is booked; a check that fails drops the issue.
-    bool go = false;
-    p.guard(8, [&] { go = issueChecks(); });
-    if (!go) {
-        dropIssue();
-        return;
-    }
     p(9, [&] { set_status_to_aus(mLocationKind); });
     p(10, [&] { QApplication::processEvents(); });
     p(11, [&] { fill_grid(); });

@@ -454,6 +454,26 @@ void frmKonsZuweis::SSdbGrid1_DblClick()
         sBart = SSDBGrid1->cell(row, QStringLiteral("BART"));
         sGeschlecht = SSDBGrid1->cell(row, QStringLiteral("GESCHLECHT"));
     });
+    // The request opens as master and request rows stand now, not as the list read them: a group
+    // corrected or a count changed meanwhile is said and the list read again.
+    bool changed = false;
+    p(4, [&] {
+        const db::Recordset rs = db1.query(
+            QStringLiteral("SELECT s.Bgr, p.Kanz, p.K_rest FROM patkr_a p, patstamm s WHERE p.pnr = ? AND p.aufnahme = ? AND "
+                           "p.BART = ? AND p.aktiv = -1 AND s.pnr = p.pnr AND s.aktiv = -1"),
+            {sPnr, sAufnahme, sBart});
+        const auto t = [&](int i) { return rs.field(i).isNull() ? QString() : vb::trim(rs.field(i).toString()); };
+        changed = rs.isEOF() || t(0) != vb::trim(sPatBgr) || lookups::leadingNumber(t(1)) != iKanz ||
+                  lookups::leadingNumber(t(2)) != iKRest;
+    });
+    if (changed) {
+        platform::MsgBox(QStringLiteral("Die Daten des Patienten ") + vb::trim(sPnr) +
+                             QStringLiteral(" wurden inzwischen an einem anderen Arbeitsplatz geändert.\r\nDie Liste wird neu gelesen."),
+                         platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
+        ssdbgrid1_fill();
+        Command2->setEnabled(true);
+        return;
+    }
     p(5, [&] { bFrauUnter50 = frauUnter50(sGeschlecht, sGdat, clock::now().date().year()); });
     p(6, [&] { Label13->setText(QString::number(iKanz)); });
     p(7, [&] { ssdbgrid2_fill(); });

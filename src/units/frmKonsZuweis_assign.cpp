@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -61,12 +62,20 @@ void frmKonsZuweis::zuweisung_start()
     // The stock rows, the request's counts and the assignment rows stand or fall together; a unit
     // or count changed on another workstation since the list was read is read again under lock.
     QString kRestShown;
+    QString groupNow;  // the patient's group as it stands, when it is no longer the one the units were chosen for
     p(2, [&] {
         Module9::frame::atomically(db1, [&] {
             units.clear();
             gone.clear();
             expired.clear();
             kRestShown.clear();
+            groupNow.clear();
+            // The units were chosen for the group shown: a group corrected meanwhile assigns nothing.
+            const QString stored = vb::trim(bloodgroup::storedGroup(db1, sPnr));
+            if (stored != vb::trim(sPatBgr)) {
+                groupNow = stored.isEmpty() ? QStringLiteral("(keine)") : stored;
+                return;
+            }
             const bool several = settings::integer("MEHRFACHKREUZEN") == 1;
             // Only units that still have their stock row are booked, and only those lower the counts;
             // one irradiated, deleted or moved out on another workstation meanwhile is named as gone,
@@ -131,6 +140,17 @@ void frmKonsZuweis::zuweisung_start()
         });
     });
     if (!kRestShown.isEmpty()) Label9->setText(kRestShown);
+    if (!groupNow.isEmpty()) {
+        p(4, [&] {
+            platform::MsgBox(QStringLiteral("Die Blutgruppe des Patienten ") + vb::trim(sPnr) +
+                                 QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz geändert (jetzt ") + groupNow +
+                                 QStringLiteral("), es wird keine Konserve zugewiesen.\r\nDie Liste wird neu gelesen."),
+                             platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
+            ssdbgrid1_fill();
+            Module2::ResetHourglass(this);
+        });
+        return;
+    }
     p(4, [&] {
         if (!gone.isEmpty())
             platform::MsgBox(QStringLiteral("Die Konserve ") + gone.join(QStringLiteral(", ")) +

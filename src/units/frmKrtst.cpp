@@ -274,7 +274,7 @@ void frmKrtst::buildEntry()
     auto* g = new QGridLayout(Picture2);
     QGroupBox* frame6 = krFrame(Picture2, "Frame6", QStringLiteral("Verträglichkeit"));
     auto* f6 = new QVBoxLayout(frame6);
-    CommandButton1 = krButton(frame6, "CommandButton1", QStringLiteral("JA"));
+    CommandButton1 = krButton(frame6, "CommandButton1", QString());
     CommandButton1->setMinimumSize(260, 70);
     f6->addWidget(CommandButton1);
     Check5 = new QCheckBox(QStringLiteral("Nachträgliche Kreuztestung"), frame6);

@@ -227,6 +227,11 @@ private:
     void connectHandlers();
     void showListButtons(bool on);
     int detailLines() const;  // ERG_DETAIL_KT_ANZ, capped at 4
+    // The reaction cells in use on vlxKT_Detail1 (none without ERG_DETAIL_KT): one that begins
+    // with "+" makes "JA" impossible; "JA" is proposed only when every test line holds a reading.
+    bool positiveReactionShown() const;
+    bool everyTestLineRead() const;
+    void showNoVerdict();
     void presetDetails();
     void showVerdictLook(const QString& caption);
     // The analyser crossmatch result of a unit into the entry (the takeover of the analyser link).

@@ -18,6 +18,7 @@
 #include "data/ArchiveDocumentFile.h"
 #include "data/FindingRelease.h"
 #include "data/LookupServices.h"
+#include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -90,6 +91,21 @@ void frmKrtst::Command8_Click()
     QString k_rest = QStringLiteral(" "), kanz = QStringLiteral(" ");
     const QString verdictCaption = CommandButton1->text();
     const bool followUp = verdictCaption == QLatin1String("OHNE KREUZTEST") && Check5->isChecked();
+    bool groupRefused = false;
+
+    // A verdict is stored only as a person chose it, and "JA" never over a reaction read positive.
+    if (trim(verdictCaption).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Für die Konserve ") + trim(Label7->text()) +
+                             QStringLiteral(" ist kein Ergebnis der Kreuzprobe gewählt, es wird nichts gespeichert !"),
+                         platform::vbExclamation, windowTitle());
+        return;
+    }
+    if (verdictCaption == QLatin1String("JA") && positiveReactionShown()) {
+        platform::MsgBox(QStringLiteral("Die Kreuzprobe der Konserve ") + trim(Label7->text()) +
+                             QStringLiteral(" zeigt eine positive Reaktion, \"JA\" wird NICHT gespeichert !"),
+                         platform::vbCritical, windowTitle());
+        return;
+    }
 
     p(1, [&] {
         timer1_->stop();
@@ -223,10 +239,22 @@ void frmKrtst::Command8_Click()
         }
         QString bgr = base;
         Module10::makePatbgr(bgr, sPatRhFormel_, kell);
-        short edited = 0;
-        Module9::edit_patstamm_bgr(pnr, bgr, edited, db);
-        Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
-                           {bgr, pnr, aufnahme});
+        // Checked against the stored group first; the reservations carry the group only as the
+        // master holds it afterwards.
+        std::optional<QString> refusal;
+        db.transaction([&] {
+            refusal = bloodgroup::checkAgainstStored(db, pnr, bgr);
+            if (refusal) return;
+            short edited = 0;
+            if (!Module9::edit_patstamm_bgr(pnr, bgr, edited, db)) return;
+            Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
+                               {bgr, pnr, aufnahme});
+        });
+        if (refusal) {
+            platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+            groupRefused = true;
+            return;
+        }
         const short mode = settings::integer(QStringLiteral("BEFUND_BGR_PRINT_BEI_KREUZPROBE"));
         const bool acute = db.scalar(QStringLiteral("SELECT 1 FROM patdat WHERE pnr = ? AND aufnahme = ? AND akut = -1 AND aktiv = -1"),
                                      {pnr, aufnahme})
@@ -239,7 +267,7 @@ void frmKrtst::Command8_Click()
     // The report row and the verdict's rows are one unit of work. A verdict that was not stored
     // prints nothing and hands nothing on, whatever the user chose: the commit leaves here.
     VerdictRows stored = VerdictRows::Failed;
-    p(16, [&] { stored = commitVerdictRows(datastr); });
+    if (!groupRefused) p(16, [&] { stored = commitVerdictRows(datastr); });
     if (stored != VerdictRows::Stored) {
         Module2::ResetHourglass(this);
         // Back to the entry or cancel stay open to the user.

@@ -72,15 +72,51 @@ int deleteExpiredReports(db::Database& db)
 
 // ---- the verdict -----------------------------------------------------------------------------
 
+namespace {
+// The reaction cells of the test lines in use: ID and ROE of each of the first ERG_DETAIL_KT_ANZ lines.
+int usedColumns(const vlxKT_Detail* d) { return std::clamp(d->lineCount(), 0, 2); }
+}  // namespace
+
+bool frmKrtst::positiveReactionShown() const
+{
+    if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) != 1) return false;
+    for (int t = 0; t < detailLines(); ++t)
+        for (int column = 0; column < usedColumns(vlxKT_Detail1); ++column)
+            if (vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(column, t)).startsWith(QLatin1Char('+'))) return true;
+    return false;
+}
+
+bool frmKrtst::everyTestLineRead() const
+{
+    if (detailLines() == 0 || usedColumns(vlxKT_Detail1) == 0) return false;
+    for (int t = 0; t < detailLines(); ++t) {
+        bool read = false;
+        for (int column = 0; column < usedColumns(vlxKT_Detail1); ++column)
+            read = read || !trim(vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(column, t))).isEmpty();
+        if (!read) return false;
+    }
+    return true;
+}
+
+void frmKrtst::showNoVerdict()
+{
+    // No verdict until a person chose one: no colour of a verdict, nothing to store.
+    setVerdictButton(QString(), QColor(212, 208, 200), 16);
+}
+
 void frmKrtst::vlxKT_Detail1_Click()
 {
     Proc p("[frmKrtst] Private Sub vlxKT_Detail1_Click()");
     bool compatible = true;
+    bool read = true;
     p(1, [&] {
         for (int t = 0; t < detailLines(); ++t)
             for (int column = 0; column < 2; ++column)
                 if (vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(column, t)).startsWith(QLatin1Char('+'))) compatible = false;
+        // Blank cells propose nothing: "JA" only once each test line holds a reading.
+        read = everyTestLineRead();
     });
+    if (compatible && !read) return;
     if (!compatible) {
         p(2, [&] {
             showVerdictLook(QStringLiteral("NEIN"));
@@ -117,6 +153,10 @@ void frmKrtst::CommandButton1_Click()
             Check5->setVisible(false);
             if (settings::integer(QStringLiteral("ZUSATZTEXT_KREUZPROBE")) == 0)
                 Text1->setText(QStringLiteral("Derzeit keine negative Kreuzprobe möglich. Biologische Vorprobe unbedingt erforderlich."));
+        } else if (positiveReactionShown()) {
+            // Never "JA" over a reaction read positive: the ring goes on to "NEIN", the reactions kept.
+            showVerdictLook(QStringLiteral("NEIN"));
+            Check5->setVisible(false);
         } else {
             showVerdictLook(QStringLiteral("JA"));
             Check5->setVisible(false);
@@ -272,7 +312,7 @@ void frmKrtst::reset_erfassung()
 {
     Proc p("[frmKrtst] Public Sub reset_erfassung()");
     p(1, [&] {
-        showVerdictLook(QStringLiteral("JA"));
+        showNoVerdict();
         setVerdictButtonShown(true, true);
     });
     p(2, [&] { Check5->setVisible(false); });

@@ -97,6 +97,7 @@ void frmKrtst::Command3_Click()
         Bookmark first = 0;
         p(4, [&] {
             first = SSDBGrid1->selectedBookmark(0);
+            showNoVerdict();
             fill_label_picture1(first);
         });
         p(5, [&] {

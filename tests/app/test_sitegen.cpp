@@ -294,6 +294,9 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
                                                 "VALUES ('%1', '0001', '%2', 'RESULT', '%3', -1)");
     const QString lot = QStringLiteral("INSERT INTO produkt (INTprod, Hersteller, produkt, chb, LFDNR, aktiv) VALUES ('%1', 'H', 'Anti-A', '%1', %2, -1)");
     const QString history = QStringLiteral("INSERT INTO kons_gesamt_info (int_gesamtinfo, knr, bart, pnr, aufnahme) VALUES ('%1', 'U1', 'EK', '%2', '0001')");
+    const QString master = QStringLiteral("INSERT INTO patstamm (intPST, pnr, Bgr, aktiv) VALUES ('s', 'P1', '%1', -1)");
+    const QString determined = QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES ('%1', 'P1', '0001', '%2', 12, %3, -1)");
+    const QString pattern = QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, bgrmuster, aktiv) VALUES ('P1', '0001', 'EK', 1, 1, '%1', -1)");
     const struct {
         const char* name;
         QStringList rows;
@@ -396,6 +399,19 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
         {"two rebuilds of the unit history mixed", {history.arg("g1", "P1"), history.arg("g2", "P1")},
          "Konserve mehr als einmal in der Konservenhistorie"},
         {"a unit's history rows for two patients", {history.arg("g1", "P1"), history.arg("g2", "P2")}, nullptr},
+        {"a confirmed determination of another group than the master's",
+         {master.arg("A +        -"), admission.arg("d1"), ward, determined.arg("g1", "B +").arg(13)},
+         "Bestätigte Blutgruppenbestimmung widerspricht dem Patientenstamm"},
+        {"determinations agreeing with the master, or unconfirmed, or of an undetermined master",
+         {master.arg("A +CcD.ee-"), admission.arg("d1"), ward, determined.arg("g1", "A +").arg(13), determined.arg("g2", "B +").arg(0)},
+         nullptr},
+        {"a search pattern of another group than the master's", {master.arg("0 -"), admission.arg("d1"), ward, pattern.arg("0 +")},
+         "Suchmuster einer Anforderung widerspricht dem Patientenstamm"},
+        {"a search pattern of the master's group", {master.arg("0 -"), admission.arg("d1"), ward, pattern.arg("0 -")}, nullptr},
+        {"an Rh formula without D under a positive sign", {master.arg("A +ccddee-"), admission.arg("d1"), ward},
+         "Rh-Formel widerspricht dem Rhesusfaktor"},
+        {"formulas that stand with their sign, weak D with either",
+         {master.arg("A -CcDwee-"), admission.arg("d1"), ward, determined.arg("g1", "A -ccddee").arg(13)}, nullptr},
     };
     struct Undo {};
     for (const auto& c : cases) {

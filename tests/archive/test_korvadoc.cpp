@@ -235,7 +235,8 @@ TEST_P(Korvadoc, OtherAnswers)
         {"JA", false, false, "Archiv stimmt zu", {}, false},
         {"JA", false, true, "   ", {}, false},
         {"NODATA", true, false, "", {"Start CheckBGRkorvadoc", "Start CheckBGRkorvadoc 2", "Keine Korvadocdaten vorhanden !"}, false},
-        {"NORESPOND", false, false, "", {}, false},
+        // No comparison: the time-out question, answered "go on with local data".
+        {"NORESPOND", false, false, "", {"Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten   -  Befundung weiter führen ?"}, false},
         {"JAMOREKIS", false, false, "", {}, true},
     };
     for (const Case& c : cases) {
@@ -248,6 +249,7 @@ TEST_P(Korvadoc, OtherAnswers)
         check.showRemarkOnJa = c.remarkOnJa;
         remarkInfo.clear();
         if (c.remark) answerRemark(QStringLiteral("Begründung der Eingabe"));
+        if (qstrcmp(c.answer, "NORESPOND") == 0) platform::script::answer(platform::vbYes);
         const KorvadocAnswer a = run();
         EXPECT_FALSE(a.stop);
         EXPECT_FALSE(a.declined);
@@ -257,6 +259,14 @@ TEST_P(Korvadoc, OtherAnswers)
             EXPECT_EQ(remarkInfo, frmAnmerkung::lessInformationInfo());
         }
     }
+    // "No" at the time-out question of an answer that compared nothing stops the finding.
+    db().execute(QStringLiteral("DELETE FROM LINDGAUBefundKommunikation"));
+    sim.pauses.clear();
+    platform::script::clearShown();
+    settings::setInteger(QStringLiteral("HEMORA_TESTMODUS"), 0);
+    sim.answer = QStringLiteral("FEHLER");
+    platform::script::answer(platform::vbNo);
+    EXPECT_TRUE(run().stop);
 }
 
 HEMORA_DB_TEST_SUITE(Korvadoc);

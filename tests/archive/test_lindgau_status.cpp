@@ -142,6 +142,10 @@ TEST_P(LindgauStatus, TheWait)
         {"no tries", "KH000001    0000AB12", "", 1, 0, 0, 0, 1, true, true, "NOSEND"},
         {"16 characters read widened", "KH0000010000AB12", "JA", 2, 15, 0, 0, 2, false, false, "OPEN"},
         {"no case number", "", "JA", 1, 15, 0, 0, 0, false, false, "NOSEND"},
+        // An answer that is no comparison is the time-out: the validated finding does not go out.
+        {"NORESPOND is no comparison", "KH000001    0000AB12", "NORESPOND", 1, 15, 0, 0, 1, true, true, "NOSEND"},
+        {"FEHLER is no comparison", "KH000001    0000AB12", "FEHLER", 1, 15, 0, 0, 1, true, true, "NOSEND"},
+        {"NODATA compared", "KH000001    0000AB12", "NODATA", 1, 15, 0, 0, 1, false, false, "OPEN"},
     };
     for (const Case& c : cases) {
         clearDocuments();

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "data/BloodGroupCheck.h"
 #include "data/LookupServices.h"
 #include "data/Module8_checks.h"
 
@@ -25,6 +26,7 @@ struct Plausibility : test::LookupTest {
         };
         s.bgr_zweitergebnis_eintrag = [this](const QString& pnr, const QString& a, const QString& bgr, db::Database&) {
             calls << QStringLiteral("zweit %1 %2 %3").arg(pnr, a, bgr);
+            return true;
         };
         s.SetVidierung4Tabelle = [this](const QString& t, const QString&, const QString&, db::Database&) {
             calls << QStringLiteral("vid ") + t;
@@ -85,10 +87,10 @@ struct Plausibility : test::LookupTest {
 
 TEST_P(Plausibility, FirstReadingAgainstTheMaster)
 {
-    Result r = check("A +ccddee-", "A +CcD.ee+", 0, "0002", "", "Bemerkung zur Bestimmung");
+    Result r = check("A +ccD.ee-", "A +CcD.ee+", 0, "0002", "", "Bemerkung zur Bestimmung");
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(r.eoz, QStringLiteral("BGR1"));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A +ccddee- 0")});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("erst P1 0002 A +ccD.ee- 0")});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dat_An WHERE Anm1 = 'Bemerkung zur Bestimmung'"))->toInt(), 1);
     EXPECT_FALSE(withdrawn());
     EXPECT_TRUE(log().isEmpty());
@@ -286,6 +288,62 @@ TEST_P(Plausibility, OrthoOrderAfterAMismatch)
     check("B +", "A +", 0, "0001");
     EXPECT_EQ(flags, QStringLiteral("1101000100"));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// The patient's stored group as it stands, not the screen's copy, is the reference of a second
+// reading too: one that agrees with its own first reading but not with the master (a mislabelled
+// tube of another admission) confirms nothing, is withdrawn and leaves the stored group.
+TEST_P(Plausibility, SecondReadingAgainstTheStoredGroupIsRefusedAndTheMasterKept)
+{
+    settings::setInteger(QStringLiteral("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR"), 1);
+    row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "A +        -"});
+    for (const char* aufnahme : {"0002", "0001"}) {
+        SCOPED_TRACE(aufnahme);
+        platform::script::clearShown();
+        calls.clear();
+        const Result r = check("B +", "", 1, aufnahme, "B +");  // the screen read no master
+        EXPECT_EQ(r.ok, 0);
+        EXPECT_TRUE(calls.isEmpty());
+        EXPECT_TRUE(withdrawn(aufnahme));
+        EXPECT_EQ(platform::script::shownPrompts(),
+                  QStringList{QStringLiteral("Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! \r\n"
+                                             "Patientenstamm: A +  Eingabe: B +")});
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +        -"));
+    }
+    // Agreeing with both it stands; a first reading against the master is refused whatever the
+    // screen's copy said.
+    platform::script::clearShown();
+    EXPECT_EQ(check("A +", "", 1, "0002", "A +").ok, 1);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(check("B +", "B +", 0, "0002").ok, 0);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+struct StoredCase {
+    const char* stored;  // nullptr: no master row
+    const char* group;
+    bool refused;
+};
+
+TEST_P(Plausibility, TheStoredGroupDecidesWhatMayBeWrittenOrConfirmed)
+{
+    const StoredCase cases[] = {
+        {"A +        -", "A +CcD.ee-", false}, {"A +", "B +", true},         {"A +", "A -", true},
+        {"0 -", "0 -ccddee", false},           {"A +", "A +ccddee", true},   {"A -", "A -CcD.ee", true},
+        {"A -", "A -CcDwee", false},           {"A +", "A +CcDuee", false},  {"A +", "A +ccD6ee+", false},
+        {"", "B +", false},                    {nullptr, "AB+", false},      {"NB", "B +", false},
+        {"A +", "NB", false},                  {"AB+", "AB+CcDpEe", false},  {nullptr, "0 +ccddee", true},
+    };
+    for (const StoredCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QString::fromUtf8(c.stored ? c.stored : "(none)"), QString::fromUtf8(c.group)).toStdString());
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        if (c.stored) row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, c.stored});
+        std::optional<QString> refusal;
+        db().transaction([&] { refusal = bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QString::fromUtf8(c.group)); });
+        EXPECT_EQ(refusal.has_value(), c.refused);
+    }
+    // Only inside a unit of work: the read locks the row the caller then writes.
+    EXPECT_THROW(bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QStringLiteral("A +")), HemoraError);
 }
 
 HEMORA_DB_TEST_SUITE(Plausibility);

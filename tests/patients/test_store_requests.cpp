@@ -260,12 +260,13 @@ TEST_P(StoreRequests, AcuteIssueNeverReplacesAStoredGroup)
             lab.close();
         }
         platform::script::clearShown();
-        // In the store: the master's refusal, then the store rolled back whole.
-        if (!c.groupShown) ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::LeaveProcedure});
+        // In the store: the stored group checked first, one message naming both groups, nothing written.
         const int errorsBefore = ErrDesk::instance().errorsShown();
         EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
-        EXPECT_EQ(prompts(), c.groupShown ? QStringList{m4} : QStringList{});
-        EXPECT_EQ(ErrDesk::instance().errorsShown() - errorsBefore, c.groupShown ? 0 : 2);
+        const QString stored = QStringLiteral("Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! \r\n"
+                                              "Patientenstamm: A +  Eingabe: 0 +");
+        EXPECT_EQ(prompts(), c.groupShown ? QStringList{m4} : QStringList{stored});
+        EXPECT_EQ(ErrDesk::instance().errorsShown() - errorsBefore, 0);
         EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE aktiv = -1")).trimmed(), "A +");
         EXPECT_EQ(count(QStringLiteral("patstamm")), 1);
         EXPECT_EQ(count(QStringLiteral("patdat")), 0);

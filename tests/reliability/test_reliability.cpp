@@ -282,6 +282,7 @@ QString roundArgument(const QString& write, int k, qint64 done, const QString& p
     if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
     if (write == QLatin1String("delivery")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000, 12, 10, QLatin1Char('0'));
     if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
     if (write == QLatin1String("xmorder"))
         return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
     if (write == QLatin1String("journey") || write == QLatin1String("road"))
@@ -871,6 +872,22 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
         } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
             ackedAll << acked;
             expectWholeHaemostasisFindings(db, ackedAll);
+        } else if (write == QLatin1String("findings")) {
+            // A findings page confirmed whole or not at all: confirmation, master group and search
+            // pattern together; every acknowledged one confirmed.
+            ackedAll << acked;
+            const db::Recordset rs = db.query(QStringLiteral(
+                "SELECT b.pnr, b.code2, COALESCE(p.Bgr, ''), COALESCE(k.bgrmuster, '') FROM Patbgr_a b, patstamm p, Patkr_a k "
+                "WHERE b.aktiv = -1 AND b.pnr LIKE 'B%' AND p.pnr = b.pnr AND p.aktiv = -1 AND k.pnr = b.pnr AND k.aktiv = -1"));
+            QSet<QString> confirmed;
+            for (const QVariantList& r : rs.rows()) {
+                const bool c = r.at(1).toInt() != 0;
+                if (c) confirmed.insert(r.at(0).toString());
+                EXPECT_EQ(r.at(2).toString().trimmed().left(3) == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": master";
+                EXPECT_EQ(r.at(3).toString().trimmed() == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": pattern";
+            }
+            for (const QString& a : ackedAll)
+                EXPECT_TRUE(confirmed.contains(a.section(QLatin1Char(' '), 1))) << a.toStdString() << ": an acknowledged finding is lost";
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone, or two results of one order); the order it answered no longer waits.
@@ -961,7 +978,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
                                          Case{DbEngine::SQLite, "demand"}, Case{DbEngine::Odbc, "demand"},
                                          Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
                                          Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
-                                         Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"}),
+                                         Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
+                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"}),
                          [](const auto& info) {
                              return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
                          });
@@ -1079,6 +1097,53 @@ TEST_P(CopyRaceTest, WithdrawalsAtOnceLeaveOneCurrentRequest)
     expectConsistent(db, QStringLiteral("after the race"));
     EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002' AND aktiv = -1")), 1);
     EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND Aufnahme = '0002'")), 3 * each + 1);
+}
+
+// Two workstations confirming two admissions of one patient at once, read with different groups
+// (a mislabelled tube) while the master held none: one confirms and sets the stored group, the
+// other is refused against it; never two confirmed groups, never the master over a confirmation.
+TEST_P(CopyRaceTest, SecondReadingsOfTwoGroupsAtOnceConfirmOne)
+{
+    Site site(GetParam().engine);
+    const int rounds = GetParam().engine == DbEngine::SQLite ? 4 : 3;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        {
+            db::Database db = site.open();
+            db.execute(QStringLiteral("DELETE FROM Patbgr_a WHERE pnr = 'K0000000'"));
+            db.execute(QStringLiteral("UPDATE patstamm SET Bgr = NULL, rh = NULL, kell = NULL WHERE pnr = 'K0000000'"));
+            db.execute(QStringLiteral("DELETE FROM Patdat WHERE pnr = 'K0000000' AND Aufnahme = '0002'"));
+            db.execute(QStringLiteral("DELETE FROM Pat_stat WHERE pnr = 'K0000000' AND Aufnahme = '0002'"));
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES ('K0000000b', 'K0000000', '0002', -1)"));
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('K0000000b', 'K0000000', '0002', 'STAT1', -1)"));
+            for (const char* a : {"0001", "0002"})
+                db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, 'K0000000', ?, ?, 12, 0, -1)"),
+                           {QStringLiteral("K0000000") + QString::fromLatin1(a), QString::fromLatin1(a),
+                            QString::fromLatin1(qstrcmp(a, "0001") == 0 ? "A +        -" : "B +        -")});
+        }
+        std::vector<std::unique_ptr<QProcess>> children;
+        site.startTogether();
+        children.push_back(site.start(QStringLiteral("secondreading:0001:A +        -"), 1, QStringLiteral("WS1")));
+        children.push_back(site.start(QStringLiteral("secondreading:0002:B +        -"), 1, QStringLiteral("WS2")));
+        ASSERT_TRUE(site.go(2)) << "the workstations did not come up";
+        ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
+        QStringList acked;
+        for (int w = 0; w < 2; ++w) {
+            QProcess& c = *children[size_t(w)];
+            const QStringList l = lines(c);
+            if (c.exitStatus() != QProcess::NormalExit || c.exitCode() != 0) ADD_FAILURE() << stopped(QStringLiteral("WS%1").arg(w + 1), c, l);
+            acked << l;
+        }
+        ASSERT_EQ(acked.size(), 2);
+        EXPECT_EQ(acked.filter(QStringLiteral("confirmed")).size(), 1) << acked.join(QLatin1Char(',')).toStdString();
+        db::Database db = site.open();
+        expectConsistent(db, QStringLiteral("after the race"));
+        EXPECT_EQ(rows(db, QStringLiteral("Patbgr_a"), QStringLiteral("pnr = 'K0000000' AND aktiv = -1 AND code2 > 0")), 1);
+        const QString winner = acked.filter(QStringLiteral("confirmed")).value(0).section(QLatin1Char(' '), 1);
+        const db::Recordset m = db.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = 'K0000000' AND aktiv = -1"));
+        ASSERT_FALSE(m.isEOF());
+        EXPECT_EQ(m.field(0).toString().left(3), winner == QLatin1String("0001") ? QStringLiteral("A +") : QStringLiteral("B +"));
+    }
 }
 
 // Two workstations committing antibody identifications from the top of the same work list: each

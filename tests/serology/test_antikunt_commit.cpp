@@ -140,6 +140,33 @@ TEST_P(AntikUntCommit, RequestJourney)
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
+// The next patient on the same screen takes none of the last one's flags, counts or titres.
+TEST_P(AntikUntCommit, ADifferentiationTakesNoneOfTheLastPatientsFlags)
+{
+    patient(QStringLiteral("100"), QStringLiteral("Adam"));
+    patient(QStringLiteral("200"), QStringLiteral("Berg"));
+    screened(QStringLiteral("100"), QStringLiteral("0001"));
+    screened(QStringLiteral("200"), QStringLiteral("0001"));
+    frmAntikUnt* s = openOn(QStringLiteral("100"), QStringLiteral("0001"));
+    ASSERT_TRUE(s);
+    clickAntigen(s, 0);
+    clickAntigen(s, 27, 2);
+    typeTitre(s, QStringLiteral("32"));
+    QTest::keyClicks(s->Txt_Anderer, QStringLiteral("Anti Wra"));
+    QTest::keyClick(s->Txt_Anderer, Qt::Key_Return);
+    s->CWeiter->click();
+    ASSERT_EQ(akBefun(QStringLiteral("100"), QStringLiteral("0001")).mid(1, 2), (QStringList{"0", "-1"}));
+    booked.clear();
+    openRow(s, rowOf(s, QStringLiteral("200"), QStringLiteral("0001")));
+    ASSERT_EQ(s->Label1->text(), "200");
+    clickBox(s->Check1);
+    s->CWeiter->click();
+    EXPECT_EQ(akBefun(QStringLiteral("200"), QStringLiteral("0001")).mid(1, 2), (QStringList{"0", "0"}));
+    EXPECT_TRUE(booked.filter(QStringLiteral("AGNWP")).isEmpty()) << booked.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(booked.filter(QStringLiteral("KPAEAGG")).isEmpty()) << booked.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(AntikUntCommit, ChecksKeepThePanelOpenWithNothingStored)
 {
     patient(QStringLiteral("100"), QStringLiteral("Adam"));

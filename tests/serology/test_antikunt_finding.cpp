@@ -246,20 +246,15 @@ TEST_P(AntikUntEntry, TitreList)
     EXPECT_EQ(titres(s).last(), "X119=120");
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 
-    // Opening another request drops the antibodies' entries and keeps the cold agglutinins'.
+    // Opening another request starts its titres empty: none of the last patient's reaches it.
     clickAntigen(s, 5);
     typeTitre(s, QStringLiteral("64"));
     EXPECT_TRUE(titres(s).contains(QStringLiteral("Kälteagglutinine=64")));
     s->CAbbrechen_Click();
     openRow(s, rowOf(s, QStringLiteral("200"), QStringLiteral("0001")));
     EXPECT_EQ(s->Label1->text(), "200");
-    for (const QString& t : titres(s)) {
-        const QString name = t.section(QLatin1Char('='), 0, 0);
-        EXPECT_TRUE(name.isEmpty() || name == kaelte || name.startsWith(QLatin1Char('X'))) << t.toStdString();
-    }
-    EXPECT_TRUE(titres(s).contains(QStringLiteral("Kälteagglutinine=64")));
-    EXPECT_FALSE(titres(s).contains(QStringLiteral("D=1")));
-    EXPECT_EQ(s->LetzterTiter, "64");  // the last pair stays with the window
+    EXPECT_TRUE(titres(s).isEmpty()) << titres(s).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(s->LetzterTiter, "");
     EXPECT_EQ(finding(s), "");
 }
 

@@ -556,6 +556,75 @@ TEST_P(BgrCommit, TheInternalRemarkOfEveryReadingIsStoredOnce)
 }
 
 // The Rh-formula mode: patients with their master group and open Rh-formula request, on the panel.
+// The master corrected on another workstation while the findings page was open: the second reading
+// confirms nothing against it, the stored group stays, the determination is queued again.
+TEST_P(BgrCommit, ASecondReadingAgainstAGroupCorrectedMeanwhileConfirmsNothing)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    setSetting(QStringLiteral("ONLY_ONE_BGARBLISTE"), 2);
+    setSetting(QStringLiteral("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR"), 1);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(agreeingReadings(s), "findings");
+    openAnother().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +        -' WHERE pnr = '100' AND aktiv = -1"));
+    platform::script::clearShown();
+    s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+    s->pbBefWeiter->click();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! \r\n"
+                                         "Patientenstamm: B +  Eingabe: A +")});
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = '100' AND aktiv = -1"), "B +        -");
+    EXPECT_EQ(value("SELECT code1 || '/' || code2 FROM patbgr_a WHERE aktiv = -1"), "0/0");
+    EXPECT_EQ(count(QStringLiteral("patbgr_a"), QStringLiteral("aktiv = 0 AND code2 = 13")), 0);
+    EXPECT_EQ(count(QStringLiteral("befuakan")), 0);
+    EXPECT_EQ(count(QStringLiteral("bgranz")), 0);
+    EXPECT_EQ(page(s), "list");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// A formula whose D part contradicts the stored sign is no formula of this patient; a patient
+// without a stored group is told so in one message.
+TEST_P(BgrCommit, AnRhFormulaAgainstTheStoredSignOrWithoutAStoredGroupIsNotStored)
+{
+    setSetting(QStringLiteral("LEISTUNG_RHFORMEL"), 1);
+    struct Case {
+        QVariant master;
+        const char* entered;
+        const char* message;  // "" stored
+    } cases[] = {
+        {QStringLiteral("A +"), "A +ccddee -", "Der D-Anteil der Rh-Formel (dd) widerspricht dem Rhesusfaktor (+)"},
+        {QStringLiteral("A -"), "A -CcD.ee -", "Der D-Anteil der Rh-Formel (D.) widerspricht dem Rhesusfaktor (-)"},
+        {QVariant(), "A +CcD.ee -", "Für den Patienten ist keine Blutgruppe gespeichert, das Ergebnis wird NICHT gespeichert !"},
+        {QStringLiteral("A -"), "A -CcDwee -", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("41%1").arg(++n);
+        frmBgranalyse* s = start(pnr);
+        ASSERT_TRUE(s);
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = ?"), {c.master, pnr});
+        booked.clear();
+        platform::script::clearShown();
+        s->sBgrKomplett = QString::fromLatin1(c.entered);
+        s->vlxBgrDetail1->setCellCount(6);
+        s->vlxBgrDetail1->clearCells();
+        s->vlxBgrDetail1->setCellValue(1, QStringLiteral("+"));
+        s->rhFormulaCommit(pnr, QStringLiteral("0002"), QString());
+        const bool stored = QString::fromUtf8(c.message).isEmpty();
+        if (stored) {
+            EXPECT_TRUE(platform::script::shown().isEmpty()) << n;
+        } else {
+            ASSERT_EQ(platform::script::shown().size(), 1) << n;
+            EXPECT_TRUE(platform::script::shown()[0].prompt.startsWith(QString::fromUtf8(c.message))) << n;
+        }
+        EXPECT_EQ(booked, stored ? QStringList{pnr + QStringLiteral("/0002 AKI/E 1")} : QStringList{}) << n;
+        EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr}),
+                  stored ? QString::fromLatin1(c.entered).trimmed() : (c.master.isNull() ? QStringLiteral("<NULL>") : c.master.toString()))
+            << n;
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+    }
+}
+
 struct BgrRhFormulaCommit : BgrCommit {
     frmBgranalyse* startRh(const std::vector<std::array<const char*, 3>>& patients)  // pnr, master, request group
     {

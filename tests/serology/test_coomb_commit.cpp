@@ -261,6 +261,31 @@ TEST_P(CoombCommit, AWeakDIsNeverTurnedIntoD)
     }
 }
 
+// The request withdrawn on another workstation after the page opened: the result stores nothing,
+// and nothing of the commit follows it (no master change, no raw readings, no request, no print).
+TEST_P(CoombCommit, AResultThatWasNotStoredTakesNothingOfItsCommit)
+{
+    setSetting(QStringLiteral("DU_BESTIMMUNG"), QStringLiteral("Dw-Best"));
+    setSetting(QStringLiteral("DC_DETAIL"), 1);
+    const QString pnr = QStringLiteral("WX1");
+    row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "rh", "kell", "Geschlecht", "aktiv"},
+        {pnr + QStringLiteral("M"), pnr, QStringLiteral("Berg"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"),
+         QStringLiteral("1960.02.01"), QStringLiteral("A +CcDwee-"), QStringLiteral("CcDwee"), QStringLiteral("-"), QStringLiteral("W"), -1});
+    request("DU_BEST", pnr, QStringLiteral("0001"));
+    frmCoomb* s = start("DW_BEST", {pnr});
+    ASSERT_TRUE(s);
+    s->vlxRhD_1_m1->setValue(QStringLiteral("D."));
+    s->Text_AK_Screening->setText(QStringLiteral("Rh pos"));
+    openAnother().execute(QStringLiteral("UPDATE DU_BEST SET aktiv = 0 WHERE pnr = ?"), {pnr});
+    platform::script::clearShown();
+    s->CWeiter_Click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("zurückgenommen")));
+    EXPECT_EQ(column(QStringLiteral("SELECT Bgr || '|' || aktiv FROM patstamm WHERE pnr = ?"), {pnr}), QStringList{"A +CcDwee-|-1"});
+    EXPECT_EQ(rohdata(pnr), "");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 TEST_P(CoombCommit, PatientMasterChange)
 {
     const QString log = platform::ProgramFile(QStringLiteral("TEST_PATSTAMM.LOG"));
@@ -273,8 +298,10 @@ TEST_P(CoombCommit, PatientMasterChange)
     } cases[] = {
         {"M1", QStringLiteral("A +ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "CcD.ee", "A +CcD.ee-"},
         {"M2", QStringLiteral("A +ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee", nullptr},
-        {"M3", QStringLiteral("A +ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee ", "A +ccddee -"},
-        {"M4", QStringLiteral("A +"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee", "A +ccddee-"},
+        {"M3", QStringLiteral("A -ccddee-"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee ", "A -ccddee -"},
+        {"M4", QStringLiteral("A -"), QStringLiteral("ccddee"), QStringLiteral("-"), 1, "ccddee", "A -ccddee-"},
+        // A D part against the stored sign is refused: no new version.
+        {"M9", QStringLiteral("A +CcD.ee-"), QStringLiteral("CcD.ee"), QStringLiteral("-"), 1, "ccddee", nullptr},
         {"M5", QStringLiteral("0 -ccddee+"), QVariant(), QStringLiteral("+"), 1, "ccddee", "0 -ccddee+"},
         {"M6", QStringLiteral("0 -ccddee"), QStringLiteral("ccdd"), QVariant(), 1, "ccddee", "0 -ccddee"},
         {"M7", QStringLiteral("B +CCD.EE+"), QStringLiteral("CCD.EE"), QStringLiteral("+"), 2, "CcD.Ee", "B +CcD.Ee+"},

@@ -59,7 +59,7 @@ TEST_P(HepaTest, WorkListHoldsTheOpenRequestsOfCurrentPatientsInNameOrder)
 
 // ---- opening a request --------------------------------------------------------------------------
 
-TEST_P(HepaTest, OpeningShowsTheRequestAndKeepsOrSetsTheDisplays)
+TEST_P(HepaTest, OpeningShowsTheRequestWithEmptyDisplaysAndNoChoice)
 {
     patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
     patient(QStringLiteral("P2"), QStringLiteral("HUBER"), QStringLiteral("ZOE"), QStringLiteral("1961.12.24"), QStringLiteral("B -"),
@@ -69,20 +69,19 @@ TEST_P(HepaTest, OpeningShowsTheRequestAndKeepsOrSetsTheDisplays)
     frmHepaFunktion* s = open();
     ASSERT_TRUE(s);
 
-    // The first opening by double click: header, empty remarks, empty displays with the first
-    // options marked; a click on the marked option fills its display.
+    // The first opening by double click: header, empty remarks, empty displays, no option marked;
+    // a click on an option fills its display.
     userDoubleClickRow(*s->SSDBGrid1, rowOf(s, QStringLiteral("P2")));
     EXPECT_EQ(face(s), "result");
     EXPECT_EQ((QStringList{s->Label1->text(), s->Label4->text(), s->Label2->text(), s->Label3->text(), s->Label5->text(),
                            s->Label6->text(), s->Label7->text()}),
               (QStringList{"P2", "0004", "HUBER", "ZOE", "24.12.1961", "M", "B -"}));
     EXPECT_EQ(displays(s), "|");
-    EXPECT_EQ(marks(s), "1---/1---");
+    EXPECT_EQ(marks(s), "----/----");
     click(s->Option1[0]);
     EXPECT_EQ(displays(s), kNeg + QLatin1Char('|'));
 
-    // Choices made, then cancelled: nothing stored, and they carry over to the next double-click
-    // opening, with the remarks emptied.
+    // Choices made, then cancelled: nothing stored, and nothing of them reaches the next patient.
     click(s->Option1[2]);
     click(s->Option2[3]);
     type(s->Text3, QStringLiteral("frei"));
@@ -93,29 +92,36 @@ TEST_P(HepaTest, OpeningShowsTheRequestAndKeepsOrSetsTheDisplays)
     EXPECT_EQ(count(QStringLiteral("HEPA_BEFUN"), QStringLiteral("werein IS NULL AND s_ERGEBNIS IS NULL")), 2);
     userDoubleClickRow(*s->SSDBGrid1, rowOf(s, QStringLiteral("P1")));
     EXPECT_EQ(s->Label1->text(), "P1");
-    EXPECT_EQ(displays(s), QStringLiteral("Kontrolle erforderlich|frei"));
-    EXPECT_EQ(s->Text3->text(), "frei");
+    EXPECT_EQ(displays(s), "|");
+    EXPECT_EQ(marks(s), "----/----");
+    EXPECT_TRUE(s->Text3->text().isEmpty());
     EXPECT_TRUE(s->Text1->toPlainText().isEmpty());
     EXPECT_TRUE(s->Text2->text().isEmpty());
     click(s->CAbbrechen);
 
-    // "&Untersuchungsergebnis erfassen": the first texts shown, the free text emptied, marks kept.
+    // "&Untersuchungsergebnis erfassen" presets nothing: "&Weiter" without a chosen result is
+    // refused and stores nothing.
     select(s, {QStringLiteral("P2/0004")});
     click(s->Command2);
     EXPECT_EQ(face(s), "result");
     EXPECT_EQ(s->Label1->text(), "P2");
-    EXPECT_EQ(displays(s), kNeg + QLatin1Char('|') + frmHepaFunktion::interpretationCaptions().at(0));
+    EXPECT_EQ(displays(s), "|");
     EXPECT_TRUE(s->Text3->text().isEmpty());
-    EXPECT_EQ(marks(s), "--3-/---4");
+    EXPECT_EQ(marks(s), "----/----");
+    platform::script::clearShown();
+    click(s->CWeiter);
+    EXPECT_EQ(face(s), "result");
+    EXPECT_EQ(platform::script::shownPrompts().size(), 1);
+    EXPECT_EQ(count(QStringLiteral("HEPA_BEFUN"), QStringLiteral("werein IS NULL AND s_ERGEBNIS IS NULL")), 2);
 
-    // Nothing selected: the list stays; the button still sets the displays.
+    // Nothing selected: the list stays, the displays empty.
     click(s->Option1[1]);
     click(s->Option2[2]);
     click(s->CAbbrechen);
     s->SSDBGrid1->clearSelection();
     click(s->Command2);
     EXPECT_EQ(face(s), "list");
-    EXPECT_EQ(displays(s), kNeg + QLatin1Char('|') + frmHepaFunktion::interpretationCaptions().at(0));
+    EXPECT_EQ(displays(s), "|");
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 
@@ -128,6 +134,8 @@ TEST_P(HepaTest, OptionsAndTypingFillTheDisplays)
     select(s, {QStringLiteral("P1/0001")});
     click(s->Command2);
     const QStringList& texts = frmHepaFunktion::interpretationCaptions();
+    EXPECT_EQ(displays(s), "|");  // nothing preset
+    click(s->Option2[0]);
     using Step = std::function<void()>;
     const auto option1 = [&](int i) -> Step { return [=] { click(s->Option1[i]); }; };
     const auto option2 = [&](int i) -> Step { return [=] { click(s->Option2[i]); }; };
@@ -204,12 +212,13 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
          [&] {
              typeInto(s->Text1, QStringLiteral("   "));
              typeInto(s->Text2, QStringLiteral("   "));
+             click(s->Option1[1]);
              click(s->Option2[3]);
              type(s->Text3, QStringLiteral("frei, mit \"Komma\""));
          },
          "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P2|0001|HUBER|ZOE|07.03.1950|A +|W|||Unterschrift des Arztes"},
-        // Nothing chosen: the displays as the last request left them.
-        {"P3", [] {}, "", "positiv", QStringLiteral("frei, mit \"Komma\""), "", "P3|0001|KERN|UDO|07.03.1950|A +|W|||Unterschrift des Arztes"},
+        // Only the result chosen for this patient: the interpretation left unchosen is stored empty.
+        {"P3", [&] { click(s->Option1[0]); }, "", "negativ", QString(""), "", "P3|0001|KERN|UDO|07.03.1950|A +|W|||Unterschrift des Arztes"},
     };
     for (const Case& c : cases) {
         const QString pnr = QString::fromLatin1(c.pnr);
@@ -247,6 +256,7 @@ TEST_P(HepaTest, CommitShowsTheCleanedRemarkWhilePrinting)
     QString shown;
     printers->duringPrint = [&] { shown = s->Text1->toPlainText(); };
     userDoubleClickRow(*s->SSDBGrid1, 0);
+    click(s->Option1[0]);
     s->Text1->setPlainText(QStringLiteral("x,y\nz;"));
     click(s->CWeiter);
     EXPECT_EQ(shown, "x y z ");

@@ -176,7 +176,8 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
         const QString pnr = QStringLiteral("P%1").arg(++n);
         const auto nullable = [](const char* v) { return QString::fromUtf8(v) == QLatin1String("<NULL>") ? QVariant() : QVariant(b(v)); };
         row("patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "BGR", "aktiv"}, {pnr, pnr, QStringLiteral("0001"), QStringLiteral("A +"), -1});
-        row("patstamm", {"intPST", "pnr", "Bgr", "rh", "kell", "aktiv"}, {pnr, pnr, QStringLiteral("A +"), nullable(k.rh), nullable(k.kell), -1});
+        // The master's ABO and sign are the reading's: a reading of another group confirms nothing.
+        row("patstamm", {"intPST", "pnr", "Bgr", "rh", "kell", "aktiv"}, {pnr, pnr, b(k.reading).left(3), nullable(k.rh), nullable(k.kell), -1});
         QString bgr = b(k.reading);
         Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0001"), bgr, db());
         const auto m = [&](const char* c) {

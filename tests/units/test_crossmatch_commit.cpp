@@ -99,6 +99,8 @@ struct CrossmatchCommit : CrossmatchTest {
             first = false;
         }
         s->Command3->click();
+        // The verdict opens unchosen: the person steps it to "JA".
+        if (s->verdict().isEmpty()) s->CommandButton1->click();
         s->Command1->click();
         return s;
     }
@@ -373,9 +375,10 @@ TEST_P(CrossmatchCommit, ASeriesEndsWithOneCollectiveFindingAndOneRemark)
         s->Command8->click();
         if (QString(k) != "K3") {
             EXPECT_EQ(state(s), "entry");
-            EXPECT_EQ(s->verdict(), "JA");
+            EXPECT_EQ(s->verdict(), "");  // the next unit's verdict opens unchosen
             EXPECT_EQ(s->Text1->text(), "");
             EXPECT_TRUE(docs("kt_sammel_bef").isEmpty());
+            s->CommandButton1->click();
             s->Command1->click();
         }
     }
@@ -427,6 +430,7 @@ TEST_P(CrossmatchCommit, ASeriesPrintsTheCollectiveFindingOfItsUnits)
     unit("K3");
     frmKrtst* s = verdictPanel({"K1", "K2"});
     s->Command8->click();
+    s->CommandButton1->click();
     s->Command1->click();
     s->Command8->click();
     reports::setPrinterSystem(nullptr);
@@ -507,6 +511,7 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
         frmKrtst* s = open();
         mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
         s->Command3->click();
+        s->CommandButton1->click();  // "JA" chosen
         if (c.followUp)
             for (int i = 0; i < 2; ++i) s->CommandButton1->click();
         s->Command1->click();
@@ -544,6 +549,7 @@ TEST_P(CrossmatchCommit, DetailReactionsBookTheirServices)
         for (int c = 0; c < 2; ++c) s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, t, c, readings[t][c]);
     s->setDetailCell(ICrossmatchScreen::Detail::AutoControl, 1, 1, "0");  // beside a NAVI: not written
     s->setDetailCell(ICrossmatchScreen::Detail::AutoControl, 0, 0, "0");
+    s->CommandButton1->click();  // "JA" chosen
     s->Command1->click();
     s->Command8->click();
     EXPECT_EQ(services_, (QStringList{"P1|1|KP/L|1", "P1|1|KP/L|1"}));
@@ -597,6 +603,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
             s->rh_ges_check();
         }
         s->vlxPosNegNT1->setText(QString::fromLatin1(c.kell));
+        s->CommandButton1->click();  // "JA" chosen
         s->Command1->click();
         s->Command8->click();
         EXPECT_EQ(s->Label28->text(), c.label28);
@@ -605,6 +612,32 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         EXPECT_EQ(docs("bgrbef_dru").size(), c.prints);
         closeScreen(s);
     }
+}
+
+// The reservations carry the patient's group only as the master holds it afterwards: a retest
+// that leaves the master unchanged leaves them as they were.
+TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
+{
+    settings::setInteger(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
+    unit("K0");  // keeps the list from running empty
+    patient("B1");
+    admission("B1", "1", "ST1");
+    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {"G1", "G1", "B1", "1", "RES", -1, "EK"});
+    reserved("B1", "1", "G1", "RES", -1, QStringLiteral("A +"));
+    frmKrtst* s = open();
+    mark(s, {int(listed(s).indexOf("B1/1/G1"))});
+    s->Command3->click();
+    s->vlxRhC1->setValue("Cc");
+    s->vlxRhD_1_m1->setValue("D.");
+    s->vlxRhE1->setValue("ee");
+    s->rh_ges_check();
+    s->CommandButton1->click();
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT Bgr FROM patstamm WHERE pnr = 'B1'"), "A +");
+    EXPECT_EQ(value("SELECT DISTINCT bgr FROM konszu WHERE pnr = 'B1'"), "A +");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'G1' AND aktiv = -1"), "JA");
+    closeScreen(s);
 }
 
 // "Anforderung zurückweisen": one marked row, the question, the unit back to stock and the request
@@ -670,6 +703,61 @@ TEST_P(CrossmatchCommit, TheWorkSheetReprintsTheMarkedUnits)
     EXPECT_EQ(docs("kreuz_dru"), QStringList{"kreuz_dru|P1"});
     EXPECT_TRUE(s->Command2->isEnabled());
     EXPECT_TRUE(s->Command3->isEnabled());
+}
+
+// The verdict opens with none and is stored only as a person chose it; "JA" never over a reaction
+// read positive: the ring passes it by, a "JA" on the panel is refused naming the unit.
+TEST_P(CrossmatchCommit, AVerdictIsStoredOnlyAsChosenAndNeverJaOverAPositiveReaction)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 1);
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), 2);
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    EXPECT_EQ(s->verdict(), "");
+    const auto nothingStored = [&] {
+        EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K1' AND aktiv = -1"), "RES");
+        EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "<none>");
+        EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K1'"), "<none>");
+        EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
+    };
+    platform::script::clearShown();
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(platform::script::shown().size(), 1);
+    nothingStored();
+
+    // Blank cells propose nothing; every test line read without "+" proposes "JA".
+    s->Command6->click();
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0, "-");
+    s->vlxKT_Detail1_Click();
+    EXPECT_EQ(s->verdict(), "");
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 1, "(+)");
+    s->vlxKT_Detail1_Click();
+    EXPECT_EQ(s->verdict(), "JA");
+
+    // A "+" reading: the ring goes "NEIN", "OHNE KREUZTEST", "OHNE BEFUND" and then "NEIN" again,
+    // the reactions kept.
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0, "+");
+    s->vlxKT_Detail1_Click();
+    QStringList ring;
+    for (int i = 0; i < 3; ++i) {
+        s->CommandButton1->click();
+        ring << s->verdict();
+    }
+    EXPECT_EQ(ring, (QStringList{"OHNE KREUZTEST", "OHNE BEFUND", "NEIN"}));
+    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0), "+");
+
+    // "JA" put on the button otherwise is refused at the commit, naming the unit.
+    s->CommandButton1->setText(QStringLiteral("JA"));
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("K1")));
+    nothingStored();
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchCommit);

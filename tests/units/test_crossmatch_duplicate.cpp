@@ -212,8 +212,9 @@ TEST_P(CrossmatchDuplicate, UnitJourneyFromTheCrossmatchToTheHistory)
     frmKrtst* k = open();
     mark(k, {0});
     k->Command3->click();
+    k->CommandButton1->click();  // "JA" chosen
     k->Command1->click();
-    k->Command8->click();  // "JA"
+    k->Command8->click();
     closeScreen(k);
     ASSERT_EQ(dbValue("SELECT stat FROM blutban1 WHERE KNR = 'K00001' AND AKTIV = -1"), "BER");
 

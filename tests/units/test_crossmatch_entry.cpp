@@ -118,21 +118,27 @@ TEST_P(CrossmatchEntry, TheReactionsProposeTheVerdict)
         const char* reading;
         const char* verdict;
     };
+    // Each line in use read "-" in its ID cell, then one cell changed; the verdict starts unchosen.
     const Case cases[] = {
         {0, 0, "+", "NEIN"},  {2, 1, "+", "NEIN"},  {1, 0, "++++", "NEIN"}, {2, 1, "(+)", "JA"},
-        {0, 0, " ", "JA"},    {0, 1, "-", "JA"},    {3, 0, "+", "JA"},  // a line not in use counts for nothing
+        {0, 0, " ", ""},  // a line without a reading proposes nothing
+        {0, 1, "-", "JA"},    {3, 0, "+", "JA"},  // a line not in use counts for nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.line << c.column << c.reading);
         for (int t = 0; t < 4; ++t)
-            for (int k = 0; k < 2; ++k) s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(k, t), QStringLiteral(" "));
+            for (int k = 0; k < 2; ++k)
+                s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(k, t), QString::fromLatin1(k == 0 && t < 3 ? "-" : " "));
         s->setFindingText(QStringLiteral("Text"));
+        s->CommandButton1->setText(QString());
         s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(c.column, c.line), QString::fromLatin1(c.reading));
         s->vlxKT_Detail1_Click();
         EXPECT_EQ(s->verdict(), QString::fromLatin1(c.verdict));
         const bool ja = qstrcmp(c.verdict, "JA") == 0;
-        EXPECT_EQ(back(s), ja ? QColor(0, 255, 0) : QColor(255, 0, 0));
-        EXPECT_EQ(fontSize(s->CommandButton1), 24);
+        if (*c.verdict) {
+            EXPECT_EQ(back(s), ja ? QColor(0, 255, 0) : QColor(255, 0, 0));
+            EXPECT_EQ(fontSize(s->CommandButton1), 24);
+        }
         EXPECT_EQ(s->findingText(), ja ? "" : "Text");
         EXPECT_TRUE(s->Check5->isHidden());
     }
@@ -154,6 +160,11 @@ TEST_P(CrossmatchEntry, TheVerdictButtonStepsThroughItsRing)
         frmKrtst* s = entry();
         s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(0, 0), QStringLiteral("-"));
         s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(1, 1), QStringLiteral("(+)"));
+        s->setFindingText(QStringLiteral("vorher"));
+        // The verdict opens unchosen; the first press chooses "JA".
+        EXPECT_EQ(s->verdict(), "");
+        s->CommandButton1->click();
+        EXPECT_EQ(s->verdict(), "JA");
         s->setFindingText(QStringLiteral("vorher"));
         struct Step {
             const char* caption;
@@ -197,7 +208,8 @@ TEST_P(CrossmatchEntry, SetDefaBlanksOnlyWithSwitchOneAndAVerdictOtherThanJa)
             for (int k = 0; k < 2; ++k) s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(k, t), QStringLiteral("+"));
     };
     fillCells();
-    s->set_defa(1);  // "JA"
+    s->setVerdictButton(QStringLiteral("JA"), Qt::green, 24);
+    s->set_defa(1);
     EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 2, 1), "+");
     s->setVerdictButton(QStringLiteral("NEIN"), Qt::red, 24);
     s->set_defa(0);
@@ -280,8 +292,7 @@ TEST_P(CrossmatchEntry, BackRestoresTheVerdictAndThePresets)
     s->Command1->click();
     s->Command6->click();
     EXPECT_EQ(state(s), "entry");
-    EXPECT_EQ(s->verdict(), "JA");
-    EXPECT_EQ(back(s), QColor(0, 255, 0));
+    EXPECT_EQ(s->verdict(), "");  // back to no verdict: a person chooses again
     EXPECT_TRUE(s->Check5->isHidden());
     EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0), "-");
     EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::AutoControl, 0, 0), "-");
@@ -314,7 +325,7 @@ TEST_P(CrossmatchEntry, CancelEndsTheSeriesAndReturnsToTheList)
     EXPECT_EQ(s->bKTAbbruch, -1);
     EXPECT_EQ(state(s), "list");
     EXPECT_FALSE(s->Timer1()->isActive());
-    EXPECT_EQ(s->verdict(), "JA");
+    EXPECT_EQ(s->verdict(), "");
     EXPECT_EQ(listed(s).size(), 2);
     EXPECT_EQ(s->SSDBGrid1->selectedCount(), 0);  // the refill left nothing marked
     EXPECT_EQ(screen(), s);

@@ -351,6 +351,39 @@ TEST_P(UnitAssignment, ReleaseFreesOnlyAUnitStillReservedForThisPatient)
     }
 }
 
+// The lab corrects the patient's group after the list was read: the request opens only as the
+// master stands (said, list read again), and an assignment started on the old group assigns nothing.
+TEST_P(UnitAssignment, AGroupCorrectedElsewhereIsNeverAssignedForAsItWas)
+{
+    patient(P1, QStringLiteral("0 +"));
+    request(P1, A1, "EK3", 2, 2, QStringLiteral("0 +"));
+    unit("K1", "EK3", QStringLiteral("0 +"));
+    unit("K2", "EK3", QStringLiteral("0 +"));
+    openScreen();
+    openAnother().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = ?"), {P1});
+    platform::script::clearShown();
+    openRequest();
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("anderen Arbeitsplatz"))) << prompts().first().toStdString();
+    EXPECT_EQ(zu_->SSDBGrid1->cell(0, QStringLiteral("BGR")), QStringLiteral("A +"));
+
+    // Opened as it now stands, then corrected again before the assignment.
+    openAnother().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = ?"), {P1});
+    zu_->ssdbgrid1_fill();
+    openRequest();
+    selectCandidate(QStringLiteral("K1"));
+    openAnother().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = ?"), {P1});
+    const QString before = stock(QStringLiteral("K1"));
+    platform::script::clearShown();
+    zu_->Command4->click();
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("jetzt A +"))) << prompts().first().toStdString();
+    EXPECT_EQ(stock(QStringLiteral("K1")), before);
+    EXPECT_EQ(konszu(QStringLiteral("K1")), QStringLiteral("<none>"));
+    EXPECT_EQ(counts(P1), QStringLiteral("2|2"));
+}
+
+
 // With several crossmatches allowed the list also shows units reserved or prepared for other
 // patients; under the row lock only those still are, and a unit issued meanwhile or found
 // incompatible for this patient meanwhile is named and not reserved again.

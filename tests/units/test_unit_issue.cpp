@@ -179,6 +179,36 @@ TEST_P(UnitIssue, AutologousUnitsAskOncePerUnitAndNoDropsTheWholeIssue)
     EXPECT_EQ(issue_->mIssueRunning, 0);
 }
 
+// With the taker asked first the warnings still come before it: No drops the issue, no taker asked.
+TEST_P(UnitIssue, TheWarningsAreAnsweredBeforeTheTakerIsAsked)
+{
+    settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 1);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("E1"), "EB", "100", "0001", "RES");
+    prepared(QStringLiteral("E2"), "EB", "100", "0001", "RES");
+    open();
+    mark({QStringLiteral("U1")});
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbNo);
+    click("schliessen");
+    EXPECT_EQ(prompts().size(), 2);
+    EXPECT_TRUE(c<QGroupBox>("Frm_Uebernehmer")->isHidden());
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+    EXPECT_EQ(issue_->mIssueRunning, 0);
+
+    // Answered Yes twice: the taker is asked, and its OK issues the unit.
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
+    mark({QStringLiteral("U1")});
+    click("schliessen");
+    EXPECT_EQ(prompts().size(), 2);
+    ASSERT_FALSE(c<QGroupBox>("Frm_Uebernehmer")->isHidden());
+    c<QLineEdit>("Text1")->setText(QStringLiteral("Pfleger Paul"));
+    click("Command1");
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+}
+
 TEST_P(UnitIssue, AutologousModuleQuestionAndItsAbsence)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");

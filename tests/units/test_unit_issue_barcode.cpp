@@ -244,10 +244,12 @@ TEST_P(IssueBarcode, PatientChoiceOfAUnitPreparedForTwo)
     EXPECT_EQ(lbl("L_NAME"), QStringLiteral("Gamma"));
     EXPECT_EQ(gPickedPnr, QStringLiteral("300"));
 
-    // Closed without its button: nothing picked, the first row of the list shows.
+    // Closed without its button: nothing picked, the lookup ends with the panel empty.
     whenModal<frmKonsausPatienten>([](frmKonsausPatienten& d) { d.close(); });
     scan(QStringLiteral("U00001"));
-    EXPECT_EQ(lbl("L_PNR"), QStringLiteral("100"));
+    EXPECT_EQ(lbl("L_PNR"), QString());
+    EXPECT_EQ(lbl("L_NAME"), QString());
+    EXPECT_FALSE(shown("Cmd_ausgabe"));
     EXPECT_TRUE(gPickedPnr.isEmpty());
 }
 

@@ -77,6 +77,12 @@ QString lastKommunikationValue(const char* column, const QString& befundId, cons
     return result;
 }
 
+bool isComparisonAnswer(const QString& answer)
+{
+    const QString a = vb::rtrim(answer);
+    return a == QLatin1String("JA") || a == QLatin1String("JAMOREKIS") || a == QLatin1String("NEIN") || a == QLatin1String("NODATA");
+}
+
 QString GetBGROK(const QString& befundId, const QString& az, Database& db1)
 {
     return lastKommunikationValue("BGROK", befundId, az, db1);
@@ -119,6 +125,7 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
     });
     p(6, [&] { StartReadBef(befundId, az, QStringLiteral("D"), QString()); });
     QString answer = QStringLiteral("WAIT");
+    bool askedTimeOut = false;
     p(7, [&] {
         int counter = 1;
         platform::Pause(waitMs);
@@ -128,6 +135,7 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
             ++counter;
             platform::Pause(waitMs);
             if (counter > tries) {
+                askedTimeOut = true;
                 const int r = platform::MsgBox(
                     QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten   -  Befundung weiter führen ?"),
                     platform::vbYesNo, check.caption);
@@ -151,7 +159,14 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
         result.az = widenAZ(az);
         answer = GetBGROK(befundId, result.az, db1);
         result.answer = answer;
+        // Any answer but a comparison is the time-out: its question decides whether to go on.
+        if (askedTimeOut || isComparisonAnswer(answer)) return;
+        const int r = platform::MsgBox(
+            QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten   -  Befundung weiter führen ?"),
+            platform::vbYesNo, check.caption);
+        if (r == platform::vbNo) result.stop = true;
     });
+    if (result.stop) return finish();
     p(9, [&] {
         if (answer == QLatin1String("NEIN")) {
             const QString comment = Lindgau::GetAnmerkung4Kommunikation(befundId, widenAZ(az), db1);

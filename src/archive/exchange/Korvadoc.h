@@ -27,6 +27,8 @@ void LastKisnr4Patient(const QString& pnr, QString& az, Database& db1);
 // The answer of a request row (last non-null BGROK of the rows with this key and case number),
 // right-trimmed; "" without one. Reads through a connection of its own.
 QString GetBGROK(const QString& befundId, const QString& az, Database& db1);
+// "JA", "JAMOREKIS", "NEIN" and "NODATA": the archive compared; any other answer is none.
+bool isComparisonAnswer(const QString& answer);
 
 // The handshake: request row, reader start, polling with pauses, the no-answer question and the
 // reactions to the answer, as the calling screen varies them. The pauses take no input.

@@ -36,17 +36,22 @@ void archiveWait(Lauf& l)
     const int tries = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ"));
     const int pause = settings::integer(QStringLiteral("LGAPORTWERK_TRYS2READ_WAIT_MILLISECS"));
     int counter = 0;
+    bool timedOut = false;
+    const auto timeOut = [&] {
+        timedOut = true;
+        platform::MsgBox(QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten"));
+        gBefundValidateOnPrint = 0;
+        if (l.duplikat == 0 && l.vorschau == 0) {
+            Lindgau::ResetVidierung4Aufnahme(l.pnr, l.aufnahme, l.db);
+            l.openValidation = true;
+        }
+    };
     while (vb::rtrim(l.answer) == QLatin1String("WAIT")) {
         ++counter;
         // Repaints only: no click or key is taken while the archive is awaited.
         platform::Pause(pause);
         if (counter > tries) {
-            platform::MsgBox(QStringLiteral("Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten"));
-            gBefundValidateOnPrint = 0;
-            if (l.duplikat == 0 && l.vorschau == 0) {
-                Lindgau::ResetVidierung4Aufnahme(l.pnr, l.aufnahme, l.db);
-                l.openValidation = true;
-            }
+            timeOut();
             break;
         }
         l.az = modLindgau4dll::widenAZ(l.az);
@@ -55,6 +60,9 @@ void archiveWait(Lauf& l)
     }
     l.az = modLindgau4dll::widenAZ(l.az);
     l.answer = modLindgau4dll::GetBGROK(l.befundId, l.az, l.db);
+    // Only a comparison answers: anything else ("NORESPOND", "FEHLER", a blank) is no answer and
+    // never lets a validated finding go out.
+    if (!timedOut && !modLindgau4dll::isComparisonAnswer(l.answer)) timeOut();
 }
 
 void validationStatus(Lauf& l)

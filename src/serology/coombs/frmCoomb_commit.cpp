@@ -18,6 +18,7 @@
 #include "core/mod_tools.h"
 #include "data/FindingRelease.h"
 #include "data/LookupServices.h"
+#include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
 #include "data/Module5_Frame.h"
 #include "data/Module9.h"
@@ -120,14 +121,30 @@ void frmCoomb::CWeiter_Click()
             else if (mode == QLatin1String("Dweak")) erg = QStringLiteral("Dweak");
             else erg = Text_AK_Screening->text();
         });
+        // The result first: withdrawn or resulted on another workstation meanwhile, it stores
+        // nothing, and nothing of this commit follows (no booking, no request, no print, no master).
+        int resulted = 0;
+        p(7, [&] {
+            QString table = sTestTabelle;
+            resulted = Module9::edit_to_coombs_erg(Pnr, AUFNAHME, table, erg, rh, dbCoomb);
+        });
+        if (resulted == 0) {
+            p(7, [&] {
+                platform::MsgBox(Module9::screeningNotStoredText(Pnr, AUFNAHME, mode), platform::vbOKOnly | platform::vbExclamation,
+                                 windowTitle());
+                CAbbrechen_Click();
+            });
+            p(15, [&] {
+                CWeiter->setEnabled(true);
+                CAbbrechen->setEnabled(true);
+                Module2::ResetHourglass(this);
+            });
+            return;
+        }
         p(6, [&] {
             if (mode != QLatin1String("DCoombs") || !Module5::services().Write_Leistung) return;
             for (auto* box : T_Erg)
                 if (!trim(box->text()).isEmpty()) Module5::services().Write_Leistung(Pnr, AUFNAHME, QStringLiteral("DCT"), 1, dbCoomb);
-        });
-        p(7, [&] {
-            QString table = sTestTabelle;
-            Module9::edit_to_coombs_erg(Pnr, AUFNAHME, table, erg, rh, dbCoomb);
         });
         p(8, [&] {
             // Only a formula the user changed rewrites the master; the one shown at opening is the master's own.
@@ -274,6 +291,7 @@ void frmCoomb::aenderung_patstamm(const QString& Pnr, const QString& Rh_erg, db:
     if (p.left() || (masterRh == Rh_erg && bgr.size() != 3)) return;
     QString newBgr = bgr.left(3) + Rh_erg + kell;
     bool written = false;
+    std::optional<QString> refusal;
     // Deactivating the old version and writing the new one stand or fall together; the new version
     // carries every column of the old one that the change does not set, and its group and Kell are
     // the ones of the row read under lock, not of the read above.
@@ -285,12 +303,19 @@ void frmCoomb::aenderung_patstamm(const QString& Pnr, const QString& Rh_erg, db:
                           [&](const db::Recordset& row, QStringList& values) {
                               kell = trim(row.text(QStringLiteral("KELL")));
                               newBgr = trim(row.text(QStringLiteral("Bgr"))).left(3) + Rh_erg + kell;
+                              // A D part against the stored sign is no formula of this patient.
+                              refusal = bloodgroup::signContradiction(newBgr);
+                              if (refusal) return false;
                               values = {newBgr, Rh_erg, Pnr + mod_tools::CreateWannein()};
                               return true;
                           },
                           db1);
                   }) == Proc::Completed && stored;
     });
+    if (refusal) {
+        platform::MsgBox(*refusal, platform::vbCritical, windowTitle());
+        return;
+    }
     if (!written) return;
     p(9, [&] {
         using namespace Module5::frame;

@@ -270,11 +270,9 @@ void frmDiaData::Command1_Click()
             if (OK != 1) return;
             if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 1) {
                 db1 = db::Database::open(gDbArt, gDbNameCopy, gDbConnectCopy);
-                Module10::bgr_suchmuster_eintrag(PNR, AUFNAHME, blutgruppe, db1);
-                const db::Recordset rs = db1.query(QStringLiteral("SELECT pnr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {PNR});
-                for (size_t i = 0; i < rs.rows().size(); ++i) {
-                    short wedit = 0;
-                    Module9::edit_patstamm_bgr(PNR, blutgruppe, wedit, db1);
+                if (const auto refusal = Module10::firstReadingToMaster(PNR, AUFNAHME, blutgruppe, db1)) {
+                    platform::MsgBox(*refusal, platform::vbCritical);
+                    return;
                 }
             }
             write_detail_bgr(PNR, AUFNAHME, QStringLiteral("BGR1"));

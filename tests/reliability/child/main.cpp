@@ -125,6 +125,8 @@
 #include "core/Proc.h"
 #include "units/reagents/ReagentLots.h"
 #include "serology/frmAntikUnt.h"
+#include "serology/frmBgranalyse.h"
+#include "serology/Module10.h"
 
 #include <QThread>
 #include <QApplication>
@@ -247,12 +249,21 @@ std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& pr
 {
     auto z = std::make_unique<frmKonsZuweis>();
     z->show();
-    for (int r = 0; r < z->SSDBGrid1->rowCount(); ++r)
-        if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
-            z->SSDBGrid1->setCurrentRow(r);
-            z->SSdbGrid1_DblClick();
-            return z;
-        }
+    // A request changed on another workstation since the list was read opens only after the
+    // refill: it is opened again as it then stands.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        bool listed = false;
+        const qsizetype said = platform::script::shownPrompts().size();
+        for (int r = 0; r < z->SSDBGrid1->rowCount() && !listed; ++r)
+            if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
+                listed = true;
+                z->SSDBGrid1->setCurrentRow(r);
+                z->SSdbGrid1_DblClick();
+            }
+        if (!listed) break;
+        const QStringList shown = platform::script::shownPrompts().mid(said);
+        if (shown.filter(QStringLiteral("wurden inzwischen an einem anderen Arbeitsplatz geändert")).isEmpty()) return z;
+    }
     fail(QStringLiteral("no request of ") + pnr + QLatin1Char(' ') + product);
 }
 
@@ -513,7 +524,8 @@ bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = fals
     else {
         test::userClickRow(*s->SSDBGrid1, at);
         s->Command3->click();
-        // The verdict turned from JA to NEIN.
+        // The verdict opens unchosen: one press chooses "JA", a second turns it to "NEIN".
+        s->CommandButton1->click();
         if (incompatible) s->CommandButton1->click();
         s->Command1->click();
         s->Command8->click();
@@ -854,7 +866,7 @@ int main(int argc, char** argv)
         clock::setForTest([months] { return QDateTime::currentDateTime().addMonths(months); });
     // The DiaMed test table is one of the start-up's program-wide values.
     // The analysis screen the transfer moves on sorts its work list in the server's form there.
-    if (write == QLatin1String("diamed")) {
+    if (write == QLatin1String("diamed") || write == QLatin1String("findings")) {
         Module10::syspara_defaults();
         gDatabase = sqlite ? QString() : QStringLiteral("SQLSERVER");
     }
@@ -873,6 +885,38 @@ int main(int argc, char** argv)
             settings::setInteger(QStringLiteral("BGR_ARBPL_DRUCK_BEI_NICHTÜBEREINSTIMMUNG"), 0);
             Module8::reset_codeandbgr(QStringLiteral("K0000000"), QStringLiteral("0002"), db);
             ack(QStringLiteral("withdrawn"));
+        } else if (write == QLatin1String("findings")) {
+            // A second reading's findings page: master, confirmation, search pattern, texts and the
+            // ward's count stand or fall together.
+            const QString pnr = QStringLiteral("B%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
+            const QString auf = QStringLiteral("0002");
+            db.transaction([&] {
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, aktiv) VALUES (?, ?, 'Kill', 'Test', -1)"), {pnr, pnr});
+                db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
+                           {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, 'A +', 12, 0, -1)"),
+                           {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, auf});
+            });
+            auto* s = qobject_cast<frmBgranalyse*>(screens::load(QStringLiteral("frmBgranalyse")));
+            if (!s) fail(QStringLiteral("the blood-group screen did not open"));
+            s->stPatNr->setText(pnr);
+            s->stAufNr->setText(auf);
+            s->sBgrKomplett = QStringLiteral("A +");
+            s->bConfirmsFirstReading = false;
+            s->picBefund->setVisible(true);
+            s->efBefundtxt->setPlainText(QStringLiteral("Text"));
+            s->pbBefWeiter->click();
+            const auto code2 = db.scalar(QStringLiteral("SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
+            if (!code2 || code2->toInt() == 0) fail(QStringLiteral("the findings page stored nothing: ") + pnr);
+            ack(QStringLiteral("stored ") + pnr);
+        } else if (write == QLatin1String("secondreading")) {
+            // One admission's second reading (its group after the admission), checked against the
+            // patient's stored group as it stands when written.
+            QString group = second;
+            const bool confirmed = Module10::bgr_zweitergebnis_eintrag(QStringLiteral("K0000000"), argument, group, db);
+            ack((confirmed ? QStringLiteral("confirmed ") : QStringLiteral("refused ")) + argument);
         } else if (write == QLatin1String("rowcopy")) {
             // Workstations versioning one admission at once, each its own column: every value one
             // acknowledged stays in the versions after it.
