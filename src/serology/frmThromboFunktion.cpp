@@ -4,6 +4,7 @@
 #include "serology/frmThromboFunktion.h"
 
 #include "controls/ListView.h"
+#include "controls/TypedDate.h"
 #include "core/Clock.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Globals.h"
@@ -342,12 +343,8 @@ void frmThromboFunktion::Text17_LostFocus()
     bool stop = false;
     p(1, [&] { stop = trim(Text17->text()).isEmpty(); });
     if (stop) return;
-    p.guard(2, [&] {
-        QString typed = Text17->text();
-        short err = 0;
-        Module8::f_Datum_Check(typed, normalised, err);
-        stop = err != 0;
-    });
+    // A text that is no date is said and emptied, never kept for the commit.
+    p.guard(2, [&] { stop = !acceptTypedDate(Text17, normalised); });
     if (stop || p.left()) return;
     p.guard(3, [&] {
         short err = 0;
@@ -376,6 +373,17 @@ void frmThromboFunktion::CWeiter_Click()
     const QString aufnahme = trim(Label4->text());
     const auto text = [](const QString& t) { return QVariant(trim(t).isNull() ? QStringLiteral("") : trim(t)); };
     const QString datum = trim(Text17->text()).left(10);
+    // The analysis date is a date, or nothing is stored.
+    {
+        QString typed = Text17->text(), out;
+        short err = 0;
+        const QString refusal = Module8::f_Datum_Check(typed, out, err);
+        if (err != 0 || out.isEmpty()) {
+            platform::MsgBox(refusal, platform::vbExclamation);
+            Text17->clear();
+            return;
+        }
+    }
     p(1, [&] { hs::checkSummaryCommas(Text1); });
     // Only the admission's open requests take the values: a stored finding keeps them, and a request
     // withdrawn or stored elsewhere meanwhile is never printed as stored.

@@ -212,6 +212,8 @@ TEST_P(ThromboTest, AnalysisDateIsCheckedAgainstTheLast365Days)
         {"2024.02.01", "01.02.2024", ""},
         {"01.02.24", "01.02.2024", ""},
         {"", "", ""},
+        // No date: the check's own text, the box emptied.
+        {"32.13.2024", "", QStringLiteral("Sie haben ein falsches Datum eingegeben\n(Form = TT.MM.JJJ oder JJJJ.MM.TT)!")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -221,6 +223,16 @@ TEST_P(ThromboTest, AnalysisDateIsCheckedAgainstTheLast365Days)
         click(s->Text2);
         EXPECT_EQ(s->Text17->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(platform::script::shownPrompts().join(QLatin1Char(';')), c.message);
+    }
+    // A box that holds no date is never stored: the commit says so and writes nothing.
+    for (const char* typed : {"32.13.2024", ""}) {
+        SCOPED_TRACE(typed);
+        platform::script::clearShown();
+        s->Text17->setText(QString::fromLatin1(typed));
+        click(s->CWeiter);
+        ASSERT_EQ(platform::script::shownPrompts().size(), 1);
+        EXPECT_EQ(column(QStringLiteral("SELECT werein FROM THR_BEFUN WHERE pnr = 'P1' AND werein IS NOT NULL")), QStringList{});
+        EXPECT_EQ(printers->jobs().size(), 0);
     }
 }
 
