@@ -102,6 +102,20 @@ QStringList shownPrompts()
 void clearShown() { st().shown.clear(); }
 }  // namespace script
 
+namespace {
+std::function<void(const QString&, const QString&)>& unattended()
+{
+    static std::function<void(const QString&, const QString&)> stop;
+    return stop;
+}
+void stopIfUnattended(const QString& kind, const QString& text)
+{
+    if (unattended()) unattended()(kind, text);
+}
+}  // namespace
+
+void setUnattendedDialogs(std::function<void(const QString& kind, const QString& text)> stop) { unattended() = std::move(stop); }
+
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {
     const QString caption = title.isEmpty() ? defaultTitle() : title;
@@ -110,6 +124,7 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
         st().shown.append({QStringLiteral("MsgBox"), prompt, caption, buttons, QString::number(answer)});
         return answer;
     }
+    stopIfUnattended(QStringLiteral("MsgBox"), caption + QStringLiteral(": ") + prompt);
     QMessageBox box;
     box.setWindowTitle(caption);
     box.setText(prompt);
@@ -150,6 +165,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         st().shown.append({QStringLiteral("InputBox"), prompt, caption, 0, answer});
         return answer;
     }
+    stopIfUnattended(QStringLiteral("InputBox"), caption + QStringLiteral(": ") + prompt);
     bool ok = false;
     const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? text : QString();
@@ -165,6 +181,7 @@ std::optional<QString> ChoosePrinter(const QStringList& printers, const QString&
         return answer;
     }
     if (printers.isEmpty()) return preselected;
+    stopIfUnattended(QStringLiteral("Printer"), caption);
     bool ok = false;
     const QString name = QInputDialog::getItem(nullptr, caption, QStringLiteral("Drucker:"), printers,
                                                std::max<qsizetype>(0, printers.indexOf(preselected)), false, &ok);
@@ -180,6 +197,7 @@ std::optional<QString> GetOpenFileName(const QString& title, const QString& star
         st().shown.append({QStringLiteral("OpenFile"), startFolder, title, answer ? vbOK : vbCancel, answer.value_or(QString())});
         return answer;
     }
+    stopIfUnattended(QStringLiteral("OpenFile"), title);
     // "Text (*.a)|*.a|Text 2|*.b" becomes Qt's "Text (*.a);;Text 2 (*.b)".
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList qtFilters;
