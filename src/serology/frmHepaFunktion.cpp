@@ -9,6 +9,7 @@
 #include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_advListView.h"
@@ -249,9 +250,8 @@ void fillWorkList(Proc& p, db::Database& db, const QString& table, DataGrid& gri
 
 void dockSubWindow(QWidget* screen)
 {
+    screens::fixedBorder(screen);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint);
         sub->adjustSize();
         sub->setFixedSize(sub->size());
         sub->move(0, 0);
@@ -376,7 +376,6 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
 
     // ---- work-list panel, with the old-findings panel in the same place behind its grid and buttons
     hs::buildListFaces(this, outer, *this, QStringLiteral("Label9"), QStringLiteral("Label10"));
-    Command1->setVisible(false);
 
     // ---- result panel
     Frame1 = new QWidget(this);

@@ -183,8 +183,7 @@ void registerCrossmatchDuplicateScreen()
     h.create = [] { return new frmKtrstDup; };
     h.opened = [](QWidget* w) {
         // A fixed dialog border without minimise and maximise buttons.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        screens::fixedBorder(w);
         static_cast<frmKtrstDup*>(w)->Form_Load();
     };
     // Unset closing hook: the menu item the command disabled is enabled again.
