@@ -149,6 +149,15 @@ static void growToContent(QMdiSubWindow* sub, const QMdiArea& mdi)
     keepInside(sub, mdi);
 }
 
+void placeBelowMenu(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->testAttribute(Qt::WA_Moved)) return;
+    QMainWindow* main = menus::mainWindow();
+    QWidget* area = main ? main->centralWidget() : nullptr;
+    if (!area || !main->isVisible()) return;
+    window->move(area->mapToGlobal(QPoint(0, 0)));
+}
+
 void fitToContent(QWidget* screen)
 {
     auto* sub = screen ? qobject_cast<QMdiSubWindow*>(screen->parentWidget()) : nullptr;

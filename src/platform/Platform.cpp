@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -205,7 +206,12 @@ std::optional<QString> GetOpenFileName(const QString& title, const QString& star
         const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
         qtFilters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')'));
     }
-    QFileDialog dialog(nullptr, title, startFolder, qtFilters.join(QStringLiteral(";;")));
+    // Over the program's main window and below its menu, not at the screen's corner over the menu.
+    QMainWindow* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMainWindow*>(w); m && m->isVisible()) main = m;
+    QFileDialog dialog(main, title, startFolder, qtFilters.join(QStringLiteral(";;")));
+    if (main && main->centralWidget()) dialog.move(main->centralWidget()->mapToGlobal(QPoint(0, 0)));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!fileName.contains(QLatin1Char('*'))) dialog.selectFile(fileName);
