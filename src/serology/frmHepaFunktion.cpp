@@ -4,6 +4,7 @@
 #include "serology/frmHepaFunktion.h"
 
 #include "controls/ListView.h"
+#include "controls/FocusLeave.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
@@ -515,7 +516,7 @@ const QStringList& frmHepaFunktion::interpretationCaptions()
 
 bool frmHepaFunktion::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Text3) text3_lostfocus();
         else if (watched == Text16) Text16_LostFocus();
         else if (watched == TVname) TVname_LostFocus();

@@ -1,5 +1,6 @@
 #include "units/frmKtrstDup.h"
 
+#include "controls/FocusLeave.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -172,7 +173,7 @@ void frmKtrstDup::closeEvent(QCloseEvent* event)
 
 bool frmKtrstDup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1 && event->type() == QEvent::FocusOut)
+    if (watched == Text1 && event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
         guarded("frmKtrstDup", "Text1_LostFocus", [this] { Text1_LostFocus(); });
     return QWidget::eventFilter(watched, event);
 }
