@@ -11,6 +11,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
 demo="${HEMORA_DEMO_DIR:-$build/demo}"
 
+# The programs this script calls, before anything is made: a missing one is named with its build.
+missing=0
+for tool in tools/setup/hemora-setup tools/sitegen/hemora-sitegen tests/hemora-deliverygen; do
+  if [[ ! -x "$build/$tool" ]]; then
+    echo "demo-site.sh: $build/$tool is missing; build it with:  HEMORA_BUILD_DIR=$build scripts/build.sh ${tool##*/}" >&2
+    missing=1
+  fi
+done
+((missing == 0)) || exit 1
+command -v sqlite3 >/dev/null || { echo "demo-site.sh: sqlite3 is missing; install it with:  scripts/install-deps.sh" >&2; exit 1; }
+
 # Absolute folders: the program runs from the demo folder, where the PCS stand-in answers as "pathpt".
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
@@ -141,6 +152,13 @@ sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT 'DIAMED', '1'
 # and prints the unit history ("KONSHIST").
 for key in REAGENZIEN_START REAGENZIEN_VERLAENGERN KONS_RETOUR LS_DISKETTE AKUTER_BLUTAUSGANG KREUZTESTDUPLIKAT \
   KONSERVEN_ANMERKUNG LONG_DEPOTREPORT EDIT_KONSSTATUS HEPARIN THROMBO_FUNKTION MUKI; do
+  sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
+      WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
+done
+# The entry details a new user should meet: the Rh-formula request on the admission, the dispatch
+# date of antibody findings, the reaction detail of the antibody screening, the crossmatch's
+# reaction cells and the delivery frame of goods-in (delivery-note number and remark).
+for key in RHFORMEL AK_BEFUN_VERSANDDATUM DETAIL_BEI_AK_SCRE ERG_DETAIL_KT KONS_EINGANG_MFD; do
   sqlite3 "$db" "INSERT INTO syspara (BEZEICHNUN, WERT) SELECT '$key', '1'
       WHERE NOT EXISTS (SELECT 1 FROM syspara WHERE BEZEICHNUN = '$key');"
 done

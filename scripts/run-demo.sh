@@ -3,13 +3,19 @@
 # the workstation's registry file, created under build/demo on the first start.
 #   HEMORA_DEMO_DIR   the demo site's folder (default: <build>/demo); delete it to start afresh
 #   HEMORA_DEMO_PASSWORD  the password of the demo user "admin" when the site is created (default: demo)
+#   HEMORA_BUILD_DIR  the build folder (default: <root>/build)
+#   HEMORA_QUIT_AFTER_START=1  a check without a person: the program ends with 0 once its main window
+#                     and log-on window are painted; a message box meanwhile goes to standard error, 1
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
 demo="${HEMORA_DEMO_DIR:-$build/demo}"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" hemora hemora-setup hemora-sitegen hemora-astmsim hemora-analysersim
+# The program, the tools demo-site.sh calls (set-up, sample, delivery files) and the simulators and
+# checker the README names.
+"$root/scripts/build.sh" hemora hemora-setup hemora-sitegen hemora-deliverygen hemora-astmsim hemora-analysersim \
+  hemora-diamedsim hemora-autovuesim hemora-check
 HEMORA_BUILD_DIR="$build" HEMORA_DEMO_DIR="$demo" "$root/scripts/demo-site.sh"
 demo=$(cd "$demo" && pwd)
 build=$(cd "$build" && pwd)

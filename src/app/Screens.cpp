@@ -285,20 +285,16 @@ void registerScreens()
         registerStatInfoWindow();
         // The DiaMed result-file takeover (menu item DiaMed) and the review screen it opens.
         // Both have a fixed border without minimise and maximise buttons.
-        const auto fixedBorder = [](QWidget* w) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-                sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        };
         screens::ScreenHooks diErg;
         diErg.create = [] { return new FrmDiErg; };
-        diErg.opened = [fixedBorder](QWidget* w) {
-            fixedBorder(w);
+        diErg.opened = [](QWidget* w) {
+            screens::fixedBorder(w);
             if (QWidget* sub = w->parentWidget()) sub->move(475, 164);  // 7125, 2460 twips
         };
         screens::registerScreen(QStringLiteral("FrmDiErg"), diErg);
         screens::ScreenHooks diaData;
         diaData.create = [] { return new frmDiaData; };
-        diaData.opened = fixedBorder;
+        diaData.opened = &screens::fixedBorder;
         screens::registerScreen(QStringLiteral("frmDiaData"), diaData);
         // The unit demand screen (menu item konsbest); the registry's closing enables the item again.
         registerOrderScreens();

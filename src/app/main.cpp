@@ -1,4 +1,5 @@
 // The program: the application object, the site's schema catalogue and the main window.
+#include "app/QuitAfterStart.h"
 #include "app/Screens.h"
 #include "app/ServiceSlots.h"
 #include "app/SiteSchema.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     hemora::frmLogon::setDailyRunCheck([](hemora::db::Database& db, bool lindgau) {
         return lindgau ? mod_tools::bCheckDaylyRun4Today(db) : mod_tools::bCheckDaylyRun4Today2(db);
     });
+    if (hemora::quitAfterStartAsked()) hemora::armQuitAfterStart(mainWindow);
     mainWindow.show();
     // The log-on window is the main window's first child; its loading is the program's start-up.
     QTimer::singleShot(0, &mainWindow, [&mainWindow] { hemora::frmLogon::Load(mainWindow); });

@@ -89,7 +89,10 @@ DataGrid::DataGrid(const QString& objectName, QWidget* parent) : QWidget(parent)
         finishEditing();
         emit headClicked(section);
     });
-    auto repaintBand = [this] { band_->update(); };
+    auto repaintBand = [this] {
+        band_->update();
+        updateGeometry();
+    };
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, repaintBand);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintBand);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -106,6 +109,17 @@ DataGrid::~DataGrid()
 }
 
 QTableView* DataGrid::tableView() const { return view_; }
+
+QSize DataGrid::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    int width = 2 * view_->frameWidth() + view_->verticalScrollBar()->sizeHint().width();
+    if (!view_->verticalHeader()->isHidden()) width += view_->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < columns_.size(); ++c)
+        if (!view_->isColumnHidden(c)) width += view_->columnWidth(c);
+    hint.setWidth(std::max(hint.width(), width));
+    return hint;
+}
 QWidget* DataGrid::groupBand() const { return band_; }
 QRect DataGrid::groupRect(int group) const
 {
@@ -187,6 +201,7 @@ void DataGrid::applyColumns()
     if (h > 0) band_->setFixedHeight(h);
     band_->setVisible(!groups_.isEmpty());
     band_->update();
+    updateGeometry();
 }
 
 void DataGrid::setColumnVisible(const QString& key, bool on)
@@ -196,6 +211,7 @@ void DataGrid::setColumnVisible(const QString& key, bool on)
     view_->setColumnHidden(c, !on);
     if (on) applyWidth(c);
     band_->update();
+    updateGeometry();
 }
 
 void DataGrid::setColumnCaption(const QString& key, const QString& t)

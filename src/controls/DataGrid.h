@@ -124,6 +124,8 @@ public:
     bool offerPrint(bool askPrinter = false);  // asks first; false when not printed
 
     QTableView* tableView() const;  // the rows' view (tests and focus)
+    // Wide enough for every shown column (a window sized to its content shows them all).
+    QSize sizeHint() const override;
     // Takes a value still being typed into its cell, as leaving the cell would.
     void commitEdit() { finishEditing(); }
     QWidget* groupBand() const;

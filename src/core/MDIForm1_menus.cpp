@@ -258,7 +258,7 @@ const QHash<QString, std::function<void()>>& serviceCommands()
 QString captionOf(const QString& item)
 {
     QAction* a = menus::item(item);
-    return a ? a->text() : item;
+    return a ? menus::caption(a) : item;
 }
 
 QString handlerName(const QString& item)

@@ -33,9 +33,8 @@ void registerCoreScreens()
         h.create = [] { return static_cast<QWidget*>(new frmAbout); };
         // A fixed single border without minimise and maximise buttons.
         h.opened = [](QWidget* w) {
+            screens::fixedBorder(w);
             if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-                sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                    | Qt::WindowCloseButtonHint);
                 sub->adjustSize();
                 sub->setFixedSize(sub->size());
                 sub->move(0, 0);

@@ -101,6 +101,7 @@ constexpr ItemDef kTree[] = {
 // clang-format on
 
 const char* const kOrder = "hemoraMenuOrder";
+const char* const kSeparatorCaption = "hemoraSeparatorCaption";
 QPointer<QMainWindow> g_main;
 QString g_said;
 
@@ -138,8 +139,11 @@ void build(QMainWindow& window)
             menus.insert(name, menu);
             action = menu->menuAction();
         } else {
-            action = new QAction(caption, &window);
-            if (caption == QLatin1String("-------------------------")) action->setSeparator(true);
+            // A separator is its line only: the style would draw a separator's text beside it too.
+            const bool separator = caption == QLatin1String("-------------------------");
+            action = new QAction(separator ? QString() : caption, &window);
+            action->setSeparator(separator);
+            if (separator) action->setProperty(kSeparatorCaption, caption);
             if (parent) parent->addAction(action);
             else bar->addAction(action);
         }
@@ -161,6 +165,13 @@ QList<QAction*> items(const QWidget* window)
         if (a->property(kOrder).isValid()) out.append(a);
     std::sort(out.begin(), out.end(), [](QAction* a, QAction* b) { return a->property(kOrder).toInt() < b->property(kOrder).toInt(); });
     return out;
+}
+
+QString caption(const QAction* action)
+{
+    if (!action) return QString();
+    const QVariant separator = action->property(kSeparatorCaption);
+    return separator.isValid() ? separator.toString() : action->text();
 }
 
 QAction* item(const QString& name, const QWidget* window)

@@ -34,6 +34,9 @@ QMainWindow* mainWindow();
 QList<QAction*> items(const QWidget* window = nullptr);
 // The item of that name; nullptr when there is none.
 QAction* item(const QString& name, const QWidget* window = nullptr);
+// An item's caption as the rights rows name it: the action's text, and for a separator, which
+// shows no text, the design's dashes.
+QString caption(const QAction* action);
 // Sets Visible and Enabled ("on" / "off" of the log-on's switches).
 void show(QAction* action, bool on);
 

@@ -71,9 +71,9 @@ void setlevel(const QString& grp, db::Database& db)
                 right = settings::toInt16(d);
             }
             for (QAction* a : all) {
-                if (hemora::vb::trim(a->text()) != caption) continue;
+                if (hemora::vb::trim(menus::caption(a)) != caption) continue;
                 if (right == -1) {
-                    a->setText(caption);
+                    if (!a->isSeparator()) a->setText(caption);
                     a->setEnabled(true);
                     a->setVisible(true);
                 } else {
@@ -99,7 +99,7 @@ void akt_menuitems(db::Database& db)
             if (!rs.isNull(QStringLiteral("bez"))) {
                 value = hemora::vb::trim(rs.text(QStringLiteral("bez")));
                 for (QAction* a : all)
-                    if (hemora::vb::trim(a->text()) == value) {
+                    if (hemora::vb::trim(menus::caption(a)) == value) {
                         found = true;
                         break;
                     }

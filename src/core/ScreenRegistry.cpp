@@ -137,6 +137,34 @@ static void keepInside(QMdiSubWindow* sub, const QMdiArea& mdi)
     if (at != sub->pos()) sub->move(at);
 }
 
+// Grown to what the content asks for, unless the screen fixed its size; then bounded by the area.
+static void growToContent(QMdiSubWindow* sub, const QMdiArea& mdi)
+{
+    if (sub->minimumSize() != sub->maximumSize()) {
+        if (QWidget* w = sub->widget(); w && w->layout()) w->layout()->activate();
+        if (QLayout* l = sub->layout()) l->activate();
+        const QSize grown = sub->size().expandedTo(sub->sizeHint()).expandedTo(sub->minimumSizeHint());
+        if (grown != sub->size()) sub->resize(grown);
+    }
+    keepInside(sub, mdi);
+}
+
+void placeBelowMenu(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->testAttribute(Qt::WA_Moved)) return;
+    QMainWindow* main = menus::mainWindow();
+    QWidget* area = main ? main->centralWidget() : nullptr;
+    if (!area || !main->isVisible()) return;
+    window->move(area->mapToGlobal(QPoint(0, 0)));
+}
+
+void fitToContent(QWidget* screen)
+{
+    auto* sub = screen ? qobject_cast<QMdiSubWindow*>(screen->parentWidget()) : nullptr;
+    if (!sub || !sub->mdiArea()) return;
+    growToContent(sub, *sub->mdiArea());
+}
+
 QWidget* load(const QString& name)
 {
     auto& e = entries();
@@ -183,8 +211,20 @@ QWidget* load(const QString& name)
         const auto opened = it->hooks.opened;
         if (opened) opened(w);
     }
-    if (mdi && frame) keepInside(static_cast<QMdiSubWindow*>(frame), *mdi);
+    // The opening filled the screen (panels shown, columns set): the window grows to show it.
+    if (mdi && frame) growToContent(static_cast<QMdiSubWindow*>(frame), *mdi);
     return entries().value(name).instance.data();
+}
+
+void fixedBorder(QWidget* screen)
+{
+    auto* sub = screen ? qobject_cast<QMdiSubWindow*>(screen->parentWidget()) : nullptr;
+    if (!sub) return;
+    // New flags hide a window: one already shown is shown again.
+    const bool shown = sub->isVisible();
+    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowCloseButtonHint);
+    if (shown) sub->show();
 }
 
 void closeWindow(QWidget* screen)

@@ -49,6 +49,16 @@ void operation(const QString& name, const QString& op);
 void setCaption(const QString& name, const QString& caption);
 // Closes a screen: inside the main window with its child window (which asks the screen first).
 void closeWindow(QWidget* screen);
+// Grows the screen's child window to the size its content now asks for (a grid: its shown columns),
+// within the main window's area; a window of fixed size stays as it is. load() does this once the
+// screen's opening has filled it; a screen that fills itself later calls it after the fill.
+void fitToContent(QWidget* screen);
+// A window of its own (not a child window) that has not been placed yet opens at the top left of
+// the main window's working area, below its menu, not over it.
+void placeBelowMenu(QWidget* window);
+// A fixed dialog border for the screen's child window: its title and close box (with the window
+// menu), no minimise or maximise box. Nothing for a screen outside the main window.
+void fixedBorder(QWidget* screen);
 
 // Procedures of higher folders that the commands call (e.g. "Module8.Blutban1_check").
 void registerProcedure(const QString& name, std::function<void()> body);

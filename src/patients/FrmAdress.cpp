@@ -79,10 +79,7 @@ void FrmAdress::Form_Load()
     Proc p("[FrmAdress] Private Sub Form_Load()");
     // Inside the main window: a small fixed child window, no minimise or maximise button.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-        const bool shown = sub->isVisible();
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint);
-        if (shown) sub->show();
+        screens::fixedBorder(this);
     }
     db::Recordset rs;
     p(1, [&] {

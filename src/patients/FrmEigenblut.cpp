@@ -1,6 +1,7 @@
 #include "patients/FrmEigenblut.h"
 
 #include "controls/DataGrid.h"
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
@@ -315,10 +316,7 @@ void FrmEigenblut::watchActivation()
     setProperty(watched, true);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
         // A fixed dialog border: no minimise or maximise button.
-        const bool shown = sub->isVisible();
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint);
-        if (shown) sub->show();
+        screens::fixedBorder(this);
         connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {
             if (!w) return;
             if (w != sub) {
@@ -409,8 +407,7 @@ void FrmEigenblut::proposeUnitNumber()
 bool FrmEigenblut::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        if (hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
             // A field disabled while it had the focus was not left by the user.
             if (watched == TKNR_) {
                 if (TKNR_->isEnabled()) TKNR_LostFocus();

@@ -3,6 +3,7 @@
 #include "controls/ListView.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
+#include "controls/FocusLeave.h"
 #include "core/Globals.h"
 #include "core/Module10_files.h"
 #include "core/Module2.h"
@@ -541,7 +542,7 @@ void frmPatListnew::connectSignals()
 bool frmPatListnew::eventFilter(QObject* watched, QEvent* event)
 {
     if (masterEvent(watched, event)) return true;
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Text2_) hemora::guarded("frmPatListnew", "Text2_LostFocus", [this] { Text2_LostFocus(); });
         else if (watched == Text3_) hemora::guarded("frmPatListnew", "text3_lostfocus", [this] { text3_lostfocus(); });
         else if (watched == TVname_) hemora::guarded("frmPatListnew", "TVname_LostFocus", [this] { TVname_LostFocus(); });

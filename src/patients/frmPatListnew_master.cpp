@@ -5,6 +5,7 @@
 #include "controls/ListView.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Globals.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,7 +181,7 @@ void frmPatListnew::setSexFrameColour(int qbColour)
 
 bool frmPatListnew::masterEvent(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Text6_) hemora::guarded("frmPatListnew", "Text6_LostFocus", [this] { Text6_LostFocus(); });
         else if (watched == Text4_) hemora::guarded("frmPatListnew", "Text4_LostFocus", [this] { Text4_LostFocus(); });
         else if (watched == Text5_) hemora::guarded("frmPatListnew", "Text5_LostFocus", [this] { Text5_LostFocus(); });

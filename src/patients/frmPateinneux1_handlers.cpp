@@ -1,6 +1,7 @@
 // The admission screen's opening and closing, its search, request, emergency-entry and notice
 // handlers, and its registration.
 #include "patients/frmPateinneux1.h"
+#include "controls/FocusLeave.h"
 #include "core/ErrDesk.h"
 #include "patients/Frm_MutterKind.h"
 #include "patients/KisRequest.h"
@@ -101,12 +102,13 @@ bool frmPateinneux1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         // A window losing or regaining activation is no focus change inside the screen; a field is
         // left only for another control of this screen, never for another window or the closing.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            const auto it = fieldOf_.constFind(watched);
-            if (it != fieldOf_.constEnd()) {
-                if (event->type() == QEvent::FocusIn) enterField(*it);
-                else if (QWidget* next = QApplication::focusWidget(); next && isAncestorOf(next) && isVisible()) leaveField(*it);
+        const auto* focus = static_cast<QFocusEvent*>(event);
+        const auto it = fieldOf_.constFind(watched);
+        if (it != fieldOf_.constEnd()) {
+            if (event->type() == QEvent::FocusIn) {
+                if (focus->reason() != Qt::ActiveWindowFocusReason && focus->reason() != Qt::PopupFocusReason) enterField(*it);
+            } else if (hemora::leftWithinScreen(focus, this)) {
+                leaveField(*it);
             }
         }
     }

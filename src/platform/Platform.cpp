@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -102,6 +103,20 @@ QStringList shownPrompts()
 void clearShown() { st().shown.clear(); }
 }  // namespace script
 
+namespace {
+std::function<void(const QString&, const QString&)>& unattended()
+{
+    static std::function<void(const QString&, const QString&)> stop;
+    return stop;
+}
+void stopIfUnattended(const QString& kind, const QString& text)
+{
+    if (unattended()) unattended()(kind, text);
+}
+}  // namespace
+
+void setUnattendedDialogs(std::function<void(const QString& kind, const QString& text)> stop) { unattended() = std::move(stop); }
+
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {
     const QString caption = title.isEmpty() ? defaultTitle() : title;
@@ -110,6 +125,7 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
         st().shown.append({QStringLiteral("MsgBox"), prompt, caption, buttons, QString::number(answer)});
         return answer;
     }
+    stopIfUnattended(QStringLiteral("MsgBox"), caption + QStringLiteral(": ") + prompt);
     QMessageBox box;
     box.setWindowTitle(caption);
     box.setText(prompt);
@@ -150,6 +166,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         st().shown.append({QStringLiteral("InputBox"), prompt, caption, 0, answer});
         return answer;
     }
+    stopIfUnattended(QStringLiteral("InputBox"), caption + QStringLiteral(": ") + prompt);
     bool ok = false;
     const QString text = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? text : QString();
@@ -165,6 +182,7 @@ std::optional<QString> ChoosePrinter(const QStringList& printers, const QString&
         return answer;
     }
     if (printers.isEmpty()) return preselected;
+    stopIfUnattended(QStringLiteral("Printer"), caption);
     bool ok = false;
     const QString name = QInputDialog::getItem(nullptr, caption, QStringLiteral("Drucker:"), printers,
                                                std::max<qsizetype>(0, printers.indexOf(preselected)), false, &ok);
@@ -180,6 +198,7 @@ std::optional<QString> GetOpenFileName(const QString& title, const QString& star
         st().shown.append({QStringLiteral("OpenFile"), startFolder, title, answer ? vbOK : vbCancel, answer.value_or(QString())});
         return answer;
     }
+    stopIfUnattended(QStringLiteral("OpenFile"), title);
     // "Text (*.a)|*.a|Text 2|*.b" becomes Qt's "Text (*.a);;Text 2 (*.b)".
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList qtFilters;
@@ -187,7 +206,12 @@ std::optional<QString> GetOpenFileName(const QString& title, const QString& star
         const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
         qtFilters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')'));
     }
-    QFileDialog dialog(nullptr, title, startFolder, qtFilters.join(QStringLiteral(";;")));
+    // Over the program's main window and below its menu, not at the screen's corner over the menu.
+    QMainWindow* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMainWindow*>(w); m && m->isVisible()) main = m;
+    QFileDialog dialog(main, title, startFolder, qtFilters.join(QStringLiteral(";;")));
+    if (main && main->centralWidget()) dialog.move(main->centralWidget()->mapToGlobal(QPoint(0, 0)));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!fileName.contains(QLatin1Char('*'))) dialog.selectFile(fileName);

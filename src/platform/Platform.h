@@ -61,6 +61,10 @@ struct ScriptedDialogs {
     ~ScriptedDialogs() { script::end(); }
 };
 
+// Unattended runs (a start-up check without a person): while set, a message, input, printer or file
+// box calls `stop` with its text instead of opening and waiting; `stop` is expected to end the run.
+void setUnattendedDialogs(std::function<void(const QString& kind, const QString& text)> stop);
+
 // Environment and identity of the workstation.
 QString Environ(const QString& name);
 QString ComputerName();

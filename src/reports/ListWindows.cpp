@@ -154,6 +154,7 @@ Frm_BGR_VIDIERUNG_DRUCK::Frm_BGR_VIDIERUNG_DRUCK(QWidget* parent) : QWidget(pare
     grid->addWidget(Command1_, 3, 0, 1, 2);
     Txt_von_->installEventFilter(this);
     Txt_bis_->installEventFilter(this);
+    connect(Txt_bis_, &QLineEdit::textEdited, this, [this](const QString& t) { bisTyped_ = !t.trimmed().isEmpty(); });
     connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
@@ -197,7 +198,8 @@ void Frm_BGR_VIDIERUNG_DRUCK::Txt_von_LostFocus()
     Proc p("[Frm_BGR_VIDIERUNG_DRUCK] Private Sub Txt_von_LostFocus()");
     bool ok = false;
     p(1, [&] { ok = check(Txt_von_); });
-    if (ok) p(2, [&] { Txt_bis_->setText(Txt_von_->text()); });
+    // A one-day list needs only the first date; a last date the user typed stays.
+    if (ok && !bisTyped_) p(2, [&] { Txt_bis_->setText(Txt_von_->text()); });
 }
 
 void Frm_BGR_VIDIERUNG_DRUCK::Txt_bis_LostFocus()

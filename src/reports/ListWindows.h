@@ -59,6 +59,7 @@ private:
     QLineEdit* Txt_bis_ = nullptr;
     QPushButton* Command1_ = nullptr;
     bool checking_ = false;
+    bool bisTyped_ = false;  // the last date was typed by the user, not copied from the first
 };
 
 // Makes the three windows known to the main window's commands.

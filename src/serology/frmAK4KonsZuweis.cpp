@@ -3,6 +3,7 @@
 #include "serology/frmAK4KonsZuweis.h"
 
 #include "controls/DataGrid.h"
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
@@ -558,7 +559,7 @@ bool frmAK4KonsZuweis::eventFilter(QObject* watched, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 guarded("frmAK4KonsZuweis", "txt_knr_KeyPress", [this] { txt_knr_LostFocus(); });
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
             guarded("frmAK4KonsZuweis", "txt_knr_LostFocus", [this] { txt_knr_LostFocus(); });
         }
     }

@@ -2,6 +2,7 @@
 // remarks and their standard texts) and the finding text built from them.
 #include "serology/frmAntikUnt.h"
 
+#include "controls/FocusLeave.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -108,8 +109,7 @@ bool frmAntikUnt::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::FocusOut: {
         // Leaving the window for another (a message, the picker) is no lost focus of the box.
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) break;
+        if (!hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) break;
         if (watched == Text3) guarded("frmAntikUnt", "text3_lostfocus", [this] { text3_lostfocus(); });
         else if (watched == Txt_Anderer) guarded("frmAntikUnt", "Txt_Anderer_LostFocus", [this] { Txt_Anderer_LostFocus(); });
         break;

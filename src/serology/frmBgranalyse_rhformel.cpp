@@ -4,6 +4,7 @@
 #include "serology/frmBgranalyse.h"
 #include "serology/frmBgranalyse_p.h"
 
+#include "controls/FocusLeave.h"
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
@@ -33,8 +34,8 @@ namespace {
 // control's own drop-down are no entering or leaving of the control.
 class FocusHook : public QObject {
 public:
-    FocusHook(QWidget* w, std::function<void()> in, std::function<void()> out)
-        : QObject(w), in_(std::move(in)), out_(std::move(out))
+    FocusHook(QWidget* w, const QWidget* screen, std::function<void()> in, std::function<void()> out)
+        : QObject(w), screen_(screen), in_(std::move(in)), out_(std::move(out))
     {
         w->installEventFilter(this);
     }
@@ -43,14 +44,17 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut) return false;
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-        if (r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason) return false;
-        if (e->type() == QEvent::FocusIn) in_();
-        else out_();
+        const auto* focus = static_cast<QFocusEvent*>(e);
+        if (e->type() == QEvent::FocusOut) {
+            if (hemora::leftWithinScreen(focus, screen_)) out_();
+            return false;
+        }
+        if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason) in_();
         return false;
     }
 
 private:
+    const QWidget* screen_;
     std::function<void()> in_, out_;
 };
 
@@ -80,7 +84,7 @@ void frmBgranalyse::connectEntryHandlers()
     on(vlxBgrDetail1, &vlxEntryBase::clicked, "vlxBgrDetail1_Click", [this] { vlxBgrDetail1_Click(); });
     // The focus handler ignores errors; the leave handler's errors go to the error handler.
     new FocusHook(
-        cmbDWLang, [this] { cmbDWLang_GotFocus(); },
+        cmbDWLang, this, [this] { cmbDWLang_GotFocus(); },
         [this] { guarded("frmBgranalyse", "cmbDWLang_LostFocus", [this] { cmbDWLang_LostFocus(); }); });
     for (int i = 0; i < 2; ++i) {
         on(vlxKT_BGErg[size_t(i)], &vlxEntryBase::clicked, "vlxKT_BGErg_Click", [this, i] { vlxKT_BGErg_Click(i); });

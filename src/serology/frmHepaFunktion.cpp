@@ -4,11 +4,13 @@
 #include "serology/frmHepaFunktion.h"
 
 #include "controls/ListView.h"
+#include "controls/FocusLeave.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_advListView.h"
@@ -252,9 +254,8 @@ void fillWorkList(Proc& p, db::Database& db, const QString& table, DataGrid& gri
 
 void dockSubWindow(QWidget* screen)
 {
+    screens::fixedBorder(screen);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint);
         sub->adjustSize();
         sub->setFixedSize(sub->size());
         sub->move(0, 0);
@@ -379,7 +380,6 @@ frmHepaFunktion::frmHepaFunktion(QWidget* parent) : QWidget(parent)
 
     // ---- work-list panel, with the old-findings panel in the same place behind its grid and buttons
     hs::buildListFaces(this, outer, *this, QStringLiteral("Label9"), QStringLiteral("Label10"));
-    Command1->setVisible(false);
 
     // ---- result panel
     Frame1 = new QWidget(this);
@@ -520,7 +520,7 @@ const QStringList& frmHepaFunktion::interpretationCaptions()
 
 bool frmHepaFunktion::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Text3) text3_lostfocus();
         else if (watched == Text16) Text16_LostFocus();
         else if (watched == TVname) TVname_LostFocus();

@@ -5,6 +5,7 @@
 
 #include "controls/ListView.h"
 #include "controls/TypedDate.h"
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Globals.h"
@@ -217,7 +218,7 @@ QString frmThromboFunktion::today() const { return clock::now().date().toString(
 
 bool frmThromboFunktion::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Txt_Thromboanzahl) Txt_Thromboanzahl_LostFocus();
         else if (watched == Text17) Text17_LostFocus();
         else if (watched == Text16 || watched == TVname) {

@@ -1,6 +1,7 @@
 #include "units/Frm_Konserven_Anmerkung.h"
 
 #include "core/MainMenu.h"
+#include "controls/FocusLeave.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -178,9 +179,7 @@ Frm_Konserven_Anmerkung::~Frm_Konserven_Anmerkung()
 bool Frm_Konserven_Anmerkung::eventFilter(QObject* watched, QEvent* event)
 {
     // Leaving the field within the window; a window that merely loses activation keeps it.
-    if (watched == Text1_ && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+    if (watched == Text1_ && event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
         hemora::guarded("Frm_Konserven_Anmerkung", "Text1_LostFocus", [this] { Text1_LostFocus(); });
     return QWidget::eventFilter(watched, event);
 }

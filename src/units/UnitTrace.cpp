@@ -1,5 +1,6 @@
 #include "units/UnitTrace.h"
 
+#include "controls/FocusLeave.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -172,9 +173,7 @@ void UnitTraceWindow::guardedCall(const char* procedure, const std::function<voi
 bool UnitTraceWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Leaving the field within the window; a window that merely loses activation keeps it.
-    if (watched == Text1_ && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+    if (watched == Text1_ && event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
         guardedCall("Text1_LostFocus", [this] { Text1_LostFocus(); });
     return QWidget::eventFilter(watched, event);
 }

@@ -412,6 +412,8 @@ void frmKonsAusgabe::Timer1_Timer()
     p(7, [&] {
         if (gIssueByBarcode == 1) reset_barcode();
     });
+    // The list's columns fit their values now: the window grows to show them all.
+    p(8, [&] { screens::fitToContent(this); });
     // The rest runs whatever happened above, so the screen can always be closed again.
     pbExit_->setEnabled(true);
     mIssueRunning = 0;

@@ -3,6 +3,7 @@
 // the shown unit is issued through the list issue's one booking or taken back from its request.
 #include "units/frmKonsAusgabe.h"
 
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
@@ -48,6 +49,10 @@ QLabel* panelLabel(const char* name, QWidget* parent)
     f.setPointSize(12);
     f.setBold(true);
     l->setFont(f);
+    // The row keeps the height of its value before a scan fills it, so the window opens at it.
+    l->setText(QStringLiteral("Xg"));
+    l->setMinimumHeight(l->sizeHint().height());
+    l->clear();
     return l;
 }
 
@@ -128,7 +133,13 @@ void frmKonsAusgabe::buildBarcodePanel()
     HScroll1_->setObjectName(QStringLiteral("HScroll1"));
     L_RETOUR_ = new QLabel(QStringLiteral("0"), Picture1_);
     L_RETOUR_->setObjectName(QStringLiteral("L_RETOUR"));
-    for (QWidget* w : std::initializer_list<QWidget*>{chk_NotfallausgabeBC_, Cmd_ausgabe_, Cmd_retour_, L_RETOUR_}) w->hide();
+    // Shown once a unit is found: their row is kept meanwhile, so nothing moves or squeezes then.
+    for (QWidget* w : std::initializer_list<QWidget*>{chk_NotfallausgabeBC_, Cmd_ausgabe_, Cmd_retour_, L_RETOUR_}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+        w->hide();
+    }
 
     auto* g = new QGridLayout(Picture1_);
     g->addWidget(label1, 0, 0);
@@ -168,8 +179,7 @@ bool frmKonsAusgabe::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::FocusOut) {
             // Leaving the field within the screen; a message box or a drop-down taking the focus
             // is no leaving.
-            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            if (hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
                 guarded("frmKonsAusgabe", "txt_knr_LostFocus", [this] { txt_knr_LostFocus(); });
         }
     }

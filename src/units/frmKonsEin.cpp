@@ -1,6 +1,7 @@
 #include "units/frmKonsEin.h"
 
 #include "controls/DataGrid.h"
+#include "controls/FocusLeave.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
 #include "core/Globals.h"
@@ -9,6 +10,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/Module8_checks.h"
 #include "platform/Platform.h"
 #include "units/frmKonsEinList.h"
 #include "units/mTempTale.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -389,12 +392,14 @@ void frmKonsEin::connectSignals()
     // Enter after a scan moves on to the next code.
     connect(txtProduktcode4BC_, &QLineEdit::returnPressed, this, [this] { txtBGR4BC_->setFocus(); });
     connect(txtBGR4BC_, &QLineEdit::returnPressed, this, [this] { txtAblDat4BC_->setFocus(); });
-    // A scanner ends the unit number with Enter: it leaves the field as Tab does.
+    // A scanner ends the unit number with Enter: the number's check as on leaving the field, then
+    // the unit is taken; the focus stays in the field (the reset puts it back), so the next scan
+    // lands there and not on a button.
     connect(Text3_, &QLineEdit::returnPressed, this, [this] {
-        QWidget* next = Text3_->nextInFocusChain();
-        while (next != Text3_ && !(isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
-            next = next->nextInFocusChain();
-        next->setFocus(Qt::TabFocusReason);
+        guarded("frmKonsEin", "text3_lostfocus", [this] { text3_lostfocus(); });
+        // A number the check found too short was refused there with its message.
+        if (Module8::tstknrText(Text3_->text(), false).tooShort) return;
+        guarded("frmKonsEin", "Command1_Click", [this] { Command1_Click(); });
     });
     for (int i = 0; i < 3; ++i)
         connect(Opt_temperatur_[i], &QRadioButton::toggled, this, [this, i](bool checked) {
@@ -423,7 +428,9 @@ void frmKonsEin::connectSignals()
 
 bool frmKonsEin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a field for another control of the screen; another window, a message or the menu
+    // taking the focus checks nothing.
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Text3_) guarded("frmKonsEin", "text3_lostfocus", [this] { text3_lostfocus(); });
         else if (watched == Text7_) guarded("frmKonsEin", "Text7_LostFocus", [this] { Text7_LostFocus(); });
     }

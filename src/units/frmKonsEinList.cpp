@@ -2,6 +2,7 @@
 
 #include "controls/DataGrid.h"
 #include "core/Proc.h"
+#include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
@@ -67,6 +68,7 @@ std::vector<Write_spec_for_hemora::KonsEinRow> frmKonsEinList::rows() const
 
 void frmKonsEinList::showInFront()
 {
+    hemora::screens::placeBelowMenu(this);
     show();
     raise();
     activateWindow();

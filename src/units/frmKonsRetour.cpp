@@ -1,5 +1,6 @@
 #include "units/frmKonsRetour.h"
 
+#include "controls/FocusLeave.h"
 #include "core/Globals.h"
 #include "core/MainMenu.h"
 #include "core/Module2.h"
@@ -232,9 +233,7 @@ frmKonsRetour::~frmKonsRetour()
 bool frmKonsRetour::eventFilter(QObject* watched, QEvent* event)
 {
     // Leaving the field within the window; a window that merely loses activation keeps it.
-    if (watched == Text1_ && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+    if (watched == Text1_ && event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
         hemora::guarded("frmKonsRetour", "Text1_LostFocus", [this] { Text1_LostFocus(); });
     return QWidget::eventFilter(watched, event);
 }

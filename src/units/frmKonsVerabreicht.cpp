@@ -2,6 +2,7 @@
 
 #include "controls/DataGrid.h"
 #include "controls/ListView.h"
+#include "controls/FocusLeave.h"
 #include "core/CDBVWOffeneVerabreicht.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -342,7 +343,7 @@ void frmKonsVerabreicht::buildWidgets()
 
 bool frmKonsVerabreicht::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Text1_) Text1_LostFocus();
         else if (watched == Text2_) Text2_LostFocus();
         else if (watched == Text4_) Text4_LostFocus();

@@ -7,6 +7,7 @@
 #include "reports/HMLOCREP_1_unitdocs.h"
 
 #include "controls/DataGrid.h"
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module10_locks.h"
@@ -658,7 +659,7 @@ bool frmKonsZuweis::eventFilter(QObject* watched, QEvent* event)
                 guarded("frmKonsZuweis", "txt_knr_KeyPress", [this] { txt_knr_LostFocus(); });
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
             guarded("frmKonsZuweis", "txt_knr_LostFocus", [this] { txt_knr_LostFocus(); });
         }
     }

@@ -1,5 +1,6 @@
 #include "units/frmKtrstDup.h"
 
+#include "controls/FocusLeave.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
 #include "core/ScreenRegistry.h"
@@ -172,7 +173,7 @@ void frmKtrstDup::closeEvent(QCloseEvent* event)
 
 bool frmKtrstDup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1 && event->type() == QEvent::FocusOut)
+    if (watched == Text1 && event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
         guarded("frmKtrstDup", "Text1_LostFocus", [this] { Text1_LostFocus(); });
     return QWidget::eventFilter(watched, event);
 }
@@ -183,8 +184,7 @@ void registerCrossmatchDuplicateScreen()
     h.create = [] { return new frmKtrstDup; };
     h.opened = [](QWidget* w) {
         // A fixed dialog border without minimise and maximise buttons.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        screens::fixedBorder(w);
         static_cast<frmKtrstDup*>(w)->Form_Load();
     };
     // Unset closing hook: the menu item the command disabled is enabled again.

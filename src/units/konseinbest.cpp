@@ -1,6 +1,7 @@
 #include "units/konseinbest.h"
 
 #include "controls/DataGrid.h"
+#include "controls/FocusLeave.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -211,8 +212,7 @@ bool konseinbest::eventFilter(QObject* watched, QEvent* event)
             }
         } else if (event->type() == QEvent::FocusOut) {
             // A message box or another window taking the focus is no leaving of the field.
-            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            if (hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
                 guarded("konseinbest", "txt_knr_LostFocus", [this] { txt_knr_LostFocus(); });
         }
     }

@@ -49,7 +49,7 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
         ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo")));
         ASSERT_EQ(gLoggedOn, 1);
 
-        QStringList walked, notAvailable, outside;
+        QStringList walked, notAvailable, outside, noCloseBox;
         for (const QString& name : test::demosite::walkableItems()) {
             QAction* a = test::demosite::enableWithParents(name, main);
             ASSERT_NE(a, nullptr) << name.toStdString();
@@ -65,6 +65,13 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
             const QRect area(QPoint(0, 0), main.mdiArea()->viewport()->size());
             for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
                 if (sub->isVisible()) outside << (area.contains(sub->geometry()) ? QString() : name).trimmed();
+            // Every window can be closed: a border of its own keeps its close box and window menu.
+            for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) {
+                const Qt::WindowFlags f = sub->windowFlags();
+                if (sub->isVisible() && f.testFlag(Qt::CustomizeWindowHint)
+                    && !(f.testFlag(Qt::WindowCloseButtonHint) && f.testFlag(Qt::WindowSystemMenuHint)))
+                    noCloseBox << name + QLatin1Char('/') + sub->widget()->objectName();
+            }
             if (const QString shots = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !shots.isEmpty()) {
                 for (QTabWidget* tabs : main.findChildren<QTabWidget*>())
                     for (int t = 0; t < tabs->count(); ++t) {
@@ -80,6 +87,7 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
         EXPECT_GT(walked.size(), 50);
         outside.removeAll(QString());
         EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
+        EXPECT_TRUE(noCloseBox.isEmpty()) << noCloseBox.join(u' ').toStdString();
         EXPECT_TRUE(notAvailable.isEmpty()) << notAvailable.join(u'\n').toStdString();
         EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
     }

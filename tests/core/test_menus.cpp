@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -109,8 +110,9 @@ TEST_F(Menus, TreeHasTheDesignNamesCaptionsAndStates)
         {"Ende", "&Beenden", true, true},
         {"Kons_lief", "Konserveneingang Lieferscheindiskette", false, true},
         {"akutaus", "Akuter Konservenausgang", false, false},
-        {"nix_1", "-------------------------", true, true},
-        {"nix1_2", "-------------------------", false, false},
+        // A separator is drawn as its line only, without the design's dashes beside it.
+        {"nix_1", "", true, true},
+        {"nix1_2", "", false, false},
         {"KonsRet", "Konserven Retour ", false, false},
         {"Trafu", "Transfusuonsrückmeldung starten", false, false},
         {"Konservenbestand", "Konserven &Bestandsprüfung", false, true},
@@ -131,6 +133,9 @@ TEST_F(Menus, TreeHasTheDesignNamesCaptionsAndStates)
         a->setVisible(true);
         EXPECT_EQ(a->isEnabled(), r.enabled) << r.name;
     }
+    EXPECT_TRUE(item("nix_1")->isSeparator());
+    EXPECT_EQ(menus::caption(item("nix_1")), "-------------------------");  // as the rights rows name it
+    EXPECT_TRUE(item("nix1_2")->isSeparator());
     EXPECT_EQ(all.first()->objectName(), "Programm");
     EXPECT_EQ(all.last()->objectName(), "SETTING");
     // Every entry with a handler of the tree has a command.
@@ -141,6 +146,20 @@ TEST_F(Menus, TreeHasTheDesignNamesCaptionsAndStates)
     // A second build on the same window adds nothing.
     menus::build(*main);
     EXPECT_EQ(menus::items(main).size(), 83);
+}
+
+// A window of its own (the received-units list) opens below the menu, where the working area
+// begins, not over the menu bar; one the user has moved stays where it is.
+TEST_F(Menus, AWindowOfItsOwnOpensBelowTheMenu)
+{
+    QWidget list(main, Qt::Window);
+    screens::placeBelowMenu(&list);
+    const QPoint area = main->centralWidget()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(list.pos(), area);
+    EXPECT_GE(list.pos().y(), main->menuBar()->mapToGlobal(QPoint(0, main->menuBar()->height())).y());
+    list.move(area + QPoint(40, 50));
+    screens::placeBelowMenu(&list);
+    EXPECT_EQ(list.pos(), area + QPoint(40, 50));
 }
 
 // A screen opens at the size it gave itself (not squeezed to its layout's smallest), and nothing

@@ -184,12 +184,13 @@ TEST_P(ListWindows, ValidationListFieldRulesAndPrint)
     leave(von);
     EXPECT_EQ(von->text(), QStringLiteral("01.09.2020"));
     EXPECT_EQ(bis->text(), QStringLiteral("01.09.2020"));
-    // A last date changed, then the first field left again: the first date wins.
-    bis->setText(QStringLiteral("30.09.2020"));
+    // A last date the user typed stays when the first field is left again.
+    bis->clear();
+    QTest::keyClicks(bis, QStringLiteral("30.09.2020"));
     leave(bis);
     EXPECT_EQ(bis->text(), QStringLiteral("30.09.2020"));
     leave(von);
-    EXPECT_EQ(bis->text(), QStringLiteral("01.09.2020"));
+    EXPECT_EQ(bis->text(), QStringLiteral("30.09.2020"));
 
     // A date after today: its message, the field emptied, the last date kept.
     platform::script::clearShown();
@@ -198,14 +199,14 @@ TEST_P(ListWindows, ValidationListFieldRulesAndPrint)
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Datum muß kleiner oder gleich dem heutigen Datum sein!")});
     EXPECT_EQ(platform::script::shown().last().buttons & platform::vbExclamation, platform::vbExclamation);
     EXPECT_EQ(von->text(), QString());
-    EXPECT_EQ(bis->text(), QStringLiteral("01.09.2020"));
+    EXPECT_EQ(bis->text(), QStringLiteral("30.09.2020"));
 
     // The print takes the two texts as they stand; a last date before the first is no fault.
     von->setText(QStringLiteral("05.03.2024"));
     weiter->click();
     ASSERT_EQ(recorder->jobs().size(), 1);
     EXPECT_EQ(recorder->jobs()[0].document, QStringLiteral("tagesliste_vidierung.rpt"));
-    EXPECT_TRUE(recorder->jobs()[0].text.join(QLatin1Char('\n')).contains(QStringLiteral("05.03.2024 - 01.09.2020")));
+    EXPECT_TRUE(recorder->jobs()[0].text.join(QLatin1Char('\n')).contains(QStringLiteral("05.03.2024 - 30.09.2020")));
     EXPECT_TRUE(weiter->isEnabled());
 
     closeScreen(name);

@@ -23,7 +23,8 @@ TEST_P(HepaTest, OpensFromTheMenuOnItsOwnConnectionAndClosesEnablingTheItem)
     EXPECT_FALSE(sub->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(sub->windowTitle(), "Heparin Funktionsuntersuchung");
     EXPECT_EQ(face(s), "list");
-    EXPECT_FALSE(s->Command1->isVisible());
+    // The old findings are reached by their button, as on the platelet-function screen.
+    EXPECT_TRUE(s->Command1->isVisible());
     EXPECT_EQ(s->SSDBGrid1->caption(), "Untersuchungsanforderungen");
     // The configured database, opened from the registry's name and connect string only.
     EXPECT_EQ(s->db.describe(), db().describe());

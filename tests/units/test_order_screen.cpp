@@ -611,10 +611,15 @@ protected:
         d->show();
         return d;
     }
+    // The user tabs on from the box to the dialog's next control.
     static void leave(QWidget* w)
     {
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(w, &out);
+        QApplication::setActiveWindow(w->window());
+        w->setFocus(Qt::OtherFocusReason);
+        QWidget* next = w->nextInFocusChain();
+        while (next != w && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+            next = next->nextInFocusChain();
+        next->setFocus(Qt::TabFocusReason);
     }
     static QString shown(fKBedManu& d)
     {

@@ -963,6 +963,36 @@ TEST_P(Reagents, StatusPrintChecksTheDayAndPrintsTheLotsAsTheyStood)
     EXPECT_TRUE(reports::FrmReport::exists());
 }
 
+// An empty day box is no entry: leaving it, for the screen's own buttons or another window, says
+// nothing and keeps no one in the box; the print refuses it with its own message.
+TEST_P(Reagents, AnEmptyDayBoxSaysNothingOnLeavingAndThePrintRefusesIt)
+{
+    druck_ = std::make_unique<frmReagDruck>();
+    druck_->show();
+    druck_->Form_Load();
+    QApplication::setActiveWindow(druck_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(druck_.get()));
+    auto* box = druck_->findChild<QLineEdit*>(QStringLiteral("TxtKonsnr"));
+    ASSERT_TRUE(box);
+    platform::script::clearShown();
+    box->setFocus(Qt::OtherFocusReason);
+    druck_->findChild<QRadioButton*>(QStringLiteral("oMedium_0"))->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(druck_->TxtKonsnr_LostFocus());
+    // Another window taking the focus.
+    box->setFocus(Qt::OtherFocusReason);
+    QLineEdit other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts(), QStringList());
+    EXPECT_EQ(QApplication::focusWidget(), &other);
+
+    druck_->pbPrint_Click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Bitte geben Sie das gewünschte Datum ein (T.M.JJJJ)!")});
+    EXPECT_EQ(printers_->jobs().size(), 0);
+}
+
 }  // namespace
 
 HEMORA_DB_TEST_SUITE(Reagents);

@@ -3,6 +3,7 @@
 #include "units/UnitsFixture.h"
 
 #include "controls/vlxPosNegNT.h"
+#include "data/Module8_checks.h"
 
 namespace hemora::test {
 namespace {
@@ -83,12 +84,14 @@ TEST_P(UnitEntry, ChecksRunInOrderWithTheirTextsAndIcons)
     }
 }
 
-// A scanner types the number and Enter: the number is normalised and the next field takes the
-// focus, so the next scan does not run on into the same number.
-TEST_P(UnitEntry, AScannersEnterLeavesTheUnitNumber)
+// A scanner types the number and Enter: the number is normalised and the unit taken at once; the
+// focus stays in the number field, so the next scan is taken too and none is lost on a button.
+TEST_P(UnitEntry, AScannersEnterTakesTheUnitAndKeepsTheFieldForTheNextScan)
 {
     settings::setText(QStringLiteral("KONS_DELIMITER"), QStringLiteral("="));
     frmKonsEin& s = open();
+    groupAPlus();
+    type("Text2", "20.04.2026");
     QApplication::setActiveWindow(&s);
     s.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
@@ -97,10 +100,23 @@ TEST_P(UnitEntry, AScannersEnterLeavesTheUnitNumber)
     number->clear();
     QTest::keyClicks(number, QStringLiteral("=DE12=34567"));
     QTest::keyClick(number, Qt::Key_Return);
-    // The location box is always hidden: the next field is the button that takes the unit.
-    EXPECT_EQ(QApplication::focusWidget(), w("Command1"));
-    EXPECT_EQ(number->text(), "DE1234567");
-    EXPECT_EQ(grid().rowCount(), 0);  // the unit is taken only by its button
+    ASSERT_EQ(grid().rowCount(), 1) << prompts().join('|').toStdString();
+    EXPECT_EQ(grid().row(0).cells.at(1), "DE1234567");
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    // The next scan goes into the field and is taken as well.
+    number->clear();
+    QTest::keyClicks(number, QStringLiteral("DE7654321"));
+    QTest::keyClick(number, Qt::Key_Return);
+    ASSERT_EQ(grid().rowCount(), 2) << prompts().join('|').toStdString();
+    EXPECT_EQ(grid().row(1).cells.at(1), "DE7654321");
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    // A number too short is refused by its check once, and nothing is taken.
+    platform::script::clearShown();
+    number->clear();
+    QTest::keyClicks(number, QStringLiteral("DE1"));
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(prompts(), QStringList{Module8::knrTooShortText()});
+    EXPECT_EQ(grid().rowCount(), 2);
 }
 
 TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)

@@ -518,10 +518,8 @@ void registerAutoVueSettingScreen()
     hooks.create = [] { return new FrmAutoVueSetting; };
     hooks.opened = [](QWidget* w) {
         // A fixed window without minimise and maximise buttons.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-            sub->adjustSize();
-        }
+        screens::fixedBorder(w);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->adjustSize();
         static_cast<FrmAutoVueSetting*>(w)->Form_Load();
     };
     screens::registerScreen(QStringLiteral("FrmAutoVueSetting"), hooks);

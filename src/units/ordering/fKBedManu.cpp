@@ -1,5 +1,6 @@
 #include "units/ordering/fKBedManu.h"
 
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -157,7 +159,7 @@ fKBedManu::~fKBedManu() = default;
 
 bool fKBedManu::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this)) {
         if (watched == Text1) guarded("fKBedManu", "Text1_LostFocus", [this] { Text1_LostFocus(); });
         if (watched == bm) guarded("fKBedManu", "bm_LostFocus", [this] { bm_LostFocus(); });
     }

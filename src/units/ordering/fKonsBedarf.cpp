@@ -498,10 +498,8 @@ void registerOrderScreens()
     hooks.create = [] { return new fKonsBedarf; };
     hooks.opened = [](QWidget* w) {
         // A fixed border without minimise and maximise box.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-            sub->adjustSize();
-        }
+        screens::fixedBorder(w);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->adjustSize();
         static_cast<fKonsBedarf*>(w)->Form_Load();
     };
     screens::registerScreen(QString::fromLatin1(fKonsBedarf::Name), hooks);

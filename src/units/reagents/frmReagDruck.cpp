@@ -1,8 +1,10 @@
 #include "units/reagents/frmReagDruck.h"
 
+#include "controls/FocusLeave.h"
 #include "core/Db.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
+#include "core/ScreenRegistry.h"
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 #include "platform/Platform.h"
@@ -27,6 +29,7 @@ namespace hemora {
 namespace reagdruck {
 
 const QString kRdPastDayOnly = QStringLiteral("Das gewünschte Datum muß kleiner dem heutigen Datum sein!");
+const QString kRdNoDay = QStringLiteral("Bitte geben Sie das gewünschte Datum ein (T.M.JJJJ)!");
 
 }  // namespace reagdruck
 
@@ -77,9 +80,7 @@ frmReagDruck::frmReagDruck(QWidget* parent) : QWidget(parent)
 bool frmReagDruck::eventFilter(QObject* watched, QEvent* event)
 {
     // Leaving the box, not the window: the message box of the check itself takes the focus too.
-    if (watched == TxtKonsnr_ && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+    if (watched == TxtKonsnr_ && event->type() == QEvent::FocusOut && hemora::leftWithinScreen(static_cast<QFocusEvent*>(event), this))
         guarded("frmReagDruck", "TxtKonsnr_LostFocus", [this] { TxtKonsnr_LostFocus(); });
     // Enter presses the default button while the box keeps the focus.
     if (watched == TxtKonsnr_ && event->type() == QEvent::KeyPress) {
@@ -107,7 +108,7 @@ void frmReagDruck::Form_Load()
     Proc p("[frmReagDruck] Private Sub Form_Load()");
     p(1, [&] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+            screens::fixedBorder(this);
             sub->move(0, 0);
         } else {
             move(0, 0);
@@ -120,6 +121,8 @@ bool frmReagDruck::TxtKonsnr_LostFocus()
     Proc p("[frmReagDruck] Private Sub TxtKonsnr_LostFocus()");
     bool accepted = false;
     p(1, [&] {
+        // An empty box is no entry to check: leaving it says nothing, the print refuses it.
+        if (vb::trim(TxtKonsnr_->text()).isEmpty()) return;
         QString typed = TxtKonsnr_->text(), day;
         short err = 0;
         Module8::f_Datum_Check(typed, day, err);
@@ -143,7 +146,14 @@ void frmReagDruck::pbPrint_Click()
     const short destination = oMedium1_->isChecked() ? 1 : 0;
     // Enter reaches here without leaving the box: a text that is no past day is never printed.
     bool day = false;
-    p(1, [&] { day = TxtKonsnr_LostFocus(); });
+    p(1, [&] {
+        if (vb::trim(TxtKonsnr_->text()).isEmpty()) {
+            platform::MsgBox(kRdNoDay, platform::vbExclamation);
+            TxtKonsnr_->setFocus();
+            return;
+        }
+        day = TxtKonsnr_LostFocus();
+    });
     if (!day) return;
     // The day's expired lots are marked before the list is read.
     p(2, [&] {

@@ -1,6 +1,7 @@
 #include "units/reagents/frmReagVerw.h"
 
 #include "controls/DataGrid.h"
+#include "controls/FocusLeave.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
@@ -347,7 +348,7 @@ bool frmReagVerw::eventFilter(QObject* watched, QEvent* event)
 {
     // Leaving a field, not the window: a message box or a drop-down taking the focus is no leaving.
     const auto* focus = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event) : nullptr;
-    if (focus && focus->reason() != Qt::ActiveWindowFocusReason && focus->reason() != Qt::PopupFocusReason) {
+    if (focus && hemora::leftWithinScreen(focus, this)) {
         if (watched == cbHersteller_->lineEdit()) guarded("frmReagVerw", "cbHersteller_LostFocus", [this] { cbHersteller_LostFocus(); });
         for (int i = 2; i <= 5; ++i)
             if (watched == efEintrag_[static_cast<size_t>(i)])
@@ -371,7 +372,7 @@ void frmReagVerw::Form_Load()
     Proc p("[frmReagVerw] Private Sub Form_Load()");
     p(1, [&] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+            screens::fixedBorder(this);
             sub->move(0, 0);
         } else {
             move(0, 0);
