@@ -2,6 +2,7 @@
 // proposals from 300 requests and 200 minimum-stock rows, beside the bare reads of the same rows,
 // so what the user waits on at the opening shows as a ratio.
 #include "BenchProgram.h"
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
 #include "units/ordering/Module11.h"
@@ -23,6 +24,8 @@ struct DemandSite {
         hemora::settings::applyBuiltIns();
         hemora::gDbArt = QStringLiteral("ACCESS");
         hemora::gDbName = file.path;
+        // Usable units: an expired one would not count as stock.
+        const QString expiry = hemora::clock::today().addDays(30).toString(QStringLiteral("yyyy.MM.dd"));
         db.transaction([&] {
             // 25 products of 8 groups each: 200 minimum rows.
             for (int p = 0; p < 25; ++p) {
@@ -33,9 +36,10 @@ struct DemandSite {
                     db.execute(QStringLiteral("INSERT INTO kmindest (bart, bgr, bestand) VALUES (?, ?, 40)"), {bart, QString::fromLatin1(g)});
             }
             for (int i = 0; i < kUnits; ++i)
-                db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, AKTIV) VALUES (?, ?, ?, ?, ?, -1)"),
+                db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, stat, abldat, AKTIV) VALUES (?, ?, ?, ?, ?, ?, -1)"),
                            {QStringLiteral("U%1").arg(i), QStringLiteral("U%1").arg(i), QStringLiteral("P%1").arg(i % 25, 2, 10, QLatin1Char('0')),
-                            QString::fromLatin1(kGroups[i % 8]) + QStringLiteral("CcD.ee-"), i % 5 == 0 ? QStringLiteral("RES") : QString()});
+                            QString::fromLatin1(kGroups[i % 8]) + QStringLiteral("CcD.ee-"), i % 5 == 0 ? QStringLiteral("RES") : QString(),
+                            expiry});
             for (int i = 0; i < kRequests; ++i)
                 db.execute(QStringLiteral("INSERT INTO Patkr_a (intPD, pnr, Aufnahme, bgrMuster, Kellog, K_rest, BART, autosearch, aktiv) "
                                           "VALUES (?, ?, '0001', ?, '-', 2, ?, -1, -1)"),

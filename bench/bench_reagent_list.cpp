@@ -69,7 +69,7 @@ void BM_BareSelectOfTheRows(benchmark::State& state)
     const QString sql = hemora::reagents::selectionSql(hemora::reagents::Selection::Aktuell) + QLatin1Char(' ') +
                         hemora::reagents::sortClause();
     for (auto _ : state) {
-        const hemora::db::Recordset rs = db.query(sql);
+        const hemora::db::Recordset rs = db.query(sql, hemora::reagents::selectionParams(sql));
         if (rs.RecordCount() != lots()) state.SkipWithError("wrong row count");
     }
 }

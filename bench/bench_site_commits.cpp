@@ -355,7 +355,8 @@ void BM_CrossmatchCommit(benchmark::State& state)
         // The entry panel stands painted before the user presses the button.
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        // The verdict stands at "JA": the commit.
+        // The verdict opens unchosen: the person's one press chooses "JA", then the commit.
+        s->CommandButton1->click();
         s->Command8->click();
         keepPrints("CrossmatchCommit");
     }

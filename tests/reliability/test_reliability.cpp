@@ -1270,7 +1270,8 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
             if (a.startsWith(QLatin1String("issued "))) ++issued[a.section(QLatin1Char(' '), 1, 1)];
         for (auto it = issued.cbegin(); it != issued.cend(); ++it)
             EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " issued by " << it.value() << " workstations";
-        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received "))).size(), workstations * each);
+        // Every journey received its unit; the road's expired units ("Y…") come on top.
+        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?!Y)"))).size(), workstations * each);
     }
 }
 
