@@ -586,6 +586,7 @@ TEST_P(StatusWriters, AKeptLogTakesEachLineAtOnceAndClosesWithItsScope)
             if (!log.isEmpty() && QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd)).canonicalFilePath() == log) ++n;
         return n;
     };
+    QFile::remove(platform::ProgramFile(QStringLiteral("kept.log")));
     {
         const Module5::frame::KeepLogsOpen keep;
         Module5::frame::appendLog(QStringLiteral("\\kept.log"), QStringLiteral("eins"));
