@@ -553,7 +553,7 @@ TEST_P(StatusWriters, AReceiptLocksTheStockOnceForAllItsUnits)
 {
     gStockLocks = 0;
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
-        if (sql.startsWith(QLatin1String("LOCK TABLE blutban1"))) ++gStockLocks;
+        if (sql.startsWith(QLatin1String("LOCK TABLE")) && sql.contains(QLatin1String("blutban1"), Qt::CaseInsensitive)) ++gStockLocks;
     });
     platform::ScriptedDialogs dialogs;
     short vorhanden = 0;
