@@ -80,7 +80,7 @@ HEMORA_FUZZ_TARGET(astm_result_components)
     QStringList pieces;
     for (int i = 1; i <= components.Count(); ++i) {
         if (components.Item(i)->POSNR != QString::number(i)) std::abort();
-        pieces << components.Item(i)->Result;
+        pieces << components.Item(i)->Result();
     }
     if (components.Count() != value.count(gAstmComponentDelim) + 1) std::abort();
     if (pieces.join(gAstmComponentDelim) != value) std::abort();

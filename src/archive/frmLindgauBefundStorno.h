@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+namespace hemora::db {
+class Database;
+}
 
 class QLabel;
 class QPushButton;

@@ -28,6 +28,7 @@ public:
     void remove(int position) { items_.erase(items_.begin() + checked(position)); }
     void remove(const QString& key) { items_.erase(items_.begin() + checked(key)); }
     int count() const { return static_cast<int>(items_.size()); }
+    void reserve(int n) { if (n > 0) items_.reserve(static_cast<size_t>(n)); }
     void clear() { items_.clear(); }
 
     struct Entry { QString key; Ptr item; };
@@ -82,6 +83,8 @@ public:
     void Remove(int position) { list_.remove(position); }
     void Remove(const QString& key) { list_.remove(key); }
     void RemoveAll() { list_.clear(); }
+    // Room for n items in all, so a list filled in one go grows once.
+    void Reserve(int n) { list_.reserve(n); }
     auto begin() const { return list_.begin(); }
     auto end() const { return list_.end(); }
 

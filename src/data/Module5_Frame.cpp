@@ -7,6 +7,8 @@
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <map>
+#include <memory>
 #include <cmath>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -247,6 +249,19 @@ void execForKeys(Database& db, const QString& head, const QStringList& keys)
 
 bool exists(Database& db, const QString& sql, const Params& params) { return !db.query(sql, params).isEOF(); }
 
+namespace {
+// The files kept open by the KeepLogsOpen scopes of this thread.
+struct KeptLogs {
+    int depth = 0;
+    std::map<QString, std::unique_ptr<QFile>> files;
+};
+KeptLogs& keptLogs()
+{
+    thread_local KeptLogs kept;
+    return kept;
+}
+}  // namespace
+
 void appendLog(const QString& name, const QString& line)
 {
     QString file = name;
@@ -254,11 +269,35 @@ void appendLog(const QString& name, const QString& line)
     if (file.isEmpty() || file.contains(QLatin1String("..")) || file.contains(QLatin1Char('/')) ||
         file.contains(QLatin1Char('\\')))
         throw HemoraError(err::PathFileAccess);
-    QFile f(platform::ProgramFile(file));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f.errorString());
     static QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
     const QByteArray bytes = codec->fromUnicode(line + QStringLiteral("\r\n"));
-    if (f.write(bytes) != bytes.size()) throw HemoraError(err::DiskFull, f.errorString());
+    const QString path = platform::ProgramFile(file);
+    KeptLogs& kept = keptLogs();
+    if (kept.depth == 0) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f.errorString());
+        if (f.write(bytes) != bytes.size()) throw HemoraError(err::DiskFull, f.errorString());
+        return;
+    }
+    auto it = kept.files.find(path);
+    if (it == kept.files.end()) {
+        auto f = std::make_unique<QFile>(path);
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Append)) throw HemoraError(err::PathFileAccess, f->errorString());
+        it = kept.files.emplace(path, std::move(f)).first;
+    }
+    QFile& f = *it->second;
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        const QString why = f.errorString();
+        kept.files.erase(it);
+        throw HemoraError(err::DiskFull, why);
+    }
+}
+
+KeepLogsOpen::KeepLogsOpen() { ++keptLogs().depth; }
+KeepLogsOpen::~KeepLogsOpen()
+{
+    KeptLogs& kept = keptLogs();
+    if (--kept.depth == 0) kept.files.clear();
 }
 
 }  // namespace frame

@@ -75,6 +75,16 @@ bool exists(Database& db, const QString& sql, const Params& params = {});
 // leading backslash as the log names from the registry do. Raises when the file cannot be written.
 void appendLog(const QString& name, const QString& line);
 
+// While one lives on this thread, appendLog keeps each file it opens open until the outermost
+// scope ends (a receipt logs each of its units). Each line still reaches the file at once.
+class KeepLogsOpen {
+public:
+    KeepLogsOpen();
+    ~KeepLogsOpen();
+    KeepLogsOpen(const KeepLogsOpen&) = delete;
+    KeepLogsOpen& operator=(const KeepLogsOpen&) = delete;
+};
+
 // The logged-on user code as a number (gUserCode holds its text).
 inline int userCode() { return hemora::gUserCode.trimmed().toInt(); }
 

@@ -398,6 +398,8 @@ void edit_blutban1_to_ban1old(Database& db1)
     });
     if (!moved) return;
     p(2, [&] {
+        // The log is opened once for all the units' lines.
+        const KeepLogsOpen keepLog;
         for (const QString& line : logLines) appendLog(hemora::gLogKonserven, line);
     });
 }

@@ -213,6 +213,30 @@ QString KonsEinRow::cell(const QString& caption) const
     return QString("");
 }
 
+namespace {
+// The receipt whose unit of work already holds the stock lock: a repeat LOCK in the same
+// transaction costs a round trip and guards nothing more. Set by the receipt's loop, cleared
+// when it ends (a retried unit of work runs the loop again, so it takes the lock again).
+struct ReceiptStockLockState {
+    const Database* receipt = nullptr;
+    bool held = false;
+};
+thread_local ReceiptStockLockState gReceiptStockLock;
+
+struct ReceiptStockLock {
+    ReceiptStockLockState saved;
+    explicit ReceiptStockLock(const Database& db) : saved(gReceiptStockLock) { gReceiptStockLock = {&db, false}; }
+    ~ReceiptStockLock() { gReceiptStockLock = saved; }
+    ReceiptStockLock(const ReceiptStockLock&) = delete;
+    ReceiptStockLock& operator=(const ReceiptStockLock&) = delete;
+};
+
+bool stockLockHeld(const Database& db, bool outerUnit)
+{
+    return outerUnit && db.inTransaction() && gReceiptStockLock.receipt == &db && gReceiptStockLock.held;
+}
+}  // namespace
+
 QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
                         const QString& sort, const QString& eblutpnr, const QString& hersteller,
                         const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
@@ -251,13 +275,19 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
     short anf = 0;
     bool stored = false;
     // The stock row first; only a stored unit counts against a request, is assigned, moves and is logged.
+    // Within a receipt's unit of work the stock lock, once taken, lasts to its end.
+    const bool outerUnit = db1.inTransaction();
     p(2, [&] {
         atomically(db1, [&] {
             duplicate = false;
             // The check and the insert in one unit of work, the stock locked on the server: two
             // receipts of one unit would otherwise both find none and both store it.
             if (!noNumber) {
-                hemora::db::lockTables(db1, QStringLiteral("blutban1"));
+                if (!stockLockHeld(db1, outerUnit)) {
+                    hemora::db::lockTables(db1, QStringLiteral("blutban1"));
+                    // Held until the receipt's own unit of work ends.
+                    if (outerUnit && gReceiptStockLock.receipt == &db1) gReceiptStockLock.held = true;
+                }
                 duplicate = exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
                                    {txt(sknr), txt(sbart)});
                 if (duplicate) return;
@@ -344,6 +374,9 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
     Kons_vorhanden = 1;
     // Each unit runs the same statements: prepared once for the whole receipt.
     const hemora::db::KeepStatements keep(db1);
+    // The receipt log is opened once, the server's stock lock taken once in the receipt's unit of work.
+    const KeepLogsOpen keepLog;
+    const ReceiptStockLock stockLock(db1);
     const auto& svc = Module9::statusServices();
     QStringList storedKeys;
     for (const KonsEinRow& row : grdGrid1) {

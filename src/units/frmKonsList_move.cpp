@@ -155,6 +155,8 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
     if (lsnr) *lsnr = drawn;
 
     p(3, [&] {
+        // The log is opened once for all the moved units' lines.
+        const Module5::frame::KeepLogsOpen keepLog;
         for (const QString& line : logLines) Module5::frame::appendLog(gLogKonserven, line);
     });
     p(4, [&] {

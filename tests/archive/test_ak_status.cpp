@@ -303,6 +303,40 @@ TEST_P(AKStatus, TheAdmissionSummaryShowsTheArchivesAntibody)
     lookupServices() = saved;
 }
 
+// Each admission's stamp is read once for the whole document, though its finding, remark,
+// screening and admission rows all carry it; every row still carries its own admission's stamp.
+int gStampReads = 0;
+TEST_P(AKStatus, EachAdmissionsStampIsReadOnce)
+{
+    for (const char* auf : {"0001", "0002", "0003"}) {
+        admission(QStringLiteral("P1"), QString::fromLatin1(auf), QStringLiteral("KH") + QString::fromLatin1(auf));
+        const QByteArray key = QByteArray("A") + auf;
+        antibody(key.constData(), auf, QStringLiteral("Anti-D"), QStringLiteral("2024.03.0108:30:00"));
+        row("Ak_anm", {"INTpd", "pnr", "Aufnahme", "Anm", "aktiv"},
+            {QStringLiteral("P1") + QString::fromLatin1(auf) + QStringLiteral("00000102.03.2024"), QStringLiteral("P1"), QString::fromLatin1(auf),
+             QStringLiteral("x"), -1});
+        screening((QByteArray("S") + auf).constData(), auf, QStringLiteral("NEGATIV"), QStringLiteral("2024.03.0109:00:00"));
+    }
+    gStampReads = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QLatin1String("SELECT wannein FROM patdat"))) ++gStampReads;
+    });
+    const QStringList rows = call(0);
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(gStampReads, 3);
+    int checked = 0;
+    for (const QString& r : rows) {
+        const QString auf = r.section(QLatin1Char('|'), 1, 1);
+        if (auf == QLatin1String("0000")) continue;
+        EXPECT_EQ(r.section(QLatin1Char('|'), 10, 10), QStringLiteral("2024.03.0") + auf.right(1)) << r.toStdString();
+        ++checked;
+    }
+    // Per admission: the finding, its remark, the screening, its case number and its ward.
+    EXPECT_EQ(checked, 15);
+    EXPECT_EQ(akText, "Anti-D");
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
 HEMORA_DB_TEST_SUITE(AKStatus);
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include "test_status_fixture.h"
 
 #include "core/mod_extratests.h"
+#include "data/Module5_Frame.h"
+#include "data/Module9_frame.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
@@ -537,3 +542,64 @@ TEST_P(StatusEdits, CoombsValidationMarkGoesOnlyToTheRowsTheResultChanged)
 }
 
 HEMORA_DB_TEST_SUITE(StatusEdits);
+
+// A receipt saved in its unit of work, as the receipt screens save it: on the server the stock is
+// locked once for all its units (the lock lasts to the unit's end), and each unit is logged and
+// stored as when it was locked for each.
+namespace {
+int gStockLocks = 0;
+}
+TEST_P(StatusWriters, AReceiptLocksTheStockOnceForAllItsUnits)
+{
+    gStockLocks = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.startsWith(QLatin1String("LOCK TABLE")) && sql.contains(QLatin1String("blutban1"), Qt::CaseInsensitive)) ++gStockLocks;
+    });
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    Module9::frame::atomically(db(), [&] {
+        receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("901"), QString("")),
+                 receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("902"), QString("")),
+                 receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("901"), QString(""))},
+                vorhanden);
+    });
+    // Outside a unit of work each unit takes it itself.
+    receive({receiptRow(QStringLiteral("0  neg"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("903"), QString("")),
+             receiptRow(QStringLiteral("0  neg"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("904"), QString(""))},
+            vorhanden);
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(gStockLocks, db().engine() == schema::Engine::PostgreSQL ? 3 : 0);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('901', '902', '903', '904')")), 4);
+    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Konserve\nBlutart = EK\nKonservennummer: 901\nBereits vorhanden"});
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 4);
+    EXPECT_EQ(errors(), 0);
+}
+
+// The receipt log is opened once for a receipt: the kept file takes each line at once, in order,
+// and is closed when the outermost scope ends.
+TEST_P(StatusWriters, AKeptLogTakesEachLineAtOnceAndClosesWithItsScope)
+{
+    const auto openOnLog = [] {
+        const QString log = QFileInfo(platform::ProgramFile(QStringLiteral("kept.log"))).canonicalFilePath();
+        int n = 0;
+        for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (!log.isEmpty() && QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd)).canonicalFilePath() == log) ++n;
+        return n;
+    };
+    QFile::remove(platform::ProgramFile(QStringLiteral("kept.log")));
+    {
+        const Module5::frame::KeepLogsOpen keep;
+        Module5::frame::appendLog(QStringLiteral("\\kept.log"), QStringLiteral("eins"));
+        {
+            const Module5::frame::KeepLogsOpen inner;
+            Module5::frame::appendLog(QStringLiteral("kept.log"), QStringLiteral("zwei"));
+        }
+        EXPECT_EQ(readLog(QStringLiteral("kept.log")), QStringLiteral("eins\r\nzwei\r\n"));
+        EXPECT_EQ(openOnLog(), 1);
+        Module5::frame::appendLog(QStringLiteral("kept.log"), QStringLiteral("drei"));
+    }
+    EXPECT_EQ(openOnLog(), 0);
+    Module5::frame::appendLog(QStringLiteral("kept.log"), QStringLiteral("vier"));
+    EXPECT_EQ(readLog(QStringLiteral("kept.log")), QStringLiteral("eins\r\nzwei\r\ndrei\r\nvier\r\n"));
+    EXPECT_THROW(Module5::frame::appendLog(QStringLiteral("../kept.log"), QStringLiteral("x")), HemoraError);
+}

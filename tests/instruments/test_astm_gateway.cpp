@@ -302,7 +302,7 @@ TEST_P(AstmGateway, ResultDefinitionsNameTheComponents)
         CASTMResultDetail().FillResultDetail(line, all);
         mod_astm::ResultDetail2HemoraDetail(all, named, QString::fromLatin1(test), okay, db());
         QStringList out;
-        for (const CASTMResultDetail& d : named) out << d.HemoraDetail + QLatin1Char('=') + d.Result + QLatin1Char('@') + d.POSNR;
+        for (const CASTMResultDetail& d : named) out << d.HemoraDetail + QLatin1Char('=') + d.Result() + QLatin1Char('@') + d.POSNR;
         return out;
     };
     bool okay = true;

@@ -283,7 +283,7 @@ TEST_F(AstmParser, ResultComponents)
         CASTMResultDetail().FillResultDetail(c.line, list);
         QStringList got, positions, expectedPositions;
         for (const CASTMResultDetail& d : list) {
-            got << d.Result;
+            got << d.Result();
             positions << d.POSNR;
             EXPECT_TRUE(d.HemoraDetail.isEmpty());
         }
@@ -296,7 +296,7 @@ TEST_F(AstmParser, ResultComponents)
     CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|X^Y"), list);
     CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|A^B^C"), list);
     ASSERT_EQ(list.Count(), 5);
-    EXPECT_EQ(list.Item(3)->Result, "A");
+    EXPECT_EQ(list.Item(3)->Result(), "A");
     EXPECT_EQ(list.Item(3)->POSNR, "1");
     EXPECT_EQ(list.Item(5)->POSNR, "3");
 }

@@ -74,7 +74,7 @@ struct AstmRoad : AstmFilesTest {
         if (!mod_astm::LookupResult(p, QString::fromLatin1(pnr), QStringLiteral("0001"), request, okay, db(), chosen, named))
             return QString();
         QStringList out;
-        for (int i = 1; i <= named.Count(); ++i) out << named.Item(i)->HemoraDetail + QLatin1Char('=') + named.Item(i)->Result;
+        for (int i = 1; i <= named.Count(); ++i) out << named.Item(i)->HemoraDetail + QLatin1Char('=') + named.Item(i)->Result();
         return out.join(QLatin1Char(' '));
     }
 };

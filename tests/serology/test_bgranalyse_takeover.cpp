@@ -73,7 +73,7 @@ struct BgrTakeover : BgrScreenTest {
         for (const auto& [name, value] : list) {
             CASTMResultDetail d;
             d.HemoraDetail = QString::fromLatin1(name);
-            d.Result = QString::fromUtf8(value);
+            d.setResult(QString::fromUtf8(value));
             out.Add(d);
         }
         return out;
@@ -194,7 +194,7 @@ TEST_P(BgrTakeover, TheDisplayRules)
         for (const auto& [name, value] : c.items) {
             CASTMResultDetail d;
             d.HemoraDetail = QString::fromLatin1(name);
-            d.Result = QString::fromLatin1(value);
+            d.setResult(QString::fromLatin1(value));
             items.Add(d);
         }
         platform::script::clearShown();
@@ -211,7 +211,7 @@ TEST_P(BgrTakeover, TheDisplayRules)
     CASTMResultDetails rhfo;
     CASTMResultDetail d;
     d.HemoraDetail = QStringLiteral("RHFO1");
-    d.Result = QStringLiteral("CCwcDee");
+    d.setResult(QStringLiteral("CCwcDee"));
     rhfo.Add(d);
     bool okay = false;
     mod_astm::Show4BGR(rhfo, okay);

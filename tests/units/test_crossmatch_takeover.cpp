@@ -338,13 +338,13 @@ TEST_P(CrossmatchTakeover, TheVerdictComesFromTheCellsOrTheAnalysersText)
             if (!*g) continue;
             CASTMResultDetail d;
             d.HemoraDetail = QStringLiteral("KPD1_%1").arg(n);
-            d.Result = QString::fromUtf8(g);
+            d.setResult(QString::fromUtf8(g));
             results.Add(d);
         }
         if (c.text) {
             CASTMResultDetail d;
             d.HemoraDetail = QStringLiteral("KPERG1");
-            d.Result = QString::fromUtf8(c.text);
+            d.setResult(QString::fromUtf8(c.text));
             results.Add(d);
         }
         bool okay = false;
@@ -371,7 +371,7 @@ TEST_P(CrossmatchTakeover, TheVerdictComesFromTheCellsOrTheAnalysersText)
     for (const auto& [name, grade] : {std::pair{"KPD1_1", "M3+"}, {"kpd1_2", "M+"}, {"KPD1_3", "X9"}, {"KPD1_8", "ni"}}) {
         CASTMResultDetail d;
         d.HemoraDetail = QString::fromLatin1(name);
-        d.Result = QString::fromLatin1(grade);
+        d.setResult(QString::fromLatin1(grade));
         results.Add(d);
     }
     bool okay = false;

@@ -14,7 +14,9 @@
 #include "platform/PlatformPrintWait.h"
 #include "reports/HMLOCREP_1_befund.h"
 
+#include <QHash>
 #include <cmath>
+#include <optional>
 
 namespace modLindgau4dll {
 
@@ -40,10 +42,13 @@ QString yearFirst(const QString& date)
 }
 
 // The document being gathered: its id, running number and the admission stamp of its rows.
+// Each row is committed on its own through the evaluation's private connection, as a row of a
+// connection of its own would be.
 struct Dokument {
     bool lindgau = false;
     QString id, kh, pnr, stamp;
     qint32 lfdNr = 0;
+    db::Database* own = nullptr;
 
     void insert(const QString& aufnahme, const char* b1, const char* b2, const char* was, const QString& wert, const char* druck,
                 const QString& wannein, const QString& werein, const QString& pnrOfRow = QString())
@@ -51,9 +56,26 @@ struct Dokument {
         if (!lindgau) return;
         BefundDetail d{id, kh, pnrOfRow.isNull() ? pnr : pnrOfRow, aufnahme, QString::fromLatin1(b1), QString::fromLatin1(b2), QString(),
                        QString::fromLatin1(was), wert, QString::fromLatin1(druck), wannein, werein, stamp};
-        db::Database unused;
-        InsertBefundDetail(d, lfdNr, unused);
+        InsertBefundDetailOn(d, lfdNr, *own);
     }
+};
+
+// The admission stamps the evaluation reads: each admission's once (the evaluation writes no
+// admission, and a row and its remark take the same stamp).
+class AdmissionStamps {
+public:
+    explicit AdmissionStamps(db::Database& db) : db_(db) {}
+    QString of(const QString& pnr, const QString& aufnahme)
+    {
+        const QString key = pnr + QChar(0x1F) + aufnahme;
+        auto it = stamps_.constFind(key);
+        if (it == stamps_.constEnd()) it = stamps_.insert(key, HMLOCREP_1::GetWannEin4PatDat(pnr, aufnahme, db_));
+        return *it;
+    }
+
+private:
+    db::Database& db_;
+    QHash<QString, QString> stamps_;
 };
 
 }  // namespace
@@ -73,6 +95,12 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     } closeOwn{own};
 
     Dokument doc;
+    doc.own = &own;
+    AdmissionStamps stamps(db1);
+    // The per-row reads and writes run the same statements: prepared once for the evaluation.
+    const db::KeepStatements keepReads(db1);
+    std::optional<db::KeepStatements> keepWrites;
+    keepWrites.emplace(own);
     doc.lindgau = settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1;
     doc.kh = settings::text(QStringLiteral("LINDGAU_KHKUERZEL"));
     doc.pnr = sPNR;
@@ -206,12 +234,12 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
             if (blank(r.at(1)) || blank(r.at(2))) {
                 // A suspicion before any named antibody counts a number and writes no row.
                 if (!r.at(3).isNull() && r.at(3).toInt() == -1 && !taken && settings::integer(QStringLiteral("AKS_VERDACHT_PRINT")) == 1) {
-                    doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+                    doc.stamp = stamps.of(sPNR, auf);
                     ++doc.lfdNr;
                 }
                 continue;
             }
-            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+            doc.stamp = stamps.of(sPNR, auf);
             doc.insert(vb::trim(auf), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", vb::trim(r.at(1).toString()), "J",
                        r.at(2).toString().left(10), user);
             const db::Recordset anm = db1.query(
@@ -219,7 +247,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
                 {vb::trim(sPNR), vb::trim(auf)});
             if (!anm.isEOF()) {
                 const QString date = yearFirst(cellText(anm.rows().front().at(0)).mid(12, 10));
-                doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+                doc.stamp = stamps.of(sPNR, auf);
                 // The wording reads only the value rows: the remark row carries its date, not its text.
                 doc.insert(vb::trim(auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", date, user);
                 ++doc.lfdNr;
@@ -237,9 +265,9 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
                                            params);
         for (const QVariantList& r : rs.rows()) {
             const QString auf = cellText(r.at(0));
-            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+            doc.stamp = stamps.of(sPNR, auf);
             if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
-            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(sPNR, auf, db1);
+            doc.stamp = stamps.of(sPNR, auf);
             // A screening without its user is stored with "0", as the writer stores every empty user.
             doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", cellText(r.at(2)).left(10),
                        cellText(r.at(3)));
@@ -255,7 +283,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
         for (const QVariantList& r : rs.rows()) {
             const QString pnr = cellText(r.at(2));
             const QString auf = cellText(r.at(3));
-            doc.stamp = HMLOCREP_1::GetWannEin4PatDat(pnr, auf, db1);
+            doc.stamp = stamps.of(pnr, auf);
             doc.insert(auf, "Aufnahme", "", "AZ", Module7::GetAZ(pnr, auf, db1), "N", doc.stamp, QString(), pnr);
             ++doc.lfdNr;
             doc.insert(auf, "Aufnahme", "", "STATION", Module7::GetStation(pnr, auf, db1), "N", doc.stamp, QString(), pnr);
@@ -298,6 +326,7 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     doc.lfdNr = Lindgau::MaxLfdNr4Befund(doc.id, db1) + 1;
 
     // 13. The private connection anew.
+    keepWrites.reset();
     own.close();
     own = db::Database::open(gDbArt, gDbName, gDbConnect);
 

@@ -102,6 +102,13 @@ void InsertBefundDetail(BefundDetail& d, qint32& lfdNr, db::Database& /*db1*/)
     own.close();
 }
 
+void InsertBefundDetailOn(BefundDetail& d, qint32& lfdNr, db::Database& own)
+{
+    ++lfdNr;
+    if (d.WEREIN.isEmpty()) d.WEREIN = QStringLiteral("0");
+    own.transaction([&] { insertDetail(d, lfdNr, own); });
+}
+
 QString BefundDatei(const QString& befundId) { return archiveDocumentFile(QStringLiteral("BGRBEF"), befundId); }
 
 }  // namespace modLindgau4dll

@@ -32,6 +32,9 @@ void WriteBefundDetail(BefundDetail& d, qint32& lfdNr, short vorschau, hemora::d
 // The same row on a connection of its own, committed before it returns; the caller's connection is
 // not used. Never call it while the caller's connection holds a write unit of work.
 void InsertBefundDetail(BefundDetail& d, qint32& lfdNr, hemora::db::Database& db1);
+// The same on the caller's private connection (one that holds no unit of work and is used for
+// nothing else meanwhile): a unit of work of its own, committed before it returns.
+void InsertBefundDetailOn(BefundDetail& d, qint32& lfdNr, hemora::db::Database& own);
 
 // REPORT_COPY + "\" + prefix + id + ".pdf": the PDF of a findings ("BGRBEF") document.
 QString BefundDatei(const QString& befundId);

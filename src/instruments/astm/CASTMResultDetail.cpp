@@ -3,6 +3,7 @@
 #include "instruments/astm/CASTMCut.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -21,13 +22,36 @@ QString positionText(int n)
 
 void CASTMResultDetail::FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const
 {
-    // Field 4 is cut where it stands; each component becomes the one text the list keeps.
-    CASTMWork::CASTMCut cut(CASTMWork::CASTMFields<4>(sResult).F(4), CASTMWork::componentDelimiter());
+    // Field 4 is copied once; its components are places in that copy, all of one line's held in
+    // one block that each list entry shares (the mapping hands the very objects on).
+    const QStringView field = CASTMWork::CASTMFields<4>(sResult).F(4);
+    const QStringView deli = CASTMWork::componentDelimiter();
+    int count = 0;
+    {
+        CASTMWork::CASTMCut cut(field, deli);
+        QStringView piece;
+        while (cut.next(piece)) ++count;
+    }
+    struct Block {
+        std::vector<CASTMResultDetail> parts;
+    };
+    auto block = std::make_shared<Block>();
+    block->parts.resize(static_cast<size_t>(count));
+    const QString value = field.isEmpty() ? QString() : field.toString();
+    if (ResultCollection.Count() == 0) ResultCollection.Reserve(count);
+    CASTMWork::CASTMCut cut(field, deli);
     QStringView piece;
     for (int n = 1; cut.next(piece); ++n) {
-        auto detail = std::make_shared<CASTMResultDetail>();
-        detail->Result = piece.toString();
-        detail->POSNR = positionText(n);
-        ResultCollection.Add(std::move(detail));
+        CASTMResultDetail& detail = block->parts[static_cast<size_t>(n - 1)];
+        if (piece.isEmpty()) {
+            // What the piece itself gives: an empty text, or none where field 4 is missing.
+            detail.result_ = piece.toString();
+        } else {
+            detail.value_ = value;
+            detail.offset_ = piece.data() - field.data();
+            detail.length_ = piece.size();
+        }
+        detail.POSNR = positionText(n);
+        ResultCollection.Add(std::shared_ptr<CASTMResultDetail>(block, &detail));
     }
 }

@@ -110,7 +110,7 @@ void showBgr(CASTMResultDetails& HemoraResults, bool& okay, const Variant& v)
         for (int i = 1; i <= HemoraResults.Count(); ++i) {
             const auto c = HemoraResults.Item(i);
             const QString name = c->HemoraDetail.toUpper();
-            const QString& result = c->Result;
+            const QString result = c->Result();
             int n = 0;
             if (name == QLatin1String("BGR1")) {
                 group = result;
@@ -255,7 +255,7 @@ void Show4RHFO(CASTMResultDetails& HemoraResults, bool bErsteingabe, const QStri
         for (int i = 1; i <= HemoraResults.Count(); ++i) {
             const auto c = HemoraResults.Item(i);
             const QString name = c->HemoraDetail.toUpper();
-            const QString& result = c->Result;
+            const QString result = c->Result();
             int n = 0;
             if (name == QLatin1String("RHFO1")) {
                 QString marker, c1, d1, e1;
@@ -300,13 +300,13 @@ void showAkst(CASTMResultDetails& HemoraResults, const QString& startGrade, cons
         if (name.size() == 7 && name.startsWith(QLatin1String("AKSD")) && name.at(5) == QLatin1Char('_')) {
             const int a = name.at(4).digitValue(), b = name.at(6).digitValue();
             if (a < 1 || a > 4 || b < 1 || b > 3) continue;
-            QString copy = c->Result, g = startGrade;
+            QString copy = c->Result(), g = startGrade;
             CreateResult1(copy, g);
             if (copy == QLatin1String("#") || !rtrim(g).isEmpty()) cell((b - 1) * 5 + (a - 1), g);
             if (hemora::vb::trim(g).startsWith(QLatin1Char('+'))) positiveCell = true;
             else if (rtrim(g).isEmpty() && copy != QLatin1String("#") && !hemora::vb::trim(copy).isEmpty()) unknownGrade = true;
         } else if (name == QLatin1String("AKS1")) {
-            const QString r = c->Result.toUpper();
+            const QString r = c->Result().toUpper();
             if (rtrim(r).isEmpty()) continue;
             verdict = posNeg(r);
         }
@@ -400,7 +400,7 @@ void LoadResult4BGR(const QString& sPNR, const QString& sAUFNAHME, bool& okay, h
             // A position outside the result goes to the error handler; going on refuses the result.
             const auto at = [&](long pos) {
                 if (pos < 1 || pos > ResultCollection.Count()) throw hemora::HemoraError(hemora::err::SubscriptOutOfRange);
-                return ResultCollection.Item(int(pos))->Result;
+                return ResultCollection.Item(int(pos))->Result();
             };
             same = at(posBgr) == at(posSgp);
         });

@@ -58,7 +58,7 @@ void Show4Coombs(CASTMResultDetails& HemoraResults, bool& okay)
             };
             const int erg = numbered("TERG", 2), id = numbered("TID", 6), ict = numbered("ICTD", 4);
             if (!erg && !id && !ict) continue;
-            QString orig = c->Result, grade;
+            QString orig = c->Result(), grade;
             CreateResult1(orig, grade);
             if (rtrim(grade).isEmpty()) continue;
             if (erg) screen->setDetailReaction(erg - 1, grade);

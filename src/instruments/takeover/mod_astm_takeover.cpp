@@ -215,16 +215,16 @@ void Show4KP(CASTMResultDetails& HemoraResults, bool& okay)
             const auto c = HemoraResults.Item(i);
             const QString name = c->HemoraDetail.toUpper();
             if (name == QLatin1String("KPERG1")) {
-                verdictText = c->Result;
+                verdictText = c->Result();
                 continue;
             }
             if (!name.startsWith(QLatin1String("KPD1_")) || name.size() != 6) continue;
             const int n = name.at(5).digitValue();
             if (n < 1 || n > 8) continue;
-            QString orig = c->Result, grade;
+            QString orig = c->Result(), grade;
             CreateResult1(orig, grade);
             // An unknown grade is shown as the analyser sent it, so the user sees what to judge.
-            const QString shown = rtrim(grade).isEmpty() ? c->Result.trimmed() : grade;
+            const QString shown = rtrim(grade).isEmpty() ? c->Result().trimmed() : grade;
             known[n - 1] = rtrim(grade).isEmpty() ? QString() : grade;
             written[n - 1] = !shown.isEmpty();
             if (written[n - 1]) screen->setDetailCell(Detail::Crossmatch, (n - 1) % 4, (n - 1) / 4, shown);
