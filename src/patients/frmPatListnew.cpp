@@ -256,6 +256,7 @@ void frmPatListnew::buildSearchPage()
     }
     // Eight characters, a letter and seven digits as "V2612001".
     holdWhole(MaskEdit1_, QStringLiteral("W8888888"));
+    holdWhole(txtGDAT_, QStringLiteral("88.88.8888"));
     auto* filter = new QGridLayout(Frame2_);
     filter->addWidget(Label2_, 0, 0);
     filter->addWidget(MaskEdit1_, 0, 1);

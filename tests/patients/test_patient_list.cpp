@@ -316,8 +316,8 @@ TEST_P(PatientListWindow, MenuCommandOpensOnceAndClosingClearsTheFlagsAndGivesTh
     menus::resetMenuService();
 }
 
-// Opened from the menu in a main window of a small screen, the patient-number field still shows a
-// whole number: the text fits the field's inner width as the line edit lays it out.
+// Opened from the menu in a main window of a small screen, the patient-number and birth-date fields
+// still show a whole value: the text fits the field's inner width as the line edit lays it out.
 TEST_P(PatientListWindow, ThePatientNumberFieldShowsAWholeNumberInASmallMainWindow)
 {
     // The demo site's switches: the blood-group card frame stands beside the filter.
@@ -331,16 +331,19 @@ TEST_P(PatientListWindow, ThePatientNumberFieldShowsAWholeNumberInASmallMainWind
     item->trigger();
     ASSERT_NE(window(), nullptr);
     QApplication::processEvents();
-    type("MaskEdit1", QStringLiteral("V2612001"));
-    QLineEdit* e = w<QLineEdit>("MaskEdit1");
-    ASSERT_EQ(e->text(), QStringLiteral("V2612001"));
-    QStyleOptionFrame opt;
-    opt.initFrom(e);
-    opt.rect = e->rect();
-    opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
-    const QRect inner = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e) - e->textMargins();
-    EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), inner.width() - 2 * 2)
-        << "field " << e->width() << " px wide";
+    // A patient number and a birth date as the fields take them.
+    for (auto [field, value] : {std::pair{"MaskEdit1", QStringLiteral("V2612001")}, std::pair{"txtGDAT", QStringLiteral("01.02.1970")}}) {
+        type(field, value);
+        QLineEdit* e = w<QLineEdit>(field);
+        ASSERT_EQ(e->text(), value);
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+        const QRect inner = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e) - e->textMargins();
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), inner.width() - 2 * 2)
+            << field << " " << e->width() << " px wide";
+    }
     closeWindow();
     delete main;
     menus::resetMenuService();
