@@ -64,8 +64,9 @@ void patein_refresh(Database& db1)
     });
     db::Recordset rs;
     p(2, [&] {
-        rs = db1.query(QStringLiteral("SELECT lfdnr, SVNR, MAC, Pnr, AUFNAHME, Name, vorname, gdat, WANNEIN FROM patein "
-                                      "WHERE aktiv = -1 ORDER BY lfdnr"));
+        // The grid's columns in their order: after WANNEIN come M/W, WEREIN and AKTIV.
+        rs = db1.query(QStringLiteral("SELECT lfdnr, SVNR, MAC, Pnr, AUFNAHME, Name, vorname, gdat, WANNEIN, Geschlecht, "
+                                      "WEREIN, aktiv FROM patein WHERE aktiv = -1 ORDER BY lfdnr"));
     });
     int count = 0;
     p(3, [&] {

@@ -25,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 using hemora::Proc;
@@ -136,6 +138,22 @@ QLineEdit* makeEdit(const char* name, int maxLength, QWidget* parent)
     return e;
 }
 
+// A field at least as wide as a full value of its own, so a squeezed window never cuts a patient
+// number: the text, the line edit's margins and its frame as the style draws them.
+void holdWhole(QLineEdit* e, const QString& sample)
+{
+    const QMargins tm = e->textMargins();
+    const int text = e->fontMetrics().horizontalAdvance(sample) + 2 * 2 + tm.left() + tm.right() + 2;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    opt.features = QStyleOptionFrame::None;
+    e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, e->fontMetrics().height()), e).width());
+}
+
 QLabel* makeLabel(const char* name, const QString& caption, QWidget* parent)
 {
     auto* l = new QLabel(caption, parent);
@@ -236,6 +254,9 @@ void frmPatListnew::buildSearchPage()
         plain.setPointSizeF(font().pointSizeF());
         w->setFont(plain);
     }
+    // Eight characters, a letter and seven digits as "V2612001".
+    holdWhole(MaskEdit1_, QStringLiteral("W8888888"));
+    holdWhole(txtGDAT_, QStringLiteral("88.88.8888"));
     auto* filter = new QGridLayout(Frame2_);
     filter->addWidget(Label2_, 0, 0);
     filter->addWidget(MaskEdit1_, 0, 1);

@@ -101,6 +101,9 @@ frmBgranalyse::frmBgranalyse(QWidget* parent) : QWidget(parent)
     picBefund = new QWidget(this);
     picBefund->setObjectName(QStringLiteral("picBefund"));
     picBefund->setGeometry(0, bgrPx(2400), bgrPx(11775), bgrPx(5235));
+    // The pages lie on each other: each paints its own background, so the one on top hides the
+    // controls of those beneath whole.
+    for (QWidget* page : {picmain, picPatient, picBlutgruppen, picBefund}) page->setAutoFillBackground(true);
 
     buildList();
     buildHeader();

@@ -84,11 +84,15 @@ TEST_P(AdmissionReset, CancelClearsThePatientPartAndRefreshesTheQueue)
     // Outside acute issue the emergency entry keeps its values.
     EXPECT_EQ(s.emergencyValue(S::Emergency::vlxBlutgruppePlus1), "AB");
     EXPECT_EQ(s.emergencyValue(S::Emergency::vlxPosNegNT2), vlxPosNegNT::Positive);
-    // The queue: nine fields per row, a NULL SVNR as an empty cell, lfd the count plus one.
+    // The queue: a NULL SVNR as an empty cell, M/W, WEREIN and AKTIV filled, lfd the count plus one.
     ASSERT_EQ(s.gridRowCount(S::Grid::PatEinGrid), 2);
     const AdmissionGridRow first = s.gridRow(S::Grid::PatEinGrid, 0);
-    EXPECT_EQ(first.cells.mid(0, 9), (QStringList{"3", "", "", "P1", "0001", "MUSTER", "EVA", "07.03.1961", "15.03.2024 14:22:01"}));
+    EXPECT_EQ(first.cells.mid(0, 12), (QStringList{"3", "", "", "P1", "0001", "MUSTER", "EVA", "07.03.1961", "15.03.2024 14:22:01",
+                                                   "W", "12", "-1"}));
     EXPECT_EQ(first.cell(QStringLiteral("PNR")), "P1");
+    EXPECT_EQ(first.cell(QStringLiteral("GESCHLECHT")), "W");
+    EXPECT_EQ(first.cell(QStringLiteral("WEREIN")), "12");
+    EXPECT_EQ(first.cell(QStringLiteral("AKTIV")), "-1");
     EXPECT_EQ(s.caption(C::lfd), "3");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
 }

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <map>
 #include <thread>
@@ -309,6 +311,39 @@ TEST_P(PatientListWindow, MenuCommandOpensOnceAndClosingClearsTheFlagsAndGivesTh
     EXPECT_EQ(w<QLabel>("Label3")->text(), QStringLiteral("AZ"));
     EXPECT_FALSE(item->isEnabled());
     EXPECT_FALSE(w("CAKUntersuchung")->isEnabled());
+    closeWindow();
+    delete main;
+    menus::resetMenuService();
+}
+
+// Opened from the menu in a main window of a small screen, the patient-number and birth-date fields
+// still show a whole value: the text fits the field's inner width as the line edit lays it out.
+TEST_P(PatientListWindow, ThePatientNumberFieldShowsAWholeNumberInASmallMainWindow)
+{
+    // The demo site's switches: the blood-group card frame stands beside the filter.
+    settings::setInteger(QStringLiteral("PRINT_BGRAUSWEIS"), 1);
+    menus::resetMenuService();
+    auto* main = new MDIForm1;
+    main->resize(800, 800);
+    main->show();
+    QAction* item = menus::item(QStringLiteral("PATDAT"), main);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_NE(window(), nullptr);
+    QApplication::processEvents();
+    // A patient number and a birth date as the fields take them.
+    for (auto [field, value] : {std::pair{"MaskEdit1", QStringLiteral("V2612001")}, std::pair{"txtGDAT", QStringLiteral("01.02.1970")}}) {
+        type(field, value);
+        QLineEdit* e = w<QLineEdit>(field);
+        ASSERT_EQ(e->text(), value);
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+        const QRect inner = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e) - e->textMargins();
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), inner.width() - 2 * 2)
+            << field << " " << e->width() << " px wide";
+    }
     closeWindow();
     delete main;
     menus::resetMenuService();

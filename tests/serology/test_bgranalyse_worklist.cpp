@@ -2,6 +2,8 @@
 // activation, stepping through the marked patients and the cancel back to the list.
 #include "serology/BgranalyseFixture.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QMdiArea>
 
 namespace hemora::test {
@@ -58,6 +60,26 @@ TEST_P(BgrWorkList, BloodGroupModeListsWhatThisUserStillHasToRead)
     EXPECT_EQ(s->LBeftext[4]->text(), QStringLiteral("Die Beschriftung der eingesandten Probe ist mangelhaft!"));
     EXPECT_FALSE(item("BGR")->isEnabled());
     EXPECT_FALSE(item("rhesus")->isEnabled());
+}
+
+// The list page covers the entry and findings pages whole, also in the moment after the opening
+// before its timers ran: none of their controls shows through beside the list's own buttons.
+TEST_P(BgrWorkList, TheListPageCoversTheOtherPages)
+{
+    patient("100", "Adam");
+    analysis("100", "0001", 0, 0, 0, "C");
+    item("BGR")->trigger();
+    auto* s = qobject_cast<frmBgranalyse*>(screens::instance(QStringLiteral("frmBgranalyse")));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->picmain->isVisible());
+    QApplication::processEvents();
+    const QImage shown = s->grab().toImage();
+    const bool entry = s->picBlutgruppen->isVisible(), findings = s->picBefund->isVisible();
+    s->picBlutgruppen->setVisible(false);
+    s->picBefund->setVisible(false);
+    EXPECT_TRUE(shown == s->grab().toImage());
+    s->picBlutgruppen->setVisible(entry);
+    s->picBefund->setVisible(findings);
 }
 
 TEST_P(BgrWorkList, RhFormulaModeListsTheOpenRequests)
