@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/HemoraError.h"
 #include "core/Schema.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
 
@@ -21,6 +22,19 @@ QString freeRequestId(db::Database& db, const QString& table, const QString& hea
         at = now.toSecsSinceEpoch() >= next.toSecsSinceEpoch() ? now : next;
     }
     throw HemoraError(err::InternalError, QStringLiteral("Keine freie Anfrage-Id in ") + table);
+}
+
+QString claimRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail,
+                       const std::function<void(const QString& id)>& insertRow)
+{
+    QString id;
+    db.transaction([&] {
+        // A row not there yet locks nothing: the table is held until the row stands.
+        db::lockTables(db, table);
+        id = freeRequestId(db, table, head, tail);
+        insertRow(id);
+    });
+    return id;
 }
 
 }  // namespace hemora::archive
