@@ -3,22 +3,64 @@
 #include "core/Clock.h"
 #include "core/HemoraError.h"
 #include "core/Schema.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
 
 namespace hemora::archive {
 
+namespace {
+
+QString idAt(const QString& head, const QDateTime& at, const QString& tail)
+{
+    return head + at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("HHmmss")) + tail;
+}
+
+QString takenSelect(db::Database& db, const QString& table)
+{
+    return QStringLiteral("SELECT 1 FROM %1 WHERE RTRIM(BefundId) = ?").arg(schema::Catalog::ident(table, db.engine()));
+}
+
+// Waits for the next second; a clock that did not move on (set back, or held) still gives it.
+QDateTime nextSecond(const QDateTime& at)
+{
+    platform::Pause(1000 - at.time().msec());
+    const QDateTime now = clock::now(), next = at.addSecs(1);
+    return now.toSecsSinceEpoch() >= next.toSecsSinceEpoch() ? now : next;
+}
+
+}  // namespace
+
 QString freeRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail)
 {
-    const QString select = QStringLiteral("SELECT 1 FROM %1 WHERE RTRIM(BefundId) = ?").arg(schema::Catalog::ident(table, db.engine()));
+    const QString select = takenSelect(db, table);
     QDateTime at = clock::now();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString id = head + at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("HHmmss")) + tail;
+        const QString id = idAt(head, at, tail);
         if (!db.scalar(select, {vb::rtrim(id)})) return id;
-        platform::Pause(1000 - at.time().msec());
-        // A clock that did not move on (set back, or held) still gives the next second.
-        const QDateTime now = clock::now(), next = at.addSecs(1);
-        at = now.toSecsSinceEpoch() >= next.toSecsSinceEpoch() ? now : next;
+        at = nextSecond(at);
+    }
+    throw HemoraError(err::InternalError, QStringLiteral("Keine freie Anfrage-Id in ") + table);
+}
+
+QString claimRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail,
+                       const std::function<void(const QString& id)>& insertRow)
+{
+    const QString select = takenSelect(db, table);
+    QDateTime at = clock::now();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString id = idAt(head, at, tail);
+        bool claimed = false;
+        // A row not there yet locks nothing: the table is held until the row stands. The wait for
+        // the next second is outside the lock, so a peer answering meanwhile is not held up.
+        db.transaction([&] {
+            db::lockTables(db, table);
+            if (db.scalar(select, {vb::rtrim(id)})) return;
+            insertRow(id);
+            claimed = true;
+        });
+        if (claimed) return id;
+        at = nextSecond(at);
     }
     throw HemoraError(err::InternalError, QStringLiteral("Keine freie Anfrage-Id in ") + table);
 }

@@ -3,6 +3,7 @@
 #include "core/Db.h"
 
 #include <QString>
+#include <functional>
 
 namespace hemora::archive {
 
@@ -10,5 +11,10 @@ namespace hemora::archive {
 // row of the id stands (a request of this workstation earlier in the same second), it waits for
 // the next second, so two requests never share a row, an answer or a fetched file.
 QString freeRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail);
+
+// A free id drawn and its request row inserted (`insertRow`) in one unit of work under the lock of
+// `table`: two windows of one workstation requesting within one second never draw the same id.
+QString claimRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail,
+                       const std::function<void(const QString& id)>& insertRow);
 
 }  // namespace hemora::archive

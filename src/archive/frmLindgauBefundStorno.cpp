@@ -204,9 +204,14 @@ bool isUnknownAnswer(const QString& answer)
 QString unknownAnswerText(const QString& answer) { return QStringLiteral("Unbekannte Rückmeldung von Korvadoc: ") + answer + QStringLiteral(" !!"); }
 }  // namespace stornoAnswers
 
-QString frmLindgauBefundStorno::newRequestId(const QString& pnr, db::Database& db) const
+QString frmLindgauBefundStorno::newRequest(const QString& pnr, const QString& az, db::Database& db) const
 {
-    return archive::freeRequestId(db, QStringLiteral("LINDGAUBefundKommunikation"), QStringLiteral("CHK") + pnr, vb::trim(gWorkstation));
+    return archive::claimRequestId(db, QStringLiteral("LINDGAUBefundKommunikation"), QStringLiteral("CHK") + pnr, vb::trim(gWorkstation),
+                                   [&](const QString& id) {
+                                       db.execute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) "
+                                                                 "VALUES (?, ?, 'WAIT')"),
+                                                  {bsText(vb::rtrim(id)), bsText(vb::rtrim(az))});
+                                   });
 }
 
 QString frmLindgauBefundStorno::waitForAnswer(const QString& azIn, const QString& noAnswerText)
@@ -268,11 +273,7 @@ void frmLindgauBefundStorno::Timer2_Timer()
     const bool lindgau = settings::integer("BEFUND_LINDGAU") == 1;
     if (lindgau) {
         p(5, [&] { Module7::get_last_kisnr(pnr, az, db); });
-        p(6, [&] { requestId_ = newRequestId(pnr, db); });
-        p(7, [&] {
-            Module2::DBExecute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) VALUES (?, ?, 'WAIT')"), db,
-                               {bsText(vb::rtrim(requestId_)), bsText(vb::rtrim(az))});
-        });
+        p(6, [&] { requestId_ = newRequest(pnr, az, db); });
         p(8, [&] { Lindgau::StartStornoBef(requestId_, az, QStringLiteral("D"), QString()); });
         p(9, [&] { answer = waitForAnswer(az, QStringLiteral("Keine Rückmeldung von Korvadoc !! Keine Korvadoc-Stornierung möglich ")); });
         p(10, [&] {
@@ -339,13 +340,9 @@ void frmLindgauBefundStorno::pbShow_Click()
     p(5, [&] { db = db::Database::open(gDbArt, gDbName, gDbConnect); });
     if (settings::integer("BEFUND_LINDGAU") == 1) {
         p(6, [&] {
-            requestId_ = newRequestId(pnr, db);
+            requestId_ = newRequest(pnr, az, db);
             // Whatever comes of it, the document this request may fetch is removed on closing.
             fetchedPdfs_ << folder + requestId_ + QStringLiteral(".pdf");
-        });
-        p(7, [&] {
-            Module2::DBExecute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) VALUES (?, ?, 'WAIT')"), db,
-                               {bsText(vb::rtrim(requestId_)), bsText(vb::rtrim(az))});
         });
         p(8, [&] { Lindgau::StartStornoBef(requestId_, az, QStringLiteral("D"), dokId); });
         p(9, [&] { answer = waitForAnswer(az, QStringLiteral("Keine Rückmeldung von Korvadoc !! Keine Anzeige von korvadoc-Befunden möglich ")); });

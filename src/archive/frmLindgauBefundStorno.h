@@ -54,7 +54,7 @@ protected:
 private:
     // The opener's rule for the tree's size and the buttons' places.
     void placeControls();
-    QString newRequestId(const QString& pnr, hemora::db::Database& db) const;
+    QString newRequest(const QString& pnr, const QString& az, hemora::db::Database& db) const;
     // Polls the request row until an answer, as the window's variant of the wait prescribes.
     QString waitForAnswer(const QString& az, const QString& noAnswerText);
     QString selectedKey() const;

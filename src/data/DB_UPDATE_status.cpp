@@ -104,6 +104,22 @@ void Update_Blutban1_Druck1_BY_Druck0(Database& db1)
     p(1, [&] { exec(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1")); });
 }
 
+void Update_Blutban1_Druck1_BY_Keys(const std::vector<std::pair<QString, QString>>& units, Database& db1)
+{
+    Proc p("[DB_UPDATE] Sub Update_Blutban1_Druck1_BY_Keys(units, db1 As Database)",
+           {{"units", static_cast<int>(units.size())}, {"db1", objParam}});
+    if (units.empty()) return;
+    // Only these units and only while still pending: a unit another workstation put on the work
+    // sheet meanwhile stays pending for its next print.
+    p(1, [&] {
+        atomically(db1, [&] {
+            for (const auto& [knr, bart] : units)
+                exec(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE knr = ? AND bart = ? AND Druck = 0 AND aktiv = -1"),
+                     {knr, bart});
+        });
+    });
+}
+
 void UPDATE_KONSZU_AKTIV0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1)
 {
     Proc p("[DB_UPDATE] Sub UPDATE_KONSZU_AKTIV0_BY_KNR_BART(KNR As String, BART As String, db1 As Database)",

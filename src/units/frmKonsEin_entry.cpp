@@ -4,6 +4,7 @@
 #include "units/DeliveryGroups.h"
 
 #include "controls/DataGrid.h"
+#include "controls/TypedDate.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxPosNegNT.h"
 #include "core/Clock.h"
@@ -55,12 +56,22 @@ bool frmKonsEin::CheckAblDat()
     Proc p("[frmKonsEin] Private Sub CheckAblDat()");
     bool ok = true;
     QString expiry;
+    // A text that is no date is refused with the check's own words, once, and the box emptied; it
+    // is never compared as an empty date.
     p(1, [&] {
-        QString typed = Text2_->text();
-        short err = 0;
-        Module8::f_Datum_Check(typed, expiry, err);
-        if (err != 0) expiry.clear();
+        if (vb::trim(Text2_->text()).isEmpty()) {
+            QString none, out;
+            short err = 0;
+            platform::MsgBox(Module8::f_Datum_Check(none, out, err), platform::vbExclamation);
+            ok = false;
+            return;
+        }
+        ok = acceptTypedDate(Text2_, expiry);
     });
+    if (!ok || p.left()) {
+        Text2_->setFocus();
+        return false;
+    }
     QString today, limit;
     p(2, [&] {
         today = clock::today().toString(QStringLiteral("dd.MM.yyyy"));
@@ -69,11 +80,12 @@ bool frmKonsEin::CheckAblDat()
     p(3, [&] {
         short e = 0;
         Module8::datum_check(expiry, e);
+        if (e != 0) expiry.clear(), ok = false, Text2_->setFocus();
         Module8::datum_check(today, e);
         Module8::datum_check(limit, e);
     });
     p(4, [&] {
-        if (sortable(expiry) < sortable(today)) {
+        if (ok && sortable(expiry) < sortable(today)) {
             platform::MsgBox(QStringLiteral("Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben (") + expiry +
                                  QStringLiteral(")"),
                              platform::vbOKOnly);

@@ -1800,6 +1800,26 @@ TEST_P(MeetingRaceTest, ReleasesMeetingDemandOpeningsNumberOnceAndRebuildWhole)
     expectConsistent(db, QStringLiteral("after the race"));
 }
 
+// Two windows of one workstation requesting from the archive at once, again and again: each
+// request draws an id of its own, so no answer or fetched document goes to the other's request.
+TEST_P(MeetingRaceTest, TwoWindowsRequestingAtOnceDrawDistinctIds)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 5);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("requestid:WSR"), QStringLiteral("requestid:WSR")}, each);
+    figures("requestid", acked);
+    QStringList all;
+    for (const QStringList& ws : acked) all << ws;
+    EXPECT_EQ(all.size(), 2 * each);
+    const QSet<QString> distinct(all.cbegin(), all.cend());
+    EXPECT_EQ(distinct.size(), all.size()) << "an id was drawn twice: " << all.join(QLatin1Char(' ')).toStdString();
+    db::Database db = site.open();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundKommunikation"))->toInt(), 2 * each);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT BefundId) FROM LINDGAUBefundKommunikation"))->toInt(), 2 * each);
+    expectConsistent(db, QStringLiteral("after the race"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
 

@@ -401,7 +401,7 @@ TEST_P(AkScreeArchive, ALeftArchiveCheckPrintsAndValidatesNothing)
     frmAkScree* s = start(pnr);
     ASSERT_TRUE(s);
     s->setScreeningResult(QStringLiteral("negativ"));
-    Proc::failStepForTest(QStringLiteral("CheckKorvadoc"), 4);
+    Proc::failStepForTest(QStringLiteral("CheckKorvadoc"), 3);
     ErrDesk::instance().scriptChoices({2});
     printed.clear();
     s->CWeiter_Click();

@@ -509,7 +509,7 @@ TEST_P(AntikUntCommit, NothingIsValidatedOrPrintedAfterAFailure)
         int step, choice;
         bool heldBack;
     } cases[] = {
-        {"the archive request fails and the user leaves", "CheckKorvadoc", 4, 2, true},
+        {"the archive request fails and the user leaves", "CheckKorvadoc", 3, 2, true},
         {"booking the services fails and the user goes on", "CWeiter_Click", 12, 1, true},
         {"the count fails and the user goes on", "CWeiter_Click", 15, 1, true},
     };

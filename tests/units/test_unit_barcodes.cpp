@@ -195,8 +195,7 @@ TEST_P(UnitBarcodes, ExpiryOverwritesTheProposedDateAndADayThatDoesNotExistRefus
             EXPECT_EQ(grid().cell(0, QStringLiteral("Ablaufdatum")), c.text2);
             EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "A -         ");
         } else {
-            EXPECT_EQ(prompts(), (QStringList{"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)",
-                                              "Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben ()"}));
+            EXPECT_EQ(prompts(), QStringList{"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)"});
             EXPECT_EQ(grid().rowCount(), 0);
         }
     }

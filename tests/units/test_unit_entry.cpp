@@ -32,9 +32,9 @@ TEST_P(UnitEntry, ExpiryIsAcceptedFromTodayToTheShelfLife)
         {"2026.04.02", true, {}, "02.04.2026"},
         {"30.03.2026", false, {"Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben (30.03.2026)"}, ""},
         {"06.04.2026", false, {"Es wurde ein Ablaufdatum größer als heute + Laufzeit der Konserve eingegeben (06.04.2026)"}, ""},
-        {"31.2.26x", false,
-         {"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)", "Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben ()"},
-         ""},
+        // No date: the check's own text once, the box emptied.
+        {"31.2.26x", false, {"Sie haben ein falsches Datum eingegeben\n(Form = TT.MM.JJJ oder JJJJ.MM.TT)!"}, ""},
+        {"", false, {"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)"}, ""},
     };
     frmKonsEin& s = open();
     choose("TK");

@@ -428,6 +428,29 @@ TEST_P(IssueActions, ARenewedCrossmatchThatFailsHalfwayLeavesTheUnitReady)
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 1);
 }
 
+// Closing marks printed only what this screen put on the work sheet and the sheet did not print
+// (here its print left everything pending); units another workstation put there meanwhile, or that
+// were pending before, stay for the next sheet.
+TEST_P(IssueActions, ClosingMarksPrintedOnlyTheUnitsThisScreenSentBack)
+{
+    settings::setInteger(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST"), 0);
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "EK", "100", "0001");
+    prepared(QStringLiteral("U3"), "EK", "100", "0001");
+    db().execute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE KNR IN ('U1', 'U2')"));
+    open();
+    mark({QStringLiteral("U1")});
+    click("Cmd_Konserven_Kreuzprobe");
+    ASSERT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("RES"));
+    {
+        db::Database other = openAnother();  // another workstation renews the crossmatch of U2
+        other.execute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', druck = 0 WHERE KNR = 'U2' AND aktiv = -1"));
+    }
+    EXPECT_TRUE(issue_->Form_Unload());
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || druck FROM blutban1 ORDER BY KNR")),
+              (QStringList{"U1|-1", "U2|0", "U3|0"}));
+}
+
 TEST_P(IssueActions, RenewedCrossmatchAsksNotWhenAScreeningIsOpen)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");

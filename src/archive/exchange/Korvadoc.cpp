@@ -113,12 +113,12 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
     });
     p(2, [&] { Module7::get_last_kisnr(check.pnr, az, db1); });
     p(3, [&] {
-        befundId = vb::rtrim(hemora::archive::freeRequestId(db1, QStringLiteral("LINDGAUBefundKommunikation"),
-                                                    QStringLiteral("CHK") + check.pnr + check.aufnahme, vb::trim(gWorkstation)));
-    });
-    p(4, [&] {
-        db1.execute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) VALUES (?, ?, ?)"),
-                    {befundId, vb::rtrim(az), QStringLiteral("WAIT")});
+        befundId = vb::rtrim(hemora::archive::claimRequestId(
+            db1, QStringLiteral("LINDGAUBefundKommunikation"), QStringLiteral("CHK") + check.pnr + check.aufnahme,
+            vb::trim(gWorkstation), [&](const QString& id) {
+                db1.execute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) VALUES (?, ?, ?)"),
+                            {vb::rtrim(id), vb::rtrim(az), QStringLiteral("WAIT")});
+            }));
     });
     p(5, [&] {
         if (testMode && check.traceMessages) platform::MsgBox(QStringLiteral("Start CheckBGRkorvadoc 2"));

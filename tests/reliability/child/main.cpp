@@ -76,7 +76,10 @@
 //                                earlier ones put aside); acknowledged with the order's number
 //   reagent[:tag]                a reagent lot taken in (even rounds), then extended (odd rounds):
 //                                "lot <number>" and "copy <number>"
+//   requestid[:window]           an archive request drawn and filed, as a window of the named
+//                                workstation (by default this one): "id <request id>"
 #include "AnalyserRound.h"
+#include "RequestIdRound.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
@@ -1304,6 +1307,8 @@ int main(int argc, char** argv)
             reliability::analyserOrders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysermeet")) {
             reliability::analyserMeet(db, home, argument, i, ack);
+        } else if (write == QLatin1String("requestid")) {
+            reliability::requestIdRound(db, argument.isEmpty() ? workstation : argument, ack);
         } else if (write == QLatin1String("akstatus")) {
             // The antibody status of a patient with findings from local data: a scratch document
             // of the archive's exchange tables each time.
