@@ -163,7 +163,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
         });
     } catch (...) {
         // Rolled back: a PDF the archive could still take names no row.
-        if (made || QFileInfo::exists(localPath(datei))) QFile::remove(localPath(datei));
+        QFile::remove(localPath(datei));
         own.close();
         throw;
     }

@@ -29,27 +29,31 @@ QDateTime nextSecond(const QDateTime& at)
     return now.toSecsSinceEpoch() >= next.toSecsSinceEpoch() ? now : next;
 }
 
-}  // namespace
-
-QString freeRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail)
+// The ids of the moment and then of each next second, until `take` takes one.
+QString drawId(db::Database& db, const QString& table, const QString& head, const QString& tail,
+               const std::function<bool(const QString& id, const QString& takenSelect)>& take)
 {
     const QString select = takenSelect(db, table);
     QDateTime at = clock::now();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString id = idAt(head, at, tail);
-        if (!db.scalar(select, {vb::rtrim(id)})) return id;
+        if (take(id, select)) return id;
         at = nextSecond(at);
     }
     throw HemoraError(err::InternalError, QStringLiteral("Keine freie Anfrage-Id in ") + table);
 }
 
+}  // namespace
+
+QString freeRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail)
+{
+    return drawId(db, table, head, tail, [&](const QString& id, const QString& select) { return !db.scalar(select, {vb::rtrim(id)}); });
+}
+
 QString claimRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail,
                        const std::function<void(const QString& id)>& insertRow)
 {
-    const QString select = takenSelect(db, table);
-    QDateTime at = clock::now();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString id = idAt(head, at, tail);
+    return drawId(db, table, head, tail, [&](const QString& id, const QString& select) {
         bool claimed = false;
         // A row not there yet locks nothing: the table is held until the row stands. The wait for
         // the next second is outside the lock, so a peer answering meanwhile is not held up.
@@ -59,10 +63,8 @@ QString claimRequestId(db::Database& db, const QString& table, const QString& he
             insertRow(id);
             claimed = true;
         });
-        if (claimed) return id;
-        at = nextSecond(at);
-    }
-    throw HemoraError(err::InternalError, QStringLiteral("Keine freie Anfrage-Id in ") + table);
+        return claimed;
+    });
 }
 
 }  // namespace hemora::archive
