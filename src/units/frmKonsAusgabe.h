@@ -41,7 +41,6 @@ struct IssueDocuments {
     std::function<void(const QString& origin, const QString& knr, const QString& bart, const QString& pnr,
                        const QString& aufnahme, const QString& station, const QString& extKurz, hemora::db::Database&)>
         LS_EINZEL_DRUCK_START;
-    QStringList recorded;  // a test's recorder: origin, unit, product, patient, admission, ward, house by TAB
     // The documents of the list actions: the single crossmatch finding (fifteen values, its remark
     // lines) and the accompanying note of a switched unit, the crossmatch work sheets and the
     // release list of returned units.

@@ -28,7 +28,6 @@ struct TransfusionHooks {
     // Unit, product, admission, patient, date, birth date, end time, indication, doctor,
     // complications, destroyed, expiry, remark, patient name.
     std::function<void(const QStringList& args, hemora::db::Database& db)> komplika_druck;
-    QStringList recorded;  // where tests that replace the report record its calls
 };
 TransfusionHooks& transfusionHooks();
 

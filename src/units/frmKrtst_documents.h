@@ -34,11 +34,7 @@ struct KrtstDocuments {
                        const QString& kisnr, const QString& wannein, const QString& user, const QString& knr,
                        const QString& bart, Db&)>
         WriteHemoraErgEinKTOrtho;
-
-    // Where tests that replace a service record its calls, one line per call: the name and the
-    // arguments joined by "|".
-    QStringList recorded;
 };
 KrtstDocuments& krtstDocuments();
-// Puts the starting services back and clears the record (tests).
+// Puts the starting services back (tests).
 void resetKrtstDocuments();

@@ -54,19 +54,19 @@ struct CrossmatchArchive : CrossmatchTest {
         modLindgau4dll::installArchiveServices();
         Lindgau::installKreuztestServices();
         resetKrtstDocuments();
+        krtstRecord().clear();
         krtstDocuments().bgrbef_dru = [](const QString& pnr, QString& auf, QString&, short, short, short, db::Database&) {
-            krtstDocuments().recorded << QStringLiteral("bgrbef_dru|%1|%2|%3").arg(pnr, auf).arg(gBefundValidateOnPrint);
+            krtstRecord() << QStringLiteral("bgrbef_dru|%1|%2|%3").arg(pnr, auf).arg(gBefundValidateOnPrint);
         };
         // The printed finding is the report module's; here only its call counts.
         krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
-            krtstDocuments().recorded << (QStringList{QStringLiteral("kt_einzelbef_druck")} + values + lines).join(QLatin1Char('|'));
+            krtstRecord() << (QStringList{QStringLiteral("kt_einzelbef_druck")} + values + lines).join(QLatin1Char('|'));
         };
         // The archive copy writes its PDF where the document row names it, unless the folder is unreachable.
         krtstDocuments().kt_einzelbef_druck_Lindgau = [this](const QStringList& values, const QStringList& lines, const QString& file,
                                                              const QString& az, db::Database&) {
-            krtstDocuments().recorded << (QStringList{QStringLiteral("kt_einzelbef_druck_Lindgau")} + values + lines +
-                                          QStringList{file, az})
-                                             .join(QLatin1Char('|'));
+            krtstRecord() << (QStringList{QStringLiteral("kt_einzelbef_druck_Lindgau")} + values + lines + QStringList{file, az})
+                                 .join(QLatin1Char('|'));
             if (!pdfWritten) return;
             QFile pdf(localPath(file));
             if (pdf.open(QIODevice::WriteOnly)) pdf.write("%PDF-1.4\n");
@@ -101,6 +101,7 @@ struct CrossmatchArchive : CrossmatchTest {
         if (reader.conn.isSet()) reader.conn.close();
         lookupServices() = saved_;
         resetKrtstDocuments();
+        krtstRecord().clear();
         gBefundValidateOnPrint = -1;
         gUserArztCode.clear();
         gAppVersion.clear();
@@ -125,7 +126,7 @@ struct CrossmatchArchive : CrossmatchTest {
     QStringList docs(const QString& name) const
     {
         QStringList out;
-        for (const QString& l : krtstDocuments().recorded)
+        for (const QString& l : krtstRecord())
             if (l.startsWith(name + '|')) out << l;
         return out;
     }

@@ -35,6 +35,14 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace hemora::test {
 
+// The calls of the crossmatch's documents that a test replaced with its recorder, one line per
+// call: the name and the arguments joined by "|".
+inline QStringList& krtstRecord()
+{
+    static QStringList r;
+    return r;
+}
+
 class CrossmatchTest : public LookupTest {
 protected:
     void addTables(schema::Catalog& c) override

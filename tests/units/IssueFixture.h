@@ -14,6 +14,14 @@
 
 namespace hemora::test {
 
+// The single delivery notes the issue printed, one line per call: origin, unit, product, patient,
+// admission, ward, house by TAB.
+inline QStringList& issueRecord()
+{
+    static QStringList r;
+    return r;
+}
+
 struct UnitIssue : UnitsTest {
     void addTables(schema::Catalog& c) override
     {
@@ -25,13 +33,13 @@ struct UnitIssue : UnitsTest {
         UnitsTest::SetUp();
         if (IsSkipped()) return;
         settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
-        issueDocuments().recorded.clear();
+        issueRecord().clear();
         // The delivery note is the report module's; the issue's tests follow its calls.
         savedDelivery_ = issueDocuments().LS_EINZEL_DRUCK_START;
         issueDocuments().LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart,
                                                     const QString& pnr, const QString& aufnahme, const QString& station,
                                                     const QString& extKurz, db::Database&) {
-            issueDocuments().recorded << QStringList{origin, knr, bart, pnr, aufnahme, station, extKurz}.join(QLatin1Char('\t'));
+            issueRecord() << QStringList{origin, knr, bart, pnr, aufnahme, station, extKurz}.join(QLatin1Char('\t'));
         };
         savedNote_ = Module9::statusServices().konsbegleitschein_bar;
         Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString& bart, const QString& pnr,
@@ -211,7 +219,7 @@ struct UnitIssue : UnitsTest {
         EXPECT_EQ(dbColumn(QStringLiteral("SELECT lsnr || '|' || KNR || '|' || PERSON || '|' || Transportmittel || '|' || TempTale_nr "
                                             "FROM liefer_daten ORDER BY KNR")),
                   (QStringList{"2026/00001|U5|Dr. Weg|Taxi|TT7", "2026/00001|U6|Dr. Weg|Taxi|TT7"}));
-        EXPECT_EQ(issueDocuments().recorded, (QStringList{"AUSGABE\tU5\tEK\t200\t0001\tEXT1\tH1", "AUSGABE\tU6\tEK\t200\t0001\tEXT1\tH1"}));
+        EXPECT_EQ(issueRecord(), (QStringList{"AUSGABE\tU5\tEK\t200\t0001\tEXT1\tH1", "AUSGABE\tU6\tEK\t200\t0001\tEXT1\tH1"}));
         EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("pnr = '200' AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'")), 2);
         EXPECT_EQ(count(QStringLiteral("blutaust")), 0);
         EXPECT_EQ(count(QStringLiteral("konszu")), 0);

@@ -16,6 +16,14 @@
 
 namespace hemora::test {
 
+// The complications reports the recording asked for, one line per call: the template and the
+// arguments by TAB.
+inline QStringList& transfusionRecord()
+{
+    static QStringList r;
+    return r;
+}
+
 class TransfusionTest : public StockTest {
 protected:
     void addTables(schema::Catalog& c) override
@@ -27,11 +35,11 @@ protected:
     {
         StockTest::SetUp();
         if (IsSkipped()) return;
-        transfusionHooks().recorded.clear();
+        transfusionRecord().clear();
         // The complications report is the report module's; here only its call counts.
         savedKomplika_ = transfusionHooks().komplika_druck;
         transfusionHooks().komplika_druck = [](const QStringList& args, db::Database&) {
-            transfusionHooks().recorded << QStringLiteral("KONS_KOMPLIKATIONEN.rpt\t") + args.join(QLatin1Char('\t'));
+            transfusionRecord() << QStringLiteral("KONS_KOMPLIKATIONEN.rpt\t") + args.join(QLatin1Char('\t'));
         };
         // The ward change writes its row through the writers, as the program wires it at start-up.
         hooks::setWriteToPatStat([](const QString& pnr, const QString& aufnahme, const QString& stat, db::Database& db) {

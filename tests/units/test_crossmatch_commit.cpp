@@ -19,32 +19,33 @@ struct CrossmatchCommit : CrossmatchTest {
         CrossmatchTest::SetUp();
         if (IsSkipped()) return;
         resetKrtstDocuments();
+        krtstRecord().clear();
         krtstDocuments().KONS_BEGL_ETIKETT_DRUCK = [](const QString& knr, const QString& bart, const QString& n,
                                                       const QString& v, const QString& g, const QString& s, const QString& st) {
-            krtstDocuments().recorded << QStringList{"KONS_BEGL_ETIKETT_DRUCK", knr, bart, n, v, g, s, st}.join('|');
+            krtstRecord() << QStringList{"KONS_BEGL_ETIKETT_DRUCK", knr, bart, n, v, g, s, st}.join('|');
         };
         krtstDocuments().bgrbef_dru = [](const QString& pnr, QString& auf, QString&, short, short, short mode, db::Database&) {
-            krtstDocuments().recorded << QStringList{"bgrbef_dru", pnr, auf, QString::number(mode)}.join('|');
+            krtstRecord() << QStringList{"bgrbef_dru", pnr, auf, QString::number(mode)}.join('|');
         };
         // The documents themselves are the report module's; here only the calls count.
         krtstDocuments().kt_einzelbef_druck = [](const QStringList& values, const QStringList& lines, db::Database&) {
-            krtstDocuments().recorded << (QStringList{"kt_einzelbef_druck"} + values + lines).join('|');
+            krtstRecord() << (QStringList{"kt_einzelbef_druck"} + values + lines).join('|');
         };
         krtstDocuments().kt_sammel_bef = [](const QString& pnr, const QString& name, const QString& vorname, db::Database&) {
-            krtstDocuments().recorded << QStringList{"kt_sammel_bef", pnr, name, vorname}.join('|');
+            krtstRecord() << QStringList{"kt_sammel_bef", pnr, name, vorname}.join('|');
         };
-        krtstDocuments().kreuz_dru = [](db::Database&, const QString& pnr) { krtstDocuments().recorded << "kreuz_dru|" + pnr; };
+        krtstDocuments().kreuz_dru = [](db::Database&, const QString& pnr) { krtstRecord() << "kreuz_dru|" + pnr; };
         krtstDocuments().LS_EINZEL_DRUCK_START = [](const QString& origin, const QString& knr, const QString& bart,
                                                     const QString& pnr, const QString& auf, const QString& station,
                                                     const QString& ext, db::Database&) {
-            krtstDocuments().recorded << QStringList{"LS_EINZEL_DRUCK_START", origin, knr, bart, pnr, auf, station, ext}.join('|');
+            krtstRecord() << QStringList{"LS_EINZEL_DRUCK_START", origin, knr, bart, pnr, auf, station, ext}.join('|');
         };
         savedNote_ = Module9::statusServices().konsbegleitschein_bar;
         Module9::statusServices().konsbegleitschein_bar = [](const QString& knr, const QString& bart, const QString& pnr,
                                                              const QString& auf, const QString& erg, short fk, db::Database&) {
-            krtstDocuments().recorded << QStringList{"konsbegleitschein_bar", knr, bart, pnr, auf, erg, QString::number(fk),
-                                                     QString::number(gPrintUnitSlipReport)}
-                                             .join('|');
+            krtstRecord() << QStringList{"konsbegleitschein_bar", knr, bart, pnr, auf, erg, QString::number(fk),
+                                         QString::number(gPrintUnitSlipReport)}
+                                 .join('|');
         };
         savedService_ = Module5::services().Write_Leistung;
         Module5::services().Write_Leistung = [this](const QString& pnr, const QString& auf, const QString& code, long n,
@@ -62,6 +63,7 @@ struct CrossmatchCommit : CrossmatchTest {
         Module9::statusServices().konsbegleitschein_bar = savedNote_;
         Module5::services().Write_Leistung = savedService_;
         resetKrtstDocuments();
+        krtstRecord().clear();
         gSapBookOnUnitSlip = -1;
         gPrintUnitSlipReport = -1;
         CrossmatchTest::TearDown();
@@ -126,7 +128,7 @@ struct CrossmatchCommit : CrossmatchTest {
     QStringList docs(const QString& name) const
     {
         QStringList out;
-        for (const QString& l : krtstDocuments().recorded)
+        for (const QString& l : krtstRecord())
             if (l.startsWith(name + '|')) out << l;
         return out;
     }
@@ -167,7 +169,7 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         EXPECT_EQ(state(s), "list");
         EXPECT_EQ(listed(s), (QStringList{"P1/1/K2", "P1/1/K3"}));
     }
-    krtstDocuments().recorded.clear();
+    krtstRecord().clear();
     verdictPanel({"K2"}, s);
     chooseVerdict(s, "NEIN");
     s->Command8->click();
@@ -182,7 +184,7 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         EXPECT_EQ(value("SELECT K_rest, Kanz FROM patkr_a"), "1/3");
         EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
     }
-    krtstDocuments().recorded.clear();
+    krtstRecord().clear();
     verdictPanel({"K3"}, s);
     chooseVerdict(s, "OHNE KREUZTEST");
     s->Check5->setChecked(true);
@@ -248,7 +250,7 @@ TEST_P(CrossmatchCommit, EachVerdictSetsItsStatusCountAndNote)
         row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {pnr, "1", 1, "EK", 1, -1});
         unit(knr, pnr, "1");
         db().execute("DELETE FROM krtest");
-        krtstDocuments().recorded.clear();
+        krtstRecord().clear();
         frmKrtst* s = open();
         mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
         s->Command3->click();
@@ -274,7 +276,7 @@ TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRowsAndPrintsNothing)
             SCOPED_TRACE(std::string(verdict) + " " + std::to_string(choice));
             const QString knr = QStringLiteral("F%1").arg(++n);
             unit(knr);
-            krtstDocuments().recorded.clear();
+            krtstRecord().clear();
             frmKrtst* s = verdictPanel({knr});
             chooseVerdict(s, verdict);
             Proc::failStepForTest(QStringLiteral("write_to_kr_anal"), 1);
@@ -287,7 +289,7 @@ TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRowsAndPrintsNothing)
             EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = ?", {knr}), "0");
             EXPECT_EQ(value("SELECT COUNT(*) FROM ktstbef WHERE KNR = ?", {knr}), "0");
             EXPECT_EQ(value("SELECT COUNT(*) FROM krtest"), "0");
-            EXPECT_EQ(krtstDocuments().recorded, QStringList());
+            EXPECT_EQ(krtstRecord(), QStringList());
             // The commit leaves on the verdict panel; back and cancel stay open.
             EXPECT_EQ(state(s), "verdict");
             EXPECT_TRUE(s->Command6->isEnabled());
@@ -310,7 +312,7 @@ TEST_P(CrossmatchCommit, AStaleVerdictLeavesAnotherPatientsReservationAlone)
         SCOPED_TRACE(verdict);
         const QString knr = QStringLiteral("S%1").arg(++n);
         unit(knr);
-        krtstDocuments().recorded.clear();
+        krtstRecord().clear();
         frmKrtst* s = verdictPanel({knr});
         chooseVerdict(s, verdict);
         // Meanwhile the unit went back to stock and was reserved for patient P2.
@@ -389,7 +391,7 @@ TEST_P(CrossmatchCommit, ASeriesEndsWithOneCollectiveFindingAndOneRemark)
     EXPECT_EQ(state(s), "list");
     EXPECT_EQ(listed(s), QStringList{"P1/1/K4"});
 
-    krtstDocuments().recorded.clear();
+    krtstRecord().clear();
     verdictPanel({"K4"}, s);
     s->TIntAnm->setText("zweite");
     s->Command8->click();
@@ -507,7 +509,7 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
         patient(pnr);
         admission(pnr, "1", c.ward);
         unit(knr, pnr, "1");
-        krtstDocuments().recorded.clear();
+        krtstRecord().clear();
         frmKrtst* s = open();
         mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
         s->Command3->click();
@@ -522,7 +524,7 @@ TEST_P(CrossmatchCommit, TheUnitDocumentsFollowTheirSettings)
         for (const QString& e : c.expected)
             expected << QString(e).replace("{knr}", knr).replace("{pnr}", pnr).replace("{birth}", birth);
         QStringList got;
-        for (const QString& l : krtstDocuments().recorded)
+        for (const QString& l : krtstRecord())
             if (!l.startsWith("kt_einzelbef_druck")) got << l;
         EXPECT_EQ(got, expected);
         EXPECT_EQ(gPrintUnitSlipReport, -1);
@@ -591,7 +593,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {knr, knr, pnr, "1", "RES", -1, "EK"});
         reserved(pnr, "1", knr, "RES", -1, QString::fromLatin1(c.shown));
         reserved(pnr, "1", knr + "X", "BER", -1, QString::fromLatin1(c.shown));
-        krtstDocuments().recorded.clear();
+        krtstRecord().clear();
         frmKrtst* s = open();
         mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
         s->Command3->click();
@@ -696,7 +698,7 @@ TEST_P(CrossmatchCommit, TheWorkSheetReprintsTheMarkedUnits)
     EXPECT_EQ(prompts(), QStringList{"Sie müssen eine Zeile markieren!"});
     EXPECT_EQ(docs("kreuz_dru"), QStringList{"kreuz_dru|"});
     EXPECT_EQ(value("SELECT DISTINCT druck FROM blutban1"), "-1");
-    krtstDocuments().recorded.clear();
+    krtstRecord().clear();
     mark(s, {1});
     s->Command2->click();
     EXPECT_EQ(value("SELECT KNR, druck FROM blutban1 ORDER BY KNR"), "K1/-1,K2/0");

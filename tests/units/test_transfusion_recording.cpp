@@ -147,7 +147,7 @@ TEST_P(TransfusionRecording, StatisticsKeyAlarmDatesSubDepotAndReport)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT Aktiv FROM kons_subdepot")), QStringList{"0"});
     // Each was the last issued unit of its admission: the alarm dates stay.
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT aladat FROM konsbew ORDER BY knr")), (QStringList{"2026.04.10", "2026.04.10"}));
-    EXPECT_EQ(transfusionHooks().recorded,
+    EXPECT_EQ(transfusionRecord(),
               QStringList{"KONS_KOMPLIKATIONEN.rpt\tU1\tOCT\t1\tP1\t30.03.2026\t1960.02.03\t\t\t\t-1\t0\t2026.04.20\t\tMuster Max"});
 }
 
