@@ -4,7 +4,7 @@
 // pressed after opening the screen anew. No press may end on the "not available in this version"
 // box or an error of the program; the few errors that a press gives by design are listed with the
 // reason.
-#include "app/DemoSite.h"
+#include "app/DemoWalkFixture.h"
 #include "app/Screens.h"
 #include "app/SiteSchema.h"
 #include "core/ErrDesk.h"
@@ -58,74 +58,74 @@ std::vector<OpenButton> openButtons(MDIForm1& main)
     return out;
 }
 
-TEST(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
-{
-    const test::demosite::FreshSite site;
-    ASSERT_EQ(site.error, QString());
-    test::demosite::Workstation workstation(site.folder);
-    platform::ScriptedDialogs dialogs;
-    test::demosite::registerAsTheProgram();
-    test::demosite::ModalCloser closer;
+class DemoButtons : public test::demosite::DemoWalk {
+protected:
     // Each error window is taken down with the press that raised it.
-    QStringList protocols;
-    ErrDesk::instance().setTestMode(true, [&protocols](const QString& protocol) { protocols << protocol; });
+    void beforeMainWindow() override
     {
-        MDIForm1 main;
-        test::demosite::openMainWindow(main);
-        ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo")));
-        ASSERT_EQ(gLoggedOn, 1);
-
-        QStringList faults, byDesign;
-        int presses = 0;
-        for (const QString& item : test::demosite::walkableItems()) {
-            QSet<QString> pressed;
-            // A round opens the screen and presses what is left, until a press closes it; each
-            // press may show further buttons or enable them.
-            for (bool pressedAny = true; pressedAny;) {
-                pressedAny = false;
-                QAction* a = test::demosite::enableWithParents(item, main);
-                ASSERT_NE(a, nullptr) << item.toStdString();
-                a->trigger();
-                settle();
-                for (;;) {
-                    const std::vector<OpenButton> open = openButtons(main);
-                    const auto next = std::find_if(open.begin(), open.end(), [&](const OpenButton& ob) {
-                        return ob.button->isVisible() && ob.button->isEnabled() && !pressed.contains(ob.key);
-                    });
-                    if (next == open.end()) break;
-                    const OpenButton ob = *next;
-                    pressed.insert(ob.key);
-                    pressedAny = true;
-                    ++presses;
-                    const qsizetype shownBefore = platform::script::shown().size();
-                    protocols.clear();
-                    ob.button->click();
-                    settle();
-                    const QString where = item + u'/' + ob.key;
-                    const QList<platform::ShownDialog>& shown = platform::script::shown();
-                    for (qsizetype i = shownBefore; i < shown.size(); ++i)
-                        if (test::demosite::isNotAvailableBox(shown[i].prompt)) faults << where + QStringLiteral(": ") + shown[i].prompt;
-                    for (const QString& protocol : protocols) {
-                        const QString number = protocol.section(QStringLiteral("Fehler-Nr:"), 1).section(u'\n', 0, 0).trimmed();
-                        (kByDesign.contains(ob.key.section(u'|', 0, 0)) ? byDesign : faults) << where + QStringLiteral(": ") + number;
-                    }
-                    // A press that closed the screen: the next round opens it anew.
-                    if (!ob.window || !ob.window->isVisible()) break;
-                }
-                test::demosite::closeAllScreens(main);
-            }
-            if (qEnvironmentVariableIsSet("WALK_DEBUG")) {
-                std::printf("%s: %d pressed\n", qPrintable(item), int(pressed.size()));
-                for (const QString& k : pressed) std::printf("    %s\n", qPrintable(k));
-            }
-        }
-        EXPECT_GT(presses, 150);
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-        if (!byDesign.isEmpty()) std::printf("By design:\n%s\n", qPrintable(byDesign.join(u'\n')));
+        ErrDesk::instance().setTestMode(true, [this](const QString& protocol) { protocols << protocol; });
     }
-    // The by-design errors are this test's: the next test starts with an empty error count.
-    ErrDesk::instance().resetForTest();
-    test::failOnUnscriptedErrors();
+    void TearDown() override
+    {
+        closeMainWindow();
+        // The by-design errors are this test's: the next test starts with an empty error count.
+        ErrDesk::instance().resetForTest();
+        test::failOnUnscriptedErrors();
+        DemoWalk::TearDown();
+    }
+    QStringList protocols;
+};
+
+TEST_F(DemoButtons, EveryButtonOfEveryScreenOfTheDemoSite)
+{
+    MDIForm1& main = this->main();
+    QStringList faults, byDesign;
+    int presses = 0;
+    for (const QString& item : test::demosite::walkableItems()) {
+        QSet<QString> pressed;
+        // A round opens the screen and presses what is left, until a press closes it; each
+        // press may show further buttons or enable them.
+        for (bool pressedAny = true; pressedAny;) {
+            pressedAny = false;
+            QAction* a = test::demosite::enableWithParents(item, main);
+            ASSERT_NE(a, nullptr) << item.toStdString();
+            a->trigger();
+            settle();
+            for (;;) {
+                const std::vector<OpenButton> open = openButtons(main);
+                const auto next = std::find_if(open.begin(), open.end(), [&](const OpenButton& ob) {
+                    return ob.button->isVisible() && ob.button->isEnabled() && !pressed.contains(ob.key);
+                });
+                if (next == open.end()) break;
+                const OpenButton ob = *next;
+                pressed.insert(ob.key);
+                pressedAny = true;
+                ++presses;
+                const qsizetype shownBefore = platform::script::shown().size();
+                protocols.clear();
+                ob.button->click();
+                settle();
+                const QString where = item + u'/' + ob.key;
+                const QList<platform::ShownDialog>& shown = platform::script::shown();
+                for (qsizetype i = shownBefore; i < shown.size(); ++i)
+                    if (test::demosite::isNotAvailableBox(shown[i].prompt)) faults << where + QStringLiteral(": ") + shown[i].prompt;
+                for (const QString& protocol : protocols) {
+                    const QString number = protocol.section(QStringLiteral("Fehler-Nr:"), 1).section(u'\n', 0, 0).trimmed();
+                    (kByDesign.contains(ob.key.section(u'|', 0, 0)) ? byDesign : faults) << where + QStringLiteral(": ") + number;
+                }
+                // A press that closed the screen: the next round opens it anew.
+                if (!ob.window || !ob.window->isVisible()) break;
+            }
+            test::demosite::closeAllScreens(main);
+        }
+        if (qEnvironmentVariableIsSet("WALK_DEBUG")) {
+            std::printf("%s: %d pressed\n", qPrintable(item), int(pressed.size()));
+            for (const QString& k : pressed) std::printf("    %s\n", qPrintable(k));
+        }
+    }
+    EXPECT_GT(presses, 150);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    if (!byDesign.isEmpty()) std::printf("By design:\n%s\n", qPrintable(byDesign.join(u'\n')));
 }
 
 }  // namespace
