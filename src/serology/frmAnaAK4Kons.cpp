@@ -357,9 +357,3 @@ void frmAnaAK4Kons::pbClearAK_Click()
     const int row = grAnaKons->currentRow();
     if (row >= 0) grAnaKons->setCell(row, QStringLiteral("AK"), QString());
 }
-
-QStringList& orthoExportRecord()
-{
-    static QStringList r;
-    return r;
-}

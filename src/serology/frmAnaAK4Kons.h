@@ -14,10 +14,6 @@ namespace hemora {
 class DataGrid;
 }
 
-// What the stand-in of the Ortho order export was given, one line per entry
-// ("PATIENT|pnr|knr|aufnahme", "TEST|pnr|unit|crossmatch flag").
-QStringList& orthoExportRecord();
-
 // The 66 entries of the antigen choice list, in list order.
 const QStringList& ak4konsAntigenChoices();
 
