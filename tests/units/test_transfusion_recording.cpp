@@ -151,6 +151,22 @@ TEST_P(TransfusionRecording, StatisticsKeyAlarmDatesSubDepotAndReport)
               QStringList{"KONS_KOMPLIKATIONEN.rpt\tU1\tOCT\t1\tP1\t30.03.2026\t1960.02.03\t\t\t\t-1\t0\t2026.04.20\t\tMuster Max"});
 }
 
+// Without a test's recorder the complications report is the report module's: it prints.
+TEST_P(TransfusionRecording, TheComplicationsReportPrintsWithoutARecorder)
+{
+    transfusionHooks().komplika_druck = savedKomplika_;
+    settings::setInteger(QStringLiteral("KOMPLIKA_DRUCK"), 1);
+    issued(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("AUSGABE1210:05:00"), QStringLiteral("OCT"), QStringLiteral("0 -"));
+    openRecording();
+    pick(QStringLiteral("U1"));
+    v<QCheckBox>("Check1")->click();
+    click("Command1");
+    EXPECT_EQ(transfusionRecord(), QStringList());
+    QStringList printed;
+    for (const reports::PrintJob& j : printers_->jobs()) printed << j.document;
+    EXPECT_TRUE(printed.contains(QStringLiteral("KONS_KOMPLIKATIONEN.rpt"))) << printed.join(u' ').toStdString();
+}
+
 TEST_P(TransfusionRecording, RefusalsRecordAndBookNothing)
 {
     settings::setInteger(QStringLiteral("VERABR_ARZTCHECK"), 1);
