@@ -5,6 +5,9 @@
 #   scripts/bench-site.sh [small-scale] [large-scale]     (large-scale "": one scale, no growth)
 # PostgreSQL as well: HEMORA_BENCH_ODBC_SMALL and HEMORA_BENCH_ODBC_LARGE name two empty databases
 # (connect strings), one for each scale; the site and its data are made there first.
+# HEMORA_BENCH_SITE_SMALL and HEMORA_BENCH_SITE_LARGE name SQLite sites generated ahead at those scales
+# (hemora-setup, then hemora-sitegen --last-day 2026-11-30): each run takes a copy, brought to this
+# program's schema first, so the site itself stays as it was.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
@@ -32,8 +35,15 @@ run() {
 
 engines="SQLite"
 for scale in "$small" ${large:+"$large"}; do
-  "$build/tools/setup/hemora-setup" --sqlite "$work/site-$scale.db" >/dev/null
-  "$build/tools/sitegen/hemora-sitegen" --sqlite "$work/site-$scale.db" --scale "$scale" --last-day 2026-11-30 | tail -1 >&2
+  ready=${HEMORA_BENCH_SITE_SMALL:-}
+  [[ $scale == "$small" ]] || ready=${HEMORA_BENCH_SITE_LARGE:-}
+  if [[ -n "$ready" ]]; then
+    cp "$ready" "$work/site-$scale.db"
+    "$build/tools/setup/hemora-setup" --sqlite "$work/site-$scale.db" --upgrade >/dev/null
+  else
+    "$build/tools/setup/hemora-setup" --sqlite "$work/site-$scale.db" >/dev/null
+    "$build/tools/sitegen/hemora-sitegen" --sqlite "$work/site-$scale.db" --scale "$scale" --last-day 2026-11-30 | tail -1 >&2
+  fi
   HEMORA_BENCH_SITE="$work/site-$scale.db" run SQLite "$scale"
 done
 if [[ -n "${HEMORA_BENCH_ODBC_SMALL:-}" ]]; then
