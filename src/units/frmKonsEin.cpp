@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/MenuService.h"
 #include "core/Module2.h"
+#include "core/ScreenRegistry.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -363,6 +364,10 @@ void frmKonsEin::buildWidgets()
     fl->addWidget(Txt_Anmerkung_, 4, 1);
     fl->addWidget(Cmnd_weiter_, 5, 1);
     fl->setRowStretch(6, 1);
+    // The delivery's fields keep their width and place whether the transport number and the logger
+    // frame are shown or not.
+    fl->setColumnStretch(2, 1);
+    screens::keepPlaceWhenHidden({Label17_, Txt_TransportNummer_, Frm_Temptale_});
     Frm_Lieferung_->hide();
 
     list_ = new frmKonsEinList(this);
