@@ -259,8 +259,6 @@ QWidget* frmPateinneux1::buildSearchTab()
                         gc("GESCHLECHT", "M/W")});
     lay->addWidget(patDat, 3, 0, 1, 3);
     lay->setRowStretch(3, 1);
-    // The search fields, buttons and frames stay where they are while the list or a frame comes and goes.
-    screens::keepPlaceWhenHidden({patDat, kind, nkind, lfd});
     return page;
 }
 

@@ -364,10 +364,6 @@ void frmKonsEin::buildWidgets()
     fl->addWidget(Txt_Anmerkung_, 4, 1);
     fl->addWidget(Cmnd_weiter_, 5, 1);
     fl->setRowStretch(6, 1);
-    // The delivery's fields keep their width and place whether the transport number and the logger
-    // frame are shown or not.
-    fl->setColumnStretch(2, 1);
-    screens::keepPlaceWhenHidden({Label17_, Txt_TransportNummer_, Frm_Temptale_});
     Frm_Lieferung_->hide();
 
     list_ = new frmKonsEinList(this);

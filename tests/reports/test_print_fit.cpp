@@ -1,6 +1,6 @@
-// Each shipped print painted as the preview paints it (screen resolution, where hinting draws text
-// wider than the layout measured it) and as the PDF does: no line runs past its box, where the
-// painter would cut it ("Tagesnr." on the work sheets).
+// Each shipped print painted at the resolutions of screens and printers, whose font metrics draw
+// text wider than the layout measured it (at 120 dpi "Geb.-Datum" by a pixel): no line runs past
+// its box, where the painter would cut it ("Tagesnr." on the work sheets).
 #include "reports/ReportEngine.h"
 
 #include <QDirIterator>
@@ -107,7 +107,7 @@ TEST(PrintFit, NoLineRunsPastItsBoxOnScreenOrPaper)
         reports::Report r(std::move(t));
         const reports::Rendered& out = r.render();
         if (out.pages.empty()) continue;
-        for (int dpi : {96, 600}) {
+        for (int dpi : {96, 120, 300, 600}) {
             const double k = dpi / 25.4;
             RecordingPage page(out.pageSize, dpi);
             QPainter painter(&page);

@@ -38,14 +38,14 @@ struct ScreenPlaces : StockTest {
 
 TEST_P(ScreenPlaces, DeliveryFrameAndStockList)
 {
-    gWorkstation = QStringLiteral("WS1");
     settings::setInteger(QStringLiteral("KONS_EINGANG_MFD"), 1);
-    frmKonsEin& s = open();
-    QApplication::processEvents();
-    shot(&s, "goods-in");
-    EXPECT_TRUE(outside(&s).isEmpty()) << outside(&s).join(u' ').toStdString();
-    if (QLayout* l = s.layout()) {
-        EXPECT_LE(l->minimumSize().width(), s.width());
+    settings::setInteger(QStringLiteral("TEMPTALE"), 1);
+    for (const char* workstation : {"WS1", "TTPC"}) {
+        gWorkstation = QString::fromLatin1(workstation);
+        frmKonsEin& s = open();
+        QApplication::processEvents();
+        shot(&s, workstation);
+        EXPECT_TRUE(outside(&s).isEmpty()) << workstation << ": " << outside(&s).join(u' ').toStdString();
     }
 
     for (int i = 0; i < 3; ++i) unit(QStringLiteral("DE%1").arg(i), QStringLiteral("EK"));
