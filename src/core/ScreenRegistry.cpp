@@ -12,7 +12,10 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 
 namespace hemora::screens {
@@ -53,6 +56,24 @@ public:
     explicit ScreenWindow(QString name) : name_(std::move(name)) {}
 
 protected:
+    // A press and release on the close box close the window with one click, also when the press
+    // activated it and its screen then moved it (the blood-group screen goes to the corner): the
+    // pointer has not moved, so the release belongs to the box it was pressed on.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        pressedOnClose_ = event->button() == Qt::LeftButton && onCloseBox(event->position().toPoint());
+        pressedAt_ = event->globalPosition().toPoint();
+        QMdiSubWindow::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool closeIt = pressedOnClose_ && event->button() == Qt::LeftButton &&
+                             (onCloseBox(event->position().toPoint()) || event->globalPosition().toPoint() == pressedAt_);
+        pressedOnClose_ = false;
+        const QPointer<ScreenWindow> self(this);
+        QMdiSubWindow::mouseReleaseEvent(event);
+        if (closeIt && self && !done_ && isVisible()) close();
+    }
     void closeEvent(QCloseEvent* event) override
     {
         QMdiSubWindow::closeEvent(event);
@@ -63,8 +84,24 @@ protected:
     }
 
 private:
+    bool onCloseBox(QPoint at) const
+    {
+        if (!(windowFlags() & Qt::WindowCloseButtonHint) && !(windowFlags() & Qt::WindowSystemMenuHint)) return false;
+        QStyleOptionTitleBar o;
+        o.initFrom(this);
+        o.subControls = QStyle::SC_All;
+        o.titleBarFlags = windowFlags();
+        o.titleBarState = windowState();
+        o.text = windowTitle();
+        const int height = style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, this);
+        o.rect = QRect(0, 0, width(), height);
+        return style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarCloseButton, this).contains(at);
+    }
+
     QString name_;
     bool done_ = false;
+    bool pressedOnClose_ = false;
+    QPoint pressedAt_;
 };
 
 // A top-level screen: its closing is seen after it was accepted.
@@ -225,6 +262,15 @@ void fixedBorder(QWidget* screen)
     sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                         | Qt::WindowCloseButtonHint);
     if (shown) sub->show();
+}
+
+void keepPlaceWhenHidden(std::initializer_list<QWidget*> controls)
+{
+    for (QWidget* c : controls) {
+        QSizePolicy keep = c->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        c->setSizePolicy(keep);
+    }
 }
 
 void closeWindow(QWidget* screen)

@@ -6,6 +6,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
@@ -59,6 +60,10 @@ void placeBelowMenu(QWidget* window);
 // A fixed dialog border for the screen's child window: its title and close box (with the window
 // menu), no minimise or maximise box. Nothing for a screen outside the main window.
 void fixedBorder(QWidget* screen);
+
+// Controls that the screen shows or hides later keep their room in its layout while hidden, so the
+// controls around them never move under the pointer when they appear.
+void keepPlaceWhenHidden(std::initializer_list<QWidget*> controls);
 
 // Procedures of higher folders that the commands call (e.g. "Module8.Blutban1_check").
 void registerProcedure(const QString& name, std::function<void()> body);

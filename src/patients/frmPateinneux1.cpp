@@ -2,6 +2,7 @@
 #include "patients/frmPateinneux1.h"
 
 #include "core/HemoraError.h"
+#include "core/ScreenRegistry.h"
 
 #include "controls/DataGrid.h"
 #include "controls/vlxBgrDetail.h"
@@ -220,11 +221,7 @@ QWidget* frmPateinneux1::buildSearchTab()
     buttonsBox->addWidget(button(Button::pbAnforderungen, "pbAnforderungen", QStringLiteral("Anforderungen zu &Patienten")));
     // A button shown or hidden later keeps its place, so the others never move under the pointer.
     for (int i = 0; i < buttonsBox->count(); ++i)
-        if (QWidget* b = buttonsBox->itemAt(i)->widget()) {
-            QSizePolicy keep = b->sizePolicy();
-            keep.setRetainSizeWhenHidden(true);
-            b->setSizePolicy(keep);
-        }
+        if (QWidget* b = buttonsBox->itemAt(i)->widget()) screens::keepPlaceWhenHidden({b});
     buttonsBox->addStretch();
     lay->addLayout(buttonsBox, 0, 1, 3, 1);
 

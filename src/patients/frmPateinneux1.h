@@ -234,6 +234,7 @@ private:
     // The reset; an abandoned autologous order is removed only at the user's "Abb&rechen", never in
     // the reset that ends a commit.
     void resetScreen(bool userCancel);
+    void placeResetFocus(QLineEdit* field);
     void removeAbandonedOrder(const QString& pnr, const QString& aufnahme);
 
     // Handlers.
@@ -282,6 +283,7 @@ private:
     QString kisSvnrWhole_;  // the hospital reply's whole social insurance number
     bool bPatUnterschiedlich_ = false;
     short bNamePruefen_ = 0;
+    bool resetFocus_ = false;  // the reset is placing the cursor
     short iKisErweitertNeu_ = 0;
     bool closing_ = false;
     short iVersuche_ = 0;

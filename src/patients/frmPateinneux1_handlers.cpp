@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 
 namespace hemora {
 
@@ -113,6 +114,16 @@ bool frmPateinneux1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The reset puts the cursor into the first search field for the next patient: the list of found
+// patients stays in view with its rows (the next admission is often one of them). A person entering
+// the field starts a new search and puts the list away.
+void frmPateinneux1::placeResetFocus(QLineEdit* field)
+{
+    const bool before = std::exchange(resetFocus_, true);
+    field->setFocus(Qt::OtherFocusReason);
+    resetFocus_ = before;
 }
 
 void frmPateinneux1::enterField(Field f)
@@ -484,7 +495,7 @@ void frmPateinneux1::Tname_GotFocus()
 {
     Proc p("[frmPateinneux1] Private Sub Tname_GotFocus()");
     p(1, [&] {
-        setGridVisible(Grid::PatDat, false);
+        if (!resetFocus_) setGridVisible(Grid::PatDat, false);
         setPanelVisible(Panel::FrameKind, true);
         setFieldText(Field::TKisNr, QString());
         setFieldText(Field::TPnr, QString());
@@ -539,7 +550,7 @@ void frmPateinneux1::TPnr_LostFocus()
 
 void frmPateinneux1::Tkisnr_GotFocus()
 {
-    setGridVisible(Grid::PatDat, false);
+    if (!resetFocus_) setGridVisible(Grid::PatDat, false);
     setPanelVisible(Panel::FrameKind, false);
     bNamePruefen_ = 0;
     for (Field f : {Field::Tname, Field::TVname, Field::TPnr}) setFieldText(f, QString());
@@ -742,7 +753,7 @@ void frmPateinneux1::Timer5_Timer()
     p(1, [&] { timer5_->stop(); });
     p(2, [&] { platform::DoEvents(); });
     // The name field may be hidden or disabled now: the focus is a wish, the flag is set anyway.
-    if (QLineEdit* name = fields_[ix(Field::Tname)]; name->isVisible() && name->isEnabled()) name->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* name = fields_[ix(Field::Tname)]; name->isVisible() && name->isEnabled()) placeResetFocus(name);
     bNamePruefen_ = -1;
 }
 
@@ -790,6 +801,12 @@ void frmPateinneux1::CAbbrPatDat_Click() { resetScreen(true); }
 void frmPateinneux1::resetScreen(bool userCancel)
 {
     Proc p("[frmPateinneux1] Private Sub CAbbrPatDat_Click()");
+    // The focus moves of the reset (a page switch moves it too) are the reset's, not a new search.
+    struct ResetFocus {
+        bool& flag;
+        bool before;
+        ~ResetFocus() { flag = before; }
+    } resetting{resetFocus_, std::exchange(resetFocus_, true)};
     // The order's patient and admission as the screen shows them before the reset empties it.
     const QString orderPnr =
         vb::trim(isPanelVisible(Panel::PicPatN2) ? knownPatient(Known::PatientNumber) : caption(Caption::LPnr));
@@ -805,7 +822,7 @@ void frmPateinneux1::resetScreen(bool userCancel)
             bNamePruefen_ = 0;
             timer5_->start();
         } else if (QLineEdit* kis = fields_[ix(Field::TKisNr)]; kis->isVisible() && kis->isEnabled()) {
-            kis->setFocus(Qt::OtherFocusReason);
+            placeResetFocus(kis);
         }
     });
     p(5, [&] {

@@ -548,6 +548,19 @@ const Rendered& Report::render()
 
 // ---- Painting and export ------------------------------------------------------------------
 
+namespace {
+QFont fittedTo(const QFont& font, const QString& line, double width, QPaintDevice* device)
+{
+    QFont f = font;
+    for (int i = 0; i < 8; ++i) {
+        const double drawn = QFontMetricsF(f, device).horizontalAdvance(line);
+        if (drawn <= width || drawn <= 0) break;
+        f.setPointSizeF(f.pointSizeF() * width / drawn * 0.99);
+    }
+    return f;
+}
+}  // namespace
+
 void paintPage(QPainter& painter, const Rendered& rendered, int page, double dpi)
 {
     const double k = dpi / 25.4;
@@ -562,8 +575,12 @@ void paintPage(QPainter& painter, const Rendered& rendered, int page, double dpi
             const QStringList lines = op.pageSegments.empty() ? op.lines
                                                               : QStringList{resolvePage(op.pageSegments, page + 1, total, rendered.printDate)};
             const double lh = lineHeightMm(op.font) * k;
-            for (int i = 0; i < lines.size(); ++i)
+            for (int i = 0; i < lines.size(); ++i) {
+                // The layout measured the line on its reference device; a device that draws it
+                // wider (a screen's hinting) gets it a little smaller rather than cut at the box.
+                painter.setFont(fittedTo(op.font, lines[i], r.width(), painter.device()));
                 painter.drawText(QRectF(r.x(), r.y() + i * lh, r.width(), lh), op.align | Qt::AlignTop, lines[i]);
+            }
             break;
         }
         case Element::Barcode: {

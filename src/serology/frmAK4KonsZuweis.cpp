@@ -2,6 +2,7 @@
 // request with its patient page, the withdrawal and the closing page.
 #include "serology/frmAK4KonsZuweis.h"
 
+#include "controls/CaptionBeside.h"
 #include "controls/DataGrid.h"
 #include "controls/FocusLeave.h"
 #include "core/Clock.h"
@@ -301,6 +302,10 @@ void frmAK4KonsZuweis::buildControls()
     g3->addWidget(Check11, 0, 0);
     g3->addWidget(Check10, 2, 0);
     g3->addWidget(Check9, 4, 0);
+    captionBeside(Check11, {LBeftext[0], LBeftext[1]});
+    captionBeside(Check10, {LBeftext[2], LBeftext[3]});
+    captionBeside(Check9, {LBeftext[4], LBeftext[5]});
+    g3->setColumnStretch(1, 1);
     Text1 = agNamed(new QPlainTextEdit(Picture12), "Text1");
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     g3->addWidget(Text1, 6, 0, 1, 2);

@@ -3,6 +3,7 @@
 #include "serology/frmBgranalyse.h"
 #include "serology/frmBgranalyse_p.h"
 
+#include "controls/CaptionBeside.h"
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
 #include "controls/vlxKT_Detail.h"
@@ -324,6 +325,8 @@ void frmBgranalyse::buildFindings()
         LBeftext[i]->setObjectName(QStringLiteral("LBeftext_%1").arg(i));
         g->addWidget(LBeftext[i], i, 1);
     }
+    for (int i = 0; i < 3; ++i) captionBeside(Check[i], {LBeftext[2 * i], LBeftext[2 * i + 1]});
+    g->setColumnStretch(1, 1);
     efBefundtxt = new QPlainTextEdit(picBefTexte);
     efBefundtxt->setObjectName(QStringLiteral("efBefundtxt"));
     efBefundtxt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/MenuService.h"
 #include "core/Module2.h"
+#include "core/ScreenRegistry.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"

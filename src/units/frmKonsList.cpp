@@ -204,6 +204,8 @@ void frmKonsList::buildWidgets()
     main->addLayout(area, 1);
 
     buildFrame2();
+    // The choices and buttons stay where they are when the list and its print buttons appear.
+    hemora::screens::keepPlaceWhenHidden({grid_, Picture1_, Command2_, Cmnd_Weiter_Retour_});
     setFixedSize(945, 556);
 }
 

@@ -6,6 +6,7 @@
 #include "reports/HMLOCREP_1_labels.h"
 #include "reports/HMLOCREP_1_unitdocs.h"
 
+#include "controls/CaptionBeside.h"
 #include "controls/DataGrid.h"
 #include "controls/FocusLeave.h"
 #include "core/Clock.h"
@@ -298,6 +299,10 @@ void frmKonsZuweis::buildControls()
     g3->addWidget(Check11, 0, 0, 2, 1);
     g3->addWidget(Check10, 2, 0, 2, 1);
     g3->addWidget(Check9, 4, 0, 2, 1);
+    captionBeside(Check11, {LBeftext[0], LBeftext[1]});
+    captionBeside(Check10, {LBeftext[2], LBeftext[3]});
+    captionBeside(Check9, {LBeftext[4], LBeftext[5]});
+    g3->setColumnStretch(1, 1);
     Text1 = zuNamed(new QPlainTextEdit(Picture12), "Text1");
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     g3->addWidget(Text1, 6, 0, 1, 2);

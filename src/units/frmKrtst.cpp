@@ -1,6 +1,8 @@
 // frmKrtst: the window with its four panels, opening, the first fill, the open-request list with its
 // print, closing, and the interface the takeover and the commit read and write.
 #include "units/frmKrtst.h"
+
+#include "controls/CaptionBeside.h"
 #include "units/frmKtrstDup.h"
 
 #include "controls/vlxChoice.h"
@@ -39,21 +41,6 @@ using namespace hemora;
 using hemora::vb::trim;
 
 namespace {
-
-// A caption beside a check box ticks it as the box's own caption would.
-class TicksBox : public QObject {
-public:
-    TicksBox(QCheckBox* box, QObject* parent) : QObject(parent), box_(box) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() != QEvent::MouseButtonRelease || !box_->isEnabled()) return false;
-        box_->click();
-        return true;
-    }
-
-private:
-    QCheckBox* box_;
-};
 
 QLabel* krLabel(QWidget* parent, const QString& name, const QString& text, int pointSize = 0)
 {
@@ -203,9 +190,7 @@ void frmKrtst::buildList()
     // A button shown or hidden later keeps its place, so the others never move under the pointer;
     // the rejection stands apart at the end, away from the entry button.
     for (QPushButton* b : {pbASTM, Command4, Command2, Command3, Command5}) {
-        QSizePolicy keep = b->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        b->setSizePolicy(keep);
+        screens::keepPlaceWhenHidden({b});
         if (b == Command5) buttons->addSpacing(32);
         buttons->addWidget(b);
     }
@@ -361,9 +346,8 @@ void frmKrtst::buildVerdict()
         for (int k = 0; k < 2; ++k) {
             LBeftext[2 * i + k] = krLabel(Picture11, QStringLiteral("LBeftext_%1").arg(2 * i + k), QString());
             lines->addWidget(LBeftext[2 * i + k], i, 1 + k);
-            LBeftext[2 * i + k]->installEventFilter(new TicksBox(Check[i], LBeftext[2 * i + k]));
-            LBeftext[2 * i + k]->setCursor(Qt::PointingHandCursor);
         }
+        captionBeside(Check[i], {LBeftext[2 * i], LBeftext[2 * i + 1]});
     }
     lines->setColumnStretch(3, 1);  // the captions stay beside their boxes
     v->addLayout(lines);

@@ -4,6 +4,7 @@
 #include "patients/AdmissionFixture.h"
 #include "patients/Module6_admission.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -251,6 +252,39 @@ TEST_P(AdmissionSearch, TraceOfEverySearch)
                     .match(text)
                     .hasMatch())
         << text.toStdString();
+}
+
+TEST_P(AdmissionSearch, ControlsKeepTheirPlacesWhenTheListAppears)
+{
+    patient(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ERIKA"));
+    frmPateinneux1& s = open();
+    QWidget* window = s.window();
+    window->show();
+    QApplication::processEvents();
+    const char* names[] = {"FrameSuche", "Tname", "CSuchen", "CNeuaufnahme", "FrameLfd"};
+    const auto places = [&] {
+        QStringList at;
+        for (const char* n : names) {
+            QWidget* c = child<QWidget>(n);
+            at << QStringLiteral("%1 %2,%3 %4x%5").arg(QString::fromLatin1(n)).arg(c->mapTo(window, QPoint()).x())
+                      .arg(c->mapTo(window, QPoint()).y()).arg(c->width()).arg(c->height());
+        }
+        return at;
+    };
+    // The list is put away as the name field takes the focus; the frames come and go with the fields.
+    s.setGridVisible(S::Grid::PatDat, false);
+    s.setPanelVisible(S::Panel::FrameKind, false);
+    QApplication::processEvents();
+    if (qEnvironmentVariableIsSet("HEMORA_SHOTS")) window->grab().save(qEnvironmentVariable("HEMORA_SHOTS") + QStringLiteral("/search-empty.png"));
+    const QStringList before = places();
+    s.setFieldText(S::Field::Tname, QStringLiteral("MU"));
+    s.search();
+    QApplication::processEvents();
+    s.setPanelVisible(S::Panel::FrameKind, true);
+    QApplication::processEvents();
+    ASSERT_TRUE(s.isGridVisible(S::Grid::PatDat));
+    if (qEnvironmentVariableIsSet("HEMORA_SHOTS")) window->grab().save(qEnvironmentVariable("HEMORA_SHOTS") + QStringLiteral("/search-found.png"));
+    EXPECT_EQ(places(), before);
 }
 
 HEMORA_DB_TEST_SUITE(AdmissionSearch);

@@ -6,6 +6,9 @@
 #include "core/Proc.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
+#include <QLineEdit>
+
 namespace hemora::test {
 namespace {
 
@@ -334,6 +337,34 @@ TEST_P(AdmissionStore, TwoDesksNeverShareAnAdmissionNumber)
     // The lab values hang on the admission stored, not on the other desk's.
     EXPECT_EQ(column(QStringLiteral("SELECT Aufnahme || '=' || Parameter FROM rb_daten")), QStringList{"0003=HB"});
     EXPECT_EQ(gAdmAufnahme, "0003");
+}
+
+TEST_P(AdmissionStore, FoundPatientsStayListedAfterTheStore)
+{
+    // A second patient of the same name: the person takes the next one from the same list.
+    patient(QStringLiteral("M2403002"), QStringLiteral("MUSTER"), QStringLiteral("ERIKA"));
+    frmPateinneux1& s = knownPatient();
+    s.show();
+    ASSERT_EQ(s.gridRowCount(S::Grid::PatDat), 2);
+    for (bool nameFirst : {false, true}) {
+        setSetting(QStringLiteral("NAME_FIRST"), nameFirst ? 1 : 0);
+        if (nameFirst) {
+            s.selectGridRow(S::Grid::PatDat, 1);
+            s.CAufnehmen_Click();
+            s.chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"));
+        }
+        ASSERT_EQ(s.commit(), S::CommitOutcome::Stored) << nameFirst;
+        if (nameFirst) s.Timer5_Timer();
+        QApplication::processEvents();
+        EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 2) << nameFirst;
+        EXPECT_TRUE(s.isGridVisible(S::Grid::PatDat)) << nameFirst;
+    }
+    // Typing a new search still puts the old list away.
+    child<QLineEdit>("TPnr")->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    child<QLineEdit>("Tname")->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(s.isGridVisible(S::Grid::PatDat));
 }
 
 HEMORA_DB_TEST_SUITE(AdmissionStore);
