@@ -33,7 +33,6 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 using namespace hemora;
@@ -93,7 +92,9 @@ KonsZuweisServices zuDefaultServices()
         d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
         d.kons_ein_etikette = HMLOCREP_1::kons_ein_etikette;
         d.EigenblutVorhanden4Patient = [](const QString&, KonsZuweisServices::Db&) { return false; };
-        d.pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+        // The wait after the work sheet gave a spooler time to take the job; our print has handed
+        // the job to the printer system when kreuz_dru returns, so the screen does not stand still.
+        d.pause = [](int) {};
         return d;
     }
 }

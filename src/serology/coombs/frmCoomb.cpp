@@ -91,7 +91,8 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     LTabelle->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
+    // The list fills once the window stands painted: the next turn of the event loop.
+    Timer1->setInterval(0);
 
     // ---- work-list page
     Frame2 = new QWidget(this);
