@@ -11,6 +11,8 @@
 #include "core/ScreenRegistry.h"
 #include "core/SettingsLoad.h"
 #include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "patients/frmPatEdit1.h"
 #include "reports/Printers.h"
 #include "serology/Module10.h"
@@ -354,23 +356,56 @@ struct Admission {
     QString pnr, aufnahme;
 };
 
-// Recent admissions of patients with a master group and no unit request yet: each gets a request
-// of two red-cell units, as the admission store leaves it.
-std::vector<Admission> requestUnits(int n)
+// New patients of the run with one admission on a ward each, as the admission store leaves them:
+// the paths' set-ups do not depend on what the generated site left open.
+std::vector<Admission> newPatients(const char* kind, int n, const QString& bgr)
 {
+    static int run = 0;
+    ++run;
     auto db = openSite();
     std::vector<Admission> out;
-    const hemora::db::Recordset rs = db.query(QStringLiteral(
-        "SELECT d.pnr, d.Aufnahme, s.BGR FROM Patdat d, patstamm s WHERE d.aktiv = -1 AND s.pnr = d.pnr AND s.aktiv = -1 AND "
-        "LENGTH(TRIM(s.BGR)) >= 3 AND NOT EXISTS (SELECT 1 FROM patkr_a k WHERE k.pnr = d.pnr) AND NOT EXISTS (SELECT 1 FROM konszu z "
-        "WHERE z.pnr = d.pnr) ORDER BY d.intPd DESC LIMIT ?"),
-        {n});
-    // The request's group pattern is the patient's master group, as the admission sets it.
-    for (const auto& r : rs.rows()) {
-        out.push_back({r.at(0).toString(), r.at(1).toString()});
-        Module5::write_to_patkr_a(out.back().pnr, out.back().aufnahme, 2, 2, QString(), QStringLiteral("EK"), r.at(2).toString().trimmed(),
-                                  0, 0, db);
-    }
+    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
+    db.transaction([&] {
+        for (int i = 0; i < n; ++i) {
+            const QString pnr = QStringLiteral("%1%2%3%4").arg(QString::fromLatin1(kind), stamp).arg(run).arg(i, 2, 10, QLatin1Char('0'));
+            const QString auf = QStringLiteral("0001");
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, "
+                                      "?, 'Wartner', 'Eva', '14.07.1980', '1980.07.14', 'W', ?, -1)"),
+                       {pnr + QStringLiteral("M"), pnr, bgr});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, Eindat, Wannein, Werein, aktiv) VALUES (?, ?, ?, ?, "
+                                      "'2026.11.30', '2026.11.3008:00:00', 12, -1)"),
+                       {pnr + auf, pnr, auf, QStringLiteral("KH") + pnr});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Wannein, Werein, aktiv) VALUES (?, ?, ?, "
+                                      "(SELECT MIN(stat) FROM konten WHERE aktiv = -1), '2026.11.3008:00:00', 12, -1)"),
+                       {pnr + auf, pnr, auf});
+            out.push_back({pnr, auf});
+        }
+    });
+    return out;
+}
+
+// New patients of group A + each with a request of two red-cell units, as the admission store
+// leaves it, and red cells of their group delivered by hand through the receipt for them.
+std::vector<Admission> requestUnits(int n)
+{
+    const std::vector<Admission> out = newPatients("WZ", n, QStringLiteral("A +"));
+    auto db = openSite();
+    for (const Admission& a : out)
+        Module5::write_to_patkr_a(a.pnr, a.aufnahme, 2, 2, QString(), QStringLiteral("EK"), QStringLiteral("A +"), 0, 0, db);
+    static int delivery = 0;
+    ++delivery;
+    const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
+    std::vector<Write_spec_for_hemora::KonsEinRow> rows;
+    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
+    for (int i = 0; i < n; ++i)
+        rows.push_back({captions,
+                        {"20.04.2030", QStringLiteral("WZ%1D%2U%3").arg(stamp).arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
+                         "", "-", "100", "", "10"}});
+    short present = 0;
+    Module9::frame::atomically(db, [&] {
+        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-W"), present, QString(""), rows,
+                                                 db);
+    });
     return out;
 }
 
@@ -500,15 +535,11 @@ void BM_AssignmentCompletionFloor(benchmark::State& state)
 
 // ---- the antibody screening's commit ("Weiter" of the screening entry)
 
+// New patients each with an open screening request, as the admission store leaves it.
 std::vector<Admission> requestScreenings(int n)
 {
+    const std::vector<Admission> out = newPatients("WS", n, QStringLiteral("A +"));
     auto db = openSite();
-    std::vector<Admission> out;
-    const hemora::db::Recordset rs = db.query(QStringLiteral(
-        "SELECT d.pnr, d.Aufnahme FROM Patdat d, patstamm s WHERE d.aktiv = -1 AND s.pnr = d.pnr AND s.aktiv = -1 AND NOT EXISTS "
-        "(SELECT 1 FROM AK_SCREE a WHERE a.pnr = d.pnr) ORDER BY d.intPd DESC LIMIT ?"),
-        {n});
-    for (const auto& r : rs.rows()) out.push_back({r.at(0).toString(), r.at(1).toString()});
     for (const Admission& a : out) Module5::write_to_ak_scree_anf(a.pnr, a.aufnahme, db);
     return out;
 }
