@@ -14,6 +14,7 @@
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
 #include "patients/frmPatEdit1.h"
+#include "patients/frmPateinneux1.h"
 #include "reports/Printers.h"
 #include "serology/Module10.h"
 #include "serology/frmAkScree.h"
@@ -57,6 +58,7 @@ void asUser()
     hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
     hemora::gLogKonserven = QStringLiteral("\\bench_konserven.log");
     hemora::gLogPatstamm = QStringLiteral("\\bench_patstamm.log");
+    hemora::gLogPatdat = QStringLiteral("\\bench_patdat.log");
     hemora::reports::setPrinterSystem(printers());
 }
 
@@ -353,8 +355,18 @@ int commits()
 }
 
 struct Admission {
-    QString pnr, aufnahme;
+    QString pnr, aufnahme, name;
 };
+
+// A surname of letters only (names hold no digits), new for each patient of the process.
+QString newSurname()
+{
+    static qint64 n = QDateTime::currentSecsSinceEpoch() % 100000 * 100;
+    qint64 i = n++;
+    QString code(7, QLatin1Char('A'));
+    for (int pos = 6; pos >= 0; --pos, i /= 26) code[pos] = QLatin1Char(char('A' + i % 26));
+    return QStringLiteral("W") + code;
+}
 
 // New patients of the run with one admission on a ward each, as the admission store leaves them:
 // the paths' set-ups do not depend on what the generated site left open.
@@ -369,16 +381,17 @@ std::vector<Admission> newPatients(const char* kind, int n, const QString& bgr)
         for (int i = 0; i < n; ++i) {
             const QString pnr = QStringLiteral("%1%2%3%4").arg(QString::fromLatin1(kind), stamp).arg(run).arg(i, 2, 10, QLatin1Char('0'));
             const QString auf = QStringLiteral("0001");
+            const QString name = newSurname();
             db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, "
-                                      "?, 'Wartner', 'Eva', '14.07.1980', '1980.07.14', 'W', ?, -1)"),
-                       {pnr + QStringLiteral("M"), pnr, bgr});
+                                      "?, ?, 'EVA', '14.07.1980', '1980.07.14', 'W', ?, -1)"),
+                       {pnr + name, pnr, name, bgr});
             db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, Eindat, Wannein, Werein, aktiv) VALUES (?, ?, ?, ?, "
                                       "'2026.11.30', '2026.11.3008:00:00', 12, -1)"),
                        {pnr + auf, pnr, auf, QStringLiteral("KH") + pnr});
             db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Wannein, Werein, aktiv) VALUES (?, ?, ?, "
                                       "(SELECT MIN(stat) FROM konten WHERE aktiv = -1), '2026.11.3008:00:00', 12, -1)"),
                        {pnr + auf, pnr, auf});
-            out.push_back({pnr, auf});
+            out.push_back({pnr, auf, name});
         }
     });
     return out;
@@ -623,6 +636,95 @@ void BM_ScreeningCommitFloor(benchmark::State& state)
     b.check(state);
 }
 
+// ---- a further admission's store ("Weiter" of the admission screen for a known patient)
+
+void BM_FurtherAdmissionStore(benchmark::State& state)
+{
+    using S = hemora::IAdmissionScreen;
+    asUser();
+    mainWindow();
+    const std::vector<Admission> known = newPatients("WA", commits(), QStringLiteral("A +"));
+    QString ward;
+    {
+        auto db = openSite();
+        ward = db.query(QStringLiteral("SELECT MIN(stat) AS stat FROM konten WHERE aktiv = -1")).text(QStringLiteral("stat")).trimmed();
+    }
+    press("PAt_auf");
+    auto* s = qobject_cast<hemora::frmPateinneux1*>(hemora::screens::instance(hemora::frmPateinneux1::Name));
+    if (!s) {
+        state.SkipWithError("the admission screen did not open");
+        return;
+    }
+    QCoreApplication::processEvents();
+    auto* weiter = s->findChild<QPushButton*>(QStringLiteral("CWeiter"));
+    StatementCount statements;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Admission& a = known.at(next++);
+        s->setFieldText(S::Field::Tname, a.name);
+        s->search();
+        if (s->gridRowCount(S::Grid::PatDat) < 1) {
+            state.SkipWithError("the known patient was not found");
+            break;
+        }
+        s->selectGridRow(S::Grid::PatDat, 0);
+        s->CAufnehmen_Click();
+        s->chooseListEntry(S::List::ComboStat, ward);
+        s->setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
+        printers()->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        weiter->click();
+        QCoreApplication::processEvents();
+        statements.pause();
+    }
+    statements.report(state);
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 1);
+    closeScreen(hemora::frmPateinneux1::Name);
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 0);
+    auto db = openSite();
+    for (size_t i = 0; i < next; ++i)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE pnr = ? AND aktiv = -1"), {known[i].pnr})->toInt() != 2) {
+            state.SkipWithError("a further admission was not stored");
+            break;
+        }
+}
+
+// In one transaction the rows of a further admission: its ward row, the day counter, the
+// admission row, the requesting doctor and the master key read; then the search's list read again.
+void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
+{
+    const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));
+    Bare b;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == known.size()) {
+            state.SkipWithError("no known patient left");
+            break;
+        }
+        const Admission& a = known[next++];
+        const std::string pnr = a.pnr.toStdString(), key = pnr + "0002", name = a.name.toStdString();
+        b.begin();
+        b.run("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.run("SELECT MAX(Aufnahme) FROM Patdat WHERE pnr = ?", {pnr});
+        b.run("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Werein, Wannein, aktiv) VALUES (?, ?, '0002', 'ST1', 12, "
+              "'2026.11.3010:00:00', -1)",
+              {key, pnr});
+        b.run("UPDATE lfdnr SET LFDNR = LFDNR WHERE aktiv = -1");
+        b.run("INSERT INTO Patdat (intPd, pnr, Aufnahme, TAGESNUMM, Wannein, Werein, aktiv) VALUES (?, ?, '0002', '1', "
+              "'2026.11.3010:00:00', 12, -1)",
+              {key, pnr});
+        b.run("INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?, '0002', 'DR. WEISS', -1)", {pnr});
+        b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.commit();
+        b.run("SELECT * FROM patstamm WHERE Name = ? AND aktiv = -1", {name});
+        b.run("SELECT * FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme", {pnr});
+    }
+    b.check(state);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -647,7 +749,9 @@ int main(int argc, char** argv)
                  {"BM_AssignmentCompletion", BM_AssignmentCompletion},
                  {"BM_AssignmentCompletionFloor", BM_AssignmentCompletionFloor},
                  {"BM_ScreeningCommit", BM_ScreeningCommit},
-                 {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor}})
+                 {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor},
+                 {"BM_FurtherAdmissionStore", BM_FurtherAdmissionStore},
+                 {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
     });
 }
