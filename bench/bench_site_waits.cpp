@@ -26,6 +26,7 @@
 #include <QFrame>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <array>
 
@@ -143,12 +144,25 @@ void openWait(benchmark::State& state, const char* item, const char* screen, std
     statements.report(state);
 }
 
+// The bare window of a floor: a plain window with a table of the rows read, shown and painted
+// once at the size the screens open with, then closed (what any screen showing them must do).
+void bareWindow(int rows, int columns)
+{
+    QTableWidget table(rows, columns);
+    for (int r = 0; r < std::min(rows, 60); ++r)
+        for (int c = 0; c < columns; ++c) table.setItem(r, c, new QTableWidgetItem(QStringLiteral("Zeile %1").arg(r)));
+    table.resize(1280, 900);
+    table.show();
+    QCoreApplication::processEvents();
+    table.repaint();
+}
+
 // ---- the reagent window ("REAGENZIEN › Bearbeiten")
 
 void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw", {"Timer1"}); }
 
 // The expired lots marked, then what the window shows at opening, each read once: the makers for
-// the choice, the lots in use and every active lot.
+// the choice, the lots in use and every active lot; a bare window of those rows.
 void BM_ReagentWindowOpenFloor(benchmark::State& state)
 {
     Bare b;
@@ -156,8 +170,10 @@ void BM_ReagentWindowOpenFloor(benchmark::State& state)
         b.run("UPDATE produkt SET abgel = -1 WHERE aktiv = -1 AND verbraucht = 0 AND (abgel IS NULL OR abgel <> -1) AND adatum < ?",
               {"2026.11.30"});
         b.run("SELECT DISTINCT hersteller FROM produkt ORDER BY hersteller");
-        b.run("SELECT * FROM produkt WHERE aktiv = -1 AND verbraucht = 0 AND abgel = 0 AND adatum >= ? ORDER BY hersteller", {"2026.11.30"});
-        b.run("SELECT * FROM produkt WHERE aktiv = -1 ORDER BY hersteller");
+        const int current =
+            b.run("SELECT * FROM produkt WHERE aktiv = -1 AND verbraucht = 0 AND abgel = 0 AND adatum >= ? ORDER BY hersteller", {"2026.11.30"});
+        const int all = b.run("SELECT * FROM produkt WHERE aktiv = -1 ORDER BY hersteller");
+        bareWindow(current + all, 10);
     }
     b.check(state);
 }
@@ -167,17 +183,18 @@ void BM_ReagentWindowOpenFloor(benchmark::State& state)
 void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "frmBgranalyse", {"Timer4", "Timer1"}); }
 
 // The unprinted marks reset, then the open analyses the logged-on user may read, with their
-// patients, read once.
+// patients, read once; a bare window of those rows.
 void BM_BloodGroupListOpenFloor(benchmark::State& state)
 {
     Bare b;
     for (auto _ : state) {
         b.run("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1");
-        b.run("SELECT patbgr_a.bgr, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, patstamm.name, "
+        const int rows = b.run("SELECT patbgr_a.bgr, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, patstamm.name, "
               "patstamm.vorname, patstamm.gdat, patstamm.geschlecht, patstamm.bgr FROM patbgr_a, patstamm WHERE patbgr_a.pnr = "
               "patstamm.pnr AND patbgr_a.aktiv = -1 AND patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND "
               "patstamm.aktiv = -1 ORDER BY patbgr_a.intpatbgr",
               {"12"});
+        bareWindow(rows, 11);
     }
     b.check(state);
 }
@@ -187,7 +204,7 @@ void BM_BloodGroupListOpenFloor(benchmark::State& state)
 void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs", "frmCoomb", {"Timer1"}); }
 void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb", {"Timer1"}); }
 
-// The open requests of the kind with their patients, read once.
+// The open requests of the kind with their patients, read once; a bare window of those rows.
 void coombsFloor(benchmark::State& state, const char* table)
 {
     Bare b;
@@ -196,7 +213,7 @@ void coombsFloor(benchmark::State& state, const char* table)
                             table +
                             " t WHERE t.AKTIV = -1 AND patstamm.aktiv = -1 AND patstamm.pnr = t.pnr AND (t.erg IS NULL OR "
                             "LTRIM(t.erg) = '') ORDER BY patstamm.name, patstamm.vorname";
-    for (auto _ : state) b.run(sql.c_str());
+    for (auto _ : state) bareWindow(b.run(sql.c_str()), 7);
     b.check(state);
 }
 void BM_DirectCoombsListOpenFloor(benchmark::State& state) { coombsFloor(state, "dcoombs"); }
@@ -264,15 +281,17 @@ void BM_WardTransferOpen(benchmark::State& state)
     statements.report(state);
 }
 
-// The wards and the patient's current ward rows, each with its case numbers, read once each.
+// The wards and the patient's current ward rows, each with its case numbers, read once each; a
+// bare window of those rows.
 void BM_WardTransferOpenFloor(benchmark::State& state)
 {
     Bare b;
     const std::string pnr = transferPatient().pnr.toStdString();
     for (auto _ : state) {
         b.run("SELECT stat, aktiv FROM konten WHERE aktiv = -1 ORDER BY stat");
-        b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme", {pnr});
+        const int rows = b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme", {pnr});
         b.run("SELECT aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? ORDER BY aufnahme, intpd", {pnr});
+        bareWindow(rows, 5);
     }
     b.check(state);
 }
@@ -672,6 +691,8 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
         s->CAufnehmen_Click();
         s->chooseListEntry(S::List::ComboStat, ward);
         s->setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
+        s->setFieldText(S::Field::TAnm, QStringLiteral("Kreuzblut bis morgen"));
+        s->setFieldText(S::Field::TInt, QStringLiteral("Station ruft an"));
         printers()->clear();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -693,7 +714,7 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
 }
 
 // In one transaction the rows of a further admission: its ward row, the day counter, the
-// admission row, the requesting doctor and the master key read; then the search's list read again.
+// admission row, the requesting doctor, the two remarks and the master key read; then the search's list read again.
 void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
 {
     const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));
@@ -717,6 +738,8 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
               "'2026.11.3010:00:00', 12, -1)",
               {key, pnr});
         b.run("INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?, '0002', 'DR. WEISS', -1)", {pnr});
+        b.run("INSERT INTO Dat_An (Intpd, Pnr, Aufnahme, Anm1, aktiv) VALUES (?, ?, '0002', 'Kreuzblut bis morgen', -1)", {key + "A", pnr});
+        b.run("INSERT INTO IntAnm (Intpd, Pnr, Aufnahme, Anm, aktiv) VALUES (?, ?, '0002', 'Station ruft an', -1)", {key + "I", pnr});
         b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
         b.commit();
         b.run("SELECT * FROM patstamm WHERE Name = ? AND aktiv = -1", {name});
