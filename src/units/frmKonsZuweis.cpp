@@ -404,9 +404,11 @@ void frmKonsZuweis::ssdbgrid1_fill()
             "p.autosearch, p.Kanz, p.K_rest, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b "
             "WHERE p.aktiv = -1 AND s.pnr = p.pnr AND s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 "
             "AND b.EIGENBLUT = 0 ");
+        // The admissions with a reservation as one list the requests are looked up by (their index),
+        // not the reservations scanned again for every request of the site.
         rs = db1.query(cols +
-                       QStringLiteral("AND p.Kanz > 0 AND EXISTS (SELECT 1 FROM konszu z WHERE z.pnr = p.pnr AND "
-                                      "z.Aufnahme = p.aufnahme AND z.stat = 'RES' AND z.aktiv = -1) UNION ") +
+                       QStringLiteral("AND p.Kanz > 0 AND (p.pnr, p.aufnahme) IN (SELECT z.pnr, z.Aufnahme FROM konszu z WHERE "
+                                      "z.stat = 'RES' AND z.aktiv = -1) UNION ") +
                        cols + QStringLiteral("AND p.K_rest > 0"));
     });
     p(3, [&] { SSDBGrid1->removeAll(); });
