@@ -12,7 +12,6 @@
 #include "core/ScreenRegistry.h"
 #include "core/StartupScreens.h"
 #include "core/frmLogon.h"
-#include "core/mod_extratests.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 
@@ -50,27 +49,13 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
         ASSERT_TRUE(test::demosite::logOn(main, QStringLiteral("admin"), QStringLiteral("demo")));
         ASSERT_EQ(gLoggedOn, 1);
 
-        QStringList walked, notAvailable, outside, noCloseBox, unknownExtraTests;
-        int expectedErrors = 0;
+        QStringList walked, notAvailable, outside, noCloseBox;
         for (const QString& name : test::demosite::walkableItems()) {
             QAction* a = test::demosite::enableWithParents(name, main);
             ASSERT_NE(a, nullptr) << name.toStdString();
             const qsizetype before = platform::script::shown().size();
-            // An extra-test item the site configures no extra test for (shown here as with every
-            // switch on) names a table the site has not: its list's first fill, which now runs as
-            // soon as the window stands painted, reports it, and the walk leaves that fill.
-            const bool unconfigured = name.startsWith(QLatin1String("mnuExtratest_")) &&
-                                      name.mid(13).toInt() >= gExtraTestCount;
-            const int errorsBefore = ErrDesk::instance().errorsShown();
-            if (unconfigured) ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
             a->trigger();
             QCoreApplication::processEvents();
-            if (unconfigured) {
-                if (ErrDesk::instance().errorsShown() == errorsBefore + 1 &&
-                    ErrDesk::instance().protocolText().contains(QStringLiteral("Unbekannte Tabelle: ") + a->text()))
-                    unknownExtraTests << name;
-                expectedErrors += ErrDesk::instance().errorsShown() - errorsBefore;
-            }
             walked << name;
             const QList<platform::ShownDialog> shown = platform::script::shown();
             for (qsizetype i = before; i < shown.size(); ++i) {
@@ -100,12 +85,11 @@ TEST(DemoMenus, EveryMenuItemOfTheDemoSiteOpensItsScreen)
             test::demosite::closeAllScreens(main);
         }
         EXPECT_GT(walked.size(), 50);
-        EXPECT_EQ(unknownExtraTests, (QStringList{"mnuExtratest_0", "mnuExtratest_1", "mnuExtratest_2"}));
         outside.removeAll(QString());
         EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
         EXPECT_TRUE(noCloseBox.isEmpty()) << noCloseBox.join(u' ').toStdString();
         EXPECT_TRUE(notAvailable.isEmpty()) << notAvailable.join(u'\n').toStdString();
-        EXPECT_EQ(ErrDesk::instance().errorsShown(), expectedErrors) << ErrDesk::instance().protocolText().toStdString();
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), 0) << ErrDesk::instance().protocolText().toStdString();
     }
 }
 
