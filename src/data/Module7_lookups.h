@@ -3,9 +3,9 @@
 // crossmatch remarks and services). Each reads through the caller's database unless it says
 // otherwise; out-parameters are references, as the callers pass them.
 #pragma once
-#include <QHash>
 #include "core/Db.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
