@@ -13,7 +13,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${HEMORA_BUILD_DIR:-$root/build}"
 small="${1:-0.1}"
 large="${2-1}"
-"$root/scripts/build.sh" hemora-setup hemora-sitegen bench_site_paths bench_site_commits >/dev/null
+"$root/scripts/build.sh" hemora-setup hemora-sitegen bench_site_paths bench_site_commits bench_site_waits >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen HEMORA_SOURCE_DIR="$root"
@@ -21,7 +21,7 @@ export QT_QPA_PLATFORM=offscreen HEMORA_SOURCE_DIR="$root"
 # run <engine> <scale>: both programs on the site the environment names, the commits first (they
 # make their own requests and reservations from the free stock).
 run() {
-  for bench in bench_site_commits bench_site_paths; do
+  for bench in bench_site_commits bench_site_paths bench_site_waits; do
     if ! "$build/bench/$bench" --benchmark_format=csv >"$work/out" 2>"$work/err"; then
       echo "$bench failed on $1 at scale $2:" >&2
       tail -40 "$work/err" >&2

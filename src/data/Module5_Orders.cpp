@@ -6,6 +6,8 @@
 #include "core/TableLock.h"
 
 
+#include <QHash>
+#include <QSet>
 #include <QThread>
 #include <optional>
 
@@ -209,15 +211,30 @@ void write_to_anmerkung(const QString& Pnr, const QString& aufnahme, const QStri
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"anm", anm}, {"Tabelle", Tabelle}});
     const QString upper = Tabelle.toUpper();
     if (upper != QLatin1String("DAT_AN") && upper != QLatin1String("INTANM")) return;
+    // Keys carry the admission and the second: a remark of an admission never shares its second with
+    // an earlier one of that admission in its table. Only then is the next second waited for (a held
+    // test clock never moves: nothing to wait for), not a whole second after every remark.
+    struct Written {
+        QString second;
+        QSet<QString> admissions;
+    };
+    static QHash<QString, Written> written;
+    const QString table = upper == QLatin1String("DAT_AN") ? QStringLiteral("Dat_An") : QStringLiteral("IntAnm");
+    const QString admission = hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme);
+    QString second;
     p(1, [&] {
-        const bool datAn = upper == QLatin1String("DAT_AN");
-        Row(datAn ? QStringLiteral("Dat_An") : QStringLiteral("IntAnm"))(
-            "Intpd", hemora::vb::trim(Pnr) + hemora::vb::trim(aufnahme) + today() + timeOfDay() + QString::number(rndInt(100)))(
-            "Pnr", hemora::vb::trim(Pnr))("Aufnahme", hemora::vb::trim(aufnahme))(datAn ? "Anm1" : "Anm", hemora::vb::rtrim(anm))("aktiv", -1)
+        const Written& w = written[table];
+        while (!hemora::clock::fixed() && today() + timeOfDay() == w.second && w.admissions.contains(admission)) QThread::msleep(20);
+        second = today() + timeOfDay();
+        Row{table}("Intpd", admission + second + QString::number(rndInt(100)))("Pnr", hemora::vb::trim(Pnr))(
+            "Aufnahme", hemora::vb::trim(aufnahme))(table == QLatin1String("Dat_An") ? "Anm1" : "Anm", hemora::vb::rtrim(anm))("aktiv", -1)
             .insert(db1);
     });
-    // Keys carry the second: the next remark must not share it.
-    p(2, [&] { QThread::msleep(1000); });
+    p(2, [&] {
+        Written& w = written[table];
+        if (w.second != second) w = {second, {}};
+        w.admissions.insert(admission);
+    });
 }
 
 void write_to_befuakan(const QString& Aufnahme, const QString& art, QString& Inhalt, const QString& Anm,

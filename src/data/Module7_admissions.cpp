@@ -142,6 +142,24 @@ QString GetAZkurz(const QString& sPNR, const QString& sAUFNAHME)
     return result;
 }
 
+QHash<QString, CaseNumbers> caseNumbersOfPatient(const QString& sPNR, Database& db1)
+{
+    Proc p("[Module7] Function caseNumbersOfPatient(sPNR As String, db1 As Database)", {{"sPNR", sPNR}, {"db1", objParam}});
+    QHash<QString, CaseNumbers> out;
+    // Rows of one admission come in the order of its own read (the index on pnr, Aufnahme, aktiv,
+    // or the table order): no sort, which need not keep that order among equal keys.
+    p(1, [&] {
+        db::Recordset rs = db1.query(
+            QStringLiteral("SELECT Aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? AND aktiv = -1"), {sPNR});
+        for (; !rs.isEOF(); rs.MoveNext()) {
+            CaseNumbers& n = out[rs.text(QStringLiteral("Aufnahme"))];
+            n.kisnr = rs.isNull(QStringLiteral("kisnr")) ? QString() : rs.text(QStringLiteral("kisnr"));
+            n.intnummer = rs.isNull(QStringLiteral("INTNUMMER")) ? QString() : rs.text(QStringLiteral("INTNUMMER"));
+        }
+    });
+    return out;
+}
+
 void get_last_kisnr(const QString& Pnr, QString& kisnr, Database& db1)
 {
     Proc p("[Module7] Sub get_last_kisnr(Pnr As String, kisnr As String, db1 As Database)",

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/Db.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,12 @@ QString GetAZ(const QString& sPNR, const QString& sAUFNAHME, Database& db1);
 // These two open the site database themselves, with the site's configured connection.
 QString GetAZ2(const QString& sPNR, const QString& sAUFNAHME);
 QString GetAZkurz(const QString& sPNR, const QString& sAUFNAHME);
+// GetAZ2 and GetAZkurz of every admission of a patient in one read: by admission number, the case
+// number and the short case number of its current rows, the last row deciding as there.
+struct CaseNumbers {
+    QString kisnr, intnummer;
+};
+QHash<QString, CaseNumbers> caseNumbersOfPatient(const QString& sPNR, Database& db1);
 void get_last_kisnr(const QString& Pnr, QString& kisnr, Database& db1);
 void get_last_aufnahme(const QString& Pnr, QString& AUFNAHME, Database& db1);
 // The admission range of a case as two values: the patient's lowest admission number and the

@@ -147,7 +147,8 @@ frmHonorarnote::frmHonorarnote(QWidget* parent) : QWidget(parent)
     grid->setRowStretch(2, 1);
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
-    Timer1_->setInterval(1000);
+    // The list fills once the window stands painted: the next turn of the event loop.
+    Timer1_->setInterval(0);
     connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     connect(pbStart_, &QPushButton::clicked, this, [this] { pbStart_Click(); });
 }

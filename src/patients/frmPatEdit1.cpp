@@ -95,7 +95,8 @@ frmPatEdit1::frmPatEdit1(QWidget* parent)
     pbAZkurzStarten_ = peMakeButton("pbAZkurzStarten", QStringLiteral("AZ (kurz) ändern"), this);
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
-    Timer1_->setInterval(1000);
+    // The list fills once the window stands painted: the next turn of the event loop.
+    Timer1_->setInterval(0);
 
     auto* header = new QGridLayout;
     header->addWidget(lName_, 0, 0, 1, 6);
@@ -216,11 +217,15 @@ void frmPatEdit1::LoadInfo()
         db::Database d = peOpenSite();
         db::Recordset rs = d.query(QStringLiteral("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"),
                                    {vb::rtrim(lPNR_->text())});
+        // The case numbers of all the patient's admissions in one read, not two connections a row.
+        QHash<QString, QHash<QString, Module7::CaseNumbers>> numbers;
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QString pnr = vb::rtrim(rs.text(QStringLiteral("pnr")));
             const QString auf = vb::rtrim(rs.text(QStringLiteral("aufnahme")));
-            const QString az = Module7::GetAZ2(pnr, auf);
-            const QString azKurz = Module7::GetAZkurz(pnr, auf);
+            if (!numbers.contains(pnr)) numbers.insert(pnr, Module7::caseNumbersOfPatient(pnr, d));
+            const Module7::CaseNumbers n = numbers[pnr].value(auf);
+            const QString& az = n.kisnr;
+            const QString& azKurz = n.intnummer;
             const int row = ListView1_->addItem(rs.text(QStringLiteral("aufnahme")));
             if (!rs.isNull(QStringLiteral("WANNEIN")))
                 ListView1_->setSubItem(row, 1, mod_tools::ShownStamp(rs.text(QStringLiteral("WANNEIN"))));

@@ -27,7 +27,7 @@ public:
         QString pnr, name, vorname, gebdat, sex, bgr;
     };
     // The opener's road: loads the one window, lays it over the opener's geometry, fills the labels
-    // and starts Timer1, which lists the admissions a second later.
+    // and starts Timer1, which lists the admissions once the window stands painted.
     static frmPatEdit1* open(const Patient& patient, const QRect& openerGeometry);
 
     explicit frmPatEdit1(QWidget* parent = nullptr);

@@ -154,7 +154,8 @@ FrmBgrDetail::FrmBgrDetail(QWidget* parent) : QWidget(parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
-    Timer1->setInterval(1000);
+    // The list fills once the window stands painted: the next turn of the event loop.
+    Timer1->setInterval(0);
 
     // ---- entry face
     Picture2 = new QWidget(this);

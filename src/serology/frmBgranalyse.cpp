@@ -111,7 +111,9 @@ frmBgranalyse::frmBgranalyse(QWidget* parent) : QWidget(parent)
     buildEntry();
     buildFindings();
 
-    const int intervals[5] = {500, 100, 1000, 200, 200};
+    // The list loads (4, 5) and the list shown after them (1) run once the window stands painted,
+    // the next turn of the event loop, in the order they were started.
+    const int intervals[5] = {0, 100, 1000, 0, 0};
     for (int i = 0; i < 5; ++i) {
         timers_[i] = new QTimer(this);
         timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));

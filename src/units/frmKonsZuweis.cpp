@@ -34,7 +34,6 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 using namespace hemora;
@@ -94,7 +93,9 @@ KonsZuweisServices zuDefaultServices()
         d.LS_EINZEL_DRUCK_START = HMLOCREP_1::LS_EINZEL_DRUCK_START;
         d.kons_ein_etikette = HMLOCREP_1::kons_ein_etikette;
         d.EigenblutVorhanden4Patient = [](const QString&, KonsZuweisServices::Db&) { return false; };
-        d.pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+        // The wait after the work sheet gave a spooler time to take the job; our print has handed
+        // the job to the printer system when kreuz_dru returns, so the screen does not stand still.
+        d.pause = [](int) {};
         return d;
     }
 }
@@ -408,9 +409,11 @@ void frmKonsZuweis::ssdbgrid1_fill()
             "p.autosearch, p.Kanz, p.K_rest, b.BARTTYP FROM Patkr_a p, patstamm s, blutart b "
             "WHERE p.aktiv = -1 AND s.pnr = p.pnr AND s.aktiv = -1 AND b.blutart = p.BART AND b.aktiv = -1 "
             "AND b.EIGENBLUT = 0 ");
+        // The admissions with a reservation as one list the requests are looked up by (their index),
+        // not the reservations scanned again for every request of the site.
         rs = db1.query(cols +
-                       QStringLiteral("AND p.Kanz > 0 AND EXISTS (SELECT 1 FROM konszu z WHERE z.pnr = p.pnr AND "
-                                      "z.Aufnahme = p.aufnahme AND z.stat = 'RES' AND z.aktiv = -1) UNION ") +
+                       QStringLiteral("AND p.Kanz > 0 AND (p.pnr, p.aufnahme) IN (SELECT z.pnr, z.Aufnahme FROM konszu z WHERE "
+                                      "z.stat = 'RES' AND z.aktiv = -1) UNION ") +
                        cols + QStringLiteral("AND p.K_rest > 0"));
     });
     p(3, [&] { SSDBGrid1->removeAll(); });

@@ -182,6 +182,24 @@ TEST_P(OrderWriters, RemarksGoIntoTheNamedTableOnly)
     EXPECT_EQ(count("Dat_An") + count("IntAnm"), 2);
 }
 
+// On the workstation's running clock two remarks of one admission in one table never share their
+// key's second: the second waits for the next one; other tables and admissions need not.
+TEST_P(OrderWriters, RemarksOfOneTableNeverShareASecond)
+{
+    setRandomForTest([] { return 0.425; });
+    clock::setForTest(nullptr);
+    write_to_anmerkung("10000001", "0001", "erste", "DAT_AN", db());
+    write_to_anmerkung("10000001", "0001", "intern", "INTANM", db());
+    write_to_anmerkung("10000002", "0001", "andere", "DAT_AN", db());
+    write_to_anmerkung("10000001", "0001", "zweite", "DAT_AN", db());
+    QStringList seconds;
+    db().forEachRow(QStringLiteral("SELECT Intpd FROM Dat_An WHERE Pnr = '10000001' ORDER BY Anm1"), {},
+                    [&](const QVariantList& v) { seconds << v.at(0).toString().mid(12, 18); });
+    ASSERT_EQ(seconds.size(), 2);
+    EXPECT_NE(seconds[0], seconds[1]);
+    EXPECT_EQ(count("IntAnm", "Anm = 'intern'"), 1);
+}
+
 TEST_P(OrderWriters, PrintJobLines)
 {
     setRandomForTest([] { return 0.0; });

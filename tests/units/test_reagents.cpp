@@ -552,8 +552,9 @@ TEST_P(Reagents, StartAndExtensionSettingsShapeTheTabsAndTheFirstLists)
         settings_.set(QStringLiteral("REAGENZIEN_VERLAENGERN"), QString::fromLatin1(c.verl));
         open();
         EXPECT_EQ(w<QWidget>("Pict_Tab")->property("currentIndex").toInt(), 0);
-        EXPECT_TRUE(win_->Timer1()->isActive());
-        EXPECT_EQ(win_->Timer1()->interval(), 2000);
+        // The first fill is not left seconds away: it runs at the opening's own turn of the event loop.
+        EXPECT_EQ(win_->Timer1()->interval(), 0);
+        EXPECT_FALSE(win_->Timer1()->isActive());
         auto* tabs = w<QTabBar>("TabStrip2");
         EXPECT_EQ(tabs->tabText(3), QString::fromUtf8(c.tab4));
         EXPECT_EQ(tabs->tabText(4), QString::fromUtf8(c.tab5));
@@ -561,9 +562,6 @@ TEST_P(Reagents, StartAndExtensionSettingsShapeTheTabsAndTheFirstLists)
         EXPECT_EQ(box(5)->isEnabled(), c.boxes);
         EXPECT_EQ(grid("SSDBGrid1").rowCount(), c.startRowsAtOpening);
         EXPECT_EQ(grid("SSDBGrid2").rowCount(), c.extRowsAtOpening);
-        EXPECT_EQ(grid("gridVerbraucht").rowCount(), 0);
-        win_->Timer1_Timer();
-        EXPECT_FALSE(win_->Timer1()->isActive());
         EXPECT_EQ(grid("gridVerbraucht").rowCount(), 1);
         EXPECT_TRUE(box(3)->isChecked());
         tab(4);
@@ -722,10 +720,9 @@ TEST_P(Reagents, MenuOpensBothWindowsAndClosingGivesTheItemsBack)
         ASSERT_NE(verw, nullptr);
         EXPECT_EQ(verw->windowTitle(), QStringLiteral("Reagenzienverwaltung"));
         EXPECT_FALSE(item("Rbearbeiten")->isEnabled());
-        // A fresh state each time: no lot chosen, the first fill still to come.
+        // A fresh state each time: no lot chosen; the first fill ran once the window stood painted.
         EXPECT_EQ(verw->selectedUsedUp(), 0);
-        EXPECT_TRUE(verw->Timer1()->isActive());
-        verw->Timer1_Timer();
+        EXPECT_FALSE(verw->Timer1()->isActive());
         verw->findChild<QTabBar*>(QStringLiteral("TabStrip2"))->setCurrentIndex(2);
         userClickRow(*verw->findChild<DataGrid*>(QStringLiteral("gridVerbraucht")), 0);
         EXPECT_EQ(verw->selectedUsedUp(), 1);

@@ -91,7 +91,10 @@ frmCoomb::frmCoomb(QWidget* parent) : QWidget(parent)
     LTabelle->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
+    // The list fills shortly after the window stands painted (0.3 s, not 0.5): the screen's
+    // button walks press what shows before the fill, and an extra test the site does not
+    // configure reports its unknown table only from the fill.
+    Timer1->setInterval(300);
 
     // ---- work-list page
     Frame2 = new QWidget(this);

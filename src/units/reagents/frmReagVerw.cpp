@@ -308,7 +308,9 @@ frmReagVerw::frmReagVerw(QWidget* parent) : QWidget(parent)
 
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
-    Timer1_->setInterval(2000);
+    // The first fill runs once the window stands painted (the next turn of the event loop), not
+    // seconds later: the person waits for nothing but the fill.
+    Timer1_->setInterval(0);
 
     const auto on = [this](auto* sender, auto signal, const char* proc, auto handler) {
         connect(sender, signal, this, [proc, handler] { guarded("frmReagVerw", proc, handler); });

@@ -1,0 +1,780 @@
+// The waits a person meets between a click and a settled screen, each through the real screen on a
+// generated site: the menu item or button pressed, then the event loop run until the screen's own
+// deferred fills (its timers) have run and nothing is left to paint. Each beside its floor: the
+// bare reads (and writes) the screen must make on the same database. The site and the floor's
+// connection: SiteBench.h.
+#include "SiteBench.h"
+#include "controls/ListView.h"
+#include "controls/UserActions.h"
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/ScreenRegistry.h"
+#include "core/SettingsLoad.h"
+#include "data/Module5.h"
+#include "data/Module9.h"
+#include "data/Module9_frame.h"
+#include "patients/frmPatEdit1.h"
+#include "patients/frmPateinneux1.h"
+#include "reports/Printers.h"
+#include "serology/Module10.h"
+#include "serology/frmAkScree.h"
+#include "units/frmKonsZuweis.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <array>
+
+namespace {
+
+using namespace sitebench;
+using hemora::db::Database;
+
+std::shared_ptr<hemora::reports::RecordingPrinters>& printers()
+{
+    static QTemporaryDir folder;
+    static auto p = std::make_shared<hemora::reports::RecordingPrinters>(QList<hemora::reports::InstalledPrinter>{}, folder.path());
+    return p;
+}
+
+void asUser()
+{
+    useSiteGlobals();
+    static const bool loaded = [] {
+        auto db = openSite();
+        Module10::LoadSettings(db);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+    // The lists' copy of the site: the site itself, as a workstation without a copy has it.
+    hemora::gDbNameCopy = hemora::gDbName;
+    hemora::gDbConnectCopy = hemora::gDbConnect;
+    hemora::gUserCode = QStringLiteral("12");
+    hemora::gWorkstation = QStringLiteral("BENCH");
+    hemora::gReportPath = QStringLiteral(HEMORA_TEMPLATES_DIR);
+    hemora::gLogKonserven = QStringLiteral("\\bench_konserven.log");
+    hemora::gLogPatstamm = QStringLiteral("\\bench_patstamm.log");
+    hemora::gLogPatdat = QStringLiteral("\\bench_patdat.log");
+    hemora::reports::setPrinterSystem(printers());
+}
+
+hemora::MDIForm1& mainWindow()
+{
+    static hemora::MDIForm1* main = [] {
+        auto* m = new hemora::MDIForm1;
+        hemora::menus::build(*m);
+        m->resize(1280, 1024);
+        m->show();
+        return m;
+    }();
+    return *main;
+}
+
+void closeScreen(const QString& screen)
+{
+    if (QWidget* s = hemora::screens::instance(screen)) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget())) sub->close();
+        else s->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Runs the event loop as a person's program does until the screen's named timers have all run
+// (each fill it defers to one of them) and what they changed is painted. False after ten seconds.
+bool settle(const QString& screen, std::initializer_list<const char*> timers)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto waiting = [&] {
+        QWidget* s = hemora::screens::instance(screen);
+        for (const char* name : timers) {
+            auto* t = s ? s->findChild<QTimer*>(QString::fromLatin1(name)) : nullptr;
+            if (t && t->isActive()) return true;
+        }
+        return false;
+    };
+    QCoreApplication::processEvents();
+    // A pending timer wakes the loop: it sleeps, as the program does, until the next one is due.
+    while (waiting()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (clock.elapsed() > 10000) return false;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// A menu item pressed as a person does (shown and enabled as the user's rights give it).
+void press(const char* item)
+{
+    QAction* a = hemora::menus::item(QString::fromLatin1(item), &mainWindow());
+    hemora::menus::show(a, true);
+    a->setEnabled(true);
+    a->trigger();
+}
+
+// Opens a screen from its menu item until it stands filled; the screen is closed untimed.
+void openWait(benchmark::State& state, const char* item, const char* screen, std::initializer_list<const char*> timers,
+              const std::function<void(QWidget*)>& check = {})
+{
+    asUser();
+    mainWindow();
+    StatementCount statements;
+    for (auto _ : state) {
+        statements.resume();
+        press(item);
+        const bool settled = settle(QString::fromLatin1(screen), timers);
+        statements.pause();
+        state.PauseTiming();
+        QWidget* s = hemora::screens::instance(QString::fromLatin1(screen));
+        if (!s || !settled) {
+            state.SkipWithError("the screen did not open or did not settle");
+            break;
+        }
+        if (check) check(s);
+        closeScreen(QString::fromLatin1(screen));
+        state.ResumeTiming();
+    }
+    statements.report(state);
+}
+
+// The bare window of a floor: a plain window with a table of the rows read, shown and painted
+// once at the size the screens open with, then closed (what any screen showing them must do).
+void bareWindow(int rows, int columns)
+{
+    QTableWidget table(rows, columns);
+    for (int r = 0; r < std::min(rows, 60); ++r)
+        for (int c = 0; c < columns; ++c) table.setItem(r, c, new QTableWidgetItem(QStringLiteral("Zeile %1").arg(r)));
+    table.resize(1280, 900);
+    table.show();
+    QCoreApplication::processEvents();
+    table.repaint();
+}
+
+// ---- the reagent window ("REAGENZIEN › Bearbeiten")
+
+void BM_ReagentWindowOpen(benchmark::State& state) { openWait(state, "Rbearbeiten", "frmReagVerw", {"Timer1"}); }
+
+// The expired lots marked, then what the window shows at opening, each read once: the makers for
+// the choice, the lots in use and every active lot; a bare window of those rows.
+void BM_ReagentWindowOpenFloor(benchmark::State& state)
+{
+    Bare b;
+    for (auto _ : state) {
+        b.run("UPDATE produkt SET abgel = -1 WHERE aktiv = -1 AND verbraucht = 0 AND (abgel IS NULL OR abgel <> -1) AND adatum < ?",
+              {"2026.11.30"});
+        b.run("SELECT DISTINCT hersteller FROM produkt ORDER BY hersteller");
+        const int current =
+            b.run("SELECT * FROM produkt WHERE aktiv = -1 AND verbraucht = 0 AND abgel = 0 AND adatum >= ? ORDER BY hersteller", {"2026.11.30"});
+        const int all = b.run("SELECT * FROM produkt WHERE aktiv = -1 ORDER BY hersteller");
+        bareWindow(current + all, 10);
+    }
+    b.check(state);
+}
+
+// ---- the blood-group list ("ANALYSEN › Blutgruppenbestimmung")
+
+void BM_BloodGroupListOpen(benchmark::State& state) { openWait(state, "BGR", "frmBgranalyse", {"Timer4", "Timer1"}); }
+
+// The unprinted marks reset, then the open analyses the logged-on user may read, with their
+// patients, read once; a bare window of those rows.
+void BM_BloodGroupListOpenFloor(benchmark::State& state)
+{
+    Bare b;
+    for (auto _ : state) {
+        b.run("UPDATE patbgr_a SET intdruck = 0 WHERE intdruck IS NULL AND aktiv = -1");
+        const int rows = b.run("SELECT patbgr_a.bgr, patbgr_a.code1, patbgr_a.code2, patbgr_a.intpatbgr, patstamm.pnr, patbgr_a.aufnahme, patstamm.name, "
+              "patstamm.vorname, patstamm.gdat, patstamm.geschlecht, patstamm.bgr FROM patbgr_a, patstamm WHERE patbgr_a.pnr = "
+              "patstamm.pnr AND patbgr_a.aktiv = -1 AND patbgr_a.code1 <> ? AND patbgr_a.code2 = 0 AND patbgr_a.intdruck = 0 AND "
+              "patstamm.aktiv = -1 ORDER BY patbgr_a.intpatbgr",
+              {"12"});
+        bareWindow(rows, 11);
+    }
+    b.check(state);
+}
+
+// ---- the Coombs lists ("ANALYSEN › Direkter Coombs", "Monospezifischer Coombs")
+
+void BM_DirectCoombsListOpen(benchmark::State& state) { openWait(state, "dcoombs", "frmCoomb", {"Timer1"}); }
+void BM_MonoCoombsListOpen(benchmark::State& state) { openWait(state, "mcoombs", "frmCoomb", {"Timer1"}); }
+
+// The open requests of the kind with their patients, read once; a bare window of those rows.
+void coombsFloor(benchmark::State& state, const char* table)
+{
+    Bare b;
+    const std::string sql = std::string("SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, "
+                                        "patstamm.geschlecht, t.AUFNAHME FROM patstamm, ") +
+                            table +
+                            " t WHERE t.AKTIV = -1 AND patstamm.aktiv = -1 AND patstamm.pnr = t.pnr AND (t.erg IS NULL OR "
+                            "LTRIM(t.erg) = '') ORDER BY patstamm.name, patstamm.vorname";
+    for (auto _ : state) bareWindow(b.run(sql.c_str()), 7);
+    b.check(state);
+}
+void BM_DirectCoombsListOpenFloor(benchmark::State& state) { coombsFloor(state, "dcoombs"); }
+void BM_MonoCoombsListOpenFloor(benchmark::State& state) { coombsFloor(state, "mcoombs"); }
+
+// ---- the ward transfer ("Patient verlegen" of the patient list, then "Patient verlegen")
+
+struct TransferPatient {
+    QString pnr, name, vorname, gebdat, sex, bgr;
+    QStringList wards;
+};
+
+// The patient of the site with the most ward rows, and two wards to move between.
+const TransferPatient& transferPatient()
+{
+    static const TransferPatient p = [] {
+        TransferPatient t;
+        auto db = openSite();
+        const hemora::db::Recordset rs = db.query(QStringLiteral(
+            "SELECT s.pnr, s.Name, s.Vorname, s.Gdat, s.Geschlecht, s.BGR FROM patstamm s WHERE s.aktiv = -1 AND EXISTS (SELECT 1 FROM "
+            "pat_stat w WHERE w.pnr = s.pnr AND w.aktiv = -1) ORDER BY (SELECT COUNT(*) FROM pat_stat w WHERE w.pnr = s.pnr AND w.aktiv = "
+            "-1) DESC, s.pnr"));
+        if (rs.isEOF()) return t;
+        t.pnr = rs.text(QStringLiteral("pnr"));
+        t.name = rs.text(QStringLiteral("Name"));
+        t.vorname = rs.text(QStringLiteral("Vorname"));
+        t.gebdat = rs.text(QStringLiteral("Gdat"));
+        t.sex = rs.text(QStringLiteral("Geschlecht"));
+        t.bgr = rs.text(QStringLiteral("BGR"));
+        db.forEachRow(QStringLiteral("SELECT stat FROM konten WHERE aktiv = -1 ORDER BY stat"), {},
+                      [&](const QVariantList& v) { t.wards << v.at(0).toString().trimmed(); });
+        return t;
+    }();
+    return p;
+}
+
+frmPatEdit1* openTransfer()
+{
+    const TransferPatient& t = transferPatient();
+    return frmPatEdit1::open({t.pnr, t.name, t.vorname, t.gebdat, t.sex, t.bgr}, QRect(10, 10, 900, 600));
+}
+
+void BM_WardTransferOpen(benchmark::State& state)
+{
+    asUser();
+    mainWindow();
+    if (transferPatient().pnr.isEmpty()) {
+        state.SkipWithError("no patient with a ward row");
+        return;
+    }
+    StatementCount statements;
+    for (auto _ : state) {
+        statements.resume();
+        frmPatEdit1* w = openTransfer();
+        const bool settled = w && settle(frmPatEdit1::Name, {"Timer1"});
+        statements.pause();
+        state.PauseTiming();
+        if (!settled || w->ListView1()->rowCount() == 0) {
+            state.SkipWithError("the transfer window did not list the admissions");
+            break;
+        }
+        closeScreen(frmPatEdit1::Name);
+        state.ResumeTiming();
+    }
+    statements.report(state);
+}
+
+// The wards and the patient's current ward rows, each with its case numbers, read once each; a
+// bare window of those rows.
+void BM_WardTransferOpenFloor(benchmark::State& state)
+{
+    Bare b;
+    const std::string pnr = transferPatient().pnr.toStdString();
+    for (auto _ : state) {
+        b.run("SELECT stat, aktiv FROM konten WHERE aktiv = -1 ORDER BY stat");
+        const int rows = b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme", {pnr});
+        b.run("SELECT aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? ORDER BY aufnahme, intpd", {pnr});
+        bareWindow(rows, 5);
+    }
+    b.check(state);
+}
+
+// The transfer itself: the chosen admission moved to the other ward, the message answered, the
+// list read again.
+void BM_WardTransfer(benchmark::State& state)
+{
+    asUser();
+    mainWindow();
+    const TransferPatient& t = transferPatient();
+    if (t.pnr.isEmpty() || t.wards.size() < 2) {
+        state.SkipWithError("no patient with a ward row, or fewer than two wards");
+        return;
+    }
+    frmPatEdit1* w = openTransfer();
+    if (!w || !settle(frmPatEdit1::Name, {"Timer1"}) || w->ListView1()->rowCount() == 0) {
+        state.SkipWithError("the transfer window did not list the admissions");
+        return;
+    }
+    auto* ward = w->findChild<QComboBox*>(QStringLiteral("cmbStation"));
+    auto* start = w->findChild<QPushButton*>(QStringLiteral("pbStart"));
+    StatementCount statements;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ward->setCurrentText(t.wards.at(++n % 2));
+        hemora::test::userClickItem(*w->ListView1(), 0);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        start->click();
+        QCoreApplication::processEvents();
+        statements.pause();
+        if (w->ListView1()->subItem(0, 2) != t.wards.at(n % 2)) {
+            state.SkipWithError("the admission was not moved");
+            break;
+        }
+    }
+    statements.report(state);
+    closeScreen(frmPatEdit1::Name);
+}
+
+// In one transaction the admission's current ward row read, ended and its new row written; then
+// the list read again as at opening.
+void BM_WardTransferFloor(benchmark::State& state)
+{
+    Bare b;
+    const std::string pnr = transferPatient().pnr.toStdString();
+    std::string auf;
+    {
+        auto db = openSite();
+        auf = db.query(QStringLiteral("SELECT aufnahme FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme"), {transferPatient().pnr})
+                  .text(QStringLiteral("aufnahme"))
+                  .toStdString();
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const std::string key = pnr + auf + "FLOOR" + std::to_string(++n);
+        b.begin();
+        b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1", {pnr, auf});
+        b.run("UPDATE pat_stat SET aktiv = 0, verdatum = '30.11.2026', verdat = '2026.11.30' WHERE pnr = ? AND aufnahme = ? AND aktiv = -1",
+              {pnr, auf});
+        b.run("INSERT INTO pat_stat (Intpstat, pnr, Aufnahme, stat, Wannein, Werein, aktiv) VALUES (?, ?, ?, 'ST1', '2026.11.3010:00:00', "
+              "12, -1)",
+              {key, pnr, auf});
+        b.commit();
+        b.run("SELECT * FROM pat_stat WHERE pnr = ? AND aktiv = -1 ORDER BY aufnahme", {pnr});
+        b.run("SELECT aufnahme, kisnr, INTNUMMER FROM patdat WHERE pnr = ? ORDER BY aufnahme, intpd", {pnr});
+    }
+    b.check(state);
+}
+
+// ---- the assignment's completion ("Weiter" of the unit assignment, with its work sheet)
+
+int commits()
+{
+    static const int n = qEnvironmentVariableIntValue("HEMORA_BENCH_COMMITS") > 0 ? qEnvironmentVariableIntValue("HEMORA_BENCH_COMMITS") : 6;
+    return n;
+}
+
+struct Admission {
+    QString pnr, aufnahme, name;
+};
+
+// A surname of letters only (names hold no digits), new for each patient of the process.
+QString newSurname()
+{
+    static qint64 n = QDateTime::currentSecsSinceEpoch() % 100000 * 100;
+    qint64 i = n++;
+    QString code(7, QLatin1Char('A'));
+    for (int pos = 6; pos >= 0; --pos, i /= 26) code[pos] = QLatin1Char(char('A' + i % 26));
+    return QStringLiteral("W") + code;
+}
+
+// New patients of the run with one admission on a ward each, as the admission store leaves them:
+// the paths' set-ups do not depend on what the generated site left open.
+std::vector<Admission> newPatients(const char* kind, int n, const QString& bgr)
+{
+    static int run = 0;
+    ++run;
+    auto db = openSite();
+    std::vector<Admission> out;
+    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
+    db.transaction([&] {
+        for (int i = 0; i < n; ++i) {
+            const QString pnr = QStringLiteral("%1%2%3%4").arg(QString::fromLatin1(kind), stamp).arg(run).arg(i, 2, 10, QLatin1Char('0'));
+            const QString auf = QStringLiteral("0001");
+            const QString name = newSurname();
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Gdat, Gebdat, Geschlecht, Bgr, aktiv) VALUES (?, "
+                                      "?, ?, 'EVA', '14.07.1980', '1980.07.14', 'W', ?, -1)"),
+                       {pnr + name, pnr, name, bgr});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, Eindat, Wannein, Werein, aktiv) VALUES (?, ?, ?, ?, "
+                                      "'2026.11.30', '2026.11.3008:00:00', 12, -1)"),
+                       {pnr + auf, pnr, auf, QStringLiteral("KH") + pnr});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Wannein, Werein, aktiv) VALUES (?, ?, ?, "
+                                      "(SELECT MIN(stat) FROM konten WHERE aktiv = -1), '2026.11.3008:00:00', 12, -1)"),
+                       {pnr + auf, pnr, auf});
+            out.push_back({pnr, auf, name});
+        }
+    });
+    return out;
+}
+
+// New patients of group A + each with a request of two red-cell units, as the admission store
+// leaves it, and red cells of their group delivered by hand through the receipt for them.
+std::vector<Admission> requestUnits(int n)
+{
+    const std::vector<Admission> out = newPatients("WZ", n, QStringLiteral("A +"));
+    auto db = openSite();
+    for (const Admission& a : out)
+        Module5::write_to_patkr_a(a.pnr, a.aufnahme, 2, 2, QString(), QStringLiteral("EK"), QStringLiteral("A +"), 0, 0, db);
+    static int delivery = 0;
+    ++delivery;
+    const QStringList captions = {"Ablaufdatum", "Kons.Nr.:", "Blutgruppe", "Blutart", "Standort", "PNR", "Hersteller", "BartTyp", "Suchlänge"};
+    std::vector<Write_spec_for_hemora::KonsEinRow> rows;
+    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
+    for (int i = 0; i < n; ++i)
+        rows.push_back({captions,
+                        {"20.04.2030", QStringLiteral("WZ%1D%2U%3").arg(stamp).arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
+                         "", "-", "100", "", "10"}});
+    short present = 0;
+    Module9::frame::atomically(db, [&] {
+        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-W"), present, QString(""), rows,
+                                                 db);
+    });
+    return out;
+}
+
+int listRowOf(hemora::DataGrid& g, const QString& pnr)
+{
+    for (int r = 0; r < g.rowCount(); ++r)
+        if (g.cell(r, QStringLiteral("PNR")) == pnr) return r;
+    return -1;
+}
+
+// What the completion of the last run printed, for the floor's bare PDF of the same pages.
+QList<hemora::reports::PrintJob>& completionPrints()
+{
+    static QList<hemora::reports::PrintJob> kept;
+    return kept;
+}
+
+void BM_AssignmentCompletion(benchmark::State& state)
+{
+    asUser();
+    hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+    const std::vector<Admission> requested = requestUnits(commits());
+    auto zu = std::make_unique<frmKonsZuweis>();
+    zu->resize(1280, 900);
+    zu->show();
+    QCoreApplication::processEvents();
+    if (requested.size() < size_t(commits())) {
+        state.SkipWithError("too few admissions to request units for");
+        return;
+    }
+    StatementCount statements;
+    std::vector<QString> assigned;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Admission& a = requested.at(next++);
+        const int row = listRowOf(*zu->SSDBGrid1, a.pnr);
+        if (row < 0) {
+            state.SkipWithError("a unit request is not on the assignment list");
+            break;
+        }
+        zu->SSDBGrid1->setCurrentRow(row);
+        zu->SSdbGrid1_DblClick();
+        if (zu->SSDBGrid3->rowCount() == 0) {
+            state.SkipWithError("no unit offered for a request");
+            break;
+        }
+        assigned.push_back(zu->SSDBGrid3->cell(0, QStringLiteral("KNR")));
+        zu->SSDBGrid3->addToSelection(zu->SSDBGrid3->bookmark(0));
+        zu->ssdbgrid3_Click();
+        zu->Command4->click();
+        printers()->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        zu->Command3->click();
+        QCoreApplication::processEvents();
+        statements.pause();
+        state.PauseTiming();
+        completionPrints() = printers()->jobs();
+        if (zu->Frame1->isHidden() || completionPrints().isEmpty()) {
+            state.SkipWithError("the completion did not print its work sheet and return to the list");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    statements.report(state);
+    zu->close();
+    zu.reset();
+    auto db = openSite();
+    for (size_t i = 0; i < assigned.size(); ++i)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM konsbew WHERE knr = ? AND pnr = ? AND aktiv = -1"),
+                      {assigned[i], requested[i].pnr})
+                ->toInt() != 1) {
+            state.SkipWithError("a completion did not write the unit's movement");
+            break;
+        }
+}
+
+// The flagged assignment rows read; per unit in one transaction its stock row read under lock, its
+// assignment and movement looked up and the movement written; the work sheet's rows read and
+// printed as a bare PDF of the same pages; the flags cleared; the request list read again.
+void BM_AssignmentCompletionFloor(benchmark::State& state)
+{
+    const std::string lock = onServer() ? " FOR UPDATE" : "";
+    const std::string unitRow = "SELECT stat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1" + lock;
+    std::vector<std::array<std::string, 3>> units;
+    {
+        auto db = openSite();
+        const hemora::db::Recordset rs =
+            db.query(QStringLiteral("SELECT knr, pnr, Aufnahme FROM konsbew WHERE was = 'MANUKONS' AND aktiv = -1 ORDER BY knr"));
+        for (const auto& r : rs.rows())
+            units.push_back({r.at(0).toString().toStdString(), r.at(1).toString().toStdString(), r.at(2).toString().toStdString()});
+    }
+    QTemporaryDir dir;
+    Bare b;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (units.empty()) {
+            state.SkipWithError("no unit movement to copy");
+            break;
+        }
+        const auto& [knr, pnr, auf] = units[next++ % units.size()];
+        const std::string key = knr + pnr + "FLOOR" + std::to_string(next);
+        b.run("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE new = -1 AND aktiv = -1");
+        b.begin();
+        b.run(unitRow.c_str(), {knr, "EK"});
+        b.run("SELECT 1 FROM konszu WHERE pnr = ? AND Aufnahme = ? AND KNR = ? AND bart = 'EK' AND aktiv = -1", {pnr, auf, knr});
+        b.run("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = 'EK' AND aktiv = -1 AND was = 'NONE'",
+              {pnr, auf, knr});
+        b.run("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, was, aladatum, aladat, aktiv) VALUES (?, ?, ?, ?, 'EK', "
+              "'FLOOR', '30.11.2026', '2026.11.30', 0)",
+              {key, pnr, auf, knr});
+        b.commit();
+        b.run("SELECT * FROM blutban1 WHERE Pnr = ? AND druck = 0 AND stat IN ('RES', 'BER') AND AKTIV = -1", {pnr});
+        int n = 0;
+        for (const hemora::reports::PrintJob& job : completionPrints())
+            writePdf(dir.filePath(QStringLiteral("floor%1.pdf").arg(++n)), job.text, job.pages);
+        b.begin();
+        b.run("UPDATE konszu SET new = 0 WHERE new = -1 AND aktiv = -1 AND pnr = ? AND Aufnahme = ? AND KNR = ? AND bart = 'EK'",
+              {pnr, auf, knr});
+        b.commit();
+        b.run("SELECT * FROM patkr_a WHERE aktiv = -1 AND K_rest > 0");
+    }
+    b.check(state);
+}
+
+// ---- the antibody screening's commit ("Weiter" of the screening entry)
+
+// New patients each with an open screening request, as the admission store leaves it.
+std::vector<Admission> requestScreenings(int n)
+{
+    const std::vector<Admission> out = newPatients("WS", n, QStringLiteral("A +"));
+    auto db = openSite();
+    for (const Admission& a : out) Module5::write_to_ak_scree_anf(a.pnr, a.aufnahme, db);
+    return out;
+}
+
+void BM_ScreeningCommit(benchmark::State& state)
+{
+    asUser();
+    mainWindow();
+    const std::vector<Admission> requested = requestScreenings(commits());
+    press("akscree");
+    auto* s = qobject_cast<frmAkScree*>(hemora::screens::instance(QStringLiteral("frmAkScree")));
+    if (!s || requested.size() < size_t(commits())) {
+        state.SkipWithError("the screening screen did not open, or too few admissions to request");
+        return;
+    }
+    QCoreApplication::processEvents();
+    StatementCount statements;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Admission& a = requested.at(next++);
+        s->refreshList();
+        const int row = listRowOf(*s->SSDataGrid1, a.pnr);
+        if (row < 0) {
+            state.SkipWithError("a screening request is not on the list");
+            break;
+        }
+        s->SSDataGrid1->clearSelection();
+        s->SSDataGrid1->addToSelection(s->SSDataGrid1->bookmark(row));
+        s->Command2_Click();
+        s->setScreeningResult(QStringLiteral("negativ"));
+        printers()->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        s->CWeiter->click();
+        QCoreApplication::processEvents();
+        statements.pause();
+    }
+    statements.report(state);
+    closeScreen(QStringLiteral("frmAkScree"));
+    auto db = openSite();
+    for (size_t i = 0; i < next; ++i)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM AK_SCREE WHERE pnr = ? AND Aufnahme = ? AND erg = 'negativ' AND aktiv = -1"),
+                      {requested[i].pnr, requested[i].aufnahme})
+                ->toInt() != 1) {
+            state.SkipWithError("a screening result was not stored");
+            break;
+        }
+}
+
+// In one transaction the request read under lock, its result stored, the month's counter and the
+// findings row written; then the open requests read again for the list.
+void BM_ScreeningCommitFloor(benchmark::State& state)
+{
+    const std::string lock = onServer() ? " FOR UPDATE" : "";
+    const std::string request = "SELECT * FROM AK_SCREE WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1" + lock;
+    const std::vector<Admission> requested = requestScreenings(commits());
+    Bare b;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == requested.size()) {
+            state.SkipWithError("no screening request left");
+            break;
+        }
+        const Admission& a = requested[next++];
+        const std::string pnr = a.pnr.toStdString(), auf = a.aufnahme.toStdString();
+        b.begin();
+        b.run("SELECT BGR FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.run(request.c_str(), {pnr, auf});
+        b.run("UPDATE AK_SCREE SET erg = 'negativ', Wannein = '2026.11.3010:00:00', Werein = 12 WHERE pnr = ? AND Aufnahme = ? AND aktiv = -1",
+              {pnr, auf});
+        b.run("UPDATE akscraz SET anzahl = anzahl + 1, negativ = negativ + 1 WHERE JJMM = '2611' AND aktiv = -1");
+        b.run("INSERT INTO patend (INTPAEND, pnr, aufnahme, indikation, wannein, aktiv) VALUES (?, ?, ?, 'AKS', '2026.11.3010:00:00', -1)",
+              {pnr + auf + "AKSFLOOR", pnr, auf});
+        b.commit();
+        b.run("SELECT patstamm.pnr, patstamm.name, patstamm.vorname, patstamm.gebdat, patstamm.bgr, patstamm.geschlecht, AK_SCREE.AUFNAHME "
+              "FROM patstamm, AK_SCREE WHERE AK_SCREE.aktiv = -1 AND patstamm.aktiv = -1 AND patstamm.pnr = AK_SCREE.pnr AND "
+              "AK_SCREE.erg IS NULL ORDER BY patstamm.name, patstamm.vorname");
+    }
+    b.check(state);
+}
+
+// ---- a further admission's store ("Weiter" of the admission screen for a known patient)
+
+void BM_FurtherAdmissionStore(benchmark::State& state)
+{
+    using S = hemora::IAdmissionScreen;
+    asUser();
+    mainWindow();
+    const std::vector<Admission> known = newPatients("WA", commits(), QStringLiteral("A +"));
+    QString ward;
+    {
+        auto db = openSite();
+        ward = db.query(QStringLiteral("SELECT MIN(stat) AS stat FROM konten WHERE aktiv = -1")).text(QStringLiteral("stat")).trimmed();
+    }
+    press("PAt_auf");
+    auto* s = qobject_cast<hemora::frmPateinneux1*>(hemora::screens::instance(hemora::frmPateinneux1::Name));
+    if (!s) {
+        state.SkipWithError("the admission screen did not open");
+        return;
+    }
+    QCoreApplication::processEvents();
+    auto* weiter = s->findChild<QPushButton*>(QStringLiteral("CWeiter"));
+    StatementCount statements;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Admission& a = known.at(next++);
+        s->setFieldText(S::Field::Tname, a.name);
+        s->search();
+        if (s->gridRowCount(S::Grid::PatDat) < 1) {
+            state.SkipWithError("the known patient was not found");
+            break;
+        }
+        s->selectGridRow(S::Grid::PatDat, 0);
+        s->CAufnehmen_Click();
+        s->chooseListEntry(S::List::ComboStat, ward);
+        s->setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
+        s->setFieldText(S::Field::TAnm, QStringLiteral("Kreuzblut bis morgen"));
+        s->setFieldText(S::Field::TInt, QStringLiteral("Station ruft an"));
+        printers()->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        weiter->click();
+        QCoreApplication::processEvents();
+        statements.pause();
+    }
+    statements.report(state);
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 1);
+    closeScreen(hemora::frmPateinneux1::Name);
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 0);
+    auto db = openSite();
+    for (size_t i = 0; i < next; ++i)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE pnr = ? AND aktiv = -1"), {known[i].pnr})->toInt() != 2) {
+            state.SkipWithError("a further admission was not stored");
+            break;
+        }
+}
+
+// In one transaction the rows of a further admission: its ward row, the day counter, the
+// admission row, the requesting doctor, the two remarks and the master key read; then the search's list read again.
+void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
+{
+    const std::vector<Admission> known = newPatients("WF", commits(), QStringLiteral("A +"));
+    Bare b;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == known.size()) {
+            state.SkipWithError("no known patient left");
+            break;
+        }
+        const Admission& a = known[next++];
+        const std::string pnr = a.pnr.toStdString(), key = pnr + "0002", name = a.name.toStdString();
+        b.begin();
+        b.run("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.run("SELECT MAX(Aufnahme) FROM Patdat WHERE pnr = ?", {pnr});
+        b.run("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, Werein, Wannein, aktiv) VALUES (?, ?, '0002', 'ST1', 12, "
+              "'2026.11.3010:00:00', -1)",
+              {key, pnr});
+        b.run("UPDATE lfdnr SET LFDNR = LFDNR WHERE aktiv = -1");
+        b.run("INSERT INTO Patdat (intPd, pnr, Aufnahme, TAGESNUMM, Wannein, Werein, aktiv) VALUES (?, ?, '0002', '1', "
+              "'2026.11.3010:00:00', 12, -1)",
+              {key, pnr});
+        b.run("INSERT INTO anf_pers (pnr, Aufnahme, anf_pers, aktiv) VALUES (?, '0002', 'DR. WEISS', -1)", {pnr});
+        b.run("INSERT INTO Dat_An (Intpd, Pnr, Aufnahme, Anm1, aktiv) VALUES (?, ?, '0002', 'Kreuzblut bis morgen', -1)", {key + "A", pnr});
+        b.run("INSERT INTO IntAnm (Intpd, Pnr, Aufnahme, Anm, aktiv) VALUES (?, ?, '0002', 'Station ruft an', -1)", {key + "I", pnr});
+        b.run("SELECT intpst FROM patstamm WHERE pnr = ? AND aktiv = -1", {pnr});
+        b.commit();
+        b.run("SELECT * FROM patstamm WHERE Name = ? AND aktiv = -1", {name});
+        b.run("SELECT * FROM Patdat WHERE pnr = ? AND aktiv = -1 ORDER BY Aufnahme", {pnr});
+    }
+    b.check(state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return sitebench::run(argc, argv, [] {
+        for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+                 {"BM_ReagentWindowOpen", BM_ReagentWindowOpen},
+                 {"BM_ReagentWindowOpenFloor", BM_ReagentWindowOpenFloor},
+                 {"BM_BloodGroupListOpen", BM_BloodGroupListOpen},
+                 {"BM_BloodGroupListOpenFloor", BM_BloodGroupListOpenFloor},
+                 {"BM_DirectCoombsListOpen", BM_DirectCoombsListOpen},
+                 {"BM_DirectCoombsListOpenFloor", BM_DirectCoombsListOpenFloor},
+                 {"BM_MonoCoombsListOpen", BM_MonoCoombsListOpen},
+                 {"BM_MonoCoombsListOpenFloor", BM_MonoCoombsListOpenFloor},
+                 {"BM_WardTransferOpen", BM_WardTransferOpen},
+                 {"BM_WardTransferOpenFloor", BM_WardTransferOpenFloor},
+                 {"BM_WardTransfer", BM_WardTransfer},
+                 {"BM_WardTransferFloor", BM_WardTransferFloor}})
+            benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(3);
+        // The commits in this order: each consumes what its own set-up made.
+        for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+                 {"BM_AssignmentCompletion", BM_AssignmentCompletion},
+                 {"BM_AssignmentCompletionFloor", BM_AssignmentCompletionFloor},
+                 {"BM_ScreeningCommit", BM_ScreeningCommit},
+                 {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor},
+                 {"BM_FurtherAdmissionStore", BM_FurtherAdmissionStore},
+                 {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor}})
+            benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
+    });
+}
