@@ -145,6 +145,21 @@ QString text(const QString& key)
     return v.text;
 }
 
+short integer(const Def& def)
+{
+    const Value& v = slot(def);
+    if (v.def->kind != Kind::Int) fault(QStringLiteral("Einstellung ist keine Zahl"), def.keyText());
+    return static_cast<short>(v.number);
+}
+
+QString text(const Def& def)
+{
+    const Value& v = slot(def);
+    if (isNumberKind(v.def->kind)) fault(QStringLiteral("Einstellung ist kein Text"), def.keyText());
+    if (QString* g = globalTarget(*v.def)) return *g;
+    return v.text;
+}
+
 QString listText(const QString& list, int n)
 {
     for (const Def& d : definitions())

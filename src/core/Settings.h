@@ -49,6 +49,10 @@ int count();
 short integer(const QString& key);
 qint32 longValue(const QString& key);
 QString text(const QString& key);
+// The same for a catalogue entry in hand, for a reader that asks at every line (its entry looked
+// up once): no key is hashed.
+short integer(const Def& def);
+QString text(const Def& def);
 // Element n (from 1) of one of the six text lists (AK_SCR_NAME, KT_ERG, ...).
 QString listText(const QString& list, int n);
 // The saved copy of the five detail switches that keep one.

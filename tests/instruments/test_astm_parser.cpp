@@ -301,5 +301,67 @@ TEST_F(AstmParser, ResultComponents)
     EXPECT_EQ(list.Item(5)->POSNR, "3");
 }
 
+// The components of the line filled last are made only when read: counting, copying, adding
+// and emptying before any read still give the components and the shared objects of before.
+TEST_F(AstmParser, ResultComponentsMadeWhenRead)
+{
+    const QString line = QStringLiteral("R|1|T|A^^B");
+    {
+        // A copy taken before any read holds the very objects the original hands out, so a name
+        // the mapping gives one is seen through the other.
+        CASTMResultDetails list;
+        CASTMResultDetail().FillResultDetail(line, list);
+        EXPECT_EQ(list.Count(), 3);
+        const CASTMResultDetails copy = list;
+        ASSERT_EQ(copy.Count(), 3);
+        EXPECT_EQ(copy.Item(3).get(), list.Item(3).get());
+        list.Item(1)->HemoraDetail = QStringLiteral("BGR1");
+        EXPECT_EQ(copy.Item(1)->HemoraDetail, "BGR1");
+        EXPECT_EQ(list.Item(2).get(), list.Item(2).get());
+        CASTMResultDetails moved = std::move(list);
+        EXPECT_EQ(moved.Item(1)->HemoraDetail, "BGR1");
+    }
+    {
+        // An item added after a fill comes after its components; a second fill after both.
+        CASTMResultDetails list;
+        CASTMResultDetail().FillResultDetail(line, list);
+        CASTMResultDetail extra;
+        extra.setResult(QStringLiteral("X"));
+        list.Add(extra, QStringLiteral("extra"));
+        CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|C"), list);
+        QStringList got;
+        for (const CASTMResultDetail& d : list) got << d.Result() + QLatin1Char('@') + d.POSNR;
+        EXPECT_EQ(got, (QStringList{"A@1", "@2", "B@3", "X@", "C@1"}));
+        EXPECT_EQ(list.Item(QStringLiteral("EXTRA"))->Result(), "X");
+        // The filled line's empty piece is an empty text; a line without field 4 gives none.
+        EXPECT_FALSE(list.Item(2)->Result().isNull());
+        CASTMResultDetails none;
+        CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T"), none);
+        ASSERT_EQ(none.Count(), 1);
+        EXPECT_TRUE(none.Item(1)->Result().isNull());
+    }
+    {
+        // Emptied or assigned over before any read: nothing of the fill is left.
+        CASTMResultDetails list, other;
+        CASTMResultDetail().FillResultDetail(line, list);
+        list.RemoveAll();
+        EXPECT_EQ(list.Count(), 0);
+        CASTMResultDetail().FillResultDetail(line, list);
+        CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|Z"), other);
+        list = other;
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.Item(1)->Result(), "Z");
+        EXPECT_EQ(list.Item(1).get(), other.Item(1).get());
+        // A component outlives its list (the mapping's second list keeps it).
+        CASTMResultDetails::Ptr kept;
+        {
+            CASTMResultDetails shortLived;
+            CASTMResultDetail().FillResultDetail(line, shortLived);
+            kept = shortLived.Item(3);
+        }
+        EXPECT_EQ(kept->Result(), "B");
+    }
+}
+
 }  // namespace
 }  // namespace hemora::test

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace modLindgau4dll {
 
@@ -192,6 +193,75 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
         }
     }
 
+    // The local rows and what each admission's rows carry are read before the first row is
+    // written: the evaluation writes none of what it reads here, and reads of the caller's
+    // connection between the rows committed on the private one would each find the file changed.
+    struct Finding {
+        QString auf, befund, wannein;
+        bool suspicion = false, blank = false;
+        std::optional<QString> remark;  // the first remark's date, when it has remarks
+    };
+    std::vector<Finding> findings;
+    {
+        db::Params params{sPNR};
+        const QString filter = migFilter("code", params);
+        const db::Recordset rs = db1.query(QStringLiteral("SELECT aufnahme, befund, wannein, verdacht FROM ak_befun WHERE pnr = ? AND aktiv = -1") +
+                                               filter + QStringLiteral(" ORDER BY aufnahme"),
+                                           params);
+        bool taken = false;
+        for (const QVariantList& r : rs.rows()) {
+            Finding f;
+            f.auf = cellText(r.at(0));
+            f.blank = blank(r.at(1)) || blank(r.at(2));
+            if (f.blank) {
+                // A suspicion before any named antibody counts a number and writes no row.
+                f.suspicion = !r.at(3).isNull() && r.at(3).toInt() == -1 && !taken && settings::integer(QStringLiteral("AKS_VERDACHT_PRINT")) == 1;
+                if (f.suspicion) stamps.of(sPNR, f.auf);
+                findings.push_back(std::move(f));
+                continue;
+            }
+            f.befund = vb::trim(r.at(1).toString());
+            f.wannein = r.at(2).toString().left(10);
+            stamps.of(sPNR, f.auf);
+            const db::Recordset anm = db1.query(
+                QStringLiteral("SELECT intpd FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intpd"),
+                {vb::trim(sPNR), vb::trim(f.auf)});
+            if (!anm.isEOF()) f.remark = yearFirst(cellText(anm.rows().front().at(0)).mid(12, 10));
+            findings.push_back(std::move(f));
+            taken = true;
+        }
+    }
+    db::Recordset screenings;
+    {
+        db::Params params{vb::trim(sPNR)};
+        const QString filter = migFilter("werein", params);
+        screenings = db1.query(QStringLiteral("SELECT aufnahme, erg, wannein, werein FROM ak_scree WHERE pnr = ? AND aktiv = -1") +
+                                   filter + QStringLiteral(" ORDER BY aufnahme"),
+                               params);
+        for (const QVariantList& r : screenings.rows()) stamps.of(sPNR, cellText(r.at(0)));
+    }
+    // Each written admission's case number and ward account, under the admission as its rows carry it.
+    struct AdmissionFacts {
+        QString az, station;
+    };
+    QHash<QString, AdmissionFacts> facts;
+    const auto factsKey = [](const QString& pnr, const QString& auf) { return pnr + QChar(0x1F) + auf; };
+    if (doc.lindgau && latest != QLatin1String("0000")) {
+        const auto gather = [&](const QString& auf) {
+            const QString key = factsKey(sPNR, auf);
+            if (facts.contains(key)) return;
+            stamps.of(sPNR, auf);
+            AdmissionFacts a;
+            a.az = Module7::GetAZ(sPNR, auf, db1);
+            a.station = Module7::GetStation(sPNR, auf, db1);
+            facts.insert(key, a);
+        };
+        for (const Finding& f : findings)
+            if (!f.blank) gather(vb::trim(f.auf));
+        for (const QVariantList& r : screenings.rows())
+            if (!r.at(1).isNull() && !vb::rtrim(r.at(1).toString()).isEmpty()) gather(cellText(r.at(0)));
+    }
+
     // 7. Header with its request row ("WAIT").
     if (doc.lindgau) {
         BefundHeader h;
@@ -222,57 +292,33 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
     ++doc.lfdNr;
 
     // 8. Antibody findings, each with a remark row when it has remarks.
-    {
-        db::Params params{sPNR};
-        const QString filter = migFilter("code", params);
-        const db::Recordset rs = db1.query(QStringLiteral("SELECT aufnahme, befund, wannein, verdacht FROM ak_befun WHERE pnr = ? AND aktiv = -1") +
-                                               filter + QStringLiteral(" ORDER BY aufnahme"),
-                                           params);
-        bool taken = false;
-        for (const QVariantList& r : rs.rows()) {
-            const QString auf = cellText(r.at(0));
-            if (blank(r.at(1)) || blank(r.at(2))) {
-                // A suspicion before any named antibody counts a number and writes no row.
-                if (!r.at(3).isNull() && r.at(3).toInt() == -1 && !taken && settings::integer(QStringLiteral("AKS_VERDACHT_PRINT")) == 1) {
-                    doc.stamp = stamps.of(sPNR, auf);
-                    ++doc.lfdNr;
-                }
-                continue;
-            }
-            doc.stamp = stamps.of(sPNR, auf);
-            doc.insert(vb::trim(auf), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", vb::trim(r.at(1).toString()), "J",
-                       r.at(2).toString().left(10), user);
-            const db::Recordset anm = db1.query(
-                QStringLiteral("SELECT intpd FROM ak_anm WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 ORDER BY intpd"),
-                {vb::trim(sPNR), vb::trim(auf)});
-            if (!anm.isEOF()) {
-                const QString date = yearFirst(cellText(anm.rows().front().at(0)).mid(12, 10));
-                doc.stamp = stamps.of(sPNR, auf);
-                // The wording reads only the value rows: the remark row carries its date, not its text.
-                doc.insert(vb::trim(auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", date, user);
+    for (const Finding& f : findings) {
+        if (f.blank) {
+            if (f.suspicion) {
+                doc.stamp = stamps.of(sPNR, f.auf);
                 ++doc.lfdNr;
             }
-            taken = true;
+            continue;
+        }
+        doc.stamp = stamps.of(sPNR, f.auf);
+        doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Wert", f.befund, "J", f.wannein, user);
+        if (f.remark) {
+            doc.stamp = stamps.of(sPNR, f.auf);
+            // The wording reads only the value rows: the remark row carries its date, not its text.
+            doc.insert(vb::trim(f.auf), "Analysenergebnisse_Weitere", "Antikoerper", "Anmerkung", QString(), "J", *f.remark, user);
+            ++doc.lfdNr;
         }
     }
 
     // 9. Antibody screenings.
-    {
-        db::Params params{vb::trim(sPNR)};
-        const QString filter = migFilter("werein", params);
-        const db::Recordset rs = db1.query(QStringLiteral("SELECT aufnahme, erg, wannein, werein FROM ak_scree WHERE pnr = ? AND aktiv = -1") +
-                                               filter + QStringLiteral(" ORDER BY aufnahme"),
-                                           params);
-        for (const QVariantList& r : rs.rows()) {
-            const QString auf = cellText(r.at(0));
-            doc.stamp = stamps.of(sPNR, auf);
-            if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
-            doc.stamp = stamps.of(sPNR, auf);
-            // A screening without its user is stored with "0", as the writer stores every empty user.
-            doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", cellText(r.at(2)).left(10),
-                       cellText(r.at(3)));
-            ++doc.lfdNr;
-        }
+    for (const QVariantList& r : screenings.rows()) {
+        const QString auf = cellText(r.at(0));
+        doc.stamp = stamps.of(sPNR, auf);
+        if (r.at(1).isNull() || vb::rtrim(r.at(1).toString()).isEmpty()) continue;
+        // A screening without its user is stored with "0", as the writer stores every empty user.
+        doc.insert(auf, "Analysenergebnisse_Weitere", "AK-Suchtest", "Wert", r.at(1).toString(), "J", cellText(r.at(2)).left(10),
+                   cellText(r.at(3)));
+        ++doc.lfdNr;
     }
 
     // 10. The admissions of the document with their case number and ward account.
@@ -284,9 +330,12 @@ void AKStatus4Patient(const QString& sPNR, QString& sAKText, QString& sLetzterAK
             const QString pnr = cellText(r.at(2));
             const QString auf = cellText(r.at(3));
             doc.stamp = stamps.of(pnr, auf);
-            doc.insert(auf, "Aufnahme", "", "AZ", Module7::GetAZ(pnr, auf, db1), "N", doc.stamp, QString(), pnr);
+            const auto known = facts.constFind(factsKey(pnr, auf));
+            doc.insert(auf, "Aufnahme", "", "AZ", known != facts.constEnd() ? known->az : Module7::GetAZ(pnr, auf, db1), "N", doc.stamp,
+                       QString(), pnr);
             ++doc.lfdNr;
-            doc.insert(auf, "Aufnahme", "", "STATION", Module7::GetStation(pnr, auf, db1), "N", doc.stamp, QString(), pnr);
+            doc.insert(auf, "Aufnahme", "", "STATION", known != facts.constEnd() ? known->station : Module7::GetStation(pnr, auf, db1),
+                       "N", doc.stamp, QString(), pnr);
             ++doc.lfdNr;
         }
     }

@@ -1,5 +1,6 @@
 #include "instruments/astm/CASTMParser.h"
 
+#include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "instruments/astm/CASTMCut.h"
 
@@ -33,10 +34,25 @@ TestId testId(QStringView text)
     return t;
 }
 
+// A setting's catalogue entry, looked up once: the readers ask at every line of a message.
+const hemora::settings::Def& entry(const char16_t* key)
+{
+    const hemora::settings::Def* d = hemora::settings::find(QString::fromUtf16(key));
+    if (!d) throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Unbekannte Einstellung: ") + QString::fromUtf16(key));
+    return *d;
+}
+
 bool orthoR()
 {
-    return hemora::settings::integer(QStringLiteral("ASTM")) == 3 &&
-           hemora::settings::text(QStringLiteral("ASTMORTHORESULTTYP")) == QLatin1String("R");
+    static const hemora::settings::Def& astm = entry(u"ASTM");
+    static const hemora::settings::Def& resultType = entry(u"ASTMORTHORESULTTYP");
+    return hemora::settings::integer(astm) == 3 && hemora::settings::text(resultType) == QLatin1String("R");
+}
+
+bool diamed1()
+{
+    static const hemora::settings::Def& device = entry(u"ASTMGERAET");
+    return hemora::settings::text(device) == QLatin1String("DIAMED1");
 }
 
 QStringView rtrimmed(QStringView s)
@@ -192,7 +208,7 @@ void AnalyseResultOrtho(QStringView sRecord, QString& sResult, QString& sOrthoTe
     if (orthoR()) {
         if (const auto c = CASTMCut::at(test, componentDelimiter(), 4)) test = *c;
     }
-    QString result = !isResultTest(test) && hemora::settings::text(QStringLiteral("ASTMGERAET")) == QLatin1String("DIAMED1")
+    QString result = !isResultTest(test) && diamed1()
                          ? nonBlankComponent(r.F(4), true)
                          : r.F(4).toString();
     QString orthoTest = test.toString();

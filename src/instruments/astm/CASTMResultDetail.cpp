@@ -22,36 +22,44 @@ QString positionText(int n)
 
 void CASTMResultDetail::FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const
 {
-    // Field 4 is copied once; its components are places in that copy, all of one line's held in
-    // one block that each list entry shares (the mapping hands the very objects on).
+    // Field 4 is copied once; its components are places in that copy, made objects only when a
+    // reader asks for them.
+    ResultCollection.settle();
     const QStringView field = CASTMWork::CASTMFields<4>(sResult).F(4);
-    const QStringView deli = CASTMWork::componentDelimiter();
-    int count = 0;
-    {
-        CASTMWork::CASTMCut cut(field, deli);
-        QStringView piece;
-        while (cut.next(piece)) ++count;
-    }
+    auto& pending = ResultCollection.pending_.emplace();
+    if (!field.isEmpty()) pending.value = field.toString();
+    CASTMWork::CASTMCut cut(field, CASTMWork::componentDelimiter());
+    QStringView piece;
+    while (cut.next(piece)) pending.pieces.append({piece.data() - field.data(), piece.size(), piece.isNull()});
+}
+
+void CASTMResultDetails::settle() const
+{
+    if (!pending_) return;
+    const Pending pending = std::move(*pending_);
+    pending_.reset();
+    // All of one line's components in one block that each list entry shares (the mapping hands the
+    // very objects on).
     struct Block {
         std::vector<CASTMResultDetail> parts;
     };
+    const auto count = static_cast<int>(pending.pieces.size());
     auto block = std::make_shared<Block>();
     block->parts.resize(static_cast<size_t>(count));
-    const QString value = field.isEmpty() ? QString() : field.toString();
-    if (ResultCollection.Count() == 0) ResultCollection.Reserve(count);
-    CASTMWork::CASTMCut cut(field, deli);
-    QStringView piece;
-    for (int n = 1; cut.next(piece); ++n) {
+    if (list_.count() == 0) list_.reserve(count);
+    static const QChar nothing{};
+    for (int n = 1; n <= count; ++n) {
+        const Piece& piece = pending.pieces[n - 1];
         CASTMResultDetail& detail = block->parts[static_cast<size_t>(n - 1)];
-        if (piece.isEmpty()) {
-            // What the piece itself gives: an empty text, or none where field 4 is missing.
-            detail.result_ = piece.toString();
+        if (piece.length == 0) {
+            // What the piece itself gave: an empty text, or none where field 4 is missing.
+            detail.result_ = piece.null ? QString() : QStringView(&nothing, 0).toString();
         } else {
-            detail.value_ = value;
-            detail.offset_ = piece.data() - field.data();
-            detail.length_ = piece.size();
+            detail.value_ = pending.value;
+            detail.offset_ = piece.offset;
+            detail.length_ = piece.length;
         }
         detail.POSNR = positionText(n);
-        ResultCollection.Add(std::shared_ptr<CASTMResultDetail>(block, &detail));
+        list_.add(std::shared_ptr<CASTMResultDetail>(block, &detail), QString());
     }
 }

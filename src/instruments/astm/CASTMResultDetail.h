@@ -1,13 +1,15 @@
 // The numbered components of an analyser result: the data value (field 4) of a stored R line cut
 // at every "^", empty pieces included, numbered from 1. The position mapping names them.
 #pragma once
-#include "core/CDBGateway.h"
+#include "core/KeyedList.h"
 
 #include <QStringView>
+#include <QVarLengthArray>
 
-class CASTMResultDetail;
-// Holds shared objects: the mapping appends the very components it names to a second list.
-using CASTMResultDetails = hemora::RecordCollection<CASTMResultDetail>;
+#include <memory>
+#include <optional>
+
+class CASTMResultDetails;
 
 class CASTMResultDetail {
 public:
@@ -28,7 +30,96 @@ public:
     void FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const;
 
 private:
+    friend class CASTMResultDetails;
     QString result_;  // an empty component's text, or one set by hand
     QString value_;   // the line's field 4, shared by all its components
     qsizetype offset_ = 0, length_ = 0;
+};
+
+// The collection of components. The components of the line filled last are kept as places in one
+// copy of its field 4 until a reader asks for an item: counting them makes no object. The first
+// item asked for, an iteration, a change or a copy makes them all at once, so every reader (and a
+// copy, and a second list the mapping fills) holds the very same shared objects as before.
+class CASTMResultDetails {
+public:
+    using Ptr = std::shared_ptr<CASTMResultDetail>;
+
+    CASTMResultDetails() = default;
+    CASTMResultDetails(const CASTMResultDetails& other) : list_((other.settle(), other.list_)) {}
+    CASTMResultDetails& operator=(const CASTMResultDetails& other)
+    {
+        if (this != &other) {
+            other.settle();
+            list_ = other.list_;
+            pending_.reset();
+        }
+        return *this;
+    }
+    CASTMResultDetails(CASTMResultDetails&&) = default;
+    CASTMResultDetails& operator=(CASTMResultDetails&&) = default;
+
+    Ptr Add(Ptr record, const QString& sKey = QString())
+    {
+        settle();
+        return list_.add(record, sKey);
+    }
+    Ptr Add(const CASTMResultDetail& record, const QString& sKey = QString())
+    {
+        settle();
+        return list_.add(std::make_shared<CASTMResultDetail>(record), sKey);
+    }
+    Ptr Item(int position) const
+    {
+        settle();
+        return list_.item(position);
+    }
+    Ptr Item(const QString& key) const
+    {
+        settle();
+        return list_.item(key);
+    }
+    int Count() const { return list_.count() + (pending_ ? static_cast<int>(pending_->pieces.size()) : 0); }
+    void Remove(int position)
+    {
+        settle();
+        list_.remove(position);
+    }
+    void Remove(const QString& key)
+    {
+        settle();
+        list_.remove(key);
+    }
+    void RemoveAll()
+    {
+        pending_.reset();
+        list_.clear();
+    }
+    void Reserve(int n) { list_.reserve(n); }
+    auto begin() const
+    {
+        settle();
+        return list_.begin();
+    }
+    auto end() const
+    {
+        settle();
+        return list_.end();
+    }
+
+private:
+    friend class CASTMResultDetail;
+    // One component: its place in the value; an empty one carries its own text (null or empty).
+    struct Piece {
+        qsizetype offset, length;
+        bool null;
+    };
+    struct Pending {
+        QString value;
+        QVarLengthArray<Piece, 16> pieces;
+    };
+    // The pending components made into objects, appended to the list.
+    void settle() const;
+
+    mutable hemora::KeyedList<CASTMResultDetail> list_;
+    mutable std::optional<Pending> pending_;
 };
