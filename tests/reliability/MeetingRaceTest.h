@@ -3,8 +3,10 @@
 #include "Site.h"
 
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -36,7 +38,8 @@ protected:
             ADD_FAILURE() << "the workstations did not come up";
             return acked;
         }
-        if (!finishAll(children, 300000)) ADD_FAILURE() << "a workstation did not finish";
+        // The bound only catches a workstation that hangs: a long form's rounds take their time.
+        if (!finishAll(children, std::max(300000, each * 2000))) ADD_FAILURE() << "a workstation did not finish";
         for (int w = 0; w < writes.size(); ++w) {
             QProcess& c = *children[size_t(w)];
             acked.push_back(lines(c));
@@ -49,7 +52,7 @@ protected:
     static void prepare(const Site& site, const QString& write, int each)
     {
         auto p = site.start(write, each, QStringLiteral("WS0"));
-        ASSERT_TRUE(p->waitForFinished(300000)) << "the units were not made in time";
+        ASSERT_TRUE(p->waitForFinished(std::max(300000, each * 2000))) << "the units were not made in time";
         const QStringList acked = lines(*p);
         ASSERT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << stopped(QStringLiteral("WS0"), *p, acked);
     }
