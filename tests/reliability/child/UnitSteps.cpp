@@ -1,0 +1,567 @@
+#include "UnitSteps.h"
+#include "Workstation.h"
+
+#include "app/Screens.h"
+#include "archive/Lindgau_konsverab.h"
+#include "archive/Lindgau_storno.h"
+#include "instruments/InstrumentSimulator.h"
+#include "archive/exchange/AKStatus.h"
+#include "controls/ListView.h"
+#include "controls/UserActions.h"
+#include "controls/vlxChoice.h"
+#include "core/Clock.h"
+#include "core/Db.h"
+#include "core/ErrDesk.h"
+#include "core/Globals.h"
+#include "core/Module10_counters.h"
+#include "core/mod_hemorauh.h"
+#include "core/ScreenRegistry.h"
+#include "core/Settings.h"
+#include "data/IAdmissionScreen.h"
+#include "data/Module5.h"
+#include "data/Module7_lookups.h"
+#include "data/Module8_checks.h"
+#include "data/Module9.h"
+#include "hospital/exports/PcsWrite.h"
+#include "patients/AdmissionGlobals.h"
+#include "patients/frmPateinneux1.h"
+#include "platform/Platform.h"
+#include "reports/Printers.h"
+#include "serology/frmHepaFunktion.h"
+#include "serology/frmThromboFunktion.h"
+#include "core/MDIForm1.h"
+#include "core/MDIForm1_menus.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "units/FrmEditKons.h"
+#include "units/FrmEditKonsStatus.h"
+#include "units/frmKonsAusgabe.h"
+#include "units/frmKonsEin.h"
+#include "serology/diamed/frmDiaData.h"
+#include "core/SettingsLoad.h"
+#include "units/frmKonsEinList.h"
+#include "units/frmKonsList.h"
+#include "units/frmKonsRetour.h"
+#include "units/frmKrtst.h"
+#include "units/frmKonsVerabreicht.h"
+#include "units/frmKonsZuweis.h"
+#include "core/Proc.h"
+#include "units/reagents/ReagentLots.h"
+#include "serology/frmAntikUnt.h"
+#include "serology/frmBgranalyse.h"
+#include "serology/Module10.h"
+
+#include <QThread>
+#include <QApplication>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include "core/Proc.h"
+#include "units/ordering/fKonsBedarf.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+#include <unistd.h>
+
+namespace hemora::reliability {
+
+// Unit numbers as the receipt reads them: a letter and eight digits.
+QString unitNumber(const QString& first, long i)
+{
+    return first.left(1) + QStringLiteral("%1").arg(first.mid(1).toLongLong() + i, 8, 10, QLatin1Char('0'));
+}
+
+// The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
+void receive(const QStringList& units, const QString& product)
+{
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(product);
+    if (at < 0) fail(QStringLiteral("no product ") + product);
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    if (!control(s.get(), "Frm_Lieferung")->isHidden()) fail(QStringLiteral("the receipt asks for a delivery record"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-R"));
+    const QString expiry = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const QString& knr : units) {
+        if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+        if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+        control<QLineEdit>(s.get(), "Text2")->setText(expiry);
+        control<QLineEdit>(s.get(), "Text3")->setText(knr);
+        control<QPushButton>(s.get(), "Command1")->click();
+    }
+    if (s->list()->grdGrid1()->rowCount() != units.size()) fail(QStringLiteral("the receipt did not take every unit"));
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+}
+
+// The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
+// "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
+void receiveTwin(const QString& knr)
+{
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(QStringLiteral("EK"));
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-T"));
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() == 0) {
+        ack(QStringLiteral("held ") + knr);
+        s->close();
+        return;
+    }
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    const bool duplicate = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden"));
+    ack((duplicate ? QStringLiteral("duplicate ") : QStringLiteral("stored ")) + knr);
+}
+
+// The assignment screen with the standing request of `pnr` and `product` opened.
+std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& product)
+{
+    auto z = std::make_unique<frmKonsZuweis>();
+    z->show();
+    // A request changed on another workstation since the list was read opens only after the
+    // refill: it is opened again as it then stands.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        bool listed = false;
+        const qsizetype said = platform::script::shownPrompts().size();
+        for (int r = 0; r < z->SSDBGrid1->rowCount() && !listed; ++r)
+            if (z->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && z->SSDBGrid1->cell(r, QStringLiteral("BART")) == product) {
+                listed = true;
+                z->SSDBGrid1->setCurrentRow(r);
+                z->SSdbGrid1_DblClick();
+            }
+        if (!listed) break;
+        const QStringList shown = platform::script::shownPrompts().mid(said);
+        if (shown.filter(QStringLiteral("wurden inzwischen an einem anderen Arbeitsplatz geändert")).isEmpty()) return z;
+    }
+    fail(QStringLiteral("no request of ") + pnr + QLatin1Char(' ') + product);
+}
+
+// Selects the first row of the grid whose unit number starts with `knr`; the unit's number, or
+// nothing when none is listed.
+QString pick(DataGrid* g, const QString& knr)
+{
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->cell(r, QStringLiteral("KNR")).startsWith(knr)) {
+            g->addToSelection(g->bookmark(r));
+            return g->cell(r, QStringLiteral("KNR"));
+        }
+    return QString();
+}
+
+// The assignment screen: the unit released from the request of `pnr`.
+void release(const QString& pnr, const QString& knr, const QString& product)
+{
+    auto z = openRequest(pnr, product);
+    if (pick(z->SSDBGrid2, knr) != knr) fail(QStringLiteral("the request does not hold ") + knr);
+    z->SSDBGRID2_Click();
+    z->Command5->click();
+    ack(QStringLiteral("released ") + knr + QLatin1Char(' ') + pnr);
+    z->close();
+}
+
+// The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
+// with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
+// the unit, or nothing when none was offered or another workstation took it first.
+QString assign(const QString& pnr, const QString& knr, const QString& product)
+{
+    auto z = openRequest(pnr, product);
+    const QString unit = pick(z->SSDBGrid3, knr);
+    if (unit.isEmpty()) {
+        ack(QStringLiteral("none ") + knr);
+        z->close();
+        return QString();
+    }
+    z->ssdbgrid3_Click();
+    platform::script::clearShown();
+    z->Command4->click();
+    // Another workstation took the unit since the list was read: nothing assigned.
+    if (platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("inzwischen"))) {
+        ack(QStringLiteral("lost ") + unit + QLatin1Char(' ') + pnr);
+        z->close();
+        return QString();
+    }
+    ack(QStringLiteral("assigned ") + unit + QLatin1Char(' ') + pnr);
+    // A unit without crossmatch completes the assignment by itself.
+    if (z->Command3->isEnabled()) z->Command3->click();
+    ack(QStringLiteral("completed ") + unit + QLatin1Char(' ') + pnr);
+    z->close();
+    return unit;
+}
+
+// The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
+// entered in error, through its buttons. "irradiated", "deleted", or "passed" when another
+// workstation took it first; "unlisted" when the pool has no free unit left.
+void onStockList(bool irradiate, db::Database& db)
+{
+    gUserLevel = 3;
+    settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
+    auto l = std::make_unique<frmKonsList>();
+    l->show();
+    l->Timer1()->stop();
+    l->Timer1_Timer();
+    control<QCheckBox>(l.get(), "Check1")->setChecked(true);
+    control<QCheckBox>(l.get(), "Check11")->setChecked(true);
+    auto* products = control<ListView>(l.get(), "ListBart");
+    for (int r = 0; r < products->rowCount(); ++r)
+        if (products->itemText(r) == QLatin1String("EK")) test::userClickItem(*products, r);
+    control<QPushButton>(l.get(), "Command1")->click();
+    DataGrid& grid = *l->SSDBGrid1();
+    int at = -1;
+    for (int r = 0; r < grid.rowCount() && at < 0; ++r)
+        if (grid.cell(r, QStringLiteral("Konserve Nr.:")).startsWith(QLatin1Char('S'))) at = r;
+    if (at < 0) {
+        ack(QStringLiteral("unlisted S"));
+        return;
+    }
+    const QString knr = grid.cell(at, QStringLiteral("Konserve Nr.:"));
+    test::userClickRow(grid, at);
+    if (irradiate) {
+        control<QPushButton>(l.get(), "CMD_Bestrahlt")->click();
+        const bool done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EKB' AND AKTIV = -1"), {knr}).has_value();
+        ack((done ? QStringLiteral("irradiated ") : QStringLiteral("passed ")) + knr);
+    } else {
+        platform::script::answer(platform::vbYes);
+        control<QPushButton>(l.get(), "Command2")->click();
+        const bool done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = 0 AND NAUFN = '12'"), {knr})
+                              .has_value();
+        ack((done ? QStringLiteral("deleted ") : QStringLiteral("passed ")) + knr);
+    }
+    l->close();
+}
+
+// The issue screen from its list: the unit issued to its patient's ward, taken by a nurse; whether
+// this workstation issued it. With `alsoFor`, the first other unit listed for that patient is marked
+// as well: its own workstation may be issuing it at the same moment, and one of the two bookings is
+// refused (the user confirms the message and the booking goes on with the next unit).
+// The issue screen opened in list mode with its list built; the row of `knr` in `at` (-1: not listed).
+std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at)
+{
+    gIssueByBarcode = 0;
+    gIssueEntryMode = QStringLiteral("LISTE");
+    auto s = std::make_unique<frmKonsAusgabe>();
+    s->show();
+    s->Form_Load();
+    s->Timer1_Timer();
+    const DataGrid& list = *s->SSDBGrid1();
+    at = -1;
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.cell(r, QStringLiteral("KNR")) == knr) at = r;
+    return s;
+}
+
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor)
+{
+    int at = -1;
+    auto s = openIssueList(knr, at);
+    DataGrid& list = *s->SSDBGrid1();
+    if (at < 0) {
+        ack(QStringLiteral("unlisted ") + knr);
+        s->Form_Unload();
+        return false;
+    }
+    test::userClickRow(list, at, Qt::ControlModifier);
+    QStringList marked{knr};
+    for (int r = 0; r < list.rowCount() && !alsoFor.isEmpty(); ++r)
+        if (list.cell(r, QStringLiteral("PNR")).trimmed() == alsoFor && list.cell(r, QStringLiteral("KNR")) != knr) {
+            marked << list.cell(r, QStringLiteral("KNR"));
+            test::userClickRow(list, r, Qt::ControlModifier);
+            break;
+        }
+    // The booking runs on "schliessen" (or, where the taker is asked, on its confirmation).
+    refusedIssues().clear();
+    control<QPushButton>(s.get(), "schliessen")->click();
+    control<QLineEdit>(s.get(), "Text1")->setText(QStringLiteral("Schwester Eva"));
+    control<QPushButton>(s.get(), "Command1")->click();
+    // Issued here: booked without refusal, and the stock says issued.
+    bool issued = false;
+    for (const QString& unit : marked) {
+        const bool here = !refusedIssues().contains(unit) &&
+                          db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {unit}).has_value();
+        ack((here ? QStringLiteral("issued ") : refusedIssues().contains(unit) ? QStringLiteral("refused ") : QStringLiteral("unissued ")) +
+            unit);
+        if (unit == knr) issued = here;
+    }
+    s->Form_Unload();
+    return issued;
+}
+
+// The issue screen in barcode mode: the unit scanned and issued (or taken back); whether this
+// workstation did it.
+bool barcode(const QString& knr, db::Database& db, bool takeBack)
+{
+    gIssueByBarcode = 1;
+    gIssueEntryMode = QStringLiteral("BC");
+    auto s = std::make_unique<frmKonsAusgabe>();
+    s->show();
+    QApplication::setActiveWindow(s.get());
+    s->activateWindow();
+    s->Form_Load();
+    s->Timer1_Timer();
+    control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("FFP"));
+    control<QLineEdit>(s.get(), "txt_knr")->setText(knr);
+    s->txt_knr_LostFocus();
+    bool done = false;
+    if (control<QPushButton>(s.get(), "Cmd_ausgabe")->isHidden()) {
+        ack(QStringLiteral("unlisted ") + knr);
+    } else if (takeBack) {
+        platform::script::clearShown();
+        control<QPushButton>(s.get(), "Cmd_retour")->click();
+        done = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+        ack((done ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
+    } else {
+        refusedIssues().clear();
+        control<QPushButton>(s.get(), "Cmd_ausgabe")->click();
+        done = !refusedIssues().contains(knr) &&
+               db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}).has_value();
+        ack((done ? QStringLiteral("issued ") : refusedIssues().contains(knr) ? QStringLiteral("refused ") : QStringLiteral("unissued ")) + knr);
+    }
+    s->Form_Unload();
+    return done;
+}
+
+// The transfusion recording from its list: the unit administered; closing the screen moves the
+// finished units into the history.
+void record(const QString& knr)
+{
+    gTransfusionEntryCode = QStringLiteral("L");
+    gTransfusionEntryMode = QStringLiteral("LISTE");
+    auto s = std::make_unique<frmKonsVerabreicht>();
+    s->show();
+    QApplication::setActiveWindow(s.get());
+    s->activateWindow();
+    s->Form_Load();
+    DataGrid& g = *s->SSDBGrid1();
+    int at = -1;
+    for (int r = 0; r < g.rowCount(); ++r)
+        if (g.cell(r, QStringLiteral("knr")) == knr) at = r;
+    if (at < 0) {
+        ack(QStringLiteral("unrecorded ") + knr);
+    } else {
+        test::userClickRow(g, at);
+        test::userDoubleClickRow(g, at);
+        auto* b = control<QPushButton>(s.get(), "Command1");
+        b->setFocus();
+        QApplication::processEvents();
+        platform::script::clearShown();
+        b->click();
+        // Refused when the unit is no longer issued to the admission (recorded elsewhere meanwhile).
+        const bool refused = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("nicht als verabreicht eingetragen"));
+        ack((refused ? QStringLiteral("refused ") : QStringLiteral("recorded ")) + knr);
+    }
+    s->close();
+    ack(QStringLiteral("archived ") + knr);
+}
+
+// The crossmatch screen opened through the main window's command (under the crossmatch lock, which
+// another workstation may hold), the unit's row marked and committed as compatible.
+bool crossmatch(const QString& pnr, const QString& knr, bool incompatible)
+{
+    static MDIForm1* main = nullptr;
+    if (!main) {
+        main = new MDIForm1;
+        menus::build(*main);
+        main->show();
+    }
+    QAction* command = menus::item(QStringLiteral("Kreuztest"), main);
+    command->setEnabled(true);
+    menus::show(command, true);
+    command->trigger();
+    auto* s = qobject_cast<frmKrtst*>(screens::instance(QStringLiteral("frmKrtst")));
+    if (!s) {
+        ack(QStringLiteral("locked ") + knr + QLatin1Char(' ') + platform::script::shownPrompts().join(QLatin1Char('|')).simplified());
+        return false;
+    }
+    QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
+    int at = -1;
+    for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
+        if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s->SSDBGrid1->cell(r, QStringLiteral("KNR")) == knr) at = r;
+    if (at < 0) ack(QStringLiteral("uncrossmatched ") + knr);
+    else {
+        test::userClickRow(*s->SSDBGrid1, at);
+        s->Command3->click();
+        // The verdict opens unchosen: one press chooses "JA", a second turns it to "NEIN".
+        s->CommandButton1->click();
+        if (incompatible) s->CommandButton1->click();
+        s->Command1->click();
+        s->Command8->click();
+        ack(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + pnr);
+    }
+    if (QWidget* w = screens::instance(QStringLiteral("frmKrtst"))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+        else w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return at >= 0;
+}
+
+// The return window: the issued unit found and taken back into the free stock.
+void giveBack(const QString& knr)
+{
+    auto s = std::make_unique<frmKonsRetour>();
+    s->show();
+    s->Form_Activate();
+    control<QLineEdit>(s.get(), "Text1")->setText(knr);
+    control<QComboBox>(s.get(), "Combo1")->setCurrentText(QStringLiteral("EK"));
+    control<QPushButton>(s.get(), "Command2")->click();
+    control<QRadioButton>(s.get(), "Kons_OK")->click();
+    control<QPushButton>(s.get(), "Command3")->click();
+    ack(QStringLiteral("returned ") + knr);
+}
+
+// A correction window's trace: the product chosen, the number typed and the search started; whether
+// the window then offers its change.
+bool traceUnit(UnitTraceWindow& w, const QString& knr, const QString& product)
+{
+    w.show();
+    auto* products = control<QComboBox>(&w, "Combo1");
+    const int at = products->findText(product);
+    if (at < 0) fail(QStringLiteral("no product ") + product + QStringLiteral(" in the trace"));
+    products->setCurrentIndex(at);
+    control<QLineEdit>(&w, "Text1")->setText(knr);
+    control<QPushButton>(&w, "Command2")->click();
+    auto* edit = control<QPushButton>(&w, "pbEdit");
+    return !edit->isHidden() && edit->isEnabled();
+}
+
+// "Änderung Konservenstatus": the unit traced and put back to issued with today's date; whether the
+// change was made ("restored"), refused as changed since the trace ("unrestored") or not offered
+// ("untraced").
+bool restore(const QString& knr, const QString& product)
+{
+    auto w = std::make_unique<FrmEditKonsStatus>();
+    bool done = false;
+    if (!traceUnit(*w, knr, product) || w->cmbNewState()->findText(QStringLiteral("AUS")) < 0) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        w->cmbNewState()->setCurrentIndex(w->cmbNewState()->findText(QStringLiteral("AUS")));
+        w->txtAusDat()->setText(clock::today().toString(QStringLiteral("dd.MM.yyyy")));
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        done = shown.contains(QStringLiteral("Änderung erfoglreich durchgeführt"));
+        if (!done && !shown.contains(QStringLiteral("Änderung wurde NICHT durchgeführt"))) fail(QStringLiteral("the status correction said nothing"));
+        ack((done ? QStringLiteral("restored ") : QStringLiteral("unrestored ")) + knr);
+    }
+    w->close();
+    return done;
+}
+
+// "Änderung Konservendaten": the unit's delivery-note number and expiry corrected, acknowledged with
+// both ("corrected <unit> <note> <expiry yyyy.mm.dd>").
+void correct(const QString& knr, const QString& product, const QString& note, const QDate& expiry)
+{
+    auto w = std::make_unique<FrmEditKons>();
+    if (!traceUnit(*w, knr, product)) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        control<QLineEdit>(w.get(), "txtLSNR")->setText(note);
+        control<QLineEdit>(w.get(), "txtAblaufdatum")->setText(expiry.toString(QStringLiteral("dd.MM.yyyy")));
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        if (!platform::script::shownPrompts().contains(QStringLiteral("Änderung durchgeführt")))
+            fail(QStringLiteral("the data correction was not made: ") + knr);
+        ack(QStringLiteral("corrected ") + knr + QLatin1Char(' ') + note + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
+    }
+    w->close();
+}
+
+// "Extraleistung Konserven": the administered unit's emergency service billed afterwards: "billed",
+// "billedalready" (another workstation billed it first), "unbilled" (no billing row to copy).
+void billEmergency(const QString& knr, const QString& product)
+{
+    auto w = std::make_unique<FrmEditKonsLeistung>();
+    if (!traceUnit(*w, knr, product)) {
+        ack(QStringLiteral("untraced ") + knr);
+    } else {
+        control<QCheckBox>(w.get(), "chkNotfallLeistung")->setChecked(true);
+        platform::script::clearShown();
+        w->pbEdit()->click();
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        QString step;
+        if (shown.contains(QLatin1String("Notfall-Leistung gesendet"))) step = QStringLiteral("billed ");
+        else if (shown.contains(QLatin1String("Notfall-Leistung ist bereits verrechnet"))) step = QStringLiteral("billedalready ");
+        else if (shown.contains(QStringLiteral("nicht für Patient verrechnet"))) step = QStringLiteral("unbilled ");
+        else fail(QStringLiteral("the billing said: ") + shown);
+        ack(step + knr);
+    }
+    w->close();
+}
+
+// The issue screen's list action on one unit: "switch" (to the irradiated product), "sendback" (to
+// the crossmatch) or "withdraw" (the request); acknowledged as done or "passed".
+void listAction(const QString& action, const QString& knr, const QString& newProduct, db::Database& db)
+{
+    settings::setInteger(QStringLiteral("BESTRAHLTE_KONSERVEN"), 1);
+    settings::setInteger(QStringLiteral("ERNEUTE_KREUZPROBE"), 1);
+    settings::setInteger(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST"), 0);
+    // The accompanying note and the work sheets are the report suite's prints.
+    issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&, short,
+                                                db::Database&) {};
+    issueDocuments().kreuz_dru = [](db::Database&, const QString&) {};
+    int at = -1;
+    auto s = openIssueList(knr, at);
+    DataGrid& list = *s->SSDBGrid1();
+    if (at < 0) {
+        ack(QStringLiteral("unlisted ") + knr);
+    } else {
+        test::userClickRow(list, at, Qt::ControlModifier);
+        bool done = false;
+        if (action == QLatin1String("switch")) {
+            control<QPushButton>(s.get(), "CMD_Bestrahlt")->click();
+            done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = ? AND AKTIV = -1"), {knr, newProduct}).has_value();
+            ack((done ? QStringLiteral("switched ") : QStringLiteral("passed ")) + knr);
+        } else if (action == QLatin1String("sendback")) {
+            control<QPushButton>(s.get(), "Cmd_Konserven_Kreuzprobe")->click();
+            done = db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat = 'RES' AND AKTIV = -1"), {knr}).has_value();
+            ack((done ? QStringLiteral("sentback ") : QStringLiteral("passed ")) + knr);
+        } else {
+            control<QPushButton>(s.get(), "CmdAnforderungRuecknahme")->click();
+            done = db.scalar(QStringLiteral("SELECT 1 FROM retour WHERE knr = ?"), {knr}).has_value();
+            ack((done ? QStringLiteral("withdrawn ") : QStringLiteral("passed ")) + knr);
+        }
+    }
+    s->Form_Unload();
+}
+
+// FFP made irradiable into FFPB, once per site.
+void irradiableFfp(db::Database& db)
+{
+    db.transaction([&] {
+        db.execute(QStringLiteral("UPDATE blutart SET bestrahlt = -1, BAEQUV = 'FFPB', RESTTAGE = 30 WHERE blutart = 'FFP'"));
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = 'FFPB'")).has_value())
+            db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, CHB, slen, "
+                                      "aktiv) VALUES ('FFPB', 'Frischplasma bestrahlt', 365, 3, 0, 0, 0, 10, -1)"));
+    });
+}
+
+}  // namespace hemora::reliability

@@ -1,0 +1,94 @@
+// The unit screens as the reliability workstation drives them: receipt, assignment, stock list,
+// issue, recording, crossmatch, return and the corrections.
+#pragma once
+#include "core/Db.h"
+#include "units/UnitTrace.h"
+#include "units/frmKonsAusgabe.h"
+#include "units/frmKonsZuweis.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace hemora::reliability {
+
+// Unit numbers as the receipt reads them: a letter and eight digits.
+QString unitNumber(const QString& first, long i);
+
+// The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
+void receive(const QStringList& units, const QString& product = QStringLiteral("EK"));
+
+// The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
+// "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
+void receiveTwin(const QString& knr);
+
+// The assignment screen with the standing request of `pnr` and `product` opened.
+std::unique_ptr<frmKonsZuweis> openRequest(const QString& pnr, const QString& product);
+
+// Selects the first row of the grid whose unit number starts with `knr`; the unit's number, or
+// nothing when none is listed.
+QString pick(DataGrid* g, const QString& knr);
+
+// The assignment screen: the unit released from the request of `pnr`.
+void release(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"));
+
+// The assignment screen on the standing request of `pnr`: the first offered unit whose number starts
+// with `knr` assigned and the assignment completed. Each step acknowledged with the unit's number;
+// the unit, or nothing when none was offered or another workstation took it first.
+QString assign(const QString& pnr, const QString& knr, const QString& product = QStringLiteral("EK"));
+
+// The stock list's free A units of EK: the first one of the pool irradiated (to EKB) or deleted as
+// entered in error, through its buttons. "irradiated", "deleted", or "passed" when another
+// workstation took it first; "unlisted" when the pool has no free unit left.
+void onStockList(bool irradiate, db::Database& db);
+
+// The issue screen opened in list mode with its list built; the row of `knr` in `at` (-1: not listed).
+std::unique_ptr<frmKonsAusgabe> openIssueList(const QString& knr, int& at);
+
+// The issue screen from its list: the unit issued to its patient's ward, taken by a nurse; whether
+// this workstation issued it. With `alsoFor`, the first other unit listed for that patient is marked
+// as well: its own workstation may be issuing it at the same moment, and one of the two bookings is
+// refused (the user confirms the message and the booking goes on with the next unit).
+bool issue(const QString& knr, db::Database& db, const QString& alsoFor = QString());
+
+// The issue screen in barcode mode: the unit scanned and issued (or taken back); whether this
+// workstation did it.
+bool barcode(const QString& knr, db::Database& db, bool takeBack);
+
+// The transfusion recording from its list: the unit administered; closing the screen moves the
+// finished units into the history.
+void record(const QString& knr);
+
+// The crossmatch screen opened through the main window's command (under the crossmatch lock, which
+// another workstation may hold), the unit's row marked and committed as compatible.
+bool crossmatch(const QString& pnr, const QString& knr, bool incompatible = false);
+
+// The return window: the issued unit found and taken back into the free stock.
+void giveBack(const QString& knr);
+
+// A correction window's trace: the product chosen, the number typed and the search started; whether
+// the window then offers its change.
+bool traceUnit(UnitTraceWindow& w, const QString& knr, const QString& product);
+
+// "Änderung Konservenstatus": the unit traced and put back to issued with today's date; whether the
+// change was made ("restored"), refused as changed since the trace ("unrestored") or not offered
+// ("untraced").
+bool restore(const QString& knr, const QString& product);
+
+// "Änderung Konservendaten": the unit's delivery-note number and expiry corrected, acknowledged with
+// both ("corrected <unit> <note> <expiry yyyy.mm.dd>").
+void correct(const QString& knr, const QString& product, const QString& note, const QDate& expiry);
+
+// "Extraleistung Konserven": the administered unit's emergency service billed afterwards: "billed",
+// "billedalready" (another workstation billed it first), "unbilled" (no billing row to copy).
+void billEmergency(const QString& knr, const QString& product);
+
+// The issue screen's list action on one unit: "switch" (to the irradiated product), "sendback" (to
+// the crossmatch) or "withdraw" (the request); acknowledged as done or "passed".
+void listAction(const QString& action, const QString& knr, const QString& newProduct, db::Database& db);
+
+// FFP made irradiable into FFPB, once per site.
+void irradiableFfp(db::Database& db);
+
+}  // namespace hemora::reliability

@@ -1,0 +1,49 @@
+// What every write of the reliability workstation uses: its acknowledgement, its end on a failed
+// step, a screen's controls by name, the flags a refused step sets, and the recording printers.
+#pragma once
+#include "reports/Printers.h"
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace hemora::reliability {
+
+// Acknowledged only after the write returned: the line reaches the pipe at once.
+void ack(const QString& line);
+
+// Ends the workstation with `why` and the messages it was shown, on its error output.
+[[noreturn]] void fail(const QString& why);
+
+// A screen's control by its object name; the workstation ends when there is none.
+template <class T = QWidget>
+T* control(QWidget* screen, const char* name)
+{
+    T* found = screen->findChild<T*>(QString::fromLatin1(name));
+    if (!found) fail(QStringLiteral("no control ") + QString::fromLatin1(name));
+    return found;
+}
+
+// Set when this workstation's antibody commit found its request taken by another one.
+bool& lostCommit();
+// Units whose issue booking this workstation met refused: another workstation issued them first.
+QSet<QString>& refusedIssues();
+
+// Set when this workstation's heparin or platelet-function commit found no open row.
+bool& heparinRefused();
+
+// A recording printer that, for an order letter, writes the order numbers it printed into the
+// shared folder before the print returns, so a kill test can tell an order marked sent by a letter
+// from one marked sent and never sent.
+class LetterPrinters : public reports::RecordingPrinters {
+public:
+    using reports::RecordingPrinters::RecordingPrinters;
+    QString letters;
+    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override;
+};
+
+// The printers the workstation prints to (a LetterPrinters).
+std::shared_ptr<reports::RecordingPrinters>& printers();
+
+}  // namespace hemora::reliability

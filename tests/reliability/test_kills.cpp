@@ -1,0 +1,319 @@
+// Writes cut off by a killed workstation: afterwards the site keeps every rule of a consistent
+// site (hemora-check's) and every write a workstation acknowledged after its commit is there.
+// HEMORA_KILLS sets the kills per write (default: a short form for the test suite).
+#include "Site.h"
+#include "SiteChecks.h"
+
+#include "AnalyserCheck.h"
+#include "data/Module7_lookups.h"
+#include "app/SiteCheck.h"
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/AnsiFile.h"
+#include "core/Db.h"
+#include "hospital/PcsCatalog.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace hemora;
+using namespace hemora::reliability;
+
+namespace {
+
+int kills()
+{
+    const int n = qEnvironmentVariableIntValue("HEMORA_KILLS");
+    return n > 0 ? n : 12;
+}
+
+class KillTest : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().engine == DbEngine::Odbc && test::odbcBase().isEmpty()) GTEST_SKIP() << "HEMORA_TEST_ODBC not set";
+    }
+};
+
+// What a workstation's write is asked to do in kill round k: numbers apart from every other round,
+// so a lost write shows.
+QString roundArgument(const QString& write, int k, qint64 done, const QString& patient = Site::requestPatient(1))
+{
+    // New patients' names and patient numbers go on over the letters where the last round stopped
+    // (a month has 999 patient numbers a letter).
+    if (write == QLatin1String("admission")) return QStringLiteral("admission:KILL:%1").arg(done);
+    // A month has 999 patient numbers a letter: every 20,000 numbers the rounds draw a month later.
+    if (write == QLatin1String("patnr")) return QStringLiteral("patnr::%1:%2").arg(done).arg(done / 20000);
+    if (write == QLatin1String("patdat")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 1000000);
+    if (write == QLatin1String("diamed")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("storno")) return write + QStringLiteral(":V%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("analyser")) return write + QStringLiteral(":S%1_").arg(k);
+    if (write == QLatin1String("reagent")) return write + QStringLiteral(":K%1_").arg(k);
+    if (write == QLatin1String("pcsexport")) return write + QStringLiteral(":%1").arg(10000000 + qint64(k + 1) * 100000);
+    if (write == QLatin1String("receipt")) return write + QStringLiteral(":R%1").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0'));
+    if (write == QLatin1String("delivery")) return write + QStringLiteral(":Z%1").arg(qint64(k + 1) * 10000, 12, 10, QLatin1Char('0'));
+    if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) return write + QStringLiteral(":%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("findings")) return write + QStringLiteral(":B%1").arg(qint64(k + 1) * 10000);
+    if (write == QLatin1String("xmorder"))
+        return write + QStringLiteral(":X%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("journey") || write == QLatin1String("road"))
+        return write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    if (write == QLatin1String("listaction")) return write + QStringLiteral(":L%1:").arg(qint64(k + 1) * 10000, 8, 10, QLatin1Char('0')) + patient;
+    return write;
+}
+
+TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
+{
+    const QString write = QString::fromLatin1(GetParam().write);
+    Site site(GetParam().engine);
+    QStringList statusTablesBefore;
+    if (write == QLatin1String("demand")) {
+        db::Database db = site.open();
+        seedDemand(db);
+        db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
+    }
+    bool demandRebuilt = false;
+    if (write == QLatin1String("road")) {
+        db::Database db = site.open();
+        seedServices(db);
+    }
+    if (write == QLatin1String("release")) {
+        db::Database db = site.open();
+        seedRelease(db);
+    }
+    if (write == QLatin1String("akstatus")) {
+        db::Database db = site.open();
+        seedFindings(db);
+        statusTablesBefore = siteTableCounts(db);
+        db.close();
+    }
+    QSet<QString> handedOut;               // numbers acknowledged, over all kills
+    QHash<QString, qint64> lastCopy;         // patient -> last acknowledged version of its admission
+    QStringList ackedAll;                    // the screens' writes acknowledged, over all kills
+    auto* rng = QRandomGenerator::global();
+    int k = 0;
+    qint64 acknowledged = 0;
+    // One line for the script's table.
+    const auto summary = qScopeGuard([&] {
+        std::printf("[ FIGURES  ] %s/%s kills=%d acknowledged=%lld violations=%d\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
+                    GetParam().write, k, acknowledged, HasFailure() ? 1 : 0);
+    });
+    // HEMORA_KILL_SECONDS bounds a long form's time: the kills reached stand in its figures.
+    const qint64 budget = qEnvironmentVariableIntValue("HEMORA_KILL_SECONDS") * qint64(1000);
+    QElapsedTimer running;
+    running.start();
+    if (write == QLatin1String("pcsexport")) {
+        QFile inst(QStringLiteral("/etc/odbcinst.ini"));
+        if (!inst.open(QIODevice::ReadOnly) || !inst.readAll().contains("[SQLite3]"))
+            GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
+        site.pcsStandIn();
+    }
+    for (; k < kills() && (budget <= 0 || running.elapsed() < budget); ++k) {
+        if (k > 0 && k % 100 == 0) {
+            std::printf("[ PROGRESS ] %s/%s kills=%d acknowledged=%lld\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
+                        GetParam().write, k, acknowledged);
+            std::fflush(stdout);
+        }
+        auto child = site.start(roundArgument(write, k, acknowledged));
+        ASSERT_TRUE(child->waitForStarted(10000));
+        // Killed only once it writes, at a random moment of its work (a screen's write: up to half
+        // as long again as its start and first write took; a unit's journey, whose first step is
+        // the shortest, up to five times as long).
+        QElapsedTimer t;
+        t.start();
+        while (child->bytesAvailable() == 0 && child->state() == QProcess::Running && t.elapsed() < 60000)
+            child->waitForReadyRead(100);
+        const bool screenWrite = write != QLatin1String("patdat") &&
+                                 write != QLatin1String("patnr") &&
+                                 write != QLatin1String("lfdnr") &&
+                                 write != QLatin1String("reagent");
+        const bool journey = write == QLatin1String("journey") ||
+                             write == QLatin1String("road") ||
+                             write == QLatin1String("listaction") ||
+                             write == QLatin1String("xmorder");
+        QThread::usleep(rng->bounded(0, screenWrite ? std::max<int>(30000, int(t.elapsed()) * (journey ? 5000 : 1500)) : 30000));
+        child->kill();
+        child->waitForFinished(10000);
+        const QStringList acked = lines(*child);
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << stopped(QStringLiteral("WS1"), *child, acked);
+        acknowledged += acked.size();
+        if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE"))
+            std::printf("kill %d: %s\n%s", k + 1, qPrintable(acked.join(QLatin1String(", "))), child->readAllStandardError().constData());
+        db::Database db = site.open();
+        expectConsistent(db, QStringLiteral("after kill %1").arg(k + 1));
+        if (write == QLatin1String("admission")) {
+            ackedAll << acked;
+            expectWholeAdmissions(db, ackedAll);
+        } else if (write == QLatin1String("receipt")) {
+            ackedAll << acked;
+            expectWholeReceipts(db, ackedAll);
+        } else if (write == QLatin1String("delivery")) {
+            ackedAll << acked;
+            expectWholeDeliveries(db, ackedAll);
+        } else if (write == QLatin1String("journey") || write == QLatin1String("road")) {
+            ackedAll << acked;
+            expectJourneys(db, ackedAll);
+            if (write == QLatin1String("road")) expectEdiHeads(db, site.sharedDir());
+        } else if (write == QLatin1String("listaction")) {
+            ackedAll << acked;
+            expectListActions(db, ackedAll);
+        } else if (write == QLatin1String("diamed")) {
+            // A transfer the workstation acknowledged has archived its four cards and posted its reading.
+            for (const QString& pnr : acked) {
+                EXPECT_EQ(rows(db, QStringLiteral("DIAE1OLD"), QStringLiteral("PNR = ?"), {pnr}), 4) << pnr.toStdString();
+                EXPECT_EQ(rows(db, QStringLiteral("patbgr_a"), QStringLiteral("pnr = ? AND code1 <> 0 AND aktiv = -1"), {pnr}), 1)
+                    << pnr.toStdString();
+            }
+            // Archived cards are all of a patient's or none of them.
+            const db::Recordset partial = db.query(QStringLiteral(
+                "SELECT PNR FROM DIAE1OLD GROUP BY PNR HAVING COUNT(*) <> 4"));
+            EXPECT_TRUE(partial.isEOF()) << "a patient's cards archived in part: " << (partial.isEOF() ? std::string() : partial.text(QStringLiteral("PNR")).toStdString());
+        } else if (write == QLatin1String("storno")) {
+            // Every acknowledged cancellation is there: a report with archive id marked, with its row.
+            for (const QString& a : acked) {
+                const QString knr = a.section(QLatin1Char(' '), 1, 1);
+                EXPECT_EQ(rows(db, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("KNR = ? AND VALIDSTATUS = 'STORNO'"), {knr}), 1)
+                    << knr.toStdString() << ": an acknowledged cancellation is lost";
+            }
+            // No cancellation to be handed over names a PDF that is not there, whole.
+            const db::Recordset open = db.query(QStringLiteral("SELECT BEFUNDID, BEFUNDDATEI FROM LINDGAUKonserveVerab WHERE VALIDSTATUS = 'STORNO' "
+                                                               "AND SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA')"));
+            for (const auto& r : open.rows()) {
+                const QFileInfo pdf(localPath(r.at(1).toString()));
+                EXPECT_TRUE(pdf.isFile() && pdf.size() > 0) << r.at(0).toString().toStdString() << ": an OPEN row without its PDF";
+            }
+        } else if (write == QLatin1String("heparin") || write == QLatin1String("thrombo")) {
+            ackedAll << acked;
+            expectWholeHaemostasisFindings(db, ackedAll);
+        } else if (write == QLatin1String("findings")) {
+            // A findings page confirmed whole or not at all: confirmation, master group and search
+            // pattern together; every acknowledged one confirmed.
+            ackedAll << acked;
+            const db::Recordset rs = db.query(QStringLiteral(
+                "SELECT b.pnr, b.code2, COALESCE(p.Bgr, ''), COALESCE(k.bgrmuster, '') FROM Patbgr_a b, patstamm p, Patkr_a k "
+                "WHERE b.aktiv = -1 AND b.pnr LIKE 'B%' AND p.pnr = b.pnr AND p.aktiv = -1 AND k.pnr = b.pnr AND k.aktiv = -1"));
+            QSet<QString> confirmed;
+            for (const QVariantList& r : rs.rows()) {
+                const bool c = r.at(1).toInt() != 0;
+                if (c) confirmed.insert(r.at(0).toString());
+                EXPECT_EQ(r.at(2).toString().trimmed().left(3) == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": master";
+                EXPECT_EQ(r.at(3).toString().trimmed() == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": pattern";
+            }
+            for (const QString& a : ackedAll)
+                EXPECT_TRUE(confirmed.contains(a.section(QLatin1Char(' '), 1))) << a.toStdString() << ": an acknowledged finding is lost";
+        } else if (write == QLatin1String("analyser")) {
+            // A stored result is its "RESULT" row with its detail row (the site check finds a row
+            // alone, or two results of one order); the order it answered no longer waits.
+            // A life is killed only once it acknowledged: none means no round stored its four results.
+            EXPECT_FALSE(acked.isEmpty()) << "no sample number's results stored whole";
+            reliability::expectAnalyserResults(db, acked);
+        } else if (write == QLatin1String("xmorder")) {
+            ackedAll << acked;
+            expectCrossmatchOrders(db, ackedAll);
+        } else if (write == QLatin1String("akstatus")) {
+            expectScratchDocuments(db, statusTablesBefore, acknowledged);
+        } else if (write == QLatin1String("pcsexport")) {
+            ackedAll << acked;
+            expectExportedWithPosition(db, site.pcsStandIn(), ackedAll);
+        } else if (write == QLatin1String("antibody")) {
+            ackedAll << acked;
+            expectWholeIdentifications(db, ackedAll);
+        } else if (write == QLatin1String("demand")) {
+            demandRebuilt = demandRebuilt || !acked.isEmpty();
+            expectWholeDemand(db, demandRebuilt);
+        } else if (write == QLatin1String("release")) {
+            expectWholeReleases(db, site.folder());
+        } else if (write == QLatin1String("reagent")) {
+            ackedAll << acked;
+            expectWholeLots(db, ackedAll);
+        }
+        if (HasFailure()) {
+            ADD_FAILURE() << "after kill " << k + 1 << "; the workstation acknowledged: " << acked.join(QLatin1String(", ")).toStdString();
+            break;
+        }
+        for (const QString& a : acked) {
+            if (write == QLatin1String("patdat")) {
+                lastCopy[a.section(QLatin1Char(' '), 0, 0)] = a.section(QLatin1Char(' '), 1).toLongLong();
+            } else if (write == QLatin1String("patnr") || write == QLatin1String("lfdnr") || write == QLatin1String("reagent")) {
+                EXPECT_FALSE(handedOut.contains(a)) << a.toStdString() << " handed out twice";
+                handedOut.insert(a);
+            }
+        }
+        if (write == QLatin1String("patdat")) {
+            // The current row of each admission is the last acknowledged copy or a later one.
+            for (auto it = lastCopy.cbegin(); it != lastCopy.cend(); ++it) {
+                const auto v = db.scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE pnr = ? AND aufnahme = '0001' AND aktiv = -1"),
+                                         {it.key()});
+                ASSERT_TRUE(v.has_value()) << it.key().toStdString();
+                EXPECT_GE(v->toString().toLongLong(), it.value()) << it.key().toStdString() << ": an acknowledged copy is lost";
+            }
+        } else if (write == QLatin1String("patnr")) {
+            for (const QString& a : acked) {
+                const auto n = db.scalar(QStringLiteral("SELECT LFDNR FROM patnr WHERE BJJMM = ?"), {a.left(5)});
+                ASSERT_TRUE(n.has_value()) << a.toStdString();
+                EXPECT_GE(n->toInt(), a.mid(5).toInt()) << a.toStdString() << ": the counter fell below it";
+            }
+        } else if (write == QLatin1String("lfdnr")) {
+            const auto n = db.scalar(QStringLiteral("SELECT LFDNR FROM lfdnr WHERE Aktiv = -1"));
+            ASSERT_TRUE(n.has_value());
+            for (const QString& a : acked) {
+                if (a.left(8) == n->toString().left(8)) {
+                    EXPECT_GE(n->toString(), a) << "the day counter fell below " << a.toStdString();
+                }
+            }
+            // A day has 999 numbers: each round is a day of its own (the counter's day set back, as
+            // at midnight), checked against the numbers of that round.
+            db.execute(QStringLiteral("UPDATE lfdnr SET DATUM = '20000101' WHERE Aktiv = -1"));
+            handedOut.clear();
+        }
+        db.close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, KillTest,
+                         testing::Values(Case{DbEngine::SQLite, "patdat"}, Case{DbEngine::SQLite, "patnr"},
+                                         Case{DbEngine::SQLite, "lfdnr"}, Case{DbEngine::SQLite, "admission"},
+                                         Case{DbEngine::SQLite, "receipt"}, Case{DbEngine::SQLite, "journey"},
+                                         Case{DbEngine::SQLite, "road"}, Case{DbEngine::SQLite, "diamed"},
+                                         Case{DbEngine::SQLite, "storno"}, Case{DbEngine::SQLite, "listaction"},
+                                         Case{DbEngine::Odbc, "listaction"}, Case{DbEngine::Odbc, "diamed"},
+                                         Case{DbEngine::Odbc, "patdat"}, Case{DbEngine::Odbc, "patnr"},
+                                         Case{DbEngine::Odbc, "lfdnr"}, Case{DbEngine::Odbc, "admission"},
+                                         Case{DbEngine::Odbc, "receipt"}, Case{DbEngine::Odbc, "journey"}, Case{DbEngine::Odbc, "road"},
+                                         Case{DbEngine::SQLite, "delivery"}, Case{DbEngine::Odbc, "delivery"},
+                                         Case{DbEngine::Odbc, "storno"},
+                                         Case{DbEngine::SQLite, "heparin"}, Case{DbEngine::Odbc, "heparin"},
+                                         Case{DbEngine::SQLite, "thrombo"}, Case{DbEngine::Odbc, "thrombo"},
+                                         Case{DbEngine::SQLite, "analyser"}, Case{DbEngine::Odbc, "analyser"},
+                                         Case{DbEngine::SQLite, "akstatus"}, Case{DbEngine::Odbc, "akstatus"},
+                                         Case{DbEngine::SQLite, "pcsexport"}, Case{DbEngine::Odbc, "pcsexport"},
+                                         Case{DbEngine::SQLite, "antibody"}, Case{DbEngine::Odbc, "antibody"},
+                                         Case{DbEngine::SQLite, "demand"}, Case{DbEngine::Odbc, "demand"},
+                                         Case{DbEngine::SQLite, "release"}, Case{DbEngine::Odbc, "release"},
+                                         Case{DbEngine::SQLite, "xmorder"}, Case{DbEngine::Odbc, "xmorder"},
+                                         Case{DbEngine::SQLite, "reagent"}, Case{DbEngine::Odbc, "reagent"},
+                                         Case{DbEngine::SQLite, "findings"}, Case{DbEngine::Odbc, "findings"}),
+                         [](const auto& info) {
+                             return std::string(info.param.engine == DbEngine::SQLite ? "SQLite_" : "Odbc_") + info.param.write;
+                         });
+
+}  // namespace

@@ -1,0 +1,523 @@
+// Two or three workstations meeting head on, started together on the same units, rows or
+// numbers: each is changed once and whole, never half and never by both.
+#include "MeetingRaceTest.h"
+#include "SiteChecks.h"
+#include "AnalyserCheck.h"
+
+#include "data/Module7_lookups.h"
+#include "app/SiteCheck.h"
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/AnsiFile.h"
+#include "core/Db.h"
+#include "hospital/PcsCatalog.h"
+#include "support/DbFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace hemora;
+using namespace hemora::reliability;
+
+namespace {
+
+// Three workstations opening the unit demand screen at once, again and again: the stock count, the
+// proposals and the suppliers end as one whole rebuild, never two mixed.
+TEST_P(MeetingRaceTest, OpeningsOfTheDemandScreenAtOnceLeaveOneWholeRebuild)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedDemand(db);
+        db.execute(QStringLiteral("UPDATE blutart SET instnr = '100' WHERE blutart = 'EK'"));
+    }
+    site.startTogether();
+    const int each = rounds(8, 4);
+    figures("demand", race(site, {QStringLiteral("demand"), QStringLiteral("demand"), QStringLiteral("demand")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectWholeDemand(db, true);
+    EXPECT_EQ(tableRows(db, QStringLiteral("SELECT InstNr, bart FROM bestinst")), QStringList{QStringLiteral("100|EK")});
+}
+
+// Three workstations releasing the standing proposals by EDI and by letter at once: no order number
+// twice, no order without positions, no file number twice, and every order marked sent in a file
+// or on a letter.
+TEST_P(MeetingRaceTest, ReleasesAtOnceNumberEveryOrderOnceAndFileEverySentOne)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedRelease(db);
+    }
+    site.startTogether();
+    const int each = rounds(8, 4);
+    figures("release", race(site, {QStringLiteral("release"), QStringLiteral("release"), QStringLiteral("release")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectWholeReleases(db, site.folder());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header"))->toInt(), 3 * each * 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM b_header WHERE gesendet = 0"))->toInt(), 0);
+}
+
+// Workstations storing admissions while the assignment workstation (the module lock lets one work
+// there) completes assignments with crossmatch orders, all drawing DiaMed numbers: every number
+// once, every acknowledged order with its detail row under it.
+TEST_P(MeetingRaceTest, AdmissionsAndCrossmatchOrdersDrawEachDayNumberOnce)
+{
+    Site site(GetParam());
+    site.startTogether();
+    // A day holds 99 DiaMed numbers.
+    const int each = std::min(rounds(10, 3), 30);
+    const std::vector<QStringList> acked =
+        race(site,
+             {QStringLiteral("admission:DAYNR:0:diamed"), QStringLiteral("xmorder:X10000000:") + Site::requestPatient(2),
+              QStringLiteral("admission:DAYNR:7:diamed")},
+             each);
+    figures("daynumber", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QStringList all;
+    for (const QStringList& a : acked) all << a;
+    expectCrossmatchOrders(db, all);
+    int admissions = 0;
+    for (const QString& a : all)
+        if (a.contains(QLatin1Char('/'))) {
+            ++admissions;
+            EXPECT_EQ(rows(db, QStringLiteral("bgr_arbeitsplatzliste"), QStringLiteral("pnr = ?"), {a.section(QLatin1Char('/'), 0, 0)}), 1)
+                << a.toStdString() << ": an admission without its work-list row";
+        }
+    EXPECT_EQ(admissions, 2 * each);
+    EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^ordered "))).size(), each);
+}
+
+// Two receipts of the same units at once: each unit is stored once, by one workstation; the other
+// finds it held at entry or is refused at the save with the duplicate message, never told nothing
+// as though it had stored the unit.
+TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(40, 40);
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("twin:T00000001"), QStringLiteral("twin:T00000001")}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QHash<QString, int> stored;
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws)
+            if (a.startsWith(QLatin1String("stored "))) ++stored[a.section(QLatin1Char(' '), 1)];
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored by " << it.value() << " receipts";
+    EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'T%' AND AKTIV = -1")), each);
+    figures("twin", acked);
+}
+
+// One workstation switching ready units to their irradiated product while another issues the same
+// units: each unit is switched wholly or not at all, whichever came first, and never stands under
+// the product it left.
+TEST_P(MeetingRaceTest, ASwitchMeetingAnIssueSwitchesWhollyOrNotAtAll)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:B00000001:") + Site::requestPatient(1), each));
+    {
+        // Each unit carries a typing result under its key: it must follow a switch.
+        db::Database db = site.open();
+        db.execute(QStringLiteral("INSERT INTO kons_anmerkung (intb1Old, anmerkung, werein, wannein, aktiv) SELECT INTB1OLD, 'K neg', 12, "
+                                  "'2026.01.0100:00:00', -1 FROM blutban1 WHERE KNR LIKE 'B%' AND AKTIV = -1"));
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("irradiate:B00000001"), QStringLiteral("issueone:B00000001")}, each);
+    figures("irradiate", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("B%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const auto bart = db.scalar(QStringLiteral("SELECT bart FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr});
+        ASSERT_TRUE(bart.has_value()) << knr.toStdString();
+        EXPECT_EQ(Module7::GetKonsAnmerkung(bart->toString(), knr, db), QStringLiteral("K neg")) << knr.toStdString() << " under "
+                                                                                             << bart->toString().toStdString();
+    }
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("B%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        const bool switched = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND bart = 'FFPB'"), {knr}) == 1;
+        EXPECT_EQ(rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND stat = 'CHG'"), {knr}), switched ? 1 : 0) << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("switched ") + knr), switched) << knr.toStdString();
+        if (switched) {
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND bart = 'FFP' AND aktiv = -1"), {knr}), 0)
+                << knr.toStdString() << ": a movement left under the old product";
+        }
+        if (acked.at(1).contains(QStringLiteral("issued ") + knr)) {
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1)
+                << knr.toStdString();
+        }
+    }
+}
+
+// One workstation withdrawing the requests of ready units while another issues the same units:
+// each unit is either issued or given back to the free stock with its return row, never both.
+TEST_P(MeetingRaceTest, AWithdrawalMeetingAnIssueGivesBackOrIssuesNeverBoth)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:C00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("withdrawone:C00000001"), QStringLiteral("issueone:C00000001")}, each);
+    figures("withdrawone", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("C%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const int returned = rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {knr});
+        const int issued = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr});
+        EXPECT_EQ(returned + issued, 1) << knr.toStdString() << ": given back " << returned << ", issued " << issued;
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("withdrawn ") + knr), returned == 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(1).contains(QStringLiteral("issued ") + knr), issued == 1) << knr.toStdString();
+    }
+}
+
+// The barcode issue meeting the list issue, then the barcode take-back meeting the barcode issue:
+// every unit is issued by exactly one workstation, and none is both issued and given back.
+TEST_P(MeetingRaceTest, BarcodeIssuesAndTakeBacksMeetingOtherIssues)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:D00000001:") + Site::requestPatient(1), each));
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:E00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> issued = race(site, {QStringLiteral("bcissueone:D00000001"), QStringLiteral("issueone:D00000001")}, each);
+    figures("bcissueone", issued);
+    const std::vector<QStringList> back = race(site, {QStringLiteral("bcwithdrawone:E00000001"), QStringLiteral("bcissueone:E00000001")}, each);
+    figures("bcwithdrawone", back);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString d = QStringLiteral("D%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const bool byBarcode = issued.at(0).contains(QStringLiteral("issued ") + d), byList = issued.at(1).contains(QStringLiteral("issued ") + d);
+        EXPECT_EQ(int(byBarcode) + int(byList), 1) << d.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {d}), 1) << d.toStdString();
+        const QString e = QStringLiteral("E%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const int returned = rows(db, QStringLiteral("retour"), QStringLiteral("knr = ?"), {e});
+        const int out = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {e});
+        EXPECT_EQ(returned + out, 1) << e.toStdString() << ": given back " << returned << ", issued " << out;
+        EXPECT_EQ(back.at(0).contains(QStringLiteral("withdrawn ") + e), returned == 1) << e.toStdString();
+        EXPECT_EQ(back.at(1).contains(QStringLiteral("issued ") + e), out == 1) << e.toStdString();
+    }
+}
+
+// One workstation sending ready units back to the crossmatch while another issues them: each unit
+// either waits for its crossmatch again or is issued, never both.
+TEST_P(MeetingRaceTest, ASendBackMeetingAnIssueSendsBackOrIssuesNeverBoth)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("crossmatched:G00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("sendback:G00000001"), QStringLiteral("issueone:G00000001")}, each);
+    figures("sendback", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("G%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const int back = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'RES' AND AKTIV = -1"), {knr});
+        const int issued = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr});
+        EXPECT_EQ(back + issued, 1) << knr.toStdString() << ": sent back " << back << ", issued " << issued;
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("sentback ") + knr), back == 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(1).contains(QStringLiteral("issued ") + knr), issued == 1) << knr.toStdString();
+        if (back == 1) {
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0)
+                << knr.toStdString() << ": sent back with its movement still open";
+        }
+    }
+}
+
+// The status correction putting ready units to issued while another workstation issues them from
+// the list: each unit is issued once, by one of the two, with one issue booking.
+TEST_P(MeetingRaceTest, AStatusCorrectionMeetingAnIssueIssuesOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:H00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("restore:H00000001"), QStringLiteral("issueone:H00000001")}, each);
+    figures("restoreready", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("H%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("restored ") + knr) + acked.at(1).contains(QStringLiteral("issued ") + knr), 1)
+            << knr.toStdString() << ": issued by both or by neither";
+        EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0) << knr.toStdString();
+    }
+}
+
+// Two workstations putting the same administered units back to issued, and billing their emergency
+// service, at once: each unit comes back from the history once and whole, and is billed once.
+TEST_P(MeetingRaceTest, TwoCorrectionsOfOneAdministeredUnitChangeItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    {
+        db::Database db = site.open();
+        seedServices(db);
+    }
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("issued:W00000001:") + Site::requestPatient(1), each));
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("transfuse:W00000001"), each));
+    {
+        // The units' billing rows, as the recording writes them on a site that bills its units.
+        db::Database db = site.open();
+        for (int i = 0; i < each; ++i) {
+            const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+            if (rows(db, QStringLiteral("patend"), QStringLiteral("knr = ? AND indikation = 'FFP'"), {knr}) == 0)
+                db.execute(QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, knr, indikation, komplika, werein, wannein, aktiv) "
+                                          "VALUES (?, ?, '0001', ?, 'FFP', 0, 12, '2026.01.0110:00:00', -1)"),
+                           {QStringLiteral("B-") + knr, Site::requestPatient(1), knr});
+        }
+    }
+    site.startTogether();
+    std::vector<QStringList> acked = race(site, {QStringLiteral("emergency:W00000001"), QStringLiteral("emergency:W00000001")}, each);
+    figures("emergency", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the billings"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("patend"), QStringLiteral("knr = ? AND indikation = 'NOT-9' AND aktiv = -1"), {knr}), 1)
+            << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("billed ") + knr) + acked.at(1).contains(QStringLiteral("billed ") + knr), 1)
+            << knr.toStdString() << ": billed by both or by neither";
+    }
+    db.close();
+    // The second pair starts together as well.
+    QDir shared(site.sharedDir());
+    for (const QString& f : shared.entryList({QStringLiteral("ready-*"), QStringLiteral("go")}, QDir::Files)) shared.remove(f);
+    acked = race(site, {QStringLiteral("restore:W00000001"), QStringLiteral("restore:W00000001")}, each);
+    figures("restore", acked);
+    db = site.open();
+    expectConsistent(db, QStringLiteral("after the status corrections"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("W%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 0) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0) << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("restored ") + knr) + acked.at(1).contains(QStringLiteral("restored ") + knr), 1)
+            << knr.toStdString() << ": put back by both or by neither";
+    }
+}
+
+// Two workstations correcting the same units' delivery data at once: each unit keeps one current
+// row, holding one of the two corrections, with every correction a version of its own.
+TEST_P(MeetingRaceTest, TwoDataCorrectionsOfOneUnitKeepOneCurrentRow)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:Q00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("correct:Q00000001"), QStringLiteral("correct:Q00000001")}, each);
+    figures("correct", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("Q%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {knr}), 3) << knr.toStdString() << ": a correction lost";
+        const QString note = db.scalar(QStringLiteral("SELECT LIEFERSCHEIN_NR FROM blutban1 WHERE KNR = ? AND AKTIV = -1"), {knr})->toString().trimmed();
+        EXPECT_TRUE(note == QStringLiteral("LS-WS1-%1").arg(i) || note == QStringLiteral("LS-WS2-%1").arg(i)) << knr.toStdString() << " " << note.toStdString();
+        // A correction keeps the unit where it was: ready for its patient.
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND stat = 'BER'"), {knr}), 1) << knr.toStdString();
+    }
+}
+
+// Two workstations recording the same issued units as transfused at once: each unit is recorded
+// once, the other workstation refused (the unit no longer issued when it records).
+TEST_P(MeetingRaceTest, TwoRecordingsOfOneUnitRecordItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(16, 6);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("issued:V00000001:") + Site::requestPatient(1), each));
+    site.startTogether();
+    figures("transfuse", race(site, {QStringLiteral("transfuse:V00000001"), QStringLiteral("transfuse:V00000001")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("V%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("verabr_k"), QStringLiteral("knr = ?"), {knr}), 1) << knr.toStdString() << ": recorded as often";
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'VER'"), {knr}) +
+                      rows(db, QStringLiteral("ban1old"), QStringLiteral("KNR = ? AND stat = 'VER' AND AKTIV = -1"), {knr}),
+                  1)
+            << knr.toStdString() << ": not transfused once";
+    }
+}
+
+// Reserved units of one request found incompatible on one workstation while another assigns new
+// units to the same request: every count change stays, so the request's units still to provide,
+// its assigned and its issued units add up to what it asks for.
+TEST_P(MeetingRaceTest, AVerdictMeetingAnAssignmentKeepsTheRequestCounts)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 5);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:X00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("reject:X00000001:") + patient, QStringLiteral("take:Y00000001:") + patient}, each);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+    figures("reject", acked);
+    if (!acked.empty()) {
+        EXPECT_EQ(acked.front().filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each)
+            << acked.front().join(QLatin1String(", ")).toStdString();
+    }
+}
+
+// Two workstations storing the result of the same heparin (and platelet-function) request at once: one finding stands,
+// stored by the workstation that acknowledged it; the other commit finds no open row and prints
+// nothing (the workstation checks that itself), or no longer finds the request in its list.
+TEST_P(MeetingRaceTest, TwoCommitsOfOneHeparinOrPlateletRequestStoreOneFinding)
+{
+    for (const char* kind : {"heparin", "thrombo"}) {
+        SCOPED_TRACE(kind);
+        const QString k = QString::fromLatin1(kind);
+        const QString table = k == QLatin1String("heparin") ? QStringLiteral("hepa_befun") : QStringLiteral("thr_befun");
+        Site site(GetParam());
+        const int each = rounds(16, 6);
+        const QString patient = Site::requestPatient(1);
+        ASSERT_NO_FATAL_FAILURE(prepare(site, k + QStringLiteral("req:5000:") + patient, each));
+        site.startTogether();
+        const std::vector<QStringList> acked =
+            race(site, {k + QStringLiteral("meet:5000:") + patient, k + QStringLiteral("meet:5000:") + patient}, each);
+        db::Database db = site.open();
+        expectConsistent(db, QStringLiteral("after the race"));
+        expectWholeHaemostasisFindings(db, {});
+        figures(kind, acked);
+        if (acked.size() != 2) return;
+        for (int i = 0; i < each; ++i) {
+            const QString auf = QString::number(5000 + i);
+            QStringList storedBy;
+            for (int w = 0; w < 2; ++w)
+                if (acked[size_t(w)].contains(QStringLiteral("stored ") + auf)) storedBy << QString::number(w + 1);
+            ASSERT_EQ(storedBy.size(), 1) << auf.toStdString() << " stored by " << storedBy.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(rows(db, table, QStringLiteral("pnr = ? AND aufnahme = ? AND werein = ? AND aktiv = -1"),
+                           {patient, auf, storedBy.first().toInt()}),
+                      1)
+                << auf.toStdString() << ": the finding stands as the other workstation's";
+        }
+    }
+}
+
+// Two instrument servers storing the same results at once: each result is filed once, under its
+// own order, whichever server came first.
+TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(20, 10);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:M"), each));
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("analysermeet:M"), QStringLiteral("analysermeet:M")}, each);
+    figures("analysermeet", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    QHash<QString, int> stored;
+    for (const QStringList& ws : acked)
+        for (const QString& a : ws) stored[a.section(QLatin1Char(' '), 1, 1)] += a.section(QLatin1Char(' '), 2, 2).toInt();
+    QStringList numbers;
+    for (int i = 0; i < each; ++i) {
+        numbers << QStringLiteral("stored M%1").arg(i);
+        EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
+    }
+    reliability::expectAnalyserResults(db, numbers);
+}
+
+// Take-backs of ready units meeting assignments to the same request: the request counts stand as
+// both workstations left them, never a value one of them read before the other wrote.
+TEST_P(MeetingRaceTest, ATakeBackMeetingAnAssignmentKeepsTheRequestCounts)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:C00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("withdrawone:C00000001"), QStringLiteral("take:Y00000001:") + patient}, each);
+    figures("takeback", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+}
+
+// Two workstations loading the same hand-overs at once: one open antibody request per admission.
+TEST_P(MeetingRaceTest, TwoHandOversOfOneAdmissionFileOneRequest)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("handover:H2400001"), QStringLiteral("handover:H2400001")}, each);
+    figures("handover", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ak_befun WHERE pnr = 'H2400001' AND aktiv = -1"))->toInt(), each);
+}
+
+// Releases meeting the demand screen's openings: every order numbered once with its positions,
+// and the rebuild whole.
+TEST_P(MeetingRaceTest, ReleasesMeetingDemandOpeningsNumberOnceAndRebuildWhole)
+{
+    Site site(GetParam());
+    {
+        db::Database db = site.open();
+        seedRelease(db);
+    }
+    site.startTogether();
+    const int each = rounds(6, 3);
+    figures("releasedemand", race(site, {QStringLiteral("release"), QStringLiteral("demand")}, each));
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+}
+
+// Two windows of one workstation requesting from the archive at once, again and again: each
+// request draws an id of its own, so no answer or fetched document goes to the other's request.
+TEST_P(MeetingRaceTest, TwoWindowsRequestingAtOnceDrawDistinctIds)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 5);
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("requestid:WSR"), QStringLiteral("requestid:WSR")}, each);
+    figures("requestid", acked);
+    QStringList all;
+    for (const QStringList& ws : acked) all << ws;
+    EXPECT_EQ(all.size(), 2 * each);
+    const QSet<QString> distinct(all.cbegin(), all.cend());
+    EXPECT_EQ(distinct.size(), all.size()) << "an id was drawn twice: " << all.join(QLatin1Char(' ')).toStdString();
+    db::Database db = site.open();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundKommunikation"))->toInt(), 2 * each);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT BefundId) FROM LINDGAUBefundKommunikation"))->toInt(), 2 * each);
+    expectConsistent(db, QStringLiteral("after the race"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
+                         [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
+
+}  // namespace
