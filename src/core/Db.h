@@ -48,6 +48,9 @@ public:
     // error, so a peer that does not answer cannot freeze the workstation. The site's own database
     // is never opened so: there a statement waits for its locks.
     static Database openPeer(const QString& connect, const QString& dbArt = QStringLiteral("SQLSERVER"));
+    // As open, for a session that only reads (setReadOnly): closed, it waits for the next such
+    // open, never for a writer's, so a report's query need not log on anew for each print.
+    static Database openReadOnly(const QString& dbArt, const QString& name, const QString& connect);
 
     bool isSet() const { return !connectionName_.isEmpty(); }
     bool isOpen() const;
@@ -105,7 +108,11 @@ public:
     QSqlDatabase qt() const;
 
 private:
-    static Database openServer(const QString& connect, const QString& dbArt, bool peer);
+    static Database openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly = false);
+    static Database openAs(const QString& dbArt, const QString& name, const QString& connect, bool readOnly);
+    static Database openSqliteAs(const QString& path, bool create, bool readOnly);
+    // After an open as a reader: read-only from now on, and kept for the next reader only.
+    void becomeReader(bool fresh);
     void checkUsable() const;
     QString prepareLocal(const QString& sql) const;
     int run(const QString& sql, const Params& params, bool local);

@@ -127,11 +127,12 @@ bool poolingThread()
     return app && !QCoreApplication::closingDown() && QThread::currentThread() == app->thread();
 }
 
-// The local file's identity (device, inode) behind a key "lite\n<path>"; nothing when it is gone.
+// The local file's identity (device, inode) behind a key "lite\n<path>" (a reader's key has a
+// third line); nothing when it is gone.
 std::optional<std::pair<dev_t, ino_t>> fileOf(const QString& key)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(key.section(QLatin1Char('\n'), 1)).constData(), &st) != 0) return std::nullopt;
+    if (::stat(QFile::encodeName(key.section(QLatin1Char('\n'), 1, 1)).constData(), &st) != 0) return std::nullopt;
     return std::pair{st.st_dev, st.st_ino};
 }
 
@@ -258,7 +259,14 @@ Database& Database::operator=(Database&& o) noexcept
     return *this;
 }
 
-Database Database::open(const QString& dbArt, const QString& name, const QString& connect)
+Database Database::open(const QString& dbArt, const QString& name, const QString& connect) { return openAs(dbArt, name, connect, false); }
+
+Database Database::openReadOnly(const QString& dbArt, const QString& name, const QString& connect)
+{
+    return openAs(dbArt, name, connect, true);
+}
+
+Database Database::openAs(const QString& dbArt, const QString& name, const QString& connect, bool readOnly)
 {
     if (isServerKind(dbArt)) {
         QString c = connect.trimmed();
@@ -266,14 +274,29 @@ Database Database::open(const QString& dbArt, const QString& name, const QString
         const bool namesSource = c.contains(QRegularExpression(QStringLiteral("(^|;)\\s*(DRIVER|DSN|FILEDSN)\\s*="),
                                                                QRegularExpression::CaseInsensitiveOption));
         if (!namesSource && !name.isEmpty()) c = QStringLiteral("DSN=") + name + (c.isEmpty() ? QString() : QLatin1Char(';') + c);
-        return openOdbc(c, dbArt);
+        return openServer(c, dbArt, false, readOnly);
     }
-    Database d = openSqlite(name, false);
+    Database d = openSqliteAs(name, false, readOnly);
     d.dbArt_ = dbArt;
     return d;
 }
 
-Database Database::openSqlite(const QString& path, bool create)
+namespace {
+// The pool key of the sessions that only read: the writers' key with this after it (the file's
+// path stays the key's second line).
+const QString kReaderKey = QStringLiteral("\n(read only)");
+}  // namespace
+
+void Database::becomeReader(bool fresh)
+{
+    const QString key = poolKey_;
+    if (fresh) setReadOnly();
+    poolKey_ = key + kReaderKey;
+}
+
+Database Database::openSqlite(const QString& path, bool create) { return openSqliteAs(path, create, false); }
+
+Database Database::openSqliteAs(const QString& path, bool create, bool readOnly)
 {
     if (path.isEmpty() || (!create && !QFileInfo::exists(path)))
         throw HemoraError(err::FileNotFoundDb, err::text(err::FileNotFoundDb) + QStringLiteral(" (") + path + QLatin1Char(')'));
@@ -282,8 +305,11 @@ Database Database::openSqlite(const QString& path, bool create)
     d.describe_ = path;
     d.engine_ = schema::Engine::SQLite;
     d.poolKey_ = QStringLiteral("lite\n") + QFileInfo(path).absoluteFilePath();
-    d.connectionName_ = takeIdle(d.poolKey_);
-    if (!d.connectionName_.isEmpty()) return d;
+    d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()));
+    if (!d.connectionName_.isEmpty()) {
+        if (readOnly) d.becomeReader(false);
+        return d;
+    }
     d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.connectionName_);
@@ -308,6 +334,7 @@ Database Database::openSqlite(const QString& path, bool create)
     // Several workstations share one file: readers never block the writer.
     d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     d.executePassThrough(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (readOnly) d.becomeReader(true);
     return d;
 }
 
@@ -315,7 +342,7 @@ Database Database::openPeer(const QString& connect, const QString& dbArt) { retu
 
 Database Database::openOdbc(const QString& connect, const QString& dbArt) { return openServer(connect, dbArt, false); }
 
-Database Database::openServer(const QString& connect, const QString& dbArt, bool peer)
+Database Database::openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly)
 {
     Database d;
     d.dbArt_ = dbArt;
@@ -325,8 +352,11 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
     d.engine_ = schema::Engine::PostgreSQL;
     d.statementTimeout_ = peer ? peerStatementTimeout() : 0;
     d.poolKey_ = (peer ? kPeerKey : QStringLiteral("odbc\n")) + connect;
-    d.connectionName_ = takeIdle(d.poolKey_);
-    if (!d.connectionName_.isEmpty()) return d;
+    d.connectionName_ = takeIdle(d.poolKey_ + (readOnly ? kReaderKey : QString()));
+    if (!d.connectionName_.isEmpty()) {
+        if (readOnly) d.becomeReader(false);
+        return d;
+    }
     d.connectionName_ = QStringLiteral("hemora_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), d.connectionName_);
@@ -348,6 +378,7 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
             throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), d.describe_);
         }
     }
+    if (readOnly) d.becomeReader(true);
     return d;
 }
 

@@ -139,12 +139,12 @@ void exportPdfWithRetry(Report& report, const QString& fileName)
 
 void appendLine(const QString& file, const QString& line) { appendAnsi(platform::ProgramFile(gWorkstation + file), line + QStringLiteral("\r\n")); }
 
-QString takeAssignedPrinter(const ReportPtr& report, QString& printerName)
+HMLOCREP_1::PrinterAssignment takeAssignedPrinter(const ReportPtr& report, QString& printerName)
 {
     if (!report) throw HemoraError(err::ObjectNotSet);
-    const QString printer = HMLOCREP_1::GetDrucker4Report(report);
-    if (printer != QLatin1String("-")) printerName = printer;
-    return printer;
+    const HMLOCREP_1::PrinterAssignment assigned = HMLOCREP_1::GetZuweisung4Report(report);
+    if (assigned.printer != QLatin1String("-")) printerName = assigned.printer;
+    return assigned;
 }
 
 void traceOutput(bool before)
@@ -207,38 +207,49 @@ void trace_print(const QString& tracetext)
 }
 
 namespace {
-QString assigned(const ReportPtr& report, bool option)
+// A setting that may change at any time: read anew for each print, once for printer and tray.
+PrinterAssignment assigned(const ReportPtr& report)
 {
-    QString specific, general, result = QStringLiteral("-");
+    QString specific[2], general[2];
     // By definition every error is passed over here: no database or a failed read gives "-", a
     // failure in the middle of the rows what was read up to it.
     try {
-        if (!report) return result;
-        const QString ws = rtrim(gWorkstation).toUpper();
-        const QString key = report->reportName().toUpper();
-        if (!rtrim(key).isEmpty()) {
-            db::Database database = db::Database::open(gDbArt, gDbName, gDbConnect);
-            db::Recordset rs = database.query(
-                QStringLiteral("select workstation, drucker, druckOption1 from DRUCKER4REPORT where aktiv = -1 and reportname = ? "
-                               "order by case when workstation is null then 0 else 1 end, workstation"),
-                {key});
-            for (; !rs.isEOF(); rs.MoveNext()) {
-                const QString value = rs.text(option ? QStringLiteral("druckOption1") : QStringLiteral("drucker"));
-                const QVariant w = rs.field(QStringLiteral("workstation"));
-                if (w.isNull() || rtrim(w.toString()) == QLatin1String("-") || w.toString().isEmpty()) general = value;
-                else if (rtrim(w.toString()).toUpper() == ws) specific = rtrim(value);
+        if (report) {
+            const QString ws = rtrim(gWorkstation).toUpper();
+            const QString key = report->reportName().toUpper();
+            if (!rtrim(key).isEmpty()) {
+                db::Database database = db::Database::open(gDbArt, gDbName, gDbConnect);
+                db::Recordset rs = database.query(
+                    QStringLiteral("select workstation, drucker, druckOption1 from DRUCKER4REPORT where aktiv = -1 and reportname = ? "
+                                   "order by case when workstation is null then 0 else 1 end, workstation"),
+                    {key});
+                for (; !rs.isEOF(); rs.MoveNext()) {
+                    const QString value[2] = {rs.text(QStringLiteral("drucker")), rs.text(QStringLiteral("druckOption1"))};
+                    const QVariant w = rs.field(QStringLiteral("workstation"));
+                    const bool anyStation = w.isNull() || rtrim(w.toString()) == QLatin1String("-") || w.toString().isEmpty();
+                    for (int i = 0; i < 2; ++i) {
+                        if (anyStation) general[i] = value[i];
+                        else if (rtrim(w.toString()).toUpper() == ws) specific[i] = rtrim(value[i]);
+                    }
+                }
             }
         }
     } catch (const std::exception&) {
     }
-    if (!rtrim(specific).isEmpty()) result = specific;
-    else if (!rtrim(general).isEmpty()) result = general;
-    return rtrim(result);
+    QString result[2];
+    for (int i = 0; i < 2; ++i) {
+        result[i] = QStringLiteral("-");
+        if (!rtrim(specific[i]).isEmpty()) result[i] = specific[i];
+        else if (!rtrim(general[i]).isEmpty()) result[i] = general[i];
+        result[i] = rtrim(result[i]);
+    }
+    return {result[0], result[1]};
 }
 }  // namespace
 
-QString GetDrucker4Report(const ReportPtr& Report1) { return assigned(Report1, false); }
-QString GetDruckOption4Report(const ReportPtr& Report1) { return assigned(Report1, true); }
+PrinterAssignment GetZuweisung4Report(const ReportPtr& Report1) { return assigned(Report1); }
+QString GetDrucker4Report(const ReportPtr& Report1) { return assigned(Report1).printer; }
+QString GetDruckOption4Report(const ReportPtr& Report1) { return assigned(Report1).option; }
 
 void GetDruckAlternativReport(const QString& reportname, const QString& workstation, QString& reportvorlage, QString& drucker)
 {
@@ -265,10 +276,15 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
 {
     Proc p("[HMLOCREP_1] Sub report_out(Form As String, desti As Integer, Acti As Integer, Printer_Name As String,Printer_Port As String, Printer_Driver As String, Other_ConnectString As Integer,Anzahl As Integer, Report1 As CRAXDRT.Report, crxApplication As CRAXDRT.Application)",
            {HEMORA_REPORT_OUT_PARAMS});
-    QString printer, option;
+    QString printer, option = QStringLiteral("-");
     bool demo = false;
-    p(1, [&] { printer = takeAssignedPrinter(Report1, Printer_Name); });
-    p(2, [&] { option = GetDruckOption4Report(Report1); });
+    PrinterAssignment assignment;
+    p(1, [&] {
+        assignment = takeAssignedPrinter(Report1, Printer_Name);
+        printer = assignment.printer;
+    });
+    // The tray comes from the same read; without a report there is none ("-").
+    p(2, [&] { option = assignment.option; });
     p(3, [&] { if (traceOn()) platform::MsgBox(printer + QLatin1Char(' ') + option); });
     p(4, [&] { platform::DoEvents(); });
     p(5, [&] { traceOutput(true); });
@@ -388,8 +404,9 @@ void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& 
     QString printer, option;
     bool demo = false;
     p(1, [&] {
-        printer = takeAssignedPrinter(Report1, Printer_Name);
-        option = GetDruckOption4Report(Report1);
+        const PrinterAssignment assignment = takeAssignedPrinter(Report1, Printer_Name);
+        printer = assignment.printer;
+        option = assignment.option;
         if (traceOn()) platform::MsgBox(printer + QLatin1Char(' ') + option);
         platform::DoEvents();
         traceOutput(true);

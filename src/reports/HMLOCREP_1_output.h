@@ -69,6 +69,11 @@ void report_out_with_pdf(const QString& Form, short desti, short Acti, QString& 
                          short Anzahl, ReportPtr& Report1, ApplicationPtr& crxApplication);
 
 // Printer and paper source assigned to the opened report on this workstation, or "-".
+struct PrinterAssignment {
+    QString printer = QStringLiteral("-"), option = QStringLiteral("-");
+};
+// Both from one read of the assignments.
+PrinterAssignment GetZuweisung4Report(const ReportPtr& Report1);
 QString GetDrucker4Report(const ReportPtr& Report1);
 QString GetDruckOption4Report(const ReportPtr& Report1);
 // Alternative template and printer of a logical report name on a workstation, or "NO" each.

@@ -1,6 +1,7 @@
 // Helpers shared by the output procedures (not for callers of the report output).
 #pragma once
 #include "core/VbStrings.h"
+#include "reports/HMLOCREP_1_output.h"
 #include "reports/ReportEngine.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ void exportPdfWithRetry(Report& report, const QString& fileName);
 void appendLine(const QString& file, const QString& line);
 
 // Steps the output procedures share.
-// The printer assigned to the report for this workstation replaces the caller's, if any (91 without a report).
-QString takeAssignedPrinter(const ReportPtr& report, QString& printerName);
+// The printer assigned to the report for this workstation replaces the caller's, if any (91 without
+// a report); the assigned tray comes back with it from the same read.
+HMLOCREP_1::PrinterAssignment takeAssignedPrinter(const ReportPtr& report, QString& printerName);
 // The trace line before (true) or after the output.
 void traceOutput(bool before);
 bool demoSite();

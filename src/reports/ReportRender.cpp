@@ -315,8 +315,15 @@ void Report::readRows()
             }
             sql += c;
         }
-        db::Database database = opener() ? opener()() : db::Database::open(gDbArt, gDbName, gDbConnect);
-        database.setReadOnly();  // the load refused every writing statement; the engine refuses the rest
+        // The load refused every writing statement; the engine refuses the rest. The program's own
+        // reader session waits for the next print's query.
+        db::Database database;
+        if (opener()) {
+            database = opener()();
+            database.setReadOnly();
+        } else {
+            database = db::Database::openReadOnly(gDbArt, gDbName, gDbConnect);
+        }
         db::Recordset rs = database.query(sql, params);
         columns_ = rs.columns();
         rows_ = rs.rows();

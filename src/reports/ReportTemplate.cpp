@@ -7,6 +7,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <cmath>
 
@@ -351,12 +353,48 @@ Template parseTemplate(const QByteArray& xml, const QString& path)
     return t;
 }
 
+namespace {
+
+// A template is parsed once while its file holds the same bytes: reading the file is cheap, the
+// parse is not. The bytes decide, not the file's times: a template written again within the
+// file system's clock tick keeps its times and its size may stay the same.
+constexpr qsizetype kParsedTemplates = 64;
+
+QMutex& parsedMutex()
+{
+    static QMutex m;
+    return m;
+}
+QHash<QString, Template>& parsedTemplates()
+{
+    static QHash<QString, Template> cache;
+    return cache;
+}
+
+}  // namespace
+
 Template loadTemplate(const QString& path)
 {
     QFile f(path);
     if (!f.exists()) throw HemoraError(err::FileNotFound, err::text(err::FileNotFound) + QStringLiteral(": ") + path);
     if (!f.open(QIODevice::ReadOnly)) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
-    return parseTemplate(f.readAll(), path);
+    const QByteArray bytes = f.readAll();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    {
+        QMutexLocker lock(&parsedMutex());
+        const auto it = parsedTemplates().constFind(key);
+        if (it != parsedTemplates().constEnd() && it->source == bytes) {
+            Template t = *it;
+            t.path = path;
+            return t;
+        }
+    }
+    Template t = parseTemplate(bytes, path);
+    QMutexLocker lock(&parsedMutex());
+    auto& cache = parsedTemplates();
+    if (cache.size() >= kParsedTemplates && !cache.contains(key)) cache.clear();
+    cache.insert(key, t);
+    return t;
 }
 
 QString findFileNoCase(const QString& path)

@@ -4,6 +4,7 @@
 #include "units/frmKonsAusgabe.h"
 
 #include "controls/DataGrid.h"
+#include "controls/HeldPaints.h"
 #include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -106,6 +107,7 @@ QString frmKonsAusgabe::GetKTErgebnis(const QString& Pnr, const QString& aufnahm
 void frmKonsAusgabe::CMD_Bestrahlt_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub CMD_Bestrahlt_Click()");
+    HeldPaints paints(this);
     p(1, [&] { CMD_Bestrahlt_->setEnabled(false); });
     if (SSDBGrid1_->selectedCount() == 0) {
         p(2, [&] { platform::MsgBox(QStringLiteral("Keine Konserve markiert!")); });
@@ -131,7 +133,7 @@ void frmKonsAusgabe::CMD_Bestrahlt_Click()
     schliessen_->setEnabled(true);
     CMD_Bestrahlt_->setEnabled(true);
     Module2::ResetHourglass(this);
-    QApplication::processEvents();
+    paints.paintNow();
 }
 
 bool frmKonsAusgabe::switchRow(const GridRow& row)
@@ -248,6 +250,7 @@ void frmKonsAusgabe::printSwitched(const QString& knr, const QString& bart, cons
 void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub Cmd_Konserven_Kreuzprobe_Click()");
+    HeldPaints paints(this);
     p(1, [&] { Cmd_Konserven_Kreuzprobe_->setEnabled(false); });
     if (SSDBGrid1_->selectedCount() == 0) {
         p(2, [&] { platform::MsgBox(QStringLiteral("Keine Konserve markiert!")); });
@@ -313,7 +316,7 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
     }
     p(7, [&] { fill_grid(); });
     Cmd_Konserven_Kreuzprobe_->setEnabled(true);
-    Module2::ResetHourglass(this);
+    Module2::ResetHourglass(this);    paints.paintNow();
 }
 
 // ---- withdrawal of the request
@@ -375,6 +378,7 @@ bool frmKonsAusgabe::takeBackUnit(const QString& pnr, const QString& listedAuf, 
 void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub CmdAnforderungRuecknahme_Click()");
+    HeldPaints paints(this);
     p(1, [&] { CmdAnforderungRuecknahme_->setEnabled(false); });
     int withdrawn = 0;
     if (SSDBGrid1_->selectedCount() == 0) {
@@ -431,5 +435,5 @@ void frmKonsAusgabe::CmdAnforderungRuecknahme_Click()
     }
     p(7, [&] { fill_grid(); });
     CmdAnforderungRuecknahme_->setEnabled(true);
-    Module2::ResetHourglass(this);
+    Module2::ResetHourglass(this);    paints.paintNow();
 }

@@ -4,6 +4,7 @@
 #include "units/frmKonsAusgabe.h"
 
 #include "controls/FocusLeave.h"
+#include "controls/HeldPaints.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
@@ -438,6 +439,8 @@ void frmKonsAusgabe::Cmd_ausgabe_Click()
         return;
     }
     p(7, [&] { gIssueTakenOverBy.clear(); });
+    // From here the booking's update points paint nothing: the screen is painted once at its end.
+    HeldPaints paints(this);
     const QStringList entry{unit.pnr,
                             unit.aufnahme,
                             unit.knr,
@@ -476,6 +479,7 @@ void frmKonsAusgabe::Cmd_ausgabe_Click()
     });
     p(12, [&] { reset_barcode(); });
     end();
+    paints.paintNow();
 }
 
 void frmKonsAusgabe::Cmd_retour_Click()
@@ -521,6 +525,7 @@ void frmKonsAusgabe::retour_on_barcode(const PanelUnit& unit)
     if (p.left() || L_RETOUR_->text() != QLatin1String("1")) return;
     // No admission found: the take-back runs with an empty one, never with NULL.
     if (auf.isNull()) auf = QStringLiteral("");
+    HeldPaints paints(this);
     bool done = false, notListed = false;
     p(2, [&] { done = takeBackUnit(unit.pnr, unit.aufnahme, auf, unit.knr, unit.bart, false, notListed); });
     if (notListed)
@@ -533,4 +538,5 @@ void frmKonsAusgabe::retour_on_barcode(const PanelUnit& unit)
         status_end();
     });
     p(4, [&] { reset_barcode(); });
+    paints.paintNow();
 }

@@ -2,6 +2,7 @@
 #include "units/frmKonsAusgabe.h"
 
 #include "controls/DataGrid.h"
+#include "controls/HeldPaints.h"
 #include "core/Clock.h"
 #include "core/MainMenu.h"
 #include "core/Module2.h"
@@ -73,6 +74,8 @@ private:
 void frmKonsAusgabe::schliessen_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub schliessen_Click()");
+    // The booking's update points paint nothing: the screen is painted once when it has ended.
+    HeldPaints paints(this);
     bool closeNow = false;
     p.guard(1, [&] { closeNow = !dailyRunDone(); });
     if (closeNow) {
@@ -146,6 +149,7 @@ void frmKonsAusgabe::schliessen_Click()
     p.guard(8, [&] { go = issueChecks(); });
     if (!go) {
         dropIssue();
+        paints.paintNow();
         return;
     }
 
@@ -169,6 +173,7 @@ void frmKonsAusgabe::schliessen_Click()
     p(10, [&] { QApplication::processEvents(); });
     p(11, [&] { fill_grid(); });
     end();
+    paints.paintNow();
 }
 
 bool frmKonsAusgabe::dailyRunDone()
@@ -258,6 +263,7 @@ void frmKonsAusgabe::OptionButton1_Click(int index)
 void frmKonsAusgabe::Command1_Click()
 {
     Proc p("[frmKonsAusgabe] Private Sub Command1_Click()");
+    HeldPaints paints(this);
     // The booking runs now: the screen must not close under it.
     mIssueRunning = -1;
     p(1, [&] {
@@ -277,6 +283,7 @@ void frmKonsAusgabe::Command1_Click()
     mIssueRunning = 0;
     Frame4_->hide();
     Picture2_->hide();
+    paints.paintNow();
 }
 
 void frmKonsAusgabe::set_status_to_aus(QString& ort)

@@ -375,6 +375,12 @@ TEST_P(LindgauTests, AResultWithoutItsUserOrTimeIsAnErrorOfTheRun)
     }
 }
 
+int stampReads = 0;
+void watchStampReads(const db::Database&, const QString& sql)
+{
+    if (sql.startsWith(QLatin1String("SELECT wannein FROM patdat"))) ++stampReads;
+}
+
 TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
 {
     set("NO_BEFUND_DRUCK", 0);
@@ -389,7 +395,12 @@ TEST_P(LindgauTests, AValidatingPrintWithCoombsIctSgpAndRawReadings)
     raw("P10002ICTB", "0002", QStringLiteral("ICTSGP"), QStringLiteral("ID"), QStringLiteral("SGP"), QStringLiteral("B"), QStringLiteral("-"));
     reader(QStringLiteral("JA"), 1);
     QString aufnahme = QStringLiteral("0002");
+    stampReads = 0;
+    db::setStatementWatcher(&watchStampReads);
     run(QStringLiteral("P1"), aufnahme, 1);
+    db::setStatementWatcher(nullptr);
+    // Each admission's stamp is read once for all its rows, and once more for the document's head.
+    EXPECT_EQ(stampReads, 4);
     ASSERT_TRUE(waitDone());
     ASSERT_TRUE(platform::script::shown().isEmpty()) << platform::script::shownPrompts().join(QLatin1Char('\n')).toStdString();
 

@@ -186,6 +186,44 @@ TEST_P(DbLayer, AClosedConnectionServesTheNextOpenUnlessItOnlyReadsOrIsGone)
     EXPECT_EQ(fresh.scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
 }
 
+// A session that only reads waits for the next reader: it comes back still read-only, and a
+// writer's open never gets it (nor a reader a writer's session).
+TEST_P(DbLayer, AClosedReaderServesTheNextReaderOnly)
+{
+    const auto marked = [](db::Database& d) {
+        return d.scalar(d.isServer() ? "SELECT COUNT(*) FROM pg_class WHERE relname = 'reader_t' AND relnamespace = pg_my_temp_schema()"
+                                     : "SELECT COUNT(*) FROM temp.sqlite_master WHERE name = 'reader_t'")
+                   ->toInt() == 1;
+    };
+    {
+        db::Database writer = openAnother();
+        writer.execute("CREATE TEMPORARY TABLE reader_t (x INTEGER)");  // marks the writer's session
+    }
+    {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        EXPECT_FALSE(marked(reader));
+        EXPECT_THROW(reader.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+    }
+    {
+        db::Database writer = openAnother();  // the writer's own session, not the reader's
+        EXPECT_TRUE(marked(writer));
+        writer.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"w"});
+    }
+    // The session's own mark: its server process, or a cache size of the local connection.
+    const QString session = isServer() ? QStringLiteral("SELECT pg_backend_pid()") : QStringLiteral("PRAGMA cache_size");
+    QVariant firstReader;
+    {
+        db::Database reader = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+        if (!isServer()) reader.executePassThrough(QStringLiteral("PRAGMA cache_size = -1234"));
+        firstReader = *reader.scalar(session);
+    }
+    db::Database again = db::Database::openReadOnly(dbArt(), dbName(), dbConnect());
+    EXPECT_EQ(again.scalar(session)->toString(), firstReader.toString());
+    EXPECT_EQ(again.scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
+    EXPECT_THROW(again.execute("INSERT INTO counter_t (TXT) VALUES (?)", {"r"}), HemoraError);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM counter_t")->toInt(), 1);
+}
+
 TEST_P(DbLayer, SchemaVersionIsRecordedUpgradedAndANewerOneRefused)
 {
     EXPECT_EQ(db().schemaVersion(), 1);

@@ -264,6 +264,31 @@ TEST_F(Templates, TemplateNamesAreFoundWithoutCaseAndNamesFromTablesStayInTheFol
     EXPECT_EQ(templatePath(QStringLiteral("DIAMEDETIK.RPT")), gReportPath + QStringLiteral("DIAMEDETIK.RPT"));
 }
 
+// A template read again gives what its file holds now: unchanged it lays out as before, written
+// again at once (same size, within the same tick of the file system's clock) or broken, the new
+// bytes count.
+TEST_F(Templates, ATemplateOpenedAgainFollowsItsFile)
+{
+    const auto text = [](const char* v) {
+        return QByteArray("<report><detail height='5'><text>") + v + "</text></detail></report>";
+    };
+    const QString path = write(QStringLiteral("wieder.rpt"), text("alt1"));
+    EXPECT_EQ(Application().OpenReport(path)->render().pageText(0), QStringList{QStringLiteral("alt1")});
+    EXPECT_EQ(Application().OpenReport(path)->render().pageText(0), QStringList{QStringLiteral("alt1")});
+    test::writeFile(path, text("neu2"));
+    EXPECT_EQ(Application().OpenReport(path)->render().pageText(0), QStringList{QStringLiteral("neu2")});
+    EXPECT_EQ(Application().OpenReport(path)->design().source, text("neu2"));
+    test::writeFile(path, "<report>");
+    EXPECT_THROW(Application().OpenReport(path), HemoraError);
+    QFile::remove(path);
+    try {
+        Application().OpenReport(path);
+        ADD_FAILURE() << "a removed template opened";
+    } catch (const HemoraError& e) {
+        EXPECT_EQ(e.number(), err::FileNotFound);
+    }
+}
+
 TEST_F(Templates, MalformedTemplatesAreRefusedWithTheirName)
 {
     const char* cases[] = {

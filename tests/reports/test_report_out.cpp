@@ -12,6 +12,7 @@
 #include "support/DbFixture.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <QDirIterator>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,33 @@ TEST_P(ReportOut, PrintsCopiesOnTheAssignedPrinterWithItsPaperSource)
     EXPECT_EQ(printers->jobs().last().printer, QStringLiteral("Labor Laser"));
     EXPECT_TRUE(platform::script::shown().isEmpty());
     EXPECT_FALSE(QFile::exists(tracePath()));  // TRACE 0 touches no trace file
+}
+
+std::atomic<int> assignmentReads{0};
+void watchAssignmentReads(const db::Database&, const QString& sql)
+{
+    if (sql.contains(QLatin1String("from DRUCKER4REPORT"), Qt::CaseInsensitive)) ++assignmentReads;
+}
+
+// A printer assignment can change at any time, so each print reads it anew, but once: the printer
+// and its tray come from the same rows.
+TEST_P(ReportOut, EachOutputReadsItsPrinterAssignmentOnce)
+{
+    assign(QStringLiteral("FREIGABEKONSERVEN.RPT"), QStringLiteral("PC07"), QStringLiteral("Etiketten"), QStringLiteral("4"));
+    assignmentReads = 0;
+    db::setStatementWatcher(&watchAssignmentReads);
+    const QString first = out(QStringLiteral("FreigabeKonserven.rpt"), 1, 1);
+    const int reads = assignmentReads;
+    db().execute(QStringLiteral("update DRUCKER4REPORT set drucker = 'Labor Laser', druckOption1 = '2'"));
+    const QString second = out(QStringLiteral("FreigabeKonserven.rpt"), 1, 1);
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(assignmentReads, 2);
+    EXPECT_EQ(first, QStringLiteral("Etiketten"));
+    EXPECT_EQ(second, QStringLiteral("Labor Laser"));
+    ASSERT_EQ(printers->jobs().size(), 2);
+    EXPECT_EQ(printers->jobs()[0].paperSource, 4);
+    EXPECT_EQ(printers->jobs()[1].paperSource, 2);
 }
 
 TEST_P(ReportOut, PrinterLookupPrefersTheWorkstationRow)

@@ -14,6 +14,7 @@
 #include "units/frmStatInfo.h"
 
 #include <QGroupBox>
+#include <QTableView>
 #include <QTimer>
 
 #include <atomic>
@@ -274,6 +275,48 @@ TEST_P(UnitIssue, IssueOfAWardUnitWithEmergencyMarkAndDuplicateRowSkipped)
     EXPECT_EQ(notes_, QStringList{"U1 EK 100 0001"});
     EXPECT_EQ(list().rowCount(), 0);
     EXPECT_EQ(issue_->mIssueRunning, 0);
+}
+
+// Counts the paints of a widget.
+struct PaintCount : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+    }
+};
+
+// A booking's update points paint nothing: the list is painted once, after the booking's unit of
+// work, and shows the list as it stands then; directly and through the taker dialog alike.
+TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
+{
+    for (const int taker : {0, 1}) {
+        SCOPED_TRACE(taker);
+        settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), taker);
+        const QString a = QStringLiteral("P%1A").arg(taker), b = QStringLiteral("P%1B").arg(taker);
+        prepared(a, "EK", "100", "0001");
+        prepared(b, "EK", "100", "0001");
+        open();
+        QCoreApplication::processEvents();
+        PaintCount paints;
+        list().tableView()->viewport()->installEventFilter(&paints);
+        mark({a});
+        paints.n = 0;
+        click("schliessen");
+        if (taker == 1) {
+            c<QLineEdit>("Text1")->setText(QStringLiteral("Schwester Eva"));
+            click("Command1");
+        }
+        EXPECT_EQ(stockStat(a), QStringLiteral("AUS"));
+        EXPECT_FALSE(listColumn("KNR").contains(a));
+        EXPECT_TRUE(listColumn("KNR").contains(b));
+        EXPECT_EQ(paints.n, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.n, 1) << "a paint was left for later";
+        list().tableView()->viewport()->removeEventFilter(&paints);
+        issue_.reset();
+    }
 }
 
 TEST_P(UnitIssue, AFailureMidwayLeavesTheUnitWhollyUnbooked)

@@ -3,6 +3,7 @@
 #include "archive/exchange/Exchange.h"
 #include "core/Clock.h"
 #include "core/Db.h"
+#include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -10,6 +11,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <optional>
 
 namespace Lindgau {
 
@@ -130,6 +132,9 @@ void AKTiter4Befund(const QString& befundId, qint32& lfdNr, db::Database& db1)
     Proc p("[Lindgau] Sub AKTiter4Befund(sLDGABID As String)", {{"sLDGABID", befundId}});
     const short months = settings::integer("AKTITER_MONATE4BEFUND");
     db::Recordset rs;
+    // The titre rows are committed whatever the caller's connection is doing, as before each on a
+    // connection of its own; one private connection for the document serves them all.
+    std::optional<db::Database> own;
     p(1, [&] { rs = db1.query(kValueRows + QStringLiteral("ASC"), {vb::rtrim(befundId), QStringLiteral("Antikoerper")}); });
     for (const QVariantList& row : rs.rows()) {
         if (p.left()) break;
@@ -154,7 +159,8 @@ void AKTiter4Befund(const QString& befundId, qint32& lfdNr, db::Database& db1)
                                            vb::rtrim(text(row.at(5))), QStringLiteral("Analysenergebnisse_Weitere"),
                                            QStringLiteral("AK-Titer"), QString(), QStringLiteral("Wert"), vb::rtrim(titer),
                                            QStringLiteral("J"), date, text(row.at(6)), date};
-            modLindgau4dll::InsertBefundDetail(d, lfdNr, db1);
+            if (!own) own = db::Database::open(gDbArt, gDbName, gDbConnect);
+            modLindgau4dll::InsertBefundDetailOn(d, lfdNr, *own);
             ++lfdNr;
         });
     }

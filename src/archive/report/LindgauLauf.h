@@ -5,6 +5,7 @@
 #include "core/Db.h"
 #include "core/Proc.h"
 
+#include <QHash>
 #include <QString>
 #include <exception>
 
@@ -41,6 +42,9 @@ struct Lauf {
     QString rhRemark;
     qint32 lfdNr = 0;
     QString headerDate;
+    // The admission stamps read so far (patient, admission): the run writes no admission, and each
+    // row of an admission takes the same stamp.
+    QHash<QString, QString> admissionDates;
     QString abo, rh, rhform, kell = QStringLiteral(" "), konto, abtname;
     QString templateName;
     QString lastReading;

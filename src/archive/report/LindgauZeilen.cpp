@@ -58,7 +58,17 @@ bool validated(const Lauf& l, const QVariant& codevi)
     return c != -10 && c != -777;
 }
 
-QString admissionDate(Lauf& l, const QString& auf) { return HMLOCREP_1::GetWannEin4PatDat(l.pnr, auf, l.db); }
+QString admissionDate(Lauf& l, const QString& pnr, const QString& auf)
+{
+    const QString key = pnr + QChar(0x1F) + auf;
+    if (const auto it = l.admissionDates.constFind(key); it != l.admissionDates.constEnd()) return *it;
+    QString date;
+    // A read that failed (its error answered "go on") is read again for the next row.
+    if (Proc::outcomeOf([&] { date = HMLOCREP_1::GetWannEin4PatDat(pnr, auf, l.db); }) == Proc::Completed)
+        l.admissionDates.insert(key, date);
+    return date;
+}
+QString admissionDate(Lauf& l, const QString& auf) { return admissionDate(l, l.pnr, auf); }
 
 QString openTestText() { return settings::text(QStringLiteral("BEFUND_SHOWOPENTESTTEXT")); }
 
@@ -395,7 +405,7 @@ void admissionRows(Lauf& l)
         if (vb::trim(l.aufnahme) == QLatin1String("0000")) break;
         const QString pnr = text(r.at(2));
         const QString auf = text(r.at(3));
-        const QString date = HMLOCREP_1::GetWannEin4PatDat(pnr, auf, l.db);
+        const QString date = admissionDate(l, pnr, auf);
         l.detail(auf, QStringLiteral("Aufnahme"), QString(), QString(), QStringLiteral("AZ"), Module7::GetAZ(pnr, auf, l.db),
                  QStringLiteral("N"), date, QString(), date, pnr);
         ++l.lfdNr;
