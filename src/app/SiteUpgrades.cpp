@@ -812,6 +812,28 @@ Upgrade temperatureLoggerScript()
     return step;
 }
 
+// Version 52: a patient's findings print and the crossmatch commit read the admission remarks, the
+// Coombs results, the crossmatch remarks and the unprinted crossmatch findings by patient; without
+// these indexes each read goes through every row of its table, which grows with every admission
+// (chosen from the query plans of both paths).
+Upgrade findingsReadsByPatient()
+{
+    Upgrade step;
+    step.version = 52;
+    step.add([](Engine e) {
+        const auto index = [e](const char* name, const char* table, QStringList columns) {
+            return Catalog::indexStatement(QString::fromLatin1(table), Index{QString::fromLatin1(name), std::move(columns), false}, e);
+        };
+        return QStringList{index("dat_an_pnr", "Dat_An", {QStringLiteral("Pnr"), QStringLiteral("Aufnahme")}),
+                           index("dcoombs_pnr", "dCoombs", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("mcoombs_pnr", "MCoombs", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("coombs_pnr", "Coombs", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("kt_bef_a_pnr", "KT_BEF_A", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("ktstbef_pnr", "ktstbef", {QStringLiteral("PNR")})};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -866,6 +888,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(stockListPrintWorkstation());
     catalog.addUpgrade(deliveryOrderNumber());
     catalog.addUpgrade(temperatureLoggerScript());
+    catalog.addUpgrade(findingsReadsByPatient());
 }
 
 }  // namespace hemora::schema

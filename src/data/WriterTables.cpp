@@ -105,7 +105,7 @@ void addWriterTables(Catalog& c)
     table(c, "anf_pers", "INTPD:T60 " PNR AUF "anf_pers:T50 aktiv:S");
     table(c, "abn_pers", "INTPD:T60 " PNR AUF "abn_pers:T50 aktiv:S");
     table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255");
-    table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:M aktiv:S");
+    table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:M aktiv:S", {idx("dat_an_pnr", {"Pnr", "Aufnahme"})});
     table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:M aktiv:S");
 
     // Print-job table.
@@ -127,8 +127,13 @@ void addWriterTables(Catalog& c)
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
           {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
-    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
-        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18");
+    // The three Coombs tables a patient's findings read are found by patient.
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
+        std::vector<Index> byPatient;
+        if (qstrcmp(t, "dCoombs") == 0 || qstrcmp(t, "MCoombs") == 0 || qstrcmp(t, "Coombs") == 0)
+            byPatient.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}, false});
+        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(byPatient));
+    }
     // The haemostasis results: values and grades as typed (the grade is one of "N", "+", "-"), the
     // analysis date cut to ten characters; remarks and the free interpretation have no bound.
     table(c, "THR_BEFUN",
@@ -163,13 +168,13 @@ void addWriterTables(Catalog& c)
     table(c, "kr_anal",
           "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 KR_OK:T10 Anadatum:T10 Anadat:T10 " STAMP "aktiv:S",
           {idx("kr_anal_knr", {"knr", "bart"})});
-    table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S");
+    table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S", {idx("kt_bef_a_pnr", {"pnr", "Aufnahme"})});
     table(c, "ktstbef",
           "INTktstbef:T90 KNR:T20 BART:T10 PNR:T20 AUFNAHME:T10 Abldat:T10 Konsbgr:T20 Patbgr:T20 Name:T50 "
           "Vorname:T50 Gebdat:T10 Geschlecht:T10 BartBez:T50 Station:T20 Konto:T20 AK:T60 tagesnumm:T20 "
           "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
           "NACHTEST:S DRUCK:S",
-          {idx("ktstbef_knr", {"KNR", "BART"})});
+          {idx("ktstbef_knr", {"KNR", "BART"}), idx("ktstbef_pnr", {"PNR"})});
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
           "aktiv:S",
