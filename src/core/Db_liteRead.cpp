@@ -119,7 +119,23 @@ Recordset readLite(LiteReader& lite, const QString& sql, const QString& text, co
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         QVariantList row;
         row.reserve(columns);
-        for (int i = 0; i < columns; ++i) row << liteValue(st, i);
+        const QVariantList* before = rows.empty() ? nullptr : &rows.back();
+        for (int i = 0; i < columns; ++i) {
+            // A text the row above holds in the same column is shared, not made again (product,
+            // group, status and flags repeat down a list).
+            if (before && sqlite3_column_type(st, i) == SQLITE_TEXT) {
+                const QVariant& above = before->at(i);
+                if (above.typeId() == QMetaType::QString) {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    const QUtf8StringView bytes(t, sqlite3_column_bytes(st, i));
+                    if (QAnyStringView::equal(bytes, *static_cast<const QString*>(above.constData()))) {
+                        row << above;
+                        continue;
+                    }
+                }
+            }
+            row << liteValue(st, i);
+        }
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) raiseLite(h, sql);
