@@ -813,9 +813,10 @@ Upgrade temperatureLoggerScript()
 }
 
 // Version 52: a patient's findings print and the crossmatch commit read the admission remarks, the
-// Coombs results, the crossmatch remarks and the unprinted crossmatch findings by patient; without
-// these indexes each read goes through every row of its table, which grows with every admission
-// (chosen from the query plans of both paths).
+// Coombs results, the crossmatch remarks and the unprinted crossmatch findings by patient (chosen
+// from the query plans of both paths), and the screens read the patient's other remarks, analysis
+// results, diagnoses, haemostasis results, weak-D searches and autologous donations so too; without
+// these indexes each read goes through every row of its table, which grows with every admission.
 Upgrade findingsReadsByPatient()
 {
     Upgrade step;
@@ -829,7 +830,16 @@ Upgrade findingsReadsByPatient()
                            index("mcoombs_pnr", "MCoombs", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
                            index("coombs_pnr", "Coombs", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
                            index("kt_bef_a_pnr", "KT_BEF_A", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
-                           index("ktstbef_pnr", "ktstbef", {QStringLiteral("PNR")})};
+                           index("ktstbef_pnr", "ktstbef", {QStringLiteral("PNR")}),
+                           index("intanm_pnr", "IntAnm", {QStringLiteral("Pnr"), QStringLiteral("Aufnahme")}),
+                           index("ak_anm_pnr", "Ak_anm", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("anaerg_pnr", "AnaErg", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("diagnose_pnr", "Diagnose", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("thr_befun_pnr", "THR_BEFUN", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("du_such_pnr", "DU_SUCH", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("eigzw_pnr", "eigzw", {QStringLiteral("pnr"), QStringLiteral("aufnahme")}),
+                           index("eigblut_pnr", "eigblut", {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}),
+                           index("eigspend_pnr", "eigspend", {QStringLiteral("pnr"), QStringLiteral("aufnahme")})};
     });
     return step;
 }

@@ -101,12 +101,13 @@ void addWriterTables(Catalog& c)
     // Admission side rows.
     table(c, "AnaErg",
           "INTANA:T80 " PNR AUF "Probenr:T10 ananr:T10 anashort:T20 anaunit:T20 muss:S Wannauftra:T18 aktiv:S "
-          "ergebnis:T50 werein:T10");
+          "ergebnis:T50 werein:T10",
+          {idx("anaerg_pnr", {"pnr", "Aufnahme"})});
     table(c, "anf_pers", "INTPD:T60 " PNR AUF "anf_pers:T50 aktiv:S");
     table(c, "abn_pers", "INTPD:T60 " PNR AUF "abn_pers:T50 aktiv:S");
-    table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255");
+    table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255", {idx("diagnose_pnr", {"pnr", "Aufnahme"})});
     table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:M aktiv:S", {idx("dat_an_pnr", {"Pnr", "Aufnahme"})});
-    table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:M aktiv:S");
+    table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:M aktiv:S", {idx("intanm_pnr", {"Pnr", "Aufnahme"})});
 
     // Print-job table.
     table(c, "befuakan",
@@ -123,14 +124,15 @@ void addWriterTables(Catalog& c)
           "manz:S extbefund:S VersandDatum:T50",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
-    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S");
+    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S", {idx("ak_anm_pnr", {"pnr", "Aufnahme"})});
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
           {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
-    // The three Coombs tables a patient's findings read are found by patient.
+    // The tables a patient's findings and the weak-D search read are found by patient.
     for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
         std::vector<Index> byPatient;
-        if (qstrcmp(t, "dCoombs") == 0 || qstrcmp(t, "MCoombs") == 0 || qstrcmp(t, "Coombs") == 0)
+        if (qstrcmp(t, "dCoombs") == 0 || qstrcmp(t, "MCoombs") == 0 || qstrcmp(t, "Coombs") == 0 ||
+            qstrcmp(t, "DU_SUCH") == 0)
             byPatient.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr"), QStringLiteral("Aufnahme")}, false});
         table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(byPatient));
     }
@@ -140,7 +142,8 @@ void addWriterTables(Catalog& c)
           "INTTHR:T60 " PNR AUF "aktiv:S s_TCA:T50 d_ADP:T50 b_ADP:T10 d_Kollagen:T50 b_Kollagen:T10 d_Epinephrin:T50 "
           "b_Epinephrin:T10 d_Ristocetin12:T50 b_Ristocetin12:T10 d_Ristocetin06:T50 b_Ristocetin06:T10 "
           "d_Ristocetin_Co_F:T50 b_Ristocetin_Co_F:T10 ANALYSEDATUM:T10 s_ANMERKUNG:M s_Hipa_Test:T10 werein:S "
-          "wannein:T18");
+          "wannein:T18",
+          {idx("thr_befun_pnr", {"pnr", "Aufnahme"})});
     table(c, "HEPA_BEFUN", "INTHEPA:T60 " PNR AUF "aktiv:S s_ANMERKUNG:M s_ERGEBNIS:T50 s_BEFUND:M werein:S wannein:T18");
 
     // DiaMed gel-card results.
@@ -151,11 +154,12 @@ void addWriterTables(Catalog& c)
           {idx("diaerg_kartennr", {"kartennr", "aktiv"})});
 
     // Autologous donations. The incident text of eigzw is `descr` (read back so by the donation screen).
-    table(c, "eigblut", "INTPD:T80 " PNR AUF "knr:T30 bart:T10 " STAMP "aktiv:S");
+    table(c, "eigblut", "INTPD:T80 " PNR AUF "knr:T30 bart:T10 " STAMP "aktiv:S", {idx("eigblut_pnr", {"pnr", "Aufnahme"})});
     table(c, "eigspend",
           "intpd:T32 " PNR "aufnahme:T10 knr:T30 abnahmed:T10 menge:S zeit:T10 geschwind:S zwfall:S abperson:T50 "
-          "mengeery:S mengeplasma:S aktiv:S");
-    table(c, "eigzw", "intpd:T60 " PNR "aufnahme:T10 descr:T255 aktiv:S");
+          "mengeery:S mengeplasma:S aktiv:S",
+          {idx("eigspend_pnr", {"pnr", "aufnahme"})});
+    table(c, "eigzw", "intpd:T60 " PNR "aufnahme:T10 descr:T255 aktiv:S", {idx("eigzw_pnr", {"pnr", "aufnahme"})});
 
     // Unit assignment and antigen typing (same columns).
     for (const char* t : {"konszu", "ak4kons"})

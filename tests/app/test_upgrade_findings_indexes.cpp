@@ -1,6 +1,6 @@
-// A patient's findings print and the crossmatch commit read the admission remarks, the Coombs
-// results, the crossmatch remarks and the unprinted crossmatch findings by patient through an index
-// on an upgraded site and on a new one, on both engines; the rows stay.
+// A patient's findings print, the crossmatch commit and the screens read a patient's remarks,
+// results, findings and donations by patient through an index on an upgraded site and on a new one,
+// on both engines; the rows stay.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
@@ -40,6 +40,15 @@ const Read kReads[] = {
     {"coombs_pnr", "SELECT aufnahme, erg, wannein FROM Coombs WHERE pnr = 'P1' AND aktiv = -1 ORDER BY aufnahme"},
     {"kt_bef_a_pnr", "SELECT anm FROM KT_BEF_A WHERE pnr = 'P1' AND aufnahme = 'A1' AND knr = 'K1' AND bart = 'EK' AND aktiv = -1"},
     {"ktstbef_pnr", "UPDATE ktstbef SET DRUCK = -1 WHERE DRUCK = 0 AND pnr = 'P1'"},
+    {"intanm_pnr", "SELECT anm, intpd FROM intanm WHERE pnr = 'P1' AND aktiv = -1 ORDER BY intpd"},
+    {"ak_anm_pnr", "SELECT anm FROM ak_anm WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"anaerg_pnr", "SELECT * FROM anaerg WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"diagnose_pnr", "SELECT diagnose FROM diagnose WHERE pnr = 'P1' AND aufnahme = 'A1'"},
+    {"thr_befun_pnr", "SELECT * FROM thr_befun WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"du_such_pnr", "SELECT erg FROM du_such WHERE pnr = 'P1' AND Aufnahme = 'A1' AND aktiv = -1"},
+    {"eigzw_pnr", "SELECT descr FROM eigzw WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"eigblut_pnr", "SELECT * FROM eigblut WHERE pnr = 'P1' AND knr = 'K1' AND aktiv = -1"},
+    {"eigspend_pnr", "SELECT * FROM eigspend WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
 };
 
 TEST_P(UpgradeFindingsIndexes, UpgradedAndNewSitesReadByPatientThroughTheirIndexes)
