@@ -125,7 +125,8 @@ Recordset readLite(LiteReader& lite, const QString& sql, const QString& text, co
             // group, status and flags repeat down a list).
             if (before && sqlite3_column_type(st, i) == SQLITE_TEXT) {
                 const QVariant& above = before->at(i);
-                if (above.typeId() == QMetaType::QString) {
+                // A NULL above is a typed null variant: an empty text below it is no NULL.
+                if (above.typeId() == QMetaType::QString && !above.isNull()) {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
                     const QUtf8StringView bytes(t, sqlite3_column_bytes(st, i));
                     if (QAnyStringView::equal(bytes, *static_cast<const QString*>(above.constData()))) {
