@@ -85,14 +85,16 @@ void BM_StockSearch(benchmark::State& state)
 }
 BENCHMARK(BM_StockSearch)->Unit(benchmark::kMillisecond);
 
+// The search's own statement with its rows in the screen's order (a free unit's status may be all
+// blanks; the default order of SORT_BEI_KONSZU), through the engine's bare interface.
 void BM_StockSearchFloor(benchmark::State& state)
 {
     Bare b;
     const std::string pnr = site().pnr.toStdString();
     for (auto _ : state)
-        b.run("SELECT * FROM blutban1 WHERE (stat IS NULL OR stat = ' ' OR stat = '') AND (NPNR IS NULL OR NPNR <> ?) "
-                   "AND bart = ? AND (bgr LIKE ? OR bgr LIKE ?) AND AKTIV = -1",
-             {pnr, "EK", "A +%", "0 +%"});
+        b.run("SELECT * FROM blutban1 WHERE (stat IS NULL OR stat = ' ' OR LENGTH(LTRIM(stat)) = 0) AND (NPNR IS NULL OR NPNR <> ?) "
+              "AND bart = ? AND (bgr LIKE ? OR bgr LIKE ?) AND aktiv = -1 ORDER BY substr(bgr,1,3), abldat",
+              {pnr, "EK", "A +%", "0 +%"});
     b.check(state);
 }
 BENCHMARK(BM_StockSearchFloor)->Unit(benchmark::kMillisecond);

@@ -812,6 +812,40 @@ Upgrade temperatureLoggerScript()
     return step;
 }
 
+// Version 52: a patient's findings print and the crossmatch commit read the admission remarks, the
+// Coombs results, the crossmatch remarks and the unprinted crossmatch findings by patient (chosen
+// from the query plans of both paths), and the screens read the patient's other remarks, analysis
+// results, diagnoses, haemostasis results, weak-D searches and autologous donations so too; without
+// these indexes each read goes through every row of its table, which grows with every admission.
+// On the patient alone: a patient's rows then come in the order they were written, as through the
+// whole table, also where a read names no order.
+Upgrade findingsReadsByPatient()
+{
+    Upgrade step;
+    step.version = 52;
+    step.add([](Engine e) {
+        const auto index = [e](const char* name, const char* table, QStringList columns) {
+            return Catalog::indexStatement(QString::fromLatin1(table), Index{QString::fromLatin1(name), std::move(columns), false}, e);
+        };
+        return QStringList{index("dat_an_pnr", "Dat_An", {QStringLiteral("Pnr")}),
+                           index("dcoombs_pnr", "dCoombs", {QStringLiteral("pnr")}),
+                           index("mcoombs_pnr", "MCoombs", {QStringLiteral("pnr")}),
+                           index("coombs_pnr", "Coombs", {QStringLiteral("pnr")}),
+                           index("kt_bef_a_pnr", "KT_BEF_A", {QStringLiteral("pnr")}),
+                           index("ktstbef_pnr", "ktstbef", {QStringLiteral("PNR")}),
+                           index("intanm_pnr", "IntAnm", {QStringLiteral("Pnr")}),
+                           index("ak_anm_pnr", "Ak_anm", {QStringLiteral("pnr")}),
+                           index("anaerg_pnr", "AnaErg", {QStringLiteral("pnr")}),
+                           index("diagnose_pnr", "Diagnose", {QStringLiteral("pnr")}),
+                           index("thr_befun_pnr", "THR_BEFUN", {QStringLiteral("pnr")}),
+                           index("du_such_pnr", "DU_SUCH", {QStringLiteral("pnr")}),
+                           index("eigzw_pnr", "eigzw", {QStringLiteral("pnr")}),
+                           index("eigblut_pnr", "eigblut", {QStringLiteral("pnr")}),
+                           index("eigspend_pnr", "eigspend", {QStringLiteral("pnr")})};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -866,6 +900,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(stockListPrintWorkstation());
     catalog.addUpgrade(deliveryOrderNumber());
     catalog.addUpgrade(temperatureLoggerScript());
+    catalog.addUpgrade(findingsReadsByPatient());
 }
 
 }  // namespace hemora::schema

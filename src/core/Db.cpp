@@ -159,6 +159,12 @@ Recordset Database::query(const QString& sql, const Params& params)
             return std::move(*rs);
         }
     }
+    checkUsable();
+    if (LiteReader* lite = server_ ? nullptr : liteReader(connectionName_)) {
+        Recordset rs = readLite(*lite, sql, prepareLocal(sql), params);
+        if (gWatcher) gWatcher(*this, sql);
+        return rs;
+    }
     QSqlQuery query = runRead(sql, params);
     return readAll(query, sql, server_);
 }

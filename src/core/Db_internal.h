@@ -38,6 +38,9 @@ struct LiteReader {
         for (sqlite3_stmt* st : std::as_const(statements)) sqlite3_finalize(st);
     }
 };
+// A whole read through the reader's statements (Db_liteRead.cpp): `text` is `sql` made ready for
+// the local engine; the same rows, values and column names as through the Qt driver.
+Recordset readLite(LiteReader& lite, const QString& sql, const QString& text, const Params& params);
 
 extern QMutex liteMutex;
 std::map<QString, std::unique_ptr<LiteReader>>& liteReaders();

@@ -101,12 +101,13 @@ void addWriterTables(Catalog& c)
     // Admission side rows.
     table(c, "AnaErg",
           "INTANA:T80 " PNR AUF "Probenr:T10 ananr:T10 anashort:T20 anaunit:T20 muss:S Wannauftra:T18 aktiv:S "
-          "ergebnis:T50 werein:T10");
+          "ergebnis:T50 werein:T10",
+          {idx("anaerg_pnr", {"pnr"})});
     table(c, "anf_pers", "INTPD:T60 " PNR AUF "anf_pers:T50 aktiv:S");
     table(c, "abn_pers", "INTPD:T60 " PNR AUF "abn_pers:T50 aktiv:S");
-    table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255");
-    table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:M aktiv:S");
-    table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:M aktiv:S");
+    table(c, "Diagnose", "INTPD:T60 " PNR AUF "Diagnose:T255", {idx("diagnose_pnr", {"pnr"})});
+    table(c, "Dat_An", "Intpd:T80 Pnr:T20 " AUF "Anm1:M aktiv:S", {idx("dat_an_pnr", {"Pnr"})});
+    table(c, "IntAnm", "Intpd:T80 Pnr:T20 " AUF "Anm:M aktiv:S", {idx("intanm_pnr", {"Pnr"})});
 
     // Print-job table.
     table(c, "befuakan",
@@ -123,19 +124,26 @@ void addWriterTables(Catalog& c)
           "manz:S extbefund:S VersandDatum:T50",
           {idx("ak_befun_pnr", {"Pnr", "Aufnahme", "aktiv"})});
     // A remark takes what the screen's box allows (ANM1_MAX_LEN) and the sentence the commit appends.
-    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S");
+    table(c, "Ak_anm", "INTpd:T60 " PNR AUF "Anm:M aktiv:S", {idx("ak_anm_pnr", {"pnr"})});
     table(c, "AK_SCREE", "INTAks:T60 " PNR AUF "erg:T50 " STAMP "aktiv:S codevi:L wannVI:T18",
           {idx("ak_scree_pnr", {"pnr", "Aufnahme"})});
     // erg holds the IgG-subclass and D-variant lists of the Coombs screen (up to about 110 characters).
-    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"})
-        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18");
+    // The tables a patient's findings and the weak-D search read are found by patient.
+    for (const char* t : {"dCoombs", "MCoombs", "IGGSUB", "DU_SUCH", "DU_BEST", "Coombs"}) {
+        std::vector<Index> byPatient;
+        if (qstrcmp(t, "dCoombs") == 0 || qstrcmp(t, "MCoombs") == 0 || qstrcmp(t, "Coombs") == 0 ||
+            qstrcmp(t, "DU_SUCH") == 0)
+            byPatient.push_back(Index{QString::fromLatin1(t).toLower() + QStringLiteral("_pnr"), {QStringLiteral("pnr")}, false});
+        table(c, t, "INTDC:T60 " PNR AUF "aktiv:S erg:T255 Wannein:T18 Werein:S rhform:T20 codeVI:S wannVI:T18", std::move(byPatient));
+    }
     // The haemostasis results: values and grades as typed (the grade is one of "N", "+", "-"), the
     // analysis date cut to ten characters; remarks and the free interpretation have no bound.
     table(c, "THR_BEFUN",
           "INTTHR:T60 " PNR AUF "aktiv:S s_TCA:T50 d_ADP:T50 b_ADP:T10 d_Kollagen:T50 b_Kollagen:T10 d_Epinephrin:T50 "
           "b_Epinephrin:T10 d_Ristocetin12:T50 b_Ristocetin12:T10 d_Ristocetin06:T50 b_Ristocetin06:T10 "
           "d_Ristocetin_Co_F:T50 b_Ristocetin_Co_F:T10 ANALYSEDATUM:T10 s_ANMERKUNG:M s_Hipa_Test:T10 werein:S "
-          "wannein:T18");
+          "wannein:T18",
+          {idx("thr_befun_pnr", {"pnr"})});
     table(c, "HEPA_BEFUN", "INTHEPA:T60 " PNR AUF "aktiv:S s_ANMERKUNG:M s_ERGEBNIS:T50 s_BEFUND:M werein:S wannein:T18");
 
     // DiaMed gel-card results.
@@ -146,11 +154,12 @@ void addWriterTables(Catalog& c)
           {idx("diaerg_kartennr", {"kartennr", "aktiv"})});
 
     // Autologous donations. The incident text of eigzw is `descr` (read back so by the donation screen).
-    table(c, "eigblut", "INTPD:T80 " PNR AUF "knr:T30 bart:T10 " STAMP "aktiv:S");
+    table(c, "eigblut", "INTPD:T80 " PNR AUF "knr:T30 bart:T10 " STAMP "aktiv:S", {idx("eigblut_pnr", {"pnr"})});
     table(c, "eigspend",
           "intpd:T32 " PNR "aufnahme:T10 knr:T30 abnahmed:T10 menge:S zeit:T10 geschwind:S zwfall:S abperson:T50 "
-          "mengeery:S mengeplasma:S aktiv:S");
-    table(c, "eigzw", "intpd:T60 " PNR "aufnahme:T10 descr:T255 aktiv:S");
+          "mengeery:S mengeplasma:S aktiv:S",
+          {idx("eigspend_pnr", {"pnr"})});
+    table(c, "eigzw", "intpd:T60 " PNR "aufnahme:T10 descr:T255 aktiv:S", {idx("eigzw_pnr", {"pnr"})});
 
     // Unit assignment and antigen typing (same columns).
     for (const char* t : {"konszu", "ak4kons"})
@@ -163,13 +172,13 @@ void addWriterTables(Catalog& c)
     table(c, "kr_anal",
           "INTKRANAL:T90 " PNR AUF "knr:T30 bart:T10 KR_OK:T10 Anadatum:T10 Anadat:T10 " STAMP "aktiv:S",
           {idx("kr_anal_knr", {"knr", "bart"})});
-    table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S");
+    table(c, "KT_BEF_A", "Intktbefa:T90 " PNR AUF "knr:T30 bart:T10 anm:T255 aktiv:S", {idx("kt_bef_a_pnr", {"pnr"})});
     table(c, "ktstbef",
           "INTktstbef:T90 KNR:T20 BART:T10 PNR:T20 AUFNAHME:T10 Abldat:T10 Konsbgr:T20 Patbgr:T20 Name:T50 "
           "Vorname:T50 Gebdat:T10 Geschlecht:T10 BartBez:T50 Station:T20 Konto:T20 AK:T60 tagesnumm:T20 "
           "ZusText1:T160 ZusText2:T160 ZusText3:T160 ZusText4:T160 ZusText5:T160 ZusText6:T160 K_BEF:T20 K_ERG:S "
           "NACHTEST:S DRUCK:S",
-          {idx("ktstbef_knr", {"KNR", "BART"})});
+          {idx("ktstbef_knr", {"KNR", "BART"}), idx("ktstbef_pnr", {"PNR"})});
     table(c, "rohdata",
           "introhdata:T60 " PNR "aufnahme:T10 bereich:T10 bestimmung:T50 Gruppe:T20 Art:T20 Ergebnis:T20 JJMM:T4 "
           "aktiv:S",

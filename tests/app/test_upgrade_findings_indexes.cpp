@@ -1,0 +1,76 @@
+// A patient's findings print, the crossmatch commit and the screens read a patient's remarks,
+// results, findings and donations by patient through an index on an upgraded site and on a new one,
+// on both engines; the rows stay.
+#include "app/SiteSchema.h"
+#include "app/SiteSetup.h"
+#include "core/Db.h"
+#include "FirstVersion.h"
+#include "support/DbFixture.h"
+
+using namespace hemora;
+
+namespace {
+
+class UpgradeFindingsIndexes : public test::OldSiteTest {
+protected:
+    UpgradeFindingsIndexes() : OldSiteTest(QStringLiteral("upfidx"), QStringLiteral("upfidxnew")) {}
+
+    // The plan of a statement with its values written out; the server told to prefer an index
+    // where one serves (its tables here are small).
+    static QString plan(db::Database& db, const QString& sql)
+    {
+        QStringList lines;
+        db.transaction([&] {
+            if (db.isServer()) db.executePassThrough(QStringLiteral("SET LOCAL enable_seqscan = off"));
+            db::Recordset rs = db.query((db.isServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+            for (; !rs.isEOF(); rs.MoveNext()) lines << rs.field(rs.columns().size() - 1).toString();
+        });
+        return lines.join(QLatin1Char('\n'));
+    }
+};
+
+struct Read {
+    const char* index;
+    const char* sql;
+};
+const Read kReads[] = {
+    {"dat_an_pnr", "SELECT aufnahme, anm1, intpd FROM dat_an WHERE pnr = 'P1' AND aktiv = -1 ORDER BY intpd"},
+    {"dcoombs_pnr", "SELECT aufnahme, erg, wannein FROM dCoombs WHERE pnr = 'P1' AND aktiv = -1 ORDER BY aufnahme"},
+    {"mcoombs_pnr", "SELECT aufnahme, erg, wannein FROM MCoombs WHERE pnr = 'P1' AND aktiv = -1 ORDER BY aufnahme"},
+    {"coombs_pnr", "SELECT aufnahme, erg, wannein FROM Coombs WHERE pnr = 'P1' AND aktiv = -1 ORDER BY aufnahme"},
+    {"kt_bef_a_pnr", "SELECT anm FROM KT_BEF_A WHERE pnr = 'P1' AND aufnahme = 'A1' AND knr = 'K1' AND bart = 'EK' AND aktiv = -1"},
+    {"ktstbef_pnr", "UPDATE ktstbef SET DRUCK = -1 WHERE DRUCK = 0 AND pnr = 'P1'"},
+    {"intanm_pnr", "SELECT anm, intpd FROM intanm WHERE pnr = 'P1' AND aktiv = -1 ORDER BY intpd"},
+    {"ak_anm_pnr", "SELECT anm FROM ak_anm WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"anaerg_pnr", "SELECT * FROM anaerg WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"diagnose_pnr", "SELECT diagnose FROM diagnose WHERE pnr = 'P1' AND aufnahme = 'A1'"},
+    {"thr_befun_pnr", "SELECT * FROM thr_befun WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"du_such_pnr", "SELECT erg FROM du_such WHERE pnr = 'P1' AND Aufnahme = 'A1' AND aktiv = -1"},
+    {"eigzw_pnr", "SELECT descr FROM eigzw WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"eigblut_pnr", "SELECT * FROM eigblut WHERE pnr = 'P1' AND knr = 'K1' AND aktiv = -1"},
+    {"eigspend_pnr", "SELECT * FROM eigspend WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+};
+
+TEST_P(UpgradeFindingsIndexes, UpgradedAndNewSitesReadByPatientThroughTheirIndexes)
+{
+    db::Database old = makeFirstVersion();
+    old.execute(QStringLiteral("INSERT INTO Coombs (INTDC, pnr, Aufnahme, aktiv) VALUES ('C1', 'P1', 'A1', -1)"));
+    old.execute(QStringLiteral("INSERT INTO Dat_An (Intpd, Pnr, Aufnahme, Anm1, aktiv) VALUES ('D1', 'P1', 'A1', 'Bemerkung', -1)"));
+    setup::upgradeSite(old);
+    ASSERT_EQ(old.schemaVersion(), schema::site().version());
+    db::Database fresh = openFresh();
+    ASSERT_TRUE(setup::createSite(fresh));
+    for (db::Database* db : {&old, &fresh})
+        for (const Read& r : kReads) {
+            const QString p = plan(*db, QString::fromLatin1(r.sql));
+            EXPECT_TRUE(p.contains(QString::fromLatin1(r.index))) << (db == &old ? "upgraded: " : "new: ") << p.toStdString();
+        }
+    EXPECT_EQ(old.query(QStringLiteral("SELECT INTDC FROM Coombs WHERE pnr = ? AND aktiv = -1"), {QStringLiteral("P1")}).text(QStringLiteral("INTDC")),
+              "C1");
+    EXPECT_EQ(old.query(QStringLiteral("SELECT Anm1 FROM Dat_An WHERE Pnr = ? AND aktiv = -1"), {QStringLiteral("P1")}).text(QStringLiteral("Anm1")),
+              "Bemerkung");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UpgradeFindingsIndexes, testing::ValuesIn(hemora::test::engines()), hemora::test::engineName);
+
+}  // namespace
