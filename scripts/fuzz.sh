@@ -48,11 +48,8 @@ run_target() {
   local t=$1 dir=$root/tests/fuzz-corpus/$1 exe=$build/fuzz/fuzz_$1
   local work=$build/fuzz-work/$t art=$build/artifacts/$stamp/$t log=$build/fuzz-work/$t.log
   mkdir -p "$work" "$art"
-  local dict=() own=()
+  local dict=()
   [[ -f $root/fuzz/$t.dict ]] && dict=(-dict="$root/fuzz/$t.dict")
-  # A target's own options (fuzz/<target>.options, one a line, e.g. a smaller -max_len for a
-  # whole-file format) come after the common ones and so take their place.
-  [[ -f $root/fuzz/$t.options ]] && mapfile -t own < <(grep -vE '^[[:space:]]*(#|$)' "$root/fuzz/$t.options")
   : >"$log"
   local execs=0 start=$SECONDS end=$((SECONDS + secs)) n left
   # A finding ends a libFuzzer run: start again for the rest of the time and executions.
@@ -65,7 +62,7 @@ run_target() {
     # Straight into the log, so a running target's progress can be read there; this run's part
     # is what follows the log's size before it.
     from=$(($(stat -c %s "$log") + 1))
-    nice -n 10 "$exe" "${options[@]}" "${own[@]}" "${dict[@]}" "${left[@]}" -max_total_time=$((end - SECONDS)) \
+    nice -n 10 "$exe" "${options[@]}" "${dict[@]}" "${left[@]}" -max_total_time=$((end - SECONDS)) \
       -artifact_prefix="$art/" "$work" "$dir" >>"$log" 2>&1 || true
     tail -c +"$from" "$log" >"$log.run"
     n=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log.run" | awk '{print $2}' | tail -1 || true)
