@@ -4,6 +4,7 @@
 
 #include "core/DdeLink.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <sys/socket.h>
@@ -32,8 +33,10 @@ int sendLine(const sockaddr_un& addr, const void* data, size_t n)
 
 HEMORA_FUZZ_TARGET(dde_line)
 {
-    static hemora::dde::Partner partner(QStringLiteral("HemoraFuzz"));
-    static const QByteArray path = QFile::encodeName(hemora::dde::socketPath(QStringLiteral("HemoraFuzz")));
+    // A name of this process: two fuzzers of one user would otherwise take each other's socket.
+    static const QString name = QStringLiteral("HemoraFuzz%1").arg(QCoreApplication::applicationPid());
+    static hemora::dde::Partner partner(name);
+    static const QByteArray path = QFile::encodeName(hemora::dde::socketPath(name));
     if (!partner.listening()) return;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
