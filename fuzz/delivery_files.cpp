@@ -2,7 +2,8 @@
 // `IsbtDeliveryFile`, `FixedPositionDeliveryFile`): the first byte picks the format (0 fixed
 // position, 1 NSTOB, 2 ISBT 128 V2.2, by its value modulo 3), the rest is the file. The lookups
 // know a few products and one autologous donor. Every accepted unit carries a real expiry date in
-// both the reader's and the table's form and a position in its file's order; a malformed header
+// both the reader's and the table's form, a position in its file's order and its unit number whole
+// but for a donation number's flag characters; a malformed header
 // ends only in the line count's overflow (error 6).
 #include "FuzzTarget.h"
 
@@ -55,7 +56,10 @@ HEMORA_FUZZ_TARGET(delivery_files)
         if (u.position <= last) std::abort();
         last = u.position;
         if (u.bart.isEmpty() || u.bart == QLatin1String("NOFOUND")) std::abort();
-        if (format != 0 && u.knr.size() > 13) std::abort();
+        // A donation number loses only its data identifier and flag characters; any other longer
+        // number is another unit's and stays whole.
+        if (format == 2 && u.knr.size() != 13) std::abort();
+        if (format == 1 && u.knr.size() > 13 && Module8::isbtDin(u.knr)) std::abort();
         if (format == 2 && u.prod2.size() > 10) std::abort();
         if (!u.prod6.isEmpty() && u.prod6 != QLatin1String("22222222")) std::abort();
     }

@@ -87,14 +87,17 @@ HEMORA_FUZZ_TARGET(diamed_results)
             expected << c.f(5);
     }
     // A card of that admission that was not stored was refused by its number (a value too long
-    // for its column) or for having none; any other card missing is lost.
+    // for its column), for having none or for naming someone else; any other card missing is lost.
     for (const QString& nr : expected) {
         if (cards.contains(nr)) continue;
         const QString refusal = nr.trimmed().isEmpty()
                                     ? QStringLiteral("Die Karte für den Patienten 10000001 0001 wird nicht übernommen: sie hat keine Kartennummer")
                                     : QStringLiteral("Die Karte ") + nr + QStringLiteral(" für den Patienten 10000001 0001 wird nicht übernommen");
+        const QString otherName = QStringLiteral("Karte ") + vb::trim(nr) + QStringLiteral(": Name ");
         bool refused = false;
-        for (const QString& prompt : platform::script::shownPrompts()) refused = refused || prompt.startsWith(refusal);
+        for (const QString& prompt : platform::script::shownPrompts())
+            refused = refused || prompt.startsWith(refusal) ||
+                      (prompt.startsWith(otherName) && prompt.contains(QStringLiteral(" passt nicht zu Patient 10000001 ")));
         if (!refused) std::abort();
     }
     for (const QString& nr : cards)

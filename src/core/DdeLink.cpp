@@ -73,22 +73,29 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-// Reads one line (without its LF); false on timeout or end.
+// Reads one line (without its LF); false on timeout, end or a line over 1 MiB. It looks ahead and
+// takes what it has seen only up to the LF, so nothing after the line is consumed.
 bool readLine(int fd, QByteArray& line, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
     line.clear();
+    char buf[4096];
     while (true) {
         const int left = timeoutMs - static_cast<int>(t.elapsed());
         if (left <= 0 || !waitFor(fd, POLLIN, left)) return false;
-        char c;
-        const ssize_t n = ::recv(fd, &c, 1, 0);
+        const ssize_t seen = ::recv(fd, buf, sizeof buf, MSG_PEEK);
+        if (seen < 0 && errno == EINTR) continue;
+        if (seen <= 0) return false;
+        const void* lf = std::memchr(buf, '\n', static_cast<size_t>(seen));
+        const size_t wanted = lf ? static_cast<size_t>(static_cast<const char*>(lf) - buf) + 1 : static_cast<size_t>(seen);
+        const ssize_t n = ::recv(fd, buf, wanted, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        if (c == '\n') return true;
-        line.append(c);
+        const bool ended = lf && static_cast<size_t>(n) == wanted;
+        line.append(buf, ended ? n - 1 : n);
         if (line.size() > 1 << 20) return false;
+        if (ended) return true;
     }
 }
 

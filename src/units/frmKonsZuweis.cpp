@@ -317,7 +317,7 @@ void frmKonsZuweis::buildControls()
     top->addWidget(Picture12, 0, 0);
     resize(1020, 540);  // 15300 x 8100 twips
 
-    auto on = [this](const char* proc, std::function<void()> body) {
+    auto on = [](const char* proc, std::function<void()> body) {
         return [proc, body = std::move(body)] { guarded("frmKonsZuweis", proc, body); };
     };
     connect(SSDBGrid1, &DataGrid::doubleClicked, this, on("SSdbGrid1_DblClick", [this] { SSdbGrid1_DblClick(); }));

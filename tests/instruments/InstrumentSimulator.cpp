@@ -211,10 +211,10 @@ bool InstrumentSimulator::sendOpenOrders(db::Database& db, bool repeat)
     return sent == -1;
 }
 
-InstrumentSimulator::Taking InstrumentSimulator::take(const QString& text, const QString& name, bool resumed, db::Database& db)
+void InstrumentSimulator::take(const QString& text, const QString& name, bool resumed, db::Database& db, Taking& out)
 {
     // The whole message first: a malformed one stores nothing of it, and says so.
-    Taking out;
+    out = Taking();
     QString sender = sender_;
     QList<Received> results;
     Received current;
@@ -224,7 +224,6 @@ InstrumentSimulator::Taking InstrumentSimulator::take(const QString& text, const
                                           QStringLiteral(" nicht übernommen: Satzart ") + line.left(1),
                                       QString());
         out.rejected = true;
-        return out;
     };
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         if (line.isEmpty()) continue;
@@ -270,12 +269,13 @@ InstrumentSimulator::Taking InstrumentSimulator::take(const QString& text, const
         if (fate == Fate::Stored) ++out.stored;
         if (fate == Fate::Failed) ++out.failed;
     }
-    return out;
 }
 
 int InstrumentSimulator::intakeMessage(const QString& text, db::Database& db, const QString& name)
 {
-    return take(text, name, false, db).stored;
+    Taking t;
+    take(text, name, false, db, t);
+    return t.stored;
 }
 
 int InstrumentSimulator::collectResults(db::Database& db)
@@ -299,8 +299,10 @@ int InstrumentSimulator::collectResults(db::Database& db)
         f.close();
         Taking t;
         try {
-            t = take(text, name, resumed, db);
+            take(text, name, resumed, db, t);
         } catch (const HemoraError& e) {
+            // What it stored before the error stands, committed result by result.
+            stored += t.stored;
             errors_ << name + QStringLiteral(": ") + e.description();
             return;
         }

@@ -57,7 +57,8 @@ private:
         int stored = 0, failed = 0;
         bool rejected = false;
     };
-    Taking take(const QString& text, const QString& name, bool resumed, db::Database& db);
+    // Counts into `out` as it goes: results stored before an error raised midway still count.
+    void take(const QString& text, const QString& name, bool resumed, db::Database& db, Taking& out);
 
     QString sender_;
     QStringList errors_;

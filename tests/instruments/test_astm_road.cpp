@@ -216,6 +216,34 @@ TEST_P(AstmRoad, AnOrthoRunMapsItsScoresIntoTheResultLine)
     EXPECT_TRUE(errLog().contains(QStringLiteral("Keine eindeutige Testzuordnung für: ^^^XYZ^IgG")));
 }
 
+// Results are committed one by one: an error raised by a later result of the file leaves the
+// earlier ones stored and counted, and the file taken up again stores none of them twice.
+TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 3);
+    // A position the site defined beyond the analyser's number range.
+    db().execute(QStringLiteral("INSERT INTO ASTMResultDef (HEMORATEST, TestPos, HemoraDetail, OTestGr, OTest, OPos) VALUES "
+                                "('DCT', 40000, 'TERG3', 'DAT', 'IgG', 3)"));
+    order("P1", "DCT", "DAT", "K77");
+    order("P2", "DCT", "DAT", "K78");
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    QFile f(path(QStringLiteral("RUN.UPL")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("H|\\^&|||AN1\r\nP|1|X\r\nO|1|K77||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\n"
+            "P|2|Y\r\nO|1|K78||^^^DAT^T\r\nR|1|^^^DAT^IgG|POS\r\nM|3||||30\r\nL|1|N\r\n");
+    f.close();
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(server.lastError().startsWith(QStringLiteral("RUN.UPL: "))) << server.lastError().toStdString();
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND KISNR = 'K77'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = 'K78'"), 1);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("RUN.UPL.taking"))));
+    // Taken up again: the stored result counts as taken, the other still fails.
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT'"), 1);
+}
+
 TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
 {
     settings::setInteger(QStringLiteral("ASTM"), 1);

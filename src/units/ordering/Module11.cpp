@@ -60,7 +60,10 @@ void bestand_fuellen(QString& bartcode, Database& db)
                 counted[key] += r.at(3).toDouble();
             }
             const QString passed = trim(bartcode);
-            for (const auto& [bgr, bart] : groups) {
+            for (const auto& g : groups) {
+                // Plain names: clang 14 (the fuzz build) cannot capture a structured binding.
+                const QString& bgr = g.first;
+                const QString& bart = g.second;
                 const short n = hemora::settings::toInt16(counted.value(bgr + QChar(0x1f) + bart));
                 stored(db, [&] { Module5::write_to_konsbest(bgr, bart, n, codes.value(bart, passed), db); });
             }
