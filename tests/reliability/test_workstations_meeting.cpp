@@ -523,7 +523,7 @@ TEST_P(MeetingRaceTest, TwoWindowsRequestingAtOnceDrawDistinctIds)
 TEST_P(MeetingRaceTest, AnIssueMeetingTheAssignmentsCompletionMarksOneMovement)
 {
     Site site(GetParam());
-    const int each = rounds(12, 10);
+    const int each = rounds(20, 30);
     site.startTogether();
     const std::vector<QStringList> acked =
         race(site, {QStringLiteral("ready:H00000001:") + Site::requestPatient(1), QStringLiteral("issuewhenready:H00000001")}, each);
