@@ -103,6 +103,10 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* abldatOut)
                                                 {moveId, bart, knr, pnr, aufnahme});
             if (move.isEOF()) return;
             result = CorrectionResult::Failed;
+            // Put back to issued on this movement, the unit's other current movements end, as they
+            // do at the issue: a unit is issued on one movement only.
+            Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE bart = ? AND knr = ? AND aktiv = -1 AND intkranal <> ?"), db,
+                               {bart, knr, moveId});
 
             if (group == Group::History) {
                 // Back from the history: the unit's rows of this admission move whole into the stock.

@@ -28,8 +28,8 @@ void frmKonsAusgabe::writeMissingMovement(const QString& pnr, const QString& auf
 {
     const db::Recordset art = db_.query(QStringLiteral("SELECT kr_test FROM blutart WHERE Blutart = ?"), {bart});
     if (art.isEOF()) throw HemoraError(err::NoCurrentRecord);
-    Module5::write_to_konsbew(pnr, auf, knr, bart, static_cast<short>(art.field(QStringLiteral("kr_test")).toInt()),
-                              QStringLiteral("MANUKONS"), 0, db_);
+    Module5::write_to_konsbew_once(pnr, auf, knr, bart, static_cast<short>(art.field(QStringLiteral("kr_test")).toInt()),
+                                   QStringLiteral("MANUKONS"), 0, db_);
 }
 
 void frmKonsAusgabe::check_on_exit_Ausgabe()

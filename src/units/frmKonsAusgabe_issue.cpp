@@ -398,18 +398,14 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             // until the booking ends: two workstations issuing one unit would otherwise both pass.
             const bool multiple = settings::integer("MEHRFACHKREUZEN") == 1;
             const QString ready = multiple ? QStringLiteral("('BER', 'BEE', 'RES')") : QStringLiteral("('BER', 'BEE')");
-            // With the row come the unit's list row and movement for the admission, so the
-            // booking decides on this one read.
+            // The row first, under its lock; what the booking decides from other tables is read
+            // after it in statements of their own (on the server a statement reads as of its start,
+            // before its lock wait, and would miss what the lock's holder committed).
             const QString admission = trim(auf);
-            const db::Recordset stock = db_.query(
-                QStringLiteral("SELECT pnr, aufnahme, abldat, status, "
-                               "CASE WHEN EXISTS (SELECT 1 FROM blutaust l WHERE l.KNR = ? AND l.Bart = ? AND l.Pnr = ? AND l.aufnahme = ?) "
-                               "THEN 1 ELSE 0 END, "
-                               "CASE WHEN EXISTS (SELECT 1 FROM konsbew m WHERE m.pnr = ? AND m.aufnahme = ? AND m.knr = ? AND m.bart = ? "
-                               "AND m.aktiv = -1) THEN 1 ELSE 0 END "
-                               "FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1 AND stat IN ") +
-                    ready + db_.forUpdate(),
-                {knr, bart, pnr, admission, pnr, admission, knr, bart, knr, bart});
+            const db::Recordset stock = db_.query(QStringLiteral("SELECT pnr, aufnahme, abldat, status FROM blutban1 WHERE knr = ? AND bart = ? "
+                                                                 "AND aktiv = -1 AND stat IN ") +
+                                                      ready + db_.forUpdate(),
+                                                  {knr, bart});
             if (stock.isEOF()) throw notReady();
             // Ready for this patient, not just ready: the list row may be older than a release and a
             // new preparation for someone else. Where one unit is prepared for several patients the
@@ -438,10 +434,13 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             // A unit ready without its movement row (the workstation that assigned it stopped before
             // the assignment's completion) gets the row the closing sweep would give it: the issue
             // is marked on that row, and a unit issued without it would be booked nowhere.
-            if (!admission.isEmpty() && stock.field(5).toInt() != 1) writeMissingMovement(pnr, admission, knr, bart);
+            if (!admission.isEmpty()) writeMissingMovement(pnr, admission, knr, bart);
             // The transition's list and ready checks are this locked read (an admission still to be
             // found is looked up by the transition, which then reads for itself).
-            Module9::LockedIssueUnit locked{stock.field(4).toInt() == 1, stock.text(QStringLiteral("status"))};
+            const bool listed = db_.scalar(QStringLiteral("SELECT 1 FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
+                                           {knr, bart, pnr, admission})
+                                    .has_value();
+            Module9::LockedIssueUnit locked{listed, stock.text(QStringLiteral("status"))};
             Module9::statusänderung(pnr, auf, knr, bart, notfall, db_, admission.isEmpty() ? nullptr : &locked);
             auf = trim(auf);
             // The transition issues only a unit still ready for this patient; anything else

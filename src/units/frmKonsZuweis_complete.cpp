@@ -52,10 +52,7 @@ void frmKonsZuweis::Command3_Click()
                                            "AND RTRIM(bart) = ? AND aktiv = -1"),
                             {vb::trim(pnr), vb::trim(auf), knr, bart}))
                 return;
-            if (db1.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND Aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1"),
-                           {vb::trim(pnr), vb::trim(auf), knr, bart}))
-                return;
-            Module5::write_to_konsbew(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), fk, db1);
+            Module5::write_to_konsbew_once(pnr, auf, knr, bart, krTest, QStringLiteral("MANUKONS"), fk, db1);
         });
     };
     db::Recordset rs;

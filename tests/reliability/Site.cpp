@@ -59,6 +59,10 @@ Site::Site(DbEngine engine) : engine_(engine)
         }
     } else {
         server_ = std::make_unique<test::ServerSchema>(QStringLiteral("reliab"));
+        if (qEnvironmentVariableIsSet("HEMORA_RELIABILITY_TRACE")) {
+            server_->keep();
+            std::printf("schema %s\n", qPrintable(server_->name()));
+        }
     }
     db::Database db = open(true);
     setup::createSite(db);

@@ -517,6 +517,27 @@ TEST_P(MeetingRaceTest, TwoWindowsRequestingAtOnceDrawDistinctIds)
     expectConsistent(db, QStringLiteral("after the race"));
 }
 
+// One workstation making units ready while another issues each the moment it is ready: the booking
+// meets the assignment's completion writing the unit's movement, and the unit stands issued on one
+// movement, never two.
+TEST_P(MeetingRaceTest, AnIssueMeetingTheAssignmentsCompletionMarksOneMovement)
+{
+    Site site(GetParam());
+    const int each = rounds(20, 30);
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("ready:H00000001:") + Site::requestPatient(1), QStringLiteral("issuewhenready:H00000001")}, each);
+    figures("issuewhenready", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("H%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        if (acked.at(1).contains(QStringLiteral("issued ") + knr)) {
+            EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 1) << knr.toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Meetings, MeetingRaceTest, testing::Values(DbEngine::SQLite, DbEngine::Odbc),
                          [](const auto& info) { return std::string(info.param == DbEngine::SQLite ? "SQLite" : "Odbc"); });
 

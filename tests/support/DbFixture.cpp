@@ -75,6 +75,7 @@ ServerSchema::ServerSchema(const QString& prefix)
 
 ServerSchema::~ServerSchema()
 {
+    if (keep_) return;
     try {
         db::Database admin = db::Database::openOdbc(odbcBase());
         admin.execute(QStringLiteral("DROP SCHEMA IF EXISTS ") + name_ + QStringLiteral(" CASCADE"));

@@ -35,9 +35,12 @@ public:
     const QString& name() const { return name_; }
     // The connect string whose connections work in this schema.
     QString connect() const;
+    // Left standing when this ends, for a look at its rows afterwards.
+    void keep() { keep_ = true; }
 
 private:
     QString name_;
+    bool keep_ = false;
 };
 
 class DbTest : public testing::TestWithParam<DbEngine> {

@@ -176,6 +176,21 @@ TEST_P(StatusCorrection, AnAdministeredUnitComesBackFromTheHistoryWhole)
     EXPECT_EQ(sitecheck(), QStringList());
 }
 
+// Put back to issued, the unit stands issued on the traced movement alone: a movement of another
+// patient still current (left by a booking that never ended it) ends, as at the issue.
+TEST_P(StatusCorrection, PutBackToIssuedTheUnitIsIssuedOnTheTracedMovementAlone)
+{
+    administered(QStringLiteral("VER003"));
+    move(QStringLiteral("S-VER003"), QStringLiteral("VER003"), QStringLiteral("EK"), QStringLiteral("P2"), QStringLiteral("2026.03.1509:00:00"), -1,
+         QStringLiteral("AUSGABE709:00:00"));
+    openStatus();
+    trace(QStringLiteral("VER003"));
+    change(QStringLiteral("01042026"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTKRANAL || '|' || aktiv FROM konsbew WHERE knr = 'VER003' ORDER BY 1")),
+              (QStringList{"M-VER003|-1", "O-VER003|0", "S-VER003|0"}));
+    EXPECT_EQ(sitecheck(), QStringList());
+}
+
 TEST_P(StatusCorrection, AnAdministeredUnitStillInStockChangesThereAndTheHistoryStays)
 {
     // An older history row of the same number (received once before) is no part of this admission's unit.

@@ -616,6 +616,35 @@ TEST_P(UnitIssue, AReadyUnitWithoutItsMovementRowIsBookedWithOne)
               QStringList{"100|0001|MANUKONS|AUSGABE1210:15:00"});
 }
 
+// The assignment's completion on another workstation writes the movement while this booking waits
+// for the unit's lock: the booking marks that movement and writes none of its own, or the unit would
+// stand issued on two movements.
+TEST_P(UnitIssue, AMovementWrittenWhileTheBookingWaitsForTheUnitIsTheOneMarked)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    db().execute(QStringLiteral("DELETE FROM konsbew"));
+    open();
+    mark({QStringLiteral("U1")});
+    std::atomic<bool> completing{false};
+    std::thread other([&] {
+        db::Database own = openAnother();
+        own.transaction([&] {
+            own.query(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1' AND aktiv = -1") + own.forUpdate());
+            own.execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, was, aktiv) "
+                                       "VALUES ('OTHER', '100', '0001', 'U1', 'EK', 'MANUKONS', -1)"));
+            completing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        });
+        own.close();
+    });
+    while (!completing) std::this_thread::yield();
+    click("schliessen");
+    other.join();
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT INTKRANAL || '|' || vonwo FROM konsbew WHERE knr = 'U1' AND aktiv = -1")),
+              QStringList{"OTHER|AUSGABE1210:15:00"});
+}
+
 TEST_P(UnitIssue, WardInformationOfTheFirstMarkedUnitsPatient)
 {
     prepared(QStringLiteral("U1"), "EK", "100", "0001");

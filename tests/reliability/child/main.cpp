@@ -36,6 +36,8 @@
 //   irradiate:<first unit>       the ready units switched to their irradiated product on the issue
 //                                screen, one a round, while another workstation may be issuing it
 //   issueone:<first unit>        the ready units issued from the list, one a round
+//   issuewhenready:<first unit>  each unit issued from the list as soon as it is ready, while its
+//                                assignment may still be completing on another workstation
 //   crossmatched:<first unit>:<pnr> a unit that needs a crossmatch received, assigned to <pnr> and
 //                                crossmatched as compatible (ready)
 //   sendback:<first unit>        the ready units sent back to the crossmatch on the issue screen, one
@@ -134,6 +136,7 @@
 #include "serology/frmBgranalyse.h"
 #include "serology/Module10.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QApplication>
 #include <QAction>
@@ -494,6 +497,16 @@ int main(int argc, char** argv)
             }
         } else if (write == QLatin1String("issueone")) {
             issue(unitNumber(argument, i), db);
+        } else if (write == QLatin1String("issuewhenready")) {
+            // Waited for on the stock row, then issued at once: the completion's movement may be
+            // under way on the other workstation.
+            const QString knr = unitNumber(argument, i);
+            QElapsedTimer waited;
+            waited.start();
+            while (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND stat IN ('BER', 'BEE') AND AKTIV = -1"), {knr}) &&
+                   waited.elapsed() < 60000)
+                QThread::msleep(2);
+            issue(knr, db);
         } else if (write == QLatin1String("bcissueone") || write == QLatin1String("bcwithdrawone")) {
             issueDocuments().konsbegleitschein_bar = [](const QString&, const QString&, const QString&, const QString&, const QString&,
                                                         short, db::Database&) {};
