@@ -188,19 +188,7 @@ void Database::forEachRow(const QString& sql, const Params& params, const std::f
             else lite->statements.insert(sql, fresh);
             st = fresh;
         }
-        struct Done {
-            sqlite3_stmt* st;
-            bool own;
-            ~Done()
-            {
-                if (own) {
-                    sqlite3_finalize(st);
-                    return;
-                }
-                sqlite3_reset(st);
-                sqlite3_clear_bindings(st);
-            }
-        } done{st, own != nullptr};
+        detail::LiteRunDone done{st, own != nullptr};
         for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
         int rc = sqlite3_step(st);
         // The columns only after the first step: a kept statement whose table changed is prepared

@@ -27,6 +27,22 @@ bool isTransient(long number);
 QVariant liteValue(sqlite3_stmt* st, int i);
 void liteBind(sqlite3_stmt* st, int i, const QVariant& v);
 
+// Ends one run of a statement: a statement made for this call only is finalized, a kept one is
+// reset and its bindings cleared for the next call.
+struct LiteRunDone {
+    sqlite3_stmt* st;
+    bool own;
+    ~LiteRunDone()
+    {
+        if (own) {
+            sqlite3_finalize(st);
+            return;
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
 // ---- connections (Db_connections.cpp) ----
 // The local file's own forward-only reader, per connection: each statement is prepared once and
 // its rows are read without the Qt driver's per-value bookkeeping.

@@ -86,19 +86,7 @@ Recordset readLite(LiteReader& lite, const QString& sql, const QString& text, co
         if (!own) lite.statements.insert(sql, fresh);
         st = fresh;
     }
-    struct Done {
-        sqlite3_stmt* st;
-        bool own;
-        ~Done()
-        {
-            if (own) {
-                sqlite3_finalize(st);
-                return;
-            }
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-        }
-    } done{st, own};
+    LiteRunDone done{st, own};
     if (sqlite3_bind_parameter_count(st) != params.size()) {
         // The driver's own wording for a count that does not fit.
         raise(QSqlError(QStringLiteral("Parameter count mismatch"), QStringLiteral("Parameter count mismatch"),

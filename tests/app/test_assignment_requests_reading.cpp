@@ -51,23 +51,8 @@ protected:
         openNewSite("assignmentlist");
         if (IsSkipped() || HasFatalFailure()) return;
         generateSmallSite();
-        saved_ = {gDbArt, gDbName, gDbConnect};
-        if (GetParam() == DbEngine::SQLite) {
-            gDbArt = QStringLiteral("ACCESS");
-            gDbName = dir_.filePath(QStringLiteral("site.db"));
-        } else {
-            gDbArt = QStringLiteral("SQLSERVER");
-            gDbName.clear();
-            gDbConnect = QStringLiteral("ODBC;") + server_->connect();
-        }
+        nameSiteInGlobals();
         settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
-    }
-    void TearDown() override
-    {
-        gDbArt = saved_[0];
-        gDbName = saved_[1];
-        gDbConnect = saved_[2];
-        NewSiteTest::TearDown();
     }
     void request(const QString& pnr, const QString& auf, int kanz, int krest, const QVariant& muster)
     {
@@ -80,7 +65,6 @@ protected:
         db_.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, knr, bart, stat, aktiv) VALUES (?, ?, ?, 'RL1', 'EK', ?, ?)"),
                     {pnr + auf + QString::fromLatin1(stat) + QString::number(aktiv), pnr, auf, QString::fromLatin1(stat), aktiv});
     }
-    std::array<QString, 3> saved_;
 };
 
 TEST_P(AssignmentRequestsReading, TheListGivesTheRowsOfTheFormerReading)

@@ -25,22 +25,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         generateSmallSite();
         // GetAZ2 and GetAZkurz open the site themselves, as the program's globals name it.
-        saved_ = {gDbArt, gDbName, gDbConnect};
-        if (GetParam() == DbEngine::SQLite) {
-            gDbArt = QStringLiteral("ACCESS");
-            gDbName = dir_.filePath(QStringLiteral("site.db"));
-        } else {
-            gDbArt = QStringLiteral("SQLSERVER");
-            gDbName.clear();
-            gDbConnect = QStringLiteral("ODBC;") + server_->connect();
-        }
-    }
-    void TearDown() override
-    {
-        gDbArt = saved_[0];
-        gDbName = saved_[1];
-        gDbConnect = saved_[2];
-        NewSiteTest::TearDown();
+        nameSiteInGlobals();
     }
     void admission(const QString& key, const QString& pnr, const QString& auf, const QVariant& kisnr, const QVariant& intnummer)
     {
@@ -52,7 +37,6 @@ protected:
         db_.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'ST1', -1)"),
                     {pnr + auf + QStringLiteral("W"), pnr, auf});
     }
-    std::array<QString, 3> saved_;
 };
 
 TEST_P(CaseNumbersReading, OneReadGivesEachAdmissionsNumbersOfTheReadingPerAdmission)

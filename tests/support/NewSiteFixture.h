@@ -6,6 +6,7 @@
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
+#include "core/Globals.h"
 #include "core/Settings.h"
 #include "support/DbFixture.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 namespace hemora::test {
@@ -42,8 +44,27 @@ protected:
         o.lastDay = QDate(2026, 11, 30);
         sitegen::generate(db_, o);
     }
+    // Names the new site in the program's globals, for code that opens the site itself; the
+    // tear-down puts the globals back.
+    void nameSiteInGlobals()
+    {
+        savedGlobals_ = {gDbArt, gDbName, gDbConnect};
+        if (GetParam() == DbEngine::SQLite) {
+            gDbArt = QStringLiteral("ACCESS");
+            gDbName = dir_.filePath(QStringLiteral("site.db"));
+        } else {
+            gDbArt = QStringLiteral("SQLSERVER");
+            gDbName.clear();
+            gDbConnect = QStringLiteral("ODBC;") + server_->connect();
+        }
+    }
     void TearDown() override
     {
+        if (savedGlobals_) {
+            gDbArt = (*savedGlobals_)[0];
+            gDbName = (*savedGlobals_)[1];
+            gDbConnect = (*savedGlobals_)[2];
+        }
         db_.close();
         server_.reset();
     }
@@ -51,6 +72,7 @@ protected:
     QTemporaryDir dir_;
     std::optional<ServerSchema> server_;
     db::Database db_;
+    std::optional<std::array<QString, 3>> savedGlobals_;
 };
 
 }  // namespace hemora::test
