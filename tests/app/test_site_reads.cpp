@@ -116,12 +116,12 @@ TEST_P(LiteReads, TheSiteReadsGiveWhatTheDriverGives)
         expectSameRead(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QString::fromLatin1(t)));
     expectSameRead(QStringLiteral("SELECT * FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1"), {unit, QStringLiteral("EK")});
     // NULLs, empty texts and blanks down one column, each after each.
-    db_.executePassThrough(QStringLiteral("CREATE TABLE probe (n INTEGER, t TEXT)"));
     int n = 0;
     for (const QVariant& v : {QVariant(), QVariant(QStringLiteral("")), QVariant(), QVariant(QStringLiteral(" ")), QVariant(QStringLiteral("")),
                               QVariant(QStringLiteral("")), QVariant(), QVariant(), QVariant(QStringLiteral("a")), QVariant(QStringLiteral("a"))})
-        db_.execute(QStringLiteral("INSERT INTO probe (n, t) VALUES (?, ?)"), {++n, v});
-    expectSameRead(QStringLiteral("SELECT t, n FROM probe ORDER BY n"));
+        db_.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, AKTIV, stat) VALUES (?, 'PROBE', 'EK', 0, ?)"),
+                    {QStringLiteral("PROBE%1").arg(++n, 2, 10, QLatin1Char('0')), v});
+    expectSameRead(QStringLiteral("SELECT stat, INTB1OLD FROM blutban1 WHERE KNR = 'PROBE' ORDER BY INTB1OLD"));
     // No row: the columns all the same.
     expectSameRead(QStringLiteral("SELECT * FROM blutban1 WHERE 1 = 0"));
     // Names as written, quotes and all; values the engine makes; the original dialect's functions.
