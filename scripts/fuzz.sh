@@ -10,7 +10,9 @@
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #   FUZZ_JOBS (1) targets in parallel, FUZZ_RUNS (none) executions per target,
-#   FUZZ_BUILD_JOBS (3) the build's parallel jobs, FUZZ_NO_BUILD=1 runs what is built.
+#   FUZZ_BUILD_JOBS (3) the build's parallel jobs, FUZZ_NO_BUILD=1 runs what is built,
+#   FUZZ_WORKERS (1) libFuzzer processes per target on one corpus (each takes up what the others
+#   found; the executions are their sum, FUZZ_RUNS shared out among them).
 set -euo pipefail
 
 secs=${1:-60}
@@ -20,6 +22,8 @@ build=$root/build-fuzz
 jobs=${FUZZ_BUILD_JOBS:-3}
 parallel=${FUZZ_JOBS:-1}
 runs=${FUZZ_RUNS:-}
+workers=${FUZZ_WORKERS:-1}
+[[ $workers =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: FUZZ_WORKERS must be a positive number" >&2; exit 2; }
 [[ $parallel =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: FUZZ_JOBS must be a positive number" >&2; exit 2; }
 [[ -z $runs || $runs =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: FUZZ_RUNS must be a positive number" >&2; exit 2; }
 
@@ -43,11 +47,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # as growing memory (-rss_limit_mb) all the same.
 options=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -detect_leaks=0 -print_final_stats=1)
 
-# One target for its time or executions; its figures go to <work>.result.
-run_target() {
-  local t=$1 dir=$root/tests/fuzz-corpus/$1 exe=$build/fuzz/fuzz_$1
-  local work=$build/fuzz-work/$t art=$build/artifacts/$stamp/$t log=$build/fuzz-work/$t.log
-  mkdir -p "$work" "$art"
+# One libFuzzer process of a target for its time or executions ($2 of them, none: no bound); its
+# figures go to $3.
+run_worker() {
+  local t=$1 runs=$2 result=$3 log=$4 dir=$root/tests/fuzz-corpus/$1 exe=$build/fuzz/fuzz_$1
+  local work=$build/fuzz-work/$t art=$build/artifacts/$stamp/$t
   local dict=()
   [[ -f $root/fuzz/$t.dict ]] && dict=(-dict="$root/fuzz/$t.dict")
   : >"$log"
@@ -75,7 +79,29 @@ run_target() {
   local crashes hangs
   crashes=$(find "$art" -type f \( -name 'crash-*' -o -name 'oom-*' -o -name 'leak-*' -o -name 'deadly-*' \) | wc -l)
   hangs=$(find "$art" -type f \( -name 'timeout-*' -o -name 'slow-unit-*' \) | wc -l)
-  echo "$execs $((SECONDS - start)) $crashes $hangs" >"$work.result"
+  echo "$execs $((SECONDS - start)) $crashes $hangs" >"$result"
+}
+
+# One target, its workers on one corpus (the first logs to <target>.log, the others to
+# <target>.<n>.log); the executions summed go to <work>.result.
+run_target() {
+  local t=$1 work=$build/fuzz-work/$1 i share=
+  mkdir -p "$work" "$build/artifacts/$stamp/$t"
+  [[ -n $runs ]] && share=$(((runs + workers - 1) / workers))
+  for ((i = 1; i <= workers; i++)); do
+    local log=$build/fuzz-work/$t.log
+    ((i > 1)) && log=$build/fuzz-work/$t.$i.log
+    run_worker "$t" "$share" "$work.result.$i" "$log" &
+  done
+  wait
+  local execs=0 took=0 crashes hangs e s c h
+  for ((i = 1; i <= workers; i++)); do
+    read -r e s c h <"$work.result.$i" || { e=0 s=0 c=1 h=0; }
+    execs=$((execs + e)); ((s > took)) && took=$s
+    crashes=$c hangs=$h
+    rm -f "$work.result.$i"
+  done
+  echo "$execs $took $crashes $hangs" >"$work.result"
 }
 
 for t in "${targets[@]}"; do

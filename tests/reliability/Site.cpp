@@ -152,6 +152,9 @@ std::unique_ptr<QProcess> Site::start(const QString& write, int count, const QSt
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HEMORA_SHARED_DIR"), dir_.path());
     env.insert(QStringLiteral("HEMORA_WORKSTATION"), workstation);
+    // A killed workstation cannot remove its temporary files: they lie in the site's folder and go
+    // with it.
+    env.insert(QStringLiteral("TMPDIR"), dir_.path());
     if (atOnce_) env.insert(QStringLiteral("HEMORA_START_TOGETHER"), QStringLiteral("1"));
     p->setProcessEnvironment(env);
     const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/hemora-reliability-child");
