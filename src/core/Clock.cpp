@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/ClockMoving.h"
 
 #include <QFileInfo>
 #include <QtGlobal>
@@ -31,7 +32,21 @@ QDateTime now()
     return QDateTime::currentDateTime();
 }
 QDate today() { return now().date(); }
-bool fixed() { return static_cast<bool>(slot()); }
-void setForTest(std::function<QDateTime()> clock) { slot() = std::move(clock); }
+bool& heldFlag()
+{
+    static bool held = false;
+    return held;
+}
+bool fixed() { return static_cast<bool>(slot()) && heldFlag(); }
+void setForTest(std::function<QDateTime()> clock)
+{
+    heldFlag() = true;
+    slot() = std::move(clock);
+}
+void setMovingForTest(std::function<QDateTime()> clock)
+{
+    heldFlag() = false;
+    slot() = std::move(clock);
+}
 
 }  // namespace hemora::clock

@@ -47,6 +47,26 @@ bool waitUntil(const std::function<bool()>& done, int ms)
     return done();
 }
 
+void Site::seedDifferentiations(db::Database& db, int first, int count)
+{
+    // Open antibody differentiations, each patient with a negative screening of an earlier admission
+    // (seeded numbers: "000" after the letter).
+    db.transaction([&] {
+        for (int i = first; i < first + count; ++i) {
+            const QString pnr = QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
+            db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, aktiv) VALUES (?, ?, 'Kill', 'Test', -1)"),
+                       {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv) VALUES (?, ?, '0001', 'negativ', -1)"),
+                       {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, verdacht, aktiv) VALUES (?, ?, '0002', -1, -1)"),
+                       {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0002', -1)"), {pnr, pnr});
+            db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0002', 'STAT1', -1)"),
+                       {pnr, pnr});
+        }
+    });
+}
+
 Site::Site(DbEngine engine) : engine_(engine)
 {
     fillSiteSchema();
@@ -75,20 +95,7 @@ Site::Site(DbEngine engine) : engine_(engine)
         db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0001', 'STAT1', -1)"),
                    {pnr, pnr});
     }
-    // Open antibody differentiations, each patient with a negative screening of an earlier admission
-    // (seeded numbers: "000" after the letter).
-    for (int i = 0; i < 300; ++i) {
-        const QString pnr = QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
-        db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, aktiv) VALUES (?, ?, 'Kill', 'Test', -1)"),
-                   {pnr, pnr});
-        db.execute(QStringLiteral("INSERT INTO AK_SCREE (INTAks, pnr, Aufnahme, erg, aktiv) VALUES (?, ?, '0001', 'negativ', -1)"),
-                   {pnr, pnr});
-        db.execute(QStringLiteral("INSERT INTO ak_befun (intak, Pnr, Aufnahme, verdacht, aktiv) VALUES (?, ?, '0002', -1, -1)"),
-                   {pnr, pnr});
-        db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, '0002', -1)"), {pnr, pnr});
-        db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, '0002', 'STAT1', -1)"),
-                   {pnr, pnr});
-    }
+    seedDifferentiations(db, 0, 300);
     // The unit world: a ward, a product that needs a crossmatch, a supplier, and standing
     // requests for many units (the shared one R0000000 and one for each workstation).
     db.execute(QStringLiteral("INSERT INTO konten (konto, stat, aktiv) VALUES ('K1', 'STAT1', -1)"));
@@ -211,6 +218,17 @@ void expectConsistent(db::Database& db, const QString& when)
 {
     for (const sitecheck::Violation& v : sitecheck::check(db))
         ADD_FAILURE() << when.toStdString() << ": " << v.rule.toStdString() << ": " << v.rows << " (" << v.example.toStdString() << ")";
+}
+
+QHash<QString, qint64> keyCounts(db::Database& db, const QString& select, const QVariantList& params)
+{
+    QHash<QString, qint64> counts;
+    db.forEachRow(select, params, [&](const QVariantList& r) {
+        QStringList key;
+        for (const QVariant& v : r) key << v.toString().trimmed();
+        ++counts[key.join(QLatin1Char('|'))];
+    });
+    return counts;
 }
 
 qint64 rows(db::Database& db, const QString& table, const QString& where, const QVariantList& params)

@@ -36,6 +36,8 @@ public:
     QString sharedDir() const { return dir_.path(); }
     static constexpr int kRequested = 30000;
     static constexpr int poolUnits = 40;
+    // `count` open antibody differentiations from patient A<first> on.
+    static void seedDifferentiations(db::Database& db, int first, int count);
     static QString requestPatient(int i) { return QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')); }
     static QString poolUnit(int i) { return QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')); }
     db::Database open(bool create = false) const
@@ -78,5 +80,9 @@ void expectConsistent(db::Database& db, const QString& when);
 
 // Rows of one table matching a condition.
 qint64 rows(db::Database& db, const QString& table, const QString& where, const QVariantList& params = {});
+// The rows of each key `select` gives (its columns trimmed and joined by '|'), in one read: a long
+// form checks every write acknowledged so far after each kill, and a read per write made its rounds
+// grow with the writes.
+QHash<QString, qint64> keyCounts(db::Database& db, const QString& select, const QVariantList& params = {});
 
 }  // namespace hemora::reliability

@@ -293,14 +293,13 @@ void expectEdiHeads(db::Database& db, const QString& shared)
 
 void expectWholeHaemostasisFindings(db::Database& db, const QStringList& acked)
 {
+    const QHash<QString, qint64> heparin =
+        keyCounts(db, QStringLiteral("SELECT aufnahme FROM hepa_befun WHERE werein IS NOT NULL AND s_ERGEBNIS = 'positiv'"));
+    const QHash<QString, qint64> thrombo = keyCounts(db, QStringLiteral("SELECT aufnahme FROM thr_befun WHERE werein IS NOT NULL AND b_ADP = 'N'"));
     for (const QString& a : acked) {
         if (!a.startsWith(QLatin1String("stored "))) continue;
-        EXPECT_EQ(rows(db, QStringLiteral("hepa_befun"), QStringLiteral("aufnahme = ? AND werein IS NOT NULL AND s_ERGEBNIS = 'positiv'"),
-                       {a.section(QLatin1Char(' '), 1)}) +
-                      rows(db, QStringLiteral("thr_befun"), QStringLiteral("aufnahme = ? AND werein IS NOT NULL AND b_ADP = 'N'"),
-                           {a.section(QLatin1Char(' '), 1)}),
-                  1)
-            << a.toStdString() << ": an acknowledged finding is lost";
+        const QString admission = a.section(QLatin1Char(' '), 1).trimmed();
+        EXPECT_EQ(heparin.value(admission) + thrombo.value(admission), 1) << a.toStdString() << ": an acknowledged finding is lost";
     }
     EXPECT_EQ(rows(db, QStringLiteral("hepa_befun"),
                    QStringLiteral("NOT ((werein IS NULL AND s_ERGEBNIS IS NULL AND wannein IS NULL) OR "
@@ -360,26 +359,25 @@ void expectExportedWithPosition(db::Database& db, const QString& pcsFile, const 
         EXPECT_TRUE(positions.contains(r.at(0).toLongLong())) << r.at(0).toString().toStdString()
                                                                << ": marked exported without its PCS position";
     });
+    const QHash<QString, qint64> marked = keyCounts(db, QStringLiteral("SELECT kisnr FROM patend WHERE komplika = -1"));
     for (const QString& n : acked)
-        EXPECT_EQ(rows(db, QStringLiteral("patend"), QStringLiteral("kisnr = ? AND komplika = -1"), {n}), 1)
-            << n.toStdString() << ": an acknowledged export is not marked";
+        EXPECT_EQ(marked.value(n.trimmed()), 1) << n.toStdString() << ": an acknowledged export is not marked";
 }
 
 // Crossmatch orders of completed assignments: an acknowledged one waits with its detail row under
 // its DiaMed number, which was drawn once, with its work-list row.
 void expectCrossmatchOrders(db::Database& db, const QStringList& acked)
 {
+    const QHash<QString, qint64> samples =
+        keyCounts(db, QStringLiteral("SELECT KNR, KISNR FROM ASTMSamples WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
+    const QHash<QString, qint64> details = keyCounts(db, QStringLiteral("SELECT KNR FROM ASTMSampleDetail WHERE HEMORATEST = 'KP' AND AKTIV = -1"));
+    const QHash<QString, qint64> workList = keyCounts(db, QStringLiteral("SELECT lfdnr FROM bgr_arbeitsplatzliste"));
     for (const QString& a : acked) {
         if (!a.startsWith(QLatin1String("ordered "))) continue;
         const QString knr = a.section(QLatin1Char(' '), 1, 1), kisnr = a.section(QLatin1Char(' '), 2, 2);
-        EXPECT_EQ(rows(db, QStringLiteral("ASTMSamples"), QStringLiteral("KNR = ? AND KISNR = ? AND HEMORATEST = 'KP' AND AKTIV = -1"),
-                       {knr, kisnr}),
-                  1)
-            << a.toStdString() << ": an acknowledged order is lost";
-        EXPECT_EQ(rows(db, QStringLiteral("ASTMSampleDetail"), QStringLiteral("KNR = ? AND HEMORATEST = 'KP' AND AKTIV = -1"), {knr}), 1)
-            << a.toStdString();
-        EXPECT_EQ(rows(db, QStringLiteral("bgr_arbeitsplatzliste"), QStringLiteral("lfdnr = ?"), {kisnr}), 1)
-            << a.toStdString() << ": its DiaMed number without its own work-list row";
+        EXPECT_EQ(samples.value(knr + QLatin1Char('|') + kisnr), 1) << a.toStdString() << ": an acknowledged order is lost";
+        EXPECT_EQ(details.value(knr), 1) << a.toStdString();
+        EXPECT_EQ(workList.value(kisnr), 1) << a.toStdString() << ": its DiaMed number without its own work-list row";
     }
 }
 
@@ -387,11 +385,10 @@ void expectCrossmatchOrders(db::Database& db, const QStringList& acked)
 // the deactivated negative screening of its patient go together, never one without the other.
 void expectWholeIdentifications(db::Database& db, const QStringList& acked)
 {
+    const QHash<QString, qint64> found =
+        keyCounts(db, QStringLiteral("SELECT pnr FROM ak_befun WHERE aktiv = -1 AND code IS NOT NULL AND befund LIKE 'Kein%'"));
     for (const QString& pnr : acked)
-        EXPECT_EQ(rows(db, QStringLiteral("ak_befun"), QStringLiteral("pnr = ? AND aktiv = -1 AND code IS NOT NULL AND befund LIKE 'Kein%'"),
-                       {pnr}),
-                  1)
-            << pnr.toStdString() << ": an acknowledged identification is lost";
+        EXPECT_EQ(found.value(pnr.trimmed()), 1) << pnr.toStdString() << ": an acknowledged identification is lost";
     db.forEachRow(QStringLiteral("SELECT b.pnr, CASE WHEN b.code IS NULL THEN 0 ELSE 1 END, "
                                  "(SELECT COUNT(*) FROM AK_SCREE s WHERE s.pnr = b.pnr AND s.aktiv = 0) "
                                  "FROM ak_befun b WHERE b.pnr LIKE 'A000%' AND b.aktiv = -1"),
@@ -481,9 +478,9 @@ void expectWholeLots(db::Database& db, const QStringList& acked)
     const db::Recordset split = db.query(QStringLiteral(
         "SELECT chb FROM produkt GROUP BY chb HAVING SUM(CASE WHEN aktiv = -1 THEN 1 ELSE 0 END) <> 1"));
     EXPECT_TRUE(split.isEOF()) << "a lot without exactly one current row: " << (split.isEOF() ? std::string() : split.text(QStringLiteral("chb")).toStdString());
+    const QHash<QString, qint64> lots = keyCounts(db, QStringLiteral("SELECT lfdnr FROM produkt"));
     for (const QString& a : acked)
-        EXPECT_EQ(rows(db, QStringLiteral("produkt"), QStringLiteral("lfdnr = ?"), {a.section(QLatin1Char(' '), 1).toLongLong()}), 1)
-            << a.toStdString() << ": an acknowledged lot row is lost";
+        EXPECT_EQ(lots.value(QString::number(a.section(QLatin1Char(' '), 1).toLongLong())), 1) << a.toStdString() << ": an acknowledged lot row is lost";
 }
 
 }  // namespace hemora::reliability

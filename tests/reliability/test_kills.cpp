@@ -127,13 +127,34 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             GTEST_SKIP() << "SQLite ODBC driver (libsqliteodbc) not installed";
         site.pcsStandIn();
     }
+    // The antibody differentiations to commit and the day's 99 DiaMed numbers run out in a long form:
+    // more requests are seeded, and the crossmatch orders go on on a later day, as a site's next
+    // day would, so no round just waits to be killed.
+    int differentiations = 300;
+    int daysAhead = 0;
     for (; k < kills() && (budget <= 0 || running.elapsed() < budget); ++k) {
+        if (write == QLatin1String("antibody")) {
+            db::Database db = site.open();
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ak_befun WHERE aktiv = -1 AND code IS NULL")).value_or(0).toInt() < 20) {
+                Site::seedDifferentiations(db, differentiations, 300);
+                differentiations += 300;
+            }
+        } else if (write == QLatin1String("xmorder")) {
+            db::Database db = site.open();
+            const QString day = QDate::currentDate().addDays(daysAhead).toString(QStringLiteral("yyyyMMdd"));
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM bgr_arbeitsplatzliste WHERE lfdnr LIKE ?"), {day + QLatin1Char('%')})
+                    .value_or(0)
+                    .toInt() >= 80)
+                ++daysAhead;
+        }
         if (k > 0 && k % 100 == 0) {
             std::printf("[ PROGRESS ] %s/%s kills=%d acknowledged=%lld\n", GetParam().engine == DbEngine::SQLite ? "SQLite" : "Odbc",
                         GetParam().write, k, acknowledged);
             std::fflush(stdout);
         }
-        auto child = site.start(roundArgument(write, k, acknowledged));
+        QString argument = roundArgument(write, k, acknowledged);
+        if (write == QLatin1String("xmorder")) argument += QStringLiteral(":%1").arg(daysAhead);
+        auto child = site.start(argument);
         ASSERT_TRUE(child->waitForStarted(10000));
         // Killed only once it writes, at a random moment of its work (a screen's write: up to half
         // as long again as its start and first write took; a unit's journey, whose first step is

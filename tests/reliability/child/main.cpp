@@ -72,7 +72,7 @@
 //                                while another workstation stores the same one: "stored", "refused"
 //                                (no open row left: nothing printed), or "gone" (not listed any more)
 //   thrombo, thromboreq, thrombomeet: the same on the platelet-function window
-//   xmorder:<first unit>[:<pnr>] a unit that needs a crossmatch received, assigned to the standing
+//   xmorder:<first unit>[:<pnr>[:<days ahead>]] a unit that needs a crossmatch received, assigned to the standing
 //                                request of <pnr> and completed with its crossmatch order to the
 //                                analyser, under a new DiaMed number each round (the patient's
 //                                earlier ones put aside); acknowledged with the order's number
@@ -95,6 +95,7 @@
 #include "controls/UserActions.h"
 #include "controls/vlxChoice.h"
 #include "core/Clock.h"
+#include "core/ClockMoving.h"
 #include "core/Db.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
@@ -279,6 +280,9 @@ int main(int argc, char** argv)
     // Patient numbers a given number of months ahead: a month has 999 a letter, a long run needs more.
     if (const int months = args.at(3).section(QLatin1Char(':'), 3, 3).toInt(); write == QLatin1String("patnr") && months > 0)
         clock::setForTest([months] { return QDateTime::currentDateTime().addMonths(months); });
+    // Crossmatch orders a given number of days ahead: a day has 99 DiaMed numbers.
+    if (const int days = args.at(3).section(QLatin1Char(':'), 3, 3).toInt(); write == QLatin1String("xmorder") && days > 0)
+        clock::setMovingForTest([days] { return QDateTime::currentDateTime().addDays(days); });
     // The DiaMed test table is one of the start-up's program-wide values.
     // The analysis screen the transfer moves on sorts its work list in the server's form there.
     if (write == QLatin1String("diamed") || write == QLatin1String("findings")) {
