@@ -48,7 +48,11 @@ QString storedGroup(hemora::db::Database& db, const QString& pnr)
 
 std::optional<QString> checkAgainstStored(hemora::db::Database& db, const QString& pnr, const QString& group)
 {
-    const QString stored = storedGroup(db, pnr);
+    return checkAgainstGroup(storedGroup(db, pnr), group);
+}
+
+std::optional<QString> checkAgainstGroup(const QString& stored, const QString& group)
+{
     const QString mine = aboAndSign(group), theirs = aboAndSign(stored);
     if (!mine.isEmpty() && !theirs.isEmpty() && mine != theirs) return againstMasterText(theirs, mine);
     return signContradiction(group);

@@ -20,6 +20,8 @@ QString againstMasterText(const QString& stored, const QString& group);
 // or its own sign; empty when it may be written or confirmed. The caller writes nothing on a
 // refusal and shows the text once its unit of work ended.
 std::optional<QString> checkAgainstStored(hemora::db::Database& db, const QString& pnr, const QString& group);
+// As above, against the group storedGroup() has just read in the same unit of work.
+std::optional<QString> checkAgainstGroup(const QString& stored, const QString& group);
 
 // The master's group as it stands, read under lock in the caller's unit of work; empty (null) when
 // the patient has no current master row or no group in it.

@@ -2,6 +2,7 @@
 #include "reports/HMLOCREP_1_unitdocs.h"
 
 #include "core/Globals.h"
+#include "data/HeldPatientRow.h"
 #include "data/Module7_lookups.h"
 #include "reports/FindingHead.h"
 #include "reports/UnitDocsCommon.h"
@@ -26,8 +27,10 @@ struct Patient {
 Patient readPatient(const FindingLabels& l, Database& db)
 {
     Patient pat;
-    Recordset rs = db.query(QStringLiteral("SELECT name, vorname, bgr, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                            {hemora::vb::trim(l.value(L9))});
+    const QString pnr = hemora::vb::trim(l.value(L9));
+    const Recordset* held = hemora::heldPatientRow(pnr);
+    const Recordset rs =
+        held ? *held : db.query(QStringLiteral("SELECT name, vorname, bgr, geschlecht FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
     pat.found = !rs.isEOF();
     if (pat.found) {
         pat.name = trimmed(rs, "name");

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/mod_hemorauh.h"
+#include "data/HeldPatientRow.h"
 #include "data/LookupServices.h"
 #include "data/Module5_Frame.h"
 #include "data/Module6_summaries.h"
@@ -91,8 +92,11 @@ void konsbegleitschein_bar(const QString& KNR, const QString& bart, const QStrin
     if (!unit && ergebnis != QLatin1String("AUTOLOG")) return;
     QString patName, patVorname, patGebDat, patGeschl, patBgr;
     p(4, [&] {
-        Recordset rs = db1.query(QStringLiteral("SELECT name, vorname, gdat, geschlecht, bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"),
-                                 {Pnr});
+        const Recordset* held = hemora::heldPatientRow(Pnr);
+        const Recordset rs =
+            held ? *held
+                 : db1.query(QStringLiteral("SELECT name, vorname, gdat, geschlecht, bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"),
+                             {Pnr});
         patient = !rs.isEOF();
         if (patient) {
             patName = trimmed(rs, "name");

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace hemora::reports {
 
@@ -44,6 +45,20 @@ const QImage& referenceDevice()
 
 double pxToMm(double px) { return px * 25.4 / kLayoutDpi; }
 
+// The reference device's metrics of a font, made once per font in the process: a print measures
+// every line and every shrinking step, a finding's rows use a handful of fonts, and the metrics of
+// a font on the reference device never change.
+const QFontMetricsF& layoutMetrics(const QFont& font)
+{
+    struct Hash {
+        size_t operator()(const QFont& f) const noexcept { return qHash(f); }
+    };
+    static std::unordered_map<QFont, QFontMetricsF, Hash> cache;
+    if (const auto it = cache.find(font); it != cache.end()) return it->second;
+    if (cache.size() >= 512) cache.clear();  // a bound for odd templates; the next print fills it again
+    return cache.emplace(font, QFontMetricsF(font, &referenceDevice())).first->second;
+}
+
 QFont makeFont(const Element& e)
 {
     QFont f(e.fontFamily);
@@ -60,7 +75,7 @@ void shrinkToFit(DrawOp& op)
     const double design = op.font.pointSizeF(), smallest = design * 0.6;
     for (double size = design; size >= smallest; size -= design * 0.05) {
         op.font.setPointSizeF(size);
-        const QFontMetricsF fm(op.font, &referenceDevice());
+        const QFontMetricsF& fm = layoutMetrics(op.font);
         if (std::all_of(op.lines.begin(), op.lines.end(),
                         [&](const QString& l) { return pxToMm(fm.horizontalAdvance(l)) <= op.rect.width() + 1e-6; }))
             return;
@@ -70,14 +85,14 @@ void shrinkToFit(DrawOp& op)
 
 double lineHeightMm(const QFont& font)
 {
-    return pxToMm(QFontMetricsF(font, &referenceDevice()).lineSpacing());
+    return pxToMm(layoutMetrics(font).lineSpacing());
 }
 
 // Breaks a text into lines that fit the width; a word longer than the line is cut, and a line
 // holds at least one character however narrow the width is.
 QStringList wrapText(const QString& text, const QFont& font, double widthMm)
 {
-    const QFontMetricsF fm(font, &referenceDevice());
+    const QFontMetricsF& fm = layoutMetrics(font);
     auto fits = [&](const QString& s) { return pxToMm(fm.horizontalAdvance(s)) <= widthMm + 1e-6; };
     QStringList out;
     for (const QString& para : text.split(QLatin1Char('\n'))) {
@@ -137,7 +152,7 @@ DatabaseOpener& opener()
 
 double textWidthMm(const QString& text, const QFont& font)
 {
-    return pxToMm(QFontMetricsF(font, &referenceDevice()).horizontalAdvance(text));
+    return pxToMm(layoutMetrics(font).horizontalAdvance(text));
 }
 
 std::vector<int> code39Pattern(const QString& data)
@@ -582,10 +597,19 @@ void paintPage(QPainter& painter, const Rendered& rendered, int page, double dpi
             const QStringList lines = op.pageSegments.empty() ? op.lines
                                                               : QStringList{resolvePage(op.pageSegments, page + 1, total, rendered.printDate)};
             const double lh = lineHeightMm(op.font) * k;
+            const QFontMetricsF onDevice(op.font, painter.device());
+            bool designFont = true;
             for (int i = 0; i < lines.size(); ++i) {
                 // The layout measured the line on its reference device; a device that draws it
                 // wider (a screen's hinting) gets it a little smaller rather than cut at the box.
-                painter.setFont(fittedTo(op.font, lines[i], r.width(), painter.device()));
+                const double drawn = onDevice.horizontalAdvance(lines[i]);
+                if (drawn <= r.width() || drawn <= 0) {
+                    if (!designFont) painter.setFont(op.font);
+                    designFont = true;
+                } else {
+                    painter.setFont(fittedTo(op.font, lines[i], r.width(), painter.device()));
+                    designFont = false;
+                }
                 painter.drawText(QRectF(r.x(), r.y() + i * lh, r.width(), lh), op.align | Qt::AlignTop, lines[i]);
             }
             break;

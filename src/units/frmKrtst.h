@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -239,7 +240,8 @@ private:
     // The commit in three pieces: the rows of the verdict (request counters, unit status, result row) as
     // one unit of work; the unit documents; the findings print with the archive hand-over.
     enum class VerdictRows { Stored, Refused, Failed };
-    VerdictRows commitVerdictRows(std::vector<QString>& datastr);
+    // Reads the patient's master row in the same unit of work and gives it back when stored.
+    VerdictRows commitVerdictRows(std::vector<QString>& datastr, const std::optional<QString>& groupBefore, hemora::db::Recordset& patient);
     void unitDocuments(bool followUp);
     void findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm, bool followUp);
     // The finding lines of the prints; the free text only while at most maxBefore lines precede it.

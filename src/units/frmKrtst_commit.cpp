@@ -17,6 +17,7 @@
 #include "core/VbStrings.h"
 #include "data/ArchiveDocumentFile.h"
 #include "data/FindingRelease.h"
+#include "data/HeldPatientRow.h"
 #include "data/LookupServices.h"
 #include "data/BloodGroupCheck.h"
 #include "data/Module5.h"
@@ -92,6 +93,9 @@ void frmKrtst::Command8_Click()
     const QString verdictCaption = CommandButton1->text();
     const bool followUp = verdictCaption == QLatin1String("OHNE KREUZTEST") && Check5->isChecked();
     bool groupRefused = false;
+    // The master's group before this commit completed it: the report row keeps the group it found.
+    std::optional<QString> groupBefore;
+    db::Recordset patient;
 
     // A verdict is stored only as a person chose it, and "JA" never over a reaction read positive.
     if (trim(verdictCaption).isEmpty()) {
@@ -162,12 +166,7 @@ void frmKrtst::Command8_Click()
             expiry = expiry.mid(6, 4) + QLatin1Char('.') + expiry.mid(3, 2) + QLatin1Char('.') + expiry.left(2);
         datastr[5] = Module8::ChangeDat2DDMMYYYY(expiry);
         datastr[6] = Label4->text();
-        const db::Recordset rs =
-            db.query(QStringLiteral("SELECT svnr, bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
-        if (!rs.isEOF()) {
-            datastr[7] = rs.text(QStringLiteral("bgr"));
-            svnr = rs.text(QStringLiteral("svnr"));
-        }
+        // datastr[7], the patient's group, comes from the master row the verdict's unit of work reads.
         datastr[8] = Label1->text();
         datastr[9] = Label2->text();
         datastr[10] = Label3->text();
@@ -243,7 +242,9 @@ void frmKrtst::Command8_Click()
         // master holds it afterwards.
         std::optional<QString> refusal;
         db.transaction([&] {
-            refusal = bloodgroup::checkAgainstStored(db, pnr, bgr);
+            const QString stored = bloodgroup::storedGroup(db, pnr);
+            groupBefore = stored;
+            refusal = bloodgroup::checkAgainstGroup(stored, bgr);
             if (refusal) return;
             short edited = 0;
             if (!Module9::edit_patstamm_bgr(pnr, bgr, edited, db)) return;
@@ -267,7 +268,7 @@ void frmKrtst::Command8_Click()
     // The report row and the verdict's rows are one unit of work. A verdict that was not stored
     // prints nothing and hands nothing on, whatever the user chose: the commit leaves here.
     VerdictRows stored = VerdictRows::Failed;
-    if (!groupRefused) p(16, [&] { stored = commitVerdictRows(datastr); });
+    if (!groupRefused) p(16, [&] { stored = commitVerdictRows(datastr, groupBefore, patient); });
     if (stored != VerdictRows::Stored) {
         Module2::ResetHourglass(this);
         // Back to the entry or cancel stay open to the user.
@@ -286,6 +287,11 @@ void frmKrtst::Command8_Click()
         }
         return;
     }
+    if (!patient.isEOF()) svnr = patient.text(QStringLiteral("svnr"));
+    // The documents below print the patient as the verdict's unit of work read it; nothing of the
+    // commit writes the master after it.
+    std::optional<HeldPatientRow> heldPatient;
+    heldPatient.emplace(pnr, patient);
     p(13, [&] {
         if (SSDBGrid1->selectedCount() > 1) {
             trace("FRMKRTST - COMMAND8_CLICK - VOR kt_db_bef_write");
@@ -307,6 +313,7 @@ void frmKrtst::Command8_Click()
     });
     // The finding is printed as validated and handed to the archive only after every step above completed.
     p.release(21, [&] { findingsAndArchive(datastr, svnr, intAnm, followUp); });
+    heldPatient.reset();
     if (!p.whole()) hemora::findings::holdBack(pnr, aufnahme, db, windowTitle());
     p(22, [&] {
         Command6->setEnabled(true);
@@ -323,7 +330,8 @@ void frmKrtst::Command8_Click()
     closeIfSeriesClosedScreen();
 }
 
-frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr)
+frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr, const std::optional<QString>& groupBefore,
+                                                  db::Recordset& patient)
 {
     // The report row, the request counters, the unit's status and the result row stand or fall
     // together: a unit is never ready for issue without its result row, nor freed without its
@@ -334,6 +342,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr)
     bool reserved = false;
     int pvisStored = bJaVisible_;
     std::vector<QString> stored;
+    db::Recordset patientRead;
     const Proc::Outcome outcome = Proc::outcomeOf([&] {
         db.transaction([&] {
             reserved = false;
@@ -351,6 +360,9 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr)
                        (several || (trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
                                     trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
             if (!reserved) return;
+            // The patient's master row once, for the report row and every document of the commit.
+            db::Recordset master = readPatientMasterRow(pnr, db);
+            if (!master.isEOF()) d[7] = groupBefore ? *groupBefore : master.text(QStringLiteral("bgr"));
             short pvis = short(bJaVisible_);
             krtstWhole([&] {
                 short unused = 0;
@@ -368,11 +380,13 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr)
             krtstWhole([&] { Kr_ergebnis(); });
             pvisStored = pvis;
             stored = std::move(d);
+            patientRead = std::move(master);
         });
     });
     if (outcome != Proc::Completed) return VerdictRows::Failed;
     if (!reserved) return VerdictRows::Refused;
     datastr = std::move(stored);
+    patient = std::move(patientRead);
     bJaVisible_ = pvisStored;
     return VerdictRows::Stored;
 }

@@ -7,8 +7,11 @@
 #include "core/Proc.h"
 #include "data/Module5.h"
 #include "data/Module9.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
 #include "reports/Printers.h"
 #include "units/frmKrtst_documents.h"
+
+#include <QScopeGuard>
 
 namespace hemora::test {
 namespace {
@@ -760,6 +763,80 @@ TEST_P(CrossmatchCommit, AVerdictIsStoredOnlyAsChosenAndNeverJaOverAPositiveReac
     ASSERT_EQ(platform::script::shown().size(), 1);
     EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("K1")));
     nothingStored();
+}
+
+// The commit reads the patient's master once, in the verdict's unit of work, and every document
+// prints the patient as read there: the report row keeps the group the commit found, the finding
+// and the unit note the group as the commit completed it.
+int patientMasterReads = 0, patientMasterReadsOutsideAUnit = 0;
+void countPatientMasterReads(const db::Database& db, const QString& sql)
+{
+    if (!sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive) || !sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+        return;
+    ++patientMasterReads;
+    if (!db.inTransaction()) ++patientMasterReadsOutsideAUnit;
+}
+
+TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
+{
+    settings::setInteger(QStringLiteral("RHFORM_ANZEIGE_KREUZTEST"), 1);
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 0);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    resetKrtstDocuments();
+    Module9::statusServices().konsbegleitschein_bar = &HMLOCREP_1::konsbegleitschein_bar;
+    gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
+    const auto restoreLog = qScopeGuard([saved = gLogKonserven] { gLogKonserven = saved; });
+    gLogKonserven = QStringLiteral("\\PC07_kons.log");
+    auto printers_ = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});
+    reports::setPrinterSystem(printers_);
+    row("blutart", {"blutart", "bezeichnun", "konsben", "kr_test", "eigenblut", "aktiv"},
+        {"EK", "Erythrozytenkonzentrat", "KONSBEN1.RPT", -1, 0, -1});
+    unit("K0");  // keeps the list from running empty
+    struct Case {
+        bool formula;
+        int reads;  // of the master during the commit; -1: not counted
+        const char *reportGroup, *printedGroup;
+    };
+    // With a formula the group check and the completing write read the master under lock first.
+    const Case cases[] = {{false, 1, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const QString pnr = QStringLiteral("M%1").arg(++n), knr = QStringLiteral("H%1").arg(n);
+        patient(pnr);
+        admission(pnr, "1", "ST1");
+        unit(knr, pnr, "1");
+        frmKrtst* s = open();
+        mark(s, {int(listed(s).indexOf(pnr + "/1/" + knr))});
+        s->Command3->click();
+        if (c.formula) {
+            s->vlxRhC1->setValue("Cc");
+            s->vlxRhD_1_m1->setValue("D.");
+            s->vlxRhE1->setValue("ee");
+            s->rh_ges_check();
+        }
+        s->CommandButton1->click();  // "JA" chosen
+        s->Command1->click();
+        printers_->clear();
+        patientMasterReads = patientMasterReadsOutsideAUnit = 0;
+        db::setStatementWatcher(&countPatientMasterReads);
+        s->Command8->click();
+        db::setStatementWatcher(nullptr);
+        if (c.reads >= 0) {
+            EXPECT_EQ(patientMasterReads, c.reads);
+        }
+        EXPECT_EQ(patientMasterReadsOutsideAUnit, 0);
+        EXPECT_EQ(value("SELECT Patbgr, Name FROM ktstbef WHERE knr = ?", {knr}), QString::fromLatin1(c.reportGroup) + "/Muster");
+        QStringList documents;
+        for (const auto& job : printers_->jobs()) {
+            documents << job.document;
+            const QString text = job.text.join('\n');
+            EXPECT_TRUE(text.contains(QStringLiteral("Muster"))) << job.document.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromLatin1(c.printedGroup))) << job.document.toStdString() << text.toStdString();
+        }
+        EXPECT_EQ(documents.size(), 2) << documents.join(',').toStdString();
+        closeScreen(s);
+    }
 }
 
 HEMORA_DB_TEST_SUITE(CrossmatchCommit);
