@@ -846,6 +846,21 @@ Upgrade findingsReadsByPatient()
     return step;
 }
 
+// Version 53: an order's positions are read by its number (the release, the site check), and a
+// queued patient's row is taken out by patient and admission; without these indexes each goes
+// through every position ever ordered or every queued row.
+Upgrade orderPositionsAndQueueByKey()
+{
+    Upgrade step;
+    step.version = 53;
+    step.add([](Engine e) {
+        return QStringList{Catalog::indexStatement(QStringLiteral("b_pos"), Index{QStringLiteral("b_pos_bnr"), {QStringLiteral("bnr")}, false}, e),
+                           Catalog::indexStatement(QStringLiteral("patein"),
+                                                   Index{QStringLiteral("patein_pnr"), {QStringLiteral("pnr"), QStringLiteral("AUFNAHME")}, false}, e)};
+    });
+    return step;
+}
+
 }  // namespace
 
 void addSiteUpgrades(Catalog& catalog)
@@ -901,6 +916,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(deliveryOrderNumber());
     catalog.addUpgrade(temperatureLoggerScript());
     catalog.addUpgrade(findingsReadsByPatient());
+    catalog.addUpgrade(orderPositionsAndQueueByKey());
 }
 
 }  // namespace hemora::schema

@@ -89,7 +89,8 @@ void addWriterTables(Catalog& c)
     // Blood-group order queue and work lists (bgr_arbeitsplatzliste also in the DiaMed work-list file).
     table(c, "patein",
           "intPE:T80 " PNR AUF "Name:T50 Vorname:T50 Gdat:T10 Gebdat:T10 Bgr:T20 Geschlecht:T10 svnr:T20 MAC:T20 "
-          "LIC:T20 lfdnr:S AKUT:S " STAMP "aktiv:S");
+          "LIC:T20 lfdnr:S AKUT:S " STAMP "aktiv:S",
+          {idx("patein_pnr", {"pnr", "AUFNAHME"})});
     table(c, "bgr_az",
           PNR AUF "name:T50 vorname:T50 gdat:T10 gebdat:T10 ANFDAT:T10 druck:S werein:S INTBGR_AZ:T80 Anm1:T50 "
           "Anm2:T50 U1:T50 station:T20 konto:T20 lfdnr:S tagesnumme:T20 aktiv:S",
@@ -251,7 +252,8 @@ void addWriterTables(Catalog& c)
     table(c, "b_header", "bnr:L instnr:T10 status:T10 Werein:S Wannein:T10 gesendet:S aktiv:S");
     table(c, "b_pos",
           "INTBPOS:T40 bnr:L posnr:L bgr:T20 blutart:T10 bartcode:T20 rhform:T20 kell:T10 anz:L erhalten:L "
-          "dringl:T6 status:T10 aktiv:S");
+          "dringl:T6 status:T10 aktiv:S",
+          {idx("b_pos_bnr", {"bnr"})});
     table(c, "konsbest", "intkbest:T80 bgrukell:T20 bartcode:T20 bart:T10 bestand:L");
     table(c, "edidatei", "INTedi:T40 nr:L art:T10 datei:T20 wannein:T18 gesendet:S quit:S wanngesend:T16");
 

@@ -1,6 +1,7 @@
 // A patient's findings print, the crossmatch commit and the screens read a patient's remarks,
-// results, findings and donations by patient through an index on an upgraded site and on a new one,
-// on both engines; the rows stay.
+// results, findings and donations by patient, an order's positions by its number and a queued
+// patient's row by patient, through an index on an upgraded site and on a new one, on both engines;
+// the rows stay.
 #include "app/SiteSchema.h"
 #include "app/SiteSetup.h"
 #include "core/Db.h"
@@ -49,6 +50,8 @@ const Read kReads[] = {
     {"eigzw_pnr", "SELECT descr FROM eigzw WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
     {"eigblut_pnr", "SELECT * FROM eigblut WHERE pnr = 'P1' AND knr = 'K1' AND aktiv = -1"},
     {"eigspend_pnr", "SELECT * FROM eigspend WHERE pnr = 'P1' AND aufnahme = 'A1' AND aktiv = -1"},
+    {"b_pos_bnr", "SELECT bnr, posnr, anz FROM b_pos WHERE bnr = 1 AND aktiv = -1 ORDER BY posnr"},
+    {"patein_pnr", "DELETE FROM patein WHERE pnr = 'P1' AND AUFNAHME = 'A1' AND Name IS NULL"},
 };
 
 TEST_P(UpgradeFindingsIndexes, UpgradedAndNewSitesReadByPatientThroughTheirIndexes)
