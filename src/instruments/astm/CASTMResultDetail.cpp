@@ -22,22 +22,32 @@ QString positionText(int n)
 
 void CASTMResultDetail::FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const
 {
+    FillResultDetailOfValue(CASTMWork::CASTMFields<4>(sResult).F(4), ResultCollection);
+}
+
+void CASTMResultDetail::FillResultDetailOfValue(QStringView field, CASTMResultDetails& ResultCollection) const
+{
     // Field 4 is copied once; its components are places in that copy, made objects only when a
     // reader asks for them.
     ResultCollection.settle();
-    const QStringView field = CASTMWork::CASTMFields<4>(sResult).F(4);
-    auto& pending = ResultCollection.pending_.emplace();
-    if (!field.isEmpty()) pending.value = field.toString();
+    ResultCollection.pending_ = true;
+    if (!field.isEmpty()) ResultCollection.value_ = field.toString();
+    auto& pieces = ResultCollection.pieces_;
+    pieces.clear();
     CASTMWork::CASTMCut cut(field, CASTMWork::componentDelimiter());
     QStringView piece;
-    while (cut.next(piece)) pending.pieces.append({piece.data() - field.data(), piece.size(), piece.isNull()});
+    while (cut.next(piece)) pieces.append({piece.data() - field.data(), piece.size(), piece.isNull()});
 }
 
 void CASTMResultDetails::settle() const
 {
     if (!pending_) return;
-    const Pending pending = std::move(*pending_);
-    pending_.reset();
+    struct Pending {
+        QString value;
+        QVarLengthArray<Piece, 16> pieces;
+    };
+    const Pending pending{std::move(value_), std::move(pieces_)};
+    dropPending();
     // All of one line's components in one block that each list entry shares (the mapping hands the
     // very objects on).
     struct Block {
