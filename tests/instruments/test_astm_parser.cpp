@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 namespace hemora::test {
 namespace {
 
@@ -361,6 +364,100 @@ TEST_F(AstmParser, ResultComponentsMadeWhenRead)
         }
         EXPECT_EQ(kept->Result(), "B");
     }
+}
+
+// The text around field 4 as joined field by field: fields 1 to 3 each with a "|" after it, fields
+// 5 to 14 each with one before it, a field the line does not reach empty.
+std::pair<QString, QString> aroundField4(const QString& line, const QString& deli)
+{
+    const QStringList f = line.split(deli);
+    auto field = [&](int n) { return n <= f.size() ? f.at(n - 1) : QString(); };
+    QString head, tail;
+    for (int n = 1; n <= 3; ++n) head += field(n) + QLatin1Char('|');
+    for (int n = 5; n <= 14; ++n) tail += QLatin1Char('|') + field(n);
+    return {head, tail};
+}
+
+// A reader that cut the line once gets what the line readers give, under every delimiter and
+// length of line, and the components it fills stay when the line is gone.
+TEST_F(AstmParser, ResultLineCutOnceReadsAsTheLine)
+{
+    const QString lines[] = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("R"),
+        QStringLiteral("R|1"),
+        QStringLiteral("R|1|^^^ABO"),
+        QStringLiteral("R|1|^^^ABO|"),
+        QStringLiteral("R|1|^^^ABO|A^++^-"),
+        QStringLiteral("R|1|^^^ABO|A|"),
+        QStringLiteral("R|1|^^^ABO|A||N||F"),
+        QStringLiteral("|||"),
+        QStringLiteral("R|1|^^^ABO^DIAMED|A^++++^-^1^NEG^ ^POS^A1^-^++^D^CcDee|||N||F||||20261130000001"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13|14|15|16"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13|14|"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13|14"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13"),
+        QStringLiteral("R\\1\\^^^ABO\\A^B\\5\\6"),
+        QStringLiteral("R\\1|x\\^^^ABO\\A^B|\\5"),
+        QStringLiteral("R||1||^^^ABO||A^B||5||6"),
+        QStringLiteral("Rx|1x|^^^ABOx|A^Bx|5x|6"),
+    };
+    struct Setup {
+        const char* field;
+        int astm;
+        const char* type;
+        const char* device;
+    } setups[] = {{"|", 1, "", ""}, {"|", 3, "R", "DIAMED1"}, {"\\", 3, "R", ""}, {"||", 1, "", "DIAMED1"}, {"x|", 1, "", ""}};
+    for (const Setup& setup : setups) {
+        gAstmFieldDelim = QString::fromLatin1(setup.field);
+        ortho(setup.astm, setup.type);
+        settings::setText(QStringLiteral("ASTMGERAET"), QString::fromLatin1(setup.device));
+        const CASTMRules rules = CASTMRules::current();
+        for (const QString& line : lines) {
+            const std::string at = setup.field + std::string(" ") + line.toStdString();
+            QString result, test, head, tail;
+            AnalyseResultOrtho(line, result, test, head, tail);
+            const auto [joinedHead, joinedTail] = aroundField4(line, gAstmFieldDelim);
+            EXPECT_EQ(head, joinedHead) << at;
+            EXPECT_EQ(tail, joinedTail) << at;
+
+            // The copy the cut-once reader works on is gone before its components are read.
+            CASTMResultDetails once, twice;
+            QString result2, test2, head2, tail2;
+            {
+                QString copy = line;
+                const CASTMResultFields fields(copy);
+                AnalyseResultOrtho(fields, rules, result2, test2, head2, tail2);
+                CASTMResultDetail().FillResultDetailOfValue(fields.F(4), once);
+                copy.fill(QLatin1Char('#'));
+            }
+            CASTMResultDetail().FillResultDetail(line, twice);
+            EXPECT_EQ(std::tie(result2, test2, head2, tail2), std::tie(result, test, head, tail)) << at;
+            ASSERT_EQ(once.Count(), twice.Count()) << at;
+            for (int i = 1; i <= once.Count(); ++i) {
+                EXPECT_EQ(once.Item(i)->Result(), twice.Item(i)->Result()) << at << " component " << i;
+                EXPECT_EQ(once.Item(i)->Result().isNull(), twice.Item(i)->Result().isNull()) << at << " component " << i;
+                EXPECT_EQ(once.Item(i)->POSNR, twice.Item(i)->POSNR) << at;
+            }
+        }
+    }
+}
+
+// A collection moved from or moved over before its components were read holds only its own.
+TEST_F(AstmParser, ResultComponentsMovedBeforeRead)
+{
+    CASTMResultDetails first, second;
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|A^B"), first);
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|X^Y^Z"), second);
+    second = std::move(first);
+    ASSERT_EQ(second.Count(), 2);
+    EXPECT_EQ(second.Item(2)->Result(), "B");
+    CASTMResultDetails third(std::move(second));
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|C"), third);
+    QStringList got;
+    for (const CASTMResultDetail& d : third) got << d.Result() + QLatin1Char('@') + d.POSNR;
+    EXPECT_EQ(got, (QStringList{"A@1", "B@2", "C@1"}));
 }
 
 }  // namespace

@@ -88,14 +88,15 @@ QString nonBlankComponent(QStringView text, bool bFirst)
     return any ? found.toString() : QString();
 }
 
-// Whether fields from..to of the line stand in it one after the other, each after a single "|".
+// Whether fields from..to of the line stand in it one after the other, each after a single "|"
+// (with `linked`, the first right after field from - 1 too).
 template <int N>
-bool barredStretch(const CASTMFields<N>& r, int from, int to)
+bool barredStretch(const CASTMFields<N>& r, int from, int to, bool linked)
 {
     for (int n = from; n <= to; ++n) {
         const QChar* start = r.F(n).data();
         if (!start || start[-1] != QLatin1Char('|')) return false;
-        if (n > from && start - 1 != r.F(n - 1).data() + r.F(n - 1).size()) return false;
+        if ((n > from || linked) && start - 1 != r.F(n - 1).data() + r.F(n - 1).size()) return false;
     }
     return true;
 }
@@ -107,7 +108,9 @@ QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
     // Where the line is written with "|" the fields it has stand in it as they are joined: one copy
     // of that stretch, then a "|" for each field the line does not reach.
     const int have = std::min(to, r.count());
-    if (have >= from && barredStretch(r, from + (barFirst ? 0 : 1), barFirst ? have : std::min(have + 1, r.count()))) {
+    const bool barred = barFirst ? barredStretch(r, from, have, false)
+                                 : barredStretch(r, from + 1, std::min(have + 1, r.count()), true);
+    if (have >= from && barred) {
         const QChar* first = r.F(from).data() - (barFirst ? 1 : 0);
         const QChar* last = r.F(have).data() + r.F(have).size() + (!barFirst && have < r.count() ? 1 : 0);
         const qsizetype stretch = last - first;
