@@ -88,19 +88,6 @@ QString nonBlankComponent(QStringView text, bool bFirst)
     return any ? found.toString() : QString();
 }
 
-// Whether fields from..to of the line stand in it one after the other, each after a single "|"
-// (with `linked`, the first right after field from - 1 too).
-template <int N>
-bool barredStretch(const CASTMFields<N>& r, int from, int to, bool linked)
-{
-    for (int n = from; n <= to; ++n) {
-        const QChar* start = r.F(n).data();
-        if (!start || start[-1] != QLatin1Char('|')) return false;
-        if ((n > from || linked) && start - 1 != r.F(n - 1).data() + r.F(n - 1).size()) return false;
-    }
-    return true;
-}
-
 // Fields from..to, each with a "|" after it (or, with `barFirst`, before it); one string.
 template <int N>
 QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
@@ -108,9 +95,7 @@ QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
     // Where the line is written with "|" the fields it has stand in it as they are joined: one copy
     // of that stretch, then a "|" for each field the line does not reach.
     const int have = std::min(to, r.count());
-    const bool barred = barFirst ? barredStretch(r, from, have, false)
-                                 : barredStretch(r, from + 1, std::min(have + 1, r.count()), true);
-    if (have >= from && barred) {
+    if (have >= from && r.barred()) {
         const QChar* first = r.F(from).data() - (barFirst ? 1 : 0);
         const QChar* last = r.F(have).data() + r.F(have).size() + (!barFirst && have < r.count() ? 1 : 0);
         const qsizetype stretch = last - first;

@@ -34,7 +34,22 @@ void CASTMResultDetail::FillResultDetailOfValue(QStringView field, CASTMResultDe
     if (!field.isEmpty()) ResultCollection.value_ = field.toString();
     auto& pieces = ResultCollection.pieces_;
     pieces.clear();
-    CASTMWork::CASTMCut cut(field, CASTMWork::componentDelimiter());
+    const QStringView deli = CASTMWork::componentDelimiter();
+    if (deli.size() == 1 && !field.isEmpty()) {
+        // The usual one-character delimiter: one pass over the value, a place at each delimiter.
+        const QChar d = deli.front();
+        const QChar* const text = field.data();
+        const qsizetype n = field.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (text[i] == d) {
+                pieces.append({start, i - start, false});
+                start = i + 1;
+            }
+        pieces.append({start, n - start, false});
+        return;
+    }
+    CASTMWork::CASTMCut cut(field, deli);
     QStringView piece;
     while (cut.next(piece)) pieces.append({piece.data() - field.data(), piece.size(), piece.isNull()});
 }
