@@ -278,7 +278,7 @@ AstmRead readAstmMessage(bool components)
             CASTMWork::AnalyseResultOrtho(fields, rules, result, orthoTest, erg13, erg5);
             if (components) {
                 CASTMResultDetails details;
-                splitter.FillResultDetailOfValue(fields.F(4), details);
+                splitter.FillResultDetailOfValue(text, fields.F(4), details);
                 read.components += details.Count();
             } else {
                 read.components += result.isEmpty() ? 0 : 12;

@@ -422,23 +422,31 @@ TEST_F(AstmParser, ResultLineCutOnceReadsAsTheLine)
             EXPECT_EQ(head, joinedHead) << at;
             EXPECT_EQ(tail, joinedTail) << at;
 
-            // The copy the cut-once reader works on is gone before its components are read.
-            CASTMResultDetails once, twice;
+            // The text the cut-once reader works on is overwritten and gone before its components
+            // are read: as a copied value, shared with the text, shared with a text it is not in,
+            // and as a whole line shared.
+            CASTMResultDetails reference, lists[4];
             QString result2, test2, head2, tail2;
             {
                 QString copy = line;
+                const QString elsewhere = QStringLiteral("R|1|T|") + line;
                 const CASTMResultFields fields(copy);
                 AnalyseResultOrtho(fields, rules, result2, test2, head2, tail2);
-                CASTMResultDetail().FillResultDetailOfValue(fields.F(4), once);
+                CASTMResultDetail().FillResultDetailOfValue(fields.F(4), lists[0]);
+                CASTMResultDetail().FillResultDetailOfValue(copy, fields.F(4), lists[1]);
+                CASTMResultDetail().FillResultDetailOfValue(elsewhere, fields.F(4), lists[2]);
+                CASTMResultDetail().FillResultDetail(copy, lists[3]);
                 copy.fill(QLatin1Char('#'));
             }
-            CASTMResultDetail().FillResultDetail(line, twice);
+            CASTMResultDetail().FillResultDetail(QStringView(line), reference);
             EXPECT_EQ(std::tie(result2, test2, head2, tail2), std::tie(result, test, head, tail)) << at;
-            ASSERT_EQ(once.Count(), twice.Count()) << at;
-            for (int i = 1; i <= once.Count(); ++i) {
-                EXPECT_EQ(once.Item(i)->Result(), twice.Item(i)->Result()) << at << " component " << i;
-                EXPECT_EQ(once.Item(i)->Result().isNull(), twice.Item(i)->Result().isNull()) << at << " component " << i;
-                EXPECT_EQ(once.Item(i)->POSNR, twice.Item(i)->POSNR) << at;
+            for (const CASTMResultDetails& list : lists) {
+                ASSERT_EQ(list.Count(), reference.Count()) << at;
+                for (int i = 1; i <= list.Count(); ++i) {
+                    EXPECT_EQ(list.Item(i)->Result(), reference.Item(i)->Result()) << at << " component " << i;
+                    EXPECT_EQ(list.Item(i)->Result().isNull(), reference.Item(i)->Result().isNull()) << at << " component " << i;
+                    EXPECT_EQ(list.Item(i)->POSNR, reference.Item(i)->POSNR) << at;
+                }
             }
         }
     }

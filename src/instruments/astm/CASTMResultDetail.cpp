@@ -25,6 +25,11 @@ void CASTMResultDetail::FillResultDetail(QStringView sResult, CASTMResultDetails
     FillResultDetailOfValue(CASTMWork::CASTMFields<4>(sResult).F(4), ResultCollection);
 }
 
+void CASTMResultDetail::FillResultDetail(const QString& sResult, CASTMResultDetails& ResultCollection) const
+{
+    FillResultDetailOfValue(sResult, CASTMWork::CASTMFields<4>(sResult).F(4), ResultCollection);
+}
+
 void CASTMResultDetail::FillResultDetailOfValue(QStringView field, CASTMResultDetails& ResultCollection) const
 {
     // Field 4 is copied once; its components are places in that copy, made objects only when a
@@ -32,8 +37,28 @@ void CASTMResultDetail::FillResultDetailOfValue(QStringView field, CASTMResultDe
     ResultCollection.settle();
     ResultCollection.pending_ = true;
     if (!field.isEmpty()) ResultCollection.value_ = field.toString();
-    auto& pieces = ResultCollection.pieces_;
-    pieces.clear();
+    ResultCollection.place(field, 0);
+}
+
+void CASTMResultDetail::FillResultDetailOfValue(const QString& sOwner, QStringView field,
+                                                CASTMResultDetails& ResultCollection) const
+{
+    const QChar* const begin = sOwner.constData();
+    if (field.isEmpty() || field.data() < begin || field.data() + field.size() > begin + sOwner.size()) {
+        FillResultDetailOfValue(field, ResultCollection);
+        return;
+    }
+    // The components are places in the caller's text, which they share: a change to that text
+    // afterwards gives it a copy of its own and leaves theirs as it was.
+    ResultCollection.settle();
+    ResultCollection.pending_ = true;
+    ResultCollection.value_ = sOwner;
+    ResultCollection.place(field, field.data() - begin);
+}
+
+void CASTMResultDetails::place(QStringView field, qsizetype base) const
+{
+    pieces_.clear();
     const QStringView deli = CASTMWork::componentDelimiter();
     if (deli.size() == 1 && !field.isEmpty()) {
         // The usual one-character delimiter: one pass over the value, a place at each delimiter.
@@ -43,15 +68,15 @@ void CASTMResultDetail::FillResultDetailOfValue(QStringView field, CASTMResultDe
         qsizetype start = 0;
         for (qsizetype i = 0; i < n; ++i)
             if (text[i] == d) {
-                pieces.append({start, i - start, false});
+                pieces_.append({base + start, i - start, false});
                 start = i + 1;
             }
-        pieces.append({start, n - start, false});
+        pieces_.append({base + start, n - start, false});
         return;
     }
     CASTMWork::CASTMCut cut(field, deli);
     QStringView piece;
-    while (cut.next(piece)) pieces.append({piece.data() - field.data(), piece.size(), piece.isNull()});
+    while (cut.next(piece)) pieces_.append({base + (piece.data() - field.data()), piece.size(), piece.isNull()});
 }
 
 void CASTMResultDetails::settle() const

@@ -26,10 +26,15 @@ public:
 
     // Appends the components of the R line sResult to ResultCollection, numbered "1", "2", ... even
     // when the list already holds items; a line without field 4 gives one empty component.
+    // A line held as text is shared by its components rather than copied.
     void FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const;
+    void FillResultDetail(const QString& sResult, CASTMResultDetails& ResultCollection) const;
     // The same for field 4 already cut from its line (null where the line has none), so a reader
     // that has cut the line does not cut it again. The value is copied: the list outlives the line.
     void FillResultDetailOfValue(QStringView sValue, CASTMResultDetails& ResultCollection) const;
+    // The same where sValue lies in sOwner (the message or line the reader holds): the components
+    // share sOwner instead of copying their value; a value elsewhere is copied.
+    void FillResultDetailOfValue(const QString& sOwner, QStringView sValue, CASTMResultDetails& ResultCollection) const;
 
 private:
     friend class CASTMResultDetails;
@@ -131,6 +136,8 @@ private:
     };
     // The pending components made into objects, appended to the list.
     void settle() const;
+    // The pending places of field's components, base the place of field in value_.
+    void place(QStringView field, qsizetype base) const;
     void dropPending() const
     {
         pending_ = false;
