@@ -69,7 +69,7 @@ bool isResultTest(QStringView test)
     const QStringView t = rtrimmed(test);
     for (const QChar c : t)
         if (c.unicode() >= 0x80) return t.toString().toUpper() == QLatin1String("RESULT");
-    return t.compare(QLatin1String("RESULT"), Qt::CaseInsensitive) == 0;
+    return t.size() == 6 && t.compare(QLatin1String("RESULT"), Qt::CaseInsensitive) == 0;
 }
 
 // The first (bFirst) or last component that holds more than blanks; null when none does.
