@@ -14,6 +14,7 @@
 
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace hemora::test {
 namespace {
@@ -449,6 +450,25 @@ TEST_F(AstmParser, ResultLineCutOnceReadsAsTheLine)
                 }
             }
         }
+    }
+}
+
+// A line over another's buffer (raw data) is copied, not kept: the buffer may be gone by the read.
+TEST_F(AstmParser, ResultComponentsOfRawDataOutliveTheBuffer)
+{
+    std::vector<QChar> buffer;
+    for (const QChar c : QStringLiteral("R|1|T|A^B")) buffer.push_back(c);
+    CASTMResultDetails whole, value;
+    {
+        const QString line = QString::fromRawData(buffer.data(), qsizetype(buffer.size()));
+        CASTMResultDetail().FillResultDetail(line, whole);
+        CASTMResultDetail().FillResultDetailOfValue(line, CASTMResultFields(line).F(4), value);
+    }
+    std::fill(buffer.begin(), buffer.end(), QLatin1Char('#'));
+    for (const CASTMResultDetails* list : {&whole, &value}) {
+        ASSERT_EQ(list->Count(), 2);
+        EXPECT_EQ(list->Item(1)->Result(), "A");
+        EXPECT_EQ(list->Item(2)->Result(), "B");
     }
 }
 

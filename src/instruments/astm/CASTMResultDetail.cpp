@@ -43,8 +43,10 @@ void CASTMResultDetail::FillResultDetailOfValue(QStringView field, CASTMResultDe
 void CASTMResultDetail::FillResultDetailOfValue(const QString& sOwner, QStringView field,
                                                 CASTMResultDetails& ResultCollection) const
 {
+    // A text without a block of its own (a literal, or raw data that another owns) is not kept.
     const QChar* const begin = sOwner.constData();
-    if (field.isEmpty() || field.data() < begin || field.data() + field.size() > begin + sOwner.size()) {
+    if (field.isEmpty() || !sOwner.data_ptr().isMutable() || field.data() < begin ||
+        field.data() + field.size() > begin + sOwner.size()) {
         FillResultDetailOfValue(field, ResultCollection);
         return;
     }
