@@ -251,8 +251,9 @@ const QByteArray& astmMessage()
 }
 
 // The message as the instrument server reads it: its bytes decoded once, the record lines and
-// their fields cut as views, every value the intake and the takeover keep made a string (with
-// `components`, the result lines' numbered components in their lists).
+// their fields cut once as views (the settings the readers follow read once a message), every
+// value the intake and the takeover keep made a string (with `components`, the result lines'
+// numbered components in their lists).
 struct AstmRead {
     int results = 0, components = 0;
 };
@@ -262,6 +263,7 @@ AstmRead readAstmMessage(bool components)
     AstmRead read;
     QString sender, tagesnummer, status, test, kisnr;
     const QString text = CASTMWork::decodeMessage(astmMessage());
+    const CASTMWork::CASTMRules rules = CASTMWork::CASTMRules::current();
     CASTMWork::CASTMLines lines(text);
     QStringView line;
     while (lines.next(line)) {
@@ -270,11 +272,13 @@ AstmRead readAstmMessage(bool components)
         case 'P': CASTMWork::AnalysePatientOrtho(line, tagesnummer); break;
         case 'O': CASTMWork::AnalyseTestOrder(line, status, test, kisnr); break;
         case 'R': {
+            // The line cut once; its field 4 handed on to the component fill.
+            const CASTMWork::CASTMResultFields fields(line);
             QString result, orthoTest, erg13, erg5;
-            CASTMWork::AnalyseResultOrtho(line, result, orthoTest, erg13, erg5);
+            CASTMWork::AnalyseResultOrtho(fields, rules, result, orthoTest, erg13, erg5);
             if (components) {
                 CASTMResultDetails details;
-                splitter.FillResultDetail(line, details);
+                splitter.FillResultDetailOfValue(text, fields.F(4), details);
                 read.components += details.Count();
             } else {
                 read.components += result.isEmpty() ? 0 : 12;

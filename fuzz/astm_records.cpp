@@ -54,6 +54,12 @@ void readRecord(const QString& line)
         // R lines and anything else: every result reader, then the grade conversions on the value.
         AnalyseResult(line, a);
         AnalyseResultOrtho(line, a, b, c, d);
+        {
+            // A reader that cut the line once gets the same four texts.
+            QString once[4];
+            AnalyseResultOrtho(CASTMResultFields(line), CASTMRules::current(), once[0], once[1], once[2], once[3]);
+            if (once[0] != a || once[1] != b || once[2] != c || once[3] != d) std::abort();
+        }
         QString knr = b;
         GetKNR4IH1000(knr, line);
         GetKNRFromTest(knr, b);

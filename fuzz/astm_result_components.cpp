@@ -84,6 +84,17 @@ HEMORA_FUZZ_TARGET(astm_result_components)
     }
     if (components.Count() != value.count(gAstmComponentDelim) + 1) std::abort();
     if (pieces.join(gAstmComponentDelim) != value) std::abort();
+    // The line as a view (copied) and field 4 of a line cut once give the same components.
+    CASTMResultDetails viewed, once;
+    CASTMResultDetail().FillResultDetail(QStringView(line), viewed);
+    CASTMResultDetail().FillResultDetailOfValue(CASTMWork::CASTMResultFields(line).F(4), once);
+    for (const CASTMResultDetails* other : {&viewed, &once}) {
+        if (other->Count() != components.Count()) std::abort();
+        for (int i = 1; i <= components.Count(); ++i) {
+            const QString mine = other->Item(i)->Result(), theirs = components.Item(i)->Result();
+            if (mine != theirs || mine.isNull() != theirs.isNull()) std::abort();
+        }
+    }
 
     // A definition beyond the components is a message for the user, never a read past the list.
     CASTMResultDetails named;

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace hemora::test {
 namespace {
 
@@ -88,6 +90,34 @@ TEST(AstmCut, LongerDelimitersCutAsTheyStand)
         while (cut.next(piece)) got << piece.toString();
         EXPECT_EQ(got, c.pieces) << c.text << " / " << c.deli;
     }
+}
+
+// The fields of a line are its first pieces at the field delimiter, whatever its length and
+// delimiter: an empty or null piece as CASTMCut gives it, the last kept field ending at the next
+// delimiter.
+TEST(AstmCut, FieldsAreTheLinesFirstPieces)
+{
+    const QString lines[] = {QString(), QStringLiteral(""), QStringLiteral("R"), QStringLiteral("|"), QStringLiteral("R|1||"),
+                             QStringLiteral("R|1|2|3|4"), QStringLiteral("R|1|2|3|4|"), QStringLiteral("R||||||"),
+                             QStringLiteral("R\\1|\\2||"), QStringLiteral("|R|1|2|3|4|5|6")};
+    for (const char* deli : {"|", "\\", "||"}) {
+        gAstmFieldDelim = QString::fromLatin1(deli);
+        for (const QString& line : lines) {
+            QList<QStringView> pieces;
+            CASTMCut cut(line, fieldDelimiter());
+            QStringView piece;
+            while (cut.next(piece)) pieces << piece;
+            const CASTMFields<4> f(line);
+            const std::string at = std::string(deli) + " " + line.toStdString();
+            ASSERT_EQ(f.count(), std::min<qsizetype>(pieces.size(), 4)) << at;
+            for (int n = 1; n <= 5; ++n) {
+                const QStringView want = n <= f.count() ? pieces.at(n - 1) : QStringView();
+                EXPECT_EQ(f.F(n).data(), want.data()) << at << " field " << n;
+                EXPECT_EQ(f.F(n).size(), want.size()) << at << " field " << n;
+            }
+        }
+    }
+    gAstmFieldDelim = QStringLiteral("|");
 }
 
 }  // namespace

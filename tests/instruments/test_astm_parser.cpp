@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 namespace hemora::test {
 namespace {
 
@@ -361,6 +365,127 @@ TEST_F(AstmParser, ResultComponentsMadeWhenRead)
         }
         EXPECT_EQ(kept->Result(), "B");
     }
+}
+
+// The text around field 4 as joined field by field: fields 1 to 3 each with a "|" after it, fields
+// 5 to 14 each with one before it, a field the line does not reach empty.
+std::pair<QString, QString> aroundField4(const QString& line, const QString& deli)
+{
+    const QStringList f = line.split(deli);
+    auto field = [&](int n) { return n <= f.size() ? f.at(n - 1) : QString(); };
+    QString head, tail;
+    for (int n = 1; n <= 3; ++n) head += field(n) + QLatin1Char('|');
+    for (int n = 5; n <= 14; ++n) tail += QLatin1Char('|') + field(n);
+    return {head, tail};
+}
+
+// A reader that cut the line once gets what the line readers give, under every delimiter and
+// length of line, and the components it fills stay when the line is gone.
+TEST_F(AstmParser, ResultLineCutOnceReadsAsTheLine)
+{
+    const QString lines[] = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("R"),
+        QStringLiteral("R|1"),
+        QStringLiteral("R|1|^^^ABO"),
+        QStringLiteral("R|1|^^^ABO|"),
+        QStringLiteral("R|1|^^^ABO|A^++^-"),
+        QStringLiteral("R|1|^^^ABO|A|"),
+        QStringLiteral("R|1|^^^ABO|A||N||F"),
+        QStringLiteral("|||"),
+        QStringLiteral("R|1|^^^ABO^DIAMED|A^++++^-^1^NEG^ ^POS^A1^-^++^D^CcDee|||N||F||||20261130000001"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13|14|15|16"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13|14|"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13|14"),
+        QStringLiteral("R|1|^^^ABO|A|5|6|7|8|9|10|11|12|13"),
+        QStringLiteral("R\\1\\^^^ABO\\A^B\\5\\6"),
+        QStringLiteral("R\\1|x\\^^^ABO\\A^B|\\5"),
+        QStringLiteral("R||1||^^^ABO||A^B||5||6"),
+        QStringLiteral("Rx|1x|^^^ABOx|A^Bx|5x|6"),
+    };
+    struct Setup {
+        const char* field;
+        int astm;
+        const char* type;
+        const char* device;
+    } setups[] = {{"|", 1, "", ""}, {"|", 3, "R", "DIAMED1"}, {"\\", 3, "R", ""}, {"||", 1, "", "DIAMED1"}, {"x|", 1, "", ""}};
+    for (const Setup& setup : setups) {
+        gAstmFieldDelim = QString::fromLatin1(setup.field);
+        ortho(setup.astm, setup.type);
+        settings::setText(QStringLiteral("ASTMGERAET"), QString::fromLatin1(setup.device));
+        const CASTMRules rules = CASTMRules::current();
+        for (const QString& line : lines) {
+            const std::string at = setup.field + std::string(" ") + line.toStdString();
+            QString result, test, head, tail;
+            AnalyseResultOrtho(line, result, test, head, tail);
+            const auto [joinedHead, joinedTail] = aroundField4(line, gAstmFieldDelim);
+            EXPECT_EQ(head, joinedHead) << at;
+            EXPECT_EQ(tail, joinedTail) << at;
+
+            // The text the cut-once reader works on is overwritten and gone before its components
+            // are read: as a copied value, shared with the text, shared with a text it is not in,
+            // and as a whole line shared.
+            CASTMResultDetails reference, lists[4];
+            QString result2, test2, head2, tail2;
+            {
+                QString copy = line;
+                const QString elsewhere = QStringLiteral("R|1|T|") + line;
+                const CASTMResultFields fields(copy);
+                AnalyseResultOrtho(fields, rules, result2, test2, head2, tail2);
+                CASTMResultDetail().FillResultDetailOfValue(fields.F(4), lists[0]);
+                CASTMResultDetail().FillResultDetailOfValue(copy, fields.F(4), lists[1]);
+                CASTMResultDetail().FillResultDetailOfValue(elsewhere, fields.F(4), lists[2]);
+                CASTMResultDetail().FillResultDetail(copy, lists[3]);
+                copy.fill(QLatin1Char('#'));
+            }
+            CASTMResultDetail().FillResultDetail(QStringView(line), reference);
+            EXPECT_EQ(std::tie(result2, test2, head2, tail2), std::tie(result, test, head, tail)) << at;
+            for (const CASTMResultDetails& list : lists) {
+                ASSERT_EQ(list.Count(), reference.Count()) << at;
+                for (int i = 1; i <= list.Count(); ++i) {
+                    EXPECT_EQ(list.Item(i)->Result(), reference.Item(i)->Result()) << at << " component " << i;
+                    EXPECT_EQ(list.Item(i)->Result().isNull(), reference.Item(i)->Result().isNull()) << at << " component " << i;
+                    EXPECT_EQ(list.Item(i)->POSNR, reference.Item(i)->POSNR) << at;
+                }
+            }
+        }
+    }
+}
+
+// A line over another's buffer (raw data) is copied, not kept: the buffer may be gone by the read.
+TEST_F(AstmParser, ResultComponentsOfRawDataOutliveTheBuffer)
+{
+    std::vector<QChar> buffer;
+    for (const QChar c : QStringLiteral("R|1|T|A^B")) buffer.push_back(c);
+    CASTMResultDetails whole, value;
+    {
+        const QString line = QString::fromRawData(buffer.data(), qsizetype(buffer.size()));
+        CASTMResultDetail().FillResultDetail(line, whole);
+        CASTMResultDetail().FillResultDetailOfValue(line, CASTMResultFields(line).F(4), value);
+    }
+    std::fill(buffer.begin(), buffer.end(), QLatin1Char('#'));
+    for (const CASTMResultDetails* list : {&whole, &value}) {
+        ASSERT_EQ(list->Count(), 2);
+        EXPECT_EQ(list->Item(1)->Result(), "A");
+        EXPECT_EQ(list->Item(2)->Result(), "B");
+    }
+}
+
+// A collection moved from or moved over before its components were read holds only its own.
+TEST_F(AstmParser, ResultComponentsMovedBeforeRead)
+{
+    CASTMResultDetails first, second;
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|A^B"), first);
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|X^Y^Z"), second);
+    second = std::move(first);
+    ASSERT_EQ(second.Count(), 2);
+    EXPECT_EQ(second.Item(2)->Result(), "B");
+    CASTMResultDetails third(std::move(second));
+    CASTMResultDetail().FillResultDetail(QStringLiteral("R|1|T|C"), third);
+    QStringList got;
+    for (const CASTMResultDetail& d : third) got << d.Result() + QLatin1Char('@') + d.POSNR;
+    EXPECT_EQ(got, (QStringList{"A@1", "B@2", "C@1"}));
 }
 
 }  // namespace

@@ -69,16 +69,38 @@ class CASTMFields {
 public:
     explicit CASTMFields(QStringView line)
     {
-        CASTMCut cut(line, fieldDelimiter());
-        while (count_ < N && cut.next(fields_[static_cast<size_t>(count_)])) ++count_;
+        const QStringView deli = fieldDelimiter();
+        barred_ = deli == u"|";
+        if (deli.size() != 1) {
+            CASTMCut cut(line, deli);
+            while (count_ < N && cut.next(fields_[static_cast<size_t>(count_)])) ++count_;
+            return;
+        }
+        // The usual one-character delimiter: one pass over the line up to the end of field N, the
+        // same pieces as CASTMCut gives.
+        const QChar d = deli.front();
+        const QChar* const text = line.data();
+        const qsizetype n = line.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (text[i] == d) {
+                fields_[static_cast<size_t>(count_++)] = QStringView(text + start, i - start);
+                if (count_ == N) return;
+                start = i + 1;
+            }
+        fields_[static_cast<size_t>(count_++)] = QStringView(text + start, n - start);
     }
     // Field n (1..N); a field the line does not reach is null.
     QStringView F(int n) const { return n <= count_ ? fields_[static_cast<size_t>(n - 1)] : QStringView(); }
     int count() const { return count_; }
+    // Cut at a single "|": the fields stand in the line one after the other, a "|" between two, so
+    // a stretch of them is one view of the line.
+    bool barred() const { return barred_; }
 
 private:
     std::array<QStringView, N> fields_{};
     int count_ = 0;
+    bool barred_ = false;
 };
 
 // The record lines of a message: cut at CR LF, CR or LF, empty lines left out.

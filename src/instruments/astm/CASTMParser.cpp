@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "instruments/astm/CASTMCut.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -68,7 +69,7 @@ bool isResultTest(QStringView test)
     const QStringView t = rtrimmed(test);
     for (const QChar c : t)
         if (c.unicode() >= 0x80) return t.toString().toUpper() == QLatin1String("RESULT");
-    return t.compare(QLatin1String("RESULT"), Qt::CaseInsensitive) == 0;
+    return t.size() == 6 && t.compare(QLatin1String("RESULT"), Qt::CaseInsensitive) == 0;
 }
 
 // The first (bFirst) or last component that holds more than blanks; null when none does.
@@ -91,6 +92,20 @@ QString nonBlankComponent(QStringView text, bool bFirst)
 template <int N>
 QString joined(const CASTMFields<N>& r, int from, int to, bool barFirst)
 {
+    // Where the line is written with "|" the fields it has stand in it as they are joined: one copy
+    // of that stretch, then a "|" for each field the line does not reach.
+    const int have = std::min(to, r.count());
+    if (have >= from && r.barred()) {
+        const QChar* first = r.F(from).data() - (barFirst ? 1 : 0);
+        const QChar* last = r.F(have).data() + r.F(have).size() + (!barFirst && have < r.count() ? 1 : 0);
+        const qsizetype stretch = last - first;
+        const qsizetype bars = (to - have) + (!barFirst && have == r.count() ? 1 : 0);
+        QString text(stretch + bars, Qt::Uninitialized);
+        QChar* out = text.data();
+        if (stretch > 0) std::memcpy(static_cast<void*>(out), first, static_cast<size_t>(stretch) * sizeof(QChar));
+        for (qsizetype i = stretch; i < stretch + bars; ++i) out[i] = QLatin1Char('|');
+        return text;
+    }
     qsizetype size = to - from + 1;
     for (int n = from; n <= to; ++n) size += r.F(n).size();
     QString text(size, Qt::Uninitialized);
@@ -200,15 +215,23 @@ void GetKNR4IH1000(QString& sknr, QStringView sSearchstring)
 void AnalyseResultOrtho(QStringView sRecord, QString& sResult, QString& sOrthoTest, QString& sOrthoErg1_3,
                         QString& sOrthoErg5_Ende)
 {
-    const CASTMFields<14> r(sRecord);
+    AnalyseResultOrtho(CASTMResultFields(sRecord), CASTMRules::current(), sResult, sOrthoTest, sOrthoErg1_3,
+                       sOrthoErg5_Ende);
+}
+
+CASTMRules CASTMRules::current() { return {CASTMWork::orthoR(), CASTMWork::diamed1()}; }
+
+void AnalyseResultOrtho(const CASTMResultFields& r, const CASTMRules& rules, QString& sResult, QString& sOrthoTest,
+                        QString& sOrthoErg1_3, QString& sOrthoErg5_Ende)
+{
     // The record around field 4, written with "|" whatever the delimiter.
     QString head = joined(r, 1, 3, false), tail = joined(r, 5, 14, true);
 
     QStringView test = r.F(3);
-    if (orthoR()) {
+    if (rules.orthoR) {
         if (const auto c = CASTMCut::at(test, componentDelimiter(), 4)) test = *c;
     }
-    QString result = !isResultTest(test) && diamed1()
+    QString result = !isResultTest(test) && rules.diamed1
                          ? nonBlankComponent(r.F(4), true)
                          : r.F(4).toString();
     QString orthoTest = test.toString();

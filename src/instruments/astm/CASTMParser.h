@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "instruments/astm/CASTMCut.h"
+
 namespace CASTMWork {
 
 // The 1-based position of the first sDeli in sTemp (0 when none, exact comparison); sSubstr gets
@@ -40,6 +42,19 @@ void GetKNR4IH1000(QString& sknr, QStringView sSearchstring);
 // component of the data value.
 void AnalyseResultOrtho(QStringView sRecord, QString& sResult, QString& sOrthoTest, QString& sOrthoErg1_3,
                         QString& sOrthoErg5_Ende);
+
+// The settings the result readers follow (ASTM 3 with ASTMORTHORESULTTYP "R"; ASTMGERAET
+// "DIAMED1"), read once by a reader of a whole message; the readers above read them at each call.
+struct CASTMRules {
+    bool orthoR = false, diamed1 = false;
+    static CASTMRules current();
+};
+// An R line cut once: a reader hands the same fields on (field 4 to the component fill) rather than
+// having each reader cut the line again. The views point into the caller's line.
+using CASTMResultFields = CASTMFields<14>;
+// AnalyseResultOrtho of a line already cut, under the rules given.
+void AnalyseResultOrtho(const CASTMResultFields& r, const CASTMRules& rules, QString& sResult, QString& sOrthoTest,
+                        QString& sOrthoErg1_3, QString& sOrthoErg5_Ende);
 void AnalyseResultDetailROPos(QStringView sRecord, QString& sOPos);            // M field 2
 // The first (bFirst true) or last component that holds more than blanks, unchanged; else empty.
 void AnalyseResultDetailR(QStringView sRecord, QString& sResult, bool bFirst);

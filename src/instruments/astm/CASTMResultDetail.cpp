@@ -22,22 +22,74 @@ QString positionText(int n)
 
 void CASTMResultDetail::FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const
 {
+    FillResultDetailOfValue(CASTMWork::CASTMFields<4>(sResult).F(4), ResultCollection);
+}
+
+void CASTMResultDetail::FillResultDetail(const QString& sResult, CASTMResultDetails& ResultCollection) const
+{
+    FillResultDetailOfValue(sResult, CASTMWork::CASTMFields<4>(sResult).F(4), ResultCollection);
+}
+
+void CASTMResultDetail::FillResultDetailOfValue(QStringView field, CASTMResultDetails& ResultCollection) const
+{
     // Field 4 is copied once; its components are places in that copy, made objects only when a
     // reader asks for them.
     ResultCollection.settle();
-    const QStringView field = CASTMWork::CASTMFields<4>(sResult).F(4);
-    auto& pending = ResultCollection.pending_.emplace();
-    if (!field.isEmpty()) pending.value = field.toString();
-    CASTMWork::CASTMCut cut(field, CASTMWork::componentDelimiter());
+    ResultCollection.pending_ = true;
+    if (!field.isEmpty()) ResultCollection.value_ = field.toString();
+    ResultCollection.place(field, 0);
+}
+
+void CASTMResultDetail::FillResultDetailOfValue(const QString& sOwner, QStringView field,
+                                                CASTMResultDetails& ResultCollection) const
+{
+    // A text without a block of its own (a literal, or raw data that another owns) is not kept.
+    const QChar* const begin = sOwner.constData();
+    if (field.isEmpty() || !sOwner.data_ptr().isMutable() || field.data() < begin ||
+        field.data() + field.size() > begin + sOwner.size()) {
+        FillResultDetailOfValue(field, ResultCollection);
+        return;
+    }
+    // The components are places in the caller's text, which they share: a change to that text
+    // afterwards gives it a copy of its own and leaves theirs as it was.
+    ResultCollection.settle();
+    ResultCollection.pending_ = true;
+    ResultCollection.value_ = sOwner;
+    ResultCollection.place(field, field.data() - begin);
+}
+
+void CASTMResultDetails::place(QStringView field, qsizetype base) const
+{
+    pieces_.clear();
+    const QStringView deli = CASTMWork::componentDelimiter();
+    if (deli.size() == 1 && !field.isEmpty()) {
+        // The usual one-character delimiter: one pass over the value, a place at each delimiter.
+        const QChar d = deli.front();
+        const QChar* const text = field.data();
+        const qsizetype n = field.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (text[i] == d) {
+                pieces_.append({base + start, i - start, false});
+                start = i + 1;
+            }
+        pieces_.append({base + start, n - start, false});
+        return;
+    }
+    CASTMWork::CASTMCut cut(field, deli);
     QStringView piece;
-    while (cut.next(piece)) pending.pieces.append({piece.data() - field.data(), piece.size(), piece.isNull()});
+    while (cut.next(piece)) pieces_.append({base + (piece.data() - field.data()), piece.size(), piece.isNull()});
 }
 
 void CASTMResultDetails::settle() const
 {
     if (!pending_) return;
-    const Pending pending = std::move(*pending_);
-    pending_.reset();
+    struct Pending {
+        QString value;
+        QVarLengthArray<Piece, 16> pieces;
+    };
+    const Pending pending{std::move(value_), std::move(pieces_)};
+    dropPending();
     // All of one line's components in one block that each list entry shares (the mapping hands the
     // very objects on).
     struct Block {

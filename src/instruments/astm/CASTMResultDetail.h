@@ -7,7 +7,6 @@
 #include <QVarLengthArray>
 
 #include <memory>
-#include <optional>
 
 class CASTMResultDetails;
 
@@ -27,7 +26,15 @@ public:
 
     // Appends the components of the R line sResult to ResultCollection, numbered "1", "2", ... even
     // when the list already holds items; a line without field 4 gives one empty component.
+    // A line held as text is shared by its components rather than copied.
     void FillResultDetail(QStringView sResult, CASTMResultDetails& ResultCollection) const;
+    void FillResultDetail(const QString& sResult, CASTMResultDetails& ResultCollection) const;
+    // The same for field 4 already cut from its line (null where the line has none), so a reader
+    // that has cut the line does not cut it again. The value is copied: the list outlives the line.
+    void FillResultDetailOfValue(QStringView sValue, CASTMResultDetails& ResultCollection) const;
+    // The same where sValue lies in sOwner (the message or line the reader holds): the components
+    // share sOwner instead of copying their value; a value elsewhere is copied.
+    void FillResultDetailOfValue(const QString& sOwner, QStringView sValue, CASTMResultDetails& ResultCollection) const;
 
 private:
     friend class CASTMResultDetails;
@@ -51,12 +58,26 @@ public:
         if (this != &other) {
             other.settle();
             list_ = other.list_;
-            pending_.reset();
+            dropPending();
         }
         return *this;
     }
-    CASTMResultDetails(CASTMResultDetails&&) = default;
-    CASTMResultDetails& operator=(CASTMResultDetails&&) = default;
+    CASTMResultDetails(CASTMResultDetails&& other) noexcept
+        : list_(std::move(other.list_)), value_(std::move(other.value_)), pieces_(std::move(other.pieces_)), pending_(other.pending_)
+    {
+        other.dropPending();
+    }
+    CASTMResultDetails& operator=(CASTMResultDetails&& other) noexcept
+    {
+        if (this != &other) {
+            list_ = std::move(other.list_);
+            value_ = std::move(other.value_);
+            pieces_ = std::move(other.pieces_);
+            pending_ = other.pending_;
+            other.dropPending();
+        }
+        return *this;
+    }
 
     Ptr Add(Ptr record, const QString& sKey = QString())
     {
@@ -78,7 +99,7 @@ public:
         settle();
         return list_.item(key);
     }
-    int Count() const { return list_.count() + (pending_ ? static_cast<int>(pending_->pieces.size()) : 0); }
+    int Count() const { return list_.count() + (pending_ ? static_cast<int>(pieces_.size()) : 0); }
     void Remove(int position)
     {
         settle();
@@ -91,7 +112,7 @@ public:
     }
     void RemoveAll()
     {
-        pending_.reset();
+        dropPending();
         list_.clear();
     }
     void Reserve(int n) { list_.reserve(n); }
@@ -113,13 +134,21 @@ private:
         qsizetype offset, length;
         bool null;
     };
-    struct Pending {
-        QString value;
-        QVarLengthArray<Piece, 16> pieces;
-    };
     // The pending components made into objects, appended to the list.
     void settle() const;
+    // The pending places of field's components, base the place of field in value_.
+    void place(QStringView field, qsizetype base) const;
+    void dropPending() const
+    {
+        pending_ = false;
+        value_ = QString();
+        pieces_.clear();
+    }
 
     mutable hemora::KeyedList<CASTMResultDetail> list_;
-    mutable std::optional<Pending> pending_;
+    // The pending line: its field 4 and its components' places in it (members of their own, not an
+    // optional: an empty collection is made for every line and must not clear the inline places).
+    mutable QString value_;
+    mutable QVarLengthArray<Piece, 16> pieces_;
+    mutable bool pending_ = false;
 };
