@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -170,6 +171,7 @@ void DataGrid::removeAllColumns() { setColumns({}); }
 void DataGrid::addGroup(const QString& caption, int firstColumn, int lastColumn)
 {
     if (firstColumn < 0 || lastColumn < firstColumn || lastColumn >= columns_.size()) fail(err::SubscriptOutOfRange);
+    if (groups_.isEmpty()) fitBand();
     groups_.append({caption, firstColumn, lastColumn});
     band_->setVisible(true);
     band_->update();
@@ -197,11 +199,17 @@ void DataGrid::applyColumns()
             if (c < r.cells.size()) fitCell(c, r.cells[c]);
         applyWidth(c);
     }
-    const int h = view_->horizontalHeader()->sizeHint().height();
-    if (h > 0) band_->setFixedHeight(h);
+    // The header measures every caption for its height: only a grid with groups shows the band.
+    if (!groups_.isEmpty()) fitBand();
     band_->setVisible(!groups_.isEmpty());
     band_->update();
     updateGeometry();
+}
+
+void DataGrid::fitBand()
+{
+    const int h = view_->horizontalHeader()->sizeHint().height();
+    if (h > 0) band_->setFixedHeight(h);
 }
 
 void DataGrid::setColumnVisible(const QString& key, bool on)
@@ -237,9 +245,23 @@ void DataGrid::applyWidth(int c)
     view_->setColumnWidth(c, std::max(pixels(columns_[c].widthTwips), fitted_.value(c)));
 }
 
+// A caption's width in a font is the same for every grid of the process: every opening of a window
+// would otherwise lay out each of its captions' texts again.
+int DataGrid::captionWidth(const QFont& font, const QString& caption)
+{
+    static QHash<QString, int> widths;
+    const QString key = font.key() + QLatin1Char('\n') + caption;
+    if (const auto it = widths.constFind(key); it != widths.constEnd()) return it.value();
+    // Captions set from data could fill it without end.
+    if (widths.size() >= 4096) widths.clear();
+    const int w = QFontMetrics(font).horizontalAdvance(caption);
+    widths.insert(key, w);
+    return w;
+}
+
 void DataGrid::fitCaption(int c)
 {
-    fitted_[c] = std::max(fitted_[c], view_->horizontalHeader()->fontMetrics().horizontalAdvance(columns_[c].caption) + 12);
+    fitted_[c] = std::max(fitted_[c], captionWidth(view_->horizontalHeader()->font(), columns_[c].caption) + 12);
     if (!view_->isColumnHidden(c)) applyWidth(c);
 }
 

@@ -196,6 +196,9 @@ private:
     void fitCells(const QStringList& cells);
     void fitCell(int column, const QString& text);
     void fitCaption(int column);
+    static int captionWidth(const QFont& font, const QString& caption);
+    // The group band as high as the header.
+    void fitBand();
     void applyWidth(int column);
 
     detail::GridModel* model_;

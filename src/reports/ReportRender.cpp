@@ -88,6 +88,29 @@ double lineHeightMm(const QFont& font)
     return pxToMm(layoutMetrics(font).lineSpacing());
 }
 
+// How many characters from the start of a word fit (at least one). A start is never narrower than
+// a shorter one, so doubling and then halving measures only starts about as long as a line: a
+// long word in a narrow box no longer costs a measure of the whole rest for each character.
+template <typename Fits>
+qsizetype longestFittingStart(const QString& word, const Fits& fits)
+{
+    qsizetype good = 1, bad = word.size() + 1;  // left(good) is taken; left(bad) is too wide
+    for (qsizetype n = 1;; n = std::min(2 * n, word.size())) {
+        if (!fits(word.left(n))) {
+            bad = n;
+            break;
+        }
+        good = n;
+        if (n == word.size()) return n;
+    }
+    while (bad - good > 1) {
+        const qsizetype mid = good + (bad - good) / 2;
+        if (fits(word.left(mid))) good = mid;
+        else bad = mid;
+    }
+    return good;
+}
+
 // Breaks a text into lines that fit the width; a word longer than the line is cut, and a line
 // holds at least one character however narrow the width is.
 QStringList wrapText(const QString& text, const QFont& font, double widthMm)
@@ -104,9 +127,9 @@ QStringList wrapText(const QString& text, const QFont& font, double widthMm)
             if (fits(candidate)) { line = candidate; continue; }
             if (!line.isEmpty() || w > 0) { out << line; line.clear(); }
             const auto oneCharacter = [](const QString& s) { return s.size() == 1 || (s.size() == 2 && s[0].isHighSurrogate()); };
-            while (!word.isEmpty() && !oneCharacter(word) && !fits(word)) {
-                qsizetype n = word.size() - 1;
-                while (n > 1 && !fits(word.left(n))) --n;
+            while (!word.isEmpty() && !oneCharacter(word)) {
+                qsizetype n = longestFittingStart(word, fits);
+                if (n == word.size()) break;
                 if (word[n - 1].isHighSurrogate()) n = n > 1 ? n - 1 : n + 1;  // never split a character
                 out << word.left(n);
                 word = word.mid(n);

@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTabWidget>
@@ -570,6 +572,46 @@ TEST(DataGrid, AColumnShowsItsLongestValueWhole)
     EXPECT_GE(v->columnWidth(1), given);                    // the given width is the least
     s.g->setColumnVisible(QStringLiteral("X"), true);       // shown later: as wide as its value
     EXPECT_TRUE(fits(2, QStringLiteral("versteckt und sehr lang")));
+}
+
+
+// A caption's width is taken in the header's own font: a grid whose header is set larger widens its
+// column for the same caption a grid of the usual font fits in.
+TEST(DataGrid, ACaptionFitsInTheHeadersOwnFont)
+{
+    QWidget w;
+    const QString caption = QStringLiteral("Bestrahlungsnummer der Konserve");
+    GridColumn c = col("NR", "Bestrahlungsnummer der Konserve");
+    c.widthTwips = 15;  // a pixel: the caption alone sets the width
+    auto* plain = new DataGrid(QStringLiteral("gridPlain"), &w);
+    plain->setColumns({c});
+    auto* large = new DataGrid(QStringLiteral("gridLarge"), &w);
+    QFont f = large->tableView()->horizontalHeader()->font();
+    f.setPointSizeF(f.pointSizeF() * 2);
+    large->tableView()->horizontalHeader()->setFont(f);
+    large->setColumns({c});
+    EXPECT_GE(plain->tableView()->columnWidth(0), plain->tableView()->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+    EXPECT_GE(large->tableView()->columnWidth(0), QFontMetrics(f).horizontalAdvance(caption));
+    EXPECT_GT(large->tableView()->columnWidth(0), plain->tableView()->columnWidth(0));
+}
+
+// The group band stands above the columns as high as the header, whether the groups come before or
+// after the columns are set again; without groups it is hidden.
+TEST(DataGrid, TheGroupBandIsAsHighAsTheHeader)
+{
+    Screen s({col("KNR", "Konserve"), col("BGR", "Blutgruppe"), col("AUS", "Ausgabe")});
+    DataGrid& g = *s.g;
+    QWidget* band = g.groupBand();
+    EXPECT_TRUE(band->isHidden());
+    g.addGroup(QStringLiteral("Konserve"), 0, 1);
+    EXPECT_FALSE(band->isHidden());
+    EXPECT_EQ(band->height(), g.tableView()->horizontalHeader()->sizeHint().height());
+    g.setColumns({col("KNR", "Konserve"), col("BGR", "Blutgruppe")});
+    EXPECT_TRUE(band->isHidden());
+    g.addGroup(QStringLiteral("Konserve"), 0, 1);
+    g.insertColumn(2, col("NEU", "Neu"));
+    EXPECT_FALSE(band->isHidden());
+    EXPECT_EQ(band->height(), g.tableView()->horizontalHeader()->sizeHint().height());
 }
 
 }  // namespace

@@ -321,6 +321,29 @@ TEST_F(Templates, WrappedTextNarrowerThanOneCharacterStillRenders)
     EXPECT_EQ(r->render().pageText(0).join(QString()), QStringLiteral("Erythrozytenkonzentrat"));
 }
 
+// A word longer than its box is cut into the longest starts that fit, the same for a long word as
+// for a short one, and nothing of it is lost.
+TEST_F(Templates, ALongWordIsCutIntoTheLongestStartsThatFit)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("wort.rpt"),
+        "<report><formula name='t'>W</formula><detail height='5'><text w='20' wrap='1'>{@t}</text></detail></report>"));
+    const QString word(5000, QLatin1Char('W'));
+    r->setFormula(QStringLiteral("t"), word);
+    const QStringList lines = r->render().pageText(0);
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.join(QString()), word);
+    const qsizetype width = lines.front().size();
+    for (int i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].size(), width) << i;
+    r->setFormula(QStringLiteral("t"), QString(width, QLatin1Char('W')));
+    EXPECT_EQ(r->render().pageText(0).size(), 1);
+    r->setFormula(QStringLiteral("t"), QString(width + 1, QLatin1Char('W')));
+    EXPECT_EQ(r->render().pageText(0), (QStringList{QString(width, QLatin1Char('W')), QStringLiteral("W")}));
+    // Words of a sentence keep their breaks at the spaces.
+    r->setFormula(QStringLiteral("t"), QStringLiteral("A ") + QString(width + 2, QLatin1Char('W')) + QStringLiteral(" B"));
+    EXPECT_EQ(r->render().pageText(0),
+              (QStringList{QStringLiteral("A"), QString(width, QLatin1Char('W')), QStringLiteral("WW B")}));
+}
+
 TEST_F(Templates, MeasuresOfZeroOrLessAreRefusedAtLoad)
 {
     const char* cases[] = {
