@@ -3,7 +3,7 @@
 // position, 1 NSTOB, 2 ISBT 128 V2.2, by its value modulo 3), the rest is the file. The lookups
 // know a few products and one autologous donor. Every accepted unit carries a real expiry date in
 // both the reader's and the table's form, a position in its file's order and its unit number whole
-// but for a donation number's flag characters; a malformed header
+// but for a donation number's flag characters, with no control character in it; a malformed header
 // ends only in the line count's overflow (error 6).
 #include "FuzzTarget.h"
 
@@ -62,6 +62,8 @@ HEMORA_FUZZ_TARGET(delivery_files)
         if (format == 1 && u.knr.size() > 13 && Module8::isbtDin(u.knr)) std::abort();
         if (format == 2 && u.prod2.size() > 10) std::abort();
         if (!u.prod6.isEmpty() && u.prod6 != QLatin1String("22222222")) std::abort();
+        for (const QChar c : u.knr)
+            if (c.category() == QChar::Other_Control) std::abort();
     }
     for (const delivery::Message& m : r.messages)
         if (m.text.isEmpty()) std::abort();

@@ -100,6 +100,9 @@ void Eigenblut_Eintrag(const QString& bart, short konsanzahl, Database& db1)
     Proc p("[Module6] Sub Eigenblut_Eintrag(bart As String, konsanzahl As Integer)",
            {{"konsanzahl", static_cast<int>(konsanzahl)}, {"bart", bart}});
     const QString openRows = QStringLiteral("pnr = ? AND ") + noAdmission("Aufnahme") + QStringLiteral(" AND aktiv = -1");
+    // One read of the patient's master for the notes of every unit bound here; nothing of the
+    // binding writes it.
+    std::optional<hemora::HeldPatientRow> held;
     for (int pass = 0; pass < konsanzahl && !p.left(); ++pass) {
         QString candidate;
         bool open = false, free = false;
@@ -134,7 +137,7 @@ void Eigenblut_Eintrag(const QString& bart, short konsanzahl, Database& db1)
                 Module2::DBExecute(QStringLiteral("UPDATE eigblut SET Aufnahme = ? WHERE ") + openRows, db1, {gAdmAufnahme, gAdmPnr});
             } else {
                 Eigenblut_Tabelle_knr_aufnahme(bart, candidate, db1);
-                Butban1_update(bart, candidate, db1);
+                Butban1_update(bart, candidate, db1, held);
                 if (settings::integer("MEHRFACHKREUZEN") == 1) Module5::write_to_konszu_all(gAdmPnr, gAdmAufnahme, bart, candidate, db1);
             }
         });
@@ -159,13 +162,24 @@ void Eigenblut_Tabelle_knr_aufnahme(const QString& bart, const QString& KNR, Dat
 
 void Butban1_update(const QString& bart, const QString& KNR, Database& db1)
 {
+    std::optional<hemora::HeldPatientRow> held;
+    Butban1_update(bart, KNR, db1, held);
+}
+
+void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std::optional<hemora::HeldPatientRow>& held)
+{
     Proc p("[Module6] Sub Butban1_update(bart As String, KNR As String)", {{"KNR", KNR}, {"bart", bart}});
     // Only while the unit is still reserved; a unit another workstation took meanwhile gets no
     // note, no movement and no count on the request.
     bool bound = false;
+    // The note's patient is read under the binding's lock, only where a note prints and only once.
+    const bool readMaster = !held && settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 &&
+                            Module9::statusServices().konsbegleitschein_bar && gAdmPnr == trim(gAdmPnr);
+    std::optional<hemora::db::Recordset> master;
     p(1, [&] {
         db1.transaction([&] {
             bound = false;
+            master.reset();
             const hemora::db::Recordset unit =
                 db1.query(QStringLiteral("SELECT aufnahme, abldat FROM blutban1 WHERE pnr = ? AND bart = ? AND knr = ? AND stat = 'RES' "
                                          "AND aktiv = -1") +
@@ -186,9 +200,11 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1)
                 db1.execute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1 WHERE pnr = ? AND aufnahme = ? AND bart = ? "
                                            "AND aktiv = -1 AND K_rest < Kanz"),
                             {gAdmPnr, from, bart});
+            if (bound && readMaster) master = hemora::readPatientMasterRow(gAdmPnr, db1);
         });
     });
     if (!bound) return;
+    if (master) held.emplace(gAdmPnr, std::move(*master));
     p(2, [&] {
         if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") != 0) return;
         if (const auto& note = Module9::statusServices().konsbegleitschein_bar)

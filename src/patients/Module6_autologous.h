@@ -3,8 +3,11 @@
 // hand-over to the autologous-blood program carries.
 #pragma once
 #include "core/Db.h"
+#include "data/HeldPatientRow.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace Module6 {
 
@@ -18,6 +21,9 @@ void Eigenblut_Tabelle_knr_aufnahme(const QString& bart, const QString& KNR, Dat
 // Makes the reserved unit ready for the admission; its note, movement and request count follow
 // only when the unit was still reserved and so was bound here.
 void Butban1_update(const QString& bart, const QString& KNR, Database& db1);
+// The same, its note printing the patient as held: when nothing is held yet, the master is read in
+// the binding's unit of work after the unit's lock and held for this note and the ones after it.
+void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std::optional<hemora::HeldPatientRow>& held);
 
 // The Rh part (from the fourth character) and the Kell sign (a final "+" or "-") of a blood-group
 // text; both empty for three characters or fewer.

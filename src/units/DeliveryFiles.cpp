@@ -59,6 +59,22 @@ QString noExpiry(const QString& bart, const QString& knr)
            QStringLiteral(" ist kein Ablaufdatum vorhanden!");
 }
 
+// A unit number with a control character (a NUL, a TAB, a lone CR, DEL) is no number a unit
+// carries: such a line is refused, never stored as it stands. The message shows each such
+// character as "?".
+bool controlCharacterIn(const QString& knr)
+{
+    return std::any_of(knr.begin(), knr.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+Message controlCharacterRefusal(const QString& bart, const QString& knr)
+{
+    QString shown = knr;
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    return ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + vb::trim(shown) +
+              QStringLiteral(" enthält ein Steuerzeichen!\r\nDie Konserve wird nicht aufgenommen."));
+}
+
 // The unit number and product of every line that names both, accepted or not.
 using LineKeys = std::vector<std::pair<QString, QString>>;
 
@@ -116,6 +132,10 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
     const std::optional<Product> product = l.productByCode ? l.productByCode(code) : std::nullopt;
     const QString bart = product ? vb::trim(product->bart) : QString();
     if (product && !vb::trim(knr).isEmpty()) keys.emplace_back(vb::trim(knr), bart);
+    if (controlCharacterIn(knr)) {
+        r.messages.push_back(controlCharacterRefusal(bart, knr));
+        refused = true;
+    }
     if (f8.isEmpty()) {
         r.messages.push_back(ok(noBloodGroup(bart)));
         refused = true;
@@ -153,7 +173,10 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, L
     QString code = field(f, 3);
     if (code == QLatin1String("DOCTAK")) code = QStringLiteral("DOCTA");
     const QString bart = l.blutartOf ? l.blutartOf(code) : kNoFound;
-    if (!din) {
+    if (controlCharacterIn(knr)) {
+        r.messages.push_back(controlCharacterRefusal(bart, knr));
+        refused = true;
+    } else if (!din) {
         r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
                                 QStringLiteral(" ist keine ISBT 128 Spendennummer!\r\nDie Konserve wird nicht aufgenommen.")));
         refused = true;
@@ -379,6 +402,10 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         else bgr = bgr.left(9) + QLatin1Char(' ');
         bgr = vb::trim(bgr);
         bool refused = false;
+        if (controlCharacterIn(knr)) {
+            r.messages.push_back(controlCharacterRefusal(bart, knr));
+            refused = true;
+        }
         // A Rh D sign that the unit's own formula contradicts leaves its group unconfirmed.
         const QString sign = bgr.size() >= 3 ? bgr.mid(2, 1) : QString();
         const QString contradiction = groupContradiction(bgr.left(2), sign, trimmedFormula, QString());

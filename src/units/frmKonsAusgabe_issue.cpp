@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "data/HeldPatientRow.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
@@ -30,6 +31,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
+
+#include <optional>
 
 using namespace hemora;
 using hemora::vb::rtrim;
@@ -57,6 +60,7 @@ public:
     }
     ~IssueDeferredNotes() { Module9::statusServices().konsbegleitschein_bar = saved_; }
     void clear() { pending_.clear(); }
+    bool pending() const { return !pending_.empty(); }
     void print()
     {
         Module9::statusServices().konsbegleitschein_bar = saved_;
@@ -386,7 +390,9 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
     });
     bool expired = false;  // refused as expired, with its expiry date as the message gives it
     QString expiry;
+    std::optional<db::Recordset> master;
     db_.transaction([&] {
+        master.reset();
         lsnr = lsnrBefore;
         auf = aufBefore;
         notes.clear();
@@ -469,6 +475,8 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             }
             if (settings::integer("MEHRFACHKREUZEN") == 1) releaseOtherPatients(knr, bart, pnr, auf);
             Module2::DBExecute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), db_, {knr, bart});
+            // The notes print the patient as the booking read the master, after its locks.
+            if (notes.pending() && pnr == trim(pnr)) master = readPatientMasterRow(pnr, db_);
         });
         if (o != Proc::Completed)
             throw HemoraError(err::InternalError, QStringLiteral("Die Ausgabe der Konserve ") + knr + QLatin1Char(' ') + bart +
@@ -484,7 +492,11 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
     menus::say(QStringLiteral("Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) + QStringLiteral(" ausgegeben an Patient ") +
                trim(pnr) + (auf.isEmpty() ? QString() : QStringLiteral(", Aufnahme ") + auf));
     // Stored: now the documents.
-    notes.print();
+    {
+        std::optional<HeldPatientRow> held;
+        if (master) held.emplace(pnr, *master);
+        notes.print();
+    }
     if (singleNote)
         issueDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("AUSGABE"), knr, bart, pnr, auf, station, extKurz, db_);
     return true;

@@ -9,6 +9,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/HeldPatientRow.h"
 #include "data/KonsStat.h"
 #include "data/Module5.h"
 #include "data/Module5_Assignment.h"
@@ -21,6 +22,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+
+#include <optional>
 
 using namespace hemora;
 
@@ -63,6 +66,13 @@ void frmKonsZuweis::Command3_Click()
     // Only the rows read here lose their mark at the end: a unit another workstation assigns in
     // the meantime keeps it, so that its own completion still writes its movement.
     std::vector<db::Params> read;
+    // The documents of the completion print the patient as the first of them read the master: one
+    // read, where the first note read it, for every unit; nothing of the completion writes the master.
+    std::optional<HeldPatientRow> heldPatient;
+    const auto holdPatient = [&](const QString& pnr) {
+        // Held only under the key the documents read it by; another text reads for itself.
+        if (!heldPatient && pnr == vb::trim(pnr) && pnr == vb::trim(sPnr)) heldPatient.emplace(pnr, readPatientMasterRow(pnr, db1));
+    };
     p(3, [&] {
         for (; !rs.isEOF(); rs.MoveNext()) {
             read.push_back({rs.field(QStringLiteral("pnr")), rs.field(QStringLiteral("Aufnahme")), rs.field(QStringLiteral("KNR")),
@@ -82,15 +92,21 @@ void frmKonsZuweis::Command3_Click()
             fkFromBox();
             if (bKrTest == 0) {
                 if (!chkFK->isChecked()) {
-                    if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0)
+                    if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0) {
+                        holdPatient(pnr);
                         svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 0, db1);
+                    }
                     iFK = 0;
                 } else {
                     if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 &&
-                        settings::integer("KONSBEGL_FK_NUR_BEI_ZUWEISUNG") == 1)
+                        settings::integer("KONSBEGL_FK_NUR_BEI_ZUWEISUNG") == 1) {
+                        holdPatient(pnr);
                         svc.konsbegleitschein_bar(knr, bart, pnr, auf, QStringLiteral("JA"), 1, db1);
-                    if (settings::integer("KONSBEF_FK_JA") == 1)
+                    }
+                    if (settings::integer("KONSBEF_FK_JA") == 1) {
+                        holdPatient(pnr);
                         svc.PrintKonsBefFK(knr, sPnr, bart, sAufnahme, abldat, konsbgr, Label8->text(), QStringLiteral("JA"), db1);
+                    }
                     iFK = 1;
                 }
                 if (settings::integer("EXTERNES_HAUS") == 1 && settings::integer("EXTERNES_HAUS_NAME_TABELLE") == 1) {
@@ -107,6 +123,7 @@ void frmKonsZuweis::Command3_Click()
             if (settings::integer("KONSETIK_BEI_KONSZUWEIS") == 1) svc.kons_ein_etikette(knr, bart, konsbgr, abldat);
         }
     });
+    heldPatient.reset();
     p(4, [&] { platform::DoEvents(); });
     p(5, [&] { svc.kreuz_dru(db1, sPnr); });
     p(6, [&] { svc.pause(2000); });

@@ -3,6 +3,9 @@
 // that program, and the donation count.
 #include "patients/FollowUpsFixture.h"
 #include "core/SettingsLoad.h"
+#include "core/VbStrings.h"
+#include "data/HeldPatientRow.h"
+#include "data/Module9.h"
 #include "patients/Module6_autologous.h"
 #include "patients/mLindgauEigenblut.h"
 
@@ -87,6 +90,42 @@ TEST_P(AutologousUnits, ReservedUnitsBoundToTheAdmission)
     Module6::Eigenblut_Eintrag(QStringLiteral("EB"), 0, db());
     Module6::Eigenblut_Eintrag(QStringLiteral("EB"), -1, db());
     EXPECT_EQ(autologousRows().size(), 3);
+}
+
+// Several units bound at once: the patient's master is read once, in the first binding's unit of
+// work after its lock, and every unit's note prints the patient as read there.
+int autologousMasterReads = 0, autologousMasterReadsOutsideAUnit = 0;
+void countAutologousMasterReads(const db::Database& db, const QString& sql)
+{
+    if (!sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) || !sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive))
+        return;
+    ++autologousMasterReads;
+    if (!db.inTransaction()) ++autologousMasterReadsOutsideAUnit;
+}
+
+TEST_P(AutologousUnits, UnitsBoundAtOnceReadThePatientsMasterOnceForTheirNotes)
+{
+    row("patstamm", {"pnr", "Name", "Vorname", "Bgr", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("Eigen"), QStringLiteral("Erna"), QStringLiteral("0 +"), -1});
+    Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString&, const QString& pnr, const QString&,
+                                                            const QString&, short, db::Database& db) {
+        // The note's own read, as the report module makes it when no row is held.
+        const db::Recordset* held = heldPatientRow(pnr);
+        const db::Recordset rs =
+            held ? *held : db.query(QStringLiteral("SELECT name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+        calls << knr + QLatin1Char(' ') + (held ? QStringLiteral("held ") : QStringLiteral("read ")) + vb::trim(rs.text(QStringLiteral("name")));
+    };
+    unit("K1", QVariant(), "2099.04.01");
+    unit("K2", QVariant(), "2099.04.02");
+    unit("K3", QVariant(), "2099.04.03");
+    request(3);
+    autologousMasterReads = autologousMasterReadsOutsideAUnit = 0;
+    db::setStatementWatcher(&countAutologousMasterReads);
+    Module6::Eigenblut_Eintrag(QStringLiteral("EB"), 3, db());
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(units(), (QStringList{"K1:BER:0002", "K2:BER:0002", "K3:BER:0002"}));
+    EXPECT_EQ(calls, (QStringList{"K1 held Eigen", "K2 held Eigen", "K3 held Eigen"}));
+    EXPECT_EQ(autologousMasterReads, 1);
+    EXPECT_EQ(autologousMasterReadsOutsideAUnit, 0);
 }
 
 TEST_P(AutologousUnits, OpenRowsWithoutFreeUnits)

@@ -149,6 +149,49 @@ TEST_P(DeliveryImport, NoFileChosenThenADoubleClickAndASecondImportReplacesTheFi
     EXPECT_EQ(rw<QLabel>("Lbl_LsNr")->text(), "LS2.txt");
 }
 
+// A unit number with a control character is refused with its message and nothing of it is stored;
+// the file's other units are read as before. A lone CR ends the line itself, so the number never
+// reaches the table whole.
+TEST_P(DeliveryImport, AUnitNumberWithAControlCharacterIsRefusedAndNothingOfItStored)
+{
+    db().execute(QStringLiteral("UPDATE blutart SET BARTCODE = 'E0001' WHERE blutart = 'TK'"));
+    struct Format {
+        const char* supplier;
+        const char* file;
+        QByteArray (*build)(const QString&, const std::vector<DeliveredUnit>&);
+        const char *code, *bart, *good, *badHead, *badTail;
+    };
+    const Format formats[] = {
+        {"", "LS1.txt", &fixedPositionDeliveryFile, "42", "EK", "F000001", "F00", "002"},
+        {"DRK-BLUTSPENDEDIENST NSTOB", "LS4.nst", &nstobDeliveryFile, "E0001", "TK", "N700001", "N700", "002"},
+        {"KORNAU_ISBT128_V2.2", "ls2.ork", &isbtDeliveryFile, "E0001", "TK", "A999926000001", "A99992", "6000002"},
+    };
+    const char16_t controls[] = {0x00, 0x09, 0x0D, 0x7F};
+    for (const Format& f : formats) {
+        for (const char16_t c : controls) {
+            SCOPED_TRACE(testing::Message() << f.file << " " << int(c));
+            settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(f.supplier));
+            DeliveredUnit bad = unit(f.badHead, f.code, "A", "+", "CcDee");
+            bad.knr = QString::fromLatin1(f.badHead) + QChar(c) + QString::fromLatin1(f.badTail);
+            file(QString::fromLatin1(f.file), f.build(QStringLiteral("LS9"), {unit(f.good, f.code, "0", "-", "ccddee"), bad}));
+            openImport();
+            platform::script::clearShown();
+            konseinbest* r = importFile(QString::fromLatin1(f.file));
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM konsein")), QStringList{QString::fromLatin1(f.good)});
+            if (c != 0x0D)
+                EXPECT_TRUE(prompts().contains(QStringLiteral("Bei dem Blutprodukt ") + QString::fromLatin1(f.bart) +
+                                               QStringLiteral(" Konserve Nr.: ") + QString::fromLatin1(f.badHead) + QLatin1Char('?') +
+                                               QString::fromLatin1(f.badTail) +
+                                               QStringLiteral(" enthält ein Steuerzeichen!\r\nDie Konserve wird nicht aufgenommen.")))
+                    << prompts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(deliveryUnits(), QStringList{QString::fromLatin1(f.good)});
+            delete r;
+            delete import_;
+        }
+    }
+}
+
 HEMORA_DB_TEST_SUITE(DeliveryImport);
 
 struct DeliveryReceipt : DeliveryTest {

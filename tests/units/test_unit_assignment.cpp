@@ -12,6 +12,8 @@
 #include "core/MenuService.h"
 #include "core/Module10_locks.h"
 #include "core/StartupTables.h"
+#include "reports/HMLOCREP_1_unitdocs.h"
+#include "reports/Printers.h"
 
 #include <QTemporaryDir>
 
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace hemora::test {
 namespace {
@@ -687,6 +690,55 @@ TEST_P(UnitAssignment, CompletionDocumentsFollowTheSettings)
         zu_.reset();
         ++n;
     }
+}
+
+// A completion of several units reads the patient's master once, and every unit's note prints the
+// patient as read there.
+int completionMasterReads = 0;
+bool completionRuns = false;
+void countCompletionMasterReads(const db::Database&, const QString& sql)
+{
+    // From the completion's read of the flagged rows on; the assignment before it reads for itself.
+    if (sql.startsWith(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu"))) completionRuns = true;
+    if (completionRuns && sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) &&
+        sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive))
+        ++completionMasterReads;
+}
+
+TEST_P(UnitAssignment, ACompletionOfSeveralUnitsReadsThePatientsMasterOnce)
+{
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 0);
+    konsZuweisServices().konsbegleitschein_bar = &HMLOCREP_1::konsbegleitschein_bar;
+    gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
+    const auto restoreLog = qScopeGuard([saved = gLogKonserven] { gLogKonserven = saved; });
+    gLogKonserven = QStringLiteral("\\PC07_kons.log");
+    auto printers = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});
+    reports::setPrinterSystem(printers);
+    db().execute(QStringLiteral("UPDATE blutart SET konsben = 'KONSBEN1.RPT', bezeichnun = 'Plasma' WHERE blutart = 'FFP'"));
+    patient(P1, QStringLiteral("B -"));
+    const QStringList units{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3")};
+    request(P1, A1, "FFP", int(units.size()), int(units.size()));
+    for (const QString& knr : units) unit(knr, "FFP", QStringLiteral("B -"));
+    openScreen();
+    openRequestOf(P1, "FFP");
+    for (const QString& knr : units) selectCandidate(knr);
+    completionMasterReads = 0;
+    completionRuns = false;
+    db::setStatementWatcher(&countCompletionMasterReads);
+    zu_->Command4->click();
+    db::setStatementWatcher(nullptr);
+    EXPECT_TRUE(completionRuns);
+    EXPECT_EQ(completionMasterReads, 1);
+    QStringList printed;
+    for (const auto& job : printers->jobs()) {
+        const QString text = job.text.join('\n');
+        for (const QString& knr : units)
+            if (text.contains(knr)) printed << knr;
+        EXPECT_TRUE(text.contains(QStringLiteral("Huber")) && text.contains(QStringLiteral("Eva")) && text.contains(QStringLiteral("B -")))
+            << text.toStdString();
+    }
+    EXPECT_EQ(printed, units);
+    reports::setPrinterSystem(nullptr);
 }
 
 TEST(UnitAssignmentRules, WomanUnder50ByBothDateForms)

@@ -7,6 +7,7 @@
 #include "core/ErrDesk.h"
 #include "core/MDIForm1_menus.h"
 #include "core/Proc.h"
+#include "data/HeldPatientRow.h"
 #include "data/LookupServices.h"
 #include "data/Module9.h"
 #include "units/IssueTables.h"
@@ -317,6 +318,41 @@ TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
         list().tableView()->viewport()->removeEventFilter(&paints);
         issue_.reset();
     }
+}
+
+// The unit's note prints the patient as the booking read the master, inside its unit of work after
+// the unit's lock; no read of the master follows the booking.
+int masterReadsOutsideAUnit = 0;
+void countMasterReadsOutsideAUnit(const db::Database& db, const QString& sql)
+{
+    if (!db.inTransaction() && sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) &&
+        sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive))
+        ++masterReadsOutsideAUnit;
+}
+
+TEST_P(UnitIssue, TheNotePrintsThePatientAsTheBookingReadIt)
+{
+    settings::setInteger(QStringLiteral("KONS_BEGL_BEI_AUSGABE"), 1);
+    settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
+    Module9::statusServices().konsbegleitschein_bar = [this](const QString& knr, const QString&, const QString& pnr, const QString&,
+                                                            const QString&, short, db::Database& db) {
+        // The note's own read, as the report module makes it when no row is held.
+        const db::Recordset* held = heldPatientRow(pnr);
+        const db::Recordset rs =
+            held ? *held : db.query(QStringLiteral("SELECT name FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+        notes_ << knr + QLatin1Char(' ') + (held ? QStringLiteral("held ") : QStringLiteral("read ")) + vb::trim(rs.text(QStringLiteral("name")));
+    };
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("U2"), "EK", "100", "0001");
+    open();
+    mark({QStringLiteral("U1"), QStringLiteral("U2")});
+    masterReadsOutsideAUnit = 0;
+    db::setStatementWatcher(&countMasterReadsOutsideAUnit);
+    click("schliessen");
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+    EXPECT_EQ(notes_, (QStringList{"U1 held Alpha", "U2 held Alpha"}));
+    EXPECT_EQ(masterReadsOutsideAUnit, 0);
 }
 
 TEST_P(UnitIssue, AFailureMidwayLeavesTheUnitWhollyUnbooked)
