@@ -72,10 +72,15 @@ KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)
                    sqldialect::trimFunction() + QStringLiteral("(stat)) = 0");
     if (s.multiple) free += QStringLiteral(" OR stat IN ('RES', 'BER', 'BEE')");
     where << QLatin1Char('(') + free + QLatin1Char(')');
+    // The admission's reserved units in one list: a condition a unit would nest one level deeper per
+    // unit, past what the database parses (1,000 on SQLite) for a long-staying patient's reservations.
+    QStringList reserved;
     for (const QString& r : s.reserved) {
-        where << QStringLiteral("(RTRIM(knr) <> ? OR RTRIM(bart) <> ?)");
+        reserved << QStringLiteral("(?, ?)");
         q.params << vb::rtrim(r.section(QLatin1Char('\t'), 0, 0)) << vb::rtrim(r.section(QLatin1Char('\t'), 1, 1));
     }
+    if (!reserved.isEmpty())
+        where << QStringLiteral("(RTRIM(knr), RTRIM(bart)) NOT IN (VALUES ") + reserved.join(QStringLiteral(", ")) + QLatin1Char(')');
     where << QStringLiteral("(NPNR IS NULL OR NPNR <> ?)");
     q.params << s.pnr;
     QStringList marks;

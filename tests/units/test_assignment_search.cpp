@@ -86,6 +86,14 @@ TEST_P(AssignmentSearch, RulesBoxesAndStatusDecideTheCandidatesInOrder)
         {zu_->sPnr, QStringLiteral("0001"), QStringLiteral("EK3"), QStringLiteral("RES1"), QStringLiteral("RES"), -1});
     zu_->Fill_Grid_Konserven();
     EXPECT_EQ(list(), QStringLiteral("AP1 AP2 AP3 BER1"));
+    // However many units the admission holds reserved.
+    db().transaction([&] {
+        for (int i = 0; i < 1200; ++i)
+            row("konszu", {"pnr", "Aufnahme", "bart", "knr", "stat", "aktiv"},
+                {zu_->sPnr, QStringLiteral("0001"), QStringLiteral("EK3"), QStringLiteral("R%1").arg(i), QStringLiteral("RES"), -1});
+    });
+    zu_->Fill_Grid_Konserven();
+    EXPECT_EQ(list(), QStringLiteral("AP1 AP2 AP3 BER1"));
     zu_->Check_Mehrfachkreuzen->setChecked(false);
 
     openFor(QStringLiteral("NB-"));
