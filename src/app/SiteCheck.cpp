@@ -16,6 +16,10 @@ struct Rule {
     const char* text;
     // Selects one row per breaking key, the key's text first.
     const char* select;
+    // The same rows on the local file, where a NOT EXISTS over trimmed keys finds no index and reads
+    // the other table once per row (PostgreSQL joins by hash): the keys in one list, which SQLite
+    // indexes for the statement; NULL keys kept apart so the rows are exactly those of `select`.
+    const char* sqlite = nullptr;
 };
 
 // Keys are compared as the writers store them (trimmed where the writers trim).
@@ -135,11 +139,19 @@ const Rule kRules[] = {
     {"Stornierter Transfusionsbericht ohne Stornozeile",
      "SELECT r.BEFUNDID FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' AND NOT EXISTS "
      "(SELECT 1 FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND RTRIM(s.ERRORTEXT) = RTRIM(r.PORTWERKDOKID) "
-     "AND RTRIM(s.KNR) = RTRIM(r.KNR) AND RTRIM(s.BART) = RTRIM(r.BART))"},
+     "AND RTRIM(s.KNR) = RTRIM(r.KNR) AND RTRIM(s.BART) = RTRIM(r.BART))",
+     "SELECT r.BEFUNDID FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' AND (r.PORTWERKDOKID IS NULL OR r.KNR IS NULL "
+     "OR r.BART IS NULL OR (RTRIM(r.PORTWERKDOKID), RTRIM(r.KNR), RTRIM(r.BART)) NOT IN (SELECT RTRIM(s.ERRORTEXT), RTRIM(s.KNR), "
+     "RTRIM(s.BART) FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND s.ERRORTEXT IS NOT NULL AND s.KNR IS NOT NULL "
+     "AND s.BART IS NOT NULL))"},
     {"Stornozeile eines Transfusionsberichts ohne stornierten Bericht",
      "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
      "AND NOT EXISTS (SELECT 1 FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
-     "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))"},
+     "AND RTRIM(r.PORTWERKDOKID) = RTRIM(s.ERRORTEXT) AND RTRIM(r.KNR) = RTRIM(s.KNR) AND RTRIM(r.BART) = RTRIM(s.BART))",
+     "SELECT s.BEFUNDID FROM LINDGAUKonserveVerab s WHERE s.VALIDSTATUS = 'STORNO' AND (s.ERRORNR IS NULL OR s.ERRORNR <> 'JA') "
+     "AND (s.ERRORTEXT IS NULL OR s.KNR IS NULL OR s.BART IS NULL OR (RTRIM(s.ERRORTEXT), RTRIM(s.KNR), RTRIM(s.BART)) NOT IN "
+     "(SELECT RTRIM(r.PORTWERKDOKID), RTRIM(r.KNR), RTRIM(r.BART) FROM LINDGAUKonserveVerab r WHERE r.VALIDSTATUS = 'FERTIGS' "
+     "AND r.PORTWERKDOKID IS NOT NULL AND r.KNR IS NOT NULL AND r.BART IS NOT NULL))"},
     // An order's header and its positions are written together, under the next free number.
     {"Bestellnummer mehrfach vergeben", "SELECT CAST(bnr AS VARCHAR(12)) FROM b_header GROUP BY bnr HAVING COUNT(*) > 1"},
     {"Bestellung ohne Positionen",
@@ -181,7 +193,10 @@ const Rule kRules[] = {
     // Lab values are written inside the admission's unit of work, under the number stored.
     {"Laborwert ohne Aufnahme",
      "SELECT r.Pnr || '/' || r.Aufnahme FROM rb_daten r WHERE r.Aktiv = -1 AND NOT EXISTS (SELECT 1 FROM Patdat d "
-     "WHERE RTRIM(d.pnr) = RTRIM(r.Pnr) AND RTRIM(d.aufnahme) = RTRIM(r.Aufnahme) AND d.aktiv = -1)"},
+     "WHERE RTRIM(d.pnr) = RTRIM(r.Pnr) AND RTRIM(d.aufnahme) = RTRIM(r.Aufnahme) AND d.aktiv = -1)",
+     "SELECT r.Pnr || '/' || r.Aufnahme FROM rb_daten r WHERE r.Aktiv = -1 AND (r.Pnr IS NULL OR r.Aufnahme IS NULL OR "
+     "(RTRIM(r.Pnr), RTRIM(r.Aufnahme)) NOT IN (SELECT RTRIM(d.pnr), RTRIM(d.aufnahme) FROM Patdat d WHERE d.aktiv = -1 "
+     "AND d.pnr IS NOT NULL AND d.aufnahme IS NOT NULL))"},
     // The hospital number decides who a person is: two patients with one number are one too many.
     {"KIS-Patientennummer (LIC) bei mehr als einem Patienten",
      "SELECT TRIM(dvnr1) FROM patstamm WHERE aktiv = -1 AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' GROUP BY TRIM(dvnr1) "
@@ -281,7 +296,8 @@ std::vector<Violation> check(db::Database& db)
     for (const Rule& r : kRules) {
         qint64 rows = 0;
         QString example;
-        db.forEachRow(QString::fromLatin1(r.select), {}, [&](const QVariantList& row) {
+        const char* select = r.sqlite && db.engine() == schema::Engine::SQLite ? r.sqlite : r.select;
+        db.forEachRow(QString::fromLatin1(select), {}, [&](const QVariantList& row) {
             if (rows++ == 0) example = row.value(0).toString();
         });
         if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});

@@ -227,6 +227,36 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
     }
 }
 
+// Keys compared trimmed: a key with trailing blanks meets its partner, a key that is NULL meets none,
+// on both engines (the local file reads such rules through its own form of the statement).
+TEST_P(SiteGen, TrimmedKeysMeetTheirPartnersAndNullKeysNone)
+{
+    const auto rules = [&] {
+        QStringList named;
+        for (const sitecheck::Violation& v : sitecheck::check(db_)) named << v.rule + QLatin1Char('|') + v.example.trimmed();
+        return named;
+    };
+    db_.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES ('L1', 'LB1', '0001', -1)"));
+    db_.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('L1', 'LB1', '0001', 'S', -1)"));
+    db_.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, aktiv) VALUES ('L1', 'LB1', 'Labor', -1)"));
+    db_.execute(QStringLiteral("INSERT INTO rb_daten (Parameter, Wert, Aktiv, Pnr, Aufnahme) VALUES ('HB', '12,5', -1, 'LB1  ', '0001 ')"));
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, VALIDSTATUS, PORTWERKDOKID, KNR, BART) "
+                               "VALUES ('F1', 'FERTIGS', 'D1', 'K1 ', 'EK')"));
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, VALIDSTATUS, ERRORTEXT, KNR, BART) "
+                               "VALUES ('S1', 'STORNO', 'D1  ', 'K1', 'EK ')"));
+    EXPECT_EQ(rules(), QStringList{});
+    db_.execute(QStringLiteral("INSERT INTO rb_daten (Parameter, Wert, Aktiv, Pnr, Aufnahme) VALUES ('HB', '9,0', -1, 'LB1', NULL)"));
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, VALIDSTATUS, PORTWERKDOKID, KNR, BART) "
+                               "VALUES ('F2', 'FERTIGS', 'D2', NULL, 'EK')"));
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, VALIDSTATUS, ERRORTEXT, KNR, BART) "
+                               "VALUES ('S2', 'STORNO', NULL, 'K2', 'EK')"));
+    QStringList got = rules();
+    got.sort();
+    QStringList expected{QStringLiteral("Laborwert ohne Aufnahme|"), QStringLiteral("Stornierter Transfusionsbericht ohne Stornozeile|F2"),
+                         QStringLiteral("Stornozeile eines Transfusionsberichts ohne stornierten Bericht|S2")};
+    EXPECT_EQ(got, expected);
+}
+
 // The rules on rows decided under their lock: a second open antibody request of an admission, a free
 // unit that keeps a valid issue, a second current row of a donation, a result or an incident.
 TEST_P(SiteGen, TheCheckNamesRowsDecidedOutsideTheirLock)
