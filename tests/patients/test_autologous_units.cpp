@@ -2,6 +2,7 @@
 // check whether the autologous-blood program holds usable units, the hand-over of the admission to
 // that program, and the donation count.
 #include "patients/FollowUpsFixture.h"
+#include "support/MasterReads.h"
 #include "core/SettingsLoad.h"
 #include "core/VbStrings.h"
 #include "data/HeldPatientRow.h"
@@ -94,14 +95,6 @@ TEST_P(AutologousUnits, ReservedUnitsBoundToTheAdmission)
 
 // Several units bound at once: the patient's master is read once, in the first binding's unit of
 // work after its lock, and every unit's note prints the patient as read there.
-int autologousMasterReads = 0, autologousMasterReadsOutsideAUnit = 0;
-void countAutologousMasterReads(const db::Database& db, const QString& sql)
-{
-    if (!sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) || !sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive))
-        return;
-    ++autologousMasterReads;
-    if (!db.inTransaction()) ++autologousMasterReadsOutsideAUnit;
-}
 
 TEST_P(AutologousUnits, UnitsBoundAtOnceReadThePatientsMasterOnceForTheirNotes)
 {
@@ -118,14 +111,13 @@ TEST_P(AutologousUnits, UnitsBoundAtOnceReadThePatientsMasterOnceForTheirNotes)
     unit("K2", QVariant(), "2099.04.02");
     unit("K3", QVariant(), "2099.04.03");
     request(3);
-    autologousMasterReads = autologousMasterReadsOutsideAUnit = 0;
-    db::setStatementWatcher(&countAutologousMasterReads);
+    test::watchMasterReads();
     Module6::Eigenblut_Eintrag(QStringLiteral("EB"), 3, db());
-    db::setStatementWatcher(nullptr);
+    const test::MasterReads& reads = test::stopMasterReads();
     EXPECT_EQ(units(), (QStringList{"K1:BER:0002", "K2:BER:0002", "K3:BER:0002"}));
     EXPECT_EQ(calls, (QStringList{"K1 held Eigen", "K2 held Eigen", "K3 held Eigen"}));
-    EXPECT_EQ(autologousMasterReads, 1);
-    EXPECT_EQ(autologousMasterReadsOutsideAUnit, 0);
+    EXPECT_EQ(reads.all, 1);
+    EXPECT_EQ(reads.outsideAUnit, 0);
 }
 
 TEST_P(AutologousUnits, OpenRowsWithoutFreeUnits)

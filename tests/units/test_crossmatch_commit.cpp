@@ -3,6 +3,7 @@
 // finding, the last open crossmatch, the unit documents by their settings, the request rejection
 // and the work-sheet reprint.
 #include "units/CrossmatchFixture.h"
+#include "support/MasterReads.h"
 
 #include "core/Proc.h"
 #include "data/Module5.h"
@@ -768,14 +769,6 @@ TEST_P(CrossmatchCommit, AVerdictIsStoredOnlyAsChosenAndNeverJaOverAPositiveReac
 // The commit reads the patient's master once, in the verdict's unit of work, and every document
 // prints the patient as read there: the report row keeps the group the commit found, the finding
 // and the unit note the group as the commit completed it.
-int patientMasterReads = 0, patientMasterReadsOutsideAUnit = 0;
-void countPatientMasterReads(const db::Database& db, const QString& sql)
-{
-    if (!sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive) || !sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
-        return;
-    ++patientMasterReads;
-    if (!db.inTransaction()) ++patientMasterReadsOutsideAUnit;
-}
 
 TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
 {
@@ -818,14 +811,13 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         s->CommandButton1->click();  // "JA" chosen
         s->Command1->click();
         printers_->clear();
-        patientMasterReads = patientMasterReadsOutsideAUnit = 0;
-        db::setStatementWatcher(&countPatientMasterReads);
+        test::watchMasterReads();
         s->Command8->click();
-        db::setStatementWatcher(nullptr);
+        const test::MasterReads& reads = test::stopMasterReads();
         if (c.reads >= 0) {
-            EXPECT_EQ(patientMasterReads, c.reads);
+            EXPECT_EQ(reads.all, c.reads);
         }
-        EXPECT_EQ(patientMasterReadsOutsideAUnit, 0);
+        EXPECT_EQ(reads.outsideAUnit, 0);
         EXPECT_EQ(value("SELECT Patbgr, Name FROM ktstbef WHERE knr = ?", {knr}), QString::fromLatin1(c.reportGroup) + "/Muster");
         QStringList documents;
         for (const auto& job : printers_->jobs()) {

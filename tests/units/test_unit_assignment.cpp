@@ -2,6 +2,7 @@
 // table, the counts, the checks before assigning, release, unit count and scanned numbers, the
 // completion's documents and the clean-up when the screen closes.
 #include "units/KonsZuweisFixture.h"
+#include "support/MasterReads.h"
 
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
@@ -694,16 +695,6 @@ TEST_P(UnitAssignment, CompletionDocumentsFollowTheSettings)
 
 // A completion of several units reads the patient's master once, and every unit's note prints the
 // patient as read there.
-int completionMasterReads = 0;
-bool completionRuns = false;
-void countCompletionMasterReads(const db::Database&, const QString& sql)
-{
-    // From the completion's read of the flagged rows on; the assignment before it reads for itself.
-    if (sql.startsWith(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu"))) completionRuns = true;
-    if (completionRuns && sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) &&
-        sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive))
-        ++completionMasterReads;
-}
 
 TEST_P(UnitAssignment, ACompletionOfSeveralUnitsReadsThePatientsMasterOnce)
 {
@@ -722,13 +713,12 @@ TEST_P(UnitAssignment, ACompletionOfSeveralUnitsReadsThePatientsMasterOnce)
     openScreen();
     openRequestOf(P1, "FFP");
     for (const QString& knr : units) selectCandidate(knr);
-    completionMasterReads = 0;
-    completionRuns = false;
-    db::setStatementWatcher(&countCompletionMasterReads);
+    // From the completion's read of the flagged rows on; the assignment before it reads for itself.
+    test::watchMasterReads(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu"));
     zu_->Command4->click();
-    db::setStatementWatcher(nullptr);
-    EXPECT_TRUE(completionRuns);
-    EXPECT_EQ(completionMasterReads, 1);
+    const test::MasterReads& reads = test::stopMasterReads();
+    EXPECT_TRUE(reads.counting);
+    EXPECT_EQ(reads.all, 1);
     QStringList printed;
     for (const auto& job : printers->jobs()) {
         const QString text = job.text.join('\n');

@@ -2,6 +2,7 @@
 // questions, the booking of each unit as one unit of work, the release of other patients, the
 // delivery notes of an external house, and the movement sweep when the screen closes.
 #include "units/IssueFixture.h"
+#include "support/MasterReads.h"
 #include "core/MainMenu.h"
 
 #include "core/ErrDesk.h"
@@ -322,13 +323,6 @@ TEST_P(UnitIssue, ABookingPaintsItsListOnceWhenItHasEnded)
 
 // The unit's note prints the patient as the booking read the master, inside its unit of work after
 // the unit's lock; no read of the master follows the booking.
-int masterReadsOutsideAUnit = 0;
-void countMasterReadsOutsideAUnit(const db::Database& db, const QString& sql)
-{
-    if (!db.inTransaction() && sql.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) &&
-        sql.contains(QStringLiteral("FROM patstamm"), Qt::CaseInsensitive))
-        ++masterReadsOutsideAUnit;
-}
 
 TEST_P(UnitIssue, TheNotePrintsThePatientAsTheBookingReadIt)
 {
@@ -346,13 +340,12 @@ TEST_P(UnitIssue, TheNotePrintsThePatientAsTheBookingReadIt)
     prepared(QStringLiteral("U2"), "EK", "100", "0001");
     open();
     mark({QStringLiteral("U1"), QStringLiteral("U2")});
-    masterReadsOutsideAUnit = 0;
-    db::setStatementWatcher(&countMasterReadsOutsideAUnit);
+    test::watchMasterReads();
     click("schliessen");
-    db::setStatementWatcher(nullptr);
+    const test::MasterReads& reads = test::stopMasterReads();
     EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
     EXPECT_EQ(notes_, (QStringList{"U1 held Alpha", "U2 held Alpha"}));
-    EXPECT_EQ(masterReadsOutsideAUnit, 0);
+    EXPECT_EQ(reads.outsideAUnit, 0);
 }
 
 TEST_P(UnitIssue, AFailureMidwayLeavesTheUnitWhollyUnbooked)
