@@ -812,6 +812,12 @@ Upgrade temperatureLoggerScript()
     return step;
 }
 
+// The statement of a step's index as the catalogue writes it for a new site.
+QString indexOn(Engine e, const char* name, const char* table, QStringList columns)
+{
+    return Catalog::indexStatement(QString::fromLatin1(table), Index{QString::fromLatin1(name), std::move(columns), false}, e);
+}
+
 // Version 52: a patient's findings print and the crossmatch commit read the admission remarks, the
 // Coombs results, the crossmatch remarks and the unprinted crossmatch findings by patient (chosen
 // from the query plans of both paths), and the screens read the patient's other remarks, analysis
@@ -824,24 +830,21 @@ Upgrade findingsReadsByPatient()
     Upgrade step;
     step.version = 52;
     step.add([](Engine e) {
-        const auto index = [e](const char* name, const char* table, QStringList columns) {
-            return Catalog::indexStatement(QString::fromLatin1(table), Index{QString::fromLatin1(name), std::move(columns), false}, e);
-        };
-        return QStringList{index("dat_an_pnr", "Dat_An", {QStringLiteral("Pnr")}),
-                           index("dcoombs_pnr", "dCoombs", {QStringLiteral("pnr")}),
-                           index("mcoombs_pnr", "MCoombs", {QStringLiteral("pnr")}),
-                           index("coombs_pnr", "Coombs", {QStringLiteral("pnr")}),
-                           index("kt_bef_a_pnr", "KT_BEF_A", {QStringLiteral("pnr")}),
-                           index("ktstbef_pnr", "ktstbef", {QStringLiteral("PNR")}),
-                           index("intanm_pnr", "IntAnm", {QStringLiteral("Pnr")}),
-                           index("ak_anm_pnr", "Ak_anm", {QStringLiteral("pnr")}),
-                           index("anaerg_pnr", "AnaErg", {QStringLiteral("pnr")}),
-                           index("diagnose_pnr", "Diagnose", {QStringLiteral("pnr")}),
-                           index("thr_befun_pnr", "THR_BEFUN", {QStringLiteral("pnr")}),
-                           index("du_such_pnr", "DU_SUCH", {QStringLiteral("pnr")}),
-                           index("eigzw_pnr", "eigzw", {QStringLiteral("pnr")}),
-                           index("eigblut_pnr", "eigblut", {QStringLiteral("pnr")}),
-                           index("eigspend_pnr", "eigspend", {QStringLiteral("pnr")})};
+        return QStringList{indexOn(e, "dat_an_pnr", "Dat_An", {QStringLiteral("Pnr")}),
+                           indexOn(e, "dcoombs_pnr", "dCoombs", {QStringLiteral("pnr")}),
+                           indexOn(e, "mcoombs_pnr", "MCoombs", {QStringLiteral("pnr")}),
+                           indexOn(e, "coombs_pnr", "Coombs", {QStringLiteral("pnr")}),
+                           indexOn(e, "kt_bef_a_pnr", "KT_BEF_A", {QStringLiteral("pnr")}),
+                           indexOn(e, "ktstbef_pnr", "ktstbef", {QStringLiteral("PNR")}),
+                           indexOn(e, "intanm_pnr", "IntAnm", {QStringLiteral("Pnr")}),
+                           indexOn(e, "ak_anm_pnr", "Ak_anm", {QStringLiteral("pnr")}),
+                           indexOn(e, "anaerg_pnr", "AnaErg", {QStringLiteral("pnr")}),
+                           indexOn(e, "diagnose_pnr", "Diagnose", {QStringLiteral("pnr")}),
+                           indexOn(e, "thr_befun_pnr", "THR_BEFUN", {QStringLiteral("pnr")}),
+                           indexOn(e, "du_such_pnr", "DU_SUCH", {QStringLiteral("pnr")}),
+                           indexOn(e, "eigzw_pnr", "eigzw", {QStringLiteral("pnr")}),
+                           indexOn(e, "eigblut_pnr", "eigblut", {QStringLiteral("pnr")}),
+                           indexOn(e, "eigspend_pnr", "eigspend", {QStringLiteral("pnr")})};
     });
     return step;
 }
@@ -854,9 +857,8 @@ Upgrade orderPositionsAndQueueByKey()
     Upgrade step;
     step.version = 53;
     step.add([](Engine e) {
-        return QStringList{Catalog::indexStatement(QStringLiteral("b_pos"), Index{QStringLiteral("b_pos_bnr"), {QStringLiteral("bnr")}, false}, e),
-                           Catalog::indexStatement(QStringLiteral("patein"),
-                                                   Index{QStringLiteral("patein_pnr"), {QStringLiteral("pnr"), QStringLiteral("AUFNAHME")}, false}, e)};
+        return QStringList{indexOn(e, "b_pos_bnr", "b_pos", {QStringLiteral("bnr")}),
+                           indexOn(e, "patein_pnr", "patein", {QStringLiteral("pnr"), QStringLiteral("AUFNAHME")})};
     });
     return step;
 }
