@@ -173,6 +173,16 @@ bool isTransient(long number) { return number == err::Locked || number == err::S
 }
 
 // A column's value as the Qt driver gives it, without its per-value bookkeeping.
+QStringList liteColumnNames(sqlite3_stmt* st)
+{
+    const int columns = sqlite3_column_count(st);
+    QStringList names;
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        names << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))).remove(QLatin1Char('"'));
+    return names;
+}
+
 QVariant liteValue(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {

@@ -25,6 +25,9 @@ QString odbcStates(const QVariant& handle, SQLSMALLINT type);
 bool isTransient(long number);
 // A column's value as the Qt driver gives it, without its per-value bookkeeping.
 QVariant liteValue(sqlite3_stmt* st, int i);
+// The statement's column names as Qt's driver gives them. Read after the first step: a kept
+// statement whose table changed is prepared again there, with its new columns.
+QStringList liteColumnNames(sqlite3_stmt* st);
 void liteBind(sqlite3_stmt* st, int i, const QVariant& v);
 
 // Ends one run of a statement: a statement made for this call only is finalized, a kept one is

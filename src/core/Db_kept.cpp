@@ -166,12 +166,8 @@ std::optional<Recordset> Kept::read(const QSqlDatabase& db, const QString& text,
     ResetAfter reset{st};
     for (int i = 0; i < params.size(); ++i) liteBind(st, i + 1, bindValue(params[i]));
     int rc = sqlite3_step(st);
-    // The columns only after the first step: a statement that SQLite prepared again there (its
-    // table changed) has its new columns from then on.
-    const int n = sqlite3_column_count(st);
-    QStringList cols;
-    for (int i = 0; i < n; ++i)
-        cols << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))).remove(QLatin1Char('"'));
+    QStringList cols = liteColumnNames(st);
+    const int n = int(cols.size());
     std::vector<QVariantList> rows;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         QVariantList row;

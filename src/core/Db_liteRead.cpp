@@ -96,13 +96,8 @@ Recordset readLite(LiteReader& lite, const QString& sql, const QString& text, co
     for (int i = 0; i < params.size(); ++i)
         if (bindAsDriver(st, i + 1, bindValue(params[i])) != SQLITE_OK) raiseLite(h, sql);
     int rc = sqlite3_step(st);
-    // The columns only after the first step: a kept statement whose table changed is prepared
-    // again there, with its new columns.
-    const int columns = sqlite3_column_count(st);
-    QStringList names;
-    names.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        names << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(st, i))).remove(QLatin1Char('"'));
+    QStringList names = liteColumnNames(st);
+    const int columns = int(names.size());
     std::vector<QVariantList> rows;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         QVariantList row;
