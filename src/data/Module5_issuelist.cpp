@@ -110,17 +110,25 @@ void write_to_blutaust(short& doppelt, Database& db1)
                                                  "v.KNR = blutaust.KNR AND v.Bart = blutaust.Bart AND v.Pnr = blutaust.Pnr "
                                                  "AND v.Aufnahme = blutaust.Aufnahme AND v.Intb1old < blutaust.Intb1old)")) > 0;
 
-            // A listed unit no longer in stock leaves the list, and its assignments go.
-            const QString gone = QStringLiteral("NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart AND s.AKTIV = -1)");
-            if (hemora::settings::integer("MEHRFACHKREUZEN") == 1)
-                exec(db1, QStringLiteral("DELETE FROM konszu WHERE EXISTS (SELECT 1 FROM blutaust v WHERE v.KNR = konszu.knr "
-                                         "AND v.Bart = konszu.bart AND RTRIM(v.Pnr) = RTRIM(konszu.pnr) AND RTRIM(v.Aufnahme) = "
-                                         "RTRIM(konszu.aufnahme) AND ") + kVisible + QStringLiteral(" AND ") + gone + QLatin1Char(')'));
-            else
-                exec(db1, QStringLiteral("DELETE FROM konszu WHERE EXISTS (SELECT 1 FROM blutaust v WHERE v.KNR = konszu.knr "
-                                         "AND v.Bart = konszu.bart AND ") + kVisible + QStringLiteral(" AND ") + gone + QLatin1Char(')'));
-            exec(db1, QStringLiteral("DELETE FROM blutaust WHERE EXISTS (SELECT 1 FROM blutaust v WHERE v.KNR = blutaust.KNR "
-                                     "AND v.Bart = blutaust.Bart AND ") + kVisible + QStringLiteral(" AND ") + gone + QLatin1Char(')'));
+            // A listed unit no longer in stock leaves the list, and its assignments go. The gone
+            // units are read once and taken out by their keys: a statement joining the assignments
+            // with the list probes the list once per assignment, and the list, refilled at every
+            // rebuild, holds many dead rows on a busy server.
+            const bool several = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
+            const hemora::db::Recordset gone = db1.query(
+                QStringLiteral("SELECT DISTINCT v.KNR, v.Bart") + (several ? QStringLiteral(", v.Pnr, v.Aufnahme") : QString()) +
+                QStringLiteral(" FROM blutaust v WHERE ") + kVisible +
+                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart AND s.AKTIV = -1)"));
+            for (const QVariantList& r : gone.rows()) {
+                if (several)
+                    exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = RTRIM(?) "
+                                             "AND RTRIM(aufnahme) = RTRIM(?)"),
+                         {r.at(0), r.at(1), r.at(2), r.at(3)});
+                else
+                    exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?"), {r.at(0), r.at(1)});
+            }
+            for (const QVariantList& r : gone.rows())
+                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), {r.at(0), r.at(1)});
         });
         if (repeats) doppelt = 1;
     });

@@ -141,6 +141,8 @@ TEST_P(UnitWriters, IssueListWithMultipleCrossmatchDeletesOnlyListedAdmissions)
     admission("10000001", "0001", "x");
     assignment("A1", "K1", "10000001", "0001", "BER");
     assignment("A2", "K1", "10000002", "0001", "RES");
+    // The listed admission's row with trailing blanks in its keys goes with it.
+    assignment("A3", "K1", "10000001  ", "0001 ", "BER");
     rebuild();
     EXPECT_EQ(count("konszu", "knr = 'K1'"), 1);
     EXPECT_EQ(count("konszu", "pnr = '10000002'"), 1);
