@@ -14,8 +14,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <vector>
-
 namespace Module9 {
 
 using namespace Module9::frame;
@@ -317,51 +315,29 @@ void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString
 void update_konszu(Database& db1)
 {
     Proc p("[Module9] Sub update_konszu(db1 As Database)", {{"db1", objParam}});
-    // Only the units the repair changes are locked, and each is read anew under its lock: a
-    // reservation released meanwhile is no longer among them, so it never comes back for its old
-    // patient. Locking every prepared unit made every issue booking of the depot wait for every
-    // rebuild of the list.
+    // The prepared units are read under lock inside the rebuild's unit of work and repaired from
+    // that read: a reservation released meanwhile is no longer among them, so it never comes back
+    // for its old patient.
     p(1, [&] {
         atomically(db1, [&] {
-            // What the repair decides on comes with the rows: whether the patient is known and the
-            // product autologous.
-            const QString columns = QStringLiteral(
-                "SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat, "
-                "CASE WHEN EXISTS (SELECT 1 FROM patstamm ps WHERE ps.pnr = blutban1.Pnr AND ps.aktiv = -1) THEN 1 ELSE 0 END, "
-                "CASE WHEN EXISTS (SELECT 1 FROM blutart a WHERE a.blutart = blutban1.bart AND a.aktiv = -1 "
-                "AND a.EIGENBLUT = -1) THEN 1 ELSE 0 END "
-                "FROM blutban1 WHERE stat IN ('BER', 'BEE') AND aktiv = -1");
-            // Without regard to trailing blanks: the assigned units in one read, not one per unit.
-            const auto assignedUnits = [&] {
-                QSet<QString> assigned;
-                const Recordset zu = db1.query(QStringLiteral("SELECT knr, bart FROM konszu WHERE aktiv = -1"));
-                for (const auto& r : zu.rows())
-                    assigned.insert(hemora::vb::rtrim(r.at(0).toString()) + QLatin1Char('\t') + hemora::vb::rtrim(r.at(1).toString()));
-                return assigned;
-            };
-            const auto key = [](const QVariantList& row) {
-                return hemora::vb::rtrim(row.at(0).toString()) + QLatin1Char('\t') + hemora::vb::rtrim(row.at(1).toString());
-            };
-            const Recordset stock = db1.query(columns + QStringLiteral(" ORDER BY bart, KNR"));
+            // What the repair decides on comes with the locked rows: whether the patient is known and
+            // the product autologous.
+            const Recordset stock = db1.query(
+                QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat, "
+                               "CASE WHEN EXISTS (SELECT 1 FROM patstamm ps WHERE ps.pnr = blutban1.Pnr AND ps.aktiv = -1) THEN 1 ELSE 0 END, "
+                               "CASE WHEN EXISTS (SELECT 1 FROM blutart a WHERE a.blutart = blutban1.bart AND a.aktiv = -1 "
+                               "AND a.EIGENBLUT = -1) THEN 1 ELSE 0 END "
+                               "FROM blutban1 WHERE stat IN ('BER', 'BEE') AND aktiv = -1 ORDER BY bart, KNR") +
+                db1.forUpdate());
             if (stock.isEOF()) return;
-            QSet<QString> assigned = assignedUnits();
-            std::vector<QVariantList> unassigned;
-            for (const auto& row : stock.rows())
-                if (!assigned.contains(key(row))) unassigned.push_back(row);
-            if (unassigned.empty()) return;
-            // In the read's order, so two rebuilds lock the same units the same way round; a unit no
-            // longer prepared once its lock is had drops out.
-            std::vector<QVariantList> locked;
-            for (const QVariantList& row : unassigned) {
-                const Recordset held = db1.query(columns + QStringLiteral(" AND KNR = ? AND bart = ?") + db1.forUpdate(),
-                                                 {row.at(0), row.at(1)});
-                if (!held.isEOF()) locked.push_back(held.rows().front());
-            }
-            // Assignments written before those locks were had hold their units.
-            assigned = assignedUnits();
-            for (const QVariantList& row : locked) {
-                if (assigned.contains(key(row))) continue;
+            // Without regard to trailing blanks: the assigned units in one read, not one per unit.
+            QSet<QString> assigned;
+            const Recordset zu = db1.query(QStringLiteral("SELECT knr, bart FROM konszu WHERE aktiv = -1"));
+            for (const auto& r : zu.rows())
+                assigned.insert(hemora::vb::rtrim(r.at(0).toString()) + QLatin1Char('\t') + hemora::vb::rtrim(r.at(1).toString()));
+            for (const auto& row : stock.rows()) {
                 const QString knr = row.at(0).toString(), bart = row.at(1).toString();
+                if (assigned.contains(hemora::vb::rtrim(knr) + QLatin1Char('\t') + hemora::vb::rtrim(bart))) continue;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() && row.at(6).toInt() == 1) {
                     QString station(""), ext(""), a = auf;

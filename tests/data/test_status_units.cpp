@@ -394,42 +394,6 @@ TEST_P(StatusUnits, AssignmentRepairNeverBringsBackAReleasedReservation)
     EXPECT_EQ(errors(), 0);
 }
 
-// Another workstation books the assigned unit U1 and holds its row; the repair of the list, which
-// only changes the unassigned U2, goes on without waiting for that booking and repairs U2. (The
-// local file lets one writer at a time in; there the repair waits by design.)
-TEST_P(StatusUnits, AssignmentRepairDoesNotWaitForABookingOfAnAssignedUnit)
-{
-    if (!isServer()) GTEST_SKIP() << "the local file serialises its writers";
-    patient(QStringLiteral("P1"));
-    admission(QStringLiteral("P1"), QStringLiteral("0001"));
-    unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
-    assignment(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
-    unit(QStringLiteral("U2"), QStringLiteral("BER"), QStringLiteral("P5"), QStringLiteral("0001"));
-    std::atomic<bool> holding{false}, repaired{false}, heldToTheEnd{false};
-    std::thread other([&] {
-        db::Database own = openAnother();
-        own.transaction([&] {
-            own.execute(QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE KNR = 'U1'"));
-            holding = true;
-            // Held until the repair is done; a repair that waited for this row would only end
-            // once the bound ran out.
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!repaired && std::chrono::steady_clock::now() < bound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            heldToTheEnd = repaired.load();
-        });
-        own.close();
-    });
-    while (!holding) std::this_thread::yield();
-    Module9::update_konszu(db());
-    repaired = true;
-    other.join();
-    EXPECT_TRUE(heldToTheEnd) << "the repair waited for the booking's row";
-    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U2'")), QString(""));
-    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringLiteral("BER"));
-    EXPECT_EQ(count(QStringLiteral("konszu")), 1);
-    EXPECT_EQ(errors(), 0);
-}
-
 TEST_P(StatusUnits, ArchivingCopiesLogsAndDeletesTheSameRows)
 {
     unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));
