@@ -116,19 +116,21 @@ void write_to_blutaust(short& doppelt, Database& db1)
             // rebuild, holds many dead rows on a busy server.
             const bool several = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
             const hemora::db::Recordset gone = db1.query(
-                QStringLiteral("SELECT DISTINCT v.KNR, v.Bart") + (several ? QStringLiteral(", v.Pnr, v.Aufnahme") : QString()) +
-                QStringLiteral(" FROM blutaust v WHERE ") + kVisible +
+                QStringLiteral("SELECT DISTINCT v.KNR, v.Bart, v.Pnr, v.Aufnahme FROM blutaust v WHERE ") + kVisible +
                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart AND s.AKTIV = -1)"));
+            // Without several crossmatches a unit's assignments and rows go whatever the admission.
+            QList<QVariantList> units;
             for (const QVariantList& r : gone.rows()) {
+                const QVariantList unit{r.at(0), r.at(1)};
+                if (!units.contains(unit)) units << unit;
                 if (several)
                     exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = RTRIM(?) "
                                              "AND RTRIM(aufnahme) = RTRIM(?)"),
                          {r.at(0), r.at(1), r.at(2), r.at(3)});
-                else
-                    exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?"), {r.at(0), r.at(1)});
             }
-            for (const QVariantList& r : gone.rows())
-                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), {r.at(0), r.at(1)});
+            if (!several)
+                for (const QVariantList& u : units) exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?"), u);
+            for (const QVariantList& u : units) exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), u);
         });
         if (repeats) doppelt = 1;
     });
