@@ -830,21 +830,16 @@ Upgrade findingsReadsByPatient()
     Upgrade step;
     step.version = 52;
     step.add([](Engine e) {
-        return QStringList{indexOn(e, "dat_an_pnr", "Dat_An", {QStringLiteral("Pnr")}),
-                           indexOn(e, "dcoombs_pnr", "dCoombs", {QStringLiteral("pnr")}),
-                           indexOn(e, "mcoombs_pnr", "MCoombs", {QStringLiteral("pnr")}),
-                           indexOn(e, "coombs_pnr", "Coombs", {QStringLiteral("pnr")}),
-                           indexOn(e, "kt_bef_a_pnr", "KT_BEF_A", {QStringLiteral("pnr")}),
-                           indexOn(e, "ktstbef_pnr", "ktstbef", {QStringLiteral("PNR")}),
-                           indexOn(e, "intanm_pnr", "IntAnm", {QStringLiteral("Pnr")}),
-                           indexOn(e, "ak_anm_pnr", "Ak_anm", {QStringLiteral("pnr")}),
-                           indexOn(e, "anaerg_pnr", "AnaErg", {QStringLiteral("pnr")}),
-                           indexOn(e, "diagnose_pnr", "Diagnose", {QStringLiteral("pnr")}),
-                           indexOn(e, "thr_befun_pnr", "THR_BEFUN", {QStringLiteral("pnr")}),
-                           indexOn(e, "du_such_pnr", "DU_SUCH", {QStringLiteral("pnr")}),
-                           indexOn(e, "eigzw_pnr", "eigzw", {QStringLiteral("pnr")}),
-                           indexOn(e, "eigblut_pnr", "eigblut", {QStringLiteral("pnr")}),
-                           indexOn(e, "eigspend_pnr", "eigspend", {QStringLiteral("pnr")})};
+        // Index, table and the table's patient column, in the order the step creates them.
+        static const char* const byPatient[][3] = {
+            {"dat_an_pnr", "Dat_An", "Pnr"},       {"dcoombs_pnr", "dCoombs", "pnr"},     {"mcoombs_pnr", "MCoombs", "pnr"},
+            {"coombs_pnr", "Coombs", "pnr"},       {"kt_bef_a_pnr", "KT_BEF_A", "pnr"},   {"ktstbef_pnr", "ktstbef", "PNR"},
+            {"intanm_pnr", "IntAnm", "Pnr"},       {"ak_anm_pnr", "Ak_anm", "pnr"},       {"anaerg_pnr", "AnaErg", "pnr"},
+            {"diagnose_pnr", "Diagnose", "pnr"},   {"thr_befun_pnr", "THR_BEFUN", "pnr"}, {"du_such_pnr", "DU_SUCH", "pnr"},
+            {"eigzw_pnr", "eigzw", "pnr"},         {"eigblut_pnr", "eigblut", "pnr"},     {"eigspend_pnr", "eigspend", "pnr"}};
+        QStringList statements;
+        for (const auto& [name, table, column] : byPatient) statements << indexOn(e, name, table, {QString::fromLatin1(column)});
+        return statements;
     });
     return step;
 }
