@@ -38,8 +38,7 @@ protected:
             ADD_FAILURE() << "the workstations did not come up";
             return acked;
         }
-        // The bound only catches a workstation that hangs: a long form's rounds take their time.
-        if (!finishAll(children, std::max(300000, each * 2000))) ADD_FAILURE() << "a workstation did not finish";
+        if (!finishAll(children, 300000)) ADD_FAILURE() << "a workstation did not finish";
         for (int w = 0; w < writes.size(); ++w) {
             QProcess& c = *children[size_t(w)];
             acked.push_back(lines(c));

@@ -209,9 +209,28 @@ std::string stopped(const QString& workstation, QProcess& p, const QStringList& 
 
 bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms)
 {
-    return waitUntil(
-        [&] { return std::none_of(children.cbegin(), children.cend(), [](const auto& c) { return c->state() != QProcess::NotRunning; }); },
-        ms);
+    const auto running = [&] { return std::any_of(children.cbegin(), children.cend(), [](const auto& c) { return c->state() != QProcess::NotRunning; }); };
+    // Each acknowledged step is a line of output: output that grows is a workstation at work.
+    const auto written = [&] {
+        qint64 n = 0;
+        for (const auto& c : children) n += c->bytesAvailable();
+        return n;
+    };
+    qint64 seen = written();
+    QElapsedTimer quiet;
+    quiet.start();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (const qint64 now = written(); now != seen) {
+            seen = now;
+            quiet.restart();
+        }
+        if (!running() || quiet.elapsed() > ms) loop.quit();
+    });
+    tick.start(5);
+    if (running()) loop.exec();
+    return !running();
 }
 
 void expectConsistent(db::Database& db, const QString& when)

@@ -267,9 +267,9 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
                                           : write + QStringLiteral(":%1%2:").arg(write == QLatin1String("road") ? QLatin1Char('F') : QLatin1Char('J')).arg(qint64(w + 1) * 10000000, 8, 10, QLatin1Char('0')) +
                                                 Site::requestPatient(w + 1),
                                       each, QStringLiteral("WS%1").arg(w + 1)));
-    // The bound only catches a workstation that hangs: the long forms run for hours, and a road's
-    // journey takes up to three seconds on a loaded machine.
-    ASSERT_TRUE(finishAll(children, std::max(600000, each * 6000))) << "a workstation did not finish";
+    // Ten minutes without a journey acknowledged by any workstation is a hang; the long forms run
+    // for hours.
+    ASSERT_TRUE(finishAll(children, 600000)) << "a workstation did not finish";
     QStringList all;
     for (int w = 0; w < workstations; ++w) {
         QProcess& c = *children[size_t(w)];
