@@ -42,9 +42,11 @@ fi
 
 stamp=$(date -u +%Y%m%d-%H%M%S)
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # Qt keeps caches for the whole process: only leaks inside one input would count, and those show
-# as growing memory (-rss_limit_mb) all the same.
+# as growing memory (-rss_limit_mb) all the same. The sanitizer records no allocation's call stack
+# (a third of a screen target's time went into storing them); it finds the same faults, and an
+# input it found is run again with ASAN_OPTIONS=malloc_context_size=30 for the stacks in its report.
+export ASAN_OPTIONS=malloc_context_size=0:detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 options=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -detect_leaks=0 -print_final_stats=1)
 
 # One libFuzzer process of a target for its time or executions ($2 of them, none: no bound); its
