@@ -118,6 +118,9 @@ void write_to_blutaust(short& doppelt, Database& db1)
             const hemora::db::Recordset gone = db1.query(
                 QStringLiteral("SELECT DISTINCT v.KNR, v.Bart, v.Pnr, v.Aufnahme FROM blutaust v WHERE ") + kVisible +
                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = v.KNR AND s.bart = v.Bart AND s.AKTIV = -1)"));
+            // Each delete judges the stock row again at its own moment: a unit received anew since
+            // the read keeps its assignments and row.
+            const QString stillGone = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM blutban1 s WHERE s.KNR = ? AND s.bart = ? AND s.AKTIV = -1)");
             // Without several crossmatches a unit's assignments and rows go whatever the admission.
             QList<QVariantList> units;
             for (const QVariantList& r : gone.rows()) {
@@ -125,12 +128,14 @@ void write_to_blutaust(short& doppelt, Database& db1)
                 if (!units.contains(unit)) units << unit;
                 if (several)
                     exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ? AND RTRIM(pnr) = RTRIM(?) "
-                                             "AND RTRIM(aufnahme) = RTRIM(?)"),
-                         {r.at(0), r.at(1), r.at(2), r.at(3)});
+                                             "AND RTRIM(aufnahme) = RTRIM(?)") + stillGone,
+                         {r.at(0), r.at(1), r.at(2), r.at(3), r.at(0), r.at(1)});
             }
-            if (!several)
-                for (const QVariantList& u : units) exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?"), u);
-            for (const QVariantList& u : units) exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), u);
+            for (const QVariantList& u : units) {
+                const QVariantList twice = u + u;
+                if (!several) exec(db1, QStringLiteral("DELETE FROM konszu WHERE knr = ? AND bart = ?") + stillGone, twice);
+                exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?") + stillGone, twice);
+            }
         });
         if (repeats) doppelt = 1;
     });

@@ -216,21 +216,9 @@ bool finishAll(const std::vector<std::unique_ptr<QProcess>>& children, int ms)
         for (const auto& c : children) n += c->bytesAvailable();
         return n;
     };
-    qint64 seen = written();
-    QElapsedTimer quiet;
-    quiet.start();
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (const qint64 now = written(); now != seen) {
-            seen = now;
-            quiet.restart();
-        }
-        if (!running() || quiet.elapsed() > ms) loop.quit();
-    });
-    tick.start(5);
-    if (running()) loop.exec();
-    return !running();
+    for (qint64 seen = written(); running(); seen = written())
+        if (!waitUntil([&] { return !running() || written() != seen; }, ms)) return false;
+    return true;
 }
 
 void expectConsistent(db::Database& db, const QString& when)
