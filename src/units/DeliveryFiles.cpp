@@ -54,7 +54,12 @@ QString kellSign(const QString& delivered)
     return QString();
 }
 
-QString noBloodGroup(const QString& bart) { return QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppe vorhanden!"); }
+// Named with its number: the bag is in hand, and nothing of it is stored.
+QString noBloodGroup(const QString& bart, const QString& knr)
+{
+    return QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + vb::trim(knr) +
+           QStringLiteral(" ist keine Blutgruppe vorhanden!");
+}
 QString noProduct(const QString& code)
 {
     return QStringLiteral("Der Produktcode ") + code + QStringLiteral(" wurde in der Tabelle BLUTART nicht gefunden!");
@@ -143,7 +148,7 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
         refused = true;
     }
     if (f8.isEmpty()) {
-        r.messages.push_back(ok(noBloodGroup(bart)));
+        r.messages.push_back(ok(noBloodGroup(bart, knr)));
         refused = true;
     }
     QString abldat;
@@ -194,7 +199,7 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, L
     const QString f8 = field(f, 8);
     const QString abo = aboGroup(f8);
     if (f8.isEmpty()) {
-        r.messages.push_back(ok(noBloodGroup(bart)));
+        r.messages.push_back(ok(noBloodGroup(bart, knr)));
         refused = true;
     }
     QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd;
@@ -401,6 +406,12 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         bool refused = false;
         if (controlCharacterIn(knr)) {
             r.messages.push_back(controlCharacterRefusal(bart, knr));
+            refused = true;
+        }
+        // A line without its group is refused here, named: the save would otherwise pass it over
+        // in silence while its line closed.
+        if (vb::trim(mid(line, 49, 2)).isEmpty()) {
+            r.messages.push_back(ok(noBloodGroup(bart, knr)));
             refused = true;
         }
         // A Rh D sign that the unit's own formula contradicts leaves its group unconfirmed.

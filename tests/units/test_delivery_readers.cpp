@@ -152,7 +152,8 @@ TEST_F(DeliveryReaders, NstobUnitFields)
         {unitLine("N2000001", "E0001", "", "20240229", "B", "CcDee", ""), "1|N2000001|B +CcDee|29.02.2024|E0001|9|B|EK|Erythrozyten|", {}},
         // Unknown product and no blood group: both messages in their order, no expiry message.
         {unitLine("N2000001", "X99", "", "2020", "", "CcDee", ""), "",
-         {"Bei dem Blutprodukt  ist keine Blutgruppe vorhanden!", "Der Produktcode X99 wurde in der Tabelle BLUTART nicht gefunden!"}},
+         {"Bei dem Blutprodukt  Konserve Nr.: N2000001 ist keine Blutgruppe vorhanden!",
+          "Der Produktcode X99 wurde in der Tabelle BLUTART nicht gefunden!"}},
         // A short number warns and is still taken.
         {unitLine("N21", "E0001", "", "20201231", "0", "ccddee", ""), "1|N21|0 -ccddee|31.12.2020|E0001|9|0|EK|Erythrozyten|",
          {Module8::knrTooShortText()}},
@@ -250,7 +251,7 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         {"A", "Cc D ee", "", "A +" + seven, {}},
         {"0", "dd", "", "0 -" + seven, {}},
         {"A1", "ccD.ee", "6200", "A +ccD.ee", {}},
-        {"", "CcDee", "6200", "", {"Bei dem Blutprodukt EK ist keine Blutgruppe vorhanden!"}},
+        {"", "CcDee", "6200", "", {"Bei dem Blutprodukt EK Konserve Nr.: A999926000001 ist keine Blutgruppe vorhanden!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.abo << "/" << c.formula << "/" << c.code);
@@ -369,8 +370,12 @@ TEST(IsbtDonationNumber, OnlyTheDataIdentifierAndTheFlagsGo)
         SCOPED_TRACE(c.text);
         const R got = Module8::isbtDin(QString::fromLatin1(c.text));
         EXPECT_EQ(got.kind, c.kind);
-        if (c.din) EXPECT_EQ(got.din, QString::fromLatin1(c.din));
-        if (c.kind == R::Refused) EXPECT_TRUE(got.refusal.contains(QString::fromLatin1(c.text).trimmed())) << got.refusal.toStdString();
+        if (c.din) {
+            EXPECT_EQ(got.din, QString::fromLatin1(c.din));
+        }
+        if (c.kind == R::Refused) {
+            EXPECT_TRUE(got.refusal.contains(QString::fromLatin1(c.text).trimmed())) << got.refusal.toStdString();
+        }
     }
 }
 
@@ -437,8 +442,10 @@ TEST_F(DeliveryReaders, FixedPositionUnits)
     DeliveredUnit negD{"F000006", "42", "0", "-", "CcDee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
     DeliveredUnit posDd{"F000007", "42", "A", "+", "ccddee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
     DeliveredUnit last{"F000008", "42", "A", "+", "CcDdee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    // Group positions blank: refused and named, never passed over by the save.
+    DeliveredUnit blank{"F000009", "42", "", "", "", "", QDate(2026, 4, 3), {}, {}, {}, {}};
     const Reading r = delivery::FixedPositionDeliveryFile(
-        fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero, negD, posDd, last}), lookups());
+        fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero, negD, posDd, last, blank}), lookups());
     EXPECT_EQ(rows(r), (QStringList{"1|F000001|A +CcDDee-|15.03.2026|42|LS00001|EK|EK|Erythrozyten |",
                                     "2|F000003|B +ccDuee-|01.04.2026|5|LS00001|TK|TK|Thrombozyten|",
                                     "3|F000004|A +      +|02.04.2026|42|LS00001|EK|EK|Erythrozyten |",
@@ -446,7 +453,8 @@ TEST_F(DeliveryReaders, FixedPositionUnits)
                                     "7|F000008|A +CcDdee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |"}));
     EXPECT_EQ(messages(r),
               (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: F000006 widersprechen sich Rh D - und die Rh-Formel CcDee! Die Konserve wird nicht aufgenommen.",
-                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D + und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen."}));
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D + und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen.",
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000009 ist keine Blutgruppe vorhanden!"}));
 }
 
 TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)
