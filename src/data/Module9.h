@@ -177,8 +177,16 @@ struct KonsEinRow {
     QStringList cells;
     QString cell(const QString& caption) const;
 };
+// What a receipt did with each unit it was given: a line closes and a unit counts only for what
+// the stock holds after it.
+struct ReceiptOutcome {
+    std::vector<std::pair<QString, QString>> kept;  // knr, bart: stored now or found in stock already
+    qsizetype stored = 0;                           // units stored now
+    QStringList notStored;                          // every other unit, named with its reason
+};
 void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
-                       const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1);
+                       const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1,
+                       ReceiptOutcome* outcome = nullptr);
 // Returns the stored row id, or "" when the unit was not stored.
 QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
                         const QString& sort, const QString& eblutpnr, const QString& hersteller,

@@ -364,7 +364,8 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
 }
 
 void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
-                       const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1)
+                       const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1,
+                       ReceiptOutcome* outcome)
 {
     Proc p("[Module10] Sub sel_kons_to_write(ls_wannein As String, ls_nr As String, Kons_vorhanden As Integer, "
            "db1 As Database)",
@@ -405,6 +406,17 @@ void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& K
             const QString key = f_write_to_kons(sbgr, sbart, sabldat, sknr, sort, pnr, hersteller, ls_wannein, ls_nr, typ, such,
                                                 lfd, bartcode, sTTKontrolle, sap, db1);
             if (!key.isEmpty()) storedKeys << key;
+            if (!outcome) return;
+            if (!key.isEmpty()) {
+                outcome->kept.emplace_back(sknr, sbart);
+                ++outcome->stored;
+            } else if (exists(db1, QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                              {txt(sknr), txt(sbart)})) {
+                outcome->kept.emplace_back(sknr, sbart);  // "Bereits vorhanden": the bag is in stock
+            } else {
+                outcome->notStored << QStringLiteral("Konserve ") + sknr + QLatin1Char(' ') + sbart +
+                                          QStringLiteral(": Blutgruppe, Blutart oder Ablaufdatum fehlt");
+            }
         });
         p(3, [&] {
             if (!blank(anm)) Module5::write_to_kons_anmerkung(anm, hemora::vb::rtrim(sbart) + hemora::vb::rtrim(sknr) + dateTime(), db1);

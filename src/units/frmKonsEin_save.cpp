@@ -81,17 +81,17 @@ void frmKonsEin::Command2_Click()
     const QString typedFile = sTTDatei_;
     bool missingFile = false;
     QString usedFile = typedFile;
-    qsizetype written = 0;
+    Write_spec_for_hemora::ReceiptOutcome outcome;
     // The units, the delivery record and the logger data stand or fall together.
     p(5, [&] {
         const std::vector<Write_spec_for_hemora::KonsEinRow> rows = list_->rows();
-        written = static_cast<qsizetype>(rows.size());
         Module9::frame::atomically(dbKonsEin_, [&] {
+            outcome = {};
             // A retried unit starts again from the values as they were.
             QString t = T, n = N, i = instNr, file = typedFile;
             short P = 0;
             missingFile = false;
-            Write_spec_for_hemora::sel_kons_to_write(T, L, P, F, rows, dbKonsEin_);
+            Write_spec_for_hemora::sel_kons_to_write(T, L, P, F, rows, dbKonsEin_, &outcome);
             if (loggerStation && P == 1) {
                 if (lastRecording) {
                     // The latest delivery, not whichever row the server returns last.
@@ -134,7 +134,10 @@ void frmKonsEin::Command2_Click()
     const bool stored = p.outcome() == Proc::Completed;
     if (stored) sTTDatei_ = usedFile;
     if (stored && missingFile) logMissingFile(usedFile);
-    if (stored) menus::say(receiptSaid(written, L));
+    if (stored) menus::say(receiptSaid(outcome.stored, L));
+    if (stored && !outcome.notStored.isEmpty())
+        platform::MsgBox(QStringLiteral("Nicht gespeichert:\r\n") + outcome.notStored.join(QStringLiteral("\r\n")),
+                         platform::vbOKOnly | platform::vbExclamation);
     // The stock check reads the stored units, so it runs once they are committed.
     if (stored && settings::integer(QStringLiteral("KONS_AUTOM_BESTANDSKONTROLLE")) == 1)
         p(6, [&] { screens::load(QStringLiteral("frmKons_aus")); });

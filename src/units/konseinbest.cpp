@@ -473,17 +473,18 @@ void konseinbest::Command1_Click()
         const QDateTime now = clock::now();
         stamp = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("hh:mm:ss"));
     });
-    qsizetype written = 0;
+    Write_spec_for_hemora::ReceiptOutcome outcome;
     p(3, [&] {
         const std::vector<Write_spec_for_hemora::KonsEinRow> rows = list_->rows();
-        written = static_cast<qsizetype>(rows.size());
         Module9::frame::atomically(db1_, [&] {
             short count = 0;
-            Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_);
-            // The lines of the units the list holds close with their storing, in one unit of work.
+            outcome = {};
+            Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_, &outcome);
+            // The lines of the units the stock now holds close with their storing, in one unit of
+            // work; a unit not stored keeps its open line.
             for (const TakenLine& t : taken_) {
-                const bool listed = std::any_of(rows.begin(), rows.end(), [&](const Write_spec_for_hemora::KonsEinRow& r) {
-                    return vb::trim(r.cell(QStringLiteral("Kons.Nr.:"))) == t.knr && vb::trim(r.cell(QStringLiteral("Blutart"))) == t.bart;
+                const bool listed = std::any_of(outcome.kept.begin(), outcome.kept.end(), [&](const auto& k) {
+                    return vb::trim(k.first) == t.knr && vb::trim(k.second) == t.bart;
                 });
                 if (listed)
                     db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = ? AND bart = ? AND posnr = ? AND aktiv = -1"),
@@ -494,7 +495,10 @@ void konseinbest::Command1_Click()
     // Nothing stored: the list stays so the user can save again.
     if (p.outcome() != Proc::Completed) return;
     taken_.clear();
-    menus::say(receiptSaid(written, vb::trim(sLsNr_).isEmpty() ? Lbl_LsNr_->text() : sLsNr_));
+    menus::say(receiptSaid(outcome.stored, vb::trim(sLsNr_).isEmpty() ? Lbl_LsNr_->text() : sLsNr_));
+    if (!outcome.notStored.isEmpty())
+        platform::MsgBox(QStringLiteral("Nicht gespeichert (die Lieferdatei-Zeile bleibt offen):\r\n") + outcome.notStored.join(QStringLiteral("\r\n")),
+                         platform::vbOKOnly | platform::vbExclamation, windowTitle());
     closeScreen();
 }
 

@@ -71,6 +71,28 @@ struct StatusWriters : StatusTest {
     }
 };
 
+// The receipt says of each unit what became of it: only the stored and those the stock held
+// already close their lines, only the stored count; every other one is named with its reason.
+TEST_P(StatusWriters, ReceiptNamesEveryUnitItDidNotStore)
+{
+    platform::ScriptedDialogs dialogs;
+    unit(QStringLiteral("900"), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
+    short vorhanden = 0;
+    Write_spec_for_hemora::ReceiptOutcome outcome;
+    Write_spec_for_hemora::sel_kons_to_write(
+        QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""),
+        {receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("901"), QString("")),
+         receiptRow(QString(""), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("902"), QString("")),
+         receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.9.2020"), QStringLiteral("903"), QString("")),
+         receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("900"), QString(""))},
+        db(), &outcome);
+    EXPECT_EQ(outcome.stored, 1);
+    EXPECT_EQ(outcome.kept, (std::vector<std::pair<QString, QString>>{{"901", "EK"}, {"900", "EK"}}));
+    EXPECT_EQ(outcome.notStored, (QStringList{"Konserve 902 EK: Blutgruppe, Blutart oder Ablaufdatum fehlt",
+                                              "Konserve 903 EK: Blutgruppe, Blutart oder Ablaufdatum fehlt"}));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('902', '903')")), 0);
+}
+
 TEST_P(StatusWriters, ReceiptStoresOrdinaryUnitsAndSplitsTheirData)
 {
     unit(QStringLiteral("PENDING"), QStringLiteral("RES"), QStringLiteral("P9"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
