@@ -216,6 +216,11 @@ const Rule kRules[] = {
      "|| SUBSTR(TRIM(m.ausdat), 1, 2) ELSE TRIM(m.ausdat) END) > "
      "(CASE WHEN SUBSTR(TRIM(u.abldat), 3, 1) = '.' THEN SUBSTR(TRIM(u.abldat), 7, 4) || '.' || SUBSTR(TRIM(u.abldat), 4, 2) || '.' "
      "|| SUBSTR(TRIM(u.abldat), 1, 2) ELSE TRIM(u.abldat) END) GROUP BY u.KNR, u.bart"},
+    // A delivery line closes only with its unit in stock: a bag whose save stored nothing keeps its line.
+    {"Geschlossene Lieferdatei-Zeile ohne Konserve",
+     "SELECT k.knr || '/' || k.bart FROM konsein k WHERE k.aktiv = 0 AND NOT EXISTS "
+     "(SELECT 1 FROM blutban1 b WHERE b.KNR = k.knr AND b.bart = k.bart) AND NOT EXISTS "
+     "(SELECT 1 FROM ban1old o WHERE o.KNR = k.knr AND o.bart = k.bart)"},
     // A unit is deleted only when no patient holds it.
     {"Zuordnung einer gelöschten Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
