@@ -60,9 +60,8 @@ bool frmKonsEin::CheckAblDat()
     // is never compared as an empty date.
     p(1, [&] {
         if (vb::trim(Text2_->text()).isEmpty()) {
-            QString none, out;
-            short err = 0;
-            platform::MsgBox(Module8::f_Datum_Check(none, out, err), platform::vbExclamation);
+            platform::MsgBox(QStringLiteral("Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben."),
+                             platform::vbExclamation);
             ok = false;
             return;
         }
@@ -287,6 +286,8 @@ void frmKonsEin::addBatch(const QString& batch, const QString& bart, const QStri
 void frmKonsEin::resetEntry()
 {
     Text3_->setText(settings::text(QStringLiteral("KONSNR_VORGABE")));
+    // Each unit's expiry is read from its own label: none stays from the unit before.
+    Text2_->clear();
     txtKonsAnm_->clear();
     if (autologousMode()) {
         Text2_->setFocus();

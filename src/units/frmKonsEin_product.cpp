@@ -49,10 +49,8 @@ void frmKonsEin::Combo1_Click()
             mod_SAPMAT::FillSAPMatNr4Bart(vb::rtrim(bart), *cmbSAPMATNR_, dbKonsEin_);
         }
     });
-    p(4, [&] {
-        if (settings::integer(QStringLiteral("KONSEIN_VORSCHLAGDATUM")) == 1)
-            Text2_->setText(clock::today().addDays(haltbar()).toString(QStringLiteral("dd.MM.yyyy")));
-    });
+    // No expiry is proposed (KONSEIN_VORSCHLAGDATUM is no longer read): a unit's expiry is its
+    // label's, typed or scanned, never today plus the product's shelf life that nobody read.
     db::Recordset rs;
     p(5, [&] {
         rs = dbKonsEin_.query(QStringLiteral("SELECT BARTTYP, eigenblut, BEZEICHNUN, chb FROM blutart WHERE Blutart = ?"), {bart});
@@ -173,14 +171,10 @@ void frmKonsEin::Text7_LostFocus()
         Module8::datum_check(out, fault);
         if (fault != 0) return;
         const QDate taken = QDate::fromString(out, QStringLiteral("dd.MM.yyyy"));
+        // The collection date is checked and kept; the expiry stays the label's.
         if (taken.isValid() && taken <= clock::today()) {
             Text7_->setText(out);
-            QString expiry = taken.addDays(haltbar()).toString(QStringLiteral("dd.MM.yyyy"));
-            short e2 = 0;
-            Module8::datum_check(expiry, e2);
-            Text2_->setText(expiry);
         } else {
-            Text2_->clear();
             Text7_->clear();
             platform::MsgBox(QStringLiteral("Sie haben ein ungültiges Abnahmedatum - ") + out + QStringLiteral(" - eingegeben"),
                              platform::vbExclamation);

@@ -183,7 +183,7 @@ TEST_P(GoodsIn, ProductChoiceSetsOneOfTheFourLayouts)
     EXPECT_TRUE(w("Frame6")->isHidden());
     EXPECT_TRUE(w("vlxRh1")->isHidden());
     choose("TK");
-    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "05.04.2026");  // today plus five days
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");  // no expiry proposed: the label's is typed or scanned
     EXPECT_EQ(w<QLabel>("Label18")->text(), "Thrombozytenkonzentrat");
 }
 
@@ -212,7 +212,8 @@ TEST_P(GoodsIn, ManufacturerGridListsEachActiveManufacturerOnce)
     EXPECT_FALSE(w("Command1")->isEnabled());
 }
 
-TEST_P(GoodsIn, CollectionDateDerivesTheExpiryOrWarns)
+// The collection date is checked, but the expiry stays the label's: nothing derives it.
+TEST_P(GoodsIn, CollectionDateIsCheckedAndDerivesNoExpiry)
 {
     settings::setInteger(QStringLiteral("ABNAHME_DATUM_KONSEIN"), 1);
     open();
@@ -220,10 +221,11 @@ TEST_P(GoodsIn, CollectionDateDerivesTheExpiryOrWarns)
     EXPECT_FALSE(w("Text7")->isHidden());
     type("Text7", "31.03.2026");
     screen_->Text7_LostFocus();
-    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "05.04.2026");
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+    type("Text2", "04.04.2026");
     type("Text7", "01.04.2026");
     screen_->Text7_LostFocus();
-    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "04.04.2026");
     EXPECT_EQ(w<QLineEdit>("Text7")->text(), "");
     ASSERT_FALSE(platform::script::shown().isEmpty());
     EXPECT_EQ(platform::script::shown().last().prompt, "Sie haben ein ungültiges Abnahmedatum - 01.04.2026 - eingegeben");

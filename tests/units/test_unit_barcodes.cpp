@@ -176,7 +176,7 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
     }
 }
 
-TEST_P(UnitBarcodes, ExpiryOverwritesTheProposedDateAndADayThatDoesNotExistRefusesTheUnit)
+TEST_P(UnitBarcodes, ExpiryOverwritesTheTypedDateAndADayThatDoesNotExistRefusesTheUnit)
 {
     const struct {
         const char* scanned;
@@ -185,7 +185,7 @@ TEST_P(UnitBarcodes, ExpiryOverwritesTheProposedDateAndADayThatDoesNotExistRefus
     } cases[] = {
         {"&>0261102359", "026110", "20.04.2026"},
         {"026120", "026120", "30.04.2026"},
-        {"", "", "12.05.2026"},  // no code: the product choice's proposal stays
+        {"", "", "01.04.2026"},  // no code: the date typed stays (the product choice proposes none)
         {"026366", "026366", ""},
         {"026000", "026000", ""},
         {"02A110", "02A110", ""},
@@ -209,7 +209,7 @@ TEST_P(UnitBarcodes, ExpiryOverwritesTheProposedDateAndADayThatDoesNotExistRefus
             EXPECT_EQ(grid().cell(0, QStringLiteral("Ablaufdatum")), c.text2);
             EXPECT_EQ(grid().cell(0, QStringLiteral("Blutgruppe")), "A -         ");
         } else {
-            EXPECT_EQ(prompts(), QStringList{"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)"});
+            EXPECT_EQ(prompts(), QStringList{"Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben."});
             EXPECT_EQ(grid().rowCount(), 0);
         }
     }

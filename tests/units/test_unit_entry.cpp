@@ -34,7 +34,8 @@ TEST_P(UnitEntry, ExpiryIsAcceptedFromTodayToTheShelfLife)
         {"06.04.2026", false, {"Es wurde ein Ablaufdatum größer als heute + Laufzeit der Konserve eingegeben (06.04.2026)"}, ""},
         // No date: the check's own text once, the box emptied.
         {"31.2.26x", false, {"Sie haben ein falsches Datum eingegeben\n(Form = TT.MM.JJJ oder JJJJ.MM.TT)!"}, ""},
-        {"", false, {"Die minimale Datumslänge ist 8 Zeichen (T.M.JJJJ)"}, ""},
+        // None at all: the missing date is named (no date is ever proposed).
+        {"", false, {"Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben."}, ""},
     };
     frmKonsEin& s = open();
     choose("TK");
@@ -72,6 +73,7 @@ TEST_P(UnitEntry, ChecksRunInOrderWithTheirTextsAndIcons)
         open();
         SCOPED_TRACE(c.product);
         choose(QString::fromLatin1(c.product));
+        type("Text2", "02.04.2026");
         if (c.group) groupAPlus();
         if (c.quantity) type("Text6", QString::fromLatin1(c.quantity));
         type("Text3", QString::fromLatin1(c.number));
@@ -103,6 +105,10 @@ TEST_P(UnitEntry, AScannersEnterTakesTheUnitAndKeepsTheFieldForTheNextScan)
     ASSERT_EQ(grid().rowCount(), 1) << prompts().join('|').toStdString();
     EXPECT_EQ(grid().row(0).cells.at(1), "DE1234567");
     EXPECT_EQ(QApplication::focusWidget(), number);
+    // The expiry is each unit's own: the box is empty again, and the next unit's is typed.
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");
+    type("Text2", "20.04.2026");
+    number->setFocus();
     // The next scan goes into the field and is taken as well.
     number->clear();
     QTest::keyClicks(number, QStringLiteral("DE7654321"));
@@ -111,6 +117,8 @@ TEST_P(UnitEntry, AScannersEnterTakesTheUnitAndKeepsTheFieldForTheNextScan)
     EXPECT_EQ(grid().row(1).cells.at(1), "DE7654321");
     EXPECT_EQ(QApplication::focusWidget(), number);
     // A number too short is refused by its check once, and nothing is taken.
+    type("Text2", "20.04.2026");
+    number->setFocus();
     platform::script::clearShown();
     number->clear();
     QTest::keyClicks(number, QStringLiteral("DE1"));
@@ -135,12 +143,21 @@ TEST_P(UnitEntry, SingleUnitIsListedAndTheEntryIsResetForTheNext)
     EXPECT_EQ(grid().row(0).cells, (QStringList{"20.04.2026", "DE1234567", "A +         -", "EK", "", "-", "200", "", "10"}));
     EXPECT_EQ(w<QLabel>("Label10")->text(), "2");
     EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE1");
-    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "20.04.2026");
+    EXPECT_EQ(w<QLineEdit>("Text2")->text(), "");  // the next unit's expiry is its own label's
     EXPECT_EQ(w<QLabel>("Label6")->text(), "A +       -");
     EXPECT_EQ(s.focusWidget(), w("Text3"));
     EXPECT_EQ(w<QLineEdit>("Text3")->cursorPosition(), 3);
 
+    // Without its expiry a unit is not taken, its number kept.
+    type("Text3", "DE7777777");
+    platform::script::clearShown();
+    press("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Das Ablaufdatum der Konserve fehlt! Bitte das Ablaufdatum vom Etikett eingeben."});
+    EXPECT_EQ(w<QLineEdit>("Text3")->text(), "DE7777777");
+    EXPECT_EQ(grid().rowCount(), 1);
+
     // The same number again, then with another product.
+    type("Text2", "20.04.2026");
     type("Text3", "DE1234567");
     press("Command1");
     EXPECT_EQ(prompts().last(), "Konserve ist in der\naktuellen Liste bereits aufgenommen!");
@@ -168,10 +185,12 @@ TEST_P(UnitEntry, StockAndHistoryDecideAboutASingleUnit)
     EXPECT_EQ(grid().rowCount(), 0);
 
     platform::script::answer(platform::vbNo);
+    type("Text2", "20.04.2026");
     type("Text3", "888888");
     press("Command1");
     EXPECT_EQ(grid().rowCount(), 0);
     platform::script::answer(platform::vbYes);
+    type("Text2", "20.04.2026");
     type("Text3", "888888");
     press("Command1");
     EXPECT_EQ(grid().rowCount(), 1);
