@@ -97,9 +97,14 @@ void set_grid(short& i_OK, Database& db1)
             return QStringLiteral("Patient ") + k.name + QLatin1Char(' ') + k.vorname + QStringLiteral(" Geboren am ") +
                    k.gebdat + QLatin1Char(' ') + rs.text(QStringLiteral("Pnr")) + CR + CR;
         };
+        const auto rowLic = [&] { return vb::trim(rs.field(QStringLiteral("dvnr1")).toString()); };
+        // A proposal goes to the row the gate takes for the hospital's number, never to another's.
         const auto propose = [&](const QString& text, short art, const QString& wert, const QString& lokal) {
-            Patientenstamm_Aendern(patientLine() + text, art, wert, vb::trim(rs.text(QStringLiteral("Pnr"))), bEditYes,
-                                   lokal, db1);
+            const QList<person::Candidate> row{{vb::trim(rs.text(QStringLiteral("Pnr"))), rowLic()}};
+            const auto who = person::take(person::match(k.lic, row), row, k.lic, QString());
+            bEditYes = false;
+            if (!who) return;
+            Patientenstamm_Aendern(patientLine() + text, art, wert, *who, bEditYes, lokal, db1);
             anyYes = anyYes || bEditYes;
         };
         const auto narrow = [&] {
@@ -128,7 +133,6 @@ void set_grid(short& i_OK, Database& db1)
         };
         // The hospital number decides before any question: a row carrying another number is
         // another person and gets no proposal; the row carrying the case's number is the person.
-        const auto rowLic = [&] { return vb::trim(rs.field(QStringLiteral("dvnr1")).toString()); };
         QStringList others;
         const auto otherPerson = [&] {
             if (!person::carriesOther(k.lic, rowLic())) return false;
