@@ -45,8 +45,6 @@ QString dbTrimFunction();
 // A PCS statement with its values written in (texts quoted), for the connection log, the trace and
 // the error file; never run.
 QString pcsStatementText(const QString& sql, const hemora::db::Params& params);
-// The first HL7 statement, or the alternative search's first statement.
-QString hl7CaseStatement(bool alternative);
 
 // The case lookups in the PCS database (unqualified tables / tables of the owner pub).
 void get_from_pcs(const QString& fz, Database& db1);
