@@ -59,7 +59,7 @@ HEMORA_FUZZ_TARGET(delivery_files)
         // A donation number loses only its data identifier and flag characters; any other longer
         // number is another unit's and stays whole.
         if (format == 2 && u.knr.size() != 13) std::abort();
-        if (format == 1 && u.knr.size() > 13 && Module8::isbtDin(u.knr)) std::abort();
+        if (format == 1 && u.knr.size() > 13 && Module8::isbtDin(u.knr).kind == Module8::DinReading::Din) std::abort();
         if (format == 2 && u.prod2.size() > 10) std::abort();
         if (!u.prod6.isEmpty() && u.prod6 != QLatin1String("22222222")) std::abort();
         for (const QChar c : u.knr)

@@ -1,6 +1,7 @@
 #include "app/SiteCheck.h"
 
 #include "core/Db.h"
+#include "data/Module8_checks.h"
 #include "data/PersonMatch.h"
 
 #include <QDir>
@@ -260,6 +261,13 @@ const CodeRule kCodeRules[] = {
      "SELECT TRIM(e.kartennr), e.name, p.Name FROM DiaErg e, patstamm p WHERE e.aktiv = -1 AND p.aktiv = -1 "
      "AND RTRIM(p.pnr) = RTRIM(e.pnr) AND e.name IS NOT NULL AND TRIM(e.name) <> ''",
      [](const QVariantList& row) { return !person::sameName(row.value(1).toString(), row.value(2).toString()); }},
+    // A donation number typed with its check character is the number alone: stored with it, the
+    // bag's barcode never finds its unit.
+    {"Konservennummer aus Spendennummer und Prüfzeichen",
+     "SELECT TRIM(KNR) || '/' || TRIM(bart), TRIM(KNR) FROM blutban1 WHERE AKTIV = -1 AND LENGTH(TRIM(KNR)) = 14",
+     [](const QVariantList& row) {
+         return Module8::isbtDin(row.value(1).toString()).kind == Module8::DinReading::Din;
+     }},
 };
 
 }  // namespace

@@ -97,8 +97,6 @@ struct LookupServices {
         delete_blutaust = Module9::delete_blutaust;
     std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Db&)>
         delete_konszu_select = Module9::delete_konszu_select;
-    std::function<void(short krest, short kanz, const QString& pnr, const QString& aufnahme, Db&)> edit_patkr_a =
-        Module9::edit_patkr_a;
     std::function<void(short druck, const QString& stat, const QString& knr, const QString& bart, const QString& pnr,
                        const QString& aufnahme, Db&)>
         update_blutban1 = DB_UPDATE::update_blutban1;

@@ -56,10 +56,17 @@ inline constexpr const char* kIsbtSupplier = "KORNAU_ISBT128_V2.2";
 inline constexpr const char* kIsbtSupplierNord = "BSDNORD_ISBT128_V2.2";
 // Whether LS_LIEFERANT (trimmed) names the ISBT 128 V2.2 format under either name.
 bool isbtSupplierSet();
-// The ISBT 128 donation identification number of a scanned or delivered text: after an optional
-// leading data identifier "=", a letter or digit and twelve digits, optionally followed by the two
-// flag characters, which are dropped. Nothing when the text is no donation number.
-std::optional<QString> isbtDin(const QString& text);
+// The ISBT 128 donation identification number of a scanned, delivered or typed text: after an
+// optional data identifier "=", a facility character (A–N, P–Z, 1–9) and twelve digits, then
+// nothing, the two flag characters or the one check character typed from the label. Flags 00–59
+// carry no check, 60–96 carry 60 + the check value; a check that disagrees or other flags refuse
+// the text, naming it. NoDin for any other text.
+struct DinReading {
+    enum Kind { NoDin, Din, Refused } kind = NoDin;
+    QString din;      // the 13 characters
+    QString refusal;  // with Refused
+};
+DinReading isbtDin(const QString& text);
 // The warning of a unit number shorter than six characters.
 QString knrTooShortText();
 // The stored form of an entered unit number without the product lookup (isbtCut: a donation
@@ -67,9 +74,11 @@ QString knrTooShortText();
 struct KnrText {
     QString knr;
     bool tooShort = false;
+    QString refusal;  // a donation number its check contradicts (knr is then empty)
 };
 KnrText tstknrText(const QString& txt3, bool isbtCut);
-// Brings an entered unit number into its stored form; test = 1 after the too-short warning.
+// Brings an entered unit number into its stored form; test = 1 after the too-short warning or a
+// donation number refused for its check character (the number is then emptied).
 void tstknr(QString& txt3, const QString& bart, short& test, hemora::db::Database& db1);
 // Duplicate check at unit receipt. `db` names the table: only "BLUTBAN1" and "BAN1OLD" are read.
 void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString& db, short& OK,

@@ -91,15 +91,18 @@ void anforderung_check(const QString& bart, const QString& KNR, db::Database& db
             lastPnr = pnr;
             lastAufnahme = aufnahme;
             visited = true;
-            // Under lock: the count written back is this read's, not one another workstation changed since.
+            // Under lock: the count written back is this read's, not one another workstation changed
+            // since; and it is the count of the unit's own product, never another product's row.
             const db::Recordset request = db1.query(
-                QStringLiteral("SELECT k_rest FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1") + db1.forUpdate(),
-                {pnr, aufnahme});
+                QStringLiteral("SELECT k_rest FROM patkr_a WHERE PNR = ? AND Aufnahme = ? AND bart = ? AND aktiv = -1") +
+                    db1.forUpdate(),
+                {pnr, aufnahme, bart});
             if (request.isEOF()) continue;
             if (finalCrossmatch(db1, pnr, aufnahme, bart, KNR)) {
                 const int rest = request.field(QStringLiteral("k_rest")).toInt() + 1;
-                Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"),
-                                   db1, {rest, pnr, aufnahme});
+                Module2::DBExecute(
+                    QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE PNR = ? AND Aufnahme = ? AND bart = ? AND aktiv = -1"), db1,
+                    {rest, pnr, aufnahme, bart});
                 if (settings::integer("SAP_KONS_MELDUNG") == 1) {
                     logLostUnit(pnr, aufnahme, bart, KNR);
                     service(svc.StornoSingle2SAPKONSBE, "StornoSingle2SAPKONSBE")(pnr, aufnahme, bart, KNR, db1);
@@ -125,12 +128,12 @@ void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const
     p(1, [&] { service(svc.delete_blutaust, "delete_blutaust")(KNR, bart, Pnr, AUFNAHME, db1); });
     p(2, [&] { service(svc.delete_konszu_select, "delete_konszu_select")(KNR, bart, Pnr, AUFNAHME, db1); });
     // Lowered as the request stands when written: a NEIN or an assignment on it from another
-    // workstation since any read here is kept.
+    // workstation since any read here is kept. Only the unit's own product's request is lowered.
     p(3, [&] {
         Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = CASE WHEN k_rest > 0 THEN k_rest - 1 ELSE 0 END, "
                                           "kanz = CASE WHEN kanz > 0 THEN kanz - 1 ELSE 0 END "
-                                          "WHERE PNR = ? AND Aufnahme = ? AND aktiv = -1"),
-                           db1, {Pnr, AUFNAHME});
+                                          "WHERE PNR = ? AND Aufnahme = ? AND bart = ? AND aktiv = -1"),
+                           db1, {Pnr, AUFNAHME, bart});
     });
     bool remaining = false;
     p(4, [&] {

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
+#include "data/Isbt128.h"
 
 #include "core/Globals.h"
 #include "core/Proc.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr int kIsbtDinLength = 13;
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool isUpperOrDigit(QChar c) { return isDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
 
 QString removeAll(const QString& s, const QString& setting)
 {
@@ -41,17 +41,50 @@ bool isbtSupplierSet()
     return supplier == QLatin1String(kIsbtSupplier) || supplier == QLatin1String(kIsbtSupplierNord);
 }
 
-std::optional<QString> isbtDin(const QString& text)
+DinReading isbtDin(const QString& text)
 {
-    QString n = hemora::vb::trim(text);
+    DinReading r;
+    const QString shown = hemora::vb::trim(text);
+    QString n = shown;
     if (n.startsWith(QLatin1Char('='))) n = n.mid(1);
-    if (n.size() != kIsbtDinLength && n.size() != kIsbtDinLength + 2) return std::nullopt;
-    if (!isUpperOrDigit(n.at(0))) return std::nullopt;
+    if (n.size() < kIsbtDinLength || n.size() > kIsbtDinLength + 2) return r;
+    // The facility identification starts with a letter other than O or a digit other than 0.
+    const QChar fin = n.at(0);
+    if (!(isDigit(fin) || (fin >= QLatin1Char('A') && fin <= QLatin1Char('Z'))) || fin == QLatin1Char('O') ||
+        fin == QLatin1Char('0'))
+        return r;
     for (int i = 1; i < kIsbtDinLength; ++i)
-        if (!isDigit(n.at(i))) return std::nullopt;
-    for (int i = kIsbtDinLength; i < n.size(); ++i)
-        if (!isUpperOrDigit(n.at(i))) return std::nullopt;
-    return n.left(kIsbtDinLength);
+        if (!isDigit(n.at(i))) return r;
+    const QString din = n.left(kIsbtDinLength);
+    const QString rest = n.mid(kIsbtDinLength);
+    const QChar check = isbt::checkCharacter(isbt::checkValue(din));
+    const QString wrongCheck =
+        QStringLiteral("Die Spendennummer ") + shown + QStringLiteral(" passt nicht zu ihrem Prüfzeichen");
+    if (rest.size() == 1) {
+        // Typed from the label: the number and its boxed check character.
+        if (rest.at(0) != check) {
+            r.kind = DinReading::Refused;
+            r.refusal = wrongCheck;
+            return r;
+        }
+    } else if (rest.size() == 2) {
+        const bool digits = isDigit(rest.at(0)) && isDigit(rest.at(1));
+        const int flags = digits ? rest.toInt() : -1;
+        if (flags < 0 || flags > 96) {
+            r.kind = DinReading::Refused;
+            r.refusal = QStringLiteral("Die Spendennummer ") + shown + QStringLiteral(" trägt ungültige Kennzeichen ") + rest;
+            return r;
+        }
+        // 60 to 96 carry the check value; below 60 the flags say nothing of it.
+        if (flags >= 60 && flags - 60 != isbt::checkValue(din)) {
+            r.kind = DinReading::Refused;
+            r.refusal = wrongCheck;
+            return r;
+        }
+    }
+    r.kind = DinReading::Din;
+    r.din = din;
+    return r;
 }
 
 QString knrTooShortText()
@@ -76,9 +109,14 @@ KnrText tstknrText(const QString& txt3, bool isbtCut)
             n = n.left(pos - 1) + delimiter + n.mid(pos - 1);
     }
     if (isbtCut) {
-        // Only the data identifier and the flag characters of a donation number go: any other
-        // longer number is another unit's, never a cut one.
-        if (const std::optional<QString> din = isbtDin(n)) n = *din;
+        // Only the data identifier, the flags or the typed check character of a donation number go,
+        // and only when they agree with it: any other longer number is another unit's, never a cut one.
+        const DinReading din = isbtDin(n);
+        if (din.kind == DinReading::Din) n = din.din;
+        if (din.kind == DinReading::Refused) {
+            out.refusal = din.refusal;
+            n.clear();
+        }
     }
     out.knr = n;
     return out;
@@ -107,6 +145,13 @@ void tstknr(QString& txt3, const QString& bart, short& test, db::Database& db1)
     });
     const KnrText n = tstknrText(txt3, !exempt && isbtSupplierSet());
     txt3 = n.knr;
+    if (!n.refusal.isEmpty()) {
+        // A number its check character contradicts is no unit's: nobody looks it up or stores it.
+        p(4, [&] {
+            platform::MsgBox(n.refusal, platform::vbOKOnly | platform::vbExclamation);
+            test = 1;
+        });
+    }
 }
 
 void check_knr_in_blutban(const QString& KNR, const QString& bart, const QString& db, short& OK,

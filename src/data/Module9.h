@@ -91,7 +91,6 @@ int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tab
 void delete_blutaust(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme, Database& db1);
 void delete_konszu_select(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
                           Database& db1);
-void edit_patkr_a(short krest, short kanz, const QString& Pnr, const QString& aufnahme, Database& db1);
 
 // The tables edit_reset_ANF and edit_to_coombs_erg accept.
 bool isRequestTable(const QString& Tabelle);

@@ -61,7 +61,6 @@ void installStatusServices()
     svc.UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME = DB_UPDATE::UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME;
     svc.delete_blutaust = delete_blutaust;
     svc.delete_konszu_select = delete_konszu_select;
-    svc.edit_patkr_a = edit_patkr_a;
     svc.update_blutban1 = DB_UPDATE::update_blutban1;
     svc.Update_Blutban1_reset_PNR_AUFNAHME_STATUS = DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS;
 }
@@ -603,18 +602,6 @@ void delete_konszu_select(const QString& KNR, const QString& bart, const QString
     p(2, [&] {
         exec(db1, QStringLiteral("DELETE FROM konszu WHERE pnr = ? AND aufnahme = ? AND bart = ? AND knr = ?"),
              {txt(Pnr), txt(aufnahme), txt(bart), txt(KNR)});
-    });
-}
-
-void edit_patkr_a(short krest, short kanz, const QString& Pnr, const QString& aufnahme, Database& db1)
-{
-    Proc p("[Module9] Sub edit_patkr_a(krest As Integer, kanz As Integer, Pnr As String, aufnahme As String, "
-           "db1 As Database)",
-           {{"krest", static_cast<int>(krest)}, {"kanz", static_cast<int>(kanz)}, {"Pnr", Pnr}, {"aufnahme", aufnahme},
-            {"db1", objParam}});
-    p(1, [&] {
-        exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-             {static_cast<int>(krest), static_cast<int>(kanz), txt(Pnr), txt(aufnahme)});
     });
 }
 

@@ -324,8 +324,10 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
             if (!autologous) return;
             if (anf == 1) {
-                exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND bart = ? AND k_rest > 0 AND aktiv = -1"),
-                     {rest, eblutpnr, txt(sbart)});
+                // The request read above alone: the donor's other admissions keep their counts.
+                exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND k_rest > 0 "
+                                         "AND aktiv = -1"),
+                     {rest, eblutpnr, aufnahme, txt(sbart)});
                 Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
             }
             if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))

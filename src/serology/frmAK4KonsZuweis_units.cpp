@@ -11,6 +11,8 @@
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
 #include "data/Module7_lookups.h"
+
+#include <map>
 #include "data/Module5.h"
 #include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
@@ -251,9 +253,13 @@ void frmAK4KonsZuweis::Command4_Click()
         const int n = static_cast<int>(units.size());
         if (n == 0) return;
         dbZuweis.transaction([&] {
-            Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = CASE WHEN k_rest = -9999 THEN ? ELSE k_rest + ? END "
-                                              "WHERE pnr = ? AND aufnahme = ? AND aktiv = -2"),
-                               dbZuweis, {n, n, vb::trim(sPnr), vb::trim(sAufnahme)});
+            // Each product's typing request counts its own units.
+            std::map<QString, int> perProduct;
+            for (const Unit& u : units) ++perProduct[u.bart];
+            for (const auto& [bart, count] : perProduct)
+                Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = CASE WHEN k_rest = -9999 THEN ? ELSE k_rest + ? END "
+                                                  "WHERE pnr = ? AND aufnahme = ? AND RTRIM(BART) = ? AND aktiv = -2"),
+                                   dbZuweis, {count, count, vb::trim(sPnr), vb::trim(sAufnahme), bart});
             for (const Unit& u : units)
                 agMust([&] {
                     Module5::write_to_ak4kons(sPnr, sAufnahme, u.bart, sBgr, u.knr, QStringLiteral("ANA"), sName, sVorname, u.abldat,
@@ -303,8 +309,8 @@ void frmAK4KonsZuweis::Command5_Click()
                     continue;
                 // update_patkr_a_ak4kons: one unit off the stored count; 0 is stored as -9999.
                 Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET k_rest = CASE WHEN k_rest - 1 = 0 THEN -9999 ELSE k_rest - 1 END "
-                                                  "WHERE pnr = ? AND aufnahme = ? AND aktiv = -2"),
-                                   dbZuweis, {vb::trim(sPnr), vb::trim(sAufnahme)});
+                                                  "WHERE pnr = ? AND aufnahme = ? AND RTRIM(BART) = ? AND aktiv = -2"),
+                                   dbZuweis, {vb::trim(sPnr), vb::trim(sAufnahme), bart});
             }
         });
         const db::Recordset rs = dbZuweis.query(

@@ -200,10 +200,12 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
                     // unit less to provide, counted on the row as it stands; with none left open it
                     // grows by the unit, as the assignment does.
                     const db::Params keys{vb::trim(pnr), vb::trim(auf), bart};
-                    const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND RTRIM(BART) = ? AND aktiv = -1");
-                    if (dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1") + where + QStringLiteral(" AND k_rest > 0"),
+                    if (dbAna.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest - 1 WHERE pnr = ? AND aufnahme = ? "
+                                                     "AND RTRIM(BART) = ? AND aktiv = -1 AND k_rest > 0"),
                                       keys) == 0)
-                        dbAna.execute(QStringLiteral("UPDATE patkr_a SET kanz = kanz + 1") + where, keys);
+                        dbAna.execute(QStringLiteral("UPDATE patkr_a SET kanz = kanz + 1 WHERE pnr = ? AND aufnahme = ? "
+                                                     "AND RTRIM(BART) = ? AND aktiv = -1"),
+                                      keys);
                     r = true;
                 }
             }

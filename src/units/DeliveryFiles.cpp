@@ -1,5 +1,6 @@
 #include "units/DeliveryFiles.h"
 #include "units/DeliveryGroups.h"
+#include "data/Isbt128.h"
 
 #include "core/AnsiFile.h"
 #include "core/Settings.h"
@@ -40,15 +41,25 @@ QString aboGroup(const QString& delivered)
     return delivered.size() == 2 ? delivered.left(1) : delivered.left(1) + delivered.right(1);
 }
 
+// The Kell sign as delivered: a sign after the K decides ("K+", "K-", also beside a "k" sign); a
+// lone "K", "k", "+" or "-" reads as it always did; anything else says nothing of Kell.
 QString kellSign(const QString& delivered)
 {
-    const QString k = vb::trim(delivered).left(1);
+    const QString k = vb::trim(delivered);
+    const bool plus = k.contains(QLatin1String("K+")), minus = k.contains(QLatin1String("K-"));
+    if (plus != minus) return plus ? QStringLiteral("+") : QStringLiteral("-");
+    if (plus) return QString();
     if (k == QLatin1String("-") || k == QLatin1String("k")) return QStringLiteral("-");
     if (k == QLatin1String("+") || k == QLatin1String("K")) return QStringLiteral("+");
     return QString();
 }
 
-QString noBloodGroup(const QString& bart) { return QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppe vorhanden!"); }
+// Named with its number: the bag is in hand, and nothing of it is stored.
+QString noBloodGroup(const QString& bart, const QString& knr)
+{
+    return QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + vb::trim(knr) +
+           QStringLiteral(" ist keine Blutgruppe vorhanden!");
+}
 QString noProduct(const QString& code)
 {
     return QStringLiteral("Der Produktcode ") + code + QStringLiteral(" wurde in der Tabelle BLUTART nicht gefunden!");
@@ -137,7 +148,7 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
         refused = true;
     }
     if (f8.isEmpty()) {
-        r.messages.push_back(ok(noBloodGroup(bart)));
+        r.messages.push_back(ok(noBloodGroup(bart, knr)));
         refused = true;
     }
     QString abldat;
@@ -155,28 +166,25 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
     r.units.push_back({knr, bgr, abldat, code, r.lsnr, f8, bart, vb::trim(product->bezeichnun), position, QString()});
 }
 
-struct AboRhCode {
-    const char* group;
-    const char* code;
-    const char* bgr;
-};
-const AboRhCode kAboRhCodes[] = {{"0", "5100", "0 +"}, {"0", "9500", "0 -"}, {"A", "6200", "A +"},   {"A", "0600", "A -"},
-                                 {"B", "7300", "B +"}, {"B", "1700", "B -"}, {"AB", "8400", "AB+"}, {"AB", "2800", "AB-"}};
-
 void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, LineKeys& keys)
 {
     const QStringList f = slashFields(line);
     bool refused = false;
-    // A unit is taken under its own donation number; flag characters are all that may go.
-    const std::optional<QString> din = Module8::isbtDin(field(f, 2));
-    const QString knr = din ? *din : field(f, 2);
+    // A unit is taken under its own donation number; flag characters are all that may go, and only
+    // when they agree with it.
+    const Module8::DinReading din = Module8::isbtDin(field(f, 2));
+    const QString knr = din.kind == Module8::DinReading::Din ? din.din : field(f, 2);
     QString code = field(f, 3);
     if (code == QLatin1String("DOCTAK")) code = QStringLiteral("DOCTA");
     const QString bart = l.blutartOf ? l.blutartOf(code) : kNoFound;
     if (controlCharacterIn(knr)) {
         r.messages.push_back(controlCharacterRefusal(bart, knr));
         refused = true;
-    } else if (!din) {
+    } else if (din.kind == Module8::DinReading::Refused) {
+        r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(": ") + din.refusal +
+                                QStringLiteral("!\r\nDie Konserve wird nicht aufgenommen.")));
+        refused = true;
+    } else if (din.kind != Module8::DinReading::Din) {
         r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" Konserve Nr.: ") + knr +
                                 QStringLiteral(" ist keine ISBT 128 Spendennummer!\r\nDie Konserve wird nicht aufgenommen.")));
         refused = true;
@@ -191,35 +199,29 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, L
     const QString f8 = field(f, 8);
     const QString abo = aboGroup(f8);
     if (f8.isEmpty()) {
-        r.messages.push_back(ok(noBloodGroup(bart)));
+        r.messages.push_back(ok(noBloodGroup(bart, knr)));
         refused = true;
     }
     QString bgr = (abo + QLatin1Char(' ')).left(2) + rhd;
-    const QString f4 = field(f, 4);
+    // The label's ABO/RhD code is always read: a unit not for general use never enters free stock,
+    // whatever its formula says.
+    const QString f4 = vb::trim(field(f, 4));
+    const isbt::AboRh coded = isbt::aboRh(f4);
+    if (!f4.isEmpty() && !isbt::freeStock(coded)) {
+        r.messages.push_back(ok(groupRefusal(bart, knr, codeRefusal(coded))));
+        refused = true;
+    }
     if (vb::trim(bgr).size() != 3 && code != QLatin1String("DOCTA")) {
-        if (f4.isEmpty()) {
+        if (f4.isEmpty())
             r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppecode vorhanden!")));
-        } else {
-            const QString group = vb::trim(abo);
-            bool known = false;
-            for (const AboRhCode& c : kAboRhCodes) {
-                if (group == QLatin1String(c.group) && f4 == QLatin1String(c.code)) {
-                    bgr = QString::fromLatin1(c.bgr);
-                    known = true;
-                    break;
-                }
-            }
-            // Codes of a group without Rh D leave the text as it is.
-            for (const char* groupOnly : {"5500", "6600", "7700", "8800"})
-                if (f4 == QLatin1String(groupOnly)) known = true;
-            if (!known)
-                r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + bart + QStringLiteral(" ist keine Blutgruppe zuordenbar!") +
-                                        f4 + QLatin1Char(' ') + bgr));
-        }
+        else if (!coded.rhD.isEmpty())
+            bgr = (abo + QLatin1Char(' ')).left(2) + coded.rhD;
     }
     // The file's statements of the group disagree: the unit's group is not confirmed.
     const QString contradiction =
-        code == QLatin1String("DOCTA") || f8.isEmpty() ? QString() : groupContradiction(abo, rhd, QString(f9).remove(QLatin1Char(' ')), f4);
+        code == QLatin1String("DOCTA") || f8.isEmpty() || (!f4.isEmpty() && !isbt::freeStock(coded))
+            ? QString()
+            : groupContradiction(abo, rhd, QString(f9).remove(QLatin1Char(' ')), f4);
     if (!contradiction.isEmpty()) {
         r.messages.push_back(ok(groupRefusal(bart, knr, contradiction)));
         refused = true;
@@ -404,6 +406,12 @@ Reading FixedPositionDeliveryFile(const QByteArray& file, const Lookups& lookups
         bool refused = false;
         if (controlCharacterIn(knr)) {
             r.messages.push_back(controlCharacterRefusal(bart, knr));
+            refused = true;
+        }
+        // A line without its group is refused here, named: the save would otherwise pass it over
+        // in silence while its line closed.
+        if (vb::trim(mid(line, 49, 2)).isEmpty()) {
+            r.messages.push_back(ok(noBloodGroup(bart, knr)));
             refused = true;
         }
         // A Rh D sign that the unit's own formula contradicts leaves its group unconfirmed.

@@ -6,23 +6,6 @@ namespace hemora::delivery {
 
 namespace {
 
-struct IsbtAboRhCode {
-    const char* code;
-    const char* group;
-    const char* rh;  // "" for a code of the group alone
-};
-const IsbtAboRhCode kIsbtAboRh[] = {{"5100", "0", "+"},  {"9500", "0", "-"},  {"6200", "A", "+"},  {"0600", "A", "-"},
-                                    {"7300", "B", "+"},  {"1700", "B", "-"},  {"8400", "AB", "+"}, {"2800", "AB", "-"},
-                                    {"5500", "0", ""},   {"6600", "A", ""},   {"7700", "B", ""},   {"8800", "AB", ""}};
-
-const IsbtAboRhCode* isbtRow(const QString& code)
-{
-    const QString c = vb::trim(code);
-    for (const IsbtAboRhCode& row : kIsbtAboRh)
-        if (c == QLatin1String(row.code)) return &row;
-    return nullptr;
-}
-
 QString aboLetters(const QString& abo)
 {
     QString letters = vb::trim(abo).toUpper();
@@ -33,25 +16,18 @@ QString aboLetters(const QString& abo)
 
 }  // namespace
 
-QString isbtCodeGroup(const QString& isbtCode)
+QString codeRefusal(const isbt::AboRh& code)
 {
-    const IsbtAboRhCode* row = isbtRow(isbtCode);
-    return row ? QString::fromLatin1(row->group) : QString();
-}
-
-QString isbtCodeRhSign(const QString& isbtCode)
-{
-    const IsbtAboRhCode* row = isbtRow(isbtCode);
-    return row ? QString::fromLatin1(row->rh) : QString();
+    return QStringLiteral("trägt den Blutgruppencode ") + code.code + QStringLiteral(" (") + code.name + QLatin1Char(')');
 }
 
 QString groupContradiction(const QString& abo, const QString& rhSign, const QString& formula, const QString& isbtCode)
 {
     const QString sign = vb::trim(rhSign);
     const QString group = aboLetters(abo);
-    if (const IsbtAboRhCode* row = isbtRow(isbtCode)) {
-        const QString codeRh = QString::fromLatin1(row->rh);
-        if (group != QLatin1String(row->group) || (!sign.isEmpty() && !codeRh.isEmpty() && sign != codeRh))
+    const isbt::AboRh coded = isbt::aboRh(isbtCode);
+    if (!coded.abo.isEmpty()) {
+        if (group != coded.abo || (!sign.isEmpty() && !coded.rhD.isEmpty() && sign != coded.rhD))
             return QStringLiteral("widersprechen sich die Blutgruppe ") + vb::trim((vb::trim(abo) + QLatin1Char(' ')).left(2) + sign) +
                    QStringLiteral(" und der Blutgruppencode ") + vb::trim(isbtCode);
     }

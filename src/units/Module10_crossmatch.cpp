@@ -34,16 +34,6 @@ QString krCounterText(const QVariant& v)
     return trim(v.toString());
 }
 
-// A counter text written back as a number.
-int krCounterValue(const QString& text)
-{
-    bool ok = false;
-    const int v = trim(text).toInt(&ok);
-    if (!ok) throw HemoraError(err::TypeMismatch);
-    if (v < -32768 || v > 32767) throw HemoraError(err::Overflow);
-    return v;
-}
-
 }  // namespace
 
 namespace Module10 {
@@ -65,18 +55,6 @@ void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k
         if (rs.isEOF()) return;
         k_rest = krCounterText(rs.field(QStringLiteral("K_rest")));
         kanz = krCounterText(rs.field(QStringLiteral("kanz")));
-    });
-}
-
-void kr_kons_anzahl(const QString& Pnr, const QString& aufnahme, const QString& k_rest, const QString& kanz,
-                    hemora::db::Database& db1)
-{
-    Proc p("[Module10] Public Sub kr_kons_anzahl(Pnr As String, aufnahme As String, k_rest As String, kanz As String, "
-           "db1 As Database)",
-           {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"k_rest", k_rest}, {"kanz", kanz}, {"db1", objParam}});
-    p(1, [&] {
-        Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                           db1, {krCounterValue(k_rest), krCounterValue(kanz), Pnr, aufnahme});
     });
 }
 

@@ -14,9 +14,6 @@ namespace Module10 {
 // k_rest and kanz of the admission's first active request row; "999" for both when there is none.
 void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k_rest, QString& kanz,
                          hemora::db::Database& db1);
-// Writes k_rest and kanz into every active request row of the admission, whatever its product.
-void kr_kons_anzahl(const QString& Pnr, const QString& aufnahme, const QString& k_rest, const QString& kanz,
-                    hemora::db::Database& db1);
 // Gives the unit of a rejected crossmatch back to the admission's request: the request row of the
 // unit's product (else the first request row read) gets K_rest one higher, never above kanz. The
 // count is written relative to the row read under lock, so a change made meanwhile is kept.

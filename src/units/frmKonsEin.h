@@ -122,6 +122,8 @@ private:
     QLineEdit *Text2_, *Text7_, *Text3_, *Text4_, *Text6_, *txtProduktcode4BC_, *txtBGR4BC_, *txtAblDat4BC_;
     QPlainTextEdit* txtKonsAnm_;
     QPushButton *Command1_, *Command2_, *Command3_, *Command4_, *pbStartBC_, *pbBCClean_;
+    // A scanned blood-group code refused: no unit is taken until "Leeren" empties the boxes.
+    QString bcRefusal_;
     QWidget* Picture1_;
     hemora::DataGrid* SSDBGrid_Hersteller_;
     hemora::vlxBlutgruppe *vlxBlutgruppe1_, *vlxBlutgruppe2_;

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/LookupServices.h"
+#include "data/Isbt128.h"
 #include "data/Module7_lookups.h"
 #include "units/UnitBarcodes.h"
 
@@ -84,9 +85,39 @@ void frmKonsEin::takeProductCode(QString& barttyp)
 void frmKonsEin::takeBloodGroupCode(const QString& t)
 {
     if (vb::trim(txtBGR4BC_->text()).isEmpty()) return;
-    txtBGR4BC_->setText(unitbarcode::withoutIdentifier(txtBGR4BC_->text(), settings::text(QStringLiteral("KONSEIN_PRAEFIX_BGR"))));
-    const QString answer = service(lookupServices().GetBGR4BCCode, "GetBGR4BCCode")(vb::rtrim(txtBGR4BC_->text()), dbKonsEin_);
+    const QString scanned = txtBGR4BC_->text();
+    txtBGR4BC_->setText(unitbarcode::withoutIdentifier(scanned, settings::text(QStringLiteral("KONSEIN_PRAEFIX_BGR"))));
+    const QString code = vb::rtrim(txtBGR4BC_->text());
+    // A code behind the ISBT 128 identifier is read by the published table first: a unit not for
+    // general use, or a site row saying another group, is never taken in.
+    const bool published = txtBGR4BC_->text() != scanned;
+    const isbt::AboRh label = isbt::aboRh(code);
+    const auto refuseCode = [&](const QString& text) {
+        bcRefusal_ = text;
+        platform::MsgBox(text, platform::vbOKOnly | platform::vbCritical);
+    };
+    if (published && !isbt::freeStock(label)) {
+        refuseCode(QStringLiteral("Der Blutgruppencode ") + code + QStringLiteral(" (") + label.name +
+                   QStringLiteral(") ist nicht für den allgemeinen Bestand! Die Konserve wird nicht aufgenommen."));
+        return;
+    }
+    const QString answer = service(lookupServices().GetBGR4BCCode, "GetBGR4BCCode")(code, dbKonsEin_);
+    if (vb::rtrim(answer) == QLatin1String("NOFOUND")) {
+        platform::MsgBox(QStringLiteral("Der Blutgruppencode ") + code +
+                             QStringLiteral(" steht nicht in der Tabelle BCCode2BGR! Bitte die Blutgruppe von Hand eingeben."),
+                         platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
     const unitbarcode::BloodGroupParts parts = unitbarcode::splitBloodGroup(answer);
+    if (published) {
+        const QString abo = vb::rtrim(parts.group.left(2)), sign = parts.group.mid(2, 1);
+        if (abo != label.abo || sign != label.rhD) {
+            refuseCode(QStringLiteral("Der Blutgruppencode ") + code + QStringLiteral(" (") + label.name +
+                       QStringLiteral(") widerspricht der Blutgruppe ") + vb::trim(parts.group) +
+                       QStringLiteral(" der Tabelle BCCode2BGR! Die Konserve wird nicht aufgenommen."));
+            return;
+        }
+    }
     if (parts.group.size() == 3) {
         if (!oneOf(t, {"EBT", "EPG", "KNO", "APO"})) {
             select(*vlxBlutgruppe1_, vb::rtrim(parts.group.left(2)));
@@ -133,5 +164,6 @@ void frmKonsEin::pbBCClean_Click()
         txtAblDat4BC_->clear();
         txtBGR4BC_->clear();
         txtProduktcode4BC_->clear();
+        bcRefusal_.clear();
     });
 }

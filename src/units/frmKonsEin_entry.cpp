@@ -118,6 +118,10 @@ void frmKonsEin::Command1_Click()
         stop = true;
     };
     const QString bart = vb::trim(Combo1_->currentText());
+    if (!bcRefusal_.isEmpty()) {
+        refuse(bcRefusal_ + QStringLiteral("\r\nBitte mit \"Leeren\" die Barcodefelder leeren."));
+        return;
+    }
     p.guard(14, [&] {
         if (Combo1_->currentIndex() < 0 || bart.isEmpty()) refuse(QStringLiteral("Sie haben kein Blutprodukt ausgewählt!"));
     });

@@ -208,6 +208,10 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "UPDATE blutban1 SET AKTIV = -1 WHERE KNR = (SELECT knr FROM konszu WHERE INTKZU = 'g')",
          "Zuordnung einer gelöschten Konserve"},
         {"DELETE FROM konszu WHERE INTKZU = 'g'", nullptr, nullptr},
+        // A free unit stored under its donation number typed with the label's check character.
+        {"UPDATE blutban1 SET KNR = 'G123498654321H' WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
+         "UPDATE blutban1 SET KNR = 'G123498654321' WHERE KNR = 'G123498654321H'",
+         "Konservennummer aus Spendennummer und Prüfzeichen"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };

@@ -31,9 +31,6 @@ struct RequestBookkeeping : test::LookupTest {
             db.execute(QStringLiteral("DELETE FROM konszu WHERE KNR = ? AND bart = ? AND pnr = ? AND aufnahme = ?"),
                        {knr, bart, pnr, a});
         };
-        s.edit_patkr_a = [this](short krest, short kanz, const QString& pnr, const QString&, db::Database&) {
-            calls << QStringLiteral("patkr_a %1 %2 %3").arg(pnr).arg(krest).arg(kanz);
-        };
         s.update_blutban1 = [this](short druck, const QString& stat, const QString& knr, const QString&, const QString& pnr,
                                    const QString& a, db::Database&) {
             calls << QStringLiteral("blutban1 %1 %2 %3 %4 [%5]").arg(druck).arg(stat, knr, pnr, a);
@@ -58,9 +55,9 @@ struct RequestBookkeeping : test::LookupTest {
         row("konszu", {"pnr", "aufnahme", "bart", "knr", "stat", "aktiv"}, {pnr, "0001", bart, knr, stat, -1});
         row("blutaust", {"Pnr", "Aufnahme", "KNR", "Bart", "Name"}, {pnr, "0001", knr, bart, "X"});
     }
-    void request(const char* pnr, int kanz, int krest)
+    void request(const char* pnr, int kanz, int krest, const char* bart = "EK")
     {
-        row("patkr_a", {"PNR", "Aufnahme", "Kanz", "K_rest", "aktiv"}, {pnr, "0001", kanz, krest, -1});
+        row("patkr_a", {"PNR", "Aufnahme", "Kanz", "K_rest", "BART", "aktiv"}, {pnr, "0001", kanz, krest, bart, -1});
     }
     void finding(const char* pnr, const QVariant& nachtest)
     {
@@ -97,12 +94,14 @@ TEST_P(RequestBookkeeping, MultipleCrossmatchGivesTheOtherPatientOneMoreUnit)
     assign("A");
     assign("B");
     request("B", 2, 1);
-    row("patkr_a", {"PNR", "Aufnahme", "Kanz", "K_rest", "BART", "aktiv"}, {"B", "0001", 2, 1, "TK", -1});
+    request("B", 2, 1, "TK");
     finding("B", 0);
     issuedTo("A");
     Module8::anforderung_check("EK", "U1", db());
     gUserCode.clear();
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM patkr_a WHERE K_rest = 2"), 2);  // every active request row of the admission
+    // The request of the unit's product alone: the platelets' count is another product's.
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a WHERE BART = 'EK'"), 2);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a WHERE BART = 'TK'"), 1);
     EXPECT_EQ(calls, (QStringList{"storno B 0001 EK U1", "blutaust B"}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM konszu"), 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM blutaust WHERE Pnr = 'A'"), 1);
@@ -143,10 +142,14 @@ TEST_P(RequestBookkeeping, WithdrawalShrinksTheRequestAndHandsTheStockRowOn)
     assign("A", "BER");
     assign("B", "BER");
     request("A", 3, 2);
+    request("A", 2, 2, "TK");  // another product of the admission: neither searched less nor alarmed less
     Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
     EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A", "blutban1 -1 BER U1 B [0001]"}));
-    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a"), 2);
-    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a"), 1);
+    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a WHERE BART = 'EK'"), 2);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a WHERE BART = 'EK'"), 1);
+    EXPECT_EQ(rows("SELECT Kanz FROM patkr_a WHERE BART = 'TK'"), 2);
+    EXPECT_EQ(rows("SELECT K_rest FROM patkr_a WHERE BART = 'TK'"), 2);
+    db().execute(QStringLiteral("DELETE FROM patkr_a WHERE BART = 'TK'"));
 
     calls.clear();
     db().execute(QStringLiteral("DELETE FROM konszu"));
@@ -175,12 +178,6 @@ TEST_P(RequestBookkeeping, TakeBackLowersTheRequestAsItStands)
     };
     lookupServices().delete_konszu_select = [&](const QString&, const QString&, const QString&, const QString&, db::Database&) {
         other.execute(QStringLiteral("UPDATE patkr_a SET K_rest = K_rest + 1, Kanz = Kanz + 1 WHERE PNR = 'A'"));
-    };
-    // A count written from a value read earlier lets the assignment in between it and the write.
-    lookupServices().edit_patkr_a = [&](short krest, short kanz, const QString& pnr, const QString& a, db::Database& db) {
-        assignElsewhere();
-        db.execute(QStringLiteral("UPDATE patkr_a SET k_rest = ?, kanz = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                   {krest, kanz, pnr, a});
     };
     Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
     if (!assigned) assignElsewhere();

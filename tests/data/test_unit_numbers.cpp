@@ -79,8 +79,34 @@ TEST_P(UnitNumbers, IsbtDonationNumberLimit)
         EXPECT_EQ(check(QStringLiteral("A999926123456"), QString()), QStringLiteral("A999926123456"));
         // A longer number that is no donation number is another unit's: it is never cut.
         EXPECT_EQ(check(QStringLiteral("A999926123456001"), QString()), QStringLiteral("A999926123456001"));
-        EXPECT_EQ(check(QStringLiteral("A9999261234560"), QStringLiteral("EK")), QStringLiteral("A9999261234560"));
     }
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+// The label prints the donation number with a boxed check character for typing: typed with it,
+// the number is that unit's; a mistyped one (often another real bag's number) is refused and
+// emptied, so no caller looks it up or stores it.
+TEST_P(UnitNumbers, IsbtNumberTypedWithItsCheckCharacter)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QString::fromLatin1(Module8::kIsbtSupplier));
+    short test = 0;
+    EXPECT_EQ(check(QStringLiteral("G123498654321H"), QStringLiteral("EK"), &test), QStringLiteral("G123498654321"));
+    EXPECT_EQ(test, 0);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    for (const char* typed : {"G123498654312H", "A9999261234560", "=G12349865432161"}) {
+        SCOPED_TRACE(typed);
+        platform::script::clearShown();
+        test = 0;
+        EXPECT_EQ(check(QString::fromLatin1(typed), QStringLiteral("EK"), &test), QString());
+        EXPECT_EQ(test, 1);
+        ASSERT_EQ(platform::script::shown().size(), 1);
+        EXPECT_EQ(platform::script::shown().first().prompt,
+                  QStringLiteral("Die Spendennummer ") + QString::fromLatin1(typed) + QStringLiteral(" passt nicht zu ihrem Prüfzeichen"));
+    }
+    // Not for the products whose numbers are no donation numbers.
+    platform::script::clearShown();
+    EXPECT_EQ(check(QStringLiteral("G123498654312H"), QStringLiteral("APH"), &test), QStringLiteral("G123498654312H"));
+    EXPECT_TRUE(platform::script::shown().isEmpty());
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
 }
 

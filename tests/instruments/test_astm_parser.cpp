@@ -233,7 +233,10 @@ TEST_F(AstmParser, ComponentPickers)
         const char* line;
         const char* knr;
     } knrs[] = {{"R|1|X|^^=A12345678901234", "A123456789012"},
-                {"R|1|X|^^=B12345678901234", "B12345678901234"},
+                // Every facility character, not only "A"; flags that contradict the number name no unit.
+                {"R|1|X|^^=B12345678901234", "B123456789012"},
+                {"R|1|X|^^=G12349865432177", "G123498654321"},
+                {"R|1|X|^^=G12349865432161", "=G12349865432161"},
                 {"R|1|X|^^=A12345678901234  ", "A123456789012"},
                 {"R|1|X|^^A1234", "A1234"},
                 {"R|1|X|^X", ""}};

@@ -83,7 +83,7 @@ TEST_P(DeliveryJourney, AnIsbtFileWithATypedDeliveryNoteNumber)
     settings::setText(QStringLiteral("SAPMAT_LD_INSTNR"), QStringLiteral("200"));
     db().execute(QStringLiteral("UPDATE blutart SET BARTCODE = 'E0001' WHERE blutart = 'EK'"));
     file(QStringLiteral("LS2.ORK"), isbtDeliveryFile(QStringLiteral("ISBT-7"), {unit("A999926000001", "E0001", "A", "+", "CcDee", "-"),
-                                                                              unit("A99992600000299", "E0001", "A", "", "", "")}));
+                                                                              unit("A99992600000200", "E0001", "A", "", "", "")}));
     openImport();
     importFile(QStringLiteral("LS2.ORK"));
     ASSERT_EQ(deliveryUnits(), (QStringList{"A999926000001", "A999926000002"}));

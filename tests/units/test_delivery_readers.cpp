@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "support/DeliveryFileGenerator.h"
 #include "support/TestSettings.h"
+#include "data/Isbt128.h"
 #include "units/DeliveryFiles.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,8 @@ TEST_F(DeliveryReaders, NstobUnitFields)
         {unitLine("N2000001", "E0001", "", "20240229", "B", "CcDee", ""), "1|N2000001|B +CcDee|29.02.2024|E0001|9|B|EK|Erythrozyten|", {}},
         // Unknown product and no blood group: both messages in their order, no expiry message.
         {unitLine("N2000001", "X99", "", "2020", "", "CcDee", ""), "",
-         {"Bei dem Blutprodukt  ist keine Blutgruppe vorhanden!", "Der Produktcode X99 wurde in der Tabelle BLUTART nicht gefunden!"}},
+         {"Bei dem Blutprodukt  Konserve Nr.: N2000001 ist keine Blutgruppe vorhanden!",
+          "Der Produktcode X99 wurde in der Tabelle BLUTART nicht gefunden!"}},
         // A short number warns and is still taken.
         {unitLine("N21", "E0001", "", "20201231", "0", "ccddee", ""), "1|N21|0 -ccddee|31.12.2020|E0001|9|0|EK|Erythrozyten|",
          {Module8::knrTooShortText()}},
@@ -185,6 +187,14 @@ TEST_F(DeliveryReaders, HeaderValuesBelongToTheirOwnFile)
     EXPECT_EQ(third.lsnr, "");
 }
 
+// A code whose published use is not the general stock: named with what it says.
+QString notForStock(const char* code, const char* name)
+{
+    return QStringLiteral("Bei dem Blutprodukt EK Konserve Nr.: A999926000001 trägt den Blutgruppencode ") +
+           QString::fromLatin1(code) + QStringLiteral(" (") + QString::fromUtf8(name) +
+           QStringLiteral(")! Die Konserve wird nicht aufgenommen.");
+}
+
 QString conflict(const char* group, const char* code)
 {
     return QStringLiteral("Bei dem Blutprodukt EK Konserve Nr.: A999926000001 widersprechen sich die Blutgruppe ") +
@@ -211,9 +221,23 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         // unit's group is not confirmed and it is not taken.
         {"A", "ccddee", "6200", "", {conflict("A -", "6200")}},
         {"B", "CcDDee", "1700", "", {conflict("B +", "1700")}},
-        {"A", "", "7300", "", {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!7300 A ", conflict("A", "7300")}},
+        {"A", "", "7300", "", {conflict("A", "7300")}},
+        // Every code is read by the published table, not only the twelve of the general stock: a
+        // code saying O is O, whatever its third character or use.
+        {"A", "CcDee", "5130", "", {conflict("A +", "5130")}},
+        {"B", "ccddee", "0610", "", {conflict("B -", "0610")}},
+        {"0", "", "5130", "0 +" + seven, {}},
+        // A unit for one recipient, for emergencies, for its donor alone, or one to discard or keep
+        // in quarantine never enters free stock; nor does a code the table does not know.
+        {"A", "CcDee", "4800", "", {notForStock("4800", "0 Rh D positiv, nur für den Notfall")}},
+        {"0", "CcDee", "Md00", "", {notForStock("Md00", "verwerfen (zu vernichten)")}},
+        {"0", "CcDee", "Mq00", "", {notForStock("Mq00", "Quarantäne, weitere Prüfung oder Verarbeitung")}},
+        {"0", "CcDee", "Mx00", "", {notForStock("Mx00", "nach Testergebnis nicht zur Transfusion")}},
+        {"0", "ccddee", "9700", "", {notForStock("9700", "0 Rh D negativ, nur zur Eigenblutverwendung")}},
+        {"0", "ccddee", "9100", "", {notForStock("9100", "0 Rh D negativ, nur für gerichtete Spende")}},
+        {"0", "", "9900", "", {notForStock("9900", "unbekannter Code")}},
         // A subgroup is its group.
-        {"A2", "", "6200", "A2" + seven, {"Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!6200 A2"}},
+        {"A2", "", "6200", "A2+" + seven, {}},
         {"A2", "CcDee", "6200", "A2+" + seven, {}},
         {"AB", "", "8800", "AB" + seven, {}},
         {"0", "", "5500", "0 " + seven, {}},
@@ -227,8 +251,7 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         {"A", "Cc D ee", "", "A +" + seven, {}},
         {"0", "dd", "", "0 -" + seven, {}},
         {"A1", "ccD.ee", "6200", "A +ccD.ee", {}},
-        {"", "CcDee", "6200", "",
-         {"Bei dem Blutprodukt EK ist keine Blutgruppe vorhanden!", "Bei dem Blutprodukt EK ist keine Blutgruppe zuordenbar!6200  +"}},
+        {"", "CcDee", "6200", "", {"Bei dem Blutprodukt EK Konserve Nr.: A999926000001 ist keine Blutgruppe vorhanden!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.abo << "/" << c.formula << "/" << c.code);
@@ -238,6 +261,22 @@ TEST_F(DeliveryReaders, IsbtBloodGroupFromFormulaAndCode)
         else if (r.units.size() == 1) EXPECT_EQ(r.units.at(0).bgr, c.bgr);
         else ADD_FAILURE() << "units: " << r.units.size();
         EXPECT_EQ(messages(r), c.messages);
+    }
+}
+
+// The Kell sign is read with its K: a supplier's "K-" is Kell negative, "k+K+" positive.
+TEST_F(DeliveryReaders, KellSignReadWithItsK)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"K-", "-"}, {"K+", "+"}, {"k+K+", "+"}, {"k-K-", "-"}, {"K+k-", "+"}, {"K", "+"}, {"k", "-"},
+        {"+", "+"},  {"-", "-"},  {"K+K-", ""},  {"Kell neg", ""}, {"kpos", ""}, {"", ""},
+    };
+    for (const auto& [kell, sign] : cases) {
+        SCOPED_TRACE(kell);
+        const Reading r = isbt(slash({"LS", "IS1", "x", "x", "3"}) +
+                               unitLine("A999926000001", "E0001", "5100", "20260520", "0", "", kell) + "ENDE IS1\r\n");
+        ASSERT_EQ(r.units.size(), 1u);
+        EXPECT_EQ(r.units.at(0).bgr, "0 +" + QString(7, QLatin1Char(' ')) + QString::fromLatin1(sign));
     }
 }
 
@@ -265,7 +304,8 @@ TEST_F(DeliveryReaders, IsbtUnitsTakenUnderTheirOwnDonationNumber)
 {
     products.emplace(QStringLiteral("P0001"), delivery::Product{QStringLiteral("FFP"), QStringLiteral("Plasma")});
     const QString file = slash({"LS", "IS3", "x", "x", "10"}) +
-                         // Fourteen characters are no donation number: never cut into another unit's.
+                         // A fourteenth character other than its check character: the number
+                         // the label carries is another, never cut into it.
                          unitLine("A9999260000001", "E0001", "6200", "20260520", "A", "", "") +
                          unitLine("A99992600000200", "E0001", "9500", "20260520", "0", "", "") +
                          unitLine("=A999926000003", "E0001", "7300", "20260520", "B", "", "") +
@@ -282,7 +322,7 @@ TEST_F(DeliveryReaders, IsbtUnitsTakenUnderTheirOwnDonationNumber)
                                     "6|A999926000005|A +       |20.05.2026|E0001|IS3|A|EK|Name EK|",
                                     "7|A999926000005|A +       |20.05.2026|P0001|IS3|A|FFP|Name FFP|"}));
     const QString refused = QStringLiteral("\r\nDie Konserve wird nicht aufgenommen.");
-    EXPECT_EQ(messages(r), (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: A9999260000001 ist keine ISBT 128 Spendennummer!" + refused,
+    EXPECT_EQ(messages(r), (QStringList{"Bei dem Blutprodukt EK: Die Spendennummer A9999260000001 passt nicht zu ihrem Prüfzeichen!" + refused,
                                         "Bei dem Blutprodukt EK Konserve Nr.: a99992600000X ist keine ISBT 128 Spendennummer!" + refused,
                                         "Bei dem Blutprodukt EK Konserve Nr.: A999926000004 steht mehrfach in der Lieferdatei! Die "
                                         "Konserve wird nicht aufgenommen.",
@@ -292,19 +332,103 @@ TEST_F(DeliveryReaders, IsbtUnitsTakenUnderTheirOwnDonationNumber)
 
 TEST(IsbtDonationNumber, OnlyTheDataIdentifierAndTheFlagsGo)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"A999926000001", "A999926000001"}, {"=A999926000001", "A999926000001"}, {"=A99992600000100", "A999926000001"},
-        {" A99992600000100 ", "A999926000001"}, {"1234567890123", "1234567890123"}, {"A9999260000001", nullptr},
-        {"=A9999260000001", nullptr},       {"A99992600000", nullptr},           {"A99992600000X", nullptr},
-        {"A999926000001001", nullptr},      {"a999926000001", nullptr},          {"", nullptr},
-        {"==A999926000001", nullptr},
+    using R = Module8::DinReading;
+    const struct {
+        const char* text;
+        R::Kind kind;
+        const char* din;
+    } cases[] = {
+        {"A999926000001", R::Din, "A999926000001"},
+        {"=A999926000001", R::Din, "A999926000001"},
+        {"=A99992600000100", R::Din, "A999926000001"},
+        {" A99992600000100 ", R::Din, "A999926000001"},
+        {"=A99992600000159", R::Din, "A999926000001"},  // flags below 60 carry no check
+        {"=A99992600000168", R::Din, "A999926000001"},  // 60 + its check value 8
+        {"1234567890123", R::Din, "1234567890123"},
+        {"=G12349865432177", R::Din, "G123498654321"},
+        {"G123498654321H", R::Din, "G123498654321"},  // typed with its check character
+        {"A9999260000018", R::Din, "A999926000001"},
+        // Flags or a check character the number contradicts: a number the label does not carry.
+        {"=G12349865432161", R::Refused, nullptr},
+        {"=G12349865432196", R::Refused, nullptr},
+        {"=G12349865423177", R::Refused, nullptr},  // two digits transposed
+        {"G123498654312H", R::Refused, nullptr},    // its own character would be "J"
+        {"A9999260000001", R::Refused, nullptr},
+        {"=A99992600000197", R::Refused, nullptr},
+        {"A999926000001AB", R::Refused, nullptr},
+        // No donation number at all.
+        {"A99992600000", R::NoDin, nullptr},
+        {"A99992600000X", R::NoDin, nullptr},
+        {"A999926000001001", R::NoDin, nullptr},
+        {"a999926000001", R::NoDin, nullptr},
+        {"O123498654321", R::NoDin, nullptr},  // O and 0 are no facility character
+        {"0123498654321", R::NoDin, nullptr},
+        {"", R::NoDin, nullptr},
+        {"==A999926000001", R::NoDin, nullptr},
     };
-    for (const auto& [text, din] : cases) {
-        SCOPED_TRACE(text);
-        const std::optional<QString> got = Module8::isbtDin(QString::fromLatin1(text));
-        if (din) EXPECT_EQ(got.value_or(QStringLiteral("(none)")), QString::fromLatin1(din));
-        else EXPECT_FALSE(got.has_value()) << got->toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const R got = Module8::isbtDin(QString::fromLatin1(c.text));
+        EXPECT_EQ(got.kind, c.kind);
+        if (c.din) {
+            EXPECT_EQ(got.din, QString::fromLatin1(c.din));
+        }
+        if (c.kind == R::Refused) {
+            EXPECT_TRUE(got.refusal.contains(QString::fromLatin1(c.text).trimmed())) << got.refusal.toStdString();
+        }
     }
+}
+
+TEST(IsbtDonationNumber, CheckCharacterIsMod37Of2)
+{
+    const struct {
+        const char* din;
+        int value;
+        char shown;
+    } cases[] = {{"G123498654321", 17, 'H'}, {"G123498654312", 19, 'J'}, {"G123498654231", 21, 'L'},
+                 {"A999926000001", 8, '8'}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(isbt::checkValue(QString::fromLatin1(c.din)), c.value) << c.din;
+        EXPECT_EQ(isbt::checkCharacter(c.value), QLatin1Char(c.shown)) << c.din;
+    }
+    EXPECT_EQ(isbt::checkValue(QStringLiteral("G12349865432")), -1);
+    EXPECT_EQ(isbt::checkValue(QStringLiteral("G12349865432a")), -1);
+    EXPECT_EQ(isbt::checkCharacter(36), QLatin1Char('*'));
+    EXPECT_TRUE(isbt::checkCharacter(37).isNull());
+}
+
+TEST(IsbtAboRhCode, EachCodeWithItsPublishedUse)
+{
+    using U = isbt::Use;
+    const struct {
+        const char* code;
+        U use;
+        const char* abo;
+        const char* rh;
+    } cases[] = {
+        {"5100", U::General, "0", "+"},  {"9500", U::General, "0", "-"},   {"6200", U::General, "A", "+"},
+        {"0600", U::General, "A", "-"},  {"7300", U::General, "B", "+"},   {"1700", U::General, "B", "-"},
+        {"8400", U::General, "AB", "+"}, {"2800", U::General, "AB", "-"},  {"5130", U::General, "0", "+"},
+        {"5500", U::GroupOnly, "0", ""}, {"8800", U::GroupOnly, "AB", ""}, {"4800", U::Emergency, "0", "+"},
+        {"9100", U::Directed, "0", "-"}, {"9700", U::Autologous, "0", "-"}, {"5400", U::AutologousBiohazard, "0", "+"},
+        {"8700", U::AutologousBiohazard, "AB", "+"}, {"2400", U::Directed, "AB", "-"}, {"0200", U::Directed, "A", "-"},
+        {"Md00", U::Special, "", ""},    {"Mq00", U::Special, "", ""},     {"Mx00", U::Special, "", ""},
+        {"5101", U::Unknown, "", ""},    {"99 0", U::Unknown, "", ""},     {"51a0", U::Unknown, "", ""},
+        {"9900", U::Unknown, "", ""},    {"510", U::Unknown, "", ""},      {"", U::Unknown, "", ""},
+        {"P600", U::Unknown, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const isbt::AboRh a = isbt::aboRh(QString::fromLatin1(c.code));
+        EXPECT_EQ(a.use, c.use);
+        EXPECT_EQ(a.abo, QString::fromLatin1(c.abo));
+        EXPECT_EQ(a.rhD, QString::fromLatin1(c.rh));
+        EXPECT_FALSE(a.name.isEmpty());
+        EXPECT_EQ(isbt::freeStock(a), c.use == U::General || c.use == U::GroupOnly);
+    }
+    EXPECT_EQ(isbt::aboRh(QStringLiteral("51K0")).kell, "+");
+    EXPECT_EQ(isbt::aboRh(QStringLiteral("51A0")).kell, "-");
+    EXPECT_EQ(isbt::aboRh(QStringLiteral("5130")).kell, "");
 }
 
 TEST_F(DeliveryReaders, FixedPositionUnits)
@@ -318,8 +442,10 @@ TEST_F(DeliveryReaders, FixedPositionUnits)
     DeliveredUnit negD{"F000006", "42", "0", "-", "CcDee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
     DeliveredUnit posDd{"F000007", "42", "A", "+", "ccddee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
     DeliveredUnit last{"F000008", "42", "A", "+", "CcDdee", "", QDate(2026, 4, 3), {}, {}, {}, {}};
+    // Group positions blank: refused and named, never passed over by the save.
+    DeliveredUnit blank{"F000009", "42", "", "", "", "", QDate(2026, 4, 3), {}, {}, {}, {}};
     const Reading r = delivery::FixedPositionDeliveryFile(
-        fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero, negD, posDd, last}), lookups());
+        fixedPositionDeliveryFile("LS00001", {a, unknown, unknown, du, five, zero, negD, posDd, last, blank}), lookups());
     EXPECT_EQ(rows(r), (QStringList{"1|F000001|A +CcDDee-|15.03.2026|42|LS00001|EK|EK|Erythrozyten |",
                                     "2|F000003|B +ccDuee-|01.04.2026|5|LS00001|TK|TK|Thrombozyten|",
                                     "3|F000004|A +      +|02.04.2026|42|LS00001|EK|EK|Erythrozyten |",
@@ -327,7 +453,8 @@ TEST_F(DeliveryReaders, FixedPositionUnits)
                                     "7|F000008|A +CcDdee|03.04.2026|42|LS00001|EK|EK|Erythrozyten |"}));
     EXPECT_EQ(messages(r),
               (QStringList{"Bei dem Blutprodukt EK Konserve Nr.: F000006 widersprechen sich Rh D - und die Rh-Formel CcDee! Die Konserve wird nicht aufgenommen.",
-                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D + und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen."}));
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000007 widersprechen sich Rh D + und die Rh-Formel ccddee! Die Konserve wird nicht aufgenommen.",
+                           "Bei dem Blutprodukt EK Konserve Nr.: F000009 ist keine Blutgruppe vorhanden!"}));
 }
 
 TEST_F(DeliveryReaders, FixedPositionAutologousUnitsAndExpiry)

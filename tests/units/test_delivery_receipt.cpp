@@ -179,12 +179,13 @@ TEST_P(DeliveryImport, AUnitNumberWithAControlCharacterIsRefusedAndNothingOfItSt
             konseinbest* r = importFile(QString::fromLatin1(f.file));
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM konsein")), QStringList{QString::fromLatin1(f.good)});
-            if (c != 0x0D)
+            if (c != 0x0D) {
                 EXPECT_TRUE(prompts().contains(QStringLiteral("Bei dem Blutprodukt ") + QString::fromLatin1(f.bart) +
                                                QStringLiteral(" Konserve Nr.: ") + QString::fromLatin1(f.badHead) + QLatin1Char('?') +
                                                QString::fromLatin1(f.badTail) +
                                                QStringLiteral(" enthält ein Steuerzeichen!\r\nDie Konserve wird nicht aufgenommen.")))
                     << prompts().join(QLatin1Char('|')).toStdString();
+            }
             EXPECT_EQ(deliveryUnits(), QStringList{QString::fromLatin1(f.good)});
             delete r;
             delete import_;

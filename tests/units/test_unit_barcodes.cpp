@@ -73,7 +73,9 @@ struct UnitBarcodes : UnitsTest {
         // The site's table as the archive's lookup reads it: group by the first two characters,
         // formula and Kell by the third when the setting asks for them.
         lookupServices().GetBGR4BCCode = [](const QString& code, db::Database&) -> QString {
-            const QHash<QString, QString> group{{"51", "0 +"}, {"62", "A -"}, {"73", "AB+"}, {"80", "A"}};
+            // 73 says AB+ where the published table says B+: only a code without the ISBT 128
+            // identifier may be the site's own.
+            const QHash<QString, QString> group{{"51", "0 +"}, {"06", "A -"}, {"84", "AB+"}, {"73", "AB+"}, {"66", "A"}, {"80", "A"}};
             if (!group.contains(code.left(2))) return QStringLiteral("NOFOUND");
             QString formula(6, QLatin1Char(' ')), kell(QStringLiteral(" "));
             if (settings::integer(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL")) == 1 && code.mid(2, 1) == QLatin1String("1")) {
@@ -124,12 +126,24 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
         const char* prompt = nullptr;
     };
     const Case cases[] = {
-        {"=<E0336V00", "=%51", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|51"},
-        {"E3086V00", "62", 0, "TK", {"A", "-", "", "dd", "", "", "A -"}, "E3086V00|62"},
+        {"=<E0336V00", "=%5100", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|5100"},
+        {"E3086V00", "06", 0, "TK", {"A", "-", "", "dd", "", "", "A -"}, "E3086V00|06"},
         // No product knows the code: it is said and no product stays chosen; the group is taken in full.
         {"=<X999", "73", 0, "", {"AB", "+", "", "D.", "", "", "AB+"}, "X999|73", "Der Produktcode X999 ist keinem Blutprodukt zugeordnet."},
-        // No table entry: the group stays empty, and so does the label.
-        {"E0336V00", "99", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "E0336V00|99"},
+        // No table entry: the group stays empty, and so does the label; the code is named.
+        {"E0336V00", "99", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "E0336V00|99",
+         "Der Blutgruppencode 99 steht nicht in der Tabelle BCCode2BGR! Bitte die Blutgruppe von Hand eingeben."},
+        // Behind the ISBT 128 identifier the published table decides first: a unit not for general
+        // use, or a site row of another group, is named and its group not taken.
+        {"E0336V00", "=%9700", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "E0336V00|9700",
+         "Der Blutgruppencode 9700 (0 Rh D negativ, nur zur Eigenblutverwendung) ist nicht für den allgemeinen Bestand! Die "
+         "Konserve wird nicht aufgenommen."},
+        {"E0336V00", "=%Md00", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "E0336V00|Md00",
+         "Der Blutgruppencode Md00 (verwerfen (zu vernichten)) ist nicht für den allgemeinen Bestand! Die Konserve wird nicht "
+         "aufgenommen."},
+        {"E0336V00", "=%7300", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "E0336V00|7300",
+         "Der Blutgruppencode 7300 (B Rh D positiv, Verwendung nicht festgelegt) widerspricht der Blutgruppe AB+ der Tabelle "
+         "BCCode2BGR! Die Konserve wird nicht aufgenommen."},
         {"E0336V00", "511", 1, "EK", {"0", "+", "Cc", "D.", "ee", "negativ", "0 +CcD.ee -"}, "E0336V00|511"},
         {"E0336V00", "511", 0, "EK", {"0", "+", "", "D.", "", "", "0 +"}, "E0336V00|511"},
         {"E1", "511", 1, "EBT1", {"", "", "", "", "", "", "<hidden>"}, "E1|511"},
@@ -140,7 +154,7 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
         {"E4", "80", 0, "APO1", {"A", "", "", "", "", "", "<hidden>"}, "E4|80"},
         // Empty boxes: the entry is cleared, the product stays.
         {"", "", 0, "EK", {"", "", "", "", "", "", "<hidden>"}, "|"},
-        {"", "62", 0, "EK", {"A", "-", "", "dd", "", "", "A -"}, "|62"},
+        {"", "06", 0, "EK", {"A", "-", "", "dd", "", "", "A -"}, "|06"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.product << " " << c.group << " " << c.withFormula);
@@ -180,7 +194,7 @@ TEST_P(UnitBarcodes, ExpiryOverwritesTheProposedDateAndADayThatDoesNotExistRefus
         SCOPED_TRACE(c.scanned);
         open();
         scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
-        scan("txtBGR4BC", QStringLiteral("=%62"));
+        scan("txtBGR4BC", QStringLiteral("=%0600"));
         scan("txtAblDat4BC", QString::fromLatin1(c.scanned), false);
         w<QLineEdit>("Text2")->setText(QStringLiteral("01.04.2026"));  // typed before the scan
         press("pbStartBC");
@@ -206,7 +220,7 @@ TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
     frmKonsEin& s = open();
     scan("txtProduktcode4BC", QStringLiteral("=<E3086V00"));
     EXPECT_EQ(s.focusWidget(), w("txtBGR4BC"));
-    scan("txtBGR4BC", QStringLiteral("=%73"));
+    scan("txtBGR4BC", QStringLiteral("=%8400"));
     EXPECT_EQ(s.focusWidget(), w("txtAblDat4BC"));
     scan("txtAblDat4BC", QStringLiteral("&>026110"));
     EXPECT_EQ(s.focusWidget(), w("txtAblDat4BC"));  // the expiry box has no key of its own
@@ -224,6 +238,33 @@ TEST_P(UnitBarcodes, EnterMovesOnLeerenEmptiesTheBoxesOnly)
     EXPECT_TRUE(w("fr4BC")->isHidden());
 }
 
+// A label whose code is not for the general stock: no unit is taken in until "Leeren", even with
+// a group chosen by hand meanwhile.
+TEST_P(UnitBarcodes, ARefusedCodeBlocksTheUnitUntilTheBoxesAreEmptied)
+{
+    open();
+    scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+    scan("txtBGR4BC", QStringLiteral("=%Mq00"));
+    scan("txtAblDat4BC", QStringLiteral("&>026110"), false);
+    press("pbStartBC");
+    pick<vlxBlutgruppe>("vlxBlutgruppe1", "0");
+    pick<vlxRh>("vlxRh1", "+");
+    type("Text3", QStringLiteral("DE0000001"));
+    platform::script::clearShown();
+    press("Command1");
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().at(0).startsWith("Der Blutgruppencode Mq00 (Quarantäne")) << prompts().at(0).toStdString();
+    EXPECT_TRUE(prompts().at(0).endsWith("Bitte mit \"Leeren\" die Barcodefelder leeren.")) << prompts().at(0).toStdString();
+    EXPECT_EQ(grid().rowCount(), 0);
+
+    press("pbBCClean");
+    type("Text3", QStringLiteral("DE0000001"));
+    platform::script::clearShown();
+    press("Command1");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
+    EXPECT_EQ(grid().rowCount(), 1);
+}
+
 // The unit's journey from its label into the stock: scanned, numbered, taken in and stored.
 TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
 {
@@ -231,7 +272,7 @@ TEST_P(UnitBarcodes, JourneyFromTheLabelsBarcodesIntoTheStock)
     settings::setInteger(QStringLiteral("KONSEIN_BGR_WITH_RHFO_KELL"), 1);
     frmKonsEin& s = open();
     scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
-    scan("txtBGR4BC", QStringLiteral("=%511"));
+    scan("txtBGR4BC", QStringLiteral("=%5110"));
     scan("txtAblDat4BC", QStringLiteral("&>0200342359"), false);
     press("pbStartBC");
     EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EK");

@@ -1,4 +1,5 @@
 #include "instruments/astm/CASTMParser.h"
+#include "data/Module8_checks.h"
 
 #include "core/HemoraError.h"
 #include "core/Settings.h"
@@ -203,11 +204,11 @@ void GetKNR4IH1000(QString& sknr, QStringView sSearchstring)
     const QStringView field4 = f.count() >= 4 ? f.F(4) : QStringView(sknr);
     QString knr;
     if (auto c = CASTMCut::at(field4, componentDelimiter(), 3)) {
-        QStringView v = *c;
-        if (v.startsWith(QLatin1Char('='))) v = v.sliced(1);
-        v = rtrimmed(v);
-        if (v.startsWith(QLatin1Char('A')) && v.size() == 15) v = v.first(13);
-        knr = v.toString();
+        // A donation number loses its "=" and flags only when they agree with it; any other text
+        // stays as read and so names no unit of ours.
+        const QString v = rtrimmed(*c).toString();
+        const Module8::DinReading din = Module8::isbtDin(v);
+        knr = din.kind == Module8::DinReading::Din ? din.din : v;
     }
     sknr = std::move(knr);
 }

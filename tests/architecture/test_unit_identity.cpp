@@ -1,0 +1,98 @@
+// A unit is what its label says: its ABO/RhD code is read by the published table alone, its donation
+// number by the one reader with its flags and check character, and a request's count changes only
+// for the unit's own product.
+#include "SourceScan.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace srcscan;
+
+namespace {
+
+const std::vector<Allowed> kAllowed = {
+    {QStringLiteral("src/data/Isbt128.cpp"), QStringLiteral("the published table of ABO/RhD codes")},
+    {QStringLiteral("src/data/Module8_units.cpp"), QStringLiteral("the one reader of a donation number")},
+    {QStringLiteral("src/data/Module8_texts.cpp"), QStringLiteral("StripLeadingEquals, only ever before tstknr")},
+};
+
+// The folders that read unit numbers: a number is cut or stripped there only by the reader.
+const QStringList kUnitFolders = {QStringLiteral("src/data/"), QStringLiteral("src/units/"), QStringLiteral("src/instruments/"),
+                                  QStringLiteral("src/serology/"), QStringLiteral("src/patients/")};
+
+bool isAboRhCodeLiteral(const QString& literal)
+{
+    static const QRegularExpression code(
+        QStringLiteral("^(5100|9500|6200|0600|7300|1700|8400|2800|5500|6600|7700|8800|M[a-z]00)$"));
+    return code.match(literal).hasMatch();
+}
+
+// An UPDATE of a request row's count whose condition does not name the product.
+bool countWithoutProduct(const QString& statement)
+{
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+patkr_a\\s+SET\\s+(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = update.match(statement);
+    if (!m.hasMatch()) return false;
+    const QString rest = m.captured(1);
+    const qsizetype where = rest.indexOf(QStringLiteral("WHERE"), 0, Qt::CaseInsensitive);
+    const QString set = where < 0 ? rest : rest.left(where);
+    static const QRegularExpression count(QStringLiteral("\\b(k_rest|kanz)\\s*="), QRegularExpression::CaseInsensitiveOption);
+    if (!count.match(set).hasMatch()) return false;
+    static const QRegularExpression bart(QStringLiteral("\\bbart\\b"), QRegularExpression::CaseInsensitiveOption);
+    return where < 0 || !bart.match(rest.mid(where)).hasMatch();
+}
+
+std::vector<Finding> findings(const std::vector<SourceFile>& files)
+{
+    std::vector<Finding> out;
+    static const QRegularExpression cut(QStringLiteral(
+        "\\b(left|first)\\s*\\(\\s*13\\s*\\)|startsWith\\s*\\(\\s*(QLatin1Char\\s*\\(\\s*'='\\s*\\)|u'='|'='|QStringLiteral\\s*\\(\\s*\"=\"\\s*\\)|\"=\")\\s*\\)"));
+    for (const SourceFile& f : files) {
+        if (allowed(f.path, kAllowed)) continue;
+        for (const Token& t : f.tokens)
+            if (t.kind == Token::Literal && isAboRhCodeLiteral(t.text))
+                out.push_back({f.path, t.line, QStringLiteral("ABO/RhD code \"%1\" read outside the published table").arg(t.text)});
+        for (const Statement& s : f.statements)
+            if (countWithoutProduct(s.text))
+                out.push_back({f.path, s.line, QStringLiteral("request count changed without its product: ") + s.text.simplified()});
+        const bool unitFolder = std::any_of(kUnitFolders.begin(), kUnitFolders.end(),
+                                            [&](const QString& d) { return f.path.startsWith(d); });
+        if (!unitFolder) continue;
+        for (auto it = cut.globalMatch(f.code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out.push_back({f.path, f.lineOf(m.capturedStart()),
+                           QStringLiteral("a unit number cut or stripped by hand: ") + m.captured(0)});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(UnitIdentity, DetectorSeesTheGuardedThings)
+{
+    const SourceFile f = parse(QStringLiteral("src/units/x.cpp"), QStringLiteral(R"(
+        const char* k = "5100";
+        auto q = QStringLiteral("Mq00");
+        db.execute(QStringLiteral("UPDATE patkr_a SET k_rest = k_rest + 1 WHERE pnr = ? AND aufnahme = ?"), {p, a});
+        db.execute(QStringLiteral("UPDATE patkr_a SET kanz = ?, ") + QStringLiteral("k_rest = ? WHERE pnr = ?"), {k, r, p});
+        db.execute(QStringLiteral("UPDATE patkr_a SET k_rest = 0 WHERE pnr = ? AND RTRIM(BART) = ?"), {p, b});
+        db.execute(QStringLiteral("UPDATE patkr_a SET aktiv = 0 WHERE pnr = ?"), {p});
+        knr = knr.left(13);
+        if (v.startsWith(QLatin1Char('='))) v = v.mid(1);
+        // "6200" in a comment, knr.left(13) too
+        QString s = "51000";
+    )"));
+    const std::vector<Finding> got = findings({f});
+    QStringList lines;
+    for (const Finding& g : got) lines << QString::number(g.line);
+    EXPECT_EQ(lines, (QStringList{"2", "3", "4", "5", "8", "9"})) << describe(got).toStdString();
+}
+
+TEST(UnitIdentity, OnlyTheIsbtReaderReadsCodesAndNumbersAndCountsNameTheirProduct)
+{
+    const std::vector<Finding> got = findings(loadAll());
+    EXPECT_TRUE(got.empty()) << describe(got).toStdString();
+}
