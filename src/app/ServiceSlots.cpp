@@ -31,7 +31,7 @@ QStringList unfilledServiceSlots()
     L(ResetVidierung4Aufnahme); L(GetDWLang); L(bgr_erstergebnis_eintrag); L(bgr_zweitergebnis_eintrag);
     L(bgr_startserie); L(bgr_arbeitsliste); L(arbpl_count); L(WriteRhPosNeg); L(WriteErgDWLang4BGR);
     L(Killbgraz_liste); L(makePatbgr); L(Write2RhFormelAnf); L(UpdateDWLang4Patstamm); L(UpdateRHPosNeg4Patstammm);
-    L(Patientenstamm_Aendern4BGR); L(bgr_anforderung_druck); L(Ortho_Export); L(UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME);
+    L(Patientenstamm_Aendern4BGR); L(Patientenstamm_Leeren4BGR); L(bgr_anforderung_druck); L(Ortho_Export); L(UPDATE_BGR_AZ_SETDRUCK0_BY_PNRAUFNAHME);
     L(delete_blutaust); L(delete_konszu_select); L(update_blutban1);
     L(Update_Blutban1_reset_PNR_AUFNAHME_STATUS); L(StornoSingle2SAPKONSBE); L(set_grid); L(get_kh_landxrb);
     L(get_from_duko_land_xrb); L(get_from_systema); L(get_from_pcs); L(get_from_pcs_merant); L(get_from_SAP);

@@ -14,7 +14,10 @@
 #include <QStringList>
 
 #include "core/Db.h"
+#include "data/PersonMatch.h"
 #include "data/ReactionRowReader.h"
+
+#include <optional>
 
 namespace hemora {
 
@@ -86,6 +89,10 @@ public:
     virtual QString& sBgrAkut() = 0;              // taken by reference by the admission routines
     virtual QString& sKreuzblutBis() = 0;         // "0" or "yyyymmddhhMM"
     virtual bool bPatUnterschiedlich() const = 0;
+    // The master row this admission's hospital data was decided to be, for this admission alone:
+    // set by the takeover, emptied by every reset, cancel, search and store.
+    const std::optional<person::Taken>& taken() const { return taken_; }
+    void setTaken(std::optional<person::Taken> who) { taken_ = std::move(who); }
     virtual void setBPatUnterschiedlich(bool differs) = 0;
     virtual short iKisErweitertNeu() const = 0;
     virtual void setIKisErweitertNeu(short value) = 0;
@@ -239,6 +246,9 @@ public:
     virtual unsigned captionColor(Caption label) const = 0;
     virtual void setCaptionColor(Caption label, unsigned rgb) = 0;
     virtual QString hospitalName() const = 0;                        // Combo1's text
+
+private:
+    std::optional<person::Taken> taken_;
 };
 
 // The open admission screen, or nullptr.

@@ -6,6 +6,7 @@
 #include "core/HemoraError.h"
 #include "core/Proc.h"
 #include "data/Module9.h"
+#include "data/PersonMatch.h"
 
 #include <QRect>
 #include <QString>
@@ -79,8 +80,12 @@ struct LookupServices {
     std::function<void(const QString& pnr, const QString& dwLang, Db&)> UpdateDWLang4Patstamm;
     std::function<void(const QString& pnr, const QString& rhPosNeg, Db&)> UpdateRHPosNeg4Patstammm;
     // Hospital information system interfaces.
-    std::function<void(const QString& pnr, const QString& bgr, const QString& rhfo, const QString& kell, Db&)>
+    // The hospital's Rh formula and Kell onto the master of the taken row, composed with the group the
+    // master holds under its lock; the group written, null when nothing was.
+    std::function<QString(const person::Taken& who, const QString& hospitalBgr, const QString& rhfo, const QString& kell, Db&)>
         Patientenstamm_Aendern4BGR;
+    // The withdrawal's emptying of the master's group, formula and Kell.
+    std::function<void(const QString& pnr, Db&)> Patientenstamm_Leeren4BGR;
     // Report output engine.
     std::function<void(short i, short start, Db&)> bgr_anforderung_druck;
     // Ortho analyser.

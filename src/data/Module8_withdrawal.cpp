@@ -54,7 +54,7 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
         });
     });
     if (first && !keepMaster && settings::integer("PATSTAMMBGRLEEREN_BEI_0001_UND_UNGLEICHER_BGR") == 1) {
-        p(3, [&] { service(svc.Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(Pnr, "", "", "", db1); });
+        p(3, [&] { service(svc.Patientenstamm_Leeren4BGR, "Patientenstamm_Leeren4BGR")(Pnr, db1); });
         p(4, [&] {
             short pending = 0;
             Module7::get_ak_scre_anf(Pnr, AUFNAHME, pending, db1);

@@ -1,9 +1,12 @@
 #include "data/PersonMatch.h"
 
+#include "core/HemoraError.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 
 #include <QStringList>
+#include <algorithm>
 
 using namespace hemora;
 
@@ -96,5 +99,199 @@ QString nameKey(const QString& name)
 }
 
 bool sameName(const QString& a, const QString& b) { return nameKey(a) == nameKey(b); }
+
+}  // namespace person
+
+// ---- the one road from outside to a master row
+
+namespace person {
+
+namespace {
+
+// The feed's key as a number, for "newest": keys of one writer grow.
+qlonglong keyOf(const QVariantList& row, int column)
+{
+    return column < 0 ? 0 : vb::trim(row.value(column).toString()).toLongLong();
+}
+
+// The rows of `rs` sorted newest first (entry time, then key).
+QList<int> newestFirst(const db::Recordset& rs)
+{
+    int key = -1, whenCol = -1;
+    for (int i = 0; i < rs.columns().size(); ++i) {
+        if (rs.columns().at(i).compare(QLatin1String("IntPatPK"), Qt::CaseInsensitive) == 0) key = i;
+        if (rs.columns().at(i).compare(QLatin1String("wannein"), Qt::CaseInsensitive) == 0) whenCol = i;
+    }
+    QList<int> order;
+    for (int i = 0; i < int(rs.rows().size()); ++i) order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const QVariantList& ra = rs.rows().at(a);
+        const QVariantList& rb = rs.rows().at(b);
+        const QString wa = whenCol < 0 ? QString() : vb::trim(ra.value(whenCol).toString());
+        const QString wb = whenCol < 0 ? QString() : vb::trim(rb.value(whenCol).toString());
+        if (wa != wb) return wa > wb;
+        return keyOf(ra, key) > keyOf(rb, key);
+    });
+    return order;
+}
+
+QString licOf(const db::Recordset& rs, int row)
+{
+    for (int i = 0; i < rs.columns().size(); ++i)
+        if (rs.columns().at(i).compare(QLatin1String("LIC"), Qt::CaseInsensitive) == 0)
+            return vb::trim(rs.rows().at(row).value(i).toString());
+    return {};
+}
+
+// The case from the active rows `rs` holds: its newest, or nobody when two numbers meet.
+Case decide(const db::Recordset& rs, const QString& mac, bool openOnly)
+{
+    Case c;
+    QList<int> rows;
+    for (const int i : newestFirst(rs)) {
+        if (openOnly) {
+            db::Recordset one(rs.columns(), {rs.rows().at(i)});
+            if (vb::trim(one.text(QStringLiteral("StatusUebernahme"))) == QLatin1String("1")) continue;
+        }
+        rows << i;
+    }
+    if (rows.isEmpty()) return c;
+    QStringList lics;
+    for (const int i : rows) {
+        const QString l = licOf(rs, i);
+        if (!l.isEmpty() && !lics.contains(l)) lics << l;
+    }
+    if (lics.size() > 1) {
+        c.kind = Case::Kind::Conflict;
+        c.text = QStringLiteral("Der KIS-Fall %1 ist mehreren KIS-Patienten zugeordnet (%2): er wird keinem Patienten zugeordnet.")
+                     .arg(vb::trim(mac), lics.join(QStringLiteral(", ")));
+        return c;
+    }
+    c.kind = Case::Kind::Found;
+    c.row = db::Recordset(rs.columns(), {rs.rows().at(rows.front())});
+    c.lic = licOf(rs, rows.front());
+    return c;
+}
+
+// Birth date as the master's gdat holds it ("dd.mm.yyyy").
+QString ddmmyyyy(const QString& birth)
+{
+    const QString b = vb::trim(birth);
+    if (b.size() == 10 && b.at(4) == QLatin1Char('.')) return b.mid(8, 2) + QLatin1Char('.') + b.mid(5, 2) + QLatin1Char('.') + b.left(4);
+    return b;
+}
+
+}  // namespace
+
+bool Case::takenOver() const { return found() && vb::trim(row.text(QStringLiteral("StatusUebernahme"))) == QLatin1String("1"); }
+
+QString Case::field(const char* column) const
+{
+    if (!found()) return {};
+    const QVariant v = row.field(QString::fromLatin1(column));
+    return v.isNull() ? QString() : vb::trim(v.toString());
+}
+
+Case caseOf(db::Database& db, const QString& mac)
+{
+    const QString m = vb::trim(mac);
+    if (m.isEmpty()) return {};
+    const db::Recordset rs =
+        db.query(QStringLiteral("SELECT * FROM InPat WHERE (MAC = ? OR TRIM(MAC) = ?) AND Aktiv = -1"), {m, m});
+    return decide(rs, m, false);
+}
+
+Case caseOfItsPatient(db::Database& db, const QString& mac)
+{
+    const QString m = vb::trim(mac);
+    if (m.isEmpty()) return {};
+    const db::Recordset any = db.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? OR TRIM(MAC) = ?"), {m, m});
+    const QList<int> order = newestFirst(any);
+    if (order.isEmpty()) return {};
+    const QString lic = licOf(any, order.front());
+    if (lic.isEmpty()) return {};
+    const db::Recordset rs =
+        db.query(QStringLiteral("SELECT * FROM InPat WHERE (LIC = ? OR TRIM(LIC) = ?) AND Aktiv = -1"), {lic, lic});
+    return decide(rs, m, true);
+}
+
+QList<Candidate> find(db::Database& db, const Outside& outside)
+{
+    const QString lic = vb::trim(outside.lic);
+    const QString birth = ddmmyyyy(outside.birth);
+    QList<Candidate> out;
+    QStringList seen;
+    const auto add = [&](const QVariantList& r) {
+        const QString pnr = vb::trim(r.value(0).toString());
+        if (seen.contains(pnr)) return;
+        seen << pnr;
+        out << Candidate{pnr, vb::trim(r.value(1).toString())};
+    };
+    if (!lic.isEmpty()) {
+        const db::Recordset byLic =
+            db.query(QStringLiteral("SELECT pnr, dvnr1 FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? ORDER BY pnr"), {lic});
+        for (const QVariantList& r : byLic.rows()) add(r);
+    }
+    if (!birth.isEmpty() && !nameKey(outside.name).isEmpty()) {
+        const QString name = nameKey(outside.name), first = nameKey(outside.vorname);
+        const db::Recordset byBirth = db.query(
+            QStringLiteral("SELECT pnr, dvnr1, name, vorname FROM patstamm WHERE aktiv = -1 AND gdat = ? ORDER BY pnr"), {birth});
+        for (const QVariantList& r : byBirth.rows())
+            if (nameKey(r.value(2).toString()) == name && nameKey(r.value(3).toString()) == first) add(r);
+    }
+    return out;
+}
+
+Taken::Taken(QString pnr, QString lic, QString caseNo)
+    : pnr_(vb::trim(pnr)), lic_(vb::trim(lic)), case_(vb::trim(caseNo))
+{
+}
+
+std::optional<Taken> take(const Match& m, const QList<Candidate>& rows, const QString& outsideLic, const QString& caseNo)
+{
+    if (!m.isPerson() || m.row < 0 || m.row >= rows.size()) return std::nullopt;
+    const Candidate& c = rows.at(m.row);
+    const QString lic = vb::trim(outsideLic).isEmpty() ? c.lic : outsideLic;
+    return Taken(c.pnr, lic, caseNo);
+}
+
+std::optional<Taken> chosen(const Match& m, const QList<Candidate>& rows, int index, const QString& outsideLic,
+                            const QString& caseNo)
+{
+    if (m.isPerson()) return index == m.row ? take(m, rows, outsideLic, caseNo) : std::nullopt;
+    if (!m.isChoose() || !m.rows.contains(index) || index >= rows.size()) return std::nullopt;
+    const Candidate& c = rows.at(index);
+    if (carriesOther(outsideLic, c.lic)) return std::nullopt;
+    return Taken(c.pnr, vb::trim(outsideLic).isEmpty() ? c.lic : outsideLic, caseNo);
+}
+
+NewPatient newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo)
+{
+    NewPatient out;
+    const QString lic = vb::trim(outsideLic);
+    if (!lic.isEmpty()) {
+        db::lockTables(db, QStringLiteral("patstamm"));
+        const db::Recordset rs =
+            db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? ORDER BY pnr"), {lic});
+        if (!rs.isEOF()) {
+            QStringList who;
+            for (const QVariantList& r : rs.rows()) who << vb::trim(r.value(0).toString());
+            out.refusal = QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2: es wird kein neuer Patient angelegt.")
+                              .arg(lic, who.join(QStringLiteral(", ")));
+            return out;
+        }
+    } else if (!db.inTransaction()) {
+        throw HemoraError(err::InternalError, QStringLiteral("Neuer Patient außerhalb einer Transaktion"));
+    }
+    out.taken = Taken(pnr, lic, caseNo);
+    return out;
+}
+
+std::optional<QString> movedSince(const Taken& t, const QString& lockedRowLic)
+{
+    if (!carriesOther(t.lic(), lockedRowLic)) return std::nullopt;
+    return QStringLiteral("Patient %1 trägt inzwischen die KIS-Patientennummer %2 statt %3: es wird nichts gespeichert.")
+        .arg(t.pnr(), vb::trim(lockedRowLic), t.lic());
+}
 
 }  // namespace person

@@ -11,6 +11,7 @@ void installHospitalServices()
     s.set_grid = &set_grid;
     s.get_kh_landxrb = &get_kh_landxrb;
     s.Patientenstamm_Aendern4BGR = &Patientenstamm_Aendern4BGR;
+    s.Patientenstamm_Leeren4BGR = &Patientenstamm_Leeren4BGR;
     s.get_from_pcs = &get_from_pcs;
     s.get_from_pcs_merant = &get_from_pcs_merant;
     s.get_from_SAP = &get_from_SAP;

@@ -22,9 +22,6 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-// A label's empty text is compared as the empty text, never as NULL.
-QVariant textParam(const QString& t) { return t.isNull() ? QVariant(QStringLiteral("")) : QVariant(t); }
-
 // The hospital record as the reconciliation takes it from the panel.
 struct KisRecord {
     QString name, vorname, gebdat, sex, lic, svnr;
@@ -58,28 +55,33 @@ void set_grid(short& i_OK, Database& db1)
                                           "FROM patstamm WHERE aktiv = -1 AND ");
     QString where, savedWhere;
     db::Params params, savedParams;
+    // The gate's rows: every row carrying the case's number whatever its name, and the namesakes of
+    // the birth date in their cleaned form; the list shows these and only these.
+    QList<person::Candidate> candidates;
+    person::Match whole;
     p(3, [&] {
-        bool byLic = false;
-        if (!k.lic.isEmpty() && (lindgau || settings::integer(QStringLiteral("PATEIN_FOUNDLIC_ONLY_ONE_PATIENT")) == 1))
-            byLic = !db1.query(QStringLiteral("SELECT Pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ?"), {textParam(k.lic)}).isEOF();
+        const bool onlyLic = settings::integer(QStringLiteral("PATEIN_ONLY_SEEK_WITH_LIC")) == 1;
+        candidates = person::find(db1, {k.lic, onlyLic ? QString() : k.name, k.vorname, onlyLic ? QString() : k.gebdat});
+        QList<person::Candidate> carrying;
+        for (const person::Candidate& c : candidates)
+            if (!k.lic.isEmpty() && c.lic == k.lic) carrying << c;
+        const bool byLic = !carrying.isEmpty() &&
+                           (lindgau || settings::integer(QStringLiteral("PATEIN_FOUNDLIC_ONLY_ONE_PATIENT")) == 1);
         if (byLic) {
-            where = QStringLiteral("dvnr1 = ?");
-            params = {textParam(k.lic)};
+            candidates = carrying;
             s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, false);
-        } else {
-            if (settings::integer(QStringLiteral("PATEIN_ONLY_SEEK_WITH_LIC")) == 1) {
-                where = QStringLiteral("dvnr1 = ?");
-                params = {textParam(k.lic)};
-            } else {
-                where = QStringLiteral("Name = ? AND vorname = ? AND ") +
-                        (lindgau ? QStringLiteral("gebdat = ?") : QStringLiteral("gdat = ?"));
-                params = {textParam(k.name), textParam(k.vorname), textParam(k.gebdat)};
-            }
-            if (lindgau) {
-                s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, true);
-                s->setButtonEnabled(S::Button::pbshowKorvadoc2, true);
-            }
+        } else if (lindgau) {
+            s->setButtonEnabled(S::Button::pbBGRFromKorvadoc, true);
+            s->setButtonEnabled(S::Button::pbshowKorvadoc2, true);
         }
+        whole = person::match(k.lic, candidates);
+        QStringList marks;
+        params.clear();
+        for (const person::Candidate& c : candidates) {
+            marks << QStringLiteral("?");
+            params << c.pnr;
+        }
+        where = candidates.isEmpty() ? QStringLiteral("pnr IS NULL") : QStringLiteral("pnr IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         savedWhere = where;
         savedParams = params;
     });
@@ -97,12 +99,20 @@ void set_grid(short& i_OK, Database& db1)
             return QStringLiteral("Patient ") + k.name + QLatin1Char(' ') + k.vorname + QStringLiteral(" Geboren am ") +
                    k.gebdat + QLatin1Char(' ') + rs.text(QStringLiteral("Pnr")) + CR + CR;
         };
+        const auto rowLic = [&] { return vb::trim(rs.field(QStringLiteral("dvnr1")).toString()); };
+        // A proposal goes to the row the gate takes for the hospital's number, never to another's.
         const auto propose = [&](const QString& text, short art, const QString& wert, const QString& lokal) {
-            Patientenstamm_Aendern(patientLine() + text, art, wert, vb::trim(rs.text(QStringLiteral("Pnr"))), bEditYes,
-                                   lokal, db1);
+            const QList<person::Candidate> row{{vb::trim(rs.text(QStringLiteral("Pnr"))), rowLic()}};
+            const auto who = person::take(person::match(k.lic, row), row, k.lic, QString());
+            bEditYes = false;
+            if (!who) return;
+            Patientenstamm_Aendern(patientLine() + text, art, wert, *who, bEditYes, lokal, db1);
             anyYes = anyYes || bEditYes;
         };
+        // The list narrows only to the row the gate takes as the person: of several rows carrying
+        // the number, or several without one, none is taken for the user.
         const auto narrow = [&] {
+            if (!whole.isPerson() || candidates.at(whole.row).pnr != vb::trim(rs.text(QStringLiteral("Pnr")))) return;
             where += QStringLiteral(" AND intpst = ?");
             params << vb::trim(rs.text(QStringLiteral("intpst")));
         };
@@ -128,7 +138,6 @@ void set_grid(short& i_OK, Database& db1)
         };
         // The hospital number decides before any question: a row carrying another number is
         // another person and gets no proposal; the row carrying the case's number is the person.
-        const auto rowLic = [&] { return vb::trim(rs.field(QStringLiteral("dvnr1")).toString()); };
         QStringList others;
         const auto otherPerson = [&] {
             if (!person::carriesOther(k.lic, rowLic())) return false;

@@ -2,6 +2,7 @@
 // patient with the patient master, and the master changes with history.
 #pragma once
 #include "core/Db.h"
+#include "data/PersonMatch.h"
 
 #include <QString>
 
@@ -19,11 +20,16 @@ void get_kh_landxrb(const QString& khname, QString& khnr, QString& dsn, QString&
 void set_grid(short& i_OK, Database& db1);
 
 // One hospital value taken into the master after the user agreed (i_Art 1 LIC ... 6 sex).
-void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString& s_Wert, const QString& s_Pnr,
+// Only the taken row is changed, and not when it carries another hospital number meanwhile.
+void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString& s_Wert, const person::Taken& who,
                             bool& bEditYes, const QString& sWertLokal, Database& db1);
-// Blood group, Rh formula and Kell of the master replaced with history, without a question.
-void Patientenstamm_Aendern4BGR(const QString& sPNR, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
-                                Database& db1);
+// The hospital's Rh formula and Kell onto the taken row's master with history, without a question:
+// the hospital's group sBGR is compared with the master's under its lock and the new group is the
+// stored ABO and sign with sRHFO and sKELL. The group written; null when refused or not written.
+QString Patientenstamm_Aendern4BGR(const person::Taken& who, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
+                                   Database& db1);
+// The withdrawal's emptying of group, formula and Kell, with history.
+void Patientenstamm_Leeren4BGR(const QString& sPNR, Database& db1);
 
 // The row key of an admission's patdat row, or a new one (patient, admission, date, time).
 void get_intpd(const QString& Pnr, const QString& AUFNAHME, QString& intpd, Database& db1);
@@ -39,8 +45,6 @@ QString dbTrimFunction();
 // A PCS statement with its values written in (texts quoted), for the connection log, the trace and
 // the error file; never run.
 QString pcsStatementText(const QString& sql, const hemora::db::Params& params);
-// The first HL7 statement, or the alternative search's first statement.
-QString hl7CaseStatement(bool alternative);
 
 // The case lookups in the PCS database (unqualified tables / tables of the owner pub).
 void get_from_pcs(const QString& fz, Database& db1);

@@ -7,6 +7,7 @@
 #include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
 #include "data/Module8_checks.h"
+#include "data/PersonMatch.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -131,18 +132,6 @@ QString dbTrimFunction()
     return QStringLiteral("LTRIM");
 }
 
-QString hl7CaseStatement(bool alternative)
-{
-    const bool bare = !alternative && settings::integer(QStringLiteral("NODBTRIM")) == 1;
-    const QString fn = bare ? QString() : dbTrimFunction();
-    if (alternative) return QStringLiteral("SELECT * FROM InPat WHERE ") + fn + QStringLiteral("(MAC) = ?");
-    if (bare)
-        return QStringLiteral("SELECT * FROM InPat WHERE MAC = ? AND (statusuebernahme <> '1' OR statusuebernahme IS NULL) "
-                              "AND Aktiv = -1");
-    return QStringLiteral("SELECT * FROM InPat WHERE ") + fn + QStringLiteral("(MAC) = ? AND (") + fn +
-           QStringLiteral("(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1");
-}
-
 void get_from_SAP(const QString& ambk, const QString& az, Database& db1)
 {
     Proc p("[Module7] Sub get_from_SAP(ambk As String, az As String, db1 As Database)",
@@ -151,20 +140,21 @@ void get_from_SAP(const QString& ambk, const QString& az, Database& db1)
     p.guard(1, [&] { s = &requireAdmissionScreen(); });
     InPatValues v;
     const QString mac = vb::trim(az);
-    db::Recordset rs;
-    p(2, [&] { rs = db1.query(QStringLiteral("SELECT * FROM InPat WHERE MAC = ? AND Aktiv = -1"), {mac}); });
+    // The case as its present patient: the newest active row alone, nobody when two numbers meet.
+    person::Case c;
+    p(2, [&] { c = person::caseOf(db1, mac); });
     p(3, [&] {
         status(*s, QStringLiteral("SQL abgesetzt SELECT * FROM InPat WHERE MAC = '") + mac + QStringLiteral("' AND Aktiv = -1"));
         platform::DoEvents();
     });
-    if (p.left() || rs.isEOF()) return;
+    if (p.left()) return;
+    if (c.kind == person::Case::Kind::Conflict) {
+        platform::MsgBox(c.text, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
+        return;
+    }
     // A row already taken over ends the lookup silently.
-    bool open = true;
-    p(4, [&] {
-        const QVariant st = rs.field(QStringLiteral("StatusUebernahme"));
-        open = st.isNull() || vb::trim(st.toString()) != QLatin1String("1");
-    });
-    if (!open || p.left()) return;
+    if (!c.found() || c.takenOver()) return;
+    const db::Recordset& rs = c.row;
     p(5, [&] { s->setButtonEnabled(S::Button::Command3, true); });
     readRow(p, 6, rs, v);
     fillPanel(p, 8, *s, v, true);
@@ -179,40 +169,31 @@ void get_from_HL7(const QString& ambk, const QString& az, Database& db1)
     p.guard(1, [&] { s = &requireAdmissionScreen(); });
     InPatValues v;
     const QString mac = vb::trim(az);
-    db::Recordset rs;
-    p(2, [&] { rs = db1.query(hl7CaseStatement(false), {mac}); });
+    // The case as its present patient: the newest active row alone, nobody when two numbers meet.
+    person::Case c;
+    p(2, [&] { c = person::caseOf(db1, mac); });
     p(3, [&] {
         status(*s, QStringLiteral("SQL abgesetzt"));
         platform::DoEvents();
     });
     if (p.left()) return;
-    if (rs.isEOF()) {
+    const auto conflict = [&] {
+        if (c.kind != person::Case::Kind::Conflict) return false;
+        platform::MsgBox(c.text, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
+        return true;
+    };
+    if (conflict()) return;
+    if (!c.found() || c.takenOver()) {
         if (settings::integer(QStringLiteral("GETHL7_ALTERNATIVE_AZ")) == 0) return;
-        // Alternative search: the patient of any row of this case, through its LIC.
-        db::Recordset any;
-        p(4, [&] { any = db1.query(hl7CaseStatement(true), {mac}); });
+        // Alternative search: the newest open case of the patient whose number the case carried.
+        p(4, [&] { c = person::caseOfItsPatient(db1, mac); });
         p(5, [&] {
             status(*s, QStringLiteral("Alternativsuche abgesetzt"));
             platform::DoEvents();
         });
-        if (p.left() || any.isEOF()) return;
-        QString lic;
-        bool haveLic = false;
-        p(6, [&] {
-            const QVariant l = any.field(QStringLiteral("LIC"));
-            if (l.isNull()) throw HemoraError(err::InvalidUseOfNull, err::text(err::InvalidUseOfNull));
-            lic = vb::trim(l.toString());
-            haveLic = true;
-        });
-        if (!haveLic || p.left()) return;
-        const QString fn = dbTrimFunction();
-        p(7, [&] {
-            rs = db1.query(QStringLiteral("SELECT * FROM InPat WHERE ") + fn + QStringLiteral("(LIC) = ? AND (") + fn +
-                               QStringLiteral("(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1"),
-                           {lic});
-        });
-        if (p.left() || rs.isEOF()) return;
+        if (p.left() || conflict() || !c.found()) return;
     }
+    const db::Recordset& rs = c.row;
     p(10, [&] { s->setButtonEnabled(S::Button::Command3, true); });
     readRow(p, 11, rs, v);
     fillPanel(p, 13, *s, v, false);
@@ -228,18 +209,30 @@ bool GetPatinfo4AZ(const QString& sAZ, const QString& sNAME, const QString& sVOR
             {"sSVNR", sSVNR}, {"db1", objParam}});
     bool result = true;
     QString name, vorname, gebdat, sex, svnr;
+    QString conflict;
     p(1, [&] {
-        const db::Recordset rs = db1.query(QStringLiteral("SELECT Name, Vorname, GebDatTTMMJJJJ, Geschlecht, SVNR FROM InPat "
-                                                          "WHERE MAC = ? AND Aktiv = -1"),
-                                           {vb::trim(sAZ)});
-        // Column by column the last non-NULL value wins.
-        for (const QVariantList& row : rs.rows()) {
-            QString* into[] = {&name, &vorname, &gebdat, &sex, &svnr};
-            for (int i = 0; i < 5; ++i)
-                if (!row.at(i).isNull()) *into[i] = row.at(i).toString();
+        // The case's present patient alone: values of two rows never mix into one person.
+        const person::Case c = person::caseOf(db1, sAZ);
+        if (c.kind == person::Case::Kind::Conflict) {
+            conflict = c.text;
+            return;
         }
+        if (!c.found()) return;
+        const auto raw = [&](const char* column) {
+            const QVariant f = c.row.field(QString::fromLatin1(column));
+            return f.isNull() ? QString() : f.toString();
+        };
+        name = raw("Name");
+        vorname = raw("Vorname");
+        gebdat = raw("GebDatTTMMJJJJ");
+        sex = raw("Geschlecht");
+        svnr = raw("SVNR");
     });
     if (p.left()) return false;
+    if (!conflict.isEmpty()) {
+        platform::MsgBox(conflict, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Hemora-Vidierung"));
+        return false;
+    }
     const QString CR = QStringLiteral("\r");
     const QString text = CR + QStringLiteral("Hemora: ") + sNAME + QLatin1Char(' ') + sVORNAME + QLatin1Char(' ') + sGEBDAT +
                          QLatin1Char(' ') + sGeschl + QLatin1Char(' ') + sSVNR + CR + QStringLiteral("KIS: ") + name +
@@ -250,7 +243,7 @@ bool GetPatinfo4AZ(const QString& sAZ, const QString& sNAME, const QString& sVOR
         if (vb::rtrim(sNAME) != vb::rtrim(name) || vb::rtrim(sVORNAME) != vb::rtrim(vorname) ||
             vb::rtrim(sGEBDAT) != vb::rtrim(gebdat)) {
             if (platform::MsgBox(QStringLiteral("Patientendaten Hemora zu KIS sind unterschiedlich !! ") + text,
-                                 platform::vbYesNo + platform::vbQuestion, title) == platform::vbNo)
+                                 platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2, title) == platform::vbNo)
                 result = false;
         }
     });
@@ -259,7 +252,7 @@ bool GetPatinfo4AZ(const QString& sAZ, const QString& sNAME, const QString& sVOR
         const QString a = vb::rtrim(sGeschl), b = vb::rtrim(sex);
         if ((!a.isEmpty() || !b.isEmpty()) && a != b) {
             if (platform::MsgBox(QStringLiteral("Geschlecht Hemora zu KIS ist unterschiedlich !! ") + text,
-                                 platform::vbYesNo + platform::vbQuestion, title) == platform::vbNo)
+                                 platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2, title) == platform::vbNo)
                 result = false;
         }
     });

@@ -5,6 +5,8 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
+#include "data/PersonMatch.h"
 #include "patients/Module6_kis.h"
 #include "serology/mod_rhformel.h"
 #include "platform/Platform.h"
@@ -37,19 +39,25 @@ bool readActive(const QString& pnr, Module6::PatstammVersion& v, QString* dwlang
 
 // A new version built from the active row read under lock and stored in the same unit of work: a
 // version another workstation stored meanwhile (a blood group, a name) is never written back over.
-// False when nothing was stored; a writer that failed has told the user already.
-bool replaceActive(const QString& pnr, const QString& origin, QString* dwlang, QString* rhposneg,
-                   const std::function<void(Module6::PatstammVersion&)>& change, Database& db1)
+// Only the taken row is written. False when nothing was stored; a writer that failed has told the
+// user already, a refusal's text goes to `refusal`.
+bool replaceActive(const person::Taken& who, const QString& origin, QString* dwlang, QString* rhposneg,
+                   const std::function<bool(Module6::PatstammVersion&)>& change, QString& refusal, Database& db1)
 {
     struct Undone {};
     bool written = false;
     try {
         db1.transaction([&] {
             written = false;
+            refusal.clear();
             Module6::PatstammVersion v;
-            if (!readActive(pnr, v, dwlang, rhposneg, db1)) return;
-            change(v);
-            if (!Module6::replacePatstamm(pnr, v, origin, true, db1)) throw Undone{};
+            if (!readActive(who.pnr(), v, dwlang, rhposneg, db1)) return;
+            if (const auto moved = person::movedSince(who, v.dvnr1)) {
+                refusal = *moved;
+                return;
+            }
+            if (!change(v)) return;
+            if (!Module6::replacePatstamm(who, v, origin, true, db1, &refusal)) throw Undone{};
             written = true;
         });
     } catch (const Undone&) {
@@ -58,11 +66,17 @@ bool replaceActive(const QString& pnr, const QString& origin, QString* dwlang, Q
     return written;
 }
 
+void tell(const QString& refusal)
+{
+    if (!refusal.isEmpty()) platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenstamm"));
+}
+
 }  // namespace
 
-void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString& s_Wert, const QString& s_Pnr,
+void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString& s_Wert, const person::Taken& who,
                             bool& bEditYes, const QString& sWertLokal, Database& db1)
 {
+    const QString s_Pnr = who.pnr();
     Proc p("[Module7] Private Sub Patientenstamm_Aendern(s_Message As String, i_Art As Integer, s_Wert As String, s_Pnr "
            "As String, bEditYes As Boolean, sWertLokal As String, db1 As Database)",
            {{"s_Message", s_Message}, {"i_Art", int(i_Art)}, {"s_Wert", s_Wert}, {"s_Pnr", s_Pnr}, {"bEditYes", bEditYes},
@@ -89,7 +103,8 @@ void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString
     p(6, [&] {
         bEditYes = true;
         const QString w = vb::trim(s_Wert);
-        replaceActive(s_Pnr, QStringLiteral("Patienten_Aufnahme"), nullptr, nullptr, [&](Module6::PatstammVersion& v) {
+        QString refusal;
+        replaceActive(who, QStringLiteral("Patienten_Aufnahme"), nullptr, nullptr, [&](Module6::PatstammVersion& v) {
             switch (i_Art) {
             case 1: v.dvnr1 = w; break;
             case 2: v.svnr = w; break;
@@ -107,29 +122,86 @@ void Patientenstamm_Aendern(const QString& s_Message, short i_Art, const QString
             case 6: v.geschlecht = w; break;
             default: break;
             }
-        }, db1);
+            return true;
+        }, refusal, db1);
+        tell(refusal);
     });
 }
 
-void Patientenstamm_Aendern4BGR(const QString& sPNR, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
-                                Database& db1)
+QString Patientenstamm_Aendern4BGR(const person::Taken& who, const QString& sBGR, const QString& sRHFO, const QString& sKELL,
+                                   Database& db1)
 {
+    const QString sPNR = who.pnr();
     Proc p("[Module7] Sub Patientenstamm_Aendern4BGR(sPNR As String, sBGR As String, sRHFO As String, sKELL As String, "
            "db1 As Database)",
            {{"sPNR", sPNR}, {"sBGR", sBGR}, {"sRHFO", sRHFO}, {"sKELL", sKELL}, {"db1", objParam}});
     // The weak-D text and the Rh classification come with the other columns of the old version;
     // DWLANG and RHPOSNEG then write them as their own writers do.
-    QString dwlang, rhposneg;
+    QString dwlang, rhposneg, written, refusal;
+    p(1, [&] {
+        // The hospital's group is compared with the master as it stands under the lock, and the new
+        // group is the stored ABO and sign with the hospital's formula and Kell: a group corrected
+        // elsewhere since the list was filled is never written back.
+        QString group;
+        const bool ok = replaceActive(who, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), &dwlang, &rhposneg,
+                                      [&](Module6::PatstammVersion& v) {
+                                          const QString stored = bloodgroup::storedGroup(db1, sPNR);
+                                          if (vb::trim(stored.left(3)).isEmpty()) {
+                                              refusal = QStringLiteral("Patient ") + sPNR +
+                                                        QStringLiteral(" hat keine Blutgruppe im Patientenstamm: Rhesusformel "
+                                                                       "und Kell vom KIS werden nicht übernommen.");
+                                              return false;
+                                          }
+                                          if (const auto r = bloodgroup::checkAgainstGroup(stored, sBGR)) {
+                                              refusal = *r;
+                                              return false;
+                                          }
+                                          group = (stored.left(3) + QStringLiteral("   ")).left(3) +
+                                                  (sRHFO.isEmpty() ? QStringLiteral("      ") : sRHFO) + sKELL;
+                                          if (const auto r = bloodgroup::checkAgainstGroup(stored, group)) {
+                                              refusal = *r;
+                                              return false;
+                                          }
+                                          v.bgr = group;
+                                          v.rh = sRHFO;
+                                          v.kell = sKELL;
+                                          return true;
+                                      },
+                                      refusal, db1);
+        if (ok) written = group;
+    });
+    tell(refusal);
+    if (written.isNull()) return written;
+    p(2, [&] {
+        if (settings::integer(QStringLiteral("DWLANG")) == 1) mod_rhformel::UpdateDWLang4Patstamm(sPNR, dwlang, db1);
+    });
+    p(3, [&] {
+        if (settings::integer(QStringLiteral("RHPOSNEG")) == 1) mod_rhformel::UpdateRHPosNeg4Patstammm(sPNR, rhposneg, db1);
+    });
+    return written;
+}
+
+void Patientenstamm_Leeren4BGR(const QString& sPNR, Database& db1)
+{
+    Proc p("[Module7] Sub Patientenstamm_Aendern4BGR(sPNR As String, sBGR As String, sRHFO As String, sKELL As String, "
+           "db1 As Database)",
+           {{"sPNR", sPNR}, {"sBGR", QString()}, {"sRHFO", QString()}, {"sKELL", QString()}, {"db1", objParam}});
+    QString dwlang, rhposneg, refusal;
     bool written = false;
     p(1, [&] {
-        written = replaceActive(sPNR, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), &dwlang, &rhposneg,
+        // The withdrawal empties the group of the patient it withdraws; no outside number is involved.
+        const QList<person::Candidate> self{{sPNR, QString()}};
+        const auto who = person::take(person::match(QString(), self), self, QString(), QString());
+        written = replaceActive(*who, QStringLiteral("Patienten_AufnahmeMoreKISInfo"), &dwlang, &rhposneg,
                                 [&](Module6::PatstammVersion& v) {
-                                    v.bgr = sBGR;
-                                    v.rh = sRHFO;
-                                    v.kell = sKELL;
+                                    v.bgr.clear();
+                                    v.rh.clear();
+                                    v.kell.clear();
+                                    return true;
                                 },
-                                db1);
+                                refusal, db1);
     });
+    tell(refusal);
     if (!written) return;
     p(2, [&] {
         if (settings::integer(QStringLiteral("DWLANG")) == 1) mod_rhformel::UpdateDWLang4Patstamm(sPNR, dwlang, db1);

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/IAdmissionScreen.h"
+#include "data/PersonMatch.h"
 #include "hospital/CDBInPat.h"
 #include "hospital/CDBSAPANF.h"
 #include "platform/Platform.h"
@@ -645,23 +646,22 @@ bool frmAnforderungen_SAP::AusfuellenPatientendaten(const QString& paraKisNr)
            {{"paraKisNr", paraKisNr}});
     bool result = false;
     p(1, [&] {
-        CSQLWheres w;
-        w.Add(QStringLiteral("MAC = ?"), QString(), {paraKisNr});
-        w.Add(QStringLiteral("aktiv = -1"));
-        CDBInPat gw;
-        const CInPats rows = gw.Query(w, CSQLOrderBys(), db_);
-        gw.RaiseError();
-        for (const CInPat& r : rows) {
-            Detailansicht_FelderInitialisieren();
-            stKisnr_->setText(r.LIC);
-            stName_->setText(r.Name);
-            stVorname_->setText(r.vorname);
-            stGeschlecht_->setText(r.GESCHLECHT);
-            stGeburtsdatum_->setText(r.GebDatJJJJMMTT);
-            stSvnr_->setText(r.SVNR);
-            stPrename_->setText(r.Geburtsname);
-            result = true;
-        }
+        // The case's present patient, or nobody when its rows carry two numbers.
+        const person::Case c = person::caseOf(db_, paraKisNr);
+        Detailansicht_FelderInitialisieren();
+        if (!c.found()) return;
+        const auto raw = [&](const char* column) {
+            const QVariant f = c.row.field(QString::fromLatin1(column));
+            return f.isNull() ? QString() : f.toString();
+        };
+        stKisnr_->setText(raw("LIC"));
+        stName_->setText(raw("Name"));
+        stVorname_->setText(raw("Vorname"));
+        stGeschlecht_->setText(raw("Geschlecht"));
+        stGeburtsdatum_->setText(raw("GebDatJJJJMMTT"));
+        stSvnr_->setText(raw("SVNR"));
+        stPrename_->setText(raw("Geburtsname"));
+        result = true;
     });
     return result;
 }

@@ -377,6 +377,7 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
             s->setBoxState(S::Box::C_AK_scr, 1);
         } else {
             s->selectGridRow(S::Grid::SSDataGrid1, patientRow);
+            ward_requests::holdFurtherAdmissionPatient(*s, who);
             Module6::mehrfachaufnahme(QStringLiteral("KIS"), bgr, db_);
             s->setBoxState(S::Box::ChBgrBest, 0);
             s->setBoxState(S::Box::C_AK_scr, 1);

@@ -55,7 +55,7 @@ inline void addClient(QString& sql, QVariantList& params)
 
 // Which of the admission screen's matching local patients (SSDataGrid1) a further admission from a
 // request takes: the case's hospital number decides, a namesake carrying another number never.
-inline person::Match furtherAdmissionPatient(const IAdmissionScreen& s)
+inline QList<person::Candidate> furtherAdmissionRows(const IAdmissionScreen& s)
 {
     using G = IAdmissionScreen::Grid;
     QList<person::Candidate> rows;
@@ -63,7 +63,17 @@ inline person::Match furtherAdmissionPatient(const IAdmissionScreen& s)
         const AdmissionGridRow row = s.gridRow(G::SSDataGrid1, r);
         rows.push_back({row.cell(QStringLiteral("Pnr")), row.cell(QStringLiteral("LIC"))});
     }
-    return person::match(s.hospitalPatient(IAdmissionScreen::Hospital::Lic), rows);
+    return rows;
+}
+inline person::Match furtherAdmissionPatient(const IAdmissionScreen& s)
+{
+    return person::match(s.hospitalPatient(IAdmissionScreen::Hospital::Lic), furtherAdmissionRows(s));
+}
+// The admission screen holds the person the match took, for this admission alone.
+inline void holdFurtherAdmissionPatient(IAdmissionScreen& s, const person::Match& m)
+{
+    s.setTaken(person::take(m, furtherAdmissionRows(s), s.hospitalPatient(IAdmissionScreen::Hospital::Lic),
+                            s.hospitalPatient(IAdmissionScreen::Hospital::Mac)));
 }
 
 // Nothing starts unless the match names the person; the user chooses in the admission screen.

@@ -500,7 +500,10 @@ void frmAnforderungen::pbNeuaufnahme_Click()
     DataGrid* products = gridAnforderungen_[0];
     DataGrid* services = gridAnforderungen_[1];
     if (further) {
-        p(71, [&] { s->selectGridRow(S::Grid::SSDataGrid1, patientRow); });
+        p(71, [&] {
+            s->selectGridRow(S::Grid::SSDataGrid1, patientRow);
+            holdFurtherAdmissionPatient(*s, who);
+        });
         p(72, [&] { s->startFurtherAdmission(QStringLiteral("KIS")); });
         p(73, [&] {
             s->setBoxState(S::Box::ChBgrBest, 0);

@@ -79,6 +79,19 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
     p.guard(4, [&] {
         pnr = kis ? vb::trim(s->matchingPatientCell(QStringLiteral("PNR"))) : s->patientListCell(QStringLiteral("PNR"));
     });
+    // From the hospital: only the row the takeover decided is the patient; nothing of the case starts
+    // on any other.
+    std::optional<person::Taken> who;
+    if (kis) {
+        who = s->taken();
+        if (!who || who->pnr() != pnr) {
+            platform::MsgBox(QStringLiteral("Patient ") + pnr + QStringLiteral(" ist nicht der Patient des KIS-Falls ") +
+                                 vb::trim(s->caption(S::Caption::Lkismac20)) + QStringLiteral(" (LIC ") +
+                                 vb::trim(s->caption(S::Caption::Lkislic)) + QStringLiteral("): es wird keine Aufnahme begonnen."),
+                             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
+            return;
+        }
+    }
     QString birth;
     p(5, [&] {
         QString name, first, gebdat, sex, patbgr, svnr, dvnr1, intpst;
@@ -87,7 +100,7 @@ void mehrfachaufnahme(const QString& vonwo, QString& bgr, Database& db1)
         bgr = none != 0 ? QString() : patbgr;
     });
     // Hospital-system data: the identity of the hospital system against the marked local patient.
-    if (kis) kis_abgleich(p, *s, pnr, birth, db1);
+    if (kis) kis_abgleich(p, *s, *who, birth, db1);
     // The screen's entry state.
     p(8, [&] {
         s->setGridVisible(S::Grid::SSDBGrid_RB, false);

@@ -61,15 +61,31 @@ bool sameSvnr(const QString& local, const QString& whole, const QString& shown)
     return l == vb::trim(whole) || l == vb::trim(shown);
 }
 
-bool replacePatstamm(const QString& pnr, const PatstammVersion& given, const QString& origin, bool pending, Database& db1)
+bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, const QString& origin, bool pending, Database& db1,
+                     QString* refusal)
 {
+    const QString pnr = who.pnr();
     bool written = false;
+    QString refused;
     try {
         db1.transaction([&] {
+            refused.clear();
             const db::Recordset old =
                 db::readCurrentForUpdate(db1, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (old.isEOF()) return;
+            // The row was taken for one hospital number: carrying another now, it is another person's.
+            const QString oldLic = old.isNull(QStringLiteral("dvnr1")) ? QString() : old.text(QStringLiteral("dvnr1"));
+            if (const auto moved = person::movedSince(who, oldLic)) {
+                refused = *moved;
+                return;
+            }
             PatstammVersion v = given;
+            // No number but its own or the one it was taken for reaches the row.
+            if (!vb::trim(v.dvnr1).isEmpty() && vb::trim(v.dvnr1) != vb::trim(oldLic) && vb::trim(v.dvnr1) != who.lic()) {
+                refused = QStringLiteral("Patient %1 wurde nicht für die KIS-Patientennummer %2 zugeordnet: es wird nichts gespeichert.")
+                              .arg(pnr, vb::trim(v.dvnr1));
+                return;
+            }
             if (v.keepBloodGroup) {
                 const auto column = [&](const char* c) { return old.isNull(QString::fromLatin1(c)) ? QString() : old.text(QString::fromLatin1(c)); };
                 v.bgr = column("Bgr");
@@ -114,11 +130,14 @@ bool replacePatstamm(const QString& pnr, const PatstammVersion& given, const QSt
     } catch (const Abandoned&) {
         return false;
     }
+    if (refusal) *refusal = refused;
+    else if (!refused.isEmpty()) platform::MsgBox(refused, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenstamm"));
     return written;
 }
 
-void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& birth, Database& db1)
+void kis_abgleich(Proc& p, IAdmissionScreen& s, const person::Taken& who, QString& birth, Database& db1)
 {
+    const QString pnr = who.pnr();
     QString lname, lfirst, sex, hname, hfirst;
     p(31, [&] {
         lname = vb::trim(s.matchingPatientCell(QStringLiteral("Name")));
@@ -136,7 +155,8 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
             hlic = vb::trim(s.caption(S::Caption::Lkislic));
             llic = vb::trim(s.matchingPatientCell(QStringLiteral("LIC")));
         });
-        if (p.left() || vb::rtrim(hlic) == vb::rtrim(llic)) return;
+        // An empty hospital number is never offered over the local one.
+        if (p.left() || vb::rtrim(hlic) == vb::rtrim(llic) || hlic.isEmpty()) return;
         // A marked row carrying another number is another person: his number is never overwritten.
         if (person::carriesOther(hlic, llic)) {
             p(34, [&] { anotherNumber(pnr, hlic, llic); });
@@ -152,9 +172,22 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
         });
         if (answer == platform::vbYes) {
             p(35, [&] {
-                mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("PATSTAMM"), pnr, true, QStringLiteral("DVNR1"), hlic,
-                                                    QStringLiteral("INTPST"), vb::rtrim(pnr) + mod_tools::CreateWannein(),
-                                                    QString(), QString(), QString(), QString(), QString(), QString(), db1);
+                // The taken row alone takes the number, decided again on the row under its lock.
+                QString moved;
+                db1.transaction([&] {
+                    moved.clear();
+                    const db::Recordset old = db::readCurrentForUpdate(
+                        db1, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+                    if (old.isEOF()) return;
+                    if (const auto m = person::movedSince(who, old.text(QStringLiteral("dvnr1")))) {
+                        moved = *m;
+                        return;
+                    }
+                    mod_hemorauh::DuplicateDBRowOnlyPNR(QStringLiteral("PATSTAMM"), pnr, true, QStringLiteral("DVNR1"), who.lic(),
+                                                        QStringLiteral("INTPST"), vb::rtrim(pnr) + mod_tools::CreateWannein(),
+                                                        QString(), QString(), QString(), QString(), QString(), QString(), db1);
+                });
+                if (!moved.isEmpty()) platform::MsgBox(moved, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
             });
             p(36, [&] { s.setCaption(S::Caption::Lkislic, hlic); });
         } else {
@@ -209,7 +242,7 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const QString& pnr, QString& bir
         v.svnr = vb::trim(s.hospitalPatient(S::Hospital::SvNumber));
         v.dvnr1 = vb::trim(s.caption(S::Caption::Lkislic));
         // Nothing stored is said, never passed over in silence.
-        if (!replacePatstamm(pnr, v, tag, false, db1))
+        if (!replacePatstamm(who, v, tag, false, db1))
             platform::MsgBox(QStringLiteral("Die Stammdaten des Patienten ") + vb::trim(pnr) +
                                  QStringLiteral(" wurden nicht aus dem KIS übernommen."),
                              platform::vbExclamation, QStringLiteral("KIS-Abgleich"));

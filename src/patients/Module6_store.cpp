@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "core/CurrentRow.h"
 #include "core/TableLock.h"
 #include "data/IAdmissionScreen.h"
 #include "data/LookupServices.h"
@@ -139,9 +140,38 @@ void drawAdmissionNumber(AdmissionStore& st, Database& db1)
     st.aufnahme = nextAdmissionNumber(last);
 }
 
+// Inside the unit of work: the refusal when the admission would join another hospital patient.
+static std::optional<QString> personRefused(const AdmissionStore& st, Database& db1)
+{
+    const QString lic = trim(st.lic);
+    if (st.newPatient) {
+        const person::NewPatient fresh = person::newPatient(db1, st.pnr, lic, st.kisnr);
+        if (!fresh.taken) return fresh.refusal;
+    }
+    if (trim(st.kisnr).isEmpty()) return std::nullopt;
+    const person::Case c = person::caseOf(db1, st.kisnr);
+    if (c.kind == person::Case::Kind::Conflict) return c.text;
+    QString own = lic;
+    if (!st.newPatient) {
+        const db::Recordset row = hemora::db::readCurrentForUpdate(
+            db1, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {st.pnr});
+        own = row.isEOF() ? QString() : trim(row.text(QStringLiteral("dvnr1")));
+    }
+    if (!person::carriesOther(c.lic, own)) return std::nullopt;
+    return QStringLiteral("Der KIS-Fall ") + trim(st.kisnr) + QStringLiteral(" gehört zur KIS-Patientennummer ") + c.lic +
+           QStringLiteral(", Patient ") + trim(st.pnr) + QStringLiteral(" trägt ") + own +
+           QStringLiteral(": die Aufnahme wird nicht gespeichert.");
+}
+
 // The rows of the admission, in the order of the store. Runs inside the unit of work.
 void writeAdmission(S& s, AdmissionStore& st, Database& db1)
 {
+    // The person, decided again in the writing unit: a new patient carries no number another row
+    // carries, and the case is still the patient's own hospital number's.
+    if (const auto refusal = personRefused(st, db1)) {
+        st.personRefusal = *refusal;
+        return;
+    }
     // The acute group of a known patient is recorded and merged into the master: checked against
     // the stored group before anything of the admission is written.
     if (st.emergencyEntry && !st.newPatient && gAcuteIssueMode == -1) {
@@ -286,6 +316,10 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
     if (p.left()) return false;
     if (!st.groupRefusal.isEmpty()) {
         platform::MsgBox(st.groupRefusal, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Patientenaufnahme"));
+        return false;
+    }
+    if (!st.personRefusal.isEmpty()) {
+        platform::MsgBox(st.personRefusal, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Patientenaufnahme"));
         return false;
     }
     bgr = st.bgr;

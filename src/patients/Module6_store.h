@@ -51,6 +51,7 @@ struct AdmissionStore {
     // The lab values of the admission (parameter, value), written with it and only with it.
     QList<QPair<QString, QString>> labValues;
     QString groupRefusal;           // the acute group contradicts the stored one: nothing was written
+    QString personRefusal;          // the case or its hospital number belongs to another patient: nothing was written
 };
 
 // Stores the admission shown on the admission screen in one unit of work: any failure inside

@@ -13,6 +13,7 @@
 #include "data/CaseNumbers.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
+#include "data/PersonMatch.h"
 #include "platform/Platform.h"
 #include "platform/PlatformPrintWait.h"
 
@@ -275,6 +276,11 @@ void frmPatEdit1::pbStart_Click()
     });
 }
 
+void frmPatEdit1::storeCase(const person::Taken& who, const QString& aufnahme)
+{
+    storeNumber("KISNR", who.pnr(), aufnahme, who.caseNo());
+}
+
 void frmPatEdit1::storeNumber(const char* column, const QString& pnr, const QString& aufnahme, const QString& number)
 {
     const QString intpd = vb::rtrim(pnr) + vb::rtrim(aufnahme) + mod_tools::CreateWannein();
@@ -313,18 +319,42 @@ void frmPatEdit1::pbAZStart_Click()
         const auto& gateway = hemora::service(hemora::lookupServices().GetPatinfo4AZPortwerk, "GetPatinfo4AZPortwerk");
         const bool ok = gateway(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
                                 vb::rtrim(lGeschl_->text()), QString());
-        if (ok) storeNumber("KISNR", pnr, auf, az);
+        // The gateway names no patient number: the person's answer to its comparison decides.
+        const QList<person::Candidate> self{{pnr, QString()}};
+        if (ok) storeCase(*person::take(person::match(QString(), self), self, QString(), az), auf);
         report(ok);
     });
     p(4, [&] {
         if (settings::integer(QStringLiteral("GET_FROM_SAP")) < 1 && settings::integer(QStringLiteral("GET_FROM_HL7")) < 1) return;
         checked = true;
-        const auto& inbound = hemora::service(hemora::lookupServices().GetPatinfo4AZ, "GetPatinfo4AZ");
         db::Database d = peOpenSite();
-        const bool ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
-                                vb::rtrim(lGeschl_->text()), QString(), d);
+        // The case's present patient against hers: another hospital number is another person and is
+        // refused, naming both; where a side has no number the comparison of names asks.
+        const person::Case found = person::caseOf(d, az);
+        const QVariant own = d.scalar(QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr}).value_or(QVariant());
+        const QList<person::Candidate> self{{pnr, own.isNull() ? QString() : vb::trim(own.toString())}};
+        std::optional<person::Taken> who;
+        bool ok = false;
+        if (found.kind == person::Case::Kind::Conflict) {
+            platform::MsgBox(found.text, platform::vbOKOnly | platform::vbCritical, windowTitle());
+        } else {
+            const person::Match m = person::match(found.lic, self);
+            who = person::take(m, self, found.lic, az);
+            if (!who) {
+                platform::MsgBox(word() + QStringLiteral(" ") + vb::trim(az) + QStringLiteral(" gehört zur KIS-Patientennummer ") + found.lic +
+                                     QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + self.front().lic +
+                                     QStringLiteral(": ein anderer Patient."),
+                                 platform::vbOKOnly | platform::vbCritical, windowTitle());
+            } else if (!found.lic.isEmpty() && !self.front().lic.isEmpty()) {
+                ok = true;  // the same hospital number on both sides
+            } else {
+                const auto& inbound = hemora::service(hemora::lookupServices().GetPatinfo4AZ, "GetPatinfo4AZ");
+                ok = inbound(az, vb::trim(lNachName_->text()), vb::trim(lVorname_->text()), vb::trim(lGebDat_->text()),
+                             vb::rtrim(lGeschl_->text()), QString(), d);
+            }
+        }
         d.close();
-        if (ok) storeNumber("KISNR", pnr, auf, az);
+        if (ok) storeCase(*who, auf);
         report(ok);
     });
     p(6, [&] {

@@ -2,6 +2,7 @@
 // admission to another ward and changes its case number or short case number once the patient data
 // behind the new number were compared.
 #pragma once
+#include "data/PersonMatch.h"
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -49,6 +50,8 @@ private:
     QString chosenAdmission() const;
     // Stores the new number as a new version of the admission's active patdat row.
     void storeNumber(const char* column, const QString& pnr, const QString& aufnahme, const QString& number);
+    // The case number of the admission, for the patient the gate took for it alone.
+    void storeCase(const person::Taken& who, const QString& aufnahme);
     QString word() const;
 
     QLabel* lName_ = nullptr;

@@ -79,6 +79,10 @@ struct MasterVersion {
 struct MasterChanged {
     QStringList values;
 };
+// The save refused: the hospital number entered is another patient's.
+struct NumberCarried {
+    QString text;
+};
 // One unit of work: the active master row read under its lock, every active master row of the
 // patient deactivated, the new version with the columns it does not set carried over from the old
 // one, its weak-D text and Rh mark, and the patient's service rows not yet exported brought up to date.

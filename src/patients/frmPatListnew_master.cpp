@@ -14,6 +14,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/CurrentRow.h"
+#include "core/TableLock.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -127,6 +128,18 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
         bool bloodGroupFromRow = false;
         QString rh, kell;
         const MasterVersion v = resolved(given, old, bloodGroupFromRow, rh, kell);
+        // One hospital number, one patient: a number another active row carries is refused, decided
+        // under the master's table lock so a new admission cannot take it in between.
+        const QString lic = vb::trim(v.lic);
+        if (!lic.isEmpty() && (old.isEOF() || vb::trim(old.text(QStringLiteral("dvnr1"))) != lic)) {
+            db::lockTables(db1, QStringLiteral("patstamm"));
+            const db::Recordset other = db1.query(
+                QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? AND pnr <> ? ORDER BY pnr"), {lic, v.pnr});
+            if (!other.isEOF())
+                throw NumberCarried{QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ") +
+                                    vb::trim(other.text(QStringLiteral("pnr"))) +
+                                    QStringLiteral(": Ihre Änderung wurde nicht gespeichert.")};
+        }
         DB_UPDATE::update_patstamm_aktiv(v.pnr, caller, db1);
         if (!bloodGroupFromRow) Module7::get_rh_and_kell(v.bgr, rh, kell);
         QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
@@ -357,6 +370,9 @@ void frmPatListnew::CSpeichern_Click()
                                  changed.values.join(QStringLiteral(", ")) +
                                  QStringLiteral(")!\rIhre Änderung wurde nicht gespeichert. Bitte rufen Sie den Patienten neu auf."),
                              platform::vbOKOnly | platform::vbExclamation, windowTitle());
+            return;
+        } catch (const hemora::patlist::NumberCarried& carried) {
+            platform::MsgBox(carried.text, platform::vbOKOnly | platform::vbExclamation, windowTitle());
             return;
         }
         saved = true;

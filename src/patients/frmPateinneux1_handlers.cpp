@@ -391,6 +391,7 @@ void frmPateinneux1::traceSearch()
 void frmPateinneux1::CSuchen_Click()
 {
     Proc p("[frmPateinneux1] Private Sub CSuchen_Click()");
+    setTaken(std::nullopt);
     p(1, [&] {
         Module2::SetHourglass(this);
         bPatUnterschiedlich_ = false;
@@ -811,6 +812,8 @@ void frmPateinneux1::resetScreen(bool userCancel)
     const QString orderPnr =
         vb::trim(isPanelVisible(Panel::PicPatN2) ? knownPatient(Known::PatientNumber) : caption(Caption::LPnr));
     const QString orderAufnahme = vb::trim(caption(Caption::LAufnahme));
+    // Nobody taken for the last admission is the next one's patient.
+    setTaken(std::nullopt);
     p(1, [&] {
         timer1_->stop();
         setGridVisible(Grid::SSDBGrid_RB, false);

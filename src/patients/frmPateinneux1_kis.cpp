@@ -483,6 +483,29 @@ void frmPateinneux1::CKISLOkal_Click()
         setButtonEnabled(Button::CKISLOkal, true);
         return;
     }
+    // The marked row is the hospital's patient only when the gate takes it: a row carrying another
+    // hospital number is another person, and nothing of the case reaches it.
+    std::optional<person::Taken> who;
+    QString refusal;
+    p.guard(4, [&] {
+        setTaken(std::nullopt);
+        const QList<person::Candidate> marked{{vb::trim(matchingPatientCell(QStringLiteral("PNR"))),
+                                               vb::trim(matchingPatientCell(QStringLiteral("LIC")))}};
+        const QString lic = vb::trim(caption(Caption::Lkislic));
+        who = person::take(person::match(lic, marked), marked, lic, vb::trim(caption(Caption::Lkismac20)));
+        if (!who)
+            refusal = QStringLiteral("Der LIC vom KIS (") + lic + QStringLiteral(") und der von Patient ") + marked.front().pnr +
+                      QStringLiteral(" (") + marked.front().lic +
+                      QStringLiteral(") stimmen NICHT überein: ein anderer Patient, es wird keine Aufnahme unter diesem KIS-Fall "
+                                     "begonnen.");
+    });
+    if (!who) {
+        if (!refusal.isEmpty()) platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
+        timer1_->stop();
+        setButtonEnabled(Button::CKISLOkal, true);
+        return;
+    }
+    setTaken(who);
     if (lindgau) {
         QString list;
         bool differs = false, agree = true, nb = false;
@@ -538,7 +561,6 @@ void frmPateinneux1::CKISLOkal_Click()
             return;
         }
         p(9, [&] {
-            const QString pnr = vb::rtrim(matchingPatientCell(QStringLiteral("PNR")));
             if (!agree) gAdmFromKisLocal = -1;
             const short kind = mod_hemorauh::CheckBGR_KIS2HMR_4MOREKISDATEN(kisBgr, localBgr);
             if (kind < 1 || kind > 3) return;
@@ -552,9 +574,11 @@ void frmPateinneux1::CKISLOkal_Click()
                 return;
             const QString formel = mod_hemorauh::GetRHFormel(kind == 2 ? localBgr : kisBgr);
             const QString kell = mod_hemorauh::GetKell(kind == 1 ? localBgr : kisBgr);
-            const QString group = localBgr.left(3) + (formel.isEmpty() ? QStringLiteral("      ") : formel) + kell;
-            service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(pnr, group, formel, kell, db_);
-            grid(Grid::SSDataGrid1)->setCell(selectedGridRow(Grid::SSDataGrid1), QStringLiteral("BGR"), group);
+            // The writer composes the group from the master as it stands under its lock and compares
+            // the hospital's group with it; the list then shows what the master holds.
+            const QString stored = service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(
+                *who, kisBgr, formel, kell, db_);
+            if (!stored.isNull()) grid(Grid::SSDataGrid1)->setCell(selectedGridRow(Grid::SSDataGrid1), QStringLiteral("BGR"), stored);
         });
     }
     p(10, [&] { startFurtherAdmission(QStringLiteral("KIS")); });

@@ -15,8 +15,7 @@ struct Withdrawal : test::LookupTest {
         test::LookupTest::SetUp();
         if (IsSkipped()) return;
         LookupServices& s = lookupServices();
-        s.Patientenstamm_Aendern4BGR = [this](const QString& pnr, const QString& b, const QString& r, const QString& k,
-                                              db::Database&) { calls << QStringLiteral("stamm %1 [%2%3%4]").arg(pnr, b, r, k); };
+        s.Patientenstamm_Leeren4BGR = [this](const QString& pnr, db::Database&) { calls << QStringLiteral("stamm %1 []").arg(pnr); };
         s.bgr_startserie = [this](QString& serie, db::Database&) { serie = counter; };
         s.bgr_arbeitsliste = [this](short n, QString& serie, db::Database&) {
             calls << QStringLiteral("arbeitsliste %1 %2").arg(n).arg(serie);

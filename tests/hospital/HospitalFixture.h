@@ -16,6 +16,7 @@ protected:
         AdmissionTest::addTables(c);
         schema::addHospitalTables(c);
         if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
+        if (!c.table(QStringLiteral("InPatPK"))) c.add(schema::inPatPKTable());
         if (!c.table(QStringLiteral("LINDGAUPatientKommunikation"))) c.add(schema::patientKommunikationTable());
     }
     void SetUp() override

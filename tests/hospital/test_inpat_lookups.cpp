@@ -1,6 +1,9 @@
 // The case lookups in the inbound patient table (SAP and HL7 feeds) and the case-number check.
 #include "HospitalFixture.h"
 
+#include "data/PersonMatch.h"
+#include "hospital/CDBInPat.h"
+
 namespace hemora::test {
 namespace {
 
@@ -111,50 +114,68 @@ TEST_P(InPatLookup, ClassThatIsNoWholeNumberIsAConversionError)
     }
 }
 
-TEST_P(InPatLookup, Hl7StatementFollowsTheTrimSettings)
+// The case number is compared trimmed on both sides whatever the trim settings; a row taken over is
+// no open case.
+TEST_P(InPatLookup, Hl7LookupFindsThePaddedCaseAndSkipsATakenOverOne)
 {
-    struct Case {
-        const char* dbTrim;
-        int noDbTrim;
-        const char* first;
-        const char* alternative;
-    };
-    const Case cases[] = {
-        {"LTRIM", 0,
-         "SELECT * FROM InPat WHERE LTRIM(MAC) = ? AND (LTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
-         "SELECT * FROM InPat WHERE LTRIM(MAC) = ?"},
-        {"rtrim", 0,
-         "SELECT * FROM InPat WHERE RTRIM(MAC) = ? AND (RTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
-         "SELECT * FROM InPat WHERE RTRIM(MAC) = ?"},
-        {"", 0, "SELECT * FROM InPat WHERE (MAC) = ? AND ((statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
-         "SELECT * FROM InPat WHERE (MAC) = ?"},
-        // Any other function name never reaches the statement.
-        {"UPPER", 0,
-         "SELECT * FROM InPat WHERE LTRIM(MAC) = ? AND (LTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
-         "SELECT * FROM InPat WHERE LTRIM(MAC) = ?"},
-        {"x); DROP TABLE patstamm; --", 0,
-         "SELECT * FROM InPat WHERE LTRIM(MAC) = ? AND (LTRIM(statusuebernahme) <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
-         "SELECT * FROM InPat WHERE LTRIM(MAC) = ?"},
-        {"RTRIM", 1,
-         "SELECT * FROM InPat WHERE MAC = ? AND (statusuebernahme <> '1' OR statusuebernahme IS NULL) AND Aktiv = -1",
-         "SELECT * FROM InPat WHERE RTRIM(MAC) = ?"},
-    };
-    for (const Case& c : cases) {
-        setSetting(QStringLiteral("DB_TRIM"), QString::fromLatin1(c.dbTrim));
-        setSetting(QStringLiteral("NODBTRIM"), c.noDbTrim);
-        EXPECT_EQ(Module7::hl7CaseStatement(false), c.first) << c.dbTrim << c.noDbTrim;
-        EXPECT_EQ(Module7::hl7CaseStatement(true), c.alternative) << c.dbTrim << c.noDbTrim;
-    }
-    // The statements run: a feed row with leading blanks in MAC and status is found with LTRIM and
-    // skipped as taken over; with NODBTRIM 1 the bare column does not match it.
-    setSetting(QStringLiteral("DB_TRIM"), QStringLiteral("UPPER"));
-    setSetting(QStringLiteral("NODBTRIM"), 0);
     inpat(QStringLiteral("  B7"), QStringLiteral("L1"));
     inpat(QStringLiteral("  B8"), QStringLiteral("L2"), {{"StatusUebernahme", QStringLiteral("  1")}});
-    EXPECT_EQ(db().query(Module7::hl7CaseStatement(false), {QStringLiteral("B7")}).RecordCount(), 1);
-    EXPECT_EQ(db().query(Module7::hl7CaseStatement(false), {QStringLiteral("B8")}).RecordCount(), 0);
-    setSetting(QStringLiteral("NODBTRIM"), 1);
-    EXPECT_EQ(db().query(Module7::hl7CaseStatement(false), {QStringLiteral("B7")}).RecordCount(), 0);
+    frmPateinneux1& s = open();
+    for (const int noDbTrim : {0, 1}) {
+        setSetting(QStringLiteral("NODBTRIM"), noDbTrim);
+        s.setCaption(S::Caption::Lkislic, QString());
+        Module7::get_from_HL7(QString(), QStringLiteral("B7"), db());
+        EXPECT_EQ(cap(S::Caption::Lkislic), "L1") << noDbTrim;
+        s.setCaption(S::Caption::Lkislic, QString());
+        Module7::get_from_HL7(QString(), QStringLiteral("B8"), db());
+        EXPECT_EQ(cap(S::Caption::Lkislic), "") << noDbTrim;
+    }
+}
+
+// A case moved from X1 to Y1 (a merge or move of the hospital system): the feed retires the case's
+// older rows, so every lookup gives Y1; rows of one case carrying two numbers give nobody, naming both.
+TEST_P(InPatLookup, AMovedCaseIsItsPresentPatientOrNobody)
+{
+    const auto feed = [&](const QString& lic, const QString& name) {
+        CInPat r;
+        r.MAC = QStringLiteral("A100");
+        r.LIC = lic;
+        r.Name = name;
+        r.vorname = QStringLiteral("Anna");
+        r.GebDatTTMMJJJJ = QStringLiteral("01.02.1960");
+        CDBInPat gw;
+        gw.Insert(r, db());
+    };
+    feed(QStringLiteral("X1"), QStringLiteral("Alt"));
+    feed(QStringLiteral("Y1"), QStringLiteral("Neu"));
+    EXPECT_EQ(count("InPat", "Aktiv = -1"), 1);
+    frmPateinneux1& s = open();
+    Module7::get_from_SAP(QString(), QStringLiteral("A100"), db());
+    EXPECT_EQ(cap(S::Caption::Lkislic), "Y1");
+    s.setCaption(S::Caption::Lkislic, QString());
+    Module7::get_from_HL7(QString(), QStringLiteral("A100"), db());
+    EXPECT_EQ(cap(S::Caption::Lkislic), "Y1");
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral(" A100 ")).lic, "Y1");
+    // The case-number check compares with Y1's name alone.
+    EXPECT_TRUE(Module7::GetPatinfo4AZ(QStringLiteral("A100"), QStringLiteral("Neu"), QStringLiteral("Anna"),
+                                       QStringLiteral("01.02.1960"), QString(), QString(), db()));
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join('\n').toStdString();
+
+    // Two active rows of the case with two numbers (written before the feed retired by case): nobody.
+    inpat(QStringLiteral("A200"), QStringLiteral("X1"));
+    inpat(QStringLiteral("A200"), QStringLiteral("Y1"));
+    const QString both = QStringLiteral("Der KIS-Fall A200 ist mehreren KIS-Patienten zugeordnet (Y1, X1): er wird keinem Patienten "
+                                        "zugeordnet.");
+    EXPECT_EQ(person::caseOf(db(), QStringLiteral("A200")).text, both);
+    s.setCaption(S::Caption::Lkislic, QString());
+    platform::script::clearShown();
+    Module7::get_from_SAP(QString(), QStringLiteral("A200"), db());
+    EXPECT_EQ(cap(S::Caption::Lkislic), "");
+    EXPECT_EQ(prompts(), QStringList{both});
+    platform::script::clearShown();
+    EXPECT_FALSE(Module7::GetPatinfo4AZ(QStringLiteral("A200"), QStringLiteral("Muster"), QStringLiteral("Anna"),
+                                        QStringLiteral("01.02.1960"), QStringLiteral("W"), QString(), db()));
+    EXPECT_EQ(prompts(), QStringList{both});
 }
 
 TEST_P(InPatLookup, Hl7AlternativeSearchFindsThePatientThroughAReplacedRowsLic)
@@ -217,7 +238,8 @@ TEST_P(InPatLookup, CaseNumberCheckAsksWithItsFourLines)
     EXPECT_EQ(d.prompt, "Patientendaten Hemora zu KIS sind unterschiedlich !! \rHemora: MUSTER Anna 01.02.1960 M \r"
                         "KIS: Muster Anna 01.02.1960 W 77\rsoll die AZ gespeichert werden ?");
     EXPECT_EQ(d.title, "Hemora-Vidierung");
-    EXPECT_EQ(d.buttons, platform::vbYesNo + platform::vbQuestion);
+    // The question defaults to No: storing another person's case must be chosen.
+    EXPECT_EQ(d.buttons, platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2);
 
     // Trailing blanks alone are no difference; Yes to nothing, then the sex question.
     platform::script::clearShown();
@@ -239,13 +261,14 @@ TEST_P(InPatLookup, CaseNumberCheckAsksWithItsFourLines)
     EXPECT_TRUE(Module7::GetPatinfo4AZ(QStringLiteral("NONE"), QString(), QString(), QString(), QString(), QString(), db()));
     EXPECT_TRUE(prompts().isEmpty());
 
-    // Two rows, the second with a NULL surname: the first row's surname stands.
+    // Two rows: the newest alone is the case; its NULL surname is no name of the older row.
     inpat(QStringLiteral("E2"), QStringLiteral("L1"), {{"Name", QStringLiteral("Erster")}});
     inpat(QStringLiteral("E2"), QStringLiteral("L1"), {{"Name", QVariant()}, {"Vorname", QStringLiteral("Zweite")}});
     platform::script::clearShown();
-    EXPECT_TRUE(Module7::GetPatinfo4AZ(QStringLiteral("E2"), QStringLiteral("Erster"), QStringLiteral("Zweite"),
-                                       QStringLiteral("01.02.1960"), QStringLiteral("W"), QString(), db()));
-    EXPECT_TRUE(prompts().isEmpty());
+    platform::script::answer(platform::vbNo);
+    EXPECT_FALSE(Module7::GetPatinfo4AZ(QStringLiteral("E2"), QStringLiteral("Erster"), QStringLiteral("Zweite"),
+                                        QStringLiteral("01.02.1960"), QStringLiteral("W"), QString(), db()));
+    EXPECT_EQ(prompts().size(), 1);
 }
 
 HEMORA_DB_TEST_SUITE(InPatLookup);

@@ -3,6 +3,8 @@
 #include "HospitalFixture.h"
 
 #include "core/Proc.h"
+#include "data/BloodGroupCheck.h"
+#include "support/TakenPerson.h"
 #include "data/LookupServices.h"
 #include "support/AfterStatement.h"
 
@@ -38,12 +40,14 @@ TEST_P(MasterChange, FieldCodesWithYesAndNo)
     setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
     for (const Case& c : cases) {
         db().execute(QStringLiteral("DELETE FROM patstamm"));
-        master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
+        // The number is taken only by a row carrying none, taken for it.
+        master(QStringLiteral("P1"), c.art == 1 ? QVariant() : QVariant(QStringLiteral("L1")), QStringLiteral("1234"));
+        const person::Taken who = c.art == 1 ? takenAs(QStringLiteral("P1"), QStringLiteral("L9")) : takenAs(QStringLiteral("P1"));
         // No: nothing written, the master's value goes into the field's global.
         for (QString* g : {&gKisPatNr, &gKisSvNr, &gKisName, &gKisVorname, &gKisGebDat, &gKisGeschlecht}) g->clear();
         platform::script::answer(platform::vbNo);
         bool yes = true;
-        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), c.art, QString::fromLatin1(c.wert), QStringLiteral("P1"), yes,
+        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), c.art, QString::fromLatin1(c.wert), who, yes,
                                         QStringLiteral("lokal"), db());
         EXPECT_FALSE(yes) << c.art;
         EXPECT_EQ(count("patstamm"), 1) << c.art;
@@ -52,7 +56,7 @@ TEST_P(MasterChange, FieldCodesWithYesAndNo)
         }
         // Yes: a new active version, the old one replaced; every other column carried.
         platform::script::answer(platform::vbYes);
-        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), c.art, QString::fromLatin1(c.wert), QStringLiteral("P1"), yes,
+        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), c.art, QString::fromLatin1(c.wert), who, yes,
                                         QString(), db());
         EXPECT_TRUE(yes) << c.art;
         EXPECT_EQ(active(c.column), c.expected) << c.art << " " << c.wert;
@@ -63,6 +67,22 @@ TEST_P(MasterChange, FieldCodesWithYesAndNo)
         EXPECT_EQ(active("Werein"), "12") << c.art;
     }
     EXPECT_EQ(prompts().first(), "Frage soll der Patientenstamm entsprechend geändert werden?");
+
+    // A row carrying one number never takes another, nor is changed for a person of another number.
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
+    for (const auto& [art, wert, who] : {std::tuple{short(1), "L9", takenAs(QStringLiteral("P1"))},
+                                         std::tuple{short(3), "NEU", takenAs(QStringLiteral("P1"), QStringLiteral("L9"))}}) {
+        platform::script::clearShown();
+        platform::script::answer(platform::vbYes);
+        bool yes = false;
+        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), art, QString::fromLatin1(wert), who, yes, QString(), db());
+        EXPECT_EQ(count("patstamm"), 1) << art;
+        EXPECT_EQ(active("dvnr1"), "L1") << art;
+        EXPECT_EQ(active("Name"), "MUSTER") << art;
+        ASSERT_EQ(prompts().size(), 2) << art;
+        EXPECT_TRUE(prompts().at(1).contains(QStringLiteral("L9"))) << prompts().at(1).toStdString();
+    }
 }
 
 // The lab stores a new blood group while the name change reads the master: the new version takes the
@@ -91,7 +111,7 @@ TEST_P(MasterChange, BloodGroupStoredMeanwhileIsNotSetBack)
             done = std::async(std::launch::async, lab);
             done.wait_for(std::chrono::milliseconds(700));
         });
-        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), 3, QStringLiteral("NEU"), QStringLiteral("P1"), yes, QString(), db());
+        Module7::Patientenstamm_Aendern(QStringLiteral("Frage"), 3, QStringLiteral("NEU"), takenAs(QStringLiteral("P1")), yes, QString(), db());
         ASSERT_TRUE(between.fired());
     }
     done.get();
@@ -107,7 +127,7 @@ TEST_P(MasterChange, SettingsThatSuppressOrAnnounceTheQuestion)
     setSetting(QStringLiteral("HEMORA_TESTMODUS"), 1);
     setSetting(QStringLiteral("PATEIN_NOCHANGEPATSTAMM"), 1);
     bool yes = true;
-    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), QStringLiteral("P1"), yes, QString(), db());
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), takenAs(QStringLiteral("P1")), yes, QString(), db());
     EXPECT_EQ(prompts(), QStringList{"Patsatmm_Aendern"});
     EXPECT_TRUE(yes) << "kept as the caller set it";
     EXPECT_EQ(count("patstamm"), 1);
@@ -116,7 +136,7 @@ TEST_P(MasterChange, SettingsThatSuppressOrAnnounceTheQuestion)
     platform::script::clearShown();
     platform::script::answer(platform::vbOK);
     platform::script::answer(platform::vbNo);
-    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), QStringLiteral("P1"), yes, QString(), db());
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), takenAs(QStringLiteral("P1")), yes, QString(), db());
     EXPECT_EQ(prompts(), (QStringList{"Patsatmm_Aendern", "F soll der Patientenstamm entsprechend geändert werden?"}));
     EXPECT_FALSE(yes);
     EXPECT_EQ(gKisName, "") << "BEFUND_LINDGAU 0 keeps the globals";
@@ -124,7 +144,7 @@ TEST_P(MasterChange, SettingsThatSuppressOrAnnounceTheQuestion)
     // Without an active row: asked, Yes, nothing written.
     setSetting(QStringLiteral("HEMORA_TESTMODUS"), 0);
     platform::script::answer(platform::vbYes);
-    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), QStringLiteral("P9"), yes, QString(), db());
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("X"), takenAs(QStringLiteral("P9")), yes, QString(), db());
     EXPECT_TRUE(yes);
     EXPECT_EQ(count("patstamm"), 1);
 }
@@ -137,7 +157,7 @@ TEST_P(MasterChange, OneActiveVersionAndNoPendingRowEver)
     row("patstamm", {"intPST", "pnr", "Name", "aktiv"}, {QStringLiteral("P1alt"), QStringLiteral("P1"), QStringLiteral("ALT"), -2});
     platform::script::answer(platform::vbYes);
     bool yes = false;
-    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 4, QStringLiteral("Eva"), QStringLiteral("P1"), yes, QString(), db());
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 4, QStringLiteral("Eva"), takenAs(QStringLiteral("P1")), yes, QString(), db());
     EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = -1"), 1);
     EXPECT_EQ(active("Vorname"), "Eva");
     EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = 0"), 2);
@@ -149,11 +169,13 @@ TEST_P(MasterChange, OneActiveVersionAndNoPendingRowEver)
     Proc::failStepForTest(QStringLiteral("update_patstamm_aktiv"), 1);
     ErrDesk::instance().scriptChoices({1});
     platform::script::answer(platform::vbYes);
-    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("NEU"), QStringLiteral("P1"), yes, QString(), db());
+    Module7::Patientenstamm_Aendern(QStringLiteral("F"), 3, QStringLiteral("NEU"), takenAs(QStringLiteral("P1")), yes, QString(), db());
     EXPECT_EQ(count("patstamm"), 1);
     EXPECT_EQ(active("Name"), "MUSTER");
 }
 
+// The hospital's formula and Kell complete the group the master holds under the lock; a hospital
+// group of another ABO or sign is refused, naming both, and nothing is written.
 TEST_P(MasterChange, BloodGroupVariantThroughItsSlot)
 {
     struct Case {
@@ -165,21 +187,35 @@ TEST_P(MasterChange, BloodGroupVariantThroughItsSlot)
     const Case cases[] = {{1, 1, QString(), QVariant(), "", "<NULL>"},
                           {1, 1, QStringLiteral("schwach D"), 1, "schwach D", "1"},
                           {0, 0, QStringLiteral("schwach D"), 1, "schwach D", "1"}};
-    for (const Case& c : cases) {
+    const auto stamm = [&](const QVariant& dw, const QVariant& rh) {
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         row("patstamm", {"intPST", "pnr", "Name", "Bgr", "rh", "kell", "DWLang", "RHPosNeg", "aktiv"},
-            {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("MUSTER"), QStringLiteral("0 +"), QStringLiteral("ccddee"),
-             QStringLiteral("-"), c.oldDw, c.oldRh, -1});
+            {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("MUSTER"), QStringLiteral("0 +"), QStringLiteral(""),
+             QStringLiteral(""), dw, rh, -1});
+    };
+    const auto complete = [&](const QString& hospital, const QString& formula, const QString& kell) {
+        return service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(takenAs(QStringLiteral("P1")),
+                                                                                                   hospital, formula, kell, db());
+    };
+    for (const Case& c : cases) {
+        stamm(c.oldDw, c.oldRh);
         setSetting(QStringLiteral("DWLANG"), c.dwlang);
         setSetting(QStringLiteral("RHPOSNEG"), c.rhposneg);
-        service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(QStringLiteral("P1"), QStringLiteral(" A + "),
-                                                                                            QStringLiteral(""), QStringLiteral(""), db());
-        EXPECT_EQ(active("Bgr"), " A + ") << "stored unchanged";
-        EXPECT_EQ(active("rh"), "");
+        EXPECT_EQ(complete(QStringLiteral("0 +CcD.ee-"), QStringLiteral("CcD.ee"), QStringLiteral("-")), "0 +CcD.ee-");
+        EXPECT_EQ(active("Bgr"), "0 +CcD.ee-");
+        EXPECT_EQ(active("rh"), "CcD.ee");
         EXPECT_EQ(active("DWLang"), c.dw) << c.dwlang;
         EXPECT_EQ(active("RHPosNeg"), c.rh) << c.rhposneg;
         EXPECT_EQ(count("patstamm", "aktiv = 0"), 1);
     }
+    // Another ABO from the hospital: refused with the gate's text, the master unchanged.
+    stamm(QVariant(), QVariant());
+    platform::script::clearShown();
+    EXPECT_TRUE(complete(QStringLiteral("A +"), QString(), QString()).isNull());
+    EXPECT_EQ(active("Bgr"), "0 +");
+    EXPECT_EQ(count("patstamm"), 1);
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_EQ(prompts().at(0), *bloodgroup::checkAgainstGroup(QStringLiteral("0 +"), QStringLiteral("A +")));
 }
 
 TEST_P(MasterChange, ReconciliationFillsTheGridFromTheSavedStatementAfterAnyYes)

@@ -111,15 +111,65 @@ TEST_P(Reconciliation, SearchByLicOnlyAndTheBirthDatesTwoForms)
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_TRUE(prompts().first().contains(QStringLiteral("KIS: 02.02.1960 Hemora: 01.02.1960 das Geburtsdatum")));
 
-    // An empty hospital LIC searches the masters with an empty LIC.
+    // An empty hospital LIC has no number to seek with: a master without one, of another name, is
+    // nobody's match.
     master(QStringLiteral("P2"), QString(""), QVariant(), QStringLiteral("ANDERS"));
     ASSERT_EQ(value("SELECT dvnr1 FROM patstamm WHERE pnr = 'P2'"), "");
     platform::script::clearShown();
     frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QString(), QString());
     platform::script::answer(platform::vbNo);
     Module7::set_grid(ok, db());
-    ASSERT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 1);
-    EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("PNR"), "P2");
+    EXPECT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 0);
+    EXPECT_TRUE(s.isButtonEnabled(S::Button::Command3));
+}
+
+// The row carrying the case's number is found whatever its name (a married name, the other spelling
+// of ß, a blank for a hyphen, the names transposed); without a number the names are compared in their
+// cleaned form. Several rows carrying the number are all listed and none is marked or narrowed to.
+TEST_P(Reconciliation, TheRowCarryingTheCasesNumberIsAlwaysFound)
+{
+    const struct {
+        const char* name;
+        const char* masterName;
+        const char* masterFirst;
+        const char* masterLic;
+        const char* kisName;
+        const char* kisLic;
+        int rows;
+    } cases[] = {{"married name", "SCHMIDT", "ANNA", "L1", "MUSTER", "L1", 1},
+                 {"STRAUSS for STRAUß", "STRAUSS", "ANNA", "L1", "STRAUß", "L1", 1},
+                 {"a blank for a hyphen", "MUSTER LANG", "ANNA", "L1", "MUSTER-LANG", "L1", 1},
+                 {"transposed", "ANNA", "MUSTER", "L1", "MUSTER", "L1", 1},
+                 {"no number: the cleaned name", "STRAUSS", "ANNA", "", "STRAUß", "", 1},
+                 {"no number: another name", "SCHMIDT", "ANNA", "", "MUSTER", "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "Gebdat", "Bgr", "dvnr1", "aktiv"},
+            {QStringLiteral("P1x"), QStringLiteral("P1"), QString::fromUtf8(c.masterName), QString::fromUtf8(c.masterFirst),
+             QStringLiteral("01.02.1960"), QStringLiteral("1960.02.01"), QStringLiteral("A +"), QString::fromLatin1(c.masterLic), -1});
+        frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QString::fromLatin1(c.kisLic), QString());
+        s.setCaption(S::Caption::Lkisname, QString::fromUtf8(c.kisName));
+        platform::script::end();
+        platform::script::begin();
+        for (int i = 0; i < 6; ++i) platform::script::answer(platform::vbNo);
+        short ok = 0;
+        Module7::set_grid(ok, db());
+        EXPECT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), c.rows);
+    }
+
+    // Two rows carrying the number: both listed, nothing marked, whatever the settings narrow to.
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    twin(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
+    twin(QStringLiteral("P2"), QStringLiteral("L1"), QStringLiteral("1234"));
+    setSetting(QStringLiteral("PATEIN_FOUNDLIC_ONLY_ONE_PATIENT"), 1);
+    frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QStringLiteral("L1"), QStringLiteral("1234"));
+    platform::script::end();
+    platform::script::begin();
+    short ok = 0;
+    Module7::set_grid(ok, db());
+    EXPECT_EQ(s.gridRowCount(S::Grid::SSDataGrid1), 2);
+    EXPECT_LT(s.selectedGridRow(S::Grid::SSDataGrid1), 0);
 }
 
 TEST_P(Reconciliation, ArchiveBloodGroupBoxes)

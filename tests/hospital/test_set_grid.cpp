@@ -3,6 +3,7 @@
 #include "hospital/HospitalTables.h"
 #include "hospital/Module7_hospital.h"
 #include "patients/AdmissionFixture.h"
+#include "support/TakenPerson.h"
 
 namespace hemora::test {
 namespace {
@@ -94,18 +95,21 @@ TEST_P(SetGrid, AcceptedDifferenceMakesANewVersion)
 TEST_P(SetGrid, BloodGroupChangeKeepsTheOtherColumns)
 {
     master(QStringLiteral("P1"), QStringLiteral("L1"), QStringLiteral("1234"));
-    Module7::Patientenstamm_Aendern4BGR(QStringLiteral("P1"), QStringLiteral("A +  ccDee +"), QStringLiteral("ccDee"),
-                                        QStringLiteral("+"), db());
+    EXPECT_EQ(Module7::Patientenstamm_Aendern4BGR(test::takenAs(QStringLiteral("P1"), QStringLiteral("L1")),
+                                                  QStringLiteral("A +CcD.ee+"), QStringLiteral("CcD.ee"), QStringLiteral("+"), db()),
+              "A +CcD.ee+");
     EXPECT_EQ(count("patstamm", "pnr = 'P1' AND aktiv = 0"), 1);
     const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM patstamm WHERE pnr = 'P1' AND aktiv = -1"));
     ASSERT_EQ(rs.RecordCount(), 1);
-    EXPECT_EQ(rs.text("Bgr"), "A +  ccDee +");
-    EXPECT_EQ(rs.text("rh"), "ccDee");
+    EXPECT_EQ(rs.text("Bgr"), "A +CcD.ee+");
+    EXPECT_EQ(rs.text("rh"), "CcD.ee");
     EXPECT_EQ(rs.text("dvnr1"), "L1");
     EXPECT_EQ(rs.text("DWLang"), "schwach D");
     EXPECT_EQ(rs.field("RHPosNeg").toInt(), 1);
     // Without an active row nothing is written.
-    Module7::Patientenstamm_Aendern4BGR(QStringLiteral("P9"), QString(), QString(), QString(), db());
+    EXPECT_TRUE(Module7::Patientenstamm_Aendern4BGR(test::takenAs(QStringLiteral("P9")), QStringLiteral("A +"), QString(),
+                                                    QString(), db())
+                    .isNull());
     EXPECT_EQ(count("patstamm"), 2);
 }
 

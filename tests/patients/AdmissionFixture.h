@@ -2,6 +2,7 @@
 // requests, the screen registered and opened on the test database, printers recorded, dialogs
 // scripted. The clock stands on 15 March 2024 14:22:01.
 #pragma once
+#include "units/TransfusionTables.h"
 #include "archive/Lindgau.h"
 #include "core/Globals.h"
 #include "core/ScreenRegistry.h"
@@ -31,6 +32,8 @@ protected:
     {
         SerologyTest::addTables(c);
         schema::addAdmissionTables(c);
+        // The store asks the feed's table whose the admission's case is.
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
     void SetUp() override
     {

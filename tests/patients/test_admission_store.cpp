@@ -339,6 +339,37 @@ TEST_P(AdmissionStore, TwoDesksNeverShareAnAdmissionNumber)
     EXPECT_EQ(gAdmAufnahme, "0003");
 }
 
+// The person is decided again in the store's unit of work: a new patient carrying a hospital number
+// another desk gave a row meanwhile, or a further admission under a case of another hospital number,
+// is refused naming both, and nothing of the admission stands.
+TEST_P(AdmissionStore, NoAdmissionJoinsAnotherHospitalPatient)
+{
+    setSetting(QStringLiteral("NO_BGR_BEI_NEUAUFNAHME"), 1);
+    frmPateinneux1& s = newPatient();
+    s.setBoxState(S::Box::ChBgrBest, 0);
+    s.setCaption(S::Caption::LKisNr1, QStringLiteral("L1"));
+    db::Database desk = openAnother();
+    desk.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('P1x', 'P1', 'KRAUSE', 'L1', -1)"));
+    desk.close();
+    platform::script::clearShown();
+    EXPECT_NE(s.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die KIS-Patientennummer L1 trägt bereits Patient P1: es wird kein neuer "
+                                                    "Patient angelegt.")});
+    EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("dvnr1 = 'L1'")), 1);
+    closeScreen();
+
+    frmPateinneux1& k = knownPatient();
+    db().execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L1' WHERE pnr = 'M2403001'"));
+    row("InPat", {"IntPatPK", "MAC", "LIC", "Aktiv"}, {QStringLiteral("20260000000001"), QStringLiteral("AZ9"), QStringLiteral("L2"), -1});
+    k.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ9"));
+    platform::script::clearShown();
+    EXPECT_NE(k.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Der KIS-Fall AZ9 gehört zur KIS-Patientennummer L2, Patient M2403001 trägt L1: "
+                                                    "die Aufnahme wird nicht gespeichert.")});
+    EXPECT_EQ(admissionRows(QStringLiteral("M2403001")), 0);
+}
+
 TEST_P(AdmissionStore, FoundPatientsStayListedAfterTheStore)
 {
     // A second patient of the same name: the person takes the next one from the same list.

@@ -8,6 +8,7 @@
 #include "core/ErrDesk.h"
 #include "core/Module10_files.h"
 #include "core/Proc.h"
+#include "data/BloodGroupCheck.h"
 #include "hospital/HospitalTables.h"
 #include "hospital/Module7_hospital.h"
 #include "patients/AdmissionFixture.h"
@@ -538,13 +539,63 @@ TEST_P(KisRoad, AssociationVariantListsDifferencesAndCompletesTheGroup)
     EXPECT_EQ(gAdmFromKisLocal, 0);
 }
 
+// The hospital's formula and Kell complete only the group the master holds when the writer locks it,
+// and only on the row taken for the case: a group corrected elsewhere since the list was filled is
+// refused naming both, a marked row of another hospital number is offered nothing at all.
+TEST_P(KisRoad, TheHospitalsFormulaAndKellReachOnlyTheMasterAsItStands)
+{
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    lookupServices().AKStatus4Patient = [](const QString&, QString&, QString&, const QString&, short, db::Database&) {};
+    const struct {
+        const char* name;
+        const char* lic;
+        const char* correctedTo;  // the master's group set on another workstation after the list; nullptr: none
+        const char* stored;       // the master's group afterwards
+        bool asked;               // the completion question came
+    } cases[] = {{"the master as listed", "L77", nullptr, "A +CcD.ee-", true},
+                 {"corrected elsewhere", "L77", "B +", "B +", true},
+                 {"another person's row", "L99", nullptr, "A +", false}};
+    frmPateinneux1& s = open();
+    for (const auto& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        master(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
+               QString::fromLatin1(c.lic), QStringLiteral("1234"), QStringLiteral("A +"));
+        s.setCaption(S::Caption::Lkisname, QStringLiteral("MUSTER"));
+        s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+        s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+        s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
+        s.setCaption(S::Caption::lKISBGR, QStringLiteral("A +CcD.ee-"));
+        Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {QStringLiteral("M2403001")}, db());
+        s.selectGridRow(S::Grid::SSDataGrid1, 0);
+        if (c.correctedTo) {
+            db::Database lab = openAnother();
+            lab.execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = 'M2403001'"), {QString::fromLatin1(c.correctedTo)});
+            lab.close();
+        }
+        platform::script::end();
+        platform::script::begin();
+        platform::script::clearShown();
+        for (int i = 0; i < 4; ++i) platform::script::answer(platform::vbYes);
+        s.CKISLOkal_Click();
+        EXPECT_EQ(count("patstamm", "aktiv = -1 AND Bgr = ?", {QString::fromLatin1(c.stored)}), 1) << c.name;
+        const QString shown = prompts().join('\n');
+        EXPECT_EQ(shown.contains(QStringLiteral("Im KIS ist zusätzlich eine RHFormel und ein Kell vorhanden")), c.asked) << c.name;
+        if (c.correctedTo) {
+            EXPECT_TRUE(shown.contains(*bloodgroup::checkAgainstGroup(QStringLiteral("B +"), QStringLiteral("A +CcD.ee-"))))
+                << c.name << "\n" << shown.toStdString();
+            EXPECT_EQ(s.gridRow(S::Grid::SSDataGrid1, 0).cell("BGR"), "A +") << c.name << ": the list is not set to a refused group";
+        }
+        s.cancel();
+    }
+}
+
 // The marked row is the user's choice and a married name is taken over; but a row carrying another
 // hospital number keeps its person's data, and another birth date is taken only when the user, shown
 // both records, says Yes (No preset).
 TEST_P(KisRoad, TheTakeoverNeverRewritesAnotherPersonsRow)
 {
-    const QString another = QStringLiteral("Der LIC vom KIS (L77) und der von Patient M2403001 (L99) stimmen NICHT überein: die "
-                                           "Stammdaten des Patienten werden nicht überschrieben.");
+    const QString another = QStringLiteral("Der LIC vom KIS (L77) und der von Patient M2403001 (L99) stimmen NICHT überein: ein "
+                                           "anderer Patient, es wird keine Aufnahme unter diesem KIS-Fall begonnen.");
     const QString birth = QStringLiteral("Das Geburtsdatum vom KIS weicht vom markierten Patienten ab!\r\nKIS: MUSTER ANNA geb. "
                                          "01.02.1960\r\nHemora: M2403001 MEIER ANNA geb. 02.02.1960\r\nSollen die KIS-Daten "
                                          "trotzdem übernommen werden?");
@@ -555,12 +606,15 @@ TEST_P(KisRoad, TheTakeoverNeverRewritesAnotherPersonsRow)
         int answer;
         bool rewritten;
         const QString* shown;
+        int lindgau = 0;
     } cases[] = {{"another LIC", "L99", "01.02.1960", platform::vbYes, false, &another},
+                 {"another LIC, association", "L99", "01.02.1960", platform::vbYes, false, &another, 1},
                  {"another birth date, No", "L77", "02.02.1960", platform::vbNo, false, &birth},
                  {"another birth date, Yes", "L77", "02.02.1960", platform::vbYes, true, &birth},
                  {"a married name", "L77", "01.02.1960", platform::vbYes, true, nullptr}};
     frmPateinneux1& s = open();
     for (const auto& c : cases) {
+        setSetting(QStringLiteral("BEFUND_LINDGAU"), c.lindgau);
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         master(QStringLiteral("M2403001"), QStringLiteral("MEIER"), QStringLiteral("ANNA"), QString::fromLatin1(c.gdat), -1,
                QString::fromLatin1(c.lic), QStringLiteral("1234"));
@@ -588,7 +642,16 @@ TEST_P(KisRoad, TheTakeoverNeverRewritesAnotherPersonsRow)
         } else {
             EXPECT_FALSE(shown.contains(birth)) << c.name;
         }
+        // Another person's row: no admission starts under the case, nothing of it reaches him.
+        if (c.shown == &another) {
+            EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), "") << c.name;
+            EXPECT_NE(s.currentTab(), 2) << c.name;
+            EXPECT_FALSE(s.taken().has_value()) << c.name;
+        } else {
+            EXPECT_EQ(s.knownPatient(S::Known::PatientNumber), "M2403001") << c.name;
+        }
         s.cancel();
+        EXPECT_FALSE(s.taken().has_value()) << c.name << ": the cancel empties the taken person";
     }
 }
 

@@ -332,6 +332,38 @@ TEST_P(PatientEdit, TwoWorkstationsSavingOnePatientLeaveOneActiveRow)
               0);
 }
 
+// The patient window saves no hospital number another patient carries: a new admission on another
+// workstation gave it to P9 meanwhile; refused naming P9, nothing written. The patient's own number
+// and an empty one stay savable.
+TEST_P(PatientEdit, TheWindowNeverSavesANumberAnotherPatientCarries)
+{
+    db::Database desk = openAnother();
+    desk.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('P9x', 'P9', 'KRAUSE', 'L1', -1)"));
+    desk.close();
+    const auto save = [&](const QString& lic) {
+        patlist::MasterVersion v;
+        v.pnr = QStringLiteral("A2401001");
+        v.name = QStringLiteral("HUBER");
+        v.vorname = QStringLiteral("ANNA");
+        v.bgr = QStringLiteral("A +");
+        v.lic = lic;
+        patlist::storeMasterVersion(db(), v, QStringLiteral("test"));
+    };
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM patstamm"));
+    try {
+        save(QStringLiteral(" L1 "));
+        ADD_FAILURE() << "a carried number was saved";
+    } catch (const patlist::NumberCarried& carried) {
+        EXPECT_EQ(carried.text, "Die KIS-Patientennummer L1 trägt bereits Patient P9: Ihre Änderung wurde nicht gespeichert.");
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm")), before);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE dvnr1 = 'L1'")), 1);
+    save(QStringLiteral("L2"));
+    save(QStringLiteral("L2"));
+    save(QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = 'A2401001' AND aktiv = -1")), 1);
+}
+
 TEST(MasterSaveRaceWorker, Save)
 {
     const QString art = qEnvironmentVariable("HEMORA_RACE_ART");

@@ -1,6 +1,7 @@
 // The ward transfer window: the admissions list, moving an admission to another ward, and the
 // case-number changes with the checks that the site has configured.
 #include "PatListFixture.h"
+#include "units/TransfusionTables.h"
 
 #include "core/ErrDesk.h"
 #include "core/Hooks.h"
@@ -16,6 +17,11 @@ using namespace hemora;
 using namespace hemora::test;
 
 struct WardTransfer : PatListTest {
+    void addTables(schema::Catalog& c) override
+    {
+        PatListTest::addTables(c);
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
+    }
     void SetUp() override
     {
         PatListTest::SetUp();
@@ -210,6 +216,49 @@ TEST_P(WardTransfer, CaseNumberByTheConfiguredChecks)
     }
     // The new version's row id: patient, admission and time stamp.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT intPd FROM Patdat WHERE aktiv = -1"))->toString(), "A240100112026.03.3110:15:00");
+}
+
+// The case number is another hospital patient's: refused naming both numbers, nothing asked, nothing
+// stored. Hers: stored without the name question. A side without a number: the question decides.
+TEST_P(WardTransfer, TheCaseNumberChangeNeverStoresAnotherHospitalPatientsCase)
+{
+    settings::setInteger(QStringLiteral("GET_FROM_SAP"), 1);
+    db().execute(QStringLiteral("UPDATE patstamm SET dvnr1 = 'L1' WHERE pnr = 'A2401001'"));
+    const auto feed = [&](const char* mac, const char* lic, const char* name) {
+        row("InPat", {"IntPatPK", "MAC", "LIC", "Name", "Vorname", "GebDatTTMMJJJJ", "Geschlecht", "Aktiv"},
+            {QStringLiteral("2026%1").arg(QString::fromLatin1(mac)), QString::fromLatin1(mac), QString::fromLatin1(lic),
+             QString::fromLatin1(name), QStringLiteral("ANNA"), QStringLiteral("01.02.1970"), QStringLiteral("W"), -1});
+    };
+    feed("KH9", "L2", "HUBER");   // a namesake's case
+    feed("KH7", "L1", "MEIER");   // hers, under her married name
+    feed("KH5", "", "HUBER");     // a case without a number
+    int asked = 0;
+    lookupServices().GetPatinfo4AZ = [&](const QString&, const QString&, const QString&, const QString&, const QString&,
+                                         const QString&, db::Database&) {
+        ++asked;
+        return true;
+    };
+    const struct {
+        const char* typed;
+        int asked;
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"KH9", 0, "KH1", "MAC KH9 gehört zur KIS-Patientennummer L2, Patient A2401001 trägt L1: ein anderer Patient."},
+                 {"KH7", 0, "KH7", "MAC geändert"},
+                 {"KH5", 1, "KH5", "MAC geändert"}};
+    frmPatEdit1& w = openWindow();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        asked = 0;
+        platform::script::clearShown();
+        c<QLineEdit>("txtAZ")->setText(QString::fromLatin1(k.typed));
+        userClickItem(*w.ListView1(), 0);
+        c<QPushButton>("pbAZStart")->click();
+        EXPECT_EQ(asked, k.asked);
+        ASSERT_FALSE(prompts().isEmpty());
+        EXPECT_EQ(prompts().first(), QString::fromUtf8(k.shown));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT kisnr FROM Patdat WHERE aktiv = -1"))->toString(), k.stored);
+    }
 }
 
 TEST_P(WardTransfer, ShortCaseNumberOnlyOnAssociationSites)
