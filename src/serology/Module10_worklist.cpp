@@ -2,6 +2,7 @@
 // Ortho order, release), its series counter and the request-list housekeeping.
 #include "serology/Module10.h"
 
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
@@ -152,7 +153,7 @@ QString workListFileName(const QDate& day, const QString& lstartserie)
 
 QString workListFolder()
 {
-    const QString configured = trim(hemora::gArbplDr);
+    const QString configured = trim(hemora::peerFolder(hemora::PeerFolder::ArbplDr));
     return configured.isEmpty() ? platform::ProgramFolder() : hemora::localPath(configured);
 }
 

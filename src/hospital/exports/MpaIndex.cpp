@@ -3,6 +3,7 @@
 // renamed to "_1_1.dat" once complete.
 #include "hospital/exports/FindingsExports.h"
 
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Proc.h"
@@ -21,7 +22,7 @@ void befundschreiben_MPA(const QString& kisnr, const QString& befundid)
 {
     Proc p("[HMLOCREP_1] Sub befundschreiben_MPA(kisnr As String, befundid As String)", {{"kisnr", kisnr}, {"befundid", befundid}});
     p(1, [&] { platform::DoEvents(); });
-    const QString folder = settings::text(QStringLiteral("MPA_REPORT"));
+    const QString folder = peerFolder(PeerFolder::MpaReport);
     if (vb::trim(folder).isEmpty()) return;
     QString textName, finalName;
     // The base name comes from data: it may not lead out of the archive folder.

@@ -1,5 +1,6 @@
 #include "instruments/astm/CASTMRequestFile.h"
 
+#include "core/PeerFolders.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
@@ -84,11 +85,5 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
 
 QString CASTMFile::CreateNextASTMExportFile()
 {
-    const QString key = QStringLiteral("ASTM_COMM_DIR");
-    QString dir = hemora::settings::text(key);
-    if (!rtrim(dir).endsWith(QLatin1Char('\\'))) {
-        dir += QLatin1Char('\\');
-        hemora::settings::setText(key, dir);
-    }
-    return dir + hemora::settings::text(QStringLiteral("ASTM_OUTFILE"));
+    return hemora::peerFolder(hemora::PeerFolder::AstmComm) + hemora::settings::text(QStringLiteral("ASTM_OUTFILE"));
 }
