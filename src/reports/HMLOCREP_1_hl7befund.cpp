@@ -83,9 +83,9 @@ QByteArray encodeBase64(const QString& pdf, const QString& b64)
     in.close();
     const QString tool = vb::trim(settings::text("HL7BASE64TOOL"));
     if (tool.isEmpty()) {
-        QFile out(b64);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdfBytes.toBase64()) < 0)
-            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + b64);
+        BesideFile out(b64);
+        out.write(pdfBytes.toBase64());
+        out.replace();
     } else {
         // The site's command: a program path, or a program with its own arguments (quoted as a
         // command line); started without a shell, each argument apart.

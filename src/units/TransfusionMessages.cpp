@@ -59,9 +59,13 @@ void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
     });
     if (!send) return;
     QString bgr(""), rh(""), rhform(""), kell("");
-    p(step, [&] { Module7::get_bgr_rh_rhform_kell(a.patBgr, bgr, rh, rhform, kell); });
     QString station(""), none("");
-    p(step, [&] { Module7::get_last_station(a.pnr, none, station, db); });
+    // The file carries the group and ward it read: after a failed read it is not sent.
+    const Proc::Outcome read = Proc::outcomeOf([&] {
+        p(step, [&] { Module7::get_bgr_rh_rhform_kell(a.patBgr, bgr, rh, rhform, kell); });
+        p(step, [&] { Module7::get_last_station(a.pnr, none, station, db); });
+    });
+    if (read != Proc::Completed) return;
     p(step, [&] {
         if (setting("BEFUND_TO_RFC") != 0) return;
         if (setting("BGRBEFUND_VARDEN_VERSION") == 1)
