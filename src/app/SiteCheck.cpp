@@ -4,6 +4,7 @@
 #include "data/Module8_checks.h"
 #include "data/PersonMatch.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -239,6 +240,12 @@ const Rule kRules[] = {
      "AND p.aktiv = -1 AND TRIM(SUBSTR(k.bgrmuster, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(k.bgrmuster, 3, 1) IN ('+', '-') "
      "AND TRIM(SUBSTR(p.Bgr, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(p.Bgr, 3, 1) IN ('+', '-') "
      "AND SUBSTR(k.bgrmuster, 1, 3) <> SUBSTR(p.Bgr, 1, 3)"},
+    // A document goes to the archive only with what it vouches for: the patient it names, found again.
+    {"Archivzeile OPEN ohne Name, Geburtsdatum oder AZ",
+     "SELECT BEFUNDID FROM LINDGAUKonserveVerab WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
+     "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '') "
+     "UNION SELECT BEFUNDID FROM LINDGAUKreuztest WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
+     "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '')"},
     {"Rh-Formel widerspricht dem Rhesusfaktor",
      "SELECT pnr FROM patstamm WHERE aktiv = -1 AND ((SUBSTR(Bgr, 3, 1) = '+' AND SUBSTR(Bgr, 6, 2) = 'dd') "
      "OR (SUBSTR(Bgr, 3, 1) = '-' AND SUBSTR(Bgr, 6, 2) = 'D.')) UNION SELECT pnr || '/' || aufnahme FROM patbgr_a "
@@ -275,6 +282,40 @@ const CodeRule kCodeRules[] = {
      }},
 };
 
+// A file a peer collects is whole by its format's end: an order file (ASTM records) closes with its
+// "L|1|N" record, a line file (.edi, .arb) with CR LF, a findings message carries its finding.
+bool wholeForItsPeer(const QString& suffix, const QByteArray& bytes)
+{
+    if (bytes.startsWith("H|") || suffix == QLatin1String("dnl")) {
+        for (const QByteArray& line : bytes.split('\r'))
+            if (line.trimmed().startsWith("L|1|N")) return true;
+        return false;
+    }
+    if (suffix == QLatin1String("edi") || suffix == QLatin1String("arb")) return bytes.isEmpty() || bytes.endsWith("\r\n");
+    if (suffix == QLatin1String("hl7")) return !bytes.contains("PACS_BEFTEXT|||");
+    return true;
+}
+
+void checkPeerFiles(const QDir& folder, std::vector<Violation>& out)
+{
+    qint64 incomplete = 0, left = 0;
+    QString firstIncomplete, firstLeft;
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString name = file.fileName();
+        if (name.startsWith(QLatin1Char('~')) && name.endsWith(QLatin1String(".part"))) {
+            // A beside file is moved in or removed by its writer; one over a day old is a write that never ended.
+            if (file.lastModified() < dayAgo && left++ == 0) firstLeft = name;
+            continue;
+        }
+        QFile f(file.filePath());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        if (!wholeForItsPeer(file.suffix().toLower(), f.readAll()) && incomplete++ == 0) firstIncomplete = name;
+    }
+    if (incomplete > 0) out.push_back({QStringLiteral("Unvollständige Datei im Übergabeordner"), incomplete, firstIncomplete});
+    if (left > 0) out.push_back({QStringLiteral("Liegengebliebene Beisatzdatei"), left, firstLeft});
+}
+
 }  // namespace
 
 std::vector<Violation> check(db::Database& db, const QString& archiveFolder)
@@ -282,6 +323,7 @@ std::vector<Violation> check(db::Database& db, const QString& archiveFolder)
     std::vector<Violation> out = check(db);
     if (archiveFolder.isEmpty()) return out;
     const QDir folder(archiveFolder);
+    checkPeerFiles(folder, out);
     qint64 rows = 0;
     QString example;
     for (const char* select : kOpenArchiveRows)

@@ -17,7 +17,8 @@ struct Violation {
 // Every rule broken, in the order of the rules; empty when the database is consistent.
 std::vector<Violation> check(db::Database& db);
 // As check, and with the archive's copy folder given, every archive row still to be handed over
-// ("OPEN") names a file that stands there.
+// ("OPEN") names a file that stands there, and every file in that folder is whole for the peer that
+// collects it (no beside file left over a day).
 std::vector<Violation> check(db::Database& db, const QString& archiveFolder);
 
 }  // namespace hemora::sitecheck

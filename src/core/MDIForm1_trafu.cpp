@@ -2,6 +2,8 @@
 // is marked as shipped before its file is copied, so the writer starts a new file for the next
 // message and nothing appended after the copy is lost; only the copied row is marked, so an open
 // order file stays open. A copy that fails opens the row again for a later click.
+#include "core/BesideFile.h"
+#include "core/PeerFolders.h"
 #include "core/MDIForm1_services.h"
 
 #include "core/AnsiFile.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace hemora {
 
@@ -54,9 +55,9 @@ void copyOver(const QString& source, const QString& target)
     if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
         throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + QFileInfo(target).absolutePath());
     // Written beside and renamed over: the transfer program never sees half a file.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + target);
+    BesideFile out(target);
+    out.write(bytes);
+    out.replace();
 }
 
 void setBeforeCopyHookForTest(std::function<void()> hook) { beforeCopyHook() = std::move(hook); }
@@ -92,8 +93,8 @@ void Trafu_Click()
             checkName(name);  // the path below is built from it: checked where it is used
             try {
                 if (beforeCopyHook()) beforeCopyHook()();
-                trafu::copyOver(localPath(gEdiSendPath + name + QStringLiteral(".edi")),
-                                localPath(gEdiTrx400 + name + QStringLiteral(".edi")));
+                trafu::copyOver(localPath(peerFolder(PeerFolder::EdiSend) + name + QStringLiteral(".edi")),
+                                localPath(peerFolder(PeerFolder::EdiTrx400) + name + QStringLiteral(".edi")));
             } catch (...) {
                 db.transaction([&] {
                     db.execute(QStringLiteral("update edidatei set gesendet = 0, wanngesend = NULL where art = ? and datei = ? and gesendet = 1"),

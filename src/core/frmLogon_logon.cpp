@@ -1,4 +1,5 @@
 // The log-on: the handler of "&Weiter".
+#include "core/PeerFolders.h"
 #include "core/frmLogon.h"
 
 #include "core/AnsiFile.h"
@@ -89,7 +90,7 @@ void frmLogon::applySwitches(const QString& typedName)
     }
     if (integer(S("KONS_RETOUR")) == 1) showItem("KonsRet", true);
     if (integer(S("DIAMED")) == 1) showItem("DiaMed", true);
-    if (!hemora::vb::trim(gEdiTrx400).isEmpty()) showItem("Trafu", true);
+    if (hemora::peerFolderSet(hemora::PeerFolder::EdiTrx400)) showItem("Trafu", true);
     showItem("mnuICTSGP", integer(S("ICTSGP_BEI_AUFNAHME")) == 1);
     showItem("rhesus", integer(S("RHFORMEL")) == 1);
     showItem("ANTIGEN", integer(S("AK4KONS")) == 1);

@@ -98,12 +98,6 @@ void Update_Blutban1_druck0_BY_KNR_BART(const QString& KNR, const QString& BART,
     });
 }
 
-void Update_Blutban1_Druck1_BY_Druck0(Database& db1)
-{
-    Proc p("[DB_UPDATE] Sub Update_Blutban1_Druck1_BY_Druck0(db1 As Database)", {{"db1", objParam}});
-    p(1, [&] { exec(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1")); });
-}
-
 void Update_Blutban1_Druck1_BY_Keys(const std::vector<std::pair<QString, QString>>& units, Database& db1)
 {
     Proc p("[DB_UPDATE] Sub Update_Blutban1_Druck1_BY_Keys(units, db1 As Database)",
@@ -361,7 +355,7 @@ void UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(const QString& Pnr, const QString&
     Proc p("[DB_UPDATE] Sub UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(Pnr As String, AUFNAHME As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"db1", objParam}});
     p(1, [&] {
-        exec(db1, QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+        exec(db1, QStringLiteral("UPDATE patbgr_a SET Druck = -1 WHERE pnr = ? AND aufnahme = ? AND (Druck = 0 OR Druck IS NULL) AND aktiv = -1"),
              {txt(Pnr), txt(AUFNAHME)});
     });
 }

@@ -6,14 +6,14 @@
 
 namespace hemora::findings {
 
-void holdBack(const QString& pnr, const QString& aufnahme, db::Database& db, const QString& caption)
+void holdBack(const QString& pnr, const QString& aufnahme, db::Database& db, const QString& caption, bool tell)
 {
     Proc p("[findings] Public Sub holdBack(Pnr As String, AUFNAHME As String, db As Database)",
            {{"Pnr", pnr}, {"AUFNAHME", aufnahme}, {"db", objParam}});
     p(1, [&] {
         if (const auto& reset = lookupServices().ResetVidierung4Aufnahme) reset(pnr, aufnahme, db);
     });
-    p(2, [&] { platform::MsgBox(kHeldBackText, platform::vbOKOnly | platform::vbExclamation, caption); });
+    if (tell) p(2, [&] { platform::MsgBox(kHeldBackText, platform::vbOKOnly | platform::vbExclamation, caption); });
 }
 
 }  // namespace hemora::findings

@@ -9,7 +9,7 @@ namespace hemora::findings {
 
 inline const QString kHeldBackText = QStringLiteral("Nach einem Fehler wird der Befund NICHT vidiert, gedruckt oder gesendet.");
 
-// Leaves the admission's validation marks open and says so once.
-void holdBack(const QString& pnr, const QString& aufnahme, db::Database& db, const QString& caption = QString());
+// Leaves the admission's validation marks open and says so once (`tell` false: the caller said it).
+void holdBack(const QString& pnr, const QString& aufnahme, db::Database& db, const QString& caption = QString(), bool tell = true);
 
 }  // namespace hemora::findings

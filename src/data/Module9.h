@@ -106,7 +106,6 @@ void update_blutban1(short druck, const QString& stat, const QString& knr_s, con
                      const QString& pnr_s, const QString& aufnahme_s, Database& db1);
 void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR, const QString& BART, Database& db1);
 void Update_Blutban1_druck0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1);
-void Update_Blutban1_Druck1_BY_Druck0(Database& db1);
 // The units (knr, bart) a screen put on the work sheet itself, marked printed while still pending.
 void Update_Blutban1_Druck1_BY_Keys(const std::vector<std::pair<QString, QString>>& units, Database& db1);
 void UPDATE_KONSZU_AKTIV0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1);

@@ -26,6 +26,14 @@ public:
             }
         });
     }
+    // A release step (a print as final, a hand-over): runs only while every step before it and every
+    // procedure they called completed.
+    template <class F>
+    void release(int n, F&& body)
+    {
+        if (p_.whole()) step(n, std::forward<F>(body));
+    }
+    bool whole() const { return p_.whole(); }
     bool left() const { return p_.left(); }
 
     // A read: recorded as the last statement, then run with its values bound.

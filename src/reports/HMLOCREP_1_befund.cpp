@@ -2,6 +2,7 @@
 // print, exports and end. One procedure on the caller's database.
 #include "reports/HMLOCREP_1_befund.h"
 
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
@@ -13,6 +14,7 @@
 #include "data/Module6_summaries.h"
 #include "data/Module7_lookups.h"
 #include "platform/Platform.h"
+#include "data/FindingRelease.h"
 #include "reports/BefundRun.h"
 #include "reports/HMLOCREP_1_output.h"
 #include "reports/ReportContext.h"
@@ -458,7 +460,9 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
                       QLatin1Char(' ') + gWorkstation + QStringLiteral("  ") + trim(jobnr));
         platform::DoEvents();
     });
-    run.step(208, [&] {
+    // The print reads as final and every hand-over below takes the finding as whole: each runs only
+    // when every step before it completed.
+    run.release(208, [&] {
         if ((ausgabe != 1 && ausgabe != 3) || !report) return;
         const short keinDruck = settings::integer("NO_BEFUND_DRUCK");
         const bool acute = settings::integer("BGR_AKUT_IN_ARBPL") == 0 && gAcuteIssueMode == -1;
@@ -469,6 +473,9 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         PrinterSet set = printerSet(settings::integer("BEFUNDDRUCKER") == 3 ? 3 : 1);
         report_out(form, 1, 1, set.name, set.port, set.driver, 1, child ? settings::integer("ANZ_BGRBEFUND_KIND") : 0, report, app);
     });
+
+    // A failure up to the print holds the finding back; one in a hand-over below was said by its window.
+    const bool printedWhole = run.whole();
 
     // Exports and end.
     BefundExports& exports = befundExports();
@@ -481,17 +488,17 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
             exports.befundschreiben_HL7(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, f.konto, Pnr, aufnahme, f.name,
                                         f.vorname, f.gebdat, f.geschlecht, jobnr, db);
         };
-        run.step(301, [&] {
+        run.release(301, [&] {
             if (duplikat == -1 && settings::integer("DUKO_BEFUND_DUPLIKAT") == 2 && gReprintForMpa == -1) {
                 hl7();
                 gReprintForMpa = 0;
             }
         });
-        run.step(302, [&] {
+        run.release(302, [&] {
             if (settings::integer("HL7_BEFUND_BEI_BGR_KONTROLLE") == 1) hl7();
         });
-        run.step(303, [&] {
-            if (!kis || settings::integer("BEFUNDSENDEN") != 1 || !confirmed || blank(setText("REP_EXPORT_PATH")) ||
+        run.release(303, [&] {
+            if (!kis || settings::integer("BEFUNDSENDEN") != 1 || !confirmed || !peerFolderSet(PeerFolder::RepExport) ||
                 blank(setText("REP_EXPORT_FNAME")) || (dup && sendestufe < 2))
                 return;
             if (settings::integer("BEFUND_TO_MFD") == 1)
@@ -501,13 +508,13 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
             else if (settings::integer("BEFUND_TO_RFC") == 0)
                 exports.befundschreiben(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, Pnr, trim(jobnr), db);
         });
-        run.step(304, [&] {
+        run.release(304, [&] {
             if (kis && settings::integer("BEFUNDSENDEN_BGR_PCS") == 1 && confirmed && !dup)
                 exports.befundschreiben_BGR_PCS(f.kisnr, f.abo, f.rh, f.rhform, f.kell, f.station, whole(f.konto), Pnr,
                                                 aufnahme, f.name, f.vorname, f.gebdat, f.geschlecht, jobnr, db);
         });
-        run.step(305, [&] {
-            if (!blank(setText("MPA_REPORT")) && confirmed && kis && !blank(gMpaFileName) &&
+        run.release(305, [&] {
+            if (peerFolderSet(PeerFolder::MpaReport) && confirmed && kis && !blank(gMpaFileName) &&
                 settings::integer("MPA_BEFUND_BEI_VIDIERUNG") == 0 && !dup)
                 exports.befundschreiben_MPA(f.kisnr, Pnr);
         });
@@ -522,6 +529,7 @@ void bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, short dup
         gHl7BefundPnr.clear();
         gHl7BefundAufnahme.clear();
     });
+    if (!printedWhole) findings::holdBack(Pnr, aufnahmeIn, db);
 }
 
 }  // namespace HMLOCREP_1

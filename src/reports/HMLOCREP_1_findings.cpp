@@ -1,6 +1,7 @@
 // The blood-group card, the antibody-screening finding and the haemostasis findings.
 #include "reports/HMLOCREP_1_findings.h"
 
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -145,7 +146,7 @@ void printFinding(Proc& p, int first, const QString& form, const Fields& fields)
 
 QString bgrausweisFileName(const QString& NAME, const QString& VORNAME, const QDateTime& when)
 {
-    return settings::text(QStringLiteral("REPORT_COPY")) + QStringLiteral("\\BGRAUSWEIS_") + finding::fileNamePart(NAME) +
+    return hemora::peerFolder(hemora::PeerFolder::ReportCopy) + QStringLiteral("\\BGRAUSWEIS_") + finding::fileNamePart(NAME) +
            QLatin1Char('_') + finding::fileNamePart(VORNAME) + when.toString(QStringLiteral("yyyyMMddHHmmss")) +
            QStringLiteral(".pdf");
 }

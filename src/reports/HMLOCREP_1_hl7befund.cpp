@@ -1,6 +1,8 @@
 // The HL7 findings files: the printed finding as PDF in base64 in an ORU^R01 findings message, and
 // the blood-group message, written into the report copy folder and handed to HL7BEFUNDDIR.
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
@@ -81,9 +83,9 @@ QByteArray encodeBase64(const QString& pdf, const QString& b64)
     in.close();
     const QString tool = vb::trim(settings::text("HL7BASE64TOOL"));
     if (tool.isEmpty()) {
-        QFile out(b64);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdfBytes.toBase64()) < 0)
-            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + b64);
+        BesideFile out(b64);
+        out.write(pdfBytes.toBase64());
+        out.replace();
     } else {
         // The site's command: a program path, or a program with its own arguments (quoted as a
         // command line); started without a shell, each argument apart.
@@ -112,20 +114,6 @@ QByteArray encodeBase64(const QString& pdf, const QString& b64)
     if (!decoded || decoded.decoded != pdfBytes)
         throw HemoraError(err::PathFileAccess, QStringLiteral("Base64-Datei unvollständig oder fehlerhaft: ") + b64);
     return text;
-}
-
-void writeNew(const QString& path, const QString& text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(toAnsi(text)) < 0)
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
-}
-
-void copyReplacing(const QString& from, const QString& to)
-{
-    if (QFile::exists(to) && !QFile::remove(to))
-        throw HemoraError(err::PermissionDenied, err::text(err::PermissionDenied) + QStringLiteral(": ") + to);
-    if (!QFile::copy(from, to)) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + to);
 }
 
 }  // namespace
@@ -161,7 +149,7 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
         });
         p(7, [&] {
             ts = clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
-            const QString folder = settings::text("REPORT_COPY");
+            const QString folder = peerFolder(PeerFolder::ReportCopy);
             const QString head = fileNamePart(gWorkstation) + QStringLiteral("_HL7Befund") + fileNamePart(rtrim(sPNR)) + fileNamePart(rtrim(sAufnahme)) +
                                  QLatin1Char('_');
             // One run id per finding: a second finding within the same second gets "_2" and so on,
@@ -184,14 +172,17 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
                   hl7Date(gHl7BefundGebdat) + QLatin1Char('|') + hl7Escape(gHl7BefundGeschlecht) + QStringLiteral("||||||||||||||||") + crlf;
             pv1 = QStringLiteral("PV1|||||||||||||||||||") + hl7Escape(gHl7BefundKisNr) + QLatin1Char('|') + crlf;
         });
-        p(10, [&] {
+        // Both messages are handed over only with the PDF they carry, and only together: each is written
+        // beside its place and both are moved in once both are whole.
+        QString hl7Text, bgrText;
+        p.release(10, [&] {
             const QString msh = settings::text("HL7BEFUNDMSH") + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
             const QString obr = QStringLiteral("OBR||") + hl7Escape(gHl7BefundKisNr) + QLatin1Char('|') + hl7Escape(gHl7BefundPatId) +
                                 QStringLiteral("^Blutgruppenbefund^||||") + ts + QStringLiteral("||||||||||||||||||||||||") + crlf;
             const QString obx = QStringLiteral("OBX||ST|PACS_BEFTEXT||") + QString::fromLatin1(base64) + QStringLiteral("||||||||||") + crlf;
-            writeNew(hl7, msh + pid + pv1 + obr + obx);
+            hl7Text = msh + pid + pv1 + obr + obx;
         });
-        p(11, [&] {
+        p.release(11, [&] {
             const QString abo = rtrim(gHl7BefundBgr.left(2));
             const QChar sign = gHl7BefundBgr.size() >= 3 ? gHl7BefundBgr[2] : QChar();
             const QString rh = sign == QLatin1Char('+') ? QStringLiteral("pos") : sign == QLatin1Char('-') ? QStringLiteral("neg") : QString();
@@ -201,14 +192,26 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             auto obx = [&](const QString& code, const QString& value) {
                 return QStringLiteral("OBX||TX|") + code + QStringLiteral("||") + hl7Escape(value) + QStringLiteral("||||||F|||") + ts + QLatin1Char('|') + crlf;
             };
-            writeNew(bgr, msh + pid + pv1 + obr + obx(QStringLiteral("BGR^Blutgruppe gesamt"), abo + QLatin1Char(' ') + rh) + obr +
-                              obx(QStringLiteral("AB0^Blutgruppe"), abo) + obr + obx(QStringLiteral("RHESUS^Rhesusfaktor"), rh));
+            bgrText = msh + pid + pv1 + obr + obx(QStringLiteral("BGR^Blutgruppe gesamt"), abo + QLatin1Char(' ') + rh) + obr +
+                      obx(QStringLiteral("AB0^Blutgruppe"), abo) + obr + obx(QStringLiteral("RHESUS^Rhesusfaktor"), rh);
         });
-        p(12, [&] {
-            const QString dir = settings::text("HL7BEFUNDDIR");
-            if (rtrim(dir).isEmpty()) return;
-            copyReplacing(hl7, localPath(dir + QFileInfo(hl7).fileName()));
-            copyReplacing(bgr, localPath(dir + QFileInfo(bgr).fileName()));
+        p.release(12, [&] {
+            const auto handOver = [&](const QString& findingFile, const QString& bgrFile, bool over) {
+                BesideFile finding(findingFile), group(bgrFile);
+                finding.write(toAnsi(hl7Text));
+                group.write(toAnsi(bgrText));
+                if (over) {
+                    finding.replace();
+                    group.replace();
+                } else {
+                    finding.moveIn();
+                    group.moveIn();
+                }
+            };
+            handOver(hl7, bgr, false);
+            if (!peerFolderSet(PeerFolder::Hl7Befund)) return;
+            const QString dir = peerFolder(PeerFolder::Hl7Befund);
+            handOver(localPath(dir + QFileInfo(hl7).fileName()), localPath(dir + QFileInfo(bgr).fileName()), true);
         });
     }
     p(13, [&] {

@@ -1,3 +1,4 @@
+#include "core/PeerFolders.h"
 #include "core/Clock.h"
 #include "reports/HMLOCREP_1_output.h"
 #include "core/VbStrings.h"
@@ -120,7 +121,7 @@ QString stamp() { return clock::now().toString(QStringLiteral("yyyyMMddHHmmss"))
 QString copyName(const QString& form)
 {
     const QString f = vb::trim(form);
-    return joinPath(settings::text("REPORT_COPY"),
+    return joinPath(peerFolder(PeerFolder::ReportCopy),
                     fileNamePart(gWorkstation) + QLatin1Char('_') + fileNamePart(f.left(std::max<qsizetype>(0, f.size() - 4))) +
                         QLatin1Char('_') + stamp() + QLatin1Char('.') + settings::text("CREXPORTFORMATTYPE_EXTENSION"));
 }
@@ -156,7 +157,7 @@ void traceOutput(bool before)
 
 bool demoSite() { return settings::integer("DEMO") != 0; }
 
-bool copyWanted() { return !vb::trim(settings::text("REPORT_COPY")).isEmpty(); }
+bool copyWanted() { return !vb::trim(peerFolder(PeerFolder::ReportCopy)).isEmpty(); }
 
 void selectWithOption(Report& report, const QString& printerName, const QString& option)
 {
@@ -307,8 +308,9 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
         p(13, [&] {
             if (copyWanted()) report.Export(settings::integer("CREXPORTFORMATTYPE"), copyName(Form));
         });
-        p(14, [&] {
-            const QString mpa = settings::text("MPA_REPORT");
+        // The MPA copy and the HL7 finding go only with a finding that printed whole.
+        p.release(14, [&] {
+            const QString mpa = peerFolder(PeerFolder::MpaReport);
             if (vb::trim(mpa).isEmpty() || vb::trim(gMpaFileName).isEmpty()) return;
             if (Form != QLatin1String("bgrBEFK.rpt") && Form != settings::text("BEFUND_REPORT")) return;
             for (Field& f : report.FormulaFields()) {
@@ -318,7 +320,7 @@ void report_out(const QString& Form, short desti, short Acti, QString& Printer_N
             const int format = toWhole(settings::text("MPA_REPORT_FORMAT_TYPE"));
             report.Export(format, joinPath(mpa, fileNamePart(gMpaFileName) + QStringLiteral("_1_1.") + settings::text("MPA_REPORT_EXTENSION")));
         });
-        p(15, [&] {
+        p.release(15, [&] {
             if (settings::integer("DUKO_BEFUND_DUPLIKAT") == 3 && gReprintForMpa == -1) gHl7BefundDuplikat = 0;
             const QString befundReport = settings::text("BEFUND_REPORT");
             if (Form == befundReport && settings::integer("HL7BEFUND") == 1 && gHl7BefundDuplikat == 0 && !rtrim(gHl7BefundKisNr).isEmpty()) {

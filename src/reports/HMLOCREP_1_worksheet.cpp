@@ -240,69 +240,77 @@ void kreuz_dru(Database& db1, const QString& sPnr)
     }
     const bool unitLabels = setting("DIAMED_KP_ETIKETTEN") == 1;
     for (const std::vector<worksheet::Unit>& sheetUnits : sheets) {
-        p(2, [&] { Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1); });
-        for (const worksheet::Unit& u : sheetUnits) {
-            p(3, [&] {
-                const QString standort = worksheet::ward(db1, u.pnr);
-                Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+        // The units this sheet printed, as this workstation's rows of k_az_tmp name them.
+        std::vector<std::pair<QString, QString>> printed;
+        const Proc::Outcome sheetOutcome = Proc::outcomeOf([&] {
+            p(2, [&] { Module5::delete_tabelle(QStringLiteral("K_AZ_TMP"), db1); });
+            for (const worksheet::Unit& u : sheetUnits) {
+                p(3, [&] {
+                    const QString standort = worksheet::ward(db1, u.pnr);
+                    Module5::write_to_k_az_tmp(u.knr, u.pnr, u.aufnahme, u.bart, standort, u.bgr, u.abldat, db1);
+                });
+                if (unitLabels) p(4, [&] { worksheet::unitLabel(u); });
+                if (p.left()) return;
+            }
+            QString lastPnr, lastAufnahme;
+            QStringList patients;
+            p(6, [&] {
+                struct Row {
+                    QString pnr, aufnahme, knr, bart;
+                };
+                std::vector<Row> rows;
+                for (Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart FROM k_az_tmp WHERE compname = ?"),
+                                              {hemora::gWorkstation});
+                     !rs.isEOF(); rs.MoveNext())
+                    rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
+                printed.clear();
+                for (const Row& r : rows) printed.emplace_back(r.knr, r.bart);
+                bool patientLabelDone = false;
+                for (const Row& r : rows) {
+                    lastPnr = r.pnr;
+                    lastAufnahme = r.aufnahme;
+                    if (!patients.contains(r.pnr)) patients << r.pnr;
+                    worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelDone);
+                }
             });
-            if (unitLabels) p(4, [&] { worksheet::unitLabel(u); });
-            if (p.left()) return;
-        }
-        // Exactly the units on this sheet are marked printed, together: another patient's waiting
-        // units keep their flag and go on their own sheet.
-        p(5, [&] {
+            Opened sheet;
+            QString form;
+            p(7, [&] {
+                if (setting("AK_SCRE_BEI_KPROBE") == 0)
+                    form = QStringLiteral("krtestb.rpt");
+                else
+                    form = setting("AK_SCRE_AUF_ANFORDERUNG") == 1 ? QStringLiteral("krtestb2.rpt") : QStringLiteral("krtestb1.rpt");
+                sheet = openTemplate(form);
+            });
+            p(8, [&] {
+                // The patient lines only on a sheet that holds one patient.
+                const Pairs pairs = patients.size() == 1 ? worksheet::sheetPairs(db1, lastPnr, lastAufnahme)
+                                                         : worksheet::sheetPairs(db1, QString(), QString(), false);
+                if (sheet.report) reports::fillFormulas(*sheet.report, pairs);
+            });
+            p(9, [&] {
+                Module5::frame::appendLog(hemora::gLogKonserven,
+                                          QStringLiteral("KONERVENANFORDERUNG_DRUCK ") + QStringLiteral(" ") +
+                                              QString::number(Module5::frame::userCode()) + QStringLiteral(" ") +
+                                              hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
+            });
+            p(10, [&] {
+                if (setting("KP_ANFORDERUNG_DRUCK") != 1 || setting("ALDRUCKKP_STOP") != 0 || !sheet.report) return;
+                reports::PrinterSet printer = reports::printerSet(setting("ANFORDERUNGDRUCKER") == 2 ? 2 : 1);
+                report_out(form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
+            });
+        });
+        if (p.left()) return;
+        // Marked printed only once its sheet completed, and only the units on it that nobody marked
+        // meanwhile: a sheet that failed leaves its units waiting for the next one.
+        if (sheetOutcome != Proc::Completed) continue;
+        p(11, [&] {
             db1.transaction([&] {
-                for (const worksheet::Unit& u : sheetUnits)
+                for (const auto& [knr, bart] : printed)
                     Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET druck = -1 WHERE knr = ? AND bart = ? AND druck = 0 "
                                                       "AND aktiv = -1 AND (stat = 'RES' OR stat = 'BER')"),
-                                       db1, {u.knr, u.bart});
+                                       db1, {knr, bart});
             });
-        });
-        QString lastPnr, lastAufnahme;
-        QStringList patients;
-        p(6, [&] {
-            struct Row {
-                QString pnr, aufnahme, knr, bart;
-            };
-            std::vector<Row> rows;
-            for (Recordset rs = db1.query(QStringLiteral("SELECT pnr, aufnahme, knr, bart FROM k_az_tmp WHERE compname = ?"),
-                                          {hemora::gWorkstation});
-                 !rs.isEOF(); rs.MoveNext())
-                rows.push_back({trimmed(rs, "pnr"), trimmed(rs, "aufnahme"), trimmed(rs, "knr"), trimmed(rs, "bart")});
-            bool patientLabelDone = false;
-            for (const Row& r : rows) {
-                lastPnr = r.pnr;
-                lastAufnahme = r.aufnahme;
-                if (!patients.contains(r.pnr)) patients << r.pnr;
-                worksheet::completeRow(db1, r.pnr, r.aufnahme, r.knr, r.bart, patientLabelDone);
-            }
-        });
-        Opened sheet;
-        QString form;
-        p(7, [&] {
-            if (setting("AK_SCRE_BEI_KPROBE") == 0)
-                form = QStringLiteral("krtestb.rpt");
-            else
-                form = setting("AK_SCRE_AUF_ANFORDERUNG") == 1 ? QStringLiteral("krtestb2.rpt") : QStringLiteral("krtestb1.rpt");
-            sheet = openTemplate(form);
-        });
-        p(8, [&] {
-            // The patient lines only on a sheet that holds one patient.
-            const Pairs pairs = patients.size() == 1 ? worksheet::sheetPairs(db1, lastPnr, lastAufnahme)
-                                                     : worksheet::sheetPairs(db1, QString(), QString(), false);
-            if (sheet.report) reports::fillFormulas(*sheet.report, pairs);
-        });
-        p(9, [&] {
-            Module5::frame::appendLog(hemora::gLogKonserven,
-                                      QStringLiteral("KONERVENANFORDERUNG_DRUCK ") + QStringLiteral(" ") +
-                                          QString::number(Module5::frame::userCode()) + QStringLiteral(" ") +
-                                          hemora::clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss")));
-        });
-        p(10, [&] {
-            if (setting("KP_ANFORDERUNG_DRUCK") != 1 || setting("ALDRUCKKP_STOP") != 0 || !sheet.report) return;
-            reports::PrinterSet printer = reports::printerSet(setting("ANFORDERUNGDRUCKER") == 2 ? 2 : 1);
-            report_out(form, 1, 1, printer.name, printer.port, printer.driver, 1, 0, sheet.report, sheet.app);
         });
         if (p.left()) return;
     }

@@ -538,11 +538,18 @@ private:
     double build(const Band& band, std::vector<DrawOp>& ops)
     {
         double height = band.height;
+        // What each wrapped text grew beyond its box, by where the box ended: an element placed at or
+        // below that end moves down by it, so a long remark never prints over what follows it.
+        std::vector<std::pair<double, double>> grown;
         for (const Element& e : band.elements) {
             if (!visible(e.showIf)) continue;
             DrawOp op;
             op.kind = e.kind;
             op.rect = e.rect;
+            double shift = 0;
+            for (const auto& [end, by] : grown)
+                if (std::min(e.rect.top(), e.rect.bottom()) >= end - 0.01) shift += by;
+            op.rect.translate(0, shift);
             op.font = makeFont(e);
             op.align = e.align;
             op.lineWidth = e.lineWidth;
@@ -561,7 +568,10 @@ private:
                     op.lines = e.wrap ? wrapText(value, op.font, e.rect.width()) : value.split(QLatin1Char('\n'));
                     if (!e.wrap) shrinkToFit(op);
                     const double needed = op.lines.size() * lineHeightMm(op.font);
-                    if (e.wrap && needed > op.rect.height()) op.rect.setHeight(needed);
+                    if (e.wrap && needed > op.rect.height()) {
+                        grown.emplace_back(e.rect.bottom(), needed - op.rect.height());
+                        op.rect.setHeight(needed);
+                    }
                 }
             } else if (e.kind == Element::Barcode) {
                 QString data = text(e.content).trimmed();

@@ -2,6 +2,8 @@
 // Ortho order, release), its series counter and the request-list housekeeping.
 #include "serology/Module10.h"
 
+#include "core/BesideFile.h"
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Settings.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Module10 {
 
@@ -152,7 +155,7 @@ QString workListFileName(const QDate& day, const QString& lstartserie)
 
 QString workListFolder()
 {
-    const QString configured = trim(hemora::gArbplDr);
+    const QString configured = trim(hemora::peerFolder(hemora::PeerFolder::ArbplDr));
     return configured.isEmpty() ? platform::ProgramFolder() : hemora::localPath(configured);
 }
 
@@ -164,12 +167,16 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
     // Each order runs the same statements: prepared once for the whole series.
     const hemora::db::KeepStatements keep(db1);
     const bool diamed = hemora::settings::integer(QStringLiteral("DIAMED")) == 1;
-    QFile file;
+    // The analyser takes the list file as it finds it: it is written beside and moved in after its last
+    // order, whole.
+    hemora::BesideFile file;
+    QString fileName;
+    bool fileWhole = false;
     p(1, [&] {
         if (!diamed) return;
-        file.setFileName(QDir(workListFolder()).filePath(workListFileName(hemora::clock::now().date(), lstartserie)));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw HemoraError(hemora::err::PathFileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
+        fileName = QDir(workListFolder()).filePath(workListFileName(hemora::clock::now().date(), lstartserie));
+        file.open(fileName);
+        fileWhole = true;
     });
     std::vector<Order> orders;
     p(2, [&] { orders = readQueue(db1); });
@@ -246,13 +253,14 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
         if (p.left()) break;
         if (!taken) continue;  // failed and undone, or another workstation's run took it
         if (!toList) platform::MsgBox(QStringLiteral("Variable iArbplWrite(J) <> 1 ") + QStringLiteral(" 0"));
-        p(4, [&] {
-            if (!diamed || !file.isOpen()) return;
-            const QString record = QStringList{o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.sex}.join(QLatin1Char('\t')) +
-                                   QStringLiteral("\r\n\r\n");
-            if (file.write(hemora::toAnsi(record)) < 0 || !file.flush())
-                throw HemoraError(hemora::err::PathFileAccess, file.fileName() + QStringLiteral(": ") + file.errorString());
-        });
+        if (fileWhole)
+            fileWhole = Proc::outcomeOf([&] {
+                p(4, [&] {
+                    const QString record = QStringList{o.pnr, o.aufnahme, o.name, o.vorname, o.gebdat, o.sex}.join(QLatin1Char('\t')) +
+                                           QStringLiteral("\r\n\r\n");
+                    file.write(hemora::toAnsi(record));
+                });
+            }) == Proc::Completed;
         p(5, [&] {
             if (!ortho) return;
             const bool child = !masterBirth.isEmpty() && masterBirth >= childLimit();
@@ -269,7 +277,13 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
         if (p.left()) break;
         if (toList && ++written == anzahl) break;
     }
-    if (file.isOpen()) file.close();
+    if (!fileName.isEmpty()) {
+        if (fileWhole && !p.left()) fileWhole = Proc::outcomeOf([&] { p(11, [&] { file.replace(); }); }) == Proc::Completed;
+        if (!fileWhole)
+            platform::MsgBox(QStringLiteral("Die Arbeitsliste ") + QFileInfo(fileName).fileName() +
+                                 QStringLiteral(" wurde NICHT geschrieben; die Aufträge stehen in der Anforderungsliste."),
+                             platform::vbExclamation);
+    }
     if (written == 0 || p.left()) return;
 
     p(6, [&] { arbpl_count(last, 1, db1); });

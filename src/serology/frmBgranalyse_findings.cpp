@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/BloodGroupCheck.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -149,7 +150,6 @@ void frmBgranalyse::pbBefWeiter_Click()
                         }
                     status("Blutgruppenergebnis eintragen");
                     Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr);
-                    service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, auf, dbBgr);
                     if (settings::integer("DWLANG") == 1) mod_rhformel::WriteErgDWLang4BGR(pnr, auf, dwLang, dbBgr);
                     if (settings::integer("RHPOSNEG") == 1) mod_rhformel::WriteRhPosNeg(pnr, auf, rhPosNeg, false, dbBgr);
                     if (settings::integer("KONS_AUSW_NACH_ERSTEINGABE") == 0) {
@@ -209,6 +209,10 @@ void frmBgranalyse::pbBefWeiter_Click()
         });
     }
     if (stored) {
+        // Validated only after the archive check and the unit it vouches for both completed.
+        if (storing) p.release(9, [&] {
+            service(lookupServices().SetVidierung4Tabelle, "SetVidierung4Tabelle")(QStringLiteral("PATBGR_A"), pnr, auf, dbBgr);
+        });
         p(10, [&] {
             auf = stAufNr->text();
             status("Befundausdruck");
@@ -226,6 +230,7 @@ void frmBgranalyse::pbBefWeiter_Click()
                 printFinding(pnr, auf, settings::integer("BGR_KONTROLLE_DRUCK"), job);
         });
     }
+    if (stored && !p.whole()) hemora::findings::holdBack(pnr, auf, dbBgr, windowTitle());
     if (stored || stop) {
         p(12, [&] {
             status("Reset BGR-Anforderungen");

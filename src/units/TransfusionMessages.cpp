@@ -1,5 +1,6 @@
 #include "units/TransfusionMessages.h"
 
+#include "core/PeerFolders.h"
 #include "core/BesideFile.h"
 #include "core/CDBVWOffeneVerabreicht.h"
 #include "core/CSQLOrderBys.h"
@@ -53,14 +54,18 @@ void findingsFile(Proc& p, int step, const Administration& a, db::Database& db)
     p(step, [&] {
         send = !trim(kisnr).isEmpty() &&
                (setting("GET_FROM_DUKO") >= 1 || setting("GET_FROM_HL7") == 1 || setting("PATDAT_SYSTEMA") == 0) &&
-               setting("GET_FROM_PCS") == 0 && !trim(settings::text(QStringLiteral("REP_EXPORT_PATH"))).isEmpty() &&
+               setting("GET_FROM_PCS") == 0 && peerFolderSet(PeerFolder::RepExport) &&
                !trim(settings::text(QStringLiteral("REP_EXPORT_FNAME"))).isEmpty() && !a.destroyed;
     });
     if (!send) return;
     QString bgr(""), rh(""), rhform(""), kell("");
-    p(step, [&] { Module7::get_bgr_rh_rhform_kell(a.patBgr, bgr, rh, rhform, kell); });
     QString station(""), none("");
-    p(step, [&] { Module7::get_last_station(a.pnr, none, station, db); });
+    // The file carries the group and ward it read: after a failed read it is not sent.
+    const Proc::Outcome read = Proc::outcomeOf([&] {
+        p(step, [&] { Module7::get_bgr_rh_rhform_kell(a.patBgr, bgr, rh, rhform, kell); });
+        p(step, [&] { Module7::get_last_station(a.pnr, none, station, db); });
+    });
+    if (read != Proc::Completed) return;
     p(step, [&] {
         if (setting("BEFUND_TO_RFC") != 0) return;
         if (setting("BGRBEFUND_VARDEN_VERSION") == 1)
@@ -113,8 +118,12 @@ void sapGoodsMovement(Proc& p, int step, const Administration& a, db::Database& 
     p(step, [&] { book = setting("BEFUND_LINDGAU") == 1 && mod_SAPMAT::GetBartTyp(a.bart, db) != QLatin1String("EBT1"); });
     if (!book) return;
     QString konto(""), ward(""), kisnr(""), anfDatum(""), anfZeit("");
-    p(step, [&] { Module7::get_aktual_konto(a.pnr, a.aufnahme, konto, ward, db); });
-    p(step, [&] { service(lookupServices().ReadPatDat, "ReadPatDat")(a.pnr, a.aufnahme, kisnr, anfDatum, anfZeit, db); });
+    // The movement books on the account and case number it read: after a failed read it is not booked.
+    const Proc::Outcome read = Proc::outcomeOf([&] {
+        p(step, [&] { Module7::get_aktual_konto(a.pnr, a.aufnahme, konto, ward, db); });
+        p(step, [&] { service(lookupServices().ReadPatDat, "ReadPatDat")(a.pnr, a.aufnahme, kisnr, anfDatum, anfZeit, db); });
+    });
+    if (read != Proc::Completed) return;
     p(step, [&] {
         if (!a.destroyed && a.status != QLatin1String("UBK"))
             service(lookupServices().Write2SAPMAT_WAIA, "Write2SAPMAT_WAIA")(a.bart, a.knr, a.lieferschein, a.instnr, a.unitBgr,
@@ -125,14 +134,19 @@ void sapGoodsMovement(Proc& p, int step, const Administration& a, db::Database& 
     });
 }
 
-void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db)
+namespace {
+
+// The archive's transfusion report: its reads, its PDF and, only when all of them completed, the row
+// that hands it over.
+void archiveFindingOf(const Administration& a, db::Database& db)
 {
-    if (a.destroyed || setting("BEFUND_LINDGAU") != 1 || a.status == QLatin1String("UBK")) return;
+    Proc p("[transfusion] Sub archiveFinding(Pnr As String, AUFNAHME As String, KNR As String, BART As String, db As Database)",
+           {{"Pnr", a.pnr}, {"AUFNAHME", a.aufnahme}, {"KNR", a.knr}, {"BART", a.bart}, {"db", objParam}});
     const QDateTime now = clock::now();
     const QString befundId = a.pnr + a.aufnahme + now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) +
                              trim(gWorkstation);
     QString name(""), vorname(""), gebdat(""), geschlecht(""), svnr("");
-    p(step, [&] {
+    p(1, [&] {
         const db::Recordset rs = db.query(
             QStringLiteral("SELECT name, vorname, gebdat, GESCHLECHT, SVNR FROM patstamm WHERE pnr = ? AND aktiv = -1"), {a.pnr});
         for (const QVariantList& row : rs.rows()) {
@@ -142,7 +156,7 @@ void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db
         }
     });
     QString krOk(""), anadat("");
-    p(step, [&] {
+    p(2, [&] {
         const db::Recordset rs = db.query(QStringLiteral("SELECT kr_ok, anadat FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND bart = ? "
                                                          "AND knr = ? AND aktiv = -1 ORDER BY wannein DESC"),
                                           {rtrim(a.pnr), rtrim(a.aufnahme), rtrim(a.bart), rtrim(a.knr)});
@@ -152,9 +166,9 @@ void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db
     });
     const QString komplikationen = a.komplika ? QStringLiteral("JA") : QStringLiteral("NEIN");
     QString kisnr(""), anfDatum(""), anfZeit("");
-    p(step, [&] { service(lookupServices().ReadPatDat, "ReadPatDat")(a.pnr, a.aufnahme, kisnr, anfDatum, anfZeit, db); });
+    p(3, [&] { service(lookupServices().ReadPatDat, "ReadPatDat")(a.pnr, a.aufnahme, kisnr, anfDatum, anfZeit, db); });
     QString anm("");
-    p(step, [&] {
+    p(4, [&] {
         anm = a.remark + Module7::GetKTBefAnm(a.pnr, a.aufnahme, a.knr, a.bart, anadat, db);
         if (rtrim(anm).size() > 2000) anm = anm.left(2000);
     });
@@ -163,17 +177,20 @@ void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db
     // The report and its PDF first; the row that hands it to the archive only once the PDF stands whole.
     // The print receives the typed remark only, as the finding always did.
     bool made = false;
-    p(step, [&] {
+    p(5, [&] {
         made = madeWhole(datei, [&] {
             service(lookupServices().KonsVerabBefund, "KonsVerabBefund")(
                 {a.pnr, a.aufnahme, a.knr, a.bart, a.ablDatum, a.statKey, name, vorname, gebdat, a.patBgr, geschlecht, a.adminDate, a.arzt,
                  komplikationen, a.remark, datei, kisnr},
                 0, db);
         });
-        if (!made) platform::MsgBox(kArchiveNotHandedOver, platform::vbOKOnly | platform::vbExclamation);
     });
-    if (!made) return;
-    p(step, [&] {
+    if (!made || !p.whole()) {
+        platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + a.knr + QStringLiteral("  Patient: ") + a.pnr,
+                         platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
+    p.release(6, [&] {
         const QStringList values{befundId,
                                  settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
                                  a.pnr,
@@ -209,6 +226,14 @@ void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db
                                  svnr};
         service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
     });
+}
+
+}  // namespace
+
+void archiveFinding(Proc& p, int step, const Administration& a, db::Database& db)
+{
+    if (a.destroyed || setting("BEFUND_LINDGAU") != 1 || a.status == QLatin1String("UBK")) return;
+    p(step, [&] { archiveFindingOf(a, db); });
 }
 
 }  // namespace hemora::transfusion

@@ -1,9 +1,11 @@
-// The supplier's transfusion message file: one WB08 line per administered unit, appended to the
-// open "TRANS" file of edidatei; a new file gets its WB04 head before it is registered, so an open
+// The supplier's transfusion message file: one WB08 line per administered unit, added to the
+// open "TRANS" file of edidatei (written beside and put over it whole); a new file gets its WB04 head before it is registered, so an open
 // row always names a file that begins with the institution record.
 #include "units/frmKonsVerabreicht.h"
 
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
@@ -56,11 +58,12 @@ QString wb04Line(db::Database& db, const QString& sep)
 
 QString fileName(short nr) { return QStringLiteral("T") + QStringLiteral("%1").arg(nr, 7, 10, QLatin1Char('0')); }
 
-void writeNew(const QString& path, const QByteArray& bytes)
+QByteArray readWhole(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    if (!f.exists()) return {};
+    if (!f.open(QIODevice::ReadOnly)) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + path);
+    return f.readAll();
 }
 
 }  // namespace
@@ -118,6 +121,9 @@ void frmKonsVerabreicht::ediMsg()
     // transfer command never marks a file shipped while a line goes into it.
     p(2, [&] {
         QString created;
+        // What this unit put in place, so a retry after a failed commit never writes the line twice.
+        QString placed;
+        QByteArray placedBytes;
         try {
             mDb_.transaction([&] {
                 // A retried unit of work draws again: the file of the failed try goes first.
@@ -127,26 +133,36 @@ void frmKonsVerabreicht::ediMsg()
                 const db::Recordset open = mDb_.query(
                     QStringLiteral("SELECT nr FROM edidatei WHERE art = ? AND gesendet = 0 ORDER BY nr"), {QStringLiteral("TRANS")});
                 QString path;
+                QByteArray bytes;
                 if (!open.isEOF()) {
                     const short nr = static_cast<short>(open.field(QStringLiteral("nr")).toInt());
-                    path = localPath(gEdiSendPath + fileName(nr) + QStringLiteral(".edi"));
+                    path = localPath(peerFolder(PeerFolder::EdiSend) + fileName(nr) + QStringLiteral(".edi"));
+                    bytes = readWhole(path);
+                    if (path == placed && bytes == placedBytes) return;
                     // An open file that went missing starts again with its head.
-                    if (QFile(path).size() == 0) writeNew(path, toAnsi(wb04Line(mDb_, sep)));
+                    if (bytes.isEmpty()) bytes = toAnsi(wb04Line(mDb_, sep));
                 } else {
                     const auto highest = mDb_.scalar(QStringLiteral("SELECT MAX(nr) FROM edidatei WHERE art = ?"), {QStringLiteral("TRANS")});
                     const qlonglong next = (highest && !highest->isNull() ? highest->toLongLong() : 0) + 1;
                     if (next > 32767) throw HemoraError(err::Overflow);
                     const short nr = static_cast<short>(next);
-                    path = localPath(gEdiSendPath + fileName(nr) + QStringLiteral(".edi"));
-                    writeNew(path, toAnsi(wb04Line(mDb_, sep)));
-                    created = path;
+                    path = localPath(peerFolder(PeerFolder::EdiSend) + fileName(nr) + QStringLiteral(".edi"));
+                    bytes = toAnsi(wb04Line(mDb_, sep));
                     if (Proc::outcomeOf([&] { Module5::write_to_edidatei(nr, QStringLiteral("TRANS"), fileName(nr), 0, 0, mDb_); }) !=
                         Proc::Completed)
                         throw HemoraError(err::InternalError, QStringLiteral("Die Datei ") + fileName(nr) +
                                                                   QStringLiteral(" wurde nicht in edidatei eingetragen"));
+                    created = path;
                 }
-                // One write of the whole line.
-                appendAnsi(path, line);
+                // The old content (or the new file's head) and the whole line beside, put over the file in
+                // one rename as the unit's last act: the transfer never sees half a line. Should the
+                // commit fail after it, the line stands in a file the lock kept open (a new file goes).
+                bytes += toAnsi(line);
+                BesideFile out(path);
+                out.write(bytes);
+                out.replace();
+                placed = path;
+                placedBytes = bytes;
             });
         } catch (...) {
             // A file whose registration did not stand is no file of the queue.

@@ -3,6 +3,7 @@
 #include "units/frmKonsVerabreicht.h"
 
 #include "controls/ListView.h"
+#include "core/PeerFolders.h"
 #include "core/MainMenu.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
@@ -347,7 +348,7 @@ void frmKonsVerabreicht::Command1_Click()
         transfusion::archiveFinding(p, 26, adm, mDb_);
         // The supplier's transfusion message file, for a unit administered, where the site ships them.
         p(26, [&] {
-            if (status == QLatin1String("VER") && !trim(gEdiTrx400).isEmpty()) ediMsg();
+            if (status == QLatin1String("VER") && peerFolderSet(PeerFolder::EdiTrx400)) ediMsg();
         });
     }
     // A record that did not stand books nothing further: the unit stays in the list.

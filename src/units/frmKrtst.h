@@ -242,6 +242,12 @@ private:
     enum class VerdictRows { Stored, Refused, Failed };
     // Reads the patient's master row in the same unit of work and gives it back when stored.
     VerdictRows commitVerdictRows(std::vector<QString>& datastr, const std::optional<QString>& groupBefore, hemora::db::Recordset& patient);
+    // The finding row this commit stored (INTktstbef and K_BEF as committed): a series of one marks
+    // only it printed.
+    struct VerdictRowKey {
+        QString key, verdict;
+    };
+    VerdictRowKey verdictRow_;
     void unitDocuments(bool followUp);
     void findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm, bool followUp);
     // The finding lines of the prints; the free text only while at most maxBefore lines precede it.

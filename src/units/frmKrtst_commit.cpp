@@ -303,6 +303,13 @@ void frmKrtst::Command8_Click()
         TIntAnm->setEnabled(true);
         einzelbefund_druck();
     });
+    // A series of one has no collective finding: its own row counts as printed once its single finding
+    // printed, by the key and verdict it committed; another workstation's row stays open.
+    if (SSDBGrid1->selectedCount() <= 1 && !verdictRow_.key.isEmpty())
+        p.release(18, [&] {
+            db.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE INTktstbef = ? AND K_BEF = ? AND DRUCK = 0"),
+                       {verdictRow_.key, verdictRow_.verdict});
+        });
     p(19, [&] {
         if (settings::integer(QStringLiteral("ASTM")) != 3 || astm_.pnr.isEmpty()) return;
         krtstDocuments().WriteHemoraErgEinKTOrtho(astm_.aufnahme, astm_.pnr, aufnahme, astm_.hemoratest, astm_.kisnr,
@@ -343,9 +350,12 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     int pvisStored = bJaVisible_;
     std::vector<QString> stored;
     db::Recordset patientRead;
+    VerdictRowKey row;
+    verdictRow_ = {};
     const Proc::Outcome outcome = Proc::outcomeOf([&] {
         db.transaction([&] {
             reserved = false;
+            row = {};
             std::vector<QString> d = datastr;
             const db::Recordset own = db.query(
                 QStringLiteral("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND stat = 'RES' "
@@ -368,6 +378,10 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                 short unused = 0;
                 Module5::kt_db_bef_write(d, pvis, unused, db);
             });
+            const db::Recordset finding = db.query(
+                QStringLiteral("SELECT INTktstbef, K_BEF FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
+                {pnr, aufnahme, knr, bart});
+            if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
             if (CommandButton1->text() == QLatin1String("NEIN")) {
                 d[16] = QStringLiteral("NEIN");
                 krtstWhole([&] { Module10::kr_kons_anzahl_zurueck(pnr, aufnahme, bart, db); });
@@ -387,6 +401,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     if (!reserved) return VerdictRows::Refused;
     datastr = std::move(stored);
     patient = std::move(patientRead);
+    verdictRow_ = row;
     bJaVisible_ = pvisStored;
     return VerdictRows::Stored;
 }

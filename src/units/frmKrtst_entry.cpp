@@ -340,8 +340,6 @@ void frmKrtst::reset_status()
     p(5, [&] { Text1->clear(); });
     p(6, [&] { ++iMarkIndex; });
     if (iMarkIndex >= SSDBGrid1->selectedCount() || bKTAbbruch == -1) {
-        // The series' patient: the mark below leaves other patients' findings to their own lists.
-        const QString seriesPnr = trim(Label9->text());
         p(7, [&] {
             if (SSDBGrid1->selectedCount() <= 1) return;
             const QString pnr = Label9->text(), aufnahme = Label23->text(), name = Label1->text(), vorname = Label2->text();
@@ -369,8 +367,6 @@ void frmKrtst::reset_status()
             // The screen closes once the handler has returned; the reset finishes on it first.
             closeAfterHandler_ = true;
         });
-        // Only this series' patient, and only when its collective finding completed.
-        p.release(14, [&] { db.execute(QStringLiteral("UPDATE ktstbef SET DRUCK = -1 WHERE DRUCK = 0 AND pnr = ?"), {seriesPnr}); });
     } else {
         p(11, [&] {
             fill_label_picture1(SSDBGrid1->selectedBookmark(iMarkIndex));

@@ -480,8 +480,8 @@ TEST_P(SiteGen, AnOpenArchiveRowWithoutItsFileIsNamed)
         ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
         pdf.write("%PDF-1.4\n");
     }
-    const QString row = QStringLiteral("INSERT INTO %1 (BEFUNDID, LFDNR, VALIDSTATUS, SENDESTATUS, ERRORNR, BEFUNDDATEI) "
-                                       "VALUES ('%2', 1, 'FERTIG', 'OPEN', '%3', 'C:\\kopie\\%4')");
+    const QString row = QStringLiteral("INSERT INTO %1 (BEFUNDID, LFDNR, VALIDSTATUS, SENDESTATUS, ERRORNR, BEFUNDDATEI, NAME, GEBDAT, AZ) "
+                                       "VALUES ('%2', 1, 'FERTIG', 'OPEN', '%3', 'C:\\kopie\\%4', 'Huber', '07.03.1950', 'K1')");
     db_.execute(row.arg("LINDGAUKonserveVerab", "R1", "", "KVBEFR1.pdf"));
     db_.execute(row.arg("LINDGAUKonserveVerab", "R2", "JA", "KVBEFR2.pdf"));
     ASSERT_TRUE(sitecheck::check(db_, copies.path()).empty());
@@ -492,6 +492,37 @@ TEST_P(SiteGen, AnOpenArchiveRowWithoutItsFileIsNamed)
     EXPECT_EQ(broken.front().rule, QStringLiteral("Archivzeile OPEN ohne ihre Datei"));
     EXPECT_EQ(broken.front().rows, 1);
     EXPECT_EQ(broken.front().example, QStringLiteral("T1/KTBEFT1.pdf"));
+}
+
+// An "OPEN" archive row without the patient it names, and the files a peer would take half.
+TEST_P(SiteGen, CheckFindsHalfDocumentsAndHalfFiles)
+{
+    db_.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, VALIDSTATUS, SENDESTATUS, BEFUNDDATEI, NAME, GEBDAT, AZ) "
+                               "VALUES ('R9', 1, 'FERTIG', 'OPEN', 'x.pdf', 'Huber', '', 'K1')"));
+    QTemporaryDir folder;
+    const auto put = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put("x.pdf", "%PDF-1.4\n");
+    put("A1.dnl", "H|\\^&\rP|1\rO|1\rL|1|N\r");
+    put("A2.dnl", "H|\\^&\rP|1\r");
+    put("T0000001.edi", "WB04\t\r\nWB08\tU1");
+    put("T0000002.edi", "WB04\t\r\n");
+    put("a_HL7Befund.hl7", "MSH|\r\nOBX||ST|PACS_BEFTEXT||||||||||\r\n");
+    put("~T0000003.edi.part", "WB04");
+    put("~T0000004.edi.part", "WB04");
+    QFile old(folder.filePath(QStringLiteral("~T0000003.edi.part")));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    old.close();
+    QStringList named;
+    for (const sitecheck::Violation& v : sitecheck::check(db_, folder.path()))
+        named << v.rule + QLatin1Char('|') + QString::number(v.rows) + QLatin1Char('|') + v.example;
+    EXPECT_EQ(named, (QStringList{"Archivzeile OPEN ohne Name, Geburtsdatum oder AZ|1|R9",
+                                  "Unvollständige Datei im Übergabeordner|3|A2.dnl",
+                                  "Liegengebliebene Beisatzdatei|1|~T0000003.edi.part"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),

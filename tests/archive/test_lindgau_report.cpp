@@ -5,10 +5,13 @@
 
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
+#include "archive/exchange/Korvadoc.h"
+#include "data/LookupServices.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace hemora::test {
@@ -155,6 +158,37 @@ TEST_P(LindgauRoad, AValidatingPrintEndToEnd)
     EXPECT_EQ(gBefundValidateOnPrint, -1);
     EXPECT_EQ(gMpaFileName, "KH000002    0000CD34");
     EXPECT_EQ(frmBefInfo::loaded(), nullptr);  // "ENDE" closed the status box
+}
+
+TEST_P(LindgauRoad, AFindingWithAFailedStepIsNeitherPrintedNorSent)
+{
+    // Each of these steps writes what the paper vouches for (antibodies, readings, admissions,
+    // the archive's answer, the status); after its failure and "go on" the paper would read final.
+    const LookupServices saved = lookupServices();
+    const auto restore = qScopeGuard([&] { lookupServices() = saved; });
+    modLindgau4dll::installArchiveServices();
+    validatingFixture();
+    const QString notPrinted =
+        QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = P1 AUFNAHME = 0002");
+    for (int step : {19, 23, 24, 27, 29}) {
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundHeader"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
+        db().execute(QStringLiteral("DELETE FROM LINDGAUBefundKommunikation"));
+        db().execute(QStringLiteral("UPDATE AK_SCREE SET codevi = 7 WHERE INTAks = 'S2'"));
+        printers->clear();
+        platform::script::clearShown();
+        reader(QStringLiteral("JA"), 2);
+        Proc::failStepForTest(QStringLiteral("LINDGAU_bgrbef_dru"), step);
+        ErrDesk::instance().scriptChoices({1});
+        QString aufnahme = QStringLiteral("0002");
+        run(QStringLiteral("P1"), aufnahme, 1);
+        ASSERT_TRUE(waitDone()) << step;
+        EXPECT_TRUE(printers->jobs().isEmpty()) << step;
+        EXPECT_EQ(header("SENDESTATUS").toStdString(), "NOSEND") << step;
+        EXPECT_EQ(platform::script::shownPrompts(), QStringList{notPrinted}) << step;
+        // The admission's results go back to validation.
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT codevi FROM AK_SCREE WHERE INTAks = 'S2'"))->toInt(), -10) << step;
+    }
 }
 
 TEST_P(LindgauRoad, ThePatientInThePreviewWindow)

@@ -384,7 +384,7 @@ TEST_P(LindgauStatus, ARunGoneOnFromAfterAFailedStepIsNeverReleased)
         {"the ward lookup inside a step", "get_station", 1, 1, 0},
         {"duplicate print", "LINDGAU_bgrbef_dru", 19, 3, -1},
     };
-    const QString notSent = QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gesendet\r\nPNR = P1 AUFNAHME = 0001");
+    const QString notSent = QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = P1 AUFNAHME = 0001");
     for (const Case& c : cases) {
         clearDocuments();
         sap.clear();
@@ -523,13 +523,12 @@ TEST_P(LindgauStatus, WithoutTheReaderProgramTheFindingHasLocalDataOnly)
     // The failed start was gone on from: the run says that the finding is not sent.
     EXPECT_EQ(platform::script::shownPrompts(),
               (QStringList{"Keine Rückmeldung von Korvadoc !!  Befund nur mit lokalen Daten",
-                           "Fehler bei der Befunderstellung - Befund wird NICHT gesendet\r\nPNR = P1 AUFNAHME = 0001"}));
-    // Local data: the admission's results are open again and the finding is not released; the
-    // physician's plain print still reads "VIDL", as the status rules have it.
+                           "Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = P1 AUFNAHME = 0001"}));
+    // Local data: the admission's results are open again and the finding is neither released nor
+    // printed: a run gone on from after an error prints nothing that reads final.
     EXPECT_EQ(header("SENDESTATUS, VALIDSTATUS").toStdString(), "NOSEND|VIDL");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT code3 FROM Patbgr_a WHERE Aufnahme = '0001'"))->toInt(), -10);
-    EXPECT_EQ(printers->jobs().size(), 1);
-    EXPECT_EQ(formula("Validstatus").toStdString(), "VIDL");
+    EXPECT_TRUE(printers->jobs().isEmpty());
 }
 
 TEST_P(LindgauStatus, KellFormulaAndWardNameBySwitch)

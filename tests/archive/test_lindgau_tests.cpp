@@ -6,6 +6,7 @@
 
 #include "core/ErrDesk.h"
 #include "core/Proc.h"
+#include "data/LookupServices.h"
 
 namespace hemora::test {
 namespace {
@@ -36,8 +37,13 @@ protected:
         db().execute(QStringLiteral("DELETE FROM LINDGAUBefundDetail"));
         Proc::failStepForTest(QStringLiteral("LINDGAU_bgrbef_dru"), 25);
         ErrDesk::instance().scriptChoices({2});
+        // A run left after an error holds the finding back (its results to be validated again); the
+        // next case reads the rows under the validations as the fixture set them.
+        LookupServices& services = lookupServices();
+        const auto reset = std::exchange(services.ResetVidierung4Aufnahme, {});
         QString aufnahme = auf;
         run(QStringLiteral("P1"), aufnahme, 3, 0, QString(), 0, vorschau, 0);
+        services.ResetVidierung4Aufnahme = reset;
         return details();
     }
     // A whole run, the passes included.

@@ -51,8 +51,11 @@ TEST_P(StatusStatements, ScreeningResultPrintMarkAndOpenAssignments)
     EXPECT_EQ(count(QStringLiteral("ak_scree"), QStringLiteral("erg = 'positiv'")), 1);
 
     db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, aufnahme, Druck, aktiv) VALUES ('B1', 'P1', '0001', 0, -1)"));
+    // A reading marked meanwhile (here: -5 as another print left it) keeps its mark.
+    db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, aufnahme, Druck, aktiv) VALUES ('B2', 'P1', '0001', -5, -1)"));
     DB_UPDATE::UPDATE_PATBGR_A_SETDRUCK1_BY_PNRAUFNAHME(QStringLiteral("P1"), QStringLiteral("0001"), db());
-    EXPECT_EQ(value(QStringLiteral("SELECT Druck FROM patbgr_a")).toInt(), -1);
+    EXPECT_EQ(value(QStringLiteral("SELECT Druck FROM patbgr_a WHERE Intpatbgr = 'B1'")).toInt(), -1);
+    EXPECT_EQ(value(QStringLiteral("SELECT Druck FROM patbgr_a WHERE Intpatbgr = 'B2'")).toInt(), -5);
 
     // An assignment of a unit that is still open as administered goes; one of an unissued unit stays.
     db().execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, aufnahme, bart, knr, aktiv) VALUES "

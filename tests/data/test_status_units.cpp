@@ -67,7 +67,8 @@ TEST_P(StatusUnits, PrintMarksAssignmentsAndAlarmDates)
     unit(QStringLiteral("A"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), 0);
     unit(QStringLiteral("B"), QString(""), QString(""), QString(""), QStringLiteral("EK"), 0);
     db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'B'"));
-    DB_UPDATE::Update_Blutban1_Druck1_BY_Druck0(db());
+    // Only the units named, and only while still pending.
+    DB_UPDATE::Update_Blutban1_Druck1_BY_Keys({{QStringLiteral("A"), QStringLiteral("EK")}, {QStringLiteral("B"), QStringLiteral("EK")}}, db());
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("druck = -1")), 1);
     DB_UPDATE::Update_Blutban1_druck0_BY_KNR_BART(QStringLiteral("A"), QStringLiteral("EK"), db());
     EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = 'A'")), QStringLiteral("0"));

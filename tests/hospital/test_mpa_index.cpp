@@ -108,7 +108,8 @@ TEST_F(MpaIndex, AnEarlierIndexStaysAndTheRenameIsReported)
     run();
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_EQ(bytes(QStringLiteral("100200300_1_1.dat")), "earlier\r\n");
-    EXPECT_EQ(bytes(QStringLiteral("100200300_1_1.txt")), index("20240307", "090503", "20240307", "090503"));
+    // The new index was written beside and never moved in: nothing half or second is left.
+    EXPECT_EQ(files(), QStringList{"100200300_1_1.dat"});
 }
 
 }  // namespace

@@ -297,6 +297,23 @@ TEST_P(PcsSender, AFailedInsertIsNotConfirmedAndLeavesALineWithoutPassword)
     for (const QString& f : {errFile(), ErrDesk::instance().eptPath()}) EXPECT_FALSE(fileText(f).contains("geheim")) << f.toStdString();
 }
 
+TEST_P(PcsSender, APositionGoesOnlyWithItsHeader)
+{
+    // The header is refused: the position goes back with it, and the finding waits.
+    standIn().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON order_main BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    queued(QStringLiteral("Q01"), QStringLiteral("P6"), QStringLiteral("0006"), QStringLiteral("666"));
+    ErrDesk::instance().scriptChoices({1});
+    send();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_TRUE(rows("SELECT medi_zahl FROM order_leist").isEmpty());
+    EXPECT_EQ(queue(), QStringList{"P6 0006 0 -1"});
+    // The next run sends the pair once.
+    standIn().execute(QStringLiteral("DROP TRIGGER refuse"));
+    send();
+    EXPECT_EQ(rows("SELECT medi_zahl FROM order_leist"), QStringList{"666"});
+    EXPECT_EQ(rows("SELECT medi_zahl FROM order_main"), QStringList{"666"});
+}
+
 TEST_P(PcsSender, ThePrefixOfTableNamesIsAPlainName)
 {
     queued(QStringLiteral("Q01"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("100"));

@@ -98,14 +98,15 @@ TEST_P(AstmRequestFile, DatabaseFailuresAreShownAndTheFileStillEnds)
 {
     settings::setInteger(QStringLiteral("ASTM"), 1);
     order("P1", "BGR", "D1", "Muster Anna");
-    // The "WAITR" row cannot be written: its lines are out, the order stays new for the next call.
+    // The "WAITR" row cannot be written: its lines stay out, the order stays new for the next call
+    // (which sends it once).
     refuseInserts("ASTMSamples");
     EXPECT_EQ(write(), 0);
     ASSERT_EQ(platform::script::shown().size(), 1);
     EXPECT_EQ(platform::script::shown().at(0).prompt, "Kann nicht nach ASTMSAmples schreiben");
     EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbOKOnly);
     EXPECT_EQ(platform::script::shown().at(0).title, QCoreApplication::applicationName());  // the program's own
-    EXPECT_TRUE(file().contains(QStringLiteral("\r\nP|1|Muster Anna")));
+    EXPECT_FALSE(file().contains(QStringLiteral("P|1|Muster Anna")));
     EXPECT_TRUE(file().endsWith(QStringLiteral("L|1|N\r\n")));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'NEW' AND AKTIV = -1"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR'"), 0);

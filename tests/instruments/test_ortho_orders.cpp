@@ -5,6 +5,7 @@
 
 #include "core/Schema.h"
 #include "core/ErrDesk.h"
+#include "core/Proc.h"
 #include "core/Settings.h"
 #include "data/AdmissionScreenDouble.h"
 #include "data/LookupServices.h"
@@ -330,6 +331,24 @@ TEST_P(OrthoOrders, TheAutoVueFileByteForByte)
                                 "P|1|P1|||M\xDCLLER^ANNA||19600305000000|F|\r\n" +
                                 "O|1|P1||AV_PapAntiScr|N|20200930143000|||||N||||CENTBLOOD||||\r\n" + "L|1|N\r\n";
     EXPECT_EQ(written[0].bytes, expected);
+}
+
+TEST_P(OrthoOrders, AnOrderFileAStepFailedOnNeverReachesTheAnalyser)
+{
+    // The order line cannot be written: with "go on" and with "leave" the analyser finds no file,
+    // neither half under its name nor beside it.
+    for (int choice : {ErrDesk::ContinueNext, ErrDesk::LeaveProcedure}) {
+        SCOPED_TRACE(choice);
+        clearFolder();
+        Proc::failStepForTest(QStringLiteral("Export_to_Ortho"), 6);
+        ErrDesk::instance().scriptChoices({choice});
+        std::vector<Schnittstelle::test> lines{line("--x-----")};
+        exportLines(lines);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    std::vector<Schnittstelle::test> lines{line("--x-----")};
+    exportLines(lines);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_P(OrthoOrders, RecordLinesByLayout)

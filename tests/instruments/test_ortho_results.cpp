@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -89,18 +90,25 @@ TEST_F(OrthoResults, ResultFilesAsTheAnalyserMightWriteThem)
         {"six records, CR LF", kSix, true, {"4711"}, {"4711/1/^^^ABO^BLUTGRUPPE^001/40", "4711/2/^^^ABO^BLUTGRUPPE^001/0"}, {}, 0, ""},
         {"version 2", sixV2, true, {"0815"}, {"0815/1/^^^ABO^BLUTGRUPPE^001/40", "0815/2/^^^ABO^BLUTGRUPPE^001/0"},
          {"Version 2 wurde aktiv: 0815"}, 0, ""},
-        {"LF only: one record", lfOnly, false, {}, {}, {}, 1, "ReadField"},
+        // A file that ends before its L record is refused and said so (no record type after the last).
+        {"LF only: one record", lfOnly, false, {}, {}, {"Die Datei lauf.upl konnte nicht gelesen werden: Satzart "}, 1, "ReadField"},
         {"two patients",
          "H|\\^&\r\nP|1|1-1\r\nO|1|1\r\nR|1|^^^A^B^001|10\r\nO|1|1\r\nR|4|^^^A^C^001|20\r\nP|1|22 b\r\nO|1|22\r\nR|1|^^^A^B^001|30\r\nL|1|N\r\n",
          true, {"1-1", "22 b"}, {"11/1/^^^A^B^001/10", "11/4/^^^A^C^001/20", "22/1/^^^A^B^001/30"}, {}, 0, ""},
-        {"no L", "H|\\^&\r\nP|1|5\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\n", false, {"5"}, {"5/1/^^^A^B^001/40"}, {}, 1, "ReadField"},
+        {"no L", "H|\\^&\r\nP|1|5\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\n", false, {"5"}, {"5/1/^^^A^B^001/40"}, {"Die Datei lauf.upl konnte nicht gelesen werden: Satzart "}, 1, "ReadField"},
         {"first field not H", "X|\\^&\r\nP|1|5\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\nL|1|N\r\n", true, {"5"}, {"5/1/^^^A^B^001/40"},
          {"Ungültige Datei!"}, 0, ""},
-        {"empty file", "", false, {}, {}, {"Ungültige Datei!"}, 1, "ReadField"},
+        {"empty file", "", false, {}, {}, {"Ungültige Datei!", "Die Datei lauf.upl konnte nicht gelesen werden: Satzart "}, 1, "ReadField"},
+        // Comment and manufacturer records carry no reading: passed over wherever they stand.
         {"a manufacturer record after R", "H|\\^&\r\nP|1|5\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\nM|1|x\r\nR|2|^^^A^B^001|0\r\nL|1|N\r\n",
-         false, {"5"}, {"5/1/^^^A^B^001/40"}, {}, 0, ""},
-        {"R straight after P", "H|\\^&\r\nP|1|5\r\nR|1|^^^A^B^001|40\r\nL|1|N\r\n", false, {"5"}, {}, {}, 0, ""},
-        {"O straight after H", "H|\\^&\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\nL|1|N\r\n", false, {}, {}, {}, 0, ""},
+         true, {"5"}, {"5/1/^^^A^B^001/40", "5/2/^^^A^B^001/0"}, {}, 0, ""},
+        {"comments after H, O and R", "H|\\^&\r\nC|1|I|x\r\nP|1|5\r\nO|1|5\r\nC|1|I|y\r\nR|1|^^^A^B^001|40\r\nC|1|I|z\r\nL|1|N\r\n",
+         true, {"5"}, {"5/1/^^^A^B^001/40"}, {}, 0, ""},
+        // A record out of its place refuses the file, and says so.
+        {"R straight after P", "H|\\^&\r\nP|1|5\r\nR|1|^^^A^B^001|40\r\nL|1|N\r\n", false, {"5"}, {},
+         {"Die Datei lauf.upl konnte nicht gelesen werden: Satzart R"}, 0, ""},
+        {"O straight after H", "H|\\^&\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\nL|1|N\r\n", false, {}, {},
+         {"Die Datei lauf.upl konnte nicht gelesen werden: Satzart O"}, 0, ""},
         {"umlaut in Windows-1252", "H|\\^&\r\nP|1|M\xdcLLER7\r\nO|1|x\r\nR|1|^^^A^B^001|\xe4\r\nL|1|N\r\n", true,
          {QString::fromUtf8("MÜLLER7")}, {QString::fromUtf8("MLLER7/1/^^^A^B^001/ä")}, {}, 0, ""},
         {"a short R record", "H|\\^&\r\nP|1|5\r\nO|1|5\r\nR|1\r\nL|1|N\r\n", true, {"5"}, {"5/1//"}, {}, 0, ""},
@@ -177,7 +185,9 @@ TEST_F(OrthoResults, ARecordEndPassesOverLfAndReadFieldNeedsAnOpenFile)
     const QString path = write("A|b|c\r\nD|e\n|f|g\rH\r\n");
     // Read through the import: a type other than H is shown, then "D" ends the reading.
     EXPECT_FALSE(Schnittstelle::Import_from_Ortho(path));
-    EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Ungültige Datei!"});
+    EXPECT_EQ(platform::script::shownPrompts(),
+              (QStringList{"Ungültige Datei!", QStringLiteral("Die Datei ") + QFileInfo(path).fileName() +
+                                                   QStringLiteral(" konnte nicht gelesen werden: Satzart D")}));
     // A number that is not open is an error of ReadField's own, and gives "".
     ErrDesk::instance().scriptChoices({2});
     EXPECT_EQ(Schnittstelle::ReadField(1, 9), QString());

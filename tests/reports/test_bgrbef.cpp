@@ -3,6 +3,8 @@
 #include "BefundFixture.h"
 #include "core/ErrDesk.h"
 
+#include "core/Proc.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 
@@ -278,6 +280,45 @@ TEST_P(Bgrbef, TheExportGates)
         if (c.reprint) {
             EXPECT_EQ(gReprintForMpa, 0);
         }
+    }
+}
+
+TEST_P(Bgrbef, AFindingWithAFailedStepIsNeitherPrintedNorHandedOver)
+{
+    // The content rows (antibodies), the remarks, the template: after any of them failed and the
+    // user went on, the paper would read final without them and go to every peer.
+    confirmedPatient();
+    setText("REP_EXPORT_PATH", QStringLiteral("/kis"));
+    setText("REP_EXPORT_FNAME", QStringLiteral("bef.txt"));
+    setInt("HL7_BEFUND_BEI_BGR_KONTROLLE", 1);
+    setInt("BEFUNDSENDEN", 1);
+    setInt("BEFUNDSENDEN_BGR_PCS", 1);
+    mpaArchive();
+    const QStringList everything{"HL7 K200 A  pos INT 4711.6 4711 0002", "TEXT K200 4711 J1", "PCS K200 4712", "MPA K200 4711"};
+    const auto mpaFiles = [&] { return QDir(pdfDir.path()).entryList({QStringLiteral("K200*")}, QDir::Files); };
+    struct Case {
+        const char* procedure;
+        int step;
+        bool printed;
+    } cases[] = {{"bgrbef_dru", 15, false}, {"bgrbef_dru", 16, false}, {"bgrbef_dru", 205, false},
+                 // The print itself: no copy for the archive, nothing handed over.
+                 {"report_out", 11, false}, {"", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.procedure) + " " + std::to_string(c.step));
+        printers->clear();
+        exports->calls.clear();
+        platform::script::clearShown();
+        for (const QString& f : mpaFiles()) QFile::remove(QDir(pdfDir.path()).filePath(f));
+        if (c.step) {
+            Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
+            ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        }
+        QString aufnahme = QStringLiteral("0002"), jobnr = QStringLiteral("J1");
+        HMLOCREP_1::bgrbef_dru(P, aufnahme, jobnr, 0, 0, 1, db());
+        EXPECT_EQ(!printers->jobs().isEmpty(), c.printed && c.step == 0);
+        EXPECT_EQ(exports->calls, c.printed ? everything : QStringList{});
+        EXPECT_EQ(!mpaFiles().isEmpty(), c.printed);
+        EXPECT_EQ(platform::script::shownPrompts(), c.printed ? QStringList{} : QStringList{findings::kHeldBackText});
     }
 }
 

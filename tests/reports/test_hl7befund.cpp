@@ -3,6 +3,7 @@
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/ErrDesk.h"
+#include "core/Proc.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_output.h"
@@ -109,6 +110,28 @@ TEST_F(Hl7Befund, WritesBothMessagesByteForByteAndHandsThemOver)
     EXPECT_EQ(test::readFile(outbox() + QStringLiteral("/PC07_HL7Befund47110002_20240303140509.hl7")), toAnsi(findings));
     EXPECT_EQ(test::readFile(outbox() + QStringLiteral("/PC07_HL7Befund47110002_20240303140509BGR.hl7")), toAnsi(bgr));
     EXPECT_EQ(ErrDesk::instance().errorsShown(), 0);
+}
+
+TEST_F(Hl7Befund, NoMessageGoesWithoutItsPdf)
+{
+    // The PDF, its base64 text or the patient segments fail and the user goes on: no message with an
+    // empty or missing finding reaches the copy folder or the hospital's folder.
+    for (int step : {7, 8, 9}) {
+        SCOPED_TRACE(step);
+        setClock(QTime(9, 0, step));
+        ErrDesk::instance().resetForTest();
+        Proc::failStepForTest(QStringLiteral("report_outHL7Befund"), step);
+        // (Without the PDF its base64 step fails too.)
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+        print();
+        EXPECT_TRUE(hl7Files().isEmpty());
+        EXPECT_TRUE(QDir(outbox()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    // Whole: both messages in both folders, nothing left beside.
+    setClock(QTime(9, 1, 0));
+    print();
+    EXPECT_EQ(hl7Files().size(), 2);
+    EXPECT_EQ(QDir(outbox()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(Hl7Befund, OnlyAConfirmedFindingOfTheFindingsTemplateWithACaseNumberIsSent)

@@ -321,6 +321,55 @@ TEST_F(Templates, WrappedTextNarrowerThanOneCharacterStillRenders)
     EXPECT_EQ(r->render().pageText(0).join(QString()), QStringLiteral("Erythrozytenkonzentrat"));
 }
 
+// A wrapped text that grows moves down what stands below it in its band, never what stands beside it.
+TEST_F(Templates, WhatFollowsAWrappedTextMovesDownWithIt)
+{
+    ReportPtr r = Application().OpenReport(write(QStringLiteral("fluss.rpt"),
+        "<report><formula name='t'></formula><detail height='20'>"
+        "<text x='0' y='0' w='20' h='5' wrap='1'>{@t}</text><text x='100' y='0' w='20' h='5'>daneben</text>"
+        "<line x1='0' y1='6' x2='50' y2='6'/><text x='0' y='8' w='40' h='5'>darunter</text></detail></report>"));
+    r->setFormula(QStringLiteral("t"), QStringLiteral("eins zwei drei vier fünf sechs sieben acht neun zehn elf zwölf"));
+    const std::vector<DrawOp>& ops = r->render().pages.at(0).ops;
+    const auto at = [&](const QString& line) {
+        for (const DrawOp& op : ops)
+            if (op.lines.contains(line)) return op.rect;
+        return QRectF();
+    };
+    const QRectF wrapped = ops.at(0).rect;
+    ASSERT_GT(wrapped.height(), 5.0);
+    EXPECT_DOUBLE_EQ(at(QStringLiteral("daneben")).top(), wrapped.top());
+    EXPECT_GE(at(QStringLiteral("darunter")).top(), wrapped.bottom() + 3.0 - 0.01);
+    EXPECT_GE(ops.at(2).rect.top(), wrapped.bottom());  // the line
+}
+
+// The findings of a transfusion and of a crossmatch with a long remark and long extra texts: no
+// text prints over another.
+TEST_F(Templates, ALongRemarkPrintsOverNothing)
+{
+    const QString source = qEnvironmentVariable("HEMORA_SOURCE_DIR");
+    if (source.isEmpty()) GTEST_SKIP() << "HEMORA_SOURCE_DIR not set";
+    const QString remark = QStringLiteral("Bemerkung zur Transfusion mit vielen Worten ").repeated(9);
+    const QString extra = QStringLiteral("Zusatztext der Kreuzprobe mit Worten ").repeated(4);
+    for (const char* file : {"KONSVERAB.rpt", "KONSBEF.rpt"}) {
+        SCOPED_TRACE(file);
+        ReportPtr r = Application().OpenReport(source + QStringLiteral("/templates/") + QString::fromLatin1(file));
+        for (const Field& f : r->FormulaFields()) r->setFormula(f.plainName, QStringLiteral("x"));
+        r->setFormula(QStringLiteral("VerabAnm"), remark);
+        for (int i = 1; i <= 7; ++i) r->setFormula(QStringLiteral("Zustext%1").arg(i), extra);
+        r->setFormula(QStringLiteral("HemoraUser"), QStringLiteral("Befunder"));
+        r->setFormula(QStringLiteral("Uebermittler"), QStringLiteral("Bote"));
+        for (const Page& page : r->render().pages) {
+            std::vector<QRectF> texts;
+            for (const DrawOp& op : page.ops)
+                if (op.kind == Element::Text && !op.lines.isEmpty()) texts.push_back(op.rect);
+            for (size_t i = 0; i < texts.size(); ++i)
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(texts[i].adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].adjusted(0.01, 0.01, -0.01, -0.01)))
+                        << i << " " << j;
+        }
+    }
+}
+
 // A word longer than its box is cut into the longest starts that fit, the same for a long word as
 // for a short one, and nothing of it is lost.
 TEST_F(Templates, ALongWordIsCutIntoTheLongestStartsThatFit)

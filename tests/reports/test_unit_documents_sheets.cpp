@@ -3,6 +3,9 @@
 // printers; the values are read from the filled report, the rows from the database.
 #include "UnitDocsFixture.h"
 
+#include "core/ErrDesk.h"
+#include "core/Proc.h"
+
 using namespace hemora;
 using namespace hemora::test;
 
@@ -197,6 +200,28 @@ TEST_P(WorkSheet, LabelsDayNumbersPrinterAndNoSheet)
     EXPECT_TRUE(recorder->jobs().isEmpty());
     EXPECT_EQ(druck("K5"), -1);
     EXPECT_EQ(log().count('\n'), logLines + 1);
+}
+
+TEST_P(WorkSheet, ASheetThatDidNotPrintMarksNothing)
+{
+    // The print fails: with "go on" and with "leave" the units wait for the next sheet.
+    for (int choice : {ErrDesk::ContinueNext, ErrDesk::LeaveProcedure}) {
+        SCOPED_TRACE(choice);
+        db().execute(QStringLiteral("UPDATE blutban1 SET druck = 0"));
+        clearJobs();
+        Proc::failStepForTest(QStringLiteral("report_out"), 11);
+        ErrDesk::instance().scriptChoices({choice});
+        HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+        EXPECT_TRUE(recorder->jobs().isEmpty());
+        EXPECT_EQ(druck("K1"), 0);
+        EXPECT_EQ(druck("K2"), 0);
+    }
+    // The next sheet lists and marks them.
+    clearJobs();
+    HMLOCREP_1::kreuz_dru(db(), QStringLiteral("P"));
+    EXPECT_EQ(recorder->jobs().size(), 1);
+    EXPECT_EQ(druck("K1"), -1);
+    EXPECT_EQ(druck("K2"), -1);
 }
 
 TEST_P(WorkSheet, TwoWorkstationsKeepTheirSheetsApart)

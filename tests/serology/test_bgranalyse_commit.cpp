@@ -5,6 +5,7 @@
 #include "platform/PlatformPrintWait.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Proc.h"
+#include "data/FindingRelease.h"
 #include "data/Module8_checks.h"
 #include "serology/BgranalyseFixture.h"
 
@@ -454,6 +455,29 @@ TEST_P(BgrCommit, AFailingRemarkWriteLeavesTheFindingsCommitUndone)
     EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE aktiv = -1"), "13");
     EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = -1"), "13");
     EXPECT_EQ(count(QStringLiteral("befuakan")), 1);
+}
+
+TEST_P(BgrCommit, AFindingsPageWithAFailedArchiveCheckStoresTheReadingButValidatesNothing)
+{
+    setSetting(QStringLiteral("PRINTBEF_BGR"), 0);
+    frmBgranalyse* s = start();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(agreeingReadings(s), "findings");
+    setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);
+    setSetting(QStringLiteral("CHECKKORVADOC4BGREINGABE"), 1);
+    setSetting(QStringLiteral("LGAPORTWERK_TRYS2READ"), 1);
+    gUserArztCode = QStringLiteral("A13");
+    s->efBefundtxt->setPlainText(QStringLiteral("freier Befundtext"));
+    // The archive request cannot be written; the user goes on and takes the local data.
+    Proc::failStepForTest(QStringLiteral("CheckKorvadoc"), 3);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    platform::script::answer(platform::vbYes);
+    platform::script::clearShown();
+    s->pbBefWeiter->click();
+    // The second reading stands, but nobody vouched for it: not physician-validated, back to validation.
+    EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE aktiv = -1"), "13");
+    EXPECT_EQ(value("SELECT code3 FROM patbgr_a WHERE aktiv = -1"), "-10");
+    EXPECT_TRUE(platform::script::shownPrompts().contains(findings::kHeldBackText)) << platform::script::shownPrompts().join('|').toStdString();
 }
 
 TEST_P(BgrCommit, FindingsPageStoresTheReadingOnlyWhereTheSiteLeavesItToThePage)

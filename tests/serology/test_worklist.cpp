@@ -2,6 +2,7 @@
 // release and dequeue; the series counter and the request-list housekeeping.
 #include "core/AnsiFile.h"
 #include "core/ErrDesk.h"
+#include "core/Proc.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "serology/SerologyFixture.h"
@@ -118,6 +119,23 @@ TEST_P(WorkList, FileRequestRowsMasterCounterAndPrint)
     queue(QStringLiteral("P1"), QStringLiteral("0001"), 6, QStringLiteral("Müller"));
     EXPECT_EQ(run(), QStringLiteral(" 7"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patstamm")), QStringLiteral("1"));
+}
+
+TEST_P(WorkList, AListFileWithAFailedOrderIsNotHandedToTheAnalyser)
+{
+    queue(QStringLiteral("P1"), QStringLiteral("0001"), 3);
+    queue(QStringLiteral("P2"), QStringLiteral("0002"), 4);
+    // The first order's line cannot be written; the user goes on with the next order.
+    Proc::failStepForTest(QStringLiteral("bgr_arbeitsliste"), 4);
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+    platform::script::clearShown();
+    run();
+    // No file lacking an order: nothing in the folder, and the user is told; both orders stay listed.
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(platform::script::shownPrompts().contains(
+        QStringLiteral("Die Arbeitsliste 15032405.arb wurde NICHT geschrieben; die Aufträge stehen in der Anforderungsliste.")))
+        << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requests().size(), 2);
 }
 
 TEST_P(WorkList, SeriesNumberAndFolderOfTheFile)

@@ -391,7 +391,8 @@ TEST_P(CrossmatchCommit, ASeriesEndsWithOneCollectiveFindingAndOneRemark)
     EXPECT_EQ(docs("kt_sammel_bef"), QStringList{"kt_sammel_bef|P1|Muster|Eva"});
     EXPECT_TRUE(docs("kt_einzelbef_druck").isEmpty());
     EXPECT_EQ(value("SELECT Anm FROM IntAnm"), "intern");
-    EXPECT_EQ(value("SELECT DISTINCT DRUCK FROM ktstbef"), "-1");
+    // Only the collective finding marks what it printed; its stand-in here printed nothing.
+    EXPECT_EQ(value("SELECT DISTINCT DRUCK FROM ktstbef"), "0");
     EXPECT_EQ(state(s), "list");
     EXPECT_EQ(listed(s), QStringList{"P1/1/K4"});
 
@@ -451,6 +452,45 @@ TEST_P(CrossmatchCommit, ASeriesPrintsTheCollectiveFindingOfItsUnits)
     EXPECT_EQ(value("SELECT KNR, DRUCK FROM ktstbef ORDER BY KNR"), "K1/-1,K2/-1");
 }
 
+// While the collective finding prints K1 and K2, another workstation commits K9 for the patient: K9
+// is on no paper and stays open for the next collective finding.
+TEST_P(CrossmatchCommit, AFindingCommittedWhileTheSeriesPrintsStaysUnprinted)
+{
+    const KrtstDocuments hooks = krtstDocuments();
+    resetKrtstDocuments();
+    const auto collective = krtstDocuments().kt_sammel_bef;
+    krtstDocuments() = hooks;
+    krtstDocuments().kt_sammel_bef = collective;
+    gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
+    struct CommittingPrinters : reports::RecordingPrinters {
+        using RecordingPrinters::RecordingPrinters;
+        std::function<void()> during;
+        void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+        {
+            if (during) during();
+            RecordingPrinters::print(report, printer, paperSource, copies);
+        }
+    };
+    auto printers = std::make_shared<CommittingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});
+    db::Database other = openAnother();
+    printers->during = [&] {
+        other.execute(QStringLiteral("INSERT INTO ktstbef (INTktstbef, KNR, BART, PNR, AUFNAHME, K_BEF, DRUCK) "
+                                     "VALUES ('P11K9', 'K9', 'EK', 'P1', '1', 'VERTRÄGLICH', 0)"));
+    };
+    reports::setPrinterSystem(printers);
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = verdictPanel({"K1", "K2"});
+    s->Command8->click();
+    s->CommandButton1->click();
+    s->Command1->click();
+    s->Command8->click();
+    reports::setPrinterSystem(nullptr);
+    gReportPath.clear();
+    ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(value("SELECT KNR, DRUCK FROM ktstbef ORDER BY KNR"), "K1/-1,K2/-1,K9/0");
+}
+
 // The last open crossmatch: the reset finishes on the open screen (its findings marked, entry reset),
 // the stock check opens, then the screen closes and gives the lock and the menu item back.
 TEST_P(CrossmatchCommit, TheLastOpenCrossmatchClosesTheScreenAfterTheReset)
@@ -464,14 +504,17 @@ TEST_P(CrossmatchCommit, TheLastOpenCrossmatchClosesTheScreenAfterTheReset)
     };
     screens::registerScreen(QStringLiteral("frmKons_aus"), stock);
     row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "DRUCK"}, {"old", "K0", "EK", "P9", "1", 0});
+    // Another workstation's open series for the same patient.
+    row("ktstbef", {"INTktstbef", "KNR", "BART", "PNR", "AUFNAHME", "K_BEF", "DRUCK"}, {"open", "K8", "EK", "P1", "1", "VERTRÄGLICH", 0});
     unit("K1");
     frmKrtst* s = verdictPanel({"K1"});
     s->Command8->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(loaded, QStringList{"frmKons_aus"});
     // The series' own findings are marked; another patient's unprinted finding waits for its own list.
-    EXPECT_EQ(value("SELECT DISTINCT DRUCK FROM ktstbef WHERE PNR <> 'P9'"), "-1");
+    EXPECT_EQ(value("SELECT DRUCK FROM ktstbef WHERE KNR = 'K1'"), "-1");
     EXPECT_EQ(value("SELECT DRUCK FROM ktstbef WHERE PNR = 'P9'"), "0");
+    EXPECT_EQ(value("SELECT DRUCK FROM ktstbef WHERE KNR = 'K8'"), "0");
     EXPECT_EQ(screen(), nullptr);
     EXPECT_TRUE(item()->isEnabled());
     EXPECT_FALSE(QFile::exists(Module10::ModuleLockFile(QStringLiteral("krtest.txt"))));

@@ -170,6 +170,8 @@ TEST_P(TransfusionEdi, OpenFileAppendedSentFilesFollowedNumbersNeverReused)
     record();
     EXPECT_EQ(file(6), head() + unitLine("2026/03/30/00/00") + unitLine("2026/03/30/00/00"));
     EXPECT_EQ(registered().last(), "6/TRANS/T0000006/0");
+    // Each line went in by one rename over the file: nothing is left beside it.
+    EXPECT_EQ(QDir(send_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"T0000006.edi", "T0000007.edi"}));
 
     // The transfer command ships it; the next record starts file 7 with its head.
     gDbArt = dbArt();

@@ -3,6 +3,7 @@
 // finding each setting sends, their order, the archive record's values, and the failures that
 // leave the record standing. The other subsystems' services are recorders in their slots.
 #include "TransfusionFixture.h"
+#include "core/Proc.h"
 #include "core/AnsiFile.h"
 #include "core/StartupTables.h"
 #include "data/ArchiveDocumentFile.h"
@@ -295,8 +296,25 @@ TEST_P(TransfusionMessages, AReportWithoutItsPdfIsNotHandedToTheArchive)
     record({{"BEFUND_LINDGAU", 1}});
     EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(calls_.contains(QStringLiteral("F6 KonsVerabBefund 0")));
-    EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver));
+    EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: U1  Patient: P1")))
+        << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'U1' AND stat = 'VER'")), 1);
+}
+
+// A read the report vouches for fails (the patient, the crossmatch, the case number, the remark) and
+// the user goes on: no "OPEN" row without name, birth date or case number reaches the archive.
+TEST_P(TransfusionMessages, AReportWithAFailedReadIsNotHandedToTheArchive)
+{
+    for (int step : {1, 2, 3, 4}) {
+        SCOPED_TRACE(step);
+        calls_.clear();
+        platform::script::clearShown();
+        Proc::failStepForTest(QStringLiteral("archiveFinding"), step);
+        ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
+        record({{"BEFUND_LINDGAU", 1}});
+        EXPECT_FALSE(calls_.contains(QStringLiteral("F6 InsertKonsVerab"))) << calls_.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(platform::script::shownPrompts().contains(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: U1  Patient: P1")));
+    }
 }
 
 TEST_P(TransfusionMessages, FailedMessagesLeaveTheRecordStanding)

@@ -13,6 +13,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/FindingRelease.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
 #include "platform/Platform.h"
@@ -258,7 +259,7 @@ void closeDocument(Lauf& l)
             l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QStringLiteral(" Sendekorvadoc"));
         sendStatusUpdate(l, QStringLiteral("NOSEND"));
         if (l.lindgau)
-            platform::MsgBox(QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gesendet\r\nPNR = ") + l.pnr +
+            platform::MsgBox(QStringLiteral("Fehler bei der Befunderstellung - Befund wird NICHT gedruckt und NICHT gesendet\r\nPNR = ") + l.pnr +
                                  QStringLiteral(" AUFNAHME = ") + l.aufnahme,
                              platform::vbCritical, QStringLiteral("Lindgau - BGRBefund"));
         return;
@@ -486,7 +487,8 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
         l.step(27, [&] { validationStatus(l); });
         l.step(28, [&] { printFlagPasses(l); });
         l.step(29, [&] { finalStatus(l); });
-        l.step(30, [&] { reportAndPrint(l); });
+        // The paper reads final: it prints only what every step before it wrote.
+        l.release(30, [&] { reportAndPrint(l); });
         return Ended::Road;
     };
     Ended ended = Ended::Road;
@@ -500,6 +502,8 @@ void LINDGAU_bgrbef_dru(const QString& Pnr, QString& aufnahme, QString& jobnr, s
     }
     l.complete = outcome == Proc::Completed;
     l.step(31, [&] { closeDocument(l); });
+    // A first finding left incomplete goes back to validation; a duplicate leaves the sent one be.
+    if (!l.complete && l.duplikat == 0 && l.vorschau == 0) findings::holdBack(l.pnr, l.aufnahme, l.db, QString(), false);
     l.step(32, [&] { l.log(l.logHead() + QStringLiteral("  ") + vb::trim(l.jobnr) + QLatin1Char(' ') + l.last); });
     giveBack();
     closeDb();

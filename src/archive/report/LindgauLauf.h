@@ -81,6 +81,13 @@ struct Lauf {
             }
         });
     }
+    // A release step (the print as final): runs only while every step before it and every procedure
+    // they called completed.
+    template <class F>
+    void release(int n, F&& body)
+    {
+        if (p.whole()) step(n, std::forward<F>(body));
+    }
     bool left() const { return p.left(); }
 
     hemora::db::Recordset query(const QString& sql, const hemora::db::Params& params);

@@ -3,6 +3,7 @@
 // customer layout, which shares everything but its header record, lines 1 to 3 and the long results.
 #include "hospital/exports/FindingsExports.h"
 
+#include "core/PeerFolders.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/AnsiFile.h"
@@ -406,7 +407,7 @@ void befundschreiben(const QString& kisnr, const QString& BGR, QString& rh, QStr
     BesideFile beside;
     QFile& ff = beside.file();
     const QDateTime now = clock::now();
-    const QString head = settings::text(QStringLiteral("REP_EXPORT_PATH")) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + P3 + I8;
+    const QString head = peerFolder(PeerFolder::RepExport) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + P3 + I8;
     const QString ext = settings::text(QStringLiteral("REP_EXPORT_EXT"));
     p.guard(5, [&] { beside.open(fileNameAt(head, now, ext)); });
     if (p.left()) return;
@@ -517,7 +518,7 @@ void befundschreiben_Varden(const QString& kisnr, const QString& BGR, QString& r
     QFile& ff = beside.file();
     const QDateTime now = clock::now();
     const QString head =
-        settings::text(QStringLiteral("REP_EXPORT_PATH")) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + rtrim(P3) + I8;
+        peerFolder(PeerFolder::RepExport) + settings::text(QStringLiteral("REP_EXPORT_FNAME")) + rtrim(P3) + I8;
     const QString ext = settings::text(QStringLiteral("REP_EXPORT_EXT"));
     beside.open(fileNameAt(head, now, ext));
     const auto line = [&](int n, const QString& content) { WriteZeile(BT + zeilenFeld(n) + content, ff); };

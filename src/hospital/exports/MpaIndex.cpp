@@ -1,8 +1,10 @@
 // The index file of the findings archive: beside the archive copy of a final blood-group finding,
-// 14 lines that name the stay, the kind of finding and its identifier, written under "_1_1.txt" and
-// renamed to "_1_1.dat" once complete.
+// 14 lines that name the stay, the kind of finding and its identifier, written beside "_1_1.dat" and
+// moved in once complete.
 #include "hospital/exports/FindingsExports.h"
 
+#include "core/BesideFile.h"
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Proc.h"
@@ -10,8 +12,6 @@
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
 #include "reports/ReportEngine.h"
-
-#include <QFile>
 
 namespace HMLOCREP_1 {
 
@@ -21,28 +21,21 @@ void befundschreiben_MPA(const QString& kisnr, const QString& befundid)
 {
     Proc p("[HMLOCREP_1] Sub befundschreiben_MPA(kisnr As String, befundid As String)", {{"kisnr", kisnr}, {"befundid", befundid}});
     p(1, [&] { platform::DoEvents(); });
-    const QString folder = settings::text(QStringLiteral("MPA_REPORT"));
+    const QString folder = peerFolder(PeerFolder::MpaReport);
     if (vb::trim(folder).isEmpty()) return;
-    QString textName, finalName;
+    QString finalName;
     // The base name comes from data: it may not lead out of the archive folder.
     p.guard(2, [&] {
         const QString base = folder + QLatin1Char('\\') + reports::fileNamePart(gMpaFileName) + QStringLiteral("_1_1");
-        textName = localPath(base + QStringLiteral(".txt"));
         finalName = localPath(base + QStringLiteral(".dat"));
     });
-    QFile f;
-    bool written = false;
+    BesideFile f;
     p(3, [&] {
-        f.setFileName(textName);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(" (") + textName + QLatin1Char(')'));
+        f.open(finalName);
         // Each date and time line reads the clock when it is written.
         const auto date = [] { return clock::now().toString(QStringLiteral("yyyyMMdd")); };
         const auto time = [] { return clock::now().toString(QStringLiteral("HHmmss")); };
-        const auto line = [&](const QString& text) {
-            if (f.write(toAnsi(text + QStringLiteral("\r\n"))) < 0)
-                throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(" (") + textName + QLatin1Char(')'));
-        };
+        const auto line = [&](const QString& text) { f.write(toAnsi(text + QStringLiteral("\r\n"))); };
         line(QStringLiteral("idAufenthalt = ") + kisnr);
         line(QStringLiteral("az = ") + kisnr);
         line(QStringLiteral("ambulanzkz = "));
@@ -57,22 +50,10 @@ void befundschreiben_MPA(const QString& kisnr, const QString& befundid)
         line(QStringLiteral("modDatum = ") + date());
         line(QStringLiteral("modZeit = ") + time());
         line(QStringLiteral("idModUser = "));
-        written = true;
-    });
-    p(4, [&] {
-        if (!f.isOpen()) return;
-        const bool flushed = f.flush();
-        f.close();
-        if (!flushed)
-            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(" (") + textName + QLatin1Char(')'));
     });
     // Only a complete index takes its final name, and an earlier one of that name stays as it was.
-    if (!written || p.outcome() != Proc::Completed) return;
-    p(5, [&] {
-        if (QFile::exists(finalName))
-            throw HemoraError(58, QStringLiteral("Datei existiert bereits: ") + finalName);
-        if (!QFile::rename(textName, finalName))
-            throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(" (") + finalName + QLatin1Char(')'));
+    p.release(5, [&] {
+        if (!f.tryMoveIn(finalName)) throw HemoraError(58, QStringLiteral("Datei existiert bereits: ") + finalName);
     });
 }
 

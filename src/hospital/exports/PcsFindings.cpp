@@ -278,32 +278,38 @@ void write_befund_to_pcs(hemora::db::Database& db_hemora)
             if (!rs.isNull(QStringLiteral("in_lfdnrord"))) order = number16(rs.text(QStringLiteral("in_lfdnrord")));
             if (!rs.isNull(QStringLiteral("in_lfdnrleist"))) position = number16(rs.text(QStringLiteral("in_lfdnrleist")));
         });
+        // Position and header go together, in one transaction of one write connection: a header that
+        // fails takes its position back, so no run leaves a headless position nor a second one.
         sendStep(9, [&] {
-            QString cols = QStringLiteral("medi_zahl, in_lfdnrord, in_lfdnrleist, in_mode, kml_code, kml_anz, kml_datum, "
-                                          "kml_vzeit, kml_bzeit, befund");
-            db::Params params{medi, order, position, 2, code, 1, kmlDatum, now, now, befund};
-            client.column(cols, params);
-            cols += QStringLiteral(", erledigt, erstellt_am");
-            params << 0 << erstelltAm;
-            QStringList marks;
-            for (int i = 0; i < params.size(); ++i) marks << QStringLiteral("?");
-            pcs(writeConnect,
-                QStringLiteral("INSERT INTO ") + prae + QStringLiteral("order_leist (") + cols + QStringLiteral(") VALUES (") +
-                    marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                params, false);
-        });
-        sendStep(10, [&] {
-            QString cols = QStringLiteral("medi_zahl, ch_status, erledigt, in_lfdnr");
-            db::Params params{medi, QStringLiteral("OK"), 0, order};
-            client.column(cols, params);
-            cols += QStringLiteral(", erstellt_am");
-            params << erstelltAm;
-            QStringList marks;
-            for (int i = 0; i < params.size(); ++i) marks << QStringLiteral("?");
-            pcs(writeConnect,
-                QStringLiteral("INSERT INTO ") + prae + QStringLiteral("order_main (") + cols + QStringLiteral(") VALUES (") +
-                    marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                params, false);
+            const auto insert = [&](const QString& table, QString cols, db::Params params, const QString& tail, const db::Params& tailParams) {
+                client.column(cols, params);
+                cols += tail;
+                params += tailParams;
+                QStringList marks;
+                for (int i = 0; i < params.size(); ++i) marks << QStringLiteral("?");
+                return std::pair{QStringLiteral("INSERT INTO ") + prae + table + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") +
+                                     marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                 params};
+            };
+            const auto [positionSql, positionParams] =
+                insert(QStringLiteral("order_leist"),
+                       QStringLiteral("medi_zahl, in_lfdnrord, in_lfdnrleist, in_mode, kml_code, kml_anz, kml_datum, kml_vzeit, kml_bzeit, befund"),
+                       {medi, order, position, 2, code, 1, kmlDatum, now, now, befund}, QStringLiteral(", erledigt, erstellt_am"),
+                       {0, erstelltAm});
+            const auto [headerSql, headerParams] =
+                insert(QStringLiteral("order_main"), QStringLiteral("medi_zahl, ch_status, erledigt, in_lfdnr"),
+                       {medi, QStringLiteral("OK"), 0, order}, QStringLiteral(", erstellt_am"), {erstelltAm});
+            platform::DoEvents();
+            db::Database cn = db::Database::openPeer(writeConnect);
+            cn.transaction([&] {
+                for (const auto& [sql, params] : {std::pair{positionSql, positionParams}, std::pair{headerSql, headerParams}}) {
+                    last = Module7::pcsStatementText(sql, params);
+                    pcsTrace(sql, params, QStringLiteral("write_befund_to_pcs"));
+                    cn.executePassThrough(sql, params);
+                }
+            });
+            cn.close();
+            platform::DoEvents();
         });
         if (ok) sent[admission(pnr, auf)] << rows.field(QStringLiteral("INTPABEFUND"));
     }

@@ -367,7 +367,7 @@ void KonBefRFC(const QString& sPNR, const QString& sAufnahme, const QString& sKo
     }
     // A field row that went to the error handler leaves the header at -1: never sent incomplete.
     if (!complete) return;
-    p(5, [&] {
+    p.release(5, [&] {
         db1.executePassThrough(QStringLiteral("UPDATE RFCKonBefMain SET sendestatus = 0 WHERE compname = ? AND wannein = ? AND "
                                               "pnr = ? AND aufnahme = ?"),
                                {hemora::gWorkstation, wannein, sPNR, sAufnahme});

@@ -1,10 +1,14 @@
 #include "instruments/astm/CASTMRequestFile.h"
 
+#include "core/BesideFile.h"
+#include "core/PeerFolders.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "platform/Platform.h"
+
+#include <QFile>
 
 using hemora::vb::rtrim;
 
@@ -21,7 +25,15 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
     bSent = 0;
     int running = 1;
     const bool framed = hemora::settings::integer(QStringLiteral("ASTM")) == 1;
-    if (framed) cDiamed::CreateHeader(sSenderID, sFile);
+    // The analyser takes the work file as it finds it: its old content, the header, the lines of the
+    // orders whose "WAITR" row committed and the end go beside it, and over it in one rename. An
+    // order whose lines did not go in waits "WAITR" for the repeat.
+    hemora::BesideFile out(sFile);
+    QFile earlier(sFile);
+    if (earlier.open(QIODevice::ReadOnly)) out.write(earlier.readAll());
+    out.file().close();
+    const QString part = out.besideName();
+    if (framed) cDiamed::CreateHeader(sSenderID, part);
 
     CASTMDBWork gw;
     CSQLWheres w;
@@ -46,7 +58,7 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
             const cASTMSampleDetail& first = *lines.Item(1);
             cASTMSamples waiting = order;
             waiting.ASTMStatus = QStringLiteral("WAITR");
-            bool open = false, written = false, inserting = false;
+            bool open = false, inserting = false;
             try {
                 db.transaction([&] {
                     // The order as read, still current: a result or a new order of its key stored
@@ -60,12 +72,6 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
                                            value(order.ASTMStatus), value(order.WANNEIN)})
                                .has_value();
                     if (!open) return;
-                    if (!written) {
-                        WritePatient(first.ASTMP.left(2) + QString::number(running) + first.ASTMP.mid(3), sFile);
-                        WriteTestOrder(first.ASTMO, sFile);
-                        written = true;
-                        ++running;
-                    }
                     inserting = true;
                     gw.InsertASTMSamples(waiting, db);
                 });
@@ -74,21 +80,20 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
                 platform::MsgBox(QStringLiteral("Kann nicht nach ASTMSAmples schreiben"));
                 continue;
             }
-            if (open) bSent = -1;
+            if (!open) continue;
+            WritePatient(first.ASTMP.left(2) + QString::number(running) + first.ASTMP.mid(3), part);
+            WriteTestOrder(first.ASTMO, part);
+            ++running;
+            bSent = -1;
         }
     }
-    if (framed) cDiamed::CreateEnd(sFile);
+    if (framed) cDiamed::CreateEnd(part);
+    out.replace(sFile);
 }
 
 }  // namespace CASTMWork
 
 QString CASTMFile::CreateNextASTMExportFile()
 {
-    const QString key = QStringLiteral("ASTM_COMM_DIR");
-    QString dir = hemora::settings::text(key);
-    if (!rtrim(dir).endsWith(QLatin1Char('\\'))) {
-        dir += QLatin1Char('\\');
-        hemora::settings::setText(key, dir);
-    }
-    return dir + hemora::settings::text(QStringLiteral("ASTM_OUTFILE"));
+    return hemora::peerFolder(hemora::PeerFolder::AstmComm) + hemora::settings::text(QStringLiteral("ASTM_OUTFILE"));
 }

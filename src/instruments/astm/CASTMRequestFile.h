@@ -9,9 +9,10 @@ namespace CASTMWork {
 
 // Appends the open orders of sSenderID to sFile (with bRepeat -1: every sender's "WAITR" orders),
 // framed by H and L lines with ASTM 1, each its P line renumbered and its O line, and stores each
-// written order anew as "WAITR", each checked again under lock in its unit of work (an order
-// replaced or answered since the read is left out). bSent becomes -1 when one was. Database
-// failures are shown; a file that cannot be written raises.
+// order anew as "WAITR", each checked again under lock in its unit of work (an order replaced or
+// answered since the read is left out); only an order whose row committed is written. The file is
+// put over sFile whole. bSent becomes -1 when one was. Database failures are shown; a file that
+// cannot be written raises.
 void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& bSent, short bRepeat,
                          hemora::db::Database& db);
 

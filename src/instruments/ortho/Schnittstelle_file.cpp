@@ -1,8 +1,10 @@
 // The AutoVue order file: H, P and O records written into the analyser's order folder, one file
-// per call or, for crossmatch orders, one per unit. The file itself is the hand-over.
+// per call or, for crossmatch orders, one per unit. The file itself is the hand-over: it is written
+// beside its name and moved in whole.
 #include "instruments/ortho/Schnittstelle.h"
 
 #include "core/AnsiFile.h"
+#include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -12,6 +14,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+#include <memory>
 
 namespace Schnittstelle {
 
@@ -29,6 +34,16 @@ QString layout() { return settings::text(QStringLiteral("ASTMGERAET")); }
 bool datavue() { return layout() == QLatin1String("DATAVUE"); }
 QString plainOrderTime() { return hemora::clock::now().toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral("00"); }
 
+// One order file of a call: written beside its name and moved in by `finish` only when every step
+// that wrote into it completed and its header went in.
+struct OrderFile {
+    std::unique_ptr<hemora::BesideFile> out;
+    QString name;
+    std::function<QString()> build;
+    bool whole = true, header = false;
+    bool isOpen() const { return out != nullptr; }
+};
+
 // The names of one call: the counter runs over the whole call and every name reads the folder anew.
 class Names {
 public:
@@ -41,19 +56,17 @@ public:
         return next(hemora::reports::fileNamePart(vb::rtrim(order.TestName)) + QLatin1Char('_') +
                     hemora::reports::fileNamePart(vb::rtrim(order.ProbenId)) + QLatin1Char('_'));
     }
-    // A new file of a name built by `build`: a name already taken, also in between by another
-    // workstation, gives the next one; a present file is never touched.
-    template <class Build>
-    QString create(QFile& file, Build build, QString name = QString())
+    // A new order file of a name built by `build`, written beside that name: a name already taken,
+    // also in between by another workstation, gives the next one; a present file is never touched.
+    void create(OrderFile& file, std::function<QString()> build, QString name = QString())
     {
-        for (;;) {
-            if (name.isEmpty()) name = build();
-            file.setFileName(hemora::localPath(name));
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
-            if (!QFileInfo::exists(file.fileName()))
-                throw HemoraError(err::PathNotFound, err::text(err::PathNotFound) + QStringLiteral(": ") + name);
-            name.clear();
-        }
+        while (name.isEmpty() || QFileInfo::exists(hemora::localPath(name))) name = build();
+        file.out = std::make_unique<hemora::BesideFile>();
+        file.out->open(hemora::localPath(name));
+        file.name = name;
+        file.build = std::move(build);
+        file.whole = true;
+        file.header = false;
     }
 
 private:
@@ -74,22 +87,21 @@ private:
     int counter_ = 0;
 };
 
-void writeLine(QFile& file, const QString& line)
+void writeLine(OrderFile& file, const QString& line)
 {
-    const QByteArray bytes = hemora::toAnsi(line + QStringLiteral("\r\n"));
-    if (!file.isOpen() || file.write(bytes) != bytes.size())
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + file.fileName());
+    if (!file.isOpen()) throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + file.name);
+    file.out->write(hemora::toAnsi(line + QStringLiteral("\r\n")));
 }
 
-// "L|1|N", closed, and gone again when no header went in.
-void finish(QFile& file)
+// "L|1|N", then in under its name when whole; a file without its header, or one a step failed on,
+// is removed beside and never seen by the analyser.
+void finish(OrderFile& file)
 {
-    writeLine(file, QStringLiteral("L|1|N"));
-    const bool flushed = file.flush();
-    file.close();
-    if (!flushed)
-        throw HemoraError(err::PathFileAccess, err::text(err::PathFileAccess) + QStringLiteral(": ") + file.fileName());
-    DeleteFileWithoutHeader(file.fileName());
+    const std::unique_ptr<hemora::BesideFile> out = std::move(file.out);
+    if (!out) return;
+    out->write(hemora::toAnsi(QStringLiteral("L|1|N\r\n")));
+    if (!file.whole || !file.header) return;
+    while (!out->tryMoveIn(hemora::localPath(file.name))) file.name = file.build();
 }
 
 }  // namespace
@@ -197,9 +209,13 @@ bool Export_to_Ortho(const Header& P_Header, const std::vector<PATIENT>& P_Patie
     bool result = false;
     const short queryMode = settings::integer(QStringLiteral("AUTOVUE_QUERYMOD"));
     Names names(db1);
-    QFile file;
+    OrderFile file;
     QString firstName, heldHeader, heldPatient;
     bool headerPending = true;
+    // A step that writes into the current file: its failure keeps that file from the analyser.
+    const auto fileStep = [&](int n, const std::function<void()>& body) {
+        if (Proc::outcomeOf([&] { p(n, body); }) != Proc::Completed) file.whole = false;
+    };
     p.guard(1, [&] { firstName = names.plain(); });
     for (const PATIENT& patient : P_Patient) {
         if (p.left()) break;
@@ -218,29 +234,30 @@ bool Export_to_Ortho(const Header& P_Header, const std::vector<PATIENT>& P_Patie
             if (!file.isOpen()) {
                 p.guard(3, [&] {
                     if ((own && (queryMode == 1 || queryMode == 2)) || datavue())
-                        names.create(file, [&] { return names.orderForm(order); });
+                        names.create(file, [&names, order] { return names.orderForm(order); });
                     else
-                        names.create(file, [&] { return names.plain(); }, firstName);
+                        names.create(file, [&names] { return names.plain(); }, firstName);
                 });
                 if (p.left()) break;
             }
             if (!own && !datavue()) continue;
             if (headerPending) {
-                p(4, [&] {
+                fileStep(4, [&] {
                     heldHeader = Export_Header_to_Ortho(P_Header);
                     writeLine(file, heldHeader);
+                    file.header = true;
                 });
                 headerPending = false;
             }
             if (patientPending) {
-                p(5, [&] {
+                fileStep(5, [&] {
                     heldPatient = Export_Patient_to_Ortho(patient);
                     writeLine(file, heldPatient);
                 });
                 patientPending = false;
             }
             if (vb::trim(order.KNR).isEmpty()) {
-                p(6, [&] { writeLine(file, Export_Order_to_Ortho(order)); });
+                fileStep(6, [&] { writeLine(file, Export_Order_to_Ortho(order)); });
                 result = true;
                 continue;
             }
@@ -251,21 +268,22 @@ bool Export_to_Ortho(const Header& P_Header, const std::vector<PATIENT>& P_Patie
                     p.guard(7, [&] {
                         finish(file);
                         if ((unit.ProbenId == patient.Pnr && queryMode == 1) || datavue())
-                            names.create(file, [&] { return names.orderForm(unit); });
+                            names.create(file, [&names, unit] { return names.orderForm(unit); });
                         else
-                            names.create(file, [&] { return names.plain(); });
+                            names.create(file, [&names] { return names.plain(); });
                         writeLine(file, heldHeader);
+                        file.header = !heldHeader.isEmpty();
                         writeLine(file, heldPatient);
                     });
                     if (p.left()) break;
                 }
-                p(8, [&] { writeLine(file, Export_KonsOrder_to_Ortho(unit, QString::number(j))); });
+                fileStep(8, [&] { writeLine(file, Export_KonsOrder_to_Ortho(unit, QString::number(j))); });
                 result = true;
             }
             break;
         }
     }
-    if (file.isOpen()) p(9, [&] { finish(file); });
+    if (file.isOpen()) fileStep(9, [&] { finish(file); });
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "data/Module8_checks.h"
 #include "platform/Platform.h"
 
+#include <QFileInfo>
 #include <QFile>
 #include <map>
 
@@ -251,7 +252,12 @@ bool Import_from_Ortho(const QString& file)
     p(3, [&] {
         if (ReadField(1, fn) != QLatin1String("H")) platform::MsgBox(QStringLiteral("Ungültige Datei!"), platform::vbOKOnly);
     });
-    p(4, [&] { type = ReadField(1, fn); });
+    // The next record's type; comment (C) and manufacturer (M) records carry no reading and are passed over.
+    const auto next = [&] {
+        type = ReadField(1, fn);
+        while (type == QLatin1String("C") || type == QLatin1String("M")) type = ReadField(1, fn);
+    };
+    p(4, next);
     // After the header only a patient goes on.
     while (type == QLatin1String("P") && !p.left()) {
         p(5, [&] {
@@ -260,14 +266,14 @@ bool Import_from_Ortho(const QString& file)
             AV_Patient[AV_PatCount].Pnr = ReadField(3, fn);
             version2 = AV_Patient[AV_PatCount].Pnr == QLatin1String("00000");
         });
-        p(6, [&] { type = ReadField(1, fn); });
+        p(6, next);
         while (type == QLatin1String("O") && !p.left()) {
             p(7, [&] {
                 if (!version2) return;
                 AV_Patient[AV_PatCount].Pnr = GetPartofField(ReadField(3, fn), 1);
                 platform::MsgBox(QStringLiteral("Version 2 wurde aktiv: ") + AV_Patient[AV_PatCount].Pnr, platform::vbOKOnly);
             });
-            p(8, [&] { type = ReadField(1, fn); });
+            p(8, next);
             while (type == QLatin1String("R") && !p.left()) {
                 QString pos;
                 p(9, [&] {
@@ -280,12 +286,18 @@ bool Import_from_Ortho(const QString& file)
                     r.Wert = ReadField(4, fn);
                 });
                 p(10, [&] { AV_Result[AV_ResCount].Pos = wholeNumber(pos); });
-                p(11, [&] { type = ReadField(1, fn); });
+                p(11, next);
             }
         }
     }
     // Any other record type ends the reading; only the end record makes it complete.
-    p(12, [&] { result = type == QLatin1String("L"); });
+    p(12, [&] {
+        result = type == QLatin1String("L");
+        // A file refused is said: its readings are not taken, and the user knows why.
+        if (!result)
+            platform::MsgBox(QStringLiteral("Die Datei ") + QFileInfo(file).fileName() + QStringLiteral(" konnte nicht gelesen werden: Satzart ") + type,
+                             platform::vbOKOnly);
+    });
     p(13, [&] { in.reset(); });
     return result;
 }

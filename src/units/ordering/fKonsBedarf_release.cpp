@@ -3,6 +3,7 @@
 #include "units/ordering/fKonsBedarf.h"
 
 #include "controls/DataGrid.h"
+#include "core/PeerFolders.h"
 #include "core/AnsiFile.h"
 #include "core/BesideFile.h"
 #include "core/Clock.h"
@@ -301,7 +302,7 @@ void fKonsBedarf::bestEDI(db::Database& db)
             // the unit's last act: the transfer never collects half a batch, and a failed write rolls
             // the marks back. A commit that fails after the rename leaves the orders unsent, so the
             // next release sends them again in the file they already stand in.
-            const QString target = localPath(gEdiSendPath + datei + QStringLiteral(".edi"));
+            const QString target = localPath(peerFolder(PeerFolder::EdiSend) + datei + QStringLiteral(".edi"));
             QByteArray bytes;
             if (!newFile && QFileInfo::exists(target)) {
                 QFile old(target);

@@ -1,0 +1,216 @@
+// A finding or a file leaves only whole. The folders a peer collects from are read in one place and
+// written only beside and moved in; a row is marked printed or sent only by its key and only while
+// unmarked; a finding is printed as final, validated or handed over only inside a release step.
+#include "SourceScan.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace srcscan;
+
+namespace {
+
+std::vector<SourceFile> scanned()
+{
+    std::vector<SourceFile> files = loadAll(QStringLiteral("src"));
+    files.push_back(load(QStringLiteral("tests/instruments/InstrumentSimulator.cpp")));
+    return files;
+}
+
+const std::vector<SourceFile>& files()
+{
+    static const std::vector<SourceFile> all = scanned();
+    return all;
+}
+
+bool isPunct(const Token& t, const char* p) { return t.kind == Token::Punct && t.text == QLatin1String(p); }
+
+// The offset ranges of the argument lists of every `release(` call: the release step's body.
+std::vector<std::pair<qsizetype, qsizetype>> releaseBodies(const SourceFile& f)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    const auto& t = f.tokens;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Identifier || t[i].text != QLatin1String("release") || !isPunct(t[i + 1], "(")) continue;
+        int depth = 0;
+        for (size_t k = i + 1; k < t.size(); ++k) {
+            if (isPunct(t[k], "(")) ++depth;
+            else if (isPunct(t[k], ")") && --depth == 0) {
+                out.emplace_back(t[i + 1].offset, t[k].offset);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// An allow-list entry for one function: "path#function" and why it may do the guarded thing.
+bool allowedIn(const SourceFile& f, const QString& function, const std::vector<Allowed>& list)
+{
+    return allowed(f.path, list) || allowed(f.path + QLatin1Char('#') + function, list);
+}
+
+// The function whose body holds `at`, if any.
+const SourceFile::Function* functionAt(const std::vector<SourceFile::Function>& fns, qsizetype at)
+{
+    for (const auto& fn : fns)
+        if (at > fn.bodyBegin && at < fn.bodyEnd) return &fn;
+    return nullptr;
+}
+
+bool inside(qsizetype at, const std::vector<std::pair<qsizetype, qsizetype>>& ranges)
+{
+    return std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return at > r.first && at < r.second; });
+}
+
+}  // namespace
+
+TEST(ReleaseGate, PeerFoldersAreReadOnlyThroughPeerFolder)
+{
+    const QSet<QString> globals{QStringLiteral("gEdiSendPath"), QStringLiteral("gEdiTrx400"), QStringLiteral("gArbplDr")};
+    const QSet<QString> settings{QStringLiteral("HL7BEFUNDDIR"), QStringLiteral("REP_EXPORT_PATH"), QStringLiteral("MPA_REPORT"),
+                                 QStringLiteral("REPORT_COPY"), QStringLiteral("ASTM_COMM_DIR")};
+    const std::vector<Allowed> allow{
+        {QStringLiteral("src/core/PeerFolders.cpp"), QStringLiteral("the reader")},
+        {QStringLiteral("src/core/Globals.h"), QStringLiteral("declares the globals")},
+        {QStringLiteral("src/core/Module3.cpp"), QStringLiteral("fills the globals from the registry at start")},
+        {QStringLiteral("src/core/SettingsCatalog.cpp"), QStringLiteral("the catalogue names every setting and its default")},
+    };
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        if (allowed(f.path, allow)) continue;
+        for (const Token& t : f.tokens) {
+            if ((t.kind == Token::Identifier && globals.contains(t.text)) || (t.kind == Token::Literal && settings.contains(t.text)))
+                found.push_back({f.path, t.line, t.text + QStringLiteral(" read outside peerFolder()")});
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+TEST(ReleaseGate, AFileThatReachesAPeerFolderWritesOnlyThroughBesideFile)
+{
+    const std::vector<Allowed> allow{
+        {QStringLiteral("src/core/BesideFile.cpp"), QStringLiteral("the writer")},
+        {QStringLiteral("src/core/PeerFolders.cpp"), QStringLiteral("the reader")},
+        {QStringLiteral("src/reports/HMLOCREP_1_output.cpp#trace_print"), QStringLiteral("the workstation's trace file beside the program")},
+    };
+    const QSet<QString> openModes{QStringLiteral("WriteOnly"), QStringLiteral("Append"), QStringLiteral("ReadWrite"),
+                                  QStringLiteral("QSaveFile")};
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        if (allowed(f.path, allow) || callsOf(f, QStringLiteral("peerFolder")).empty()) continue;
+        const auto fns = f.functions();
+        const auto& t = f.tokens;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].kind != Token::Identifier) continue;
+            if (const auto* fn = functionAt(fns, t[i].offset); fn && allowedIn(f, fn->qualified, allow)) continue;
+            // The workstation's own logs beside the program are no peer's folder.
+            const bool ownLog = i + 3 < t.size() && (t[i + 2].text == QLatin1String("ProgramFile") ||
+                                                     (t[i + 2].text == QLatin1String("platform") && t[i + 4].text == QLatin1String("ProgramFile")));
+            const bool raw = openModes.contains(t[i].text) ||
+                             (t[i].text == QLatin1String("appendAnsi") && i + 1 < t.size() && isPunct(t[i + 1], "(") && !ownLog) ||
+                             (t[i].text == QLatin1String("QFile") && i + 2 < t.size() && isPunct(t[i + 1], "::") &&
+                              (t[i + 2].text == QLatin1String("copy") || t[i + 2].text == QLatin1String("rename")));
+            if (raw) found.push_back({f.path, t[i].line, t[i].text + QStringLiteral(": a raw write beside a peer folder")});
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+TEST(ReleaseGate, AMarkIsSetOnlyByItsKeyAndOnlyWhileUnset)
+{
+    // Each table's key as a marking statement binds it.
+    const std::map<QString, QString> keys{
+        {QStringLiteral("blutban1"), QStringLiteral(R"(\b(knr\s*=\s*\?|INTB1OLD\s+IN\b))")},
+        {QStringLiteral("ktstbef"), QStringLiteral(R"(\bINTktstbef\s*=\s*\?)")},
+        {QStringLiteral("patbgr_a"), QStringLiteral(R"(\bpnr\s*=\s*\?\s+AND\s+aufnahme\s*=\s*\?)")},
+        {QStringLiteral("bgr_az"), QStringLiteral(R"(\bINTBGR_AZ\s+IN\b)")},
+        {QStringLiteral("b_header"), QStringLiteral(R"(\bbnr\s+IN\b)")},
+        {QStringLiteral("edidatei"), QStringLiteral(R"(\bdatei\s*=\s*\?)")},
+        {QStringLiteral("lindgaubefundheader"), QStringLiteral(R"(\bBEFUNDID\s*\)?\s*=\s*\?)")},
+        {QStringLiteral("rfcbefmain"), QStringLiteral(R"(\bcompname\s*=\s*\?\s+AND\s+wannein\s*=\s*\?)")},
+        {QStringLiteral("rfckonbefmain"), QStringLiteral(R"(\bcompname\s*=\s*\?\s+AND\s+wannein\s*=\s*\?)")},
+        {QStringLiteral("pat_befund"), QStringLiteral(R"(\bINTPABEFUND\s+IN\b)")},
+    };
+    const QSet<QString> yesNo{QStringLiteral("druck"), QStringLiteral("gesendet"), QStringLiteral("versandstatus"), QStringLiteral("intdruck")};
+    const QRegularExpression update(QStringLiteral(R"(\bUPDATE\s+(\w+)\s+SET\s+(.*)$)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression mark(QStringLiteral(R"((?:^|[\s,])(druck|gesendet|versandstatus|sendestatus|intdruck)\s*=\s*(-?\d+|\?|'[^']*'))"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const std::vector<Allowed> allow{
+        {QStringLiteral("src/hospital/exports/PcsFindings.cpp#write_befund_to_pcs"),
+         QStringLiteral("marks sent only the findings this run sent and the peer confirmed, by their keys, while not yet marked")},
+    };
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        const auto fns = f.functions();
+        for (const Statement& s : f.statements) {
+            const auto u = update.match(s.text);
+            if (!u.hasMatch()) continue;
+            const auto* fn = functionAt(fns, s.offset);
+            if (fn && allowedIn(f, fn->name, allow)) continue;
+            const QString table = u.captured(1).toLower();
+            const QString rest = u.captured(2);
+            const qsizetype where = rest.indexOf(QRegularExpression(QStringLiteral(R"(\bWHERE\b)"), QRegularExpression::CaseInsensitiveOption));
+            const QString set = where < 0 ? rest : rest.left(where);
+            const QString cond = where < 0 ? QString() : rest.mid(where);
+            for (auto m = mark.globalMatch(set); m.hasNext();) {
+                const auto hit = m.next();
+                const QString column = hit.captured(1).toLower();
+                if (hit.captured(2) == QLatin1String("0")) continue;  // opening a mark again
+                const auto key = keys.find(table);
+                if (key == keys.end()) {
+                    found.push_back({f.path, s.line, table + QStringLiteral(": a marked table without a known key: ") + s.text});
+                    continue;
+                }
+                if (!cond.contains(QRegularExpression(key->second, QRegularExpression::CaseInsensitiveOption)))
+                    found.push_back({f.path, s.line, QStringLiteral("marks without the row's key: ") + s.text});
+                if (yesNo.contains(column) && hit.captured(2) != QLatin1String("?") &&
+                    !cond.contains(QRegularExpression(QStringLiteral(R"(\b%1\s*=\s*0\b)").arg(column), QRegularExpression::CaseInsensitiveOption)))
+                    found.push_back({f.path, s.line, QStringLiteral("marks without AND %1 = 0: ").arg(column) + s.text});
+            }
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+TEST(ReleaseGate, AFindingIsPrintedValidatedOrHandedOverOnlyInAReleaseStep)
+{
+    const QSet<QString> guarded{QStringLiteral("reportAndPrint"), QStringLiteral("report_outHL7Befund"), QStringLiteral("InsertKonsVerab"),
+                                QStringLiteral("InsertKreuztest"), QStringLiteral("SetVidierung4Tabelle"), QStringLiteral("SetCodeVI4AKScree")};
+    // Functions that run only as a release step of their one caller, and the gate's own wiring.
+    const std::vector<Allowed> allow{
+        {QStringLiteral("src/archive/exchange/Korvadoc.cpp#installArchiveServices"), QStringLiteral("puts the services into their slots")},
+        {QStringLiteral("src/archive/Lindgau_konsverab.cpp#installKonsVerabServices"), QStringLiteral("puts the service into its slot")},
+        {QStringLiteral("src/archive/Lindgau_kreuztest.cpp#installKreuztestServices"), QStringLiteral("puts the service into its slot")},
+        {QStringLiteral("src/app/Screens.cpp#registerScreens"), QStringLiteral("wires the SAP outbox into the archive finding")},
+        {QStringLiteral("src/app/ServiceSlots.cpp"), QStringLiteral("names the service slots the program fills")},
+        {QStringLiteral("src/archive/Lindgau_storno.cpp#StornoKonsVerab"),
+         QStringLiteral("the cancellation row and its PDF stand or fall in one unit of work")},
+        {QStringLiteral("src/hospital/exports/FindingsExportsInstall.cpp"),
+         QStringLiteral("the findings exports' dispatch to their writers, called from the findings' release steps")},
+        {QStringLiteral("src/reports/HMLOCREP_1_befund.cpp#bgrbef_dru"),
+         QStringLiteral("its HL7 hand-over is a lambda called only inside release steps 301-303")},
+        {QStringLiteral("src/units/frmKrtst_commit.cpp#frmKrtst::findingsAndArchive"), QStringLiteral("runs only as release step 21 of the commit")},
+        {QStringLiteral("src/serology/frmBgranalyse_commit.cpp#frmBgranalyse::screeningValidationMark"),
+         QStringLiteral("runs only as release step 6 of the screening commit")},
+        {QStringLiteral("src/units/TransfusionMessages.cpp#findingsFile"),
+         QStringLiteral("each message of the recording sends on the outcome of its own reads")},
+    };
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        if (allowed(f.path, allow)) continue;
+        const auto releases = releaseBodies(f);
+        const auto fns = f.functions();
+        for (const Token& t : f.tokens) {
+            if (t.kind != Token::Identifier) continue;
+            if (!guarded.contains(t.text) && !t.text.startsWith(QLatin1String("befundschreiben"))) continue;
+            // Declarations, members and definitions stand outside any function body.
+            const auto* in = functionAt(fns, t.offset);
+            if (!in || inside(t.offset, releases) || allowedIn(f, in->qualified, allow)) continue;
+            found.push_back({f.path, t.line, t.text + QStringLiteral(" outside a release step, in ") + in->qualified});
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
