@@ -160,29 +160,46 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         if (remark.size() > 5) Module5::write_to_anmerkung(Pnr, AUFNAHME, remark, QStringLiteral("Dat_An"), db1);
         eoz = QStringLiteral("BGR1");
     };
-    // The master's group is replaced only while it still is what the question was about: a group
-    // stored on another workstation since the master was read is kept and compared from here on.
+    // The master's group is replaced only while it still is what the question was about and the
+    // reading still agrees with it as it stands: a group stored on another workstation since the
+    // master was read is kept and compared from here on.
     const auto versionMaster = [&](const std::function<bool(const QString&)>& stillOpen,
                                    const std::function<QString(const QString&)>& replaced) {
         QString current;
-        const bool stored = mod_hemorauh::DuplicateDBRowOnlyPNRDerived(
-            QStringLiteral("PATSTAMM"), Pnr, {QStringLiteral("BGR"), QStringLiteral("INTPST")},
-            [&](const db::Recordset& row, QStringList& values) {
-                current = rtrim(row.text(QStringLiteral("BGR")));
-                if (!stillOpen(current)) return false;
-                values = {rtrim(replaced(current)), rtrim(Pnr) + clock::now().toString(QStringLiteral("yyyy.MM.ddHH:mm:ss"))};
-                return true;
-            },
-            db1);
+        bool stored = false, refused = false;
+        db1.transaction([&] {
+            stored = refused = false;
+            current = bloodgroup::storedGroup(db1, Pnr);
+            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgrtest);
+            refused = verdict.refused() || !stillOpen(rtrim(current));
+            if (refused) return;
+            const bloodgroup::Verdict version = verdict.checked().derived(rtrim(replaced(rtrim(current))));
+            refused = version.refused();
+            if (!refused) stored = bloodgroup::versionMaster(db1, version.checked());
+        });
         if (stored) {
             bgrstamm1 = replaced(current);
             pauseOneSecond();
-        } else if (!current.isNull() && !stillOpen(current)) {
+        } else if (!current.isNull() && refused) {
             bgrstamm1 = current;
             platform::MsgBox(QStringLiteral("Die Blutgruppe in den Stammdaten wurde inzwischen an einem anderen Arbeitsplatz auf ") +
                                  current + QStringLiteral(" gesetzt und wird nicht überschrieben."),
                              platform::vbOKOnly | platform::vbExclamation);
         }
+    };
+    // A reading that contradicts the stored group replaces nothing of it: no question is asked, and
+    // the comparison below refuses it.
+    bool mayReplace = false;
+    const auto readingAgrees = [&] {
+        std::optional<QString> refusal;
+        QString current;
+        db1.transaction([&] {
+            current = bloodgroup::storedGroup(db1, Pnr);
+            refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgrtest).refusal();
+        });
+        // Compared below with the group as it stands, not as the screen read it.
+        if (refusal) bgrstamm1 = current;
+        return !refusal;
     };
 
     p(1, [&] {
@@ -191,6 +208,10 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
     });
     p(2, [&] {
         if (settings::integer("BGRNB_OVERWRITE") != 1) return;
+        const bool asks = (bgrstamm1.left(2) == QLatin1String("NB") && bgrtest.left(2) != QLatin1String("NB")) ||
+                          (bgrstamm1.mid(2, 1) == QLatin1String("N") && bgrtest.mid(2, 1) != QLatin1String("N"));
+        mayReplace = asks && readingAgrees();
+        if (!mayReplace) return;
         if (bgrstamm1.left(2) == QLatin1String("NB") && bgrtest.left(2) != QLatin1String("NB")) {
             const int answer = platform::MsgBox(QStringLiteral("BGR Stammdaten ist NB, wollen sie den Wert mit der aktuellen BGR ") +
                                                     bgrtest.left(2) + QStringLiteral(" überschreiben ?"),
@@ -201,7 +222,7 @@ void bgr_pruefung(const QString& bgrtest, QString& bgrstamm1, const QString& bgr
         }
     });
     p(3, [&] {
-        if (settings::integer("BGRNB_OVERWRITE") != 1) return;
+        if (settings::integer("BGRNB_OVERWRITE") != 1 || !mayReplace) return;
         if (bgrstamm1.mid(2, 1) == QLatin1String("N") && bgrtest.mid(2, 1) != QLatin1String("N")) {
             const int answer = platform::MsgBox(
                 QStringLiteral("RH-Faktor Stammdaten ist N, wollen sie den Wert mit dem aktuellen RH-Faktor ") +

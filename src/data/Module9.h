@@ -9,6 +9,7 @@
 // statements run as one unit of work: a failure inside leaves none of them behind.
 #pragma once
 #include "core/Db.h"
+#include "data/BloodGroupCheck.h"
 #include "data/KonsStat.h"
 #include "data/ReactionRowReader.h"
 
@@ -77,7 +78,8 @@ void edit_blutban1_to_ban1old(Database& db1);
 
 // ---- result, request and patient edits
 // True when the master holds the composed group afterwards (written now or already equal).
-bool edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1);
+// The group is one the gate checked in the caller's unit of work.
+bool edit_patstamm_bgr(const bloodgroup::Checked& bgr, short& wedit, Database& db1);
 // Tabelle is one of the fixed request and result tables; any other name is refused (error 51).
 void edit_reset_ANF(const QString& Pnr, const QString& aufnahme, const QString& Tabelle, Database& db1);
 // Only the admission's open screening row takes the result: true when one did. False when none did

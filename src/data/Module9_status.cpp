@@ -1,5 +1,6 @@
 // Module9: issue, take-back and renewed crossmatch of a prepared unit, assignment repair,
 // archiving of finished units and the small result, request and patient edits.
+#include "data/BloodGroupCheck.h"
 #include "core/CurrentRow.h"
 #include "core/mod_extratests.h"
 #include "core/Settings.h"
@@ -430,8 +431,10 @@ QString checkedTable(const QString& Tabelle)
 }
 }  // namespace
 
-bool edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Database& db1)
+bool edit_patstamm_bgr(const bloodgroup::Checked& checked, short& wedit, Database& db1)
 {
+    const QString& Pnr = checked.pnr();
+    const QString& bgr = checked.group();
     Proc p("[Module9] Sub edit_patstamm_bgr(Pnr As String, bgr As String, wedit As Integer)",
            {{"Pnr", Pnr}, {"bgr", bgr}, {"wedit", static_cast<int>(wedit)}});
     const QString seven(7, QLatin1Char(' '));
@@ -484,8 +487,11 @@ bool edit_patstamm_bgr(const QString& Pnr, const QString& bgr, short& wedit, Dat
                 holds = true;
                 return;
             }
-            exec(db1, QStringLiteral("UPDATE patstamm SET Wannein = ?, Bgr = ?, rh = ?, kell = ? WHERE pnr = ? AND aktiv = -1"),
-                 {stamp(), result, txt(form), txt(kell), pnr});
+            // The merge is checked again: a formula of the master joined to the reading's sign.
+            const bloodgroup::Verdict merged = checked.derived(result);
+            if (merged)
+                throw hemora::HemoraError(hemora::err::InvalidProcedureCall, *merged);
+            bloodgroup::writeMaster(db1, merged.checked(), txt(form), txt(kell), {{QStringLiteral("Wannein"), stamp()}});
             written = true;
             holds = written;
         });

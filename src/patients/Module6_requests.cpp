@@ -169,8 +169,10 @@ void storeAcuteIssueCompletion(AdmissionStore& st, Database& db1)
         Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, st.bgr, st.rhesus, st.kell,
                                    st.geschlecht, s.fieldText(S::Field::TSVNR), st.lic, werein, wannein, -1, db1);
     } else {
+        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr);
+        if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
         short edited = 0;
-        Module9::edit_patstamm_bgr(st.pnr, st.bgr, edited, db1);
+        Module9::edit_patstamm_bgr(verdict.checked(), edited, db1);
     }
     if (settings::integer("BGR_AKUT_IN_ARBPL") == 0) Module10::ana_anz(QStringLiteral("BGR"), 0, st.station, db1);
     st.akDifferenzierung = settings::integer("AK_VERD_DIREKT") == 1 &&

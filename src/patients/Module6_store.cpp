@@ -172,9 +172,9 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
         st.personRefusal = *refusal;
         return;
     }
-    // The acute group of a known patient is recorded and merged into the master: checked against
-    // the stored group before anything of the admission is written.
-    if (st.emergencyEntry && !st.newPatient && gAcuteIssueMode == -1) {
+    // The acute group is recorded and merged into the master, a new patient's becomes it: checked
+    // against the stored group and its own sign before anything of the admission is written.
+    if ((st.emergencyEntry && gAcuteIssueMode == -1) || (st.newPatient && !trim(st.bgr).isEmpty())) {
         if (const auto refusal = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr)) {
             st.groupRefusal = *refusal;
             return;

@@ -75,6 +75,10 @@ struct MasterVersion {
     // changed too since it was shown refuses the save (MasterChanged).
     std::optional<MasterShown> shown;
 };
+// A group that contradicts its own sign refuses the save; nothing is stored.
+struct GroupRefused {
+    QString text;
+};
 // The save refused: the names of the values changed on the screen and meanwhile in the database.
 struct MasterChanged {
     QStringList values;

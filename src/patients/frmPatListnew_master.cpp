@@ -1,6 +1,7 @@
 // Correcting and deleting a patient's master record in the patient data window: edit mode, the
 // field checks on leaving, the remark texts, the save as a new master version and the delete.
 #include "patients/frmPatListnew.h"
+#include "data/BloodGroupCheck.h"
 
 #include "controls/ListView.h"
 #include "controls/vlxChoice.h"
@@ -128,6 +129,11 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
         bool bloodGroupFromRow = false;
         QString rh, kell;
         const MasterVersion v = resolved(given, old, bloodGroupFromRow, rh, kell);
+        // A group the person changed is a correction: it may differ from the stored one, never from
+        // its own sign. One left as shown is the row's own.
+        const bloodgroup::Verdict group =
+            bloodgroup::checkAgainstStored(db1, v.pnr, v.bgr, bloodGroupFromRow ? bloodgroup::Road::Keep : bloodgroup::Road::Correction);
+        if (group) throw GroupRefused{*group};
         // One hospital number, one patient: a number another active row carries is refused, decided
         // under the master's table lock so a new admission cannot take it in between.
         const QString lic = vb::trim(v.lic);
@@ -365,6 +371,9 @@ void frmPatListnew::CSpeichern_Click()
                 remark(Text_Anm_, "Dat_An");
                 remark(Text_IntAnm_, "IntAnm");
             });
+        } catch (const hemora::patlist::GroupRefused& refused) {
+            platform::MsgBox(refused.text, platform::vbOKOnly | platform::vbCritical, windowTitle());
+            return;
         } catch (const hemora::patlist::MasterChanged& changed) {
             platform::MsgBox(QStringLiteral("Die Patientendaten wurden inzwischen an einem anderen Arbeitsplatz geändert (") +
                                  changed.values.join(QStringLiteral(", ")) +

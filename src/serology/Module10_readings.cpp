@@ -198,6 +198,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
         // Raw rows, emergency additions, determination row and service: one reading, whole or not at all.
         bool recorded = false;
         bool refused = false;
+        std::optional<QString> groupRefusal;
         p(1, [&] {
             atomically(db1, [&] {
                 // Another workstation's first reading stored since this one was loaded stands: the
@@ -212,6 +213,9 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                 for (const QVariantList& r : rows.rows()) open = open || r.value(0).isNull() || r.value(0).toInt() == 0;
                 refused = !open;
                 if (refused) return;
+                // Not even a first reading stands against the stored group or its own sign.
+                groupRefusal = bloodgroup::checkAgainstStored(db1, Pnr, bgr).refusal();
+                if (groupRefusal) return;
                 QString rh(" "), kell(" ");
                 Module7::get_rh_and_kell(bgr, rh, kell);
                 rawReadingRows(Pnr, aufnahme, rh, kell, db1);
@@ -225,8 +229,13 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                 updateDetermination(Pnr, aufnahme, sets, db1);
                 book(Pnr, aufnahme, QStringLiteral("BG"), db1);
             });
-            recorded = !refused;
+            recorded = !refused && !groupRefusal;
         });
+        if (groupRefusal) {
+            hemora::gBgrFirstResultDone = kFirstResultRefused;
+            platform::MsgBox(*groupRefusal, platform::vbCritical);
+            return;
+        }
         if (refused) {
             hemora::gBgrFirstResultDone = kFirstResultRefused;
             platform::MsgBox(QStringLiteral("Für diese Aufnahme wurde inzwischen an einem anderen Arbeitsplatz eine Blutgruppe "
@@ -249,10 +258,12 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
     std::optional<QString> refusal;
     p(1, [&] {
         atomically(db1, [&] {
-            // Confirmed only when it agrees with the patient's stored group as it stands.
-            refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+            // Confirmed only when it agrees with the patient's stored group as it stands, whatever
+            // its Rh sign; a part the reading lacks is the master's.
+            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+            refusal = verdict.refusal();
             if (refusal) return;
-            QString b = bgr;
+            QString b = verdict.checked().group();
             const hemora::db::Recordset rows =
                 db1.query(QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                           {trim(Pnr), trim(aufnahme)});
@@ -273,72 +284,71 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
                         b = b.left(3) + mine + shown;
                 }
             }
+            // The label's formula joined in is checked against the sign again.
+            const bloodgroup::Verdict merged = verdict.checked().withTail(b.mid(3));
+            refusal = merged.refusal();
+            if (refusal) return;
             QString rh(" "), kell(" ");
             Module7::get_rh_and_kell(b, rh, kell);
             const QString ownRh = rh, ownKell = kell;
             const bool hasKell = !rtrim(kell).isEmpty();
             const bool hasRh = !rtrim(rh).isEmpty();
-            updateDetermination(Pnr, aufnahme,
-                                {{QStringLiteral("code2"), userCode()},
-                                 {QStringLiteral("BGR"), b},
-                                 {QStringLiteral("rh"), rh},
-                                 {QStringLiteral("kell"), kell},
-                                 {QStringLiteral("Wanncode2"), stamp()}},
-                                db1);
-            result = b;
-            if (trim(aufnahme) != QLatin1String("0001") && hemora::settings::integer(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST")) == 1) return;
-
+            const bool align = trim(aufnahme) == QLatin1String("0001") ||
+                               hemora::settings::integer(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST")) != 1;
+            // The master alignment is composed before anything is written: a formula of the master
+            // joined in against the sign refuses the confirmation as a whole.
             const hemora::db::Recordset master =
                 db1.query(QStringLiteral("SELECT kell, rh, aktiv FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
-            if (!master.isEOF()) {
-                SetList items;
+            std::optional<QString> kellItem, rhItem;
+            std::optional<bloodgroup::Verdict> aligned;
+            QString masterText;
+            if (align && !master.isEOF()) {
                 int marker = 0;
                 const bool kellNull = master.isNull(QStringLiteral("kell"));
                 const QString mKell = trim(master.text(QStringLiteral("kell")));
                 if (hasKell) {
                     if (kellNull) {
-                        items.emplace_back(QStringLiteral("kell"), trim(kell));
+                        kellItem = trim(kell);
                         marker = 2;
                     } else if (mKell != trim(kell)) {
-                        items.emplace_back(QStringLiteral("kell"), trim(kell));
+                        kellItem = trim(kell);
                         marker = 1;
                     }
                 } else if (!kellNull) {
                     kell = mKell;
-                    items.emplace_back(QStringLiteral("kell"), kell);
+                    kellItem = kell;
                     marker = 3;
                 }
                 const bool rhNull = master.isNull(QStringLiteral("rh"));
                 const QString mRh = trim(master.text(QStringLiteral("rh")));
                 if (hasRh) {
                     if (rhNull) {
-                        items.emplace_back(QStringLiteral("rh"), trim(rh));
+                        rhItem = trim(rh);
                         marker = 5;
                     } else if (mRh != trim(rh)) {
-                        items.emplace_back(QStringLiteral("rh"), trim(rh));
+                        rhItem = trim(rh);
                         marker = 4;
                     }
                 } else if (!rhNull) {
                     rh = mRh;
-                    items.emplace_back(QStringLiteral("rh"), rh);
+                    rhItem = rh;
                     marker = 6;
                 }
                 if (marker >= 2) {
-                    b = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
-                        (trim(kell) + QLatin1Char(' ')).left(1);
-                    items.emplace_back(QStringLiteral("bgr"), trim(b));
-                    QStringList set;
-                    hemora::db::Params values;
-                    for (const auto& [column, value] : items) {
-                        set << column + QStringLiteral(" = ?");
-                        values << value;
-                    }
-                    values << trim(Pnr);
-                    exec(db1, QStringLiteral("UPDATE patstamm SET ") + set.join(QStringLiteral(", ")) +
-                                  QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
-                         values);
-                    result = b;
+                    masterText = trim(b).left(3) + (trim(rh) + QString(8, QLatin1Char(' '))).left(8) +
+                                 (trim(kell) + QLatin1Char(' ')).left(1);
+                    aligned = merged.checked().withTail(trim(masterText).mid(3));
+                    refusal = aligned->refusal();
+                    if (refusal) return;
                 }
+            }
+            bloodgroup::confirm(db1, merged.checked(), aufnahme, userCode(),
+                                {{QStringLiteral("rh"), ownRh}, {QStringLiteral("kell"), ownKell}, {QStringLiteral("Wanncode2"), stamp()}});
+            result = b;
+            if (!align) return;
+            if (aligned) {
+                bloodgroup::writeMaster(db1, aligned->checked(), rhItem, kellItem);
+                result = masterText;
             }
             rawReadingRows(Pnr, aufnahme, hasRh ? ownRh : QString(""), hasKell ? ownKell : QString(""), db1);
             if (hemora::settings::integer(QStringLiteral("LEISTUNGSSCHNITTSTELLE_BGR_NUR_EINMAL")) == 0 && hemora::gBgrFirstResultDone == 0)
@@ -365,10 +375,10 @@ bool bgr_suchmuster_eintrag(const QString& Pnr, const QString& aufnahme, const Q
         atomically(db1, [&] {
             written = false;
             // The units are searched for the master's group: a reading against it is no pattern.
-            if (bloodgroup::checkAgainstStored(db1, Pnr, bgr)) return;
-            const QString stored = bloodgroup::aboAndSign(bloodgroup::storedGroup(db1, Pnr));
+            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+            if (verdict) return;
             exec(db1, QStringLiteral("UPDATE patkr_a SET bgrmuster = ? WHERE pnr = ? AND aktiv = -1"),
-                 {txt(stored.isEmpty() ? bgr.left(3) : stored), trim(Pnr)});
+                 {txt(verdict.checked().group().left(3)), trim(Pnr)});
             written = true;
         });
     });
@@ -379,10 +389,11 @@ std::optional<QString> firstReadingToMaster(const QString& Pnr, const QString& a
 {
     std::optional<QString> refusal;
     atomically(db1, [&] {
-        refusal = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+        refusal = verdict.refusal();
         if (refusal) return;
         short wedit = 0;
-        Module9::edit_patstamm_bgr(Pnr, bgr, wedit, db1);
+        Module9::edit_patstamm_bgr(verdict.checked(), wedit, db1);
         bgr_suchmuster_eintrag(Pnr, aufnahme, bgr, db1);
     });
     return refusal;

@@ -140,13 +140,15 @@ void frmBgranalyse::pbBefWeiter_Click()
                 if (changed) return;
                 // The patient's stored group as it stands now is the reference: a reading against
                 // it is confirmed nowhere, whatever the first reading said.
-                if (storing) refusal = bloodgroup::checkAgainstStored(dbBgr, pnr, bgr);
+                std::optional<bloodgroup::Verdict> verdict;
+                if (storing) verdict = bloodgroup::checkAgainstStored(dbBgr, pnr, bgr);
+                if (verdict) refusal = verdict->refusal();
                 if (refusal) return;
                 if (storing) {
                     for (const QString& master : masterBgr)
                         if (trim(master).size() < trim(bgr).size()) {
                             short wedit = 0;
-                            Module9::edit_patstamm_bgr(pnr, bgr, wedit, dbBgr);
+                            Module9::edit_patstamm_bgr(verdict->checked(), wedit, dbBgr);
                         }
                     status("Blutgruppenergebnis eintragen");
                     Module10::bgr_zweitergebnis_eintrag(pnr, auf, bgr, dbBgr);

@@ -242,12 +242,12 @@ void frmKrtst::Command8_Click()
         // master holds it afterwards.
         std::optional<QString> refusal;
         db.transaction([&] {
-            const QString stored = bloodgroup::storedGroup(db, pnr);
-            groupBefore = stored;
-            refusal = bloodgroup::checkAgainstGroup(stored, bgr);
+            const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db, pnr, bgr);
+            groupBefore = bloodgroup::storedGroup(db, pnr);
+            refusal = verdict.refusal();
             if (refusal) return;
             short edited = 0;
-            if (!Module9::edit_patstamm_bgr(pnr, bgr, edited, db)) return;
+            if (!Module9::edit_patstamm_bgr(verdict.checked(), edited, db)) return;
             Module2::DBExecute(QStringLiteral("UPDATE konszu SET bgr = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), db,
                                {bgr, pnr, aufnahme});
         });

@@ -170,21 +170,70 @@ TEST_P(Plausibility, NotDeterminableMasterMayBeReplaced)
     EXPECT_TRUE(platform::script::shown().isEmpty());
 }
 
-// The screen showed "NB", but another workstation has stored a group since: the answer Yes does not
-// overwrite it, the user is told, and the check goes on against the stored group.
+// The screen showed "NB", but another workstation has stored a group since: no question is asked
+// about a master the reading contradicts, and the check compares with the stored group.
 TEST_P(Plausibility, GroupStoredElsewhereSinceTheQuestionIsKept)
 {
     row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "B +"});
-    platform::script::answer(platform::vbYes);
     const Result r = check("A +", "NBN", 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("B +"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm"))->toInt(), 1);
     EXPECT_EQ(r.master, QStringLiteral("B +"));
     EXPECT_EQ(r.ok, 0);  // "A +" against "B +": not plausible
-    ASSERT_GE(platform::script::shown().size(), 2);
-    EXPECT_EQ(platform::script::shown()[1].prompt,
-              QStringLiteral("Die Blutgruppe in den Stammdaten wurde inzwischen an einem anderen Arbeitsplatz auf B + gesetzt und "
-                             "wird nicht überschrieben."));
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die eingegebene Blutgruppen stimmt nicht mit der im Patientenstamm überein! ")});
+    EXPECT_TRUE(withdrawn());
+}
+
+// Between the two questions another workstation stores a group: the second Yes re-runs the
+// comparison under lock, replaces nothing, and says so.
+TEST_P(Plausibility, GroupStoredElsewhereBetweenTheQuestionsIsKept)
+{
+    row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "NBN"});
+    Module8::setBgrPruefungPauseForTest([this] {
+        db().execute(QStringLiteral("UPDATE patstamm SET bgr = 'B +' WHERE aktiv = -1"));
+    });
+    platform::script::answer(platform::vbYes);
+    platform::script::answer(platform::vbYes);
+    const Result r = check("A +", "NBN", 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("B +"));
+    EXPECT_EQ(r.master, QStringLiteral("B +"));
+    EXPECT_EQ(r.ok, 0);
+    const QStringList shown = platform::script::shownPrompts();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown[2], QStringLiteral("Die Blutgruppe in den Stammdaten wurde inzwischen an einem anderen Arbeitsplatz auf B + gesetzt und "
+                                       "wird nicht überschrieben."));
+    EXPECT_TRUE(withdrawn());
+}
+
+// A reading of another ABO or sign than the stored group replaces nothing of it, whatever part of
+// the stored group is "not determined": nothing is asked, the reading is refused and withdrawn.
+TEST_P(Plausibility, AContradictingReadingAsksNothingAndReplacesNothing)
+{
+    const struct {
+        const char* stored;
+        const char* reading;
+    } cases[] = {{"A N", "B +"}, {"NB+", "B -"}, {"A N", "B N"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.reading);
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, c.stored});
+        platform::script::clearShown();
+        platform::script::answer(platform::vbYes);
+        platform::script::answer(platform::vbYes);
+        const Result r = check(c.reading, c.stored, 0);
+        EXPECT_EQ(r.ok, 0);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QString::fromLatin1(c.stored));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM patstamm"))->toInt(), 1);
+        for (const QString& prompt : platform::script::shownPrompts()) EXPECT_FALSE(prompt.contains(QStringLiteral("überschreiben")));
+        EXPECT_TRUE(withdrawn());
+    }
+    // Agreeing where both hold a part, the "not determined" part is replaced.
+    db().execute(QStringLiteral("DELETE FROM patstamm"));
+    row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "A N"});
+    platform::script::answer(platform::vbYes);
+    EXPECT_EQ(check("A +", "A N", 0).ok, 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT bgr FROM patstamm WHERE aktiv = -1"))->toString(), QStringLiteral("A +"));
 }
 
 TEST_P(Plausibility, WithoutMasterComparison)

@@ -1,5 +1,6 @@
 // Received units, reaction detail rows, lab values, delivery-note lines, report and patient row
 // updates, and the result, request and patient edits.
+#include "data/BloodGroupCheck.h"
 #include "core/VbStrings.h"
 #include "test_status_fixture.h"
 
@@ -469,7 +470,9 @@ TEST_P(StatusWriters, PatientBloodGroupMerge)
         patient(pnr, c.stored ? QString::fromLatin1(c.stored) : QString());
         if (!c.stored) db().execute(QStringLiteral("UPDATE patstamm SET Bgr = NULL WHERE pnr = ?"), {pnr});
         short wedit = 5;
-        Module9::edit_patstamm_bgr(pnr, QString::fromLatin1(c.incoming), wedit, db());
+        db().transaction([&] {
+            Module9::edit_patstamm_bgr(bloodgroup::checkAgainstStored(db(), pnr, QString::fromLatin1(c.incoming)).checked(), wedit, db());
+        });
         EXPECT_EQ(wedit, c.wedit) << c.incoming;
         EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ?"), {pnr}).trimmed(),
                   QString::fromLatin1(c.result).trimmed())

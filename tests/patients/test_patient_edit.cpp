@@ -223,6 +223,29 @@ TEST_P(PatientEdit, SaveStoresANewVersionWithItsServiceRowsRemarksAndLog)
     EXPECT_EQ(listed(1), QStringList{"MAIER-HUBER"});
 }
 
+// A corrected group may differ from the stored one, never from its own sign: "+" with "dd" is
+// refused, nothing is stored, and the window keeps the entry.
+TEST_P(PatientEdit, ACorrectionWithADPartAgainstItsSignStoresNothing)
+{
+    show(QStringLiteral("A2401001"), QStringLiteral("HUBER"));
+    const QStringList before = activeMaster(QStringLiteral("A2401001"));
+    press("CAendern");
+    w<QLineEdit>("Text7")->setText(QStringLiteral("A +ccddee"));
+    press("CSpeichern");
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts()[0].startsWith(QStringLiteral("Der D-Anteil der Rh-Formel (dd) widerspricht dem Rhesusfaktor (+)")));
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001")), before);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = 'A2401001'")), 1);
+    EXPECT_EQ(w<QLineEdit>("Text7")->text(), QStringLiteral("A +ccddee"));
+
+    // Another ABO is a correction the person made: it stands.
+    platform::script::clearShown();
+    w<QLineEdit>("Text7")->setText(QStringLiteral("B -ccddee"));
+    press("CSpeichern");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "Bgr"), QStringList{"B -ccddee"});
+}
+
 TEST_P(PatientEdit, SaveChecksRemarkAndRhMarkBeforeWriting)
 {
     settings::setInteger(QStringLiteral("EDITPATIENT_ANM_PFLICHT"), 10);

@@ -196,6 +196,105 @@ TEST_P(Readings, SecondReadingAlignsTheMaster)
     EXPECT_EQ(booked.size(), n);
 }
 
+// The stored group decides whatever the Rh sign: ABO compared where both hold one, the sign where
+// both carry "+" or "-", the D part against the sign the group is stored with. A reading lacking a
+// part confirms, aligns and searches with the master's.
+TEST_P(Readings, ASecondReadingIsComparedWithTheStoredGroupWhateverItsSign)
+{
+    struct Case {
+        const char *stored, *reading, *kept;  // kept nullptr: refused
+    } cases[] = {
+        {"A_+", "B_N", nullptr}, {"A_+", "B_+", nullptr}, {"A_+", "A_N", "A_+"}, {"A_+", "0_-", nullptr},
+        {"A_N", "B_N", nullptr}, {"A_N", "B_+", nullptr}, {"A_N", "A_N", "A_N"}, {"A_N", "0_-", nullptr},
+        {"NB+", "B_N", "B_+"},   {"NB+", "B_+", "B_+"},   {"NB+", "A_N", "A_+"}, {"NB+", "0_-", nullptr},
+        {"NB", "B_N", "B_N"},    {"NB", "B_+", "B_+"},    {"NB", "A_N", "A_N"},  {"NB", "0_-", "0_-"},
+        {"", "B_N", "B_N"},      {"", "B_+", "B_+"},      {"", "A_N", "A_N"},    {"", "0_-", "0_-"},
+        {"A_+", "A_Nccddee", nullptr}, {"A_-", "A_NCcD.ee", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pnr = QStringLiteral("P%1").arg(++n);
+        SCOPED_TRACE((QString::fromUtf8(c.stored) + QStringLiteral(" / ") + QString::fromUtf8(c.reading)).toStdString());
+        determination(pnr, QStringLiteral("0002"), b(c.reading));
+        row("Patkr_a", {"pnr", "Aufnahme", "aktiv"}, {pnr, QStringLiteral("0002"), -1});
+        // rh not null: the alignment writes the master's text (marker 6).
+        master(pnr, b(c.stored), QStringLiteral(""), QVariant());
+        platform::script::clearShown();
+        QString bgr = b(c.reading);
+        const bool confirmed = Module10::bgr_zweitergebnis_eintrag(pnr, QStringLiteral("0002"), bgr, db());
+        Module10::bgr_suchmuster_eintrag(pnr, QStringLiteral("0002"), b(c.reading), db());
+        const auto one = [&](const char* sql) { return value(QString::fromLatin1(sql), {pnr}); };
+        if (!c.kept) {
+            EXPECT_FALSE(confirmed);
+            EXPECT_EQ(one("SELECT code2 FROM patbgr_a WHERE pnr = ?"), QStringLiteral("0"));
+            EXPECT_EQ(one("SELECT Bgr FROM patstamm WHERE pnr = ?"), b(c.stored));
+            EXPECT_EQ(one("SELECT bgrmuster FROM Patkr_a WHERE pnr = ?"), QStringLiteral("<NULL>"));
+            EXPECT_EQ(platform::script::shown().size(), 1);
+        } else {
+            EXPECT_TRUE(confirmed);
+            EXPECT_EQ(one("SELECT code2 FROM patbgr_a WHERE pnr = ?"), QStringLiteral("12"));
+            EXPECT_EQ(one("SELECT BGR FROM patbgr_a WHERE pnr = ?").left(3), b(c.kept));
+            EXPECT_EQ(one("SELECT Bgr FROM patstamm WHERE pnr = ?"), b(c.kept));
+            EXPECT_EQ(one("SELECT bgrmuster FROM Patkr_a WHERE pnr = ?"), b(c.kept));
+            EXPECT_TRUE(platform::script::shown().isEmpty());
+        }
+    }
+}
+
+// The mislabelled tube: both admissions first-read while the master was empty, 0001 confirmed
+// "A +"; 0002 read "B N" twice is confirmed nowhere and withdrawn, the master and every pattern kept.
+TEST_P(Readings, AMislabelledTubeReadWithoutSignConfirmsNothing)
+{
+    master(QStringLiteral("P1"), QVariant(), QStringLiteral(""), QVariant());
+    for (const char* auf : {"0001", "0002"}) {
+        determination("P1", QString::fromLatin1(auf));
+        row("Patkr_a", {"pnr", "Aufnahme", "aktiv"}, {QStringLiteral("P1"), QString::fromLatin1(auf), -1});
+    }
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b("A_+"), 0, db());
+    gBgrFirstResultDone = 0;
+    Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0002"), b("B_N"), 0, db());
+    QString first = b("A_+");
+    ASSERT_TRUE(Module10::bgr_zweitergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), first, db()));
+    ASSERT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm")), b("A_+"));
+    Module10::bgr_suchmuster_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), first, db());
+
+    platform::script::clearShown();
+    short ok = 9;
+    QString master = b("A_+"), eoz;
+    Module8::bgr_pruefung(b("B_N"), master, b("B_N"), 0, 1, QStringLiteral("0002"), QStringLiteral("P1"), ok, QString(), nullptr,
+                          db(), eoz, QString(), QString(), 0, 0);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm")), b("A_+"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = '0002' AND code2 <> 0")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patbgr_a WHERE aufnahme = '0002' AND aktiv = 0")), QStringLiteral("1"));
+    EXPECT_EQ(column(QStringLiteral("SELECT bgrmuster FROM Patkr_a ORDER BY Aufnahme")), (QStringList{b("A_+"), b("A_+")}));
+    EXPECT_FALSE(platform::script::shownPrompts().isEmpty());
+    EXPECT_TRUE(platform::script::shownPrompts().constFirst().startsWith(QStringLiteral("Die eingegebene Blutgruppen stimmt nicht")));
+}
+
+// Not even a first reading is recorded with a D part against its sign or against the stored group.
+TEST_P(Readings, AFirstReadingAgainstItsSignOrTheStoredGroupIsNotRecorded)
+{
+    for (const auto& [stored, reading] : {std::pair{"", "A_+ccddee-"}, std::pair{"A_+", "B_N"}, std::pair{"0_-", "0_NCcD.ee"}}) {
+        SCOPED_TRACE(reading);
+        db().execute(QStringLiteral("DELETE FROM patbgr_a"));
+        db().execute(QStringLiteral("DELETE FROM patstamm"));
+        determination("P1", "0001");
+        master(QStringLiteral("P1"), b(stored), QVariant(), QVariant());
+        gBgrFirstResultDone = 0;
+        booked.clear();
+        platform::script::clearShown();
+        Module10::bgr_erstergebnis_eintrag(QStringLiteral("P1"), QStringLiteral("0001"), b(reading), 0, db());
+        EXPECT_EQ(det("code1"), QStringLiteral("0"));
+        EXPECT_EQ(det("BGR"), QStringLiteral("<NULL>"));
+        EXPECT_TRUE(rawRows().isEmpty());
+        EXPECT_TRUE(booked.isEmpty());
+        EXPECT_EQ(gBgrFirstResultDone, Module10::kFirstResultRefused);
+        EXPECT_EQ(platform::script::shown().size(), 1);
+    }
+}
+
 TEST_P(Readings, SecondReadingOfARetestLeavesTheMaster)
 {
     setSetting(QStringLiteral("DONT_EDIT_PATSTAMM_BEI_BGR_NACHTEST"), 1);
