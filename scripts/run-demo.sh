@@ -13,7 +13,7 @@ demo="${HEMORA_DEMO_DIR:-$build/demo}"
 
 "$root/scripts/install-deps.sh"
 # The program, the tools demo-site.sh calls (set-up, sample, delivery files) and the simulators and
-# checker the README names.
+# checker docs/reliability.md names.
 "$root/scripts/build.sh" hemora hemora-setup hemora-sitegen hemora-deliverygen hemora-astmsim hemora-analysersim \
   hemora-diamedsim hemora-autovuesim hemora-check
 HEMORA_BUILD_DIR="$build" HEMORA_DEMO_DIR="$demo" "$root/scripts/demo-site.sh"
