@@ -23,6 +23,15 @@ QString orBlank(const char* column)
     return QStringLiteral("CASE WHEN ") + t + QStringLiteral(" = '' THEN ' ' ELSE ") + t + QStringLiteral(" END");
 }
 
+// The patient's group as the master holds it now, never the one the assignment copied: a group
+// corrected since stands in the list the issue is chosen from.
+QString storedGroupOrBlank()
+{
+    const QString t = QStringLiteral("TRIM(COALESCE((SELECT s.bgr FROM patstamm s WHERE s.pnr = ") + trimmed("pnr") +
+                      QStringLiteral(" AND s.aktiv = -1 LIMIT 1), ''))");
+    return QStringLiteral("CASE WHEN ") + t + QStringLiteral(" = '' THEN ' ' ELSE ") + t + QStringLiteral(" END");
+}
+
 // The assignments that make a list row: ready (BER, BEE), with a current admission row, and no
 // crossmatch finding asking for a retest. The writer keeps one finding per unit and admission, so
 // "the finding" and "any finding" are the same row.
@@ -56,7 +65,7 @@ void write_to_blutaust(short& doppelt, Database& db1)
                      trimmed("pnr") + QStringLiteral(", ") + trimmed("aufnahme") + QStringLiteral(", ") + trimmed("knr") +
                      QStringLiteral(", ") + trimmed("bart") + QStringLiteral(", ") + orBlank("konsbgr") +
                      QStringLiteral(", TRIM(z.name), TRIM(z.vorname), ") + trimmed("geschlecht") + QStringLiteral(", ") + trimmed("gebdat") +
-                     QStringLiteral(", ") + orBlank("bgr") +
+                     QStringLiteral(", ") + storedGroupOrBlank() +
                      QStringLiteral(", (SELECT TRIM(COALESCE(p.opdatum, '-')) FROM Patdat p WHERE p.pnr = ") + trimmed("pnr") +
                      QStringLiteral(" AND p.Aufnahme = ") + trimmed("aufnahme") +
                      QStringLiteral(" AND p.aktiv = -1 LIMIT 1), CAST(? AS VARCHAR(50)), ") + orBlank("abldat") + listedAssignments() +

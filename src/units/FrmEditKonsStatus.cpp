@@ -192,8 +192,8 @@ void FrmEditKonsStatus::pbEdit_Click()
     const hemora::stock::StatusCorrection c{traced_.knr, traced_.bart, traced_.pnr, traced_.aufnahme, traced_.stat, rtrim(traced_.moveId),
                                     txtAusDat_->text()};
     hemora::stock::CorrectionResult result = hemora::stock::CorrectionResult::Failed;
-    QString abldat;
-    p(5, [&] { result = hemora::stock::correctToIssued(c, &abldat); });
+    QString refusal;
+    p(5, [&] { result = hemora::stock::correctToIssued(c, &refusal); });
     if (result != hemora::stock::CorrectionResult::Done) {
         p(6, [&] {
             if (result == hemora::stock::CorrectionResult::Failed)
@@ -202,8 +202,8 @@ void FrmEditKonsStatus::pbEdit_Click()
                 platform::MsgBox(QStringLiteral("Die Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
                                      QStringLiteral(" wurde seit der Suche an einem anderen Arbeitsplatz geändert, bitte neu suchen."),
                                  platform::vbCritical, kCheckTitle);
-            else if (result == hemora::stock::CorrectionResult::Expired)
-                platform::MsgBox(hemora::unitExpiredText(c.knr, c.bart, abldat), platform::vbCritical, kCheckTitle);
+            else if (result == hemora::stock::CorrectionResult::Refused)
+                platform::MsgBox(refusal, platform::vbCritical, kCheckTitle);
             else if (result == hemora::stock::CorrectionResult::NoMovement)
                 platform::MsgBox(QStringLiteral("Die Konservenbewegung der Konserve ") + c.knr + QLatin1Char(' ') + c.bart +
                                      QStringLiteral(" gibt es nicht mehr, bitte neu suchen."),

@@ -23,12 +23,12 @@ enum class CorrectionResult {
     Failed,      // an error undid the whole change
     Changed,     // the unit is no longer as the trace showed it: nothing written
     NoMovement,  // the movement row of the trace is gone: nothing written
-    Expired,     // a ready unit past its expiry: nothing written
+    Refused,     // a ready unit the issue gate refuses for the patient: nothing written
 };
 
 // The status procedures VRN2AUS, VER2AUS, ABG2AUS and BER2AUS: one unit of work on a connection of
 // their own from the configured database.
-CorrectionResult correctToIssued(const StatusCorrection& c, QString* abldat = nullptr);
+CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal = nullptr);
 // With BEFUND_LINDGAU 1, after the commit: the archive cancellation and the SAP reversal.
 void reverseAfterCorrection(const StatusCorrection& c, hemora::db::Database& db);
 

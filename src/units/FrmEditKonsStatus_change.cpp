@@ -13,7 +13,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9.h"
 #include "data/Module9_frame.h"
-#include "data/UnitExpiry.h"
+#include "data/UnitGate.h"
 #include "units/mod_SAPMAT.h"
 
 namespace hemora::stock {
@@ -49,7 +49,7 @@ Group groupOf(const QString& stat, const char*& signature)
 
 }  // namespace
 
-CorrectionResult correctToIssued(const StatusCorrection& c, QString* abldatOut)
+CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
 {
     const char* signature = nullptr;
     const Group group = groupOf(c.stat, signature);
@@ -80,15 +80,19 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* abldatOut)
                 if (trim(inStock.text(QStringLiteral("stat"))) != stat || trim(inStock.text(QStringLiteral("Pnr"))) != trim(pnr) ||
                     trim(inStock.text(QStringLiteral("AUFNAHME"))) != trim(aufnahme))
                     return;
-                // A ready unit put to issued reaches its patient: never past its expiry, on the
-                // day of the correction nor on the issue day it records.
-                const QString abldat = inStock.isNull(QStringLiteral("abldat")) ? QString() : inStock.text(QStringLiteral("abldat"));
-                const QDate issued = QDate::fromString(ausdatum, QStringLiteral("dd.MM.yyyy"));
-                const QDate today = clock::today();
-                if (group == Group::Ready && unitExpired(abldat, issued.isValid() && issued > today ? issued : today)) {
-                    if (abldatOut) *abldatOut = abldat;
-                    result = CorrectionResult::Expired;
-                    return;
+                // A ready unit put to issued reaches its patient: it passes the issue gate, its
+                // expiry and crossmatch on the day of the correction and on the issue day it records.
+                if (group == Group::Ready) {
+                    const QDate issued = QDate::fromString(ausdatum, QStringLiteral("dd.MM.yyyy"));
+                    const QDate today = clock::today();
+                    const unitgate::Decision gate = unitgate::decide(
+                        db, {knr, bart, pnr, aufnahme, unitgate::Road::Correction, issued.isValid() && issued > today ? issued : today});
+                    if (!gate) {
+                        if (gate.cause == unitgate::Cause::Status) return;
+                        if (refusal) *refusal = gate.text;
+                        result = CorrectionResult::Refused;
+                        return;
+                    }
                 }
             } else {
                 if (group == Group::Ready) return;

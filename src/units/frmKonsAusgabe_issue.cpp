@@ -17,7 +17,7 @@
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
 #include "data/SqlDialect.h"
-#include "data/UnitExpiry.h"
+#include "data/UnitGate.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -388,8 +388,7 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
         lsnr = lsnrBefore;
         auf = aufBefore;
     });
-    bool expired = false;  // refused as expired, with its expiry date as the message gives it
-    QString expiry;
+    QString refusal;  // the gate's refusal, shown once the unit of work ended
     std::optional<db::Recordset> master;
     db_.transaction([&] {
         master.reset();
@@ -397,46 +396,20 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
         auf = aufBefore;
         notes.clear();
         singleNote = false;
-        expired = false;
+        refusal.clear();
         const Proc::Outcome o = Proc::outcomeOf([&] {
-            // Only a unit still prepared in stock is issued; one issued meanwhile on another
-            // workstation is refused before anything is written. On the server the row stays locked
-            // until the booking ends: two workstations issuing one unit would otherwise both pass.
-            const bool multiple = settings::integer("MEHRFACHKREUZEN") == 1;
-            const QString ready = multiple ? QStringLiteral("('BER', 'BEE', 'RES')") : QStringLiteral("('BER', 'BEE')");
-            // The row first, under its lock; what the booking decides from other tables is read
-            // after it in statements of their own (on the server a statement reads as of its start,
-            // before its lock wait, and would miss what the lock's holder committed).
+            // Only a unit still prepared for this patient, unexpired, of a group her stored group
+            // allows and with a crossmatch still valid goes out; the gate holds the stock row's
+            // lock until the booking ends, so two workstations issuing one unit cannot both pass.
             const QString admission = trim(auf);
-            const db::Recordset stock = db_.query(QStringLiteral("SELECT pnr, aufnahme, abldat, status FROM blutban1 WHERE knr = ? AND bart = ? "
-                                                                 "AND aktiv = -1 AND stat IN ") +
-                                                      ready + db_.forUpdate(),
-                                                  {knr, bart});
-            if (stock.isEOF()) throw notReady();
-            // Ready for this patient, not just ready: the list row may be older than a release and a
-            // new preparation for someone else. Where one unit is prepared for several patients the
-            // stock row names only one of them, so the patient's own assignment decides.
-            if (!multiple) {
-                if (trim(stock.text(QStringLiteral("pnr"))) != trim(pnr) ||
-                    (!trim(auf).isEmpty() && trim(stock.text(QStringLiteral("aufnahme"))) != trim(auf)))
-                    throw notReady();
-            } else {
-                QString sql = QStringLiteral("SELECT 1 FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND TRIM(pnr) = ? "
-                                             "AND aktiv = -1 AND stat IN ('BER', 'BEE')");
-                db::Params keys{rtrim(knr), rtrim(bart), trim(pnr)};
-                if (!trim(auf).isEmpty()) sql += QStringLiteral(" AND TRIM(aufnahme) = ?"), keys << trim(auf);
-                sqldialect::rtrimKeyRange(db_, sql, keys, QStringLiteral("konszu"), QStringLiteral("knr"), knr);
-                if (!db_.scalar(sql + db_.forUpdate(), keys).has_value()) throw notReady();
-            }
-            // An expired unit never reaches a patient; it is usable on its expiry day.
-            const QString abldat = stock.isNull(QStringLiteral("abldat")) ? QString() : stock.text(QStringLiteral("abldat"));
-            if (unitExpired(abldat, clock::today())) {
-                const QDate day = unitExpiryDate(abldat);
-                expired = true;
-                expiry = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy"))
-                                       : trim(abldat).isEmpty() ? QStringLiteral("fehlt") : trim(abldat);
+            const unitgate::Decision gate = unitgate::decide(db_, {knr, bart, pnr, admission, unitgate::Road::Issue});
+            if (!gate) {
+                if (gate.cause == unitgate::Cause::Status) throw notReady();
+                refusal = gate.text;
                 return;
             }
+            const db::Recordset stock =
+                db_.query(QStringLiteral("SELECT status FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
             // A unit ready without its movement row (the workstation that assigned it stopped before
             // the assignment's completion) gets the row the closing sweep would give it: the issue
             // is marked on that row, and a unit issued without it would be booked nowhere.
@@ -482,10 +455,8 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             throw HemoraError(err::InternalError, QStringLiteral("Die Ausgabe der Konserve ") + knr + QLatin1Char(' ') + bart +
                                                        QStringLiteral(" wurde zurückgenommen: ein Teilschritt ist fehlgeschlagen."));
     });
-    if (expired) {
-        platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" ist abgelaufen (Ablaufdatum ") +
-                             expiry + QStringLiteral(") und wurde nicht ausgegeben."),
-                         platform::vbCritical, QString::fromUtf8(kCaption));
+    if (!refusal.isEmpty()) {
+        platform::MsgBox(refusal, platform::vbCritical, QString::fromUtf8(kCaption));
         return false;
     }
     stored = true;

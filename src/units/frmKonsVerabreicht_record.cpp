@@ -15,6 +15,7 @@
 #include "core/VbStrings.h"
 #include "core/mod_hemorauh.h"
 #include "data/Module5.h"
+#include "data/UnitGate.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
@@ -171,20 +172,22 @@ void frmKonsVerabreicht::Command1_Click()
     });
     // 14, 15, 18: the record, its remark and the unit's status stand or fall together.
     bool recorded = false, notIssued = false;
+    QString refusal;
     p(14, [&] {
         mDb_.transaction([&] {
             notIssued = false;
+            refusal.clear();
             const Proc::Outcome o = Proc::outcomeOf([&] {
                 // The page may be older than a take-back or another workstation's record: only a unit
                 // still issued to this admission is recorded, and the lock keeps it so until the end.
-                const db::Recordset unit = mDb_.query(QStringLiteral("SELECT stat, pnr, aufnahme FROM blutban1 WHERE knr = ? "
-                                                                     "AND bart = ? AND aktiv = -1") +
-                                                          mDb_.forUpdate(),
-                                                      {knr, bart});
-                const QString stat = unit.isEOF() ? QString() : trim(unit.text(QStringLiteral("stat")));
-                if (unit.isEOF() || (stat != QLatin1String("AUS") && stat != QLatin1String("AUE")) ||
-                    trim(unit.text(QStringLiteral("pnr"))) != pnr || trim(unit.text(QStringLiteral("aufnahme"))) != aufnahme) {
-                    notIssued = true;
+                // A unit her stored group forbids is recorded only with its complication: a real
+                // incompatible transfusion stays on record.
+                unitgate::Ask ask{knr, bart, pnr, aufnahme, unitgate::Road::Recording};
+                ask.complicationRecorded = komplika == -1;
+                const unitgate::Decision gate = unitgate::decide(mDb_, ask);
+                if (!gate) {
+                    notIssued = gate.cause == unitgate::Cause::Status;
+                    refusal = gate.text;
                     return;
                 }
                 Module5::write_to_verabreicht(knr, bart, aufnahme, pnr, adminDate, startTime, endTime, indikation, arzt, komplika,
@@ -205,10 +208,10 @@ void frmKonsVerabreicht::Command1_Click()
                 throw HemoraError(err::InternalError,
                                   QStringLiteral("Verabreichung nicht eingetragen: ein Teilschritt ist fehlgeschlagen"));
         });
-        recorded = !notIssued;
+        recorded = refusal.isEmpty();
     });
     if (p.left()) return;
-    if (notIssued) {
+    if (!refusal.isEmpty()) {
         // Nothing was written: the page stays as the user filled it.
         p(28, [&] {
             Frame1_->hide();
@@ -217,9 +220,10 @@ void frmKonsVerabreicht::Command1_Click()
             Command2_->setEnabled(true);
             Command4_->setEnabled(true);
             Module2::ResetHourglass(this);
-            platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart +
-                             QStringLiteral(" ist nicht mehr an den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + aufnahme +
-                             QStringLiteral(") ausgegeben und wurde nicht als verabreicht eingetragen."));
+            platform::MsgBox(notIssued ? QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart +
+                                             QStringLiteral(" ist nicht mehr an den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") +
+                                             aufnahme + QStringLiteral(") ausgegeben und wurde nicht als verabreicht eingetragen.")
+                                       : refusal);
         });
         return;
     }

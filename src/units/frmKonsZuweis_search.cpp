@@ -13,7 +13,7 @@
 #include "data/Module8_checks.h"
 #include "data/SqlDialect.h"
 #include "data/UnitExpiry.h"
-#include "units/CHemoraPatBGR_to_KonsBGR.h"
+#include "data/CHemoraPatBGR_to_KonsBGR.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -90,18 +90,7 @@ KonsZuweisQuery buildStockQuery(const KonsZuweisSearch& s)
     }
     where << (marks.size() == 1 ? QStringLiteral("bart = ?") : QStringLiteral("bart IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
     // Blood group by the form of the rules' first choice.
-    QStringList likes;
-    const QString k = s.konsBgr;
-    if (vb::trim(k).isEmpty() || k == QLatin1String("*") || k == QLatin1String("**+") || k == QLatin1String("***")) {
-    } else if (k == QLatin1String("**-")) {
-        likes << QStringLiteral("A -") << QStringLiteral("B -") << QStringLiteral("0 -") << QStringLiteral("AB-");
-    } else if (k.size() == 3 && k.endsWith(QLatin1Char('*'))) {
-        likes << k.left(2);
-        for (const QString& a : s.allAlternatives) likes << vb::rtrim(a);
-    } else {
-        likes << k;
-        for (const QString& a : s.tickedAlternatives) likes << vb::trim(a);
-    }
+    const QStringList likes = admittedGroupPrefixes(s.konsBgr, s.tickedAlternatives, s.allAlternatives);
     if (!likes.isEmpty()) {
         QStringList ors;
         for (const QString& l : likes) {

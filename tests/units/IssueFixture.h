@@ -101,7 +101,9 @@ struct UnitIssue : UnitsTest {
             row("blutban1", {"INTB1OLD", "KNR", "bart", "BGR", "abldat", "ABLDATUM", "stat", "Pnr", "AUFNAHME", "AKTIV", "druck"},
                 {b + knr, knr, b, bgr, "2026.04.20", "20.04.2026", QString::fromLatin1(stat), p, a, -1, 0});
         addAssignment(knr, bart, pnr, auf, stat, bgr);
-        row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "was", "aktiv"}, {p + a + knr, p, a, knr, b, "KT", -1});
+        // Crossmatched on 30.03. and valid for the alarm days the assignment gives it.
+        row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "was", "aladatum", "aladat", "aktiv"},
+            {p + a + knr, p, a, knr, b, "KT", "03.04.2026", "2026.04.03", -1});
         row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "Anadatum", "Anadat", "wannein", "aktiv"},
             {p + a + knr, p, a, knr, b, "JA", "2026.03.30", "30.03.2026", "2026.03.3009:00:00", -1});
     }

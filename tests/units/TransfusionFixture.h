@@ -50,7 +50,7 @@ protected:
         Module5::setRandomForTest([] { return 0.25; });
         row("patstamm", {"pnr", "Name", "Vorname", "Gebdat", "Bgr", "aktiv"},
             {QStringLiteral("P2"), QStringLiteral("Berg"), QStringLiteral("Anna"), QStringLiteral("1980.05.06"), QStringLiteral("0 -"), -1});
-        db().execute(QStringLiteral("UPDATE patstamm SET Gebdat = '1960.02.03', Bgr = 'B +' WHERE pnr = 'P1'"));
+        db().execute(QStringLiteral("UPDATE patstamm SET Gebdat = '1960.02.03', Bgr = 'A +' WHERE pnr = 'P1'"));
         row("Patdat", {"pnr", "Aufnahme", "Eindat", "Klasse", "kisnr", "aktiv"},
             {QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("2026.03.01"), QStringLiteral("A"), QStringLiteral("K1"), -1});
         row("Pat_stat", {"pnr", "Aufnahme", "stat", "aktiv"}, {QStringLiteral("P2"), QStringLiteral("1"), QStringLiteral("INN"), -1});

@@ -3,7 +3,7 @@
 #include "units/KonsZuweisFixture.h"
 
 #include "core/ErrDesk.h"
-#include "units/CHemoraPatBGR_to_KonsBGR.h"
+#include "data/CHemoraPatBGR_to_KonsBGR.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // Which unit blood groups a patient may get: every row of both tables, the rule words, the product
 // kinds, the length and lookup errors, and a second evaluation on the same object.
-#include "units/CHemoraPatBGR_to_KonsBGR.h"
+#include "data/CHemoraPatBGR_to_KonsBGR.h"
 
 #include <gtest/gtest.h>
 

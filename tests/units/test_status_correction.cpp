@@ -256,6 +256,45 @@ TEST_P(StatusCorrection, AnExpiredReadyUnitIsNeverPutToIssued)
     }
 }
 
+// A ready unit put to issued passes the issue gate: a group her stored group forbids (the A unit
+// crossmatched from a mistyped "A +", her group since corrected to "0 +") and a crossmatch lapsed
+// on 27.03. are refused, nothing changed.
+TEST_P(StatusCorrection, AReadyUnitHerStoredGroupForbidsOrWhoseCrossmatchLapsedIsNeverPutToIssued)
+{
+    db().execute(QStringLiteral("UPDATE blutart SET KR_TEST = -1 WHERE blutart = 'EK'"));
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
+    struct Case {
+        const char *knr, *bgr, *aladat, *refusal;
+    };
+    const Case cases[] = {
+        {"BER-GRUPPE", "A +", "2026.04.03", "Die Konserve BER-GRUPPE EK (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde nicht ausgegeben."},
+        {"BER-KP", "0 +", "2026.03.27",
+         "Die Kreuzprobe der Konserve BER-KP EK für den Patienten P1 (Aufnahme 1) ist seit 27.03.2026 abgelaufen, bitte erneut kreuzen."},
+        {"BER-GUT", "0 +", "2026.03.31", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knr);
+        const QString knr = QString::fromLatin1(c.knr);
+        ready(knr, false);
+        db().execute(QStringLiteral("UPDATE blutban1 SET bgr = ? WHERE knr = ?"), {QString::fromLatin1(c.bgr), knr});
+        db().execute(QStringLiteral("UPDATE konsbew SET aladat = ? WHERE knr = ?"), {QString::fromLatin1(c.aladat), knr});
+        row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "wannein", "aktiv"},
+            {QStringLiteral("K-") + knr, QStringLiteral("P1"), QStringLiteral("1"), knr, QStringLiteral("EK"), QStringLiteral("JA"),
+             QStringLiteral("2026.03.2309:00:00"), -1});
+        const QStringList before = state(knr);
+        openStatus();
+        trace(knr);
+        platform::script::clearShown();
+        change(QStringLiteral("31.03.2026"));
+        if (!c.refusal) {
+            EXPECT_EQ(state(knr).value(0), "blutban1:AUS|-1||");
+            continue;
+        }
+        expectRefused({QString::fromUtf8(c.refusal) + QStringLiteral(" | Ändern Konservenstatus")});
+        EXPECT_EQ(state(knr), before);
+    }
+}
+
 TEST_P(StatusCorrection, AFailureInsideASharedRoutineUndoesTheWholeChange)
 {
     administered(QStringLiteral("VER003"));

@@ -25,7 +25,7 @@ protected:
              QStringLiteral("20.04.2026"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("LS1"), -1, 0});
         row("konszu", {"INTKZU", "pnr", "Aufnahme", "bart", "bgr", "konsbgr", "knr", "stat", "name", "vorname", "abldat", "geschlecht",
                        "gebdat", "aktiv"},
-            {QStringLiteral("P11") + knr, QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("EK"), QStringLiteral("B +"),
+            {QStringLiteral("P11") + knr, QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("EK"), QStringLiteral("A +"),
              QStringLiteral("A +"), knr, QStringLiteral("BER"), QStringLiteral("Muster"), QStringLiteral("Max"), QStringLiteral("2026.04.20"),
              QStringLiteral("M"), QStringLiteral("1960.02.03"), -1});
         row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "was", "aladatum", "aladat", "aktiv"},

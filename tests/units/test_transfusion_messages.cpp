@@ -163,7 +163,7 @@ TEST_P(TransfusionMessages, EachMessageBySettingsAndOutcome)
     db().execute(QStringLiteral("UPDATE blutart SET BARTTYP = 'EBT1' WHERE blutart = 'EB'"));
     using V = std::map<const char*, QVariant>;
     const QString f1 = QStringLiteral("F1 REDLINETRM");
-    const QString f2 = QStringLiteral("F2 befundschreiben|K2|B |pos| | |INN|P1|");
+    const QString f2 = QStringLiteral("F2 befundschreiben|K2|A |pos| | |INN|P1|");
     const QString f4 = QStringLiteral("F4 KonBefRFC P1|1|EK|U1");
     const QString waia = QStringLiteral("F5 WAIA EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1");
     const QString waic = QStringLiteral("F5 WAIC EK|U1|LS1|100|A +|K-CHIR|AZ-P1-1");
@@ -195,7 +195,7 @@ TEST_P(TransfusionMessages, EachMessageBySettingsAndOutcome)
         {"supplier queue, whereabouts unknown", {{"REDLINE_TRM", 1}, {"KONS_STATUS_UBK", 1}}, unknown, {f1}},
         {"findings file in branch B", findings, {}, {f2}},
         {"findings file, customer version", with(findings, {{"BGRBEFUND_VARDEN_VERSION", 1}}), {},
-         {QStringLiteral("F2 befundschreiben_Varden|K2|B |pos| | |INN|P1|")}},
+         {QStringLiteral("F2 befundschreiben_Varden|K2|A |pos| | |INN|P1|")}},
         {"findings file suppressed by BEFUND_TO_RFC", with(findings, {{"BEFUND_TO_RFC", 1}}), {}, {}},
         {"findings file without file name", with(findings, {{"REP_EXPORT_FNAME", QStringLiteral("  ")}}), {}, {}},
         {"findings file, patient from PCS", with(findings, {{"GET_FROM_PCS", 1}}), {}, {}},

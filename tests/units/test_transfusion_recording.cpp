@@ -18,7 +18,7 @@ protected:
         if (IsSkipped()) return;
         for (const auto& [ref, aktiv] : std::initializer_list<std::pair<const char*, int>>{{"2002", -2}, {"2009", 9}})
             row("ref_leistung", {"kurzbez", "ref_nr", "aktiv"}, {QStringLiteral("EK"), QString::fromLatin1(ref), aktiv});
-        product("OCT", "Octaplas", 42, 4, "", 0, 0);
+        product("OCT", "Octaplas", 42, 4, "", 0, 0, -1, 0);  // no group rule: a unit without a group is recorded
     }
     // Everything a record may change, one line per table.
     QStringList tables()
@@ -247,6 +247,31 @@ TEST_P(TransfusionRecording, AUnitNoLongerIssuedToTheAdmissionIsNotRecorded)
         EXPECT_FALSE(v<QWidget>("Frame3")->isHidden());
         EXPECT_TRUE(v<QPushButton>("Command1")->isEnabled());
     }
+}
+
+// The A unit went out to her under a mistyped "A +"; her stored group reads "0 +" now. It is
+// recorded as administered only with its complication ticked: a real incompatible transfusion
+// stays on record, a plain one is refused.
+TEST_P(TransfusionRecording, AUnitHerStoredGroupForbidsIsRecordedOnlyWithItsComplication)
+{
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
+    issued(QStringLiteral("U1"));
+    page();
+    enter("Text4", QStringLiteral("arzt"));
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde nicht als "
+                                     "verabreicht eingetragen."});
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"AUS"});
+    EXPECT_EQ(screen_->mGebucht(), 0);
+    EXPECT_TRUE(v<QPushButton>("Command1")->isEnabled());
+    // Ticked, it stands with its complication.
+    v<QCheckBox>("Check1")->click();
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || '/' || komplika FROM verabr_k")), QStringList{"U1/-1"});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
 }
 
 // Two workstations record one unit at once: the second waits for the first and records nothing.

@@ -66,7 +66,7 @@ TEST_P(TransfusionScreen, TheListOfIssuedUnitsAndItsPrint)
     DataGrid& g = *screen_->SSDBGrid1();
     ASSERT_EQ(g.rowCount(), 2);
     EXPECT_EQ(g.row(0).cells.join(QLatin1Char('|')),
-              QStringLiteral("P1|1|Muster|Max|03.02.1960|B +|CHIR|EK|U1|30.03.2026 10:05|20.04.2026"));
+              QStringLiteral("P1|1|Muster|Max|03.02.1960|A +|CHIR|EK|U1|30.03.2026 10:05|20.04.2026"));
     EXPECT_EQ(g.cell(1, QStringLiteral("ausdatum")), QStringLiteral("30.03.2026"));
     EXPECT_EQ(g.cell(1, QStringLiteral("Station")), QStringLiteral("INN"));
 
@@ -127,7 +127,7 @@ TEST_P(TransfusionScreen, ThePageOrWhyNot)
     EXPECT_EQ((QStringList{v<QLabel>("Label3")->text(), v<QLabel>("Label4")->text(), v<QLabel>("Label2")->text(),
                            v<QLabel>("Label6")->text(), v<QLabel>("Label7")->text(), v<QLabel>("Label8")->text(),
                            v<QLabel>("Label9")->text(), v<QLabel>("L_Station")->text()}),
-              (QStringList{"U1", "EK", "P1", "1", "Muster Max", "03.02.1960", "B +", "Station = CHIR"}));
+              (QStringList{"U1", "EK", "P1", "1", "Muster Max", "03.02.1960", "A +", "Station = CHIR"}));
     EXPECT_EQ(screen_->mBgrKons(), QStringLiteral("A +"));
     EXPECT_EQ(v<QLineEdit>("Text2")->text(), QStringLiteral("30.03.2026"));
 }

@@ -507,6 +507,72 @@ TEST_P(UnitIssue, AnExpiredUnitIsRefusedAndTheOthersAreIssued)
     }
 }
 
+// A mislabelled tube typed her "A +" and the A unit was crossmatched "JA" from it; the lab has
+// corrected her stored group to "0 +" since. The list shows the stored group, and the booking
+// refuses the unit; a crossmatch past its validity, without a date or without a compatible
+// verdict is refused too. The fitting unit marked with it goes out.
+TEST_P(UnitIssue, TheGateRefusesAGroupHerStoredGroupForbidsAndALapsedCrossmatch)
+{
+    struct Case {
+        const char* name;
+        const char* bgr;        // of U1
+        const char* aladat;     // of U1's movement
+        const char* verdict;    // of U1's crossmatch, nullptr: none
+        const char* movement;   // the movement's Status
+        const char* refusal;    // nullptr: issued
+    };
+    const Case cases[] = {
+        {"stored group forbids it", "A +", "2026.04.03", "JA", "",
+         "Die Konserve U1 EK (A +) passt nicht zur Blutgruppe 0 + des Patienten 100 und wurde nicht ausgegeben."},
+        {"crossmatch lapsed", "0 +", "2026.03.27", "JA", "",
+         "Die Kreuzprobe der Konserve U1 EK für den Patienten 100 (Aufnahme 0001) ist seit 27.03.2026 abgelaufen, bitte erneut kreuzen."},
+        {"crossmatch valid today", "0 -", "2026.03.31", "JA", "", nullptr},
+        {"no date", "0 +", "", "JA", "",
+         "Die Kreuzprobe der Konserve U1 EK für den Patienten 100 (Aufnahme 0001) hat kein Gültigkeitsdatum und gilt als abgelaufen, "
+         "bitte erneut kreuzen."},
+        {"incompatible verdict", "0 +", "2026.04.03", "NEIN", "",
+         "Die Konserve U1 EK hat für den Patienten 100 (Aufnahme 0001) keine verträgliche Kreuzprobe und wurde nicht ausgegeben."},
+        {"no verdict", "0 +", "2026.04.03", nullptr, "",
+         "Die Konserve U1 EK hat für den Patienten 100 (Aufnahme 0001) keine verträgliche Kreuzprobe und wurde nicht ausgegeben."},
+        {"released without crossmatch", "0 +", "2026.04.03", "O_KT", "", nullptr},
+        {"crossmatched elsewhere, valid", "0 +", "2026.04.03", nullptr, "FK", nullptr},
+        {"crossmatched elsewhere, lapsed", "0 +", "2026.03.30", nullptr, "FK",
+         "Die Kreuzprobe der Konserve U1 EK für den Patienten 100 (Aufnahme 0001) ist seit 30.03.2026 abgelaufen, bitte erneut kreuzen."},
+    };
+    db().execute(QStringLiteral("UPDATE blutart SET KR_TEST = -1 WHERE blutart = 'EK'"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"blutban1", "konszu", "konsbew", "kr_anal", "blutaust"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = '100'"));
+        platform::script::clearShown();
+        prepared(QStringLiteral("U1"), "EK", "100", "0001", "BER", QString::fromLatin1(c.bgr));
+        prepared(QStringLiteral("U2"), "EK", "100", "0001", "BER", QStringLiteral("0 +"));
+        db().execute(QStringLiteral("UPDATE konsbew SET aladat = ?, Status = ? WHERE knr = 'U1'"),
+                     {QString::fromLatin1(c.aladat), QString::fromLatin1(c.movement)});
+        if (c.verdict) db().execute(QStringLiteral("UPDATE kr_anal SET KR_OK = ? WHERE knr = 'U1'"), {QString::fromLatin1(c.verdict)});
+        else db().execute(QStringLiteral("DELETE FROM kr_anal WHERE knr = 'U1'"));
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = '100'"));
+        open();
+        EXPECT_EQ(listColumn("PATBGR"), (QStringList{"0 +", "0 +"}));
+        mark({QStringLiteral("U1"), QStringLiteral("U2")});
+        click("schliessen");
+        EXPECT_EQ(stockStat(QStringLiteral("U2")), QStringLiteral("AUS"));
+        if (c.refusal) {
+            EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(c.refusal)});
+            EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
+            EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = 'U1' AND (ausdat IS NOT NULL OR vonwo IS NOT NULL)")), 0);
+            EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U1'")), 1);
+            EXPECT_EQ(listColumn("KNR"), QStringList{"U1"});
+            EXPECT_EQ(issue_->mUnitCount, 1);
+        } else {
+            EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+        }
+        issue_.reset();
+    }
+}
+
 TEST_P(UnitIssue, MultipleCrossmatchReleaseRaisesOnlyTheActiveRequestOnce)
 {
     settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);

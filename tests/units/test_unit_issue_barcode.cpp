@@ -398,6 +398,42 @@ TEST_P(IssueBarcode, RefusedIssuesWriteNothing)
     }
 }
 
+// The mislabelled tube: the A unit crossmatched "JA" from her mistyped "A +", her stored group
+// corrected to "0 +" since; and a fitting unit whose crossmatch lapsed on 27.03. The panel shows
+// the stored group and the booking refuses both, writing nothing.
+TEST_P(IssueBarcode, TheGateRefusesAWrongGroupAndALapsedCrossmatch)
+{
+    db().execute(QStringLiteral("UPDATE blutart SET KR_TEST = -1 WHERE blutart = 'EK'"));
+    prepared(QStringLiteral("U00001"), "EK", "100", "0001");
+    prepared(QStringLiteral("U00002"), "EK", "100", "0001", "BER", QStringLiteral("0 +"));
+    db().execute(QStringLiteral("UPDATE konsbew SET aladatum = '27.03.2026', aladat = '2026.03.27' WHERE knr = 'U00002'"));
+    db().execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = '100'"));
+    const struct {
+        const char* knr;
+        const char* refusal;
+    } cases[] = {
+        {"U00001", "Die Konserve U00001 EK (A +) passt nicht zur Blutgruppe 0 + des Patienten 100 und wurde nicht ausgegeben."},
+        {"U00002", "Die Kreuzprobe der Konserve U00002 EK für den Patienten 100 (Aufnahme 0001) ist seit 27.03.2026 abgelaufen, "
+                   "bitte erneut kreuzen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.knr);
+        const QString knr = QString::fromLatin1(c.knr);
+        openBc();
+        scan(knr);
+        EXPECT_EQ(lbl("L_PATIENTENBLUTGRUPPE"), QStringLiteral("0 +"));
+        platform::script::clearShown();
+        click("Cmd_ausgabe");
+        EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(stockStat(knr), QStringLiteral("BER"));
+        EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("knr = ? AND (ausdat IS NOT NULL OR vonwo IS NOT NULL)"), {knr}), 0);
+        EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = ?"), {knr}), 1);
+        EXPECT_TRUE(notes_.isEmpty());
+        EXPECT_EQ(issue_->mIssueRunning, 0);
+        issue_.reset();
+    }
+}
+
 // After the lookup another workstation issued the unit: the booking reads it again under its lock
 // and refuses it; nothing is written and the list is rebuilt.
 TEST_P(IssueBarcode, AUnitIssuedElsewhereAfterTheLookupIsRefused)

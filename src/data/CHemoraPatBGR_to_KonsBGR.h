@@ -29,3 +29,8 @@ public:
 private:
     QStringList alternatives_;
 };
+
+// The unit-group prefixes the rule's first choice `konsbgr` admits: in the "X *" form (Rh not
+// determinable) with every alternative, else with the chosen ones; "**-" any Rh-negative group.
+// Empty when the first choice restricts nothing.
+QStringList admittedGroupPrefixes(const QString& konsbgr, const QStringList& chosen, const QStringList& all);

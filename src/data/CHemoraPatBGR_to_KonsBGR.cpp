@@ -1,4 +1,4 @@
-#include "units/CHemoraPatBGR_to_KonsBGR.h"
+#include "data/CHemoraPatBGR_to_KonsBGR.h"
 
 #include "core/VbStrings.h"
 
@@ -118,4 +118,21 @@ void CHemoraPatBGR_to_KonsBGR::Erlaubte_KonsBGR()
         return;
     }
     ErrText = QStringLiteral("Keine Auswertbare Patientenblutgruppe = ") + key + QStringLiteral(" !!");
+}
+
+QStringList admittedGroupPrefixes(const QString& konsbgr, const QStringList& chosen, const QStringList& all)
+{
+    QStringList likes;
+    const QString& k = konsbgr;
+    if (hemora::vb::trim(k).isEmpty() || k == QLatin1String("*") || k == QLatin1String("**+") || k == QLatin1String("***")) {
+    } else if (k == QLatin1String("**-")) {
+        likes << QStringLiteral("A -") << QStringLiteral("B -") << QStringLiteral("0 -") << QStringLiteral("AB-");
+    } else if (k.size() == 3 && k.endsWith(QLatin1Char('*'))) {
+        likes << k.left(2);
+        for (const QString& a : all) likes << hemora::vb::rtrim(a);
+    } else {
+        likes << k;
+        for (const QString& a : chosen) likes << hemora::vb::trim(a);
+    }
+    return likes;
 }

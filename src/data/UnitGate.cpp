@@ -1,0 +1,199 @@
+#include "data/UnitGate.h"
+
+#include "core/Clock.h"
+#include "core/HemoraError.h"
+#include "core/Settings.h"
+#include "core/VbStrings.h"
+#include "data/BloodGroupCheck.h"
+#include "data/CHemoraPatBGR_to_KonsBGR.h"
+#include "data/KonsStat.h"
+#include "data/Module8_checks.h"
+#include "data/SqlDialect.h"
+#include "data/UnitExpiry.h"
+
+namespace unitgate {
+
+using hemora::KonsStat;
+using hemora::vb::rtrim;
+using hemora::vb::trim;
+namespace db = hemora::db;
+namespace kons = hemora::kons;
+
+namespace {
+
+QString unitName(const QString& knr, const QString& bart) { return trim(knr) + QLatin1Char(' ') + trim(bart); }
+
+QString groupShown(const QString& bgr) { return rtrim(bgr.left(3)); }
+
+// What the refused road did not do, closing each refusal.
+QString notDone(Road road)
+{
+    switch (road) {
+    case Road::Issue:
+    case Road::Correction: return QStringLiteral(" und wurde nicht ausgegeben.");
+    case Road::Recording: return QStringLiteral(" und wurde nicht als verabreicht eingetragen.");
+    }
+    return QStringLiteral(".");
+}
+
+QString day(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+}  // namespace
+
+bool Permit::covers(const QString& knr, const QString& bart) const { return trim(knr) == knr_ && trim(bart) == bart_; }
+
+bool groupAllowed(const QString& stored, const QString& unitBgr, const QString& slen)
+{
+    const QString reference = trim(stored);
+    const long long kind = hemora::lookups::leadingNumber(trim(slen));
+    CHemoraPatBGR_to_KonsBGR rule;
+    rule.patbgr = reference;
+    rule.KonsArt = QString::number(kind);
+    rule.Regel = kind >= 3 && reference.mid(2, 1) == QLatin1String("-") && hemora::settings::integer("PATNEG_BLUTPOS") == 1
+                     ? QStringLiteral("PatNegBlutPos")
+                     : QStringLiteral("0");
+    rule.Erlaubte_KonsBGR();
+    // A group the rule cannot read leaves the decision to the crossmatch, never one with ABO and sign.
+    if (!rule.ErrText.isEmpty()) return bloodgroup::aboAndSign(reference).isEmpty();
+    const QStringList admitted = admittedGroupPrefixes(rule.konsbgr, rule.alternatives(), rule.alternatives());
+    if (admitted.isEmpty()) return true;
+    for (const QString& prefix : admitted)
+        if (unitBgr.startsWith(prefix)) return true;
+    return false;
+}
+
+QString groupRefusalText(const QString& knr, const QString& bart, const QString& unitBgr, const QString& stored,
+                         const QString& pnr)
+{
+    return QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" (") + groupShown(unitBgr) +
+           QStringLiteral(") passt nicht zur Blutgruppe ") + groupShown(stored) + QStringLiteral(" des Patienten ") + trim(pnr);
+}
+
+Decision decide(db::Database& db, const Ask& ask)
+{
+    if (!db.inTransaction())
+        throw hemora::HemoraError(hemora::err::InternalError,
+                                  QStringLiteral("Die Prüfung einer Konserve für einen Patienten läuft nur in einer Arbeitseinheit."));
+    const QString knr = trim(ask.knr), bart = trim(ask.bart), pnr = trim(ask.pnr);
+    QString auf = trim(ask.aufnahme);
+    const QDate today = ask.day.isValid() ? ask.day : hemora::clock::today();
+    Decision d;
+    const auto refuse = [&](Cause cause, const QString& text) {
+        d.cause = cause;
+        d.text = text;
+        return d;
+    };
+    const auto notReady = [&] {
+        const QString what = ask.road == Road::Recording ? QStringLiteral(" ist nicht an den Patienten ") + pnr +
+                                                               QStringLiteral(" ausgegeben")
+                                                         : QStringLiteral(" ist für den Patienten ") + pnr +
+                                                               QStringLiteral(" nicht zur Ausgabe bereit");
+        return refuse(Cause::Status, QStringLiteral("Die Konserve ") + unitName(knr, bart) + what + notDone(ask.road));
+    };
+
+    // The stock row first, under its lock; everything else is read after it in statements of their
+    // own (on the server a statement reads as of its start, before its lock wait).
+    const db::Recordset stock = db.query(QStringLiteral("SELECT stat, pnr, aufnahme, abldat, bgr FROM blutban1 WHERE knr = ? AND bart = ? "
+                                                        "AND aktiv = -1") +
+                                             db.forUpdate(),
+                                         {knr, bart});
+    if (stock.isEOF()) return notReady();
+    const KonsStat stat = kons::fromStored(stock.field(QStringLiteral("stat")));
+    const QString ownerPnr = trim(stock.text(QStringLiteral("pnr"))), ownerAuf = trim(stock.text(QStringLiteral("aufnahme")));
+    const bool owner = ownerPnr == pnr && (auf.isEmpty() || ownerAuf == auf);
+
+    // Status and owner as the road needs them.
+    switch (ask.road) {
+    case Road::Issue:
+        if (hemora::settings::integer("MEHRFACHKREUZEN") != 1) {
+            if (!kons::isReady(stat) || !owner) return notReady();
+            if (auf.isEmpty()) auf = ownerAuf;
+        } else {
+            // One unit prepared for several patients: the stock row names one of them, her own
+            // assignment decides.
+            if (!kons::isReady(stat) && stat != KonsStat::RES) return notReady();
+            QString sql = QStringLiteral("SELECT aufnahme FROM konszu WHERE RTRIM(knr) = ? AND RTRIM(bart) = ? AND TRIM(pnr) = ? "
+                                         "AND aktiv = -1 AND stat IN ('BER', 'BEE')");
+            db::Params keys{knr, bart, pnr};
+            if (!auf.isEmpty()) sql += QStringLiteral(" AND TRIM(aufnahme) = ?"), keys << auf;
+            hemora::sqldialect::rtrimKeyRange(db, sql, keys, QStringLiteral("konszu"), QStringLiteral("knr"), knr);
+            const db::Recordset mine = db.query(sql + db.forUpdate(), keys);
+            if (mine.isEOF()) return notReady();
+            if (auf.isEmpty()) auf = trim(mine.text(QStringLiteral("aufnahme")));
+        }
+        break;
+    case Road::Correction:
+        if (!kons::isReady(stat) || !owner || auf.isEmpty()) return notReady();
+        break;
+    case Road::Recording:
+        if (!kons::isIssued(stat) || !owner || auf.isEmpty()) return notReady();
+        break;
+    }
+
+    // Expiry: usable on its expiry day. An administration records what happened (warned apart).
+    const QString abldat = stock.isNull(QStringLiteral("abldat")) ? QString() : stock.text(QStringLiteral("abldat"));
+    if (ask.road != Road::Recording && hemora::unitExpired(abldat, today))
+        return refuse(Cause::Expired, hemora::unitExpiredText(knr, bart, abldat));
+
+    // The product's rule.
+    const db::Recordset product = db.query(
+        QStringLiteral("SELECT slen, KR_TEST, EIGENBLUT FROM blutart WHERE blutart = ? ORDER BY aktiv"), {bart});
+    // A transfusion that happened is recorded whatever became of its product's row.
+    if (product.isEOF() && ask.road != Road::Recording)
+        return refuse(Cause::Status, QStringLiteral("Die Konserve ") + unitName(knr, bart) +
+                                         QStringLiteral(" hat kein angelegtes Blutprodukt") + notDone(ask.road));
+    const auto number = [&](const char* column) {
+        return product.isEOF() || product.isNull(QString::fromLatin1(column)) ? 0 : product.field(QString::fromLatin1(column)).toInt();
+    };
+    const QString slen = product.isEOF() || product.isNull(QStringLiteral("slen")) ? QString() : product.text(QStringLiteral("slen"));
+    const bool crossmatched = number("KR_TEST") == -1;
+    const bool autologous = number("EIGENBLUT") == -1;
+
+    // Group: against the stored group, never the one the assignment copied.
+    const QString stored = bloodgroup::storedGroup(db, pnr);
+    const QString unitBgr = stock.isNull(QStringLiteral("bgr")) ? QString() : stock.text(QStringLiteral("bgr"));
+    if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen))
+        return refuse(Cause::Group, groupRefusalText(knr, bart, unitBgr, stored, pnr) + notDone(ask.road));
+
+    // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside).
+    if (crossmatched && !autologous && ask.road != Road::Recording) {
+        const QString forPatient = QStringLiteral(" für den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + auf + QLatin1Char(')');
+        const db::Recordset moves = db.query(QStringLiteral("SELECT aladat, Status FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? "
+                                                            "AND bart = ? AND aktiv = -1"),
+                                             {pnr, auf, knr, bart});
+        QDate until;
+        bool foreign = false;
+        for (const auto& m : moves.rows()) {
+            const QDate a = hemora::unitExpiryDate(m.at(0).isNull() ? QString() : m.at(0).toString());
+            if (a.isValid() && (!until.isValid() || a > until)) until = a;
+            foreign = foreign || trim(m.at(1).toString()) == kons::kStatusFK;
+        }
+        if (!foreign) {
+            const db::Recordset verdict = db.query(QStringLiteral("SELECT KR_OK FROM kr_anal WHERE pnr = ? AND aufnahme = ? AND knr = ? "
+                                                                  "AND bart = ? AND aktiv = -1 ORDER BY wannein DESC"),
+                                                   {pnr, auf, knr, bart});
+            const QString ok = verdict.isEOF() || verdict.isNull(QStringLiteral("KR_OK")) ? QString() : trim(verdict.text(QStringLiteral("KR_OK")));
+            if (ok != kons::kKrJa && ok != kons::kKrOhneKt && ok != kons::kKrOhneBefund)
+                return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" hat") + forPatient +
+                                                     QStringLiteral(" keine verträgliche Kreuzprobe") + notDone(ask.road));
+        }
+        if (!until.isValid())
+            return refuse(Cause::Crossmatch, QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +
+                                                 QStringLiteral(" hat kein Gültigkeitsdatum und gilt als abgelaufen, bitte erneut kreuzen."));
+        if (until < today)
+            return refuse(Cause::Crossmatch, QStringLiteral("Die Kreuzprobe der Konserve ") + unitName(knr, bart) + forPatient +
+                                                 QStringLiteral(" ist seit ") + day(until) +
+                                                 QStringLiteral(" abgelaufen, bitte erneut kreuzen."));
+    }
+
+    Permit permit;
+    permit.knr_ = knr;
+    permit.bart_ = bart;
+    permit.pnr_ = pnr;
+    permit.aufnahme_ = auf;
+    permit.road_ = ask.road;
+    d.permit = permit;
+    return d;
+}
+
+}  // namespace unitgate

@@ -1,0 +1,60 @@
+// Which unit groups the issue gate lets through to a patient's stored group, by the product's group
+// length: the assignment rule's first choice and every alternative, Rh-positive for Rh-negative
+// only by the site's setting, ABO never relaxed.
+#include "core/Settings.h"
+#include "data/UnitGate.h"
+
+#include <gtest/gtest.h>
+
+namespace hemora::test {
+namespace {
+
+TEST(UnitGateRules, GroupAllowedByStoredGroupProductAndSetting)
+{
+    struct Case {
+        const char *stored, *unit, *slen;
+        int patNegBlutPos;
+        bool allowed;
+    };
+    const Case cases[] = {
+        // ABO and Rh D (group length 3 and more).
+        {"0 +", "A +", "10", 0, false},
+        {"0 +", "0 +", "10", 0, true},
+        {"0 +", "0 -CcddeeK-", "10", 0, true},
+        {"A +", "0 -", "10", 0, true},
+        {"A +", "B +", "10", 0, false},
+        {"A +", "AB+", "10", 0, false},
+        {"AB+", "B -", "3", 0, true},
+        {"0 -", "0 +", "10", 0, false},
+        {"0 -", "0 +", "10", 1, true},   // a person may choose Rh-positive for Rh-negative there
+        {"0 -", "A +", "10", 1, false},  // ABO never
+        {"A -", "A +", "10", 0, false},
+        {"A -", "A +", "10", 1, true},
+        {"B -", "A -", "10", 1, false},
+        {"A +CcDee", "A +", "10", 0, true},
+        {"0 +", "", "10", 0, false},  // a unit without a group never fits a known group
+        // ABO only (length 2): plasma rules.
+        {"0 +", "A -", "2", 0, true},
+        {"A +", "0 +", "2", 0, false},
+        {"A -", "AB+", "2", 0, true},
+        // No group rule for the product.
+        {"0 +", "A +", "0", 0, true},
+        // Rh not determinable: the rule's own choice, ABO kept.
+        {"A N", "B +", "10", 0, false},
+        {"A N", "A +", "10", 0, true},
+        {"A N", "0 -", "10", 0, true},
+        // No stored ABO: the crossmatch decides.
+        {"", "A +", "10", 0, true},
+        {"NB+", "AB-", "10", 0, true},
+    };
+    for (const Case& c : cases) {
+        settings::setInteger(QStringLiteral("PATNEG_BLUTPOS"), static_cast<short>(c.patNegBlutPos));
+        EXPECT_EQ(unitgate::groupAllowed(QString::fromLatin1(c.stored), QString::fromLatin1(c.unit), QString::fromLatin1(c.slen)),
+                  c.allowed)
+            << c.stored << " / " << c.unit << " / " << c.slen << " / " << c.patNegBlutPos;
+    }
+    settings::applyBuiltIns();
+}
+
+}  // namespace
+}  // namespace hemora::test
