@@ -104,7 +104,13 @@ void delete_tabelle_select(const QString& TabName, Database& db1);
 void delete_tabelle_select_datum(const QString& TabName, Database& db1);
 
 // Serology test requests.
-void ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht, Database& db1);
+// The admission's antibody differentiation. A request typed for the patient says one standing
+// already ("… neu auf!"); the follow-up of a positive screening (followUp) takes it as done and
+// answers Found, its caller saying "Antikörperdifferenzierung bereits angefordert".
+enum class AkRequest { Written, Found, Refused };
+AkRequest ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht, Database& db1, bool followUp = false);
+// The note a follow-up adds to its store's line when the request stood already.
+inline QString akRequestStandsText() { return QStringLiteral("Antikörperdifferenzierung bereits angefordert"); }
 void write_to_ak_befun(const QString& Pnr, const QString& aufnahme, short verdacht, Database& db1);
 void write_to_ak_anm(const QString& Pnr, const QString& aufnahme, const QString& ia, const QString& anm, Database& db1);
 void write_to_ak_scree_anf(const QString& Pnr, const QString& aufnahme, Database& db1);

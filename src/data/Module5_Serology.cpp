@@ -44,7 +44,7 @@ QString requestTable(const QString& name, Database& db1)
 
 }  // namespace
 
-void ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht, Database& db1)
+AkRequest ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht, Database& db1, bool followUp)
 {
     Proc p("[Module5] Sub ak_anforderung(Pnr As String, aufnahme As String, verdacht As Integer, db1 As Database)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"verdacht", static_cast<int>(verdacht)}, {"db1", objParam}});
@@ -60,17 +60,21 @@ void ak_anforderung(const QString& Pnr, const QString& aufnahme, short verdacht,
         present = exists(db1, QStringLiteral("SELECT pnr FROM ak_befun WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                          {hemora::vb::trim(Pnr), hemora::vb::trim(aufnahme)});
     });
-    if (p.left()) return;
+    if (p.left()) return AkRequest::Refused;
     if (!present) {
         write_to_ak_befun(Pnr, aufnahme, verdacht, db1);
-        return;
+        return AkRequest::Written;
     }
+    // A positive screening of an admission whose differentiation is requested already needs no
+    // new admission: the request stands.
+    if (followUp) return AkRequest::Found;
     p(3, [&] {
         platform::MsgBox(QStringLiteral("Für den Patienten ") + Pnr + QStringLiteral(" und die Aufnahme ") + aufnahme +
                              QStringLiteral(" ist bereits eine Antikörperuntersuchung vorhanden. Bitte nehmen Sie diesen "
                                             "Patienten neu auf!"),
                          platform::vbOKOnly);
     });
+    return AkRequest::Found;
 }
 
 void write_to_ak_befun(const QString& Pnr, const QString& aufnahme, short verdacht, Database& db1)

@@ -97,7 +97,8 @@ void frmAkScree::CWeiter_Click()
             if (Text_AK_Screening->text() != QLatin1String("positiv") && !autoControl) return;
             finding = QStringLiteral("Antkörper-Suchtest POSITIV");
             statistics = -1;
-            Module5::ak_anforderung(Pnr, AUFNAHME, -1, dbAks);
+            if (Module5::ak_anforderung(Pnr, AUFNAHME, -1, dbAks, true) == Module5::AkRequest::Found)
+                menus::sayToo(Module5::akRequestStandsText());
             const bool both = settings::integer("AKSTPOS_TO_AKB_DCT_MCT") == 1;
             if (both) {
                 Module5::write_to_coombs_anf(Pnr, AUFNAHME, QStringLiteral("MCoombs"), dbAks);

@@ -171,6 +171,8 @@ public:
 
     // ---- commit of the entry panel ("&Weiter")
     void pbWeiter_Click();
+    // This commit's positive screening found the differentiation requested already (set per commit).
+    bool akRequestStood_ = false;
     // The checks before the store; each true when the commit goes on.
     bool checkDetailStrengths();
     bool checkSgpAgainstAbo();

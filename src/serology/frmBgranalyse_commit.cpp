@@ -265,7 +265,7 @@ void frmBgranalyse::storeScreening(const QString& pnr, const QString& aufnahme)
         if (sAksErg != vlxPosNegNT::Positive && !ek) return;
         LStatus->setText(QStringLiteral("Antikörper Anforderung eintragen"));
         positive = -1;
-        Module5::ak_anforderung(pnr, aufnahme, -1, dbBgr);
+        akRequestStood_ = Module5::ak_anforderung(pnr, aufnahme, -1, dbBgr, true) == Module5::AkRequest::Found;
         if (settings::integer("AKSTPOS_TO_AKB_DCT_MCT") == 1) {
             Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("MCoombs"), dbBgr);
             Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("dCoombs"), dbBgr);
@@ -494,6 +494,7 @@ void frmBgranalyse::rhFormulaCommit(const QString& pnr, const QString& aufnahme,
 void frmBgranalyse::pbWeiter_Click()
 {
     Proc p("[frmBgranalyse] Private Sub pbWeiter_Click()");
+    akRequestStood_ = false;
     QString pnr, auf, dwLang, dwLangStamm, eoz;
     short rhPosNeg = 0, rhPosNegStamm = 0, codecount = 0, OK = 0;
     bool chosen = false;
@@ -652,8 +653,11 @@ void frmBgranalyse::pbWeiter_Click()
         return;
     }
     if (!withdrawn && OK == 1 && p.outcome() == Proc::Completed)
+    {
         menus::say(QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" gespeichert für Patient ") + trim(pnr) +
                    QStringLiteral(", Aufnahme ") + trim(auf));
+        if (akRequestStood_) menus::sayToo(Module5::akRequestStandsText());
+    }
     p(24, [&] {
         // The internal remark of a stored reading, unless the findings page that follows stores it.
         const bool toPage = (codecount != 0 && OK != 0) ||

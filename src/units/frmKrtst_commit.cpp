@@ -6,6 +6,7 @@
 
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
+#include "core/MainMenu.h"
 #include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/FindingsState.h"
@@ -189,7 +190,8 @@ void frmKrtst::Command8_Click()
         }
         const bool positive = screen == QLatin1String("positiv");
         if (positive) {
-            Module5::ak_anforderung(pnr, aufnahme, -1, db);
+            if (Module5::ak_anforderung(pnr, aufnahme, -1, db, true) == Module5::AkRequest::Found)
+                menus::sayToo(Module5::akRequestStandsText());
             if (settings::integer(QStringLiteral("AKSTPOS_TO_AKB_DCT_MCT")) == 1) {
                 Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("MCoombs"), db);
                 Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("dCoombs"), db);

@@ -50,8 +50,13 @@ TEST_P(SerologyWriters, AntibodyIdentificationIsOrderedOncePerAdmission)
     EXPECT_EQ(platform::script::shown().first().prompt,
               "Für den Patienten  10000001  und die Aufnahme 0001 ist bereits eine Antikörperuntersuchung vorhanden. "
               "Bitte nehmen Sie diesen Patienten neu auf!");
+    // The follow-up of a positive screening takes the standing request as done, asking nothing.
+    platform::script::clearShown();
+    EXPECT_EQ(ak_anforderung("10000001", "0001", -1, db(), true), AkRequest::Found);
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(count("ak_befun"), 1);
     db().execute("UPDATE ak_befun SET aktiv = 0");
-    ak_anforderung("10000001", "0001", -1, db());
+    EXPECT_EQ(ak_anforderung("10000001", "0001", -1, db(), true), AkRequest::Written);
     EXPECT_EQ(count("ak_befun", "aktiv = -1"), 1);
 
     write_to_ak_befun("10000002", "0001", 2, db());

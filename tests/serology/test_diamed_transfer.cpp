@@ -3,6 +3,7 @@
 // road from open determinations through the simulator's file to the posted reading.
 #include "DiaMedFixture.h"
 #include "controls/vlxBgrDetail.h"
+#include "core/MainMenu.h"
 #include "core/VbStrings.h"
 
 using namespace hemora;
@@ -144,6 +145,8 @@ TEST_P(DiaMedTransfer, APositiveScreenRequestsIdentificationAndCoombsBySetting)
     EXPECT_EQ(value(QStringLiteral("SELECT positiv FROM akscraz WHERE aktiv = -1")), "2");
 }
 
+// A positive screening of an admission whose differentiation is requested already: the request
+// stands, said on the status line; nobody is told to admit the patient again.
 TEST_P(DiaMedTransfer, AnExistingIdentificationIsNamedAndTheTransferGoesOn)
 {
     waiting(QStringLiteral("10000001"), QStringLiteral("0002"), QStringLiteral("POS"));
@@ -154,8 +157,8 @@ TEST_P(DiaMedTransfer, AnExistingIdentificationIsNamedAndTheTransferGoesOn)
     frmDiaData* s = takeOverPatients({p});
     ASSERT_TRUE(s);
     ASSERT_TRUE(transfer(s, QStringLiteral("10000001"), QStringLiteral("0002")));
-    EXPECT_EQ(messages(), QStringList{"Für den Patienten 10000001 und die Aufnahme 0002 ist bereits eine Antikörperuntersuchung "
-                                      "vorhanden. Bitte nehmen Sie diesen Patienten neu auf!|0"});
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_TRUE(menus::said().contains("Antikörperdifferenzierung bereits angefordert")) << menus::said().toStdString();
     EXPECT_EQ(count(QStringLiteral("ak_befun")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = '10000001' AND aktiv = -1")), "12");
 }

@@ -5,6 +5,7 @@
 
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxKT_Detail.h"
+#include "core/MainMenu.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/Module10_counters.h"
@@ -226,7 +227,8 @@ void frmDiaData::Command1_Click()
             QString station, auf = AUFNAHME;
             Module7::get_station(PNR, auf, station, db1);
             if (result == QLatin1String("positiv")) {
-                Module5::ak_anforderung(PNR, AUFNAHME, -1, db1);
+                if (Module5::ak_anforderung(PNR, AUFNAHME, -1, db1, true) == Module5::AkRequest::Found)
+                    menus::sayToo(Module5::akRequestStandsText());
                 if (settings::integer("AKSTPOS_TO_AKB_DCT_MCT") == 1) {
                     Module5::write_to_coombs_anf(PNR, AUFNAHME, QStringLiteral("MCoombs"), db1);
                     Module5::write_to_coombs_anf(PNR, AUFNAHME, QStringLiteral("dCoombs"), db1);
