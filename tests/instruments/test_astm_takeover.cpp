@@ -83,7 +83,11 @@ TEST(KellText, OnlyTheSignOfTheAntigenKDecides)
         const char* kell;
     } cases[] = {{"K+k-", "positiv"}, {"K-k+", "negativ"}, {"K+", "positiv"}, {"K-", "negativ"}, {"k+", ""},
                  {"k-", ""}, {"kell pos", "positiv"}, {"NEG", "negativ"}, {"Kell: negativ", "negativ"}, {"K+K-", ""},
-                 {"", ""}};
+                 {"", ""},
+                 // The Cellano sign never decides, wherever its word stands.
+                 {"Kell negativ, Cellano positiv", "negativ"}, {"K-, k pos", "negativ"}, {"K neg / k pos", "negativ"},
+                 {"K+, k neg", "positiv"}, {"Kell positiv, Cellano negativ", "positiv"}, {"Cellano negativ", ""},
+                 {"k pos", ""}, {"KELL : POS", "positiv"}, {"Kell positiv, K-", ""}, {"POS", "positiv"}};
     for (const auto& c : cases) EXPECT_EQ(mod_astm::ReadKell(QString::fromLatin1(c.text)), c.kell) << c.text;
 }
 

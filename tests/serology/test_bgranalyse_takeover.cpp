@@ -476,7 +476,7 @@ TEST_P(BgrTakeover, TheRhFormulaDisplay)
     struct Kell {
         const char* result;
         const char* shown;
-    } kells[] = {{"kell pos", "positiv"}, {"k-", " "}, {"K+k-", "positiv"}, {"NEG K+", "negativ"}, {"K+", "positiv"}, {"??", " "}, {"", " "}};
+    } kells[] = {{"kell pos", "positiv"}, {"k-", " "}, {"K+k-", "positiv"}, {"NEG K+", "positiv"} /* the sign of K decides before a bare NEG */, {"K+", "positiv"}, {"??", " "}, {"", " "}};
     for (const Kell& k : kells) {
         SCOPED_TRACE(k.result);
         s->vlxPosNegNT1->setText(QStringLiteral("positiv"));

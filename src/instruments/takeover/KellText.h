@@ -4,10 +4,11 @@
 
 namespace mod_astm {
 
-// "positiv", "negativ" or "" (left to the person). "POS" and "NEG" are found in any case anywhere
-// in the text, "POS" first; then only the antigen K decides: a capital "K" followed by "+" or "-".
-// Its antithetical k (Cellano) says nothing about Kell, so "K+k-" is positive, "k+" alone decides
-// nothing, and a text with both "K+" and "K-" contradicts itself and decides nothing either.
+// "positiv", "negativ" or "" (left to the person). A sign of the antigen K decides first: "K" as a
+// word of its own or "Kell" (any case), blanks or ":" allowed, then "+", "-" or a word starting
+// "pos"/"neg"; signs of both kinds decide nothing. Without one, a text naming k ("k" alone or
+// "Cellano", the antithetical antigen) decides nothing; only then "POS", then "NEG", anywhere and
+// in any case. So "Kell negativ, Cellano positiv" is negative and "K+k-" positive.
 QString ReadKell(const QString& text);
 
 }  // namespace mod_astm
