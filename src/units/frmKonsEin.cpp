@@ -364,6 +364,8 @@ void frmKonsEin::buildWidgets()
     fl->addWidget(Txt_Anmerkung_, 4, 1);
     fl->addWidget(Cmnd_weiter_, 5, 1);
     fl->setRowStretch(6, 1);
+    // The recording choice shows or hides these: the rows below them stay where they are.
+    screens::keepPlaceWhenHidden({Label17_, Txt_TransportNummer_, CommandButton2_, Label15_});
     Frm_Lieferung_->hide();
 
     list_ = new frmKonsEinList(this);

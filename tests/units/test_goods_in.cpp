@@ -51,6 +51,30 @@ TEST_P(GoodsIn, LoadingShowsTheDeliveryFrameByWorkstationAndSettings)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join('|').toStdString();
 }
 
+// Choosing how the delivery's temperature was recorded shows or hides the transport number and
+// "TempTale starten": nothing below them moves under the pointer.
+TEST_P(GoodsIn, TheRecordingChoiceMovesNoControl)
+{
+    settings::setInteger(QStringLiteral("TEMPTALE"), 1);
+    gWorkstation = QStringLiteral("TTPC");
+    frmKonsEin& s = open();
+    s.resize(s.sizeHint());
+    QCoreApplication::processEvents();
+    const auto places = [&] {
+        QStringList at;
+        for (const char* name : {"Txt_LSNummer", "Frm_Temptale", "Txt_Anmerkung", "Cmnd_weiter", "chkTT_Kontrolle_SOP"})
+            at << QStringLiteral("%1@%2,%3").arg(QString::fromLatin1(name)).arg(w(name)->mapTo(&s, QPoint()).x()).arg(w(name)->mapTo(&s, QPoint()).y());
+        return at;
+    };
+    const QStringList before = places();
+    for (int option : {0, 2, 1}) {
+        w<QRadioButton>(QStringLiteral("Opt_temperatur_%1").arg(option).toLatin1().constData())->setChecked(true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(places(), before) << option;
+    }
+    EXPECT_TRUE(w("Txt_TransportNummer")->isHidden());
+}
+
 TEST_P(GoodsIn, SuppliersAreTheActiveInstitutionsAndThePresetChoosesByPosition)
 {
     for (const auto& [set, expected] : std::vector<std::pair<int, QString>>{
