@@ -205,6 +205,9 @@ void frmBgranalyse::buildHeader()
     L_BGR_DISP->setAlignment(Qt::AlignCenter);
     L_BGR_DISP->setVisible(false);
     g->addWidget(L_BGR_DISP, 2, 2, 2, 1);
+    // The result grows to "AB+CcD.ee    Kell positiv": its column has that room from the opening, so
+    // the name above it never moves when the Kell part comes or goes.
+    L_erg->setMinimumWidth(L_erg->fontMetrics().horizontalAdvance(QStringLiteral("AB+CcD.ee    Kell positiv")) + 8);
     pbStatInfo = bgrButton(picPatient, QStringLiteral("pbStatInfo"), QStringLiteral("&Stationsinformation"));
     g->addWidget(pbStatInfo, 0, 3);
 }

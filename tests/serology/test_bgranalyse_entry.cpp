@@ -220,6 +220,21 @@ TEST_P(BgrEntry, PanelResetShowsTheAntibodyPartsThePatientNeeds)
     }
 }
 
+// The result label grows by its Kell part: the patient's name beside it stays where it is.
+TEST_P(BgrEntry, TheResultTextMovesNotThePatientsName)
+{
+    frmBgranalyse* s = startWith();
+    s->stNachname->setText(QStringLiteral("Mustermann"));
+    s->setResultText(QStringLiteral("A +"));
+    QCoreApplication::processEvents();
+    const QPoint name = s->stNachname->mapTo(s, QPoint());
+    for (const char* text : {"A +CcD.ee    Kell positiv", "AB-ccddee   Kell negativ", ""}) {
+        s->setResultText(QString::fromLatin1(text));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s->stNachname->mapTo(s, QPoint()), name) << text;
+    }
+}
+
 TEST_P(BgrEntry, PanelResetEmptiesTheDetailsAndThePreviousPatient)
 {
     setSetting(QStringLiteral("DETAIL_BEI_BLUTGRUPPE"), 1);
