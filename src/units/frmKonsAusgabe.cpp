@@ -571,7 +571,7 @@ bool frmKonsAusgabe::Form_Unload()
         Command2_->setEnabled(false);
         schliessen_->setEnabled(false);
     });
-    p(4, [&] { DB_UPDATE::Update_Blutban1_Druck1_BY_Keys(sentToWorkSheet_, db_); });
+    // Nothing is marked printed here: a unit the work sheet did not print waits for the next one.
     p(5, [&] { check_on_exit_Ausgabe(); });
     p(6, [&] { Module2::ResetHourglass(this); });
     p(7, [&] {

@@ -191,9 +191,6 @@ private:
     // A marked unit was refused because it is no longer ready for its row's patient: the list is
     // rebuilt after the run instead of only being read again.
     bool listOutdated_ = false;
-    // The units this screen put on the crossmatch work sheet (knr, bart): only these are marked
-    // printed when it closes.
-    std::vector<std::pair<QString, QString>> sentToWorkSheet_;
 
     QFrame* Frame1_;
     hemora::DataGrid* SSDBGrid1_;

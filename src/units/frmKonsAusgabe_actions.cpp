@@ -275,21 +275,15 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
                 // lock: a unit issued or prepared for someone else meanwhile stays as it is. A change
                 // that did not complete (its error answered "go on") is undone whole: the routine runs
                 // inside this unit of work, so its own rollback cannot undo its first statements.
-                bool sentBack = false;
                 try {
                     db_.transaction([&] {
                         if (!readyFor(pnr, auf, knr, bart)) return;
                         if (Proc::outcomeOf([&] { Module9::statusänderung_erneute_kreuzprobe(pnr, auf, knr, bart, db_); }) !=
                             Proc::Completed)
                             throw Undone{};
-                        sentBack = db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND druck = 0 "
-                                                             "AND aktiv = -1"),
-                                              {knr, bart})
-                                       .has_value();
                     });
                 } catch (const Undone&) {
                 }
-                if (sentBack) sentToWorkSheet_.emplace_back(knr, bart);
                 if (settings::integer("AK_SCR_ANZEIGE_KREUZTEST") == 1) {
                     short open = 0;
                     Module7::get_ak_scre_anf(pnr, auf, open, db_);
@@ -306,13 +300,8 @@ void frmKonsAusgabe::Cmd_Konserven_Kreuzprobe_Click()
             });
         }
         p(5, [&] { status_end(); });
+        // The work sheet marks what it printed; a unit it did not print waits for the next sheet.
         p(6, [&] { service(issueDocuments().kreuz_dru, "kreuz_dru")(db_, QString("")); });
-        // What the work sheet printed is no longer this screen's to mark: a later renewal by another
-        // workstation of the same unit waits for its own print.
-        std::erase_if(sentToWorkSheet_, [&](const std::pair<QString, QString>& u) {
-            return !db_.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND druck = 0 AND aktiv = -1"),
-                               {u.first, u.second});
-        });
     }
     p(7, [&] { fill_grid(); });
     Cmd_Konserven_Kreuzprobe_->setEnabled(true);

@@ -279,8 +279,8 @@ void seedServices(db::Database& db)
     db.execute(QStringLiteral("INSERT INTO ref_leistung (kurzbez, ref_nr, aktiv) VALUES ('NOTTRANS', 'NOT-9', -1)"));
 }
 
-// Every open transfusion message file begins with its institution record, whatever moment a
-// workstation was killed at.
+// Every open transfusion message file begins with its institution record, and every file of the
+// send folder holds whole lines only, whatever moment a workstation was killed at.
 void expectEdiHeads(db::Database& db, const QString& shared)
 {
     const db::Recordset rs = db.query(QStringLiteral("SELECT datei FROM edidatei WHERE art = 'TRANS' AND gesendet = 0"));
@@ -289,6 +289,20 @@ void expectEdiHeads(db::Database& db, const QString& shared)
         EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.read(4) == "WB04") << row.at(0).toString().toStdString()
                                                                        << ": an open transfusion message file without its head";
     }
+    for (const QString& name : QDir(shared + QStringLiteral("/edi")).entryList({QStringLiteral("T*.edi")}, QDir::Files)) {
+        QFile f(shared + QStringLiteral("/edi/") + name);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << name.toStdString() << ": a transfusion message file with half a line";
+        for (const QByteArray& line : bytes.split('\n')) {
+            if (line.isEmpty()) continue;
+            EXPECT_TRUE((line.startsWith("WB04\t") || line.startsWith("WB08\t")) && line.count("WB0") == 1)
+                << name.toStdString() << ": a line glued to half a line: " << line.toStdString();
+        }
+    }
+    // The site checker's rule for the folder a peer collects from.
+    for (const sitecheck::Violation& v : sitecheck::check(db, shared + QStringLiteral("/edi")))
+        EXPECT_NE(v.rule, QStringLiteral("Unvollständige Datei im Übergabeordner")) << v.example.toStdString();
 }
 
 void expectWholeHaemostasisFindings(db::Database& db, const QStringList& acked)

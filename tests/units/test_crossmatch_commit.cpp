@@ -430,38 +430,8 @@ TEST_P(CrossmatchCommit, ASeriesPrintsTheCollectiveFindingOfItsUnits)
     krtstDocuments() = hooks;
     krtstDocuments().kt_sammel_bef = collective;
     gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
-    auto printers = std::make_shared<reports::RecordingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});
-    reports::setPrinterSystem(printers);
-    unit("K1");
-    unit("K2");
-    unit("K3");
-    frmKrtst* s = verdictPanel({"K1", "K2"});
-    s->Command8->click();
-    s->CommandButton1->click();
-    s->Command1->click();
-    s->Command8->click();
-    reports::setPrinterSystem(nullptr);
-    gReportPath.clear();
-    ASSERT_EQ(printers->jobs().size(), 1);
-    EXPECT_EQ(printers->jobs().first().document, "KONSBEFn.rpt");
-    const QString text = printers->jobs().first().text.join('\n');
-    EXPECT_TRUE(text.contains("Muster, Eva")) << text.toStdString();
-    EXPECT_TRUE(text.contains("K1"));
-    EXPECT_TRUE(text.contains("K2"));
-    EXPECT_FALSE(text.contains("K3"));
-    EXPECT_EQ(value("SELECT KNR, DRUCK FROM ktstbef ORDER BY KNR"), "K1/-1,K2/-1");
-}
-
-// While the collective finding prints K1 and K2, another workstation commits K9 for the patient: K9
-// is on no paper and stays open for the next collective finding.
-TEST_P(CrossmatchCommit, AFindingCommittedWhileTheSeriesPrintsStaysUnprinted)
-{
-    const KrtstDocuments hooks = krtstDocuments();
-    resetKrtstDocuments();
-    const auto collective = krtstDocuments().kt_sammel_bef;
-    krtstDocuments() = hooks;
-    krtstDocuments().kt_sammel_bef = collective;
-    gReportPath = QStringLiteral(HEMORA_TEMPLATE_DIR "/");
+    // While it prints, another workstation commits K9 for the patient: K9 is on no paper and stays
+    // open for the next collective finding.
     struct CommittingPrinters : reports::RecordingPrinters {
         using RecordingPrinters::RecordingPrinters;
         std::function<void()> during;
@@ -480,6 +450,7 @@ TEST_P(CrossmatchCommit, AFindingCommittedWhileTheSeriesPrintsStaysUnprinted)
     reports::setPrinterSystem(printers);
     unit("K1");
     unit("K2");
+    unit("K3");
     frmKrtst* s = verdictPanel({"K1", "K2"});
     s->Command8->click();
     s->CommandButton1->click();
@@ -488,6 +459,12 @@ TEST_P(CrossmatchCommit, AFindingCommittedWhileTheSeriesPrintsStaysUnprinted)
     reports::setPrinterSystem(nullptr);
     gReportPath.clear();
     ASSERT_EQ(printers->jobs().size(), 1);
+    EXPECT_EQ(printers->jobs().first().document, "KONSBEFn.rpt");
+    const QString text = printers->jobs().first().text.join('\n');
+    EXPECT_TRUE(text.contains("Muster, Eva")) << text.toStdString();
+    EXPECT_TRUE(text.contains("K1"));
+    EXPECT_TRUE(text.contains("K2"));
+    EXPECT_FALSE(text.contains("K3"));
     EXPECT_EQ(value("SELECT KNR, DRUCK FROM ktstbef ORDER BY KNR"), "K1/-1,K2/-1,K9/0");
 }
 

@@ -428,10 +428,9 @@ TEST_P(IssueActions, ARenewedCrossmatchThatFailsHalfwayLeavesTheUnitReady)
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 1);
 }
 
-// Closing marks printed only what this screen put on the work sheet and the sheet did not print
-// (here its print left everything pending); units another workstation put there meanwhile, or that
-// were pending before, stay for the next sheet.
-TEST_P(IssueActions, ClosingMarksPrintedOnlyTheUnitsThisScreenSentBack)
+// Closing marks nothing printed: a unit the work sheet did not print (here its print left everything
+// pending) waits for the next sheet, as do units another workstation put there meanwhile.
+TEST_P(IssueActions, ClosingMarksNothingTheWorkSheetDidNotPrint)
 {
     settings::setInteger(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST"), 0);
     prepared(QStringLiteral("U1"), "EK", "100", "0001");
@@ -448,7 +447,7 @@ TEST_P(IssueActions, ClosingMarksPrintedOnlyTheUnitsThisScreenSentBack)
     }
     EXPECT_TRUE(issue_->Form_Unload());
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT KNR || '|' || druck FROM blutban1 ORDER BY KNR")),
-              (QStringList{"U1|-1", "U2|0", "U3|0"}));
+              (QStringList{"U1|0", "U2|0", "U3|0"}));
 }
 
 TEST_P(IssueActions, RenewedCrossmatchAsksNotWhenAScreeningIsOpen)

@@ -327,7 +327,7 @@ void KonBefRFC(const QString& sPNR, const QString& sAufnahme, const QString& sKo
         {"TDLSANMZWF", verZW},
     };
 
-    bool failed = false, complete = false;
+    bool failed = false;
     p(3, [&] {
         CDBRFCKONBEFDETAIL detailGw;
         CRFCBEFDETAIL rec;
@@ -351,7 +351,6 @@ void KonBefRFC(const QString& sPNR, const QString& sAufnahme, const QString& sKo
                 return;
             }
         }
-        complete = true;
     });
     if (p.left()) return;
     if (failed) {
@@ -366,7 +365,6 @@ void KonBefRFC(const QString& sPNR, const QString& sAufnahme, const QString& sKo
         return;
     }
     // A field row that went to the error handler leaves the header at -1: never sent incomplete.
-    if (!complete) return;
     p.release(5, [&] {
         db1.executePassThrough(QStringLiteral("UPDATE RFCKonBefMain SET sendestatus = 0 WHERE compname = ? AND wannein = ? AND "
                                               "pnr = ? AND aufnahme = ?"),

@@ -701,7 +701,7 @@ int main(int argc, char** argv)
             Lindgau::InsertKonsVerab({id, QString(), QStringLiteral("K0000000"), QStringLiteral("0001"), QStringLiteral("FERTIG"),
                                       QStringLiteral("START"), QString(), QStringLiteral("OPEN"), QString(), QString(), QString(),
                                       QString(), QString(), gUserCode, QStringLiteral("Dr. Arzt"), QStringLiteral("1.0"), gAppVersion,
-                                      QStringLiteral("Kill"), QStringLiteral("Test"), QStringLiteral("01.01.1970"), QStringLiteral("W"), QStringLiteral("PID"),
+                                      QStringLiteral("Kill"), QStringLiteral("Test"), QStringLiteral("01.01.1960"), QString(), QStringLiteral("PID"),
                                       QStringLiteral("0"), QStringLiteral("STAT1"), QStringLiteral("EK"), knr, QString(), QString(),
                                       QStringLiteral("NEIN"), QString(), QString(), QString(), QString()},
                                      db);
