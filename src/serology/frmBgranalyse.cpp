@@ -58,7 +58,10 @@ QPushButton* bgrButton(QWidget* parent, const QString& name, const QString& text
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
-    if (green) b->setStyleSheet(QStringLiteral("background-color: #00ff00;"));
+    // Disabled, it keeps a readable text on a paler green.
+    if (green)
+        b->setStyleSheet(QStringLiteral("QPushButton { background-color: #00ff00; } "
+                                        "QPushButton:disabled { background-color: #b8e6b8; color: #505050; }"));
     return b;
 }
 

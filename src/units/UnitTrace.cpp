@@ -296,8 +296,10 @@ void UnitTraceWindow::Command2_Click()
         // A connection of the trace's own, from the configured database name and connect string.
         db_ = db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
     });
+    bool inHistory = false;
     p(3, [&] {
         const auto lookup = [&](const char* table) {
+            inHistory = QLatin1String(table) == QLatin1String("ban1old");
             unit = db_.query(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table) +
                                  QStringLiteral(" WHERE knr = ? AND bart = ? AND aktiv = -1"),
                              {traced_.knr, traced_.bart});
@@ -322,7 +324,9 @@ void UnitTraceWindow::Command2_Click()
         Label6_->setText(kNotFound);
     });
     if (!ended) p(5, [&] {
-        Label6_->setText(QStringLiteral("Konserve in der Blutbank gefunden"));
+        // Where it was found is said: a unit of the history is no unit of the stock.
+        Label6_->setText(inHistory ? QStringLiteral("Konserve in der historischen Blutbank gefunden")
+                                   : QStringLiteral("Konserve in der Blutbank gefunden"));
         traced_.found = true;
         traced_.unitPnr = pnr;
         traced_.unitAufnahme = aufnahme;

@@ -413,7 +413,7 @@ TEST_P(ExtraService, EnterInTheNumberFieldStartsTheTraceAsTyped)
     openExtra();
     ew<QLineEdit>("Text1")->setText(QStringLiteral("TRANS1"));
     QTest::keyClick(ew<QLineEdit>("Text1"), Qt::Key_Return);
-    EXPECT_EQ(ew<QLabel>("Label6")->text(), QStringLiteral("Konserve in der Blutbank gefunden"));
+    EXPECT_EQ(ew<QLabel>("Label6")->text(), QStringLiteral("Konserve in der historischen Blutbank gefunden"));
     EXPECT_EQ(ew<QLabel>("lKonsStatus_1")->text(), QStringLiteral("VER"));
     EXPECT_FALSE(ew("pbEdit")->isHidden());
 }

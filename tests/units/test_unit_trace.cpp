@@ -50,10 +50,11 @@ TEST_P(UnitTrace, EachEndOfTheTraceShowsWhatItFound)
         bool change;
     };
     const char* found = "Konserve in der Blutbank gefunden";
+    const char* inHistory = "Konserve in der historischen Blutbank gefunden";
     const Case cases[] = {
         {"NOTHERE", "Konserve wurde in der Blutbank nicht erfaßt!", nullptr, "", "", "", {}, false},
         {"FREE01", found, nullptr, "Keine Patientenzuweisung, deswegen keine Änderung möglich", "", "", {}, false},
-        {"HIST01", found, "VER", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-HIST", {"AUS"}, true},
+        {"HIST01", inHistory, "VER", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-HIST", {"AUS"}, true},
         {"NULL01", found, "FREI", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-NULL", {}, true},
         {"EMPT01", found, "", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-EMPT", {}, true},
         {"BER001", found, "BER", "Patientzuteilung:", "Muster Max geb. 04.05.1960", "M-BER", {"AUS"}, true},
