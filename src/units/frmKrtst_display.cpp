@@ -124,6 +124,17 @@ void frmKrtst::fill_label_picture1(Bookmark zeile)
         Labldat->setText(cell("ABLDAT"));
     });
     p(5, [&] { platform::DoEvents(); });
+    // The tube the crossmatch is made from, named by the admission's collection date and time.
+    p(5, [&] {
+        auto* tube = findChild<QLabel*>(QStringLiteral("Label11"));
+        if (!tube) return;
+        const db::Recordset rs = db.query(
+            QStringLiteral("SELECT ABDATUM, ABZEIT FROM Patdat WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, auf});
+        QString taken = rs.isEOF() ? QString() : krtst::birthDateShown(trim(rs.text(QStringLiteral("ABDATUM"))));
+        if (!rs.isEOF() && !trim(rs.text(QStringLiteral("ABZEIT"))).isEmpty()) taken += QLatin1Char(' ') + trim(rs.text(QStringLiteral("ABZEIT")));
+        tube->setText(QStringLiteral("Die Kreuzprobe wurde aus dem Röhrchen mit dem Abnahmedatum vom ") +
+                      (trim(taken).isEmpty() ? QStringLiteral(".......") : trim(taken)) + QStringLiteral(" durchgeführt."));
+    });
     p(6, [&] {
         if (iMarkIndex == 0) Label28->setText(trim(SSDBGrid1->cell(zeile, QStringLiteral("BGR"))));
     });

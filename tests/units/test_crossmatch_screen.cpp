@@ -292,10 +292,15 @@ TEST_P(CrossmatchScreen, TheUnitPanelShowsTheUnitPatientStationAndProduct)
     row("blutart", {"blutart", "BEZEICHNUN", "aktiv"}, {QStringLiteral("EK"), QStringLiteral("Erythrozytenkonzentrat"), -1});
     row("pat_stat", {"pnr", "Aufnahme", "stat", "aktiv", "wannein"},
         {QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("CHIR"), -1, QStringLiteral("2026.03.3010:00:00")});
+    row("Patdat", {"intPd", "pnr", "Aufnahme", "ABDATUM", "ABZEIT", "aktiv"},
+        {QStringLiteral("d1"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("2026.03.30"), QStringLiteral("09:15"), -1});
     frmKrtst* s = open();
     mark(s, {0, 1});
     s->Command3->click();
     ASSERT_EQ(state(s), "entry");
+    // The tube is named by the admission's collection date and time.
+    EXPECT_EQ(s->findChild<QLabel*>("Label11")->text(),
+              "Die Kreuzprobe wurde aus dem Röhrchen mit dem Abnahmedatum vom 30.03.2026 09:15 durchgeführt.");
     EXPECT_EQ(s->Label7->text(), "K1");
     EXPECT_EQ(s->Label8->text(), "EK");
     EXPECT_EQ(s->Label26->text(), "Erythrozytenkonzentrat");
