@@ -55,7 +55,19 @@ class ScreenWindow : public QMdiSubWindow {
 public:
     explicit ScreenWindow(QString name) : name_(std::move(name)) {}
 
+    // The screen hides or shows itself (a question asked meanwhile, a pass at work): the window
+    // goes with it, never a blank frame over the area.
+    void followScreen(QWidget* screen) { screen->installEventFilter(this); }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget()) {
+            if (event->type() == QEvent::HideToParent && isVisible()) hide();
+            else if (event->type() == QEvent::ShowToParent && !isVisible()) show();
+        }
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
     // A press and release on the close box close the window with one click, also when the press
     // activated it and its screen then moved it (the blood-group screen goes to the corner): the
     // pointer has not moved, so the release belongs to the box it was pressed on.
@@ -232,6 +244,14 @@ QWidget* load(const QString& name)
         // One without a size opens at the size its layout prefers, so its content shows.
         const QSize want = given.isValid() ? sub->size() + given - w->size() : sub->sizeHint();
         sub->resize(want.expandedTo(sub->minimumSizeHint()));
+        // At the area's top left, each further window a step down and to the right of the one before,
+        // so no window opens at the lower edge or under another's title.
+        int others = 0;
+        for (QMdiSubWindow* s : mdi->subWindowList())
+            if (s != sub && s->isVisible()) ++others;
+        const int step = 24 * (others % 8);
+        sub->move(step, step);
+        sub->followScreen(w);
     } else {
         new CloseWatch(w, name);
         w->setAttribute(Qt::WA_DeleteOnClose);

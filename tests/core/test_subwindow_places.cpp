@@ -1,0 +1,44 @@
+// Where a child window opens and what stands there while its screen is hidden: at the area's top
+// left, each further one a step further, and a screen that hides itself takes its frame along.
+#include "core/MDIForm1.h"
+#include "core/MainMenu.h"
+#include "core/ScreenRegistry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+
+TEST(SubWindowPlaces, WindowsOpenCascadedFromTheTopLeftAndHideWhole)
+{
+    MDIForm1 main;
+    menus::build(main);
+    main.resize(1200, 900);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (const char* name : {"frmPlaceA", "frmPlaceB", "frmPlaceC"})
+        screens::registerScreen(QString::fromLatin1(name), {[] { return new QLabel(QStringLiteral("Inhalt")); }, {}, {}, {}, {}});
+    std::vector<QMdiSubWindow*> subs;
+    for (const char* name : {"frmPlaceA", "frmPlaceB", "frmPlaceC"}) {
+        QWidget* w = screens::show(QString::fromLatin1(name));
+        ASSERT_TRUE(w);
+        subs.push_back(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    }
+    EXPECT_EQ(subs[0]->pos(), QPoint(0, 0));
+    EXPECT_EQ(subs[1]->pos(), QPoint(24, 24));
+    EXPECT_EQ(subs[2]->pos(), QPoint(48, 48));
+
+    // The screen hides itself: no blank frame stays; shown again, its window is back.
+    subs[1]->widget()->hide();
+    EXPECT_FALSE(subs[1]->isVisible());
+    subs[1]->widget()->show();
+    EXPECT_TRUE(subs[1]->isVisible());
+    EXPECT_TRUE(subs[1]->widget()->isVisible());
+
+    for (QMdiSubWindow* s : subs) screens::closeWindow(s->widget());
+    QApplication::processEvents();
+}
