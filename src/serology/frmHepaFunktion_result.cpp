@@ -3,6 +3,7 @@
 #include "serology/frmHepaFunktion.h"
 
 #include "controls/ListView.h"
+#include "core/MainMenu.h"
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "core/Module2.h"
@@ -92,6 +93,9 @@ void frmHepaFunktion::CWeiter_Click()
         Module2::ResetHourglass(this);
         return;
     }
+    // Said once stored, before the print adds its own note.
+    menus::say(windowTitle() + QStringLiteral(": Ergebnis ") + trim(Label11->text()) + QStringLiteral(" gespeichert für Patient ") + pnr +
+               QStringLiteral(", Aufnahme ") + aufnahme);
     p(3, [&] { hs::fileInternalRemark(Text2, pnr, aufnahme, db); });
     p(4, [&] { ssdbgrid_fill(db); });
     QString station;

@@ -6,6 +6,7 @@
 #include "controls/ListView.h"
 #include "controls/TypedDate.h"
 #include "controls/FocusLeave.h"
+#include "core/MainMenu.h"
 #include "core/Clock.h"
 #include "core/FormZuatzTexte.h"
 #include "core/Globals.h"
@@ -408,6 +409,8 @@ void frmThromboFunktion::CWeiter_Click()
         Module2::ResetHourglass(this);
         return;
     }
+    // Said once stored, before the print adds its own note.
+    menus::say(windowTitle() + QStringLiteral(": Befund gespeichert für Patient ") + pnr + QStringLiteral(", Aufnahme ") + aufnahme);
     p(3, [&] { hs::fileInternalRemark(Text2, pnr, aufnahme, db); });
     p(4, [&] { ssdbgrid_fill(db); });
     QString station;

@@ -3,6 +3,7 @@
 // old-findings search with its duplicate print, the standard texts, and one request's journey
 // from the admission's request row to the duplicate.
 #include "serology/HaemostasisFixture.h"
+#include "core/MainMenu.h"
 
 namespace hemora::test {
 namespace {
@@ -235,6 +236,10 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
         EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = ? AND Aufnahme = '0001'"), {pnr}),
                   QString::fromLatin1(c.internal).isEmpty() ? QStringLiteral("<none>") : QString::fromLatin1(c.internal));
         EXPECT_EQ(rowOf(s, pnr), -1);
+        // The status line names what was stored, the print's own note after it.
+        EXPECT_TRUE(menus::said().startsWith(QStringLiteral("Heparin Funktionsuntersuchung: Ergebnis ") + QString::fromLatin1(c.ergebnis) +
+                                             QStringLiteral(" gespeichert für Patient ") + pnr + QStringLiteral(", Aufnahme 0001")))
+            << menus::said().toStdString();
         EXPECT_EQ(face(s), "list");
         EXPECT_TRUE(s->Text1->toPlainText().isEmpty());
         EXPECT_TRUE(s->Text2->text().isEmpty());

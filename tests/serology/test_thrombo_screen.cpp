@@ -1,6 +1,7 @@
 // The platelet-function window, which shares the heparin screen's work list and search: grading,
 // the analysis date, its commit and its duplicate print.
 #include "serology/HaemostasisFixture.h"
+#include "core/MainMenu.h"
 
 namespace hemora::test {
 namespace {
@@ -263,6 +264,8 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
     typeInto(s->Text1, QStringLiteral("unauffällig, bitte\nKontrolle "));
     typeInto(s->Text2, QStringLiteral("Arzt informiert"));
     click(s->CWeiter);
+    EXPECT_TRUE(menus::said().startsWith("Thrombozyten Funktionsuntersuchung: Befund gespeichert für Patient P77, Aufnahme 0001"))
+        << menus::said().toStdString();
     const QString key = column(QStringLiteral("SELECT INTTHR FROM THR_BEFUN WHERE pnr = 'P77' AND Aufnahme = '0001' AND werein = 12")).value(0);
     const QString row = thrStored(key);
     EXPECT_EQ(row.section(QLatin1Char('|'), 0, 16),
