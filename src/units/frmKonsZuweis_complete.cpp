@@ -5,6 +5,7 @@
 #include "controls/DataGrid.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
 #include "core/Settings.h"
@@ -62,6 +63,15 @@ void frmKonsZuweis::Command3_Click()
     p(2, [&] {
         rs = db1.query(QStringLiteral("SELECT pnr, Aufnahme, KNR, bart, konsbgr, abldat FROM konszu WHERE %1 = -1 AND aktiv = -1")
                            .arg(flag));
+        // Said before the documents print, which add their own notes: this admission's units.
+        const auto n = db1.scalar(QStringLiteral("SELECT COUNT(*) FROM konszu WHERE %1 = -1 AND aktiv = -1 AND RTRIM(pnr) = ? "
+                                                 "AND RTRIM(Aufnahme) = ?")
+                                      .arg(flag),
+                                  {vb::trim(sPnr), vb::trim(sAufnahme)});
+        if (n && n->toInt() > 0)
+            menus::say(QStringLiteral("Zuweisung gespeichert: ") + QString::number(n->toInt()) +
+                       (n->toInt() == 1 ? QStringLiteral(" Konserve") : QStringLiteral(" Konserven")) + QStringLiteral(" für Patient ") +
+                       vb::trim(sPnr) + QStringLiteral(", Aufnahme ") + vb::trim(sAufnahme));
     });
     // Only the rows read here lose their mark at the end: a unit another workstation assigns in
     // the meantime keeps it, so that its own completion still writes its movement.

@@ -209,6 +209,10 @@ TEST_P(UnitAssignment, UnitsWithoutCrossmatchAreReadyAndCompletedAtOnceInHouseAn
         if (external) expected << QStringLiteral("LS_EINZEL_DRUCK_START|KONSZU|%1|FFP|%2|0001|EXT1|HAUS2").arg(knr, pnr);
         expected << QStringLiteral("kreuz_dru|") + pnr;  // no analyser step: the completion was not the user's
         EXPECT_EQ(konsZuweisRecord(), expected);
+        // The status line names the completed assignment, not the store before it.
+        EXPECT_TRUE(menus::said().startsWith(QStringLiteral("Zuweisung gespeichert: 1 Konserve für Patient ") + pnr +
+                                             QStringLiteral(", Aufnahme 0001")))
+            << menus::said().toStdString();
         EXPECT_FALSE(zu_->Frame1->isHidden());
         EXPECT_EQ(counts(pnr, "FFP"), QStringLiteral("1|0"));
     }
