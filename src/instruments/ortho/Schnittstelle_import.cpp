@@ -185,7 +185,8 @@ QString get_from_duko_land_WXV(const QString& Tkisnr, Database& db1)
         const QList<person::Candidate> rows =
             person::find(db1, {c.lic, c.field("Name"), c.field("Vorname"), c.field("GebDatTTMMJJJJ")});
         const person::Match m = person::decideAlone(c.lic, rows);
-        result = m.isPerson() ? rows.at(m.row).pnr : QString();
+        if (!m.isPerson()) result.clear();
+        else if (!rows.at(m.row).pnr.isEmpty()) result = rows.at(m.row).pnr;
     });
     return result;
 }
