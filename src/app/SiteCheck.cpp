@@ -204,9 +204,9 @@ const Rule kRules[] = {
      "HAVING COUNT(DISTINCT pnr) > 1"},
     // A case is one hospital patient's: an admission under it belongs to the patient carrying a
     // number its feed rows carried, the feed's active rows of it carry one number, and its
-    // admissions and SAP orders are of that one patient.
+    // admissions and SAP orders are of that one patient ("0" stands for no case).
     {"Fall bei Aufnahmen mehrerer Patienten",
-     "SELECT TRIM(kisnr) FROM Patdat WHERE aktiv = -1 AND kisnr IS NOT NULL AND TRIM(kisnr) <> '' GROUP BY TRIM(kisnr) "
+     "SELECT TRIM(kisnr) FROM Patdat WHERE aktiv = -1 AND kisnr IS NOT NULL AND LTRIM(TRIM(kisnr), '0') <> '' GROUP BY TRIM(kisnr) "
      "HAVING COUNT(DISTINCT TRIM(pnr)) > 1"},
     {"KIS-Fall mehreren KIS-Patienten zugeordnet",
      "SELECT TRIM(MAC) FROM InPat WHERE Aktiv = -1 AND MAC IS NOT NULL AND TRIM(MAC) <> '' AND LIC IS NOT NULL "

@@ -26,6 +26,7 @@ const std::vector<Allowed> kAllowed = {
     {QStringLiteral("src/data/Module5_Patient.cpp"), QStringLiteral("the master's table writer")},
     {QStringLiteral("src/patients/Module6_store.cpp"), QStringLiteral("the admission store, deciding the person again in its unit")},
     {QStringLiteral("src/app/SiteGenerator.cpp"), QStringLiteral("a new site's first rows")},
+    {QStringLiteral("src/app/SiteCheck.cpp"), QStringLiteral("the site checker's rules, reading the feed's rows whole")},
     {QStringLiteral("src/hospital/CDBSAPANF.cpp"), QStringLiteral("the schema's view over the feed, read by case number")},
     {QStringLiteral("src/units/Mod_Write_and_Check_Leistung.cpp"),
      QStringLiteral("the ward of a billing line from the feed, no person taken")},
