@@ -203,6 +203,25 @@ const Rule kRules[] = {
     {"KIS-Patientennummer (LIC) bei mehr als einem Patienten",
      "SELECT TRIM(dvnr1) FROM patstamm WHERE aktiv = -1 AND dvnr1 IS NOT NULL AND TRIM(dvnr1) <> '' GROUP BY TRIM(dvnr1) "
      "HAVING COUNT(DISTINCT pnr) > 1"},
+    // A case is one hospital patient's: an admission under it belongs to the patient carrying a
+    // number its feed rows carried, the feed's active rows of it carry one number, and its
+    // admissions and SAP orders are of that one patient ("0" stands for no case).
+    {"Fall bei Aufnahmen mehrerer Patienten",
+     "SELECT TRIM(kisnr) FROM Patdat WHERE aktiv = -1 AND kisnr IS NOT NULL AND LTRIM(TRIM(kisnr), '0') <> '' GROUP BY TRIM(kisnr) "
+     "HAVING COUNT(DISTINCT TRIM(pnr)) > 1"},
+    {"KIS-Fall mehreren KIS-Patienten zugeordnet",
+     "SELECT TRIM(MAC) FROM InPat WHERE Aktiv = -1 AND MAC IS NOT NULL AND TRIM(MAC) <> '' AND LIC IS NOT NULL "
+     "AND TRIM(LIC) <> '' GROUP BY TRIM(MAC) HAVING COUNT(DISTINCT TRIM(LIC)) > 1"},
+    {"Aufnahme unter dem Fall eines anderen KIS-Patienten",
+     "SELECT d.pnr || '/' || d.aufnahme FROM Patdat d, patstamm p WHERE d.aktiv = -1 AND d.kisnr IS NOT NULL "
+     "AND TRIM(d.kisnr) <> '' AND p.pnr = d.pnr AND p.aktiv = -1 AND p.dvnr1 IS NOT NULL AND TRIM(p.dvnr1) <> '' "
+     "AND EXISTS (SELECT 1 FROM InPat i WHERE TRIM(i.MAC) = TRIM(d.kisnr) AND i.LIC IS NOT NULL AND TRIM(i.LIC) <> '') "
+     "AND NOT EXISTS (SELECT 1 FROM InPat i WHERE TRIM(i.MAC) = TRIM(d.kisnr) AND TRIM(i.LIC) = TRIM(p.dvnr1))"},
+    {"SAP-Auftrag auf der Aufnahme eines anderen Patienten",
+     "SELECT TRIM(s.orderid) || '/' || d.pnr || '/' || d.aufnahme FROM SAPANF s, Patdat d, patstamm p "
+     "WHERE s.fallnummer IS NOT NULL AND TRIM(s.fallnummer) <> '' AND TRIM(d.kisnr) = TRIM(s.fallnummer) AND d.aktiv = -1 "
+     "AND p.pnr = d.pnr AND p.aktiv = -1 AND s.patid IS NOT NULL AND TRIM(s.patid) <> '' AND p.dvnr1 IS NOT NULL "
+     "AND TRIM(p.dvnr1) <> '' AND TRIM(s.patid) <> TRIM(p.dvnr1)"},
     // A delivery file's lines of one unit are refused together, and the takeover closes the
     // marked line alone: two open ones leave the unit's group to chance.
     {"Zwei offene Lieferdatei-Zeilen einer Konservennummer und Blutart",

@@ -234,8 +234,12 @@ QList<Candidate> find(db::Database& db, const Outside& outside)
     }
     if (!birth.isEmpty() && !nameKey(outside.name).isEmpty()) {
         const QString name = nameKey(outside.name), first = nameKey(outside.vorname);
-        const db::Recordset byBirth = db.query(
-            QStringLiteral("SELECT pnr, dvnr1, name, vorname FROM patstamm WHERE aktiv = -1 AND gdat = ? ORDER BY pnr"), {birth});
+        // The master holds the birth date in both forms; either found is the date.
+        const QString ymd = birth.size() == 10 ? birth.mid(6, 4) + QLatin1Char('.') + birth.mid(3, 2) + QLatin1Char('.') + birth.left(2)
+                                               : birth;
+        const db::Recordset byBirth = db.query(QStringLiteral("SELECT pnr, dvnr1, name, vorname FROM patstamm WHERE aktiv = -1 AND "
+                                                              "(gdat = ? OR gebdat = ?) ORDER BY pnr"),
+                                               {birth, ymd});
         for (const QVariantList& r : byBirth.rows())
             if (nameKey(r.value(2).toString()) == name && nameKey(r.value(3).toString()) == first) add(r);
     }

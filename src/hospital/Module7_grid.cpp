@@ -165,29 +165,38 @@ void set_grid(short& i_OK, Database& db1)
                         i_OK = 2;
                         continue;
                     }
-                    demographics();
+                    // The number's question comes first and is the choice: only the row carrying
+                    // the number or taking it now is offered the hospital's other values, and once a
+                    // row carries or took it no other row is offered anything. Without a number on
+                    // either side several rows are nobody's: none is offered anything.
+                    if (k.lic.isEmpty()) {
+                        i_OK = 1;
+                        continue;
+                    }
                     bool stop = false;
-                    if (!k.lic.isEmpty()) {
+                    {
                         const QVariant m = rs.field(QStringLiteral("dvnr1"));
                         const QString lic = vb::trim(m.toString());
                         const QString takes = QStringLiteral("Der ") + bezLic + QStringLiteral(" vom KIS (") + k.lic +
                                               QStringLiteral(") wird übernommen!");
-                        // One number, one person: once a row took it, no namesake is offered it too.
                         if (lic.isEmpty() && licGiven) {
                             i_OK = 1;
-                        } else if (m.isNull()) {
-                            propose(QStringLiteral("Der LIC im Patientenstamm ist NICHT vorhanden!") + CR + takes + CR, 1, k.lic, QString());
-                            licGiven = bEditYes;
-                            i_OK = 1;
+                            continue;
                         } else if (lic.isEmpty()) {
-                            propose(QStringLiteral("Der LIC im Patientenstamm ist nicht vorhanden!") + CR + takes + CR, 1, k.lic, QString());
+                            propose((m.isNull() ? QStringLiteral("Der LIC im Patientenstamm ist NICHT vorhanden!")
+                                                : QStringLiteral("Der LIC im Patientenstamm ist nicht vorhanden!")) +
+                                        CR + takes + CR,
+                                    1, k.lic, QString());
                             licGiven = bEditYes;
                             i_OK = 1;
+                            if (!licGiven) continue;
+                            stop = true;
                         } else {
                             i_OK = 0;
                             if (!showAll) narrow();
                         }
                     }
+                    demographics();
                     // The person is found: the namesakes behind it get no proposals.
                     if (carried) stop = true;
                     if (!k.svnr.isEmpty()) {

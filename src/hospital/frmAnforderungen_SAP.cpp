@@ -744,10 +744,8 @@ void frmAnforderungen_SAP::FuellePatientenInfoGrid()
         else if (t.size() >= 10 && sep(2)) search = t.mid(6, 4) + QLatin1Char('.') + t.mid(3, 2) + QLatin1Char('.') + t.mid(0, 2);
     });
     p(3, [&] {
-        const db::Recordset rs = db_.query(
-            QStringLiteral("SELECT intpst, pnr, name, vorname, gdat, geschlecht, svnr, dvnr1 FROM patstamm "
-                           "WHERE aktiv = -1 AND name = ? AND vorname = ? AND gebdat = ?"),
-            {vb::trim(stName_->text().toUpper()), vb::trim(stVorname_->text().toUpper()), search});
+        const db::Recordset rs =
+            ward_requests::workbenchPatients(db_, {vb::trim(stKisnr_->text()), stName_->text(), stVorname_->text(), search});
         for (const QVariantList& row : rs.rows()) {
             QStringList cells;
             for (const QVariant& v : row) cells << (v.isNull() ? QString() : v.toString());

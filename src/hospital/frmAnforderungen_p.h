@@ -55,6 +55,24 @@ inline void addClient(QString& sql, QVariantList& params)
 
 // Which of the admission screen's matching local patients (SSDataGrid1) a further admission from a
 // request takes: the case's hospital number decides, a namesake carrying another number never.
+// The workbench's own list of the request's patient: the gate's rows (every row carrying the case's
+// hospital number, and the namesakes of the birth date), in the list's columns.
+inline db::Recordset workbenchPatients(db::Database& db, const person::Outside& outside)
+{
+    const QList<person::Candidate> rows = person::find(db, outside);
+    if (rows.isEmpty()) return {};
+    QStringList marks;
+    db::Params pnrs;
+    for (const person::Candidate& c : rows) {
+        marks << QStringLiteral("?");
+        pnrs << c.pnr;
+    }
+    return db.query(QStringLiteral("SELECT intpst, pnr, name, vorname, gdat, geschlecht, svnr, dvnr1 FROM patstamm WHERE aktiv = -1 "
+                                   "AND pnr IN (") +
+                        marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY pnr"),
+                    pnrs);
+}
+
 inline QList<person::Candidate> furtherAdmissionRows(const IAdmissionScreen& s)
 {
     using G = IAdmissionScreen::Grid;

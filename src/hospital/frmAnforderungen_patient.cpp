@@ -145,10 +145,8 @@ void frmAnforderungen::FuellePatientenInfoGrid()
             birth = t.mid(6, 4) + QLatin1Char('.') + t.mid(3, 2) + QLatin1Char('.') + t.left(2);
     });
     p(5, [&] {
-        const db::Recordset rs = dbOwn_.query(
-            QStringLiteral("SELECT intpst, pnr, name, vorname, gdat, geschlecht, svnr, dvnr1 FROM patstamm "
-                           "WHERE name = ? AND vorname = ? AND gebdat = ? AND aktiv = -1"),
-            {vb::trim(stName_->text()).toUpper(), vb::trim(stVorname_->text()).toUpper(), birth});
+        const db::Recordset rs =
+            workbenchPatients(dbOwn_, {vb::trim(stKisnr_->text()), stName_->text(), stVorname_->text(), birth});
         for (const QVariantList& r : rs.rows()) {
             QStringList cells;
             for (const QVariant& v : r) cells << cellText(v);

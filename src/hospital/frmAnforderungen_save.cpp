@@ -287,7 +287,17 @@ qint32 frmAnforderungen::SucheNeueFallzahl()
             QString sql = QStringLiteral("SELECT * FROM ordmain WHERE medi_zahl = ? AND in_lfdnr = ?");
             db::Params ps{c, current().in_lfdnr};
             addClient(sql, ps);
-            if (!pcsQuery(cnPcsRead_, sql, ps, QStringLiteral("SucheNeueFallzahl")).isEOF() && !holding.contains(c)) holding << c;
+            const db::Recordset rs = pcsQuery(cnPcsRead_, sql, ps, QStringLiteral("SucheNeueFallzahl"));
+            // The running number counts per case: the successor's request of that number is this
+            // request only when its date, time and cost centre are this request's.
+            const auto same = [&](const db::Recordset& r) {
+                const auto text = [&](const char* column) { return vb::trim(cellText(r.field(QString::fromLatin1(column)))); };
+                const QString time = text("in_ordertime"), cost = text("in_kostnum");
+                return text("da_orderdate") == vb::trim(current().da_orderdate) &&
+                       (time.isEmpty() ? 0 : toShort(time)) == current().in_ordertime &&
+                       (cost.isEmpty() ? 0 : toLong(cost)) == current().in_kost_num;
+            };
+            if (!rs.isEOF() && same(rs) && !holding.contains(c)) holding << c;
         }
         if (holding.size() == 1) {
             result = holding.front();

@@ -397,6 +397,10 @@ void Frm_MutterKind::Command1_Click()
                 hemora::db::lockTables(db_, QStringLiteral("muki"));
                 const auto linked = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE pnrki = ? AND aktiv = -1"), {child});
                 if (linked && linked->toLongLong() > 0) throw HemoraError(err::DuplicateKey);
+                // Nobody is the mother of her own mother.
+                const auto mutual = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE pnrmu = ? AND pnrki = ? AND aktiv = -1"),
+                                               {child, mother});
+                if (mutual && mutual->toLongLong() > 0) throw HemoraError(err::DuplicateKey);
                 const QDateTime now = hemora::clock::now();
                 const QString key = mother + child + now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
                 Module2::DBExecute(QStringLiteral("INSERT INTO muki (INTMUKI, AKTIV, WEREIN, WANNEIN, PNRMU, PNRKI) VALUES (?, -1, ?, ?, ?, ?)"),

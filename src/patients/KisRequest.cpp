@@ -76,11 +76,14 @@ CaseNumber prepareRegional(const QString& trimmed)
         if (c.number.at(i).unicode() >= 'A' && c.number.at(i).unicode() <= 'Z') c.classLetter = true;
     c.prefix = c.number.left(c.number.size() - 8);
     c.casePart = c.number.right(8);
-    // The numeric value of the case part as its leading digits give it (a letter ends it).
+    // The numeric value of the case part; a part that is no number names no case.
     qlonglong value = 0;
     for (const QChar ch : c.casePart) {
         if (ch == QLatin1Char(' ')) continue;
-        if (!ch.isDigit()) break;
+        if (!ch.isDigit()) {
+            c.refused = true;
+            return c;
+        }
         value = value * 10 + ch.digitValue();
     }
     if (value < 30000000) c.casePart = QString::number(value + 2000000000LL);

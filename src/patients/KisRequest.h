@@ -29,6 +29,9 @@ struct CaseNumber {
     bool classLetter = false;
     QString prefix;        // everything but the last 8 characters
     QString casePart;      // the last 8 characters, or 2000000000 + their value when below 30000000
+    // The case part holds something but digits and blanks: no number of it names this case (every
+    // such part would read as one case), so nothing is looked up.
+    bool refused = false;
 };
 CaseNumber prepareRegional(const QString& trimmed);
 

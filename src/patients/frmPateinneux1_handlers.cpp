@@ -392,6 +392,7 @@ void frmPateinneux1::CSuchen_Click()
 {
     Proc p("[frmPateinneux1] Private Sub CSuchen_Click()");
     setTaken(std::nullopt);
+    Module6::ClearSAPOrderIDS();
     p(1, [&] {
         Module2::SetHourglass(this);
         bPatUnterschiedlich_ = false;
@@ -812,8 +813,9 @@ void frmPateinneux1::resetScreen(bool userCancel)
     const QString orderPnr =
         vb::trim(isPanelVisible(Panel::PicPatN2) ? knownPatient(Known::PatientNumber) : caption(Caption::LPnr));
     const QString orderAufnahme = vb::trim(caption(Caption::LAufnahme));
-    // Nobody taken for the last admission is the next one's patient.
+    // Nobody taken for the last admission is the next one's patient, nor are its SAP order lines.
     setTaken(std::nullopt);
+    Module6::ClearSAPOrderIDS();
     p(1, [&] {
         timer1_->stop();
         setGridVisible(Grid::SSDBGrid_RB, false);

@@ -129,12 +129,18 @@ void frmPateinneux1::kisSearch(Proc& p)
         kis::CaseNumber c;
         p(27, [&] {
             c = kis::prepareRegional(number);
+            if (c.refused) {
+                platform::MsgBox(QStringLiteral("Die Fallnummer ") + number + QStringLiteral(" ist keine gültige Fallnummer."),
+                                 platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
+                return;
+            }
             if (number.size() == 7) setFieldText(Field::TKisNr, c.number);
             if (c.classLetter) {
                 setBoxState(Box::ChKlasse, 1);
                 setFieldText(Field::TKlasse, QStringLiteral("A"));
             }
         });
+        if (c.refused) return;
         if (lookup == kis::Lookup::Duko) {
             QString khname;
             p(28, [&] {

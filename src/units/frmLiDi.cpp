@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/PersonMatch.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -127,13 +128,10 @@ delivery::Lookups frmLiDi::lookupsOn(db::Database& db)
     l.bezeichnungOf = [&db](const QString& bart) { return Module7::GetBlutartBezeichnung(bart, db); };
     l.patients = [&db](const QString& name, const QString& vorname, const QString& gebdat) {
         // gebdat is stored "yyyy.mm.dd"; the file may write "dd.mm.yyyy".
-        const QString stored = Module8::ChangeDat2YYYYMMDD(vb::trim(gebdat));
+        // The delivery line names no hospital number: the gate's namesakes of the birth date.
         QStringList out;
-        for (db::Recordset rs = db.query(QStringLiteral("SELECT DISTINCT Pnr FROM patstamm WHERE aktiv = -1 AND name = ? AND "
-                                                        "vorname = ? AND gebdat = ? ORDER BY Pnr"),
-                                         {name, vorname, stored});
-             !rs.isEOF(); rs.MoveNext())
-            out << vb::trim(rs.text(QStringLiteral("Pnr")));
+        for (const person::Candidate& c : person::find(db, {QString(), name, vorname, Module8::ChangeDat2YYYYMMDD(vb::trim(gebdat))}))
+            out << c.pnr;
         return out;
     };
     l.normaliseKnr = [](const QString& knr) {

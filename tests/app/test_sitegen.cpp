@@ -214,6 +214,18 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"UPDATE blutban1 SET KNR = 'G123498654321H' WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
          "UPDATE blutban1 SET KNR = 'G123498654321' WHERE KNR = 'G123498654321H'",
          "Konservennummer aus Spendennummer und Prüfzeichen"},
+        // A case is one hospital patient's: Q1 (LQ1) admitted under case FQ1.
+        {"INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('Q1x', 'Q1', 'QUER', 'LQ1', -1)", nullptr, nullptr},
+        {"INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('Q1s', 'Q1', '0001', 'S', -1)", nullptr, nullptr},
+        {"INSERT INTO Patdat (intPd, pnr, Aufnahme, kisnr, aktiv) VALUES ('Q1a', 'Q1', '0001', 'FQ1', -1)", nullptr, nullptr},
+        {"INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv) VALUES ('2026Q1', 'FQ1', 'LQ2', -1)",
+         "UPDATE InPat SET LIC = 'LQ1' WHERE IntPatPK = '2026Q1'", "Aufnahme unter dem Fall eines anderen KIS-Patienten"},
+        {"INSERT INTO InPat (IntPatPK, MAC, LIC, Aktiv) VALUES ('2026Q2', 'FQ1 ', 'LQ3', -1)",
+         "DELETE FROM InPat WHERE IntPatPK = '2026Q2'", "KIS-Fall mehreren KIS-Patienten zugeordnet"},
+        {"UPDATE Patdat SET kisnr = 'FQ1' WHERE intPd = (SELECT MIN(intPd) FROM Patdat WHERE aktiv = -1 AND pnr <> 'Q1')",
+         "UPDATE Patdat SET kisnr = NULL WHERE kisnr = 'FQ1' AND pnr <> 'Q1'", "Fall bei Aufnahmen mehrerer Patienten"},
+        {"INSERT INTO SAPANF (patid, fallnummer, orderid) VALUES ('LQ9', 'FQ1', 'O1')", "DELETE FROM SAPANF WHERE orderid = 'O1'",
+         "SAP-Auftrag auf der Aufnahme eines anderen Patienten"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };

@@ -4,6 +4,10 @@
 
 #include "data/PersonMatch.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace hemora;
 
 namespace {
@@ -57,5 +61,76 @@ TEST_F(PersonMatch, NamesAreComparedInTheirCleanedForm)
     for (const auto& c : cases)
         EXPECT_EQ(person::sameName(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " / " << c.b;
 }
+
+// The taken person is made only by the gate: a Choose's row is taken only when it was offered, a
+// row carrying another number never; a new patient only while no active row carries the number.
+struct PersonGate : test::LookupTest {};
+
+TEST_P(PersonGate, OnlyTheGateMakesATakenPerson)
+{
+    const QList<person::Candidate> rows{{"P1", "Z9"}, {"P2", ""}, {"P3", ""}};
+    const person::Match m = person::match(QStringLiteral("A1"), rows);
+    ASSERT_TRUE(m.isChoose());
+    EXPECT_FALSE(person::take(m, rows, QStringLiteral("A1"), QStringLiteral("F1")).has_value());
+    EXPECT_FALSE(person::chosen(m, rows, 0, QStringLiteral("A1"), QStringLiteral("F1")).has_value()) << "another number";
+    const auto p3 = person::chosen(m, rows, 2, QStringLiteral("A1"), QStringLiteral("F1"));
+    ASSERT_TRUE(p3.has_value());
+    EXPECT_EQ(p3->pnr() + QLatin1Char('|') + p3->lic() + QLatin1Char('|') + p3->caseNo(), "P3|A1|F1");
+    EXPECT_EQ(person::movedSince(*p3, QStringLiteral("A2")).value_or(QString()),
+              "Patient P3 trägt inzwischen die KIS-Patientennummer A2 statt A1: es wird nichts gespeichert.");
+    EXPECT_FALSE(person::movedSince(*p3, QString()).has_value());
+
+    row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "dvnr1", "aktiv"},
+        {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("SCHMIDT"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"),
+         QStringLiteral("L1"), -1});
+    row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gebdat", "aktiv"},
+        {QStringLiteral("P2x"), QStringLiteral("P2"), QStringLiteral("STRAUSS"), QStringLiteral("ANNA"), QStringLiteral("1960.02.01"), -1});
+    QStringList found;
+    for (const person::Candidate& c : person::find(db(), {QStringLiteral("L1"), QStringLiteral("Strauß"), QStringLiteral("Anna"),
+                                                          QStringLiteral("01.02.1960")}))
+        found << c.pnr + QLatin1Char('=') + c.lic;
+    EXPECT_EQ(found, (QStringList{"P1=L1", "P2="}));
+    db().transaction([&] {
+        const person::NewPatient carried = person::newPatient(db(), QStringLiteral("P9"), QStringLiteral(" L1 "), QStringLiteral("F1"));
+        EXPECT_FALSE(carried.taken.has_value());
+        EXPECT_EQ(carried.refusal, "Die KIS-Patientennummer L1 trägt bereits Patient P1: es wird kein neuer Patient angelegt.");
+        EXPECT_TRUE(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L2"), QStringLiteral("F1")).taken.has_value());
+    });
+}
+
+// Two workstations admit one hospital patient as new at once: one row carries the number, the other
+// admission is refused.
+TEST_P(PersonGate, TwoWorkstationsAdmittingOneHospitalPatientAsNewGiveOneRow)
+{
+    std::atomic<int> refused{0};
+    std::atomic<bool> holding{false};
+    // Each workstation opens its connection in its own thread.
+    const auto admit = [&](const QString& pnr, bool hold) {
+        db::Database d = openAnother();
+        d.transaction([&] {
+            const person::NewPatient fresh = person::newPatient(d, pnr, QStringLiteral("L7"), QStringLiteral("F7"));
+            if (!fresh.taken) {
+                ++refused;
+                return;
+            }
+            if (hold) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            d.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, dvnr1, aktiv) VALUES (?, ?, ?, -1)"),
+                      {pnr + QStringLiteral("x"), pnr, fresh.taken->lic()});
+        });
+        d.close();
+    };
+    std::thread first([&] { admit(QStringLiteral("N1"), true); });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread second([&] { admit(QStringLiteral("N2"), false); });
+    first.join();
+    second.join();
+    EXPECT_EQ(count("patstamm", "dvnr1 = 'L7' AND aktiv = -1"), 1);
+    EXPECT_EQ(refused.load(), 1);
+}
+
+HEMORA_DB_TEST_SUITE(PersonGate);
 
 }  // namespace

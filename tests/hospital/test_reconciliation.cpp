@@ -172,6 +172,29 @@ TEST_P(Reconciliation, TheRowCarryingTheCasesNumberIsAlwaysFound)
     EXPECT_LT(s.selectedGridRow(S::Grid::SSDataGrid1), 0);
 }
 
+// Two numberless namesakes, P1 (W) and P2 (M, SVNR 9999): the hospital's W, L1, 1234. The number's
+// question is the choice: P1 takes L1, and P2 is offered nothing after, whatever is answered.
+TEST_P(Reconciliation, OnceARowTookTheNumberNoOtherRowIsOfferedAnything)
+{
+    master(QStringLiteral("P1"), QVariant(), QVariant());
+    master(QStringLiteral("P2"), QVariant(), QStringLiteral("9999"));
+    db().execute(QStringLiteral("UPDATE patstamm SET Geschlecht = 'M' WHERE pnr = 'P2'"));
+    frmPateinneux1& s = panel(QStringLiteral("01.02.1960"), QStringLiteral("L1"), QStringLiteral("1234"));
+    platform::script::end();
+    platform::script::begin();
+    for (int i = 0; i < 8; ++i) platform::script::answer(platform::vbYes);
+    short ok = 0;
+    Module7::set_grid(ok, db());
+    // The first row listed takes the number; the other is left as it was.
+    ASSERT_EQ(count("patstamm", "aktiv = -1 AND dvnr1 = 'L1'"), 1);
+    const QString taker = value("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = 'L1'");
+    const QString other = taker == QLatin1String("P1") ? QStringLiteral("P2") : QStringLiteral("P1");
+    EXPECT_EQ(count("patstamm", "aktiv = -1 AND pnr = ? AND svnr = '1234'", {taker}), 1);
+    EXPECT_EQ(count("patstamm", "pnr = ?", {other}), 1) << "no version of " << other.toStdString();
+    for (const QString& q : prompts()) EXPECT_FALSE(q.contains(QLatin1Char(' ') + other + QLatin1Char('\r'))) << q.toStdString();
+    (void)s;
+}
+
 TEST_P(Reconciliation, ArchiveBloodGroupBoxes)
 {
     setSetting(QStringLiteral("BEFUND_LINDGAU"), 1);

@@ -228,14 +228,20 @@ TEST_P(SapWorkbench, LocalPatientsByTheBirthDateForms)
         bool found;
     } cases[] = {{"1965.04.12", true}, {"1965/04/12", true}, {"12.04.1965", true}, {"12/04/1965", true},
                  {"19650412", false},  {"12.4.1965", false}, {" 1965.04.12 ", true}};
-    for (const auto& c : cases) {
-        in<QLabel>(w, "stGeburtsdatum")->setText(QString::fromLatin1(c.date));
-        in<QLabel>(w, "stName")->setText(QStringLiteral(" muster"));
-        in<QLabel>(w, "stVorname")->setText(QStringLiteral("anna "));
-        w.FuellePatientenInfoGrid();
-        EXPECT_EQ(grid(w, "gridPatient").rowCount(), c.found ? 1 : 0) << c.date;
-        EXPECT_EQ(in<QPushButton>(w, "pbNeuaufnahme")->text(), c.found ? "Mehrfachaufnahme" : "Neuaufnahme") << c.date;
-        EXPECT_EQ(shown(w, "pbBGR"), c.found) << c.date;
+    // Without the case's hospital number the birth date's forms decide; with it, the row carrying
+    // it is listed whatever the date's form.
+    for (const char* lic : {"", "L1"}) {
+        for (const auto& c : cases) {
+            in<QLabel>(w, "stKisnr")->setText(QString::fromLatin1(lic));
+            in<QLabel>(w, "stGeburtsdatum")->setText(QString::fromLatin1(c.date));
+            in<QLabel>(w, "stName")->setText(QStringLiteral(" muster"));
+            in<QLabel>(w, "stVorname")->setText(QStringLiteral("anna "));
+            w.FuellePatientenInfoGrid();
+            const bool found = c.found || *lic;
+            EXPECT_EQ(grid(w, "gridPatient").rowCount(), found ? 1 : 0) << c.date << lic;
+            EXPECT_EQ(in<QPushButton>(w, "pbNeuaufnahme")->text(), found ? "Mehrfachaufnahme" : "Neuaufnahme") << c.date;
+            EXPECT_EQ(shown(w, "pbBGR"), found) << c.date;
+        }
     }
 }
 

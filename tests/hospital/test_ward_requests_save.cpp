@@ -168,6 +168,9 @@ TEST_P(WardRequestsSave, NoSuccessorCaseHoldingTheRequestAndAFailedCaseCheck)
     frmAnforderungen& w = openWorkbench();
     openRequest(0);
     pcsDb().execute(QStringLiteral("DELETE FROM ordmain"));
+    // The successor's case has a request 1 of its own (running numbers count per case): another
+    // date and time, so another request.
+    request(QStringLiteral("9000"), 1, {{"da_orderdate", "02.01.2024"}, {"in_ordertime", 900}});
     platform::script::clearShown();
     w.pbZuteilen_Click();
     EXPECT_EQ(w.RecAnforderung().at(0).medi_zahl, "4711");

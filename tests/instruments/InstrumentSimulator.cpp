@@ -10,6 +10,7 @@
 #include "instruments/astm/CASTMResultIntake.h"
 #include "instruments/astm/COrtho.h"
 #include "instruments/astm/mod_ASTMGlob.h"
+#include "data/PersonMatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,27 @@ Fate storeOrtho(const QString& sender, const Received& x, const QString& kisnr, 
         db);
 }
 
+// The answer's patient record names a person (field 3, else 6): one other than the order's is
+// logged naming both, and the order waits for its own patient's answer.
+bool namesAnother(const cASTMSamples& order, const QString& pLine, db::Database& db)
+{
+    const QStringList got = pLine.split(QLatin1Char('|'));
+    QString named = vb::trim(got.value(2));
+    if (named.isEmpty()) named = vb::trim(got.value(5));
+    if (named.isEmpty()) return false;
+    const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ? "
+                                               "AND AKTIV = -1 ORDER BY WANNEIN DESC"),
+                                {order.Pnr, order.AUFNAHME, order.HemoraTest});
+    const QString ours = sent && !sent->isNull() ? vb::trim(sent->toString().split(QLatin1Char('|')).value(2)) : QString();
+    named.replace(QLatin1Char('^'), QLatin1Char(' '));
+    if (person::sameName(named, ours)) return false;
+    mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + vb::trim(order.Pnr) +
+                                      QStringLiteral(" (") + ours + QStringLiteral(") und das Ergebnis (") + named +
+                                      QStringLiteral(") nennen verschiedene Patienten."),
+                                  QString());
+    return true;
+}
+
 Fate storePlain(const QString& sender, const Received& x, const QString& testId, const QString& kisnr, const QString& knr,
                 bool resumed, db::Database& db)
 {
@@ -183,6 +205,7 @@ Fate storePlain(const QString& sender, const Received& x, const QString& testId,
     Fate fate = Fate::Stored;
     const std::optional<cASTMSamples> order = orderOf(kisnr, hemoraTest, knr, resumed, fate, db);
     if (!order) return fate;
+    if (namesAnother(*order, x.p, db)) return Fate::Logged;
     // The order's patient, admission, unit and product: the intake then files the result under
     // exactly this order and its row retires it.
     const QString unit = vb::rtrim(knr).isEmpty() ? order->KNR : knr;

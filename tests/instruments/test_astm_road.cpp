@@ -218,6 +218,26 @@ TEST_P(AstmRoad, AnOrthoRunMapsItsScoresIntoTheResultLine)
 
 // Results are committed one by one: an error raised by a later result of the file leaves the
 // earlier ones stored and counted, and the file taken up again stores none of them twice.
+// An answer whose patient record names someone else than the order's patient is not filed: it is
+// logged naming both, and the order waits.
+TEST_P(AstmRoad, AnAnswerNamingAnotherPatientIsNotFiled)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P3", "DCT", "DAT", "2020093003");
+    order("P4", "AKST", "IAT", "2020093004");
+    sim::InstrumentSimulator server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    QFile f(path(QStringLiteral("RUN.UPL")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("H|\\^&|||AN1\r\nP|1|Beck Berta\r\nO|1|2020093003||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\n"
+            "P|2|||||Muster^Anna\r\nO|1|2020093004||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\nL|1|N\r\n");
+    f.close();
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = '2020093003'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KISNR = '2020093004'"), 1);
+    EXPECT_EQ(lookup("P3", "DCT", "2020093003"), "");
+}
+
 TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)
 {
     settings::setInteger(QStringLiteral("ASTM"), 3);
@@ -250,16 +270,16 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     order("P1", "DCT", "DAT", "2020093001");
     sim::InstrumentSimulator server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
-    const QByteArray good = "H|\\^&|||AN1\r\nP|1|X\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\nL|1|N\r\n";
+    const QByteArray good = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\nL|1|N\r\n";
     struct Case {
         const char* name;
         QByteArray content;
         const char* type;  // the record type the log names, "" when nothing is logged
     } cases[] = {{"unknown.UPL", QByteArray(good).replace("L|1|N", "X|1"), "X"},
-                 {"early.UPL", "H|\\^&|||AN1\r\nP|1|X\r\nR|1|^^^DAT^T|M3+\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n", "R"},
+                 {"early.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nR|1|^^^DAT^T|M3+\r\nO|1|2020093001||^^^DAT^T\r\nL|1|N\r\n", "R"},
                  {"mfirst.UPL", "H|\\^&|||AN1\r\nM|1||||30\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n", "M"},
                  // an M line of the second order before its R line
-                 {"mlater.UPL", "H|\\^&|||AN1\r\nP|1|X\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n"
+                 {"mlater.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+\r\n"
                                 "O|2|2020093001||^^^DAT^T\r\nM|1||||30\r\nR|1|^^^DAT^T|M3+\r\n", "M"},
                  {"framed.UPL", "1H|\\^&|||AN1\r\n2P|1|X\r\n3O|1|2020093001||^^^DAT^T\r\n4R|1|^^^DAT^T|M3+\r\n", "1"},
                  {"empty.UPL", "", ""},
@@ -297,8 +317,8 @@ TEST_P(AstmRoad, AResultFileIsReadOnlyOnceItsResultsAreStored)
     order("P2", "AKST", "IAT", "2020093002");
     sim::InstrumentSimulator server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
-    const QByteArray first = "H|\\^&|||AN1\r\nP|1|X\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\nL|1|N\r\n";
-    const QByteArray second = "H|\\^&|||AN1\r\nP|1|Y\r\nO|1|2020093002||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\nL|1|N\r\n";
+    const QByteArray first = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M-\r\nL|1|N\r\n";
+    const QByteArray second = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002||^^^IAT^T\r\nR|1|^^^IAT^T|NEG\r\nL|1|N\r\n";
     now = now.addSecs(60);
 
     // A run that stored the first result and was cut off before the second.

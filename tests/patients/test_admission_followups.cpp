@@ -204,6 +204,17 @@ TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
     EXPECT_EQ(gSapLineDct + gSapLineMct + gSapLineKonserven, "");
     EXPECT_EQ(gSapKonservenAnzahl, "0");
 
+    // A cancelled SAP admission leaves no order line to the patient admitted next.
+    db().execute(QStringLiteral("DELETE FROM SAPORDER"));
+    frmPateinneux1& v = further(false);
+    gSapLineBgr = QStringLiteral("O-BGR-A");
+    gSapLineKonserven = QStringLiteral("O-KON-A");
+    v.cancel();
+    EXPECT_EQ(gSapLineBgr + gSapLineKonserven, "");
+    frmPateinneux1& x = further(false);
+    ASSERT_EQ(x.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(orders(), QStringList{});
+
     // Without SAP requests at the site nothing is written, whatever the lines hold.
     setSetting(QStringLiteral("SAP_ANFORDERUNG"), 0);
     db().execute(QStringLiteral("DELETE FROM SAPORDER"));

@@ -61,11 +61,14 @@ TEST(KisCaseNumber, RegionalPreparation)
         bool classLetter;
         const char* prefix;
         const char* casePart;
+        bool refused = false;
     };
+    // A case part with a letter is no number: refused, never read as case 2000000000.
     const Case cases[] = {
         {"1234567", "12034567", false, "", "2012034567"},
         {"AB98123456", "AB98123456", true, "AB", "98123456"},
-        {"K1234567", "K1234567", true, "", "2000000000"},
+        {"K1234567", "K1234567", true, "", "K1234567", true},
+        {"9912345X", "9912345X", false, "", "9912345X", true},
         {"05123456", "05123456", false, "", "2005123456"},
         {"abc30000000", "abc30000000", false, "abc", "30000000"},
     };
@@ -75,6 +78,7 @@ TEST(KisCaseNumber, RegionalPreparation)
         EXPECT_EQ(n.classLetter, c.classLetter) << c.typed;
         EXPECT_EQ(n.prefix, c.prefix) << c.typed;
         EXPECT_EQ(n.casePart, c.casePart) << c.typed;
+        EXPECT_EQ(n.refused, c.refused) << c.typed;
     }
 }
 

@@ -113,6 +113,17 @@ struct KisRoad : AdmissionTest {
              bgr, QStringLiteral("W"), svnr, lic, QStringLiteral("schwach D"), 1, aktiv});
     }
     QString meldung(frmPateinneux1& s) const { return s.caption(S::Caption::LkisMeldung); }
+    // The hospital's ANNA, 01.02.1960, L77 in the panel, and M2403001 marked in the list.
+    void markForTakeover(frmPateinneux1& s, const QString& name, const QString& bgr)
+    {
+        s.setCaption(S::Caption::Lkisname, name);
+        s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
+        s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
+        s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
+        s.setCaption(S::Caption::lKISBGR, bgr);
+        Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {QStringLiteral("M2403001")}, db());
+        s.selectGridRow(S::Grid::SSDataGrid1, 0);
+    }
 };
 
 TEST_P(KisRoad, PollUntilTheReplyArrives)
@@ -518,13 +529,7 @@ TEST_P(KisRoad, AssociationVariantListsDifferencesAndCompletesTheGroup)
            QStringLiteral("L77"), QStringLiteral("1234"), QStringLiteral("B +"));
     lookupServices().AKStatus4Patient = [](const QString&, QString&, QString&, const QString&, short, db::Database&) {};
     frmPateinneux1& s = open();
-    s.setCaption(S::Caption::Lkisname, QStringLiteral("MAYER"));
-    s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
-    s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
-    s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
-    s.setCaption(S::Caption::lKISBGR, QStringLiteral("B +      +"));
-    Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {QStringLiteral("M2403001")}, db());
-    s.selectGridRow(S::Grid::SSDataGrid1, 0);
+    markForTakeover(s, QStringLiteral("MAYER"), QStringLiteral("B +      +"));
     platform::script::answer(platform::vbYes);
     platform::script::answer(platform::vbYes);
     s.CKISLOkal_Click();
@@ -560,13 +565,7 @@ TEST_P(KisRoad, TheHospitalsFormulaAndKellReachOnlyTheMasterAsItStands)
         db().execute(QStringLiteral("DELETE FROM patstamm"));
         master(QStringLiteral("M2403001"), QStringLiteral("MUSTER"), QStringLiteral("ANNA"), QStringLiteral("01.02.1960"), -1,
                QString::fromLatin1(c.lic), QStringLiteral("1234"), QStringLiteral("A +"));
-        s.setCaption(S::Caption::Lkisname, QStringLiteral("MUSTER"));
-        s.setCaption(S::Caption::LKISVorname, QStringLiteral("ANNA"));
-        s.setCaption(S::Caption::LKISGEBDAT, QStringLiteral("01.02.1960"));
-        s.setCaption(S::Caption::Lkislic, QStringLiteral("L77"));
-        s.setCaption(S::Caption::lKISBGR, QStringLiteral("A +CcD.ee-"));
-        Module6::pateinneu_ssdbgrid1_fill(QStringLiteral("SELECT * FROM patstamm WHERE pnr = ?"), {QStringLiteral("M2403001")}, db());
-        s.selectGridRow(S::Grid::SSDataGrid1, 0);
+        markForTakeover(s, QStringLiteral("MUSTER"), QStringLiteral("A +CcD.ee-"));
         if (c.correctedTo) {
             db::Database lab = openAnother();
             lab.execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = 'M2403001'"), {QString::fromLatin1(c.correctedTo)});

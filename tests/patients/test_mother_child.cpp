@@ -286,6 +286,15 @@ TEST_P(MotherChild, LinkingStoresOneRowAndOnlyThenReportsSuccess)
         EXPECT_TRUE(c<QPushButton>("Command1")->isEnabled());
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE PNRMU = PNRKI"))->toInt(), 0);
+
+    // Her child as the mother of her mother: refused, nothing written.
+    search(QStringLiteral("NOLINK"), QString(), QStringLiteral("MEIER"));
+    mark();
+    ErrDesk::instance().scriptChoices({1});
+    const int before = ErrDesk::instance().errorsShown();
+    c<QPushButton>("Command1")->click();
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), before + 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM muki WHERE PNRKI = 'M0000001' AND PNRMU = 'N0000001'"))->toInt(), 0);
     clock::setForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)); });
 }
 

@@ -101,12 +101,16 @@ TEST_P(DiaMedTakeover, CardsOfOpenDeterminationsAreStoredAndTheFileRenamed)
                          "15.03.2024 13:05|LAB1|15.03.2024 13:06|0|-1|100000020001PR0120240315142201",
                          "C8|10000002|0001||Eva|W|01.02.1960|w1w2w3w4w5||PR01|ABO/D||15.03.2024 13:05|||0|-1|"
                          "100000020001PR0120240315142201"}));
-    // The file has its new name, the log its line, the menu item is enabled again.
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("run1.GEL"))));
+    // C1, refused for its name, is not lost: the file keeps its name and is offered again, the log
+    // names the card kept for correction; the menu item is enabled again.
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("run1.GEL"))));
     QFile log(logPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll(), ("datenübernahmevon" + QDir::toNativeSeparators(path) + " Datum: 15.03.2024 13:07:09\r\n").toLatin1());
+    EXPECT_EQ(log.readAll(), ("datenübernahmevon" + QDir::toNativeSeparators(path) +
+                              " Datum: 15.03.2024 13:07:09\r\nKarte C1: Name BECK passt nicht zu Patient 10000001 MUSTER - zur "
+                              "Korrektur behalten\r\n")
+                                 .toLatin1());
     EXPECT_TRUE(item("DiaMed")->isEnabled());
     EXPECT_FALSE(screens::instance(QStringLiteral("FrmDiErg")));
     // The list is distinct over the names as the cards carry them: "BAECK" and "".

@@ -36,14 +36,16 @@ struct CrossmatchOrthoFile : CrossmatchTest {
         db().execute(QStringLiteral("DELETE FROM syspara WHERE BEZEICHNUN = ?"), {QString::fromLatin1(key)});
         row("syspara", {"BEZEICHNUN", "WERT"}, {QString::fromLatin1(key), value});
     }
-    void master(const QString& pnr, const QString& name, const QString& vorname, const QString& gdat)
+    void master(const QString& pnr, const QString& name, const QString& vorname, const QString& gdat, const QVariant& lic = QVariant())
     {
-        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "aktiv"}, {pnr + QStringLiteral("M") + name, pnr, name, vorname, gdat, -1});
+        row("patstamm", {"intPST", "pnr", "Name", "Vorname", "Gdat", "dvnr1", "aktiv"},
+            {pnr + QStringLiteral("M") + name, pnr, name, vorname, gdat, lic, -1});
     }
-    void inpat(const QString& mac, const QString& name, const QString& vorname, const QString& gebdat, const QString& wannein, int aktiv = -1)
+    void inpat(const QString& mac, const QString& name, const QString& vorname, const QString& gebdat, const QString& wannein, int aktiv = -1,
+               const QVariant& lic = QVariant())
     {
-        row("InPat", {"MAC", "Name", "vorname", "GebDatTTMMJJJJ", "wannein", "IntPatPK", "aktiv"},
-            {mac, name, vorname, gebdat, wannein, mac + wannein, aktiv});
+        row("InPat", {"MAC", "Name", "vorname", "GebDatTTMMJJJJ", "wannein", "IntPatPK", "LIC", "aktiv"},
+            {mac, name, vorname, gebdat, wannein, mac + wannein, lic, aktiv});
     }
     // A result file: per patient its identifier and its crossmatch readings.
     QString file(const QList<std::pair<QString, QStringList>>& patients, const char* name = "lauf.upl")
@@ -91,6 +93,19 @@ TEST_P(CrossmatchOrthoFile, PatientNumberOfAHospitalSystemIdentifier)
     inpat(QStringLiteral("K3"), QStringLiteral("Leer"), QStringLiteral("Anna"), QStringLiteral("05.06.1980"), QStringLiteral("2026.01.01"));
     inpat(QStringLiteral("K4"), QStringLiteral("Unbekannt"), QStringLiteral("Udo"), QStringLiteral("01.01.2000"), QStringLiteral("2026.01.01"));
     inpat(QStringLiteral("K5"), QStringLiteral("Zwilling"), QStringLiteral("Max"), QStringLiteral("07.08.1990"), QStringLiteral("2026.01.01"));
+    // The case's hospital number decides: K6 is A0000001's, whose namesake P11 carries another number
+    // (P14, without one, is hers); K8's only namesake carries another number and is nobody; K7 is
+    // Z7777777's, carried by P12 under her married name.
+    master(QStringLiteral("P11"), QStringLiteral("HUBER"), QStringLiteral("EVA"), QStringLiteral("02.02.1962"), QStringLiteral("Z9999999"));
+    master(QStringLiteral("P14"), QStringLiteral("HUBER"), QStringLiteral("EVA"), QStringLiteral("02.02.1962"));
+    master(QStringLiteral("P12"), QStringLiteral("SCHMIDT"), QStringLiteral("EVA"), QStringLiteral("01.02.1960"), QStringLiteral("Z7777777"));
+    inpat(QStringLiteral("K6"), QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("02.02.1962"), QStringLiteral("2026.01.01"), -1,
+          QStringLiteral("A0000001"));
+    master(QStringLiteral("P13"), QStringLiteral("BECK"), QStringLiteral("BERTA"), QStringLiteral("03.03.1950"), QStringLiteral("Z9999999"));
+    inpat(QStringLiteral("K8"), QStringLiteral("Beck"), QStringLiteral("Berta"), QStringLiteral("03.03.1950"), QStringLiteral("2026.01.01"), -1,
+          QStringLiteral("A0000001"));
+    inpat(QStringLiteral("K7"), QStringLiteral("Muster"), QStringLiteral("Eva"), QStringLiteral("01.02.1960"), QStringLiteral("2026.01.01"), -1,
+          QStringLiteral("Z7777777"));
     struct Case {
         const char* typ;  // nullptr: no setting row
         const char* id;
@@ -98,6 +113,7 @@ TEST_P(CrossmatchOrthoFile, PatientNumberOfAHospitalSystemIdentifier)
     } cases[] = {
         {nullptr, "K1", ""}, {"1", "K1", ""},   {"2", "K1", "P7"}, {"2", " K1 ", "P7"}, {"2", "K2", "P8"},
         {"2", "K9", ""},     {"2", "K3", "-1"}, {"2", "K4", ""},   {"2", "K5", ""},     {"3", "K1", ""},
+        {"2", "K6", "P14"},   {"2", "K7", "P12"},  {"2", "K8", ""},
     };
     for (const Case& c : cases) {
         if (c.typ) syspara("AUTOVUE_PATNRTYP", QString::fromLatin1(c.typ));

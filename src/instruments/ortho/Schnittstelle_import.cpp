@@ -5,6 +5,7 @@
 #include "core/AnsiFile.h"
 #include "core/Proc.h"
 #include "core/VbStrings.h"
+#include "data/PersonMatch.h"
 #include "data/Module8_checks.h"
 #include "platform/Platform.h"
 
@@ -166,7 +167,6 @@ QString get_from_duko_land_WXV(const QString& Tkisnr, Database& db1)
            {{"Tkisnr", Tkisnr}, {"db1", objParam}});
     QString result = QStringLiteral("-1");
     bool done = false;
-    QString name, vorname, gebdat;
     p(1, [&] {
         if (GetSettingAutoVue(QStringLiteral("Hemora"), QStringLiteral("AUTOVUE"), QStringLiteral("PatNrTyp"), QStringLiteral("1"),
                               db1) != QLatin1String("2")) {
@@ -175,42 +175,19 @@ QString get_from_duko_land_WXV(const QString& Tkisnr, Database& db1)
         }
     });
     if (done) return result;
-    p(2, [&] {
-        // The latest entry of the hospital system decides.
-        const Recordset rs = db1.query(QStringLiteral("SELECT vorname, GebDatTTMMJJJJ, Name FROM InPat WHERE MAC = ? AND aktiv = -1 "
-                                                      "ORDER BY wannein, IntPatPK"),
-                                       {vb::trim(Tkisnr)});
-        if (rs.rows().empty()) {
-            result.clear();
-            done = true;
-            return;
-        }
-        const QVariantList& last = rs.rows().back();
-        if (!last.at(0).isNull()) vorname = vb::trim(last.at(0).toString());
-        if (!last.at(1).isNull()) gebdat = last.at(1).toString();
-        if (!last.at(2).isNull()) name = last.at(2).toString();
-    });
-    if (done || p.left()) return result;
-    p(3, [&] {
-        Module8::namencheck(name);
-        if (!vb::trim(vorname).isEmpty()) Module8::namencheck(vorname);
-    });
+    // The case's present patient: the row carrying its hospital number, else a single namesake of
+    // the birth date without another number; nobody otherwise (the file's identifier is then
+    // nobody's, and its readings wait for a person).
+    person::Case c;
+    p(2, [&] { c = person::caseOf(db1, Tkisnr); });
+    if (p.left()) return result;
+    if (!c.found()) return QString();
     p(4, [&] {
-        const Recordset rs = db1.query(
-            QStringLiteral("SELECT pnr FROM patstamm WHERE name = ? AND vorname = ? AND gdat = ? AND aktiv = -1 ORDER BY pnr"),
-            {name, vorname, gebdat});
-        if (rs.rows().empty()) {
-            result.clear();
-            return;
-        }
-        // Two patients of one name and birth date cannot be told apart: neither is taken.
-        const QString first = rs.rows().front().at(0).isNull() ? QString() : vb::trim(rs.rows().front().at(0).toString());
-        for (const QVariantList& row : rs.rows())
-            if ((row.at(0).isNull() ? QString() : vb::trim(row.at(0).toString())) != first) {
-                result.clear();
-                return;
-            }
-        if (!first.isEmpty()) result = first;
+        const QList<person::Candidate> rows =
+            person::find(db1, {c.lic, c.field("Name"), c.field("Vorname"), c.field("GebDatTTMMJJJJ")});
+        const person::Match m = person::decideAlone(c.lic, rows);
+        if (!m.isPerson()) result.clear();
+        else if (!rows.at(m.row).pnr.isEmpty()) result = rows.at(m.row).pnr;
     });
     return result;
 }

@@ -205,10 +205,12 @@ void FrmDiErg::takeOverCard()
     // A card that names someone else is not the patient's, whatever number it carries: it is
     // skipped and named, never stored on this patient.
     if (!trim(card_.surname).isEmpty() && !person::sameName(card_.surname, master.text(QStringLiteral("name")))) {
-        platform::MsgBox(QStringLiteral("Karte ") + trim(kartennr) + QStringLiteral(": Name ") + person::nameKey(card_.surname) +
+        const QString text = QStringLiteral("Karte ") + trim(kartennr) + QStringLiteral(": Name ") + person::nameKey(card_.surname) +
                              QStringLiteral(" passt nicht zu Patient ") + trim(PNR) + QLatin1Char(' ') +
-                             person::nameKey(master.text(QStringLiteral("name"))),
-                         platform::vbExclamation);
+                             person::nameKey(master.text(QStringLiteral("name")));
+        platform::MsgBox(text, platform::vbExclamation);
+        Module5::frame::appendLog(gLogDiamed, text + QStringLiteral(" - zur Korrektur behalten"));
+        cardKept_ = true;
         return;
     }
     if (beforeCardWriteForTest()) beforeCardWriteForTest()(kartennr);
@@ -271,6 +273,7 @@ void FrmDiErg::Command1_Click()
                                                       QLatin1Char(' ') + modified.time().toString(QStringLiteral("HH:mm:ss")));
         });
         p(8, [&] {
+            cardKept_ = false;
             cards = Proc::outcomeOf([&] {
                 while (read_data()) {
                     stringaufbereitung();
@@ -282,6 +285,9 @@ void FrmDiErg::Command1_Click()
             // A file whose takeover went on after an error keeps its name and is offered again; the
             // cards it did store are skipped then by the card check.
             if (p.outcome() != Proc::Completed || cards != Proc::Completed) return;
+            // A card refused for its name is not lost with the renamed file: the file is offered
+            // again, its stored cards skipped by the card check.
+            if (cardKept_) return;
             if (QFileInfo::exists(newName))
                 throw HemoraError(err::PathFileAccess, QStringLiteral("Datei bereits vorhanden: ") + newName);
             if (!QFile::rename(fullPath, newName))

@@ -50,6 +50,9 @@ private:
     QString line_;
     diamed::CardLine card_;
     bool readFailed_ = false;
+    // A card of the file was refused for its name: the file keeps its name, the card waits for
+    // its correction.
+    bool cardKept_ = false;
     hemora::db::Database db_;
     bool unloaded_ = false;
 };

@@ -49,9 +49,10 @@ void insertOrders(db::Database& db, const QString& kisnr)
             db.execute(QStringLiteral("INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, "
                                       "KISNR, AKTIV) VALUES (?, '0001', ?, 'WAITR', ?, 'S', 12, '2000.01.0100:00:00', ?, -1)"),
                        row + QVariantList{kisnr});
+            // The order's patient record names the patient its answer names.
             db.execute(QStringLiteral("INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, "
-                                      "WANNEIN, AKTIV) VALUES (?, '0001', ?, 'NEW', ?, 'B_A', 12, '2000.01.0100:00:00', -1)"),
-                       row);
+                                      "WANNEIN, ASTMP, AKTIV) VALUES (?, '0001', ?, 'NEW', ?, 'B_A', 12, '2000.01.0100:00:00', ?, -1)"),
+                       row + QVariantList{QStringLiteral("P|1|") + QString::fromLatin1(o.pnrPrefix)});
         }
     });
 }
