@@ -21,7 +21,7 @@ struct MasterRow {
 // Steps 3 to 6 of the master-row writers; `dayFromNinth` takes the day of a "yyyy.mm.dd" Gdatd from
 // characters 9 and 10 (the version writer's form).
 void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-               const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+               const QString& Gdats, const bloodgroup::Checked& checked, const QString& rhesus, const QString& kell,
                const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
                short aktivflag, Database& db1, bool dayFromNinth)
 {
@@ -29,6 +29,8 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
         if (p) (*p)(n, body);
         else body();
     };
+    checked.require(db1, Pnr);
+    const QString& bgr = checked.group();
     MasterRow dates;
     bool inserted = false;
     step(3, [&] {
@@ -63,10 +65,11 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
 }  // namespace
 
 void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-                       const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                       const QString& Gdats, const bloodgroup::Checked& checked, const QString& rhesus, const QString& kell,
                        const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
                        short aktivflag, Database& db1)
 {
+    const QString& bgr = checked.group();
     Proc p("[Module5] Sub write_to_patstamm(Pnr As String, zuname As String, vorname As String, Gdatd As String, "
            "Gdats As String, bgr As String, rhesus As String, kell As String, geschl As String, SVNR As String, "
            "LIC As String, werein As String, WannEin As String)",
@@ -79,12 +82,12 @@ void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString&
                         {hemora::vb::trim(Pnr)});
     });
     if (active || p.left()) return;
-    masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin, aktivflag,
+    masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, checked, rhesus, kell, geschl, SVNR, LIC, werein, WannEin, aktivflag,
               db1, false);
 }
 
 void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-                               const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                               const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
                                const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein,
                                QString& WannEin, short aktivflag, Database& db1)
 {

@@ -76,13 +76,20 @@ bool replacePatstamm(const QString& pnr, const PatstammVersion& given, const QSt
                 v.rh = column("rh");
                 v.kell = column("kell");
             }
+            // The group as the locked row holds it, emptied by a withdrawal, or a new one compared with it.
+            const QString stored = old.isNull(QStringLiteral("Bgr")) ? QString() : old.text(QStringLiteral("Bgr"));
+            const bloodgroup::Road road = v.keepBloodGroup || v.bgr == stored ? bloodgroup::Road::Keep
+                                          : vb::trim(v.bgr).isEmpty()         ? bloodgroup::Road::Clear
+                                                                              : bloodgroup::Road::Reading;
+            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, pnr, v.bgr, road);
+            if (group) return;
             QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
             if (pending) {
                 // A pending row left over from an abandoned change stays pending: it is parked for the
                 // moment of the activation, which then takes only the row written here.
                 db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -9 WHERE pnr = ? AND aktiv = -2"), {pnr});
                 mustComplete([&] {
-                    Module5::write_to_patstamm_version(pnr, v.name, v.vorname, v.gdat, v.gebdat, v.bgr, v.rh, v.kell,
+                    Module5::write_to_patstamm_version(pnr, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell,
                                                        v.geschlecht, v.svnr, v.dvnr1, werein, wannein, -2, db1);
                 });
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
@@ -91,7 +98,7 @@ bool replacePatstamm(const QString& pnr, const PatstammVersion& given, const QSt
             } else {
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
                 mustComplete([&] {
-                    Module5::write_to_patstamm(pnr, v.name, v.vorname, v.gdat, v.gebdat, v.bgr, v.rh, v.kell, v.geschlecht,
+                    Module5::write_to_patstamm(pnr, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell, v.geschlecht,
                                                v.svnr, v.dvnr1, werein, wannein, -1, db1);
                 });
             }

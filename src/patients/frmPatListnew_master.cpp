@@ -136,7 +136,7 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
         DB_UPDATE::update_patstamm_aktiv(v.pnr, caller, db1);
         if (!bloodGroupFromRow) Module7::get_rh_and_kell(v.bgr, rh, kell);
         QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
-        Module5::write_to_patstamm(v.pnr, v.name, v.vorname, v.gebdat, v.gebdat, v.bgr, rh, kell, v.sex, v.svnr, v.lic, werein,
+        Module5::write_to_patstamm(v.pnr, v.name, v.vorname, v.gebdat, v.gebdat, group.checked(), rh, kell, v.sex, v.svnr, v.lic, werein,
                                    wannein, -1, db1);
         // Columns outside the writer's (weak-D text, Rh mark, ...) are not lost with the old version.
         if (!old.isEOF()) {

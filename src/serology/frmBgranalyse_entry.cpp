@@ -1,6 +1,7 @@
 // frmBgranalyse: the detail layouts, the panel reset and the return to the list, the patient
 // header with the loading of the open analysis and its stored readings, the prefill of the detail
 // readings, and the ABO, Rh and Kell entry with the result label.
+#include "controls/ResultPreset.h"
 #include "serology/frmBgranalyse.h"
 #include "serology/frmBgranalyse_p.h"
 
@@ -188,7 +189,7 @@ void frmBgranalyse::reset_picPatient()
     });
     p(5, [&] { sRhCErg = sRhDErg = sRhEErg = QString(); });
     p(6, [&] {
-        vlxPosNegNT1->setText(vlxPosNegNT::unread(setText("KELL_BEI_BGRANALYSE")));
+        vlxPosNegNT1->setHint(resultPreset::hint(QStringLiteral("KELL_BEI_BGRANALYSE")));
         sKellErg = vlxPosNegNT1->text();
     });
     p(7, [&] { LStatus->setVisible(false); });

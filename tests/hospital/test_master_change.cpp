@@ -172,9 +172,15 @@ TEST_P(MasterChange, BloodGroupVariantThroughItsSlot)
              QStringLiteral("-"), c.oldDw, c.oldRh, -1});
         setSetting(QStringLiteral("DWLANG"), c.dwlang);
         setSetting(QStringLiteral("RHPOSNEG"), c.rhposneg);
+        // A group of another ABO than the stored one reaches no master version.
         service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(QStringLiteral("P1"), QStringLiteral(" A + "),
                                                                                             QStringLiteral(""), QStringLiteral(""), db());
-        EXPECT_EQ(active("Bgr"), " A + ") << "stored unchanged";
+        EXPECT_EQ(active("Bgr"), "0 +");
+        EXPECT_EQ(count("patstamm", "aktiv = 0"), 0);
+        // The stored group's own variant is stored as given, the weak-D text and the Rh mark carried over.
+        service(lookupServices().Patientenstamm_Aendern4BGR, "Patientenstamm_Aendern4BGR")(QStringLiteral("P1"), QStringLiteral("0 + "),
+                                                                                            QStringLiteral(""), QStringLiteral(""), db());
+        EXPECT_EQ(active("Bgr"), "0 + ") << "stored unchanged";
         EXPECT_EQ(active("rh"), "");
         EXPECT_EQ(active("DWLang"), c.dw) << c.dwlang;
         EXPECT_EQ(active("RHPosNeg"), c.rh) << c.rhposneg;
