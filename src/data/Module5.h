@@ -65,6 +65,9 @@ void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const 
                                const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
                                const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein,
                                QString& WannEin, short aktivflag, Database& db1);
+// After a new master version: the columns the master writers do not set (weak-D text, Rh mark, ...)
+// carried over from the old version `old` into the active row; the group columns are never among them.
+void carryOverMasterColumns(const QString& Pnr, const hemora::db::Recordset& old, Database& db1);
 void write_to_prename(const QString& intpst, const QString& prename, Database& db1);
 void write_to_titel(const QString& intpst, const QString& titel, Database& db1);
 

@@ -95,6 +95,29 @@ void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const 
               aktivflag, db1, true);
 }
 
+void carryOverMasterColumns(const QString& Pnr, const hemora::db::Recordset& old, Database& db1)
+{
+    static const char* own[] = {"intPST", "pnr",   "Name", "Vorname",    "Gdat",   "Gebdat",  "Bgr", "rh",
+                                "kell",   "dvnr1", "svnr", "Geschlecht", "Werein", "Wannein", "aktiv"};
+    const auto writers = [](const QString& c) {
+        for (const char* o : own)
+            if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    if (old.isEOF()) return;
+    QStringList sets;
+    hemora::db::Params values;
+    for (const QString& c : old.columns()) {
+        if (writers(c)) continue;
+        sets << hemora::schema::Catalog::checkedName(c) + QStringLiteral(" = ?");
+        values << old.field(c);
+    }
+    if (sets.isEmpty()) return;
+    values << Pnr;
+    db1.execute(QStringLiteral("UPDATE patstamm SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
+                values);
+}
+
 void write_to_prename(const QString& intpst, const QString& prename, Database& db1)
 {
     Proc p("[Module5] Sub write_to_prename(intpst As String, prename As String)",

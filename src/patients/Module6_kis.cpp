@@ -36,15 +36,6 @@ void mustComplete(const std::function<void()>& writer)
 }
 
 // The columns the writer sets on a new version; every other column is carried from the old one.
-bool writerColumn(const QString& c)
-{
-    static const char* own[] = {"intPST", "pnr",  "Name", "Vorname", "Gdat", "Gebdat", "Bgr",     "rh",
-                                "kell",   "dvnr1", "svnr", "Geschlecht", "Werein", "Wannein", "aktiv"};
-    for (const char* o : own)
-        if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 void anotherNumber(const QString& pnr, const QString& hospital, const QString& local)
 {
     platform::MsgBox(QStringLiteral("Der LIC vom KIS (") + vb::trim(hospital) + QStringLiteral(") und der von Patient ") + vb::trim(pnr) +
@@ -103,19 +94,7 @@ bool replacePatstamm(const QString& pnr, const PatstammVersion& given, const QSt
                 });
             }
             // Columns outside the writer's (weak-D text, Rh classification, ...) must not be lost.
-            QStringList sets;
-            db::Params values;
-            for (const QString& c : old.columns()) {
-                if (writerColumn(c)) continue;
-                sets << schema::Catalog::checkedName(c) + QStringLiteral(" = ?");
-                values << old.field(c);
-            }
-            if (!sets.isEmpty()) {
-                values << pnr;
-                db1.execute(QStringLiteral("UPDATE patstamm SET ") + sets.join(QStringLiteral(", ")) +
-                                QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
-                            values);
-            }
+            Module5::carryOverMasterColumns(pnr, old, db1);
             written = true;
         });
     } catch (const Abandoned&) {

@@ -1,7 +1,7 @@
 // A blood group reaches the patient master or is confirmed only through the stored-group gate
 // (data/BloodGroupCheck): no other code writes the master's group columns, inserts a master row,
 // versions the master with a group, or writes a confirmation code.
-#include "SourceScan.h"
+#include "CallLiterals.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -12,19 +12,14 @@ namespace {
 
 const std::vector<Allowed> kGate = {
     {QStringLiteral("src/data/BloodGroupCheck.cpp"), QStringLiteral("the gate and its three writers")},
-    {QStringLiteral("src/data/Module5_Patient.cpp"), QStringLiteral("the one master insert; its callers pass a group the gate let through")},
+    {QStringLiteral("src/data/Module5_Patient.cpp"), QStringLiteral("the one master insert (its group a Checked) and the carry-over of the columns no writer sets")},
     {QStringLiteral("src/app/SiteGenerator.cpp"), QStringLiteral("a new site's first rows, no patient's group compared")},
 };
 
 // Roads not moved onto the gate's writers yet; each still runs the gate in its unit of work before it
 // writes (or writes no group of a reading) and is named in the change's note.
 const std::vector<Allowed> kNotYetMoved = {
-    {QStringLiteral("src/patients/frmPatListnew_master.cpp"), QStringLiteral("carries the non-writer columns over; gate Correction/Keep before")},
-    {QStringLiteral("src/patients/Module6_kis.cpp"), QStringLiteral("carries the non-writer columns over; the hospital's group is the person gate's")},
-    {QStringLiteral("src/serology/mod_rhformel.cpp"), QStringLiteral("WriteErgRhFormel: its one caller StoreErgRhFormel runs the gate before")},
-    {QStringLiteral("src/serology/Module10_readings.cpp"), QStringLiteral("akut_handling's code2: the store runs the gate before")},
     {QStringLiteral("src/patients/frmPateinneux1_archive.cpp"), QStringLiteral("the archive's group of a new patient, no stored group yet")},
-    {QStringLiteral("src/serology/coombs/frmCoomb_commit.cpp"), QStringLiteral("aenderung_patstamm: checks the D part against the sign before")},
 };
 
 std::vector<Allowed> allowList()
@@ -52,21 +47,7 @@ bool writesMasterGroup(const QString& statement)
     return kGroupColumn.match(sets).hasMatch() || sets.trimmed().isEmpty() || sets.trimmed().startsWith(kGlue);
 }
 
-bool is(const Token& t, const char* p) { return t.kind == Token::Punct && t.text == QLatin1String(p); }
-
-// The literals among a call's arguments, from the token after its name to the closing parenthesis.
-QStringList callLiterals(const SourceFile& f, size_t nameToken)
-{
-    QStringList out;
-    int depth = 0;
-    for (size_t i = nameToken + 1; i < f.tokens.size(); ++i) {
-        const Token& t = f.tokens[i];
-        if (is(t, "(")) ++depth;
-        else if (is(t, ")") && --depth == 0) break;
-        else if (t.kind == Token::Literal) out << t.text.trimmed().toLower();
-    }
-    return out;
-}
+bool is(const Token& t, const char* p) { return isPunct(t, p); }
 
 std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::vector<Allowed>& allow)
 {
@@ -87,7 +68,8 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::v
             const Token& t = f.tokens[i];
             if (t.kind == Token::Identifier && t.text.startsWith(QLatin1String("DuplicateDBRow")) && i + 1 < f.tokens.size() &&
                 is(f.tokens[i + 1], "(")) {
-                const QStringList lits = callLiterals(f, i);
+                QStringList lits;
+                for (const QString& l : callLiterals(f, i, 1000, [](size_t) { return true; })) lits << l.trimmed().toLower();
                 if (lits.contains(QStringLiteral("patstamm")) &&
                     (lits.contains(QStringLiteral("bgr")) || lits.contains(QStringLiteral("rh")) || lits.contains(QStringLiteral("kell"))))
                     add(f, t.line, QStringLiteral("master versioned with a group: ") + t.text);
