@@ -230,7 +230,9 @@ TEST_P(BgrEntry, PanelResetEmptiesTheDetailsAndThePreviousPatient)
     s->L_erg->setText(QStringLiteral("A +"));
     s->efAnmerkung->setText(QStringLiteral("alt"));
     s->setAstmSample(IBgrAnalysisScreen::AstmSet::Rhfo, {QStringLiteral("100"), QStringLiteral("0002"), {}, {}, {}});
+    s->iBefundNachKontrolle = 1;  // the last patient's findings print after a check
     s->reset_picPatient();
+    EXPECT_EQ(s->iBefundNachKontrolle, 0);
     EXPECT_TRUE(s->vlxKT_RhErg[0]->cellValue(0).isEmpty());
     EXPECT_TRUE(s->L_erg->text().isEmpty());
     EXPECT_TRUE(s->efAnmerkung->text().isEmpty());

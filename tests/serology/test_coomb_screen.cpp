@@ -308,6 +308,7 @@ TEST_P(CoombScreen, OpeningEmptiesThePageAndPutsThePresetsIn)
     s->Text_AK_Screening_Click();
     EXPECT_EQ(s->sLetztesErgebnis, "positiv");
     s->vlxICTSGP->setCellValue(0, QStringLiteral("+"));
+    s->sErgebnisvorschlag = QStringLiteral("Dweak");  // a proposal of this request
     s->CAbbrechen_Click();
     s->Timer1_Timer();
     command("mcoombs");
@@ -318,6 +319,7 @@ TEST_P(CoombScreen, OpeningEmptiesThePageAndPutsThePresetsIn)
     EXPECT_EQ(s->Text_AK_Screening->text(), "");  // the result preset is the direct test's
     EXPECT_EQ(s->T_ID[0]->text() + s->T_ROE[3]->text() + s->Txt_Anmerkung->text() + s->txtIntAnmerkung->text(), "");
     EXPECT_EQ(s->vlxICTSGP->cellValue(0), "");
+    EXPECT_EQ(s->sErgebnisvorschlag, "") << "the last request's proposal reaches the next commit";
     EXPECT_EQ(s->vlxICTSGP->groupText() + s->vlxICTSGP->cellLabel(0) + s->vlxICTSGP->cellLabel(3), "ICT/SGPA10");
     // A printable key in the empty result box puts the last value back and moves it on.
     int key = 'x';
