@@ -1,6 +1,7 @@
 #include "app/SiteCheck.h"
 
 #include "core/Db.h"
+#include "data/BloodGroupCheck.h"
 #include "data/Module8_checks.h"
 #include "data/PersonMatch.h"
 
@@ -246,25 +247,13 @@ const Rule kRules[] = {
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1) AND NOT EXISTS "
      "(SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
-    // The patient's stored group is the reference of every confirmation, search pattern and
-    // formula: ABO and Rh sign (characters 1-3) agree wherever both are given, and the D part of a
-    // formula (characters 6-7) never contradicts the sign ("dd" with "+", "D." with "-").
-    {"Bestätigte Blutgruppenbestimmung widerspricht dem Patientenstamm",
-     "SELECT b.pnr || '/' || b.aufnahme FROM patbgr_a b, patstamm p WHERE b.aktiv = -1 AND b.code2 > 0 AND p.pnr = b.pnr "
-     "AND p.aktiv = -1 AND TRIM(SUBSTR(b.BGR, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(b.BGR, 3, 1) IN ('+', '-') "
-     "AND TRIM(SUBSTR(p.Bgr, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(p.Bgr, 3, 1) IN ('+', '-') "
-     "AND SUBSTR(b.BGR, 1, 3) <> SUBSTR(p.Bgr, 1, 3) GROUP BY b.pnr, b.aufnahme"},
-    {"Suchmuster einer Anforderung widerspricht dem Patientenstamm",
-     "SELECT k.pnr || '/' || k.aufnahme || '/' || k.BART FROM Patkr_a k, patstamm p WHERE k.aktiv = -1 AND p.pnr = k.pnr "
-     "AND p.aktiv = -1 AND TRIM(SUBSTR(k.bgrmuster, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(k.bgrmuster, 3, 1) IN ('+', '-') "
-     "AND TRIM(SUBSTR(p.Bgr, 1, 2)) IN ('A', 'B', 'AB', '0') AND SUBSTR(p.Bgr, 3, 1) IN ('+', '-') "
-     "AND SUBSTR(k.bgrmuster, 1, 3) <> SUBSTR(p.Bgr, 1, 3)"},
     // A document goes to the archive only with what it vouches for: the patient it names, found again.
     {"Archivzeile OPEN ohne Name, Geburtsdatum oder AZ",
      "SELECT BEFUNDID FROM LINDGAUKonserveVerab WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
      "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '') "
      "UNION SELECT BEFUNDID FROM LINDGAUKreuztest WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
      "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '')"},
+    // The D part of a formula (characters 6-7) never contradicts the sign ("dd" with "+", "D." with "-").
     {"Rh-Formel widerspricht dem Rhesusfaktor",
      "SELECT pnr FROM patstamm WHERE aktiv = -1 AND ((SUBSTR(Bgr, 3, 1) = '+' AND SUBSTR(Bgr, 6, 2) = 'dd') "
      "OR (SUBSTR(Bgr, 3, 1) = '-' AND SUBSTR(Bgr, 6, 2) = 'D.')) UNION SELECT pnr || '/' || aufnahme FROM patbgr_a "
@@ -286,7 +275,23 @@ struct CodeRule {
     bool (*breaks)(const QVariantList& row);
 };
 
+// ABO and Rh sign (characters 1-3) compared as the stored-group gate compares them: ABO where both
+// hold one, the sign where both carry "+" or "-".
+bool groupsDisagree(const QVariantList& row)
+{
+    return bloodgroup::checkAgainstGroup(row.value(2).toString().left(3), row.value(1).toString().left(3)).has_value();
+}
+
 const CodeRule kCodeRules[] = {
+    // The patient's stored group is the reference of every confirmation and search pattern.
+    {"Bestätigte Blutgruppenbestimmung widerspricht dem Patientenstamm",
+     "SELECT b.pnr || '/' || b.aufnahme, b.BGR, p.Bgr FROM patbgr_a b, patstamm p WHERE b.aktiv = -1 AND b.code2 > 0 "
+     "AND p.pnr = b.pnr AND p.aktiv = -1 AND b.BGR IS NOT NULL AND p.Bgr IS NOT NULL",
+     &groupsDisagree},
+    {"Suchmuster einer Anforderung widerspricht dem Patientenstamm",
+     "SELECT k.pnr || '/' || k.aufnahme || '/' || k.BART, k.bgrmuster, p.Bgr FROM Patkr_a k, patstamm p WHERE k.aktiv = -1 "
+     "AND p.pnr = k.pnr AND p.aktiv = -1 AND k.bgrmuster IS NOT NULL AND p.Bgr IS NOT NULL",
+     &groupsDisagree},
     // A card is taken over only for the patient whose name it carries (compared as the takeover does).
     {"DiaMed-Karte mit anderem Namen als ihr Patient",
      "SELECT TRIM(e.kartennr), e.name, p.Name FROM DiaErg e, patstamm p WHERE e.aktiv = -1 AND p.aktiv = -1 "

@@ -266,6 +266,13 @@ std::optional<QStringList> readingsFor(Rule rule, const QList<Role>& roles, cons
     return std::nullopt;
 }
 
+QString kellCellReading(const QString& kell)
+{
+    if (kell == QLatin1String("positiv")) return QStringLiteral("++++");
+    if (kell == QLatin1String("negativ")) return QStringLiteral("-");
+    return QString();
+}
+
 QString rhFormulaFillText(const QString& cPair, const QString& ePair)
 {
     const QString e = ePair.rightJustified(4, QLatin1Char(' '));

@@ -50,4 +50,7 @@ std::optional<QStringList> readingsFor(Rule rule, const QList<Role>& roles, cons
 // to 3, then the E pair padded left and cut to its last 4 ("Cc" + "ee" gives "Cc   ee").
 QString rhFormulaFillText(const QString& cPair, const QString& ePair);
 
+// The detail cell's reading of the Kell the person chose: "positiv" "++++", "negativ" "-", else none.
+QString kellCellReading(const QString& kell);
+
 }  // namespace hemora::reaction

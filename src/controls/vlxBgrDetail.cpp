@@ -104,6 +104,15 @@ int vlxBgrDetail::setCellValue(int cell, const QString& reading)
     return 0;
 }
 
+int vlxBgrDetail::setCellHint(int cell, const QString& preset)
+{
+    if (!inLayout(cell)) return -1;
+    cells_[cell]->setPlaceholderText(preset.trimmed());
+    return 0;
+}
+
+QString vlxBgrDetail::cellHint(int cell) const { return inLayout(cell) ? cells_[cell]->placeholderText() : QString(); }
+
 QString vlxBgrDetail::cellValue(int cell) const { return inLayout(cell) ? values_[cell] : QString(); }
 
 int vlxBgrDetail::setCellOpen(int cell, bool open)
@@ -122,6 +131,7 @@ int vlxBgrDetail::clearCells()
     for (int i = 0; i < MaxCells; ++i) {
         values_[i].clear();
         cells_[i]->setReading(QString());
+        cells_[i]->setPlaceholderText(QString());
         setCellOpen(i, true);
         open_[i] = true;
     }

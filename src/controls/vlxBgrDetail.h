@@ -44,6 +44,9 @@ public:
     int cellIndexOf(const QString& label, int occurrence = 0) const;  // -1 when absent
 
     int setCellValue(int cell, const QString& reading);     // SetCellValue / SetReaction: 0, or -1 outside
+    // A site's preset shown in the empty cell; never its reading. 0, or -1 outside.
+    int setCellHint(int cell, const QString& preset);
+    QString cellHint(int cell) const;
     QString cellValue(int cell) const override;             // CellValue / GetReaction
     int setCellOpen(int cell, bool open);                   // SetCellOpen / SetRowOpen: 0, or -1 outside
     bool isCellOpen(int cell) const override;               // IsCellOpen / GetRowOpen

@@ -26,6 +26,9 @@ vlxPosNegNT::vlxPosNegNT(const QString& name, int index, QWidget* parent) : vlxE
     nt_ = button(QStringLiteral("n.t."), QStringLiteral("_nt"), NotTested);
     other_ = new QLabel(this);
     other_->setObjectName(objectName() + QStringLiteral("_text"));
+    hintLabel_ = new QLabel(this);
+    hintLabel_->setObjectName(objectName() + QStringLiteral("_hint"));
+    hintLabel_->setEnabled(false);  // shown greyed: a preset, not a result
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(2, 1, 2, 1);
     lay->setSpacing(2);
@@ -34,6 +37,7 @@ vlxPosNegNT::vlxPosNegNT(const QString& name, int index, QWidget* parent) : vlxE
     lay->addWidget(neg_);
     lay->addWidget(nt_);
     lay->addWidget(other_);
+    lay->addWidget(hintLabel_);
     lay->addStretch();
     setFocusPolicy(Qt::StrongFocus);
     refresh();
@@ -48,6 +52,18 @@ void vlxPosNegNT::setMode(const QString& m)
 void vlxPosNegNT::setText(const QString& t)
 {
     text_ = t;
+    refresh();
+}
+
+void vlxPosNegNT::setHint(const QString& preset)
+{
+    if (preset == Positive || preset == Negative) {
+        hint_ = preset;
+        text_.clear();
+    } else {
+        hint_.clear();
+        text_ = preset;
+    }
     refresh();
 }
 
@@ -69,6 +85,8 @@ void vlxPosNegNT::refresh()
     other_->setText(shown);
     other_->setVisible(!shown.isEmpty());
     for (QToolButton* b : {pos_, neg_, nt_}) b->setEnabled(active_);
+    hintLabel_->setText(hint_.isEmpty() ? QString() : QStringLiteral("Vorgabe: ") + hint_);
+    hintLabel_->setVisible(!hint_.isEmpty() && text_.isEmpty());
 }
 
 void vlxPosNegNT::userChoose(const QString& t)

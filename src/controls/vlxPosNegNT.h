@@ -21,9 +21,11 @@ public:
 
     explicit vlxPosNegNT(const QString& name, int index = -1, QWidget* parent = nullptr);
 
-    // What a site's preset may show at an opening: "not tested" texts as they are, never a
-    // positive or negative result nobody read.
-    static QString unread(const QString& preset) { return preset == Positive || preset == Negative ? QString() : preset; }
+    // A site's preset at an opening: a positive or negative one is shown as a hint beside the
+    // buttons ("Vorgabe: negativ") and text() stays empty until a person chooses; a "not tested"
+    // text is set as it is. Empty clears the hint.
+    void setHint(const QString& preset);
+    QString hint() const { return hint_; }
 
     void setMode(const QString& m);                // "KELL", "Kell", "AK-Suchtest", "AK-Screening": caption only
     QString mode() const { return mode_; }
@@ -48,8 +50,10 @@ private:
     QToolButton* neg_;
     QToolButton* nt_;
     QLabel* other_;
+    QLabel* hintLabel_;
     QString mode_;
     QString text_;
+    QString hint_;
     bool active_ = true;
 };
 

@@ -157,7 +157,11 @@ Verdict checkAgainstStored(hemora::db::Database& db, const QString& pnr, const Q
     case Road::Reading: text = keptFromMaster(stored, group); break;
     case Road::Correction: text = group; break;
     case Road::Keep: text = stored; break;
-    case Road::Clear: text = QString(""); break;
+    case Road::Clear:
+        // The withdrawal's empty group or a blank placeholder, never a group.
+        if (!hemora::vb::trim(group).isEmpty()) throw misuse(QStringLiteral("Eine Blutgruppe wird nicht als geleert geschrieben."));
+        text = group.isNull() ? QString("") : group;
+        break;
     }
     v.checked_ = Checked(db, hemora::vb::trim(pnr), text, stored, road);
     return v;

@@ -202,6 +202,9 @@ public:
     enum class Emergency { vlxBlutgruppePlus1, vlxRhplus1, vlxRhC1, vlxRhD_1_m1, vlxRhE1, vlxPosNegNT1, vlxPosNegNT2, vlxKT_SGPErg_1 };
     virtual QString emergencyValue(Emergency control) const = 0;
     virtual void setEmergencyValue(Emergency control, const QString& value) = 0;
+    // vlxPosNegNT1/2: the site's preset shown beside the control; its value stays empty (a "not
+    // tested" preset text is set as the value).
+    virtual void setEmergencyHint(Emergency control, const QString& preset) = 0;
     virtual void clearEmergency(Emergency control) = 0;
     virtual QString emergencyKind(Emergency control) const = 0;      // vlxPosNegNT1/2: "KELL", "AK-Suchtest"
     virtual void setEmergencyKind(Emergency control, const QString& kind) = 0;

@@ -5,6 +5,7 @@
 // the error desk under module "Module5"; the caller is not told.
 #pragma once
 #include "core/Db.h"
+#include "data/BloodGroupCheck.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,15 +55,19 @@ Services& services();
 // program's (core/Clock.h).
 void setRandomForTest(std::function<double()> random);
 
-// Patient master rows.
+// Patient master rows. The group is one the stored-group gate let through for Pnr in the caller's
+// unit of work.
 void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-                       const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                       const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
                        const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
                        short aktivflag, Database& db1);
 void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-                               const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                               const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
                                const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein,
                                QString& WannEin, short aktivflag, Database& db1);
+// After a new master version: the columns the master writers do not set (weak-D text, Rh mark, ...)
+// carried over from the old version `old` into the active row; the group columns are never among them.
+void carryOverMasterColumns(const QString& Pnr, const hemora::db::Recordset& old, Database& db1);
 void write_to_prename(const QString& intpst, const QString& prename, Database& db1);
 void write_to_titel(const QString& intpst, const QString& titel, Database& db1);
 

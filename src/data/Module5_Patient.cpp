@@ -21,7 +21,7 @@ struct MasterRow {
 // Steps 3 to 6 of the master-row writers; `dayFromNinth` takes the day of a "yyyy.mm.dd" Gdatd from
 // characters 9 and 10 (the version writer's form).
 void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-               const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+               const QString& Gdats, const bloodgroup::Checked& checked, const QString& rhesus, const QString& kell,
                const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
                short aktivflag, Database& db1, bool dayFromNinth)
 {
@@ -29,6 +29,8 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
         if (p) (*p)(n, body);
         else body();
     };
+    checked.require(db1, Pnr);
+    const QString& bgr = checked.group();
     MasterRow dates;
     bool inserted = false;
     step(3, [&] {
@@ -63,10 +65,11 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
 }  // namespace
 
 void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-                       const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                       const QString& Gdats, const bloodgroup::Checked& checked, const QString& rhesus, const QString& kell,
                        const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
                        short aktivflag, Database& db1)
 {
+    const QString& bgr = checked.group();
     Proc p("[Module5] Sub write_to_patstamm(Pnr As String, zuname As String, vorname As String, Gdatd As String, "
            "Gdats As String, bgr As String, rhesus As String, kell As String, geschl As String, SVNR As String, "
            "LIC As String, werein As String, WannEin As String)",
@@ -79,17 +82,40 @@ void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString&
                         {hemora::vb::trim(Pnr)});
     });
     if (active || p.left()) return;
-    masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin, aktivflag,
+    masterRow(&p, Pnr, zuname, vorname, Gdatd, Gdats, checked, rhesus, kell, geschl, SVNR, LIC, werein, WannEin, aktivflag,
               db1, false);
 }
 
 void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
-                               const QString& Gdats, const QString& bgr, const QString& rhesus, const QString& kell,
+                               const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
                                const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein,
                                QString& WannEin, short aktivflag, Database& db1)
 {
     masterRow(nullptr, Pnr, zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin,
               aktivflag, db1, true);
+}
+
+void carryOverMasterColumns(const QString& Pnr, const hemora::db::Recordset& old, Database& db1)
+{
+    static const char* own[] = {"intPST", "pnr",   "Name", "Vorname",    "Gdat",   "Gebdat",  "Bgr", "rh",
+                                "kell",   "dvnr1", "svnr", "Geschlecht", "Werein", "Wannein", "aktiv"};
+    const auto writers = [](const QString& c) {
+        for (const char* o : own)
+            if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    if (old.isEOF()) return;
+    QStringList sets;
+    hemora::db::Params values;
+    for (const QString& c : old.columns()) {
+        if (writers(c)) continue;
+        sets << hemora::schema::Catalog::checkedName(c) + QStringLiteral(" = ?");
+        values << old.field(c);
+    }
+    if (sets.isEmpty()) return;
+    values << Pnr;
+    db1.execute(QStringLiteral("UPDATE patstamm SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
+                values);
 }
 
 void write_to_prename(const QString& intpst, const QString& prename, Database& db1)

@@ -36,15 +36,6 @@ void mustComplete(const std::function<void()>& writer)
 }
 
 // The columns the writer sets on a new version; every other column is carried from the old one.
-bool writerColumn(const QString& c)
-{
-    static const char* own[] = {"intPST", "pnr",  "Name", "Vorname", "Gdat", "Gebdat", "Bgr",     "rh",
-                                "kell",   "dvnr1", "svnr", "Geschlecht", "Werein", "Wannein", "aktiv"};
-    for (const char* o : own)
-        if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 void anotherNumber(const QString& pnr, const QString& hospital, const QString& local)
 {
     platform::MsgBox(QStringLiteral("Der LIC vom KIS (") + vb::trim(hospital) + QStringLiteral(") und der von Patient ") + vb::trim(pnr) +
@@ -92,13 +83,20 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
                 v.rh = column("rh");
                 v.kell = column("kell");
             }
+            // The group as the locked row holds it, emptied by a withdrawal, or a new one compared with it.
+            const QString stored = old.isNull(QStringLiteral("Bgr")) ? QString() : old.text(QStringLiteral("Bgr"));
+            const bloodgroup::Road road = v.keepBloodGroup || v.bgr == stored ? bloodgroup::Road::Keep
+                                          : vb::trim(v.bgr).isEmpty()         ? bloodgroup::Road::Clear
+                                                                              : bloodgroup::Road::Reading;
+            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, pnr, v.bgr, road);
+            if (group) return;
             QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
             if (pending) {
                 // A pending row left over from an abandoned change stays pending: it is parked for the
                 // moment of the activation, which then takes only the row written here.
                 db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -9 WHERE pnr = ? AND aktiv = -2"), {pnr});
                 mustComplete([&] {
-                    Module5::write_to_patstamm_version(pnr, v.name, v.vorname, v.gdat, v.gebdat, v.bgr, v.rh, v.kell,
+                    Module5::write_to_patstamm_version(pnr, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell,
                                                        v.geschlecht, v.svnr, v.dvnr1, werein, wannein, -2, db1);
                 });
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
@@ -107,24 +105,12 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
             } else {
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
                 mustComplete([&] {
-                    Module5::write_to_patstamm(pnr, v.name, v.vorname, v.gdat, v.gebdat, v.bgr, v.rh, v.kell, v.geschlecht,
+                    Module5::write_to_patstamm(pnr, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell, v.geschlecht,
                                                v.svnr, v.dvnr1, werein, wannein, -1, db1);
                 });
             }
             // Columns outside the writer's (weak-D text, Rh classification, ...) must not be lost.
-            QStringList sets;
-            db::Params values;
-            for (const QString& c : old.columns()) {
-                if (writerColumn(c)) continue;
-                sets << schema::Catalog::checkedName(c) + QStringLiteral(" = ?");
-                values << old.field(c);
-            }
-            if (!sets.isEmpty()) {
-                values << pnr;
-                db1.execute(QStringLiteral("UPDATE patstamm SET ") + sets.join(QStringLiteral(", ")) +
-                                QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
-                            values);
-            }
+            Module5::carryOverMasterColumns(pnr, old, db1);
             written = true;
         });
     } catch (const Abandoned&) {

@@ -1,5 +1,6 @@
 // The admission queue on the admission screen, its work list and the screen reset for the next
 // patient.
+#include "controls/ResultPreset.h"
 #include "patients/Module6_admission.h"
 
 #include "core/Clock.h"
@@ -186,9 +187,9 @@ void reset_patientendaten()
                                S::Emergency::vlxRhE1, S::Emergency::vlxRhC1})
             s->clearEmergency(e);
         s->setEmergencyKind(S::Emergency::vlxPosNegNT2, QStringLiteral("KELL"));
-        s->setEmergencyValue(S::Emergency::vlxPosNegNT2, settings::text(QStringLiteral("KELL_BEI_AKUTEM_BLUTAUSGANG")));
+        s->setEmergencyHint(S::Emergency::vlxPosNegNT2, resultPreset::hint(QStringLiteral("KELL_BEI_AKUTEM_BLUTAUSGANG")));
         s->setEmergencyKind(S::Emergency::vlxPosNegNT1, QStringLiteral("AK-Suchtest"));
-        s->setEmergencyValue(S::Emergency::vlxPosNegNT1, settings::text(QStringLiteral("AK_SCR_BEI_AKUTEM_BLUTAUSGANG")));
+        s->setEmergencyHint(S::Emergency::vlxPosNegNT1, resultPreset::hint(QStringLiteral("AK_SCR_BEI_AKUTEM_BLUTAUSGANG")));
         s->setEmergencyVisible(S::Emergency::vlxPosNegNT1, true);
         if (settings::integer(QStringLiteral("AK_SCR_ANZEIGE_AKUTEM_BLUTAUSGANG")) != 1)
             s->setEmergencyVisible(S::Emergency::vlxPosNegNT1, false);

@@ -44,6 +44,12 @@ static bool screeningControlShown(const AdmissionStore& st, const S& s)
     return st.emergencyEntry && s.isEmergencyVisible(S::Emergency::vlxPosNegNT1);
 }
 
+// The emergency screening as a person set it on the shown control; a hidden one gives nothing.
+static QString screeningEntered(const AdmissionStore& st, const S& s)
+{
+    return screeningControlShown(st, s) ? trim(s.emergencyValue(S::Emergency::vlxPosNegNT1)) : QString();
+}
+
 void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
 {
     S& s = requireAdmissionScreen();
@@ -63,7 +69,7 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
             service(lookupServices().bgr_erstergebnis_eintrag, "bgr_erstergebnis_eintrag")(st.pnr, st.aufnahme, st.bgr, -1, db1);
     }
 
-    st.akErgebnis = trim(s.emergencyValue(S::Emergency::vlxPosNegNT1));
+    st.akErgebnis = screeningEntered(st, s);
     if (!st.akErgebnis.isEmpty()) {
         Module5::write_to_ak_scree_erg(st.pnr, st.aufnahme, st.akErgebnis, db1);
         Module10::ana_anz(QStringLiteral("AKSCR"), st.akErgebnis == QLatin1String("positiv") ? -1 : 0, st.station, db1);
@@ -77,7 +83,7 @@ void storeBloodGroupRequests(AdmissionStore& st, Database& db1)
 void storeAntibodyRequests(AdmissionStore& st, Database& db1)
 {
     const S& s = requireAdmissionScreen();
-    const bool positive = trim(s.emergencyValue(S::Emergency::vlxPosNegNT1)) == QLatin1String("positiv");
+    const bool positive = screeningEntered(st, s) == QLatin1String("positiv");
     if (!positive && !requestTicked(s, S::Box::ChAKUnter)) return;
     // A second request of the admission is refused by the writer with its own message.
     Module5::ak_anforderung(st.pnr, st.aufnahme, -1, db1);
@@ -163,20 +169,20 @@ void storeAcuteIssueCompletion(AdmissionStore& st, Database& db1)
     Module5::write_to_bgr_az(st.pnr, st.aufnahme, st.name, st.vorname, st.gebdat, 0, QStringLiteral("BGR"),
                              QStringLiteral("AKUT"), QStringLiteral(" "), st.station, QStringLiteral(" "),
                              QStringLiteral(" "), db1);
+    const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr);
+    if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
     if (st.newPatient) {
         Module7::get_rh_and_kell(st.bgr, st.rhesus, st.kell);
         QString werein, wannein;
-        Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, st.bgr, st.rhesus, st.kell,
+        Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(), st.rhesus, st.kell,
                                    st.geschlecht, s.fieldText(S::Field::TSVNR), st.lic, werein, wannein, -1, db1);
     } else {
-        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr);
-        if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
         short edited = 0;
         Module9::edit_patstamm_bgr(verdict.checked(), edited, db1);
     }
     if (settings::integer("BGR_AKUT_IN_ARBPL") == 0) Module10::ana_anz(QStringLiteral("BGR"), 0, st.station, db1);
     st.akDifferenzierung = settings::integer("AK_VERD_DIREKT") == 1 &&
-                           trim(s.emergencyValue(S::Emergency::vlxPosNegNT1)) == QLatin1String("positiv");
+                           screeningEntered(st, s) == QLatin1String("positiv");
     st.akutBefund = true;
 }
 

@@ -1,5 +1,6 @@
 // The patient search statement, the local-match grid, the ward preselection and the emergency
 // blood-group entry of the admission screen.
+#include "controls/ResultPreset.h"
 #include "patients/Module6_admission.h"
 
 #include "core/Proc.h"
@@ -107,9 +108,9 @@ void chooseSerumCheckLayout(IAdmissionScreen& s)
 void presetKellAndScreening(IAdmissionScreen& s)
 {
     s.setEmergencyKind(S::Emergency::vlxPosNegNT2, QStringLiteral("KELL"));
-    s.setEmergencyValue(S::Emergency::vlxPosNegNT2, settings::text(QStringLiteral("KELL_BEI_AKUTEM_BLUTAUSGANG")));
+    s.setEmergencyHint(S::Emergency::vlxPosNegNT2, resultPreset::hint(QStringLiteral("KELL_BEI_AKUTEM_BLUTAUSGANG")));
     s.setEmergencyKind(S::Emergency::vlxPosNegNT1, QStringLiteral("AK-Suchtest"));
-    s.setEmergencyValue(S::Emergency::vlxPosNegNT1, settings::text(QStringLiteral("AK_SCR_BEI_AKUTEM_BLUTAUSGANG")));
+    s.setEmergencyHint(S::Emergency::vlxPosNegNT1, resultPreset::hint(QStringLiteral("AK_SCR_BEI_AKUTEM_BLUTAUSGANG")));
 }
 
 }  // namespace

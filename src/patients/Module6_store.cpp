@@ -215,7 +215,9 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
     // A new patient admitted without blood-group determination gets the master row at once.
     if (!storeTicked(s, S::Box::ChBgrBest) && settings::integer("NO_BGR_BEI_NEUAUFNAHME") == 1 && st.newPatient) {
         QString werein, wannein;
-        Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, st.bgr, st.rhesus, st.kell,
+        const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr);
+        if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
+        Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(), st.rhesus, st.kell,
                                    st.geschlecht, s.fieldText(S::Field::TSVNR), st.lic, werein, wannein, -1, db1);
     }
 

@@ -59,15 +59,6 @@ namespace hemora::patlist {
 namespace {
 
 // The columns the master writer sets on a new version; every other column is carried from the old one.
-bool masterWriterColumn(const QString& c)
-{
-    static const char* own[] = {"intPST", "pnr",   "Name", "Vorname",    "Gdat",   "Gebdat",  "Bgr", "rh",
-                                "kell",   "dvnr1", "svnr", "Geschlecht", "Werein", "Wannein", "aktiv"};
-    for (const char* o : own)
-        if (c.compare(QLatin1String(o), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 QString upperTrim(const QString& s) { return vb::trim(s.toUpper()); }
 QString sexOf(const QString& s) { return s == QLatin1String("M") || s == QLatin1String("W") ? s : QString(); }
 QString rhMarkOf(const QString& s)
@@ -149,24 +140,10 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
         DB_UPDATE::update_patstamm_aktiv(v.pnr, caller, db1);
         if (!bloodGroupFromRow) Module7::get_rh_and_kell(v.bgr, rh, kell);
         QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
-        Module5::write_to_patstamm(v.pnr, v.name, v.vorname, v.gebdat, v.gebdat, v.bgr, rh, kell, v.sex, v.svnr, v.lic, werein,
+        Module5::write_to_patstamm(v.pnr, v.name, v.vorname, v.gebdat, v.gebdat, group.checked(), rh, kell, v.sex, v.svnr, v.lic, werein,
                                    wannein, -1, db1);
         // Columns outside the writer's (weak-D text, Rh mark, ...) are not lost with the old version.
-        if (!old.isEOF()) {
-            QStringList sets;
-            db::Params values;
-            for (const QString& c : old.columns()) {
-                if (masterWriterColumn(c)) continue;
-                sets << schema::Catalog::checkedName(c) + QStringLiteral(" = ?");
-                values << old.field(c);
-            }
-            if (!sets.isEmpty()) {
-                values << v.pnr;
-                db1.execute(QStringLiteral("UPDATE patstamm SET ") + sets.join(QStringLiteral(", ")) +
-                                QStringLiteral(" WHERE pnr = ? AND aktiv = -1"),
-                            values);
-            }
-        }
+        Module5::carryOverMasterColumns(v.pnr, old, db1);
         if (v.writeDwLang) service(lookupServices().UpdateDWLang4Patstamm, "UpdateDWLang4Patstamm")(v.pnr, v.dwLang, db1);
         if (v.writeRhPosNeg) service(lookupServices().UpdateRHPosNeg4Patstammm, "UpdateRHPosNeg4Patstammm")(v.pnr, v.rhPosNeg, db1);
         // Service rows not yet exported follow the new name, first name, sex and birth date.

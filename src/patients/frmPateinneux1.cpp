@@ -786,6 +786,11 @@ void frmPateinneux1::setEmergencyValue(Emergency e, const QString& v)
     else serumCheck_->setResult(v);
 }
 
+void frmPateinneux1::setEmergencyHint(Emergency e, const QString& preset)
+{
+    if (vlxPosNegNT* p = emergencyPosNeg(e)) p->setHint(preset);
+}
+
 void frmPateinneux1::clearEmergency(Emergency e)
 {
     if (vlxChoice* c = emergencyChoice(e)) c->clear();

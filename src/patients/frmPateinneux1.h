@@ -161,6 +161,7 @@ public:
     void selectGridRow(Grid grid, int row) override;
     QString emergencyValue(Emergency control) const override;
     void setEmergencyValue(Emergency control, const QString& value) override;
+    void setEmergencyHint(Emergency control, const QString& preset) override;
     void clearEmergency(Emergency control) override;
     QString emergencyKind(Emergency control) const override;
     void setEmergencyKind(Emergency control, const QString& kind) override;

@@ -83,7 +83,10 @@ void frmPateinneux1::pbBGRFromKorvadoc_Click()
         Module9::frame::atomically(own, [&] {
             const QString born = vb::rtrim(caption(Caption::LKISGEBDAT));
             QString werein, wannein;
-            Module5::write_to_patstamm_version(pnr, name, vb::rtrim(caption(Caption::LKISVorname)), born, born, bg.group,
+            // The archive's group of a new patient: no stored group yet, its D part against its sign.
+            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(own, pnr, bg.group);
+            if (group) throw HemoraError(err::InvalidProcedureCall, *group);
+            Module5::write_to_patstamm_version(pnr, name, vb::rtrim(caption(Caption::LKISVorname)), born, born, group.checked(),
                                                bg.rhFormula, bg.kell, vb::rtrim(caption(Caption::LKisGeschl)),
                                                vb::rtrim(caption(Caption::Lkissvnr)), vb::rtrim(caption(Caption::Lkislic)),
                                                werein, wannein, -1, own);

@@ -153,8 +153,8 @@ void akut_handling(const QString& Pnr, const QString& AUFNAHME, SetList& sets, D
     Proc p("[Module10] Sub akut_handling(Pnr As String, AUFNAHME As String, sql As String, db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"sql", QStringLiteral("[SET]")}, {"db1", objParam}});
     p(1, [&] {
+        // code2 itself is written by the confirmation of the stored-group gate (the first reading's writer).
         if (hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0) {
-            sets.emplace_back(QStringLiteral("code2"), userCode());
             sets.emplace_back(QStringLiteral("Wanncode2"), stamp());
             sets.emplace_back(QStringLiteral("intdruck"), 1);
         }
@@ -214,7 +214,8 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                 refused = !open;
                 if (refused) return;
                 // Not even a first reading stands against the stored group or its own sign.
-                groupRefusal = bloodgroup::checkAgainstStored(db1, Pnr, bgr).refusal();
+                const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, Pnr, bgr);
+                groupRefusal = verdict.refusal();
                 if (groupRefusal) return;
                 QString rh(" "), kell(" ");
                 Module7::get_rh_and_kell(bgr, rh, kell);
@@ -223,10 +224,17 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                 if (akut != 0) akut_handling(Pnr, aufnahme, sets, db1);
                 sets.emplace_back(QStringLiteral("code1"), userCode());
                 sets.emplace_back(QStringLiteral("Wanncode1"), stamp());
-                sets.emplace_back(QStringLiteral("BGR"), txt(bgr));
-                sets.emplace_back(QStringLiteral("rh"), rh);
-                sets.emplace_back(QStringLiteral("kell"), kell);
-                updateDetermination(Pnr, aufnahme, sets, db1);
+                // An emergency reading counts as confirmed at once unless the site queues it.
+                if (akut != 0 && hemora::settings::integer(QStringLiteral("BGR_AKUT_IN_ARBPL")) == 0) {
+                    sets.emplace_back(QStringLiteral("rh"), rh);
+                    sets.emplace_back(QStringLiteral("kell"), kell);
+                    bloodgroup::confirm(db1, verdict.checked(), aufnahme, userCode(), sets);
+                } else {
+                    sets.emplace_back(QStringLiteral("BGR"), txt(bgr));
+                    sets.emplace_back(QStringLiteral("rh"), rh);
+                    sets.emplace_back(QStringLiteral("kell"), kell);
+                    updateDetermination(Pnr, aufnahme, sets, db1);
+                }
                 book(Pnr, aufnahme, QStringLiteral("BG"), db1);
             });
             recorded = !refused && !groupRefusal;

@@ -235,7 +235,10 @@ void bgr_arbeitsliste(short& anzahl, QString& lstartserie, Database& db1)
                                              station, konto, day, db1);
                 if (o.aufnahme == QLatin1String("0001") && o.akut == 0) {
                     QString by = QString::number(o.werein), at = o.queuedAt;
-                    Module5::write_to_patstamm(o.pnr, o.name, o.vorname, o.gebdat, o.gebdatStored, QStringLiteral(" "),
+                    // A queued new patient's master row holds no group yet.
+                    const bloodgroup::Verdict blank =
+                        bloodgroup::checkAgainstStored(db1, o.pnr, QStringLiteral(" "), bloodgroup::Road::Clear);
+                    Module5::write_to_patstamm(o.pnr, o.name, o.vorname, o.gebdat, o.gebdatStored, blank.checked(),
                                                QStringLiteral(" "), QStringLiteral(" "), o.sex, o.svnr, o.lic, by, at, -1,
                                                db1);
                 }

@@ -25,6 +25,11 @@ ClickEntryBox::ClickEntryBox(const QString& name, QWidget* parent) : QLineEdit(p
     setCursor(Qt::ArrowCursor);
 }
 
+void ClickEntryBox::setHint(const QString& preset)
+{
+    setPlaceholderText(preset.trimmed().isEmpty() ? QString() : QStringLiteral("Vorgabe: ") + preset.trimmed());
+}
+
 void ClickEntryBox::mousePressEvent(QMouseEvent* e)
 {
     QLineEdit::mousePressEvent(e);

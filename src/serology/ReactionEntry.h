@@ -23,6 +23,8 @@ class ClickEntryBox : public QLineEdit {
     Q_OBJECT
 public:
     explicit ClickEntryBox(const QString& name, QWidget* parent = nullptr);
+    // A site's preset shown in the empty box ("Vorgabe: -"), never its text; blank clears it.
+    void setHint(const QString& preset);
 
 signals:
     void clicked();

@@ -505,6 +505,7 @@ void frmBgranalyse::pbWeiter_Click()
         gBefundValidateOnPrint = -1;
         sBgrKomplett.clear();  // composed for this patient below, or nothing is stored
         bConfirmsFirstReading = false;
+        iBefundNachKontrolle = 0;  // the findings print after a check is this commit's
     });
     p(2, [&] { platform::DoEvents(); });
     p(3, [&] {

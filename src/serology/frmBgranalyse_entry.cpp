@@ -1,6 +1,7 @@
 // frmBgranalyse: the detail layouts, the panel reset and the return to the list, the patient
 // header with the loading of the open analysis and its stored readings, the prefill of the detail
 // readings, and the ABO, Rh and Kell entry with the result label.
+#include "controls/ResultPreset.h"
 #include "serology/frmBgranalyse.h"
 #include "serology/frmBgranalyse_p.h"
 
@@ -169,6 +170,7 @@ void frmBgranalyse::reset_picPatient()
     sFirstReadingKey.clear();
     iCode1 = 0;
     bConfirmsFirstReading = false;
+    iBefundNachKontrolle = 0;
     p(1, [&] {
         vlxBlutgruppePlus1->clear();
         vlxRhplus1->clear();
@@ -188,7 +190,7 @@ void frmBgranalyse::reset_picPatient()
     });
     p(5, [&] { sRhCErg = sRhDErg = sRhEErg = QString(); });
     p(6, [&] {
-        vlxPosNegNT1->setText(vlxPosNegNT::unread(setText("KELL_BEI_BGRANALYSE")));
+        vlxPosNegNT1->setHint(resultPreset::hint(QStringLiteral("KELL_BEI_BGRANALYSE")));
         sKellErg = vlxPosNegNT1->text();
     });
     p(7, [&] { LStatus->setVisible(false); });
@@ -306,13 +308,14 @@ void frmBgranalyse::reset_picPatient()
         picBlutgruppen->setVisible(true);
     });
     p(30, [&] {
+        // Presets of cells nobody read: shown, never filed as readings.
         if (settings::integer("BGRABD_ALL") == 1) {
-            vlxKT_BGErg[0]->setCellValue(4, QStringLiteral("-"));
-            vlxKT_BGErg[0]->setCellValue(5, QStringLiteral("-"));
+            vlxKT_BGErg[0]->setCellHint(4, QStringLiteral("-"));
+            vlxKT_BGErg[0]->setCellHint(5, QStringLiteral("-"));
         }
     });
     p(31, [&] {
-        if (settings::integer("RHFORM_DETAILERGEBNISSE") == 2 && settings::integer("ASTM") != 3) vlxBgrDetail1->setCellValue(5, QStringLiteral("-"));
+        if (settings::integer("RHFORM_DETAILERGEBNISSE") == 2 && settings::integer("ASTM") != 3) vlxBgrDetail1->setCellHint(5, QStringLiteral("-"));
     });
     p(32, [&] {
         ClearASTMABD();
@@ -577,10 +580,7 @@ void frmBgranalyse::fill_rohdata()
             const short layout = settings::integer("RHFORM_DETAILERGEBNISSE");
             const int cell = layout == 1 ? 5 : layout == 2 ? 4 : -1;
             if (cell < 0) return;
-            const QString k = vlxPosNegNT1->text();
-            vlxBgrDetail1->setCellValue(cell, k == QLatin1String("positiv") ? QStringLiteral("++++")
-                                              : k == QLatin1String("negativ") ? QStringLiteral("-")
-                                                                              : QString());
+            vlxBgrDetail1->setCellValue(cell, reaction::kellCellReading(vlxPosNegNT1->text()));
         });
     }
     p(9, [&] {
@@ -643,7 +643,7 @@ void frmBgranalyse::vlxRhplus1_Click()
             if (settings::integer("RH_DETAIL_ERG_CDE") == 1 && (k == 0 || settings::integer("RH_DETAIL_ERG_CDE_ROE") == 1))
                 vlxKT_RhErg[size_t(k)]->setCellValue(2, r);
         }
-        if (!trim(setText("DEFAULT_CTRL")).isEmpty()) vlxKT_RhErg[size_t(k)]->setCellValue(4, QStringLiteral("-"));
+        if (!trim(resultPreset::hint(QStringLiteral("DEFAULT_CTRL"))).isEmpty()) vlxKT_RhErg[size_t(k)]->setCellHint(4, QStringLiteral("-"));
         if (known && settings::integer("BGRABD_ALL") == 1) {
             if (k == 1) {
                 vlxKT_BGErg[1]->setCellValue(2, r);

@@ -312,6 +312,8 @@ void frmBgranalyse::setFileResults(const QString& PatNr, const QString& aufnahme
             }
     });
     if (!found) return;
+    // The Kell is the file's own reading of the Kell cell, never what the cell held before.
+    std::optional<QString> fileKell;
     for (int i = 1; i <= Schnittstelle::AV_ResCount && !p.left(); ++i) {
         const Schnittstelle::OrthoResult& r = Schnittstelle::AV_Result[i];
         if (r.Pnr != key) continue;
@@ -329,14 +331,18 @@ void frmBgranalyse::setFileResults(const QString& PatNr, const QString& aufnahme
             case Target::Abo: vlxKT_BGErg[tab]->setCellValue(t->row, grade); break;
             case Target::Rh: vlxKT_RhErg[tab]->setCellValue(t->row, grade); break;
             case Target::Sgp: vlxKT_SGPErg[tab]->setCellValue(t->row, grade); break;
-            case Target::Phenotype: vlxBgrDetail1->setCellValue(t->row, grade); break;
+            case Target::Phenotype:
+                vlxBgrDetail1->setCellValue(t->row, grade);
+                if (t->row == 5) fileKell = grade;
+                break;
             case Target::Screening: vlxKT_Erg->setCellText(t->row, grade); break;
             case Target::PhenotypeText: break;
             }
         });
     }
     p(3, [&] {
-        const QString kell = vlxBgrDetail1->cellValue(5);
+        if (!fileKell) return;
+        const QString& kell = *fileKell;
         if (kell == QLatin1String("-")) {
             vlxPosNegNT1->setText(QStringLiteral("negativ"));
             sKellErg = QStringLiteral("negativ");

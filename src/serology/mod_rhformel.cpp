@@ -49,8 +49,10 @@ void Write2RhFormelAnf(const QString& Pnr, const QString& AUFNAHME, const QStrin
     });
 }
 
-void WriteErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1)
+void WriteErgRhFormel(const bloodgroup::Checked& checked, const QString& AUFNAHME, Database& db1)
 {
+    const QString& Pnr = checked.pnr();
+    const QString& sbgr = checked.group();
     Proc p("[mod_rhformel] Public Sub WriteErgRhFormel(Pnr As String, AUFNAHME As String, sbgr As String, "
            "db1 As Database)",
            {{"Pnr", Pnr}, {"AUFNAHME", AUFNAHME}, {"sbgr", sbgr}, {"db1", objParam}});
@@ -60,12 +62,11 @@ void WriteErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString
     // The result row and the master stand or fall together.
     p(2, [&] {
         atomically(db1, [&] {
-            exec(db1, QStringLiteral("UPDATE patbgr_a SET bgr = ?, rh = ?, kell = ?, wanncode1 = ?, wanncode2 = ?, "
-                                     "code1 = ?, code2 = ? WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' AND aktiv = -1"),
-                 {txt(sbgr), rh, kell, t, t, userCode(), userCode(), txt(Pnr), txt(AUFNAHME)});
-            exec(db1, QStringLiteral("UPDATE patstamm SET bgr = ?, rh = ?, kell = ?, wannein = ?, werein = ? "
-                                     "WHERE PNR = ? AND aktiv = -1"),
-                 {txt(sbgr), rh, kell, t, userCode(), txt(Pnr)});
+            bloodgroup::confirm(db1, checked, AUFNAHME, userCode(),
+                                {{QStringLiteral("rh"), rh}, {QStringLiteral("kell"), kell}, {QStringLiteral("wanncode1"), t},
+                                 {QStringLiteral("wanncode2"), t}, {QStringLiteral("code1"), userCode()}},
+                                QStringLiteral("AB0D3 = 'RH'"));
+            bloodgroup::writeMaster(db1, checked, rh, kell, {{QStringLiteral("wannein"), t}, {QStringLiteral("werein"), userCode()}});
         });
     });
 }
@@ -98,11 +99,12 @@ RhFormelStore StoreErgRhFormel(const QString& Pnr, const QString& AUFNAHME, cons
         out.groups = GetRhFormelGroups(Pnr, AUFNAHME, db1, true);
         if (!out.groups.agree() || out.groups.master != hemora::vb::trim(sbgr.left(3))) return;
         // Also a D part against the stored sign ("dd" with "+", "D." with "-") is no formula of this patient.
-        if (const auto refusal = bloodgroup::checkAgainstStored(db1, Pnr, sbgr)) {
-            out.refusal = *refusal;
+        const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, Pnr, sbgr);
+        if (group) {
+            out.refusal = *group;
             return;
         }
-        WriteErgRhFormel(Pnr, AUFNAHME, sbgr, db1);
+        WriteErgRhFormel(group.checked(), AUFNAHME, db1);
         out.stored = true;
     });
     return out;

@@ -2,6 +2,7 @@
 // the Rh pos-neg mark on the determination rows and the patient master.
 #pragma once
 #include "core/Db.h"
+#include "data/BloodGroupCheck.h"
 
 #include <QString>
 
@@ -12,7 +13,9 @@ using hemora::db::Database;
 // The time stamp "yyyy.mm.ddhh:mm:ss".
 QString GetNow();
 void Write2RhFormelAnf(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
-void WriteErgRhFormel(const QString& Pnr, const QString& AUFNAHME, const QString& sbgr, Database& db1);
+// The Rh-formula result into the request row and the master; the group is one the stored-group gate
+// let through in the caller's unit of work.
+void WriteErgRhFormel(const bloodgroup::Checked& sbgr, const QString& AUFNAHME, Database& db1);
 
 // The ABO group and Rh sign ("A +") of the patient's active master and of the admission's open
 // Rh-formula request as they stand; "" where there is none.

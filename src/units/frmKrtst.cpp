@@ -1,5 +1,6 @@
 // frmKrtst: the window with its four panels, opening, the first fill, the open-request list with its
 // print, closing, and the interface the takeover and the commit read and write.
+#include "controls/ResultPreset.h"
 #include "units/frmKrtst.h"
 
 #include "controls/CaptionBeside.h"
@@ -515,7 +516,7 @@ void frmKrtst::Timer2_Timer()
             SSDBGrid1->setVisibleFlag(true);
             for (QLabel* l : {Label14, Label45, Label20, Label21, Label16, Label17, Label46}) l->clear();
         });
-        p(4, [&] { vlxPosNegNT1->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("KELL_BEI_KREUZTEST")))); });
+        p(4, [&] { vlxPosNegNT1->setHint(resultPreset::hint(QStringLiteral("KELL_BEI_KREUZTEST"))); });
         p(5, [&] { Picture11->setVisible(false); });
         const bool detail = settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1;
         p(6, [&] {

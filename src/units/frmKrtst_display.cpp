@@ -1,6 +1,7 @@
 // frmKrtst: the display of the chosen request. The summary of the clicked row with the patient's
 // antibody text, and the unit and patient panel of the unit under entry with the Kell, Rh-formula
 // and antibody-screening entries the settings offer.
+#include "controls/ResultPreset.h"
 #include "units/frmKrtst.h"
 
 #include "controls/vlxChoice.h"
@@ -104,7 +105,7 @@ void frmKrtst::fill_label_picture1(Bookmark zeile)
         Module7::get_ak_scre_anf(pnr, auf, anf, db);
         if (settings::integer(QStringLiteral("AK_SCR_ANZEIGE_KREUZTEST")) == 1 && anf == 1) {
             vlxPosNegNT2->setVisible(true);
-            vlxPosNegNT2->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST"))));
+            vlxPosNegNT2->setHint(resultPreset::hint(QStringLiteral("AK_SCR_BEI_KREUZTEST")));
         } else {
             vlxPosNegNT2->setVisible(false);
             vlxPosNegNT2->setText(QString());

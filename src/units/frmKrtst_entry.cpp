@@ -1,6 +1,7 @@
 // frmKrtst: the entry of one unit's result. The verdict proposed from the reactions and stepped by
 // its button, the patient's Rh formula, the verdict panel with its blink and standard texts, back
 // and cancel, the check of the marked rows and the clean-up of expired report rows.
+#include "controls/ResultPreset.h"
 #include "units/frmKrtst.h"
 
 #include "controls/vlxChoice.h"
@@ -333,9 +334,9 @@ void frmKrtst::reset_status()
         for (QCheckBox* c : Check) c->setChecked(false);
     });
     p(4, [&] {
-        vlxPosNegNT2->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST"))));
+        vlxPosNegNT2->setHint(resultPreset::hint(QStringLiteral("AK_SCR_BEI_KREUZTEST")));
         sPatRhFormel_.clear();
-        vlxPosNegNT1->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("KELL_BEI_KREUZTEST"))));
+        vlxPosNegNT1->setHint(resultPreset::hint(QStringLiteral("KELL_BEI_KREUZTEST")));
     });
     p(5, [&] { Text1->clear(); });
     p(6, [&] { ++iMarkIndex; });

@@ -81,7 +81,7 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     bool differs = false;
     short kisNeu = 0, namePruefen = -1;
     using Key = std::pair<int, int>;  // kind, enumerator
-    enum Kind { BoxK, ButtonK, FieldK, CaptionK, PanelK, TabK, ListK, GridK, EmergencyK, KindK };
+    enum Kind { BoxK, ButtonK, FieldK, CaptionK, PanelK, TabK, ListK, GridK, EmergencyK, KindK, HintK };
     QMap<Key, QString> text;
     QMap<Key, int> state;
     QMap<Key, bool> enabled, visible;
@@ -186,6 +186,13 @@ struct AdmissionScreenDouble : IAdmissionScreen {
     QString emergencyValue(Emergency e) const override { return text.value(key(EmergencyK, e)); }
     void setEmergencyValue(Emergency e, const QString& v) override { text[key(EmergencyK, e)] = v; }
     void clearEmergency(Emergency e) override { text[key(EmergencyK, e)].clear(); }
+    void setEmergencyHint(Emergency e, const QString& preset) override
+    {
+        const bool result = preset == QLatin1String("positiv") || preset == QLatin1String("negativ");
+        text[key(HintK, e)] = result ? preset : QString();
+        text[key(EmergencyK, e)] = result ? QString() : preset;
+    }
+    QString emergencyHint(Emergency e) const { return text.value(key(HintK, e)); }
     QString emergencyKind(Emergency e) const override { return text.value(key(KindK, e)); }
     void setEmergencyKind(Emergency e, const QString& k) override { text[key(KindK, e)] = k; }
     bool isEmergencyVisible(Emergency e) const override { return visible.value(key(EmergencyK, e), true); }

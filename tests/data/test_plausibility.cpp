@@ -190,8 +190,9 @@ TEST_P(Plausibility, GroupStoredElsewhereSinceTheQuestionIsKept)
 TEST_P(Plausibility, GroupStoredElsewhereBetweenTheQuestionsIsKept)
 {
     row("patstamm", {"intpst", "pnr", "aktiv", "bgr"}, {"K1", "P1", -1, "NBN"});
+    // The other workstation: a connection of its own.
     Module8::setBgrPruefungPauseForTest([this] {
-        db().execute(QStringLiteral("UPDATE patstamm SET bgr = 'B +' WHERE aktiv = -1"));
+        openAnother().execute(QStringLiteral("UPDATE patstamm SET bgr = 'B +' WHERE aktiv = -1"));
     });
     platform::script::answer(platform::vbYes);
     platform::script::answer(platform::vbYes);

@@ -27,7 +27,10 @@ struct PatientWriters : test::WriterTest {
                   bool version = false)
     {
         auto fn = version ? write_to_patstamm_version : write_to_patstamm;
-        fn(pnr, "O'Brien", "Anna", gdat, gdat, "A", "+", "K-", "W", "1234010170", "LIC1", werein, wann, aktivflag, db());
+        db().transaction([&] {
+            fn(pnr, "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), pnr, "A").checked(), "+", "K-", "W",
+               "1234010170", "LIC1", werein, wann, aktivflag, db());
+        });
         lastWerein = werein;
         lastWann = wann;
     }
@@ -246,7 +249,10 @@ TEST_P(PatientWriters, TheVersionWriterLeavesItsFailureToTheCaller)
     // The site's views read the master table: they go with it.
     db().execute(isServer() ? "DROP TABLE patstamm CASCADE" : "DROP TABLE patstamm");
     QString werein, wann;
-    EXPECT_THROW(write_to_patstamm_version("10000001", "A", "B", "", "", "", "", "", "", "", "", werein, wann, -2, db()),
+    EXPECT_THROW(db().transaction([&] {
+        write_to_patstamm_version("10000001", "A", "B", "", "", bloodgroup::checkAgainstStored(db(), "10000001", "").checked(), "",
+                                  "", "", "", "", werein, wann, -2, db());
+    }),
                  HemoraError);
     EXPECT_EQ(errors(), 0);
     EXPECT_TRUE(readFile("WS1_patstamm.log").isEmpty());

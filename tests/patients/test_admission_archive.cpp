@@ -179,7 +179,7 @@ TEST_P(AdmissionArchive, AFailedStepLeavesNoRowOfTheTakeover)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.procedure);
         closeScreen();
-        frmPateinneux1& s = gatewayPatient(QStringLiteral("MEIER"), QStringLiteral("0+ccddee"));
+        frmPateinneux1& s = gatewayPatient(QStringLiteral("MEIER"), QStringLiteral("0-ccddee"));
         Proc::failStepForTest(QString::fromLatin1(c.procedure), c.step);
         ErrDesk::instance().scriptChoices(c.choices);
         s.pbBGRFromKorvadoc_Click();
@@ -194,7 +194,7 @@ TEST_P(AdmissionArchive, AFailedStepLeavesNoRowOfTheTakeover)
     s.setButtonEnabled(S::Button::pbBGRFromKorvadoc, true);
     s.pbBGRFromKorvadoc_Click();
     EXPECT_EQ(takeoverRows(), 3);
-    EXPECT_EQ(value(QStringLiteral("SELECT BGR || '|' || rh || '|' || kell FROM Patbgr_a WHERE pnr = 'M2403004'")), "0 +ccddee|ccddee|");
+    EXPECT_EQ(value(QStringLiteral("SELECT BGR || '|' || rh || '|' || kell FROM Patbgr_a WHERE pnr = 'M2403004'")), "0 -ccddee|ccddee|");
 }
 
 TEST_P(AdmissionArchive, ArchiveDisplayOfTheCase)

@@ -227,6 +227,30 @@ TEST_P(StoreRequests, AcuteIssueKnownPatient)
     }
 }
 
+// The site's acute presets are hints: with only "A +" entered and the screening hidden, no screening
+// result, no Kell and nothing counted is stored that nobody entered.
+TEST_P(StoreRequests, AcuteIssueStoresNoPresetNobodyEntered)
+{
+    setSetting(QStringLiteral("KELL_BEI_AKUTEM_BLUTAUSGANG"), QStringLiteral("negativ"));
+    setSetting(QStringLiteral("AK_SCR_BEI_AKUTEM_BLUTAUSGANG"), QStringLiteral("negativ"));
+    setSetting(QStringLiteral("AK_SCR_ANZEIGE_AKUTEM_BLUTAUSGANG"), 0);
+    gAcuteIssueMode = -1;
+    frmPateinneux1& s = newPatient();
+    ASSERT_TRUE(s.isPanelVisible(S::Panel::FrameBgrAkut));
+    for (S::Emergency e : {S::Emergency::vlxPosNegNT1, S::Emergency::vlxPosNegNT2}) EXPECT_EQ(s.emergencyValue(e), "") << int(e);
+    auto* kellHint = s.findChild<QLabel*>(QStringLiteral("vlxPosNegNT2_hint"));
+    ASSERT_TRUE(kellHint);
+    EXPECT_EQ(kellHint->text(), "Vorgabe: negativ");
+    s.sBgrAkut() = QStringLiteral("A +");
+    s.setEmergencyValue(S::Emergency::vlxBlutgruppePlus1, QStringLiteral("A"));
+    s.setEmergencyValue(S::Emergency::vlxRhplus1, QStringLiteral("+"));
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored) << prompts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE aktiv = -1")).trimmed(), "A +");
+    EXPECT_EQ(value(QStringLiteral("SELECT kell FROM patstamm WHERE aktiv = -1")).trimmed(), "");
+    EXPECT_EQ(count(QStringLiteral("AK_SCREE")), 0);
+    EXPECT_EQ(count(QStringLiteral("akscraz")), 0);
+}
+
 // A known patient's stored ABO and Rh is never replaced by an emergency entry that differs from it:
 // refused by the check when the panel shows the group (a first admission "0001" too), and refused in
 // the store when another workstation stored a group after the panel was filled.

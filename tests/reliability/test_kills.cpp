@@ -236,7 +236,10 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             for (const QVariantList& r : rs.rows()) {
                 const bool c = r.at(1).toInt() != 0;
                 if (c) confirmed.insert(r.at(0).toString());
-                EXPECT_EQ(r.at(2).toString().trimmed().left(3) == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": master";
+                // Odd rounds read "A N" against a stored "A +": the master stands, the pattern takes its sign.
+                const bool unsignedRound = r.at(0).toString().mid(1).toLongLong() % 2 == 1;
+                EXPECT_EQ(r.at(2).toString().trimmed().left(3) == QLatin1String("A +"), c || unsignedRound)
+                    << r.at(0).toString().toStdString() << ": master";
                 EXPECT_EQ(r.at(3).toString().trimmed() == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": pattern";
             }
             for (const QString& a : ackedAll)

@@ -163,6 +163,8 @@ TEST_P(CopyRaceTest, SecondReadingsOfTwoGroupsAtOnceConfirmOne)
     const int rounds = GetParam().engine == DbEngine::SQLite ? 4 : 3;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
+        // Every other round the second tube is read without Rh sign: its ABO alone decides.
+        const QString other = round % 2 == 0 ? QStringLiteral("B +        -") : QStringLiteral("B N        -");
         {
             db::Database db = site.open();
             db.execute(QStringLiteral("DELETE FROM Patbgr_a WHERE pnr = 'K0000000'"));
@@ -174,12 +176,12 @@ TEST_P(CopyRaceTest, SecondReadingsOfTwoGroupsAtOnceConfirmOne)
             for (const char* a : {"0001", "0002"})
                 db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, 'K0000000', ?, ?, 12, 0, -1)"),
                            {QStringLiteral("K0000000") + QString::fromLatin1(a), QString::fromLatin1(a),
-                            QString::fromLatin1(qstrcmp(a, "0001") == 0 ? "A +        -" : "B +        -")});
+                            qstrcmp(a, "0001") == 0 ? QStringLiteral("A +        -") : other});
         }
         std::vector<std::unique_ptr<QProcess>> children;
         site.startTogether();
         children.push_back(site.start(QStringLiteral("secondreading:0001:A +        -"), 1, QStringLiteral("WS1")));
-        children.push_back(site.start(QStringLiteral("secondreading:0002:B +        -"), 1, QStringLiteral("WS2")));
+        children.push_back(site.start(QStringLiteral("secondreading:0002:") + other, 1, QStringLiteral("WS2")));
         ASSERT_TRUE(site.go(2)) << "the workstations did not come up";
         ASSERT_TRUE(finishAll(children, 300000)) << "a workstation did not finish";
         QStringList acked;
@@ -197,7 +199,7 @@ TEST_P(CopyRaceTest, SecondReadingsOfTwoGroupsAtOnceConfirmOne)
         const QString winner = acked.filter(QStringLiteral("confirmed")).value(0).section(QLatin1Char(' '), 1);
         const db::Recordset m = db.query(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = 'K0000000' AND aktiv = -1"));
         ASSERT_FALSE(m.isEOF());
-        EXPECT_EQ(m.field(0).toString().left(3), winner == QLatin1String("0001") ? QStringLiteral("A +") : QStringLiteral("B +"));
+        EXPECT_EQ(m.field(0).toString().left(3), winner == QLatin1String("0001") ? QStringLiteral("A +") : other.left(3));
     }
 }
 

@@ -245,13 +245,19 @@ TEST_P(BgrEntry, PanelResetEmptiesTheDetailsAndThePreviousPatient)
     s->L_erg->setText(QStringLiteral("A +"));
     s->efAnmerkung->setText(QStringLiteral("alt"));
     s->setAstmSample(IBgrAnalysisScreen::AstmSet::Rhfo, {QStringLiteral("100"), QStringLiteral("0002"), {}, {}, {}});
+    s->iBefundNachKontrolle = 1;  // the last patient's findings print after a check
     s->reset_picPatient();
+    EXPECT_EQ(s->iBefundNachKontrolle, 0);
     EXPECT_TRUE(s->vlxKT_RhErg[0]->cellValue(0).isEmpty());
     EXPECT_TRUE(s->L_erg->text().isEmpty());
     EXPECT_TRUE(s->efAnmerkung->text().isEmpty());
     EXPECT_TRUE(s->astmSample(IBgrAnalysisScreen::AstmSet::Rhfo).pnr.isEmpty());
-    EXPECT_EQ(s->vlxKT_BGErg[0]->cellValue(4), QStringLiteral("-"));
-    EXPECT_EQ(s->vlxBgrDetail1->cellValue(5), QStringLiteral("-"));
+    // The presets of cells nobody read are hints, no readings.
+    EXPECT_EQ(s->vlxKT_BGErg[0]->cellValue(4), QString());
+    EXPECT_EQ(s->vlxKT_BGErg[0]->cellHint(4), QStringLiteral("-"));
+    EXPECT_EQ(s->vlxKT_BGErg[0]->cellHint(5), QStringLiteral("-"));
+    EXPECT_EQ(s->vlxBgrDetail1->cellValue(5), QString());
+    EXPECT_EQ(s->vlxBgrDetail1->cellHint(5), QStringLiteral("-"));
     EXPECT_EQ(s->vlxBgrDetail1->groupText(), QStringLiteral("Rh-Formel"));
     EXPECT_TRUE(s->vlxBgrDetail1->visibleFlag());
     EXPECT_FALSE(s->frDetail->isHidden());
@@ -446,7 +452,9 @@ TEST_P(BgrEntry, RhEntryPrefillsTheRhDetailUntilADetailIsWorked)
     ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("+")));
     EXPECT_EQ(s->vlxKT_RhErg[1]->cellValue(0), QStringLiteral("++++"));
     EXPECT_TRUE(s->vlxKT_RhErg[1]->cellValue(2).isEmpty());  // not on the tube page without its own switch
-    EXPECT_EQ(s->vlxKT_RhErg[1]->cellValue(4), QStringLiteral("-"));
+    // The control cell's preset is a hint: nobody read it.
+    EXPECT_TRUE(s->vlxKT_RhErg[1]->cellValue(4).isEmpty());
+    EXPECT_EQ(s->vlxKT_RhErg[1]->cellHint(4), QStringLiteral("-"));
     s->setDetailPage(0);
     ASSERT_TRUE(userPick(*s->vlxRhplus1, QStringLiteral("-")));
     EXPECT_EQ(s->vlxKT_RhErg[0]->cellValue(0), QStringLiteral("-"));

@@ -345,10 +345,11 @@ TEST_P(CoombCommit, PatientMasterChange)
                                         QString::fromLatin1(c.newBgr) + QStringLiteral(" | ") + QString::fromLatin1(c.formula)))
             << lines[1].toStdString();
     }
-    // A failure of the versioned copy leaves the old version current and writes no log line.
+    // A failure of the versioned copy leaves the old version current and writes no log line; the
+    // change's unit of work is undone as a whole and says so.
     QFile::remove(log);
     Proc::failStepForTest(QStringLiteral("DuplicateDBRowOnlyPNR"), 4);
-    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure});
+    ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure, ErrDesk::LeaveProcedure});
     s->aenderung_patstamm(QStringLiteral("M1"), QStringLiteral("CCD.ee"), s->dbCoomb);
     EXPECT_EQ(value(QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = 'M1' AND aktiv = -1")), "A +CcD.ee-");
     EXPECT_FALSE(QFile::exists(log));

@@ -254,6 +254,29 @@ TEST_P(CoombScreen, OpeningPresetsTheRhControlsFromTheBloodGroup)
     }
 }
 
+// A direct Coombs result rests only on boxes a person set: with the preset "-" one click on box 1
+// gives its reaction, and box 2, never touched, adds nothing.
+TEST_P(CoombScreen, TheDirectResultRestsOnlyOnBoxesAPersonSet)
+{
+    setSetting(QStringLiteral("FILL_DCOOMBS_DEFAULT"), QStringLiteral("-"));
+    patient(QStringLiteral("P1"), QStringLiteral("NP1"));
+    request("dCoombs", QStringLiteral("P1"), QStringLiteral("0001"));
+    frmCoomb* s = open("dcoombs");
+    ASSERT_TRUE(s);
+    openRequests(s, {"P1"});
+    EXPECT_EQ(s->T_Erg[1]->placeholderText(), "Vorgabe: -");
+    s->T_Erg_Click(0);
+    EXPECT_EQ(s->T_Erg[0]->text(), "++++");
+    EXPECT_EQ(s->T_Erg[1]->text(), "");
+    EXPECT_EQ(s->Text_AK_Screening->text(), "positiv");
+    // Set to "-" by the person it reads negative; the empty box still adds nothing.
+    for (int i = 0; i < 4; ++i) s->T_Erg_Click(0);
+    EXPECT_EQ(s->T_Erg[0]->text(), "-");
+    EXPECT_EQ(s->Text_AK_Screening->text(), "negativ");
+    s->T_Erg_Click(0);
+    EXPECT_EQ(s->Text_AK_Screening->text(), "") << "no box set, no result";
+}
+
 TEST_P(CoombScreen, OpeningEmptiesThePageAndPutsThePresetsIn)
 {
     setSetting(QStringLiteral("FILL_DCOOMBS_DEFAULT"), QStringLiteral("DEF"));
@@ -269,7 +292,9 @@ TEST_P(CoombScreen, OpeningEmptiesThePageAndPutsThePresetsIn)
     EXPECT_EQ(page(s), "entry");
     EXPECT_EQ(s->Label1->text() + s->Label4->text() + s->Label2->text() + s->Label3->text() + s->Label5->text() + s->Label6->text(),
               "P10001NP1Eva01.02.1960W");
-    EXPECT_EQ(s->T_Erg[0]->text() + s->T_Erg[1]->text(), "DEFDEF");
+    // The boxes open empty; the site's preset is only shown.
+    EXPECT_EQ(s->T_Erg[0]->text() + s->T_Erg[1]->text(), "");
+    EXPECT_EQ(s->T_Erg[0]->placeholderText(), "Vorgabe: DEF");
     EXPECT_EQ(s->Text_AK_Screening->text(), "") << "a preset result stood as read";
     EXPECT_TRUE(s->Check1->isChecked());
     EXPECT_TRUE(s->Check1->isHidden());
@@ -283,15 +308,18 @@ TEST_P(CoombScreen, OpeningEmptiesThePageAndPutsThePresetsIn)
     s->Text_AK_Screening_Click();
     EXPECT_EQ(s->sLetztesErgebnis, "positiv");
     s->vlxICTSGP->setCellValue(0, QStringLiteral("+"));
+    s->sErgebnisvorschlag = QStringLiteral("Dweak");  // a proposal of this request
     s->CAbbrechen_Click();
     s->Timer1_Timer();
     command("mcoombs");
     s->Timer1_Timer();
     openRequests(s, {"P2"});
-    EXPECT_EQ(s->T_Erg[0]->text(), "DEF");  // in every mode
+    EXPECT_EQ(s->T_Erg[0]->text(), "");  // in every mode
+    EXPECT_EQ(s->T_Erg[0]->placeholderText(), "Vorgabe: DEF");
     EXPECT_EQ(s->Text_AK_Screening->text(), "");  // the result preset is the direct test's
     EXPECT_EQ(s->T_ID[0]->text() + s->T_ROE[3]->text() + s->Txt_Anmerkung->text() + s->txtIntAnmerkung->text(), "");
     EXPECT_EQ(s->vlxICTSGP->cellValue(0), "");
+    EXPECT_EQ(s->sErgebnisvorschlag, "") << "the last request's proposal reaches the next commit";
     EXPECT_EQ(s->vlxICTSGP->groupText() + s->vlxICTSGP->cellLabel(0) + s->vlxICTSGP->cellLabel(3), "ICT/SGPA10");
     // A printable key in the empty result box puts the last value back and moves it on.
     int key = 'x';

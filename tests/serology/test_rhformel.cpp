@@ -65,7 +65,13 @@ TEST_P(RhFormula, RequestRow)
 TEST_P(RhFormula, ResultIntoTheRequestRowAndTheMaster)
 {
     gUserCode = QStringLiteral("7");
-    mod_rhformel::WriteErgRhFormel(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("A +CcD.ee+"), db());
+    const auto write = [&](const char* auf, const char* group) {
+        db().transaction([&] {
+            mod_rhformel::WriteErgRhFormel(bloodgroup::checkAgainstStored(db(), QStringLiteral("P1"), QString::fromLatin1(group)).checked(),
+                                           QString::fromLatin1(auf), db());
+        });
+    };
+    write("0001", "A +CcD.ee+");
     EXPECT_EQ(state("bgr", "bgr"), QStringLiteral("A +|A +CcD.ee+|<NULL>|A +CcD.ee+"));
     EXPECT_EQ(state("rh", "rh"), QStringLiteral("<NULL>|CcD.ee|<NULL>|CcD.ee"));
     EXPECT_EQ(state("kell", "kell"), QStringLiteral("<NULL>|+|<NULL>|+"));
@@ -76,7 +82,7 @@ TEST_P(RhFormula, ResultIntoTheRequestRowAndTheMaster)
 
     // Three characters: a single blank for formula and Kell; an admission without a request row
     // still updates the master.
-    mod_rhformel::WriteErgRhFormel(QStringLiteral("P1"), QStringLiteral("0002"), QStringLiteral("0 -"), db());
+    write("0002", "A +");
     EXPECT_EQ(state("rh", "rh"), QStringLiteral("<NULL>|CcD.ee|<NULL>| "));
     EXPECT_EQ(state("kell", "kell"), QStringLiteral("<NULL>|+|<NULL>| "));
 }

@@ -7,6 +7,7 @@
 
 #include "controls/vlxBgrDetail.h"
 #include "controls/vlxChoice.h"
+#include "core/CurrentRow.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
@@ -22,6 +23,7 @@
 #include "data/Module5.h"
 #include "data/Module5_Frame.h"
 #include "data/Module9.h"
+#include "data/Module9_frame.h"
 #include "platform/Platform.h"
 #include "serology/Module10.h"
 #include "serology/ReactionEntry.h"
@@ -298,18 +300,20 @@ void frmCoomb::aenderung_patstamm(const QString& Pnr, const QString& Rh_erg, db:
     p(8, [&] {
         bool stored = false;
         written = Proc::outcomeOf([&] {
-                      stored = mod_hemorauh::DuplicateDBRowOnlyPNRDerived(
-                          QStringLiteral("patstamm"), Pnr, {QStringLiteral("Bgr"), QStringLiteral("rh"), QStringLiteral("intPST")},
-                          [&](const db::Recordset& row, QStringList& values) {
-                              kell = trim(row.text(QStringLiteral("KELL")));
-                              newBgr = trim(row.text(QStringLiteral("Bgr"))).left(3) + Rh_erg + kell;
-                              // A D part against the stored sign is no formula of this patient.
-                              refusal = bloodgroup::signContradiction(newBgr);
-                              if (refusal) return false;
-                              values = {newBgr, Rh_erg, Pnr + mod_tools::CreateWannein()};
-                              return true;
-                          },
-                          db1);
+                      Module9::frame::atomically(db1, [&] {
+                          stored = false;
+                          refusal.reset();
+                          const db::Recordset row = db::readCurrentForUpdate(
+                              db1, QStringLiteral("SELECT Bgr, KELL FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
+                          if (row.isEOF()) return;
+                          kell = trim(row.text(QStringLiteral("KELL")));
+                          newBgr = trim(row.text(QStringLiteral("Bgr"))).left(3) + Rh_erg + kell;
+                          // A D part against the stored sign is no formula of this patient.
+                          const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, Pnr, newBgr);
+                          refusal = group.refusal();
+                          if (refusal) return;
+                          stored = bloodgroup::versionMaster(db1, group.checked(), {QStringLiteral("rh")}, {Rh_erg});
+                      });
                   }) == Proc::Completed && stored;
     });
     if (refusal) {

@@ -1,6 +1,7 @@
 // frmCoomb: the entry page. Opening a work-list row (header, emptied and preset boxes, the Rh
 // presets), the click cycles of the reaction boxes and of the result box, the results and
 // proposals derived after each click, and the weak-D rule of the Rh D control.
+#include "controls/ResultPreset.h"
 #include "serology/coombs/frmCoomb.h"
 
 #include "controls/vlxBgrDetail.h"
@@ -47,10 +48,16 @@ void frmCoomb::fill_pict2()
         Check1->setChecked(true);
         Check1->setVisible(false);
         Label15->clear();
+        // The proposal is this request's: none survives into the next one's commit.
+        sErgebnisvorschlag.clear();
     });
     p(4, [&] {
-        const QString preset = settings::text(QStringLiteral("FILL_DCOOMBS_DEFAULT"));
-        for (auto* box : T_Erg) box->setText(trim(preset).isEmpty() ? QString() : preset);
+        // The boxes open empty: a result rests only on boxes a person set; the preset is a hint.
+        const QString preset = resultPreset::hint(QStringLiteral("FILL_DCOOMBS_DEFAULT"));
+        for (auto* box : T_Erg) {
+            box->clear();
+            box->setHint(preset);
+        }
     });
     p(5, [&] {
         for (auto* box : T_ID) box->clear();

@@ -309,26 +309,33 @@ int main(int argc, char** argv)
             // ward's count stand or fall together.
             const QString pnr = QStringLiteral("B%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
             const QString auf = QStringLiteral("0002");
+            // Every other round the reading carries no Rh sign against a stored "A +": confirmed with the master's sign.
+            const bool unsigned_ = i % 2 == 1;
+            const QString reading = unsigned_ ? QStringLiteral("A N") : QStringLiteral("A +");
             db.transaction([&] {
-                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, aktiv) VALUES (?, ?, 'Kill', 'Test', -1)"), {pnr, pnr});
+                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) VALUES (?, ?, 'Kill', 'Test', ?, -1)"),
+                           {pnr, pnr, unsigned_ ? QVariant(QStringLiteral("A +")) : QVariant()});
                 db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
                 db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
                            {pnr + auf, pnr, auf});
-                db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, 'A +', 12, 0, -1)"),
-                           {pnr + auf, pnr, auf});
+                db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, ?, 12, 0, -1)"),
+                           {pnr + auf, pnr, auf, reading});
                 db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, auf});
             });
             auto* s = qobject_cast<frmBgranalyse*>(screens::load(QStringLiteral("frmBgranalyse")));
             if (!s) fail(QStringLiteral("the blood-group screen did not open"));
             s->stPatNr->setText(pnr);
             s->stAufNr->setText(auf);
-            s->sBgrKomplett = QStringLiteral("A +");
+            s->sBgrKomplett = reading;
             s->bConfirmsFirstReading = false;
             s->picBefund->setVisible(true);
             s->efBefundtxt->setPlainText(QStringLiteral("Text"));
             s->pbBefWeiter->click();
             const auto code2 = db.scalar(QStringLiteral("SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (!code2 || code2->toInt() == 0) fail(QStringLiteral("the findings page stored nothing: ") + pnr);
+            const auto pattern = db.scalar(QStringLiteral("SELECT bgrmuster FROM Patkr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
+            if (unsigned_ && pattern && !pattern->isNull() && pattern->toString().left(3) != QLatin1String("A +"))
+                fail(QStringLiteral("an unsigned reading searched without the master's sign: ") + pnr);
             ack(QStringLiteral("stored ") + pnr);
         } else if (write == QLatin1String("secondreading")) {
             // One admission's second reading (its group after the admission), checked against the

@@ -1,0 +1,98 @@
+// A result control's value is only what a person chose or a delivered reading said: the site's
+// presets are read by resultPreset::hint alone and shown as hints, and no code sets a reading it
+// did not receive.
+#include "CallLiterals.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace srcscan;
+
+namespace {
+
+const std::vector<Allowed> kGate = {
+    {QStringLiteral("src/controls/ResultPreset.cpp"), QStringLiteral("the gate: reads the preset settings")},
+    {QStringLiteral("src/core/SettingsCatalog.cpp"), QStringLiteral("declares the keys and their defaults")},
+    {QStringLiteral("src/serology/frmBgranalyse_instruments.cpp"), QStringLiteral("an analyser's Kell, a delivered reading")},
+    {QStringLiteral("src/serology/diamed/frmDiaData.cpp"), QStringLiteral("shows the gel card's antibody reading as delivered")},
+};
+
+const QRegularExpression kPresetKey(
+    QStringLiteral("^(KELL_BEI_\\w*|AK_SCR_BEI_\\w*|AK_SCREE_ERGEBNIS|FILL_DCOOMBS_DEFAULT\\w*|ASTM_AKSERGDEFAULT|DEFAULT_CTRL)$"),
+    QRegularExpression::CaseInsensitiveOption);
+
+bool is(const Token& t, const char* p) { return isPunct(t, p); }
+
+// The callee of the call whose argument list the literal at `i` opens (skipping a QStringLiteral wrapper).
+QString calleeOf(const SourceFile& f, size_t i)
+{
+    size_t k = i;
+    if (k >= 2 && is(f.tokens[k - 1], "(") && f.tokens[k - 2].text.startsWith(QLatin1String("QString"))) k -= 2;
+    if (k >= 2 && is(f.tokens[k - 1], "(") && f.tokens[k - 2].kind == Token::Identifier) return f.tokens[k - 2].text;
+    return {};
+}
+
+// The literals that are direct arguments of the call whose name is token `nameToken`; one compared
+// with (QLatin1String) is no value set.
+QStringList argumentLiterals(const SourceFile& f, size_t nameToken)
+{
+    return callLiterals(f, nameToken, 2, [&](size_t i) { return !(i >= 2 && f.tokens[i - 2].text == QLatin1String("QLatin1String")); });
+}
+
+std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::vector<Allowed>& allow)
+{
+    static const QStringList readings{QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("++"), QStringLiteral("+++"),
+                                      QStringLiteral("++++"), QStringLiteral("(+)")};
+    static const QStringList results{QStringLiteral("positiv"), QStringLiteral("negativ")};
+    std::vector<Finding> out;
+    for (const SourceFile& f : files) {
+        if (allowed(f.path, allow)) continue;
+        for (size_t i = 0; i < f.tokens.size(); ++i) {
+            const Token& t = f.tokens[i];
+            if (t.kind == Token::Literal && kPresetKey.match(t.text.trimmed()).hasMatch() && calleeOf(f, i) != QLatin1String("hint"))
+                out.push_back({f.path, t.line, QStringLiteral("preset read outside resultPreset::hint: ") + t.text});
+            if (t.kind != Token::Identifier || i + 1 >= f.tokens.size() || !is(f.tokens[i + 1], "(")) continue;
+            const bool cell = t.text == QLatin1String("setCellValue") || t.text == QLatin1String("setCellText") ||
+                              t.text == QLatin1String("setReading");
+            const bool result = t.text == QLatin1String("setText") || t.text == QLatin1String("setEmergencyValue");
+            if (!cell && !result) continue;
+            for (const QString& lit : argumentLiterals(f, i))
+                if ((cell && readings.contains(lit)) || (result && results.contains(lit)))
+                    out.push_back({f.path, t.line, QStringLiteral("reading set from code: ") + t.text + QStringLiteral("(\"") + lit +
+                                                       QStringLiteral("\")")});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ResultPresetGate, NoPresetIsReadAndNoReadingSetOutsideTheGate)
+{
+    const std::vector<Finding> found = findings(loadAll(QStringLiteral("src")), kGate);
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+TEST(ResultPresetGate, TheRulesCatchEveryShapeOfAPresetOrAMadeReading)
+{
+    struct Case {
+        const char* code;
+        bool caught;
+    } cases[] = {
+        {R"x(box->setText(settings::text(QStringLiteral("FILL_DCOOMBS_DEFAULT")));)x", true},
+        {R"x(const QString k = setText("KELL_BEI_BGRANALYSE");)x", true},
+        {R"x(c->setHint(resultPreset::hint(QStringLiteral("KELL_BEI_KREUZTEST")));)x", false},
+        {R"x(cells->setCellValue(4, QStringLiteral("-"));)x", true},
+        {R"x(detail->setCellText(2, "(+)");)x", true},
+        {R"x(detail->setCellValue(0, r);)x", false},
+        {R"x(s.setEmergencyValue(S::Emergency::vlxPosNegNT1, QStringLiteral("negativ"));)x", true},
+        {R"x(label->setText(QStringLiteral("positiv"));)x", true},
+        {R"x(label->setText(QStringLiteral("Vorgabe: ") + hint);)x", false},
+        {R"x(cells->setCellHint(4, QStringLiteral("-"));)x", false},
+        {R"x(LAK->setText(erg == QLatin1String("negativ") ? a : b);)x", false},
+    };
+    for (const Case& c : cases) {
+        const SourceFile f = parse(QStringLiteral("src/x/x.cpp"), QString::fromUtf8(c.code));
+        EXPECT_EQ(!findings({f}, {}).empty(), c.caught) << c.code;
+    }
+}
