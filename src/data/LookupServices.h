@@ -95,7 +95,7 @@ struct LookupServices {
     std::function<void(short krest, short kanz, const QString& pnr, const QString& aufnahme, Db&)> edit_patkr_a =
         Module9::edit_patkr_a;
     std::function<void(short druck, const QString& stat, const QString& knr, const QString& bart, const QString& pnr,
-                       const QString& aufnahme, Db&)>
+                       const QString& aufnahme, Db&, const unitgate::Permit*)>
         update_blutban1 = DB_UPDATE::update_blutban1;
     std::function<void(const QString& knr, const QString& bart, Db&)> Update_Blutban1_reset_PNR_AUFNAHME_STATUS =
         DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS;

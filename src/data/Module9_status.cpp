@@ -69,7 +69,7 @@ void installStatusServices()
 // ---- issue
 
 void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1,
-                    const LockedIssueUnit* locked)
+                    const LockedIssueUnit* locked, const unitgate::Permit* permit)
 {
     Proc p("[Module9] Sub statusänderung(Pnr As String, aufnahme As String, KNR As String, bart As String, "
            "db1 As Database)",
@@ -148,7 +148,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                            {hemora::vb::trim(rs.text(QStringLiteral("stat")))}))
                     status = code(hemora::settings::integer("VERBUND_IN_ONE_DB") != 0 ? KonsStat::AUE : KonsStat::WTG);
             }
-            DB_UPDATE::update_blutban1(kons::kDruckDone, status, KNR, bart, Pnr, aufnahme, db1);
+            DB_UPDATE::update_blutban1(kons::kDruckDone, status, KNR, bart, Pnr, aufnahme, db1, permit);
             if (status != code(KonsStat::AUS)) {
                 const Recordset closing = db1.query(QStringLiteral("SELECT knr, bart FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK')"));
                 for (const auto& row : closing.rows())
@@ -299,9 +299,7 @@ void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString
                                          "AND knr = ? AND aktiv = -1"),
                      {kons::vonwo(kons::kVonwoRecrossmatch, hemora::gUserCode, timeOfDay(), 20), Pnr, AUFNAHME, bart, KNR});
                 DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(code(KonsStat::RES), KNR, bart, db1);
-                exec(db1, QStringLiteral("UPDATE konszu SET stat = ? WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
-                                         "AND aktiv = -1"),
-                     {code(KonsStat::RES), KNR, bart, Pnr, AUFNAHME});
+                DB_UPDATE::Update_Konszu_STAT(code(KonsStat::RES), KNR, bart, Pnr, AUFNAHME, db1);
             }
             exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
                  {KNR, bart, Pnr, AUFNAHME});
@@ -344,8 +342,14 @@ void update_konszu(Database& db1)
                     Module7::get_station(pnr, a, station, db1);
                     Module7::get_station_extern(station, ext, db1);
                     QString stat = code(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
-                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(), db1);
-                    continue;
+                    // Ready again only where it may still go to her; else it is recomputed below.
+                    const unitgate::Decision gate =
+                        unitgate::decide(db1, {knr, bart, hemora::vb::trim(pnr), hemora::vb::trim(auf), unitgate::Road::Ready});
+                    if (gate) {
+                        Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(),
+                                                 db1, &*gate.permit);
+                        continue;
+                    }
                 }
                 if (row.at(7).toInt() == 1)
                     exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});

@@ -420,7 +420,7 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
                                            {knr, bart, pnr, admission})
                                     .has_value();
             Module9::LockedIssueUnit locked{listed, stock.text(QStringLiteral("status"))};
-            Module9::statusänderung(pnr, auf, knr, bart, notfall, db_, admission.isEmpty() ? nullptr : &locked);
+            Module9::statusänderung(pnr, auf, knr, bart, notfall, db_, admission.isEmpty() ? nullptr : &locked, &*gate.permit);
             auf = trim(auf);
             // The transition issues only a unit still ready for this patient; anything else
             // must not be handed over.

@@ -200,7 +200,7 @@ void frmKonsVerabreicht::Command1_Click()
                     Module5::write_to_verabreicht_anm(knr, bart, aufnahme, pnr, remark, mDb_);
                 }
                 Label5_->setText(QStringLiteral("Status der Konserve in der Blutbank auf >VER< ändern"));
-                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(status, knr, bart, mDb_);
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(status, knr, bart, mDb_, &*gate.permit);
                 Module5::wannaus_bei_Konserven(knr, bart, mDb_);
             });
             if (o != Proc::Completed)

@@ -145,6 +145,7 @@ TEST_P(StatusWriters, UnitsWithoutNumbersGetUniqueRowIds)
 
 TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
 {
+    product(QStringLiteral("EB"), 0, -1);
     patient(QStringLiteral("EB000001"));
     admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
     request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));
@@ -170,6 +171,7 @@ TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
 // request, assignment, movement or note is touched, and an existing donation row keeps its admission.
 TEST_P(StatusWriters, AutologousUnitWithoutOpenRequest)
 {
+    product(QStringLiteral("EB"), 0, -1);
     patient(QStringLiteral("EB000001"));
     admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
     request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 0, QStringLiteral("EB"));  // none left
@@ -245,6 +247,7 @@ TEST_P(StatusWriters, ReceiptLabelsAndRemarks)
 
 TEST_P(StatusWriters, AUnitThatCannotBeStoredChangesNothingElse)
 {
+    product(QStringLiteral("EB"), 0, -1);
     patient(QStringLiteral("EB000001"));
     admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
     request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));

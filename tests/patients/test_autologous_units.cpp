@@ -116,7 +116,8 @@ TEST_P(AutologousUnits, UnitsBoundAtOnceReadThePatientsMasterOnceForTheirNotes)
     const test::MasterReads& reads = test::stopMasterReads();
     EXPECT_EQ(units(), (QStringList{"K1:BER:0002", "K2:BER:0002", "K3:BER:0002"}));
     EXPECT_EQ(calls, (QStringList{"K1 held Eigen", "K2 held Eigen", "K3 held Eigen"}));
-    EXPECT_EQ(reads.all, 1);
+    // Once for the notes, and the issue gate's read of her stored group in each binding's unit of work.
+    EXPECT_EQ(reads.all, 4);
     EXPECT_EQ(reads.outsideAUnit, 0);
 }
 

@@ -87,8 +87,8 @@ struct CrossmatchCommit : CrossmatchTest {
     // A unit reserved for the admission: stock row, reservation and movement row.
     void unit(const QString& knr, const QString& pnr = QStringLiteral("P1"), const QString& auf = QStringLiteral("1"))
     {
-        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck"},
-            {knr, knr, pnr, auf, QStringLiteral("A +"), QStringLiteral("RES"), -1, QStringLiteral("EK"), -1});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck", "abldat"},
+            {knr, knr, pnr, auf, QStringLiteral("A +"), QStringLiteral("RES"), -1, QStringLiteral("EK"), -1, QStringLiteral("2026.04.20")});
         reserved(pnr, auf, knr);
         row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv"},
             {pnr + auf + knr, pnr, auf, knr, QStringLiteral("EK"), QStringLiteral("01.04.2026"), QStringLiteral("2026.04.01"), -1});
@@ -594,7 +594,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         patient(pnr);
         admission(pnr, "1", "ST1");
         if (c.acute) db().execute("UPDATE patdat SET akut = -1 WHERE pnr = ?", {pnr});
-        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {knr, knr, pnr, "1", "RES", -1, "EK"});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart", "abldat", "BGR"}, {knr, knr, pnr, "1", "RES", -1, "EK", "2026.04.20", "A +"});
         reserved(pnr, "1", knr, "RES", -1, QString::fromLatin1(c.shown));
         reserved(pnr, "1", knr + "X", "BER", -1, QString::fromLatin1(c.shown));
         krtstRecord().clear();
@@ -628,7 +628,7 @@ TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
     unit("K0");  // keeps the list from running empty
     patient("B1");
     admission("B1", "1", "ST1");
-    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {"G1", "G1", "B1", "1", "RES", -1, "EK"});
+    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart", "abldat", "BGR"}, {"G1", "G1", "B1", "1", "RES", -1, "EK", "2026.04.20", "A +"});
     reserved("B1", "1", "G1", "RES", -1, QStringLiteral("A +"));
     frmKrtst* s = open();
     mark(s, {int(listed(s).indexOf("B1/1/G1"))});
@@ -790,8 +790,9 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         int reads;  // of the master during the commit; -1: not counted
         const char *reportGroup, *printedGroup;
     };
-    // With a formula the group check and the completing write read the master under lock first.
-    const Case cases[] = {{false, 1, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
+    // The commit's read and the issue gate's read of her stored group, both in the verdict's unit of
+    // work; with a formula the group check and the completing write read the master under lock first.
+    const Case cases[] = {{false, 2, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
