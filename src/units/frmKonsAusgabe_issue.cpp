@@ -207,7 +207,8 @@ bool frmKonsAusgabe::issueChecks()
                       {trim(row.cell(QStringLiteral("BART")))});
         if (!product.isEOF() && !product.isNull(QStringLiteral("EIGENBLUT")) &&
             product.field(QStringLiteral("EIGENBLUT")).toInt() == 0) {
-            const db::Recordset units = db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND stat IN ('BER', 'RES')"),
+            // Units still in stock: an archived row of the patient's is no unit in the refrigerator.
+            const db::Recordset units = db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND stat IN ('BER', 'RES') AND aktiv = -1"),
                                                   {trim(row.cell(QStringLiteral("PNR")))});
             for (const auto& u : units.rows()) {
                 if (autologous.value(trim(u.at(0).toString())) != -1) continue;

@@ -134,8 +134,9 @@ TEST_P(AutologousUnits, UnitsBoundAtOnceReadThePatientsMasterOnceForTheirNotes)
     const test::MasterReads& reads = test::stopMasterReads();
     EXPECT_EQ(units(), (QStringList{"K1:BER:0002", "K2:BER:0002", "K3:BER:0002"}));
     EXPECT_EQ(calls, (QStringList{"K1 held Eigen", "K2 held Eigen", "K3 held Eigen"}));
-    // Once for the notes, and the issue gate's read of her stored group in each binding's unit of work.
-    EXPECT_EQ(reads.all, 4);
+    // Once for the notes, and the issue gate's read of her stored group in each binding's unit of work
+    // (on the server each locked read checked by a plain one).
+    EXPECT_EQ(reads.all, 1 + 3 * (db().engine() == schema::Engine::PostgreSQL ? 2 : 1));
     EXPECT_EQ(reads.outsideAUnit, 0);
 }
 

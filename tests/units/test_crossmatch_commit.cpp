@@ -816,7 +816,8 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         s->Command8->click();
         const test::MasterReads& reads = test::stopMasterReads();
         if (c.reads >= 0) {
-            EXPECT_EQ(reads.all, c.reads);
+            // On the server the gate's locked read of the stored group is checked by a plain one.
+            EXPECT_EQ(reads.all, c.reads + (db().engine() == schema::Engine::PostgreSQL ? 1 : 0));
         }
         EXPECT_EQ(reads.outsideAUnit, 0);
         EXPECT_EQ(value("SELECT Patbgr, Name FROM ktstbef WHERE knr = ?", {knr}), QString::fromLatin1(c.reportGroup) + "/Muster");

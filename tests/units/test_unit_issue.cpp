@@ -182,6 +182,19 @@ TEST_P(UnitIssue, AutologousUnitsAskOncePerUnitAndNoDropsTheWholeIssue)
     EXPECT_EQ(issue_->mIssueRunning, 0);
 }
 
+// An archived row of an autologous unit is no unit in the refrigerator: nothing is asked for it.
+TEST_P(UnitIssue, AnArchivedAutologousRowAsksNothing)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("E3"), "EB", "100", "0001", "RES");
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'E3'"));
+    open();
+    mark({QStringLiteral("U1")});
+    click("schliessen");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
+}
+
 // With the taker asked first the warnings still come before it: No drops the issue, no taker asked.
 TEST_P(UnitIssue, TheWarningsAreAnsweredBeforeTheTakerIsAsked)
 {
