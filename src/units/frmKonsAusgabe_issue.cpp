@@ -199,7 +199,6 @@ bool frmKonsAusgabe::issueChecks()
     const db::Recordset master = db_.query(QStringLiteral("SELECT blutart, EIGENBLUT FROM blutart WHERE aktiv = -1"));
     for (const auto& r : master.rows()) autologous.insert(trim(r.at(0).toString()), r.at(1).toInt());
 
-    QString lastPnr, lastAuf, lastName, lastVorname;
     for (const Bookmark b : SSDBGrid1_->selectedBookmarks()) {
         const GridRow row = SSDBGrid1_->row(b);
         const db::Recordset product =
@@ -236,16 +235,14 @@ bool frmKonsAusgabe::issueChecks()
                                             "wollen Sie wirklich Fremdblutkonserven ausgeben ?"),
                              platform::vbInformation + platform::vbYesNo, caption) == platform::vbNo)
             return false;
-        lastPnr = pnr;
-        lastAuf = auf;
-        lastName = name;
-        lastVorname = vorname;
-    }
-    if (settings::integer("BEFUND_LINDGAU") == 1 && Module8::IsStationExtern(lastPnr, lastAuf, db_)) {
-        platform::MsgBox(QStringLiteral("Die Ausgabe für ") + lastName + QLatin1Char(' ') + lastVorname +
-                             QStringLiteral(" muss mittels Lieferscheinmodul erfolgen, da es eine Konservenausgabe nach extern ist!!"),
-                         platform::vbInformation, caption);
-        return false;
+        // Every marked patient's ward, not the last one's alone: a unit for an external house
+        // marked among others would otherwise go out without its delivery note.
+        if (settings::integer("BEFUND_LINDGAU") == 1 && Module8::IsStationExtern(pnr, auf, db_)) {
+            platform::MsgBox(QStringLiteral("Die Ausgabe für ") + name + QLatin1Char(' ') + vorname +
+                                 QStringLiteral(" muss mittels Lieferscheinmodul erfolgen, da es eine Konservenausgabe nach extern ist!!"),
+                             platform::vbInformation, caption);
+            return false;
+        }
     }
     return true;
 }

@@ -331,6 +331,8 @@ void frmKrtst::reset_status()
     });
     p(3, [&] {
         for (QCheckBox* c : Check) c->setChecked(false);
+        // The follow-up crossmatch asked for one request is never asked for the next.
+        Check5->setChecked(false);
     });
     p(4, [&] {
         vlxPosNegNT2->setText(vlxPosNegNT::unread(settings::text(QStringLiteral("AK_SCR_BEI_KREUZTEST"))));

@@ -207,6 +207,8 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), "1/1/0/0");
         EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K3|EK|P1|1|OHNE KREUZTEST|0|-1"});
         EXPECT_EQ(listed(s), QStringList{"P1/1/K3"});
+        // The follow-up asked for this request is not asked for the next.
+        EXPECT_FALSE(s->Check5->isChecked());
     }
     verdictPanel({"K3"}, s);
     s->Command8->click();

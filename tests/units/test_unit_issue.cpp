@@ -162,6 +162,14 @@ TEST_P(UnitIssue, RefusalsLeaveEverythingAsItWas)
                                      "Konservenausgabe nach extern ist!!"});
     // A dropped issue refills the list, which waits for the next marking.
     unchanged("external ward", false);
+    // Marked before a unit of an own ward, the external ward is refused all the same.
+    platform::script::clearShown();
+    list().clearSelection();
+    mark({QStringLiteral("U5"), QStringLiteral("U1")});
+    click("schliessen");
+    EXPECT_EQ(prompts(), QStringList{"Die Ausgabe für Beta Bert muss mittels Lieferscheinmodul erfolgen, da es eine "
+                                     "Konservenausgabe nach extern ist!!"});
+    unchanged("external ward among others", false);
 }
 
 TEST_P(UnitIssue, AutologousUnitsAskOncePerUnitAndNoDropsTheWholeIssue)
