@@ -91,6 +91,9 @@ QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme, cons
 int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
                         const QString& rhform, Database& db1);
 void delete_blutaust(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme, Database& db1);
+// A unit issued to one patient is taken from every other patient it was listed or assigned for: each
+// such patient's request gets the unit back once, and the assignment rows go unless kept for a re-test.
+void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Database& db1);
 void delete_konszu_select(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
                           Database& db1);
 void edit_patkr_a(short krest, short kanz, const QString& Pnr, const QString& aufnahme, Database& db1);

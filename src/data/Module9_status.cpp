@@ -308,6 +308,39 @@ void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString
     });
 }
 
+// ---- the other patients of a unit crossmatched for several
+
+void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Database& db1)
+{
+    const QString issued = hemora::vb::rtrim(pnr) + hemora::vb::rtrim(aufnahme);
+    QSet<QString> raised;
+    const auto release = [&](const QString& otherPnr, const QString& otherAuf) {
+        // The patient's request gets the unit back once, whichever pass meets the patient.
+        const QString key = otherPnr + QLatin1Char('\t') + otherAuf;
+        if (!raised.contains(key)) {
+            raised.insert(key);
+            // Counted on the row as it stands, never beyond the units requested: another
+            // workstation may have changed the count since anything here was read.
+            exec(db1, QStringLiteral("UPDATE patkr_a SET K_REST = COALESCE(K_REST, 0) + 1 WHERE RTRIM(pnr) = ? "
+                                     "AND RTRIM(aufnahme) = ? AND bart = ? AND aktiv = -1 AND COALESCE(K_REST, 0) < KANZ"),
+                 {otherPnr, otherAuf, bart});
+        }
+        delete_konszu_select(knr, bart, otherPnr, otherAuf, db1);
+    };
+    const Recordset listed = db1.query(QStringLiteral("SELECT Pnr, Aufnahme FROM blutaust WHERE KNR = ? AND Bart = ?"), {knr, bart});
+    for (const auto& r : listed.rows()) {
+        const QString op = hemora::vb::rtrim(r.at(0).toString()), oa = hemora::vb::rtrim(r.at(1).toString());
+        if (op + oa != issued) release(op, oa);
+    }
+    const Recordset assigned =
+        db1.query(QStringLiteral("SELECT PNR, AUFNAHME FROM konszu WHERE KNR = ? AND BART = ? AND STAT IN ('RES', 'BER') AND aktiv = -1"),
+                  {knr, bart});
+    for (const auto& r : assigned.rows()) {
+        const QString op = hemora::vb::rtrim(r.at(0).toString()), oa = hemora::vb::rtrim(r.at(1).toString());
+        if (op + oa != issued) release(op, oa);
+    }
+}
+
 // ---- assignment repair
 
 void update_konszu(Database& db1)

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/KonsStat.h"
 #include "data/LookupServices.h"
@@ -141,7 +142,12 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                                                   "AND aufnahme = ?"),
                                    db, {kons::vonwo(kons::kVonwoIssue, gUserCode, clock::now().toString(QStringLiteral("HH:mm:ss"))), moveId,
                                         bart, knr, pnr, aufnahme});
-            if (group == Group::Ready) Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db);
+            if (group == Group::Ready) {
+                // Issued to her now: the other patients the unit was crossmatched for get their
+                // request back, as the issue gives it them.
+                if (settings::integer("MEHRFACHKREUZEN") == 1) Module9::releaseOtherPatients(knr, bart, pnr, aufnahme, db);
+                Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db);
+            }
             result = CorrectionResult::Done;
         });
     } catch (const HemoraError&) {

@@ -444,7 +444,7 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
                     singleNote = true;
                 }
             }
-            if (settings::integer("MEHRFACHKREUZEN") == 1) releaseOtherPatients(knr, bart, pnr, auf);
+            if (settings::integer("MEHRFACHKREUZEN") == 1) Module9::releaseOtherPatients(knr, bart, pnr, auf, db_);
             Module2::DBExecute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), db_, {knr, bart});
             // The notes print the patient as the booking read the master, after its locks.
             if (notes.pending() && pnr == trim(pnr)) master = readPatientMasterRow(pnr, db_);
@@ -469,35 +469,4 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
     if (singleNote)
         issueDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("AUSGABE"), knr, bart, pnr, auf, station, extKurz, db_);
     return true;
-}
-
-void frmKonsAusgabe::releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
-{
-    const QString issued = rtrim(pnr) + rtrim(aufnahme);
-    QSet<QString> raised;
-    const auto release = [&](const QString& otherPnr, const QString& otherAuf) {
-        // The patient's request gets the unit back once, whichever pass meets the patient.
-        const QString key = otherPnr + QLatin1Char('\t') + otherAuf;
-        if (!raised.contains(key)) {
-            raised.insert(key);
-            // Counted on the row as it stands, never beyond the units requested: another
-            // workstation may have changed the count since anything here was read.
-            Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_REST = COALESCE(K_REST, 0) + 1 WHERE RTRIM(pnr) = ? "
-                                              "AND RTRIM(aufnahme) = ? AND bart = ? AND aktiv = -1 AND COALESCE(K_REST, 0) < KANZ"),
-                               db_, {otherPnr, otherAuf, bart});
-        }
-        Module9::delete_konszu_select(knr, bart, otherPnr, otherAuf, db_);
-    };
-    const db::Recordset listed = db_.query(QStringLiteral("SELECT Pnr, Aufnahme FROM blutaust WHERE KNR = ? AND Bart = ?"), {knr, bart});
-    for (const auto& r : listed.rows()) {
-        const QString op = rtrim(r.at(0).toString()), oa = rtrim(r.at(1).toString());
-        if (op + oa != issued) release(op, oa);
-    }
-    const db::Recordset assigned =
-        db_.query(QStringLiteral("SELECT PNR, AUFNAHME FROM konszu WHERE KNR = ? AND BART = ? AND STAT IN ('RES', 'BER') AND aktiv = -1"),
-                  {knr, bart});
-    for (const auto& r : assigned.rows()) {
-        const QString op = rtrim(r.at(0).toString()), oa = rtrim(r.at(1).toString());
-        if (op + oa != issued) release(op, oa);
-    }
 }

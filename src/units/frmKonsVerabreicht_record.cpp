@@ -14,6 +14,7 @@
 #include "core/VbStrings.h"
 #include "core/mod_hemorauh.h"
 #include "data/Module5.h"
+#include "data/UnitExpiry.h"
 #include "data/UnitGate.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -230,6 +231,12 @@ void frmKonsVerabreicht::Command1_Click()
         menus::say(QStringLiteral("Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
                    (destroyed ? QStringLiteral(" als vernichtet eingetragen, Patient ") : QStringLiteral(" als verabreicht eingetragen, Patient ")) +
                    trim(pnr) + QStringLiteral(", Aufnahme ") + trim(aufnahme));
+    // What happened is recorded; an administration after the unit's expiry is said so.
+    const QDate administered = QDate::fromString(adminDate, QStringLiteral("dd.MM.yyyy"));
+    if (recorded && !destroyed && administered.isValid() && unitExpired(mAbldat_, administered))
+        platform::MsgBox(QStringLiteral("Die Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
+                             QStringLiteral(" wurde nach ihrem Ablaufdatum (") + unitExpiryShown(mAbldat_) + QStringLiteral(") verabreicht."),
+                         platform::vbExclamation);
     if (recorded) {
         // 6: the bedside services, booked once the record stands.
         p(6, [&] {

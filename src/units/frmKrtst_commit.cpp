@@ -110,6 +110,12 @@ void frmKrtst::Command8_Click()
                          platform::vbCritical, windowTitle());
         return;
     }
+    if (const auto basis = verdictBasis(verdictCaption); basis && !basis->linesReadForThisRequest) {
+        platform::MsgBox(QStringLiteral("Für die Kreuzprobe der Konserve ") + trim(Label7->text()) +
+                             QStringLiteral(" ist nicht jede Reaktion abgelesen, \"JA\" wird NICHT gespeichert !"),
+                         platform::vbCritical, windowTitle());
+        return;
+    }
 
     p(1, [&] {
         timer1_->stop();
@@ -374,7 +380,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                 if (several) krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
             }
             trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
-            krtstWhole([&] { Module10::kr_blutbank_status(d, pvis, db); });
+            krtstWhole([&] { Module10::kr_blutbank_status(d, pvis, db, verdictBasis(CommandButton1->text())); });
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
             krtstWhole([&] { Kr_ergebnis(); });

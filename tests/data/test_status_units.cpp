@@ -112,6 +112,29 @@ TEST_P(StatusUnits, WritersRefuseAnIssuedReadyOrAdministeredStateWithoutThePermi
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("RES"));
 }
 
+// A verdict makes her reserved unit ready only on what it rests on: never over a positive reading,
+// never over a reaction line nobody read for this request.
+TEST_P(StatusUnits, TheGateWeighsAVerdictOnItsReadings)
+{
+    knownProduct(QStringLiteral("EK"));
+    unit(QStringLiteral("K1"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    struct Case {
+        bool read, positive, permit;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        db().transaction([&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.verdict = unitgate::VerdictBasis{c.read, c.positive};
+            const unitgate::Decision gate = unitgate::decide(db(), ask);
+            EXPECT_EQ(bool(gate), c.permit) << c.read << c.positive << " " << gate.text.toStdString();
+            if (!c.permit) {
+                EXPECT_EQ(gate.cause, unitgate::Cause::Crossmatch);
+            }
+        });
+    }
+}
+
 TEST_P(StatusUnits, PrintMarksAssignmentsAndAlarmDates)
 {
     unit(QStringLiteral("A"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), 0);

@@ -272,6 +272,36 @@ TEST_P(CrossmatchCommit, EachVerdictSetsItsStatusCountAndNote)
     }
 }
 
+// The analyser read "+" and the takeover wrote it, the reaction cells not in use (ERG_DETAIL_KT 0):
+// the verdict button never rings "JA" over it, and a "JA" shown all the same is stored nowhere.
+TEST_P(CrossmatchCommit, JaNeverStandsOverAPositiveReadingWhateverTheSettingShows)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 0);
+    unit("K0");  // keeps the list from running empty
+    patient(QStringLiteral("Q1"));
+    admission(QStringLiteral("Q1"), "1", QStringLiteral("ST1"));
+    row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"Q1", "1", 1, "EK", 1, -1});
+    unit(QStringLiteral("V1"), QStringLiteral("Q1"), "1");
+    frmKrtst* s = open();
+    mark(s, {int(listed(s).indexOf(QStringLiteral("Q1/1/V1")))});
+    s->Command3->click();
+    s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(0, 0), QStringLiteral("+"));
+    QStringList rung;
+    for (int i = 0; i < 8; ++i) {
+        s->CommandButton1->click();
+        rung << s->verdict();
+    }
+    EXPECT_FALSE(rung.contains(QStringLiteral("JA"))) << rung.join(QLatin1Char('|')).toStdString();
+    s->setVerdictButton(QStringLiteral("JA"), Qt::green, 24);
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_EQ(prompts(), QStringList{"Die Kreuzprobe der Konserve V1 zeigt eine positive Reaktion, \"JA\" wird NICHT gespeichert !"});
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'V1'"), "RES");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = 'V1'"), "0");
+    closeScreen(s);
+}
+
 // A failing result row leaves the unit, its reservation, the request and the report row as they
 // were, whichever way the user goes on; a verdict that was not stored prints and hands on nothing.
 TEST_P(CrossmatchCommit, AFailedResultRowUndoesTheVerdictsRowsAndPrintsNothing)
