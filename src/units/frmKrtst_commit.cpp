@@ -361,10 +361,13 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             const db::Recordset unit = db.query(
                 QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
                 {knr, bart});
-            // With several crossmatches the stock row may name another reservation of the unit.
-            reserved = !own.isEOF() && !unit.isEOF() && trim(unit.text(QStringLiteral("stat"))) == QLatin1String("RES") &&
-                       (several || (trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
-                                    trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
+            // With several crossmatches the stock row may name another reservation of the unit, one
+            // already crossmatched for another patient included: her own reservation decides.
+            const QString stockStat = unit.isEOF() ? QString() : trim(unit.text(QStringLiteral("stat")));
+            reserved = !own.isEOF() && !unit.isEOF() &&
+                       (several ? (stockStat == QLatin1String("RES") || stockStat == QLatin1String("BER") || stockStat == QLatin1String("BEE"))
+                                : (stockStat == QLatin1String("RES") && trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
+                                   trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
             if (!reserved) return;
             // The patient's master row once, for the report row and every document of the commit.
             db::Recordset master = readPatientMasterRow(pnr, db);

@@ -678,6 +678,32 @@ TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
     closeScreen(s);
 }
 
+// One unit crossmatched for two patients (MEHRFACHKREUZEN 1): after P1's "JA" the stock row reads
+// BER for P1, and P2's "JA" is stored all the same, her reservation turning ready through the gate.
+TEST_P(CrossmatchCommit, WithSeveralCrossmatchesTheSecondPatientsVerdictIsStored)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    patient(QStringLiteral("P2"));
+    admission(QStringLiteral("P2"), "1", QStringLiteral("ST1"));
+    unit("K1");
+    reserved(QStringLiteral("P2"), QStringLiteral("1"), QStringLiteral("K1"));
+    for (const char* pnr : {"P1", "P2"}) {
+        SCOPED_TRACE(pnr);
+        frmKrtst* s = open();
+        const int at = int(listed(s).indexOf(QString::fromLatin1(pnr) + QStringLiteral("/1/K1")));
+        ASSERT_GE(at, 0) << listed(s).join(QLatin1Char('|')).toStdString();
+        mark(s, {at});
+        s->Command3->click();
+        for (int i = 0; i < 4 && s->verdict() != QLatin1String("JA"); ++i) s->CommandButton1->click();
+        s->Command1->click();
+        s->Command8->click();
+        closeScreen(s);
+    }
+    EXPECT_EQ(value("SELECT pnr, stat FROM konszu WHERE knr = 'K1' AND aktiv = -1 ORDER BY pnr"), "P1/BER,P2/BER");
+    EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE KNR = 'K1'"), "BER/P1");
+    EXPECT_EQ(value("SELECT pnr, KR_OK FROM kr_anal WHERE knr = 'K1' AND aktiv = -1 ORDER BY pnr"), "P1/JA,P2/JA");
+}
+
 // "Anforderung zurückweisen": one marked row, the question, the unit back to stock and the request
 // row read counted down, another product's request row untouched.
 TEST_P(CrossmatchCommit, ARejectionGivesTheUnitBackAndCountsTheRequestDown)
