@@ -110,10 +110,16 @@ void frmKonsVerabreicht::Command1_Click()
     // 8: the check.
     bool refused = false;
     p(8, [&] {
-        if (!adminDate.isEmpty() && mDatumOk_ == 1 && !arztMissing) return;
+        // Where the site asks for the bedside tests, a transfusion waits for the person's tick.
+        const bool transfused = !Check2_->isChecked();
+        const bool unitTest = !transfused || setting("BEDSIDE_KONSERVE") != 1 || Check3_->isChecked();
+        const bool patientTest = !transfused || setting("BEDSIDE_PATIENT") != 1 || ChkPatient_->isChecked();
+        if (!adminDate.isEmpty() && mDatumOk_ == 1 && !arztMissing && unitTest && patientTest) return;
         refused = true;
-        platform::MsgBox(arztMissing ? QStringLiteral("Die Eintragung verabreichender Arzt fehlt!")
-                                     : QStringLiteral("Datumseintrag fehlt oder falsch!"));
+        platform::MsgBox(arztMissing   ? QStringLiteral("Die Eintragung verabreichender Arzt fehlt!")
+                         : !unitTest    ? QStringLiteral("Der Bedside-Test der Konserve ist nicht bestätigt!")
+                         : !patientTest ? QStringLiteral("Der Bedside-Test des Patienten ist nicht bestätigt!")
+                                        : QStringLiteral("Datumseintrag fehlt oder falsch!"));
     });
     if (refused || p.left()) return;
 

@@ -288,6 +288,30 @@ TEST_P(TransfusionRecording, AnAdministrationAfterTheExpiryIsRecordedWithAWarnin
     EXPECT_EQ(count(QStringLiteral("verabr_k")), 1);
 }
 
+// With the bedside tests asked for, each page opens unticked and the record waits for the person's
+// ticks: a test nobody ticked is never on record nor billed.
+TEST_P(TransfusionRecording, ABedsideTestIsOnRecordOnlyAsAPersonTickedIt)
+{
+    settings::setInteger(QStringLiteral("BEDSIDE_KONSERVE"), 1);
+    settings::setInteger(QStringLiteral("BEDSIDE_PATIENT"), 1);
+    issued(QStringLiteral("U1"));
+    page();
+    EXPECT_FALSE(v<QCheckBox>("Check3")->isChecked());
+    EXPECT_FALSE(v<QCheckBox>("ChkPatient")->isChecked());
+    enter("Text4", QStringLiteral("arzt"));
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Der Bedside-Test der Konserve ist nicht bestätigt!"});
+    v<QCheckBox>("Check3")->click();
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Der Bedside-Test des Patienten ist nicht bestätigt!"});
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    v<QCheckBox>("ChkPatient")->click();
+    click("Command1");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(BSTPAT, '') || '/' || COALESCE(BSTKONS, '') FROM verabr_k")), QStringList{"-1/-1"});
+}
+
 // Two workstations record one unit at once: the second waits for the first and records nothing.
 TEST_P(TransfusionRecording, TwoWorkstationsRecordAUnitOnce)
 {
