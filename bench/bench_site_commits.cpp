@@ -269,10 +269,12 @@ void BM_BloodGroupCommitFloor(benchmark::State& state)
 std::vector<QString> reserveUnits(int n, const QString& stat)
 {
     auto db = openSite();
-    // Free red cells a patient may still get: the generated site's units expire as the calendar moves on.
+    // Free red cells a patient may still get: the generated site's units expire as the calendar moves on,
+    // and the issue gate lets only a group through her stored group allows (0 - fits every patient).
     const auto usable = [&db] {
         const hemora::db::Recordset free = db.query(QStringLiteral(
-            "SELECT KNR, BGR, abldat FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND AKTIV = -1 ORDER BY INTB1OLD"));
+            "SELECT KNR, BGR, abldat FROM blutban1 WHERE bart = 'EK' AND (stat IS NULL OR stat = '') AND BGR LIKE '0 -%' AND AKTIV = -1 "
+            "ORDER BY INTB1OLD"));
         std::vector<QVariantList> rows;
         for (const QVariantList& r : free.rows())
             if (!hemora::unitExpired(r.at(2).toString(), hemora::clock::today())) rows.push_back(r);
@@ -307,9 +309,11 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
             db.execute(QStringLiteral("INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, bgr, konsbgr, knr, stat, name, vorname, abldat, "
                                       "geschlecht, gebdat, aktiv) VALUES (?, ?, ?, 'EK', ?, ?, ?, ?, ?, ?, ?, ?, ?, -1)"),
                        {key, a.pnr, a.aufnahme, bgr, bgr, knr, stat, a.name, a.vorname, units[i].at(2), a.sex, a.gebdat});
+            // Crossmatched today, valid for the alarm days an assignment gives it.
+            const QDate alarm = hemora::clock::today().addDays(3);
             db.execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, was, aladatum, aladat, aktiv) VALUES "
-                                      "(?, ?, ?, ?, 'EK', 'MANUKONS', '30.11.2026', '2026.11.30', -1)"),
-                       {key, a.pnr, a.aufnahme, knr});
+                                      "(?, ?, ?, ?, 'EK', 'MANUKONS', ?, ?, -1)"),
+                       {key, a.pnr, a.aufnahme, knr, alarm.toString(QStringLiteral("dd.MM.yyyy")), alarm.toString(QStringLiteral("yyyy.MM.dd"))});
             if (stat != QLatin1String("RES"))
                 db.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, Anadatum, Anadat, wannein, "
                                           "aktiv) VALUES (?, ?, ?, ?, 'EK', 'JA', '2026.11.30', '30.11.2026', '2026.11.3009:00:00', -1)"),

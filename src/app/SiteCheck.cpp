@@ -4,6 +4,7 @@
 #include "data/BloodGroupCheck.h"
 #include "data/Module8_checks.h"
 #include "data/PersonMatch.h"
+#include "data/UnitGate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -242,6 +243,18 @@ const Rule kRules[] = {
      "SELECT k.knr || '/' || k.bart FROM konsein k WHERE k.aktiv = 0 AND NOT EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = k.knr AND b.bart = k.bart) AND NOT EXISTS "
      "(SELECT 1 FROM ban1old o WHERE o.KNR = k.knr AND o.bart = k.bart)"},
+    // The issue gate refuses a crossmatch past its validity (one made elsewhere runs to its own date).
+    {"Konserve nach Ablauf ihrer Kreuzprobe ausgegeben",
+     "SELECT m.knr || '/' || m.bart FROM konsbew m, blutart a WHERE m.vonwo LIKE 'AUSGABE%' AND m.ausdat IS NOT NULL "
+     "AND LENGTH(TRIM(m.ausdat)) = 10 AND (m.Status IS NULL OR TRIM(m.Status) <> 'FK') AND a.blutart = m.bart AND a.aktiv = -1 "
+     "AND a.KR_TEST = -1 AND (a.EIGENBLUT IS NULL OR a.EIGENBLUT <> -1) AND (m.aladat IS NULL OR LENGTH(TRIM(m.aladat)) <> 10 OR "
+     "(CASE WHEN SUBSTR(TRIM(m.ausdat), 3, 1) = '.' THEN SUBSTR(TRIM(m.ausdat), 7, 4) || '.' || SUBSTR(TRIM(m.ausdat), 4, 2) || '.' || SUBSTR(TRIM(m.ausdat), 1, 2) ELSE TRIM(m.ausdat) END) > (CASE WHEN SUBSTR(TRIM(m.aladat), 3, 1) = '.' THEN SUBSTR(TRIM(m.aladat), 7, 4) || '.' || SUBSTR(TRIM(m.aladat), 4, 2) || '.' || SUBSTR(TRIM(m.aladat), 1, 2) ELSE TRIM(m.aladat) END)) GROUP BY m.knr, m.bart"},
+    {"Ausgegebene Konserve ohne verträgliche Kreuzprobe oder Freigabe",
+     "SELECT m.knr || '/' || m.bart FROM konsbew m, blutart a WHERE m.vonwo LIKE 'AUSGABE%' AND m.ausdat IS NOT NULL "
+     "AND (m.Status IS NULL OR TRIM(m.Status) <> 'FK') AND a.blutart = m.bart AND a.aktiv = -1 AND a.KR_TEST = -1 "
+     "AND (a.EIGENBLUT IS NULL OR a.EIGENBLUT <> -1) AND NOT EXISTS (SELECT 1 FROM kr_anal k WHERE k.pnr = m.pnr "
+     "AND k.aufnahme = m.aufnahme AND k.knr = m.knr AND k.bart = m.bart AND TRIM(k.KR_OK) IN ('JA', 'O_KT', 'OB')) "
+     "GROUP BY m.knr, m.bart"},
     // A unit is deleted only when no patient holds it.
     {"Zuordnung einer gelöschten Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
@@ -303,6 +316,15 @@ const CodeRule kCodeRules[] = {
      "SELECT TRIM(KNR) || '/' || TRIM(bart), TRIM(KNR) FROM blutban1 WHERE AKTIV = -1 AND LENGTH(TRIM(KNR)) = 14",
      [](const QVariantList& row) {
          return Module8::isbtDin(row.value(1).toString()).kind == Module8::DinReading::Din;
+     }},
+    // The issue gate's group rule against the patient's stored group as it stands.
+    {"Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf",
+     "SELECT u.KNR || '/' || u.bart, p.Bgr, u.BGR, a.slen FROM (SELECT KNR, bart, BGR, Pnr FROM blutban1 WHERE AKTIV = -1 "
+     "AND stat IN ('AUS', 'AUE', 'VER') UNION SELECT KNR, bart, BGR, Pnr FROM ban1old WHERE AKTIV = -1 AND stat IN ('AUS', 'AUE', 'VER')) u, "
+     "patstamm p, blutart a WHERE p.pnr = u.Pnr AND p.aktiv = -1 AND a.blutart = u.bart AND a.aktiv = -1",
+     [](const QVariantList& row) {
+         const auto text = [&](int i) { return row.value(i).isNull() ? QString() : row.value(i).toString(); };
+         return !unitgate::groupAllowed(text(1), text(2), text(3));
      }},
 };
 

@@ -1,5 +1,6 @@
 #include "core/CDBTblBkutban1.h"
 #include "core/Clock.h"
+#include "core/HemoraError.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 
@@ -58,6 +59,13 @@ cBlutban1s CDBTblBkutban1::Query(const CSQLWheres& CWheres, const CSQLOrderBys& 
 
 void CDBTblBkutban1::Insert(const CBlutban1& r, hemora::db::Database& db)
 {
+    // A new stock row is never issued, ready or administered: only the issue gate's permit makes it so.
+    static const QStringList guarded{QStringLiteral("AUS"), QStringLiteral("AUE"), QStringLiteral("WTG"),
+                                     QStringLiteral("BER"), QStringLiteral("BEE"), QStringLiteral("VER")};
+    if (guarded.contains(trim(r.stat)))
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Die Konserve ") + trim(r.KNR) + QLatin1Char(' ') + trim(r.bart) +
+                                                                  QStringLiteral(" wird nicht als ") + trim(r.stat) +
+                                                                  QStringLiteral(" angelegt: das gibt nur die Ausgabeprüfung frei."));
     insertRow(db, QStringLiteral("blutban1"), [&](QStringList& c, QVariantList& v) {
         c << QStringLiteral("bgr") << QStringLiteral("pnr") << QStringLiteral("kell") << QStringLiteral("rh")
           << QStringLiteral("INTB1OLD") << QStringLiteral("bart") << QStringLiteral("abldatum") << QStringLiteral("abldat")

@@ -41,8 +41,9 @@ QString assignments(const QStringList& cols)
 }  // namespace
 
 void update_blutban1(short druck, const QString& stat, const QString& knr_s, const QString& bart_s,
-                     const QString& pnr_s, const QString& aufnahme_s, Database& db1)
+                     const QString& pnr_s, const QString& aufnahme_s, Database& db1, const unitgate::Permit* permit)
 {
+    unitgate::requirePermit(permit, stat, knr_s, bart_s);
     Proc p("[DB_UPDATE] Sub update_blutban1(druck As Integer, stat As String, knr_s As String, bart_s As String, "
            "pnr_s As String, aufnahme_s As String, db1 As Database)",
            {{"druck", static_cast<int>(druck)}, {"stat", stat}, {"knr_s", knr_s}, {"bart_s", bart_s}, {"pnr_s", pnr_s},
@@ -73,8 +74,10 @@ void update_blutban1(short druck, const QString& stat, const QString& knr_s, con
     });
 }
 
-void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR, const QString& BART, Database& db1)
+void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR, const QString& BART, Database& db1,
+                                      const unitgate::Permit* permit)
 {
+    unitgate::requirePermit(permit, status, KNR, BART);
     Proc p("[DB_UPDATE] Sub Update_Blutban1_STAT_BY_KNR_BART(status As String, KNR As String, BART As String, "
            "db1 As Database)",
            {{"status", status}, {"KNR", KNR}, {"BART", BART}, {"db1", objParam}});
@@ -86,6 +89,75 @@ void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR,
             exec(db1, QStringLiteral("UPDATE blutban1 SET stat = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
                  {status, txt(KNR), txt(BART)});
     });
+}
+
+void Update_Blutban1_STAT_OWNER(const QString& stat, const QString& pnr, const QString& aufnahme, const QString& npnr,
+                                const QString& KNR, const QString& BART, Database& db1, const unitgate::Permit* permit)
+{
+    unitgate::requirePermit(permit, stat, KNR, BART);
+    QString sql = QStringLiteral("UPDATE blutban1 SET stat = ?, pnr = ?, aufnahme = ?, npnr = ?");
+    if (hemora::vb::trim(stat).isEmpty()) sql += QStringLiteral(", status = ' '");
+    exec(db1, sql + QStringLiteral(" WHERE knr = ? AND bart = ? AND aktiv = -1"), {stat, pnr, aufnahme, npnr, txt(KNR), txt(BART)});
+}
+
+void Update_Blutban1_Leaving(const QString& stat, const QString& npnr, const QString& naufn, const QString& intb1old,
+                             const QString& KNR, const QString& BART, Database& db1, const unitgate::Permit* permit)
+{
+    unitgate::requirePermit(permit, stat, KNR, BART);
+    exec(db1, QStringLiteral("UPDATE blutban1 SET npnr = ?, naufn = ?, stat = ?, intb1old = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
+         {npnr, naufn, stat, intb1old, KNR, BART});
+}
+
+void Update_Blutban1_STAT_AUFNAHME(const QString& stat, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1,
+                                   const unitgate::Permit* permit)
+{
+    unitgate::requirePermit(permit, stat, KNR, BART);
+    exec(db1, QStringLiteral("UPDATE blutban1 SET stat = ?, aufnahme = ? WHERE knr = ? AND bart = ? AND aktiv = -1"), {stat, aufnahme, KNR, BART});
+}
+
+int Free_Blutban1_Reserved(const QString& pnr, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1)
+{
+    return db1.execute(QStringLiteral("UPDATE blutban1 SET stat = ' ', aufnahme = ' ', pnr = ' ' WHERE pnr = ? AND aufnahme = ? "
+                                      "AND knr = ? AND bart = ? AND stat = 'RES'"),
+                       {pnr, aufnahme, KNR, BART});
+}
+
+int Propose_Blutban1(const QString& pnr, const QString& aufnahme, const QVariant& KNR, const QVariant& BART, const QString& freeCondition,
+                     Database& db1)
+{
+    return db1.execute(QStringLiteral("UPDATE blutban1 SET stat = '+++', pnr = ?, aufnahme = ?, druck = 0 WHERE knr = ? AND bart = ? "
+                                      "AND aktiv = -1 AND ") +
+                           freeCondition,
+                       {pnr, aufnahme, KNR, BART});
+}
+
+void Release_Blutban1_Proposed(Database& db1)
+{
+    db1.execute(QStringLiteral("UPDATE blutban1 SET stat = '', pnr = ' ', aufnahme = ' ', status = ' ' WHERE aktiv = -1 AND stat = '+++'"));
+}
+
+void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    const QString insert = QStringLiteral("INSERT INTO blutban1 (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const auto& r : rows) exec(db1, insert, Params(r.begin(), r.end()));
+}
+
+void Update_Konszu_STAT(const QString& stat, const QString& KNR, const QString& BART, const QString& pnr, const QString& aufnahme,
+                        Database& db1, const unitgate::Permit* permit)
+{
+    unitgate::requirePermit(permit, stat, KNR, BART);
+    exec(db1, QStringLiteral("UPDATE konszu SET stat = ? WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1"),
+         {stat, KNR, BART, pnr, aufnahme});
+}
+
+int End_Konszu_Reserved(const QString& pnr, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1)
+{
+    return db1.execute(QStringLiteral("UPDATE konszu SET stat = 'END' WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? "
+                                      "AND stat = 'RES'"),
+                       {pnr, aufnahme, KNR, BART});
 }
 
 void Update_Blutban1_druck0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1)
@@ -205,7 +277,11 @@ void resetOwner(Proc& p, const QString& KNR, const QString& BART, Database& db1)
             Module7::get_station_extern(station, ext, db1);
             if (!hemora::vb::trim(ext).isEmpty()) stat = kons::text(hemora::KonsStat::BEE);
         });
-        p(6, [&] { update_blutban1(kons::kDruckDone, stat, KNR, BART, pnr, aufnahme, db1); });
+        // Ready for the listed patient only where the gate lets it go to her; else it stays free.
+        p(6, [&] {
+            const unitgate::Decision gate = unitgate::decide(db1, {KNR, BART, pnr, aufnahme, unitgate::Road::Ready});
+            if (gate) update_blutban1(kons::kDruckDone, stat, KNR, BART, pnr, aufnahme, db1, &*gate.permit);
+        });
         return;
     }
 
@@ -228,7 +304,8 @@ void resetOwner(Proc& p, const QString& KNR, const QString& BART, Database& db1)
         for (int i = 2; i <= rows.Count(); ++i)
             if (rows.Item(i)->AUSDAT > rows.Item(best)->AUSDAT) best = i;
         const auto row = rows.Item(best);
-        update_blutban1(kons::kDruckDone, kons::text(hemora::KonsStat::AUS), KNR, BART, row->Pnr, row->AUFNAHME, db1);
+        const unitgate::Decision gate = unitgate::decide(db1, {KNR, BART, row->Pnr, row->AUFNAHME, unitgate::Road::ReIssue});
+        if (gate) update_blutban1(kons::kDruckDone, kons::text(hemora::KonsStat::AUS), KNR, BART, row->Pnr, row->AUFNAHME, db1, &*gate.permit);
     });
 }
 

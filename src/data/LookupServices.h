@@ -98,7 +98,7 @@ struct LookupServices {
     std::function<void(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Db&)>
         delete_konszu_select = Module9::delete_konszu_select;
     std::function<void(short druck, const QString& stat, const QString& knr, const QString& bart, const QString& pnr,
-                       const QString& aufnahme, Db&)>
+                       const QString& aufnahme, Db&, const unitgate::Permit*)>
         update_blutban1 = DB_UPDATE::update_blutban1;
     std::function<void(const QString& knr, const QString& bart, Db&)> Update_Blutban1_reset_PNR_AUFNAHME_STATUS =
         DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS;

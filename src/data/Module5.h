@@ -6,6 +6,7 @@
 #pragma once
 #include "core/Db.h"
 #include "data/BloodGroupCheck.h"
+#include "data/UnitGate.h"
 
 #include <QDateTime>
 #include <QString>
@@ -142,10 +143,11 @@ void write_to_eigspend(const QString& Pnr, const QString& abnahmed, const QStrin
 void write_to_eigzw(const QString& Pnr, const QString& aufnahme, const QString& zwfalltxt, Database& db1);
 
 // Unit assignment rows.
+// A ready assignment (BER, BEE) is written only with the issue gate's permit for the unit.
 void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
-                     const QString& abldat, const QString& konsbgr, Database& db1);
+                     const QString& abldat, const QString& konsbgr, Database& db1, const unitgate::Permit* permit = nullptr);
 void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR,
-                         Database& db1);
+                         Database& db1, const unitgate::Permit* permit);
 
 // Crossmatch results, remarks and findings.
 void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,

@@ -57,8 +57,9 @@ const char* konszuFlagColumn()
 }
 
 void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR, QString& stat,
-                     const QString& abldat, const QString& konsbgr, Database& db1)
+                     const QString& abldat, const QString& konsbgr, Database& db1, const unitgate::Permit* permit)
 {
+    unitgate::requirePermit(permit, stat, KNR, bart);
     Proc p("[Module5] Sub write_to_konszu(Pnr As String, aufnahme As String, bart As String, bgr As String, "
            "KNR As String, stat As String, name As String, vorname As String, abldat As String, geschlecht As String, "
            "gebdat As String, konsbgr As String, db1 As Database)",
@@ -99,7 +100,7 @@ void write_to_konszu(const QString& Pnr, const QString& aufnahme, const QString&
 }
 
 void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QString& bart, const QString& KNR,
-                         Database& db1)
+                         Database& db1, const unitgate::Permit* permit)
 {
     Proc p("[Module5] Sub write_to_konszu_all(Pnr As String, aufnahme As String, bart As String, KNR As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"bart", bart}, {"KNR", KNR}});
@@ -124,7 +125,7 @@ void write_to_konszu_all(const QString& Pnr, const QString& aufnahme, const QStr
         const QString station = services().get_station(Pnr, stockAufnahme, db1);
         if (!hemora::vb::trim(services().get_station_extern(station, db1)).isEmpty()) stat = QStringLiteral("BEE");
     });
-    p(4, [&] { write_to_konszu(Pnr, aufnahme, bart, KNR, stat, stockAbldat, stockBgr, db1); });
+    p(4, [&] { write_to_konszu(Pnr, aufnahme, bart, KNR, stat, stockAbldat, stockBgr, db1, permit); });
 }
 
 void write_to_kr_anal(const QString& Pnr, const QString& aufnahme, const QString& KNR, const QString& bart,

@@ -143,8 +143,12 @@ void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const
         for (; !rs.isEOF(); rs.MoveNext()) {
             const QString stat = hemora::vb::trim(rs.text(QStringLiteral("stat")));
             if (stat != QLatin1String("BER") && stat != QLatin1String("BEE")) break;
-            service(svc.update_blutban1, "update_blutban1")(-1, stat, KNR, bart, hemora::vb::trim(rs.text(QStringLiteral("pnr"))),
-                                                            hemora::vb::trim(rs.text(QStringLiteral("aufnahme"))), db1);
+            const QString pnr = hemora::vb::trim(rs.text(QStringLiteral("pnr"))), auf = hemora::vb::trim(rs.text(QStringLiteral("aufnahme")));
+            // Ready for the next patient only where it may go to her.
+            db1.transaction([&] {
+                const unitgate::Decision gate = unitgate::decide(db1, {KNR, bart, pnr, auf, unitgate::Road::Ready});
+                if (gate) service(svc.update_blutban1, "update_blutban1")(-1, stat, KNR, bart, pnr, auf, db1, &*gate.permit);
+            });
         }
     });
     p(5, [&] {
@@ -153,7 +157,7 @@ void anforderung_check_ruecknahme(const QString& KNR, const QString& bart, const
             db1.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
         if (product.isEOF()) return;
         if (!product.isNull(QStringLiteral("EIGENBLUT")) && product.field(QStringLiteral("EIGENBLUT")).toInt() == -1)
-            service(svc.update_blutban1, "update_blutban1")(-1, QStringLiteral("RES"), KNR, bart, Pnr, QStringLiteral(" "), db1);
+            service(svc.update_blutban1, "update_blutban1")(-1, QStringLiteral("RES"), KNR, bart, Pnr, QStringLiteral(" "), db1, nullptr);
         else
             service(svc.Update_Blutban1_reset_PNR_AUFNAHME_STATUS, "Update_Blutban1_reset_PNR_AUFNAHME_STATUS")(KNR, bart, db1);
     });

@@ -12,6 +12,7 @@
 #include "data/BloodGroupCheck.h"
 #include "data/KonsStat.h"
 #include "data/ReactionRowReader.h"
+#include "data/UnitGate.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,8 +68,9 @@ struct LockedIssueUnit {
     bool listed = false;  // the unit's list row for the patient and admission
     QString statusMark;   // the stock row's status mark; the row was read ready
 };
+// Issues the unit with the gate's permit (an issue, or a re-issue where an open issue stands).
 void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1,
-                    const LockedIssueUnit* locked = nullptr);
+                    const LockedIssueUnit* locked, const unitgate::Permit* permit);
 void statusänderung_ruecknahme(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, Database& db1);
 void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString& KNR, QString& bart, Database& db1);
 
@@ -91,6 +93,9 @@ QString screeningNotStoredText(const QString& Pnr, const QString& aufnahme, cons
 int edit_to_coombs_erg(const QString& Pnr, const QString& aufnahme, QString& Tabelle, const QString& sc_erg,
                         const QString& rhform, Database& db1);
 void delete_blutaust(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme, Database& db1);
+// A unit issued to one patient is taken from every other patient it was listed or assigned for: each
+// such patient's request gets the unit back once, and the assignment rows go unless kept for a re-test.
+void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Database& db1);
 void delete_konszu_select(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
                           Database& db1);
 
@@ -104,9 +109,35 @@ namespace DB_UPDATE {
 using hemora::db::Database;
 
 // ---- unit, assignment and movement rows
+// An issued, ready or administered state is written only with the issue gate's permit for the unit.
 void update_blutban1(short druck, const QString& stat, const QString& knr_s, const QString& bart_s,
-                     const QString& pnr_s, const QString& aufnahme_s, Database& db1);
-void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR, const QString& BART, Database& db1);
+                     const QString& pnr_s, const QString& aufnahme_s, Database& db1, const unitgate::Permit* permit = nullptr);
+void Update_Blutban1_STAT_BY_KNR_BART(const QString& status, const QString& KNR, const QString& BART, Database& db1,
+                                      const unitgate::Permit* permit = nullptr);
+// The verdict's write of state, owner and next owner (a unit becoming free loses its FK mark).
+void Update_Blutban1_STAT_OWNER(const QString& stat, const QString& pnr, const QString& aufnahme, const QString& npnr,
+                                const QString& KNR, const QString& BART, Database& db1, const unitgate::Permit* permit = nullptr);
+// A unit leaving the stock (destroyed, returned, forwarded): its state, next owner and history key.
+void Update_Blutban1_Leaving(const QString& stat, const QString& npnr, const QString& naufn, const QString& intb1old,
+                             const QString& KNR, const QString& BART, Database& db1, const unitgate::Permit* permit = nullptr);
+// The unit's state and admission, its owner kept (an autologous unit bound to or back from an admission).
+void Update_Blutban1_STAT_AUFNAHME(const QString& stat, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1,
+                                   const unitgate::Permit* permit = nullptr);
+// A reservation of this admission ended: the unit free again. The rows changed.
+int Free_Blutban1_Reserved(const QString& pnr, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1);
+// The unit set aside ("+++") for the admission when `freeCondition` (fixed text) still holds. The rows changed.
+int Propose_Blutban1(const QString& pnr, const QString& aufnahme, const QVariant& KNR, const QVariant& BART, const QString& freeCondition,
+                     Database& db1);
+// Every unit set aside is free again.
+void Release_Blutban1_Proposed(Database& db1);
+// History rows back into the stock whole, their state as the history kept it; the caller changes the
+// state afterwards through the writers above.
+void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1);
+// An assignment's state (BER, BEE only with the gate's permit).
+void Update_Konszu_STAT(const QString& stat, const QString& KNR, const QString& BART, const QString& pnr, const QString& aufnahme,
+                        Database& db1, const unitgate::Permit* permit = nullptr);
+// A reservation of this admission ended ("END"). The rows changed.
+int End_Konszu_Reserved(const QString& pnr, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1);
 void Update_Blutban1_druck0_BY_KNR_BART(const QString& KNR, const QString& BART, Database& db1);
 // The units (knr, bart) a screen put on the work sheet itself, marked printed while still pending.
 void Update_Blutban1_Druck1_BY_Keys(const std::vector<std::pair<QString, QString>>& units, Database& db1);

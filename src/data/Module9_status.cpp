@@ -69,7 +69,7 @@ void installStatusServices()
 // ---- issue
 
 void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bart, short notfallausgabe, Database& db1,
-                    const LockedIssueUnit* locked)
+                    const LockedIssueUnit* locked, const unitgate::Permit* permit)
 {
     Proc p("[Module9] Sub statusänderung(Pnr As String, aufnahme As String, KNR As String, bart As String, "
            "db1 As Database)",
@@ -148,7 +148,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                            {hemora::vb::trim(rs.text(QStringLiteral("stat")))}))
                     status = code(hemora::settings::integer("VERBUND_IN_ONE_DB") != 0 ? KonsStat::AUE : KonsStat::WTG);
             }
-            DB_UPDATE::update_blutban1(kons::kDruckDone, status, KNR, bart, Pnr, aufnahme, db1);
+            DB_UPDATE::update_blutban1(kons::kDruckDone, status, KNR, bart, Pnr, aufnahme, db1, permit);
             if (status != code(KonsStat::AUS)) {
                 const Recordset closing = db1.query(QStringLiteral("SELECT knr, bart FROM blutban1 WHERE stat IN ('WTG', 'VRN', 'RET', 'UBK')"));
                 for (const auto& row : closing.rows())
@@ -299,15 +299,46 @@ void statusänderung_erneute_kreuzprobe(QString& Pnr, QString& AUFNAHME, QString
                                          "AND knr = ? AND aktiv = -1"),
                      {kons::vonwo(kons::kVonwoRecrossmatch, hemora::gUserCode, timeOfDay(), 20), Pnr, AUFNAHME, bart, KNR});
                 DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(code(KonsStat::RES), KNR, bart, db1);
-                exec(db1, QStringLiteral("UPDATE konszu SET stat = ? WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? "
-                                         "AND aktiv = -1"),
-                     {code(KonsStat::RES), KNR, bart, Pnr, AUFNAHME});
+                DB_UPDATE::Update_Konszu_STAT(code(KonsStat::RES), KNR, bart, Pnr, AUFNAHME, db1);
             }
             exec(db1, QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ? AND Pnr = ? AND aufnahme = ?"),
                  {KNR, bart, Pnr, AUFNAHME});
             exec(db1, QStringLiteral("UPDATE blutban1 SET druck = 0 WHERE knr = ? AND bart = ? AND AKTIV = -1"), {KNR, bart});
         });
     });
+}
+
+// ---- the other patients of a unit crossmatched for several
+
+void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme, Database& db1)
+{
+    const QString issued = hemora::vb::rtrim(pnr) + hemora::vb::rtrim(aufnahme);
+    QSet<QString> raised;
+    const auto release = [&](const QString& otherPnr, const QString& otherAuf) {
+        // The patient's request gets the unit back once, whichever pass meets the patient.
+        const QString key = otherPnr + QLatin1Char('\t') + otherAuf;
+        if (!raised.contains(key)) {
+            raised.insert(key);
+            // Counted on the row as it stands, never beyond the units requested: another
+            // workstation may have changed the count since anything here was read.
+            exec(db1, QStringLiteral("UPDATE patkr_a SET K_REST = COALESCE(K_REST, 0) + 1 WHERE RTRIM(pnr) = ? "
+                                     "AND RTRIM(aufnahme) = ? AND bart = ? AND aktiv = -1 AND COALESCE(K_REST, 0) < KANZ"),
+                 {otherPnr, otherAuf, bart});
+        }
+        delete_konszu_select(knr, bart, otherPnr, otherAuf, db1);
+    };
+    const Recordset listed = db1.query(QStringLiteral("SELECT Pnr, Aufnahme FROM blutaust WHERE KNR = ? AND Bart = ?"), {knr, bart});
+    for (const auto& r : listed.rows()) {
+        const QString op = hemora::vb::rtrim(r.at(0).toString()), oa = hemora::vb::rtrim(r.at(1).toString());
+        if (op + oa != issued) release(op, oa);
+    }
+    const Recordset assigned =
+        db1.query(QStringLiteral("SELECT PNR, AUFNAHME FROM konszu WHERE KNR = ? AND BART = ? AND STAT IN ('RES', 'BER') AND aktiv = -1"),
+                  {knr, bart});
+    for (const auto& r : assigned.rows()) {
+        const QString op = hemora::vb::rtrim(r.at(0).toString()), oa = hemora::vb::rtrim(r.at(1).toString());
+        if (op + oa != issued) release(op, oa);
+    }
 }
 
 // ---- assignment repair
@@ -344,8 +375,14 @@ void update_konszu(Database& db1)
                     Module7::get_station(pnr, a, station, db1);
                     Module7::get_station_extern(station, ext, db1);
                     QString stat = code(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
-                    Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(), db1);
-                    continue;
+                    // Ready again only where it may still go to her; else it is recomputed below.
+                    const unitgate::Decision gate =
+                        unitgate::decide(db1, {knr, bart, hemora::vb::trim(pnr), hemora::vb::trim(auf), unitgate::Road::Ready});
+                    if (gate) {
+                        Module5::write_to_konszu(pnr, auf, bart, knr, stat, hemora::vb::trim(row.at(5).toString()), row.at(4).toString(),
+                                                 db1, &*gate.permit);
+                        continue;
+                    }
                 }
                 if (row.at(7).toInt() == 1)
                     exec(db1, QStringLiteral("UPDATE blutban1 SET aktiv = 0 WHERE KNR = ? AND bart = ? AND aktiv = -1"), {knr, bart});

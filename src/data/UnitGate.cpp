@@ -30,8 +30,15 @@ QString notDone(Road road)
 {
     switch (road) {
     case Road::Issue:
-    case Road::Correction: return QStringLiteral(" und wurde nicht ausgegeben.");
+    case Road::Correction:
+    case Road::ReIssue: return QStringLiteral(" und wurde nicht ausgegeben.");
     case Road::Recording: return QStringLiteral(" und wurde nicht als verabreicht eingetragen.");
+    case Road::Ready:
+    case Road::Assignment:
+    case Road::Verdict:
+    case Road::Return: return QStringLiteral(" und wurde nicht bereitgestellt.");
+    case Road::Autologous: return QStringLiteral(" und wurde dem Spender nicht zugeordnet.");
+    case Road::Forward: return QStringLiteral(" und wurde nicht weitergegeben.");
     }
     return QStringLiteral(".");
 }
@@ -39,6 +46,44 @@ QString notDone(Road road)
 QString day(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 }  // namespace
+
+bool needsPermit(const QString& stat)
+{
+    switch (kons::fromStored(stat)) {
+    case KonsStat::AUS:
+    case KonsStat::AUE:
+    case KonsStat::WTG:
+    case KonsStat::BER:
+    case KonsStat::BEE:
+    case KonsStat::VER: return true;
+    default: return false;
+    }
+}
+
+void requirePermit(const Permit* permit, const QString& stat, const QString& knr, const QString& bart)
+{
+    if (!needsPermit(stat)) return;
+    const KonsStat s = kons::fromStored(stat);
+    bool given = permit && permit->covers(knr, bart);
+    if (given) {
+        switch (permit->road()) {
+        case Road::Issue: given = kons::isIssued(s) || s == KonsStat::WTG; break;
+        case Road::Correction:
+        case Road::ReIssue: given = kons::isIssued(s); break;
+        case Road::Recording: given = s == KonsStat::VER; break;
+        case Road::Ready:
+        case Road::Assignment:
+        case Road::Verdict:
+        case Road::Return:
+        case Road::Autologous: given = kons::isReady(s); break;
+        case Road::Forward: given = s == KonsStat::WTG; break;
+        }
+    }
+    if (!given)
+        throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Die Konserve ") + unitName(knr, bart) +
+                                                                  QStringLiteral(" wird ohne Freigabe der Ausgabeprüfung nicht auf ") +
+                                                                  trim(stat) + QStringLiteral(" gesetzt."));
+}
 
 bool Permit::covers(const QString& knr, const QString& bart) const { return trim(knr) == knr_ && trim(bart) == bart_; }
 
@@ -128,6 +173,57 @@ Decision decide(db::Database& db, const Ask& ask)
     case Road::Recording:
         if (!kons::isIssued(stat) || !owner || auf.isEmpty()) return notReady();
         break;
+    case Road::ReIssue: {
+        // It is at her ward already: issued to her on the stock row or by an open issue movement.
+        const bool issuedHere = owner && !auf.isEmpty() && (kons::isIssued(stat) || kons::isEnded(stat) || stat == KonsStat::ABG);
+        if (!issuedHere &&
+            !db.scalar(QStringLiteral("SELECT 1 FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND aktiv = -1 "
+                                      "AND (ausdat IS NOT NULL OR vonwo LIKE 'AUSGABE%')"),
+                       {pnr, auf, knr, bart}))
+            return notReady();
+        d.permit = Permit();
+        break;
+    }
+    case Road::Ready:
+    case Road::Assignment:
+        // Free, proposed, or already hers; someone else's only where a unit is crossmatched for several.
+        if (kons::isIssued(stat) || kons::isEnded(stat) || stat == KonsStat::Other || stat == KonsStat::ABG ||
+            stat == KonsStat::CHG || stat == KonsStat::EXT || auf.isEmpty())
+            return notReady();
+        if (stat != KonsStat::Free && stat != KonsStat::Proposed && !owner && hemora::settings::integer("MEHRFACHKREUZEN") != 1)
+            return notReady();
+        break;
+    case Road::Verdict: {
+        if (auf.isEmpty()) return notReady();
+        const bool multiple = hemora::settings::integer("MEHRFACHKREUZEN") == 1;
+        if (!(stat == KonsStat::Free || stat == KonsStat::RES || (multiple && kons::isReady(stat)))) return notReady();
+        if (stat == KonsStat::RES && !owner && !multiple) return notReady();
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM konszu WHERE knr = ? AND bart = ? AND pnr = ? AND aufnahme = ? AND aktiv = -1 "
+                                      "AND stat = 'RES'") +
+                           db.forUpdate(),
+                       {knr, bart, pnr, auf}))
+            return notReady();
+        break;
+    }
+    case Road::Return:
+        if (!kons::isIssued(stat) || !owner || auf.isEmpty()) return notReady();
+        break;
+    case Road::Autologous:
+        if (!(stat == KonsStat::Free || ((stat == KonsStat::RES || kons::isReady(stat)) && ownerPnr == pnr))) return notReady();
+        break;
+    case Road::Forward:
+        if (kons::isIssued(stat) || kons::isReady(stat) || kons::isEnded(stat)) return notReady();
+        d.permit = Permit();
+        break;
+    }
+
+    if (ask.road == Road::ReIssue || ask.road == Road::Forward) {
+        d.permit->knr_ = knr;
+        d.permit->bart_ = bart;
+        d.permit->pnr_ = pnr;
+        d.permit->aufnahme_ = auf;
+        d.permit->road_ = ask.road;
+        return d;
     }
 
     // Expiry: usable on its expiry day. An administration records what happened (warned apart).
@@ -135,19 +231,17 @@ Decision decide(db::Database& db, const Ask& ask)
     if (ask.road != Road::Recording && hemora::unitExpired(abldat, today))
         return refuse(Cause::Expired, hemora::unitExpiredText(knr, bart, abldat));
 
-    // The product's rule.
+    // The product's rule; a product without its row is held to the strictest one (ABO and Rh D, a
+    // crossmatch required).
     const db::Recordset product = db.query(
         QStringLiteral("SELECT slen, KR_TEST, EIGENBLUT FROM blutart WHERE blutart = ? ORDER BY aktiv"), {bart});
-    // A transfusion that happened is recorded whatever became of its product's row.
-    if (product.isEOF() && ask.road != Road::Recording)
-        return refuse(Cause::Status, QStringLiteral("Die Konserve ") + unitName(knr, bart) +
-                                         QStringLiteral(" hat kein angelegtes Blutprodukt") + notDone(ask.road));
     const auto number = [&](const char* column) {
-        return product.isEOF() || product.isNull(QString::fromLatin1(column)) ? 0 : product.field(QString::fromLatin1(column)).toInt();
+        return product.isNull(QString::fromLatin1(column)) ? 0 : product.field(QString::fromLatin1(column)).toInt();
     };
-    const QString slen = product.isEOF() || product.isNull(QStringLiteral("slen")) ? QString() : product.text(QStringLiteral("slen"));
-    const bool crossmatched = number("KR_TEST") == -1;
-    const bool autologous = number("EIGENBLUT") == -1;
+    const bool known = !product.isEOF();
+    const QString slen = !known ? QStringLiteral("10") : product.isNull(QStringLiteral("slen")) ? QString() : product.text(QStringLiteral("slen"));
+    const bool crossmatched = !known || number("KR_TEST") == -1;
+    const bool autologous = known && number("EIGENBLUT") == -1;
 
     // Group: against the stored group, never the one the assignment copied.
     const QString stored = bloodgroup::storedGroup(db, pnr);
@@ -155,8 +249,20 @@ Decision decide(db::Database& db, const Ask& ask)
     if (!(ask.road == Road::Recording && ask.complicationRecorded) && !groupAllowed(stored, unitBgr, slen))
         return refuse(Cause::Group, groupRefusalText(knr, bart, unitBgr, stored, pnr) + notDone(ask.road));
 
-    // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside).
-    if (crossmatched && !autologous && ask.road != Road::Recording) {
+    // A verdict stands on what was read for this request, never over a positive reading.
+    if (ask.road == Road::Verdict && ask.verdict) {
+        if (ask.verdict->positiveSeen)
+            return refuse(Cause::Crossmatch, QStringLiteral("Die Konserve ") + unitName(knr, bart) + QStringLiteral(" zeigt für den Patienten ") +
+                                                 pnr + QStringLiteral(" eine positive Reaktion: \"JA\" wird nicht gespeichert."));
+        if (!ask.verdict->linesReadForThisRequest)
+            return refuse(Cause::Crossmatch, QStringLiteral("Für die Konserve ") + unitName(knr, bart) + QStringLiteral(" und den Patienten ") +
+                                                 pnr + QStringLiteral(" ist nicht jede Reaktion dieser Anforderung abgelesen: \"JA\" wird nicht gespeichert."));
+    }
+
+    // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside);
+    // a verdict given now starts its validity anew.
+    if (crossmatched && !autologous && ask.road != Road::Recording && ask.road != Road::Verdict && ask.road != Road::Autologous &&
+        ask.road != Road::Assignment) {
         const QString forPatient = QStringLiteral(" für den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + auf + QLatin1Char(')');
         const db::Recordset moves = db.query(QStringLiteral("SELECT aladat, Status FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? "
                                                             "AND bart = ? AND aktiv = -1"),

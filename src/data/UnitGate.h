@@ -16,6 +16,14 @@ enum class Road {
     Issue,       // issue list or barcode: BER/BEE of this admission (MEHRFACHKREUZEN 1: her BER/BEE row)
     Correction,  // status correction BER/BEE to issued, for this admission
     Recording,   // administration recorded: AUS/AUE of this admission
+    ReIssue,     // back to issued where an open issue to this admission stands (the unit is at her ward)
+    Ready,       // made ready for this admission (recomputation, take-back): free or hers; a crossmatch still valid
+    Assignment,  // made ready at the assignment (no crossmatch, or one made elsewhere): as Ready, the
+                 // crossmatch left to the issue, which reads the movement the assignment writes
+    Verdict,     // a crossmatch verdict makes it ready: her RES row
+    Return,      // back from her ward ready for her: AUS/AUE of this admission
+    Autologous,  // bound to its donor: free or RES for the donor
+    Forward,     // forwarded to another house from the stock: neither issued nor ready for a patient
 };
 
 // What a crossmatch verdict rests on (the verdict road).
@@ -70,6 +78,12 @@ struct Decision {
 // then the assignment, the movement, the product, the stored group and the latest verdict. The
 // caller writes nothing on a refusal and shows the text once its unit of work ended.
 Decision decide(hemora::db::Database& db, const Ask& ask);
+
+// The writers' check before a unit's state is written: an issued, ready or administered state only
+// with the gate's permit for that unit and a road that gives it; else a broken invariant (throws).
+void requirePermit(const Permit* permit, const QString& stat, const QString& knr, const QString& bart);
+// Whether the state is one only a permit writes: AUS, AUE, WTG, BER, BEE, VER.
+bool needsPermit(const QString& stat);
 
 // Whether a unit of group `unitBgr` may go to a patient whose stored group is `stored`, for a
 // product of significant group length `slen`: the rule's first choice and every alternative, as the

@@ -274,12 +274,16 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
     QString stat(""), pnr(""), aufnahme("");
     short anf = 0;
     bool stored = false;
+    QString refusal;  // the gate's, for an autologous unit it does not bind to its donor's request
+    bool refusedGroup = false;
     // The stock row first; only a stored unit counts against a request, is assigned, moves and is logged.
     // Within a receipt's unit of work the stock lock, once taken, lasts to its end.
     const bool outerUnit = db1.inTransaction();
     p(2, [&] {
         atomically(db1, [&] {
             duplicate = false;
+            refusal.clear();
+            refusedGroup = false;
             // The check and the insert in one unit of work, the stock locked on the server: two
             // receipts of one unit would otherwise both find none and both store it.
             if (!noNumber) {
@@ -314,7 +318,9 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             }
             CBlutban1 r;
             r.BGR = sbgr, r.Pnr = pnr, r.KELL = kell, r.rh = rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = abldatum;
-            r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode, r.stat = stat;
+            // A unit bound to its donor's request is stored reserved and made ready through the gate.
+            r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode;
+            r.stat = unitgate::needsPermit(stat) ? kons::text(KonsStat::RES) : stat;
             r.instnr = txt(hersteller), r.LIEFERSCHEIN_NR = txt(ls_nr), r.WANNEIN_LS = txt(ls_wannein);
             r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
             r.lfdnr = QString::number(iLfdNr);
@@ -323,6 +329,27 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
             gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
             if (!autologous) return;
+            std::optional<unitgate::Permit> permit;
+            if (anf == 1) {
+                const unitgate::Decision gate = unitgate::decide(db1, {sknr, sbart, eblutpnr, aufnahme, unitgate::Road::Autologous});
+                if (gate) {
+                    permit = gate.permit;
+                    DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
+                } else if (gate.cause == unitgate::Cause::Group) {
+                    // Her stored group forbids it: stored nowhere, the line stays open.
+                    refusal = gate.text;
+                    refusedGroup = true;
+                    exec(db1, QStringLiteral("DELETE FROM blutban1 WHERE INTB1OLD = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+                         {key, txt(sknr), txt(sbart)});
+                    return;
+                } else {
+                    // Otherwise it stays reserved for her, bound to no request.
+                    refusal = gate.text;
+                    anf = 0;
+                    aufnahme.clear();
+                    DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(kons::text(KonsStat::RES), aufnahme, sknr, sbart, db1);
+                }
+            }
             if (anf == 1) {
                 // The request read above alone: the donor's other admissions keep their counts.
                 exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND k_rest > 0 "
@@ -338,10 +365,11 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
             else
                 exec(db1, QStringLiteral("UPDATE eigblut SET bart = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
                      {txt(sbart), txt(sknr), txt(sbart)});
-            if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1);
+            if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1, &*permit);
         });
-        stored = !duplicate;
+        stored = !duplicate && !refusedGroup;
     });
+    if (!refusal.isEmpty()) p(6, [&] { platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation); });
     if (duplicate) {
         p(5, [&] {
             platform::MsgBox(QStringLiteral("Konserve\nBlutart = ") + sbart + QStringLiteral("\nKonservennummer: ") + sknr +

@@ -14,6 +14,7 @@
 #include "patients/AdmissionGlobals.h"
 #include "patients/Module6_store.h"
 #include "patients/mLindgauEigenblut.h"
+#include "platform/Platform.h"
 
 namespace Module6 {
 
@@ -137,8 +138,12 @@ void Eigenblut_Eintrag(const QString& bart, short konsanzahl, Database& db1)
                 Module2::DBExecute(QStringLiteral("UPDATE eigblut SET Aufnahme = ? WHERE ") + openRows, db1, {gAdmAufnahme, gAdmPnr});
             } else {
                 Eigenblut_Tabelle_knr_aufnahme(bart, candidate, db1);
-                Butban1_update(bart, candidate, db1, held);
-                if (settings::integer("MEHRFACHKREUZEN") == 1) Module5::write_to_konszu_all(gAdmPnr, gAdmAufnahme, bart, candidate, db1);
+                if (Butban1_update(bart, candidate, db1, held) && settings::integer("MEHRFACHKREUZEN") == 1)
+                    db1.transaction([&] {
+                        const unitgate::Decision gate =
+                            unitgate::decide(db1, {candidate, bart, gAdmPnr, gAdmAufnahme, unitgate::Road::Autologous});
+                        if (gate) Module5::write_to_konszu_all(gAdmPnr, gAdmAufnahme, bart, candidate, db1, &*gate.permit);
+                    });
             }
         });
     }
@@ -166,7 +171,7 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1)
     Butban1_update(bart, KNR, db1, held);
 }
 
-void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std::optional<hemora::HeldPatientRow>& held)
+bool Butban1_update(const QString& bart, const QString& KNR, Database& db1, std::optional<hemora::HeldPatientRow>& held)
 {
     Proc p("[Module6] Sub Butban1_update(bart As String, KNR As String)", {{"KNR", KNR}, {"bart", bart}});
     // Only while the unit is still reserved; a unit another workstation took meanwhile gets no
@@ -176,9 +181,11 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std:
     const bool readMaster = !held && settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 &&
                             Module9::statusServices().konsbegleitschein_bar && gAdmPnr == trim(gAdmPnr);
     std::optional<hemora::db::Recordset> master;
+    QString refusal;
     p(1, [&] {
         db1.transaction([&] {
             bound = false;
+            refusal.clear();
             master.reset();
             const hemora::db::Recordset unit =
                 db1.query(QStringLiteral("SELECT aufnahme, abldat FROM blutban1 WHERE pnr = ? AND bart = ? AND knr = ? AND stat = 'RES' "
@@ -186,14 +193,14 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std:
                               db1.forUpdate(),
                           {gAdmPnr, bart, KNR});
             if (unit.RecordCount() == 0) return;
-            // An expired unit is never made ready for its patient.
-            if (hemora::unitExpired(unit.isNull(QStringLiteral("abldat")) ? QString() : unit.text(QStringLiteral("abldat")),
-                                    hemora::clock::today()))
-                return;
+            // Bound to its donor's admission only through the gate: never expired, never of a group
+            // her stored group forbids; a refused unit stays reserved for her, and she is told.
+            const unitgate::Decision gate = unitgate::decide(db1, {KNR, bart, gAdmPnr, gAdmAufnahme, unitgate::Road::Autologous});
+            refusal = gate.text;
+            if (!gate) return;
             const QString from = trim(unit.text(QStringLiteral("aufnahme")));
-            bound = db1.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', aufnahme = ? WHERE pnr = ? AND bart = ? AND "
-                                               "knr = ? AND stat = 'RES' AND aktiv = -1"),
-                                {gAdmAufnahme, gAdmPnr, bart, KNR}) > 0;
+            DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(QStringLiteral("BER"), gAdmAufnahme, KNR, bart, db1, &*gate.permit);
+            bound = true;
             // A unit reserved for another admission of the patient leaves that admission's request
             // one unit short again, so it does not read as served.
             if (bound && !from.isEmpty() && from != trim(gAdmAufnahme))
@@ -203,7 +210,8 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std:
             if (bound && readMaster) master = hemora::readPatientMasterRow(gAdmPnr, db1);
         });
     });
-    if (!bound) return;
+    if (!refusal.isEmpty()) platform::MsgBox(refusal, platform::vbExclamation);
+    if (!bound) return false;
     if (master) held.emplace(gAdmPnr, std::move(*master));
     p(2, [&] {
         if (settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") != 0) return;
@@ -217,6 +225,7 @@ void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std:
                                           "AND K_rest > 0 AND aktiv = -1"),
                            db1, {gAdmPnr, gAdmAufnahme, bart});
     });
+    return true;
 }
 
 }  // namespace Module6

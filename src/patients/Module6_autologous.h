@@ -23,7 +23,8 @@ void Eigenblut_Tabelle_knr_aufnahme(const QString& bart, const QString& KNR, Dat
 void Butban1_update(const QString& bart, const QString& KNR, Database& db1);
 // The same, its note printing the patient as held: when nothing is held yet, the master is read in
 // the binding's unit of work after the unit's lock and held for this note and the ones after it.
-void Butban1_update(const QString& bart, const QString& KNR, Database& db1, std::optional<hemora::HeldPatientRow>& held);
+// True when the unit was bound; one the issue gate refuses stays reserved, with a message.
+bool Butban1_update(const QString& bart, const QString& KNR, Database& db1, std::optional<hemora::HeldPatientRow>& held);
 
 // The Rh part (from the fourth character) and the Kell sign (a final "+" or "-") of a blood-group
 // text; both empty for three characters or fewer.

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "data/KonsStat.h"
 #include "data/LookupServices.h"
@@ -67,6 +68,7 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
         // Every statement of the change, the shared routines' included, stands or falls together.
         Module9::frame::atomically(db, [&] {
             result = CorrectionResult::Changed;
+            std::optional<unitgate::Permit> permit;
             // The unit as it stands now, under its lock: the change is made only on the unit the
             // trace showed, with the status and the admission it showed.
             const QString mine = QStringLiteral(" AND RTRIM(Pnr) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(stat) = ?");
@@ -93,6 +95,7 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                         result = CorrectionResult::Refused;
                         return;
                     }
+                    permit = gate.permit;
                 }
             } else {
                 if (group == Group::Ready) return;
@@ -114,14 +117,11 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
 
             if (group == Group::History) {
                 // Back from the history: the unit's rows of this admission move whole into the stock.
-                if (!history.isEOF()) {
-                    QStringList marks;
-                    for (int i = 0; i < history.columns().size(); ++i) marks << QStringLiteral("?");
-                    const QString insert = QStringLiteral("INSERT INTO blutban1 (") + history.columns().join(QStringLiteral(", ")) +
-                                           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-                    for (const auto& r : history.rows()) Module2::DBExecute(insert, db, db::Params(r.begin(), r.end()));
-                }
-                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db);
+                if (!history.isEOF()) DB_UPDATE::Insert_Blutban1_Rows(history.columns(), history.rows(), db);
+                // It went out to her: issued again on that issue, nothing more to decide.
+                const unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, aufnahme, unitgate::Road::ReIssue});
+                if (!gate) throw HemoraError(err::InternalError, gate.text);
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*gate.permit);
                 if (!history.isEOF())
                     Module2::DBExecute(QStringLiteral("DELETE FROM ban1old WHERE knr = ? AND bart = ? AND aktiv = -1") + mine, db, mineKey);
                 Module2::DBExecute(QStringLiteral("UPDATE verabr_k SET aktiv = 0, st_verni = 0, bart = '---' WHERE bart = ? AND knr = ? "
@@ -132,7 +132,7 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                                    db, {bart, knr, pnr, aufnahme});
                 DB_UPDATE::Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(ausdatum, ausdat, pnr, aufnahme, knr, bart, moveId, db);
             } else {
-                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db);
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), knr, bart, db, &*permit);
                 DB_UPDATE::Update_KONSBEW_AusDat_BY_PNR_AUFNAHME_ETC(ausdatum, ausdat, pnr, aufnahme, knr, bart, moveId, db);
             }
             // An issued unit carries its issue booking on its movement row, as the issue screen's
@@ -142,7 +142,12 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
                                                   "AND aufnahme = ?"),
                                    db, {kons::vonwo(kons::kVonwoIssue, gUserCode, clock::now().toString(QStringLiteral("HH:mm:ss"))), moveId,
                                         bart, knr, pnr, aufnahme});
-            if (group == Group::Ready) Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db);
+            if (group == Group::Ready) {
+                // Issued to her now: the other patients the unit was crossmatched for get their
+                // request back, as the issue gives it them.
+                if (settings::integer("MEHRFACHKREUZEN") == 1) Module9::releaseOtherPatients(knr, bart, pnr, aufnahme, db);
+                Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db);
+            }
             result = CorrectionResult::Done;
         });
     } catch (const HemoraError&) {

@@ -2,7 +2,10 @@
 // unit's stock row, its reservations and movements, the patient's request and the monthly
 // crossmatch statistics per ward (table krtest).
 #pragma once
+#include "data/UnitGate.h"
+
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace hemora::db {
@@ -20,6 +23,9 @@ void kr_kons_anzahl_read(const QString& Pnr, const QString& aufnahme, QString& k
 void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const QString& bart, hemora::db::Database& db1);
 // Stock status and owner, reservations, movements and statistics for the verdict of datastr
 // (indexed from 1: 1 unit, 2 product, 3 patient, 4 admission, 16 verdict, 19 crossmatch to follow).
-void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1);
+// The unit becomes ready only through the issue gate, on what the verdict rests on (`basis`); a
+// refused verdict throws, and the caller's unit of work stores nothing of it.
+void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1,
+                        const std::optional<unitgate::VerdictBasis>& basis = std::nullopt);
 
 }  // namespace Module10

@@ -168,7 +168,6 @@ private:
     // where there is none ("MANUKONS"), for the issue to be marked on.
     bool hasMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
     void writeMissingMovement(const QString& pnr, const QString& auf, const QString& knr, const QString& bart);
-    void releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme);
     void setRowActions(bool on);
     // The start of a list action: busy cursor, the other actions off, the list hidden.
     void beginListAction();

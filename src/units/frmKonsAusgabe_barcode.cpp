@@ -348,7 +348,7 @@ void frmKonsAusgabe::txt_knr_LostFocus()
         if (product.isEOF() || product.isNull(QStringLiteral("eigenblut")) || product.field(QStringLiteral("eigenblut")).toInt() != 0)
             return;
         const db::Recordset units =
-            db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND (stat = 'RES' OR stat = 'BER')"), {shown.pnr});
+            db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND (stat = 'RES' OR stat = 'BER') AND aktiv = -1"), {shown.pnr});
         for (const auto& u : units.rows()) {
             if (autologous.value(trim(u.at(0).toString())) != -1) continue;
             const int answer = platform::MsgBox(QStringLiteral("In Ihrem Kühlschrank befinden sich noch autologe Konserven für ") +

@@ -69,8 +69,11 @@ void frmKonsAusgabe::check_on_exit_Ausgabe()
                         trim(unit.text(QStringLiteral("pnr"))) != pnr || trim(unit.text(QStringLiteral("aufnahme"))) != auf)
                         return;
                     if (hasMovement(pnr, auf, knr, bart)) return;
+                    // Issued to her already: the repair books that issue again, nothing more.
+                    const unitgate::Decision gate = unitgate::decide(db_, {knr, bart, pnr, auf, unitgate::Road::ReIssue});
+                    if (!gate) return;
                     writeMissingMovement(pnr, auf, knr, bart);
-                    Module9::statusänderung(pnr, auf, knr, bart, -10, db_);
+                    Module9::statusänderung(pnr, auf, knr, bart, -10, db_, nullptr, &*gate.permit);
                     const QDateTime now = clock::now();
                     // The sweep's booking carries its own emergency value, so it is never taken for
                     // an issue at the counter.

@@ -199,7 +199,6 @@ bool frmKonsAusgabe::issueChecks()
     const db::Recordset master = db_.query(QStringLiteral("SELECT blutart, EIGENBLUT FROM blutart WHERE aktiv = -1"));
     for (const auto& r : master.rows()) autologous.insert(trim(r.at(0).toString()), r.at(1).toInt());
 
-    QString lastPnr, lastAuf, lastName, lastVorname;
     for (const Bookmark b : SSDBGrid1_->selectedBookmarks()) {
         const GridRow row = SSDBGrid1_->row(b);
         const db::Recordset product =
@@ -207,7 +206,8 @@ bool frmKonsAusgabe::issueChecks()
                       {trim(row.cell(QStringLiteral("BART")))});
         if (!product.isEOF() && !product.isNull(QStringLiteral("EIGENBLUT")) &&
             product.field(QStringLiteral("EIGENBLUT")).toInt() == 0) {
-            const db::Recordset units = db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND stat IN ('BER', 'RES')"),
+            // Units still in stock: an archived row of the patient's is no unit in the refrigerator.
+            const db::Recordset units = db_.query(QStringLiteral("SELECT bart FROM blutban1 WHERE pnr = ? AND stat IN ('BER', 'RES') AND aktiv = -1"),
                                                   {trim(row.cell(QStringLiteral("PNR")))});
             for (const auto& u : units.rows()) {
                 if (autologous.value(trim(u.at(0).toString())) != -1) continue;
@@ -235,16 +235,14 @@ bool frmKonsAusgabe::issueChecks()
                                             "wollen Sie wirklich Fremdblutkonserven ausgeben ?"),
                              platform::vbInformation + platform::vbYesNo, caption) == platform::vbNo)
             return false;
-        lastPnr = pnr;
-        lastAuf = auf;
-        lastName = name;
-        lastVorname = vorname;
-    }
-    if (settings::integer("BEFUND_LINDGAU") == 1 && Module8::IsStationExtern(lastPnr, lastAuf, db_)) {
-        platform::MsgBox(QStringLiteral("Die Ausgabe für ") + lastName + QLatin1Char(' ') + lastVorname +
-                             QStringLiteral(" muss mittels Lieferscheinmodul erfolgen, da es eine Konservenausgabe nach extern ist!!"),
-                         platform::vbInformation, caption);
-        return false;
+        // Every marked patient's ward, not the last one's alone: a unit for an external house
+        // marked among others would otherwise go out without its delivery note.
+        if (settings::integer("BEFUND_LINDGAU") == 1 && Module8::IsStationExtern(pnr, auf, db_)) {
+            platform::MsgBox(QStringLiteral("Die Ausgabe für ") + name + QLatin1Char(' ') + vorname +
+                                 QStringLiteral(" muss mittels Lieferscheinmodul erfolgen, da es eine Konservenausgabe nach extern ist!!"),
+                             platform::vbInformation, caption);
+            return false;
+        }
     }
     return true;
 }
@@ -420,7 +418,7 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
                                            {knr, bart, pnr, admission})
                                     .has_value();
             Module9::LockedIssueUnit locked{listed, stock.text(QStringLiteral("status"))};
-            Module9::statusänderung(pnr, auf, knr, bart, notfall, db_, admission.isEmpty() ? nullptr : &locked);
+            Module9::statusänderung(pnr, auf, knr, bart, notfall, db_, admission.isEmpty() ? nullptr : &locked, &*gate.permit);
             auf = trim(auf);
             // The transition issues only a unit still ready for this patient; anything else
             // must not be handed over.
@@ -446,7 +444,7 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
                     singleNote = true;
                 }
             }
-            if (settings::integer("MEHRFACHKREUZEN") == 1) releaseOtherPatients(knr, bart, pnr, auf);
+            if (settings::integer("MEHRFACHKREUZEN") == 1) Module9::releaseOtherPatients(knr, bart, pnr, auf, db_);
             Module2::DBExecute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), db_, {knr, bart});
             // The notes print the patient as the booking read the master, after its locks.
             if (notes.pending() && pnr == trim(pnr)) master = readPatientMasterRow(pnr, db_);
@@ -471,35 +469,4 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
     if (singleNote)
         issueDocuments().LS_EINZEL_DRUCK_START(QStringLiteral("AUSGABE"), knr, bart, pnr, auf, station, extKurz, db_);
     return true;
-}
-
-void frmKonsAusgabe::releaseOtherPatients(const QString& knr, const QString& bart, const QString& pnr, const QString& aufnahme)
-{
-    const QString issued = rtrim(pnr) + rtrim(aufnahme);
-    QSet<QString> raised;
-    const auto release = [&](const QString& otherPnr, const QString& otherAuf) {
-        // The patient's request gets the unit back once, whichever pass meets the patient.
-        const QString key = otherPnr + QLatin1Char('\t') + otherAuf;
-        if (!raised.contains(key)) {
-            raised.insert(key);
-            // Counted on the row as it stands, never beyond the units requested: another
-            // workstation may have changed the count since anything here was read.
-            Module2::DBExecute(QStringLiteral("UPDATE patkr_a SET K_REST = COALESCE(K_REST, 0) + 1 WHERE RTRIM(pnr) = ? "
-                                              "AND RTRIM(aufnahme) = ? AND bart = ? AND aktiv = -1 AND COALESCE(K_REST, 0) < KANZ"),
-                               db_, {otherPnr, otherAuf, bart});
-        }
-        Module9::delete_konszu_select(knr, bart, otherPnr, otherAuf, db_);
-    };
-    const db::Recordset listed = db_.query(QStringLiteral("SELECT Pnr, Aufnahme FROM blutaust WHERE KNR = ? AND Bart = ?"), {knr, bart});
-    for (const auto& r : listed.rows()) {
-        const QString op = rtrim(r.at(0).toString()), oa = rtrim(r.at(1).toString());
-        if (op + oa != issued) release(op, oa);
-    }
-    const db::Recordset assigned =
-        db_.query(QStringLiteral("SELECT PNR, AUFNAHME FROM konszu WHERE KNR = ? AND BART = ? AND STAT IN ('RES', 'BER') AND aktiv = -1"),
-                  {knr, bart});
-    for (const auto& r : assigned.rows()) {
-        const QString op = rtrim(r.at(0).toString()), oa = rtrim(r.at(1).toString());
-        if (op + oa != issued) release(op, oa);
-    }
 }

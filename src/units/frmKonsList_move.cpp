@@ -99,11 +99,18 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
             }
             if (booking) booking(db);
             const QString keyOfUnit = knr + bart + today + time;
-            Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET npnr = ?, naufn = ?, stat = ?, intb1old = ? "
-                                              "WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                               db,
-                               {move.recipient.leftJustified(8, QLatin1Char(' '), true),
-                                QString::number(gUserCode.trimmed().toLongLong()), newStat, keyOfUnit, knr, bart});
+            // Forwarded to another house, through the gate: a unit still in stock for nobody.
+            std::optional<unitgate::Decision> gate;
+            if (unitgate::needsPermit(newStat)) {
+                gate = unitgate::decide(db, {knr, bart, QString(), QString(), unitgate::Road::Forward});
+                if (!*gate) {
+                    pending = MoveResult::NoLongerAllowed;
+                    return;
+                }
+            }
+            DB_UPDATE::Update_Blutban1_Leaving(newStat, move.recipient.leftJustified(8, QLatin1Char(' '), true),
+                                               QString::number(gUserCode.trimmed().toLongLong()), keyOfUnit, knr, bart, db,
+                                               gate ? &*gate->permit : nullptr);
             const db::Recordset leaving = db.query(QStringLiteral("SELECT knr, bart FROM blutban1 WHERE stat IN ") + kLeaving);
             for (const auto& r : leaving.rows())
                 Module5::wannaus_bei_Konserven(hemora::vb::trim(r.at(0).toString()), hemora::vb::trim(r.at(1).toString()), db);

@@ -79,14 +79,21 @@ ReturnOutcome returnIssuedUnit(const IssuedUnit& unit, int choice, bool konsOk, 
             const db::Recordset product = db.query(QStringLiteral("SELECT EIGENBLUT FROM blutart WHERE blutart = ?"), {bart});
             if (product.isEOF()) throw HemoraError(err::NoCurrentRecord, QStringLiteral("Keine Blutart ") + bart);
             const QVariant eigen = product.field(QStringLiteral("EIGENBLUT"));
-            if (eigen.isNull() || eigen.toInt() != 0)
-                Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET stat = 'RES', aufnahme = '' WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                   db, {knr, bart});
-            else if (freeStock)
+            if (eigen.isNull() || eigen.toInt() != 0) {
+                DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(QStringLiteral("RES"), QString(""), knr, bart, db);
+            } else if (freeStock) {
                 DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db);
-            else
-                Module2::DBExecute(QStringLiteral("UPDATE blutban1 SET stat = 'BER' WHERE knr = ? AND bart = ? AND aktiv = -1"), db,
-                                   {knr, bart});
+            } else {
+                // Ready for her again only through the gate: a crossmatch lapsed meanwhile leaves it
+                // reserved for her, a group her stored group forbids frees it.
+                const unitgate::Decision gate = unitgate::decide(db, {knr, bart, pnr, trim(aufnahme), unitgate::Road::Return});
+                if (gate)
+                    DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("BER"), knr, bart, db, &*gate.permit);
+                else if (gate.cause == unitgate::Cause::Group || gate.cause == unitgate::Cause::Status)
+                    DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(knr, bart, db);
+                else
+                    DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("RES"), knr, bart, db);
+            }
 
             const QString expiry = returnExpiry(abldat, now.date());
             if (!konsOk || expiry < today) {

@@ -170,8 +170,9 @@ void frmKonsVerabreicht::fillpage2(const QString& getknr, const QString& getbart
         });
     }
     p(12, [&] {
-        Check3_->setChecked(settings::integer(QStringLiteral("BEDSIDE_KONSERVE")) == 1);
-        ChkPatient_->setChecked(settings::integer(QStringLiteral("BEDSIDE_PATIENT")) == 1);
+        // A bedside test is on record only as a person ticked it: every page starts unticked.
+        Check3_->setChecked(false);
+        ChkPatient_->setChecked(false);
         for (QLineEdit* e : {Text6_, Text7_, Text8_, Text9_}) e->clear();
         // Every page starts with the held times at 0.
         mStartStd_ = mStartMin_ = mEndeStd_ = mEndeMin_ = 0;

@@ -15,6 +15,7 @@
 #include "core/VbStrings.h"
 #include "core/mod_hemorauh.h"
 #include "data/Module5.h"
+#include "data/UnitExpiry.h"
 #include "data/UnitGate.h"
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
@@ -110,10 +111,16 @@ void frmKonsVerabreicht::Command1_Click()
     // 8: the check.
     bool refused = false;
     p(8, [&] {
-        if (!adminDate.isEmpty() && mDatumOk_ == 1 && !arztMissing) return;
+        // Where the site asks for the bedside tests, a transfusion waits for the person's tick.
+        const bool transfused = !Check2_->isChecked();
+        const bool unitTest = !transfused || setting("BEDSIDE_KONSERVE") != 1 || Check3_->isChecked();
+        const bool patientTest = !transfused || setting("BEDSIDE_PATIENT") != 1 || ChkPatient_->isChecked();
+        if (!adminDate.isEmpty() && mDatumOk_ == 1 && !arztMissing && unitTest && patientTest) return;
         refused = true;
-        platform::MsgBox(arztMissing ? QStringLiteral("Die Eintragung verabreichender Arzt fehlt!")
-                                     : QStringLiteral("Datumseintrag fehlt oder falsch!"));
+        platform::MsgBox(arztMissing   ? QStringLiteral("Die Eintragung verabreichender Arzt fehlt!")
+                         : !unitTest    ? QStringLiteral("Der Bedside-Test der Konserve ist nicht bestätigt!")
+                         : !patientTest ? QStringLiteral("Der Bedside-Test des Patienten ist nicht bestätigt!")
+                                        : QStringLiteral("Datumseintrag fehlt oder falsch!"));
     });
     if (refused || p.left()) return;
 
@@ -201,7 +208,7 @@ void frmKonsVerabreicht::Command1_Click()
                     Module5::write_to_verabreicht_anm(knr, bart, aufnahme, pnr, remark, mDb_);
                 }
                 Label5_->setText(QStringLiteral("Status der Konserve in der Blutbank auf >VER< ändern"));
-                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(status, knr, bart, mDb_);
+                DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(status, knr, bart, mDb_, &*gate.permit);
                 Module5::wannaus_bei_Konserven(knr, bart, mDb_);
             });
             if (o != Proc::Completed)
@@ -231,6 +238,12 @@ void frmKonsVerabreicht::Command1_Click()
         menus::say(QStringLiteral("Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
                    (destroyed ? QStringLiteral(" als vernichtet eingetragen, Patient ") : QStringLiteral(" als verabreicht eingetragen, Patient ")) +
                    trim(pnr) + QStringLiteral(", Aufnahme ") + trim(aufnahme));
+    // What happened is recorded; an administration after the unit's expiry is said so.
+    const QDate administered = QDate::fromString(adminDate, QStringLiteral("dd.MM.yyyy"));
+    if (recorded && !destroyed && administered.isValid() && unitExpired(mAbldat_, administered))
+        platform::MsgBox(QStringLiteral("Die Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
+                             QStringLiteral(" wurde nach ihrem Ablaufdatum (") + unitExpiryShown(mAbldat_) + QStringLiteral(") verabreicht."),
+                         platform::vbExclamation);
     if (recorded) {
         // 6: the bedside services, booked once the record stands.
         p(6, [&] {

@@ -134,8 +134,16 @@ void frmKonsZuweis::zuweisung_start()
             const QString status = bKrTest == -1 ? QStringLiteral("RES") : ext.isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
             for (const Unit& u : units) {
                 QString stat = status;  // the writer may change its copy
-                DB_UPDATE::update_blutban1(druck, stat, u.knr, u.bart, sPnr, sAufnahme, db1);
-                Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, stat, u.abldat, u.bgr, db1);
+                // Ready at once (a product without crossmatch) only through the gate; the checks
+                // above make a refusal here a unit changed under the lock.
+                std::optional<unitgate::Decision> gate;
+                if (stat != QLatin1String("RES")) {
+                    gate = unitgate::decide(db1, {u.knr, u.bart, sPnr, sAufnahme, unitgate::Road::Assignment});
+                    if (!*gate) throw HemoraError(err::InternalError, gate->text);
+                }
+                const unitgate::Permit* permit = gate ? &*gate->permit : nullptr;
+                DB_UPDATE::update_blutban1(druck, stat, u.knr, u.bart, sPnr, sAufnahme, db1, permit);
+                Module5::write_to_konszu(sPnr, sAufnahme, u.bart, u.knr, stat, u.abldat, u.bgr, db1, permit);
             }
         });
     });

@@ -7,6 +7,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/Module9.h"
 #include "data/UnitExpiry.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -279,9 +280,7 @@ void frmKons_aus::konssearch(short mode)
                 // The engines differ in the case of LIKE: the Rh formula's case matters.
                 if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;
                 if (kellRestricted && unitKell(c.at(3), bgr) == QLatin1String("+")) continue;
-                const int set = db_.execute(QStringLiteral("UPDATE blutban1 SET stat = '+++', pnr = ?, aufnahme = ?, druck = 0 "
-                                                           "WHERE knr = ? AND bart = ? AND aktiv = -1 AND ") + free,
-                                            {pnr, aufnahme, c.at(0), c.at(1)});
+                const int set = DB_UPDATE::Propose_Blutban1(pnr, aufnahme, c.at(0), c.at(1), free, db_);
                 if (set > 0) --count;
             }
             if (count <= 0) return;
@@ -297,8 +296,7 @@ void frmKons_aus::konssearch(short mode)
     // Every unit set aside is free again, whatever became of the pass.
     Proc r("[frmKons_aus] Sub konssearch_release()");
     r(6, [&] {
-        db_.execute(QStringLiteral("UPDATE blutban1 SET stat = '', pnr = ' ', aufnahme = ' ', status = ' ' "
-                                   "WHERE aktiv = -1 AND stat = '+++'"));
+        DB_UPDATE::Release_Blutban1_Proposed(db_);
         ProgressBar1_->setValue(ProgressBar1_->maximum());
         Module2::ResetHourglass(this);
     });

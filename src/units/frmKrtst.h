@@ -3,6 +3,7 @@
 // patient panel with the entry panel, then the verdict panel. Opened under the crossmatch lock by
 // the menu item Kreuztest; code outside works on it through ICrossmatchScreen.
 #pragma once
+#include "data/UnitGate.h"
 #include "controls/DataGrid.h"
 #include "core/ErrDesk.h"
 #include "core/Db.h"
@@ -231,6 +232,9 @@ private:
     // The reaction cells in use on vlxKT_Detail1 (none without ERG_DETAIL_KT): one that begins
     // with "+" makes "JA" impossible; "JA" is proposed only when every test line holds a reading.
     bool positiveReactionShown() const;
+    // What the issue gate weighs a "JA" on: a positive reading, and with reaction cells in use each
+    // line read.
+    std::optional<unitgate::VerdictBasis> verdictBasis(const QString& verdict) const;
     bool everyTestLineRead() const;
     void showNoVerdict();
     void presetDetails();

@@ -111,6 +111,12 @@ void frmKrtst::Command8_Click()
                          platform::vbCritical, windowTitle());
         return;
     }
+    if (const auto basis = verdictBasis(verdictCaption); basis && !basis->linesReadForThisRequest) {
+        platform::MsgBox(QStringLiteral("Für die Kreuzprobe der Konserve ") + trim(Label7->text()) +
+                             QStringLiteral(" ist nicht jede Reaktion abgelesen, \"JA\" wird NICHT gespeichert !"),
+                         platform::vbCritical, windowTitle());
+        return;
+    }
 
     p(1, [&] {
         timer1_->stop();
@@ -367,10 +373,13 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             const db::Recordset unit = db.query(
                 QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
                 {knr, bart});
-            // With several crossmatches the stock row may name another reservation of the unit.
-            reserved = !own.isEOF() && !unit.isEOF() && trim(unit.text(QStringLiteral("stat"))) == QLatin1String("RES") &&
-                       (several || (trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
-                                    trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
+            // With several crossmatches the stock row may name another reservation of the unit, one
+            // already crossmatched for another patient included: her own reservation decides.
+            const QString stockStat = unit.isEOF() ? QString() : trim(unit.text(QStringLiteral("stat")));
+            reserved = !own.isEOF() && !unit.isEOF() &&
+                       (several ? (stockStat == QLatin1String("RES") || stockStat == QLatin1String("BER") || stockStat == QLatin1String("BEE"))
+                                : (stockStat == QLatin1String("RES") && trim(unit.text(QStringLiteral("Pnr"))) == pnr &&
+                                   trim(unit.text(QStringLiteral("AUFNAHME"))) == aufnahme));
             if (!reserved) return;
             // The patient's master row once, for the report row and every document of the commit.
             db::Recordset master = readPatientMasterRow(pnr, db);
@@ -390,7 +399,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                 if (several) krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
             }
             trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
-            krtstWhole([&] { Module10::kr_blutbank_status(d, pvis, db); });
+            krtstWhole([&] { Module10::kr_blutbank_status(d, pvis, db, verdictBasis(CommandButton1->text())); });
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
             krtstWhole([&] { Kr_ergebnis(); });

@@ -80,11 +80,21 @@ int usedColumns(const vlxKT_Detail* d) { return std::clamp(d->lineCount(), 0, 2)
 
 bool frmKrtst::positiveReactionShown() const
 {
-    if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) != 1) return false;
-    for (int t = 0; t < detailLines(); ++t)
-        for (int column = 0; column < usedColumns(vlxKT_Detail1); ++column)
-            if (vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(column, t)).startsWith(QLatin1Char('+'))) return true;
+    // Every cell, whatever the settings show: an analyser's "+" taken over stands without the
+    // detail entry too.
+    for (int cell = 0; cell < vlxKT_Detail::MaxCells; ++cell)
+        if (trim(vlxKT_Detail1->cellText(cell)).startsWith(QLatin1Char('+'))) return true;
     return false;
+}
+
+std::optional<unitgate::VerdictBasis> frmKrtst::verdictBasis(const QString& verdict) const
+{
+    // What a "JA" rests on; the other verdicts stand on their own.
+    if (verdict != QLatin1String("JA")) return std::nullopt;
+    unitgate::VerdictBasis basis;
+    basis.positiveSeen = positiveReactionShown();
+    basis.linesReadForThisRequest = settings::integer(QStringLiteral("ERG_DETAIL_KT")) != 1 || everyTestLineRead();
+    return basis;
 }
 
 bool frmKrtst::everyTestLineRead() const
@@ -332,6 +342,8 @@ void frmKrtst::reset_status()
     });
     p(3, [&] {
         for (QCheckBox* c : Check) c->setChecked(false);
+        // The follow-up crossmatch asked for one request is never asked for the next.
+        Check5->setChecked(false);
     });
     p(4, [&] {
         vlxPosNegNT2->setHint(resultPreset::hint(QStringLiteral("AK_SCR_BEI_KREUZTEST")));

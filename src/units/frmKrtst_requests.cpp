@@ -49,12 +49,9 @@ void frmKrtst::Command5_Click()
                 const db::Params keys{pnr, aufnahme, knr, bart};
                 const QString where = QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?");
                 // Only the workstation that ends the reservation counts the request down.
-                if (db.execute(QStringLiteral("UPDATE konszu SET stat = 'END'") + where + QStringLiteral(" AND stat = 'RES'"), keys) == 0)
-                    return;
+                if (DB_UPDATE::End_Konszu_Reserved(pnr, aufnahme, knr, bart, db) == 0) return;
                 db.execute(QStringLiteral("DELETE FROM konszu") + where + QStringLiteral(" AND stat = 'END'"), keys);
-                db.execute(QStringLiteral("UPDATE blutban1 SET stat = ' ', aufnahme = ' ', pnr = ' '") + where +
-                               QStringLiteral(" AND stat = 'RES'"),
-                           keys);
+                DB_UPDATE::Free_Blutban1_Reserved(pnr, aufnahme, knr, bart, db);
                 const db::Recordset rs = db.query(
                     QStringLiteral("SELECT k_rest, kanz, bart FROM patkr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
                         db.forUpdate(),

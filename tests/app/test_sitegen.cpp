@@ -200,6 +200,19 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, vonwo, ausdat, aktiv) VALUES ('vm', 'X0000001', '0001', "
          "'ALT1', 'EK', 'AUSGABE1210:00:00', '2020.03.21', 0)",
          "DELETE FROM konsbew WHERE INTKRANAL = 'vm'", "Konserve nach ihrem Verfall ausgegeben"},
+        // The issue gate: a crossmatch past its date, an issue without a compatible verdict, a group
+        // the patient's stored group forbids.
+        {"INSERT INTO kr_anal (INTKRANAL, pnr, Aufnahme, knr, bart, KR_OK, aktiv) VALUES ('lk', 'X0000001', '0001', 'LAP1', 'EK', 'JA', 0)",
+         nullptr, nullptr},
+        {"INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, vonwo, ausdat, aladat, aktiv) VALUES ('lm', 'X0000001', '0001', "
+         "'LAP1', 'EK', 'AUSGABE1210:00:00', '2020.03.21', '2020.03.20', 0)",
+         "DELETE FROM konsbew WHERE INTKRANAL = 'lm'", "Konserve nach Ablauf ihrer Kreuzprobe ausgegeben"},
+        {"INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, vonwo, ausdat, aladat, aktiv) VALUES ('nm', 'X0000001', '0001', "
+         "'NOKP1', 'EK', 'AUSGABE1210:00:00', '2020.03.21', '2020.03.24', 0)",
+         "DELETE FROM konsbew WHERE INTKRANAL = 'nm'", "Ausgegebene Konserve ohne verträgliche Kreuzprobe oder Freigabe"},
+        {"INSERT INTO ban1old (INTB1OLD, KNR, bart, BGR, Pnr, stat, AKTIV) SELECT 'gx', 'GRP1', 'EK', 'B -', pnr, 'VER', -1 FROM patstamm "
+         "WHERE intPST = (SELECT MIN(intPST) FROM patstamm WHERE aktiv = -1 AND SUBSTR(Bgr, 1, 3) IN ('0 +', '0 -', 'A +', 'A -'))",
+         "DELETE FROM ban1old WHERE INTB1OLD = 'gx'", "Konserve ausgegeben oder transfundiert, deren Blutgruppe der Patient nicht erhalten darf"},
         {"DELETE FROM ban1old WHERE INTB1OLD = 'v'", nullptr, nullptr},
         {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, stat, aktiv) SELECT 'g', 'X0000001', '0001', bart, KNR, 'RES', -1 "
          "FROM blutban1 WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",

@@ -92,7 +92,7 @@ struct CrossmatchArchive : CrossmatchTest {
     }
     void unit(const QString& knr)
     {
-        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {knr, knr, "P1", "1", "RES", -1, "EK"});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart", "abldat", "BGR"}, {knr, knr, "P1", "1", "RES", -1, "EK", "2026.04.20", "A +"});
         reserved("P1", "1", knr);
     }
     void TearDown() override

@@ -32,8 +32,9 @@ struct RequestBookkeeping : test::LookupTest {
                        {knr, bart, pnr, a});
         };
         s.update_blutban1 = [this](short druck, const QString& stat, const QString& knr, const QString&, const QString& pnr,
-                                   const QString& a, db::Database&) {
-            calls << QStringLiteral("blutban1 %1 %2 %3 %4 [%5]").arg(druck).arg(stat, knr, pnr, a);
+                                   const QString& a, db::Database&, const unitgate::Permit* permit) {
+            calls << QStringLiteral("blutban1 %1 %2 %3 %4 [%5]").arg(druck).arg(stat, knr, pnr, a) +
+                         (permit ? QStringLiteral(" permit") : QString());
         };
         s.Update_Blutban1_reset_PNR_AUFNAHME_STATUS = [this](const QString& knr, const QString&, db::Database&) {
             calls << QStringLiteral("reset ") + knr;
@@ -139,12 +140,15 @@ TEST_P(RequestBookkeeping, CrossmatchToRepeatOrMissingChangesNoCount)
 
 TEST_P(RequestBookkeeping, WithdrawalShrinksTheRequestAndHandsTheStockRowOn)
 {
+    // One unit crossmatched for A and B: ready for B next, through the issue gate.
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    row("blutban1", {"KNR", "bart", "Pnr", "AUFNAHME", "stat", "abldat", "AKTIV"}, {"U1", "EK", "A", "0001", "BER", "2099.12.31", -1});
     assign("A", "BER");
     assign("B", "BER");
     request("A", 3, 2);
     request("A", 2, 2, "TK");  // another product of the admission: neither searched less nor alarmed less
     Module8::anforderung_check_ruecknahme("U1", "EK", "A", "0001", db());
-    EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A", "blutban1 -1 BER U1 B [0001]"}));
+    EXPECT_EQ(calls, (QStringList{"blutaust A", "konszu_select A", "blutban1 -1 BER U1 B [0001] permit"}));
     EXPECT_EQ(rows("SELECT Kanz FROM patkr_a WHERE BART = 'EK'"), 2);
     EXPECT_EQ(rows("SELECT K_rest FROM patkr_a WHERE BART = 'EK'"), 1);
     EXPECT_EQ(rows("SELECT Kanz FROM patkr_a WHERE BART = 'TK'"), 2);

@@ -29,6 +29,35 @@ struct StatusTest : DbTest {
         schema::addStatusTables(c);
     }
 
+    // The gate decides by the product's row: one without a crossmatch rule unless a test made its own.
+    void knownProduct(const QString& bart)
+    {
+        if (!db().scalar(QStringLiteral("SELECT 1 FROM blutart WHERE blutart = ?"), {bart})) product(bart, 0, 0);
+    }
+
+    // A writer's call as a road of the issue gate makes it: in one unit of work with the permit.
+    void permitted(const QString& knr, const QString& pnr, const QString& auf, unitgate::Road road,
+                   const std::function<void(const unitgate::Permit&)>& write)
+    {
+        knownProduct(QStringLiteral("EK"));
+        db().transaction([&] {
+            const unitgate::Decision gate = unitgate::decide(db(), {knr, QStringLiteral("EK"), pnr, auf, road});
+            ASSERT_TRUE(gate) << gate.text.toStdString();
+            write(*gate.permit);
+        });
+    }
+
+    // The issue transition as a road runs it: in its unit of work, with the gate's permit where the
+    // gate gives one (the transition's own guards stop the others before they write).
+    void issue(QString& pnr, QString& auf, QString& knr, QString& bart, short notfall = 0)
+    {
+        knownProduct(bart);
+        db().transaction([&] {
+            const unitgate::Decision gate = unitgate::decide(db(), {knr, bart, pnr, auf, unitgate::Road::Issue});
+            Module9::statusänderung(pnr, auf, knr, bart, notfall, db(), nullptr, gate ? &*gate.permit : nullptr);
+        });
+    }
+
     void SetUp() override
     {
         DbTest::SetUp();
@@ -125,8 +154,9 @@ struct StatusTest : DbTest {
     void movement(const QString& key, const QString& knr, const QString& pnr, const QString& auf, int aktiv = -1,
                   const QString& bart = QStringLiteral("EK"))
     {
-        db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, was, Werein, Wannein, aktiv, Status) "
-                                    "VALUES (?, ?, ?, ?, ?, '', 12, '2020.09.2910:00:00', ?, '')"),
+        // Crossmatched the day before, valid for the alarm days the assignment gives it.
+        db().execute(QStringLiteral("INSERT INTO konsbew (INTKRANAL, pnr, Aufnahme, knr, bart, was, Werein, Wannein, aktiv, Status, "
+                                    "aladatum, aladat) VALUES (?, ?, ?, ?, ?, '', 12, '2020.09.2910:00:00', ?, '', '03.10.2020', '2020.10.03')"),
                      {key, pnr, auf, knr, bart, aktiv});
     }
     void assignment(const QString& knr, const QString& pnr, const QString& auf, const QString& stat,

@@ -45,8 +45,10 @@ TEST_P(StatusUnits, UpdateBlutban1StampsFreesAndLogs)
         unit(knr, QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"), 0,
              QStringLiteral("FK"));
         settings::setInteger(QStringLiteral("WANNAUS_BEI_KONSERVEN_EINTRAG"), static_cast<short>(c.wannausSetting));
-        DB_UPDATE::update_blutban1(-1, QString::fromLatin1(c.stat), knr, QStringLiteral("EK"), QStringLiteral("P2"),
-                                   QStringLiteral("0002"), db());
+        permitted(knr, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Issue, [&](const unitgate::Permit& permit) {
+            DB_UPDATE::update_blutban1(-1, QString::fromLatin1(c.stat), knr, QStringLiteral("EK"), QStringLiteral("P2"),
+                                       QStringLiteral("0002"), db(), &permit);
+        });
         EXPECT_EQ(value(QStringLiteral("SELECT wannaus FROM blutban1 WHERE KNR = ?"), {knr}),
                   c.stamped ? QStringLiteral("2020.09.3014:05:09") : QString())
             << c.stat;
@@ -55,11 +57,82 @@ TEST_P(StatusUnits, UpdateBlutban1StampsFreesAndLogs)
         EXPECT_EQ(value(QStringLiteral("SELECT druck FROM blutban1 WHERE KNR = ?"), {knr}), QStringLiteral("-1"));
     }
     // No row: nothing changes, the line is still written.
-    DB_UPDATE::update_blutban1(-1, QStringLiteral("AUS"), QStringLiteral("NONE"), QStringLiteral("EK"), QString(""), QString(""), db());
+    DB_UPDATE::update_blutban1(-1, QStringLiteral("RES"), QStringLiteral("NONE"), QStringLiteral("EK"), QString(""), QString(""), db());
     const QString log = readLog(gLogKonserven);
     EXPECT_EQ(log.count(QStringLiteral("STATUSÄNDERUNG UPDATE BLUTBAN1 DURCHGEFÜHRT  UPDATE blutban1 SET ")), 8);
     EXPECT_TRUE(log.contains(QStringLiteral("WHERE knr = 'NONE' AND Bart = 'EK' AND aktiv = -1  2020.09.3014:05:09\r\n")));
     EXPECT_EQ(errors(), 0);
+}
+
+// An issued, ready or administered state is written only with the gate's permit for that unit and
+// road; without one, or with another unit's, the writer stops and nothing changes.
+TEST_P(StatusUnits, WritersRefuseAnIssuedReadyOrAdministeredStateWithoutThePermit)
+{
+    unit(QStringLiteral("K1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("K2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    knownProduct(QStringLiteral("EK"));
+    const auto refused = [&](const std::function<void()>& write) {
+        bool threw = false;
+        try {
+            db().transaction(write);
+        } catch (const HemoraError&) {
+            threw = true;
+        }
+        return threw;
+    };
+    for (const char* stat : {"AUS", "AUE", "WTG", "BER", "BEE", "VER", "BER "}) {
+        SCOPED_TRACE(stat);
+        const QString s = QString::fromLatin1(stat);
+        EXPECT_TRUE(refused([&] { DB_UPDATE::update_blutban1(-1, s, QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P2"),
+                                                             QStringLiteral("0002"), db()); }));
+        EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(s, QStringLiteral("K1"), QStringLiteral("EK"), db()); }));
+        QString zu = s;
+        EXPECT_TRUE(refused([&] { Module5::write_to_konszu(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EK"),
+                                                           QStringLiteral("K1"), zu, QStringLiteral("2020.10.30"), QStringLiteral("A +"), db()); }));
+        EXPECT_TRUE(refused([&] { DB_UPDATE::Update_Konszu_STAT(s, QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                               QStringLiteral("0001"), db()); }));
+    }
+    // Another unit's permit, or a road that gives another state, is no permit for this write.
+    EXPECT_TRUE(refused([&] {
+        const unitgate::Decision gate = unitgate::decide(db(), {QStringLiteral("K2"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                                QStringLiteral("0001"), unitgate::Road::Issue});
+        ASSERT_TRUE(gate) << gate.text.toStdString();
+        DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("AUS"), QStringLiteral("K1"), QStringLiteral("EK"), db(), &*gate.permit);
+    }));
+    EXPECT_TRUE(refused([&] {
+        const unitgate::Decision gate = unitgate::decide(db(), {QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"),
+                                                                QStringLiteral("0001"), unitgate::Road::Issue});
+        ASSERT_TRUE(gate) << gate.text.toStdString();
+        DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("VER"), QStringLiteral("K1"), QStringLiteral("EK"), db(), &*gate.permit);
+    }));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat || '|' || Pnr FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("BER|P1"));
+    EXPECT_EQ(count(QStringLiteral("konszu")), 0);
+    // The states nobody needs a permit for.
+    EXPECT_FALSE(refused([&] { DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("RES"), QStringLiteral("K1"), QStringLiteral("EK"), db()); }));
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'K1'")), QStringLiteral("RES"));
+}
+
+// A verdict makes her reserved unit ready only on what it rests on: never over a positive reading,
+// never over a reaction line nobody read for this request.
+TEST_P(StatusUnits, TheGateWeighsAVerdictOnItsReadings)
+{
+    knownProduct(QStringLiteral("EK"));
+    unit(QStringLiteral("K1"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("RES"));
+    struct Case {
+        bool read, positive, permit;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        db().transaction([&] {
+            unitgate::Ask ask{QStringLiteral("K1"), QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict};
+            ask.verdict = unitgate::VerdictBasis{c.read, c.positive};
+            const unitgate::Decision gate = unitgate::decide(db(), ask);
+            EXPECT_EQ(bool(gate), c.permit) << c.read << c.positive << " " << gate.text.toStdString();
+            if (!c.permit) {
+                EXPECT_EQ(gate.cause, unitgate::Cause::Crossmatch);
+            }
+        });
+    }
 }
 
 TEST_P(StatusUnits, PrintMarksAssignmentsAndAlarmDates)
@@ -114,10 +187,11 @@ TEST_P(StatusUnits, RecomputedOwner)
         {1, "0001", "HUBER", "0003", "BER", "P1", "0001"},
         {1, "", "HUBER", "0003", "BER", "P1", "0003"},
         {1, "", "HUBER", "", "BER", "P1", "0002"},
-        {1, "", "HUBER", nullptr, "BER", "P1", ""},
+        {1, "", "HUBER", nullptr, "", "", ""},  // no admission to make it ready for: the gate leaves it free
         {1, "0001", "***", nullptr, "", "", ""},
         {1, nullptr, nullptr, nullptr, "", "", ""},
     };
+    knownProduct(QStringLiteral("EK"));
     int n = 0;
     for (const Case& c : cases) {
         const QString knr = QStringLiteral("R") + QString::number(++n);
@@ -173,7 +247,7 @@ TEST_P(StatusUnits, IssueClosesEveryOtherCurrentMovementOfTheUnit)
     movement(QStringLiteral("BOTH"), QStringLiteral("U1"), QStringLiteral("P3"), QStringLiteral("0004"));
     QString pnr("P1"), auf("0001"), knr("U1"), bart("EK");
     gIssueTakenOverBy = QStringLiteral("meier ");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     EXPECT_EQ(count(QStringLiteral("konsbew"), QStringLiteral("aktiv = -1")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT INTKRANAL FROM konsbew WHERE aktiv = -1")), QStringLiteral("OWN"));
     EXPECT_EQ(value(QStringLiteral("SELECT vonwo FROM konsbew WHERE INTKRANAL = 'OWN'")), QStringLiteral("AUSGABE1214:05:09"));
@@ -193,14 +267,14 @@ TEST_P(StatusUnits, IssueGuardsAndExternalHouse)
     unit(QStringLiteral("U1"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     assignment(QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("BER"));
     QString pnr("P1"), auf("0001"), knr("U1"), bart("EK");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringLiteral("BER"));
     EXPECT_EQ(count(QStringLiteral("konszu")), 0);
     // Listed RES without multiple crossmatch: not issued.
     unit(QStringLiteral("U2"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
     issueList(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("0001"));
     knr = QStringLiteral("U2");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U2'")), QStringLiteral("RES"));
     // External house in another database: WTG and archived with every closed unit of the stock.
     settings::setInteger(QStringLiteral("EXTERNES_HAUS"), 1);
@@ -209,7 +283,7 @@ TEST_P(StatusUnits, IssueGuardsAndExternalHouse)
     issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
     movement(QStringLiteral("M3"), QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
     knr = QStringLiteral("U3");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('U3', 'OLD')")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM ban1old WHERE knr = 'U3'")), QStringLiteral("WTG"));
     EXPECT_EQ(count(QStringLiteral("ban1old")), 2);
@@ -230,13 +304,13 @@ TEST_P(StatusUnits, IssueNoteResults)
     movement(QStringLiteral("M1"), QStringLiteral("U1"), QStringLiteral("P1"), QStringLiteral("0001"));
     db().execute(QStringLiteral("UPDATE konsbew SET Status = 'X' WHERE INTKRANAL = 'M1'"));
     QString pnr("P1"), auf("0001"), knr("U1"), bart("EK");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     // An autologous product without crossmatch and OHNE_KT = 1: "VERTRÄGLICH".
     settings::setInteger(QStringLiteral("OHNE_KT_KONS_BEGL_BEI_AUSGABE"), 1);
     unit(QStringLiteral("U2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("EB"));
     issueList(QStringLiteral("U2"), QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("HUBER"), QStringLiteral("EB"));
     knr = QStringLiteral("U2"), bart = QStringLiteral("EB");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     EXPECT_EQ(notes, QStringList({QStringLiteral("U1|EK|P1|0001|JA|0"), QStringLiteral("U2|EB|P1|0001|VERTRÄGLICH|0")}));
     EXPECT_EQ(gSapBookOnUnitSlip, 0);
     gSapBookOnUnitSlip = -1;
@@ -257,7 +331,7 @@ TEST_P(StatusUnits, IssueOfAUnitCrossmatchedElsewhereAndInAnEmergency)
         movement(QStringLiteral("M") + k, k, QStringLiteral("P1"), QStringLiteral("0001"));
         db().execute(QStringLiteral("UPDATE konsbew SET Status = 'FK' WHERE knr = ?"), {k});
         QString kk = k;
-        Module9::statusänderung(pnr, auf, kk, bart, static_cast<short>(notfall), db());
+        this->issue(pnr, auf, kk, bart, static_cast<short>(notfall));
         return value(QStringLiteral("SELECT NOTFALLAUSGABE FROM konsbew WHERE knr = ?"), {k});
     };
     EXPECT_NE(issue("F1", -1), QStringLiteral("-1"));  // KONSAUS_NOTFALL 0: not written
@@ -288,7 +362,7 @@ TEST_P(StatusUnits, IssueWithoutAdmissionSaysWhichLookupFound)
     for (const char* knr : {"N1", "N2"}) {
         platform::ScriptedDialogs dialogs;
         QString pnr("P1"), auf("  "), k(QString::fromLatin1(knr)), bart("EK");
-        Module9::statusänderung(pnr, auf, k, bart, 0, db());
+        issue(pnr, auf, k, bart, 0);
         ASSERT_EQ(platform::script::shown().size(), 1) << knr;
         EXPECT_EQ(platform::script::shown().front().prompt,
                   QStringLiteral("Keine Aufnahme vorhanden! ") + (k == "N1" ? QStringLiteral("-1-") : QStringLiteral("-2-")));
@@ -339,6 +413,7 @@ TEST_P(StatusUnits, TakeBackAndRenewedCrossmatch)
 
 TEST_P(StatusUnits, AssignmentRepair)
 {
+    knownProduct(QStringLiteral("EK"));
     patient(QStringLiteral("P1"));
     admission(QStringLiteral("P1"), QStringLiteral("0001"));
     product(QStringLiteral("EB"), 0, -1);
@@ -462,7 +537,7 @@ TEST_P(StatusUnits, ArchivedUnitsKeepTheirValuesWhole)
     unit(QStringLiteral("U3"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
     issueList(QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
     QString pnr("P1"), auf("0001"), knr("U3"), bart("EK");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     ASSERT_EQ(errors(), 0) << ErrDesk::instance().protocolText().toStdString();
     {
         const db::Recordset rs = db().query(QStringLiteral("SELECT * FROM ban1old WHERE knr = ?"), {swept["KNR"]});
@@ -508,7 +583,7 @@ TEST_P(StatusUnits, AnExternalIssueSweepingWithAnotherWorkstationWritesEachHisto
     movement(QStringLiteral("M3"), QStringLiteral("U3"), QStringLiteral("P1"), QStringLiteral("0001"));
     std::thread other = moveToHistoryElsewhere(QStringLiteral("OLD"));
     QString pnr("P1"), auf("0001"), knr("U3"), bart("EK");
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     other.join();
     EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("knr = 'OLD'")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT stat FROM ban1old WHERE knr = 'U3'")), QStringLiteral("WTG"));
@@ -558,7 +633,11 @@ TEST_P(StatusUnits, UnitWalk)
         Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
     };
     const auto crossmatched = [&] {
-        DB_UPDATE::update_blutban1(-1, QStringLiteral("BER"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db());
+        Module5::write_to_kr_anal(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), QStringLiteral("JA"), db());
+        permitted(K, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Verdict, [&](const unitgate::Permit& permit) {
+            DB_UPDATE::update_blutban1(-1, QStringLiteral("BER"), K, QStringLiteral("EK"), QStringLiteral("P1"), QStringLiteral("0001"), db(),
+                                       &permit);
+        });
         db().execute(QStringLiteral("UPDATE konszu SET stat = 'BER' WHERE knr = ? AND aktiv = -1"), {K});
         db().execute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ?"), {K});
         issueList(K, QStringLiteral("P1"), QStringLiteral("0001"));
@@ -579,7 +658,7 @@ TEST_P(StatusUnits, UnitWalk)
     agrees("reservation", QStringLiteral("RES"), QStringLiteral("P1"), 1, 1, 0);
     crossmatched();
     agrees("crossmatch", QStringLiteral("BER"), QStringLiteral("P1"), 1, 1, 1);
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     agrees("issue", QStringLiteral("AUS"), QStringLiteral("P1"), 0, 1, 0);
     EXPECT_TRUE(kons::isIssueReason(value(QStringLiteral("SELECT vonwo FROM konsbew WHERE knr = ? AND aktiv = -1"), {K})));
 
@@ -602,10 +681,12 @@ TEST_P(StatusUnits, UnitWalk)
     Module5::write_to_konsbew(QStringLiteral("P1"), QStringLiteral("0001"), K, QStringLiteral("EK"), -1, QString(""), 0, db());
     crossmatched();
     agrees("third crossmatch", QStringLiteral("BER"), QStringLiteral("P1"), 1, 1, 1);
-    Module9::statusänderung(pnr, auf, knr, bart, 0, db());
+    issue(pnr, auf, knr, bart, 0);
     agrees("second issue", QStringLiteral("AUS"), QStringLiteral("P1"), 0, 1, 0);
 
-    DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("VER"), K, QStringLiteral("EK"), db());
+    permitted(K, QStringLiteral("P1"), QStringLiteral("0001"), unitgate::Road::Recording, [&](const unitgate::Permit& permit) {
+        DB_UPDATE::Update_Blutban1_STAT_BY_KNR_BART(QStringLiteral("VER"), K, QStringLiteral("EK"), db(), &permit);
+    });
     Module9::edit_blutban1_to_ban1old(db());
     EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = ?"), {K}), 0);
     EXPECT_EQ(count(QStringLiteral("ban1old"), QStringLiteral("knr = ? AND stat = 'VER' AND pnr = 'P1'"), {K}), 1);

@@ -168,6 +168,7 @@ TEST_P(StatusWriters, UnitsWithoutNumbersGetUniqueRowIds)
 
 TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
 {
+    product(QStringLiteral("EB"), 0, -1);
     patient(QStringLiteral("EB000001"));
     admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
     request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));
@@ -189,10 +190,39 @@ TEST_P(StatusWriters, AutologousUnitWithRequestAndItsNote)
     EXPECT_EQ(errors(), 0);
 }
 
+// Erna Eigen's stored group is "0 +": her autologous unit labelled "A +" is bound to her open
+// request nowhere. The receipt stores it nowhere (the line stays open) and names both groups.
+TEST_P(StatusWriters, AnAutologousUnitHerStoredGroupForbidsIsStoredNowhere)
+{
+    product(QStringLiteral("EB"), 0, -1);
+    db().execute(QStringLiteral("UPDATE blutart SET slen = '10' WHERE blutart = 'EB'"));  // ABO and Rh D decide
+    patient(QStringLiteral("EB000001"), QStringLiteral("0 +"));
+    admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
+    request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));
+    platform::ScriptedDialogs dialogs;
+    short vorhanden = 0;
+    receive({receiptRow(QStringLiteral("A +CcDDee-"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("F000002"),
+                        QStringLiteral("EB000001")),
+             receiptRow(QStringLiteral("0 +CcDDee-"), QStringLiteral("EB"), QStringLiteral("30.10.2020"), QStringLiteral("F000003"),
+                        QStringLiteral("EB000001"))},
+            vorhanden);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'F000002'")), 0);
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'F000002'")), 0);
+    EXPECT_EQ(count(QStringLiteral("eigblut"), QStringLiteral("knr = 'F000002'")), 0);
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{QStringLiteral("Die Konserve F000002 EB (A +) passt nicht zur Blutgruppe 0 + des Patienten EB000001 und wurde dem "
+                                         "Spender nicht zugeordnet.")});
+    // The fitting one is bound to her request, which counts it.
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'F000003'")), QStringLiteral("BER"));
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM patkr_a")), QStringLiteral("1"));
+    EXPECT_EQ(errors(), 0);
+}
+
 // An autologous unit without an open request is reserved for the patient without admission; no
 // request, assignment, movement or note is touched, and an existing donation row keeps its admission.
 TEST_P(StatusWriters, AutologousUnitWithoutOpenRequest)
 {
+    product(QStringLiteral("EB"), 0, -1);
     patient(QStringLiteral("EB000001"));
     admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
     request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 0, QStringLiteral("EB"));  // none left
@@ -268,6 +298,7 @@ TEST_P(StatusWriters, ReceiptLabelsAndRemarks)
 
 TEST_P(StatusWriters, AUnitThatCannotBeStoredChangesNothingElse)
 {
+    product(QStringLiteral("EB"), 0, -1);
     patient(QStringLiteral("EB000001"));
     admission(QStringLiteral("EB000001"), QStringLiteral("0002"));
     request(QStringLiteral("EB000001"), QStringLiteral("0002"), 2, 2, QStringLiteral("EB"));

@@ -22,9 +22,32 @@ struct CrossmatchWriters : test::WriterTest {
     }
     QString konszu(QString stat, const QString& knr, const QString& bart = "EK")
     {
-        write_to_konszu("10000001", " 0001 ", bart, knr, stat, "2020.10.30", " A+ ", db());
+        if (!unitgate::needsPermit(stat)) {
+            write_to_konszu("10000001", " 0001 ", bart, knr, stat, "2020.10.30", " A+ ", db());
+            return stat;
+        }
+        // Ready as a road makes it: the unit in stock and the issue gate's permit.
+        if (count("blutban1", "knr = ?", {knr}) == 0)
+            db().execute("INSERT INTO blutban1 (knr, bart, bgr, abldat, aktiv) VALUES (?, ?, 'A+', '2020.10.30', -1)", {knr, bart});
+        db().transaction([&] { write_to_konszu("10000001", " 0001 ", bart, knr, stat, "2020.10.30", " A+ ", db(), &permit(knr, "0001")); });
         return stat;
     }
+    void all(const QString& pnr, const QString& knr)
+    {
+        db().transaction([&] {
+            const unitgate::Decision gate = unitgate::decide(db(), {knr, "EK", pnr, "0002", unitgate::Road::Ready});
+            write_to_konszu_all(pnr, "0002", "EK", knr, db(), gate ? &*gate.permit : nullptr);
+        });
+    }
+    // The gate's permit to make the unit ready for patient 10000001, in the running unit of work.
+    const unitgate::Permit& permit(const QString& knr, const QString& auf)
+    {
+        if (count("blutart", "blutart = 'EK'") == 0) db().execute("INSERT INTO blutart (blutart, aktiv) VALUES ('EK', -1)");
+        gate_ = unitgate::decide(db(), {knr, "EK", "10000001", auf, unitgate::Road::Ready});
+        EXPECT_TRUE(*gate_) << gate_->text.toStdString();
+        return gate_->permit.value();
+    }
+    std::optional<unitgate::Decision> gate_;
 };
 
 TEST_P(CrossmatchWriters, AssignmentStatusFlagAndPatientData)
@@ -90,10 +113,11 @@ TEST_P(CrossmatchWriters, AssignmentFromStockChoosesItsStatus)
     db().execute("INSERT INTO konten (stat, ext_kurz, aktiv) VALUES ('EXT1', ' KH2 ', -1)");
     settings::setInteger("EXTERNES_HAUS", 1);
     settings::setInteger("EXTERNES_HAUS_NAME_TABELLE", 1);
-    write_to_konszu_all("10000001", "0002", "EK", "K1", db());
-    write_to_konszu_all("10000001", "0002", "EK", "K2", db());
-    write_to_konszu_all("10000001", "0002", "EK", "K9", db());   // not in stock
-    write_to_konszu_all("10000009", "0002", "EK", "K2", db());   // no master row
+    db().execute("INSERT INTO blutart (blutart, aktiv) VALUES ('EK', -1)");
+    all("10000001", "K1");
+    all("10000001", "K2");
+    all("10000001", "K9");  // not in stock
+    all("10000009", "K2");  // no master row
     EXPECT_EQ(count("konszu", "knr = 'K1' AND stat = 'BER' AND konsbgr = '0-' AND abldat = '2020.10.30' AND aufnahme = '0002'"), 1);
     EXPECT_EQ(count("konszu", "knr = 'K2' AND stat = 'BEE'"), 1);
     EXPECT_EQ(count("konszu"), 2);

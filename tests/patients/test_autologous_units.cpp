@@ -74,6 +74,24 @@ struct AutologousUnits : FollowUpsTest {
     }
 };
 
+// Her reserved autologous unit is labelled "A +", her stored group reads "0 +": the admission does
+// not make it ready for her; it stays reserved, and she is told why.
+TEST_P(AutologousUnits, AUnitHerStoredGroupForbidsStaysReservedWithAMessage)
+{
+    row("patstamm", {"pnr", "Name", "Vorname", "Bgr", "aktiv"}, {QStringLiteral("P1"), QStringLiteral("Eigen"), QStringLiteral("Erna"), QStringLiteral("0 +"), -1});
+    db().execute(QStringLiteral("UPDATE blutart SET slen = '10' WHERE blutart = 'EB'"));
+    unit("K1", QVariant(), "2099.04.01");
+    db().execute(QStringLiteral("UPDATE blutban1 SET BGR = 'A +CcDDee-' WHERE KNR = 'K1'"));
+    request(1);
+    platform::ScriptedDialogs dialogs;
+    Module6::Eigenblut_Eintrag(QStringLiteral("EB"), 1, db());
+    EXPECT_EQ(units(), QStringList{"K1:RES:"});
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList{"Die Konserve K1 EB (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde dem Spender nicht zugeordnet."});
+    EXPECT_EQ(value(QStringLiteral("SELECT K_rest FROM Patkr_a")), "1");
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_P(AutologousUnits, ReservedUnitsBoundToTheAdmission)
 {
     // Three units requested, one free reserved unit, no open row: the unit is bound and made
@@ -116,7 +134,9 @@ TEST_P(AutologousUnits, UnitsBoundAtOnceReadThePatientsMasterOnceForTheirNotes)
     const test::MasterReads& reads = test::stopMasterReads();
     EXPECT_EQ(units(), (QStringList{"K1:BER:0002", "K2:BER:0002", "K3:BER:0002"}));
     EXPECT_EQ(calls, (QStringList{"K1 held Eigen", "K2 held Eigen", "K3 held Eigen"}));
-    EXPECT_EQ(reads.all, 1);
+    // Once for the notes, and the issue gate's read of her stored group in each binding's unit of work
+    // (on the server each locked read checked by a plain one).
+    EXPECT_EQ(reads.all, 1 + 3 * (db().engine() == schema::Engine::PostgreSQL ? 2 : 1));
     EXPECT_EQ(reads.outsideAUnit, 0);
 }
 

@@ -87,8 +87,8 @@ struct CrossmatchCommit : CrossmatchTest {
     // A unit reserved for the admission: stock row, reservation and movement row.
     void unit(const QString& knr, const QString& pnr = QStringLiteral("P1"), const QString& auf = QStringLiteral("1"))
     {
-        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck"},
-            {knr, knr, pnr, auf, QStringLiteral("A +"), QStringLiteral("RES"), -1, QStringLiteral("EK"), -1});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck", "abldat"},
+            {knr, knr, pnr, auf, QStringLiteral("A +"), QStringLiteral("RES"), -1, QStringLiteral("EK"), -1, QStringLiteral("2026.04.20")});
         reserved(pnr, auf, knr);
         row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv"},
             {pnr + auf + knr, pnr, auf, knr, QStringLiteral("EK"), QStringLiteral("01.04.2026"), QStringLiteral("2026.04.01"), -1});
@@ -207,6 +207,8 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         EXPECT_EQ(value("SELECT vertr, unvertr, OB, BVERT FROM krtest"), "1/1/0/0");
         EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K3|EK|P1|1|OHNE KREUZTEST|0|-1"});
         EXPECT_EQ(listed(s), QStringList{"P1/1/K3"});
+        // The follow-up asked for this request is not asked for the next.
+        EXPECT_FALSE(s->Check5->isChecked());
     }
     verdictPanel({"K3"}, s);
     s->Command8->click();
@@ -268,6 +270,36 @@ TEST_P(CrossmatchCommit, EachVerdictSetsItsStatusCountAndNote)
         EXPECT_EQ(docs("konsbegleitschein_bar").size(), c.notes);
         closeScreen(s);
     }
+}
+
+// The analyser read "+" and the takeover wrote it, the reaction cells not in use (ERG_DETAIL_KT 0):
+// the verdict button never rings "JA" over it, and a "JA" shown all the same is stored nowhere.
+TEST_P(CrossmatchCommit, JaNeverStandsOverAPositiveReadingWhateverTheSettingShows)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 0);
+    unit("K0");  // keeps the list from running empty
+    patient(QStringLiteral("Q1"));
+    admission(QStringLiteral("Q1"), "1", QStringLiteral("ST1"));
+    row("patkr_a", {"pnr", "Aufnahme", "Kanz", "BART", "K_rest", "aktiv"}, {"Q1", "1", 1, "EK", 1, -1});
+    unit(QStringLiteral("V1"), QStringLiteral("Q1"), "1");
+    frmKrtst* s = open();
+    mark(s, {int(listed(s).indexOf(QStringLiteral("Q1/1/V1")))});
+    s->Command3->click();
+    s->vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(0, 0), QStringLiteral("+"));
+    QStringList rung;
+    for (int i = 0; i < 8; ++i) {
+        s->CommandButton1->click();
+        rung << s->verdict();
+    }
+    EXPECT_FALSE(rung.contains(QStringLiteral("JA"))) << rung.join(QLatin1Char('|')).toStdString();
+    s->setVerdictButton(QStringLiteral("JA"), Qt::green, 24);
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_EQ(prompts(), QStringList{"Die Kreuzprobe der Konserve V1 zeigt eine positive Reaktion, \"JA\" wird NICHT gespeichert !"});
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'V1'"), "RES");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM kr_anal WHERE knr = 'V1'"), "0");
+    closeScreen(s);
 }
 
 // A failing result row leaves the unit, its reservation, the request and the report row as they
@@ -614,7 +646,7 @@ TEST_P(CrossmatchCommit, TheEntryCompletesThePatientsBloodGroup)
         patient(pnr);
         admission(pnr, "1", "ST1");
         if (c.acute) db().execute("UPDATE patdat SET akut = -1 WHERE pnr = ?", {pnr});
-        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {knr, knr, pnr, "1", "RES", -1, "EK"});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart", "abldat", "BGR"}, {knr, knr, pnr, "1", "RES", -1, "EK", "2026.04.20", "A +"});
         reserved(pnr, "1", knr, "RES", -1, QString::fromLatin1(c.shown));
         reserved(pnr, "1", knr + "X", "BER", -1, QString::fromLatin1(c.shown));
         krtstRecord().clear();
@@ -648,7 +680,7 @@ TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
     unit("K0");  // keeps the list from running empty
     patient("B1");
     admission("B1", "1", "ST1");
-    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart"}, {"G1", "G1", "B1", "1", "RES", -1, "EK"});
+    row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "stat", "AKTIV", "bart", "abldat", "BGR"}, {"G1", "G1", "B1", "1", "RES", -1, "EK", "2026.04.20", "A +"});
     reserved("B1", "1", "G1", "RES", -1, QStringLiteral("A +"));
     frmKrtst* s = open();
     mark(s, {int(listed(s).indexOf("B1/1/G1"))});
@@ -664,6 +696,32 @@ TEST_P(CrossmatchCommit, TheReservationsTakeTheGroupOnlyAsTheMasterHoldsIt)
     EXPECT_EQ(value("SELECT DISTINCT bgr FROM konszu WHERE pnr = 'B1'"), "A +");
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'G1' AND aktiv = -1"), "JA");
     closeScreen(s);
+}
+
+// One unit crossmatched for two patients (MEHRFACHKREUZEN 1): after P1's "JA" the stock row reads
+// BER for P1, and P2's "JA" is stored all the same, her reservation turning ready through the gate.
+TEST_P(CrossmatchCommit, WithSeveralCrossmatchesTheSecondPatientsVerdictIsStored)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    patient(QStringLiteral("P2"));
+    admission(QStringLiteral("P2"), "1", QStringLiteral("ST1"));
+    unit("K1");
+    reserved(QStringLiteral("P2"), QStringLiteral("1"), QStringLiteral("K1"));
+    for (const char* pnr : {"P1", "P2"}) {
+        SCOPED_TRACE(pnr);
+        frmKrtst* s = open();
+        const int at = int(listed(s).indexOf(QString::fromLatin1(pnr) + QStringLiteral("/1/K1")));
+        ASSERT_GE(at, 0) << listed(s).join(QLatin1Char('|')).toStdString();
+        mark(s, {at});
+        s->Command3->click();
+        for (int i = 0; i < 4 && s->verdict() != QLatin1String("JA"); ++i) s->CommandButton1->click();
+        s->Command1->click();
+        s->Command8->click();
+        closeScreen(s);
+    }
+    EXPECT_EQ(value("SELECT pnr, stat FROM konszu WHERE knr = 'K1' AND aktiv = -1 ORDER BY pnr"), "P1/BER,P2/BER");
+    EXPECT_EQ(value("SELECT stat, Pnr FROM blutban1 WHERE KNR = 'K1'"), "BER/P1");
+    EXPECT_EQ(value("SELECT pnr, KR_OK FROM kr_anal WHERE knr = 'K1' AND aktiv = -1 ORDER BY pnr"), "P1/JA,P2/JA");
 }
 
 // "Anforderung zurückweisen": one marked row, the question, the unit back to stock and the request
@@ -810,8 +868,9 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         int reads;  // of the master during the commit; -1: not counted
         const char *reportGroup, *printedGroup;
     };
-    // With a formula the group check and the completing write read the master under lock first.
-    const Case cases[] = {{false, 1, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
+    // The commit's read and the issue gate's read of her stored group, both in the verdict's unit of
+    // work; with a formula the group check and the completing write read the master under lock first.
+    const Case cases[] = {{false, 2, "A +", "A +"}, {true, -1, "A +", "A +CcD.ee"}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
@@ -835,7 +894,8 @@ TEST_P(CrossmatchCommit, TheDocumentsPrintThePatientAsTheVerdictReadIt)
         s->Command8->click();
         const test::MasterReads& reads = test::stopMasterReads();
         if (c.reads >= 0) {
-            EXPECT_EQ(reads.all, c.reads);
+            // On the server the gate's locked read of the stored group is checked by a plain one.
+            EXPECT_EQ(reads.all, c.reads + (db().engine() == schema::Engine::PostgreSQL ? 1 : 0));
         }
         EXPECT_EQ(reads.outsideAUnit, 0);
         EXPECT_EQ(value("SELECT Patbgr, Name FROM ktstbef WHERE knr = ?", {knr}), QString::fromLatin1(c.reportGroup) + "/Muster");

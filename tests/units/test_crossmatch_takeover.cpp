@@ -77,8 +77,8 @@ struct CrossmatchTakeover : CrossmatchTest {
 
     void unit(const QString& knr)
     {
-        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck"},
-            {knr, knr, "P1", "1", "A +", "RES", -1, "EK", -1});
+        row("blutban1", {"INTB1OLD", "KNR", "Pnr", "AUFNAHME", "BGR", "stat", "AKTIV", "bart", "druck", "abldat"},
+            {knr, knr, "P1", "1", "A +", "RES", -1, "EK", -1, "2026.04.20"});
         reserved(QStringLiteral("P1"), QStringLiteral("1"), knr);
         row("konsbew", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "aladatum", "aladat", "aktiv"},
             {"P11" + knr, "P1", "1", knr, "EK", "01.04.2026", "2026.04.01", -1});

@@ -295,6 +295,23 @@ TEST_P(StatusCorrection, AReadyUnitHerStoredGroupForbidsOrWhoseCrossmatchLapsedI
     }
 }
 
+// One unit crossmatched for P1 and P6: put to issued for P1 through the correction, it is taken from
+// P6 as the issue takes it, her request getting the unit back.
+TEST_P(StatusCorrection, PutToIssuedForOneTheUnitLeavesTheOtherPatientsItWasCrossmatchedFor)
+{
+    settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
+    ready(QStringLiteral("BER-MEHR"), false);
+    row("konszu", {"knr", "bart", "pnr", "aufnahme", "stat", "aktiv"},
+        {QStringLiteral("BER-MEHR"), QStringLiteral("EK"), QStringLiteral("P6"), QStringLiteral("1"), QStringLiteral("BER"), -1});
+    row("Patkr_a", {"pnr", "Aufnahme", "BART", "Kanz", "K_rest", "aktiv"}, {QStringLiteral("P6"), QStringLiteral("1"), QStringLiteral("EK"), 2, 0, -1});
+    openStatus();
+    trace(QStringLiteral("BER-MEHR"));
+    change(QStringLiteral("31.03.2026"));
+    EXPECT_EQ(state(QStringLiteral("BER-MEHR")).value(0), "blutban1:AUS|-1||");
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'BER-MEHR'")), 0);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT K_rest FROM Patkr_a WHERE pnr = 'P6'")), QStringList{"1"});
+}
+
 TEST_P(StatusCorrection, AFailureInsideASharedRoutineUndoesTheWholeChange)
 {
     administered(QStringLiteral("VER003"));

@@ -274,6 +274,44 @@ TEST_P(TransfusionRecording, AUnitHerStoredGroupForbidsIsRecordedOnlyWithItsComp
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
 }
 
+// An administration after the unit's expiry happened all the same: it is recorded, with a warning.
+TEST_P(TransfusionRecording, AnAdministrationAfterTheExpiryIsRecordedWithAWarning)
+{
+    issued(QStringLiteral("U1"));
+    db().execute(QStringLiteral("UPDATE blutban1 SET abldat = '2026.03.29', ABLDATUM = '29.03.2026' WHERE KNR = 'U1'"));
+    page();
+    enter("Text4", QStringLiteral("arzt"));
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK wurde nach ihrem Ablaufdatum (29.03.2026) verabreicht."});
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 1);
+}
+
+// With the bedside tests asked for, each page opens unticked and the record waits for the person's
+// ticks: a test nobody ticked is never on record nor billed.
+TEST_P(TransfusionRecording, ABedsideTestIsOnRecordOnlyAsAPersonTickedIt)
+{
+    settings::setInteger(QStringLiteral("BEDSIDE_KONSERVE"), 1);
+    settings::setInteger(QStringLiteral("BEDSIDE_PATIENT"), 1);
+    issued(QStringLiteral("U1"));
+    page();
+    EXPECT_FALSE(v<QCheckBox>("Check3")->isChecked());
+    EXPECT_FALSE(v<QCheckBox>("ChkPatient")->isChecked());
+    enter("Text4", QStringLiteral("arzt"));
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Der Bedside-Test der Konserve ist nicht bestätigt!"});
+    v<QCheckBox>("Check3")->click();
+    platform::script::clearShown();
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Der Bedside-Test des Patienten ist nicht bestätigt!"});
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    v<QCheckBox>("ChkPatient")->click();
+    click("Command1");
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(BSTPAT, '') || '/' || COALESCE(BSTKONS, '') FROM verabr_k")), QStringList{"-1/-1"});
+}
+
 // Two workstations record one unit at once: the second waits for the first and records nothing.
 TEST_P(TransfusionRecording, TwoWorkstationsRecordAUnitOnce)
 {

@@ -162,6 +162,14 @@ TEST_P(UnitIssue, RefusalsLeaveEverythingAsItWas)
                                      "Konservenausgabe nach extern ist!!"});
     // A dropped issue refills the list, which waits for the next marking.
     unchanged("external ward", false);
+    // Marked before a unit of an own ward, the external ward is refused all the same.
+    platform::script::clearShown();
+    list().clearSelection();
+    mark({QStringLiteral("U5"), QStringLiteral("U1")});
+    click("schliessen");
+    EXPECT_EQ(prompts(), QStringList{"Die Ausgabe für Beta Bert muss mittels Lieferscheinmodul erfolgen, da es eine "
+                                     "Konservenausgabe nach extern ist!!"});
+    unchanged("external ward among others", false);
 }
 
 TEST_P(UnitIssue, AutologousUnitsAskOncePerUnitAndNoDropsTheWholeIssue)
@@ -180,6 +188,19 @@ TEST_P(UnitIssue, AutologousUnitsAskOncePerUnitAndNoDropsTheWholeIssue)
     EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("BER"));
     EXPECT_EQ(count(QStringLiteral("blutaust"), QStringLiteral("KNR = 'U1'")), 1);
     EXPECT_EQ(issue_->mIssueRunning, 0);
+}
+
+// An archived row of an autologous unit is no unit in the refrigerator: nothing is asked for it.
+TEST_P(UnitIssue, AnArchivedAutologousRowAsksNothing)
+{
+    prepared(QStringLiteral("U1"), "EK", "100", "0001");
+    prepared(QStringLiteral("E3"), "EB", "100", "0001", "RES");
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'E3'"));
+    open();
+    mark({QStringLiteral("U1")});
+    click("schliessen");
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stockStat(QStringLiteral("U1")), QStringLiteral("AUS"));
 }
 
 // With the taker asked first the warnings still come before it: No drops the issue, no taker asked.

@@ -258,6 +258,9 @@ TEST_P(IssueBarcode, AutologousQuestions)
     prepared(QStringLiteral("U00001"), "EK", "100", "0001");
     prepared(QStringLiteral("E00001"), "EB", "100", "0001", "RES");
     prepared(QStringLiteral("E00002"), "EB", "100", "0001", "RES");
+    // An archived row of an autologous unit is no unit in the refrigerator: no question for it.
+    prepared(QStringLiteral("E00003"), "EB", "100", "0001", "RES");
+    db().execute(QStringLiteral("UPDATE blutban1 SET AKTIV = 0 WHERE KNR = 'E00003'"));
     openBc();
     const QString question = QStringLiteral("In Ihrem Kühlschrank befinden sich noch autologe Konserven für Patient(in) Alpha Anna. "
                                             "Wollen Sie dennoch eine nicht Autologe-Konserve ausgeben?");

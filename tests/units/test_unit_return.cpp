@@ -183,6 +183,39 @@ TEST_P(UnitReturn, BackToBerTakesTheAlarmDateOfTheLatestClosedMovement)
               QStringList{"MANUKONS|P1|2026.04.02|02.04.2026"});
 }
 
+// Back to ready only through the issue gate: a crossmatch lapsed while the unit was at the ward
+// leaves it reserved for her, to be crossmatched again; a unit her stored group (corrected since)
+// forbids goes back to the free stock.
+TEST_P(UnitReturn, BackToReadyOnlyWhereTheGateLetsItGoToHer)
+{
+    db().execute(QStringLiteral("UPDATE blutart SET KR_TEST = -1 WHERE blutart = 'EK'"));
+    struct Case {
+        const char *name, *aladat, *stored, *after;
+    };
+    const Case cases[] = {
+        {"crossmatch valid", "2026.04.02", "A +", "BER|P1|1"},
+        {"crossmatch lapsed", "2026.03.27", "A +", "RES|P1|1"},
+        {"stored group forbids it", "2026.04.02", "0 +", "||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"blutban1", "konsbew", "kr_anal", "retour", "Patkr_a"}) db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        db().execute(QStringLiteral("UPDATE patstamm SET Bgr = ? WHERE pnr = 'P1'"), {QString::fromLatin1(c.stored)});
+        unit(QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("AUS"), QStringLiteral("A +"), QStringLiteral("2026.04.20"),
+             QStringLiteral("P1"), QStringLiteral("1"));
+        movement(QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("P1"), -1, QStringLiteral("2026.03.2309:00:00"), QString::fromLatin1(c.aladat));
+        row("kr_anal", {"INTKRANAL", "pnr", "Aufnahme", "knr", "bart", "KR_OK", "wannein", "aktiv"},
+            {QStringLiteral("K1"), QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("JA"),
+             QStringLiteral("2026.03.2309:00:00"), -1});
+        request(QStringLiteral("EK"), 2, 1);
+        openReturn();
+        searchReturn(QStringLiteral("U1"));
+        doReturn(1);
+        EXPECT_EQ(dbColumn(QStringLiteral("SELECT COALESCE(stat, '') || '|' || COALESCE(Pnr, '') || '|' || COALESCE(AUFNAHME, '') FROM blutban1")),
+                  QStringList{QString::fromLatin1(c.after)});
+    }
+}
+
 TEST_P(UnitReturn, AnAutologousUnitStaysReservedForItsDonor)
 {
     for (int choice : {0, 1}) {
