@@ -48,11 +48,16 @@ void frmPateinneux1::BGR2PatBGr_a4Lindgau(const QString& sPNR, const QString& sA
     p(2, [&] {
         using Module9::frame::txt;
         const int code = Module9::frame::userCode();
-        db1.executePassThrough(QStringLiteral("UPDATE patbgr_a SET bgr = ?, rh = ?, kell = ?, wanncode1 = ?, wanncode2 = ?, "
-                                              "IntpatBGR = ?, code1 = ?, code2 = ? WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
-                               {txt(sBGR), txt(sRHFO), txt(sKELL), txt(now), txt(now),
-                                vb::rtrim(sPNR) + vb::rtrim(sAufnahme) + QStringLiteral("FROMKORVADOC"), code, code, sPNR,
-                                sAufnahme});
+        // The archive's group confirms the determination only as the stored-group gate lets it through.
+        Module9::frame::atomically(db1, [&] {
+            const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(db1, sPNR, sBGR);
+            if (group) throw HemoraError(err::InvalidProcedureCall, *group);
+            bloodgroup::confirm(db1, group.checked(), sAufnahme, code,
+                                {{QStringLiteral("rh"), txt(sRHFO)}, {QStringLiteral("kell"), txt(sKELL)}, {QStringLiteral("wanncode1"), txt(now)},
+                                 {QStringLiteral("wanncode2"), txt(now)},
+                                 {QStringLiteral("IntpatBGR"), vb::rtrim(sPNR) + vb::rtrim(sAufnahme) + QStringLiteral("FROMKORVADOC")},
+                                 {QStringLiteral("code1"), code}});
+        });
     });
 }
 

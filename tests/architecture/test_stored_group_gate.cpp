@@ -16,19 +16,6 @@ const std::vector<Allowed> kGate = {
     {QStringLiteral("src/app/SiteGenerator.cpp"), QStringLiteral("a new site's first rows, no patient's group compared")},
 };
 
-// Roads not moved onto the gate's writers yet; each still runs the gate in its unit of work before it
-// writes (or writes no group of a reading) and is named in the change's note.
-const std::vector<Allowed> kNotYetMoved = {
-    {QStringLiteral("src/patients/frmPateinneux1_archive.cpp"), QStringLiteral("the archive's group of a new patient, no stored group yet")},
-};
-
-std::vector<Allowed> allowList()
-{
-    std::vector<Allowed> all = kGate;
-    all.insert(all.end(), kNotYetMoved.begin(), kNotYetMoved.end());
-    return all;
-}
-
 const QRegularExpression kMasterUpdate(QStringLiteral("update\\s+patstamm\\s+set\\b(.*)"),
                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
 const QRegularExpression kGroupColumn(QStringLiteral("\\b(bgr|rh|kell)\\s*="), QRegularExpression::CaseInsensitiveOption);
@@ -103,7 +90,7 @@ std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::v
 
 TEST(StoredGroupGate, NoGroupReachesTheMasterOrAConfirmationOutsideTheGate)
 {
-    const std::vector<Finding> found = findings(loadAll(QStringLiteral("src")), allowList());
+    const std::vector<Finding> found = findings(loadAll(QStringLiteral("src")), kGate);
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }
 
