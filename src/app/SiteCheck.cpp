@@ -246,6 +246,10 @@ const Rule kRules[] = {
      "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '') "
      "UNION SELECT BEFUNDID FROM LINDGAUKreuztest WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
      "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '')"},
+    // Each document its own id: two rows under one id share their PDF.
+    {"Archivdokumente unter gleicher BEFUNDID",
+     "SELECT BEFUNDID FROM LINDGAUKonserveVerab GROUP BY BEFUNDID HAVING COUNT(*) > 1 "
+     "UNION SELECT BEFUNDID FROM LINDGAUKreuztest GROUP BY BEFUNDID HAVING COUNT(*) > 1"},
     {"Rh-Formel widerspricht dem Rhesusfaktor",
      "SELECT pnr FROM patstamm WHERE aktiv = -1 AND ((SUBSTR(Bgr, 3, 1) = '+' AND SUBSTR(Bgr, 6, 2) = 'dd') "
      "OR (SUBSTR(Bgr, 3, 1) = '-' AND SUBSTR(Bgr, 6, 2) = 'D.')) UNION SELECT pnr || '/' || aufnahme FROM patbgr_a "

@@ -494,6 +494,22 @@ TEST_P(SiteGen, AnOpenArchiveRowWithoutItsFileIsNamed)
     EXPECT_EQ(broken.front().example, QStringLiteral("T1/KTBEFT1.pdf"));
 }
 
+// Two documents under one id share their PDF: the check names the id, in either table.
+TEST_P(SiteGen, TwoArchiveDocumentsUnderOneIdAreNamed)
+{
+    const QString row = QStringLiteral("INSERT INTO %1 (BEFUNDID, LFDNR, VALIDSTATUS, SENDESTATUS, BEFUNDDATEI, NAME, GEBDAT, AZ) "
+                                       "VALUES ('%2', %3, 'FERTIG', 'SENT', 'x.pdf', 'Huber', '07.03.1950', 'K1')");
+    db_.execute(row.arg("LINDGAUKonserveVerab", "D1", "1"));
+    db_.execute(row.arg("LINDGAUKreuztest", "D1", "1"));
+    ASSERT_TRUE(sitecheck::check(db_).empty()) << "one id in each table is no pair";
+    db_.execute(row.arg("LINDGAUKreuztest", "D1", "2"));
+    const auto broken = sitecheck::check(db_);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken.front().rule, QStringLiteral("Archivdokumente unter gleicher BEFUNDID"));
+    EXPECT_EQ(broken.front().rows, 1);
+    EXPECT_EQ(broken.front().example, QStringLiteral("D1"));
+}
+
 // An "OPEN" archive row without the patient it names, and the files a peer would take half.
 TEST_P(SiteGen, CheckFindsHalfDocumentsAndHalfFiles)
 {
