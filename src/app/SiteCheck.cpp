@@ -307,7 +307,8 @@ void checkPeerFiles(const QDir& folder, std::vector<Violation>& out)
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QString name = file.fileName();
-        if (name.startsWith(QLatin1Char('~')) && name.endsWith(QLatin1String(".part"))) {
+        // A document's PDF made before its id was drawn ("~KVBEF….pdf") is one too.
+        if (name.startsWith(QLatin1Char('~')) && (name.endsWith(QLatin1String(".part")) || name.endsWith(QLatin1String(".pdf")))) {
             // A beside file is moved in or removed by its writer; one over a day old is a write that never ended.
             if (file.lastModified() < dayAgo && left++ == 0) firstLeft = name;
             continue;
