@@ -266,6 +266,10 @@ const Rule kRules[] = {
      "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '') "
      "UNION SELECT BEFUNDID FROM LINDGAUKreuztest WHERE SENDESTATUS = 'OPEN' AND (ERRORNR IS NULL OR ERRORNR <> 'JA') "
      "AND (NAME IS NULL OR TRIM(NAME) = '' OR GEBDAT IS NULL OR TRIM(GEBDAT) = '' OR AZ IS NULL OR TRIM(AZ) = '')"},
+    // Each document its own id: two rows under one id share their PDF.
+    {"Archivdokumente unter gleicher BEFUNDID",
+     "SELECT BEFUNDID FROM LINDGAUKonserveVerab GROUP BY BEFUNDID HAVING COUNT(*) > 1 "
+     "UNION SELECT BEFUNDID FROM LINDGAUKreuztest GROUP BY BEFUNDID HAVING COUNT(*) > 1"},
     // The D part of a formula (characters 6-7) never contradicts the sign ("dd" with "+", "D." with "-").
     {"Rh-Formel widerspricht dem Rhesusfaktor",
      "SELECT pnr FROM patstamm WHERE aktiv = -1 AND ((SUBSTR(Bgr, 3, 1) = '+' AND SUBSTR(Bgr, 6, 2) = 'dd') "
@@ -349,7 +353,8 @@ void checkPeerFiles(const QDir& folder, std::vector<Violation>& out)
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QString name = file.fileName();
-        if (name.startsWith(QLatin1Char('~')) && name.endsWith(QLatin1String(".part"))) {
+        // A document's PDF made before its id was drawn ("~KVBEF….pdf") is one too.
+        if (name.startsWith(QLatin1Char('~')) && (name.endsWith(QLatin1String(".part")) || name.endsWith(QLatin1String(".pdf")))) {
             // A beside file is moved in or removed by its writer; one over a day old is a write that never ended.
             if (file.lastModified() < dayAgo && left++ == 0) firstLeft = name;
             continue;

@@ -14,6 +14,7 @@
 #include "core/mod_tools.h"
 #include "data/ArchiveDocumentFile.h"
 #include "data/CaseNumbers.h"
+#include "data/RequestIds.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -24,12 +25,6 @@ namespace Lindgau {
 using namespace hemora;
 
 namespace {
-
-// A document id: patient, admission, date, time and the workstation's name.
-QString stornoDocumentId(const QString& pnr, const QString& aufnahme, const QDateTime& at)
-{
-    return pnr + aufnahme + at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("HHmmss")) + vb::trim(gWorkstation);
-}
 
 QString stornoStamp14(const QDateTime& at) { return at.toString(QStringLiteral("yyyyMMdd")) + at.toString(QStringLiteral("HHmmss")); }
 
@@ -66,8 +61,6 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     if (db1.query(reports, unit).isEOF()) return;
 
     const QDateTime now = clock::now();
-    const QString newId = stornoDocumentId(pnr, aufnahme, now);
-    const QString datei = archiveDocumentFile(QStringLiteral("KVBEF"), newId);
 
     // The unit's expiry and group from the stock, else from its history; the patient's group.
     QString ablDatum, konsBgr, patBgr;
@@ -89,6 +82,7 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
 
     db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
     KonsVerabDruck d;
+    QString datei;
     bool made = false;
     // The report is chosen again under its lock: a report that another workstation cancelled
     // meanwhile is not cancelled twice, and the row, the report's mark and the cancellation's PDF
@@ -112,58 +106,65 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
             d.arzt = stornoField(rs, "VALIDNAME");
             d.komplikationen = stornoField(rs, "KOMPLIKATIONEN");
             d.anm = stornoField(rs, "ANM");
-            d.datei = datei;
             d.az = stornoField(rs, "AZ");
             d.storno = -1;
             d.ablDatum = ablDatum;
             d.konsBgr = konsBgr;
             d.patBgr = patBgr;
-            InsertKonsVerab({newId,
-                             settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
-                             pnr,
-                             aufnahme,
-                             QStringLiteral("STORNO"),
-                             QStringLiteral("START"),
-                             stornoStamp14(now),
-                             QStringLiteral("OPEN"),
-                             stornoStamp14(now),
-                             QString(),
-                             // A report without archive id: the row is written marked. A mark set
-                             // afterwards by the new id would also mark another cancellation this
-                             // workstation wrote under that id in the same second.
-                             dokId.isEmpty() ? QStringLiteral("KEINE DOKID ZUM STORNIEREN") : dokId,
-                             dokId.isEmpty() ? QStringLiteral("JA") : QString(),
-                             mod_tools::CreateWannein(),
-                             vb::trim(gUserCode),
-                             d.arzt,
-                             QStringLiteral("1.0"),
-                             gAppVersion,
-                             d.name,
-                             d.vorname,
-                             d.gebDat,
-                             d.geschlecht,
-                             QStringLiteral("PID"),
-                             d.az,
-                             stornoField(rs, "STATION"),
-                             bart,
-                             knr,
-                             stornoField(rs, "KTERGEBNIS"),
-                             d.verabDatum,
-                             d.komplikationen,
-                             datei,
-                             d.anm,
-                             QString(),
-                             stornoField(rs, "SVNR")},
-                            own);
+            // A free id drawn under the table's lock: no other document, nor its PDF, shares it.
+            const QString newId = claimRequestId(own, QStringLiteral("LINDGAUKonserveVerab"), pnr + aufnahme, vb::trim(gWorkstation),
+                                                 [&](const QString& id) {
+                const QString file = archiveDocumentFile(QStringLiteral("KVBEF"), id);
+                InsertKonsVerab({id,
+                                 settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
+                                 pnr,
+                                 aufnahme,
+                                 QStringLiteral("STORNO"),
+                                 QStringLiteral("START"),
+                                 stornoStamp14(now),
+                                 QStringLiteral("OPEN"),
+                                 stornoStamp14(now),
+                                 QString(),
+                                 // A report without archive id: the row is written marked.
+                                 dokId.isEmpty() ? QStringLiteral("KEINE DOKID ZUM STORNIEREN") : dokId,
+                                 dokId.isEmpty() ? QStringLiteral("JA") : QString(),
+                                 mod_tools::CreateWannein(),
+                                 vb::trim(gUserCode),
+                                 d.arzt,
+                                 QStringLiteral("1.0"),
+                                 gAppVersion,
+                                 d.name,
+                                 d.vorname,
+                                 d.gebDat,
+                                 d.geschlecht,
+                                 QStringLiteral("PID"),
+                                 d.az,
+                                 stornoField(rs, "STATION"),
+                                 bart,
+                                 knr,
+                                 stornoField(rs, "KTERGEBNIS"),
+                                 d.verabDatum,
+                                 d.komplikationen,
+                                 file,
+                                 d.anm,
+                                 QString(),
+                                 stornoField(rs, "SVNR")},
+                                own);
+            });
+            datei = archiveDocumentFile(QStringLiteral("KVBEF"), newId);
+            d.datei = datei;
             if (dokId.isEmpty()) return;
             own.execute(QStringLiteral("UPDATE LINDGAUKonserveVerab SET VALIDSTATUS = 'FERTIGS' WHERE RTRIM(BEFUNDID) = ? AND VALIDSTATUS = 'FERTIG'"),
                         {oldId});
             made = madeWhole(datei, [&] { KonsVerabBefund(d, own); });
-            if (!made) throw HemoraError(err::PathFileAccess, kArchiveNotHandedOver);
+            if (!made) {
+                // Still under the lock, so the name is this row's alone: after the rollback another
+                // document may draw the id again and put its PDF there.
+                QFile::remove(localPath(datei));
+                throw HemoraError(err::PathFileAccess, kArchiveNotHandedOver);
+            }
         });
     } catch (...) {
-        // Rolled back: a PDF the archive could still take names no row.
-        QFile::remove(localPath(datei));
         own.close();
         throw;
     }
@@ -195,7 +196,6 @@ void StornoBefund4DokID(const QString& az, const QString& dokId, const QString& 
         const QDateTime now = clock::now();
         modLindgau4dll::BefundHeader c;
         c.AUFNAHME = stornoField(h, "AUFNAHME");
-        c.BEFUNDID = stornoDocumentId(pnr, c.AUFNAHME, now);
         c.KH = settings::text(QStringLiteral("LINDGAU_KHKUERZEL"));
         c.PNR = pnr;
         c.VALIDSTATUS = QStringLiteral("STORNO");
@@ -216,7 +216,12 @@ void StornoBefund4DokID(const QString& az, const QString& dokId, const QString& 
         c.SVNR = stornoField(h, "SVNR");
         c.AZ = az;
         QString sendeNr;
-        InsertBefundHeader4DokID(c, sendeNr, dokId, dokIdT, db1);
+        // A free id under the header table's lock: a finding of this admission written in the same
+        // second keeps its own.
+        claimRequestId(db1, QStringLiteral("LINDGAUBefundHeader"), pnr + c.AUFNAHME, vb::trim(gWorkstation), [&](const QString& id) {
+            c.BEFUNDID = id;
+            InsertBefundHeader4DokID(c, sendeNr, dokId, dokIdT, db1);
+        });
         platform::MsgBox(QStringLiteral("Stornierung an korvadoc-Schnittstelle gesendet"), platform::vbInformation,
                          QStringLiteral("Korvadoc Befundstorno"));
     };

@@ -1,7 +1,7 @@
 #include "archive/frmLindgauBefundStorno.h"
 
 #include "archive/Lindgau_storno.h"
-#include "archive/RequestIds.h"
+#include "data/RequestIds.h"
 #include "archive/StornoAnswerFile.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Clock.h"
@@ -206,7 +206,7 @@ QString unknownAnswerText(const QString& answer) { return QStringLiteral("Unbeka
 
 QString frmLindgauBefundStorno::newRequest(const QString& pnr, const QString& az, db::Database& db) const
 {
-    return archive::claimRequestId(db, QStringLiteral("LINDGAUBefundKommunikation"), QStringLiteral("CHK") + pnr, vb::trim(gWorkstation),
+    return claimRequestId(db, QStringLiteral("LINDGAUBefundKommunikation"), QStringLiteral("CHK") + pnr, vb::trim(gWorkstation),
                                    [&](const QString& id) {
                                        db.execute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) "
                                                                  "VALUES (?, ?, 'WAIT')"),

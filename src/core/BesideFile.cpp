@@ -89,4 +89,10 @@ bool madeWhole(const QString& file, const std::function<void()>& making)
     return made.isFile() && made.size() > 0;
 }
 
+void moveWholeIn(const QString& made, const QString& finalName)
+{
+    const QString from = localPath(made), to = localPath(finalName);
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) fileError(finalName);
+}
+
 }  // namespace hemora

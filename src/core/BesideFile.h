@@ -45,4 +45,8 @@ private:
 // the file in place, whole: only then may a row name it.
 bool madeWhole(const QString& file, const std::function<void()>& making);
 
+// Puts a whole file made under a name no peer takes (`made`) in its place in one rename, over a file
+// left there that no row names any more; raises when it cannot.
+void moveWholeIn(const QString& made, const QString& finalName);
+
 }  // namespace hemora

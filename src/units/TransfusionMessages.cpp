@@ -1,6 +1,7 @@
 #include "units/TransfusionMessages.h"
 
 #include "core/PeerFolders.h"
+#include "core/AnsiFile.h"
 #include "core/BesideFile.h"
 #include "core/CDBVWOffeneVerabreicht.h"
 #include "core/CSQLOrderBys.h"
@@ -12,10 +13,13 @@
 #include "data/ArchiveDocumentFile.h"
 #include "data/LookupServices.h"
 #include "data/Module7_lookups.h"
+#include "data/RequestIds.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "units/cDBRedline.h"
 #include "units/mod_SAPMAT.h"
+
+#include <QFile>
 
 namespace hemora::transfusion {
 
@@ -143,8 +147,6 @@ void archiveFindingOf(const Administration& a, db::Database& db)
     Proc p("[transfusion] Sub archiveFinding(Pnr As String, AUFNAHME As String, KNR As String, BART As String, db As Database)",
            {{"Pnr", a.pnr}, {"AUFNAHME", a.aufnahme}, {"KNR", a.knr}, {"BART", a.bart}, {"db", objParam}});
     const QDateTime now = clock::now();
-    const QString befundId = a.pnr + a.aufnahme + now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) +
-                             trim(gWorkstation);
     QString name(""), vorname(""), gebdat(""), geschlecht(""), svnr("");
     p(1, [&] {
         const db::Recordset rs = db.query(
@@ -172,60 +174,68 @@ void archiveFindingOf(const Administration& a, db::Database& db)
         anm = a.remark + Module7::GetKTBefAnm(a.pnr, a.aufnahme, a.knr, a.bart, anadat, db);
         if (rtrim(anm).size() > 2000) anm = anm.left(2000);
     });
-    const QString datei = archiveDocumentFile(QStringLiteral("KVBEF"), befundId);
+    // Made under a name of its own; the id and the PDF's name are drawn with the row.
+    const QString made = provisionalDocumentFile(QStringLiteral("KVBEF"));
     const QString stamp14 = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
     // The report and its PDF first; the row that hands it to the archive only once the PDF stands whole.
     // The print receives the typed remark only, as the finding always did.
-    bool made = false;
+    bool whole = false;
     p(5, [&] {
-        made = madeWhole(datei, [&] {
+        whole = madeWhole(made, [&] {
             service(lookupServices().KonsVerabBefund, "KonsVerabBefund")(
                 {a.pnr, a.aufnahme, a.knr, a.bart, a.ablDatum, a.statKey, name, vorname, gebdat, a.patBgr, geschlecht, a.adminDate, a.arzt,
-                 komplikationen, a.remark, datei, kisnr},
+                 komplikationen, a.remark, made, kisnr},
                 0, db);
         });
     });
-    if (!made || !p.whole()) {
+    if (!whole || !p.whole()) {
+        QFile::remove(localPath(made));
         platform::MsgBox(kArchiveNotHandedOver + QStringLiteral("\r\nKonserve: ") + a.knr + QStringLiteral("  Patient: ") + a.pnr,
                          platform::vbOKOnly | platform::vbExclamation);
         return;
     }
     p.release(6, [&] {
-        const QStringList values{befundId,
-                                 settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
-                                 a.pnr,
-                                 a.aufnahme,
-                                 QStringLiteral("FERTIG"),
-                                 QStringLiteral("START"),
-                                 stamp14,
-                                 QStringLiteral("OPEN"),
-                                 stamp14,
-                                 QString(""),
-                                 QString(""),
-                                 QString(""),
-                                 now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss")),
-                                 trim(gUserCode),
-                                 a.arzt,
-                                 QStringLiteral("1.0"),
-                                 gAppVersion,
-                                 name,
-                                 vorname,
-                                 gebdat,
-                                 geschlecht,
-                                 QStringLiteral("PID"),
-                                 kisnr,
-                                 a.station,
-                                 a.bart,
-                                 a.knr,
-                                 krOk,
-                                 a.adminDate,
-                                 komplikationen,
-                                 datei,
-                                 anm,
-                                 QString(""),
-                                 svnr};
-        service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
+        claimDocumentId(db, QStringLiteral("LINDGAUKonserveVerab"), a.pnr + a.aufnahme, trim(gWorkstation), made,
+                        [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
+                        [&](const QString& befundId, const QString& datei) {
+            const QStringList values{befundId,
+                                     settings::text(QStringLiteral("LINDGAU_KHKUERZEL")),
+                                     a.pnr,
+                                     a.aufnahme,
+                                     QStringLiteral("FERTIG"),
+                                     QStringLiteral("START"),
+                                     stamp14,
+                                     QStringLiteral("OPEN"),
+                                     stamp14,
+                                     QString(""),
+                                     QString(""),
+                                     QString(""),
+                                     now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss")),
+                                     trim(gUserCode),
+                                     a.arzt,
+                                     QStringLiteral("1.0"),
+                                     gAppVersion,
+                                     name,
+                                     vorname,
+                                     gebdat,
+                                     geschlecht,
+                                     QStringLiteral("PID"),
+                                     kisnr,
+                                     a.station,
+                                     a.bart,
+                                     a.knr,
+                                     krOk,
+                                     a.adminDate,
+                                     komplikationen,
+                                     datei,
+                                     anm,
+                                     QString(""),
+                                     svnr};
+            service(lookupServices().InsertKonsVerab, "InsertKonsVerab")(values, db);
+        });
     });
+    // A PDF the row did not take is nobody's.
+    QFile::remove(localPath(made));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "controls/vlxKT_Detail.h"
 #include "controls/vlxPosNegNT.h"
 #include "core/MainMenu.h"
+#include "core/AnsiFile.h"
 #include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/FindingsState.h"
@@ -25,6 +26,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module8_checks.h"
 #include "data/Module9.h"
+#include "data/RequestIds.h"
 #include "platform/Platform.h"
 #include "reports/HMLOCREP_1_befund.h"
 #include "reports/HMLOCREP_1_output.h"
@@ -33,6 +35,7 @@
 #include "units/frmKrtst_documents.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -527,7 +530,6 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
     p(5, [&] {
         const QDateTime now = clock::now();
         const QString digits = now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"));
-        const QString docId = pnr + aufnahme + digits + trim(gWorkstation);
         const QString az = krtstCaseNumber(pnr, aufnahme, db);
         QStringList lines;
         for (int i = 0; i < 3; ++i)
@@ -536,19 +538,26 @@ void frmKrtst::findingsAndArchive(const std::vector<QString>& datastr, const QSt
                     if (!vb::rtrim(LBeftext[2 * i + j]->text()).isEmpty()) lines << LBeftext[2 * i + j]->text();
         QString anm = lines.join(QStringLiteral("\r\n"));
         if (!vb::rtrim(Text1->text()).isEmpty()) anm = Text1->text() + QStringLiteral("\r\n") + anm;
-        const QString file = archiveDocumentFile(QStringLiteral("KTBEF"), reports::fileNamePart(docId));
+        const QString made = provisionalDocumentFile(QStringLiteral("KTBEF"));
         const QString wannein = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("HH:mm:ss"));
-        // The PDF first: the row that hands it to the archive is written only once it stands whole.
-        if (!madeWhole(file, [&] { LindgauKTBEF(file, az); })) {
+        // The PDF first, under a name of its own: the row that hands it to the archive draws the id and
+        // the PDF's name only once it stands whole.
+        if (!madeWhole(made, [&] { LindgauKTBEF(made, az); })) {
+            QFile::remove(localPath(made));
             platform::MsgBox(kArchiveNotHandedOver, platform::vbOKOnly | platform::vbExclamation, windowTitle());
             return;
         }
-        service(lookupServices().InsertKreuztest, "InsertKreuztest")(
-            {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
-             QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
-             trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, datastr[8], datastr[9], datastr[10], datastr[11],
-             QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, svnr},
-            db);
+        const auto removeLeft = qScopeGuard([&] { QFile::remove(localPath(made)); });
+        claimDocumentId(db, QStringLiteral("LINDGAUKreuztest"), pnr + aufnahme, trim(gWorkstation), made,
+                        [](const QString& id) { return archiveDocumentFile(QStringLiteral("KTBEF"), reports::fileNamePart(id)); },
+                        [&](const QString& docId, const QString& file) {
+            service(lookupServices().InsertKreuztest, "InsertKreuztest")(
+                {docId, settings::text(QStringLiteral("LINDGAU_KHKUERZEL")), pnr, aufnahme, QStringLiteral("FERTIG"),
+                 QStringLiteral("START"), digits, QStringLiteral("OPEN"), digits, QString(), QString(), QString(), wannein,
+                 trim(gUserCode), QString(), QStringLiteral("1.0"), gAppVersion, datastr[8], datastr[9], datastr[10], datastr[11],
+                 QStringLiteral("PID"), az, datastr[13], datastr[2], datastr[1], datastr[16], file, anm, intAnm, svnr},
+                db);
+        });
     });
 }
 

@@ -528,6 +528,22 @@ TEST_P(SiteGen, AnOpenArchiveRowWithoutItsFileIsNamed)
     EXPECT_EQ(broken.front().example, QStringLiteral("T1/KTBEFT1.pdf"));
 }
 
+// Two documents under one id share their PDF: the check names the id, in either table.
+TEST_P(SiteGen, TwoArchiveDocumentsUnderOneIdAreNamed)
+{
+    const QString row = QStringLiteral("INSERT INTO %1 (BEFUNDID, LFDNR, VALIDSTATUS, SENDESTATUS, BEFUNDDATEI, NAME, GEBDAT, AZ) "
+                                       "VALUES ('%2', %3, 'FERTIG', 'SENT', 'x.pdf', 'Huber', '07.03.1950', 'K1')");
+    db_.execute(row.arg("LINDGAUKonserveVerab", "D1", "1"));
+    db_.execute(row.arg("LINDGAUKreuztest", "D1", "1"));
+    ASSERT_TRUE(sitecheck::check(db_).empty()) << "one id in each table is no pair";
+    db_.execute(row.arg("LINDGAUKreuztest", "D1", "2"));
+    const auto broken = sitecheck::check(db_);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken.front().rule, QStringLiteral("Archivdokumente unter gleicher BEFUNDID"));
+    EXPECT_EQ(broken.front().rows, 1);
+    EXPECT_EQ(broken.front().example, QStringLiteral("D1"));
+}
+
 // An "OPEN" archive row without the patient it names, and the files a peer would take half.
 TEST_P(SiteGen, CheckFindsHalfDocumentsAndHalfFiles)
 {
@@ -547,16 +563,20 @@ TEST_P(SiteGen, CheckFindsHalfDocumentsAndHalfFiles)
     put("a_HL7Befund.hl7", "MSH|\r\nOBX||ST|PACS_BEFTEXT||||||||||\r\n");
     put("~T0000003.edi.part", "WB04");
     put("~T0000004.edi.part", "WB04");
-    QFile old(folder.filePath(QStringLiteral("~T0000003.edi.part")));
-    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
-    old.close();
+    put("~KVBEF0a1b.pdf", "%PDF-1.4\n");
+    put("~KVBEF0a1c.pdf", "%PDF-1.4\n");
+    for (const char* name : {"~T0000003.edi.part", "~KVBEF0a1b.pdf"}) {
+        QFile old(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        old.close();
+    }
     QStringList named;
     for (const sitecheck::Violation& v : sitecheck::check(db_, folder.path()))
         named << v.rule + QLatin1Char('|') + QString::number(v.rows) + QLatin1Char('|') + v.example;
     EXPECT_EQ(named, (QStringList{"Archivzeile OPEN ohne Name, Geburtsdatum oder AZ|1|R9",
                                   "Unvollständige Datei im Übergabeordner|3|A2.dnl",
-                                  "Liegengebliebene Beisatzdatei|1|~T0000003.edi.part"}));
+                                  "Liegengebliebene Beisatzdatei|2|~KVBEF0a1b.pdf"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SiteGen, testing::Values(DbEngine::SQLite, DbEngine::Odbc),

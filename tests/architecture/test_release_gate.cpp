@@ -27,13 +27,13 @@ const std::vector<SourceFile>& files()
 
 bool isPunct(const Token& t, const char* p) { return t.kind == Token::Punct && t.text == QLatin1String(p); }
 
-// The offset ranges of the argument lists of every `release(` call: the release step's body.
-std::vector<std::pair<qsizetype, qsizetype>> releaseBodies(const SourceFile& f)
+// The offset ranges of the argument lists of every call `name(`.
+std::vector<std::pair<qsizetype, qsizetype>> argumentsOf(const SourceFile& f, const QString& name)
 {
     std::vector<std::pair<qsizetype, qsizetype>> out;
     const auto& t = f.tokens;
     for (size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i].kind != Token::Identifier || t[i].text != QLatin1String("release") || !isPunct(t[i + 1], "(")) continue;
+        if (t[i].kind != Token::Identifier || t[i].text != name || !isPunct(t[i + 1], "(")) continue;
         int depth = 0;
         for (size_t k = i + 1; k < t.size(); ++k) {
             if (isPunct(t[k], "(")) ++depth;
@@ -45,6 +45,9 @@ std::vector<std::pair<qsizetype, qsizetype>> releaseBodies(const SourceFile& f)
     }
     return out;
 }
+
+// The argument lists of every `release(` call: the release step's body.
+std::vector<std::pair<qsizetype, qsizetype>> releaseBodies(const SourceFile& f) { return argumentsOf(f, QStringLiteral("release")); }
 
 // An allow-list entry for one function: "path#function" and why it may do the guarded thing.
 bool allowedIn(const SourceFile& f, const QString& function, const std::vector<Allowed>& list)
@@ -210,6 +213,33 @@ TEST(ReleaseGate, AFindingIsPrintedValidatedOrHandedOverOnlyInAReleaseStep)
             const auto* in = functionAt(fns, t.offset);
             if (!in || inside(t.offset, releases) || allowedIn(f, in->qualified, allow)) continue;
             found.push_back({f.path, t.line, t.text + QStringLiteral(" outside a release step, in ") + in->qualified});
+        }
+    }
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+// A unit document's row is written only with an id drawn free under its table's lock, so two
+// documents never share an id, a row or a PDF.
+TEST(ReleaseGate, AUnitDocumentIsWrittenOnlyUnderAnIdDrawnFree)
+{
+    const QSet<QString> writers{QStringLiteral("InsertKonsVerab"), QStringLiteral("InsertKreuztest")};
+    const std::vector<Allowed> allow{
+        {QStringLiteral("src/archive/Lindgau_konsverab.cpp#installKonsVerabServices"), QStringLiteral("puts the writer into its slot")},
+        {QStringLiteral("src/archive/Lindgau_kreuztest.cpp#installKreuztestServices"), QStringLiteral("puts the writer into its slot")},
+        {QStringLiteral("src/app/ServiceSlots.cpp"), QStringLiteral("names the service slots the program fills")},
+    };
+    std::vector<Finding> found;
+    for (const SourceFile& f : files()) {
+        if (allowed(f.path, allow)) continue;
+        auto claims = argumentsOf(f, QStringLiteral("claimDocumentId"));
+        const auto requests = argumentsOf(f, QStringLiteral("claimRequestId"));
+        claims.insert(claims.end(), requests.begin(), requests.end());
+        const auto fns = f.functions();
+        for (const Token& t : f.tokens) {
+            if (t.kind != Token::Identifier || !writers.contains(t.text)) continue;
+            const auto* in = functionAt(fns, t.offset);
+            if (!in || inside(t.offset, claims) || allowedIn(f, in->qualified, allow)) continue;
+            found.push_back({f.path, t.line, t.text + QStringLiteral(" outside the drawing of a free id, in ") + in->qualified});
         }
     }
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();

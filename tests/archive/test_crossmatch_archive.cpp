@@ -5,6 +5,9 @@
 #include "archive/Lindgau_kreuztest.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/AnsiFile.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include "core/FindingsState.h"
 #include "data/ArchiveDocumentFile.h"
 #include "platform/PlatformPrintWait.h"
@@ -174,7 +177,10 @@ TEST_P(CrossmatchArchive, AnAgreeingArchivePrintsTheFindingAndTheDocumentGoesWit
     for (const auto& [column, value] : expected) EXPECT_EQ(rs.text(column), value) << column;
     const QStringList pdf = docs("kt_einzelbef_druck_Lindgau");
     ASSERT_EQ(pdf.size(), 1);
-    EXPECT_TRUE(pdf.first().endsWith("|Zeile eins||Befund frei|" + file + "|KH000001")) << pdf.first().toStdString();
+    // Printed under a name of its own, the PDF then stands under the name its row gives.
+    EXPECT_TRUE(pdf.first().contains("|Zeile eins||Befund frei|" + copies.path() + "\\~KTBEF")) << pdf.first().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(localPath(file)));
+    EXPECT_EQ(QDir(copies.path()).entryList(QDir::Files), QStringList{QFileInfo(localPath(file)).fileName()});
 }
 
 // With the report module's own archive copy the PDF lies under the name the document row gives.
@@ -218,7 +224,7 @@ TEST_P(CrossmatchArchive, ADocumentNameLeadingOutOfItsFolderIsRefused)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromLatin1(f.readAll()).contains("Unzulässiger Dateiname: P1120260331101500..\\..\\x"));
     EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
-    EXPECT_TRUE(docs("kt_einzelbef_druck_Lindgau").isEmpty());
+    EXPECT_TRUE(QDir(copies.path()).entryList(QDir::Files).isEmpty()) << "the PDF no row took is gone";
 }
 
 // The archive copy wrote no PDF (its folder unreachable): no document row names a missing file, and
@@ -252,6 +258,18 @@ TEST_P(CrossmatchArchive, NoDocumentForAnIncompatibleResultOrACrossmatchToFollow
     EXPECT_EQ(docs("bgrbef_dru").size(), 2);
     EXPECT_EQ(dbColumn("SELECT COUNT(*) FROM LINDGAUKreuztest"), QStringList{"0"});
     EXPECT_TRUE(docs("kt_einzelbef_druck_Lindgau").isEmpty());
+}
+
+// Two units of one admission committed within one second: each document its own id, row and PDF.
+TEST_P(CrossmatchArchive, TwoDocumentsOfOneAdmissionInOneSecondShareNoId)
+{
+    reader.answer = QStringLiteral("JA");
+    commit("K1", "JA");
+    commit("K2", "JA");
+    EXPECT_EQ(dbColumn("SELECT BEFUNDID || '|' || KNR FROM LINDGAUKreuztest ORDER BY BEFUNDID"),
+              (QStringList{"P1120260331101500WS1|K1", "P1120260331101501WS1|K2"}));
+    EXPECT_EQ(QDir(copies.path()).entryList(QDir::Files),
+              (QStringList{"KTBEFP1120260331101500WS1.pdf", "KTBEFP1120260331101501WS1.pdf"}));
 }
 
 TEST_P(CrossmatchArchive, ADisagreeingArchiveDeclinedPrintsWithoutValidation)

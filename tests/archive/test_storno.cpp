@@ -182,8 +182,29 @@ TEST_P(StornoReport, AMarkedRowLeavesAnotherCancellationOfTheSameSecondAlone)
     report(QStringLiteral("R2"), QStringLiteral("20260330100000"), QString(), QStringLiteral("U2"));
     cancel("U1");
     cancel("U2");
-    EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|PW1|", "P1000120260331101500WS7|2|KEINE DOKID ZUM STORNIEREN|JA"}));
+    // Each cancellation its own id, even within one second.
+    EXPECT_EQ(cancellations(), (QStringList{"P1000120260331101500WS7|1|PW1|", "P1000120260331101501WS7|1|KEINE DOKID ZUM STORNIEREN|JA"}));
     EXPECT_EQ(states(), (QStringList{"R1|FERTIGS", "R2|FERTIG"}));
+}
+
+// A report written in the very second of its cancellation keeps its PDF when the cancellation's
+// print fails and rolls back: the cancellation drew an id of its own.
+TEST_P(StornoReport, ARolledBackCancellationLeavesTheReportOfItsSecondAlone)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));
+    const QString sameSecond = QStringLiteral("P1000120260331101500WS7");
+    report(sameSecond, QStringLiteral("20260331101500"), QString(), QStringLiteral("U2"));
+    QFile pdf(localPath(pdfName(sameSecond)));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+    pdfWritten_ = false;
+    EXPECT_THROW(cancel("U1"), HemoraError);
+    pdfWritten_ = true;
+    EXPECT_TRUE(QFileInfo::exists(localPath(pdfName(sameSecond))));
+    EXPECT_EQ(states(), (QStringList{sameSecond + "|FERTIG", "R1|FERTIG"}));
+    ASSERT_EQ(printed().size(), 1);
+    EXPECT_TRUE(printed().first().contains(pdfName("P1000120260331101501WS7"))) << printed().first().toStdString();
 }
 
 TEST_P(StornoReport, TwoReportsAreCancelledOldestFirstOnePerCall)

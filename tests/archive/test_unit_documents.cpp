@@ -6,6 +6,13 @@
 #include "archive/Lindgau_storno.h"
 #include "core/HemoraError.h"
 #include "core/VbStrings.h"
+#include "core/Clock.h"
+#include "data/ArchiveDocumentFile.h"
+#include "data/RequestIds.h"
+
+#include <QDir>
+#include <QSet>
+#include <thread>
 
 namespace hemora::test {
 namespace {
@@ -139,6 +146,45 @@ TEST_P(KonsVerabPrint, ThePrintGetsTheLatestCrossmatchItsDaysRemarksAndTheWardsA
         EXPECT_EQ(printed(), QStringList{c.line}) << c.knr << " " << c.storno;
     }
     EXPECT_EQ(count(QStringLiteral("LINDGAUKonserveVerab")), 0);
+}
+
+// Two workstations of one name record a unit of one admission at the same moment, each on its own
+// connection: each document gets its own id, row and PDF, and no PDF is left under a name of its own.
+TEST_P(UnitDocuments, TwoDocumentsOfOneAdmissionInOneSecondShareNoIdRowOrPdf)
+{
+    clock::setForTest([] { return QDateTime(QDate(2026, 3, 31), QTime(10, 15, 0)); });
+    QString ids[2];
+    const auto workstation = [&](int i) {
+        db::Database own = db::Database::open(dbArt(), dbName(), dbConnect());
+        const QString made = provisionalDocumentFile(QStringLiteral("KVBEF"));
+        QFile pdf(localPath(made));
+        if (pdf.open(QIODevice::WriteOnly)) pdf.write(QByteArray("%PDF ") + QByteArray::number(i));
+        pdf.close();
+        ids[i] = claimDocumentId(own, QStringLiteral("LINDGAUKonserveVerab"), QStringLiteral("P10001"), QStringLiteral("WS7"), made,
+                                 [](const QString& id) { return archiveDocumentFile(QStringLiteral("KVBEF"), id); },
+                                 [&](const QString& id, const QString& file) {
+                                     own.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID, LFDNR, BEFUNDDATEI, ANM) "
+                                                                "VALUES (?, 1, ?, ?)"),
+                                                 {id, file, QStringLiteral("%PDF %1").arg(i)});
+                                     // The other workstation draws while this row stands uncommitted.
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                 });
+        own.close();
+    };
+    std::thread a(workstation, 0), b(workstation, 1);
+    a.join();
+    b.join();
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(QSet<QString>({ids[0], ids[1]}), QSet<QString>({"P1000120260331101500WS7", "P1000120260331101501WS7"}));
+    const db::Recordset rs = db().query(QStringLiteral("SELECT BEFUNDID, BEFUNDDATEI, ANM FROM LINDGAUKonserveVerab ORDER BY BEFUNDID"));
+    ASSERT_EQ(rs.RecordCount(), 2);
+    for (const QVariantList& row : rs.rows()) {
+        EXPECT_EQ(row.at(1).toString(), pdfName(vb::rtrim(row.at(0).toString())));
+        QFile pdf(localPath(row.at(1).toString()));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << row.at(1).toString().toStdString();
+        EXPECT_EQ(QString::fromLatin1(pdf.readAll()), vb::rtrim(row.at(2).toString())) << "each row names its own PDF";
+    }
+    EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST_P(UnitDocuments, StatusWordsOfTheArchivesCodes)

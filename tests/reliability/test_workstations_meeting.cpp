@@ -517,6 +517,33 @@ TEST_P(MeetingRaceTest, TwoWindowsRequestingAtOnceDrawDistinctIds)
     expectConsistent(db, QStringLiteral("after the race"));
 }
 
+// Two program instances of one workstation name handing transfusion reports of one admission to
+// the archive at once: each report its own id, row and PDF, whatever second they meet in.
+TEST_P(MeetingRaceTest, TwoInstancesHandingOverDocumentsAtOnceShareNoIdOrPdf)
+{
+    Site site(GetParam());
+    QTemporaryDir copies;
+    const int each = rounds(6, 4);
+    site.startTogether();
+    const QString write = QStringLiteral("docid:") + copies.path();
+    const std::vector<QStringList> acked = race(site, {write, write}, each);
+    figures("docid", acked);
+    QStringList all;
+    for (const QStringList& ws : acked) all << ws;
+    EXPECT_EQ(all.size(), 2 * each);
+    EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()).size(), all.size()) << all.join(QLatin1Char(' ')).toStdString();
+    db::Database db = site.open();
+    const db::Recordset rs = db.query(QStringLiteral("SELECT BEFUNDID, BEFUNDDATEI, ANM FROM LINDGAUKonserveVerab"));
+    EXPECT_EQ(rs.RecordCount(), 2 * each);
+    for (const QVariantList& row : rs.rows()) {
+        QFile pdf(row.at(1).toString());
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << row.at(1).toString().toStdString();
+        EXPECT_EQ(QString::fromUtf8(pdf.readAll()), row.at(2).toString().trimmed()) << "the PDF under a row's name is its own";
+    }
+    EXPECT_EQ(QDir(copies.path()).entryList(QDir::Files).size(), 2 * each) << "no PDF left under a name of its own";
+    expectConsistent(db, QStringLiteral("after the race"));
+}
+
 // One workstation making units ready while another issues each the moment it is ready: the booking
 // meets the assignment's completion writing the unit's movement, and the unit stands issued on one
 // movement, never two.

@@ -5,6 +5,9 @@
 #include "TransfusionFixture.h"
 #include "core/Proc.h"
 #include "core/AnsiFile.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include "core/StartupTables.h"
 #include "data/ArchiveDocumentFile.h"
 #include "data/LookupServices.h"
@@ -70,6 +73,11 @@ protected:
         schema::Catalog startup;
         schema::addStartupTables(startup);
         takeTables(c, startup, {"whoami"});
+        // The archive's table, as far as the drawing of a free document id reads it.
+        schema::Table documents;
+        documents.name = QStringLiteral("LINDGAUKonserveVerab");
+        documents.columns = {schema::text("BEFUNDID", 120)};
+        c.add(documents);
     }
     void SetUp() override
     {
@@ -101,9 +109,11 @@ protected:
         s.write_konserven_to_pcs = [this, join](const QString& pnr, const QString& aufnahme, const QString& code, db::Database&) {
             calls_ << QStringLiteral("F3 PCS ") + join({pnr, aufnahme, code});
         };
-        s.InsertKonsVerab = [this](const QStringList& values, db::Database&) {
+        s.InsertKonsVerab = [this](const QStringList& values, db::Database& db1) {
             archived_ = values;
             calls_ << QStringLiteral("F6 InsertKonsVerab");
+            db1.execute(QStringLiteral("INSERT INTO LINDGAUKonserveVerab (BEFUNDID) VALUES (?)"), {values.at(0)});
+            documents_ << values.at(0) + QLatin1Char('|') + values.at(29);
         };
         // The report writes its PDF where the row will name it, unless the copy folder is unreachable.
         s.KonsVerabBefund = [this](const QStringList& values, short storno, db::Database&) {
@@ -150,7 +160,7 @@ protected:
         screen_.reset();
     }
 
-    QStringList calls_, archived_, printed_;
+    QStringList calls_, archived_, printed_, documents_;
     QTemporaryDir copies_;
     bool pdfWritten_ = true;
     LookupServices saved_;
@@ -281,10 +291,25 @@ TEST_P(TransfusionMessages, ArchiveRecordAtAFixedMoment)
     EXPECT_EQ(archived_, expected);
     ASSERT_EQ(printed_.size(), 17);
     EXPECT_EQ(printed_.at(14), remark);  // the print receives the typed remark only
-    EXPECT_EQ(printed_.at(15), pdf);
+    // Printed under a name of its own, the PDF then stands under the name its row gives.
+    EXPECT_TRUE(printed_.at(15).startsWith(copies_.path() + QStringLiteral("\\~KVBEF"))) << printed_.at(15).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(localPath(pdf)));
+    EXPECT_FALSE(QFileInfo::exists(localPath(printed_.at(15))));
     EXPECT_EQ(printed_.at(13), "JA");
     EXPECT_EQ(printed_.at(16), "AZ-P1-1");
     gAppVersion.clear();
+}
+
+// Two recordings of one admission within one second: each report its own id, row and PDF.
+TEST_P(TransfusionMessages, TwoReportsOfOneAdmissionInOneSecondShareNoId)
+{
+    record({{"BEFUND_LINDGAU", 1}});
+    record({{"BEFUND_LINDGAU", 1}});
+    const QString pdf = copies_.path() + QStringLiteral("\\KVBEF%1.pdf");
+    EXPECT_EQ(documents_, (QStringList{"P1120260331101500WS1|" + pdf.arg("P1120260331101500WS1"),
+                                       "P1120260331101501WS1|" + pdf.arg("P1120260331101501WS1")}));
+    EXPECT_EQ(QDir(copies_.path()).entryList(QDir::Files),
+              (QStringList{"KVBEFP1120260331101500WS1.pdf", "KVBEFP1120260331101501WS1.pdf"}));
 }
 
 // The copy folder is unreachable and the print writes no PDF: no archive row names a missing file,

@@ -2,7 +2,7 @@
 
 #include "archive/exchange/AKStatus.h"
 #include "archive/Lindgau.h"
-#include "archive/RequestIds.h"
+#include "data/RequestIds.h"
 #include "platform/PlatformPrintWait.h"
 #include "controls/frmAnmerkung.h"
 #include "core/Clock.h"
@@ -113,7 +113,7 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
     });
     p(2, [&] { Module7::get_last_kisnr(check.pnr, az, db1); });
     p(3, [&] {
-        befundId = vb::rtrim(hemora::archive::claimRequestId(
+        befundId = vb::rtrim(hemora::claimRequestId(
             db1, QStringLiteral("LINDGAUBefundKommunikation"), QStringLiteral("CHK") + check.pnr + check.aufnahme,
             vb::trim(gWorkstation), [&](const QString& id) {
                 db1.execute(QStringLiteral("INSERT INTO LINDGAUBefundKommunikation (BefundId, AZ, BGROK) VALUES (?, ?, ?)"),

@@ -1,6 +1,6 @@
 #include "archive/gateway/PatientGateway.h"
 
-#include "archive/RequestIds.h"
+#include "data/RequestIds.h"
 #include "archive/exchange/Korvadoc.h"
 #include "core/Clock.h"
 #include "core/Db.h"
@@ -129,7 +129,7 @@ QString requestId() { return requestIdAt(clock::now()); }
 
 QString freeRequestId(db::Database& db)
 {
-    return archive::freeRequestId(db, QStringLiteral("LINDGAUPatientKommunikation"), QString(), vb::trim(gWorkstation));
+    return hemora::freeRequestId(db, QStringLiteral("LINDGAUPatientKommunikation"), QString(), vb::trim(gWorkstation));
 }
 
 bool answersCase(const QVariant& az, const QString& requested)

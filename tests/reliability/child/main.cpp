@@ -80,6 +80,8 @@
 //                                "lot <number>" and "copy <number>"
 //   requestid[:window]           an archive request drawn and filed, as a window of the named
 //                                workstation (by default this one): "id <request id>"
+//   docid:<folder>               a transfusion report handed to the archive with its PDF in
+//                                <folder>, as workstation "WSD": "doc <document id>"
 #include "FindingSteps.h"
 #include "UnitSteps.h"
 #include "Workstation.h"
@@ -742,6 +744,8 @@ int main(int argc, char** argv)
             reliability::analyserMeet(db, home, argument, i, ack);
         } else if (write == QLatin1String("requestid")) {
             reliability::requestIdRound(db, argument.isEmpty() ? workstation : argument, ack);
+        } else if (write == QLatin1String("docid")) {
+            reliability::documentIdRound(db, argument, ack);
         } else if (write == QLatin1String("akstatus")) {
             // The antibody status of a patient with findings from local data: a scratch document
             // of the archive's exchange tables each time.

@@ -1,13 +1,14 @@
-#include "archive/RequestIds.h"
+#include "data/RequestIds.h"
 
+#include "core/BesideFile.h"
 #include "core/Clock.h"
 #include "core/HemoraError.h"
 #include "core/Schema.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
-#include "platform/Platform.h"
+#include "platform/PlatformPrintWait.h"
 
-namespace hemora::archive {
+namespace hemora {
 
 namespace {
 
@@ -24,7 +25,7 @@ QString takenSelect(db::Database& db, const QString& table)
 // Waits for the next second; a clock that did not move on (set back, or held) still gives it.
 QDateTime nextSecond(const QDateTime& at)
 {
-    platform::Pause(1000 - at.time().msec());
+    ::platform::Pause(1000 - at.time().msec());
     const QDateTime now = clock::now(), next = at.addSecs(1);
     return now.toSecsSinceEpoch() >= next.toSecsSinceEpoch() ? now : next;
 }
@@ -67,4 +68,19 @@ QString claimRequestId(db::Database& db, const QString& table, const QString& he
     });
 }
 
-}  // namespace hemora::archive
+QString claimDocumentId(db::Database& db, const QString& table, const QString& head, const QString& tail, const QString& made,
+                        const std::function<QString(const QString& id)>& fileOf,
+                        const std::function<void(const QString& id, const QString& file)>& insertRow)
+{
+    // Where the PDF stands now: a unit rerun after its commit failed finds it under the earlier name.
+    QString at = made;
+    return claimRequestId(db, table, head, tail, [&](const QString& id) {
+        const QString file = fileOf(id);
+        insertRow(id, file);
+        // Last in the unit: under the lock a name no row holds can only carry a PDF whose unit rolled back.
+        if (at != file) moveWholeIn(at, file);
+        at = file;
+    });
+}
+
+}  // namespace hemora

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-namespace hemora::archive {
+namespace hemora {
 
 // The id of a new request whose answer is read from its row in `table` (column BefundId): while a
 // row of the id stands (a request of this workstation earlier in the same second), it waits for
@@ -17,4 +17,12 @@ QString freeRequestId(db::Database& db, const QString& table, const QString& hea
 QString claimRequestId(db::Database& db, const QString& table, const QString& head, const QString& tail,
                        const std::function<void(const QString& id)>& insertRow);
 
-}  // namespace hemora::archive
+// A document for the archive (ids "<pnr><admission>yyyyMMddHHmmss<workstation>", drawn as above from
+// the rows of `table`): its row is inserted (`insertRow` with the id and the PDF's name `fileOf(id)`)
+// and the PDF made under `made` put in that name, in one unit of work under the table's lock, so two
+// documents never share an id, a row or a PDF. Inside a caller's unit it joins that unit.
+QString claimDocumentId(db::Database& db, const QString& table, const QString& head, const QString& tail, const QString& made,
+                        const std::function<QString(const QString& id)>& fileOf,
+                        const std::function<void(const QString& id, const QString& file)>& insertRow);
+
+}  // namespace hemora
