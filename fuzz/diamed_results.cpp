@@ -67,9 +67,15 @@ HEMORA_FUZZ_TARGET(diamed_results)
         takeover.File1->setCurrentRow(0);
         takeover.Command1_Click();
     }
-    if (QFile::exists(QDir(folder).filePath(QStringLiteral("cards.txt"))) ||
-        !QFile::exists(QDir(folder).filePath(QStringLiteral("cards.GEL"))))
-        std::abort();
+    // The file is renamed once taken over; a card refused for its name keeps it for correction.
+    bool keptForItsName = false;
+    for (const QString& prompt : platform::script::shownPrompts())
+        keptForItsName = keptForItsName || (prompt.startsWith(QStringLiteral("Karte ")) && prompt.contains(QStringLiteral(" passt nicht zu Patient ")));
+    const bool renamed = !QFile::exists(QDir(folder).filePath(QStringLiteral("cards.txt"))) &&
+                         QFile::exists(QDir(folder).filePath(QStringLiteral("cards.GEL")));
+    const bool kept = QFile::exists(QDir(folder).filePath(QStringLiteral("cards.txt"))) &&
+                      !QFile::exists(QDir(folder).filePath(QStringLiteral("cards.GEL")));
+    if (keptForItsName ? !kept : !renamed) std::abort();
 
     // Only cards of the open determination of a patient with a master row were stored, each once.
     const db::Recordset rs = db.query(QStringLiteral("SELECT pnr, aufnahme, kartennr FROM DiaErg"));
