@@ -39,6 +39,7 @@ QString notDone(Road road)
     case Road::Return: return QStringLiteral(" und wurde nicht bereitgestellt.");
     case Road::Autologous: return QStringLiteral(" und wurde dem Spender nicht zugeordnet.");
     case Road::Forward: return QStringLiteral(" und wurde nicht weitergegeben.");
+    case Road::Reservation: return QStringLiteral(" und wurde nicht zugewiesen.");
     }
     return QStringLiteral(".");
 }
@@ -77,6 +78,7 @@ void requirePermit(const Permit* permit, const QString& stat, const QString& knr
         case Road::Return:
         case Road::Autologous: given = kons::isReady(s); break;
         case Road::Forward: given = s == KonsStat::WTG; break;
+        case Road::Reservation: given = false; break;
         }
     }
     if (!given)
@@ -211,6 +213,9 @@ Decision decide(db::Database& db, const Ask& ask)
     case Road::Autologous:
         if (!(stat == KonsStat::Free || ((stat == KonsStat::RES || kons::isReady(stat)) && ownerPnr == pnr))) return notReady();
         break;
+    case Road::Reservation:
+        if (stat != KonsStat::Free || auf.isEmpty()) return notReady();
+        break;
     case Road::Forward:
         if (kons::isIssued(stat) || kons::isReady(stat) || kons::isEnded(stat)) return notReady();
         d.permit = Permit();
@@ -262,7 +267,7 @@ Decision decide(db::Database& db, const Ask& ask)
     // A crossmatch still valid on the day, for a product that needs one (the donor's own unit aside);
     // a verdict given now starts its validity anew.
     if (crossmatched && !autologous && ask.road != Road::Recording && ask.road != Road::Verdict && ask.road != Road::Autologous &&
-        ask.road != Road::Assignment) {
+        ask.road != Road::Assignment && ask.road != Road::Reservation) {
         const QString forPatient = QStringLiteral(" für den Patienten ") + pnr + QStringLiteral(" (Aufnahme ") + auf + QLatin1Char(')');
         const db::Recordset moves = db.query(QStringLiteral("SELECT aladat, Status FROM konsbew WHERE pnr = ? AND aufnahme = ? AND knr = ? "
                                                             "AND bart = ? AND aktiv = -1"),

@@ -24,6 +24,7 @@ enum class Road {
     Return,      // back from her ward ready for her: AUS/AUE of this admission
     Autologous,  // bound to its donor: free or RES for the donor
     Forward,     // forwarded to another house from the stock: neither issued nor ready for a patient
+    Reservation, // reserved for her (the antigen typing's "KP"): free, the crossmatch still to come
 };
 
 // What a crossmatch verdict rests on (the verdict road).

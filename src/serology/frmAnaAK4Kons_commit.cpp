@@ -10,6 +10,7 @@
 #include "core/Proc.h"
 #include "core/Settings.h"
 #include "core/VbStrings.h"
+#include "data/UnitGate.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -132,15 +133,17 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
     const QString flag = flagColumn();
     bool stored = false, reserved = false, notFree = false, meanwhile = false;
     QString expiredOn;  // the expiry day of a unit that may no longer be reserved
+    QString groupRefusal;  // the gate's, for a unit her stored group forbids
 
     // The row's result, typing state, counters, reservation and the ordinary request's closing are
     // one unit of work; the prints follow once it stands.
     p(1, [&] {
         bool s = false, r = false, n = false, m = false;
-        QString e;
+        QString e, g;
         dbAna.transaction([&] {
             s = r = n = m = false;
             e.clear();
+            g.clear();
             // The grid lists waiting units of every admission: the unit's own typing row, read under
             // lock, gives the admission its counts, reservation and closing belong to; a unit typed
             // or deleted on another workstation meanwhile is named and nothing is written for it.
@@ -176,19 +179,20 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
                 }
             }
             if (kp) {
-                // Only the unit's active stock row counts, read under lock: a unit reserved for
-                // someone else meanwhile is not taken, nor one whose expiry day has passed.
-                const db::Recordset unit = dbAna.query(
-                    QStringLiteral("SELECT stat, abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + dbAna.forUpdate(),
-                    {knr, bart});
-                const QString stockExpiry = unit.isEOF() || unit.isNull(QStringLiteral("abldat"))
-                                                ? QString()
-                                                : vb::trim(unit.text(QStringLiteral("abldat")));
-                if (unit.isEOF() || !vb::trim(unit.text(QStringLiteral("stat"))).isEmpty()) {
+                // Through the issue gate, on the unit's stock row under lock: a unit reserved for
+                // someone else meanwhile is not taken, nor one whose expiry day has passed, nor one
+                // her stored group (as it stands now) forbids.
+                const unitgate::Decision gate = unitgate::decide(dbAna, {knr, bart, pnr, auf, unitgate::Road::Reservation});
+                if (gate.cause == unitgate::Cause::Status) {
                     n = true;
-                } else if (unitExpired(stockExpiry, clock::today())) {
+                } else if (gate.cause == unitgate::Cause::Expired) {
+                    const db::Recordset unit =
+                        dbAna.query(QStringLiteral("SELECT abldat FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, bart});
+                    const QString stockExpiry = unit.isEOF() || unit.isNull(QStringLiteral("abldat")) ? QString() : vb::trim(unit.text(QStringLiteral("abldat")));
                     const QDate day = unitExpiryDate(stockExpiry);
                     e = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : stockExpiry;
+                } else if (!gate) {
+                    g = gate.text;
                 } else {
                     QString res = QStringLiteral("RES");
                     anMust([&] { Module5::write_to_konszu(pnr, auf, bart, knr, res, abldat, konsbgr, dbAna); });
@@ -211,7 +215,7 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
             }
             if (s || r) closeOrdinaryRequest(pnr, auf);
         });
-        stored = s, reserved = r, notFree = n, expiredOn = e, meanwhile = m;
+        stored = s, reserved = r, notFree = n, expiredOn = e, meanwhile = m, groupRefusal = g;
     });
     if (p.left()) return false;
     if (stored) {
@@ -238,6 +242,7 @@ bool frmAnaAK4Kons::commitRow(int row, long& typed, QList<std::pair<QString, QSt
             platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QStringLiteral(" ist am ") + expiredOn +
                                  QStringLiteral(" abgelaufen und wurde nicht zugewiesen."),
                              platform::vbCritical, QStringLiteral("Blutprodukte Antigenbestimmung"));
+        if (!groupRefusal.isEmpty()) platform::MsgBox(groupRefusal, platform::vbCritical, QStringLiteral("Blutprodukte Antigenbestimmung"));
     });
     if (!reserved) return !p.left();
     p(5, [&] {

@@ -263,6 +263,27 @@ TEST_P(AntigenCommitTest, AnExpiredUnitIsNotReservedForCrossmatch)
     EXPECT_EQ(remarks(QStringLiteral("U1")), QStringList({"Jka -"}));
 }
 
+// U1 "A +" was typed and listed for her as "A +"; another workstation has corrected her stored group
+// to "0 +" since. "KP" reserves it nowhere: the issue gate names the unit, the typing result stays.
+TEST_P(AntigenCommitTest, AUnitHerStoredGroupNoLongerAllowsIsNotReserved)
+{
+    admission(2, 2, 2, {QStringLiteral("U1")});
+    auto& s = openP1();
+    setCell(QStringLiteral("U1"), "AK", QStringLiteral("Jka -"));
+    kp(QStringLiteral("U1"));
+    db::Database other = openAnother();
+    other.execute(QStringLiteral("UPDATE patstamm SET Bgr = '0 +' WHERE pnr = 'P1'"));
+    other.close();
+    platform::script::clearShown();
+    s.CWeiter_Click();
+    EXPECT_EQ(platform::script::shownPrompts(),
+              QStringList({"Die Konserve U1 EKA (A +) passt nicht zur Blutgruppe 0 + des Patienten P1 und wurde nicht zugewiesen."}));
+    EXPECT_EQ(stock(QStringLiteral("U1"), "EKA"), "<NULL>|<NULL>|<NULL>|-1");
+    EXPECT_EQ(count("konszu"), 0);
+    EXPECT_EQ(ordinaryCount("P1"), "2|2");
+    EXPECT_EQ(remarks(QStringLiteral("U1")), QStringList({"Jka -"}));
+}
+
 TEST_P(AntigenCommitTest, PrintsByTheSettingsAndTheScratchRowsOfThisWorkstation)
 {
     settings::setInteger(QStringLiteral("AK4KONSEINZELBEFETIK"), 1);
