@@ -1,7 +1,6 @@
-// The ABO/RhD codes as ICCBBA's ISBT 128 Standard Technical Specification (ST-001) publishes them
-// for data structure 002: the table of ABO/RhD groups with their type of collection, the table of
-// special messages and the table of Rh, Kell and Mia/Mur phenotypes of the third character. The
-// fourth character is reserved and always "0".
+// The ABO/RhD codes of ISBT 128 data structure 002 as ICCBBA publishes them: the table of ABO/RhD
+// groups with their type of collection, the table of special messages and the table of Rh, Kell and
+// Mia/Mur phenotypes of the third character. The fourth character is reserved and always "0".
 #include "data/Isbt128.h"
 
 namespace isbt {
