@@ -70,8 +70,10 @@ const Rule kRules[] = {
     {"Zuordnung einer freien Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1 AND (b.stat IS NULL OR TRIM(b.stat) = ''))"},
+    // A site crossmatching a unit for several patients keeps it ready for each until one takes it.
     {"Konserve mehr als einem Patienten zur Ausgabe bereit",
-     "SELECT knr || '/' || bart FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') GROUP BY knr, bart "
+     "SELECT knr || '/' || bart FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') AND NOT EXISTS (SELECT 1 FROM syspara "
+     "WHERE BEZEICHNUN = 'MEHRFACHKREUZEN' AND AKTIV = -1 AND TRIM(WERT) = '1') GROUP BY knr, bart "
      "HAVING COUNT(DISTINCT RTRIM(pnr) || '/' || RTRIM(Aufnahme)) > 1"},
     // The issue marks the unit's current movement row with where it went ("AUSGABE" and the time).
     {"Konserve mehr als einmal ausgegeben",

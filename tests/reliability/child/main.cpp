@@ -258,6 +258,8 @@ int main(int argc, char** argv)
     const QString argument = args.at(3).section(QLatin1Char(':'), 1, 1);
     const QString second = args.at(3).section(QLatin1Char(':'), 2, 2);
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
+    // "write:argument:argument:multi": a site that crossmatches a unit for several patients.
+    if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("multi")) settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
     // The road's administrations go into the supplier's transfusion message file in the site's
     // shared send folder, as on a site that ships them.
     // The road's site bills each administered unit as a service of its own (the emergency service is
@@ -528,8 +530,8 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr});
             if (assign(second, knr).isEmpty()) fail(QStringLiteral("not reserved: ") + knr);
-        } else if (write == QLatin1String("reject")) {
-            crossmatch(second, unitNumber(argument, i), true);
+        } else if (write == QLatin1String("reject") || write == QLatin1String("crossmatchone")) {
+            crossmatch(second, unitNumber(argument, i), write == QLatin1String("reject"));
         } else if (write == QLatin1String("take")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});
