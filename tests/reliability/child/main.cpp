@@ -29,7 +29,8 @@
 //                                corrected), assigned, issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
 //                                into the history; every third one then billed its emergency service,
-//                                put back to issued on the status correction and transfused again
+//                                put back to issued on the status correction and transfused again;
+//                                now and then a ready unit her corrected group or its expiry forbids
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   ready:<first unit>[:<pnr>]  a unit without crossmatch received and assigned (ready at once);
 //                                its product is made irradiable
@@ -615,6 +616,20 @@ int main(int argc, char** argv)
                 if (i % 3 == 0) {
                     billEmergency(knr, QStringLiteral("FFP"));
                     if (restore(knr, QStringLiteral("FFP"))) record(knr);
+                }
+            }
+            // Every fifth round, from the fourth on, her stored group corrected on another workstation
+            // after an A plasma was made ready for her (a mislabelled first tube): no issue may hand it
+            // to her as "B +".
+            if (i % 5 == 3) {
+                const QString misfit = QStringLiteral("G") + unitNumber(argument, i).mid(1);
+                receive({misfit}, QStringLiteral("FFP"));
+                ack(QStringLiteral("received ") + misfit);
+                if (!assign(own, misfit, QStringLiteral("FFP")).isEmpty()) {
+                    db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = ? AND aktiv = -1"), {own});
+                    const bool out = issue(misfit, db);
+                    db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = ? AND aktiv = -1"), {own});
+                    if (out) fail(QStringLiteral("a unit her stored group forbids was issued: ") + misfit);
                 }
             }
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
