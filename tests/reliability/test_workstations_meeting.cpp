@@ -110,8 +110,8 @@ TEST_P(MeetingRaceTest, AdmissionsAndCrossmatchOrdersDrawEachDayNumberOnce)
 }
 
 // Two receipts of the same units at once: each unit is stored once, by one workstation; the other
-// finds it held at entry or is refused at the save with the duplicate message, never told nothing
-// as though it had stored the unit.
+// finds it held at entry or is refused at the save with the duplicate message naming the unit, and
+// counts none (each workstation checks what its receipt said).
 TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
 {
     Site site(GetParam());

@@ -137,9 +137,15 @@ void receiveTwin(const QString& knr)
         return;
     }
     platform::script::clearShown();
+    menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
-    const bool duplicate = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden"));
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+    const bool duplicate = shown.contains(QLatin1String("Bereits vorhanden"));
+    // A unit the other receipt stored first is named, and this receipt counts none.
+    if (duplicate && !shown.contains(knr)) fail(QStringLiteral("the refused unit was not named: ") + shown);
+    const QString counted = duplicate ? QStringLiteral("0 Konserven") : QStringLiteral("1 Konserve");
+    if (!menus::said().contains(counted)) fail(QStringLiteral("the receipt said: ") + menus::said());
     ack((duplicate ? QStringLiteral("duplicate ") : QStringLiteral("stored ")) + knr);
 }
 
