@@ -83,8 +83,13 @@ void expectWholeDeliveries(db::Database& db, const QStringList& acked)
                 << knr.toStdString() << ": an acknowledged unit is not in the stock";
     db.forEachRow(QStringLiteral("SELECT knr, aktiv FROM konsein"), {}, [&](const QVariantList& r) {
         const bool stored = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {r.at(0)}) == 1;
+        // "X…" units another receipt stored meanwhile: their line may still be open when the
+        // workstation was killed before its save, never closed without the unit.
+        if (r.at(0).toString().startsWith(QLatin1Char('X')) && stored) return;
         EXPECT_EQ(stored, r.at(1).toInt() == 0) << r.at(0).toString().toStdString() << ": its delivery line and the stock disagree";
     });
+    // A unit delivered without its group never enters the stock.
+    EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'Y%'")), 0) << "a unit without its group was stored";
     QHash<qint64, int> pairs;
     db.forEachRow(QStringLiteral("SELECT KNR FROM blutban1 WHERE KNR LIKE 'Z%' AND AKTIV = -1"), {},
                   [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });

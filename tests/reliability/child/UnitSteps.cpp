@@ -88,8 +88,20 @@ QString unitNumber(const QString& first, long i)
     return first.left(1) + QStringLiteral("%1").arg(first.mid(1).toLongLong() + i, 8, 10, QLatin1Char('0'));
 }
 
+namespace {
+void receiveWith(const QStringList& units, const QString& product, const QString& duplicate, db::Database* db);
+}
+
+void receive(const QStringList& units, const QString& product) { receiveWith(units, product, QString(), nullptr); }
+
+void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, db::Database& db)
+{
+    receiveWith(units, QStringLiteral("EK"), duplicate, &db);
+}
+
+namespace {
 // The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
-void receive(const QStringList& units, const QString& product)
+void receiveWith(const QStringList& units, const QString& product, const QString& duplicate, db::Database* db)
 {
     auto s = std::make_unique<frmKonsEin>();
     s->show();
@@ -102,17 +114,33 @@ void receive(const QStringList& units, const QString& product)
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-R"));
     const QString expiry = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
-    for (const QString& knr : units) {
+    const QStringList listed = duplicate.isEmpty() ? units : units + QStringList{duplicate};
+    for (const QString& knr : listed) {
         if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
         if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
         control<QLineEdit>(s.get(), "Text2")->setText(expiry);
         control<QLineEdit>(s.get(), "Text3")->setText(knr);
         control<QPushButton>(s.get(), "Command1")->click();
     }
-    if (s->list()->grdGrid1()->rowCount() != units.size()) fail(QStringLiteral("the receipt did not take every unit"));
+    if (s->list()->grdGrid1()->rowCount() != listed.size()) fail(QStringLiteral("the receipt did not take every unit"));
+    if (db) {
+        const QDate until = QDate::currentDate().addDays(21);
+        db->execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, BGR, abldat, ABLDATUM, AKTIV) "
+                                   "VALUES (?, ?, 'EK', '', 'A +', ?, ?, -1)"),
+                    {QStringLiteral("O-") + duplicate, duplicate, until.toString(QStringLiteral("yyyy.MM.dd")),
+                     until.toString(QStringLiteral("dd.MM.yyyy"))});
+    }
+    platform::script::clearShown();
+    menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    if (!duplicate.isEmpty()) {
+        if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(duplicate))
+            fail(QStringLiteral("the unit stored meanwhile was not named: ") + duplicate);
+        if (!menus::said().contains(QStringLiteral("%1 Konserven").arg(units.size()))) fail(QStringLiteral("the receipt said: ") + menus::said());
+    }
 }
+}  // namespace
 
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).

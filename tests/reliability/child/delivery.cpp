@@ -4,6 +4,7 @@
 
 #include "controls/DataGrid.h"
 #include "core/Db.h"
+#include "core/MainMenu.h"
 #include "core/ScreenRegistry.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
@@ -45,7 +46,7 @@ T* child(QWidget* w, const char* name)
 
 }  // namespace
 
-void receive(const QString& folder, const QStringList& dins, db::Database& db)
+void receive(const QString& folder, const QStringList& dins, db::Database& db, const QString& blank, const QString& inStock)
 {
     db.execute(QStringLiteral("UPDATE blutart SET bartcode = 'E0001' WHERE blutart = 'EK'"));
     settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
@@ -56,6 +57,11 @@ void receive(const QString& folder, const QStringList& dins, db::Database& db)
     for (const QString& din : dins)
         units.push_back({din, QStringLiteral("E0001"), QStringLiteral("A"), QStringLiteral("+"), QStringLiteral("CcDee"), QStringLiteral("-"),
                          expiry, {}, {}, {}, {}});
+    if (!blank.isEmpty()) units.push_back({blank, QStringLiteral("E0001"), QString(), QString(), QString(), QString(), expiry, {}, {}, {}, {}});
+    if (!inStock.isEmpty()) {
+        units.push_back({inStock, QStringLiteral("E0001"), QStringLiteral("A"), QStringLiteral("+"), QStringLiteral("CcDee"), QStringLiteral("-"),
+                         expiry, {}, {}, {}, {}});
+    }
     const QString name = QStringLiteral("LS_") + dins.first() + QStringLiteral(".ORK");
     for (const QString& old : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(old));
     QFile f(QDir(folder).filePath(name));
@@ -77,10 +83,22 @@ void receive(const QString& folder, const QStringList& dins, db::Database& db)
         d.Check1()->setChecked(true);
         d.cmdWeiter()->click();
     });
+    if (!blank.isEmpty() && !platform::script::shownPrompts().join(QLatin1Char('\n')).contains(blank))
+        stop(QStringLiteral("the unit without its group was not named: ") + blank);
     child<QPushButton>(receipt, "Command2")->click();
-    if (receipt->list()->grdGrid1()->rowCount() != dins.size()) stop(QStringLiteral("the takeover did not take every unit"));
+    if (receipt->list()->grdGrid1()->rowCount() != dins.size() + (inStock.isEmpty() ? 0 : 1))
+        stop(QStringLiteral("the takeover did not take every unit"));
+    // Stored by another receipt after this one took it over, before it is saved.
+    if (!inStock.isEmpty())
+        db.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, BGR, abldat, ABLDATUM, AKTIV) "
+                                  "VALUES (?, ?, 'EK', '', 'A +CcDee -', ?, ?, -1)"),
+                   {QStringLiteral("O-") + inStock, inStock, expiry.toString(QStringLiteral("yyyy.MM.dd")),
+                    expiry.toString(QStringLiteral("dd.MM.yyyy"))});
+    menus::say(QString());
     child<QPushButton>(receipt, "Command1")->click();
     if (screens::instance(QStringLiteral("konseinbest")) && !receipt->isHidden()) stop(QStringLiteral("the receipt was not saved"));
+    // The receipt counts the units it stored, never one another receipt stored meanwhile.
+    if (!menus::said().contains(QStringLiteral("%1 Konserven").arg(dins.size()))) stop(QStringLiteral("the receipt said: ") + menus::said());
     delete screens::instance(QStringLiteral("konseinbest"));
     delete screens::instance(QStringLiteral("frmLiDi"));
 }

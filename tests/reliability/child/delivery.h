@@ -9,6 +9,9 @@ namespace childdelivery {
 
 // Writes the supplier's ISBT 128 file of the donation numbers into `folder`, imports it, takes every
 // line over and saves the receipt; ends the program with a message when a step does not happen.
-void receive(const QString& folder, const QStringList& dins, hemora::db::Database& db);
+// With `blank`, the file also holds a unit without its group (refused and named at the import); with
+// `inStock`, a unit another receipt stored meanwhile (its line closes, the receipt does not count it).
+void receive(const QString& folder, const QStringList& dins, hemora::db::Database& db, const QString& blank = QString(),
+             const QString& inStock = QString());
 
 }  // namespace childdelivery

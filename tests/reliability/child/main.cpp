@@ -14,9 +14,11 @@
 //   admission[:name[:letter[:diamed]]] a new patient's admission with its blood-group and unit
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row
-//   receipt:<first unit>         two units taken in and saved by the receipt screen
+//   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
+//                                round beside a third another receipt stores before the save
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
-//                                lines taken over and the receipt saved
+//                                lines taken over and the receipt saved; every other file also holds
+//                                a unit without its group and one another receipt stores meanwhile
 //   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
 //                                another workstation takes in at that moment: stored here, refused
 //                                at entry as already held, or refused at the save as a duplicate
@@ -426,7 +428,9 @@ int main(int argc, char** argv)
             ack(lostCommit() ? QStringLiteral("lost ") + pnr : pnr);
         } else if (write == QLatin1String("receipt")) {
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
-            receive(units);
+            // Every other receipt also lists a unit another receipt stores before this one saves.
+            if (i % 2 == 1) receiveBesideADuplicate(units, QStringLiteral("Q") + unitNumber(argument, 2 * i).mid(1), db);
+            else receive(units);
             ack(units.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("delivery")) {
             // Donation numbers: a letter and twelve digits.
@@ -434,7 +438,11 @@ int main(int argc, char** argv)
                 return argument.left(1) + QStringLiteral("%1").arg(argument.mid(1).toLongLong() + n, 12, 10, QLatin1Char('0'));
             };
             const QStringList dins{din(2 * i), din(2 * i + 1)};
-            childdelivery::receive(home + QStringLiteral("/lieferung"), dins, db);
+            // Every other file also holds a unit without its group and one another receipt stored
+            // meanwhile: neither is counted, and only the stored one's line closes.
+            const bool extras = i % 2 == 1;
+            childdelivery::receive(home + QStringLiteral("/lieferung"), dins, db, extras ? QStringLiteral("Y") + din(2 * i).mid(1) : QString(),
+                                   extras ? QStringLiteral("X") + din(2 * i).mid(1) : QString());
             ack(dins.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("twin")) {
             receiveTwin(unitNumber(argument, i));
