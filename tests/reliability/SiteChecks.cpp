@@ -217,6 +217,15 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                           << r.at(0).toString().toStdString() << ": units still to provide " << r.at(1).toLongLong() << ", assigned "
                           << r.at(2).toLongLong() << ", issued " << r.at(3).toLongLong() << " (a count update lost or doubled)";
                   });
+    // A product of an admission that no unit of it ever moved for keeps its request as requested,
+    // whatever the take-backs, issues and returns of the other product did.
+    db.forEachRow(QStringLiteral("SELECT r.pnr || ' ' || r.BART, r.K_rest, r.Kanz FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%' "
+                                 "AND NOT EXISTS (SELECT 1 FROM konszu z WHERE z.pnr = r.pnr AND z.Aufnahme = r.aufnahme AND z.bart = r.BART) "
+                                 "AND NOT EXISTS (SELECT 1 FROM konsbew m WHERE m.pnr = r.pnr AND m.Aufnahme = r.aufnahme AND m.bart = r.BART)"),
+                  {}, [&](const QVariantList& r) {
+                      EXPECT_EQ(r.at(1).toLongLong(), Site::kRequested) << r.at(0).toString().toStdString() << ": changed by another product";
+                      EXPECT_EQ(r.at(2).toLongLong(), Site::kRequested) << r.at(0).toString().toStdString() << ": changed by another product";
+                  });
     // A pool unit is irradiated or deleted only while free: none is held for a patient without
     // its current row, nor held under the product it left.
     db.forEachRow(QStringLiteral("SELECT z.knr || ' ' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.knr LIKE 'S%' AND NOT EXISTS "
