@@ -94,6 +94,37 @@ void receiveWith(const QStringList& units, const QString& product, const QString
 
 void receive(const QStringList& units, const QString& product) { receiveWith(units, product, QString(), nullptr); }
 
+bool receiveTyped(const QString& typed)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(QStringLiteral("EK"));
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-V"));
+    // A B unit: the journey's stock-list steps take free A units.
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("B"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(typed);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() == 0) {
+        if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("passt nicht zu ihrem Prüfzeichen")))
+            fail(QStringLiteral("a typed number was neither taken nor refused: ") + typed);
+        s->close();
+        return false;
+    }
+    const QString listed = s->list()->grdGrid1()->row(0).cells.at(1);
+    if (listed != typed.left(13)) fail(QStringLiteral("a typed number was listed as ") + listed);
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    return true;
+}
+
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, db::Database& db)
 {
     receiveWith(units, QStringLiteral("EK"), duplicate, &db);

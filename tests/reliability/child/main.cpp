@@ -26,7 +26,9 @@
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
 //                                assigned to the patient, another irradiated and a third deleted as
-//                                entered in error on the stock list
+//                                entered in error on the stock list; every fourth round first an
+//                                ISBT 128 file of a good unit beside a line to refuse, and a donation
+//                                number typed with its check character, right or transposed
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
 //                                corrected), assigned, issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
@@ -102,6 +104,7 @@
 #include "core/Clock.h"
 #include "core/ClockMoving.h"
 #include "core/Db.h"
+#include "data/Isbt128.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Module10_counters.h"
@@ -548,6 +551,28 @@ int main(int argc, char** argv)
         } else if (write == QLatin1String("transfuse")) {
             record(unitNumber(argument, i));
         } else if (write == QLatin1String("journey")) {
+            // Every fourth round the supplier's ISBT 128 file brings a good unit beside a line to
+            // refuse, and goods-in types a donation number with its check character, right or
+            // transposed: the refused never enter the stock, the typed is stored as its number.
+            if (i % 4 == 3) {
+                const QString fin = QStringLiteral("%1").arg((argument.mid(1).toLongLong() / 10000) % 10000, 4, 10, QLatin1Char('0'));
+                const auto din = [&](QChar letter, int serial) {
+                    return letter + fin + QStringLiteral("26") + QStringLiteral("%1").arg(serial, 6, 10, QLatin1Char('0'));
+                };
+                const QString good = din(QLatin1Char('W'), 2 * i), bad = din(QLatin1Char('W'), 2 * i + 1);
+                const QString kind = childdelivery::receiveBesideARefusedLine(home + QStringLiteral("/lieferung"), good, bad, i / 4, db);
+                ack(QStringLiteral("isbt ") + good);
+                ack(QStringLiteral("refusedline ") + bad + QLatin1Char(' ') + kind);
+                const QString typed = din(QLatin1Char('V'), i);
+                const QChar check = isbt::checkCharacter(isbt::checkValue(typed));
+                // Every other typing swaps the last two digits, as a hand does.
+                const bool right = (i / 4) % 2 == 0;
+                const QString entered = right ? typed + check : typed.left(11) + typed.at(12) + typed.at(11) + check;
+                const bool stored = receiveTyped(entered);
+                if (stored != (right || isbt::checkCharacter(isbt::checkValue(entered.left(13))) == check))
+                    fail(QStringLiteral("a typed donation number was ") + (stored ? QStringLiteral("taken: ") : QStringLiteral("refused: ")) + entered);
+                ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + entered.left(13));
+            }
             const QString knr = unitNumber(argument, i);
             receive({knr});
             ack(QStringLiteral("received ") + knr);
