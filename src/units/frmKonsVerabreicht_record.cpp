@@ -126,6 +126,15 @@ void frmKonsVerabreicht::Command1_Click()
 
     const bool destroyed = Check2_->isChecked();
     const bool unknown = Check4_->isChecked();
+    // A unit given after its expiry is recorded only as the person confirms it, before anything is
+    // written.
+    const QDate administered = QDate::fromString(adminDate, QStringLiteral("dd.MM.yyyy"));
+    if (!destroyed && administered.isValid() && unitExpired(mAbldat_, administered) &&
+        platform::MsgBox(QStringLiteral("Das Verabreichungsdatum ") + adminDate + QStringLiteral(" liegt nach dem Ablaufdatum ") +
+                             unitExpiryShown(mAbldat_) + QStringLiteral(" der Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
+                             QStringLiteral(". Trotzdem eintragen?"),
+                         platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2) != platform::vbYes)
+        return;
     const QString status = destroyed ? QStringLiteral("VRN") : unknown ? QStringLiteral("UBK") : QStringLiteral("VER");
     // What the messages after the administration receive.
     transfusion::Administration adm;
@@ -238,12 +247,6 @@ void frmKonsVerabreicht::Command1_Click()
         menus::say(QStringLiteral("Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
                    (destroyed ? QStringLiteral(" als vernichtet eingetragen, Patient ") : QStringLiteral(" als verabreicht eingetragen, Patient ")) +
                    trim(pnr) + QStringLiteral(", Aufnahme ") + trim(aufnahme));
-    // What happened is recorded; an administration after the unit's expiry is said so.
-    const QDate administered = QDate::fromString(adminDate, QStringLiteral("dd.MM.yyyy"));
-    if (recorded && !destroyed && administered.isValid() && unitExpired(mAbldat_, administered))
-        platform::MsgBox(QStringLiteral("Die Konserve ") + trim(knr) + QLatin1Char(' ') + trim(bart) +
-                             QStringLiteral(" wurde nach ihrem Ablaufdatum (") + unitExpiryShown(mAbldat_) + QStringLiteral(") verabreicht."),
-                         platform::vbExclamation);
     if (recorded) {
         // 6: the bedside services, booked once the record stands.
         p(6, [&] {

@@ -274,16 +274,26 @@ TEST_P(TransfusionRecording, AUnitHerStoredGroupForbidsIsRecordedOnlyWithItsComp
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
 }
 
-// An administration after the unit's expiry happened all the same: it is recorded, with a warning.
-TEST_P(TransfusionRecording, AnAdministrationAfterTheExpiryIsRecordedWithAWarning)
+// An administration after the unit's expiry is recorded only on the person's "Ja"; the question's
+// default records nothing.
+TEST_P(TransfusionRecording, AnAdministrationAfterTheExpiryIsRecordedOnlyOnAQuestion)
 {
     issued(QStringLiteral("U1"));
     db().execute(QStringLiteral("UPDATE blutban1 SET abldat = '2026.03.29', ABLDATUM = '29.03.2026' WHERE KNR = 'U1'"));
     page();
     enter("Text4", QStringLiteral("arzt"));
+    const QString asked = QStringLiteral("Das Verabreichungsdatum ") + v<QLineEdit>("Text2")->text() +
+                          QStringLiteral(" liegt nach dem Ablaufdatum 29.03.2026 der Konserve U1 EK. Trotzdem eintragen?");
     platform::script::clearShown();
     click("Command1");
-    EXPECT_EQ(prompts(), QStringList{"Die Konserve U1 EK wurde nach ihrem Ablaufdatum (29.03.2026) verabreicht."});
+    EXPECT_EQ(prompts(), QStringList{asked});
+    EXPECT_EQ(platform::script::shown().first().buttons & platform::vbDefaultButton2, platform::vbDefaultButton2);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"AUS"});
+    EXPECT_EQ(count(QStringLiteral("verabr_k")), 0);
+    platform::script::clearShown();
+    platform::script::answer(platform::vbYes);
+    click("Command1");
+    EXPECT_EQ(prompts(), QStringList{asked});
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U1'")), QStringList{"VER"});
     EXPECT_EQ(count(QStringLiteral("verabr_k")), 1);
 }
