@@ -121,13 +121,19 @@ void frmKrtst::vlxKT_Detail1_Click()
     bool compatible = true;
     bool read = true;
     p(1, [&] {
-        for (int t = 0; t < detailLines(); ++t)
-            for (int column = 0; column < 2; ++column)
-                if (vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(column, t)).startsWith(QLatin1Char('+'))) compatible = false;
+        compatible = !positiveReactionShown();
         // Blank cells propose nothing: "JA" only once each test line holds a reading.
         read = everyTestLineRead();
     });
-    if (compatible && !read) return;
+    // Each change proposes anew from the readings: a verdict they no longer support goes.
+    if (compatible && !read) {
+        p(6, [&] {
+            showNoVerdict();
+            setVerdictButtonShown(true, true);
+            Check5->setVisible(false);
+        });
+        return;
+    }
     if (!compatible) {
         p(2, [&] {
             showVerdictLook(QStringLiteral("NEIN"));
@@ -219,6 +225,12 @@ void frmKrtst::rh_ges_check()
 void frmKrtst::Command1_Click()
 {
     Proc p("[frmKrtst] Private Sub Command1_Click()");
+    // The verdict page shows what a person chose: without a choice the entry stays.
+    if (trim(CommandButton1->text()).isEmpty()) {
+        platform::MsgBox(QStringLiteral("Für die Konserve ") + trim(Label7->text()) + QStringLiteral(" ist kein Ergebnis der Kreuzprobe gewählt !"),
+                         platform::vbExclamation, windowTitle());
+        return;
+    }
     p(1, [&] { bJaVisible_ = CommandButton1->isHidden() ? 0 : -1; });
     p(2, [&] {
         Picture11->setVisible(true);
@@ -326,7 +338,11 @@ void frmKrtst::reset_erfassung()
         showNoVerdict();
         setVerdictButtonShown(true, true);
     });
-    p(2, [&] { Check5->setVisible(false); });
+    p(2, [&] {
+        // The follow-up crossmatch chosen for one unit is never carried into the next.
+        Check5->setChecked(false);
+        Check5->setVisible(false);
+    });
     p(3, [&] {
         if (settings::integer(QStringLiteral("ERG_DETAIL_KT")) == 1) presetDetails();
     });

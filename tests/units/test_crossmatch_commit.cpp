@@ -848,8 +848,12 @@ TEST_P(CrossmatchCommit, AVerdictIsStoredOnlyAsChosenAndNeverJaOverAPositiveReac
         EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K1'"), "<none>");
         EXPECT_TRUE(docs("konsbegleitschein_bar").isEmpty());
     };
+    // "&Weiter" without a verdict stays on the entry; the commit refuses as well.
     platform::script::clearShown();
     s->Command1->click();
+    EXPECT_EQ(prompts(), QStringList{"Für die Konserve K1 ist kein Ergebnis der Kreuzprobe gewählt !"});
+    EXPECT_TRUE(s->Picture11->isHidden());
+    platform::script::clearShown();
     s->Command8->click();
     EXPECT_EQ(platform::script::shown().size(), 1);
     nothingStored();
@@ -874,6 +878,15 @@ TEST_P(CrossmatchCommit, AVerdictIsStoredOnlyAsChosenAndNeverJaOverAPositiveReac
     }
     EXPECT_EQ(ring, (QStringList{"OHNE KREUZTEST", "OHNE BEFUND", "NEIN"}));
     EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0), "+");
+
+    // A reading taken back proposes anew: with a line unread, no verdict stands.
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0, "");
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 1, "");
+    s->vlxKT_Detail1_Click();
+    EXPECT_EQ(s->verdict(), "");
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0, "+");
+    s->vlxKT_Detail1_Click();
+    EXPECT_EQ(s->verdict(), "NEIN");
 
     // "JA" put on the button otherwise is refused at the commit, naming the unit.
     s->CommandButton1->setText(QStringLiteral("JA"));

@@ -289,11 +289,13 @@ TEST_P(CrossmatchEntry, BackRestoresTheVerdictAndThePresets)
     s->vlxKT_Detail1_Click();
     s->CommandButton1->click();  // "OHNE KREUZTEST"
     ASSERT_FALSE(s->Check5->isHidden());
+    s->Check5->setChecked(true);
     s->Command1->click();
     s->Command6->click();
     EXPECT_EQ(state(s), "entry");
     EXPECT_EQ(s->verdict(), "");  // back to no verdict: a person chooses again
     EXPECT_TRUE(s->Check5->isHidden());
+    EXPECT_FALSE(s->Check5->isChecked());  // never carried into the next choice
     // The readings are gone; the site's usual ones stand as hints, read by nobody.
     EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0), "");
     EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::AutoControl, 0, 0), "");
