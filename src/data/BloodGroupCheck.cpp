@@ -219,6 +219,34 @@ void confirm(hemora::db::Database& db, const Checked& group, const QString& aufn
                    QStringLiteral(" WHERE pnr = ? AND aufnahme = ? AND aktiv = -1") +
                    (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where),
                values);
+    retireWaitingOrders(db, group.pnr(), aufnahme);
+}
+
+const QStringList& groupTests()
+{
+    static const QStringList tests{QStringLiteral("BGR"), QStringLiteral("BGR2"), QStringLiteral("BGRO50"), QStringLiteral("BGRNB"),
+                                   QStringLiteral("BGRNB2")};
+    return tests;
+}
+
+bool determinationClosed(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    const hemora::db::Params key{hemora::vb::trim(pnr), hemora::vb::trim(aufnahme)};
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ?"), key)) return false;
+    return !db.scalar(QStringLiteral("SELECT 1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND (code2 = 0 OR code2 IS NULL)"), key);
+}
+
+void retireWaitingOrders(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
+{
+    if (!determinationClosed(db, pnr, aufnahme)) return;
+    const QString tests = QStringLiteral("('BGR', 'BGR2', 'BGRO50', 'BGRNB', 'BGRNB2')");
+    const hemora::db::Params key{hemora::vb::trim(pnr), hemora::vb::trim(aufnahme)};
+    db.execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST IN ") + tests +
+                   QStringLiteral(" AND ASTMSTATUS IN ('NEW', 'WAITR') AND AKTIV = -1"),
+               key);
+    db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST IN ") + tests +
+                   QStringLiteral(" AND DETAILSTATUS IN ('NEW', 'WAITR') AND AKTIV = -1"),
+               key);
 }
 
 }  // namespace bloodgroup

@@ -108,7 +108,19 @@ bool versionMaster(hemora::db::Database& db, const Checked& group, const QString
                    const QStringList& values = {});
 // Confirms the admission's active determination rows: code2 = `code2`, BGR = the checked group,
 // then `more`; `where` narrows the rows ("AB0D3 = 'RH'"), fixed text only.
+// The admission's blood-group orders still waiting for the analyser retire with it once no
+// determination of the admission stays open.
 void confirm(hemora::db::Database& db, const Checked& group, const QString& aufnahme, const QVariant& code2,
              const Columns& more = {}, const QString& where = {});
+
+// Whether the admission's determination is done or withdrawn: it has determination rows, none of
+// them active and still waiting for its second reading.
+bool determinationClosed(hemora::db::Database& db, const QString& pnr, const QString& aufnahme);
+// A closed determination wants nothing more from the analyser: its 'NEW' and 'WAITR' blood-group
+// orders are set inactive in the caller's unit of work, so no later answer is taken as a reading of
+// it. Nothing happens while a determination of the admission stays open.
+void retireWaitingOrders(hemora::db::Database& db, const QString& pnr, const QString& aufnahme);
+// The program's blood-group test codes of the analysers.
+const QStringList& groupTests();
 
 }  // namespace bloodgroup

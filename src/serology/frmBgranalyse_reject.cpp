@@ -3,6 +3,7 @@
 #include "serology/frmBgranalyse.h"
 #include "serology/frmBgranalyse_p.h"
 
+#include "data/BloodGroupCheck.h"
 #include "core/Globals.h"
 #include "core/Module2.h"
 #include "core/Proc.h"
@@ -62,7 +63,13 @@ void frmBgranalyse::Cmd_Analyse_Retour_Click()
                                          platform::vbYesNo | platform::vbDefaultButton2) == platform::vbYes;
         });
         if (confirmed) {
-            p(8, [&] { Module2::DBExecute(sql, dbBgr, params); });
+            // The withdrawal and the retirement of its waiting analyser orders are one unit of work.
+            p(8, [&] {
+                dbBgr.transaction([&] {
+                    Module2::DBExecute(sql, dbBgr, params);
+                    if (!rhMode) bloodgroup::retireWaitingOrders(dbBgr, stPatNr->text(), stAufNr->text());
+                });
+            });
             p(9, [&] {
                 if (stAufNr->text() != QLatin1String("0001") || settings::integer("DELETE_PATIENT_BEI_BGR") != 1) return;
                 const db::Recordset rs =

@@ -2,6 +2,7 @@
 // P lines and unchanged O lines framed by H and L, and the "WAITR" rows that retire them; the
 // name of the exchange file.
 #include "AstmFilesFixture.h"
+#include "data/BloodGroupCheck.h"
 #include "instruments/astm/AnalyserOrder.h"
 #include "instruments/astm/CASTMRequestFile.h"
 #include "instruments/astm/CASTMResultIntake.h"
@@ -38,6 +39,41 @@ struct AstmRequestFile : AstmFilesTest {
     }
     QString file() const { return fromAnsi(bytes(path(QStringLiteral("S.WRK")))); }
 };
+
+// A determination done or withdrawn is not asked of the analyser again: its order stays out of the
+// work file, and closing it retires its waiting orders, an open one's stay.
+TEST_P(AstmRequestFile, AClosedDeterminationIsNotSentAndItsOrdersRetire)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "BGR", "D1", "Offen Olga");
+    order("P2", "BGR", "D2", "Fertig Frida");
+    order("P3", "BGR", "D3", "Weg Wilma");
+    const auto determination = [&](const char* key, const char* pnr, int code2, int aktiv) {
+        db().execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, code1, code2, aktiv) VALUES (?, ?, '0001', 12, ?, ?)"),
+                     {QString::fromLatin1(key), QString::fromLatin1(pnr), code2, aktiv});
+    };
+    determination("b1", "P1", 0, -1);   // waits for its second reading
+    determination("b2", "P2", 13, -1);  // read twice by hand
+    determination("b3", "P3", 0, 0);    // withdrawn
+    now = now.addSecs(60);
+    EXPECT_EQ(write(), -1);
+    EXPECT_TRUE(file().contains(QStringLiteral("Offen Olga")));
+    EXPECT_FALSE(file().contains(QStringLiteral("Fertig Frida")));
+    EXPECT_FALSE(file().contains(QStringLiteral("Weg Wilma")));
+
+    db().transaction([&] {
+        for (const char* pnr : {"P1", "P2", "P3"}) bloodgroup::retireWaitingOrders(db(), QString::fromLatin1(pnr), QStringLiteral("0001"));
+    });
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1 AND PNR = 'P1' AND ASTMSTATUS = 'WAITR'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1 AND PNR IN ('P2', 'P3')"), 0);
+    EXPECT_EQ(count("ASTMSampleDetail", "AKTIV = -1 AND PNR IN ('P2', 'P3')"), 0);
+    // Its second reading closes P1's determination: its orders go with it.
+    db().transaction([&] {
+        db().execute(QStringLiteral("UPDATE patbgr_a SET code2 = 14 WHERE pnr = 'P1'"));
+        bloodgroup::retireWaitingOrders(db(), QStringLiteral("P1"), QStringLiteral("0001"));
+    });
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1"), 0);
+}
 
 TEST_P(AstmRequestFile, WritesTheOpenOrdersOfTheSenderAndMovesThemToWaiting)
 {

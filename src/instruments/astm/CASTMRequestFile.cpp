@@ -1,6 +1,7 @@
 #include "instruments/astm/CASTMRequestFile.h"
 
 #include "core/BesideFile.h"
+#include "data/BloodGroupCheck.h"
 #include "core/PeerFolders.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
@@ -47,6 +48,9 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
         platform::MsgBox(QStringLiteral("Fehler beim Lesen aus Tabelle ASTMSAmples"));
     } else {
         for (const cASTMSamples& order : orders) {
+            // A determination done or withdrawn meanwhile is not asked of the analyser again.
+            if (bloodgroup::groupTests().contains(rtrim(order.HemoraTest)) && bloodgroup::determinationClosed(db, order.Pnr, order.AUFNAHME))
+                continue;
             CSQLWheres dw;
             dw.Add(QStringLiteral("PNR = ?"), QString(), {order.Pnr});
             dw.Add(QStringLiteral("AUFNAHME = ?"), QString(), {order.AUFNAHME});
