@@ -122,20 +122,6 @@ int Free_Blutban1_Reserved(const QString& pnr, const QString& aufnahme, const QS
                        {pnr, aufnahme, KNR, BART});
 }
 
-int Propose_Blutban1(const QString& pnr, const QString& aufnahme, const QVariant& KNR, const QVariant& BART, const QString& freeCondition,
-                     Database& db1)
-{
-    return db1.execute(QStringLiteral("UPDATE blutban1 SET stat = '+++', pnr = ?, aufnahme = ?, druck = 0 WHERE knr = ? AND bart = ? "
-                                      "AND aktiv = -1 AND ") +
-                           freeCondition,
-                       {pnr, aufnahme, KNR, BART});
-}
-
-void Release_Blutban1_Proposed(Database& db1)
-{
-    db1.execute(QStringLiteral("UPDATE blutban1 SET stat = '', pnr = ' ', aufnahme = ' ', status = ' ' WHERE aktiv = -1 AND stat = '+++'"));
-}
-
 void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1)
 {
     QStringList marks;

@@ -125,11 +125,6 @@ void Update_Blutban1_STAT_AUFNAHME(const QString& stat, const QString& aufnahme,
                                    const unitgate::Permit* permit = nullptr);
 // A reservation of this admission ended: the unit free again. The rows changed.
 int Free_Blutban1_Reserved(const QString& pnr, const QString& aufnahme, const QString& KNR, const QString& BART, Database& db1);
-// The unit set aside ("+++") for the admission when `freeCondition` (fixed text) still holds. The rows changed.
-int Propose_Blutban1(const QString& pnr, const QString& aufnahme, const QVariant& KNR, const QVariant& BART, const QString& freeCondition,
-                     Database& db1);
-// Every unit set aside is free again.
-void Release_Blutban1_Proposed(Database& db1);
 // History rows back into the stock whole, their state as the history kept it; the caller changes the
 // state afterwards through the writers above.
 void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariantList>& rows, Database& db1);

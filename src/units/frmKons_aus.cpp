@@ -23,7 +23,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
+
+#include <optional>
 #include <cmath>
 #include <functional>
 
@@ -150,8 +153,10 @@ void frmKons_aus::Form_Load()
         konssearch(0);
     });
     p(7, [&] {
-        Label11_->setText(QStringLiteral("Ausdruck Arbeitszettel Kreuztest"));
-        Label10_->setText(QStringLiteral("Ausdruck Arbeitszettel Kreuztest"));
+        // Said as it ended: the check prints and reserves nothing by itself.
+        Label11_->setText(QStringLiteral("Bestandsprüfung beendet"));
+        Label10_->setText(shortfalls_ == 0 ? QStringLiteral("Keine Fehlmengen")
+                                           : QStringLiteral("Fehlmengen für %1 Anforderung%2").arg(shortfalls_).arg(shortfalls_ == 1 ? "" : "en"));
         timer_->start();
         Command1_->show();
         Command1_->setEnabled(true);
@@ -230,6 +235,16 @@ void frmKons_aus::konssearch(short mode)
         ProgressBar1_->setValue(0);
     });
     const QString free = freeCondition();
+    // The units this pass counted for a request: held here, never marked in the shared stock,
+    // where a mark would hide them from other workstations and outlive a killed pass.
+    QSet<QString> setAside;
+    // What the frames show at the end: the last request short of units, or nothing.
+    struct Shown {
+        QString texts[9];
+    };
+    std::optional<Shown> lastAlarm;
+    QLabel* const shownLabels[9] = {Label1_, Label2_, Label3_, Label4_, Label5_, Label6_, Label7_, Label8_, Label9_};
+    shortfalls_ = 0;
     int done = 0;
     for (const auto& r : requests.rows()) {
         if (p.left()) break;
@@ -280,23 +295,29 @@ void frmKons_aus::konssearch(short mode)
                 // The engines differ in the case of LIKE: the Rh formula's case matters.
                 if (!likeMatch(search.pattern + deli1, bgr, deli1, deli2)) continue;
                 if (kellRestricted && unitKell(c.at(3), bgr) == QLatin1String("+")) continue;
-                const int set = DB_UPDATE::Propose_Blutban1(pnr, aufnahme, c.at(0), c.at(1), free, db_);
-                if (set > 0) --count;
+                const QString key = vb::trim(c.at(0).toString()) + QLatin1Char('|') + vb::trim(c.at(1).toString());
+                if (setAside.contains(key)) continue;
+                setAside.insert(key);
+                --count;
             }
             if (count <= 0) return;
             Label8_->setText(QStringLiteral("ALARM ") + QLatin1Char(' ') + QString::number(count) +
                              QStringLiteral(" Konserven der Blutgruppe ") + search.group);
             Label9_->setText(QStringLiteral("Blutart ") + bart + QStringLiteral(" offen und nicht im freien Bestand des Blutdepot vorhanden!"));
+            ++shortfalls_;
+            Shown shown;
+            for (int i = 0; i < 9; ++i) shown.texts[i] = shownLabels[i]->text();
+            lastAlarm = shown;
             QString station;
             Module7::get_aktual_station(pnr, aufnahme, station, db_);
             Module5::write_to_kalarm(name, vorname, gdat, muster, bart, static_cast<short>(count), bart, search.group, station,
                                      pnr, bartbez, db_);
         });
     }
-    // Every unit set aside is free again, whatever became of the pass.
     Proc r("[frmKons_aus] Sub konssearch_release()");
     r(6, [&] {
-        DB_UPDATE::Release_Blutban1_Proposed(db_);
+        // The frames name the request the alarm is about, or nothing.
+        for (int i = 0; i < 9; ++i) shownLabels[i]->setText(lastAlarm ? lastAlarm->texts[i] : QString());
         ProgressBar1_->setValue(ProgressBar1_->maximum());
         Module2::ResetHourglass(this);
     });

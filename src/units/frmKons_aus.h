@@ -36,6 +36,7 @@ private:
     void Suche_APO_Bestand(hemora::db::Database& db);
 
     hemora::db::Database db_;
+    int shortfalls_ = 0;  // requests the last pass found short of units
     QLabel *Label1_, *Label2_, *Label3_, *Label4_, *Label5_, *Label6_, *Label7_, *Label8_, *Label9_, *Label10_, *Label11_;
     QProgressBar* ProgressBar1_;
     QPushButton* Command1_;

@@ -274,6 +274,23 @@ TEST_P(MeetingRaceTest, AStatusCorrectionMeetingAnIssueIssuesOnce)
     }
 }
 
+// Two stock checks and a workstation's unit journeys at once: the checks mark nothing in the shared
+// stock, so every assignment finds its free unit as it stands, and no unit is left set aside.
+TEST_P(MeetingRaceTest, StockChecksMeetingAssignmentsMarkNothing)
+{
+    Site site(GetParam());
+    site.startTogether();
+    const int each = rounds(8, 3);
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("stockcheck"), QStringLiteral("stockcheck"), QStringLiteral("journey:J50000000:") + Site::requestPatient(5)},
+             each);
+    figures("stockcheck", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, acked.at(2));
+    EXPECT_EQ(acked.at(0).size() + acked.at(1).size(), 2 * each);
+}
+
 // A site crossmatching a unit for several patients, as its settings say.
 void crossmatchSeveral(db::Database& db)
 {

@@ -15,6 +15,12 @@
 namespace hemora::test {
 namespace {
 
+int& stockWrites()
+{
+    static int n = 0;
+    return n;
+}
+
 struct StockCheck : UnitsTest {
     void patient(const char* pnr, const char* birth, const char* sex)
     {
@@ -104,12 +110,24 @@ TEST_P(StockCheck, EarlierRequestsAreServedFirstAndShortagesRaiseAlarms)
     // Another workstation's alarm stays; this workstation's old one goes.
     row("kalarm", {"intkala", "pnr", "konsbart", "konsanz", "konsbgr", "compname"}, {"x", "99", "EK", 5, "0 +", "WS2"});
     row("kalarm", {"intkala", "pnr", "konsbart", "konsanz", "konsbgr", "compname"}, {"y", "98", "EK", 5, "0 +", "WS1"});
+    // Another workstation's pass is under way: the check marks nothing and frees nothing in the
+    // shared stock, so what that pass sees stays as it was.
+    db().execute(QStringLiteral("UPDATE blutban1 SET stat = '+++' WHERE KNR = 'K4'"));
+    stockWrites() = 0;
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (sql.trimmed().startsWith(QLatin1String("UPDATE blutban1"), Qt::CaseInsensitive)) ++stockWrites();
+    });
     auto f = run();
+    db::setStatementWatcher(nullptr);
+    EXPECT_EQ(stockWrites(), 0);
     EXPECT_EQ(alarms(), (QStringList{"10000002 EK 1 A +", "99 EK 5 0 +"}));
-    EXPECT_EQ(label(*f, "Label8"), "");  // the last request in the list had none
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 ORDER BY KNR")), (QStringList{"", "", "", "RES"}));
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 ORDER BY KNR")), (QStringList{"", "<NULL>", " ", "+++"}));  // as they were
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT name FROM kalarm WHERE pnr = '10000002'")), QStringList{"Name10000002 Vor"});
-    EXPECT_EQ(label(*f, "Label11"), "Ausdruck Arbeitszettel Kreuztest");
+    // It says how it ended, and the frames name the request short of units.
+    EXPECT_EQ(label(*f, "Label11"), "Bestandsprüfung beendet");
+    EXPECT_EQ(label(*f, "Label10"), "Fehlmengen für 1 Anforderung");
+    EXPECT_EQ(label(*f, "Label1"), "10000002");
+    EXPECT_EQ(label(*f, "Label8"), "ALARM  1 Konserven der Blutgruppe A +");
     EXPECT_TRUE(f->findChild<QPushButton*>("Command1")->isEnabled());
     EXPECT_TRUE(f->Timer1()->isActive());
     EXPECT_EQ(f->Timer1()->interval(), 10000);

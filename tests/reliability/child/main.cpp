@@ -61,6 +61,7 @@
 //   bcwithdrawone:<first unit>   the ready units scanned on the barcode issue and taken back, one a
 //                                round, while another workstation may be issuing the unit
 //   reserved:<first unit>:<pnr> a unit that needs a crossmatch received and assigned to <pnr>
+//   stockcheck                   the stock check after a receipt run unseen, once a round
 //   reject:<first unit>:<pnr>   the reserved units crossmatched as incompatible, one a round,
 //                                while another workstation assigns units to the same request
 //   take:<first unit>:<pnr>      a unit that needs a crossmatch received and assigned to <pnr>,
@@ -127,6 +128,7 @@
 #include "core/MDIForm1_menus.h"
 #include "core/MainMenu.h"
 #include "core/MenuService.h"
+#include "units/frmKons_aus.h"
 #include "units/FrmEditKons.h"
 #include "units/FrmEditKonsStatus.h"
 #include "units/frmKonsAusgabe.h"
@@ -542,6 +544,12 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr});
             if (assign(second, knr).isEmpty()) fail(QStringLiteral("not reserved: ") + knr);
+        } else if (write == QLatin1String("stockcheck")) {
+            // The stock check after a receipt, unseen: it counts the free units against the open
+            // requests in memory and marks none of them in the shared stock.
+            gKonsAusSilent = -1;
+            auto check = std::make_unique<frmKons_aus>();
+            ack(QStringLiteral("checked %1").arg(i));
         } else if (write == QLatin1String("reject") || write == QLatin1String("crossmatchone")) {
             crossmatch(second, unitNumber(argument, i), write == QLatin1String("reject"));
         } else if (write == QLatin1String("take")) {
