@@ -70,6 +70,14 @@ const Rule kRules[] = {
     {"Zuordnung einer freien Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1 AND (b.stat IS NULL OR TRIM(b.stat) = ''))"},
+    // The stock check counts units in memory: a unit marked set aside hides from every workstation.
+    {"Konserve als '+++' vorgemerkt", "SELECT KNR || '/' || bart FROM blutban1 WHERE AKTIV = -1 AND stat = '+++'"},
+    // A determination done or withdrawn retires its waiting analyser orders with it.
+    {"Analysenauftrag einer abgeschlossenen Bestimmung offen",
+     "SELECT s.PNR || '/' || s.AUFNAHME || '/' || s.HEMORATEST FROM ASTMSamples s WHERE s.AKTIV = -1 AND s.ASTMSTATUS IN ('NEW', 'WAITR') "
+     "AND s.HEMORATEST IN ('BGR', 'BGR2', 'BGRO50', 'BGRNB', 'BGRNB2') AND EXISTS (SELECT 1 FROM patbgr_a b WHERE RTRIM(b.pnr) = RTRIM(s.PNR) "
+     "AND RTRIM(b.Aufnahme) = RTRIM(s.AUFNAHME)) AND NOT EXISTS (SELECT 1 FROM patbgr_a b WHERE RTRIM(b.pnr) = RTRIM(s.PNR) "
+     "AND RTRIM(b.Aufnahme) = RTRIM(s.AUFNAHME) AND b.aktiv = -1 AND (b.code2 = 0 OR b.code2 IS NULL))"},
     // A site crossmatching a unit for several patients keeps it ready for each until one takes it.
     {"Konserve mehr als einem Patienten zur Ausgabe bereit",
      "SELECT knr || '/' || bart FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') AND NOT EXISTS (SELECT 1 FROM syspara "

@@ -3,6 +3,7 @@
 // store writes; every row, with the numbers it draws, is written in one unit of work, so a failure
 // leaves nothing of the admission behind; what the store shows and prints follows its commit.
 #include "patients/Module6_admission.h"
+#include "core/MainMenu.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
@@ -325,6 +326,8 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
         return false;
     }
     bgr = st.bgr;
+    // Said once the admission stands, before its labels print: each print then adds its note.
+    menus::say(QStringLiteral("Aufnahme ") + trim(st.aufnahme) + QStringLiteral(" für Patient ") + trim(st.pnr) + QStringLiteral(" gespeichert"));
     // The lab values stand stored: a second press must not write them again.
     p(61, [&] {
         if (!st.labValues.isEmpty()) s->setGridVisible(S::Grid::SSDBGrid_RB, false);

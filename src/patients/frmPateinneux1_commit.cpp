@@ -117,8 +117,6 @@ IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
     // the number stored.
     gAdmAufnahme = caption(Caption::LAufnahme);
     run.aufnahme = gAdmAufnahme;
-    menus::say(QStringLiteral("Aufnahme ") + vb::trim(gAdmAufnahme) + QStringLiteral(" für Patient ") + vb::trim(gAdmPnr) +
-               QStringLiteral(" gespeichert"));
     // The admission stands: each follow-up reports its own failure and the commit goes on.
     p(14, [&] {
         if (settings::integer("SAP_ANFORDERUNG") == 1) Module6::Write2SAPOrder(gAdmPnr, gAdmAufnahme, db_);

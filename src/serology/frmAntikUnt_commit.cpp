@@ -4,6 +4,7 @@
 // screening and the stored finding stand or fall together, and only on a request still open.
 #include "serology/frmAntikUnt.h"
 
+#include "core/MainMenu.h"
 #include "core/Clock.h"
 #include "core/FindingsState.h"
 #include "core/Globals.h"
@@ -164,6 +165,9 @@ void frmAntikUnt::CWeiter_Click()
         backToList();
         return;
     }
+    // Said once the finding stands, before its prints add their notes.
+    menus::say(QStringLiteral("Antikörperdifferenzierung gespeichert für Patient ") + trim(rowPnr) + QStringLiteral(", Aufnahme ") +
+               trim(rowAufnahme));
     p(12, [&] {
         const auto& book = Module5::services().Write_Leistung;
         if (!book) return;

@@ -658,6 +658,8 @@ void frmBgranalyse::pbWeiter_Click()
         menus::say(QStringLiteral("Blutgruppe ") + trim(sBgrKomplett) + QStringLiteral(" gespeichert für Patient ") + trim(pnr) +
                    QStringLiteral(", Aufnahme ") + trim(auf));
         if (akRequestStood_) menus::sayToo(Module5::akRequestStandsText());
+        // A first reading is no finding yet: the line says what it waits for.
+        if (gBgrFirstResultDone == 1) menus::sayToo(QStringLiteral("Zweiteingabe durch eine andere Person ausstehend"));
     }
     p(24, [&] {
         // The internal remark of a stored reading, unless the findings page that follows stores it.

@@ -97,6 +97,7 @@ void frmKrtst::Command8_Click()
     const QString verdictCaption = CommandButton1->text();
     const bool followUp = verdictCaption == QLatin1String("OHNE KREUZTEST") && Check5->isChecked();
     bool groupRefused = false;
+    QString akRequestNote;  // said after the verdict's own line
     // The master's group before this commit completed it: the report row keeps the group it found.
     std::optional<QString> groupBefore;
     db::Recordset patient;
@@ -200,7 +201,7 @@ void frmKrtst::Command8_Click()
         const bool positive = screen == QLatin1String("positiv");
         if (positive) {
             if (Module5::ak_anforderung(pnr, aufnahme, -1, db, true) == Module5::AkRequest::Found)
-                menus::sayToo(Module5::akRequestStandsText());
+                akRequestNote = Module5::akRequestStandsText();
             if (settings::integer(QStringLiteral("AKSTPOS_TO_AKB_DCT_MCT")) == 1) {
                 Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("MCoombs"), db);
                 Module5::write_to_coombs_anf(pnr, aufnahme, QStringLiteral("dCoombs"), db);
@@ -298,6 +299,10 @@ void frmKrtst::Command8_Click()
         }
         return;
     }
+    // Said once the verdict stands, before its prints add their notes.
+    menus::say(QStringLiteral("Kreuzprobe ") + verdictCaption + QStringLiteral(" gespeichert für Konserve ") + knr + QLatin1Char(' ') + bart +
+               QStringLiteral(", Patient ") + pnr + QStringLiteral(", Aufnahme ") + aufnahme);
+    if (!akRequestNote.isEmpty()) menus::sayToo(akRequestNote);
     if (releasedIncompatible_) {
         // The bag went out before this crossmatch: the ward must stop the transfusion now.
         platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" für ") + trim(datastr[8]) +

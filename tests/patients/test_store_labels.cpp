@@ -101,6 +101,31 @@ TEST_P(StoreLabels, DayNumberLabels)
     }
 }
 
+// A printer that says where each print went, as a workstation without one does.
+struct NotingPrinters : reports::RecordingPrinters {
+    using RecordingPrinters::RecordingPrinters;
+    void print(reports::Report& report, const QString& printer, int paperSource, int copies) override
+    {
+        RecordingPrinters::print(report, printer, paperSource, copies);
+        menus::sayToo(QStringLiteral("gedruckt"));
+    }
+};
+
+// The status line names the admission stored first, then each of its labels' prints.
+TEST_P(StoreLabels, TheAdmissionIsSaidBeforeItsLabelsAddTheirNotes)
+{
+    setSetting(QStringLiteral("PAT_LFDNR"), 1);
+    auto noting = std::make_shared<NotingPrinters>(QList<reports::InstalledPrinter>{{"P1", "drv", "LPT1"}});
+    reports::setPrinterSystem(noting);
+    frmPateinneux1& s = newPatient();
+    s.setCaption(S::Caption::tkisnr3, QStringLiteral("AZ5"));
+    menus::say(QString());
+    ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
+    ASSERT_FALSE(noting->jobs().isEmpty());
+    EXPECT_EQ(menus::said(), QStringLiteral("Aufnahme 0001 für Patient ") + gAdmPnr + QStringLiteral(" gespeichert \u2013 gedruckt"));
+    reports::setPrinterSystem(printers);
+}
+
 // The DiaMed label carries the DiaMed number; with ASTM_ETIK_VERSION 1 every label carries the
 // admission's STAND_KST number in the place of the case number, the first one drawing it.
 TEST_P(StoreLabels, DiaMedLabelsAndTheLabelNumber)

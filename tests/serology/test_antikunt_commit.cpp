@@ -1,6 +1,7 @@
 // "&Weiter" of the antibody differentiation: an identification committed into the admission's open
 // request with its services, remarks, monthly count and findings print; the checks that keep the
 // panel open; and a request finished or withdrawn elsewhere, which takes nothing of this commit.
+#include "core/MainMenu.h"
 #include "platform/Platform.h"
 #include "serology/AntikUntFixture.h"
 #include "archive/ArchiveTables.h"
@@ -113,6 +114,8 @@ TEST_P(AntikUntCommit, RequestJourney)
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT anzahl || '/' || gefunden || '/' || ngefunden FROM akanz WHERE JJMM = '2403' AND STATION = 'ST1'")),
               QStringList{"1/1/0"});
     EXPECT_EQ(printed, QStringList{"100/0004 1"});
+    EXPECT_TRUE(menus::said().startsWith(QStringLiteral("Antikörperdifferenzierung gespeichert für Patient 100, Aufnahme 0004")))
+        << menus::said().toStdString();
     EXPECT_EQ(face(s), "list");
     EXPECT_TRUE(listed(s).isEmpty());
     EXPECT_FALSE(s->Command2->isEnabled());

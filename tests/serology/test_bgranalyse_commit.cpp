@@ -1,6 +1,7 @@
 // The commit of the blood-group screen: "&Weiter" on the entry panel (checks, screening, the reading,
 // the detail readings, the Rh-formula mode) and "Weiter" on the findings page, up to the rows a
 // double determination leaves, and a failure of the findings commit that leaves nothing half stored.
+#include "core/MainMenu.h"
 #include "archive/ArchiveTables.h"
 #include "platform/PlatformPrintWait.h"
 #include "archive/exchange/Korvadoc.h"
@@ -401,6 +402,8 @@ TEST_P(BgrCommit, DoubleDeterminationByTwoUsersUpToTheFindingsPage)
     EXPECT_GT(count(QStringLiteral("rohdata"), QStringLiteral("pnr = '100' AND bereich = 'BGR1' AND gruppe = 'Blutgruppe'")), 0);
     EXPECT_EQ(page(s), "list");
     EXPECT_TRUE(s->pbWeiter->isEnabled());
+    EXPECT_TRUE(menus::said().startsWith(QStringLiteral("Blutgruppe A +"))) << menus::said().toStdString();
+    EXPECT_TRUE(menus::said().endsWith(QStringLiteral("Zweiteingabe durch eine andere Person ausstehend"))) << menus::said().toStdString();
 
     // User 13: an agreeing second reading opens the findings page.
     secondReader(s, "13");
@@ -422,6 +425,7 @@ TEST_P(BgrCommit, DoubleDeterminationByTwoUsersUpToTheFindingsPage)
     EXPECT_EQ(value("SELECT anzahl FROM bgranz"), "1");
     EXPECT_TRUE(s->pbBefWeiter->isEnabled());
     EXPECT_TRUE(s->LStatusp11->isHidden());
+    EXPECT_FALSE(menus::said().contains(QStringLiteral("Zweiteingabe"))) << menus::said().toStdString();
 }
 
 TEST_P(BgrCommit, AFailingRemarkWriteLeavesTheFindingsCommitUndone)

@@ -2,6 +2,7 @@
 // touches, the verdict's rows standing or falling together, the series with its collective
 // finding, the last open crossmatch, the unit documents by their settings, the request rejection
 // and the work-sheet reprint.
+#include "core/MainMenu.h"
 #include "units/CrossmatchFixture.h"
 #include "support/MasterReads.h"
 
@@ -170,6 +171,8 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
         EXPECT_EQ(docs("konsbegleitschein_bar"), QStringList{"konsbegleitschein_bar|K1|EK|P1|1|JA|0|-1"});
         EXPECT_EQ(docs("kt_einzelbef_druck").size(), 1);
         EXPECT_EQ(services_, QStringList{"P1|1|KP/L|1"});
+        EXPECT_TRUE(menus::said().startsWith(QStringLiteral("Kreuzprobe JA gespeichert für Konserve K1 EK, Patient P1, Aufnahme 1")))
+            << menus::said().toStdString();
         EXPECT_EQ(state(s), "list");
         EXPECT_EQ(listed(s), (QStringList{"P1/1/K2", "P1/1/K3"}));
     }
