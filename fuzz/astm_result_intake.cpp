@@ -4,7 +4,7 @@
 // 3; even: ASTM 1); the rest is the file, in Windows-1252.
 #include "FuzzSite.h"
 
-#include "../tests/instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "instruments/InstrumentTables.h"
 #include "core/Settings.h"
 
@@ -54,7 +54,7 @@ HEMORA_FUZZ_TARGET(astm_result_intake)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
         f.write(reinterpret_cast<const char*>(data + 1), static_cast<qint64>(size - 1));
     }
-    sim::InstrumentSimulator server(QStringLiteral("S"));
+    CASTMServer server(QStringLiteral("S"));
     const int stored = server.collectResults(db);
     // Read once: the file is renamed whatever it held.
     if (QFile::exists(QDir(folder).filePath(QStringLiteral("IN.UPL")))) std::abort();

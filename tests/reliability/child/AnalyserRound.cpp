@@ -3,7 +3,7 @@
 #include "core/AnsiFile.h"
 #include "core/BesideFile.h"
 #include "core/Settings.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +79,7 @@ QString resultMessage(const QString& kisnr)
 void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
                    const std::function<void(const QString&)>& ack)
 {
-    sim::InstrumentSimulator server(QStringLiteral("S"));
+    CASTMServer server(QStringLiteral("S"));
     if (i == 0) {
         setUp(db, home);
         server.collectResults(db);  // a file an earlier life was taking, or had not read yet
@@ -111,7 +111,7 @@ void analyserMeet(db::Database& db, const QString& home, const QString& argument
                   const std::function<void(const QString&)>& ack)
 {
     if (i == 0) setUp(db, home);
-    sim::InstrumentSimulator server(QStringLiteral("S"));
+    CASTMServer server(QStringLiteral("S"));
     const QString kisnr = argument + QString::number(i);
     ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
 }

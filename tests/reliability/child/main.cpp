@@ -91,7 +91,7 @@
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "archive/exchange/AKStatus.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
