@@ -96,7 +96,7 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
     out.write(toAnsi(message));
     out.moveIn();
     server.collectResults(db);
-    if (QFileInfo::exists(file + QStringLiteral(".read"))) ack(QStringLiteral("stored ") + kisnr);
+    if (QFileInfo::exists(home + QStringLiteral("/astm/read/R") + kisnr + QStringLiteral(".UPL"))) ack(QStringLiteral("stored ") + kisnr);
 }
 
 void analyserOrders(db::Database& db, const QString& home, const QString& argument, int i,
