@@ -264,11 +264,15 @@ TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)
     f.close();
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_TRUE(server.lastError().startsWith(QStringLiteral("RUN.UPL: "))) << server.lastError().toStdString();
+    EXPECT_TRUE(errLog().contains(server.lastError() + QStringLiteral("\r\nSender: S\r\n"))) << errLog().toStdString();
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND KISNR = 'K77'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = 'K78'"), 1);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("taking/RUN.UPL"))));
-    // Taken up again: the stored result counts as taken, the other still fails.
+    // Taken up again: the stored result counts as taken, the other still fails; an answer of the same
+    // name waits beside it, and the server says so.
+    write("RUN.UPL", "H|\\^&|||AN1\r\nL|1|N\r\n");
     EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("cannot rename ") + path(QStringLiteral("RUN.UPL")) + QStringLiteral("\r\nSender: S"))) << errLog().toStdString();
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
     EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT'"), 1);
 }
