@@ -5,7 +5,10 @@
 #include "core/Settings.h"
 #include "instruments/astm/CASTMServer.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QFileInfo>
 
 namespace hemora::reliability {
@@ -20,9 +23,8 @@ struct Ordered {
 };
 const Ordered kOrders[] = {{"A", "DCT", "DAT", ""}, {"A", "AKST", "IAT", ""}, {"B", "KP", "XM", "K1"}, {"B", "KP", "XM", "K2"}};
 
-void setUp(db::Database& db, const QString& home)
+void setUp(db::Database& db, const QString& folder)
 {
-    const QString folder = home + QStringLiteral("/astm/");
     QDir().mkpath(folder + QStringLiteral("log"));
     settings::setInteger(QStringLiteral("ASTM"), 1);
     settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
@@ -57,6 +59,17 @@ void insertOrders(db::Database& db, const QString& kisnr)
     });
 }
 
+// The exchange folder of a workstation's own server, and the one all servers of the site share.
+QString ownFolder(const QString& home) { return home + QStringLiteral("/astm/"); }
+QString sharedFolder(const QString& home) { return QFileInfo(home).absolutePath() + QStringLiteral("/astm-shared/"); }
+
+void putFile(const QString& file, const QString& message)
+{
+    BesideFile out(file);
+    out.write(toAnsi(message));
+    out.moveIn();
+}
+
 QString resultMessage(const QString& kisnr)
 {
     QString message = QStringLiteral("H|\\^&|||AN1\r\n");
@@ -81,7 +94,7 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
 {
     CASTMServer server(QStringLiteral("S"));
     if (i == 0) {
-        setUp(db, home);
+        setUp(db, ownFolder(home));
         server.collectResults(db);  // a file an earlier life was taking, or had not read yet
     }
     const QString kisnr = argument + QString::number(i);
@@ -91,10 +104,17 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
         if (server.intakeMessage(message, db) == 4) ack(QStringLiteral("stored ") + kisnr);
         return;
     }
-    const QString file = home + QStringLiteral("/astm/R") + kisnr + QStringLiteral(".UPL");
-    BesideFile out(file);
-    out.write(toAnsi(message));
-    out.moveIn();
+    const QString file = ownFolder(home) + QStringLiteral("R") + kisnr + QStringLiteral(".UPL");
+    if (i % 4 == 3) {
+        // A message cut before its end, written a while ago: refused whole, never filed in part.
+        putFile(file, message.left(message.indexOf(QStringLiteral("L|1|N"))));
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite)) f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
+        f.close();
+        server.collectResults(db);
+        return;
+    }
+    putFile(file, message);
     server.collectResults(db);
     if (QFileInfo::exists(home + QStringLiteral("/astm/read/R") + kisnr + QStringLiteral(".UPL"))) ack(QStringLiteral("stored ") + kisnr);
 }
@@ -102,7 +122,7 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
 void analyserOrders(db::Database& db, const QString& home, const QString& argument, int i,
                     const std::function<void(const QString&)>& ack)
 {
-    if (i == 0) setUp(db, home);
+    if (i == 0) setUp(db, ownFolder(home));
     insertOrders(db, argument + QString::number(i));
     ack(QStringLiteral("ordered ") + argument + QString::number(i));
 }
@@ -110,10 +130,28 @@ void analyserOrders(db::Database& db, const QString& home, const QString& argume
 void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
                   const std::function<void(const QString&)>& ack)
 {
-    if (i == 0) setUp(db, home);
+    if (i == 0) setUp(db, ownFolder(home));
     CASTMServer server(QStringLiteral("S"));
     const QString kisnr = argument + QString::number(i);
     ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
+}
+
+void analyserCollect(db::Database& db, const QString& home, const QString& argument, int i,
+                     const std::function<void(const QString&)>& ack)
+{
+    const QString folder = sharedFolder(home);
+    if (i == 0) setUp(db, folder);
+    CASTMServer server(QStringLiteral("S"));
+    const QString kisnr = argument + QString::number(i);
+    const QString name = QFileInfo(home).fileName() + QLatin1Char('_') + kisnr + QStringLiteral(".UPL");
+    putFile(folder + name, resultMessage(kisnr));
+    // Collected until this workstation's file is read, by this server or the other one.
+    int stored = 0;
+    for (int tries = 0; tries < 200 && !QFileInfo::exists(folder + QStringLiteral("read/") + name); ++tries) {
+        stored += server.collectResults(db);
+        if (!QFileInfo::exists(folder + QStringLiteral("read/") + name)) QThread::msleep(20);
+    }
+    ack(QStringLiteral("collected %1 %2").arg(kisnr).arg(stored));
 }
 
 }  // namespace hemora::reliability
