@@ -617,6 +617,23 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
     EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag"))) << errLog().toStdString();
 }
 
+// An answer filed within the second its order was made: the order's rows leave the active ones, only
+// the result's stand.
+TEST_P(AstmRoad, AnAnswerInItsOrdersSecondLeavesOnlyTheResultActive)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P2", "KP", "XM", "2020093002", "K1");
+    now = now.addSecs(-1);
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    write("XM.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K106||^^^XM^T\r\nR|1|^^^XM^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1 AND ASTMSTATUS = 'RESULT'"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "AKTIV = -1 AND DETAILSTATUS = 'RESULT'"), 1);
+}
+
 HEMORA_DB_TEST_SUITE(AstmRoad);
 
 }  // namespace

@@ -219,9 +219,10 @@ QString otherPerson(const cASTMSamples& order, const QString& pLine, hemora::db:
     QString named = hemora::vb::trim(got.value(2));
     if (named.isEmpty()) named = hemora::vb::trim(got.value(5));
     if (named.isEmpty()) return QString();
+    // The patient record we sent with this order, not an earlier answer's.
     const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ? "
-                                               "AND AKTIV = -1 ORDER BY WANNEIN DESC"),
-                                {order.Pnr, order.AUFNAHME, order.HemoraTest});
+                                               "AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1 ORDER BY WANNEIN DESC"),
+                                {order.Pnr, order.AUFNAHME, order.HemoraTest, order.KNR.isNull() ? QString(QLatin1String("")) : order.KNR});
     const QString ours = sent && !sent->isNull() ? hemora::vb::trim(sent->toString().split(QLatin1Char('|')).value(2)) : QString();
     named.replace(QLatin1Char('^'), QLatin1Char(' '));
     if (person::sameName(named, ours)) return QString();

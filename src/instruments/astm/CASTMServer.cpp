@@ -95,8 +95,14 @@ Fate store(const CASTMWork::ReceivedResult& x, const CASTMWork::Filing& f, db::D
         order,
         [&] {
             QString pnr = order.Pnr, aufnahme = order.AUFNAHME, bart = order.bart;
-            return CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, testId, x.sender, order.kisnr, f.knr, bart, x.o, x.p, f.rLine,
-                                                      QString(), db);
+            if (!CASTMWork::WriteFinalResult2Hemora(pnr, aufnahme, testId, x.sender, order.kisnr, f.knr, bart, x.o, x.p, f.rLine,
+                                                    QString(), db))
+                return false;
+            // The result's detail row replaces the order's only when a second lies between them.
+            db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE PNR = ? AND COALESCE(AUFNAHME, '') = ? AND "
+                                      "HEMORATEST = ? AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1"),
+                       {text(order.Pnr), text(order.AUFNAHME), text(order.HemoraTest), text(order.KNR)});
+            return true;
         },
         db);
 }

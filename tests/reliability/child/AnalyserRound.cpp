@@ -2,12 +2,14 @@
 
 #include "core/AnsiFile.h"
 #include "core/BesideFile.h"
+#include "Workstation.h"
 #include "core/Settings.h"
 #include "instruments/astm/CASTMServer.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QFileInfo>
 
@@ -134,6 +136,61 @@ void analyserMeet(db::Database& db, const QString& home, const QString& argument
     CASTMServer server(QStringLiteral("S"));
     const QString kisnr = argument + QString::number(i);
     ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
+}
+
+void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
+                      const std::function<void(const QString&)>& ack)
+{
+    const QString folder = ownFolder(home);
+    QDir().mkpath(folder + QStringLiteral("log"));
+    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
+    settings::setText(QStringLiteral("ASTMORTHOLOGDIR"), folder + QStringLiteral("log/"));
+    CASTMServer server(QStringLiteral("S"));
+    server.sendOpenOrders(db);
+    const auto waiting = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND HEMORATEST = 'KP' AND ASTMSTATUS = 'WAITR' "
+                                        "AND AKTIV = -1"),
+                         {knr})
+                   .value_or(0)
+                   .toInt() == 1;
+    };
+    // Sent by this server or another workstation's; one still being sent is left alone.
+    if (!waiting()) return;
+    const db::Recordset d = db.query(QStringLiteral("SELECT ASTMP, ASTMO FROM ASTMSampleDetail WHERE KNR = ? AND HEMORATEST = 'KP' AND AKTIV = -1"),
+                                     {knr});
+    if (d.RecordCount() != 1) fail(QStringLiteral("no order lines for ") + knr);
+    // The analyser's answer, at random one that names another unit, test or person, carries "X" or
+    // lacks its end.
+    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut"};
+    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(6)]);
+    QString p = d.text(QStringLiteral("ASTMP")), o = d.text(QStringLiteral("ASTMO")), r = QStringLiteral("R|1|^^^XM^KT|NEG");
+    if (kind == QLatin1String("unit")) o.replace(QLatin1Char('^') + knr, QStringLiteral("^Z") + knr);
+    if (kind == QLatin1String("test")) r = QStringLiteral("R|1|^^^DAT^KT|NEG");
+    if (kind == QLatin1String("person")) p = QStringLiteral("P|1|Fremd Frieda");
+    if (kind == QLatin1String("notdone")) r = QStringLiteral("R|1|^^^XM^KT||||||X");
+    QString message = QStringLiteral("H|\\^&|||AN1\r\n") + p + QStringLiteral("\r\n") + o + QStringLiteral("\r\n") + r + QStringLiteral("\r\n");
+    if (kind != QLatin1String("cut")) message += QStringLiteral("L|1|N\r\n");
+    const QString file = folder + QStringLiteral("X") + knr + QStringLiteral("_%1.UPL").arg(i);
+    putFile(file, message);
+    if (kind == QLatin1String("cut")) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite)) f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
+    }
+    const QString log = folder + QStringLiteral("log/ASTMErr") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    const qint64 logged = QFileInfo(log).size();
+    server.collectResults(db);
+    const bool filed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND HEMORATEST = 'KP' AND "
+                                                "ASTMSTATUS = 'RESULT' AND AKTIV = -1"),
+                                 {knr})
+                           .value_or(0)
+                           .toInt() == 1;
+    if (kind == QLatin1String("sound")) {
+        if (!filed || waiting()) fail(QStringLiteral("the crossmatch answer for ") + knr + QStringLiteral(" was not filed"));
+    } else if (filed || !waiting() || QFileInfo(log).size() <= logged) {
+        fail(QStringLiteral("an answer naming another ") + kind + QStringLiteral(" was filed for ") + knr + QStringLiteral(", or its order does not wait, or nothing was logged"));
+    }
+    ack(QStringLiteral("answered ") + knr + QLatin1Char(' ') + kind);
 }
 
 void analyserCollect(db::Database& db, const QString& home, const QString& argument, int i,

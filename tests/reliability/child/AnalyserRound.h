@@ -26,6 +26,13 @@ void analyserOrders(db::Database& db, const QString& home, const QString& argume
 void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
                   const std::function<void(const QString&)>& ack);
 
+// The crossmatch order of unit `knr` sent by the workstation's own server and answered by a
+// scripted analyser, at random with an answer that names another unit, test or person, carries
+// "X" or lacks its L record: a sound answer is filed and retires the order, any other is logged and
+// its order waits (the workstation fails otherwise). "answered <knr> <kind>".
+void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
+                      const std::function<void(const QString&)>& ack);
+
 // The results of round i's orders as a result file of the exchange folder the site's servers share
 // (beside the workstation's folder), collected until the file is read, while another server
 // collects the same folder: "collected <number> <results stored here>".
