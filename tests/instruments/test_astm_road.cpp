@@ -46,6 +46,13 @@ struct AstmRoad : AstmFilesTest {
         ASSERT_EQ(astm::writeAnalyserOrder(o, db()), astm::OrderResult::Written);
         now = now.addSecs(1);
     }
+    // ASTM 1, and patient P1's direct Coombs test and screening ordered under one day number.
+    void twoTestsOfOneDay()
+    {
+        settings::setInteger(QStringLiteral("ASTM"), 1);
+        order("P1", "DCT", "DAT", "2020093001");
+        order("P1", "AKST", "IAT", "2020093001");
+    }
     void write(const char* name, const QByteArray& text)
     {
         QFile f(path(QString::fromLatin1(name)));
@@ -461,9 +468,7 @@ TEST_P(AstmRoad, AnRRuleRunFilesEachUnitUnderItsOwnOrder)
 // R of one test under the O of the other (record order), that answer is refused, the other filed.
 TEST_P(AstmRoad, AResultIsFiledOnlyUnderTheTestItsRecordNames)
 {
-    settings::setInteger(QStringLiteral("ASTM"), 1);
-    order("P1", "DCT", "DAT", "2020093001");
-    order("P1", "AKST", "IAT", "2020093001");
+    twoTestsOfOneDay();
     CASTMServer server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\n";
@@ -487,9 +492,7 @@ TEST_P(AstmRoad, AResultIsFiledOnlyUnderTheTestItsRecordNames)
 // value, which stands; a "C" for a waiting order is filed.
 TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
 {
-    settings::setInteger(QStringLiteral("ASTM"), 1);
-    order("P1", "DCT", "DAT", "2020093001");
-    order("P1", "AKST", "IAT", "2020093001");
+    twoTestsOfOneDay();
     CASTMServer server(QStringLiteral("S"));
     ASSERT_TRUE(server.sendOpenOrders(db()));
     const auto answer = [&](const char* name, const char* test, const char* value, const char* status) {
