@@ -185,6 +185,11 @@ void answerCrossmatch(db::Database& db, const QString& home, const QString& knr,
                                  {knr})
                            .value_or(0)
                            .toInt() == 1;
+    // Nothing of the answer under any other unit either: no screen offers it as a reading.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND ASTMSTATUS = 'RESULT'"), {QStringLiteral("Z") + knr})
+            .value_or(0)
+            .toInt() != 0)
+        fail(QStringLiteral("an answer for ") + knr + QStringLiteral(" filed under another unit"));
     if (kind == QLatin1String("sound")) {
         if (!filed || waiting()) fail(QStringLiteral("the crossmatch answer for ") + knr + QStringLiteral(" was not filed"));
     } else if (filed || !waiting() || QFileInfo(log).size() <= logged) {
