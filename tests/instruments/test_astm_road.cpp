@@ -597,6 +597,12 @@ TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
     ASSERT_TRUE(QFile::copy(read, path(QStringLiteral("taking/KILLED"))));
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/KILLED"))));
+    // An older server's marks: a file it was taking is taken up, one it had read stays read.
+    ASSERT_TRUE(QFile::copy(read, path(QStringLiteral("LEGACY.taking"))));
+    ASSERT_TRUE(QFile::copy(read, path(QStringLiteral("DONE.read"))));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/LEGACY"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("DONE.read"))));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND HEMORATEST = 'DCT'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
     EXPECT_EQ(errLog(), QString());
