@@ -80,7 +80,8 @@
 //   xmorder:<first unit>[:<pnr>[:<days ahead>]] a unit that needs a crossmatch received, assigned to the standing
 //                                request of <pnr> and completed with its crossmatch order to the
 //                                analyser, under a new DiaMed number each round (the patient's
-//                                earlier ones put aside); acknowledged with the order's number
+//                                earlier ones put aside); acknowledged with the order's number,
+//                                then answered by the analyser ("answered <unit> <kind>")
 //   reagent[:tag]                a reagent lot taken in (even rounds), then extended (odd rounds):
 //                                "lot <number>" and "copy <number>"
 //   requestid[:window]           an archive request drawn and filed, as a window of the named
@@ -96,7 +97,7 @@
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "archive/exchange/AKStatus.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
@@ -628,6 +629,7 @@ int main(int argc, char** argv)
                 const auto kisnr = db.scalar(QStringLiteral("SELECT KISNR FROM ASTMSamples WHERE KNR = ? AND AKTIV = -1"), {knr});
                 if (!kisnr || kisnr->toString().trimmed().isEmpty()) fail(QStringLiteral("no crossmatch order for ") + knr);
                 ack(QStringLiteral("ordered ") + knr + QLatin1Char(' ') + kisnr->toString().trimmed());
+                reliability::answerCrossmatch(db, home, knr, i, ack);
             }
         } else if (write == QLatin1String("road")) {
             // A unit that needs no crossmatch: received, assigned (ready at once), issued,
@@ -792,6 +794,8 @@ int main(int argc, char** argv)
             reliability::analyserOrders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysermeet")) {
             reliability::analyserMeet(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analysercollect")) {
+            reliability::analyserCollect(db, home, argument, i, ack);
         } else if (write == QLatin1String("requestid")) {
             reliability::requestIdRound(db, argument.isEmpty() ? workstation : argument, ack);
         } else if (write == QLatin1String("docid")) {
