@@ -13,7 +13,8 @@
 //   lfdnr                        a day number
 //   admission[:name[:letter[:diamed]]] a new patient's admission with its blood-group and unit
 //                                requests, stored by the admission screen; with "diamed" also its
-//                                DiaMed number drawn with its work-list row
+//                                DiaMed number drawn with its work-list row; every other round
+//                                first a hospital patient's admission the person gate refuses
 //   receipt:<first unit>         two units taken in and saved by the receipt screen
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
 //                                lines taken over and the receipt saved
@@ -87,6 +88,7 @@
 #include "Workstation.h"
 #include "AnalyserRound.h"
 #include "RequestIdRound.h"
+#include "PersonEvents.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
@@ -112,6 +114,7 @@
 #include "data/Module9.h"
 #include "hospital/exports/PcsWrite.h"
 #include "patients/AdmissionGlobals.h"
+#include "support/TakenPerson.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
@@ -298,7 +301,8 @@ int main(int argc, char** argv)
             const QString pnr = QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0'));
             const QString copy = QString::number(argument.toLongLong() + i);
             QString tagesnummer, intnumm, hb;
-            Module5::write_to_Patdat(pnr, QStringLiteral("0001"), QStringLiteral("A"), QStringLiteral("0"), copy, 0, tagesnummer,
+            Module5::write_to_Patdat(hemora::test::takenAs(pnr, QString(), copy), QStringLiteral("0001"), QStringLiteral("A"),
+                                     QStringLiteral("0"), 0, tagesnummer,
                                      QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(), db);
             ack(pnr + QLatin1Char(' ') + copy);
         } else if (write == QLatin1String("withdraw")) {
@@ -371,16 +375,12 @@ int main(int argc, char** argv)
             // A new patient each time (names in turn over the letters: a month has 999 numbers a
             // letter), with a blood-group determination and two units requested.
             using S = IAdmissionScreen;
-            auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
-            if (!s) fail(QStringLiteral("the admission screen did not open"));
             const QString name = QString(QChar(char16_t(u'A' + (second.toLong() + i) % 26))) + (argument.isEmpty() ? QStringLiteral("KILL") : argument);
-            s->setFieldText(S::Field::Tname, name);
-            static_cast<frmPateinneux1*>(dynamic_cast<QWidget*>(s))->CNeuaufnahme_Click();
-            s->setFieldText(S::Field::vorname, QStringLiteral("EVA"));
-            s->setFieldText(S::Field::TGebdat, QStringLiteral("07.03.1961"));
-            s->setBoxState(S::Box::OptionGeschlecht_1, 1);
-            if (!s->chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"))) fail(QStringLiteral("no ward STAT1"));
-            s->setBoxState(S::Box::ChBgrBest, 1);
+            // Every other round first a hospital patient the gate must refuse: another workstation
+            // gave a row the number, or the feed moved the case.
+            if (i % 2 == 1)
+                refusedHospitalAdmission(db, name, QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i), (i / 2) % 2);
+            S* s = &newPatientEntered(name);
             if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("diamed"))
                 settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
             s->setFieldText(S::Field::TKonsanzahl, QStringLiteral("2"));
