@@ -89,6 +89,7 @@
 #include "AnalyserRound.h"
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
+#include "GroupEvents.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
@@ -314,29 +315,16 @@ int main(int argc, char** argv)
             // A second reading's findings page: master, confirmation, search pattern, texts and the
             // ward's count stand or fall together.
             const QString pnr = QStringLiteral("B%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
-            const QString auf = QStringLiteral("0002");
             // Every other round the reading carries no Rh sign against a stored "A +": confirmed with the master's sign.
             const bool unsigned_ = i % 2 == 1;
             const QString reading = unsigned_ ? QStringLiteral("A N") : QStringLiteral("A +");
-            db.transaction([&] {
-                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) VALUES (?, ?, 'Kill', 'Test', ?, -1)"),
-                           {pnr, pnr, unsigned_ ? QVariant(QStringLiteral("A +")) : QVariant()});
-                db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
-                           {pnr + auf, pnr, auf});
-                db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, ?, 12, 0, -1)"),
-                           {pnr + auf, pnr, auf, reading});
-                db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, auf});
-            });
-            auto* s = qobject_cast<frmBgranalyse*>(screens::load(QStringLiteral("frmBgranalyse")));
-            if (!s) fail(QStringLiteral("the blood-group screen did not open"));
-            s->stPatNr->setText(pnr);
-            s->stAufNr->setText(auf);
-            s->sBgrKomplett = reading;
-            s->bConfirmsFirstReading = false;
-            s->picBefund->setVisible(true);
-            s->efBefundtxt->setPlainText(QStringLiteral("Text"));
-            s->pbBefWeiter->click();
+            // Every third round first a mislabelled tube of a patient of its own ("M…"), refused.
+            if (i % 3 == 2) {
+                const QString tube = QStringLiteral("M") + pnr.mid(1);
+                mislabelledTube(db, tube, (i / 3) % 2 == 1);
+                ack(QStringLiteral("refused ") + tube);
+            }
+            confirmOnFindingsPage(db, pnr, unsigned_ ? QStringLiteral("A +") : QString(), reading);
             const auto code2 = db.scalar(QStringLiteral("SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (!code2 || code2->toInt() == 0) fail(QStringLiteral("the findings page stored nothing: ") + pnr);
             const auto pattern = db.scalar(QStringLiteral("SELECT bgrmuster FROM Patkr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
