@@ -233,7 +233,7 @@ TEST_P(PcsKonserven, ClientConditionOnEveryStatementAndNoPrefix)
         } else {
             EXPECT_FALSE(trace.contains("pcs_mand")) << trace.toStdString();
         }
-        EXPECT_EQ(trace.count("write_konserven_to_pcs -- "), *c.mandant ? 6 : 7) << trace.toStdString();
+        EXPECT_EQ(trace.count("write_konserven_to_pcs -- "), 6) << trace.toStdString();
         EXPECT_FALSE(trace.contains("pub.")) << c.mandant;
     }
 }

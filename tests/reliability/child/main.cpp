@@ -743,7 +743,17 @@ int main(int argc, char** argv)
             ack(QStringLiteral("status ") + status);
         } else if (write == QLatin1String("pcsexport")) {
             // A service record of a transfused product, exported to the PCS stand-in; its case
-            // number says which write it was.
+            // number says which write it was. The first round first exports again what an earlier
+            // workstation left unmarked, as the site's next export does: billed once all the same.
+            if (i == 0) {
+                QStringList open;
+                db.forEachRow(QStringLiteral("SELECT pnr FROM patend WHERE pnr LIKE 'X%' AND komplika IS NULL AND aktiv = -1"), {},
+                              [&](const QVariantList& r) { open << r.at(0).toString().trimmed(); });
+                for (const QString& pnr : open) {
+                    Write_spec_for_hemora::write_konserven_to_pcs(pnr, QStringLiteral("0001"), QStringLiteral("EK"), db);
+                    ack(pnr.mid(1));
+                }
+            }
             const QString n = QString::number(argument.toLongLong() + i);
             const QString pnr = QStringLiteral("X") + n;
             db.execute(QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, indikation, kisnr, akut, wannein, aktiv) "
