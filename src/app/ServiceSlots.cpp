@@ -39,7 +39,7 @@ QStringList unfilledServiceSlots()
     L(GetPatInfoLindgauPortwerk); L(EigenblutVorhanden4Patient); L(AskQRMTagesnummer); L(DrawQRMTagesnummer);
     L(GetStandKst4Tagesnummer); L(GetStandKst4Aufnahme); L(InsertKreuztest); L(KTErgebnisText); L(ShowKorvadocDaten);
     L(ReadPatDat); L(SAPMATNRDialog); L(LastTagesnummer4Patient); L(openLindgauBefundStorno); L(GetBGR4BCCode);
-    L(InsertKonsVerab); L(KonsVerabBefund); L(StornoKonsVerab); L(GetLetzteBewegungsart); L(Write2SAPMAT_SWAIA);
+    L(InsertKonsVerab); L(KonsVerabBefund); L(StornoKonsVerab); L(PendingKonsVerabStorno); L(RetryKonsVerabStorno); L(GetLetzteBewegungsart); L(Write2SAPMAT_SWAIA);
     L(Write2SAPMAT_SWAIC); L(KonBefRFC); L(Write2SAPMAT_WAIA); L(Write2SAPMAT_WAIC);
 #undef L
     const Module5::Services& m5 = Module5::services();

@@ -847,6 +847,16 @@ Upgrade findingsReadsByPatient()
 // Version 53: an order's positions are read by its number (the release, the site check), and a
 // queued patient's row is taken out by patient and admission; without these indexes each goes
 // through every position ever ordered or every queued row.
+// Version 54: the cancellations of transfusion reports the archive did not take after a status
+// correction, kept to be offered again.
+Upgrade pendingReportCancellations()
+{
+    Upgrade step;
+    step.version = 54;
+    step.createTable(pendingCancellationTable());
+    return step;
+}
+
 Upgrade orderPositionsAndQueueByKey()
 {
     Upgrade step;
@@ -914,6 +924,7 @@ void addSiteUpgrades(Catalog& catalog)
     catalog.addUpgrade(temperatureLoggerScript());
     catalog.addUpgrade(findingsReadsByPatient());
     catalog.addUpgrade(orderPositionsAndQueueByKey());
+    catalog.addUpgrade(pendingReportCancellations());
 }
 
 }  // namespace hemora::schema

@@ -48,6 +48,16 @@ Table konserveVerabTable()
     return t;
 }
 
+Table pendingCancellationTable()
+{
+    Table t;
+    t.name = QStringLiteral("LINDGAUStornoVorgemerkt");
+    t.columns = {text("PNR", 20), text("AUFNAHME", 10), text("KNR", 30), text("BART", 10), text("WANNEIN", 18), text("WEREIN", 20),
+                 text("FEHLER", 255)};
+    t.indexes = {{QStringLiteral("lindgaustornovorg_knr"), {QStringLiteral("KNR"), QStringLiteral("BART")}, false}};
+    return t;
+}
+
 Table patientKommunikationTable()
 {
     // The gateway program's answers, one row per patient found, keyed by the request id it was given.
@@ -108,6 +118,7 @@ void addArchiveTables(Catalog& catalog)
     if (!catalog.table(QStringLiteral("LINDGAUBefundKommunikation"))) catalog.add(kommunikationTable());
     if (!catalog.table(QStringLiteral("LINDGAUKreuztest"))) catalog.add(kreuztestTable());
     if (!catalog.table(QStringLiteral("LINDGAUKonserveVerab"))) catalog.add(konserveVerabTable());
+    if (!catalog.table(QStringLiteral("LINDGAUStornoVorgemerkt"))) catalog.add(pendingCancellationTable());
 }
 
 void addArchiveViews(Catalog& catalog)

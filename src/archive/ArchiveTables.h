@@ -12,6 +12,9 @@ Table kommunikationTable();
 Table kreuztestTable();
 // LINDGAUKonserveVerab: the transfusion reports handed to the archive and their cancellations.
 Table konserveVerabTable();
+// LINDGAUStornoVorgemerkt: a unit's transfusion report whose cancellation the archive did not take
+// after a status correction, one row per unit, kept until a cancellation goes through.
+Table pendingCancellationTable();
 Table patientKommunikationTable();
 // The findings documents for the archive: one header row per document, its lines in the detail table.
 Table befundHeaderTable();

@@ -158,7 +158,17 @@ void installKonsVerabServices()
     s.KonsVerabBefund = [](const QStringList& values, short storno, db::Database& db) {
         KonsVerabBefund(KonsVerabDruck::fromValues(values, storno), db);
     };
-    s.StornoKonsVerab = StornoKonsVerab;
+    s.StornoKonsVerab = StornoKonsVerabOrKeep;
+    const auto texts = [](const QList<PendingCancellation>& rows) {
+        QStringList out;
+        for (const PendingCancellation& c : rows)
+            out << c.knr + QLatin1Char(' ') + c.bart + QStringLiteral(" (Patient ") + c.pnr + QLatin1Char('/') + c.aufnahme + QLatin1Char(')');
+        return out;
+    };
+    s.PendingKonsVerabStorno = [texts](const QString& knr, const QString& bart, db::Database& db) {
+        return texts(pendingCancellations(db, knr, bart));
+    };
+    s.RetryKonsVerabStorno = [texts](db::Database& db) { return texts(retryPendingCancellations(db)); };
 }
 
 }  // namespace Lindgau

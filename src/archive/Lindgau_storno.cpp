@@ -171,6 +171,56 @@ void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString&
     own.close();
 }
 
+void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, db::Database& db1)
+{
+    const db::Params unit{vb::rtrim(pnr), vb::rtrim(aufnahme), vb::rtrim(knr), vb::rtrim(bart)};
+    const QString forget = QStringLiteral(
+        "DELETE FROM LINDGAUStornoVorgemerkt WHERE RTRIM(PNR) = ? AND RTRIM(AUFNAHME) = ? AND RTRIM(KNR) = ? AND RTRIM(BART) = ?");
+    try {
+        StornoKonsVerab(pnr, aufnahme, knr, bart, db1);
+    } catch (const std::exception& e) {
+        // The correction stands; the cancellation it owes the archive is not lost with the error.
+        const QString why = dynamic_cast<const HemoraError*>(&e) ? static_cast<const HemoraError&>(e).description()
+                                                                : QString::fromLocal8Bit(e.what());
+        db1.transaction([&] {
+            db1.execute(forget, unit);
+            db1.execute(QStringLiteral("INSERT INTO LINDGAUStornoVorgemerkt (PNR, AUFNAHME, KNR, BART, WANNEIN, WEREIN, FEHLER) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        db::Params(unit) << mod_tools::CreateWannein() << vb::trim(gUserCode) << why.left(255));
+        });
+        throw;
+    }
+    db1.execute(forget, unit);
+}
+
+QList<PendingCancellation> pendingCancellations(db::Database& db1, const QString& knr, const QString& bart)
+{
+    QString sql = QStringLiteral("SELECT PNR, AUFNAHME, KNR, BART, WANNEIN, FEHLER FROM LINDGAUStornoVorgemerkt");
+    db::Params params;
+    if (!vb::trim(knr).isEmpty()) {
+        sql += QStringLiteral(" WHERE RTRIM(KNR) = ? AND RTRIM(BART) = ?");
+        params << vb::rtrim(knr) << vb::rtrim(bart);
+    }
+    QList<PendingCancellation> out;
+    db1.forEachRow(sql + QStringLiteral(" ORDER BY WANNEIN, KNR"), params, [&](const QVariantList& r) {
+        out.push_back({vb::rtrim(r.at(0).toString()), vb::rtrim(r.at(1).toString()), vb::rtrim(r.at(2).toString()),
+                       vb::rtrim(r.at(3).toString()), vb::rtrim(r.at(4).toString()), vb::rtrim(r.at(5).toString())});
+    });
+    return out;
+}
+
+QList<PendingCancellation> retryPendingCancellations(db::Database& db1)
+{
+    for (const PendingCancellation& c : pendingCancellations(db1)) {
+        try {
+            StornoKonsVerabOrKeep(c.pnr, c.aufnahme, c.knr, c.bart, db1);
+        } catch (const std::exception&) {
+            // Kept with its new error; the others are tried all the same.
+        }
+    }
+    return pendingCancellations(db1);
+}
+
 QString GetUserName4Code(const QString& code)
 {
     bool number = false;

@@ -2,6 +2,7 @@
 // cancel program, the cancellation of a unit's transfusion report after a status correction, the
 // cancellation of an archived finding, and the display name written into a cancellation.
 #pragma once
+#include <QList>
 #include <QString>
 
 namespace hemora::db {
@@ -22,6 +23,21 @@ void StartStornoBef(const QString& befundId, QString& az, const QString& mode, c
 // Errors reach the caller.
 void StornoKonsVerab(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
                      hemora::db::Database& db1);
+
+// The status correction's cancellation of the unit's report: StornoKonsVerab, and where it fails
+// (the copy folder or the archive's table not reachable) the cancellation kept as pending for the
+// unit, its error passed on; one that goes through, or finds no report left, clears it.
+void StornoKonsVerabOrKeep(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart,
+                           hemora::db::Database& db1);
+
+struct PendingCancellation {
+    QString pnr, aufnahme, knr, bart, wannein, fehler;
+};
+// The pending cancellations, oldest first; of one unit when knr is given.
+QList<PendingCancellation> pendingCancellations(hemora::db::Database& db1, const QString& knr = QString(),
+                                                const QString& bart = QString());
+// Each pending cancellation tried again; those that fail stay. Returns those left.
+QList<PendingCancellation> retryPendingCancellations(hemora::db::Database& db1);
 
 // Cancels an archived finding: finds its header by the archive's document id and the patient (the
 // status word chooses the newest of that word among several, else the newest), or by case number

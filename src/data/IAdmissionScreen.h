@@ -92,7 +92,21 @@ public:
     // The master row this admission's hospital data was decided to be, for this admission alone:
     // set by the takeover, emptied by every reset, cancel, search and store.
     const std::optional<person::Taken>& taken() const { return taken_; }
-    void setTaken(std::optional<person::Taken> who) { taken_ = std::move(who); }
+    // A new person starts without the order lines chosen for another.
+    void setTaken(std::optional<person::Taken> who)
+    {
+        taken_ = std::move(who);
+        sapLines_ = {};
+    }
+    // The SAP order lines the SAP request workbench chose for this admission, with the case they
+    // were chosen under: held beside the taken person and emptied with it.
+    struct SapOrderLines {
+        QString caseNo;
+        QString bgr, aks, akDiff, dct, mct, konserven;
+        QString konservenAnzahl = QStringLiteral("0");
+    };
+    const SapOrderLines& sapLines() const { return sapLines_; }
+    SapOrderLines& sapLines() { return sapLines_; }
     virtual void setBPatUnterschiedlich(bool differs) = 0;
     virtual short iKisErweitertNeu() const = 0;
     virtual void setIKisErweitertNeu(short value) = 0;
@@ -252,6 +266,7 @@ public:
 
 private:
     std::optional<person::Taken> taken_;
+    SapOrderLines sapLines_;
 };
 
 // The open admission screen, or nullptr.

@@ -173,6 +173,11 @@ struct LookupServices {
     std::function<void(const QStringList& values, short storno, Db&)> KonsVerabBefund;
     std::function<void(const QString& pnr, const QString& aufnahme, const QString& knr, const QString& bart, Db&)>
         StornoKonsVerab;
+    // The report cancellations the archive did not take after a status correction, kept: "unit
+    // product (Patient pnr/admission)", oldest first, of one unit when knr is given; and each tried
+    // again, giving those left.
+    std::function<QStringList(const QString& knr, const QString& bart, Db&)> PendingKonsVerabStorno;
+    std::function<QStringList(Db&)> RetryKonsVerabStorno;
     // SAP outboxes: the unit's last movement type ("-" without one) and the reversals of a
     // consumption and of a ward discard, for the status correction.
     std::function<QString(const QString& knr, const QString& bart, Db&)> GetLetzteBewegungsart;

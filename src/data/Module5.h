@@ -6,6 +6,7 @@
 #pragma once
 #include "core/Db.h"
 #include "data/BloodGroupCheck.h"
+#include "data/PersonMatch.h"
 #include "data/UnitGate.h"
 
 #include <QDateTime>
@@ -56,16 +57,16 @@ Services& services();
 // program's (core/Clock.h).
 void setRandomForTest(std::function<double()> random);
 
-// Patient master rows. The group is one the stored-group gate let through for Pnr in the caller's
-// unit of work.
-void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
+// Patient master rows of the person the gate took, under its number alone. The group is one the
+// stored-group gate let through for the person in the caller's unit of work.
+void write_to_patstamm(const person::Taken& who, const QString& zuname, const QString& vorname, const QString& Gdatd,
                        const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
-                       const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
-                       short aktivflag, Database& db1);
-void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
+                       const QString& geschl, const QString& SVNR, QString& werein, QString& WannEin, short aktivflag,
+                       Database& db1);
+void write_to_patstamm_version(const person::Taken& who, const QString& zuname, const QString& vorname, const QString& Gdatd,
                                const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
-                               const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein,
-                               QString& WannEin, short aktivflag, Database& db1);
+                               const QString& geschl, const QString& SVNR, QString& werein, QString& WannEin, short aktivflag,
+                               Database& db1);
 // After a new master version: the columns the master writers do not set (weak-D text, Rh mark, ...)
 // carried over from the old version `old` into the active row; the group columns are never among them.
 void carryOverMasterColumns(const QString& Pnr, const hemora::db::Recordset& old, Database& db1);
@@ -73,8 +74,9 @@ void write_to_prename(const QString& intpst, const QString& prename, Database& d
 void write_to_titel(const QString& intpst, const QString& titel, Database& db1);
 
 // Admission rows.
-void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
-                     const QString& kisnr, short eigenblut, QString& tagesnummer, const QString& optermin, QString& intnumm,
+// Under the taken person's number and hospital case.
+void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
+                     short eigenblut, QString& tagesnummer, const QString& optermin, QString& intnumm,
                      const QString& endValue, QString& hbValue, const QString& thromboValue, const QString& abdatumValue,
                      const QString& abzeitValue, const QString& akstatusValue, Database& db1);
 void write_to_Pat_stat(const QString& Pnr, const QString& aufnahme, const QString& stat, Database& db1);

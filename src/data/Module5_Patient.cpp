@@ -64,11 +64,13 @@ void masterRow(Proc* p, const QString& Pnr, const QString& zuname, const QString
 
 }  // namespace
 
-void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
+void write_to_patstamm(const person::Taken& who, const QString& zuname, const QString& vorname, const QString& Gdatd,
                        const QString& Gdats, const bloodgroup::Checked& checked, const QString& rhesus, const QString& kell,
-                       const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein, QString& WannEin,
-                       short aktivflag, Database& db1)
+                       const QString& geschl, const QString& SVNR, QString& werein, QString& WannEin, short aktivflag,
+                       Database& db1)
 {
+    const QString& Pnr = who.pnr();
+    const QString& LIC = who.lic();
     const QString& bgr = checked.group();
     Proc p("[Module5] Sub write_to_patstamm(Pnr As String, zuname As String, vorname As String, Gdatd As String, "
            "Gdats As String, bgr As String, rhesus As String, kell As String, geschl As String, SVNR As String, "
@@ -86,12 +88,13 @@ void write_to_patstamm(const QString& Pnr, const QString& zuname, const QString&
               db1, false);
 }
 
-void write_to_patstamm_version(const QString& Pnr, const QString& zuname, const QString& vorname, const QString& Gdatd,
+void write_to_patstamm_version(const person::Taken& who, const QString& zuname, const QString& vorname, const QString& Gdatd,
                                const QString& Gdats, const bloodgroup::Checked& bgr, const QString& rhesus, const QString& kell,
-                               const QString& geschl, const QString& SVNR, const QString& LIC, QString& werein,
-                               QString& WannEin, short aktivflag, Database& db1)
+                               const QString& geschl, const QString& SVNR, QString& werein, QString& WannEin, short aktivflag,
+                               Database& db1)
 {
-    masterRow(nullptr, Pnr, zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin,
+    const QString& LIC = who.lic();
+    masterRow(nullptr, who.pnr(), zuname, vorname, Gdatd, Gdats, bgr, rhesus, kell, geschl, SVNR, LIC, werein, WannEin,
               aktivflag, db1, true);
 }
 
@@ -131,11 +134,13 @@ void write_to_titel(const QString& intpst, const QString& titel, Database& db1)
     p(1, [&] { Row(QStringLiteral("titel"))("intpst", intpst)("titel", titel).insert(db1); });
 }
 
-void write_to_Patdat(const QString& Pnr, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
-                     const QString& kisnr, short eigenblut, QString& tagesnummer, const QString& optermin, QString& intnumm,
+void write_to_Patdat(const person::Taken& who, const QString& aufnahme, const QString& Klasse, const QString& bestrahlt,
+                     short eigenblut, QString& tagesnummer, const QString& optermin, QString& intnumm,
                      const QString& endValue, QString& hbValue, const QString& thromboValue, const QString& abdatumValue,
                      const QString& abzeitValue, const QString& akstatusValue, Database& db1)
 {
+    const QString& Pnr = who.pnr();
+    const QString& kisnr = who.caseNo();
     Proc p("[Module5] Sub write_to_Patdat(Pnr As String, aufnahme As String, Klasse As String, bestrahlt As String, "
            "kisnr As String, eigenblut As Integer, tagesnummer As String, optermin As String, intnumm As String)",
            {{"Pnr", Pnr}, {"aufnahme", aufnahme}, {"Klasse", Klasse}, {"bestrahlt", bestrahlt}, {"kisnr", kisnr},

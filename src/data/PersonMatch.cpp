@@ -1,5 +1,6 @@
 #include "data/PersonMatch.h"
 
+#include "core/CurrentRow.h"
 #include "core/HemoraError.h"
 #include "core/TableLock.h"
 #include "core/VbStrings.h"
@@ -269,26 +270,79 @@ std::optional<Taken> chosen(const Match& m, const QList<Candidate>& rows, int in
     return Taken(c.pnr, vb::trim(outsideLic).isEmpty() ? c.lic : outsideLic, caseNo);
 }
 
+namespace {
+
+// The case of an admission against the number its patient carries or takes: "" when it may go on.
+QString caseRefusal(db::Database& db, const QString& pnr, const QString& own, const QString& caseNo)
+{
+    if (vb::trim(caseNo).isEmpty()) return {};
+    const Case c = caseOf(db, caseNo);
+    if (c.kind == Case::Kind::Conflict) return c.text;
+    if (!carriesOther(c.lic, own)) return {};
+    return QStringLiteral("Der KIS-Fall ") + vb::trim(caseNo) + QStringLiteral(" gehört zur KIS-Patientennummer ") + c.lic +
+           QStringLiteral(", Patient ") + vb::trim(pnr) + QStringLiteral(" trägt ") + vb::trim(own) +
+           QStringLiteral(": die Aufnahme wird nicht gespeichert.");
+}
+
+// The refusal while active rows other than `pnr` (unless empty) carry `lic`, decided under the
+// master's table lock; "" when none does. `tail` ends the text.
+QString carriedRefusal(db::Database& db, const QString& lic, const QString& pnr, const QString& tail)
+{
+    db::lockTables(db, QStringLiteral("patstamm"));
+    const db::Recordset rs =
+        pnr.isEmpty() ? db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? ORDER BY pnr"), {lic})
+                      : db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? AND pnr <> ? ORDER BY pnr"),
+                                 {lic, vb::trim(pnr)});
+    QStringList who;
+    for (const QVariantList& r : rs.rows()) who << vb::trim(r.value(0).toString());
+    if (who.isEmpty()) return {};
+    return QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2: ").arg(lic, who.join(QStringLiteral(", "))) + tail;
+}
+
+void requireUnit(db::Database& db, const char* what)
+{
+    if (!db.inTransaction()) throw HemoraError(err::InternalError, QString::fromLatin1(what) + QStringLiteral(" außerhalb einer Transaktion"));
+}
+
+}  // namespace
+
 NewPatient newPatient(db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo)
 {
     NewPatient out;
     const QString lic = vb::trim(outsideLic);
-    if (!lic.isEmpty()) {
-        db::lockTables(db, QStringLiteral("patstamm"));
-        const db::Recordset rs =
-            db.query(QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? ORDER BY pnr"), {lic});
-        if (!rs.isEOF()) {
-            QStringList who;
-            for (const QVariantList& r : rs.rows()) who << vb::trim(r.value(0).toString());
-            out.refusal = QStringLiteral("Die KIS-Patientennummer %1 trägt bereits Patient %2: es wird kein neuer Patient angelegt.")
-                              .arg(lic, who.join(QStringLiteral(", ")));
-            return out;
-        }
-    } else if (!db.inTransaction()) {
-        throw HemoraError(err::InternalError, QStringLiteral("Neuer Patient außerhalb einer Transaktion"));
-    }
-    out.taken = Taken(pnr, lic, caseNo);
+    if (!lic.isEmpty()) out.refusal = carriedRefusal(db, lic, QString(), QStringLiteral("es wird kein neuer Patient angelegt."));
+    else requireUnit(db, "Neuer Patient");
+    if (out.refusal.isEmpty()) out.refusal = caseRefusal(db, pnr, lic, caseNo);
+    if (out.refusal.isEmpty()) out.taken = Taken(pnr, lic, caseNo);
     return out;
+}
+
+NewPatient admit(db::Database& db, const QString& pnr, const QString& caseNo)
+{
+    requireUnit(db, "Aufnahme");
+    NewPatient out;
+    const db::Recordset row =
+        db::readCurrentForUpdate(db, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)});
+    const QString own = row.isEOF() || row.isNull(QStringLiteral("dvnr1")) ? QString() : vb::trim(row.text(QStringLiteral("dvnr1")));
+    out.refusal = caseRefusal(db, pnr, own, caseNo);
+    if (out.refusal.isEmpty()) out.taken = Taken(pnr, own, caseNo);
+    return out;
+}
+
+NewPatient corrected(db::Database& db, const QString& pnr, const QString& lic)
+{
+    requireUnit(db, "Korrektur des Patientenstamms");
+    NewPatient out;
+    const QString l = vb::trim(lic);
+    if (!l.isEmpty()) out.refusal = carriedRefusal(db, l, pnr, QStringLiteral("Ihre Änderung wurde nicht gespeichert."));
+    if (out.refusal.isEmpty()) out.taken = Taken(pnr, l, QString());
+    return out;
+}
+
+std::optional<Taken> underLock(const Taken& t, const QString& lockedRowLic)
+{
+    if (carriesOther(t.lic(), lockedRowLic)) return std::nullopt;
+    return Taken(t.pnr(), t.lic().isEmpty() ? vb::trim(lockedRowLic) : t.lic(), t.caseNo());
 }
 
 std::optional<QString> movedSince(const Taken& t, const QString& lockedRowLic)

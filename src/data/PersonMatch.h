@@ -90,6 +90,9 @@ private:
     friend std::optional<Taken> take(const Match&, const QList<Candidate>&, const QString&, const QString&);
     friend std::optional<Taken> chosen(const Match&, const QList<Candidate>&, int, const QString&, const QString&);
     friend NewPatient newPatient(hemora::db::Database&, const QString&, const QString&, const QString&);
+    friend NewPatient admit(hemora::db::Database&, const QString&, const QString&);
+    friend NewPatient corrected(hemora::db::Database&, const QString&, const QString&);
+    friend std::optional<Taken> underLock(const Taken&, const QString&);
 };
 
 // The Person of a match, with the outside number (or the row's own where outside gives none).
@@ -104,8 +107,20 @@ struct NewPatient {
 };
 // A new master row for the outside person, inside the writing unit of work: refused while an active
 // row carries the number (decided under the master's table lock, so two workstations never both
-// admit one hospital patient as new).
+// admit one hospital patient as new), or while the case is another number's or in conflict.
 NewPatient newPatient(hemora::db::Database& db, const QString& pnr, const QString& outsideLic, const QString& caseNo);
+
+// A patient on the master admitted under a case, inside the writing unit of work: the row is read
+// under lock; refused while the case is another number's or in conflict. The number is the row's.
+NewPatient admit(hemora::db::Database& db, const QString& pnr, const QString& caseNo);
+
+// A person's own correction of a master row to the number typed: refused while another active row
+// carries it, decided under the master's table lock.
+NewPatient corrected(hemora::db::Database& db, const QString& pnr, const QString& lic);
+
+// The taken person as a writer writes the row, given the number the row carries under lock:
+// nothing when it carries another meanwhile; a person taken without a number keeps the row's own.
+std::optional<Taken> underLock(const Taken& t, const QString& lockedRowLic);
 
 // Given the row of the taken patient read under lock in the writer's unit of work: the refusal when
 // it carries another number meanwhile, naming both; empty when the writer may go on.

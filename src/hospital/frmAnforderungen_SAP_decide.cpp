@@ -392,6 +392,9 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
     };
     p(8, childRule);
     DataGrid* services = gridAnforderungen_[1];
+    // The lines go with the person just decided and the case admitted, never to another.
+    S::SapOrderLines& lines = s->sapLines();
+    lines.caseNo = vb::trim(s->caption(S::Caption::tkisnr3));
     p(9, [&] {
         for (int r = 0; r < services->rowCount(); ++r) {
             services->setCurrentRow(r);
@@ -402,32 +405,32 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
             const auto on = [&](S::Box b) { s->setBoxState(b, 1); };
             if (code == QLatin1String("BGR") || code == QLatin1String("BG") || code == QLatin1String("BGS")) {
                 on(S::Box::ChBgrBest);
-                hemora::gSapLineBgr = order;
+                lines.bgr = order;
             } else if (code == QLatin1String("NB")) {
                 on(S::Box::ChBgrBest);
                 s->setBoxState(S::Box::C_AK_scr, 0);
-                hemora::gSapLineBgr = order;
+                lines.bgr = order;
             } else if (code == QLatin1String("AK-S") || code == QLatin1String("AKS")) {
                 on(S::Box::C_AK_scr);
-                hemora::gSapLineAks = order;
-                if (hemora::gSapLineBgr.isEmpty()) hemora::gSapLineBgr = order;
+                lines.aks = order;
+                if (lines.bgr.isEmpty()) lines.bgr = order;
             } else if (code == QLatin1String("AKS/E") || code == QLatin1String("AKS/L") || code == QLatin1String("AKS/P")) {
                 on(S::Box::C_AK_scr);
-                hemora::gSapLineAks = order;
+                lines.aks = order;
             } else if (code == QLatin1String("AK-I") || code == QLatin1String("AKI/E") || code == QLatin1String("AKI/L") ||
                        code == QLatin1String("AKI/P")) {
                 on(S::Box::ChAKUnter);
-                hemora::gSapLineAkDiff = order;
+                lines.akDiff = order;
             } else if (code == QLatin1String("KAELTEG")) {
                 on(S::Box::ChAKUnter);
-                hemora::gSapLineAkDiff = order;
-                if (hemora::gSapLineBgr.isEmpty()) hemora::gSapLineBgr = order;
+                lines.akDiff = order;
+                if (lines.bgr.isEmpty()) lines.bgr = order;
             } else if (code == QLatin1String("DC") || code == QLatin1String("DCT")) {
                 on(S::Box::CdirCoombs);
-                hemora::gSapLineDct = order;
+                lines.dct = order;
             } else if (code == QLatin1String("MC") || code == QLatin1String("MDCT")) {
                 on(S::Box::CMonoCoombs);
-                hemora::gSapLineMct = order;
+                lines.mct = order;
             }
         }
     });
@@ -452,15 +455,15 @@ void frmAnforderungen_SAP::pbNeuaufnahme_Click()
                 s->setFieldText(S::Field::TKonsanzahl, qty);
                 s->setCaption(S::Caption::LbL_Blutarttext, QString());
                 if (sapwb_decide::leadingNumber(qty) > 0) {
-                    hemora::gSapLineKonserven = products->cell(r, QStringLiteral("in_lfdnrleist"));
-                    hemora::gSapKonservenAnzahl = qty;
+                    lines.konserven = products->cell(r, QStringLiteral("in_lfdnrleist"));
+                    lines.konservenAnzahl = qty;
                 }
                 break;
             }
         }
     });
     p(12, [&] {
-        if (settings::integer(QStringLiteral("AUTOVUE_PATNRTYP")) == 3) s->setFieldText(S::Field::t_Ortho_ExtAufnr, hemora::gSapLineBgr);
+        if (settings::integer(QStringLiteral("AUTOVUE_PATNRTYP")) == 3) s->setFieldText(S::Field::t_Ortho_ExtAufnr, lines.bgr);
     });
     // Doctor and ward of the case being admitted, whichever overview row has the pointer.
     p(13, [&] { s->setFieldText(S::Field::Arzt_0, f.in_arzt); });

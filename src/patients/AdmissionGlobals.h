@@ -9,8 +9,4 @@ inline short gAdmFromKisLocal = 0;  // -1 after a takeover of local data with ho
 inline QString gAdmPnr;             // patient and admission number of the admission being committed
 inline QString gAdmAufnahme;
 
-// SAP order lines of the pending admission, filled by the SAP request workbench.
-inline QString gSapLineBgr, gSapLineAks, gSapLineAkDiff, gSapLineDct, gSapLineMct, gSapLineKonserven;
-inline QString gSapKonservenAnzahl = QStringLiteral("0");
-
 }  // namespace hemora

@@ -19,6 +19,7 @@
 #include "patients/Module6_autologous.h"
 #include "patients/Module6_followups.h"
 #include "patients/Module6_store.h"
+#include "platform/Platform.h"
 
 namespace Module6 {
 
@@ -49,13 +50,25 @@ short integerOf(const QString& text)
 }
 }  // namespace
 
-void Write2SAPOrder(const QString& pnr, const QString& aufnahme, Database& db1)
+void Write2SAPOrder(const person::Taken& who, const QString& aufnahme, const S::SapOrderLines& lines, Database& db1)
 {
-    Proc p("[frmPateinneux1] Sub Write2SAPOrder(sPNR As String, sAufnahme As String)", {{"sPNR", pnr}, {"sAufnahme", aufnahme}});
+    Proc p("[frmPateinneux1] Sub Write2SAPOrder(sPNR As String, sAufnahme As String)", {{"sPNR", who.pnr()}, {"sAufnahme", aufnahme}});
+    const bool any = !rtrim(lines.bgr + lines.aks + lines.akDiff + lines.dct + lines.mct + lines.konserven).isEmpty();
+    // Lines chosen under another case are another patient's orders: none of them is booked here.
+    if (any && trim(lines.caseNo) != who.caseNo()) {
+        p(1, [&] {
+            platform::MsgBox(QStringLiteral("Die SAP-Aufträge wurden für den KIS-Fall ") + trim(lines.caseNo) +
+                                 QStringLiteral(" gewählt, die Aufnahme von Patient ") + who.pnr() +
+                                 QStringLiteral(" steht unter dem Fall ") + who.caseNo() +
+                                 QStringLiteral(": es wird kein SAP-Auftrag geschrieben."),
+                             platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
+        });
+        return;
+    }
     CSAPORDER rec;
     CDBSAPORDER gateway;
     p(1, [&] {
-        rec.Pnr = pnr;
+        rec.Pnr = who.pnr();
         rec.AUFNAHME = aufnahme;
         rec.Einrichtung = QStringLiteral("0001");
     });
@@ -69,22 +82,21 @@ void Write2SAPOrder(const QString& pnr, const QString& aufnahme, Database& db1)
         gateway.RaiseError(QStringLiteral("SAPORDER ") + orderId + QStringLiteral(": "));
     };
     int step = 2;
-    for (const QString* line : {&hemora::gSapLineBgr, &hemora::gSapLineAks, &hemora::gSapLineAkDiff, &hemora::gSapLineDct,
-                                &hemora::gSapLineMct}) {
+    for (const QString* line : {&lines.bgr, &lines.aks, &lines.akDiff, &lines.dct, &lines.mct}) {
         p(step++, [&] {
             if (!rtrim(*line).isEmpty()) insert(*line, "ANA", QStringLiteral("1"));
         });
     }
-    const bool unitLine = !rtrim(hemora::gSapLineKonserven).isEmpty();
+    const bool unitLine = !rtrim(lines.konserven).isEmpty();
     p(7, [&] {
-        if (unitLine) insert(hemora::gSapLineKonserven, "KON", hemora::gSapKonservenAnzahl);
+        if (unitLine) insert(lines.konserven, "KON", lines.konservenAnzahl);
     });
     p(8, [&] {
         if (!unitLine) return;
         const QString count = hemora::requireAdmissionScreen().fieldText(S::Field::TKonsanzahl);
         if (rtrim(count).isEmpty()) return;
         db1.executePassThrough(QStringLiteral("UPDATE SAPANF SET hmrmenge = ? WHERE orderid = ?"),
-                               {integerOf(count), hemora::gSapLineKonserven});
+                               {integerOf(count), lines.konserven});
     });
 }
 

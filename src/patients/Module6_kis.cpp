@@ -70,6 +70,7 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
                 refused = *moved;
                 return;
             }
+            const person::Taken row = *person::underLock(who, oldLic);
             PatstammVersion v = given;
             // No number but its own or the one it was taken for reaches the row.
             if (!vb::trim(v.dvnr1).isEmpty() && vb::trim(v.dvnr1) != vb::trim(oldLic) && vb::trim(v.dvnr1) != who.lic()) {
@@ -96,8 +97,8 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
                 // moment of the activation, which then takes only the row written here.
                 db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -9 WHERE pnr = ? AND aktiv = -2"), {pnr});
                 mustComplete([&] {
-                    Module5::write_to_patstamm_version(pnr, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell,
-                                                       v.geschlecht, v.svnr, v.dvnr1, werein, wannein, -2, db1);
+                    Module5::write_to_patstamm_version(row, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell,
+                                                       v.geschlecht, v.svnr, werein, wannein, -2, db1);
                 });
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
                 db1.execute(QStringLiteral("UPDATE patstamm SET aktiv = -1 WHERE pnr = ? AND aktiv = -2"), {pnr});
@@ -105,8 +106,8 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
             } else {
                 mustComplete([&] { DB_UPDATE::update_patstamm_aktiv(pnr, origin, db1); });
                 mustComplete([&] {
-                    Module5::write_to_patstamm(pnr, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell, v.geschlecht,
-                                               v.svnr, v.dvnr1, werein, wannein, -1, db1);
+                    Module5::write_to_patstamm(row, v.name, v.vorname, v.gdat, v.gebdat, group.checked(), v.rh, v.kell, v.geschlecht,
+                                               v.svnr, werein, wannein, -1, db1);
                 });
             }
             // Columns outside the writer's (weak-D text, Rh classification, ...) must not be lost.

@@ -163,9 +163,7 @@ void ClearSAPOrderIDS()
 {
     Proc p("[Module6] Sub ClearSAPOrderIDS()");
     p(1, [] {
-        for (QString* line : {&gSapLineBgr, &gSapLineAks, &gSapLineAkDiff, &gSapLineDct, &gSapLineMct, &gSapLineKonserven})
-            line->clear();
-        gSapKonservenAnzahl = QStringLiteral("0");
+        if (IAdmissionScreen* s = admissionScreen()) s->sapLines() = {};
     });
 }
 

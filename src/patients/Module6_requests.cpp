@@ -174,8 +174,8 @@ void storeAcuteIssueCompletion(AdmissionStore& st, Database& db1)
     if (st.newPatient) {
         Module7::get_rh_and_kell(st.bgr, st.rhesus, st.kell);
         QString werein, wannein;
-        Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(), st.rhesus, st.kell,
-                                   st.geschlecht, s.fieldText(S::Field::TSVNR), st.lic, werein, wannein, -1, db1);
+        Module5::write_to_patstamm(*st.taken, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(), st.rhesus, st.kell,
+                                   st.geschlecht, s.fieldText(S::Field::TSVNR), werein, wannein, -1, db1);
     } else {
         short edited = 0;
         Module9::edit_patstamm_bgr(verdict.checked(), edited, db1);

@@ -141,27 +141,15 @@ void drawAdmissionNumber(AdmissionStore& st, Database& db1)
     st.aufnahme = nextAdmissionNumber(last);
 }
 
-// Inside the unit of work: the refusal when the admission would join another hospital patient.
-static std::optional<QString> personRefused(const AdmissionStore& st, Database& db1)
+// Inside the unit of work: the person the admission is stored under, or the refusal when it would
+// join another hospital patient.
+static std::optional<QString> personRefused(AdmissionStore& st, Database& db1)
 {
-    const QString lic = trim(st.lic);
-    if (st.newPatient) {
-        const person::NewPatient fresh = person::newPatient(db1, st.pnr, lic, st.kisnr);
-        if (!fresh.taken) return fresh.refusal;
-    }
-    if (trim(st.kisnr).isEmpty()) return std::nullopt;
-    const person::Case c = person::caseOf(db1, st.kisnr);
-    if (c.kind == person::Case::Kind::Conflict) return c.text;
-    QString own = lic;
-    if (!st.newPatient) {
-        const db::Recordset row = hemora::db::readCurrentForUpdate(
-            db1, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {st.pnr});
-        own = row.isEOF() ? QString() : trim(row.text(QStringLiteral("dvnr1")));
-    }
-    if (!person::carriesOther(c.lic, own)) return std::nullopt;
-    return QStringLiteral("Der KIS-Fall ") + trim(st.kisnr) + QStringLiteral(" gehört zur KIS-Patientennummer ") + c.lic +
-           QStringLiteral(", Patient ") + trim(st.pnr) + QStringLiteral(" trägt ") + own +
-           QStringLiteral(": die Aufnahme wird nicht gespeichert.");
+    const person::NewPatient who = st.newPatient ? person::newPatient(db1, st.pnr, trim(st.lic), st.kisnr)
+                                                 : person::admit(db1, st.pnr, st.kisnr);
+    if (!who.taken) return who.refusal;
+    st.taken = who.taken;
+    return std::nullopt;
 }
 
 // The rows of the admission, in the order of the store. Runs inside the unit of work.
@@ -198,7 +186,7 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
     }
 
     QString tagesnummer = st.tagesnummer, intnummer = st.intnummer, hb = st.hb;
-    Module5::write_to_Patdat(st.pnr, st.aufnahme, st.klasse, st.bestrahlt, st.kisnr, st.eigenblut, tagesnummer, st.opdatum,
+    Module5::write_to_Patdat(*st.taken, st.aufnahme, st.klasse, st.bestrahlt, st.eigenblut, tagesnummer, st.opdatum,
                              intnummer, st.kreuzblutbis, hb, st.thrombo, st.abdatum, st.abzeit, st.akstatus, db1);
 
     if (qrm && st.tagesnummerNoetig == -1 && st.neueQrmNummer == -1)
@@ -218,8 +206,8 @@ void writeAdmission(S& s, AdmissionStore& st, Database& db1)
         QString werein, wannein;
         const bloodgroup::Verdict verdict = bloodgroup::checkAgainstStored(db1, st.pnr, st.bgr);
         if (verdict) throw HemoraError(err::InvalidProcedureCall, *verdict);
-        Module5::write_to_patstamm(st.pnr, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(), st.rhesus, st.kell,
-                                   st.geschlecht, s.fieldText(S::Field::TSVNR), st.lic, werein, wannein, -1, db1);
+        Module5::write_to_patstamm(*st.taken, st.name, st.vorname, st.gebdat, st.gebdat, verdict.checked(), st.rhesus, st.kell,
+                                   st.geschlecht, s.fieldText(S::Field::TSVNR), werein, wannein, -1, db1);
     }
 
     storeScreeningRequest(st, db1);
@@ -265,7 +253,8 @@ void showDayNumber(const AdmissionStore& st)
 }  // namespace
 
 bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QString& thrombo, const QString& abdatum,
-               const QString& abzeit, const QString& akstatus, short& abbruch, Database& db1)
+               const QString& abzeit, const QString& akstatus, short& abbruch, Database& db1,
+               std::optional<person::Taken>* storedAs)
 {
     Proc p("[Module6] Sub datawrite(bgr As String, kreuzblutbis As String, hb As String, thrombo As String, "
            "abdatum As String, abzeit As String, akstatus As String, abbruch As Integer, db1 As Database)");
@@ -326,6 +315,7 @@ bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QSt
         return false;
     }
     bgr = st.bgr;
+    if (storedAs) *storedAs = st.taken;
     // Said once the admission stands, before its labels print: each print then adds its note.
     menus::say(QStringLiteral("Aufnahme ") + trim(st.aufnahme) + QStringLiteral(" für Patient ") + trim(st.pnr) + QStringLiteral(" gespeichert"));
     // The lab values stand stored: a second press must not write them again.

@@ -5,6 +5,8 @@
 #pragma once
 #include "core/Db.h"
 #include "core/ErrDesk.h"
+#include "data/IAdmissionScreen.h"
+#include "data/PersonMatch.h"
 
 #include <QString>
 
@@ -52,14 +54,17 @@ struct AdmissionStore {
     QList<QPair<QString, QString>> labValues;
     QString groupRefusal;           // the acute group contradicts the stored one: nothing was written
     QString personRefusal;          // the case or its hospital number belongs to another patient: nothing was written
+    std::optional<person::Taken> taken;  // the person the rows are written under, decided in the store's unit
 };
 
 // Stores the admission shown on the admission screen in one unit of work: any failure inside
 // undoes every row of it. abbruch comes back -1 when the user called the store off at the serum
 // counter-check question (nothing written). Returns true when the admission stands stored;
 // kreuzblutbis is then "0".
+// storedAs: the person the rows were written under.
 bool datawrite(QString& bgr, QString& kreuzblutbis, const QString& hb, const QString& thrombo, const QString& abdatum,
-               const QString& abzeit, const QString& akstatus, short& abbruch, Database& db1);
+               const QString& abzeit, const QString& akstatus, short& abbruch, Database& db1,
+               std::optional<person::Taken>* storedAs = nullptr);
 
 // ---- requests written with an admission (inside the store's unit of work)
 void storeBloodGroupRequests(AdmissionStore& st, Database& db1);       // determination, readings, screen result
@@ -90,7 +95,9 @@ struct CommitRun {
     QString tagesnummer = QStringLiteral("NOFOUND");  // day number of the instrument orders
     short ueber50 = 0;               // over-fifty flag of the instrument orders
 };
-void Write2SAPOrder(const QString& pnr, const QString& aufnahme, Database& db1);
+// The SAP order rows of the admission stored for `who`, from the lines chosen under its case.
+void Write2SAPOrder(const person::Taken& who, const QString& aufnahme, const hemora::IAdmissionScreen::SapOrderLines& lines,
+                    Database& db1);
 void mailToStation(CommitRun& run, Database& db1);
 void instrumentOrders(CommitRun& run, Database& db1);
 void autologousFollowUps(CommitRun& run, Database& db1);

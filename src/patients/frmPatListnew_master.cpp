@@ -127,21 +127,13 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
         if (group) throw GroupRefused{*group};
         // One hospital number, one patient: a number another active row carries is refused, decided
         // under the master's table lock so a new admission cannot take it in between.
-        const QString lic = vb::trim(v.lic);
-        if (!lic.isEmpty() && (old.isEOF() || vb::trim(old.text(QStringLiteral("dvnr1"))) != lic)) {
-            db::lockTables(db1, QStringLiteral("patstamm"));
-            const db::Recordset other = db1.query(
-                QStringLiteral("SELECT pnr FROM patstamm WHERE aktiv = -1 AND dvnr1 = ? AND pnr <> ? ORDER BY pnr"), {lic, v.pnr});
-            if (!other.isEOF())
-                throw NumberCarried{QStringLiteral("Die KIS-Patientennummer ") + lic + QStringLiteral(" trägt bereits Patient ") +
-                                    vb::trim(other.text(QStringLiteral("pnr"))) +
-                                    QStringLiteral(": Ihre Änderung wurde nicht gespeichert.")};
-        }
+        const person::NewPatient who = person::corrected(db1, v.pnr, v.lic);
+        if (!who.taken) throw NumberCarried{who.refusal};
         DB_UPDATE::update_patstamm_aktiv(v.pnr, caller, db1);
         if (!bloodGroupFromRow) Module7::get_rh_and_kell(v.bgr, rh, kell);
         QString werein = QStringLiteral(" "), wannein = QStringLiteral(" ");
-        Module5::write_to_patstamm(v.pnr, v.name, v.vorname, v.gebdat, v.gebdat, group.checked(), rh, kell, v.sex, v.svnr, v.lic, werein,
-                                   wannein, -1, db1);
+        Module5::write_to_patstamm(*who.taken, v.name, v.vorname, v.gebdat, v.gebdat, group.checked(), rh, kell, v.sex, v.svnr,
+                                   werein, wannein, -1, db1);
         // Columns outside the writer's (weak-D text, Rh mark, ...) are not lost with the old version.
         Module5::carryOverMasterColumns(v.pnr, old, db1);
         if (v.writeDwLang) service(lookupServices().UpdateDWLang4Patstamm, "UpdateDWLang4Patstamm")(v.pnr, v.dwLang, db1);

@@ -9,6 +9,7 @@
 #include "core/ScreenRegistry.h"
 #include "core/VbStrings.h"
 #include "core/mod_tools.h"
+#include "platform/Platform.h"
 #include "data/CaseNumbers.h"
 #include "data/LookupServices.h"
 #include "data/Module5.h"
@@ -83,26 +84,35 @@ void frmPateinneux1::pbBGRFromKorvadoc_Click()
             throw HemoraError(err::InternalError, QStringLiteral("Keine neue Patientennummer für ") + name);
     });
     // The master row, the first admission, its determination and the archive's group in it stand
-    // or fall together: a master row without admission is never left behind.
+    // or fall together: a master row without admission is never left behind. The hospital number
+    // another row carries (another workstation's admission meanwhile) gets no second row.
+    QString refused;
     p(5, [&] {
         Module9::frame::atomically(own, [&] {
+            refused.clear();
+            const person::NewPatient who =
+                person::newPatient(own, pnr, vb::rtrim(caption(Caption::Lkislic)), caption(Caption::Lkismac20));
+            if (!who.taken) {
+                refused = who.refusal;
+                return;
+            }
             const QString born = vb::rtrim(caption(Caption::LKISGEBDAT));
             QString werein, wannein;
             // The archive's group of a new patient: no stored group yet, its D part against its sign.
             const bloodgroup::Verdict group = bloodgroup::checkAgainstStored(own, pnr, bg.group);
             if (group) throw HemoraError(err::InvalidProcedureCall, *group);
-            Module5::write_to_patstamm_version(pnr, name, vb::rtrim(caption(Caption::LKISVorname)), born, born, group.checked(),
+            Module5::write_to_patstamm_version(*who.taken, name, vb::rtrim(caption(Caption::LKISVorname)), born, born, group.checked(),
                                                bg.rhFormula, bg.kell, vb::rtrim(caption(Caption::LKisGeschl)),
-                                               vb::rtrim(caption(Caption::Lkissvnr)), vb::rtrim(caption(Caption::Lkislic)),
-                                               werein, wannein, -1, own);
+                                               vb::rtrim(caption(Caption::Lkissvnr)), werein, wannein, -1, own);
             QString tagesnummer, intnumm = QStringLiteral("0"), hb;
-            Module5::write_to_Patdat(pnr, QStringLiteral("0001"), QString(), QStringLiteral("0"), caption(Caption::Lkismac20), 0,
-                                     tagesnummer, QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(),
-                                     own);
+            Module5::write_to_Patdat(*who.taken, QStringLiteral("0001"), QString(), QStringLiteral("0"), 0, tagesnummer, QString(),
+                                     intnumm, QString(), hb, QString(), QString(), QString(), QString(), own);
             Module5::write_to_Patbgr_a(pnr, QStringLiteral("0001"), own);
             BGR2PatBGr_a4Lindgau(pnr, QStringLiteral("0001"), bg.group, bg.rhFormula, bg.kell, own);
         });
     });
+    if (!refused.isEmpty())
+        platform::MsgBox(refused, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenaufnahme"));
     if (own.isSet()) own.close();
     // The extended search lists the new patient among the local ones.
     p(6, [&] { Command2_Click(); });

@@ -105,8 +105,10 @@ IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
     p(12, [&] { busy(true); });
     short abbruch = 0;
     bool stored = false;
+    std::optional<person::Taken> storedAs;
     p(13, [&] {
-        stored = Module6::datawrite(sBgrAkut_, sKreuzblutBis_, hb, thrombo, abDat, abZeit, caption(Caption::AK_TXT), abbruch, db_);
+        stored = Module6::datawrite(sBgrAkut_, sKreuzblutBis_, hb, thrombo, abDat, abZeit, caption(Caption::AK_TXT), abbruch, db_,
+                                    &storedAs);
     });
     if (!stored) {
         // Nothing of the admission was stored: the entries stay for another try.
@@ -119,7 +121,7 @@ IAdmissionScreen::CommitOutcome frmPateinneux1::commit()
     run.aufnahme = gAdmAufnahme;
     // The admission stands: each follow-up reports its own failure and the commit goes on.
     p(14, [&] {
-        if (settings::integer("SAP_ANFORDERUNG") == 1) Module6::Write2SAPOrder(gAdmPnr, gAdmAufnahme, db_);
+        if (settings::integer("SAP_ANFORDERUNG") == 1 && storedAs) Module6::Write2SAPOrder(*storedAs, gAdmAufnahme, sapLines(), db_);
     });
     p(15, [&] { Module6::ClearSAPOrderIDS(); });
     p(16, [&] { Module6::mailToStation(run, db_); });

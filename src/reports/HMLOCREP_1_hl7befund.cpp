@@ -73,6 +73,17 @@ QString hl7Date(const QString& stored)
     return {};
 }
 
+// The values are escaped for "|^~\\&": a header declaring other separators would make a reader
+// split them where they stand.
+QString mshStart(const char* setting)
+{
+    const QString msh = settings::text(setting);
+    if (!msh.startsWith(QLatin1String("MSH|^~\\&|")))
+        throw HemoraError(err::InvalidProcedureCall, QString::fromLatin1(setting) +
+                                                         QStringLiteral(" beginnt nicht mit \"MSH|^~\\&|\": es wird kein HL7-Befund geschrieben."));
+    return msh;
+}
+
 // The base64 text of the PDF in the .b64 file: by the configured tool (started without a shell and
 // waited for) or, without one, in process. The result is checked against the PDF.
 QByteArray encodeBase64(const QString& pdf, const QString& b64)
@@ -147,7 +158,10 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             logOnReport(report, Other_ConnectString);
             platform::DoEvents();
         });
+        QString findingMsh, groupMsh;
         p(7, [&] {
+            findingMsh = mshStart("HL7BEFUNDMSH");
+            groupMsh = mshStart("HL7BEFUNDBGRMSH");
             ts = clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
             const QString folder = peerFolder(PeerFolder::ReportCopy);
             const QString head = fileNamePart(gWorkstation) + QStringLiteral("_HL7Befund") + fileNamePart(rtrim(sPNR)) + fileNamePart(rtrim(sAufnahme)) +
@@ -176,7 +190,7 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
         // beside its place and both are moved in once both are whole.
         QString hl7Text, bgrText;
         p.release(10, [&] {
-            const QString msh = settings::text("HL7BEFUNDMSH") + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
+            const QString msh = findingMsh + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
             const QString obr = QStringLiteral("OBR||") + hl7Escape(gHl7BefundKisNr) + QLatin1Char('|') + hl7Escape(gHl7BefundPatId) +
                                 QStringLiteral("^Blutgruppenbefund^||||") + ts + QStringLiteral("||||||||||||||||||||||||") + crlf;
             const QString obx = QStringLiteral("OBX||ST|PACS_BEFTEXT||") + QString::fromLatin1(base64) + QStringLiteral("||||||||||") + crlf;
@@ -186,7 +200,8 @@ void report_outHL7Befund(const QString& Form, short desti, short Acti, QString& 
             const QString abo = rtrim(gHl7BefundBgr.left(2));
             const QChar sign = gHl7BefundBgr.size() >= 3 ? gHl7BefundBgr[2] : QChar();
             const QString rh = sign == QLatin1Char('+') ? QStringLiteral("pos") : sign == QLatin1Char('-') ? QStringLiteral("neg") : QString();
-            const QString msh = settings::text("HL7BEFUNDBGRMSH") + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("|P|2.3|") + crlf;
+            // A message control id names one message: the group message's is the run's with "B".
+            const QString msh = groupMsh + ts + QStringLiteral("||ORU^R01|") + run + QStringLiteral("B|P|2.3|") + crlf;
             const QString obr = QStringLiteral("OBR||") + hl7Escape(gHl7BefundKisNr) + QLatin1Char('|') + hl7Escape(gHl7BefundPatId) +
                                 QStringLiteral("^BLUTGRUPPE^||||") + ts + QStringLiteral("||||||||||||||||||F||||||") + crlf;
             auto obx = [&](const QString& code, const QString& value) {

@@ -69,6 +69,13 @@ FrmEditKonsStatus::FrmEditKonsStatus(QWidget* parent)
     connect(pbEdit_, &QPushButton::clicked, this, [this] { guardedCall("pbEdit_Click", [this] { pbEdit_Click(); }); });
     txtAusDat_->installEventFilter(this);
     Form_Load();
+    // What the archive did not take last time is offered first.
+    if (hemora::settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1)
+        guardedCall("Form_Load", [] {
+            hemora::db::Database own = hemora::db::Database::open(hemora::gDbArt, hemora::gDbName, hemora::gDbConnect);
+            hemora::stock::offerPendingCancellations(own);
+            own.close();
+        });
 }
 
 bool FrmEditKonsStatus::eventFilter(QObject* watched, QEvent* event)
@@ -218,8 +225,17 @@ void FrmEditKonsStatus::pbEdit_Click()
     p(8, [&] {
         if (hemora::settings::integer(QStringLiteral("BEFUND_LINDGAU")) == 1) hemora::stock::reverseAfterCorrection(c, db_);
     });
-    // Committed: the user learns of it, whatever became of the archive and SAP afterwards.
-    platform::MsgBox(QStringLiteral("Änderung erfoglreich durchgeführt"), platform::vbInformation, kChangeTitle);
+    // Committed: the user learns of it, whatever became of the archive and SAP afterwards; a
+    // cancellation the archive did not take is named, kept and offered again.
+    QString kept;
+    p(81, [&] {
+        if (hemora::settings::integer(QStringLiteral("BEFUND_LINDGAU")) != 1) return;
+        const QStringList pending = hemora::stock::pendingCancellations(db_, c.knr, c.bart);
+        if (!pending.isEmpty())
+            kept = QStringLiteral("\r\nDie Stornierung des Transfusionsberichts ") + pending.join(QStringLiteral(", ")) +
+                   QStringLiteral(" hat das Archiv NICHT übernommen: sie ist vorgemerkt und wird beim nächsten Öffnen erneut angeboten.");
+    });
+    platform::MsgBox(QStringLiteral("Änderung erfoglreich durchgeführt") + kept, platform::vbInformation, kChangeTitle);
     p(9, [&] { DoClean(); });
     pbEdit_->setEnabled(true);
 }

@@ -31,6 +31,11 @@ enum class CorrectionResult {
 CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal = nullptr);
 // With BEFUND_LINDGAU 1, after the commit: the archive cancellation and the SAP reversal.
 void reverseAfterCorrection(const StatusCorrection& c, hemora::db::Database& db);
+// The report cancellations the archive did not take, kept to be offered again: "unit product
+// (patient/admission)", oldest first; of one unit when knr is given.
+QStringList pendingCancellations(hemora::db::Database& db, const QString& knr = QString(), const QString& bart = QString());
+// Offers the kept cancellations again; with Yes each is tried, and what is left is named.
+void offerPendingCancellations(hemora::db::Database& db);
 
 }  // namespace hemora::stock
 

@@ -16,6 +16,7 @@
 #include "data/Module9_frame.h"
 #include "data/UnitGate.h"
 #include "units/mod_SAPMAT.h"
+#include "platform/Platform.h"
 
 namespace hemora::stock {
 
@@ -155,6 +156,27 @@ CorrectionResult correctToIssued(const StatusCorrection& c, QString* refusal)
         return CorrectionResult::Failed;
     }
     return result;
+}
+
+QStringList pendingCancellations(db::Database& db, const QString& knr, const QString& bart)
+{
+    const auto& pending = lookupServices().PendingKonsVerabStorno;
+    return pending ? pending(knr, bart, db) : QStringList{};
+}
+
+void offerPendingCancellations(db::Database& db)
+{
+    const QStringList pending = pendingCancellations(db);
+    const auto& retry = lookupServices().RetryKonsVerabStorno;
+    if (pending.isEmpty() || !retry) return;
+    const QString title = QStringLiteral("Änderung Konservenstatus");
+    if (platform::MsgBox(QStringLiteral("Das Archiv hat die Stornierung dieser Transfusionsberichte noch nicht übernommen:\r\n") +
+                             pending.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nJetzt erneut stornieren?"),
+                         platform::vbYesNo | platform::vbExclamation, title) != platform::vbYes)
+        return;
+    const QStringList left = retry(db);
+    if (!left.isEmpty())
+        platform::MsgBox(QStringLiteral("Weiterhin NICHT storniert:\r\n") + left.join(QStringLiteral("\r\n")), platform::vbExclamation, title);
 }
 
 void reverseAfterCorrection(const StatusCorrection& c, db::Database& db)

@@ -4,7 +4,9 @@
 #include "StornoProgramFixture.h"
 #include "UnitDocsFixture.h"
 #include "archive/Lindgau_storno.h"
+#include "core/HemoraError.h"
 #include "core/Proc.h"
+#include "data/ArchiveDocumentFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -259,6 +261,32 @@ TEST_P(StornoReport, AReportCancelledMeanwhileElsewhereIsNotCancelledTwice)
 
 // The report's mark refused: the cancellation row goes with it, so the next correction cancels
 // the report once, and the error reaches the caller's dialog.
+// The status correction stands when the archive does not take its cancellation: the cancellation is
+// kept for the unit with the error, tried again until it goes through, and a unit whose report is no
+// longer there leaves nothing kept.
+TEST_P(StornoReport, ACancellationTheArchiveDidNotTakeIsKeptUntilItGoesThrough)
+{
+    report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"), QStringLiteral("U2"));
+    const auto kept = [&] { return column(QStringLiteral("SELECT KNR || '/' || BART || '/' || PNR || '/' || AUFNAHME || '/' || FEHLER FROM LINDGAUStornoVorgemerkt")); };
+    pdfWritten_ = false;
+    EXPECT_THROW(Lindgau::StornoKonsVerabOrKeep(QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), db()),
+                 HemoraError);
+    EXPECT_EQ(kept(), QStringList{QStringLiteral("U2/EK/P1/0001/") + kArchiveNotHandedOver});
+    EXPECT_EQ(Lindgau::retryPendingCancellations(db()).size(), 1) << "still not made";
+    EXPECT_EQ(kept().size(), 1);
+    EXPECT_EQ(states(), QStringList{"R1|FERTIG"});
+    pdfWritten_ = true;
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_TRUE(kept().isEmpty());
+    EXPECT_EQ(states(), QStringList{"R1|FERTIGS"});
+    EXPECT_EQ(cancellations().size(), 1);
+    // Kept for a unit whose report was cancelled meanwhile: cleared at the next try, nothing cancelled twice.
+    row("LINDGAUStornoVorgemerkt", {"PNR", "AUFNAHME", "KNR", "BART", "WANNEIN"},
+        {QStringLiteral("P1"), QStringLiteral("0001"), QStringLiteral("U2"), QStringLiteral("EK"), QStringLiteral("2026.03.3110:00:00")});
+    EXPECT_TRUE(Lindgau::retryPendingCancellations(db()).isEmpty());
+    EXPECT_EQ(cancellations().size(), 1);
+}
+
 TEST_P(StornoReport, ARefusedMarkLeavesNoCancellationRow)
 {
     report(QStringLiteral("R1"), QStringLiteral("20260330100000"), QStringLiteral("PW1"));

@@ -2,7 +2,9 @@
 // namesake of another number is never taken, several without a decision are chosen by a person.
 #include "LookupFixture.h"
 
+#include "core/HemoraError.h"
 #include "data/PersonMatch.h"
+#include "support/TakenPerson.h"
 
 #include <atomic>
 #include <chrono>
@@ -64,7 +66,20 @@ TEST_F(PersonMatch, NamesAreComparedInTheirCleanedForm)
 
 // The taken person is made only by the gate: a Choose's row is taken only when it was offered, a
 // row carrying another number never; a new patient only while no active row carries the number.
-struct PersonGate : test::LookupTest {};
+struct PersonGate : test::LookupTest {
+    void SetUp() override
+    {
+        LookupTest::SetUp();
+        // The feed's cases as the gate reads them.
+        db().execute(QStringLiteral("CREATE TABLE InPat (MAC VARCHAR(30), LIC VARCHAR(30), wannein VARCHAR(18), aktiv SMALLINT, "
+                                    "IntPatPK VARCHAR(14), StatusUebernahme VARCHAR(10))"));
+    }
+    void inPat(const char* mac, const char* lic, const char* when)
+    {
+        row("InPat", {"MAC", "LIC", "wannein", "aktiv", "IntPatPK"},
+            {QString::fromLatin1(mac), QString::fromLatin1(lic), QString::fromLatin1(when), -1, QString::fromLatin1(mac) + QString::fromLatin1(lic)});
+    }
+};
 
 TEST_P(PersonGate, OnlyTheGateMakesATakenPerson)
 {
@@ -96,6 +111,39 @@ TEST_P(PersonGate, OnlyTheGateMakesATakenPerson)
         EXPECT_EQ(carried.refusal, "Die KIS-Patientennummer L1 trägt bereits Patient P1: es wird kein neuer Patient angelegt.");
         EXPECT_TRUE(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L2"), QStringLiteral("F1")).taken.has_value());
     });
+}
+
+// Every road to an admission or a master row decides its case and number in the writing unit: a
+// case another number's newest row carries, or two numbers share, admits nobody; a correction to a
+// carried number is refused; a writer's row that took a number meanwhile is another person's.
+TEST_P(PersonGate, AdmissionsCorrectionsAndWritersDecideUnderLock)
+{
+    row("patstamm", {"intPST", "pnr", "dvnr1", "aktiv"}, {QStringLiteral("P1x"), QStringLiteral("P1"), QStringLiteral("L1"), -1});
+    row("patstamm", {"intPST", "pnr", "aktiv"}, {QStringLiteral("P2x"), QStringLiteral("P2"), -1});
+    inPat("AZ123", "L1", "2024.03.0110:00:00");
+    inPat("AZ9", "L1", "2024.03.0110:00:00");
+    inPat("AZ9", "L99", "2024.03.0211:00:00");
+    EXPECT_THROW(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ123")), HemoraError) << "outside a unit of work";
+    db().transaction([&] {
+        const auto text = [](const person::NewPatient& n) {
+            return n.taken ? n.taken->pnr() + QLatin1Char('|') + n.taken->lic() + QLatin1Char('|') + n.taken->caseNo() : n.refusal;
+        };
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral(" AZ123 "))), "P1|L1|AZ123");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QString())), "P1|L1|");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P2"), QStringLiteral("AZ123"))), "P2||AZ123") << "no number on the row";
+        EXPECT_EQ(text(person::newPatient(db(), QStringLiteral("P9"), QStringLiteral("L77"), QStringLiteral("AZ123"))),
+                  "Der KIS-Fall AZ123 gehört zur KIS-Patientennummer L1, Patient P9 trägt L77: die Aufnahme wird nicht gespeichert.");
+        EXPECT_EQ(text(person::admit(db(), QStringLiteral("P1"), QStringLiteral("AZ9"))),
+                  "Der KIS-Fall AZ9 ist mehreren KIS-Patienten zugeordnet (L99, L1): er wird keinem Patienten zugeordnet.");
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral(" L1"))),
+                  "Die KIS-Patientennummer L1 trägt bereits Patient P1: Ihre Änderung wurde nicht gespeichert.");
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P1"), QStringLiteral("L1"))), "P1|L1|") << "its own number";
+        EXPECT_EQ(text(person::corrected(db(), QStringLiteral("P2"), QStringLiteral("L5"))), "P2|L5|");
+    });
+    const person::Taken bare = test::takenAs(QStringLiteral("P2"), QString(), QStringLiteral("AZ1"));
+    EXPECT_EQ(person::underLock(bare, QStringLiteral(" L5 "))->lic(), "L5") << "keeps the row's own number";
+    EXPECT_FALSE(person::underLock(test::takenAs(QStringLiteral("P2"), QStringLiteral("L4")), QStringLiteral("L5")).has_value());
+    EXPECT_EQ(person::underLock(test::takenAs(QStringLiteral("P2"), QStringLiteral("L4")), QString())->lic(), "L4");
 }
 
 // Two workstations admit one hospital patient as new at once: one row carries the number, the other

@@ -1,11 +1,13 @@
 #include "test_writers_fixture.h"
 
 #include "core/HemoraError.h"
+#include "support/TakenPerson.h"
 
 #include <QRegularExpression>
 
 using namespace hemora;
 using namespace Module5;
+using hemora::test::takenAs;
 
 namespace {
 
@@ -28,8 +30,8 @@ struct PatientWriters : test::WriterTest {
     {
         auto fn = version ? write_to_patstamm_version : write_to_patstamm;
         db().transaction([&] {
-            fn(pnr, "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), pnr, "A").checked(), "+", "K-", "W",
-               "1234010170", "LIC1", werein, wann, aktivflag, db());
+            fn(takenAs(pnr, "LIC1"), "O'Brien", "Anna", gdat, gdat, bloodgroup::checkAgainstStored(db(), pnr, "A").checked(), "+",
+               "K-", "W", "1234010170", werein, wann, aktivflag, db());
         });
         lastWerein = werein;
         lastWann = wann;
@@ -37,7 +39,7 @@ struct PatientWriters : test::WriterTest {
     void patdat(const QString& pnr, const QString& auf, QString hb = "", QString end = "0", QString akstatus = "")
     {
         QString tn = "", in = "  ";
-        write_to_Patdat(pnr, auf, "A", "0", "K1", 0, tn, "2020.10.01", in, end, hb, "150", "", "", akstatus, db());
+        write_to_Patdat(takenAs(pnr, "", "K1"), auf, "A", "0", 0, tn, "2020.10.01", in, end, hb, "150", "", "", akstatus, db());
         lastTagesnummer = tn;
         lastHb = hb;
     }
@@ -250,7 +252,7 @@ TEST_P(PatientWriters, TheVersionWriterLeavesItsFailureToTheCaller)
     db().execute(isServer() ? "DROP TABLE patstamm CASCADE" : "DROP TABLE patstamm");
     QString werein, wann;
     EXPECT_THROW(db().transaction([&] {
-        write_to_patstamm_version("10000001", "A", "B", "", "", bloodgroup::checkAgainstStored(db(), "10000001", "").checked(), "",
+        write_to_patstamm_version(takenAs("10000001"), "A", "B", "", "", bloodgroup::checkAgainstStored(db(), "10000001", "").checked(),
                                   "", "", "", "", werein, wann, -2, db());
     }),
                  HemoraError);

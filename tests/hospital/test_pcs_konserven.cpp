@@ -3,6 +3,7 @@
 #include "PcsFixture.h"
 
 #include "core/ErrDesk.h"
+#include "core/Proc.h"
 #include "hospital/exports/PcsWrite.h"
 
 namespace hemora::test {
@@ -149,6 +150,29 @@ TEST_P(PcsKonserven, WithoutAnOpenPositionACompletedOneIsAdded)
     }
 }
 
+// The records' local mark fails after their position was added: the next call finds that position,
+// not yet taken by PCS, and only marks; a position PCS took already is no reason to leave the
+// records unbilled.
+TEST_P(PcsKonserven, AFailedLocalMarkBillsTheUnitOnce)
+{
+    service(QStringLiteral("a"), QStringLiteral("EK"), QStringLiteral("12345678"), 2, 3);
+    Proc::failStepForTest(QStringLiteral("write_konserven_to_pcs"), 9);
+    ErrDesk::instance().scriptChoices({1});
+    run();
+    EXPECT_EQ(marks(), "a=open");
+    const QStringList once{"0|0|2|EK|2|03.15.2024|1422|1422||NULL|0"};
+    EXPECT_EQ(positions(), once);
+    run();
+    EXPECT_EQ(positions(), once);
+    EXPECT_EQ(marks(), "a=-1");
+
+    service(QStringLiteral("b"), QStringLiteral("EK"), QStringLiteral("12345678"), 2, 3);
+    pcsDb().execute(QStringLiteral("UPDATE order_leist SET erledigt = 1"));
+    run();
+    EXPECT_EQ(positions().size(), 2);
+    EXPECT_EQ(marks(), "a=-1 b=-1");
+}
+
 TEST_P(PcsKonserven, TheOldestRecordIsSentAndAllOfTheCodeAreMarked)
 {
     service(QStringLiteral("b"), QStringLiteral("EK"), QStringLiteral("12345678"), 4, 5, QStringLiteral("2024.03.1512:00:00"));
@@ -209,7 +233,7 @@ TEST_P(PcsKonserven, ClientConditionOnEveryStatementAndNoPrefix)
         } else {
             EXPECT_FALSE(trace.contains("pcs_mand")) << trace.toStdString();
         }
-        EXPECT_EQ(trace.count("write_konserven_to_pcs -- "), *c.mandant ? 5 : 6) << trace.toStdString();
+        EXPECT_EQ(trace.count("write_konserven_to_pcs -- "), 6) << trace.toStdString();
         EXPECT_FALSE(trace.contains("pub.")) << c.mandant;
     }
 }

@@ -389,13 +389,14 @@ TEST_P(Admission, RefusedWithoutAnAssignedPosition)
     feed(QStringLiteral("F1"), QStringLiteral("L1"));
     service(QStringLiteral("10"), QStringLiteral("BGR"));
     request(QStringLiteral("F1"), QStringLiteral("S1"), QStringLiteral("10"));
-    gSapLineBgr = QStringLiteral("before");
     frmAnforderungen_SAP& w = workbench();
+    ASSERT_NE(screen(), nullptr);
+    screen()->sapLines().bgr = QStringLiteral("before");
     edit(w, {0});
     press(w, "pbNeuaufnahme");
     EXPECT_EQ(prompts(), QStringList({"Keine Aufnahme ohne min. einer zugwiesenen Anforderung "}));
     EXPECT_EQ(platform::script::shown().back().title, "Anforderungen");
-    EXPECT_EQ(gSapLineBgr, "before");
+    EXPECT_EQ(screen()->sapLines().bgr, "before");
     EXPECT_EQ(status("S1"), "NEW");
     EXPECT_NE(openWorkbench(), nullptr);
     EXPECT_TRUE(in<QPushButton>(w, "pbNeuaufnahme")->isEnabled());
@@ -427,9 +428,10 @@ TEST_P(Admission, ServicesSetTheBoxesAndOrderLines)
         press(w, "pbNeuaufnahme");
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(openWorkbench(), nullptr) << c.name;
-        EXPECT_EQ(gSapLineBgr, c.bgr) << c.name;
-        EXPECT_EQ(gSapLineAks, c.aks) << c.name;
-        EXPECT_EQ(gSapLineAkDiff, c.akdiff) << c.name;
+        EXPECT_EQ(screen()->sapLines().caseNo, "F1") << c.name << ": the lines go with the case admitted";
+        EXPECT_EQ(screen()->sapLines().bgr, c.bgr) << c.name;
+        EXPECT_EQ(screen()->sapLines().aks, c.aks) << c.name;
+        EXPECT_EQ(screen()->sapLines().akDiff, c.akdiff) << c.name;
         EXPECT_EQ(box(S::Box::ChBgrBest), c.chBgr) << c.name;
         EXPECT_EQ(box(S::Box::C_AK_scr), c.akScr) << c.name;
         EXPECT_EQ(box(S::Box::ChAKUnter), c.akUnter) << c.name;
@@ -459,8 +461,8 @@ TEST_P(Admission, ProductWithQuantityZeroAndTheWard)
     press(w, "pbNeuaufnahme");
     EXPECT_EQ(screen()->listText(S::List::ComboBart), "EK");
     EXPECT_EQ(screen()->fieldText(S::Field::TKonsanzahl), "0");
-    EXPECT_EQ(gSapLineKonserven, "");
-    EXPECT_EQ(gSapKonservenAnzahl, "0");
+    EXPECT_EQ(screen()->sapLines().konserven, "");
+    EXPECT_EQ(screen()->sapLines().konservenAnzahl, "0");
     EXPECT_EQ(screen()->fieldText(S::Field::TDiagnose), "Grund") << "the product position's reason";
     const QStringList wards = screen()->listEntries(S::List::ComboStat);
     if (wards.contains(QStringLiteral("st1"))) {
@@ -589,9 +591,9 @@ TEST_P(Admission, FurtherAdmissionOfTheKnownPatientAndTheChildRule)
         EXPECT_EQ(box(S::Box::C_AK_scr), c.akScr) << c.name;
         EXPECT_EQ(box(S::Box::CdirCoombs), c.dct) << c.name;
         if (c.codes.front() == QLatin1String("AKS")) {
-            EXPECT_EQ(gSapLineAks, "OAKS") << c.name << ": the order line stays set";
+            EXPECT_EQ(screen()->sapLines().aks, "OAKS") << c.name << ": the order line stays set";
         } else {
-            EXPECT_EQ(gSapLineDct, "ODC") << c.name;
+            EXPECT_EQ(screen()->sapLines().dct, "ODC") << c.name;
         }
         screen()->cancel();
     }

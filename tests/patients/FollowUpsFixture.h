@@ -77,9 +77,6 @@ protected:
         Module6::followUpServices() = {};
         gExtraTestCount = 0;
         gExtraTestTabelle = {};
-        for (QString* line : {&gSapLineBgr, &gSapLineAks, &gSapLineAkDiff, &gSapLineDct, &gSapLineMct, &gSapLineKonserven})
-            line->clear();
-        gSapKonservenAnzahl = QStringLiteral("0");
         CommitTest::TearDown();
     }
 

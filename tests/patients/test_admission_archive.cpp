@@ -148,6 +148,22 @@ TEST_P(AdmissionArchive, TakeoverCreatesThePatientWithTheArchivesGroup)
     EXPECT_EQ(s.gridCaption(S::Grid::SSDataGrid1), "Gefundene Patienten der erweiterten Suche");
 }
 
+// The archive's new patient carries the hospital number: a row another workstation gave it meanwhile
+// keeps it alone, and nothing of the new patient is written.
+TEST_P(AdmissionArchive, AHospitalNumberAnotherRowCarriesGetsNoSecondPatient)
+{
+    frmPateinneux1& s = gatewayPatient(QStringLiteral("MUSTER"), QStringLiteral("A+CcDee-"));
+    db::Database desk = openAnother();
+    desk.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('P1x', 'P1', 'MUSTER', 'L77', -1)"));
+    desk.close();
+    const int before = takeoverRows();
+    child<QPushButton>("pbBGRFromKorvadoc")->click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die KIS-Patientennummer L77 trägt bereits Patient P1: es wird kein neuer Patient angelegt.")});
+    EXPECT_EQ(takeoverRows(), before);
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("dvnr1 = 'L77'")), 1);
+    EXPECT_FALSE(s.isButtonEnabled(S::Button::pbBGRFromKorvadoc));
+}
+
 TEST_P(AdmissionArchive, TheDeterminationUpdateTouchesTheActiveRowOnly)
 {
     row("Patbgr_a", {"Intpatbgr", "pnr", "Aufnahme", "code1", "code2", "code3", "BGR", "aktiv"},

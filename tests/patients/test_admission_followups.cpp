@@ -174,26 +174,22 @@ TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
     // Blank lines give no row, leading blanks stay; the unit row takes the requested count, SAPANF
     // the count typed at admission.
     frmPateinneux1& s = further();
-    gSapLineBgr = QStringLiteral(" O-BGR");
-    gSapLineAks = QStringLiteral("   ");
-    gSapLineKonserven = QStringLiteral("O-KON");
-    gSapKonservenAnzahl = QStringLiteral("3");
+    s.sapLines() = {QStringLiteral("12345678"), QStringLiteral(" O-BGR"), QStringLiteral("   "), {}, {}, {}, QStringLiteral("O-KON"),
+                    QStringLiteral("3")};
     requestUnits(s, QStringLiteral("EK"), QStringLiteral("2"));
     ASSERT_EQ(s.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(orders(), (QStringList{"M2403001|0002|0001| O-BGR|1|ANA", "M2403001|0002|0001|O-KON|3|KON"}));
     EXPECT_EQ(hmrmenge("O-KON"), "2");
     EXPECT_EQ(hmrmenge("O-OTHER"), "0");
-    EXPECT_EQ(gSapLineBgr + gSapLineAks + gSapLineKonserven, "");
-    EXPECT_EQ(gSapKonservenAnzahl, "0");
+    EXPECT_EQ(s.sapLines().bgr + s.sapLines().aks + s.sapLines().konserven, "");
+    EXPECT_EQ(s.sapLines().konservenAnzahl, "0");
 
     // A row that cannot be written reaches the error dialog; the other rows and SAPANF are still
     // written, and the lines are emptied all the same.
     db().execute(QStringLiteral("DELETE FROM SAPORDER"));
     frmPateinneux1& t = further(false);
-    gSapLineDct = QStringLiteral("O-DCT");
-    gSapLineKonserven = QStringLiteral("O-KON");
-    gSapKonservenAnzahl = QStringLiteral("drei");
-    gSapLineMct = QStringLiteral("O-MCT");
+    t.sapLines() = {QStringLiteral("12345678"), {}, {}, {}, QStringLiteral("O-DCT"), QStringLiteral("O-MCT"), QStringLiteral("O-KON"),
+                    QStringLiteral("drei")};
     ErrDesk::instance().scriptChoices({1});
     requestUnits(t, QStringLiteral("EK"), QStringLiteral("4"));
     ASSERT_EQ(t.commit(), S::CommitOutcome::Stored);
@@ -201,28 +197,39 @@ TEST_P(AdmissionFollowUps, SapOrderRowsOfTheAdmission)
     EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QLatin1String("Write2SAPOrder")));
     EXPECT_EQ(orders(), (QStringList{"M2403001|0003|0001|O-DCT|1|ANA", "M2403001|0003|0001|O-MCT|1|ANA"}));
     EXPECT_EQ(hmrmenge("O-KON"), "4");
-    EXPECT_EQ(gSapLineDct + gSapLineMct + gSapLineKonserven, "");
-    EXPECT_EQ(gSapKonservenAnzahl, "0");
+    EXPECT_EQ(t.sapLines().dct + t.sapLines().mct + t.sapLines().konserven, "");
+    EXPECT_EQ(t.sapLines().konservenAnzahl, "0");
 
     // A cancelled SAP admission leaves no order line to the patient admitted next.
     db().execute(QStringLiteral("DELETE FROM SAPORDER"));
     frmPateinneux1& v = further(false);
-    gSapLineBgr = QStringLiteral("O-BGR-A");
-    gSapLineKonserven = QStringLiteral("O-KON-A");
+    v.sapLines().caseNo = QStringLiteral("12345678");
+    v.sapLines().bgr = QStringLiteral("O-BGR-A");
+    v.sapLines().konserven = QStringLiteral("O-KON-A");
     v.cancel();
-    EXPECT_EQ(gSapLineBgr + gSapLineKonserven, "");
+    EXPECT_EQ(v.sapLines().bgr + v.sapLines().konserven, "");
     frmPateinneux1& x = further(false);
     ASSERT_EQ(x.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(orders(), QStringList{});
+
+    // Lines chosen under another case are that patient's orders: the admission stored under its own
+    // case books none of them, and says so.
+    frmPateinneux1& y = further(false);
+    y.sapLines() = {QStringLiteral("AZ999"), QStringLiteral("O-BGR-B"), {}, {}, {}, {}, QStringLiteral("O-KON-B"), QStringLiteral("1")};
+    ASSERT_EQ(y.commit(), S::CommitOutcome::Stored);
+    EXPECT_EQ(orders(), QStringList{});
+    EXPECT_TRUE(prompts().join(u'|').contains(QStringLiteral("für den KIS-Fall AZ999 gewählt"))) << prompts().join(u'|').toStdString();
+    EXPECT_EQ(y.sapLines().bgr, "");
 
     // Without SAP requests at the site nothing is written, whatever the lines hold.
     setSetting(QStringLiteral("SAP_ANFORDERUNG"), 0);
     db().execute(QStringLiteral("DELETE FROM SAPORDER"));
     frmPateinneux1& u = further(false);
-    gSapLineBgr = QStringLiteral("O-BGR");
+    u.sapLines().caseNo = QStringLiteral("12345678");
+    u.sapLines().bgr = QStringLiteral("O-BGR");
     ASSERT_EQ(u.commit(), S::CommitOutcome::Stored);
     EXPECT_EQ(orders(), QStringList{});
-    EXPECT_EQ(gSapLineBgr, "");
+    EXPECT_EQ(u.sapLines().bgr, "");
 }
 
 TEST_P(AdmissionFollowUps, UnitRequestOpensAssignmentOrPrintsTheRequestSheet)

@@ -45,8 +45,8 @@ TEST_P(AdmissionSearch, NamePrefixFindsActiveRowsButTheFirstFourPlaceholders)
 {
     frmPateinneux1& s = open();
     gKisName = QStringLiteral("X");
-    gSapLineBgr = QStringLiteral("4711");
-    gSapKonservenAnzahl = QStringLiteral("2");
+    s.sapLines().bgr = QStringLiteral("4711");
+    s.sapLines().konservenAnzahl = QStringLiteral("2");
     s.setBPatUnterschiedlich(true);
     s.setFieldText(S::Field::Tname, QStringLiteral(" muster "));
     s.search();
@@ -64,8 +64,8 @@ TEST_P(AdmissionSearch, NamePrefixFindsActiveRowsButTheFirstFourPlaceholders)
     // Every search starts from a cleared takeover and no pending SAP order lines.
     EXPECT_FALSE(s.bPatUnterschiedlich());
     EXPECT_EQ(gKisName, "");
-    EXPECT_EQ(gSapLineBgr, "");
-    EXPECT_EQ(gSapKonservenAnzahl, "0");
+    EXPECT_EQ(s.sapLines().bgr, "");
+    EXPECT_EQ(s.sapLines().konservenAnzahl, "0");
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
 }
 

@@ -116,7 +116,8 @@ TEST_P(AdmissionStore, NewPatientWithoutBloodGroupGetsItsMasterRow)
     EXPECT_EQ(m.text(QStringLiteral("Bgr")), "");
     EXPECT_EQ(m.text(QStringLiteral("Geschlecht")), "W");
     EXPECT_EQ(m.text(QStringLiteral("svnr")), "SV42");
-    EXPECT_EQ(m.text(QStringLiteral("dvnr1")), " ");
+    // No hospital number: the taken person's, none.
+    EXPECT_EQ(vb::trim(m.text(QStringLiteral("dvnr1"))), "");
     EXPECT_EQ(m.field(QStringLiteral("aktiv")).toInt(), -1);
     EXPECT_EQ(value(QStringLiteral("SELECT titel FROM titel WHERE intpst = ?"), {key}), "DR.");
     EXPECT_EQ(value(QStringLiteral("SELECT prename FROM prename WHERE intpst = ?"), {key}), "ALT");

@@ -391,8 +391,11 @@ void expectExportedWithPosition(db::Database& db, const QString& pcsFile, const 
 {
     db::Database pcs = db::Database::openSqlite(pcsFile);
     QSet<qint64> positions;
-    pcs.forEachRow(QStringLiteral("SELECT medi_zahl FROM order_leist WHERE in_mode = 2 AND kml_code = 'EK'"), {},
-                   [&](const QVariantList& r) { positions.insert(r.at(0).toLongLong()); });
+    pcs.forEachRow(QStringLiteral("SELECT medi_zahl FROM order_leist WHERE in_mode = 2 AND kml_code = 'EK'"), {}, [&](const QVariantList& r) {
+        // Each record is one transfused unit: a case billed twice is an export repeated after its mark failed.
+        EXPECT_FALSE(positions.contains(r.at(0).toLongLong())) << r.at(0).toString().toStdString() << ": billed twice";
+        positions.insert(r.at(0).toLongLong());
+    });
     db.forEachRow(QStringLiteral("SELECT kisnr FROM patend WHERE komplika = -1 AND pnr LIKE 'X%'"), {}, [&](const QVariantList& r) {
         EXPECT_TRUE(positions.contains(r.at(0).toLongLong())) << r.at(0).toString().toStdString()
                                                                << ": marked exported without its PCS position";

@@ -242,14 +242,29 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
                     << r.at(0).toString().toStdString() << ": master";
                 EXPECT_EQ(r.at(3).toString().trimmed() == QLatin1String("A +"), c) << r.at(0).toString().toStdString() << ": pattern";
             }
-            for (const QString& a : ackedAll)
+            for (const QString& a : ackedAll) {
+                if (!a.startsWith(QLatin1String("stored "))) continue;
                 EXPECT_TRUE(confirmed.contains(a.section(QLatin1Char(' '), 1))) << a.toStdString() << ": an acknowledged finding is lost";
+            }
+            // The mislabelled tubes ("M…", another ABO read): never confirmed, the master keeps its
+            // group, no search pattern takes the tube's ABO, whenever the kill came.
+            const db::Recordset tubes = db.query(QStringLiteral(
+                "SELECT p.pnr, COALESCE(p.Bgr, ''), (SELECT COUNT(*) FROM Patbgr_a b WHERE b.pnr = p.pnr AND b.aktiv = -1 AND b.code2 <> 0), "
+                "(SELECT COUNT(*) FROM Patkr_a k WHERE k.pnr = p.pnr AND k.aktiv = -1 AND k.bgrmuster LIKE 'B%') "
+                "FROM patstamm p WHERE p.pnr LIKE 'M%' AND p.aktiv = -1"));
+            for (const QVariantList& r : tubes.rows()) {
+                const QString group = r.at(1).toString().trimmed();
+                EXPECT_TRUE(group == QLatin1String("A +") || group == QLatin1String("A N")) << r.at(0).toString().toStdString() << ": " << group.toStdString();
+                EXPECT_EQ(r.at(2).toInt(), 0) << r.at(0).toString().toStdString() << ": a mislabelled tube confirmed";
+                EXPECT_EQ(r.at(3).toInt(), 0) << r.at(0).toString().toStdString() << ": searched for the tube's group";
+            }
         } else if (write == QLatin1String("analyser")) {
             // A stored result is its "RESULT" row with its detail row (the site check finds a row
             // alone, or two results of one order); the order it answered no longer waits.
             // A life is killed only once it acknowledged: none means no round stored its four results.
             EXPECT_FALSE(acked.isEmpty()) << "no sample number's results stored whole";
             reliability::expectAnalyserResults(db, acked);
+            reliability::expectAnalyserFiles(db, site.folder() + QStringLiteral("/home-WS1/astm"));
         } else if (write == QLatin1String("xmorder")) {
             ackedAll << acked;
             expectCrossmatchOrders(db, ackedAll);

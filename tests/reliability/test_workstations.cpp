@@ -260,8 +260,9 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
     int each = qEnvironmentVariableIntValue("HEMORA_JOURNEYS") > 0 ? qEnvironmentVariableIntValue("HEMORA_JOURNEYS")
                      : GetParam().engine == DbEngine::SQLite                 ? 40
                                                                              : 5;
-    // New patients: a month has 999 numbers a name's first letter.
-    if (write == QLatin1String("admission")) each = std::min(each, 20000 / workstations);
+    // New patients: a month has 999 numbers a name's first letter (every other round draws one more
+    // for the admission the person gate refuses).
+    if (write == QLatin1String("admission")) each = std::min(each, 13000 / workstations);
     std::vector<std::unique_ptr<QProcess>> children;
     for (int w = 0; w < workstations; ++w)
         children.push_back(site.start(write == QLatin1String("admission")

@@ -583,6 +583,31 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
         EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
     }
     reliability::expectAnalyserResults(db, numbers);
+
+    // Two servers collecting one exchange folder, each putting its own file of the same results in:
+    // each result filed once, each file read once, no result logged as unordered or refused.
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:N"), each));
+    site.startTogether();
+    const std::vector<QStringList> collected =
+        race(site, {QStringLiteral("analysercollect:N"), QStringLiteral("analysercollect:N")}, each);
+    figures("analysercollect", collected);
+    int filed = 0;
+    for (const QStringList& ws : collected)
+        for (const QString& a : ws) filed += a.section(QLatin1Char(' '), 2, 2).toInt();
+    EXPECT_EQ(filed, 4 * each);
+    numbers.clear();
+    for (int i = 0; i < each; ++i) numbers << QStringLiteral("stored N%1").arg(i);
+    reliability::expectAnalyserResults(db, numbers);
+    const QDir exchange(site.folder() + QStringLiteral("/astm-shared"));
+    EXPECT_EQ(QDir(exchange.filePath(QStringLiteral("read"))).entryList({QStringLiteral("*.UPL")}, QDir::Files).size(), 2 * each);
+    EXPECT_TRUE(exchange.entryList({QStringLiteral("*.UPL*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(exchange.filePath(QStringLiteral("taking"))).entryList(QDir::Files).isEmpty());
+    QString log;
+    for (const QString& name : QDir(exchange.filePath(QStringLiteral("log"))).entryList({QStringLiteral("ASTMErr*")}, QDir::Files)) {
+        QFile f(exchange.filePath(QStringLiteral("log/") + name));
+        if (f.open(QIODevice::ReadOnly)) log += QString::fromLatin1(f.readAll());
+    }
+    EXPECT_TRUE(log.isEmpty()) << log.toStdString();
 }
 
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as

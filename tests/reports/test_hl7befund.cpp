@@ -101,7 +101,8 @@ TEST_F(Hl7Befund, WritesBothMessagesByteForByteAndHandsThemOver)
                              QStringLiteral("OBR||K900|P-1^Blutgruppenbefund^||||") + ts + pipes(24) + QStringLiteral("\r\n") +
                              QStringLiteral("OBX||ST|PACS_BEFTEXT||") + QString::fromLatin1(pdf.toBase64()) + pipes(10) + QStringLiteral("\r\n");
     const QString obr = QStringLiteral("OBR||K900|P-1^BLUTGRUPPE^||||") + ts + QStringLiteral("||||||||||||||||||F||||||\r\n");
-    const QString bgr = QStringLiteral("MSH|^~\\&|HEMORA|BB|LAB|SP|") + ts + QStringLiteral("||ORU^R01|") + ts + QStringLiteral("|P|2.3|\r\n") + pid + pv1 +
+    // Two messages, two control ids.
+    const QString bgr = QStringLiteral("MSH|^~\\&|HEMORA|BB|LAB|SP|") + ts + QStringLiteral("||ORU^R01|") + ts + QStringLiteral("B|P|2.3|\r\n") + pid + pv1 +
                         obr + QStringLiteral("OBX||TX|BGR^Blutgruppe gesamt||AB neg||||||F|||") + ts + QStringLiteral("|\r\n") +
                         obr + QStringLiteral("OBX||TX|AB0^Blutgruppe||AB||||||F|||") + ts + QStringLiteral("|\r\n") +
                         obr + QStringLiteral("OBX||TX|RHESUS^Rhesusfaktor||neg||||||F|||") + ts + QStringLiteral("|\r\n");
@@ -212,6 +213,39 @@ TEST_F(Hl7Befund, TwoFindingsInOneSecondGetTheirOwnFilesAndControlIds)
     const QString second = fromAnsi(test::readFile(base(QStringLiteral("20240303140509_2")) + QStringLiteral(".hl7")));
     EXPECT_TRUE(second.startsWith(QStringLiteral("MSH|^~\\&|HEMORA|BB|KIS|SP|20240303140509||ORU^R01|20240303140509_2|P|2.3|\r\n")));
     EXPECT_EQ(second.count(QStringLiteral("MSH|")), 1);
+    const QString secondGroup = fromAnsi(test::readFile(base(QStringLiteral("20240303140509_2")) + QStringLiteral("BGR.hl7")));
+    EXPECT_TRUE(secondGroup.startsWith(QStringLiteral("MSH|^~\\&|HEMORA|BB|LAB|SP|20240303140509||ORU^R01|20240303140509_2B|P|2.3|\r\n")));
+}
+
+// The values are escaped for the standard separators: a header declaring others is refused before
+// anything is written, and the stored sex goes into PID-8 as the master holds it.
+TEST_F(Hl7Befund, OtherSeparatorsAreRefusedAndTheStoredSexIsKept)
+{
+    int second = 0;
+    for (const auto& [setting, value] : {std::pair{"HL7BEFUNDMSH", "MSH#^~\\&#HEMORA#BB#KIS#SP#"}, std::pair{"HL7BEFUNDBGRMSH", "MSH|*~\\&|HEMORA|BB|LAB|SP|"},
+                                        std::pair{"HL7BEFUNDMSH", ""}}) {
+        SCOPED_TRACE(setting);
+        settings.set(QStringLiteral("HL7BEFUNDMSH"), QStringLiteral("MSH|^~\\&|HEMORA|BB|KIS|SP|"));
+        settings.set(QStringLiteral("HL7BEFUNDBGRMSH"), QStringLiteral("MSH|^~\\&|HEMORA|BB|LAB|SP|"));
+        settings.set(QString::fromLatin1(setting), QString::fromLatin1(value));
+        setClock(QTime(9, 0, second++));
+        ErrDesk::instance().resetForTest();
+        ErrDesk::instance().scriptChoices({ErrDesk::LeaveProcedure, ErrDesk::ContinueNext});
+        print();
+        EXPECT_GE(ErrDesk::instance().errorsShown(), 1);
+        EXPECT_TRUE(ErrDesk::instance().protocolText().contains(QString::fromLatin1(setting) + QStringLiteral(" beginnt nicht mit")))
+            << ErrDesk::instance().protocolText().toStdString();
+        EXPECT_TRUE(hl7Files().isEmpty());
+        EXPECT_TRUE(QDir(outbox()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    settings.set(QStringLiteral("HL7BEFUNDMSH"), QStringLiteral("MSH|^~\\&|HEMORA|BB|KIS|SP|"));
+    ErrDesk::instance().resetForTest();
+    setClock(QTime(14, 5, 9));
+    gHl7BefundGeschlecht = QStringLiteral("W");
+    print();
+    const QStringList lines = fromAnsi(test::readFile(base() + QStringLiteral(".hl7"))).split(QStringLiteral("\r\n"));
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.at(1).split(QLatin1Char('|')).value(8), "W");
 }
 
 TEST_F(Hl7Befund, SeparatorsInValuesDoNotShiftFieldsOrComponents)

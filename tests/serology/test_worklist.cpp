@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "reports/Printers.h"
 #include "serology/SerologyFixture.h"
+#include "units/TransfusionTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,11 @@ struct Printers : reports::RecordingPrinters {
 };
 
 struct WorkList : SerologyTest {
+    void addTables(schema::Catalog& c) override
+    {
+        SerologyTest::addTables(c);
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
+    }
     void SetUp() override
     {
         SerologyTest::SetUp();
@@ -119,6 +125,29 @@ TEST_P(WorkList, FileRequestRowsMasterCounterAndPrint)
     queue(QStringLiteral("P1"), QStringLiteral("0001"), 6, QStringLiteral("Müller"));
     EXPECT_EQ(run(), QStringLiteral(" 7"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM patstamm")), QStringLiteral("1"));
+}
+
+// A queued new patient gets the master row only while no row carries the hospital number: another
+// workstation that admitted the hospital patient meanwhile keeps the one row, and the entry waits in
+// the queue, named; the other entries of the list go on.
+TEST_P(WorkList, AQueuedNewPatientNeverGivesASecondRowOfAHospitalNumber)
+{
+    queue(QStringLiteral("N1"), QStringLiteral("0001"), 3);
+    queue(QStringLiteral("N2"), QStringLiteral("0001"), 4);
+    db().execute(QStringLiteral("UPDATE patein SET LIC = ? WHERE pnr = ?"), {QStringLiteral("L7"), QStringLiteral("N1")});
+    db().execute(QStringLiteral("UPDATE patein SET LIC = ? WHERE pnr = ?"), {QStringLiteral("L8"), QStringLiteral("N2")});
+    db::Database desk = openAnother();
+    desk.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('P1x', 'P1', 'MUSTER', 'L7', -1)"));
+    desk.close();
+    platform::script::clearShown();
+    run();
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("dvnr1 = 'L7' AND aktiv = -1")), 1);
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'N1'")), 0);
+    EXPECT_EQ(count(QStringLiteral("patstamm"), QStringLiteral("pnr = 'N2' AND dvnr1 = 'L8'")), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT pnr FROM patein")), QStringList{QStringLiteral("N1")});
+    EXPECT_TRUE(platform::script::shownPrompts().contains(
+        QStringLiteral("Patient N1: Die KIS-Patientennummer L7 trägt bereits Patient P1: es wird kein neuer Patient angelegt.")))
+        << platform::script::shownPrompts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(WorkList, AListFileWithAFailedOrderIsNotHandedToTheAnalyser)

@@ -450,6 +450,50 @@ TEST_P(StatusCorrection, AnAssociationSiteCancelsTheArchivedReportAndReversesThe
     EXPECT_TRUE(sap_.isEmpty());
 }
 
+// The archive does not take the cancellation: the change stands, its success names the kept
+// cancellation, and the next opening offers it again: No leaves it kept, Yes tries it.
+TEST_P(StatusCorrection, ACancellationTheArchiveDidNotTakeIsNamedAndOfferedAgain)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    QStringList kept;
+    int retries = 0;
+    lookupServices().StornoKonsVerab = [&](const QString& pnr, const QString& auf, const QString& knr, const QString& bart, db::Database&) {
+        kept << knr + QLatin1Char(' ') + bart + QStringLiteral(" (Patient ") + pnr + QLatin1Char('/') + auf + QLatin1Char(')');
+        throw HemoraError(err::PathFileAccess, QStringLiteral("Kopieordner nicht erreichbar"));
+    };
+    lookupServices().PendingKonsVerabStorno = [&](const QString& knr, const QString&, db::Database&) {
+        return knr.isEmpty() ? kept : kept.filter(knr);
+    };
+    lookupServices().RetryKonsVerabStorno = [&](db::Database&) {
+        ++retries;
+        kept.clear();
+        return kept;
+    };
+    administered(QStringLiteral("KEEP01"));
+    openStatus();
+    trace(QStringLiteral("KEEP01"));
+    ErrDesk::instance().scriptChoices({1});
+    change(QStringLiteral("01.04.2026"));
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT stat FROM blutban1 WHERE knr = 'KEEP01'")), QStringList{"AUS"});
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Änderung erfoglreich durchgeführt\r\nDie Stornierung des Transfusionsberichts "
+                                                       "KEEP01 EK (Patient P1/1) hat das Archiv NICHT übernommen: sie ist vorgemerkt "
+                                                       "und wird beim nächsten Öffnen erneut angeboten. | Änderung Konservenstatus")});
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        platform::script::clearShown();
+        platform::script::answer(answer);
+        openStatus();
+        ASSERT_FALSE(dialogs().isEmpty());
+        EXPECT_TRUE(dialogs().first().prompt.startsWith(QStringLiteral("Das Archiv hat die Stornierung dieser Transfusionsberichte noch "
+                                                                       "nicht übernommen:\r\nKEEP01 EK (Patient P1/1)")));
+    }
+    EXPECT_EQ(retries, 1);
+    EXPECT_TRUE(kept.isEmpty());
+    platform::script::clearShown();
+    openStatus();
+    EXPECT_TRUE(dialogs().isEmpty()) << "nothing kept, nothing offered";
+}
+
 HEMORA_DB_TEST_SUITE(StatusCorrection);
 
 }  // namespace

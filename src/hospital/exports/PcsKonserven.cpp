@@ -104,6 +104,22 @@ void write_konserven_to_pcs(const QString& pnr, const QString& aufnahme, const Q
         open = true;
         position = pos.field(QStringLiteral("in_lfdnrleist"));
     });
+    // 6. Without an open position: one this export completed for the code and count before, not yet
+    // taken by PCS, is the records' own from a call whose local mark failed; they are then only
+    // marked, never billed twice.
+    bool billed = false;
+    if (!open) {
+        p.guard(6, [&] {
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM order_leist WHERE medi_zahl = ? AND in_lfdnrord IN (?, 0) AND in_mode = 2 "
+                                         "AND erledigt = 0 AND kml_code = ? AND kml_anz = ?");
+            db::Params params{mediValue, order, codeTrimmed, count};
+            client.condition(sql, params);
+            pcsTrace(sql, params, kCaller);
+            const db::Recordset done = cn.query(sql, params);
+            billed = !done.isEOF() && done.rows().front().value(0).toLongLong() > 0;
+        });
+        if (p.left()) return;
+    }
     if (open) {
         // The position found, and no other position of the order, is completed, and its header with
         // it in one transaction: a position completed without its header would leave no open
@@ -135,7 +151,7 @@ void write_konserven_to_pcs(const QString& pnr, const QString& aufnahme, const Q
                 }
             });
         });
-    } else {
+    } else if (!billed) {
         p(7, [&] {
             QString cols = QStringLiteral("medi_zahl, in_lfdnrord, in_lfdnrleist, in_mode, kml_code, kml_anz, kml_datum, "
                                           "kml_vzeit, kml_bzeit, befund");

@@ -4,7 +4,7 @@
 #include "app/Screens.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "archive/exchange/AKStatus.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"

@@ -13,7 +13,8 @@
 //   lfdnr                        a day number
 //   admission[:name[:letter[:diamed]]] a new patient's admission with its blood-group and unit
 //                                requests, stored by the admission screen; with "diamed" also its
-//                                DiaMed number drawn with its work-list row
+//                                DiaMed number drawn with its work-list row; every other round
+//                                first a hospital patient's admission the person gate refuses
 //   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
 //                                round beside a third another receipt stores before the save
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
@@ -81,7 +82,8 @@
 //   xmorder:<first unit>[:<pnr>[:<days ahead>]] a unit that needs a crossmatch received, assigned to the standing
 //                                request of <pnr> and completed with its crossmatch order to the
 //                                analyser, under a new DiaMed number each round (the patient's
-//                                earlier ones put aside); acknowledged with the order's number
+//                                earlier ones put aside); acknowledged with the order's number,
+//                                then answered by the analyser ("answered <unit> <kind>")
 //   reagent[:tag]                a reagent lot taken in (even rounds), then extended (odd rounds):
 //                                "lot <number>" and "copy <number>"
 //   requestid[:window]           an archive request drawn and filed, as a window of the named
@@ -93,11 +95,13 @@
 #include "Workstation.h"
 #include "AnalyserRound.h"
 #include "RequestIdRound.h"
+#include "PersonEvents.h"
+#include "GroupEvents.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "archive/exchange/AKStatus.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
@@ -119,6 +123,7 @@
 #include "data/Module9.h"
 #include "hospital/exports/PcsWrite.h"
 #include "patients/AdmissionGlobals.h"
+#include "support/TakenPerson.h"
 #include "patients/frmPateinneux1.h"
 #include "platform/Platform.h"
 #include "reports/Printers.h"
@@ -308,7 +313,8 @@ int main(int argc, char** argv)
             const QString pnr = QStringLiteral("K%1").arg(i % 10, 7, 10, QLatin1Char('0'));
             const QString copy = QString::number(argument.toLongLong() + i);
             QString tagesnummer, intnumm, hb;
-            Module5::write_to_Patdat(pnr, QStringLiteral("0001"), QStringLiteral("A"), QStringLiteral("0"), copy, 0, tagesnummer,
+            Module5::write_to_Patdat(hemora::test::takenAs(pnr, QString(), copy), QStringLiteral("0001"), QStringLiteral("A"),
+                                     QStringLiteral("0"), 0, tagesnummer,
                                      QString(), intnumm, QString(), hb, QString(), QString(), QString(), QString(), db);
             ack(pnr + QLatin1Char(' ') + copy);
         } else if (write == QLatin1String("withdraw")) {
@@ -320,29 +326,16 @@ int main(int argc, char** argv)
             // A second reading's findings page: master, confirmation, search pattern, texts and the
             // ward's count stand or fall together.
             const QString pnr = QStringLiteral("B%1").arg(argument.mid(1).toLongLong() + i, 7, 10, QLatin1Char('0'));
-            const QString auf = QStringLiteral("0002");
             // Every other round the reading carries no Rh sign against a stored "A +": confirmed with the master's sign.
             const bool unsigned_ = i % 2 == 1;
             const QString reading = unsigned_ ? QStringLiteral("A N") : QStringLiteral("A +");
-            db.transaction([&] {
-                db.execute(QStringLiteral("INSERT INTO patstamm (intPST, pnr, Name, Vorname, Bgr, aktiv) VALUES (?, ?, 'Kill', 'Test', ?, -1)"),
-                           {pnr, pnr, unsigned_ ? QVariant(QStringLiteral("A +")) : QVariant()});
-                db.execute(QStringLiteral("INSERT INTO Patdat (intPd, pnr, Aufnahme, aktiv) VALUES (?, ?, ?, -1)"), {pnr + auf, pnr, auf});
-                db.execute(QStringLiteral("INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES (?, ?, ?, 'STAT1', -1)"),
-                           {pnr + auf, pnr, auf});
-                db.execute(QStringLiteral("INSERT INTO Patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, aktiv) VALUES (?, ?, ?, ?, 12, 0, -1)"),
-                           {pnr + auf, pnr, auf, reading});
-                db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, Aufnahme, BART, Kanz, K_rest, aktiv) VALUES (?, ?, 'EK', 1, 1, -1)"), {pnr, auf});
-            });
-            auto* s = qobject_cast<frmBgranalyse*>(screens::load(QStringLiteral("frmBgranalyse")));
-            if (!s) fail(QStringLiteral("the blood-group screen did not open"));
-            s->stPatNr->setText(pnr);
-            s->stAufNr->setText(auf);
-            s->sBgrKomplett = reading;
-            s->bConfirmsFirstReading = false;
-            s->picBefund->setVisible(true);
-            s->efBefundtxt->setPlainText(QStringLiteral("Text"));
-            s->pbBefWeiter->click();
+            // Every third round first a mislabelled tube of a patient of its own ("M…"), refused.
+            if (i % 3 == 2) {
+                const QString tube = QStringLiteral("M") + pnr.mid(1);
+                mislabelledTube(db, tube, (i / 3) % 2 == 1);
+                ack(QStringLiteral("refused ") + tube);
+            }
+            confirmOnFindingsPage(db, pnr, unsigned_ ? QStringLiteral("A +") : QString(), reading);
             const auto code2 = db.scalar(QStringLiteral("SELECT code2 FROM Patbgr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (!code2 || code2->toInt() == 0) fail(QStringLiteral("the findings page stored nothing: ") + pnr);
             const auto pattern = db.scalar(QStringLiteral("SELECT bgrmuster FROM Patkr_a WHERE pnr = ? AND aktiv = -1"), {pnr});
@@ -381,16 +374,12 @@ int main(int argc, char** argv)
             // A new patient each time (names in turn over the letters: a month has 999 numbers a
             // letter), with a blood-group determination and two units requested.
             using S = IAdmissionScreen;
-            auto* s = dynamic_cast<S*>(screens::load(frmPateinneux1::Name));
-            if (!s) fail(QStringLiteral("the admission screen did not open"));
             const QString name = QString(QChar(char16_t(u'A' + (second.toLong() + i) % 26))) + (argument.isEmpty() ? QStringLiteral("KILL") : argument);
-            s->setFieldText(S::Field::Tname, name);
-            static_cast<frmPateinneux1*>(dynamic_cast<QWidget*>(s))->CNeuaufnahme_Click();
-            s->setFieldText(S::Field::vorname, QStringLiteral("EVA"));
-            s->setFieldText(S::Field::TGebdat, QStringLiteral("07.03.1961"));
-            s->setBoxState(S::Box::OptionGeschlecht_1, 1);
-            if (!s->chooseListEntry(S::List::ComboStat, QStringLiteral("STAT1"))) fail(QStringLiteral("no ward STAT1"));
-            s->setBoxState(S::Box::ChBgrBest, 1);
+            // Every other round first a hospital patient the gate must refuse: another workstation
+            // gave a row the number, or the feed moved the case.
+            if (i % 2 == 1)
+                refusedHospitalAdmission(db, name, QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid() % 100000).arg(i), (i / 2) % 2);
+            S* s = &newPatientEntered(name);
             if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("diamed"))
                 settings::setInteger(QStringLiteral("ANZAHL_DIAMED_ETIKETTEN"), 1);
             s->setFieldText(S::Field::TKonsanzahl, QStringLiteral("2"));
@@ -636,6 +625,7 @@ int main(int argc, char** argv)
                 const auto kisnr = db.scalar(QStringLiteral("SELECT KISNR FROM ASTMSamples WHERE KNR = ? AND AKTIV = -1"), {knr});
                 if (!kisnr || kisnr->toString().trimmed().isEmpty()) fail(QStringLiteral("no crossmatch order for ") + knr);
                 ack(QStringLiteral("ordered ") + knr + QLatin1Char(' ') + kisnr->toString().trimmed());
+                reliability::answerCrossmatch(db, home, knr, i, ack);
             }
         } else if (write == QLatin1String("road")) {
             // A unit that needs no crossmatch: received, assigned (ready at once), issued,
@@ -800,6 +790,8 @@ int main(int argc, char** argv)
             reliability::analyserOrders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysermeet")) {
             reliability::analyserMeet(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analysercollect")) {
+            reliability::analyserCollect(db, home, argument, i, ack);
         } else if (write == QLatin1String("requestid")) {
             reliability::requestIdRound(db, argument.isEmpty() ? workstation : argument, ack);
         } else if (write == QLatin1String("docid")) {
@@ -813,7 +805,17 @@ int main(int argc, char** argv)
             ack(QStringLiteral("status ") + status);
         } else if (write == QLatin1String("pcsexport")) {
             // A service record of a transfused product, exported to the PCS stand-in; its case
-            // number says which write it was.
+            // number says which write it was. The first round first exports again what an earlier
+            // workstation left unmarked, as the site's next export does: billed once all the same.
+            if (i == 0) {
+                QStringList open;
+                db.forEachRow(QStringLiteral("SELECT pnr FROM patend WHERE pnr LIKE 'X%' AND komplika IS NULL AND aktiv = -1"), {},
+                              [&](const QVariantList& r) { open << r.at(0).toString().trimmed(); });
+                for (const QString& pnr : open) {
+                    Write_spec_for_hemora::write_konserven_to_pcs(pnr, QStringLiteral("0001"), QStringLiteral("EK"), db);
+                    ack(pnr.mid(1));
+                }
+            }
             const QString n = QString::number(argument.toLongLong() + i);
             const QString pnr = QStringLiteral("X") + n;
             db.execute(QStringLiteral("INSERT INTO patend (INTPAEND, pnr, aufnahme, indikation, kisnr, akut, wannein, aktiv) "
