@@ -111,10 +111,11 @@ void expectJourneys(db::Database& db, const QStringList& acked)
     // a transposed one not at all.
     for (const QString& a : acked) {
         const QString verb = a.section(QLatin1Char(' '), 0, 0), din = a.section(QLatin1Char(' '), 1, 1);
-        if (verb == QLatin1String("isbt") || verb == QLatin1String("typed"))
+        if (verb == QLatin1String("isbt") || verb == QLatin1String("typed")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << a.toStdString();
-        else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped"))
+        } else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE ?"), {din + QLatin1Char('%')}), 0) << a.toStdString();
+        }
     }
     // A transfused unit put back to issued by the status correction: its restore decides over the
     // recording and archiving before it.

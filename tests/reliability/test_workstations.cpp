@@ -332,7 +332,9 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
         // Every journey received its unit; the road's expired units ("Y…") and the units her corrected
         // group forbids ("G…", refused by the workstation itself when issued) come on top.
         EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YG])"))).size(), workstations * each);
-        if (write == QLatin1String("road")) EXPECT_FALSE(all.filter(QRegularExpression(QStringLiteral("^received G"))).isEmpty());
+        if (write == QLatin1String("road")) {
+            EXPECT_FALSE(all.filter(QRegularExpression(QStringLiteral("^received G"))).isEmpty());
+        }
     }
 }
 
