@@ -3,6 +3,11 @@
 // choice: 1 goes on with the next step, 2 leaves (every later step is skipped, a function returns
 // what it holds), 3 ends the program at once.
 //
+// Inside a unit of work (db::unitOpen) nobody is asked while the locks are held: a failing step
+// notes its report and the error leaves unchanged, so the unit is undone, and rerun whole after a
+// deadlock or busy file. The first step outside every unit that the error reaches shows the noted
+// report; there choice 1 goes on after the undone unit.
+//
 // Example:
 //
 //     QString Module5::get_station(Database& db, const QString& code)

@@ -11,6 +11,7 @@
 #include "data/Module9_frame.h"
 #include "data/SqlDialect.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -36,7 +37,9 @@ QString code(KonsStat s) { return kons::text(s); }
 void printNote(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
                const QString& ergebnis, short fk, Database& db1)
 {
-    if (statusServices().konsbegleitschein_bar) statusServices().konsbegleitschein_bar(KNR, bart, Pnr, aufnahme, ergebnis, fk, db1);
+    // The unit's note goes to the printer only once its issue stands, never under its locks.
+    if (const auto print = statusServices().konsbegleitschein_bar)
+        hemora::db::afterCommit([=, &db1] { print(KNR, bart, Pnr, aufnahme, ergebnis, fk, db1); });
 }
 
 // The nachtest mark of the first crossmatch finding of the admission's unit; nullopt when none.
@@ -78,11 +81,14 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         return QStringLiteral("STATUSÄNDERUNG ") + Pnr + QLatin1Char(' ') + aufnahme + QLatin1Char(' ') + KNR +
                QLatin1Char('\t') + bart + QLatin1Char(' ') + stamp();
     };
-    p(1, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
+    // The issue runs inside its unit of work: the log lines and the question come once it has
+    // ended, so none stands under its locks and a rerun writes none twice.
+    p(1, [&] { hemora::db::afterUnit([line = unitLine()] { appendLog(hemora::gLogKonserven, line); }); });
     p(2, [&] {
-        appendLog(QStringLiteral("Statusaenderung_AUSGABE.Log"), stamp() + QLatin1Char('\t') + Pnr + QLatin1Char('\t') +
-                                                                      aufnahme + QLatin1Char('\t') + bart +
-                                                                      QLatin1Char('\t') + KNR);
+        hemora::db::afterUnit([line = stamp() + QLatin1Char('\t') + Pnr + QLatin1Char('\t') + aufnahme + QLatin1Char('\t') +
+                                      bart + QLatin1Char('\t') + KNR] {
+            appendLog(QStringLiteral("Statusaenderung_AUSGABE.Log"), line);
+        });
     });
     p(3, [&] {
         if (!hemora::vb::rtrim(aufnahme).isEmpty()) return;
@@ -90,13 +96,13 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                                                       "AND aktiv = -1"),
                                        {txt(Pnr), txt(KNR), txt(bart)});
         if (rs.isEOF())
-            platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -2-"));
+            hemora::db::afterUnit([] { platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -2-")); });
         else if (rs.isNull(QStringLiteral("aufnahme")))
-            platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -1-"));
+            hemora::db::afterUnit([] { platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -1-")); });
         else
             aufnahme = hemora::vb::trim(rs.text(QStringLiteral("aufnahme")));
     });
-    p(4, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
+    p(4, [&] { hemora::db::afterUnit([line = unitLine()] { appendLog(hemora::gLogKonserven, line); }); });
 
     bool listed = false;
     p(5, [&] {
@@ -493,7 +499,7 @@ bool edit_patstamm_bgr(const bloodgroup::Checked& checked, short& wedit, Databas
             written = false;
             holds = false;
             // A master version replaced while this read waited is read again as it stands, never as "no row".
-            const Recordset rs = hemora::db::readCurrentForUpdate(db1, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+            const Recordset rs = hemora::db::readCurrentForUpdate(db1, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (rs.isEOF()) return;
             QString stored(""), form, kell, result;
             if (rs.isNull(QStringLiteral("Bgr"))) {

@@ -154,7 +154,7 @@ static std::optional<QString> personRefused(const AdmissionStore& st, Database& 
     QString own = lic;
     if (!st.newPatient) {
         const db::Recordset row = hemora::db::readCurrentForUpdate(
-            db1, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {st.pnr});
+            db1, QStringLiteral("patstamm"), {st.pnr}, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {st.pnr});
         own = row.isEOF() ? QString() : trim(row.text(QStringLiteral("dvnr1")));
     }
     if (!person::carriesOther(c.lic, own)) return std::nullopt;
