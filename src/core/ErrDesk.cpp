@@ -735,16 +735,22 @@ InjectedFailure& injectedFailure()
 }
 }  // namespace
 
+// Without a procedure: the step-th step that runs inside a unit of work fails, whichever it is (a
+// transient failure at a random step of the next unit); a step below 1 disarms.
 void Proc::failStepForTest(const QString& procedure, int step, long number)
 {
     injectedFailure() = {procedure, step, number};
-    injected_ = true;
+    injected_ = !procedure.isEmpty() || step > 0;
 }
 
 void Proc::raiseInjected() const
 {
     InjectedFailure& f = injectedFailure();
-    if (f.step != step_ || f.procedure != procedureName()) return;
+    if (f.procedure.isEmpty()) {
+        if (!db::unitOpen() || --f.step > 0) return;
+    } else if (f.step != step_ || f.procedure != procedureName()) {
+        return;
+    }
     injected_ = false;
     const long number = f.number;
     f = {};

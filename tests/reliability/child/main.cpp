@@ -24,7 +24,9 @@
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
 //                                assigned to the patient, another irradiated and a third deleted as
-//                                entered in error on the stock list
+//                                entered in error on the stock list; after the receipt a transient
+//                                failure (busy file, deadlock) at a random step of the next unit,
+//                                which reruns it whole
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
 //                                corrected), assigned, issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
@@ -156,6 +158,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -538,8 +541,12 @@ int main(int argc, char** argv)
             record(unitNumber(argument, i));
         } else if (write == QLatin1String("journey")) {
             const QString knr = unitNumber(argument, i);
+            // The receipt's own unit is left out: its questions and prints are reworked apart.
+            Proc::failStepForTest(QString(), 0);
             receive({knr});
             ack(QStringLiteral("received ") + knr);
+            Proc::failStepForTest(QString(), int(QRandomGenerator::global()->bounded(1, 8)),
+                                  db.isServer() ? err::SerializationFailure : err::Locked);
             // Every other unit goes to the shared request; each round also takes a unit of the
             // pool for the workstation's own patient, while the pool lasts.
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
