@@ -62,12 +62,20 @@ bool eventsHeld() { return tOpenUnits > 0; }
 // What the thread's outermost unit does when it has ended (true: only when committed).
 thread_local std::vector<std::pair<bool, std::function<void()>>> tAfterUnit;
 
-void runAfterUnit(bool committed)
+// Every action runs, one failing or not; the unit's own error, else the first action's, goes on.
+void runAfterUnit(std::exception_ptr& failed)
 {
+    const bool committed = !failed;
     auto actions = std::move(tAfterUnit);
     tAfterUnit.clear();
-    for (auto& [onlyCommitted, action] : actions)
-        if (committed || !onlyCommitted) action();
+    for (auto& [onlyCommitted, action] : actions) {
+        if (onlyCommitted && !committed) continue;
+        try {
+            action();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
 }
 
 [[maybe_unused]] const bool kUnitHooks = (platform::setUnitHooks(&refuseDialogInUnit, &eventsHeld), true);
@@ -339,7 +347,7 @@ void Database::transaction(const std::function<void()>& body, int attempts)
     } catch (...) {
         failed = std::current_exception();
     }
-    runAfterUnit(!failed);
+    runAfterUnit(failed);
     if (failed) std::rethrow_exception(failed);
 }
 

@@ -81,14 +81,13 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         return QStringLiteral("STATUSÄNDERUNG ") + Pnr + QLatin1Char(' ') + aufnahme + QLatin1Char(' ') + KNR +
                QLatin1Char('\t') + bart + QLatin1Char(' ') + stamp();
     };
-    // The issue runs inside its unit of work: the log lines and the question come once it has
-    // ended, so none stands under its locks and a rerun writes none twice.
-    p(1, [&] { hemora::db::afterUnit([line = unitLine()] { appendLog(hemora::gLogKonserven, line); }); });
+    // The issue runs inside its unit of work: its log lines (appendLog) and the question come once
+    // it has ended, so none stands under its locks and a rerun writes none twice.
+    p(1, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
     p(2, [&] {
-        hemora::db::afterUnit([line = stamp() + QLatin1Char('\t') + Pnr + QLatin1Char('\t') + aufnahme + QLatin1Char('\t') +
-                                      bart + QLatin1Char('\t') + KNR] {
-            appendLog(QStringLiteral("Statusaenderung_AUSGABE.Log"), line);
-        });
+        appendLog(QStringLiteral("Statusaenderung_AUSGABE.Log"), stamp() + QLatin1Char('\t') + Pnr + QLatin1Char('\t') +
+                                                                      aufnahme + QLatin1Char('\t') + bart +
+                                                                      QLatin1Char('\t') + KNR);
     });
     p(3, [&] {
         if (!hemora::vb::rtrim(aufnahme).isEmpty()) return;
@@ -102,7 +101,7 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         else
             aufnahme = hemora::vb::trim(rs.text(QStringLiteral("aufnahme")));
     });
-    p(4, [&] { hemora::db::afterUnit([line = unitLine()] { appendLog(hemora::gLogKonserven, line); }); });
+    p(4, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
 
     bool listed = false;
     p(5, [&] {
