@@ -137,6 +137,7 @@ public:
     static Outcome outcomeOf(const std::function<void()>& body);
     // Tests: the next run of step `step` of the procedure `procedure` (its name as in the
     // signature) fails with `number` before its body runs, so paths after a failure can be tried.
+    // Without a procedure, the step-th step run inside a unit of work fails; a step below 1 disarms.
     static void failStepForTest(const QString& procedure, int step, long number = err::InternalError);
     int step() const { return step_; }
     const char* signature() const { return signature_; }
