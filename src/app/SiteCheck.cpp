@@ -67,6 +67,11 @@ const Rule kRules[] = {
     {"Zuordnung ohne Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b "
      "WHERE b.KNR = z.knr AND b.bart = z.bart) AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
+    // Goods-in's SAP bookings stand or fall with the receipt: a receipt booked has its unit.
+    {"SAP-Wareneingang ohne Konserve",
+     "SELECT s.KNR || '/' || s.BART FROM SAPMAT_KOMMUNIKATION s WHERE s.AKTIV = -1 AND s.BEWEGUNGSART IN ('WEE', 'WAID') "
+     "AND NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.KNR = s.KNR AND b.bart = s.BART) "
+     "AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = s.KNR AND o.bart = s.BART)"},
     {"Reservierte Konserve ohne Zuordnung an ihren Patienten",
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
      "(SELECT 1 FROM konszu z WHERE z.knr = b.KNR AND z.bart = b.bart AND z.aktiv = -1 AND RTRIM(z.pnr) = RTRIM(b.Pnr) "
@@ -452,6 +457,19 @@ std::vector<Violation> check(db::Database& db)
             if (rows++ == 0) example = row.value(0).toString();
         });
         if (rows > 0) out.push_back({QString::fromUtf8(r.text), rows, example});
+    }
+    // A unit of work left open without a statement holds its locks while the depot waits: a window
+    // or question inside it. The workstation is named by its session (application_name).
+    if (db.engine() == schema::Engine::PostgreSQL) {
+        qint64 rows = 0;
+        QString example;
+        db.forEachRow(QStringLiteral("SELECT COALESCE(application_name, '') FROM pg_stat_activity WHERE datname = current_database() "
+                                     "AND state = 'idle in transaction' AND state_change < now() - interval '30 seconds' "
+                                     "AND pid <> pg_backend_pid() ORDER BY state_change"),
+                      {}, [&](const QVariantList& row) {
+                          if (rows++ == 0) example = row.value(0).toString();
+                      });
+        if (rows > 0) out.push_back({QStringLiteral("Transaktion offen ohne Anweisung seit mehr als 30 s"), rows, example});
     }
     for (const CodeRule& r : kCodeRules) {
         qint64 rows = 0;

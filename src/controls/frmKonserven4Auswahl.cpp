@@ -3,6 +3,8 @@
 #include "controls/DataGrid.h"
 #include "core/Globals.h"
 #include "core/Proc.h"
+#include "platform/Modal.h"
+#include "platform/Platform.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -78,13 +80,14 @@ void frmKonserven4Auswahl::pbSelect_Click()
 
 void frmKonserven4Auswahl::showModal()
 {
+    platform::enteringModal(windowTitle());
     if (testUser()) {
         show();
         testUser()(*this);
         hide();
         return;
     }
-    exec();
+    platform::execModal(*this);
 }
 
 void frmKonserven4Auswahl::setUserForTest(std::function<void(frmKonserven4Auswahl&)> user) { testUser() = std::move(user); }

@@ -2,6 +2,7 @@
 #pragma once
 #include "core/Db.h"
 #include "core/HemoraError.h"
+#include "core/TableLock.h"
 
 #include <QStringList>
 
@@ -38,14 +39,16 @@ inline bool covers(const Recordset& locked, const Recordset& plain)
 // row replaced under every try gives the unit of work back as a conflict, to be retried whole,
 // rather than reading as "no row" or as fewer rows (the caller would then store nothing, or decide
 // on part of the rows, and say nothing).
-inline Recordset readCurrentForUpdate(Database& db, const QString& select, const QVariantList& params)
+// `table` and `key` name the current row whatever the statement's text: every read of one
+// patient's master row queues on one lock, so two units reading it by different statements do not
+// each hold one and wait for the other.
+inline Recordset readCurrentForUpdate(Database& db, const QString& table, const QVariantList& key, const QString& select,
+                                      const QVariantList& params)
 {
     if (db.engine() != schema::Engine::PostgreSQL) return db.query(select + db.forUpdate(), params);
-    // Workstations replacing the same current row queue on one lock of its key first, so the one
+    // Workstations replacing the same current row queue on the lock of its key first, so the one
     // waiting is served next instead of losing the row to the other's next replacement each time.
-    QStringList key{select};
-    for (const QVariant& v : params) key << v.toString();
-    db.query(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)))) AS k"), {key.join(QChar(0x1f))});
+    lockKey(db, table, key);
     Recordset rs = db.query(select + db.forUpdate(), params);
     for (int attempt = 1; !detail::covers(rs, db.query(select, params)); ++attempt) {
         if (attempt >= 20)

@@ -1,6 +1,9 @@
 #include "core/Db_internal.h"
 
+#include "core/ErrDesk.h"
 #include "core/HemoraError.h"
+#include "core/UnitOfWork.h"
+#include "platform/Platform.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -11,6 +14,9 @@
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <exception>
+#include <utility>
+#include <vector>
 
 // Running statements and units of work.
 
@@ -42,7 +48,53 @@ namespace {
 
 StatementWatcher gWatcher = nullptr;
 
+// Units of work open on this thread, on any connection.
+thread_local int tOpenUnits = 0;
+
+void refuseDialogInUnit(const QString& kind, const QString& text)
+{
+    if (tOpenUnits > 0)
+        throw HemoraError(err::DialogInUnit, err::text(err::DialogInUnit) + QLatin1Char(' ') + kind + QStringLiteral(": ") + text);
+}
+
+bool eventsHeld() { return tOpenUnits > 0; }
+
+// What the thread's outermost unit does when it has ended (true: only when committed).
+thread_local std::vector<std::pair<bool, std::function<void()>>> tAfterUnit;
+
+// Every action runs, one failing or not; the unit's own error, else the first action's, goes on.
+void runAfterUnit(std::exception_ptr& failed)
+{
+    const bool committed = !failed;
+    auto actions = std::move(tAfterUnit);
+    tAfterUnit.clear();
+    for (auto& [onlyCommitted, action] : actions) {
+        if (onlyCommitted && !committed) continue;
+        try {
+            action();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+}
+
+[[maybe_unused]] const bool kUnitHooks = (platform::setUnitHooks(&refuseDialogInUnit, &eventsHeld), true);
+
 }  // namespace
+
+bool unitOpen() { return tOpenUnits > 0; }
+
+void afterUnit(std::function<void()> action)
+{
+    if (tOpenUnits == 0) action();
+    else tAfterUnit.emplace_back(false, std::move(action));
+}
+
+void afterCommit(std::function<void()> action)
+{
+    if (tOpenUnits == 0) action();
+    else tAfterUnit.emplace_back(true, std::move(action));
+}
 
 void setStatementWatcher(StatementWatcher watcher) { gWatcher = watcher; }
 
@@ -227,6 +279,13 @@ void Database::transaction(const std::function<void()>& body, int attempts)
         body();
         return;
     }
+    // Only the thread's outermost unit reruns: a unit on another connection inside it would rerun
+    // on its own while the outer one keeps the locks it waited for.
+    const bool outermost = tOpenUnits == 0;
+    struct Open {
+        Open() { ++tOpenUnits; }
+        ~Open() { --tOpenUnits; }
+    };
     const auto rollback = [this] {
         txDepth_ = 0;
         if (!isSet() || closed_) return;
@@ -238,37 +297,58 @@ void Database::transaction(const std::function<void()>& body, int attempts)
             rb.exec(QStringLiteral("ROLLBACK"));
         }
     };
-    for (int attempt = 1;; ++attempt) {
-        QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
-        try {
-            if (server_) {
-                if (!q.transaction()) raise(q.lastError(), QStringLiteral("BEGIN"), true);
-            } else {
-                executePassThrough(QStringLiteral("BEGIN IMMEDIATE"));
+    const auto tries = [&] {
+        const Open open;
+        for (int attempt = 1;; ++attempt) {
+            // A report noted, or an action queued, by a try that was undone and run again is not this unit's.
+            if (outermost) {
+                ErrDesk::DropNotedInUnit();
+                tAfterUnit.clear();
             }
-            txDepth_ = 1;
-            body();
-            txDepth_ = 0;
-            if (server_) {
-                if (!q.commit())
-                    raise(q.lastError(), QStringLiteral("COMMIT"), true, odbcStates(q.driver()->handle(), SQL_HANDLE_DBC));
-            } else {
-                executePassThrough(QStringLiteral("COMMIT"));
+            QSqlDatabase q = QSqlDatabase::database(connectionName_, false);
+            try {
+                if (server_) {
+                    if (!q.transaction()) raise(q.lastError(), QStringLiteral("BEGIN"), true);
+                } else {
+                    executePassThrough(QStringLiteral("BEGIN IMMEDIATE"));
+                }
+                txDepth_ = 1;
+                body();
+                txDepth_ = 0;
+                if (server_) {
+                    if (!q.commit())
+                        raise(q.lastError(), QStringLiteral("COMMIT"), true, odbcStates(q.driver()->handle(), SQL_HANDLE_DBC));
+                } else {
+                    executePassThrough(QStringLiteral("COMMIT"));
+                }
+                return;
+            } catch (const StaleStatements& stale) {
+                rollback();
+                forgetKeptStatements(connectionName_);
+                if (!outermost || attempt >= attempts) raise(stale.error, stale.sql, true, stale.states);
+            } catch (const HemoraError& e) {
+                rollback();
+                if (!outermost || !isTransient(e.number()) || attempt >= attempts) throw;
+                QThread::msleep(static_cast<unsigned long>(25 * attempt * attempt));
+            } catch (...) {
+                rollback();
+                throw;
             }
-            return;
-        } catch (const StaleStatements& stale) {
-            rollback();
-            forgetKeptStatements(connectionName_);
-            if (attempt >= attempts) raise(stale.error, stale.sql, true, stale.states);
-        } catch (const HemoraError& e) {
-            rollback();
-            if (!isTransient(e.number()) || attempt >= attempts) throw;
-            QThread::msleep(static_cast<unsigned long>(25 * attempt * attempt));
-        } catch (...) {
-            rollback();
-            throw;
         }
+    };
+    if (!outermost) {
+        tries();
+        return;
     }
+    // The unit has ended, its locks are gone: now its messages, log lines and prints.
+    std::exception_ptr failed;
+    try {
+        tries();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    runAfterUnit(failed);
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Database::setReadOnly()

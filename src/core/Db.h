@@ -81,8 +81,10 @@ public:
     std::optional<QVariant> scalar(const QString& sql, const Params& params = {});
 
     // One unit of work: begins (SQLite: BEGIN IMMEDIATE), runs the body, commits; rolls back on any
-    // error and raises it. The whole unit is retried on transient errors only (busy, serialization
-    // failure, deadlock), at most `attempts` times. A unit inside a unit joins the outer one.
+    // error and raises it. The thread's outermost unit is retried whole on transient errors only
+    // (busy, serialization failure, deadlock), at most `attempts` times. A unit inside a unit joins
+    // the outer one. While it runs nobody is asked (unitOpen): a dialog raises, a failing step only
+    // notes its report, which the first step outside every unit shows after the rollback.
     void transaction(const std::function<void()>& body, int attempts = 4);
     bool inTransaction() const { return txDepth_ > 0; }
 
@@ -224,6 +226,10 @@ private:
     std::vector<bool> changed_;
     QVariant lastInsertId_;
 };
+
+// Whether a unit of work is open on this thread (on any connection): its locks are held, so no
+// window may wait for a person and no second connection to the site's database is opened.
+bool unitOpen();
 
 // A connect string with every password (PWD=, Password=) replaced by "***".
 QString maskConnect(const QString& connect);

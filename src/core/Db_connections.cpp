@@ -2,6 +2,7 @@
 
 #include "core/HemoraError.h"
 #include "core/Settings.h"
+#include "platform/Platform.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -296,8 +297,19 @@ void Database::becomeReader(bool fresh)
 
 Database Database::openSqlite(const QString& path, bool create) { return openSqliteAs(path, create, false); }
 
+namespace {
+// A unit of work writes on its own connection: one opened inside it would wait for the unit's own
+// locks (SQLite: the file's write lock) or write beside it, standing when the unit is undone.
+void refuseOpenInUnit(const QString& what)
+{
+    if (unitOpen())
+        throw HemoraError(err::InternalError, QStringLiteral("Datenbank innerhalb einer offenen Transaktion geöffnet: ") + what);
+}
+}  // namespace
+
 Database Database::openSqliteAs(const QString& path, bool create, bool readOnly)
 {
+    refuseOpenInUnit(path);
     if (path.isEmpty() || (!create && !QFileInfo::exists(path)))
         throw HemoraError(err::FileNotFoundDb, err::text(err::FileNotFoundDb) + QStringLiteral(" (") + path + QLatin1Char(')'));
     Database d;
@@ -344,6 +356,7 @@ Database Database::openOdbc(const QString& connect, const QString& dbArt) { retu
 
 Database Database::openServer(const QString& connect, const QString& dbArt, bool peer, bool readOnly)
 {
+    if (!peer) refuseOpenInUnit(maskConnect(connect));
     Database d;
     d.dbArt_ = dbArt;
     d.server_ = true;
@@ -378,6 +391,9 @@ Database Database::openServer(const QString& connect, const QString& dbArt, bool
             throw HemoraError(err::CannotOpenDb, maskConnect(e.text()), e.nativeErrorCode(), d.describe_);
         }
     }
+    // The site's sessions carry the workstation's name, so the site check can name the one that
+    // keeps a unit of work open without a statement.
+    if (!peer) d.query(QStringLiteral("SELECT set_config('application_name', ?, false)"), {platform::ComputerName().left(63)});
     if (readOnly) d.becomeReader(true);
     return d;
 }

@@ -1,6 +1,7 @@
 #include "core/ErrDesk.h"
 
 #include "core/Clock.h"
+#include "core/Db.h"
 #include "core/ErrDeskWindow.h"
 #include "core/HemoraError.h"
 #include "core/Proc.h"
@@ -23,6 +24,7 @@
 #include <ctime>
 
 #include <mutex>
+#include <optional>
 
 namespace hemora {
 
@@ -568,11 +570,37 @@ int ErrDesk::OnError(const QString& module, const QString& procedure, int mask)
     return instance().onError(module, procedure, mask);
 }
 
+namespace {
+struct NotedInUnit {
+    long number = 0;
+    QString description;
+    ErrorReport report;
+};
+thread_local std::optional<NotedInUnit> tNoted;
+}  // namespace
+
+void ErrDesk::NoteInUnit(const QString& module, const QString& procedure, int mask)
+{
+    if (tNoted) return;
+    ErrDesk& d = instance();
+    tNoted = NotedInUnit{d.errNumber_, d.errDescription_, d.makeReport(module, procedure, mask)};
+}
+
+void ErrDesk::DropNotedInUnit() { tNoted.reset(); }
+
 int ErrDesk::onError(const QString& module, const QString& procedure, int mask)
 {
     ++errorsShown_;
-    // The error is read at once: a handler run below may raise and report one of its own.
-    const ErrorReport report = makeReport(module, procedure, mask);
+    // The error is read at once: a handler run below may raise and report one of its own. The one
+    // that left a unit of work is shown as the step inside it that failed.
+    ErrorReport report;
+    if (tNoted && tNoted->number == errNumber_ && tNoted->description == errDescription_) {
+        report = tNoted->report;
+        report.mask = mask & 255;
+    } else {
+        report = makeReport(module, procedure, mask);
+    }
+    tNoted.reset();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // A busy cursor of the failing procedure must not stay over the window.
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -678,6 +706,12 @@ void Proc::fail(long number, const QString& description)
     ErrDesk& desk = ErrDesk::instance();
     ++failures_;
     desk.setCurrentError(number, description, step_);
+    // Called while the step's error is handled: inside a unit of work it leaves unchanged, so the
+    // unit is undone (and rerun after a deadlock) before anyone is asked.
+    if (db::unitOpen()) {
+        ErrDesk::NoteInUnit(moduleName(), procedureName(), 255);
+        throw;
+    }
     const int choice = ErrDesk::OnError(moduleName(), procedureName(), 255);
     if (choice == ErrDesk::EndProgram) desk.terminateProgram();
     if (choice == ErrDesk::LeaveProcedure) {
@@ -701,16 +735,22 @@ InjectedFailure& injectedFailure()
 }
 }  // namespace
 
+// Without a procedure: the step-th step that runs inside a unit of work fails, whichever it is (a
+// transient failure at a random step of the next unit); a step below 1 disarms.
 void Proc::failStepForTest(const QString& procedure, int step, long number)
 {
     injectedFailure() = {procedure, step, number};
-    injected_ = true;
+    injected_ = !procedure.isEmpty() || step > 0;
 }
 
 void Proc::raiseInjected() const
 {
     InjectedFailure& f = injectedFailure();
-    if (f.step != step_ || f.procedure != procedureName()) return;
+    if (f.procedure.isEmpty()) {
+        if (!db::unitOpen() || --f.step > 0) return;
+    } else if (f.step != step_ || f.procedure != procedureName()) {
+        return;
+    }
     injected_ = false;
     const long number = f.number;
     f = {};
@@ -727,9 +767,13 @@ void Proc::leave()
 namespace {
 void reportGuarded(const char* module, const char* procedure, long number, const QString& description)
 {
+    ErrDesk::instance().setCurrentError(number, description, 0);
+    if (db::unitOpen()) {
+        ErrDesk::NoteInUnit(QString::fromUtf8(module), QString::fromUtf8(procedure), 255);
+        throw;
+    }
     // The handler that raised ends here: for a caller watching, it was left.
     noteOutcome(Proc::LeftAfterError);
-    ErrDesk::instance().setCurrentError(number, description, 0);
     if (ErrDesk::OnError(QString::fromUtf8(module), QString::fromUtf8(procedure), 255) == ErrDesk::EndProgram)
         ErrDesk::instance().terminateProgram();
 }

@@ -58,8 +58,15 @@ public:
 
     // The error being handled: set by the procedure mechanism before OnError.
     void setCurrentError(long number, const QString& description, int step);
-    // Appends the protocol, shows the window and returns 1, 2 or 3.
+    // Appends the protocol, shows the window and returns 1, 2 or 3. An error noted inside a unit of
+    // work that reaches here shows the report noted there.
     static int OnError(const QString& module, const QString& procedure, int mask);
+    // Inside a unit of work nobody is asked: the failing step's report (procedure, step, call
+    // stack) is noted on this thread and the error leaves unchanged; the first failing step outside
+    // every unit shows it, after the rollback. The first note of a unit stands (the innermost step).
+    static void NoteInUnit(const QString& module, const QString& procedure, int mask);
+    // Forgets the noted report (the unit of work begins again).
+    static void DropNotedInUnit();
     static void SetProgInfo(const QString& text);
     static QString LPSTRToVBString(const QString& text);
 

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/HemoraError.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -46,8 +47,9 @@ void DBExecute(const QString& sql, hemora::db::Database& db, const hemora::db::P
             break;
         } catch (const HemoraError& e) {
             if (e.number() == err::SyntaxUpdate) {
-                platform::MsgBox(QStringLiteral("DB-EXECUTE Fehler Nr.: ") + QLatin1Char(' ') + QString::number(e.number()),
-                                 platform::vbOKOnly);
+                hemora::db::afterUnit([n = e.number()] {
+                    platform::MsgBox(QStringLiteral("DB-EXECUTE Fehler Nr.: ") + QLatin1Char(' ') + QString::number(n), platform::vbOKOnly);
+                });
                 // The statement did not run: the caller must not take it as done.
                 throw;
             }

@@ -3,6 +3,11 @@
 // choice: 1 goes on with the next step, 2 leaves (every later step is skipped, a function returns
 // what it holds), 3 ends the program at once.
 //
+// Inside a unit of work (db::unitOpen) nobody is asked while the locks are held: a failing step
+// notes its report and the error leaves unchanged, so the unit is undone, and rerun whole after a
+// deadlock or busy file. The first step outside every unit that the error reaches shows the noted
+// report; there choice 1 goes on after the undone unit.
+//
 // Example:
 //
 //     QString Module5::get_station(Database& db, const QString& code)
@@ -132,6 +137,7 @@ public:
     static Outcome outcomeOf(const std::function<void()>& body);
     // Tests: the next run of step `step` of the procedure `procedure` (its name as in the
     // signature) fails with `number` before its body runs, so paths after a failure can be tried.
+    // Without a procedure, the step-th step run inside a unit of work fails; a step below 1 disarms.
     static void failStepForTest(const QString& procedure, int step, long number = err::InternalError);
     int step() const { return step_; }
     const char* signature() const { return signature_; }

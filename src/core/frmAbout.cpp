@@ -97,7 +97,7 @@ void frmAbout::Image1_Click()
         if (platform::script::active()) return;
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
-        dialog.exec();
+        platform::execModal(dialog);
     });
 }
 

@@ -135,7 +135,7 @@ bool duplicate(Proc& p, const QString& sTabelle, const QList<Key>& keys, bool bA
             wrote = false;
             bool refused = false;
             // Several rows: the copy is made from the last one read.
-            for (db::Recordset rs = db::readCurrentForUpdate(db1, select, keyValues); !rs.isEOF(); rs.MoveNext()) {
+            for (db::Recordset rs = db::readCurrentForUpdate(db1, sTabelle, keyValues, select, keyValues); !rs.isEOF(); rs.MoveNext()) {
                 QList<Pair> values = pairs;
                 refused = derive && !derive(rs, values);
                 copy = buildCopy(rs, values, bAktiv, stamp, db1.engine());

@@ -96,7 +96,7 @@ QString storedGroup(hemora::db::Database& db, const QString& pnr)
 {
     requireUnit(db);
     const hemora::db::Recordset rs = hemora::db::readCurrentForUpdate(
-        db, QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {hemora::vb::trim(pnr)});
+        db, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {hemora::vb::trim(pnr)});
     if (rs.isEOF() || rs.isNull(QStringLiteral("bgr"))) return {};
     return rs.text(QStringLiteral("bgr"));
 }

@@ -6,6 +6,7 @@
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 namespace DB_UPDATE {
 
@@ -279,9 +280,10 @@ void resetOwner(Proc& p, const QString& KNR, const QString& BART, Database& db1)
         wheres.Add(QStringLiteral("knr = ? and Bart = ?"), QString(), {txt(KNR), txt(BART)});
         const CVWOffeneVerabrechts rows = gateway.Query(wheres, orderBys, db1);
         if (gateway.IsError()) {
-            platform::MsgBox(QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"),
-                             platform::vbOKOnly | platform::vbCritical,
-                             QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
+            hemora::db::afterUnit([] {
+                platform::MsgBox(QStringLiteral("Fehler beim Lesen von View Offene Verabreicht"), platform::vbOKOnly | platform::vbCritical,
+                                 QStringLiteral("DB_UPDATE - Update_Blutban1_reset_PNR_AUFNAHME_STATUS"));
+            });
             gateway.RaiseError();
         }
         if (rows.Count() == 0) return;
@@ -304,15 +306,8 @@ void Update_Blutban1_reset_PNR_AUFNAHME_STATUS(const QString& KNR, const QString
     // The free and the read of the unit's open administrations stand or fall together: a unit that
     // may still be issued is never left free because that read failed. Inside a caller's unit of
     // work the failed guard step fails that unit; alone, this one is undone here.
-    struct Undone {};
-    const bool joined = db1.inTransaction();
-    try {
-        db1.transaction([&] {
-            resetOwner(p, KNR, BART, db1);
-            if (!joined && p.outcome() == Proc::LeftAfterError) throw Undone{};
-        });
-    } catch (const Undone&) {
-    }
+    // A failing step inside the unit is shown here, once the unit is undone.
+    p(8, [&] { db1.transaction([&] { resetOwner(p, KNR, BART, db1); }); });
 }
 
 // ---- unit history report

@@ -5,6 +5,7 @@
 #include "data/Module6_summaries.h"
 #include "data/Module7_lookups.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 #include <QFile>
 #include <map>
@@ -262,6 +263,10 @@ KeptLogs& keptLogs()
 }
 }  // namespace
 
+namespace {
+void writeLogLine(const QString& file, const QString& line);
+}  // namespace
+
 void appendLog(const QString& name, const QString& line)
 {
     QString file = name;
@@ -269,6 +274,18 @@ void appendLog(const QString& name, const QString& line)
     if (file.isEmpty() || file.contains(QLatin1String("..")) || file.contains(QLatin1Char('/')) ||
         file.contains(QLatin1Char('\\')))
         throw HemoraError(err::PathFileAccess);
+    // Inside a unit of work the line is written once the unit has ended: a rerun after a deadlock
+    // writes it once, and no file waits under the unit's locks.
+    if (hemora::db::unitOpen()) {
+        hemora::db::afterUnit([file, line] { writeLogLine(file, line); });
+        return;
+    }
+    writeLogLine(file, line);
+}
+
+namespace {
+void writeLogLine(const QString& file, const QString& line)
+{
     static QTextCodec* codec = QTextCodec::codecForName("Windows-1252");
     const QByteArray bytes = codec->fromUnicode(line + QStringLiteral("\r\n"));
     const QString path = platform::ProgramFile(file);
@@ -292,6 +309,7 @@ void appendLog(const QString& name, const QString& line)
         throw HemoraError(err::DiskFull, why);
     }
 }
+}  // namespace
 
 KeepLogsOpen::KeepLogsOpen() { ++keptLogs().depth; }
 KeepLogsOpen::~KeepLogsOpen()

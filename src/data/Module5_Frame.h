@@ -73,6 +73,7 @@ bool exists(Database& db, const QString& sql, const Params& params = {});
 
 // Appends a line (Windows-1252, CR LF) to a file in the workstation folder; the name may carry a
 // leading backslash as the log names from the registry do. Raises when the file cannot be written.
+// Inside a unit of work the line is written once the unit has ended (db::afterUnit).
 void appendLog(const QString& name, const QString& line);
 
 // While one lives on this thread, appendLog keeps each file it opens open until the outermost

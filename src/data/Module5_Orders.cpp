@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "core/TableLock.h"
+#include "core/UnitOfWork.h"
 
 
 #include <QHash>
@@ -135,10 +136,13 @@ void write_to_bgr_arbeitsplatzliste(const QString& Pnr, const QString& aufnahme,
             row.insert(db1);
             return;
         }
-        // The workstation's DiaMed work-list file, named by the settings; it must exist.
-        Database dia = Database::openSqlite(diamedDatabasePath(), false);
-        dia.transaction([&] { dia.execute(row.sqlText(dia), row.values()); });
-        dia.close();
+        // The workstation's DiaMed work-list file, named by the settings; it must exist. Another
+        // file: written once the admission's unit stands, never on a connection opened inside it.
+        hemora::db::afterCommit([row, path = diamedDatabasePath()] {
+            Database dia = Database::openSqlite(path, false);
+            dia.transaction([&] { dia.execute(row.sqlText(dia), row.values()); });
+            dia.close();
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 namespace Module5 {
 
@@ -69,10 +70,9 @@ AkRequest ak_anforderung(const QString& Pnr, const QString& aufnahme, short verd
     // new admission: the request stands.
     if (followUp) return AkRequest::Found;
     p(3, [&] {
-        platform::MsgBox(QStringLiteral("Für den Patienten ") + Pnr + QStringLiteral(" und die Aufnahme ") + aufnahme +
-                             QStringLiteral(" ist bereits eine Antikörperuntersuchung vorhanden. Bitte nehmen Sie diesen "
-                                            "Patienten neu auf!"),
-                         platform::vbOKOnly);
+        hemora::db::afterUnit([text = QStringLiteral("Für den Patienten ") + Pnr + QStringLiteral(" und die Aufnahme ") + aufnahme +
+                                      QStringLiteral(" ist bereits eine Antikörperuntersuchung vorhanden. Bitte nehmen Sie diesen "
+                                                     "Patienten neu auf!")] { platform::MsgBox(text, platform::vbOKOnly); });
     });
     return AkRequest::Found;
 }

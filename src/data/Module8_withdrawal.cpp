@@ -46,7 +46,7 @@ void reset_codeandbgr(const QString& Pnr, const QString& AUFNAHME, db::Database&
     // another workstation waits and then replaces this request instead of standing beside it.
     p(1, [&] {
         Module9::frame::atomically(db1, [&] {
-            hemora::db::readCurrentForUpdate(db1, QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
+            hemora::db::readCurrentForUpdate(db1, QStringLiteral("patbgr_a"), {Pnr, AUFNAHME}, QStringLiteral("SELECT pnr FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                              {Pnr, AUFNAHME});
             Module2::DBExecute(QStringLiteral("UPDATE patbgr_a SET aktiv = 0 WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"),
                                db1, {Pnr, AUFNAHME});

@@ -11,6 +11,7 @@
 #include "data/Module9_frame.h"
 #include "data/SqlDialect.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -36,7 +37,9 @@ QString code(KonsStat s) { return kons::text(s); }
 void printNote(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
                const QString& ergebnis, short fk, Database& db1)
 {
-    if (statusServices().konsbegleitschein_bar) statusServices().konsbegleitschein_bar(KNR, bart, Pnr, aufnahme, ergebnis, fk, db1);
+    // The unit's note goes to the printer only once its issue stands, never under its locks.
+    if (const auto print = statusServices().konsbegleitschein_bar)
+        hemora::db::afterCommit([=, &db1] { print(KNR, bart, Pnr, aufnahme, ergebnis, fk, db1); });
 }
 
 // The nachtest mark of the first crossmatch finding of the admission's unit; nullopt when none.
@@ -78,6 +81,8 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
         return QStringLiteral("STATUSÄNDERUNG ") + Pnr + QLatin1Char(' ') + aufnahme + QLatin1Char(' ') + KNR +
                QLatin1Char('\t') + bart + QLatin1Char(' ') + stamp();
     };
+    // The issue runs inside its unit of work: its log lines (appendLog) and the question come once
+    // it has ended, so none stands under its locks and a rerun writes none twice.
     p(1, [&] { appendLog(hemora::gLogKonserven, unitLine()); });
     p(2, [&] {
         appendLog(QStringLiteral("Statusaenderung_AUSGABE.Log"), stamp() + QLatin1Char('\t') + Pnr + QLatin1Char('\t') +
@@ -90,9 +95,9 @@ void statusänderung(QString& Pnr, QString& aufnahme, QString& KNR, QString& bar
                                                       "AND aktiv = -1"),
                                        {txt(Pnr), txt(KNR), txt(bart)});
         if (rs.isEOF())
-            platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -2-"));
+            hemora::db::afterUnit([] { platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -2-")); });
         else if (rs.isNull(QStringLiteral("aufnahme")))
-            platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -1-"));
+            hemora::db::afterUnit([] { platform::MsgBox(QStringLiteral("Keine Aufnahme vorhanden! -1-")); });
         else
             aufnahme = hemora::vb::trim(rs.text(QStringLiteral("aufnahme")));
     });
@@ -493,7 +498,7 @@ bool edit_patstamm_bgr(const bloodgroup::Checked& checked, short& wedit, Databas
             written = false;
             holds = false;
             // A master version replaced while this read waited is read again as it stands, never as "no row".
-            const Recordset rs = hemora::db::readCurrentForUpdate(db1, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+            const Recordset rs = hemora::db::readCurrentForUpdate(db1, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (rs.isEOF()) return;
             QString stored(""), form, kell, result;
             if (rs.isNull(QStringLiteral("Bgr"))) {

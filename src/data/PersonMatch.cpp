@@ -322,7 +322,8 @@ NewPatient admit(db::Database& db, const QString& pnr, const QString& caseNo)
     requireUnit(db, "Aufnahme");
     NewPatient out;
     const db::Recordset row =
-        db::readCurrentForUpdate(db, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)});
+        db::readCurrentForUpdate(db, QStringLiteral("patstamm"), {vb::trim(pnr)},
+                                 QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {vb::trim(pnr)});
     const QString own = row.isEOF() || row.isNull(QStringLiteral("dvnr1")) ? QString() : vb::trim(row.text(QStringLiteral("dvnr1")));
     out.refusal = caseRefusal(db, pnr, own, caseNo);
     if (out.refusal.isEmpty()) out.taken = Taken(pnr, own, caseNo);

@@ -7,6 +7,7 @@
 #include "core/VbStrings.h"
 #include "data/CDBSAPORDER.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 using hemora::Proc;
 
@@ -143,9 +144,10 @@ void Write2SAPKONSBE(const QString& sPnr, const QString& sAufnahme, const QStrin
         CDBSAPKONSBE gateway;
         gateway.Insert(r, db1);
         if (gateway.IsError())
-            platform::MsgBox(QStringLiteral("Fehler beim Schreiben nach Tabelle SAPKONSBE\r\n") + gateway.ErrorText(),
-                                     platform::vbOKOnly | platform::vbCritical,
-                                     QStringLiteral("Schnittstelle Hemora - SAP bereitgestellte Konserven"));
+            hemora::db::afterUnit([text = QStringLiteral("Fehler beim Schreiben nach Tabelle SAPKONSBE\r\n") + gateway.ErrorText()] {
+                platform::MsgBox(text, platform::vbOKOnly | platform::vbCritical,
+                                 QStringLiteral("Schnittstelle Hemora - SAP bereitgestellte Konserven"));
+            });
     });
 }
 

@@ -11,6 +11,7 @@
 #include "serology/mod_rhformel.h"
 #include "platform/Platform.h"
 #include "core/CurrentRow.h"
+#include "core/UnitOfWork.h"
 
 #include <functional>
 
@@ -25,7 +26,7 @@ namespace {
 bool readActive(const QString& pnr, Module6::PatstammVersion& v, QString* dwlang, QString* rhposneg, Database& db1)
 {
     db::Recordset rs =
-        db::readCurrentForUpdate(db1,
+        db::readCurrentForUpdate(db1, QStringLiteral("patstamm"), {pnr},
                                  QStringLiteral("SELECT Name, vorname, BGR, SVNR, dvnr1, GESCHLECHT, gdat, gebdat, rh, KELL, dwlang, "
                                                 "rhPosNeg FROM patstamm WHERE pnr = ? AND aktiv = -1"),
                                  {pnr});
@@ -68,7 +69,8 @@ bool replaceActive(const person::Taken& who, const QString& origin, QString* dwl
 
 void tell(const QString& refusal)
 {
-    if (!refusal.isEmpty()) platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenstamm"));
+    if (!refusal.isEmpty())
+        db::afterUnit([refusal] { platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenstamm")); });
 }
 
 }  // namespace

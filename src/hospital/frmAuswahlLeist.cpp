@@ -8,6 +8,7 @@
 #include "core/Proc.h"
 #include "core/VbStrings.h"
 #include "platform/Platform.h"
+#include "platform/Modal.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -37,12 +38,13 @@ template <class W>
 void runModal(W& dialog)
 {
     if (testUser<W>()) {
+        platform::enteringModal(dialog.windowTitle());
         dialog.show();
         testUser<W>()(dialog);
         if (dialog.isVisible()) dialog.reject();
         return;
     }
-    dialog.exec();
+    platform::execModal(dialog);
 }
 
 QPushButton* makeButton(const char* name, const QString& caption, bool bold, QWidget* parent)

@@ -124,7 +124,7 @@ void FrmAdress::Command1_Click()
         // The old address goes only together with the new one standing. The current row is locked
         // first: a save of another workstation waits, then replaces this one rather than standing beside it.
         Module9::frame::atomically(db_, [&] {
-            db::readCurrentForUpdate(db_, QStringLiteral("SELECT pnr FROM patzusinfo WHERE pnr = ? AND aktiv = -1"), {pnr_});
+            db::readCurrentForUpdate(db_, QStringLiteral("patzusinfo"), {pnr_}, QStringLiteral("SELECT pnr FROM patzusinfo WHERE pnr = ? AND aktiv = -1"), {pnr_});
             Module2::DBExecute(QStringLiteral("UPDATE patzusinfo SET aktiv = 0 WHERE pnr = ? AND aktiv = -1"), db_, {pnr_});
             if ((plz + ort + strasse + telefon).isEmpty()) return;
             Module2::DBExecute(QStringLiteral("INSERT INTO patzusinfo (pnr, plz, ort, strasse, telefon, werein, wannein, aktiv) "

@@ -39,7 +39,7 @@ void FrmEigenblut::Analysen_Aenderung(const QString& pnr, const QString& aufnahm
             const QString beschreibung = vb::trim(SSDBGrid1_->cell(i, QStringLiteral("Beschreibung")));
             const QString nr = vb::trim(SSDBGrid1_->cell(i, QStringLiteral("Analysen Nr.:")));
             const db::Recordset rs = db::readCurrentForUpdate(
-                db1,
+                db1, QStringLiteral("anaerg"), {pnr, aufnahme, kChangeProbe, beschreibung},
                 QStringLiteral("SELECT INTANA, ergebnis, muss, anaunit FROM anaerg WHERE pnr = ? AND aufnahme = ? "
                                "AND probenr = ? AND TRIM(anashort) = ? AND aktiv = -1"),
                 {pnr, aufnahme, kChangeProbe, beschreibung});
@@ -89,7 +89,7 @@ void FrmEigenblut::Konserven_Aenderung(const QString& sPNR, const QString& Abnah
         QString datum, knr, zeit, person;
         short menge = 0, geschwind = 0, zwfall = 0, ery = 0, plasma = 0;
         const db::Recordset locked = db::readCurrentForUpdate(
-            db1, QStringLiteral("SELECT intpd FROM eigspend WHERE pnr = ? AND aufnahme = ? AND TRIM(knr) = ? AND aktiv = -1"),
+            db1, QStringLiteral("eigspend"), {sPNR, sAufnahme, vb::trim(sKNR)}, QStringLiteral("SELECT intpd FROM eigspend WHERE pnr = ? AND aufnahme = ? AND TRIM(knr) = ? AND aktiv = -1"),
             {sPNR, sAufnahme, vb::trim(sKNR)});
         const QVariant row = locked.isEOF() ? QVariant() : locked.field(QStringLiteral("intpd"));
         const bool read = Proc::outcomeOf([&] {
@@ -123,7 +123,7 @@ void FrmEigenblut::Zw_Fall_Aenderung(const QString& pnr, const QString& aufnahme
            {{"pnr", pnr}, {"aufnahme", aufnahme}, {"zwfalltxt", zwfalltxt}, {"db1", objParam}});
     p(1, [&] { Module9::frame::atomically(db1, [&] {
         const db::Recordset active = db::readCurrentForUpdate(
-            db1, QStringLiteral("SELECT intpd, descr FROM eigzw WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
+            db1, QStringLiteral("eigzw"), {pnr, aufnahme}, QStringLiteral("SELECT intpd, descr FROM eigzw WHERE pnr = ? AND aufnahme = ? AND aktiv = -1"), {pnr, aufnahme});
         // An incident cannot be added to a donation that had none.
         if (active.isEOF() &&
             db1.query(QStringLiteral("SELECT descr FROM eigzw WHERE pnr = ? AND aufnahme = ?"), {pnr, aufnahme}).isEOF())

@@ -19,6 +19,7 @@
 #include "patients/KisLabValues.h"
 #include "patients/Module6_admission.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 namespace Module6 {
 
@@ -62,7 +63,7 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
         db1.transaction([&] {
             refused.clear();
             const db::Recordset old =
-                db::readCurrentForUpdate(db1, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+                db::readCurrentForUpdate(db1, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
             if (old.isEOF()) return;
             // The row was taken for one hospital number: carrying another now, it is another person's.
             const QString oldLic = old.isNull(QStringLiteral("dvnr1")) ? QString() : old.text(QStringLiteral("dvnr1"));
@@ -118,7 +119,8 @@ bool replacePatstamm(const person::Taken& who, const PatstammVersion& given, con
         return false;
     }
     if (refusal) *refusal = refused;
-    else if (!refused.isEmpty()) platform::MsgBox(refused, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenstamm"));
+    else if (!refused.isEmpty())
+        hemora::db::afterUnit([refused] { platform::MsgBox(refused, platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Patientenstamm")); });
     return written;
 }
 
@@ -164,7 +166,7 @@ void kis_abgleich(Proc& p, IAdmissionScreen& s, const person::Taken& who, QStrin
                 db1.transaction([&] {
                     moved.clear();
                     const db::Recordset old = db::readCurrentForUpdate(
-                        db1, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
+                        db1, QStringLiteral("patstamm"), {pnr}, QStringLiteral("SELECT dvnr1 FROM patstamm WHERE pnr = ? AND aktiv = -1"), {pnr});
                     if (old.isEOF()) return;
                     if (const auto m = person::movedSince(who, old.text(QStringLiteral("dvnr1")))) {
                         moved = *m;

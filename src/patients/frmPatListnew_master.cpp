@@ -116,7 +116,7 @@ void storeMasterVersion(db::Database& db1, const MasterVersion& given, const QSt
 {
     Module9::frame::atomically(db1, [&] {
         const db::Recordset old =
-            db::readCurrentForUpdate(db1, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {given.pnr});
+            db::readCurrentForUpdate(db1, QStringLiteral("patstamm"), {given.pnr}, QStringLiteral("SELECT * FROM patstamm WHERE pnr = ? AND aktiv = -1"), {given.pnr});
         bool bloodGroupFromRow = false;
         QString rh, kell;
         const MasterVersion v = resolved(given, old, bloodGroupFromRow, rh, kell);

@@ -12,6 +12,10 @@ namespace platform {
 std::optional<QString> GetOpenFileName(const QString& title, const QString& startFolder, const QString& fileName,
                                        const QString& filter);
 
+// Lets the user name a file to write (Qt's filter notation, "PDF (*.pdf)"); std::nullopt when
+// cancelled. Scripted as the open-file dialog, recorded as kind "SaveFile".
+std::optional<QString> GetSaveFileName(const QString& title, const QString& filter);
+
 namespace script {
 void answerFile(const QString& path);  // next open-file dialog: this file
 void cancelFile();                     // next open-file dialog: cancelled (also when nothing is queued)

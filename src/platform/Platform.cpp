@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgramRun.h"
 #include "platform/FileDialog.h"
+#include "platform/Modal.h"
 #include "platform/PlatformPrintWait.h"
 
 #include "platform/Registry.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -113,13 +115,41 @@ void stopIfUnattended(const QString& kind, const QString& text)
 {
     if (unattended()) unattended()(kind, text);
 }
+
+struct UnitHooks {
+    void (*refuse)(const QString& kind, const QString& text) = nullptr;
+    bool (*held)() = nullptr;
+};
+UnitHooks& unitHooks()
+{
+    static UnitHooks hooks;
+    return hooks;
+}
+// Before any dialog, scripted or not: a test's scripted answer inside a unit is the same fault as
+// a person's wait there.
+void refuseInUnit(const QString& kind, const QString& text)
+{
+    if (unitHooks().refuse) unitHooks().refuse(kind, text);
+}
 }  // namespace
+
+void setUnitHooks(void (*refuse)(const QString& kind, const QString& text), bool (*held)()) { unitHooks() = {refuse, held}; }
+
+void enteringModal(const QString& title) { refuseInUnit(QStringLiteral("Dialog"), title); }
+
+int execModal(QDialog& dialog)
+{
+    refuseInUnit(QStringLiteral("Dialog"), dialog.windowTitle());
+    stopIfUnattended(QStringLiteral("Dialog"), dialog.windowTitle());
+    return dialog.exec();
+}
 
 void setUnattendedDialogs(std::function<void(const QString& kind, const QString& text)> stop) { unattended() = std::move(stop); }
 
 int MsgBox(const QString& prompt, int buttons, const QString& title)
 {
     const QString caption = title.isEmpty() ? defaultTitle() : title;
+    refuseInUnit(QStringLiteral("MsgBox"), caption + QStringLiteral(": ") + prompt);
     if (script::active()) {
         int answer = st().buttons.isEmpty() ? defaultButton(buttons) : st().buttons.takeFirst();
         st().shown.append({QStringLiteral("MsgBox"), prompt, caption, buttons, QString::number(answer)});
@@ -161,6 +191,7 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     const QString caption = title.isEmpty() ? defaultTitle() : title;
+    refuseInUnit(QStringLiteral("InputBox"), caption + QStringLiteral(": ") + prompt);
     if (script::active()) {
         const QString answer = st().texts.isEmpty() ? QString() : st().texts.takeFirst();
         st().shown.append({QStringLiteral("InputBox"), prompt, caption, 0, answer});
@@ -175,6 +206,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
 std::optional<QString> ChoosePrinter(const QStringList& printers, const QString& preselected)
 {
     const QString caption = QStringLiteral("Drucken");
+    refuseInUnit(QStringLiteral("Printer"), caption);
     if (script::active()) {
         const std::optional<QString> answer = st().printers.isEmpty() ? std::optional<QString>(preselected) : st().printers.takeFirst();
         st().shown.append({QStringLiteral("Printer"), printers.join(QLatin1Char('\n')), caption, answer ? vbOK : vbCancel,
@@ -193,6 +225,7 @@ std::optional<QString> ChoosePrinter(const QStringList& printers, const QString&
 std::optional<QString> GetOpenFileName(const QString& title, const QString& startFolder, const QString& fileName,
                                        const QString& filter)
 {
+    refuseInUnit(QStringLiteral("OpenFile"), title);
     if (script::active()) {
         const std::optional<QString> answer = st().files.isEmpty() ? std::optional<QString>() : st().files.takeFirst();
         st().shown.append({QStringLiteral("OpenFile"), startFolder, title, answer ? vbOK : vbCancel, answer.value_or(QString())});
@@ -217,6 +250,20 @@ std::optional<QString> GetOpenFileName(const QString& title, const QString& star
     if (!fileName.contains(QLatin1Char('*'))) dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> GetSaveFileName(const QString& title, const QString& filter)
+{
+    refuseInUnit(QStringLiteral("SaveFile"), title);
+    if (script::active()) {
+        const std::optional<QString> answer = st().files.isEmpty() ? std::optional<QString>() : st().files.takeFirst();
+        st().shown.append({QStringLiteral("SaveFile"), QString(), title, answer ? vbOK : vbCancel, answer.value_or(QString())});
+        return answer;
+    }
+    stopIfUnattended(QStringLiteral("SaveFile"), title);
+    const QString path = QFileDialog::getSaveFileName(nullptr, title, QString(), filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
 }
 
 QString Environ(const QString& name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
@@ -466,6 +513,7 @@ void clearPrintedJobs() { st().printed.clear(); }
 
 void DoEvents()
 {
+    if (unitHooks().held && unitHooks().held()) return;
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 

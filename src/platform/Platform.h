@@ -8,6 +8,7 @@
 #include <optional>
 
 class QDate;
+class QDialog;
 class QWidget;
 
 namespace platform {
@@ -64,6 +65,15 @@ struct ScriptedDialogs {
 // Unattended runs (a start-up check without a person): while set, a message, input, printer or file
 // box calls `stop` with its text instead of opening and waiting; `stop` is expected to end the run.
 void setUnattendedDialogs(std::function<void(const QString& kind, const QString& text)> stop);
+
+// A modal dialog of the program (a screen shown with showModal, a QDialog's exec): shown through
+// here so that none opens while a unit of work holds its locks. Returns the dialog's result.
+int execModal(QDialog& dialog);
+
+// Installed by the database layer: `refuse` raises when a unit of work is open on this thread, for
+// every message, input, printer, file box and modal dialog, scripted or not (kind and text name it);
+// `held` tells DoEvents that no event may run now (a handler would start work inside the unit).
+void setUnitHooks(void (*refuse)(const QString& kind, const QString& text), bool (*held)());
 
 // Environment and identity of the workstation.
 QString Environ(const QString& name);

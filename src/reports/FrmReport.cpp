@@ -2,9 +2,9 @@
 
 #include "core/Proc.h"
 #include "reports/Printers.h"
+#include "platform/FileDialog.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -50,8 +50,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent)
     connect(pdf, &QPushButton::clicked, this, [this] {
         guarded("FrmReport", "cmdExport_Click", [this] {
             if (!source_) return;
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF exportieren"), QString(), QStringLiteral("PDF (*.pdf)"));
-            if (!path.isEmpty()) exportPdf(path);
+            if (const auto path = platform::GetSaveFileName(QStringLiteral("PDF exportieren"), QStringLiteral("PDF (*.pdf)"))) exportPdf(*path);
         });
     });
 }

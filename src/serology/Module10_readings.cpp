@@ -13,6 +13,7 @@
 #include "data/Module9_frame.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 namespace Module10 {
 
@@ -205,7 +206,7 @@ void bgr_erstergebnis_eintrag(const QString& Pnr, const QString& aufnahme, const
                 // determination rows are read again under lock and one must still be without its first reading.
                 // A row replaced meanwhile is read as it stands, never as missing (which would count as open).
                 const hemora::db::Recordset rows = hemora::db::readCurrentForUpdate(
-                    db1,
+                    db1, QStringLiteral("patbgr_a"), {trim(Pnr), trim(aufnahme)},
                     QStringLiteral("SELECT code1 FROM patbgr_a WHERE pnr = ? AND aufnahme = ? AND aktiv = -1 AND "
                                    "(AB0D3 IS NULL OR AB0D3 <> 'RH')"),
                     {trim(Pnr), trim(aufnahme)});
@@ -365,7 +366,7 @@ bool bgr_zweitergebnis_eintrag(const QString& Pnr, const QString& aufnahme, QStr
         recorded = !refusal;
     });
     if (refusal) {
-        platform::MsgBox(*refusal, platform::vbCritical);
+        hemora::db::afterUnit([text = *refusal] { platform::MsgBox(text, platform::vbCritical); });
         return false;
     }
     if (recorded) bgr = result;

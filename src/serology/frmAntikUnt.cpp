@@ -20,6 +20,7 @@
 #include "patients/frmPatListnew.h"
 #include "platform/Platform.h"
 #include "serology/ReactionEntry.h"
+#include "core/UnitOfWork.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -399,9 +400,10 @@ void frmAntikUnt::handOver()
         finished = !rs.isNull(QStringLiteral("code"));
     });
     if (finished)
-        platform::MsgBox(QStringLiteral("Für diesen Patienten ") + gAkPnr + QLatin1Char(' ') + gAkAufnahme +
-                             QStringLiteral(" wurde die Antikörperuntersuchung bereits durchgeführt!"),
-                         platform::vbOKOnly | platform::vbCritical);
+        hemora::db::afterUnit([text = QStringLiteral("Für diesen Patienten ") + gAkPnr + QLatin1Char(' ') + gAkAufnahme +
+                                      QStringLiteral(" wurde die Antikörperuntersuchung bereits durchgeführt!")] {
+            platform::MsgBox(text, platform::vbOKOnly | platform::vbCritical);
+        });
 }
 
 QString frmAntikUnt::listStatement()

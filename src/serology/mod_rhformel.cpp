@@ -80,12 +80,12 @@ RhFormelGroups GetRhFormelGroups(const QString& Pnr, const QString& AUFNAHME, Da
         return g;
     };
     // Locked, a row replaced meanwhile is read as it stands, never as none.
-    const auto read = [&](const QString& sql, const hemora::db::Params& params) {
-        return locked ? hemora::db::readCurrentForUpdate(db1, sql, params) : db1.query(sql, params);
+    const auto read = [&](const QString& table, const QString& sql, const hemora::db::Params& params) {
+        return locked ? hemora::db::readCurrentForUpdate(db1, table, params, sql, params) : db1.query(sql, params);
     };
     RhFormelGroups g;
-    g.master = group(read(QStringLiteral("SELECT BGR FROM patstamm WHERE PNR = ? AND aktiv = -1"), {txt(Pnr)}));
-    g.request = group(read(QStringLiteral("SELECT BGR FROM patbgr_a WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' AND aktiv = -1"),
+    g.master = group(read(QStringLiteral("patstamm"), QStringLiteral("SELECT BGR FROM patstamm WHERE PNR = ? AND aktiv = -1"), {txt(Pnr)}));
+    g.request = group(read(QStringLiteral("patbgr_a"), QStringLiteral("SELECT BGR FROM patbgr_a WHERE PNR = ? AND AUFNAHME = ? AND AB0D3 = 'RH' AND aktiv = -1"),
                            {txt(Pnr), txt(AUFNAHME)}));
     return g;
 }

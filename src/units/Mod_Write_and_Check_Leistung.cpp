@@ -12,6 +12,7 @@
 #include "data/Module7_lookups.h"
 #include "data/SqlDialect.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 #include <QDateTime>
 #include <vector>
@@ -448,7 +449,7 @@ void check_station_bei_verabreichung(QString& konto, QString& station, const QSt
             try {
                 body();
             } catch (const HemoraError&) {
-                platform::MsgBox(last, platform::vbOKOnly);
+                hemora::db::afterUnit([last] { platform::MsgBox(last, platform::vbOKOnly); });
                 throw;
             }
         });
@@ -473,8 +474,10 @@ void check_station_bei_verabreichung(QString& konto, QString& station, const QSt
     if (p.left()) return;
     if (kis.isEmpty() && lic.isEmpty()) {
         p(3, [&] {
-            platform::MsgBox(QStringLiteral("Keine Zuordnung zu diesem Patienten in der Eingangsschnittstelle (INPAT) gefunden!"),
-                             platform::vbOKOnly);
+            hemora::db::afterUnit([] {
+                platform::MsgBox(QStringLiteral("Keine Zuordnung zu diesem Patienten in der Eingangsschnittstelle (INPAT) gefunden!"),
+                                 platform::vbOKOnly);
+            });
         });
         return;
     }

@@ -283,7 +283,7 @@ void frmKonsAusgabe::txt_knr_LostFocus()
             }
             choice.addPatient(cells.join(QLatin1Char('\t')));
         }
-        choice.exec();
+        platform::execModal(choice);
         // A unit prepared for several goes only to the patient picked: no pick ends the lookup.
         several = true;
     });
@@ -497,7 +497,7 @@ void frmKonsAusgabe::Cmd_retour_Click()
         const PanelUnit unit = panelUnit();
         {
             Frm_Att_Kons_Retour dialog(unit.knr, unit.bart, unit.name, L_RETOUR_, db_, this);
-            dialog.exec();
+            platform::execModal(dialog);
         }
         retour_on_barcode(unit);
     });

@@ -447,7 +447,7 @@ bool frmKonsAusgabe::bookUnit(const QStringList& entry, const QString& extKurz, 
             if (settings::integer("MEHRFACHKREUZEN") == 1) Module9::releaseOtherPatients(knr, bart, pnr, auf, db_);
             Module2::DBExecute(QStringLiteral("DELETE FROM blutaust WHERE KNR = ? AND Bart = ?"), db_, {knr, bart});
             // The notes print the patient as the booking read the master, after its locks.
-            if (notes.pending() && pnr == trim(pnr)) master = readPatientMasterRow(pnr, db_);
+            if (settings::integer("KONS_BEGL_BEI_AUSGABE") == 1 && pnr == trim(pnr)) master = readPatientMasterRow(pnr, db_);
         });
         if (o != Proc::Completed)
             throw HemoraError(err::InternalError, QStringLiteral("Die Ausgabe der Konserve ") + knr + QLatin1Char(' ') + bart +

@@ -8,6 +8,7 @@
 #include "core/VbStrings.h"
 #include "data/Module8_checks.h"
 #include "platform/Platform.h"
+#include "platform/Modal.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -88,6 +89,7 @@ void frmStatInfo::setPatient(const QString& pnrTabAufnahme)
 
 void frmStatInfo::showModal()
 {
+    platform::enteringModal(windowTitle());
     // Modality takes effect only when the window is shown anew.
     hide();
     setWindowModality(Qt::ApplicationModal);

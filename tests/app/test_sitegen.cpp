@@ -151,6 +151,9 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"UPDATE patnr SET LFDNR = 0", "UPDATE patnr SET LFDNR = 999", "Patientennummernzähler unter einer vergebenen Nummer"},
         {"INSERT INTO konszu (INTKZU, pnr, Aufnahme, bart, knr, aktiv) VALUES ('x', 'X0000001', '0001', 'EK', 'NOUNIT', -1)",
          "DELETE FROM konszu WHERE knr = 'NOUNIT'", "Zuordnung ohne Konserve"},
+        {"INSERT INTO SAPMAT_KOMMUNIKATION (PK, KNR, BART, BEWEGUNGSART, AKTIV) VALUES ('s1', 'NIEGESPEICHERT', 'EK', 'WEE', -1), "
+         "('s2', 'NIEGESPEICHERT', 'EK', 'WAE', -1)",
+         "DELETE FROM SAPMAT_KOMMUNIKATION WHERE PK IN ('s1', 's2')", "SAP-Wareneingang ohne Konserve"},
         {"INSERT INTO ban1old (INTB1OLD, KNR, bart, stat, AKTIV) SELECT 'y', KNR, bart, 'VER', -1 FROM blutban1 WHERE AKTIV = -1 "
          "AND stat = ''",
          "DELETE FROM ban1old WHERE INTB1OLD = 'y'", "Konserve zugleich im Bestand und im Archiv"},

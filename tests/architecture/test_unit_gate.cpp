@@ -5,6 +5,11 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace srcscan;
@@ -199,5 +204,300 @@ TEST(UnitGate, OnlyTheGateMakesAPermit)
 {
     const auto found = inProgram(permitsMade, {{QStringLiteral("src/data/UnitGate.cpp"), QStringLiteral("the gate")},
                                                {QStringLiteral("src/data/UnitGate.h"), QStringLiteral("the gate's own declaration")}});
+    EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+}
+
+// ---- Nobody waits inside a unit of work ----
+// The bodies given to `.transaction(` and `atomically(`, and every function of src/ they reach by
+// name as far as text can tell (a name calls each function so named, to a fixed point), neither ask
+// a person nor open a connection of their own; a catch there hands its error on.
+
+namespace {
+
+struct Reached {
+    const SourceFile* file = nullptr;
+    QString name;  // the function's; for a unit's body the function that holds it
+    int line = 0;
+    qsizetype begin = 0, end = 0;  // in file->code
+    QString via;  // the unit and the names that led here
+};
+
+// Functions that may ask or open although a unit reaches them by name, each with its reason.
+struct AllowedFunction {
+    QString path;
+    QString function;
+    QString reason;
+};
+
+const std::vector<Allowed> kUnitWindowFiles = {
+    {QStringLiteral("src/platform/Platform.cpp"), QStringLiteral("the dialogs themselves, behind the refusal inside a unit")},
+    {QStringLiteral("src/core/ErrDesk.cpp"), QStringLiteral("the error window, shown outside every unit")},
+    {QStringLiteral("src/core/ErrDeskWindow.cpp"), QStringLiteral("the error window, shown outside every unit")},
+    {QStringLiteral("src/core/Db.cpp"), QStringLiteral("the unit of work itself: rollback and rerun")},
+    {QStringLiteral("src/core/Db_connections.cpp"), QStringLiteral("the opens, which refuse inside a unit")},
+};
+
+const std::vector<AllowedFunction> kUnitFunctions = {
+    {QStringLiteral("src/hospital/sap/mod_SAPMAT_outbox.cpp"), QStringLiteral("allocate"),
+     QStringLiteral("draws the outbox key in a unit of its own; the journal fallback rethrows")},
+    {QStringLiteral("src/hospital/sap/mod_SAPMAT_outbox.cpp"), QStringLiteral("storeRow"),
+     QStringLiteral("stores the outbox row in a unit of its own; the journal fallback rethrows")},
+    {QStringLiteral("src/core/Module2.cpp"), QStringLiteral("DBExecute"),
+     QStringLiteral("reopens a closed connection only outside a unit: inside one the error is rethrown first")},
+    {QStringLiteral("src/data/Module7_identity.cpp"), QStringLiteral("get_patstamm_info"),
+     QStringLiteral("reopens only outside a unit of work (it checks inTransaction first)")},
+    // Names the index confuses.
+    {QStringLiteral("src/hospital/frmAuswahlLeist.cpp"), QStringLiteral("pick"),
+     QStringLiteral("the service picker; the master's unit calls its own pick of a shown or stored value")},
+    {QStringLiteral("src/core/MDIForm1_menus.cpp"), QStringLiteral("has"),
+     QStringLiteral("whether the menu holds an item; the units call their own has of a list")},
+};
+
+// Units whose rework stands apart, each with its reason; their bodies are not read here for now.
+const std::vector<Allowed> kUnitsApart = {
+    {QStringLiteral("src/units/frmKonsEin_save.cpp"),
+     QStringLiteral("temporary: goods-in's receipt, its questions, prints and SAP bookings planned before its unit in their own rework")},
+    {QStringLiteral("src/units/konseinbest.cpp"),
+     QStringLiteral("temporary: goods-in's receipt against the delivery file, reworked with the receipt")},
+};
+
+bool functionAllowed(const QString& path, const QString& name)
+{
+    return std::any_of(std::begin(kUnitFunctions), std::end(kUnitFunctions),
+                       [&](const AllowedFunction& a) { return a.path == path && a.function == name; });
+}
+
+bool isPunctTok(const Token& t, const char* p) { return t.kind == Token::Punct && t.text == QLatin1String(p); }
+
+// Index of the first token at or after `offset`.
+size_t tokenAt(const SourceFile& f, qsizetype offset)
+{
+    return static_cast<size_t>(std::lower_bound(f.tokens.begin(), f.tokens.end(), offset,
+                                                [](const Token& t, qsizetype o) { return t.offset < o; }) -
+                               f.tokens.begin());
+}
+
+// Whether `offset` lies in a string literal (the literal's token starts before it, the next one after).
+bool insideLiteral(const SourceFile& f, qsizetype offset)
+{
+    const size_t next = tokenAt(f, offset + 1);
+    return next > 0 && f.tokens[next - 1].kind == Token::Literal && f.tokens[next - 1].offset < offset;
+}
+
+// The arguments of `afterUnit(` and `afterCommit(` in [begin, end): run once the unit has ended.
+std::vector<std::pair<qsizetype, qsizetype>> afterTheUnit(const SourceFile& f, qsizetype begin, qsizetype end)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    for (size_t i = tokenAt(f, begin); i + 1 < f.tokens.size() && f.tokens[i].offset < end; ++i) {
+        const Token& t = f.tokens[i];
+        if (t.kind != Token::Identifier || (t.text != QLatin1String("afterUnit") && t.text != QLatin1String("afterCommit")) ||
+            !isPunctTok(f.tokens[i + 1], "("))
+            continue;
+        int depth = 0;
+        for (size_t k = i + 1; k < f.tokens.size(); ++k) {
+            if (isPunctTok(f.tokens[k], "(")) ++depth;
+            if (isPunctTok(f.tokens[k], ")") && --depth == 0) {
+                out.push_back({f.tokens[i + 1].offset, f.tokens[k].offset});
+                i = k;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool within(const std::vector<std::pair<qsizetype, qsizetype>>& ranges, qsizetype offset)
+{
+    return std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return offset > r.first && offset < r.second; });
+}
+
+// Names called in [begin, end) of the file's code.
+QStringList callsIn(const SourceFile& f, qsizetype begin, qsizetype end)
+{
+    QStringList out;
+    const auto after = afterTheUnit(f, begin, end);
+    for (size_t i = tokenAt(f, begin); i + 1 < f.tokens.size() && f.tokens[i].offset < end; ++i)
+        if (f.tokens[i].kind == Token::Identifier && isPunctTok(f.tokens[i + 1], "(") && !within(after, f.tokens[i].offset))
+            out << f.tokens[i].text;
+    out.removeDuplicates();
+    return out;
+}
+
+// The lambda bodies given to `.transaction(`, `->transaction(` or `atomically(`.
+std::vector<Reached> unitBodies(const SourceFile& f)
+{
+    std::vector<Reached> out;
+    const auto functions = f.functions();
+    const auto owner = [&](qsizetype at) {
+        for (const auto& fn : functions)
+            if (at > fn.bodyBegin && at < fn.bodyEnd) return fn.name;
+        return QString();
+    };
+    const auto& t = f.tokens;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Identifier || !isPunctTok(t[i + 1], "(")) continue;
+        const bool member = t[i].text == QLatin1String("transaction") && (isPunctTok(t[i - 1], ".") || isPunctTok(t[i - 1], ">"));
+        if (!member && t[i].text != QLatin1String("atomically")) continue;
+        // The first lambda among the call's arguments.
+        int depth = 0;
+        for (size_t k = i + 1; k < t.size(); ++k) {
+            if (isPunctTok(t[k], "(")) ++depth;
+            if (isPunctTok(t[k], ")") && --depth == 0) break;
+            if (depth == 1 && isPunctTok(t[k], "[")) {
+                size_t b = k;
+                while (b < t.size() && !isPunctTok(t[b], "{")) ++b;
+                if (b == t.size()) break;
+                const QString body = f.bodyFrom(t[b].offset);
+                const qsizetype begin = t[b].offset + 1;
+                out.push_back({&f, owner(t[i].offset), t[i].line, begin, begin + body.size(),
+                               f.path + QLatin1Char(':') + QString::number(t[i].line)});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// What a person waits for, or a connection of its own, in [begin, end).
+std::vector<std::pair<qsizetype, QString>> askingOrOpening(const SourceFile& f, qsizetype begin, qsizetype end)
+{
+    static const QRegularExpression forbidden(QStringLiteral(
+        R"(\b(MsgBox|InputBox|ChoosePrinter|GetOpenFileName|GetSaveFileName|execModal|enteringModal|showModal|openSqlite|openOdbc|openReadOnly|ownConnection|openConnection)\s*\(|\bDatabase\s*::\s*open\s*\()"));
+    std::vector<std::pair<qsizetype, QString>> out;
+    const QString code = f.code.mid(begin, end - begin);
+    const auto after = afterTheUnit(f, begin, end);
+    for (auto it = forbidden.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        if (within(after, begin + m.capturedStart())) continue;
+        if (insideLiteral(f, begin + m.capturedStart())) continue;  // a text, no call
+        out.push_back({begin + m.capturedStart(), m.captured(0).remove(QRegularExpression(QStringLiteral(R"(\s)")))});
+    }
+    return out;
+}
+
+// A `catch (…) { … }` in [begin, end) whose block throws nothing: the unit would commit after a failure.
+std::vector<qsizetype> swallowingCatches(const SourceFile& f, qsizetype begin, qsizetype end)
+{
+    std::vector<qsizetype> out;
+    for (size_t i = tokenAt(f, begin); i + 1 < f.tokens.size() && f.tokens[i].offset < end; ++i) {
+        if (f.tokens[i].kind != Token::Identifier || f.tokens[i].text != QLatin1String("catch")) continue;
+        size_t b = i;
+        while (b < f.tokens.size() && !isPunctTok(f.tokens[b], "{")) ++b;
+        if (b == f.tokens.size()) break;
+        static const QRegularExpression throws(QStringLiteral(R"(\bthrow\b)"));
+        if (!throws.match(f.bodyFrom(f.tokens[b].offset)).hasMatch()) out.push_back(f.tokens[i].offset);
+    }
+    return out;
+}
+
+struct UnitScan {
+    std::vector<Finding> asking;
+    std::vector<Finding> catches;
+};
+
+constexpr size_t kSameNameFiles = 2;
+
+UnitScan scanUnits(const std::vector<SourceFile>& files)
+{
+    std::multimap<QString, Reached> byName;
+    std::vector<Reached> queue;
+    for (const SourceFile& f : files) {
+        for (const auto& fn : f.functions())
+            byName.insert({fn.name, {&f, fn.name, fn.line, fn.bodyBegin, fn.bodyEnd, QString()}});
+        if (allowed(f.path, kUnitsApart)) continue;
+        for (Reached& u : unitBodies(f)) queue.push_back(std::move(u));
+    }
+    // A name that several files define (build, text, open, Form_Load) tells nothing of which one is
+    // called: it is not followed.
+    std::map<QString, std::set<QString>> definers;
+    for (const auto& [name, r] : byName) definers[name].insert(r.file->path);
+    UnitScan scan;
+    for (const Reached& u : queue)
+        if (!functionAllowed(u.file->path, u.name))
+            for (const qsizetype at : swallowingCatches(*u.file, u.begin, u.end))
+            scan.catches.push_back({u.file->path, u.file->lineOf(at), QStringLiteral("a catch in a unit body that does not rethrow")});
+    std::set<std::pair<const SourceFile*, qsizetype>> seen;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const Reached r = queue[q];
+        if (allowed(r.file->path, kUnitWindowFiles) || functionAllowed(r.file->path, r.name)) continue;
+        for (const auto& [at, what] : askingOrOpening(*r.file, r.begin, r.end))
+            scan.asking.push_back({r.file->path, r.file->lineOf(at), what + QStringLiteral(" inside the unit of ") + r.via});
+        for (const QString& name : callsIn(*r.file, r.begin, r.end)) {
+            if (definers[name].size() > kSameNameFiles) continue;
+            const auto [lo, hi] = byName.equal_range(name);
+            for (auto it = lo; it != hi; ++it) {
+                if (!seen.insert({it->second.file, it->second.begin}).second) continue;
+                Reached next = it->second;
+                next.via = r.via + QStringLiteral(" → ") + name;
+                queue.push_back(std::move(next));
+            }
+        }
+    }
+    return scan;
+}
+
+}  // namespace
+
+TEST(UnitOfWorkGate, TheScanSeesWhatAUnitReaches)
+{
+    const SourceFile f = parse(QStringLiteral("x.cpp"), QStringLiteral(R"x(
+void ask() { if (platform::MsgBox(QStringLiteral("MsgBox(") + t, vbYesNo) == vbYes) go(); }
+void say() { platform::MsgBox("x"); }
+void go() { helper(); }
+void helper() { auto other = db::Database::open(a, b, c); }
+void store(Database& db) {
+    db.transaction([&] {
+        go();
+        try { db.execute("x"); } catch (const HemoraError& e) { note(e); }
+        try { db.execute("y"); } catch (...) { cleanUp(); throw; }
+    });
+    say();
+}
+void later() { Module9::frame::atomically(db, [&] { svc.ask(); db::afterUnit([] { say(); }); }); }
+)x"));
+    const UnitScan scan = scanUnits({f});
+    QStringList asking;
+    for (const Finding& x : scan.asking) asking << QString::number(x.line) + QLatin1Char(' ') + x.what.section(QLatin1Char(' '), 0, 0);
+    asking.sort();
+    // open via go → helper; MsgBox in ask via the second unit; say() is called after the unit ends.
+    EXPECT_EQ(asking, (QStringList{QStringLiteral("2 MsgBox("), QStringLiteral("5 Database::open(")}));
+    ASSERT_EQ(scan.catches.size(), 1u);
+    EXPECT_EQ(scan.catches[0].line, 9);
+}
+
+TEST(UnitOfWorkGate, NoUnitAsksOrOpensAConnection)
+{
+    const UnitScan scan = scanUnits(loadAll(QStringLiteral("src")));
+    EXPECT_TRUE(scan.asking.empty()) << scan.asking.size() << " found:\n" << describe(scan.asking).toStdString();
+}
+
+TEST(UnitOfWorkGate, NoCatchInAUnitBodyKeepsItsError)
+{
+    const UnitScan scan = scanUnits(loadAll(QStringLiteral("src")));
+    EXPECT_TRUE(scan.catches.empty()) << describe(scan.catches).toStdString();
+}
+
+TEST(UnitOfWorkGate, DialogsOpenOnlyThroughThePlatform)
+{
+    static const QRegularExpression qtDialog(QStringLiteral(R"(\b(QMessageBox|QInputDialog|QFileDialog|QPrintDialog)\b)"));
+    // A dialog's own exec, bare inside its class or on a dialog object; event loops, queries and the
+    // application run their own exec.
+    static const QRegularExpression dialogExec(QStringLiteral(R"((^|[^\w.>])exec\s*\(\s*\)|\b(dialog|dlg|choice|box)\s*(\.|->)\s*exec\s*\()"));
+    const std::vector<Allowed> allow = {
+        {QStringLiteral("src/platform/"), QStringLiteral("the dialogs themselves, behind the refusal inside a unit")},
+        {QStringLiteral("src/core/frmAbout.cpp"), QStringLiteral("the printer setup of the about box, shown through execModal")},
+        // Temporary: the receipt's own dialog moves with the receipt's rework of its unit.
+        {QStringLiteral("src/units/konseinbest.cpp"), QStringLiteral("the receipt's question, reworked with the receipt's unit")},
+    };
+    std::vector<Finding> found;
+    for (const SourceFile& f : loadAll(QStringLiteral("src"))) {
+        if (allowed(f.path, allow)) continue;
+        for (const QRegularExpression* re : {&qtDialog, &dialogExec})
+            for (auto it = re->globalMatch(f.code); it.hasNext();) {
+                const auto m = it.next();
+                if (insideLiteral(f, m.capturedStart())) continue;
+                found.push_back({f.path, f.lineOf(m.capturedStart()), m.captured(0).trimmed()});
+            }
+    }
     EXPECT_TRUE(found.empty()) << describe(found).toStdString();
 }

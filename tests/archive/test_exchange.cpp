@@ -152,15 +152,20 @@ TEST_P(Exchange, OwnConnectionRowIsCommittedWhileTheCallerReads)
     });
     EXPECT_EQ(n, 5);
     EXPECT_EQ(seen, 1);
-    if (isServer()) {
-        // An open transaction of the caller's (the server lets both connections write).
-        db().transaction([&] {
-            db().execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE LFDNR = 1"));
-            modLindgau4dll::InsertBefundDetail(d, n, db());
-            seen = third.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE LFDNR = 6"))->toInt();
-        });
-        EXPECT_EQ(seen, 1);
-    }
+    // Inside the caller's unit of work the row is the unit's: on its connection, committed with it.
+    db().transaction([&] {
+        db().execute(QStringLiteral("UPDATE LINDGAUBefundDetail SET DRUCK_J_N = 'N' WHERE LFDNR = 1"));
+        modLindgau4dll::InsertBefundDetail(d, n, db());
+        if (isServer()) seen = third.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE LFDNR = 6"))->toInt();
+    });
+    if (isServer()) EXPECT_EQ(seen, 0);
+    EXPECT_EQ(third.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE LFDNR = 6"))->toInt(), 1);
+    EXPECT_THROW(db().transaction([&] {
+        modLindgau4dll::InsertBefundDetail(d, n, db());
+        throw HemoraError(err::FileNotFound);
+    }),
+                 HemoraError);
+    EXPECT_EQ(third.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE LFDNR = 7"))->toInt(), 0);
     third.close();
 }
 

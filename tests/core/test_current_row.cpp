@@ -43,7 +43,7 @@ struct CurrentRow : test::DbTest {
         db().transaction([&] {
             nrs.clear();
             const db::Recordset rs = db::readCurrentForUpdate(
-                db(), QStringLiteral("SELECT nr FROM cur_rows WHERE grp = ? AND aktiv = -1 ORDER BY nr"), {QString::fromLatin1(grp)});
+                db(), QStringLiteral("cur_rows"), {QString::fromLatin1(grp)}, QStringLiteral("SELECT nr FROM cur_rows WHERE grp = ? AND aktiv = -1 ORDER BY nr"), {QString::fromLatin1(grp)});
             for (const auto& r : rs.rows()) nrs << r.at(0).toString();
         });
         other.join();
@@ -61,8 +61,40 @@ TEST_P(CurrentRow, AReplacedRowIsReadAsItsReplacementAlsoAmongSeveral)
     EXPECT_EQ(readWhileReplaced("TWO", 1, 3), (QStringList{"2", "3"}));
     // No current row: empty, at once.
     db().transaction([&] {
-        EXPECT_TRUE(db::readCurrentForUpdate(db(), QStringLiteral("SELECT nr FROM cur_rows WHERE grp = 'NONE' AND aktiv = -1"), {}).isEOF());
+        EXPECT_TRUE(db::readCurrentForUpdate(db(), QStringLiteral("cur_rows"), {QStringLiteral("NONE")}, QStringLiteral("SELECT nr FROM cur_rows WHERE grp = 'NONE' AND aktiv = -1"), {}).isEOF());
     });
+}
+
+// One current row read by two statements (another text, the same table and key) is one queue: a
+// unit reading it by both does not deadlock with another unit that reads it by the second.
+TEST_P(CurrentRow, ReadsOfOneRowByDifferentStatementsQueueOnItsKey)
+{
+    if (!isServer()) GTEST_SKIP() << "SQLite serialises writers at BEGIN IMMEDIATE";
+    current("ONE", 1);
+    const QString first = QStringLiteral("SELECT nr FROM cur_rows WHERE grp = ? AND aktiv = -1");
+    const QString second = QStringLiteral("SELECT nr, aktiv FROM cur_rows WHERE grp = ? AND aktiv = -1");
+    std::atomic<int> otherRuns{0};
+    int runs = 0;
+    std::thread other;
+    db().transaction([&] {
+        ++runs;
+        db::readCurrentForUpdate(db(), QStringLiteral("cur_rows"), {QStringLiteral("ONE")}, first, {QStringLiteral("ONE")});
+        if (runs == 1) {
+            other = std::thread([&] {
+                db::Database own = openAnother();
+                own.transaction([&] {
+                    ++otherRuns;
+                    db::readCurrentForUpdate(own, QStringLiteral("cur_rows"), {QStringLiteral("ONE ")}, second, {QStringLiteral("ONE")});
+                });
+                own.close();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other waits on its read
+        }
+        db::readCurrentForUpdate(db(), QStringLiteral("cur_rows"), {QStringLiteral("ONE")}, second, {QStringLiteral("ONE")});
+    });
+    other.join();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(otherRuns, 1);
 }
 
 HEMORA_DB_TEST_SUITE(CurrentRow);

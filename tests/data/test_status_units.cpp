@@ -372,6 +372,24 @@ TEST_P(StatusUnits, IssueWithoutAdmissionSaysWhichLookupFound)
     EXPECT_EQ(errors(), 0);
 }
 
+// Inside the issue's unit nobody is asked and nothing is logged: rerun after a deadlock, the unit
+// still says "-2-" and writes its lines once, after it has ended.
+TEST_P(StatusUnits, IssueAsksAndLogsOnceAfterItsUnitAlsoWhenRerun)
+{
+    patient(QStringLiteral("P1"));
+    unit(QStringLiteral("N2"), QStringLiteral("BER"), QStringLiteral("P1"), QStringLiteral("0001"));
+    issueList(QStringLiteral("N2"), QStringLiteral("P1"), QStringLiteral("0001"));
+    platform::ScriptedDialogs dialogs;
+    Proc::failStepForTest(QStringLiteral("statusänderung"), 5, err::SerializationFailure);
+    QString pnr("P1"), auf("  "), k("N2"), bart("EK");
+    issue(pnr, auf, k, bart, 0);
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_EQ(platform::script::shown().front().prompt, QStringLiteral("Keine Aufnahme vorhanden! -2-"));
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("STATUSÄNDERUNG P1 ")), 2);
+    EXPECT_EQ(readLog(QStringLiteral("Statusaenderung_AUSGABE.Log")).count(QStringLiteral("\tP1\t")), 1);
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_P(StatusUnits, TakeBackAndRenewedCrossmatch)
 {
     patient(QStringLiteral("P1"));

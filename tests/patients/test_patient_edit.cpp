@@ -310,9 +310,10 @@ TEST_P(PatientEdit, FailingStepLeavesThePatientAsBefore)
     press("CAendern");
     leave("Text6", QStringLiteral("MAIER"));
     w<QCheckBox>("chkRhPOsNegInfo")->setChecked(false);
-    // The Rh mark's writer fails; the user goes on there and then leaves the save.
+    // The Rh mark's writer fails: the save is undone first, then its one window asks, and the
+    // user leaves the save.
     Proc::failStepForTest(QStringLiteral("UpdateRHPosNeg4Patstammm"), 1);
-    ErrDesk::instance().scriptChoices({1, 2});
+    ErrDesk::instance().scriptChoices({2});
     press("CSpeichern");
     EXPECT_EQ(activeMaster(QStringLiteral("A2401001"), "intPST, Name, DWLang, RHPosNeg"), before);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patstamm WHERE pnr = 'A2401001'")), 1);

@@ -2,6 +2,7 @@
 // stock list and sub-depot prints.
 #include "data/Module7_lookups.h"
 #include "StockFixture.h"
+#include "core/ErrDeskWindow.h"
 #include "reports/FrmReport.h"
 #include "reports/HMLOCREP_1_output.h"
 
@@ -491,11 +492,13 @@ TEST_P(StockActions, AStockListCopyCutOffByAnErrorPrintsNothing)
     for (const char* c : {"Check1", "Check11"}) tick(c);
     pickProduct(QStringLiteral("EK"));
     listPress("Command1");
-    // The first row's insert fails; the user goes on in both error windows.
+    // The first row's insert fails: the copy is undone, then one error window asks (after the
+    // rollback, naming the insert), and the user goes on.
     Proc::failStepForTest(QStringLiteral("write_to_kon_temp"), 1);
-    ErrDesk::instance().scriptChoices({1, 1});
+    ErrDesk::instance().scriptChoices({1});
     listPress("Command3");
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
+    EXPECT_EQ(ErrDesk::instance().window()->report().procedure, QStringLiteral("write_to_kon_temp"));
     EXPECT_EQ(printers_->jobs().size(), 0);
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr FROM kon_temp")), QStringList{"OLD-WS1"});
     // The next print is whole.

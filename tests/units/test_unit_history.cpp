@@ -229,9 +229,10 @@ TEST_P(UnitHistory, AFailedPassLeavesTheLastHistoryAndPrintsNothing)
     unit("C1", "EK", QStringLiteral("BER"), "A +", "2026.04.20", "P7", "1");
     crossmatch("C1", "P7", "1", "JA", QStringLiteral("2026.03.20"), "2026.03.2010:00:00");
     Proc::failStepForTest(QStringLiteral("fill_konten"), 5);
-    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext, ErrDesk::ContinueNext});
+    // One window, after the rebuild's unit is undone.
+    ErrDesk::instance().scriptChoices({ErrDesk::ContinueNext});
     rebuild();
-    EXPECT_EQ(ErrDesk::instance().errorsShown(), 2);
+    EXPECT_EQ(ErrDesk::instance().errorsShown(), 1);
     EXPECT_EQ(table(), QStringList{"X1|||||||||||"});
     EXPECT_TRUE(printers_->jobs().isEmpty());
     EXPECT_TRUE(lw("Command4")->isEnabled());

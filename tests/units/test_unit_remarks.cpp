@@ -280,16 +280,17 @@ TEST_P(UnitRemarks, ARemarkOfTheFullLengthIsStoredAndShownWhole)
 TEST_P(UnitRemarks, AFailedReplacementLeavesTheOldRemarkActive)
 {
     remarkRow(QStringLiteral("K10001"), QStringLiteral("alt"), QStringLiteral("2026.03.0109:00:00"), 3);
+    int shown = 0;
     for (int choice : {1, 2}) {
         open();
         search(QStringLiteral("K10001"));
         write("Text3", QStringLiteral("neu"));
         Proc::failStepForTest(QStringLiteral("write_to_kons_anmerkung"), 1);
-        // The writer's error, then the undone unit of work.
-        ErrDesk::instance().scriptChoices({choice, 1});
+        // The unit of work is undone first; then the writer's error is shown once.
+        ErrDesk::instance().scriptChoices({choice});
         press("Command3");
         EXPECT_EQ(remarks(QStringLiteral("K10001")), QStringList{"alt|-1"}) << choice;
-        EXPECT_EQ(ErrDesk::instance().errorsShown(), choice == 1 ? 2 : 4) << choice;
+        EXPECT_EQ(ErrDesk::instance().errorsShown(), ++shown) << choice;
         // The window stays with the text, so the user may try again.
         ASSERT_TRUE(window()) << choice;
         EXPECT_EQ(aw<QPlainTextEdit>("Text3")->toPlainText(), QStringLiteral("neu"));

@@ -91,12 +91,18 @@ void WriteBefundDetail(BefundDetail& d, qint32& lfdNr, short vorschau, db::Datab
     insertDetail(d, lfdNr, db1);
 }
 
-void InsertBefundDetail(BefundDetail& d, qint32& lfdNr, db::Database& /*db1*/)
+void InsertBefundDetail(BefundDetail& d, qint32& lfdNr, db::Database& db1)
 {
     ++lfdNr;
     if (d.WEREIN.isEmpty()) d.WEREIN = QStringLiteral("0");
-    // A connection and unit of work of its own: the row is committed whatever the caller's
-    // connection is doing.
+    // Inside the caller's unit of work the row stands or falls with it, on its connection: one of
+    // its own would stay when the unit is undone (and on the local file wait for the unit's lock).
+    if (db::unitOpen() && db1.isSet()) {
+        db1.transaction([&] { insertDetail(d, lfdNr, db1); });
+        return;
+    }
+    // Otherwise a connection and unit of work of its own: the row is committed whatever read the
+    // caller's connection is in the middle of.
     db::Database own = db::Database::open(gDbArt, gDbName, gDbConnect);
     own.transaction([&] { insertDetail(d, lfdNr, own); });
     own.close();

@@ -105,7 +105,7 @@ KorvadocAnswer CheckKorvadoc(const KorvadocCheck& check, Database& db1, QWidget*
         frmAnmerkung dlg(dialogParent);
         dlg.setPatient(check.pnr, check.aufnahme);
         if (!info.isEmpty()) dlg.setInfo(info);
-        dlg.exec();
+        platform::execModal(dlg);
     };
 
     p(1, [&] {

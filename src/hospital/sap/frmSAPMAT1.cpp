@@ -3,6 +3,8 @@
 #include "hospital/sap/mod_SAPMAT_bookings.h"
 
 #include "core/Proc.h"
+#include "platform/Modal.h"
+#include "platform/Platform.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -62,13 +64,14 @@ void frmSAPMATChoice::pbWeiter_Click()
 
 void frmSAPMATChoice::showModal()
 {
+    platform::enteringModal(windowTitle());
     if (choiceTestUser()) {
         show();
         choiceTestUser()(*this);
         if (isVisible()) reject();
         return;
     }
-    exec();
+    platform::execModal(*this);
 }
 
 void frmSAPMATChoice::setUserForTest(std::function<void(frmSAPMATChoice&)> user) { choiceTestUser() = std::move(user); }

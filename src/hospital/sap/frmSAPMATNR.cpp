@@ -5,6 +5,8 @@
 #include "core/Proc.h"
 #include "core/VbStrings.h"
 #include "units/mod_SAPMAT.h"
+#include "platform/Modal.h"
+#include "platform/Platform.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -70,13 +72,14 @@ void frmSAPMATNR::pbSpeichern_Click()
 
 void frmSAPMATNR::showModal()
 {
+    platform::enteringModal(windowTitle());
     if (matnrTestUser()) {
         show();
         matnrTestUser()(*this);
         if (isVisible()) reject();
         return;
     }
-    exec();
+    platform::execModal(*this);
 }
 
 void frmSAPMATNR::setUserForTest(std::function<void(frmSAPMATNR&)> user) { matnrTestUser() = std::move(user); }

@@ -10,6 +10,7 @@
 #include "instruments/astm/mod_ASTMGlob.h"
 #include "data/PersonMatch.h"
 #include "platform/Platform.h"
+#include "core/UnitOfWork.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -404,11 +405,13 @@ bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTe
     CASTMDBWork gw;
     const Outcome out = storeBoth(
         db, [&] { gw.InsertASTMSamples(s, db); }, [&] { gw.InsertASTMSampleDetail(d, db); });
-    // Reported after the rollback: the order still waits and the result can be sent again.
+    // Reported after the rollback (of the result's own unit and any it runs in): the order still
+    // waits and the result can be sent again.
     if (out.failed == Failed::Sample)
-        platform::MsgBox(QStringLiteral("Fehler beim Schreiben nach ASTMSample"), platform::vbCritical, kCaption);
+        hemora::db::afterUnit([] { platform::MsgBox(QStringLiteral("Fehler beim Schreiben nach ASTMSample"), platform::vbCritical, kCaption); });
     else if (out.failed == Failed::Detail)
-        platform::MsgBox(QStringLiteral("Fehler beim Schreiben nach ASTMSampleDetail"), platform::vbCritical, kCaption);
+        hemora::db::afterUnit(
+            [] { platform::MsgBox(QStringLiteral("Fehler beim Schreiben nach ASTMSampleDetail"), platform::vbCritical, kCaption); });
     return out.failed == Failed::None;
 }
 
@@ -438,7 +441,7 @@ bool WriteFinalResult2HemoraOrtho(QString& PNR, QString& AUFNAHME, const QString
     const QString text = (out.failed == Failed::Sample ? QStringLiteral("Fehler beim Schreiben nach ASTMSamples")
                                                        : QStringLiteral("Fehler beim Schreiben nach ASTMSampleDetail")) +
                          kCrLf + out.text;
-    if (mod_ASTMGlob::gAstmShowErrorBox == -1) platform::MsgBox(text, platform::vbCritical, kCaption);
+    if (mod_ASTMGlob::gAstmShowErrorBox == -1) hemora::db::afterUnit([text] { platform::MsgBox(text, platform::vbCritical, kCaption); });
     mod_ASTMGlob::WriteASTMErrLog(text, PNR);
     return false;
 }

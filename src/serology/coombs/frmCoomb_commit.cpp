@@ -304,7 +304,7 @@ void frmCoomb::aenderung_patstamm(const QString& Pnr, const QString& Rh_erg, db:
                           stored = false;
                           refusal.reset();
                           const db::Recordset row = db::readCurrentForUpdate(
-                              db1, QStringLiteral("SELECT Bgr, KELL FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
+                              db1, QStringLiteral("patstamm"), {trim(Pnr)}, QStringLiteral("SELECT Bgr, KELL FROM patstamm WHERE pnr = ? AND aktiv = -1"), {trim(Pnr)});
                           if (row.isEOF()) return;
                           kell = trim(row.text(QStringLiteral("KELL")));
                           newBgr = trim(row.text(QStringLiteral("Bgr"))).left(3) + Rh_erg + kell;

@@ -357,7 +357,7 @@ void fKonsBedarf::Command1_Click()
         dialog.setWindowTitle(QStringLiteral("Bestellung hinzufügen"));
         const int at = dialog.Combo1->findText(productType(), Qt::MatchExactly);
         if (at >= 0) dialog.Combo1->setCurrentIndex(at);
-        dialog.exec();
+        platform::execModal(dialog);
     });
     p(2, [&] { Module2::DBExecute(QStringLiteral("DELETE FROM besterf WHERE menge <= 0"), db_); });
     p(3, [&] { refreshAfterChange(); });

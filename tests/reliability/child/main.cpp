@@ -29,7 +29,9 @@
 //                                assigned to the patient, another irradiated and a third deleted as
 //                                entered in error on the stock list; every fourth round first an
 //                                ISBT 128 file of a good unit beside a line to refuse, and a donation
-//                                number typed with its check character, right or transposed
+//                                number typed with its check character, right or transposed; after
+//                                the receipt a transient failure (busy file, deadlock) at a random
+//                                step of the next unit, which reruns it whole
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
 //                                corrected), assigned, issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
@@ -169,6 +171,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -571,8 +574,12 @@ int main(int argc, char** argv)
                 ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + entered.left(13));
             }
             const QString knr = unitNumber(argument, i);
+            // The receipt's own unit is left out: its questions and prints are reworked apart.
+            Proc::failStepForTest(QString(), 0);
             receive({knr});
             ack(QStringLiteral("received ") + knr);
+            Proc::failStepForTest(QString(), int(QRandomGenerator::global()->bounded(1, 8)),
+                                  db.isServer() ? err::SerializationFailure : err::Locked);
             // Every other unit goes to the shared request; each round also takes a unit of the
             // pool for the workstation's own patient, while the pool lasts.
             const QString own = second.isEmpty() ? QStringLiteral("R0000001") : second;
