@@ -6,8 +6,34 @@
 #include "core/Schema.h"
 
 #include <QStringList>
+#include <QVariantList>
 
 namespace hemora::db {
+
+// The order in which a unit of work takes shared rows, so that two units never wait for each
+// other's locks (a deadlock is retried whole, but each costs the depot a wait):
+//   1. current rows of versioned tables (readCurrentForUpdate, keyed by lockKey);
+//   2. stock rows (blutban1; several in one read by key; a unit not yet in stock: its lockKey);
+//   3. konszu;
+//   4. blutaust;
+//   5. patkr_a;
+//   6. drawing locks of number tables (lockTables; tables locked together in their given orders).
+// A unit takes a later kind only after the earlier ones it needs, never the other way round.
+
+// One key of a table, locked until the caller's unit of work ends: workstations deciding the same
+// key (a row that may not exist yet, the current row of a versioned table) queue here and nothing
+// else waits. The key is the table and the trimmed values, so "4711 " and "4711" are one key.
+// On the server an advisory lock; SQLite's BEGIN IMMEDIATE already serialises every writer.
+inline void lockKey(Database& db, const QString& table, const QVariantList& keyValues)
+{
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("Schlüsselsperre außerhalb einer Transaktion: ") + table);
+    if (db.engine() != schema::Engine::PostgreSQL) return;
+    QStringList key;
+    for (const QVariant& v : keyValues) key << (v.isNull() ? QStringLiteral("\x01") : v.toString().trimmed());
+    db.query(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(CAST(? AS text)), hashtext(CAST(? AS text)))) AS k"),
+             {table.trimmed().toLower(), key.join(QChar(0x1f))});
+}
 
 // Inside the caller's unit of work. On the server the tables are held until the unit ends
 // (SHARE ROW EXCLUSIVE: readers go on, a second writer waits). SQLite's BEGIN IMMEDIATE already
