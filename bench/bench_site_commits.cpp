@@ -292,10 +292,9 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
                             {"20.04.2030", QStringLiteral("BD%1U%2").arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "0 -         ", "EK", "",
                              "-", "100", "", "10"}});
         short present = 0;
-        Module9::frame::atomically(db, [&] {
-            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
+        // The receipt runs its own unit of work.
+        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
                                                      QString(""), rows, db);
-        });
     }
     std::vector<QString> knrs;
     const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);
