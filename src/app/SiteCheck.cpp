@@ -63,6 +63,11 @@ const Rule kRules[] = {
     {"Zuordnung ohne Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b "
      "WHERE b.KNR = z.knr AND b.bart = z.bart) AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
+    // Goods-in books its receipt only with the unit it stored, in the same unit of work.
+    {"SAP-Wareneingang ohne Konserve",
+     "SELECT s.KNR || '/' || s.BART FROM SAPMAT_KOMMUNIKATION s WHERE s.AKTIV = -1 AND s.BEWEGUNGSART IN ('WEE', 'WAID') "
+     "AND NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.KNR = s.KNR AND b.bart = s.BART) "
+     "AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = s.KNR AND o.bart = s.BART)"},
     {"Reservierte Konserve ohne Zuordnung an ihren Patienten",
      "SELECT b.KNR || '/' || b.bart FROM blutban1 b WHERE b.AKTIV = -1 AND b.stat IN ('RES', 'BER', 'BEE') AND NOT EXISTS "
      "(SELECT 1 FROM konszu z WHERE z.knr = b.KNR AND z.bart = b.bart AND z.aktiv = -1 AND RTRIM(z.pnr) = RTRIM(b.Pnr) "
