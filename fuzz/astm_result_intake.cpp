@@ -4,10 +4,11 @@
 // 3; even: ASTM 1); the rest is the file, in Windows-1252.
 #include "FuzzSite.h"
 
-#include "../tests/instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "instruments/InstrumentTables.h"
 #include "core/Settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -53,11 +54,17 @@ HEMORA_FUZZ_TARGET(astm_result_intake)
         QFile f(QDir(folder).filePath(QStringLiteral("IN.UPL")));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
         f.write(reinterpret_cast<const char*>(data + 1), static_cast<qint64>(size - 1));
+        // Past the minute a message without its end may still be written in.
+        f.flush();
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
     }
-    sim::InstrumentSimulator server(QStringLiteral("S"));
+    CASTMServer server(QStringLiteral("S"));
     const int stored = server.collectResults(db);
-    // Read once: the file is renamed whatever it held.
-    if (QFile::exists(QDir(folder).filePath(QStringLiteral("IN.UPL")))) std::abort();
+    // Taken once: the file is in "read/", or in "taking/" after an error, whatever it held.
+    const QDir dir(folder);
+    if (QFile::exists(dir.filePath(QStringLiteral("IN.UPL"))) ||
+        QFile::exists(dir.filePath(QStringLiteral("read/IN.UPL"))) == QFile::exists(dir.filePath(QStringLiteral("taking/IN.UPL"))))
+        std::abort();
     // Every stored result is a sample row with its detail row.
     const int samples = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT'")).value_or(0).toInt();
     const int details = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSampleDetail WHERE DETAILSTATUS = 'RESULT'")).value_or(0).toInt();
@@ -66,4 +73,5 @@ HEMORA_FUZZ_TARGET(astm_result_intake)
     db.execute(QStringLiteral("DELETE FROM ASTMSampleDetail"));
     db.execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = -1"));
     for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::remove(QDir(folder).filePath(f));
+    for (const char* sub : {"read", "taking"}) QDir(dir.filePath(QString::fromLatin1(sub))).removeRecursively();
 }

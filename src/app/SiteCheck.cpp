@@ -1,10 +1,14 @@
 #include "app/SiteCheck.h"
 
 #include "core/Db.h"
+#include "core/Settings.h"
+#include "core/SettingsCatalog.h"
+#include "core/VbStrings.h"
 #include "data/BloodGroupCheck.h"
 #include "data/Module8_checks.h"
 #include "data/PersonMatch.h"
 #include "data/UnitGate.h"
+#include "instruments/astm/CASTMResultIntake.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -75,8 +79,10 @@ const Rule kRules[] = {
     {"Zuordnung einer freien Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND z.stat IN ('RES', 'BER', 'BEE') AND EXISTS "
      "(SELECT 1 FROM blutban1 b WHERE b.KNR = z.knr AND b.bart = z.bart AND b.AKTIV = -1 AND (b.stat IS NULL OR TRIM(b.stat) = ''))"},
+    // A site crossmatching a unit for several patients keeps it ready for each until one takes it.
     {"Konserve mehr als einem Patienten zur Ausgabe bereit",
-     "SELECT knr || '/' || bart FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') GROUP BY knr, bart "
+     "SELECT knr || '/' || bart FROM konszu WHERE aktiv = -1 AND stat IN ('BER', 'BEE') AND NOT EXISTS (SELECT 1 FROM syspara "
+     "WHERE BEZEICHNUN = 'MEHRFACHKREUZEN' AND AKTIV = -1 AND TRIM(WERT) = '1') GROUP BY knr, bart "
      "HAVING COUNT(DISTINCT RTRIM(pnr) || '/' || RTRIM(Aufnahme)) > 1"},
     // The issue marks the unit's current movement row with where it went ("AUSGABE" and the time).
     {"Konserve mehr als einmal ausgegeben",
@@ -304,7 +310,38 @@ bool groupsDisagree(const QVariantList& row)
     return bloodgroup::checkAgainstGroup(row.value(2).toString().left(3), row.value(1).toString().left(3)).has_value();
 }
 
+// A stored analyser result whose own O and R lines name another sample, unit or test than its row,
+// read by the server gate's reader under the site's ASTM settings (row columns 4 to 7).
+bool resultNamesAnother(const QVariantList& row)
+{
+    if (vb::trim(row.value(2).toString()).isEmpty()) return false;  // a row of lines nobody received names nothing
+    const auto setting = [&](int i, const char* key) {
+        const settings::Def* d = settings::find(QString::fromLatin1(key));
+        QString v = row.value(i).isNull() ? (d ? d->textValue() : QString()) : row.value(i).toString();
+        if (d && d->has(settings::F::BlankExactEmpty) && v == QLatin1String("BLANK")) v.clear();
+        return vb::rtrim(v);
+    };
+    CASTMWork::ResultReading rules;
+    rules.orthoR = setting(4, "ASTM") == QLatin1String("3") && setting(5, "ASTMORTHORESULTTYP") == QLatin1String("R");
+    rules.startChar = setting(6, "ASTM_STARTCHAR4KONS");
+    rules.pilotChar = setting(7, "ASTM_PILOTID4KONS");
+    const CASTMWork::ResultNames n = CASTMWork::resultNames(row.value(2).toString(), row.value(3).toString(), rules);
+    const auto unit = [](QString u) { u = vb::rtrim(u); return u == QLatin1String("-") ? QString() : u; };
+    return vb::rtrim(n.sample) != vb::rtrim(row.value(1).toString()) || unit(n.unit) != unit(row.value(8).toString()) ||
+           (!n.oCode.isEmpty() && n.oCode.compare(n.rCode, Qt::CaseInsensitive) != 0);
+}
+
 const CodeRule kCodeRules[] = {
+    {"Analysenergebnis, dessen Sätze einen anderen Auftrag nennen",
+     "SELECT s.KISNR || '/' || s.HEMORATEST || '/' || COALESCE(s.KNR, ''), s.KISNR, d.ASTMO, d.ASTMR, "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTMORTHORESULTTYP' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_STARTCHAR4KONS' AND AKTIV = -1), "
+     "(SELECT MAX(WERT) FROM syspara WHERE BEZEICHNUN = 'ASTM_PILOTID4KONS' AND AKTIV = -1), s.KNR "
+     "FROM ASTMSamples s, ASTMSampleDetail d WHERE s.ASTMSTATUS = 'RESULT' AND s.AKTIV = -1 AND d.DETAILSTATUS = 'RESULT' "
+     "AND d.AKTIV = -1 AND d.PNR = s.PNR AND COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST "
+     "AND COALESCE(d.KNR, '') = COALESCE(s.KNR, '')",
+     &resultNamesAnother},
     // The patient's stored group is the reference of every confirmation and search pattern.
     {"Bestätigte Blutgruppenbestimmung widerspricht dem Patientenstamm",
      "SELECT b.pnr || '/' || b.aufnahme, b.BGR, p.Bgr FROM patbgr_a b, patstamm p WHERE b.aktiv = -1 AND b.code2 > 0 "

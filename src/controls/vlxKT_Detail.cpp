@@ -99,6 +99,15 @@ int vlxKT_Detail::setCellText(int index, const QString& t)
 
 QString vlxKT_Detail::cellText(int index) const { return inLayout(index) ? texts_[index] : QString(); }
 
+int vlxKT_Detail::setCellHint(int index, const QString& preset)
+{
+    if (!inLayout(index)) return -1;
+    cells_[index]->setPlaceholderText(preset.trimmed());
+    return 0;
+}
+
+QString vlxKT_Detail::cellHint(int index) const { return inLayout(index) ? cells_[index]->placeholderText() : QString(); }
+
 int vlxKT_Detail::clearCells()
 {
     for (int i = 0; i < MaxCells; ++i) {

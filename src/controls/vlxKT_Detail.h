@@ -35,6 +35,9 @@ public:
     QString methodCaption(int method) const;            // TestCaption; "" outside the layout
     int setCellText(int index, const QString& t);       // SetCellValue / SetCellReaction / SetCellText
     QString cellText(int index) const;                  // CellValue / CellText
+    // A site's usual reading, shown greyed in an empty cell; never read back as the cell's text.
+    int setCellHint(int index, const QString& preset);
+    QString cellHint(int index) const;
     int clearCells();
     int currentCell() const { return current_; }        // the cell the user last entered
     void setLinesAsColumns(bool on);

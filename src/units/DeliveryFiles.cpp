@@ -128,6 +128,15 @@ Message endLineProblem(const Reading& r, const QString& line)
     return ok(QStringLiteral("Probleme beim Abschluss! Letzte Zeile = ") + vb::trim(line) + QStringLiteral(" LsNr.: ") + r.lsnr);
 }
 
+// An autologous product in a line without its donor would enter free stock and reach anyone.
+bool autologousRefused(Reading& r, const Lookups& l, const QString& bart, const QString& knr)
+{
+    if (bart.isEmpty() || !l.autologous || !l.autologous(vb::trim(bart))) return false;
+    r.messages.push_back(ok(QStringLiteral("Bei dem Blutprodukt ") + vb::trim(bart) + QStringLiteral(" Konserve Nr.: ") + vb::trim(knr) +
+                            QStringLiteral(" ist ein Eigenblutprodukt ohne Patient!\r\nDie Konserve wird nicht aufgenommen.")));
+    return true;
+}
+
 void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, LineKeys& keys)
 {
     const QStringList f = slashFields(line);
@@ -154,6 +163,8 @@ void nstobUnit(Reading& r, const Lookups& l, const QString& line, int position, 
     QString abldat;
     if (!product) {
         r.messages.push_back(ok(noProduct(code)));
+        refused = true;
+    } else if (autologousRefused(r, l, bart, knr)) {
         refused = true;
     } else {
         abldat = expiryFromDigits(field(f, 6));
@@ -229,7 +240,9 @@ void isbtUnit(Reading& r, const Lookups& l, const QString& line, int position, L
     bgr += vb::trim(formula).size() >= 6 ? formula : QString(7, QLatin1Char(' '));
     bgr += kellSign(field(f, 10));
     QString bezeichnun, abldat;
-    if (bart != kNoFound) {
+    if (bart != kNoFound && autologousRefused(r, l, bart, knr)) {
+        refused = true;
+    } else if (bart != kNoFound) {
         bezeichnun = l.bezeichnungOf ? l.bezeichnungOf(bart) : QString();
         abldat = expiryFromDigits(field(f, 6));
         if (abldat.isEmpty()) {

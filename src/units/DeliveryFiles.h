@@ -30,6 +30,8 @@ struct Lookups {
     std::function<QString(const QString& bartcode)> blutartOf;
     // The product name of a product code, "NOFOUND" without one (ISBT 128).
     std::function<QString(const QString& bart)> bezeichnungOf;
+    // Whether a product code is an autologous product: a line that names no patient cannot bind one.
+    std::function<bool(const QString& bart)> autologous;
     // The numbers of every active patient with that name, first name and birth date (either form).
     std::function<QStringList(const QString& name, const QString& vorname, const QString& gebdat)> patients;
     // The stored form of a delivered unit number (NSTOB, ISBT 128).

@@ -76,7 +76,7 @@ void kr_kons_anzahl_zurueck(const QString& Pnr, const QString& aufnahme, const Q
 }
 
 void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::Database& db1,
-                        const std::optional<unitgate::VerdictBasis>& basis)
+                        const std::optional<unitgate::VerdictBasis>& basis, bool releasedBefore)
 {
     Proc p("[Module10] Public Sub kr_blutbank_status(datastr() As String, p_vis As Integer, db1 As Database)",
            {{"datastr", QStringLiteral("[ARRAY]")}, {"p_vis", int(p_vis)}, {"db1", objParam}});
@@ -109,8 +109,9 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
                 Module7::get_station_extern(station, ext, db1);
                 return trim(ext).isEmpty() ? QStringLiteral("BER") : QStringLiteral("BEE");
             };
-            if (later) {
-                S = verdict == QLatin1String("OHNE KREUZTEST") ? QStringLiteral("RES") : wardStatus();
+            if (later || (releasedBefore && verdict == QLatin1String("NEIN"))) {
+                S = verdict == QLatin1String("OHNE KREUZTEST") || verdict == QLatin1String("NEIN") ? QStringLiteral("RES")
+                                                                                                  : wardStatus();
                 P = PNR;
                 A = A0;
             } else if (verdict != QLatin1String("NEIN")) {
@@ -161,6 +162,7 @@ void kr_blutbank_status(std::vector<QString>& datastr, short p_vis, hemora::db::
     QString ward;
     p(7, [&] { Module7::get_aktual_station(PNR, A0, ward, db1); });
     p(8, [&] {
+        if (verdict == QLatin1String("NEIN") && releasedBefore) return;
         if (verdict == QLatin1String("NEIN")) {
             Module2::DBExecute(QStringLiteral("UPDATE konsbew SET aktiv = 0 WHERE pnr = ? AND knr = ? AND bart = ? AND aktiv = -1"),
                                db1, {PNR, KNR, BART});

@@ -96,7 +96,10 @@ void frmKonsEin::takeBloodGroupCode(const QString& t)
         bcRefusal_ = text;
         platform::MsgBox(text, platform::vbOKOnly | platform::vbCritical);
     };
-    if (published && !isbt::freeStock(label)) {
+    // An autologous-only label is taken only for an autologous product, whose entry then requires
+    // its donor and whose save compares her stored group.
+    const bool forItsDonor = autologousMode() && isbt::autologousOnly(label);
+    if (published && !isbt::freeStock(label) && !forItsDonor) {
         refuseCode(QStringLiteral("Der Blutgruppencode ") + code + QStringLiteral(" (") + label.name +
                    QStringLiteral(") ist nicht für den allgemeinen Bestand! Die Konserve wird nicht aufgenommen."));
         return;

@@ -494,11 +494,12 @@ void frmKrtst::closeEvent(QCloseEvent* event)
 
 void frmKrtst::presetDetails()
 {
+    // The site's usual readings are hints: a line counts as read only once a person or the analyser
+    // set it for this request.
+    for (vlxKT_Detail* d : {vlxKT_Detail1, vlxKT_Detail2}) d->clearCells();
     for (int i = 0; i < detailLines(); ++i) {
-        vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(0, i), settings::text(QStringLiteral("KT_ERG_%1").arg(i + 1)));
-        vlxKT_Detail2->setCellText(vlxKT_Detail::cellIndex(0, i), settings::text(QStringLiteral("KT_ERG_EK_%1").arg(i + 1)));
-        vlxKT_Detail1->setCellText(vlxKT_Detail::cellIndex(1, i), QStringLiteral(" "));
-        vlxKT_Detail2->setCellText(vlxKT_Detail::cellIndex(1, i), QStringLiteral(" "));
+        vlxKT_Detail1->setCellHint(vlxKT_Detail::cellIndex(0, i), settings::text(QStringLiteral("KT_ERG_%1").arg(i + 1)));
+        vlxKT_Detail2->setCellHint(vlxKT_Detail::cellIndex(0, i), settings::text(QStringLiteral("KT_ERG_EK_%1").arg(i + 1)));
     }
 }
 

@@ -252,6 +252,11 @@ private:
         QString key, verdict;
     };
     VerdictRowKey verdictRow_;
+    // Set by a committed "NEIN" for a unit that went out as an emergency before: whom to warn.
+    struct ReleasedIncompatible {
+        QString ward;
+    };
+    std::optional<ReleasedIncompatible> releasedIncompatible_;
     void unitDocuments(bool followUp);
     void findingsAndArchive(const std::vector<QString>& datastr, const QString& svnr, const QString& intAnm, bool followUp);
     // The finding lines of the prints; the free text only while at most maxBefore lines precede it.

@@ -298,6 +298,15 @@ void frmKrtst::Command8_Click()
         }
         return;
     }
+    if (releasedIncompatible_) {
+        // The bag went out before this crossmatch: the ward must stop the transfusion now.
+        platform::MsgBox(QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + bart + QStringLiteral(" für ") + trim(datastr[8]) +
+                             QStringLiteral(", ") + trim(datastr[9]) + QStringLiteral(" (") + pnr +
+                             QStringLiteral(") wurde bereits als Notfall ohne Kreuzprobe ausgegeben: Station sofort verständigen!\r\n"
+                                            "Die Kreuzprobe ist UNVERTRÄGLICH.\r\nStation: ") +
+                             releasedIncompatible_->ward,
+                         platform::vbCritical | platform::vbOKOnly, windowTitle());
+    }
     if (!patient.isEOF()) svnr = patient.text(QStringLiteral("svnr"));
     // The documents below print the patient as the verdict's unit of work read it; nothing of the
     // commit writes the master after it.
@@ -362,11 +371,14 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     std::vector<QString> stored;
     db::Recordset patientRead;
     VerdictRowKey row;
+    std::optional<ReleasedIncompatible> released;
     verdictRow_ = {};
+    releasedIncompatible_.reset();
     const Proc::Outcome outcome = Proc::outcomeOf([&] {
         db.transaction([&] {
             reserved = false;
             row = {};
+            released.reset();
             std::vector<QString> d = datastr;
             // The stock row before the reservation, as the issue and the release take them: two
             // units of work on one unit never wait for each other's rows.
@@ -389,6 +401,12 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             // The patient's master row once, for the report row and every document of the commit.
             db::Recordset master = readPatientMasterRow(pnr, db);
             if (!master.isEOF()) d[7] = groupBefore ? *groupBefore : master.text(QStringLiteral("bgr"));
+            // Read before the finding row is rewritten: a unit released as an emergency is at her ward.
+            const db::Recordset before = db.query(
+                QStringLiteral("SELECT NACHTEST FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?") + db.forUpdate(),
+                {pnr, aufnahme, knr.left(19), bart});
+            const bool releasedBefore = !before.isEOF() && before.field(QStringLiteral("NACHTEST")).toInt() == -1;
+            const bool incompatible = CommandButton1->text() == QLatin1String("NEIN");
             short pvis = short(bJaVisible_);
             krtstWhole([&] {
                 short unused = 0;
@@ -398,13 +416,20 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
                 QStringLiteral("SELECT INTktstbef, K_BEF FROM ktstbef WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ?"),
                 {pnr, aufnahme, knr, bart});
             if (!finding.isEOF()) row = {finding.text(QStringLiteral("INTktstbef")), finding.text(QStringLiteral("K_BEF"))};
-            if (CommandButton1->text() == QLatin1String("NEIN")) {
+            if (incompatible) {
                 d[16] = QStringLiteral("NEIN");
                 krtstWhole([&] { Module10::kr_kons_anzahl_zurueck(pnr, aufnahme, bart, db); });
-                if (several) krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
+                if (several && !releasedBefore) krtstWhole([&] { Module9::delete_konszu_select(knr, bart, pnr, aufnahme, db); });
+                if (releasedBefore) {
+                    QString ward;
+                    Module7::get_aktual_station(pnr, aufnahme, ward, db);
+                    released = ReleasedIncompatible{trim(ward)};
+                }
             }
             trace("FRMKRTST - COMMAND8_CLICK - VOR kr_blutbank_status");
-            krtstWhole([&] { Module10::kr_blutbank_status(d, pvis, db, verdictBasis(CommandButton1->text())); });
+            krtstWhole([&] {
+                Module10::kr_blutbank_status(d, pvis, db, verdictBasis(CommandButton1->text()), releasedBefore && incompatible);
+            });
             set_screen_c8();
             trace("FRMKRTST - COMMAND8_CLICK - VOR Kr_ergebnis");
             krtstWhole([&] { Kr_ergebnis(); });
@@ -418,6 +443,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     datastr = std::move(stored);
     patient = std::move(patientRead);
     verdictRow_ = row;
+    releasedIncompatible_ = released;
     bJaVisible_ = pvisStored;
     return VerdictRows::Stored;
 }

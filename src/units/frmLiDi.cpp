@@ -126,6 +126,9 @@ delivery::Lookups frmLiDi::lookupsOn(db::Database& db)
     };
     l.blutartOf = [&db](const QString& code) { return Module7::GetBlutart(code, db); };
     l.bezeichnungOf = [&db](const QString& bart) { return Module7::GetBlutartBezeichnung(bart, db); };
+    l.autologous = [&db](const QString& bart) {
+        return db.scalar(QStringLiteral("SELECT 1 FROM blutart WHERE Blutart = ? AND aktiv = -1 AND EIGENBLUT = -1"), {bart}).has_value();
+    };
     l.patients = [&db](const QString& name, const QString& vorname, const QString& gebdat) {
         // gebdat is stored "yyyy.mm.dd"; the file may write "dd.mm.yyyy".
         // The delivery line names no hospital number: the gate's namesakes of the birth date.

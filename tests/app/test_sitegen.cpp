@@ -227,6 +227,18 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
         {"UPDATE blutban1 SET KNR = 'G123498654321H' WHERE INTB1OLD = (SELECT MIN(INTB1OLD) FROM blutban1 WHERE stat = '')",
          "UPDATE blutban1 SET KNR = 'G123498654321' WHERE KNR = 'G123498654321H'",
          "Konservennummer aus Spendennummer und Prüfzeichen"},
+        // An analyser result whose own records name another unit, then another test, than its row.
+        {"INSERT INTO ASTMSamples (PNR, AUFNAHME, HEMORATEST, ASTMSTATUS, KNR, SENDERID, WEREIN, WANNEIN, KISNR, AKTIV) VALUES "
+         "('X0000001', '0001', 'KP', 'RESULT', 'K1', 'S', -9999, '2020.03.2110:00:00', 'K80', -1)",
+         nullptr, nullptr},
+        {"INSERT INTO ASTMSampleDetail (PNR, AUFNAHME, HEMORATEST, DETAILSTATUS, KNR, SENDETYP, WEREIN, WANNEIN, ASTMO, ASTMR, AKTIV) "
+         "VALUES ('X0000001', '0001', 'KP', 'RESULT', 'K1', 'A_B', -9999, '2020.03.2110:00:00', 'O|1|K80^K9||^^^XM^T', "
+         "'R|1|^^^XM^T|NEG', -1)",
+         "UPDATE ASTMSampleDetail SET ASTMO = 'O|1|K80^K1||^^^XM^T' WHERE PNR = 'X0000001' AND KNR = 'K1'",
+         "Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"},
+        {"UPDATE ASTMSampleDetail SET ASTMR = 'R|1|^^^DAT^T|NEG' WHERE PNR = 'X0000001' AND KNR = 'K1'",
+         "DELETE FROM ASTMSampleDetail WHERE PNR = 'X0000001' AND KNR = 'K1'", "Analysenergebnis, dessen Sätze einen anderen Auftrag nennen"},
+        {"DELETE FROM ASTMSamples WHERE PNR = 'X0000001' AND KNR = 'K1' AND KISNR = 'K80'", nullptr, nullptr},
         // A case is one hospital patient's: Q1 (LQ1) admitted under case FQ1.
         {"INSERT INTO patstamm (intPST, pnr, Name, dvnr1, aktiv) VALUES ('Q1x', 'Q1', 'QUER', 'LQ1', -1)", nullptr, nullptr},
         {"INSERT INTO Pat_stat (Intpstat, pnr, Aufnahme, stat, aktiv) VALUES ('Q1s', 'Q1', '0001', 'S', -1)", nullptr, nullptr},
@@ -376,6 +388,12 @@ TEST_P(SiteGen, RulesOfWorkstationsAtOnce)
          {unit.arg("b1", "AUS", "P1"), issuedTo.arg("m1", "P1"), assigned.arg("z2", "P2", "BER")},
          "Ausgegebene Konserve einem anderen Patienten zugeordnet"},
         {"unit issued to the patient it was prepared for", {unit.arg("b1", "AUS", "P1"), issuedTo.arg("m1", "P1")}, nullptr},
+        {"unit ready for two patients", {unit.arg("b1", "BER", "P1"), assigned.arg("z1", "P1", "BER"), assigned.arg("z2", "P2", "BER")},
+         "Konserve mehr als einem Patienten zur Ausgabe bereit"},
+        {"unit ready for two patients on a site crossmatching for several",
+         {unit.arg("b1", "BER", "P1"), assigned.arg("z1", "P1", "BER"), assigned.arg("z2", "P2", "BER"),
+          QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('MEHRFACHKREUZEN', '1', -1)")},
+         nullptr},
         {"transfusion without an issue", {unit.arg("b1", "VER", "P1")}, "Transfundierte Konserve ohne Ausgabe an ihre Aufnahme"},
         {"transfusion of a unit issued to another patient", {unit.arg("b1", "VER", "P1"), issuedTo.arg("m2", "P2")},
          "Transfundierte Konserve ohne Ausgabe an ihre Aufnahme"},

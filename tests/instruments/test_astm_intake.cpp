@@ -52,28 +52,32 @@ TEST_P(AstmIntake, AResultFindsOneTestCodeAndOneWaitingOrderOrIsLogged)
     waiting("P1", "BGR", "4711");
     waiting("P2", "BGR", "4712");
     waiting("P2", "AKST", "4712");  // two tests ordered under one sample number
+    // The intake files under the patient its caller names (the server's gate found the order); it
+    // looks up no patient by sample number, not even where one order waits under it.
     struct Case {
         const char* testId;
         const char* kisnr;
+        const char* pnr;
         bool stored;
         const char* logged;  // the error log entry's text, "" for none
     } cases[] = {
-        {"^^^NOPE^T1", "4711", false, "Keine eindeutige Testzuordnung für: ^^^NOPE^T1"},  // no code
-        {"^^^DUP^X", "4711", false, "Keine eindeutige Testzuordnung für: ^^^DUP^X"},     // two codes
-        {"^^^GONE^X", "4711", false, "Keine eindeutige Testzuordnung für: ^^^GONE^X"},   // only an inactive one
-        {"^^^IAT^X", "4711", false, "Keine eindeutige Testzuordnung für: ^^^IAT^X"},     // the second code counts
-        {"^^^NOPE^", "4799", false, "Keine eindeutige Testzuordnung für: ^^^NOPE^"},
-        {"^^^ABO^T1", "4799", false, "Keine Patienten für AZ: 4799"},  // no waiting order
-        {"^^^ABO^T1", "4712", false, "Keine Patienten für AZ: 4712"},  // two waiting orders
-        {"^^^IAT", "4711 ", true, ""},     // the empty second code matches; the order's patient
-        {"^^^ ^T1", "4711", true, ""},     // a blank first code is no condition
+        {"^^^NOPE^T1", "4711", "P1", false, "Keine eindeutige Testzuordnung für: ^^^NOPE^T1"},  // no code
+        {"^^^DUP^X", "4711", "P1", false, "Keine eindeutige Testzuordnung für: ^^^DUP^X"},     // two codes
+        {"^^^GONE^X", "4711", "P1", false, "Keine eindeutige Testzuordnung für: ^^^GONE^X"},   // only an inactive one
+        {"^^^IAT^X", "4711", "P1", false, "Keine eindeutige Testzuordnung für: ^^^IAT^X"},     // the second code counts
+        {"^^^NOPE^", "4799", "", false, "Keine eindeutige Testzuordnung für: ^^^NOPE^"},
+        {"^^^ABO^T1", "4799", "", false, "Keine Patienten für AZ: 4799"},  // no waiting order
+        {"^^^ABO^T1", "4712", "", false, "Keine Patienten für AZ: 4712"},  // two waiting orders
+        {"^^^ABO^T1", "4711", "", false, "Keine Patienten für AZ: 4711"},  // one waiting order: still no patient
+        {"^^^IAT", "4711 ", "P1", true, ""},  // the empty second code matches
+        {"^^^ ^T1", "4711", "P1", true, ""},  // a blank first code is no condition
     };
     for (const Case& c : cases) {
         QFile::remove(path(QStringLiteral("log/ASTMErr20200930.txt")));
-        QString pnr;
-        EXPECT_EQ(intake(pnr, c.testId, c.kisnr), c.stored) << c.testId << " " << c.kisnr;
+        QString pnr = QString::fromLatin1(c.pnr);
+        EXPECT_EQ(intake(pnr, c.testId, c.kisnr, "", nullptr, "0001"), c.stored) << c.testId << " " << c.kisnr;
         EXPECT_EQ(errLog(), *c.logged ? entry(QString(), QString::fromUtf8(c.logged)) : QString()) << c.testId;
-        EXPECT_EQ(pnr, c.stored ? "P1" : "") << c.testId;
+        EXPECT_EQ(pnr, QString::fromLatin1(c.pnr)) << c.testId;
         EXPECT_TRUE(platform::script::shown().isEmpty());
         now = now.addSecs(1);
     }
@@ -107,13 +111,11 @@ TEST_P(AstmIntake, AResultRetiresOnlyTheOrderOfItsTest)
     EXPECT_EQ(count("ASTMSamples", "AKTIV = -1 AND HEMORATEST = 'BGR'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND HEMORATEST = 'BGR'"), 1);
 
-    // A crossmatch result without product: the order's product, stored and handed back.
+    // A crossmatch result under its unit's order: that order retired, the other unit's waits.
     waiting("P3", "KP", "4713", "K1", "EK");
     waiting("P3", "KP", "4713", "K2", "TK");
-    QString bart, kp;
-    ASSERT_TRUE(intake(kp, "^^^XM^KT", "4713", "K1 ", &bart));
-    EXPECT_EQ(kp, "P3");
-    EXPECT_EQ(bart, "EK");
+    QString bart = QStringLiteral("EK"), kp = QStringLiteral("P3");
+    ASSERT_TRUE(intake(kp, "^^^XM^KT", "4713", "K1 ", &bart, "0001"));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND KNR = 'K1' AND BART = 'EK'"), 1);
     EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT' AND AKTIV = -1 AND KNR = 'K1' AND BART = 'EK'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KNR = 'K2'"), 1);
@@ -130,8 +132,8 @@ TEST_P(AstmIntake, AFailedInsertStoresNeitherRowAndTheOrderStillWaits)
     for (const Case& c : cases) {
         refuseInserts(c.table);
         platform::script::clearShown();
-        QString pnr;
-        EXPECT_FALSE(intake(pnr, "^^^ABO^T1"));
+        QString pnr = QStringLiteral("P1");
+        EXPECT_FALSE(intake(pnr, "^^^ABO^T1", "4711", "", nullptr, "0001"));
         ASSERT_EQ(platform::script::shown().size(), 1) << c.table;
         EXPECT_EQ(platform::script::shown().at(0).prompt, c.text);
         EXPECT_EQ(platform::script::shown().at(0).buttons, platform::vbCritical);
@@ -142,8 +144,8 @@ TEST_P(AstmIntake, AFailedInsertStoresNeitherRowAndTheOrderStillWaits)
         EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1) << c.table;
         allowInserts(c.table);
     }
-    QString pnr;
-    EXPECT_TRUE(intake(pnr, "^^^ABO^T1"));
+    QString pnr = QStringLiteral("P1");
+    EXPECT_TRUE(intake(pnr, "^^^ABO^T1", "4711", "", nullptr, "0001"));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1") + count("ASTMSampleDetail", "AKTIV = -1"), 2);
 }
 

@@ -94,6 +94,21 @@ TEST_P(AstmRequestFile, WritesTheOpenOrdersOfTheSenderAndMovesThemToWaiting)
     EXPECT_EQ(file(), QString());
 }
 
+// An order sent within the second it was made leaves the new ones: one active row, "WAITR", and
+// the next work file does not send it again.
+TEST_P(AstmRequestFile, AnOrderSentInItsOwnSecondIsSentOnce)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "KP", "D1", "Muster Anna", "K1");
+    now = now.addSecs(-1);
+    EXPECT_EQ(write(), -1);
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1 AND ASTMSTATUS = 'WAITR'"), 1);
+    now = now.addSecs(5);
+    EXPECT_EQ(write(), 0);
+    EXPECT_EQ(file().count(QStringLiteral("O|1|D1^K106")), 1);
+}
+
 TEST_P(AstmRequestFile, DatabaseFailuresAreShownAndTheFileStillEnds)
 {
     settings::setInteger(QStringLiteral("ASTM"), 1);

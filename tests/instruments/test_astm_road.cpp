@@ -7,8 +7,11 @@
 #include "InstrumentSimulator.h"
 #include "core/Proc.h"
 #include "instruments/astm/AnalyserOrder.h"
+#include "instruments/astm/CASTMServer.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "instruments/takeover/mod_astm_takeover.h"
+
+#include <QLockFile>
 
 namespace hemora::test {
 namespace {
@@ -42,6 +45,19 @@ struct AstmRoad : AstmFilesTest {
         o.userCode = QStringLiteral("12");
         ASSERT_EQ(astm::writeAnalyserOrder(o, db()), astm::OrderResult::Written);
         now = now.addSecs(1);
+    }
+    // ASTM 1, and patient P1's direct Coombs test and screening ordered under one day number.
+    void twoTestsOfOneDay()
+    {
+        settings::setInteger(QStringLiteral("ASTM"), 1);
+        order("P1", "DCT", "DAT", "2020093001");
+        order("P1", "AKST", "IAT", "2020093001");
+    }
+    void write(const char* name, const QByteArray& text)
+    {
+        QFile f(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
     }
     sim::AnalyserSimulator analyser() const
     {
@@ -102,7 +118,7 @@ TEST_P(AstmRoad, OrdersComeBackAsResultsTheTakeoverFinds)
     EXPECT_EQ(server.collectResults(db()), 3);
     EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(server.collectResults(db()), 0);  // read once, renamed
-    EXPECT_TRUE(QFile::exists(path(files.at(0) + QStringLiteral(".read"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/") + files.at(0))));
 
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND SENDERID = 'AN1' AND WEREIN = -9999"), 3);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);  // P4 still waits
@@ -148,8 +164,8 @@ TEST_P(AstmRoad, EveryTestAndUnitOfOneSampleNumberIsStored)
     EXPECT_FALSE(errLog().contains(QStringLiteral("Keine Patienten")));
 
     // The same result files sent again: each order was answered once.
-    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.UPL.read")}))
-        ASSERT_TRUE(QFile::copy(path(name), path(QStringLiteral("again_") + name.chopped(5))));
+    for (const QString& name : QDir(path(QStringLiteral("read"))).entryList({QStringLiteral("*.UPL")}))
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("read/") + name), path(QStringLiteral("again_") + name)));
     now = now.addSecs(60);
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1"), 4);
@@ -255,11 +271,15 @@ TEST_P(AstmRoad, AnErrorMidwayKeepsTheResultsStoredBeforeItCounted)
     f.close();
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_TRUE(server.lastError().startsWith(QStringLiteral("RUN.UPL: "))) << server.lastError().toStdString();
+    EXPECT_TRUE(errLog().contains(server.lastError() + QStringLiteral("\r\nSender: S\r\n"))) << errLog().toStdString();
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND KISNR = 'K77'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KISNR = 'K78'"), 1);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("RUN.UPL.taking"))));
-    // Taken up again: the stored result counts as taken, the other still fails.
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("taking/RUN.UPL"))));
+    // Taken up again: the stored result counts as taken, the other still fails; an answer of the same
+    // name waits beside it, and the server says so.
+    write("RUN.UPL", "H|\\^&|||AN1\r\nL|1|N\r\n");
     EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("cannot rename ") + path(QStringLiteral("RUN.UPL")) + QStringLiteral("\r\nSender: S"))) << errLog().toStdString();
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
     EXPECT_EQ(count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT'"), 1);
 }
@@ -294,7 +314,7 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);
     const QString log = errLog();
     for (const Case& c : cases) {
-        EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(c.name) + QStringLiteral(".read")))) << c.name;
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/") + QString::fromLatin1(c.name)))) << c.name;
         const QString line = QStringLiteral("Ergebnisdatei %1 nicht übernommen: Satzart ").arg(QString::fromLatin1(c.name));
         if (*c.type) EXPECT_TRUE(log.contains(line + QString::fromLatin1(c.type) + QStringLiteral("\r\n"))) << c.name << log.toStdString();
         else EXPECT_FALSE(log.contains(line)) << c.name;
@@ -305,11 +325,11 @@ TEST_P(AstmRoad, AMalformedResultFileStoresNothing)
     f.write(QByteArray(good).replace("R|1|", "C|1|I|Lauf 7|G\r\nR|1|").replace("L|1|N", "C|2|I|geprüft|G\r\nL|1|N"));
     f.close();
     EXPECT_EQ(server.collectResults(db()), 1);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("good.upl.read"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/good.upl"))));
 }
 
 // A file counts as read only once each of its results is stored or logged: cut off midway it stays
-// ".taking" and is taken up again, its stored results counting as taken.
+// in "taking/" and is taken up again, its stored results counting as taken.
 TEST_P(AstmRoad, AResultFileIsReadOnlyOnceItsResultsAreStored)
 {
     settings::setInteger(QStringLiteral("ASTM"), 1);
@@ -324,20 +344,21 @@ TEST_P(AstmRoad, AResultFileIsReadOnlyOnceItsResultsAreStored)
     // A run that stored the first result and was cut off before the second.
     ASSERT_EQ(server.intakeMessage(fromAnsi(first), db()), 1);
     {
-        QFile f(path(QStringLiteral("R1.UPL.taking")));
+        QDir(dir.path()).mkdir(QStringLiteral("taking"));
+        QFile f(path(QStringLiteral("taking/R1.UPL")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(first + second);
     }
     now = now.addSecs(60);
     EXPECT_EQ(server.collectResults(db()), 1);
     EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("R1.UPL.read"))));
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("R1.UPL.taking"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/R1.UPL"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("taking/R1.UPL"))));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND PNR = 'P1'"), 1);
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND PNR = 'P2'"), 1);
     EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag")));
 
-    // A result whose store fails leaves its file ".taking"; the next run stores it.
+    // A result whose store fails leaves its file in "taking/"; the next run stores it.
     order("P3", "DCT", "DAT", "2020093003");
     ASSERT_TRUE(server.sendOpenOrders(db()));
     QByteArray third = first;
@@ -353,12 +374,12 @@ TEST_P(AstmRoad, AResultFileIsReadOnlyOnceItsResultsAreStored)
     EXPECT_EQ(server.collectResults(db()), 0);
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{QStringLiteral("Fehler beim Schreiben nach ASTMSampleDetail")});
     allowInserts("ASTMSampleDetail");
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("R2.UPL.taking"))));
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("R2.UPL.read"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("taking/R2.UPL"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("read/R2.UPL"))));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND PNR = 'P3'"), 1);
     now = now.addSecs(60);
     EXPECT_EQ(server.collectResults(db()), 1);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("R2.UPL.read"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/R2.UPL"))));
     EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND PNR = 'P3'"), 1);
 }
 
@@ -404,6 +425,222 @@ TEST_P(AstmRoad, AnAnswerUnderAFixedNameWaitsForTheServer)
     const QStringList waiting = sim::answerfile::waiting(dir.path(), QStringLiteral("karten.txt"));
     ASSERT_EQ(waiting.size(), 1);
     EXPECT_TRUE(bytes(waiting.first()).startsWith("C|"));
+}
+
+// Under the Ortho "R" rule the sample is O field 4, yet the unit is still component 2 of O field 3
+// (pilot characters removed): each answer is filed under its own unit's order, one naming a unit
+// nobody ordered is logged and never reaches another unit's order.
+TEST_P(AstmRoad, AnRRuleRunFilesEachUnitUnderItsOwnOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 3);
+    settings::setText(QStringLiteral("ASTMORTHORESULTTYP"), QStringLiteral("R"));
+    order("P2", "KP", "XM", "K80", "K1");
+    order("P2", "KP", "XM", "K80", "K2");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    QByteArray text = "H|\\^&|||AN1\r\nP|1||K80\r\n";
+    for (const char* unit : {"K1", "K9", "K2"})
+        text += QByteArray("O|1|K80^") + unit + "06|K80||^^^XM^T\r\nR|1|^^^XM^IgG|NEG\r\nM|1||||00\r\n";
+    write("RUN.UPL", text + "L|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 2);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+    for (const char* unit : {"K1", "K2"}) {
+        const QByteArray key = QByteArray("PNR = 'P2' AND HEMORATEST = 'KP' AND KNR = '") + unit + "'";
+        EXPECT_EQ(count("ASTMSamples", ("ASTMSTATUS = 'RESULT' AND AKTIV = -1 AND " + key).constData()), 1) << unit;
+        EXPECT_EQ(count("ASTMSampleDetail", ("DETAILSTATUS = 'RESULT' AND AKTIV = -1 AND ASTMO LIKE '%^" + QByteArray(unit) +
+                                             "06|%' AND " + key).constData()),
+                  1)
+            << unit;
+    }
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag für AZ: K80 Test: KP Konserve: K9\r\n"))) << errLog().toStdString();
+
+    // One unit alone under the day number: an answer for another unit still does not answer it.
+    order("P3", "KP", "XM", "K81", "K3");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    write("ONE.UPL", "H|\\^&|||AN1\r\nP|1||K81\r\nO|1|K81^K906|K81||^^^XM^T\r\nR|1|^^^XM^IgG|NEG\r\nM|1||||00\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND KNR = 'K3'"), 1);
+    EXPECT_EQ(lookup("P3", "KP", "K81", "K3"), "");
+}
+
+// The test is the one the R record names; an O record naming another test files nothing. With the
+// R of one test under the O of the other (record order), that answer is refused, the other filed.
+TEST_P(AstmRoad, AResultIsFiledOnlyUnderTheTestItsRecordNames)
+{
+    twoTestsOfOneDay();
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\n";
+    write("A.UPL", head + "O|1|2020093001||^^^DAT^T\r\nR|1|^^^IAT^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 2);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("das Ergebnis nennt den Test ^^^IAT^T, sein Auftrag den Test ^^^DAT^T"))) << errLog().toStdString();
+
+    write("B.UPL", head + "O|1|2020093001||^^^DAT^T\r\nO|2|2020093001||^^^IAT^T\r\nR|1|^^^DAT^T|M3+\r\nR|2|^^^IAT^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(lookup("P1", "AKST", "2020093001"), "AKS1=NEG");
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "");
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND HEMORATEST = 'DCT'"), 1);
+    EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag"))) << errLog().toStdString();
+    EXPECT_TRUE(errLog().contains(QStringLiteral("das Ergebnis nennt den Test ^^^DAT^T, sein Auftrag den Test ^^^IAT^T"))) << errLog().toStdString();
+}
+
+// Only a final result answers an order: "X" (not done) and any status but "F", "C" or none leave it
+// waiting, logged with the status; a correction of an answered order is logged with the stored
+// value, which stands; a "C" for a waiting order is filed.
+TEST_P(AstmRoad, OnlyAFinalResultAnswersAnOrder)
+{
+    twoTestsOfOneDay();
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const auto answer = [&](const char* name, const char* test, const char* value, const char* status) {
+        write(name, QByteArray("H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^") + test + "^T\r\nR|1|^^^" + test + "^T|" +
+                        value + "|||||" + status + "\r\nL|1|N\r\n");
+        return server.collectResults(db());
+    };
+    struct Case {
+        const char* test;
+        const char* value;
+        const char* status;
+        int stored;
+        const char* logged;
+    } cases[] = {
+        {"DAT", "", "X", 0, "Ergebnis mit Status X nicht übernommen"},
+        {"DAT", "M3+", "P", 0, "Ergebnis mit Status P nicht übernommen"},
+        {"DAT", "M3+^M-", "F", 1, ""},
+        {"DAT", "NEG^NEG", "C", 0, "Korrektur nicht übernommen für AZ: 2020093001 Test: DCT Konserve: , gespeichert: M3+^M-"},
+        {"IAT", "NEG", "C", 1, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QFile::remove(path(QStringLiteral("log/ASTMErr20200930.txt")));
+        EXPECT_EQ(answer(qPrintable(QStringLiteral("S%1.UPL").arg(++n)), c.test, c.value, c.status), c.stored) << c.status;
+        if (*c.logged) EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.logged) + QStringLiteral("\r\nDatei: S%1.UPL Sender: AN1").arg(n))) << errLog().toStdString();
+        else EXPECT_EQ(errLog(), QString()) << c.status;
+        now = now.addSecs(1);
+    }
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=M3+ TERG2=M-");
+    EXPECT_EQ(lookup("P1", "AKST", "2020093001"), "AKS1=NEG");
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 2);
+}
+
+// Only a whole message is taken: without L after its last R it waits while it changed within the
+// minute, then is refused whole; a line cut after its type letter and a header declaring other
+// delimiters are refused naming file, line and sender.
+TEST_P(AstmRoad, OnlyAWholeMessageIsTaken)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    const QByteArray body = "P|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|M3+^M";
+    write("CUT.UPL", "H|\\^&|||AN1\r\n" + body);
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("CUT.UPL"))));  // still being written
+    EXPECT_EQ(errLog(), QString());
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* logged;
+    } cases[] = {
+        {"CUT.UPL", {}, "Ergebnisdatei CUT.UPL ohne Abschlusssatz nicht übernommen\r\nSender: S"},
+        {"CONT.UPL", "H|\\^&|||AN1\r\n" + body + "\r\nM-\r\nL|1|N\r\n",
+         "Ergebnisdatei CONT.UPL nicht übernommen: Satzart M ohne Feldtrenner\r\nZeile: 5 Sender: AN1"},
+        {"DELI.UPL", "H|\\!~|||AN1\r\n" + body + "\r\nL|1|N\r\n",
+         "Ergebnisdatei DELI.UPL nicht übernommen: Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\"\r\nZeile: 1 Sender: AN1"},
+    };
+    for (const Case& c : cases) {
+        if (!c.text.isEmpty()) write(c.name, c.text);
+        QFile f(path(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-61), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(server.collectResults(db()), 0);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/") + QString::fromLatin1(c.name)))) << c.name;
+        EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.logged))) << c.name << errLog().toStdString();
+    }
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'") + count("ASTMSampleDetail", "DETAILSTATUS = 'RESULT'"), 0);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1"), 1);
+}
+
+// A result file is taken once whatever the pattern matches (never the work file or the server's
+// marks), and an old answer never answers a new order of the same sample, test and unit: a copy
+// sent again, a file taken up again after a kill, a run completed before the order was sent.
+TEST_P(AstmRoad, AResultFileIsTakenOnceAndAnOldAnswerNeverAnswersANewOrder)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*"));
+    order("P1", "DCT", "DAT", "2020093001");
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(QFile::exists(server.workFile()));  // ours: the analyser gets it
+    sim::AnalyserSimulator a(QStringLiteral("AN1"), dir.path(), QStringLiteral("*"));
+    a.answer(QStringLiteral("DAT"), {{QStringLiteral("M3+")}, {}, {}});
+    const QStringList files = a.work(server.workFile());
+    ASSERT_EQ(files.size(), 1);
+    now = now.addSecs(60);
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_TRUE(server.errors().isEmpty()) << server.errors().join(QLatin1Char(' ')).toStdString();
+
+    // The same test ordered anew under the day number: it waits for its own run.
+    order("P1", "DCT", "DAT", "2020093001");
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    now = now.addSecs(60);
+    EXPECT_EQ(server.collectResults(db()), 0);
+    const QString read = path(QStringLiteral("read/") + files.first());
+    ASSERT_TRUE(QFile::copy(read, path(QStringLiteral("AGAIN"))));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    ASSERT_TRUE(QFile::copy(read, path(QStringLiteral("taking/KILLED"))));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/KILLED"))));
+    // An older server's marks: a file it was taking is taken up, one it had read stays read.
+    ASSERT_TRUE(QFile::copy(read, path(QStringLiteral("LEGACY.taking"))));
+    ASSERT_TRUE(QFile::copy(read, path(QStringLiteral("DONE.read"))));
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("read/LEGACY"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("DONE.read"))));
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'WAITR' AND AKTIV = -1 AND HEMORATEST = 'DCT'"), 1);
+    EXPECT_EQ(count("ASTMSamples", "ASTMSTATUS = 'RESULT'"), 1);
+    EXPECT_EQ(errLog(), QString());
+
+    const QByteArray head = "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093001||^^^DAT^T\r\nR|1|^^^DAT^T|NEG^NEG|||||F||||";
+    write("OLD", head + "20200930140000\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 0);
+    EXPECT_TRUE(errLog().contains(QStringLiteral("Ergebnis vom 30.09.2020 14:00:00 älter als der Auftrag vom 30.09.2020 14:0")))
+        << errLog().toStdString();
+
+    // One collection per exchange folder: another server holding it leaves the file for later.
+    write("NEW", head + "20200930150000\r\nL|1|N\r\n");
+    {
+        QLockFile other(path(QStringLiteral("~hemora-server.lock")));
+        ASSERT_TRUE(other.tryLock(0));
+        EXPECT_EQ(server.collectResults(db()), 0);
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("NEW"))));
+    }
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(lookup("P1", "DCT", "2020093001"), "TERG1=NEG TERG2=NEG");
+    EXPECT_FALSE(errLog().contains(QStringLiteral("Kein eindeutiger Auftrag"))) << errLog().toStdString();
+}
+
+// An answer filed within the second its order was made: the order's rows leave the active ones, only
+// the result's stand.
+TEST_P(AstmRoad, AnAnswerInItsOrdersSecondLeavesOnlyTheResultActive)
+{
+    settings::setInteger(QStringLiteral("ASTM"), 1);
+    order("P2", "KP", "XM", "2020093002", "K1");
+    now = now.addSecs(-1);
+    CASTMServer server(QStringLiteral("S"));
+    ASSERT_TRUE(server.sendOpenOrders(db()));
+    write("XM.UPL", "H|\\^&|||AN1\r\nP|1|Muster Anna\r\nO|1|2020093002^K106||^^^XM^T\r\nR|1|^^^XM^T|NEG\r\nL|1|N\r\n");
+    EXPECT_EQ(server.collectResults(db()), 1);
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSamples", "AKTIV = -1 AND ASTMSTATUS = 'RESULT'"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "AKTIV = -1"), 1);
+    EXPECT_EQ(count("ASTMSampleDetail", "AKTIV = -1 AND DETAILSTATUS = 'RESULT'"), 1);
 }
 
 HEMORA_DB_TEST_SUITE(AstmRoad);

@@ -95,6 +95,11 @@ TEST_F(OrthoResults, ResultFilesAsTheAnalyserMightWriteThem)
         {"two patients",
          "H|\\^&\r\nP|1|1-1\r\nO|1|1\r\nR|1|^^^A^B^001|10\r\nO|1|1\r\nR|4|^^^A^C^001|20\r\nP|1|22 b\r\nO|1|22\r\nR|1|^^^A^B^001|30\r\nL|1|N\r\n",
          true, {"1-1", "22 b"}, {"11/1/^^^A^B^001/10", "11/4/^^^A^C^001/20", "22/1/^^^A^B^001/30"}, {}, 0, ""},
+        // Two runs of one patient (one identifier, however written) would show as one: refused.
+        {"two runs of one patient",
+         "H|\\^&\r\nP|1|1-1\r\nO|1|1\r\nR|1|^^^A^B^001|10\r\nP|2|11\r\nO|1|1\r\nR|2|^^^A^B^001|20\r\nL|1|N\r\n", false,
+         {"1-1", "11"}, {"11/1/^^^A^B^001/10", "11/2/^^^A^B^001/20"},
+         {QString::fromUtf8("Nicht übernommen: zwei Läufe desselben Patienten in der Datei lauf.upl")}, 0, ""},
         {"no L", "H|\\^&\r\nP|1|5\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\n", false, {"5"}, {"5/1/^^^A^B^001/40"}, {"Die Datei lauf.upl konnte nicht gelesen werden: Satzart "}, 1, "ReadField"},
         {"first field not H", "X|\\^&\r\nP|1|5\r\nO|1|5\r\nR|1|^^^A^B^001|40\r\nL|1|N\r\n", true, {"5"}, {"5/1/^^^A^B^001/40"},
          {"Ungültige Datei!"}, 0, ""},

@@ -1,5 +1,8 @@
 #include "AnalyserCheck.h"
 
+#include <QDir>
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 namespace hemora::reliability {
@@ -41,6 +44,24 @@ void expectAnalyserResults(db::Database& db, const QStringList& acked)
                       0)
                 << what << ": the answered order still waits";
         }
+    }
+}
+
+void expectAnalyserFiles(db::Database& db, const QString& folder)
+{
+    QHash<QString, QString> where;
+    for (const char* sub : {"", "taking/", "read/"}) {
+        const QDir dir(folder + QLatin1Char('/') + QString::fromLatin1(sub));
+        for (const QString& name : dir.entryList({QStringLiteral("R*")}, QDir::Files)) {
+            const QString file = name.section(QStringLiteral(".UPL"), 0, 0) + QStringLiteral(".UPL");
+            EXPECT_FALSE(where.contains(file)) << file.toStdString() << " in " << where.value(file).toStdString() << " and " << sub;
+            where.insert(file, QString::fromLatin1(sub));
+        }
+    }
+    const db::Recordset rs = db.query(QStringLiteral("SELECT DISTINCT KISNR FROM ASTMSamples WHERE ASTMSTATUS = 'RESULT'"));
+    for (const QVariantList& r : rs.rows()) {
+        const QString kisnr = r.at(0).toString().trimmed();
+        EXPECT_NE(kisnr.section(QLatin1Char('_'), -1).toInt() % 4, 3) << kisnr.toStdString() << ": a cut message filed";
     }
 }
 

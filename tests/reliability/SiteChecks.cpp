@@ -90,8 +90,13 @@ void expectWholeDeliveries(db::Database& db, const QStringList& acked)
                 << knr.toStdString() << ": an acknowledged unit is not in the stock";
     db.forEachRow(QStringLiteral("SELECT knr, aktiv FROM konsein"), {}, [&](const QVariantList& r) {
         const bool stored = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {r.at(0)}) == 1;
+        // "X…" units another receipt stored meanwhile: their line may still be open when the
+        // workstation was killed before its save, never closed without the unit.
+        if (r.at(0).toString().startsWith(QLatin1Char('X')) && stored) return;
         EXPECT_EQ(stored, r.at(1).toInt() == 0) << r.at(0).toString().toStdString() << ": its delivery line and the stock disagree";
     });
+    // A unit delivered without its group never enters the stock.
+    EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE 'Y%'")), 0) << "a unit without its group was stored";
     QHash<qint64, int> pairs;
     db.forEachRow(QStringLiteral("SELECT KNR FROM blutban1 WHERE KNR LIKE 'Z%' AND AKTIV = -1"), {},
                   [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
@@ -108,6 +113,16 @@ void expectJourneys(db::Database& db, const QStringList& acked)
         return rows(db, QString::fromLatin1(table), QStringLiteral("KNR = ? AND AKTIV = -1") + QString::fromLatin1(stat),
                     also.isNull() ? QVariantList{knr} : QVariantList{knr, also});
     };
+    // The ISBT 128 units: a file's good unit is in the stock, its refused line's never (under its
+    // number or with flags); a number typed with its check character is stored as the number alone,
+    // a transposed one not at all.
+    for (const QString& a : acked) {
+        const QString verb = a.section(QLatin1Char(' '), 0, 0), din = a.section(QLatin1Char(' '), 1, 1);
+        if (verb == QLatin1String("isbt") || verb == QLatin1String("typed"))
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << a.toStdString();
+        else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped"))
+            EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE ?"), {din + QLatin1Char('%')}), 0) << a.toStdString();
+    }
     // A transfused unit put back to issued by the status correction: its restore decides over the
     // recording and archiving before it.
     QHash<QString, qsizetype> restoredAt;
@@ -218,6 +233,15 @@ void expectJourneys(db::Database& db, const QStringList& acked)
                       EXPECT_EQ(r.at(1).toLongLong() + r.at(2).toLongLong() + r.at(3).toLongLong(), Site::kRequested)
                           << r.at(0).toString().toStdString() << ": units still to provide " << r.at(1).toLongLong() << ", assigned "
                           << r.at(2).toLongLong() << ", issued " << r.at(3).toLongLong() << " (a count update lost or doubled)";
+                  });
+    // A product of an admission that no unit of it ever moved for keeps its request as requested,
+    // whatever the take-backs, issues and returns of the other product did.
+    db.forEachRow(QStringLiteral("SELECT r.pnr || ' ' || r.BART, r.K_rest, r.Kanz FROM Patkr_a r WHERE r.aktiv = -1 AND r.pnr LIKE 'R000%' "
+                                 "AND NOT EXISTS (SELECT 1 FROM konszu z WHERE z.pnr = r.pnr AND z.Aufnahme = r.aufnahme AND z.bart = r.BART) "
+                                 "AND NOT EXISTS (SELECT 1 FROM konsbew m WHERE m.pnr = r.pnr AND m.Aufnahme = r.aufnahme AND m.bart = r.BART)"),
+                  {}, [&](const QVariantList& r) {
+                      EXPECT_EQ(r.at(1).toLongLong(), Site::kRequested) << r.at(0).toString().toStdString() << ": changed by another product";
+                      EXPECT_EQ(r.at(2).toLongLong(), Site::kRequested) << r.at(0).toString().toStdString() << ": changed by another product";
                   });
     // A pool unit is irradiated or deleted only while free: none is held for a patient without
     // its current row, nor held under the product it left.

@@ -250,6 +250,7 @@ TEST_P(KillTest, AWorkstationKilledMidWriteLeavesTheSiteWhole)
             // A life is killed only once it acknowledged: none means no round stored its four results.
             EXPECT_FALSE(acked.isEmpty()) << "no sample number's results stored whole";
             reliability::expectAnalyserResults(db, acked);
+            reliability::expectAnalyserFiles(db, site.folder() + QStringLiteral("/home-WS1/astm"));
         } else if (write == QLatin1String("xmorder")) {
             ackedAll << acked;
             expectCrossmatchOrders(db, ackedAll);

@@ -328,8 +328,10 @@ TEST_P(JourneyRaceTest, WorkstationsAtOnceKeepEveryUnitAndRequestWhole)
             if (a.startsWith(QLatin1String("issued "))) ++issued[a.section(QLatin1Char(' '), 1, 1)];
         for (auto it = issued.cbegin(); it != issued.cend(); ++it)
             EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " issued by " << it.value() << " workstations";
-        // Every journey received its unit; the road's expired units ("Y…") come on top.
-        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?!Y)"))).size(), workstations * each);
+        // Every journey received its unit; the road's expired units ("Y…") and the units her corrected
+        // group forbids ("G…", refused by the workstation itself when issued) come on top.
+        EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^received (?![YG])"))).size(), workstations * each);
+        if (write == QLatin1String("road")) EXPECT_FALSE(all.filter(QRegularExpression(QStringLiteral("^received G"))).isEmpty());
     }
 }
 

@@ -110,8 +110,8 @@ TEST_P(MeetingRaceTest, AdmissionsAndCrossmatchOrdersDrawEachDayNumberOnce)
 }
 
 // Two receipts of the same units at once: each unit is stored once, by one workstation; the other
-// finds it held at entry or is refused at the save with the duplicate message, never told nothing
-// as though it had stored the unit.
+// finds it held at entry or is refused at the save with the duplicate message naming the unit, and
+// counts none (each workstation checks what its receipt said).
 TEST_P(MeetingRaceTest, TwoReceiptsOfOneUnitStoreItOnce)
 {
     Site site(GetParam());
@@ -271,6 +271,123 @@ TEST_P(MeetingRaceTest, AStatusCorrectionMeetingAnIssueIssuesOnce)
             << knr.toStdString() << ": issued by both or by neither";
         EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND aktiv = -1 AND vonwo LIKE 'AUSGABE%'"), {knr}), 1) << knr.toStdString();
         EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 0) << knr.toStdString();
+    }
+}
+
+// A site crossmatching a unit for several patients, as its settings say.
+void crossmatchSeveral(db::Database& db)
+{
+    db.execute(QStringLiteral("INSERT INTO syspara (BEZEICHNUN, WERT, AKTIV) VALUES ('MEHRFACHKREUZEN', '1', -1)"));
+}
+
+// A second patient's copy of a unit's active row (its reservation, its movement), as the assignment
+// and crossmatch write them with several crossmatches: her number, a key of its own, the changes.
+void copyFor(db::Database& db, const QString& table, const QString& keyColumn, const QString& knr, const QString& pnr,
+             const QMap<QString, QVariant>& changes = {})
+{
+    const db::Recordset rs = db.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE knr = ? AND aktiv = -1"), {knr});
+    ASSERT_FALSE(rs.isEOF()) << table.toStdString() << " " << knr.toStdString();
+    QStringList cols, marks;
+    db::Params values;
+    for (int c = 0; c < rs.columns().size(); ++c) {
+        const QString col = rs.columns().at(c);
+        QVariant v = rs.rows().front().at(c);
+        if (col.compare(QLatin1String("pnr"), Qt::CaseInsensitive) == 0) v = pnr;
+        else if (col.compare(keyColumn, Qt::CaseInsensitive) == 0) v = pnr + QLatin1Char('-') + knr;
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            if (col.compare(it.key(), Qt::CaseInsensitive) == 0) v = it.value();
+        cols << col;
+        marks << QStringLiteral("?");
+        values.push_back(v);
+    }
+    db.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                   marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+               values);
+}
+
+// Her reservation ready, with a crossmatch valid for the next days.
+void readyAlsoFor(db::Database& db, const QString& knr, const QString& pnr)
+{
+    const QDate until = QDate::currentDate().addDays(4);
+    ASSERT_NO_FATAL_FAILURE(copyFor(db, QStringLiteral("konszu"), QStringLiteral("INTKZU"), knr, pnr, {{QStringLiteral("stat"), QStringLiteral("BER")}}));
+    ASSERT_NO_FATAL_FAILURE(copyFor(db, QStringLiteral("konsbew"), QStringLiteral("INTKRANAL"), knr, pnr,
+                                    {{QStringLiteral("aladatum"), until.toString(QStringLiteral("dd.MM.yyyy"))},
+                                     {QStringLiteral("aladat"), until.toString(QStringLiteral("yyyy.MM.dd"))}}));
+}
+
+// With several crossmatches a unit ready for two patients: one workstation corrects it to issued for
+// the first while another issues it from the list. It goes out once, and no other patient keeps a
+// reservation of a unit that went.
+TEST_P(MeetingRaceTest, ACorrectionMeetingAnIssueToASecondPatientLeavesNobodyElseHoldingIt)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:M00000001:") + Site::requestPatient(1), each));
+    {
+        db::Database db = site.open();
+        crossmatchSeveral(db);
+        for (int i = 0; i < each; ++i)
+            ASSERT_NO_FATAL_FAILURE(readyAlsoFor(db, QStringLiteral("M%1").arg(i + 1, 8, 10, QLatin1Char('0')), Site::requestPatient(2)));
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("restore:M00000001:FFP:multi"), QStringLiteral("issueone:M00000001::multi")}, each);
+    figures("restoremulti", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("M%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(acked.at(0).contains(QStringLiteral("restored ") + knr) + acked.at(1).contains(QStringLiteral("issued ") + knr), 1)
+            << knr.toStdString() << ": issued by both or by neither";
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1 AND stat IN ('RES', 'BER', 'BEE')"), {knr}), 0)
+            << knr.toStdString() << ": still reserved for somebody";
+    }
+}
+
+// With several crossmatches a unit reserved for one patient and ready for a second: the crossmatch
+// for the first meets the issue to the second. Her "JA" is stored while the unit stands (its stock
+// row ready for the other), refused once it went; nobody keeps a reservation of an issued unit.
+TEST_P(MeetingRaceTest, ACrossmatchMeetingAnIssueToAnotherPatientLeavesNobodyElseHoldingIt)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:N00000001:") + Site::requestPatient(1), each));
+    {
+        db::Database db = site.open();
+        crossmatchSeveral(db);
+        for (int i = 0; i < each; ++i) {
+            const QString knr = QStringLiteral("N%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+            ASSERT_NO_FATAL_FAILURE(readyAlsoFor(db, knr, Site::requestPatient(2)));
+            // Her crossmatch came first: the stock row is ready for her, the first patient's still open.
+            db.execute(QStringLiteral("UPDATE blutban1 SET stat = 'BER', Pnr = ?, AUFNAHME = '0001' WHERE KNR = ? AND AKTIV = -1"),
+                       {Site::requestPatient(2), knr});
+            db.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, aufnahme, knr, bart, KR_OK, aktiv) "
+                                      "VALUES (?, ?, '0001', ?, 'EK', 'JA', -1)"),
+                       {QStringLiteral("X2-") + knr, Site::requestPatient(2), knr});
+        }
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("crossmatchone:N00000001:") + Site::requestPatient(1) + QStringLiteral(":multi"),
+                    QStringLiteral("issueone:N00000001::multi")},
+             each);
+    figures("crossmatchmulti", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("N%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        if (!acked.at(1).contains(QStringLiteral("issued ") + knr)) {
+            // Not issued: her crossmatch stood on her own reservation and made it ready.
+            EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND pnr = ? AND aktiv = -1 AND stat = 'BER'"),
+                           {knr, Site::requestPatient(1)}),
+                      acked.at(0).contains(QStringLiteral("crossmatched ") + knr + QLatin1Char(' ') + Site::requestPatient(1)) ? 1 : 0)
+                << knr.toStdString();
+            continue;
+        }
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1 AND stat IN ('RES', 'BER', 'BEE')"), {knr}), 0)
+            << knr.toStdString() << ": still reserved for somebody";
     }
 }
 
@@ -449,6 +566,31 @@ TEST_P(MeetingRaceTest, TwoServersStoringOneResultFileItOnce)
         EXPECT_EQ(stored.value(QStringLiteral("M%1").arg(i)), 4) << i;
     }
     reliability::expectAnalyserResults(db, numbers);
+
+    // Two servers collecting one exchange folder, each putting its own file of the same results in:
+    // each result filed once, each file read once, no result logged as unordered or refused.
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("analyserorders:N"), each));
+    site.startTogether();
+    const std::vector<QStringList> collected =
+        race(site, {QStringLiteral("analysercollect:N"), QStringLiteral("analysercollect:N")}, each);
+    figures("analysercollect", collected);
+    int filed = 0;
+    for (const QStringList& ws : collected)
+        for (const QString& a : ws) filed += a.section(QLatin1Char(' '), 2, 2).toInt();
+    EXPECT_EQ(filed, 4 * each);
+    numbers.clear();
+    for (int i = 0; i < each; ++i) numbers << QStringLiteral("stored N%1").arg(i);
+    reliability::expectAnalyserResults(db, numbers);
+    const QDir exchange(site.folder() + QStringLiteral("/astm-shared"));
+    EXPECT_EQ(QDir(exchange.filePath(QStringLiteral("read"))).entryList({QStringLiteral("*.UPL")}, QDir::Files).size(), 2 * each);
+    EXPECT_TRUE(exchange.entryList({QStringLiteral("*.UPL*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(exchange.filePath(QStringLiteral("taking"))).entryList(QDir::Files).isEmpty());
+    QString log;
+    for (const QString& name : QDir(exchange.filePath(QStringLiteral("log"))).entryList({QStringLiteral("ASTMErr*")}, QDir::Files)) {
+        QFile f(exchange.filePath(QStringLiteral("log/") + name));
+        if (f.open(QIODevice::ReadOnly)) log += QString::fromLatin1(f.readAll());
+    }
+    EXPECT_TRUE(log.isEmpty()) << log.toStdString();
 }
 
 // Take-backs of ready units meeting assignments to the same request: the request counts stand as

@@ -222,6 +222,47 @@ TEST_P(CrossmatchCommit, TheUnitsJourneyThroughTheVerdicts)
     }
 }
 
+// An emergency release's bag is at the ward when its crossmatch turns out incompatible: the "NEIN"
+// and the count-back are stored, the unit stays reserved for her with its movement, and a critical
+// message names unit, patient and ward.
+TEST_P(CrossmatchCommit, AnIncompatibleFollowUpOfAnEmergencyReleaseIsRaisedNotFreed)
+{
+    unit("K3");
+    unit("K4");
+    db().execute("UPDATE patkr_a SET K_rest = 0");
+    frmKrtst* s = verdictPanel({"K3"});
+    chooseVerdict(s, "OHNE KREUZTEST");
+    s->Check5->setChecked(true);
+    s->Command8->click();
+    ASSERT_EQ(value("SELECT NACHTEST FROM ktstbef WHERE KNR = 'K3'"), "-1");
+    verdictPanel({"K3"}, s);
+    chooseVerdict(s, "NEIN");
+    platform::script::clearShown();
+    s->Command8->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    const auto& shown = platform::script::shown().first();
+    EXPECT_EQ(shown.buttons & platform::vbCritical, platform::vbCritical);
+    EXPECT_TRUE(shown.prompt.startsWith(QStringLiteral("Die Konserve K3 EK für ")));
+    EXPECT_TRUE(shown.prompt.contains(QStringLiteral("(P1) wurde bereits als Notfall ohne Kreuzprobe ausgegeben: Station sofort verständigen!")))
+        << shown.prompt.toStdString();
+    EXPECT_TRUE(shown.prompt.endsWith(QStringLiteral("Station: ST1"))) << shown.prompt.toStdString();
+    EXPECT_EQ(value("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE KNR = 'K3'"), "RES/P1/1");
+    EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K3' AND aktiv = -1"), "RES");
+    EXPECT_EQ(value("SELECT aktiv FROM konsbew WHERE knr = 'K3'"), "-1");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K3' AND aktiv = -1"), "NEIN");
+    EXPECT_EQ(value("SELECT K_BEF FROM ktstbef WHERE KNR = 'K3'"), "UNVERTRÄGLICH");
+    EXPECT_EQ(value("SELECT K_rest FROM patkr_a"), "1");
+
+    // A "NEIN" for a unit never released frees it as before, without the warning.
+    verdictPanel({"K4"}, s);
+    chooseVerdict(s, "NEIN");
+    platform::script::clearShown();
+    s->Command8->click();
+    EXPECT_TRUE(platform::script::shown().isEmpty());
+    EXPECT_EQ(value("SELECT stat FROM blutban1 WHERE KNR = 'K4'"), "");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM konszu WHERE knr = 'K4'"), "0");
+}
+
 // The verdicts against the unit's status, the counted column and the accompanying note.
 TEST_P(CrossmatchCommit, EachVerdictSetsItsStatusCountAndNote)
 {
@@ -842,6 +883,40 @@ TEST_P(CrossmatchCommit, AVerdictIsStoredOnlyAsChosenAndNeverJaOverAPositiveReac
     ASSERT_EQ(platform::script::shown().size(), 1);
     EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("K1")));
     nothingStored();
+}
+
+// The site's usual readings are hints: "JA" over lines nobody read for this request is refused, and
+// stored once a person read each line in use.
+TEST_P(CrossmatchCommit, JaOverThePresetReadingsIsRefusedUntilEachLineIsRead)
+{
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT"), 1);
+    settings::setInteger(QStringLiteral("ERG_DETAIL_KT_ANZ"), 2);
+    settings::setText(QStringLiteral("KT_ERG_1"), QStringLiteral("-"));
+    settings::setText(QStringLiteral("KT_ERG_2"), QStringLiteral("-"));
+    unit("K1");
+    unit("K2");
+    frmKrtst* s = open();
+    mark(s, {0});
+    s->Command3->click();
+    EXPECT_EQ(s->verdict(), "");  // the hints propose nothing
+    s->CommandButton1->setText(QStringLiteral("JA"));
+    s->Command1->click();
+    platform::script::clearShown();
+    s->Command8->click();
+    ASSERT_EQ(platform::script::shown().size(), 1);
+    EXPECT_TRUE(platform::script::shown()[0].prompt.contains(QStringLiteral("nicht jede Reaktion abgelesen")))
+        << platform::script::shown()[0].prompt.toStdString();
+    EXPECT_EQ(value("SELECT stat FROM konszu WHERE knr = 'K1' AND aktiv = -1"), "RES");
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "<none>");
+
+    s->Command6->click();
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0, "-");
+    s->setDetailCell(ICrossmatchScreen::Detail::Crossmatch, 1, 0, "-");
+    s->vlxKT_Detail1_Click();
+    EXPECT_EQ(s->verdict(), "JA");
+    s->Command1->click();
+    s->Command8->click();
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "JA");
 }
 
 // The commit reads the patient's master once, in the verdict's unit of work, and every document

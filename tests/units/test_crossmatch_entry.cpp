@@ -294,9 +294,12 @@ TEST_P(CrossmatchEntry, BackRestoresTheVerdictAndThePresets)
     EXPECT_EQ(state(s), "entry");
     EXPECT_EQ(s->verdict(), "");  // back to no verdict: a person chooses again
     EXPECT_TRUE(s->Check5->isHidden());
-    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0), "-");
-    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::AutoControl, 0, 0), "-");
-    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::AutoControl, 0, 1), " ");
+    // The readings are gone; the site's usual ones stand as hints, read by nobody.
+    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::Crossmatch, 0, 0), "");
+    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::AutoControl, 0, 0), "");
+    EXPECT_EQ(s->detailCell(ICrossmatchScreen::Detail::AutoControl, 0, 1), "");
+    EXPECT_EQ(s->vlxKT_Detail1->cellHint(vlxKT_Detail::cellIndex(0, 0)), "-");
+    EXPECT_EQ(s->vlxKT_Detail2->cellHint(vlxKT_Detail::cellIndex(0, 0)), "-");
 }
 
 TEST_P(CrossmatchEntry, TheStandardTextPickerAppendsToTheFindingText)

@@ -96,12 +96,14 @@ TEST_P(CrossmatchScreen, DetailControlsTakeCaptionsAndPresetsForAtMostFourLines)
             EXPECT_EQ(d->lineCaption(1), "ROE");
             for (int t = 0; t < lines; ++t) {
                 EXPECT_EQ(d->methodCaption(t), QStringLiteral("M%1").arg(t + 1));
-                EXPECT_EQ(d->cellText(vlxKT_Detail::cellIndex(1, t)), " ");
+                EXPECT_EQ(d->cellText(vlxKT_Detail::cellIndex(0, t)), "");
+                EXPECT_EQ(d->cellText(vlxKT_Detail::cellIndex(1, t)), "");
             }
         }
+        // The presets are hints only: nobody read them for this request.
         for (int t = 0; t < lines; ++t) {
-            EXPECT_EQ(s->vlxKT_Detail1->cellText(vlxKT_Detail::cellIndex(0, t)), "-");
-            EXPECT_EQ(s->vlxKT_Detail2->cellText(vlxKT_Detail::cellIndex(0, t)), "+");
+            EXPECT_EQ(s->vlxKT_Detail1->cellHint(vlxKT_Detail::cellIndex(0, t)), "-");
+            EXPECT_EQ(s->vlxKT_Detail2->cellHint(vlxKT_Detail::cellIndex(0, t)), "+");
         }
         closeScreen(s);
     }

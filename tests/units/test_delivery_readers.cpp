@@ -42,6 +42,7 @@ struct DeliveryReaders : testing::Test {
             return it == products.end() ? QStringLiteral("NOFOUND") : it->second.bart.trimmed();
         };
         l.bezeichnungOf = [](const QString& bart) { return QStringLiteral("Name ") + bart; };
+        l.autologous = [](const QString& bart) { return bart == QLatin1String("EIG"); };
         l.patients = [](const QString& name, const QString& vorname, const QString& gebdat) -> QStringList {
             if (name == QLatin1String("Eigen") && vorname == QLatin1String("Erna") && gebdat == QLatin1String("01.02.1960"))
                 return {QStringLiteral("22222222")};
@@ -95,6 +96,26 @@ TEST_F(DeliveryReaders, NstobFileOfThreeUnitsWithItsEndLine)
     EXPECT_EQ(rows(r), (QStringList{"1|N700001|A +CcDee-|20.05.2026|E0001|123|A1|EK|Erythrozyten|",
                                     "2|N700002|0 -ccddee|21.05.2026|E0001|123|0|EK|Erythrozyten|",
                                     "3|N700003|AB+CCDee+|22.05.2026|42|123|AB|EK|Erythrozyten|"}));
+}
+
+// A line names no donor: an autologous product in it would enter free stock for anyone.
+TEST_F(DeliveryReaders, AnAutologousProductWithoutItsDonorIsRefusedByName)
+{
+    products.emplace(QStringLiteral("EB01"), delivery::Product{QStringLiteral("EIG"), QStringLiteral("Eigenblut")});
+    const QString refused = QStringLiteral("\r\nDie Konserve wird nicht aufgenommen.");
+    const std::vector<DeliveredUnit> units = {
+        {"N700001", "E0001", "A", "+", "CcDee", "-", QDate(2026, 5, 20), {}, {}, {}, {}},
+        {"N700002", "EB01", "0", "+", "CcDee", "", QDate(2026, 5, 21), {}, {}, {}, {}},
+    };
+    const Reading n = delivery::NstobDeliveryFile(nstobDeliveryFile("123", units), lookups());
+    EXPECT_EQ(rows(n), QStringList{"1|N700001|A +CcDee-|20.05.2026|E0001|123|A|EK|Erythrozyten|"});
+    EXPECT_EQ(messages(n), QStringList{"Bei dem Blutprodukt EIG Konserve Nr.: N700002 ist ein Eigenblutprodukt ohne Patient!" + refused});
+
+    const QString file = slash({"LS", "IS4", "x", "x", "4"}) + unitLine("A999926000002", "E0001", "6200", "20260520", "A", "", "") +
+                         unitLine("A999926000003", "EB01", "5100", "20260520", "0", "", "") + "ENDE IS4\r\n";
+    const Reading i = isbt(file);
+    EXPECT_EQ(rows(i), QStringList{"1|A999926000002|A +       |20.05.2026|E0001|IS4|A|EK|Name EK|"});
+    EXPECT_EQ(messages(i), QStringList{"Bei dem Blutprodukt EIG Konserve Nr.: A999926000003 ist ein Eigenblutprodukt ohne Patient!" + refused});
 }
 
 TEST_F(DeliveryReaders, NstobLineCountAndEndLine)

@@ -176,6 +176,35 @@ TEST_P(UnitBarcodes, TakeOverSetsProductBloodGroupAndExpiryByTheProductType)
     }
 }
 
+// An autologous-only code belongs to its donor: refused for general stock, taken for an autologous
+// product, whose entry then asks for the patient before the unit is listed.
+TEST_P(UnitBarcodes, AnAutologousOnlyCodeIsTakenOnlyForAnAutologousProduct)
+{
+    product("EB", "Eigenblut", 35, 7, "", -1, 0);
+    db().execute(QStringLiteral("UPDATE blutart SET BARTCODE = 'E5' WHERE blutart = 'EB'"));
+    frmKonsEin& s = open();
+    platform::script::clearShown();
+    scan("txtProduktcode4BC", QStringLiteral("=<E5"));
+    scan("txtBGR4BC", QStringLiteral("=%9700"));
+    press("pbStartBC");
+    EXPECT_EQ(w<QComboBox>("Combo1")->currentText(), "EB");
+    EXPECT_FALSE(prompts().join('|').contains(QStringLiteral("nicht für den allgemeinen Bestand"))) << prompts().join('|').toStdString();
+    type("Text2", "20.04.2026");
+    type("Text3", "G123498654321");
+    platform::script::clearShown();
+    press("Command1");
+    EXPECT_EQ(prompts(), QStringList{"Sie haben noch keine Patienten ausgewählt"});
+    EXPECT_EQ(grid().rowCount(), 0);
+    s.close();
+
+    open();
+    platform::script::clearShown();
+    scan("txtProduktcode4BC", QStringLiteral("=<E0336V00"));
+    scan("txtBGR4BC", QStringLiteral("=%9700"));
+    press("pbStartBC");
+    EXPECT_TRUE(prompts().join('|').contains(QStringLiteral("nicht für den allgemeinen Bestand"))) << prompts().join('|').toStdString();
+}
+
 TEST_P(UnitBarcodes, ExpiryOverwritesTheTypedDateAndADayThatDoesNotExistRefusesTheUnit)
 {
     const struct {

@@ -1,9 +1,9 @@
-// hemora-astmsim: plays the laboratory's instrument server on a site database. Each run first
-// stores the results the analyser left in the exchange folder (ASTM_COMM_DIR + ASTM_OUTFILE),
+// hemora-astmsim: the laboratory's instrument server for file-exchange analysers (CASTMServer) on a
+// site database. Each run first stores the results the analyser left in the exchange folder (ASTM_COMM_DIR + ASTM_OUTFILE),
 // then writes the open analyser orders of the sender (by default the site's ASTM_SENDERID1) into
 // its work file "<sender>.WRK" there, which makes them "WAITR". Message boxes are answered and
 // their texts printed. Never prints a password.
-#include "InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "core/Db.h"
 #include "core/HemoraError.h"
 #include "core/Settings.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         Module10::syspara_defaults();
         Module10::LoadSettings(db);
         if (sender.isEmpty()) sender = CASTMAllg::GetSenderID(QStringLiteral("1"), db);
-        sim::InstrumentSimulator server(sender);
+        CASTMServer server(sender);
         const int stored = server.collectResults(db);
         printBoxes();
         for (const QString& e : server.errors()) print(stderr, QStringLiteral("hemora-astmsim: ") + e);

@@ -74,6 +74,13 @@ void WriteNewRequestfile(const QString& sSenderID, const QString& sFile, short& 
                     if (!open) return;
                     inserting = true;
                     gw.InsertASTMSamples(waiting, db);
+                    // Retiring compares stamps strictly: an order sent within the second it was made
+                    // would stay "NEW" beside its "WAITR" row and be sent again with every file.
+                    if (waiting.WANNEIN == order.WANNEIN && waiting.ASTMStatus != order.ASTMStatus)
+                        db.execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ? "
+                                                  "AND COALESCE(KNR, '') = ? AND ASTMSTATUS = ? AND WANNEIN = ? AND AKTIV = -1"),
+                                   {value(order.Pnr), value(order.AUFNAHME), value(order.HemoraTest), value(order.KNR),
+                                    value(order.ASTMStatus), value(order.WANNEIN)});
                 });
             } catch (const hemora::HemoraError&) {
                 if (!inserting) throw;  // the work file: raised to the caller

@@ -1,12 +1,18 @@
 #include "instruments/astm/CASTMResultIntake.h"
 
 #include "core/HemoraError.h"
+#include "core/Settings.h"
 #include "core/VbStrings.h"
 #include "instruments/astm/CASTMDBWork.h"
 #include "instruments/astm/CASTMParser.h"
 #include "instruments/astm/CDBHemoraASTMTest.h"
+#include "instruments/astm/COrtho.h"
 #include "instruments/astm/mod_ASTMGlob.h"
+#include "data/PersonMatch.h"
 #include "platform/Platform.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
 
 using hemora::vb::rtrim;
 
@@ -102,6 +108,43 @@ QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db)
     return codes.Count() == 1 ? codes.Item(1)->HemoraTest : QString();
 }
 
+ResultReading ResultReading::current()
+{
+    ResultReading r;
+    r.orthoR = hemora::settings::integer(QStringLiteral("ASTM")) == 3 &&
+               hemora::settings::text(QStringLiteral("ASTMORTHORESULTTYP")) == QLatin1String("R");
+    r.startChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_STARTCHAR4KONS")));
+    r.pilotChar = rtrim(hemora::settings::text(QStringLiteral("ASTM_PILOTID4KONS")));
+    return r;
+}
+
+ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules)
+{
+    const auto piece = [](QStringView text, int n) {
+        const auto c = CASTMCut::at(text, componentDelimiter(), n);
+        return c ? c->toString() : QString();
+    };
+    const CASTMFields<31> of(o);
+    const CASTMFields<14> rf(r);
+    ResultNames n;
+    n.sample = piece(rules.orthoR ? of.F(4) : of.F(3), 1);
+    QString unit = rtrim(piece(of.F(3), 2));
+    if (!rules.startChar.isEmpty() && unit.startsWith(rules.startChar)) unit.remove(0, rules.startChar.size());
+    if (!rules.pilotChar.isEmpty() && unit.endsWith(rules.pilotChar)) unit.chop(rules.pilotChar.size());
+    n.unit = unit;
+    n.rTestId = rf.F(3).toString();
+    n.rCode = rtrim(piece(rf.F(3), 4));
+    n.oTestId = of.F(5).toString();
+    n.oCode = rtrim(piece(of.F(5), 4));
+    n.status = hemora::vb::trim(rf.F(9).toString()).toUpper();
+    n.completed = hemora::vb::trim(rf.F(13).toString());
+    return n;
+}
+
+namespace {
+
+// The one active "WAITR" row of the sample number, program test code and unit; without a unit only
+// an order that names none. None when there is none or several.
 std::optional<cASTMSamples> waitingOrderFor(const QString& kisnr, const QString& hemoraTest, const QString& knr,
                                             hemora::db::Database& db)
 {
@@ -112,6 +155,7 @@ std::optional<cASTMSamples> waitingOrderFor(const QString& kisnr, const QString&
     w.Add(QStringLiteral("ASTMSTATUS = 'WAITR'"));
     const QString unit = rtrim(knr);
     if (!unit.isEmpty() && unit != QLatin1String("-")) w.Add(QStringLiteral("KNR = ?"), QString(), {unit});
+    else w.Add(QStringLiteral("COALESCE(KNR, '') IN ('', '-')"));
     w.Add(QStringLiteral("aktiv = -1"));
     CASTMDBWork gw;
     const cASTMSampless rows = gw.QueryASTMSamples(w, CSQLOrderBys(), db);
@@ -119,6 +163,212 @@ std::optional<cASTMSamples> waitingOrderFor(const QString& kisnr, const QString&
     gw.RaiseError();
     if (rows.Count() != 1) return std::nullopt;
     return *rows.Item(1);
+}
+
+// The stored answers of a sample number, test and unit, newest first: each detail row with its R
+// and O lines.
+struct StoredAnswer {
+    QString o, r;
+};
+QList<StoredAnswer> storedAnswers(const QString& kisnr, const QString& hemoraTest, const QString& knr, hemora::db::Database& db)
+{
+    const QString unit = rtrim(knr).isEmpty() ? QStringLiteral("-") : rtrim(knr);
+    hemora::db::Recordset rows = db.query(
+        QStringLiteral("SELECT d.ASTMO, d.ASTMR FROM ASTMSamples s JOIN ASTMSampleDetail d ON d.PNR = s.PNR AND "
+                       "COALESCE(d.AUFNAHME, '') = COALESCE(s.AUFNAHME, '') AND d.HEMORATEST = s.HEMORATEST AND "
+                       "COALESCE(d.KNR, '') = COALESCE(s.KNR, '') WHERE s.KISNR = ? AND s.HEMORATEST = ? AND "
+                       "s.ASTMSTATUS IN ('RESULT', 'RESOK') AND s.WEREIN = -9999 AND d.DETAILSTATUS IN ('RESULT', 'RESOK') AND "
+                       "(COALESCE(s.KNR, '') = ? OR (? = '-' AND COALESCE(s.KNR, '') = '')) ORDER BY d.WANNEIN DESC"),
+        {rtrim(kisnr), rtrim(hemoraTest), unit, unit});
+    QList<StoredAnswer> out;
+    for (; !rows.isEOF(); rows.MoveNext()) out << StoredAnswer{rows.text(QStringLiteral("ASTMO")), rows.text(QStringLiteral("ASTMR"))};
+    return out;
+}
+
+// The R line an Ortho run is stored with: each M record's score strength at the result position its
+// position maps to, rebuilt into the data value; "" when the group maps to no test.
+QString orthoResultLine(const ReceivedResult& x, QString& hemoraTest, hemora::db::Database& db)
+{
+    QString value, orthoTest, erg1_3, erg5_end;
+    AnalyseResultOrtho(x.r, value, orthoTest, erg1_3, erg5_end);
+    QString group, test;
+    AnalyseTestID(erg1_3.section(QLatin1Char('|'), 2, 2), group, test);
+    const COrtho ortho;
+    hemoraTest = ortho.GetHemoraTestID4Ortho(group, db);
+    if (hemoraTest == QLatin1String("NOFOUND")) {
+        hemoraTest.clear();
+        return QString();
+    }
+    QStringList components = x.m.isEmpty() ? value.split(QLatin1Char('^')) : QStringList();
+    for (const QString& m : x.m) {
+        QString score, pos;
+        AnalyseResultDetailM(m, score, pos);
+        const short at = ortho.GetOrthoHemoraPos(group, test, pos, db);
+        if (at < 1) continue;
+        while (components.size() < at) components << QString();
+        components[at - 1] = ortho.OrthoDetailStaerke(score);
+    }
+    return erg1_3 + components.join(QLatin1Char('^')) + erg5_end;
+}
+
+// The answer's patient record names a person (field 3, else 6): one other than the order's is
+// refused naming both, and the order waits for its own patient's answer.
+QString otherPerson(const cASTMSamples& order, const QString& pLine, hemora::db::Database& db)
+{
+    const QStringList got = pLine.split(QLatin1Char('|'));
+    QString named = hemora::vb::trim(got.value(2));
+    if (named.isEmpty()) named = hemora::vb::trim(got.value(5));
+    if (named.isEmpty()) return QString();
+    // The patient record we sent with this order, not an earlier answer's.
+    const auto sent = db.scalar(QStringLiteral("SELECT ASTMP FROM ASTMSampleDetail WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST = ? "
+                                               "AND COALESCE(KNR, '') = ? AND DETAILSTATUS = 'NEW' AND AKTIV = -1 ORDER BY WANNEIN DESC"),
+                                {order.Pnr, order.AUFNAHME, order.HemoraTest, order.KNR.isNull() ? QString(QLatin1String("")) : order.KNR});
+    const QString ours = sent && !sent->isNull() ? hemora::vb::trim(sent->toString().split(QLatin1Char('|')).value(2)) : QString();
+    named.replace(QLatin1Char('^'), QLatin1Char(' '));
+    if (person::sameName(named, ours)) return QString();
+    return QStringLiteral("Ergebnis nicht übernommen: der Auftrag von Patient ") + hemora::vb::trim(order.Pnr) + QStringLiteral(" (") +
+           ours + QStringLiteral(") und das Ergebnis (") + named + QStringLiteral(") nennen verschiedene Patienten.");
+}
+
+// An analyser time "YYYYMMDDHHMMSS" (seconds or time may be missing), invalid when it is none.
+QDateTime analyserTime(const QString& t)
+{
+    for (const char* form : {"yyyyMMddHHmmss", "yyyyMMddHHmm", "yyyyMMdd"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(form));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+}  // namespace
+
+ResultMessage readResultMessage(const QString& text, const QString& file, const QString& sender)
+{
+    ResultMessage msg;
+    QString from = sender;
+    ReceivedResult current;
+    bool haveO = false, haveR = false;  // of the current P and O
+    int lastR = 0, lastL = 0, n = 0;
+    const auto refuse = [&](const QString& reason) {
+        msg.results.clear();
+        msg.refused = QStringLiteral("Ergebnisdatei ") + (file.isEmpty() ? QStringLiteral("-") : file) +
+                      QStringLiteral(" nicht übernommen: ") + reason + kCrLf + QStringLiteral("Zeile: %1 Sender: ").arg(n) + from;
+        return msg;
+    };
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        ++n;
+        if (line.isEmpty()) continue;
+        const QChar type = line.at(0);
+        if (!QStringLiteral("HPORMCL").contains(type)) return refuse(QStringLiteral("Satzart ") + type);
+        // A continuation ("M-") or any line cut after its type letter is no record of its own.
+        if (line.size() < 2 || line.at(1) != QLatin1Char('|')) return refuse(QStringLiteral("Satzart ") + type + QStringLiteral(" ohne Feldtrenner"));
+        switch (type.unicode()) {
+        case 'H': {
+            const QString delimiters = line.section(QLatin1Char('|'), 1, 1);
+            AnalyseHeader(line, from);
+            if (delimiters.size() < 2 || delimiters.at(1) != QLatin1Char('^'))
+                return refuse(QStringLiteral("Kopfsatz erklärt andere Trennzeichen als \"|\" und \"^\""));
+            break;
+        }
+        case 'P':
+            current = ReceivedResult();
+            current.p = line;
+            haveO = haveR = false;
+            break;
+        case 'O':
+            current.o = line;
+            current.r.clear();
+            current.m.clear();
+            haveO = true;
+            haveR = false;
+            break;
+        case 'R':
+            if (!haveO) return refuse(QStringLiteral("Satzart R"));
+            current.r = line;
+            current.m.clear();
+            msg.results << current;
+            haveR = true;
+            lastR = n;
+            break;
+        case 'M':
+            if (!haveR) return refuse(QStringLiteral("Satzart M"));
+            msg.results.last().m << line;
+            break;
+        case 'L': lastL = n; break;
+        case 'C': break;  // a comment carries no result
+        }
+    }
+    msg.whole = lastR == 0 || lastL > lastR;
+    for (ReceivedResult& x : msg.results) {
+        x.sender = from;
+        x.file = file;
+        x.whole = msg.whole;
+    }
+    return msg;
+}
+
+ResultOrder orderForResult(const ReceivedResult& x, hemora::db::Database& db)
+{
+    const ResultNames n = resultNames(x.o, x.r, ResultReading::current());
+    const auto refuse = [&](const QString& reason, const QString& test) {
+        const QString text = reason + kCrLf + QStringLiteral("Datei: ") + (x.file.isEmpty() ? QStringLiteral("-") : x.file) +
+                             QStringLiteral(" Sender: ") + x.sender + QStringLiteral(" AZ: ") + n.sample + QStringLiteral(" Test: ") +
+                             test + QStringLiteral(" Konserve: ") + n.unit;
+        mod_ASTMGlob::WriteASTMErrLog(text, QString());
+        return ResultOrder(Refused{text});
+    };
+    const QString tests = n.oCode.isEmpty() || n.oCode == n.rCode ? n.rTestId : n.rTestId + QStringLiteral(" / ") + n.oTestId;
+    if (!x.whole)
+        return refuse(QStringLiteral("Ergebnisdatei ") + x.file + QStringLiteral(" ohne Abschlusssatz nicht übernommen"), tests);
+    // Only a final result (or the correction of one) answers; "X" is a test not done.
+    if (!n.status.isEmpty() && n.status != QLatin1String("F") && n.status != QLatin1String("C"))
+        return refuse(QStringLiteral("Ergebnis mit Status ") + n.status + QStringLiteral(" nicht übernommen"), tests);
+
+    // The test is the one the R names; an O naming another gives no answer to either.
+    QString hemoraTest, rLine = x.r;
+    if (hemora::settings::integer(QStringLiteral("ASTM")) == 3) rLine = orthoResultLine(x, hemoraTest, db);
+    else hemoraTest = HemoraTestFor(n.rTestId, db);
+    if (hemoraTest.isEmpty()) return refuse(QStringLiteral("Keine eindeutige Testzuordnung für: ") + n.rTestId, tests);
+    const QString oTest = hemora::settings::integer(QStringLiteral("ASTM")) == 3 || blank(n.oTestId) ? QString() : HemoraTestFor(n.oTestId, db);
+    if ((!n.oCode.isEmpty() && n.oCode.compare(n.rCode, Qt::CaseInsensitive) != 0) || (!oTest.isEmpty() && oTest != hemoraTest))
+        return refuse(QStringLiteral("Ergebnis nicht übernommen: das Ergebnis nennt den Test ") + n.rTestId +
+                          QStringLiteral(", sein Auftrag den Test ") + n.oTestId,
+                      tests);
+
+    const auto taken = [&] {
+        for (const StoredAnswer& a : storedAnswers(n.sample, hemoraTest, n.unit, db))
+            if (a.o == x.o && a.r == rLine) return true;
+        return false;
+    };
+    const std::optional<cASTMSamples> order = waitingOrderFor(n.sample, hemoraTest, n.unit, db);
+    if (!order) {
+        if (taken()) return AlreadyFiled{};
+        if (n.status == QLatin1String("C")) {
+            const QList<StoredAnswer> stored = storedAnswers(n.sample, hemoraTest, n.unit, db);
+            if (!stored.isEmpty()) {
+                QString value;
+                AnalyseResult(stored.first().r, value);
+                return refuse(QStringLiteral("Korrektur nicht übernommen für AZ: ") + rtrim(n.sample) + QStringLiteral(" Test: ") +
+                                  hemoraTest + QStringLiteral(" Konserve: ") + n.unit + QStringLiteral(", gespeichert: ") + value,
+                              tests);
+            }
+        }
+        return refuse(noOrderText(n.sample, hemoraTest, n.unit), tests);
+    }
+    // The Ortho link's P record carries the day number, not a name.
+    if (hemora::settings::integer(QStringLiteral("ASTM")) != 3)
+        if (const QString other = otherPerson(*order, x.p, db); !other.isEmpty()) return refuse(other, tests);
+    // A file taken up again, or sent again: an old answer never answers a new order.
+    if (taken()) return AlreadyFiled{};
+    if (const QDateTime done = analyserTime(n.completed); done.isValid()) {
+        const QDateTime sent = QDateTime::fromString(order->WANNEIN, QStringLiteral("yyyy.MM.ddHH:mm:ss"));
+        if (sent.isValid() && done < sent)
+            return refuse(QStringLiteral("Ergebnis vom ") + done.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+                              QStringLiteral(" älter als der Auftrag vom ") + sent.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
+                              QStringLiteral(" nicht übernommen"),
+                          tests);
+    }
+    return Filing{*order, hemoraTest, n.unit, rLine};
 }
 
 QString noOrderText(const QString& kisnr, const QString& hemoraTest, const QString& knr)
@@ -140,22 +390,6 @@ bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTe
         return false;
     }
 
-    if (blank(PNR)) {
-        CSQLWheres ow;
-        ow.Add(QStringLiteral("KISNR = ?"), QString(), {rtrim(sKISNR)});
-        ow.Add(QStringLiteral("ASTMSTATUS = 'WAITR'"));
-        if (!blank(sKNR)) ow.Add(QStringLiteral("KNR = ?"), QString(), {rtrim(sKNR)});
-        if (!blank(sBART)) ow.Add(QStringLiteral("BART = ?"), QString(), {rtrim(sBART)});
-        ow.Add(QStringLiteral("aktiv = -1"));
-        CASTMDBWork gw;
-        const cASTMSampless orders = gw.QueryASTMSamples(ow, CSQLOrderBys(), db);
-        if (orders.Count() == 1) {
-            const cASTMSamples& order = *orders.Item(1);
-            PNR = order.Pnr;
-            AUFNAHME = order.AUFNAHME;
-            if (!blank(sKNR) && blank(sBART) && !blank(order.bart)) sBART = order.bart;
-        }
-    }
     if (blank(PNR)) {
         mod_ASTMGlob::WriteASTMErrLog(QStringLiteral("Keine Patienten für AZ: ") + sKISNR, QString());
         return false;

@@ -6,7 +6,9 @@
 #include "instruments/astm/CASTMRecords.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <variant>
 
 namespace CASTMWork {
 
@@ -14,19 +16,65 @@ namespace CASTMWork {
 // HemoraTest of the one active ASTMTESTS row; empty when there is none or several.
 QString HemoraTestFor(const QString& sTestID, hemora::db::Database& db);
 
-// The order a result answers: the one active "WAITR" row of the sample number and program test
-// code, and of the unit when one is named ("-" names none); none when there is none or several,
-// for a sample number carries every test of an admission and every unit of a crossmatch.
-std::optional<cASTMSamples> waitingOrderFor(const QString& kisnr, const QString& hemoraTest, const QString& knr,
-                                            hemora::db::Database& db);
+// What an analyser's result names, read from its O and R lines alone: the sample (component 1 of
+// O field 3, of field 4 under the Ortho "R" rule), the unit (component 2 of O field 3 in every mode,
+// without ASTM_STARTCHAR4KONS before and ASTM_PILOTID4KONS after it), the analyser test of the R
+// (component 4 of R field 3) and of the O (component 4 of O field 5), the R's status (field 9)
+// and its completion time (field 13).
+struct ResultReading {
+    bool orthoR = false;
+    QString startChar, pilotChar;
+    static ResultReading current();
+};
+struct ResultNames {
+    QString sample, unit, rTestId, rCode, oTestId, oCode, status, completed;
+};
+ResultNames resultNames(QStringView o, QStringView r, const ResultReading& rules);
+
+// One received result: an R line with the P, O and M lines it belongs to, the message's sender
+// (H field 5), whether the message ended with its L record, the file it came in.
+struct ReceivedResult {
+    QString sender, file, p, o, r;
+    QStringList m;
+    bool whole = false;
+};
+// A result message read whole, nothing filed yet: its results, whether it ended with L after its
+// last R, and the refusal of the whole message ("" when none): an unknown record type, a line
+// without field delimiter after its type letter, an H declaring other delimiters than "|" and "^",
+// an R before any O or an M before any R. The sender is H field 5, else `sender`.
+struct ResultMessage {
+    QList<ReceivedResult> results;
+    bool whole = true;
+    QString refused;
+};
+ResultMessage readResultMessage(const QString& text, const QString& file, const QString& sender);
+
+// Where it goes: under this order, as this program test code and unit, with this R line (an Ortho
+// run's rebuilt from its M records).
+struct Filing {
+    cASTMSamples order;
+    QString hemoraTest, knr, rLine;
+};
+// Not filed; the text is already in the analyser error log.
+struct Refused {
+    QString text;
+};
+// This very result is stored already (its file taken up again): nothing to do, nothing to log.
+struct AlreadyFiled {};
+using ResultOrder = std::variant<Filing, Refused, AlreadyFiled>;
+
+// The one road from a received result to an order: the whole message, a final status, the test the
+// R names (the O agreeing), the sample and unit the O names, the one waiting order of these (no
+// unit named: an order without one), the person the P names, and no answer to it stored yet.
+ResultOrder orderForResult(const ReceivedResult& x, hemora::db::Database& db);
 
 // The log line for a result that finds no single order: sample number, test and unit.
 QString noOrderText(const QString& kisnr, const QString& hemoraTest, const QString& knr);
 
-// A result named by analyser codes (sTestID, components 4 and 5): the program test code from the
-// one active ASTMTESTS row, the patient (when PNR is blank) from the one open "WAITR" order of the
-// sample number. A result that finds no single test code or order goes to the analyser error log;
-// a failed insert is shown ("Write Final Result"). True when both rows were stored.
+// A result named by analyser codes (sTestID, components 4 and 5) for the patient the caller found
+// (orderForResult): the program test code from the one active ASTMTESTS row. A result without test
+// code or patient goes to the analyser error log; a failed insert is shown ("Write Final Result").
+// True when both rows were stored.
 bool WriteFinalResult2Hemora(QString& PNR, QString& AUFNAHME, const QString& sTestID, const QString& sSenderID,
                              const QString& sKISNR, const QString& sKNR, QString& sBART, const QString& sASTMO,
                              const QString& sASTMP, const QString& sASTMR, const QString& sASTMT,

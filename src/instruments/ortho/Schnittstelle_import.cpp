@@ -271,8 +271,21 @@ bool Import_from_Ortho(const QString& file)
     p(12, [&] {
         result = type == QLatin1String("L");
         // A file refused is said: its readings are not taken, and the user knows why.
-        if (!result)
+        if (!result) {
             platform::MsgBox(QStringLiteral("Die Datei ") + QFileInfo(file).fileName() + QStringLiteral(" konnte nicht gelesen werden: Satzart ") + type,
+                             platform::vbOKOnly);
+            return;
+        }
+        // The readings are shown by identifier: a second run of one patient would fill the cells the
+        // first left empty and keep the first's where it has none.
+        QStringList seen;
+        for (int i = 1; i <= AV_PatCount && result; ++i) {
+            const QString id = GetNumber(AV_Patient[i].Pnr);
+            result = !seen.contains(id);
+            seen << id;
+        }
+        if (!result)
+            platform::MsgBox(QStringLiteral("Nicht übernommen: zwei Läufe desselben Patienten in der Datei ") + QFileInfo(file).fileName(),
                              platform::vbOKOnly);
     });
     p(13, [&] { in.reset(); });

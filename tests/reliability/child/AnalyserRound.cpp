@@ -2,10 +2,15 @@
 
 #include "core/AnsiFile.h"
 #include "core/BesideFile.h"
+#include "Workstation.h"
 #include "core/Settings.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFileInfo>
 
 namespace hemora::reliability {
@@ -20,9 +25,8 @@ struct Ordered {
 };
 const Ordered kOrders[] = {{"A", "DCT", "DAT", ""}, {"A", "AKST", "IAT", ""}, {"B", "KP", "XM", "K1"}, {"B", "KP", "XM", "K2"}};
 
-void setUp(db::Database& db, const QString& home)
+void setUp(db::Database& db, const QString& folder)
 {
-    const QString folder = home + QStringLiteral("/astm/");
     QDir().mkpath(folder + QStringLiteral("log"));
     settings::setInteger(QStringLiteral("ASTM"), 1);
     settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
@@ -57,6 +61,17 @@ void insertOrders(db::Database& db, const QString& kisnr)
     });
 }
 
+// The exchange folder of a workstation's own server, and the one all servers of the site share.
+QString ownFolder(const QString& home) { return home + QStringLiteral("/astm/"); }
+QString sharedFolder(const QString& home) { return QFileInfo(home).absolutePath() + QStringLiteral("/astm-shared/"); }
+
+void putFile(const QString& file, const QString& message)
+{
+    BesideFile out(file);
+    out.write(toAnsi(message));
+    out.moveIn();
+}
+
 QString resultMessage(const QString& kisnr)
 {
     QString message = QStringLiteral("H|\\^&|||AN1\r\n");
@@ -79,9 +94,9 @@ QString resultMessage(const QString& kisnr)
 void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
                    const std::function<void(const QString&)>& ack)
 {
-    sim::InstrumentSimulator server(QStringLiteral("S"));
+    CASTMServer server(QStringLiteral("S"));
     if (i == 0) {
-        setUp(db, home);
+        setUp(db, ownFolder(home));
         server.collectResults(db);  // a file an earlier life was taking, or had not read yet
     }
     const QString kisnr = argument + QString::number(i);
@@ -91,18 +106,25 @@ void analyserRound(db::Database& db, const QString& home, const QString& argumen
         if (server.intakeMessage(message, db) == 4) ack(QStringLiteral("stored ") + kisnr);
         return;
     }
-    const QString file = home + QStringLiteral("/astm/R") + kisnr + QStringLiteral(".UPL");
-    BesideFile out(file);
-    out.write(toAnsi(message));
-    out.moveIn();
+    const QString file = ownFolder(home) + QStringLiteral("R") + kisnr + QStringLiteral(".UPL");
+    if (i % 4 == 3) {
+        // A message cut before its end, written a while ago: refused whole, never filed in part.
+        putFile(file, message.left(message.indexOf(QStringLiteral("L|1|N"))));
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite)) f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
+        f.close();
+        server.collectResults(db);
+        return;
+    }
+    putFile(file, message);
     server.collectResults(db);
-    if (QFileInfo::exists(file + QStringLiteral(".read"))) ack(QStringLiteral("stored ") + kisnr);
+    if (QFileInfo::exists(home + QStringLiteral("/astm/read/R") + kisnr + QStringLiteral(".UPL"))) ack(QStringLiteral("stored ") + kisnr);
 }
 
 void analyserOrders(db::Database& db, const QString& home, const QString& argument, int i,
                     const std::function<void(const QString&)>& ack)
 {
-    if (i == 0) setUp(db, home);
+    if (i == 0) setUp(db, ownFolder(home));
     insertOrders(db, argument + QString::number(i));
     ack(QStringLiteral("ordered ") + argument + QString::number(i));
 }
@@ -110,10 +132,88 @@ void analyserOrders(db::Database& db, const QString& home, const QString& argume
 void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
                   const std::function<void(const QString&)>& ack)
 {
-    if (i == 0) setUp(db, home);
-    sim::InstrumentSimulator server(QStringLiteral("S"));
+    if (i == 0) setUp(db, ownFolder(home));
+    CASTMServer server(QStringLiteral("S"));
     const QString kisnr = argument + QString::number(i);
     ack(QStringLiteral("stored %1 %2").arg(kisnr).arg(server.intakeMessage(resultMessage(kisnr), db)));
+}
+
+void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
+                      const std::function<void(const QString&)>& ack)
+{
+    const QString folder = ownFolder(home);
+    QDir().mkpath(folder + QStringLiteral("log"));
+    settings::setText(QStringLiteral("ASTM_COMM_DIR"), folder);
+    settings::setText(QStringLiteral("ASTM_OUTFILE"), QStringLiteral("*.UPL"));
+    settings::setText(QStringLiteral("ASTMORTHOLOGDIR"), folder + QStringLiteral("log/"));
+    CASTMServer server(QStringLiteral("S"));
+    server.sendOpenOrders(db);
+    const auto waiting = [&] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND HEMORATEST = 'KP' AND ASTMSTATUS = 'WAITR' "
+                                        "AND AKTIV = -1"),
+                         {knr})
+                   .value_or(0)
+                   .toInt() == 1;
+    };
+    // Sent by this server or another workstation's; one still being sent is left alone.
+    if (!waiting()) return;
+    const db::Recordset d = db.query(QStringLiteral("SELECT ASTMP, ASTMO FROM ASTMSampleDetail WHERE KNR = ? AND HEMORATEST = 'KP' AND AKTIV = -1"),
+                                     {knr});
+    if (d.RecordCount() != 1) fail(QStringLiteral("no order lines for ") + knr);
+    // The analyser's answer, at random one that names another unit, test or person, carries "X" or
+    // lacks its end.
+    const char* const kinds[] = {"sound", "unit", "test", "person", "notdone", "cut"};
+    const QString kind = QString::fromLatin1(kinds[QRandomGenerator::global()->bounded(6)]);
+    QString p = d.text(QStringLiteral("ASTMP")), o = d.text(QStringLiteral("ASTMO")), r = QStringLiteral("R|1|^^^XM^KT|NEG");
+    if (kind == QLatin1String("unit")) o.replace(QLatin1Char('^') + knr, QStringLiteral("^Z") + knr);
+    if (kind == QLatin1String("test")) r = QStringLiteral("R|1|^^^DAT^KT|NEG");
+    if (kind == QLatin1String("person")) p = QStringLiteral("P|1|Fremd Frieda");
+    if (kind == QLatin1String("notdone")) r = QStringLiteral("R|1|^^^XM^KT||||||X");
+    QString message = QStringLiteral("H|\\^&|||AN1\r\n") + p + QStringLiteral("\r\n") + o + QStringLiteral("\r\n") + r + QStringLiteral("\r\n");
+    if (kind != QLatin1String("cut")) message += QStringLiteral("L|1|N\r\n");
+    const QString file = folder + QStringLiteral("X") + knr + QStringLiteral("_%1.UPL").arg(i);
+    putFile(file, message);
+    if (kind == QLatin1String("cut")) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite)) f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
+    }
+    const QString log = folder + QStringLiteral("log/ASTMErr") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    const qint64 logged = QFileInfo(log).size();
+    server.collectResults(db);
+    const bool filed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND HEMORATEST = 'KP' AND "
+                                                "ASTMSTATUS = 'RESULT' AND AKTIV = -1"),
+                                 {knr})
+                           .value_or(0)
+                           .toInt() == 1;
+    // Nothing of the answer under any other unit either: no screen offers it as a reading.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM ASTMSamples WHERE KNR = ? AND ASTMSTATUS = 'RESULT'"), {QStringLiteral("Z") + knr})
+            .value_or(0)
+            .toInt() != 0)
+        fail(QStringLiteral("an answer for ") + knr + QStringLiteral(" filed under another unit"));
+    if (kind == QLatin1String("sound")) {
+        if (!filed || waiting()) fail(QStringLiteral("the crossmatch answer for ") + knr + QStringLiteral(" was not filed"));
+    } else if (filed || !waiting() || QFileInfo(log).size() <= logged) {
+        fail(QStringLiteral("an answer naming another ") + kind + QStringLiteral(" was filed for ") + knr + QStringLiteral(", or its order does not wait, or nothing was logged"));
+    }
+    ack(QStringLiteral("answered ") + knr + QLatin1Char(' ') + kind);
+}
+
+void analyserCollect(db::Database& db, const QString& home, const QString& argument, int i,
+                     const std::function<void(const QString&)>& ack)
+{
+    const QString folder = sharedFolder(home);
+    if (i == 0) setUp(db, folder);
+    CASTMServer server(QStringLiteral("S"));
+    const QString kisnr = argument + QString::number(i);
+    const QString name = QFileInfo(home).fileName() + QLatin1Char('_') + kisnr + QStringLiteral(".UPL");
+    putFile(folder + name, resultMessage(kisnr));
+    // Collected until this workstation's file is read, by this server or the other one.
+    int stored = 0;
+    for (int tries = 0; tries < 200 && !QFileInfo::exists(folder + QStringLiteral("read/") + name); ++tries) {
+        stored += server.collectResults(db);
+        if (!QFileInfo::exists(folder + QStringLiteral("read/") + name)) QThread::msleep(20);
+    }
+    ack(QStringLiteral("collected %1 %2").arg(kisnr).arg(stored));
 }
 
 }  // namespace hemora::reliability

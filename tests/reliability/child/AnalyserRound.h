@@ -13,7 +13,8 @@ namespace hemora::reliability {
 // results for all four, stored through the message intake (even rounds) or as a result file of the
 // exchange folder under `home` through the collection (odd rounds). The first round of a life first
 // takes up what an earlier life left in the folder. Acknowledges "stored <number>" once all four
-// are stored (a file: once it is named read).
+// are stored (a file: once it is in "read/"). Every fourth round's file is cut before its L record
+// and older than a minute: refused whole, never acknowledged.
 void analyserRound(db::Database& db, const QString& home, const QString& argument, int i,
                    const std::function<void(const QString&)>& ack);
 
@@ -24,5 +25,18 @@ void analyserOrders(db::Database& db, const QString& home, const QString& argume
 // the same ones: "stored <number> <results stored here>".
 void analyserMeet(db::Database& db, const QString& home, const QString& argument, int i,
                   const std::function<void(const QString&)>& ack);
+
+// The crossmatch order of unit `knr` sent by the workstation's own server and answered by a
+// scripted analyser, at random with an answer that names another unit, test or person, carries
+// "X" or lacks its L record: a sound answer is filed and retires the order, any other is logged and
+// its order waits (the workstation fails otherwise). "answered <knr> <kind>".
+void answerCrossmatch(db::Database& db, const QString& home, const QString& knr, int i,
+                      const std::function<void(const QString&)>& ack);
+
+// The results of round i's orders as a result file of the exchange folder the site's servers share
+// (beside the workstation's folder), collected until the file is read, while another server
+// collects the same folder: "collected <number> <results stored here>".
+void analyserCollect(db::Database& db, const QString& home, const QString& argument, int i,
+                     const std::function<void(const QString&)>& ack);
 
 }  // namespace hemora::reliability

@@ -4,7 +4,7 @@
 #include "app/Screens.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "archive/exchange/AKStatus.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
@@ -88,8 +88,51 @@ QString unitNumber(const QString& first, long i)
     return first.left(1) + QStringLiteral("%1").arg(first.mid(1).toLongLong() + i, 8, 10, QLatin1Char('0'));
 }
 
+namespace {
+void receiveWith(const QStringList& units, const QString& product, const QString& duplicate, db::Database* db);
+}
+
+void receive(const QStringList& units, const QString& product) { receiveWith(units, product, QString(), nullptr); }
+
+bool receiveTyped(const QString& typed)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(QStringLiteral("EK"));
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-V"));
+    // A B unit: the journey's stock-list steps take free A units.
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("B"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(typed);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() == 0) {
+        if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("passt nicht zu ihrem Prüfzeichen")))
+            fail(QStringLiteral("a typed number was neither taken nor refused: ") + typed);
+        s->close();
+        return false;
+    }
+    const QString listed = s->list()->grdGrid1()->row(0).cells.at(1);
+    if (listed != typed.left(13)) fail(QStringLiteral("a typed number was listed as ") + listed);
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    return true;
+}
+
+void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, db::Database& db)
+{
+    receiveWith(units, QStringLiteral("EK"), duplicate, &db);
+}
+
+namespace {
 // The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
-void receive(const QStringList& units, const QString& product)
+void receiveWith(const QStringList& units, const QString& product, const QString& duplicate, db::Database* db)
 {
     auto s = std::make_unique<frmKonsEin>();
     s->show();
@@ -102,17 +145,33 @@ void receive(const QStringList& units, const QString& product)
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-R"));
     const QString expiry = QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"));
-    for (const QString& knr : units) {
+    const QStringList listed = duplicate.isEmpty() ? units : units + QStringList{duplicate};
+    for (const QString& knr : listed) {
         if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
         if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
         control<QLineEdit>(s.get(), "Text2")->setText(expiry);
         control<QLineEdit>(s.get(), "Text3")->setText(knr);
         control<QPushButton>(s.get(), "Command1")->click();
     }
-    if (s->list()->grdGrid1()->rowCount() != units.size()) fail(QStringLiteral("the receipt did not take every unit"));
+    if (s->list()->grdGrid1()->rowCount() != listed.size()) fail(QStringLiteral("the receipt did not take every unit"));
+    if (db) {
+        const QDate until = QDate::currentDate().addDays(21);
+        db->execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, stat, BGR, abldat, ABLDATUM, AKTIV) "
+                                   "VALUES (?, ?, 'EK', '', 'A +', ?, ?, -1)"),
+                    {QStringLiteral("O-") + duplicate, duplicate, until.toString(QStringLiteral("yyyy.MM.dd")),
+                     until.toString(QStringLiteral("dd.MM.yyyy"))});
+    }
+    platform::script::clearShown();
+    menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    if (!duplicate.isEmpty()) {
+        if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(duplicate))
+            fail(QStringLiteral("the unit stored meanwhile was not named: ") + duplicate);
+        if (!menus::said().contains(QStringLiteral("%1 Konserven").arg(units.size()))) fail(QStringLiteral("the receipt said: ") + menus::said());
+    }
 }
+}  // namespace
 
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
@@ -137,9 +196,15 @@ void receiveTwin(const QString& knr)
         return;
     }
     platform::script::clearShown();
+    menus::say(QString());
     control<QPushButton>(s.get(), "Command2")->click();
     if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
-    const bool duplicate = platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QLatin1String("Bereits vorhanden"));
+    const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+    const bool duplicate = shown.contains(QLatin1String("Bereits vorhanden"));
+    // A unit the other receipt stored first is named, and this receipt counts none.
+    if (duplicate && !shown.contains(knr)) fail(QStringLiteral("the refused unit was not named: ") + shown);
+    const QString counted = duplicate ? QStringLiteral("0 Konserven") : QStringLiteral("1 Konserve");
+    if (!menus::said().contains(counted)) fail(QStringLiteral("the receipt said: ") + menus::said());
     ack((duplicate ? QStringLiteral("duplicate ") : QStringLiteral("stored ")) + knr);
 }
 

@@ -14,9 +14,11 @@
 //   admission[:name[:letter[:diamed]]] a new patient's admission with its blood-group and unit
 //                                requests, stored by the admission screen; with "diamed" also its
 //                                DiaMed number drawn with its work-list row
-//   receipt:<first unit>         two units taken in and saved by the receipt screen
+//   receipt:<first unit>         two units taken in and saved by the receipt screen; every other
+//                                round beside a third another receipt stores before the save
 //   delivery:<first number>      the supplier's ISBT 128 file of two donation numbers imported, both
-//                                lines taken over and the receipt saved
+//                                lines taken over and the receipt saved; every other file also holds
+//                                a unit without its group and one another receipt stores meanwhile
 //   twin:<first unit>            one unit a round taken in by the receipt screen, the same numbers
 //                                another workstation takes in at that moment: stored here, refused
 //                                at entry as already held, or refused at the save as a duplicate
@@ -24,12 +26,15 @@
 //                                screen, completed, then either crossmatched, issued and given back,
 //                                or released; destroyed from the stock; then a free unit of the pool
 //                                assigned to the patient, another irradiated and a third deleted as
-//                                entered in error on the stock list
+//                                entered in error on the stock list; every fourth round first an
+//                                ISBT 128 file of a good unit beside a line to refuse, and a donation
+//                                number typed with its check character, right or transposed
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
 //                                corrected), assigned, issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
 //                                into the history; every third one then billed its emergency service,
-//                                put back to issued on the status correction and transfused again
+//                                put back to issued on the status correction and transfused again;
+//                                now and then a ready unit her corrected group or its expiry forbids
 //   issued:<first unit>[:<pnr>]  a unit without crossmatch received, assigned and issued
 //   ready:<first unit>[:<pnr>]  a unit without crossmatch received and assigned (ready at once);
 //                                its product is made irradiable
@@ -75,7 +80,8 @@
 //   xmorder:<first unit>[:<pnr>[:<days ahead>]] a unit that needs a crossmatch received, assigned to the standing
 //                                request of <pnr> and completed with its crossmatch order to the
 //                                analyser, under a new DiaMed number each round (the patient's
-//                                earlier ones put aside); acknowledged with the order's number
+//                                earlier ones put aside); acknowledged with the order's number,
+//                                then answered by the analyser ("answered <unit> <kind>")
 //   reagent[:tag]                a reagent lot taken in (even rounds), then extended (odd rounds):
 //                                "lot <number>" and "copy <number>"
 //   requestid[:window]           an archive request drawn and filed, as a window of the named
@@ -91,7 +97,7 @@
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
 #include "archive/Lindgau_storno.h"
-#include "instruments/InstrumentSimulator.h"
+#include "instruments/astm/CASTMServer.h"
 #include "archive/exchange/AKStatus.h"
 #include "controls/ListView.h"
 #include "controls/UserActions.h"
@@ -99,6 +105,7 @@
 #include "core/Clock.h"
 #include "core/ClockMoving.h"
 #include "core/Db.h"
+#include "data/Isbt128.h"
 #include "core/ErrDesk.h"
 #include "core/Globals.h"
 #include "core/Module10_counters.h"
@@ -258,6 +265,8 @@ int main(int argc, char** argv)
     const QString argument = args.at(3).section(QLatin1Char(':'), 1, 1);
     const QString second = args.at(3).section(QLatin1Char(':'), 2, 2);
     const long count = args.size() > 4 ? args.at(4).toLong() : -1;
+    // "write:argument:argument:multi": a site that crossmatches a unit for several patients.
+    if (args.at(3).section(QLatin1Char(':'), 3, 3) == QLatin1String("multi")) settings::setInteger(QStringLiteral("MEHRFACHKREUZEN"), 1);
     // The road's administrations go into the supplier's transfusion message file in the site's
     // shared send folder, as on a site that ships them.
     // The road's site bills each administered unit as a service of its own (the emergency service is
@@ -425,7 +434,9 @@ int main(int argc, char** argv)
             ack(lostCommit() ? QStringLiteral("lost ") + pnr : pnr);
         } else if (write == QLatin1String("receipt")) {
             const QStringList units{unitNumber(argument, 2 * i), unitNumber(argument, 2 * i + 1)};
-            receive(units);
+            // Every other receipt also lists a unit another receipt stores before this one saves.
+            if (i % 2 == 1) receiveBesideADuplicate(units, QStringLiteral("Q") + unitNumber(argument, 2 * i).mid(1), db);
+            else receive(units);
             ack(units.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("delivery")) {
             // Donation numbers: a letter and twelve digits.
@@ -433,7 +444,11 @@ int main(int argc, char** argv)
                 return argument.left(1) + QStringLiteral("%1").arg(argument.mid(1).toLongLong() + n, 12, 10, QLatin1Char('0'));
             };
             const QStringList dins{din(2 * i), din(2 * i + 1)};
-            childdelivery::receive(home + QStringLiteral("/lieferung"), dins, db);
+            // Every other file also holds a unit without its group and one another receipt stored
+            // meanwhile: neither is counted, and only the stored one's line closes.
+            const bool extras = i % 2 == 1;
+            childdelivery::receive(home + QStringLiteral("/lieferung"), dins, db, extras ? QStringLiteral("Y") + din(2 * i).mid(1) : QString(),
+                                   extras ? QStringLiteral("X") + din(2 * i).mid(1) : QString());
             ack(dins.join(QLatin1Char(' ')));
         } else if (write == QLatin1String("twin")) {
             receiveTwin(unitNumber(argument, i));
@@ -530,8 +545,8 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             receive({knr});
             if (assign(second, knr).isEmpty()) fail(QStringLiteral("not reserved: ") + knr);
-        } else if (write == QLatin1String("reject")) {
-            crossmatch(second, unitNumber(argument, i), true);
+        } else if (write == QLatin1String("reject") || write == QLatin1String("crossmatchone")) {
+            crossmatch(second, unitNumber(argument, i), write == QLatin1String("reject"));
         } else if (write == QLatin1String("take")) {
             const QString knr = unitNumber(argument, i);
             receive({knr});
@@ -539,6 +554,28 @@ int main(int argc, char** argv)
         } else if (write == QLatin1String("transfuse")) {
             record(unitNumber(argument, i));
         } else if (write == QLatin1String("journey")) {
+            // Every fourth round the supplier's ISBT 128 file brings a good unit beside a line to
+            // refuse, and goods-in types a donation number with its check character, right or
+            // transposed: the refused never enter the stock, the typed is stored as its number.
+            if (i % 4 == 3) {
+                const QString fin = QStringLiteral("%1").arg((argument.mid(1).toLongLong() / 10000) % 10000, 4, 10, QLatin1Char('0'));
+                const auto din = [&](QChar letter, int serial) {
+                    return letter + fin + QStringLiteral("26") + QStringLiteral("%1").arg(serial, 6, 10, QLatin1Char('0'));
+                };
+                const QString good = din(QLatin1Char('W'), 2 * i), bad = din(QLatin1Char('W'), 2 * i + 1);
+                const QString kind = childdelivery::receiveBesideARefusedLine(home + QStringLiteral("/lieferung"), good, bad, i / 4, db);
+                ack(QStringLiteral("isbt ") + good);
+                ack(QStringLiteral("refusedline ") + bad + QLatin1Char(' ') + kind);
+                const QString typed = din(QLatin1Char('V'), i);
+                const QChar check = isbt::checkCharacter(isbt::checkValue(typed));
+                // Every other typing swaps the last two digits, as a hand does.
+                const bool right = (i / 4) % 2 == 0;
+                const QString entered = right ? typed + check : typed.left(11) + typed.at(12) + typed.at(11) + check;
+                const bool stored = receiveTyped(entered);
+                if (stored != (right || isbt::checkCharacter(isbt::checkValue(entered.left(13))) == check))
+                    fail(QStringLiteral("a typed donation number was ") + (stored ? QStringLiteral("taken: ") : QStringLiteral("refused: ")) + entered);
+                ack((stored ? QStringLiteral("typed ") : QStringLiteral("mistyped ")) + entered.left(13));
+            }
             const QString knr = unitNumber(argument, i);
             receive({knr});
             ack(QStringLiteral("received ") + knr);
@@ -594,6 +631,7 @@ int main(int argc, char** argv)
                 const auto kisnr = db.scalar(QStringLiteral("SELECT KISNR FROM ASTMSamples WHERE KNR = ? AND AKTIV = -1"), {knr});
                 if (!kisnr || kisnr->toString().trimmed().isEmpty()) fail(QStringLiteral("no crossmatch order for ") + knr);
                 ack(QStringLiteral("ordered ") + knr + QLatin1Char(' ') + kisnr->toString().trimmed());
+                reliability::answerCrossmatch(db, home, knr, i, ack);
             }
         } else if (write == QLatin1String("road")) {
             // A unit that needs no crossmatch: received, assigned (ready at once), issued,
@@ -615,6 +653,20 @@ int main(int argc, char** argv)
                 if (i % 3 == 0) {
                     billEmergency(knr, QStringLiteral("FFP"));
                     if (restore(knr, QStringLiteral("FFP"))) record(knr);
+                }
+            }
+            // Every fifth round, from the fourth on, her stored group corrected on another workstation
+            // after an A plasma was made ready for her (a mislabelled first tube): no issue may hand it
+            // to her as "B +".
+            if (i % 5 == 3) {
+                const QString misfit = QStringLiteral("G") + unitNumber(argument, i).mid(1);
+                receive({misfit}, QStringLiteral("FFP"));
+                ack(QStringLiteral("received ") + misfit);
+                if (!assign(own, misfit, QStringLiteral("FFP")).isEmpty()) {
+                    db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'B +' WHERE pnr = ? AND aktiv = -1"), {own});
+                    const bool out = issue(misfit, db);
+                    db.execute(QStringLiteral("UPDATE patstamm SET Bgr = 'A +' WHERE pnr = ? AND aktiv = -1"), {own});
+                    if (out) fail(QStringLiteral("a unit her stored group forbids was issued: ") + misfit);
                 }
             }
             // Every fourth round, from the second on, a ready unit past its expiry, which the status
@@ -744,6 +796,8 @@ int main(int argc, char** argv)
             reliability::analyserOrders(db, home, argument, i, ack);
         } else if (write == QLatin1String("analysermeet")) {
             reliability::analyserMeet(db, home, argument, i, ack);
+        } else if (write == QLatin1String("analysercollect")) {
+            reliability::analyserCollect(db, home, argument, i, ack);
         } else if (write == QLatin1String("requestid")) {
             reliability::requestIdRound(db, argument.isEmpty() ? workstation : argument, ack);
         } else if (write == QLatin1String("docid")) {

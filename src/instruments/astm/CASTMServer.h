@@ -1,0 +1,54 @@
+// The site's instrument server for analysers that exchange files: the work file of its sender's
+// open orders (WriteNewRequestfile, the orders become "WAITR"), and the result files of the exchange
+// folder (CreateNextASTMExportFile's name or pattern). hemora-astmsim runs it on a site; the
+// instrument tests and the fuzz target drive this same copy.
+//
+// Collecting: one server per exchange folder at a time (the lock file "~hemora-server.lock", stale
+// once its process died). Only the folder's own files matching the pattern are answers: never a work
+// file ("*.WRK*"), a file written beside ("~..."), or the marks of an older server. A file moves to
+// "taking/" while it is read and to "read/" once each of its results is stored or logged; one left
+// in "taking/" by a cut-off run is taken up first on the next. A message without L after its last R
+// waits while it changed within the minute (still being written), then is refused whole.
+//
+// Each result goes through CASTMWork::orderForResult, which names the one order it answers or
+// refuses it into the analyser error log; a filed result is stored by the intake writer of the link
+// (ASTM 3: the Ortho one) and retires its order in one unit of work on the order read again under
+// its lock. What fails on the server's side (a file that cannot be read or moved, a raised error)
+// goes to errors() and to the analyser error log, naming file and sender.
+#pragma once
+#include "core/Db.h"
+
+#include <QStringList>
+
+class CASTMServer {
+public:
+    explicit CASTMServer(QString senderId) : sender_(std::move(senderId)) {}
+    const QString& sender() const { return sender_; }
+
+    // The work file of this sender in the exchange folder: "<sender>.WRK".
+    QString workFile();
+    // Appends the open orders of the sender (with repeat: every waiting order) to the work file.
+    // True when one was sent.
+    bool sendOpenOrders(hemora::db::Database& db, bool repeat = false);
+    // Takes up the result files left in "taking/", then every result file of the exchange folder
+    // (see above). The number of results stored.
+    int collectResults(hemora::db::Database& db);
+    // One result message (the lines of a result file named `name`). The number of results stored.
+    int intakeMessage(const QString& text, hemora::db::Database& db, const QString& name = QString());
+
+    // What went wrong while collecting (a file that could not be read or renamed, a raised error).
+    const QStringList& errors() const { return errors_; }
+    QString lastError() const { return errors_.isEmpty() ? QString() : errors_.last(); }
+
+private:
+    struct Taking {
+        int stored = 0, failed = 0;
+        bool rejected = false;
+    };
+    // Counts into `out` as it goes: results stored before an error raised midway still count.
+    void take(const QString& text, const QString& name, hemora::db::Database& db, Taking& out);
+    void fail(const QString& text);
+
+    QString sender_;
+    QStringList errors_;
+};
