@@ -119,6 +119,42 @@ TEST_P(UnitAssignment, AUnitIssuedOrReleasedElsewhereBeforeItsMovementGetsNone)
     }
 }
 
+// Releasing several reserved units takes every unit's stock row and assignment before the
+// request's count, as every unit of work takes them: never a stock row after the request.
+namespace {
+QStringList gLockedReads;
+}
+TEST_P(UnitAssignment, AReleaseLocksEveryUnitBeforeTheRequest)
+{
+    if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite takes the whole file for every writer";
+    patient(P1, QStringLiteral("A +"));
+    request(P1, A1, "EK3", 2, 2);
+    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
+    unit("K2", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.25"));
+    openScreen();
+    openRequest();
+    selectCandidate(QStringLiteral("K1"));
+    selectCandidate(QStringLiteral("K2"));
+    zu_->Command4->click();
+    ASSERT_EQ(counts(P1), QStringLiteral("2|0"));
+    openRequest();
+    selectReserved(QStringLiteral("K1"));
+    selectReserved(QStringLiteral("K2"));
+    gLockedReads.clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (!sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive)) return;
+        for (const char* table : {"blutban1", "konszu", "patkr_a"})
+            if (sql.contains(QLatin1String(" FROM ") + QLatin1String(table), Qt::CaseInsensitive)) gLockedReads << QString::fromLatin1(table);
+    });
+    zu_->Command5->click();
+    db::setStatementWatcher(nullptr);
+    const qsizetype lastStock = gLockedReads.lastIndexOf(QStringLiteral("blutban1")), firstRequest = gLockedReads.indexOf(QStringLiteral("patkr_a"));
+    EXPECT_EQ(gLockedReads.count(QStringLiteral("blutban1")), 2) << gLockedReads.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(firstRequest < 0 || lastStock < firstRequest) << gLockedReads.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(counts(P1), QStringLiteral("2|2"));
+    EXPECT_EQ(konszu(QStringLiteral("K2")), QStringLiteral("<none>"));
+}
+
 TEST_P(UnitAssignment, UnitJourneyWithCrossmatchFromCandidateToMovementAndBack)
 {
     patient(P1, QStringLiteral("A +"));
