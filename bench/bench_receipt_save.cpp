@@ -49,7 +49,7 @@ void BM_SaveReceipt100(benchmark::State& state)
         short present = 0;
         // The receipt runs its own unit of work.
         Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.03.3110:15:00"), QStringLiteral("LS-1"), present,
-                                                     QString(""), rows, db);
+                                                 QString(""), rows, db);
     }
     state.SetItemsProcessed(state.iterations() * kUnits);
 }

@@ -300,7 +300,7 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
         short present = 0;
         // The receipt runs its own unit of work.
         Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
-                                                     QString(""), rows, db);
+                                                 QString(""), rows, db);
     }
     std::vector<QString> knrs;
     const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);

@@ -672,7 +672,7 @@ void BM_Receipt500(benchmark::State& state)
         short present = 0;
         // The receipt runs its own unit of work.
         Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH"), present,
-                                                     QString(""), rows, db);
+                                                 QString(""), rows, db);
     }
     const qint64 stored = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutban1 WHERE LIEFERSCHEIN_NR = 'LS-BENCH' AND AKTIV = -1"))
                               .field(QStringLiteral("n"))
