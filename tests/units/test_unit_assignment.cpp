@@ -35,6 +35,22 @@ const QString P2 = QStringLiteral("00000002");
 const QString A1 = QStringLiteral("0001");
 
 struct UnitAssignment : KonsZuweisTest {
+    // K1 and K2 (group A +) assigned to P1's request of two, the request opened again.
+    void reserveTwo()
+    {
+        patient(P1, QStringLiteral("A +"));
+        request(P1, A1, "EK3", 2, 2);
+        unit("K1", "EK3", QStringLiteral("A +"));
+        unit("K2", "EK3", QStringLiteral("A +"));
+        openScreen();
+        openRequest();
+        selectCandidate(QStringLiteral("K1"));
+        selectCandidate(QStringLiteral("K2"));
+        zu_->Command4->click();
+        ASSERT_EQ(counts(P1), QStringLiteral("2|0"));
+        openRequest();
+    }
+
     void addTables(schema::Catalog& c) override
     {
         KonsZuweisTest::addTables(c);
@@ -127,17 +143,8 @@ QStringList gLockedReads;
 TEST_P(UnitAssignment, AReleaseLocksEveryUnitBeforeTheRequest)
 {
     if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite takes the whole file for every writer";
-    patient(P1, QStringLiteral("A +"));
-    request(P1, A1, "EK3", 2, 2);
-    unit("K1", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.20"));
-    unit("K2", "EK3", QStringLiteral("A +"), QStringLiteral("2026.04.25"));
-    openScreen();
-    openRequest();
-    selectCandidate(QStringLiteral("K1"));
-    selectCandidate(QStringLiteral("K2"));
-    zu_->Command4->click();
-    ASSERT_EQ(counts(P1), QStringLiteral("2|0"));
-    openRequest();
+    reserveTwo();
+    ASSERT_FALSE(HasFatalFailure());
     selectReserved(QStringLiteral("K1"));
     selectReserved(QStringLiteral("K2"));
     gLockedReads.clear();
@@ -363,17 +370,8 @@ TEST_P(UnitAssignment, ReleaseFreesOnlyAUnitStillReservedForThisPatient)
         db().execute(QStringLiteral("DELETE FROM konszu"));
         db().execute(QStringLiteral("DELETE FROM Patkr_a"));
         db().execute(QStringLiteral("DELETE FROM patstamm"));
-        patient(P1, QStringLiteral("A +"));
-        request(P1, A1, "EK3", 2, 2);
-        unit("K1", "EK3", QStringLiteral("A +"));
-        unit("K2", "EK3", QStringLiteral("A +"));
-        openScreen();
-        openRequest();
-        selectCandidate(QStringLiteral("K1"));
-        selectCandidate(QStringLiteral("K2"));
-        zu_->Command4->click();
-        ASSERT_EQ(counts(P1), QStringLiteral("2|0"));
-        openRequest();
+        reserveTwo();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(cells(zu_->SSDBGrid2, "KNR").size(), 2);
         // Meanwhile on another workstation: K1 crossmatched and issued to this patient.
         db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));
