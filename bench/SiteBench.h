@@ -268,8 +268,19 @@ struct BareStatement {
     }
 };
 
-// The benchmarks' program: offscreen, dialogs answered by their default, an error window ends the
-// run, the service slots filled as at start-up, the site made before the first benchmark.
+// No window waits for a person: dialogs answered by their default, an error window ends the run;
+// the service slots filled as at start-up.
+inline void unattended()
+{
+    platform::script::begin();
+    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
+        fprintf(stderr, "%s\n", qPrintable(protocol));
+        std::abort();
+    });
+    hemora::registerScreens();
+}
+
+// The benchmarks' program: offscreen, unattended, the site made before the first benchmark.
 // `registerMore` adds benchmarks that need the site to size themselves.
 template <class F>
 int run(int argc, char** argv, F registerMore)
@@ -278,12 +289,7 @@ int run(int argc, char** argv, F registerMore)
     QApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("HEMORA_HOME", home.path().toLocal8Bit());
-    platform::script::begin();
-    hemora::ErrDesk::instance().setTestMode(true, [](const QString& protocol) {
-        fprintf(stderr, "%s\n", qPrintable(protocol));
-        std::abort();
-    });
-    hemora::registerScreens();
+    unattended();
     // Every statement is counted (statementCount(), the paths' "statements" counter).
     // HEMORA_BENCH_SLOW_MS: each statement that ended more than that many milliseconds after the
     // one before is named on the error stream (the time between includes the program's own work):

@@ -47,10 +47,9 @@ void BM_SaveReceipt100(benchmark::State& state)
         const auto rows = receipt(++round);
         state.ResumeTiming();
         short present = 0;
-        Module9::frame::atomically(db, [&] {
-            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.03.3110:15:00"), QStringLiteral("LS-1"), present,
-                                                     QString(""), rows, db);
-        });
+        // The receipt runs its own unit of work.
+        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.03.3110:15:00"), QStringLiteral("LS-1"), present,
+                                                 QString(""), rows, db);
     }
     state.SetItemsProcessed(state.iterations() * kUnits);
 }

@@ -33,11 +33,17 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <iostream>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -292,10 +298,9 @@ std::vector<QString> reserveUnits(int n, const QString& stat)
                             {"20.04.2030", QStringLiteral("BD%1U%2").arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "0 -         ", "EK", "",
                              "-", "100", "", "10"}});
         short present = 0;
-        Module9::frame::atomically(db, [&] {
-            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
-                                                     QString(""), rows, db);
-        });
+        // The receipt runs its own unit of work.
+        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-C"), present,
+                                                 QString(""), rows, db);
     }
     std::vector<QString> knrs;
     const std::vector<Admission> adm = admissionsWithoutDetermination(db, n);
@@ -427,6 +432,19 @@ void BM_CrossmatchCommitFloor(benchmark::State& state)
     b.check(state);
 }
 
+// The issue screen as its menu item opens it (from the list or by barcode), its list rebuilt once.
+std::unique_ptr<frmKonsAusgabe> openIssueScreen(bool barcode)
+{
+    hemora::gIssueByBarcode = barcode ? 1 : 0;
+    hemora::gIssueEntryMode = barcode ? QStringLiteral("BC") : QStringLiteral("LISTE");
+    auto issue = std::make_unique<frmKonsAusgabe>();
+    issue->resize(1280, 900);
+    issue->show();
+    issue->Form_Load();
+    issue->Timer1_Timer();
+    return issue;
+}
+
 void BM_IssueBooking(benchmark::State& state)
 {
     asUser();
@@ -438,13 +456,7 @@ void BM_IssueBooking(benchmark::State& state)
         state.SkipWithError("too few units to prepare");
         return;
     }
-    hemora::gIssueByBarcode = 0;
-    hemora::gIssueEntryMode = QStringLiteral("LISTE");
-    auto issue = std::make_unique<frmKonsAusgabe>();
-    issue->resize(1280, 900);
-    issue->show();
-    issue->Form_Load();
-    issue->Timer1_Timer();
+    auto issue = openIssueScreen(false);
     auto* taker = issue->findChild<QGroupBox*>(QStringLiteral("Frm_Uebernehmer"));
     sitebench::StatementCount statements;
     size_t next = 0;
@@ -481,6 +493,129 @@ void BM_IssueBooking(benchmark::State& state)
             state.SkipWithError("a unit was not issued to the person who took it over");
             break;
         }
+}
+
+// ---- workstations issuing by barcode at once
+
+// One workstation of the barcode issue, in a process of its own: the screen opened and its list
+// rebuilt, "ready" on its output, then on "go" each unit scanned and issued; the time from the scan
+// to the settled screen is printed per unit ("ms <time>"), "unissued <knr>" for one not booked.
+// Between two units the screen's rebuild runs, as its timer runs it at the counter.
+int issueWorkstation(const QString& workstation, const QStringList& units)
+{
+    asUser();
+    hemora::gWorkstation = workstation;
+    hemora::settings::setInteger(QStringLiteral("DAYLY_CHECK"), 0);
+    hemora::settings::setInteger(QStringLiteral("WER_UEBERNOMMEN"), 0);
+    auto issue = openIssueScreen(true);
+    auto* field = issue->findChild<QLineEdit*>(QStringLiteral("txt_knr"));
+    auto* book = issue->findChild<QPushButton*>(QStringLiteral("Cmd_ausgabe"));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    if (!std::getline(std::cin, line) || line != "go") return 1;
+    auto db = openSite();
+    for (const QString& knr : units) {
+        QElapsedTimer t;
+        t.start();
+        field->setText(knr);
+        issue->txt_knr_LostFocus();
+        if (!book->isHidden()) book->click();
+        QCoreApplication::processEvents();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const bool issued =
+            count(db, "SELECT COUNT(*) FROM blutban1 WHERE KNR = ? AND stat = 'AUS' AND AKTIV = -1", {knr}) == 1;
+        if (issued) std::printf("ms %.3f\n", ms);
+        else std::printf("unissued %s\n", qPrintable(knr));
+        std::fflush(stdout);
+        issue->Timer1_Timer();
+    }
+    issue->Form_Unload();
+    return 0;
+}
+
+struct Spread {
+    double median = 0, p95 = 0, max = 0;
+};
+Spread spread(std::vector<double> v)
+{
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
+    return {at(0.5), at(0.95), v.back()};
+}
+
+// `n` workstations started at once, each with its share of `units`; their scan-to-settled times,
+// or an error text.
+std::vector<double> issueAtOnce(int n, const std::vector<QString>& units, QString& error)
+{
+    std::vector<std::unique_ptr<QProcess>> ws;
+    std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    const size_t share = units.size() / size_t(n);
+    for (int i = 0; i < n; ++i) {
+        QStringList args{QStringLiteral("--issue-workstation"), QStringLiteral("WS%1").arg(i + 1)};
+        for (size_t u = size_t(i) * share; u < size_t(i + 1) * share; ++u) args << units[u];
+        homes.push_back(std::make_unique<QTemporaryDir>());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HEMORA_HOME"), homes.back()->path());
+        if (!onServer()) env.insert(QStringLiteral("HEMORA_BENCH_SITE"), site().path);
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), args);
+        ws.push_back(std::move(p));
+    }
+    // Timed only once every workstation stands ready: their start-ups never meet the bookings.
+    for (auto& p : ws)
+        while (!p->canReadLine())
+            if (!p->waitForReadyRead(120000)) {
+                error = QStringLiteral("a workstation did not start");
+                break;
+            }
+    for (auto& p : ws) {
+        p->readLine();
+        p->write("go\n");
+    }
+    std::vector<double> times;
+    for (auto& p : ws) {
+        p->waitForFinished(600000);
+        for (const QByteArray& l : p->readAllStandardOutput().split('\n')) {
+            if (l.startsWith("ms ")) times.push_back(l.mid(3).toDouble());
+            else if (l.startsWith("unissued ")) error = QString::fromLatin1(l);
+        }
+        if (p->exitCode() != 0 || p->exitStatus() != QProcess::NormalExit) error = QStringLiteral("a workstation failed");
+    }
+    return times;
+}
+
+// Eight workstations issue distinct prepared units by barcode on one site, beside one workstation
+// alone with as many units as each of them: median and 95th percentile of scan to settled screen.
+void BM_IssueByBarcodeEightWorkstations(benchmark::State& state)
+{
+    asUser();
+    const int each = commits();
+    const std::vector<QString> units = reserveUnits(9 * each, QStringLiteral("BER"));
+    if (units.size() < size_t(9 * each)) {
+        state.SkipWithError("too few units to prepare");
+        return;
+    }
+    const std::vector<QString> alone(units.begin(), units.begin() + each), together(units.begin() + each, units.end());
+    for (auto _ : state) {
+        QString error;
+        const Spread one = spread(issueAtOnce(1, alone, error));
+        const std::vector<double> eightTimes = issueAtOnce(8, together, error);
+        const Spread eight = spread(eightTimes);
+        if (!error.isEmpty() || eightTimes.size() != together.size()) {
+            state.SkipWithError(qPrintable(error.isEmpty() ? QStringLiteral("a unit was not issued") : error));
+            break;
+        }
+        state.counters["one_median_ms"] = one.median;
+        state.counters["one_p95_ms"] = one.p95;
+        state.counters["eight_median_ms"] = eight.median;
+        state.counters["eight_p95_ms"] = eight.p95;
+        state.counters["eight_max_ms"] = eight.max;
+        state.counters["median_ratio"] = one.median > 0 ? eight.median / one.median : 0;
+    }
 }
 
 // The booking's floor: what the issue of one unit must write, with its lock, and the list read
@@ -910,6 +1045,15 @@ void BM_WorkListSeriesFloor(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    // A workstation of the barcode issue benchmark, started by it.
+    if (argc >= 3 && std::string(argv[1]) == "--issue-workstation") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        unattended();
+        QStringList units;
+        for (int i = 3; i < argc; ++i) units << QString::fromLocal8Bit(argv[i]);
+        return issueWorkstation(QString::fromLocal8Bit(argv[2]), units);
+    }
     return sitebench::run(argc, argv, [] {
         // The commits in this order: each consumes what its own set-up made.
         for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
@@ -920,6 +1064,9 @@ int main(int argc, char** argv)
                  {"BM_IssueBooking", BM_IssueBooking},
                  {"BM_IssueBookingFloor", BM_IssueBookingFloor}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
+        benchmark::RegisterBenchmark("BM_IssueByBarcodeEightWorkstations", BM_IssueByBarcodeEightWorkstations)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
         benchmark::RegisterBenchmark("BM_FindingsPrint", BM_FindingsPrint)->Unit(benchmark::kMillisecond)->UseManualTime();
         benchmark::RegisterBenchmark("BM_FindingsPrintFloor", BM_FindingsPrintFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
         benchmark::RegisterBenchmark("BM_ArchiveFindingsPrint", BM_ArchiveFindingsPrint)->Unit(benchmark::kMillisecond)->Iterations(3);

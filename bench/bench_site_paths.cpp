@@ -670,10 +670,9 @@ void BM_Receipt500(benchmark::State& state)
                              "", "-", "100", "", "10"}});
         state.ResumeTiming();
         short present = 0;
-        Module9::frame::atomically(db, [&] {
-            Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH"), present,
-                                                     QString(""), rows, db);
-        });
+        // The receipt runs its own unit of work.
+        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH"), present,
+                                                 QString(""), rows, db);
     }
     const qint64 stored = db.query(QStringLiteral("SELECT COUNT(*) AS n FROM blutban1 WHERE LIEFERSCHEIN_NR = 'LS-BENCH' AND AKTIV = -1"))
                               .field(QStringLiteral("n"))

@@ -434,10 +434,9 @@ std::vector<Admission> requestUnits(int n)
                         {"20.04.2030", QStringLiteral("WZ%1D%2U%3").arg(stamp).arg(delivery).arg(i, 3, 10, QLatin1Char('0')), "A +         ", "EK",
                          "", "-", "100", "", "10"}});
     short present = 0;
-    Module9::frame::atomically(db, [&] {
-        Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-W"), present, QString(""), rows,
+    // The receipt runs its own unit of work.
+    Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.11.3010:15:00"), QStringLiteral("LS-BENCH-W"), present, QString(""), rows,
                                                  db);
-    });
     return out;
 }
 

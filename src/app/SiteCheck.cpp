@@ -67,7 +67,7 @@ const Rule kRules[] = {
     {"Zuordnung ohne Konserve",
      "SELECT z.knr || '/' || z.bart FROM konszu z WHERE z.aktiv = -1 AND NOT EXISTS (SELECT 1 FROM blutban1 b "
      "WHERE b.KNR = z.knr AND b.bart = z.bart) AND NOT EXISTS (SELECT 1 FROM ban1old o WHERE o.KNR = z.knr AND o.bart = z.bart)"},
-    // Goods-in's SAP bookings stand or fall with the receipt: a receipt booked has its unit.
+    // Goods-in books its receipt only with the unit it stored, in the same unit of work.
     {"SAP-Wareneingang ohne Konserve",
      "SELECT s.KNR || '/' || s.BART FROM SAPMAT_KOMMUNIKATION s WHERE s.AKTIV = -1 AND s.BEWEGUNGSART IN ('WEE', 'WAID') "
      "AND NOT EXISTS (SELECT 1 FROM blutban1 b WHERE b.KNR = s.KNR AND b.bart = s.BART) "

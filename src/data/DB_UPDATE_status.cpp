@@ -2,11 +2,14 @@
 // patient-side rows, and the recomputation of a unit's owner after it left its patient.
 #include "core/CDBVWOffeneVerabreicht.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "data/Module7_lookups.h"
 #include "data/Module9_frame.h"
 #include "platform/Platform.h"
 #include "core/UnitOfWork.h"
+
+#include <QRegularExpression>
 
 namespace DB_UPDATE {
 
@@ -129,7 +132,14 @@ void Insert_Blutban1_Rows(const QStringList& columns, const std::vector<QVariant
     for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
     const QString insert = QStringLiteral("INSERT INTO blutban1 (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                            marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const auto& r : rows) exec(db1, insert, Params(r.begin(), r.end()));
+    const qsizetype knrAt = columns.indexOf(QRegularExpression(QStringLiteral("^knr$"), QRegularExpression::CaseInsensitiveOption));
+    const qsizetype bartAt = columns.indexOf(QRegularExpression(QStringLiteral("^bart$"), QRegularExpression::CaseInsensitiveOption));
+    for (const auto& r : rows) {
+        // A current stock row of a unit is decided under its key, as at the receipt.
+        if (knrAt >= 0 && bartAt >= 0)
+            hemora::db::lockKey(db1, QStringLiteral("blutban1"), {r.value(knrAt).toString().trimmed(), r.value(bartAt).toString().trimmed()});
+        exec(db1, insert, Params(r.begin(), r.end()));
+    }
 }
 
 void Update_Konszu_STAT(const QString& stat, const QString& KNR, const QString& BART, const QString& pnr, const QString& aufnahme,

@@ -33,6 +33,14 @@ using hemora::db::Database;
 // The services of higher subsystems these routines call (report engine, SAP) and the request
 // checks. The owning subsystem puts its procedure in at start-up; a print service left empty
 // prints nothing. The request checks start as Module8's.
+// A unit's SAP goods receipt as decided before the receipt's unit of work, with the unit's
+// bookings it rested on: read again under the unit's lock, a change undoes the receipt.
+struct ReceiptBooking {
+    QString rested;                                // the unit's active bookings when planned
+    std::function<QString(Database&)> restedNow;   // the same, read again
+    std::function<void(Database&)> write;          // its rows; empty when nothing is booked
+};
+
 struct StatusServices {
     // The unit's accompanying note.
     std::function<void(const QString& KNR, const QString& bart, const QString& Pnr, const QString& aufnahme,
@@ -44,10 +52,11 @@ struct StatusServices {
         APO_EINGANG_ETIKETTE, KNO_EINGANG_ETIKETTE;
     std::function<void(const QString& KNR, const QString& bart, const QString& bgr, const QString& abldat)>
         kons_ein_etikette;
-    // SAP goods-receipt booking of one unit.
-    std::function<void(const QString& bart, const QString& knr, const QString& ls_wannein, const QString& ls_nr,
-                       const QString& instnr, const QString& abldat, const QString& bgr, const QString& barttyp,
-                       const QString& bartcode, Database& db1)>
+    // SAP goods-receipt booking of one unit, planned before the receipt's unit of work: its
+    // question and messages come at the call.
+    std::function<ReceiptBooking(const QString& bart, const QString& knr, const QString& ls_wannein, const QString& ls_nr,
+                                 const QString& instnr, const QString& abldat, const QString& bgr, const QString& barttyp,
+                                 const QString& bartcode, Database& db1)>
         SAPMATBuchung4KonsEingang;
     // Releases a unit's remaining assignments once it left the stock for one patient.
     std::function<void(const QString& bart, const QString& KNR, Database& db1)> anforderung_check;
@@ -211,15 +220,27 @@ struct ReceiptOutcome {
     qsizetype stored = 0;                           // units stored now
     QStringList notStored;                          // every other unit, named with its reason
 };
-void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
+// The whole receipt, not inside an open unit of work of db1: each unit's SAP goods receipt planned
+// first (its question asked then), the units and `alsoStore` (the caller's rows of the same
+// receipt) in one unit of work, then the messages, log lines and prints of the units stored.
+// True when the receipt was stored; a unit whose SAP bookings changed meanwhile undoes it.
+bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
                        const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1,
-                       ReceiptOutcome* outcome = nullptr);
-// Returns the stored row id, or "" when the unit was not stored.
-QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
-                        const QString& sort, const QString& eblutpnr, const QString& hersteller,
-                        const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
-                        short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
-                        Database& db1);
+                       ReceiptOutcome* outcome = nullptr, const std::function<void()>& alsoStore = {});
+// What storing one unit did, said once the receipt's unit of work has ended.
+struct ReceivedUnit {
+    QString key;             // the stored row id; "" when not stored
+    bool duplicate = false;  // active in stock already
+    QString refusal;         // the unit gate's message for an autologous unit
+    short anf = 0;           // 1: bound to its donor's request
+    QString aufnahme;        // that request's admission
+};
+// Stores one unit inside the receipt's unit of work.
+ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
+                             const QString& sort, const QString& eblutpnr, const QString& hersteller,
+                             const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
+                             short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
+                             Database& db1);
 
 // ---- delivery-note lines
 void write_to_Lieferschein(const QString& s_LSNR, const QString& s_KNR, const QString& s_Bart, const QString& s_Person,

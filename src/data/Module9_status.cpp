@@ -358,12 +358,17 @@ void update_konszu(Database& db1)
         atomically(db1, [&] {
             // What the repair decides on comes with the locked rows: whether the patient is known and
             // the product autologous.
+            // Every unit the list will name is locked here, also one reserved in stock that another
+            // patient's assignment made ready: a booking or take-back of it waits for the rebuild
+            // instead of locking it first and then waiting for the list.
             const Recordset stock = db1.query(
                 QStringLiteral("SELECT KNR, bart, Pnr, AUFNAHME, BGR, abldat, "
                                "CASE WHEN EXISTS (SELECT 1 FROM patstamm ps WHERE ps.pnr = blutban1.Pnr AND ps.aktiv = -1) THEN 1 ELSE 0 END, "
                                "CASE WHEN EXISTS (SELECT 1 FROM blutart a WHERE a.blutart = blutban1.bart AND a.aktiv = -1 "
-                               "AND a.EIGENBLUT = -1) THEN 1 ELSE 0 END "
-                               "FROM blutban1 WHERE stat IN ('BER', 'BEE') AND aktiv = -1 ORDER BY bart, KNR") +
+                               "AND a.EIGENBLUT = -1) THEN 1 ELSE 0 END, stat "
+                               "FROM blutban1 WHERE aktiv = -1 AND (stat IN ('BER', 'BEE') OR EXISTS (SELECT 1 FROM konszu z "
+                               "WHERE z.knr = blutban1.KNR AND z.bart = blutban1.bart AND z.stat IN ('BER', 'BEE') AND z.aktiv = -1)) "
+                               "ORDER BY bart, KNR") +
                 db1.forUpdate());
             if (stock.isEOF()) return;
             // Without regard to trailing blanks: the assigned units in one read, not one per unit.
@@ -373,6 +378,8 @@ void update_konszu(Database& db1)
                 assigned.insert(hemora::vb::rtrim(r.at(0).toString()) + QLatin1Char('\t') + hemora::vb::rtrim(r.at(1).toString()));
             for (const auto& row : stock.rows()) {
                 const QString knr = row.at(0).toString(), bart = row.at(1).toString();
+                const QString stockStat = hemora::vb::trim(row.at(8).toString());
+                if (stockStat != QLatin1String("BER") && stockStat != QLatin1String("BEE")) continue;  // locked for the list only
                 if (assigned.contains(hemora::vb::rtrim(knr) + QLatin1Char('\t') + hemora::vb::rtrim(bart))) continue;
                 const QString pnr = row.at(2).toString(), auf = row.at(3).toString();
                 if (!hemora::vb::trim(pnr).isEmpty() && !hemora::vb::trim(auf).isEmpty() && row.at(6).toInt() == 1) {

@@ -213,35 +213,11 @@ QString KonsEinRow::cell(const QString& caption) const
     return QString("");
 }
 
-namespace {
-// The receipt whose unit of work already holds the stock lock: a repeat LOCK in the same
-// transaction costs a round trip and guards nothing more. Set by the receipt's loop, cleared
-// when it ends (a retried unit of work runs the loop again, so it takes the lock again).
-struct ReceiptStockLockState {
-    const Database* receipt = nullptr;
-    bool held = false;
-};
-thread_local ReceiptStockLockState gReceiptStockLock;
-
-struct ReceiptStockLock {
-    ReceiptStockLockState saved;
-    explicit ReceiptStockLock(const Database& db) : saved(gReceiptStockLock) { gReceiptStockLock = {&db, false}; }
-    ~ReceiptStockLock() { gReceiptStockLock = saved; }
-    ReceiptStockLock(const ReceiptStockLock&) = delete;
-    ReceiptStockLock& operator=(const ReceiptStockLock&) = delete;
-};
-
-bool stockLockHeld(const Database& db, bool outerUnit)
-{
-    return outerUnit && db.inTransaction() && gReceiptStockLock.receipt == &db && gReceiptStockLock.held;
-}
-}  // namespace
-
-QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
-                        const QString& sort, const QString& eblutpnr, const QString& hersteller,
-                        const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
-                        short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
-                        Database& db1)
+ReceivedUnit f_write_to_kons(const QString& sbgr, const QString& sbart, const QString& sabldat, const QString& sknr,
+                             const QString& sort, const QString& eblutpnr, const QString& hersteller,
+                             const QString& ls_wannein, const QString& ls_nr, const QString& sBartTyp, short iSuchlaenge,
+                             short iLfdNr, const QString& sBartcode, const QString& sTTKontrolle, const QString& sSAPMATNR,
+                             Database& db1)
 {
     Proc p("[Module5] Sub f_write_to_kons(sbgr As String, sbart As String, sabldat As String, sknr As String, "
            "sort As String, eblutpnr As String, hersteller As String, ls_wannein As String, ls_nr As String, "
@@ -249,10 +225,10 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
            {{"sbgr", sbgr}, {"sbart", sbart}, {"sabldat", sabldat}, {"sknr", sknr}, {"sort", sort},
             {"eblutpnr", eblutpnr}, {"hersteller", hersteller}, {"ls_wannein", ls_wannein}, {"ls_nr", ls_nr},
             {"db1", objParam}});
+    ReceivedUnit done;
     const bool noNumber =
         (sBartTyp == QLatin1String("APO") || sBartTyp == QLatin1String("KNO")) && iSuchlaenge == 0;
-    if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return QString();
-    bool duplicate = false;
+    if (!((!blank(sbgr) || noNumber) && !blank(sbart) && hemora::vb::trim(sabldat).length() == 10)) return done;
 
     const QString t = hemora::vb::trim(sbgr);
     const QString kell = (t.length() > 9 && (t.endsWith(QLatin1Char('+')) || t.endsWith(QLatin1Char('-')))) ? t.right(1) : QString("");
@@ -271,205 +247,281 @@ QString f_write_to_kons(const QString& sbgr, const QString& sbart, const QString
     const QString key = hemora::vb::trim(sbart) + hemora::vb::trim(sknr) + dateTime() + (noNumber ? QString::number(iLfdNr) : QString());
     const bool autologous = hemora::vb::trim(eblutpnr).length() == 8;
 
-    QString stat(""), pnr(""), aufnahme("");
-    short anf = 0;
-    bool stored = false;
-    QString refusal;  // the gate's, for an autologous unit it does not bind to its donor's request
-    bool refusedGroup = false;
-    // The stock row first; only a stored unit counts against a request, is assigned, moves and is logged.
-    // Within a receipt's unit of work the stock lock, once taken, lasts to its end.
-    const bool outerUnit = db1.inTransaction();
+    // Stored in the receipt's unit of work and said after it: nothing here waits on a person.
     p(2, [&] {
-        atomically(db1, [&] {
-            duplicate = false;
-            refusal.clear();
-            refusedGroup = false;
-            // The check and the insert in one unit of work, the stock locked on the server: two
-            // receipts of one unit would otherwise both find none and both store it.
-            if (!noNumber) {
-                if (!stockLockHeld(db1, outerUnit)) {
-                    hemora::db::lockTables(db1, QStringLiteral("blutban1"));
-                    // Held until the receipt's own unit of work ends.
-                    if (outerUnit && gReceiptStockLock.receipt == &db1) gReceiptStockLock.held = true;
-                }
-                duplicate = exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                                   {txt(sknr), txt(sbart)});
-                if (duplicate) return;
+        if (!db1.inTransaction())
+            throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Konserveneingang außerhalb seiner Transaktion"));
+        done = {};
+        QString stat(""), pnr(""), aufnahme("");
+        short anf = 0;
+        // One unit once: receipts of the same unit queue on its key, nothing else waits.
+        hemora::db::lockKey(db1, QStringLiteral("blutban1"), {hemora::vb::trim(sknr), hemora::vb::trim(sbart)});
+        if (!noNumber) {
+            done.duplicate = exists(db1, QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                    {txt(sknr), txt(sbart)});
+            if (done.duplicate) return;
+        }
+        int rest = 0;
+        if (autologous) {
+            pnr = eblutpnr;
+            // Under lock: the count written below is this read's, not an older one.
+            const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
+                                                          "AND k_rest > 0 AND aktiv = -1") +
+                                               db1.forUpdate(),
+                                           {eblutpnr, txt(sbart)});
+            if (rs.isEOF()) {
+                stat = kons::text(KonsStat::RES);
+            } else {
+                aufnahme = rs.text(QStringLiteral("AUFNAHME"));
+                QString station(""), ext(""), a = aufnahme;
+                Module7::get_station(eblutpnr, a, station, db1);
+                Module7::get_station_extern(station, ext, db1);
+                stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
+                anf = 1;
+                rest = rs.field(QStringLiteral("K_rest")).toInt() - 1;
             }
-            int rest = 0;
-            if (autologous) {
-                pnr = eblutpnr;
-                // Under lock: the count written below is this read's, not an older one.
-                const Recordset rs = db1.query(QStringLiteral("SELECT AUFNAHME, K_rest FROM patkr_a WHERE pnr = ? AND bart = ? "
-                                                              "AND k_rest > 0 AND aktiv = -1") +
-                                                   db1.forUpdate(),
-                                               {eblutpnr, txt(sbart)});
-                if (rs.isEOF()) {
-                    stat = kons::text(KonsStat::RES);
-                } else {
-                    aufnahme = rs.text(QStringLiteral("AUFNAHME"));
-                    QString station(""), ext(""), a = aufnahme;
-                    Module7::get_station(eblutpnr, a, station, db1);
-                    Module7::get_station_extern(station, ext, db1);
-                    stat = kons::text(hemora::vb::trim(ext).isEmpty() ? KonsStat::BER : KonsStat::BEE);
-                    anf = 1;
-                    rest = rs.field(QStringLiteral("K_rest")).toInt() - 1;
-                }
+        }
+        CBlutban1 r;
+        r.BGR = sbgr, r.Pnr = pnr, r.KELL = kell, r.rh = rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = abldatum;
+        // A unit bound to its donor's request is stored reserved and made ready through the gate.
+        r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode;
+        r.stat = unitgate::needsPermit(stat) ? kons::text(KonsStat::RES) : stat;
+        r.instnr = txt(hersteller), r.LIEFERSCHEIN_NR = txt(ls_nr), r.WANNEIN_LS = txt(ls_wannein);
+        r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
+        r.lfdnr = QString::number(iLfdNr);
+        CDBTblBkutban1 gateway;
+        gateway.Insert(r, db1);
+        // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
+        gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
+        done.key = key;
+        if (!autologous) return;
+        std::optional<unitgate::Permit> permit;
+        if (anf == 1) {
+            const unitgate::Decision gate = unitgate::decide(db1, {sknr, sbart, eblutpnr, aufnahme, unitgate::Road::Autologous});
+            if (gate) {
+                permit = gate.permit;
+                DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
+            } else if (gate.cause == unitgate::Cause::Group) {
+                // Her stored group forbids it: stored nowhere, the line stays open.
+                done.refusal = gate.text;
+                done.key.clear();
+                exec(db1, QStringLiteral("DELETE FROM blutban1 WHERE INTB1OLD = ? AND knr = ? AND bart = ? AND aktiv = -1"),
+                     {key, txt(sknr), txt(sbart)});
+                return;
+            } else {
+                // Otherwise it stays reserved for her, bound to no request.
+                done.refusal = gate.text;
+                anf = 0;
+                aufnahme.clear();
+                DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(kons::text(KonsStat::RES), aufnahme, sknr, sbart, db1);
             }
-            CBlutban1 r;
-            r.BGR = sbgr, r.Pnr = pnr, r.KELL = kell, r.rh = rh, r.INTB1OLD = key, r.bart = sbart, r.ABLDATUM = abldatum;
-            // A unit bound to its donor's request is stored reserved and made ready through the gate.
-            r.abldat = abldat, r.KNR = sknr, r.STANDORT = txt(sort), r.WEREIN = hemora::gUserCode;
-            r.stat = unitgate::needsPermit(stat) ? kons::text(KonsStat::RES) : stat;
-            r.instnr = txt(hersteller), r.LIEFERSCHEIN_NR = txt(ls_nr), r.WANNEIN_LS = txt(ls_wannein);
-            r.bartcode = txt(sBartcode), r.TTKontrolle = sTTKontrolle, r.SAPMATNR = txt(sSAPMATNR), r.AUFNAHME = aufnahme;
-            r.lfdnr = QString::number(iLfdNr);
-            CDBTblBkutban1 gateway;
-            gateway.Insert(r, db1);
-            // The failure keeps its number and kind: a busy or conflicting insert retries the unit.
-            gateway.RaiseError(QStringLiteral("Konserve ") + hemora::vb::trim(sknr) + QStringLiteral(" nicht gespeichert: "));
-            if (!autologous) return;
-            std::optional<unitgate::Permit> permit;
-            if (anf == 1) {
-                const unitgate::Decision gate = unitgate::decide(db1, {sknr, sbart, eblutpnr, aufnahme, unitgate::Road::Autologous});
-                if (gate) {
-                    permit = gate.permit;
-                    DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(stat, aufnahme, sknr, sbart, db1, &*permit);
-                } else if (gate.cause == unitgate::Cause::Group) {
-                    // Her stored group forbids it: stored nowhere, the line stays open.
-                    refusal = gate.text;
-                    refusedGroup = true;
-                    exec(db1, QStringLiteral("DELETE FROM blutban1 WHERE INTB1OLD = ? AND knr = ? AND bart = ? AND aktiv = -1"),
-                         {key, txt(sknr), txt(sbart)});
-                    return;
-                } else {
-                    // Otherwise it stays reserved for her, bound to no request.
-                    refusal = gate.text;
-                    anf = 0;
-                    aufnahme.clear();
-                    DB_UPDATE::Update_Blutban1_STAT_AUFNAHME(kons::text(KonsStat::RES), aufnahme, sknr, sbart, db1);
-                }
-            }
-            if (anf == 1) {
-                // The request read above alone: the donor's other admissions keep their counts.
-                exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND k_rest > 0 "
-                                         "AND aktiv = -1"),
-                     {rest, eblutpnr, aufnahme, txt(sbart)});
-                Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
-            }
-            if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))
-                Module5::write_to_eigblut(eblutpnr, sbart, sknr, anf, aufnahme, db1);
-            else if (anf == 1)
-                exec(db1, QStringLiteral("UPDATE eigblut SET bart = ?, AUFNAHME = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                     {txt(sbart), aufnahme, txt(sknr), txt(sbart)});
-            else
-                exec(db1, QStringLiteral("UPDATE eigblut SET bart = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                     {txt(sbart), txt(sknr), txt(sbart)});
-            if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1, &*permit);
-        });
-        stored = !duplicate && !refusedGroup;
+        }
+        if (anf == 1) {
+            // The request read above alone: the donor's other admissions keep their counts.
+            exec(db1, QStringLiteral("UPDATE patkr_a SET k_rest = ? WHERE pnr = ? AND aufnahme = ? AND bart = ? AND k_rest > 0 "
+                                     "AND aktiv = -1"),
+                 {rest, eblutpnr, aufnahme, txt(sbart)});
+            Module5::write_to_konsbew(eblutpnr, aufnahme, sknr, sbart, 0, QStringLiteral("AUTOKONS"), 0, db1);
+        }
+        if (!exists(db1, QStringLiteral("SELECT 1 FROM eigblut WHERE knr = ? AND bart = ? AND aktiv = -1"), {txt(sknr), txt(sbart)}))
+            Module5::write_to_eigblut(eblutpnr, sbart, sknr, anf, aufnahme, db1);
+        else if (anf == 1)
+            exec(db1, QStringLiteral("UPDATE eigblut SET bart = ?, AUFNAHME = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                 {txt(sbart), aufnahme, txt(sknr), txt(sbart)});
+        else
+            exec(db1, QStringLiteral("UPDATE eigblut SET bart = ? WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                 {txt(sbart), txt(sknr), txt(sbart)});
+        if (anf == 1) Module5::write_to_konszu_all(eblutpnr, aufnahme, sbart, sknr, db1, &*permit);
+        done.anf = anf;
+        done.aufnahme = aufnahme;
     });
-    if (!refusal.isEmpty()) p(6, [&] { platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation); });
-    if (duplicate) {
-        p(5, [&] {
-            platform::MsgBox(QStringLiteral("Konserve\nBlutart = ") + sbart + QStringLiteral("\nKonservennummer: ") + sknr +
-                                 QStringLiteral("\nBereits vorhanden"),
-                             platform::vbOKOnly | platform::vbExclamation);
-        });
-    }
-    if (!stored) return QString();
-    p(3, [&] {
-        appendLog(hemora::gLogKonserven, QStringLiteral("KONERVENEINGANG ") + sknr + QLatin1Char(' ') + sbart + QLatin1Char(' ') +
-                                             sbgr + QLatin1Char('\t') + sabldat + QLatin1Char(' ') + hemora::gUserCode +
-                                             QLatin1Char(' ') + stamp());
-    });
-    // The note takes "NEIN" from this caller and prints it as an issue without crossmatch.
-    p(4, [&] {
-        if (anf == 1 && hemora::settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 && Module9::statusServices().konsbegleitschein_bar)
-            Module9::statusServices().konsbegleitschein_bar(sknr, sbart, eblutpnr, aufnahme, QStringLiteral("NEIN"), 0, db1);
-    });
-    return key;
+    return done;
 }
 
-void sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
+namespace {
+
+// One row of the list as read, with its SAP goods receipt planned before the unit of work.
+struct ListedUnit {
+    QString sbgr, sbart, sabldat, sknr, sort, pnr, hersteller, typ, bartcode, anm, sap;
+    short such = 0, lfd = 0;
+    bool noNumber = false;
+    bool planned = false;
+    Module9::ReceiptBooking booking;
+    ReceivedUnit done;
+};
+
+ListedUnit listed(const KonsEinRow& row)
+{
+    ListedUnit u;
+    u.sbgr = hemora::vb::trim(row.cell(QStringLiteral("Blutgruppe"))), u.sbart = hemora::vb::trim(row.cell(QStringLiteral("Blutart")));
+    u.sabldat = hemora::vb::trim(row.cell(QStringLiteral("Ablaufdatum"))), u.sknr = hemora::vb::trim(row.cell(QStringLiteral("Kons.Nr.:")));
+    u.sort = hemora::vb::trim(row.cell(QStringLiteral("Standort"))), u.pnr = hemora::vb::trim(row.cell(QStringLiteral("Pnr")));
+    u.hersteller = hemora::vb::trim(row.cell(QStringLiteral("Hersteller"))), u.typ = hemora::vb::trim(row.cell(QStringLiteral("BartTyp")));
+    bool ok = false;
+    const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
+    u.such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
+    u.bartcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1 ? hemora::vb::trim(row.cell(QStringLiteral("BARTCODE"))) : QString("");
+    u.anm = hemora::settings::integer("KONSANM4KONSEIN") == 1 ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
+    u.sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2 ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
+    u.noNumber = (u.typ == QLatin1String("APO") || u.typ == QLatin1String("KNO")) && u.such == 0;
+    return u;
+}
+
+// The guard of f_write_to_kons: a row failing it is never stored.
+bool storable(const ListedUnit& u)
+{
+    return (!blank(u.sbgr) || u.noNumber) && !blank(u.sbart) && hemora::vb::trim(u.sabldat).length() == 10;
+}
+
+// A unit's SAP bookings changed between the question and the receipt's lock: the receipt is undone.
+struct BookingsChanged {
+    QString knr, bart;
+};
+
+}  // namespace
+
+bool sel_kons_to_write(const QString& ls_wannein, const QString& ls_nr, short& Kons_vorhanden,
                        const QString& sTTKontrolle, const std::vector<KonsEinRow>& grdGrid1, Database& db1,
-                       ReceiptOutcome* outcome)
+                       ReceiptOutcome* outcome, const std::function<void()>& alsoStore)
 {
     Proc p("[Module10] Sub sel_kons_to_write(ls_wannein As String, ls_nr As String, Kons_vorhanden As Integer, "
            "db1 As Database)",
            {{"ls_wannein", ls_wannein}, {"ls_nr", ls_nr}, {"Kons_vorhanden", static_cast<int>(Kons_vorhanden)},
             {"db1", objParam}});
     Kons_vorhanden = 0;
-    short lfd = 0;
-    if (grdGrid1.empty()) return;
-    Kons_vorhanden = 1;
-    // Each unit runs the same statements: prepared once for the whole receipt.
-    const hemora::db::KeepStatements keep(db1);
-    // The receipt log is opened once, the server's stock lock taken once in the receipt's unit of work.
-    const KeepLogsOpen keepLog;
-    const ReceiptStockLock stockLock(db1);
-    const auto& svc = Module9::statusServices();
-    QStringList storedKeys;
-    for (const KonsEinRow& row : grdGrid1) {
-        if (p.left()) return;
-        const QString sbgr = hemora::vb::trim(row.cell(QStringLiteral("Blutgruppe"))), sbart = hemora::vb::trim(row.cell(QStringLiteral("Blutart")));
-        const QString sabldat = hemora::vb::trim(row.cell(QStringLiteral("Ablaufdatum"))), sknr = hemora::vb::trim(row.cell(QStringLiteral("Kons.Nr.:")));
-        const QString sort = hemora::vb::trim(row.cell(QStringLiteral("Standort"))), pnr = hemora::vb::trim(row.cell(QStringLiteral("Pnr")));
-        const QString hersteller = hemora::vb::trim(row.cell(QStringLiteral("Hersteller"))), typ = hemora::vb::trim(row.cell(QStringLiteral("BartTyp")));
-        bool ok = false;
-        const double len = row.cell(QStringLiteral("Suchlänge")).trimmed().toDouble(&ok);
-        const short such = ok ? static_cast<short>(std::nearbyint(len)) : 0;
-        const QString bartcode = hemora::settings::integer("BARTCODE4LIEFERUNG") == 1 ? hemora::vb::trim(row.cell(QStringLiteral("BARTCODE"))) : QString("");
-        const QString anm = hemora::settings::integer("KONSANM4KONSEIN") == 1 ? hemora::vb::rtrim(row.cell(QStringLiteral("KONSANM"))) : QString("");
-        const QString sap = hemora::settings::integer("SAPMAT_GET_SAPMATNR") == 2 ? hemora::vb::rtrim(row.cell(QStringLiteral("SAPMATNR"))) : QString("");
-        p(1, [&] {
-            if (!((typ == QLatin1String("APO") || typ == QLatin1String("KNO")) && such == 0)) return;
-            ++lfd;
-            if (hemora::settings::integer("APO_EINGANG_ETIK") == 1 && svc.APO_EINGANG_ETIKETTE)
-                svc.APO_EINGANG_ETIKETTE(sbart, sknr, QString::number(lfd), sabldat, hersteller);
-            if (hemora::settings::integer("KNO_EINGANG_ETIK") == 1 && svc.KNO_EINGANG_ETIKETTE)
-                svc.KNO_EINGANG_ETIKETTE(sbart, sknr, QString::number(lfd), sabldat, hersteller);
-        });
-        p(2, [&] {
-            const QString key = f_write_to_kons(sbgr, sbart, sabldat, sknr, sort, pnr, hersteller, ls_wannein, ls_nr, typ, such,
-                                                lfd, bartcode, sTTKontrolle, sap, db1);
-            if (!key.isEmpty()) storedKeys << key;
-            if (!outcome) return;
-            if (!key.isEmpty()) {
-                outcome->kept.emplace_back(sknr, sbart);
-                ++outcome->stored;
-            } else if (exists(db1, QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
-                              {txt(sknr), txt(sbart)})) {
-                outcome->kept.emplace_back(sknr, sbart);  // "Bereits vorhanden": the bag is in stock
-            } else {
-                outcome->notStored << QStringLiteral("Konserve ") + sknr + QLatin1Char(' ') + sbart +
-                                          QStringLiteral(": Blutgruppe, Blutart oder Ablaufdatum fehlt");
-            }
-        });
-        p(3, [&] {
-            if (!blank(anm)) Module5::write_to_kons_anmerkung(anm, hemora::vb::rtrim(sbart) + hemora::vb::rtrim(sknr) + dateTime(), db1);
-        });
-        p(4, [&] {
-            if (hemora::settings::integer("BEFUND_LINDGAU") == 1 && svc.SAPMATBuchung4KonsEingang)
-                svc.SAPMATBuchung4KonsEingang(sbart, sknr, ls_wannein, ls_nr, hersteller, sabldat, sbgr, typ, bartcode, db1);
-        });
+    // Questions come before the unit of work and what it did is said after it: inside one, both
+    // would stand under its locks.
+    if (db1.inTransaction()) {
+        p(1, [&] { throw hemora::HemoraError(hemora::err::InternalError, QStringLiteral("Konserveneingang in offener Transaktion")); });
+        return false;
     }
-    p(5, [&] {
-        if (hemora::settings::integer("KONSEIN_DRUCK") != 1) return;
-        for (const KonsEinRow& row : grdGrid1) {
-            const QString bart = hemora::vb::trim(row.cell(QStringLiteral("Blutart")));
-            const Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {bart});
-            if (!rs.isEOF() && rs.field(QStringLiteral("KR_TEST")).toInt() == -1 && svc.kons_ein_etikette)
-                svc.kons_ein_etikette(hemora::vb::trim(row.cell(QStringLiteral("Kons.Nr.:"))), bart,
-                                      hemora::vb::trim(row.cell(QStringLiteral("Blutgruppe"))),
-                                      hemora::vb::trim(row.cell(QStringLiteral("Ablaufdatum"))));
+    std::vector<ListedUnit> units;
+    short lfd = 0;
+    for (const KonsEinRow& row : grdGrid1) {
+        units.push_back(listed(row));
+        if (units.back().noNumber) ++lfd;
+        units.back().lfd = lfd;
+    }
+    if (!units.empty()) Kons_vorhanden = 1;
+    const auto& svc = Module9::statusServices();
+    const bool lindgau = hemora::settings::integer("BEFUND_LINDGAU") == 1 && svc.SAPMATBuchung4KonsEingang;
+
+    // The goods receipt of each unit that may be stored, its question answered now. A unit the
+    // stock already holds books nothing.
+    p(1, [&] {
+        if (!lindgau) return;
+        for (ListedUnit& u : units) {
+            if (!storable(u)) continue;
+            if (!u.noNumber && exists(db1, QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"),
+                                      {txt(u.sknr), txt(u.sbart)}))
+                continue;
+            u.booking = svc.SAPMATBuchung4KonsEingang(u.sbart, u.sknr, ls_wannein, ls_nr, u.hersteller, u.sabldat, u.sbgr, u.typ,
+                                                      u.bartcode, db1);
+            u.planned = true;
         }
     });
-    // Only this receipt's units leave the pending print marks: units waiting for the next
-    // crossmatch work sheet stay on it.
-    p(6, [&] {
-        execForKeys(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1 AND INTB1OLD IN "), storedKeys);
+    if (p.left()) return false;
+
+    std::optional<BookingsChanged> changed;
+    bool committed = false;
+    p(2, [&] {
+        try {
+            atomically(db1, [&] {
+                // A rerun starts again from the list as it was.
+                if (outcome) *outcome = {};
+                const hemora::db::KeepStatements keep(db1);
+                QStringList storedKeys;
+                for (ListedUnit& u : units) {
+                    u.done = f_write_to_kons(u.sbgr, u.sbart, u.sabldat, u.sknr, u.sort, u.pnr, u.hersteller, ls_wannein, ls_nr,
+                                             u.typ, u.such, u.lfd, u.bartcode, sTTKontrolle, u.sap, db1);
+                    const bool stored = !u.done.key.isEmpty();
+                    // Under the unit's key lock: the bookings its question rested on still stand.
+                    if (stored && lindgau && (!u.planned || u.booking.restedNow(db1) != u.booking.rested))
+                        throw BookingsChanged{u.sknr, u.sbart};
+                    if (stored) storedKeys << u.done.key;
+                    if (stored && !blank(u.anm))
+                        Module5::write_to_kons_anmerkung(u.anm, hemora::vb::rtrim(u.sbart) + hemora::vb::rtrim(u.sknr) + dateTime(), db1);
+                    if (!outcome) continue;
+                    if (stored) {
+                        outcome->kept.emplace_back(u.sknr, u.sbart);
+                        ++outcome->stored;
+                    } else if (u.done.duplicate) {
+                        outcome->kept.emplace_back(u.sknr, u.sbart);  // "Bereits vorhanden": the bag is in stock
+                    } else if (!u.done.refusal.isEmpty()) {
+                        outcome->notStored << QStringLiteral("Konserve ") + u.sknr + QLatin1Char(' ') + u.sbart +
+                                                  QStringLiteral(": ") +
+                                                  u.done.refusal.section(QLatin1Char('\n'), 0, 0);
+                    } else {
+                        outcome->notStored << QStringLiteral("Konserve ") + u.sknr + QLatin1Char(' ') + u.sbart +
+                                                  QStringLiteral(": Blutgruppe, Blutart oder Ablaufdatum fehlt");
+                    }
+                }
+                // The bookings after every stock row: their number tables come last in the lock order.
+                for (const ListedUnit& u : units)
+                    if (!u.done.key.isEmpty() && u.booking.write) u.booking.write(db1);
+                // Only this receipt's units leave the pending print marks: units waiting for the
+                // next crossmatch work sheet stay on it.
+                execForKeys(db1, QStringLiteral("UPDATE blutban1 SET Druck = -1 WHERE Druck = 0 AND aktiv = -1 AND INTB1OLD IN "),
+                            storedKeys);
+                if (alsoStore) alsoStore();
+            });
+            committed = true;
+        } catch (const BookingsChanged& c) {
+            changed = c;
+        }
     });
+    if (changed) {
+        p(3, [&] {
+            platform::MsgBox(QStringLiteral("Die SAP-Buchungen der Konserve ") + changed->knr + QLatin1Char(' ') + changed->bart +
+                                 QStringLiteral(" wurden inzwischen geändert; bitte erneut speichern."),
+                             platform::vbOKOnly | platform::vbExclamation);
+        });
+        return false;
+    }
+    if (!committed) return false;
+
+    // Said and printed once the receipt stands, for the units it stored.
+    const KeepLogsOpen keepLog;
+    for (const ListedUnit& u : units) {
+        const bool stored = !u.done.key.isEmpty();
+        if (stored && u.noNumber) {
+            p(4, [&] {
+                if (hemora::settings::integer("APO_EINGANG_ETIK") == 1 && svc.APO_EINGANG_ETIKETTE)
+                    svc.APO_EINGANG_ETIKETTE(u.sbart, u.sknr, QString::number(u.lfd), u.sabldat, u.hersteller);
+                if (hemora::settings::integer("KNO_EINGANG_ETIK") == 1 && svc.KNO_EINGANG_ETIKETTE)
+                    svc.KNO_EINGANG_ETIKETTE(u.sbart, u.sknr, QString::number(u.lfd), u.sabldat, u.hersteller);
+            });
+        }
+        if (!u.done.refusal.isEmpty()) p(5, [&] { platform::MsgBox(u.done.refusal, platform::vbOKOnly | platform::vbExclamation); });
+        if (u.done.duplicate) {
+            p(6, [&] {
+                platform::MsgBox(QStringLiteral("Konserve\nBlutart = ") + u.sbart + QStringLiteral("\nKonservennummer: ") + u.sknr +
+                                     QStringLiteral("\nBereits vorhanden"),
+                                 platform::vbOKOnly | platform::vbExclamation);
+            });
+        }
+        if (!stored) continue;
+        p(7, [&] {
+            appendLog(hemora::gLogKonserven, QStringLiteral("KONERVENEINGANG ") + u.sknr + QLatin1Char(' ') + u.sbart + QLatin1Char(' ') +
+                                                 u.sbgr + QLatin1Char('\t') + u.sabldat + QLatin1Char(' ') + hemora::gUserCode +
+                                                 QLatin1Char(' ') + stamp());
+        });
+        // The note takes "NEIN" from this caller and prints it as an issue without crossmatch.
+        p(8, [&] {
+            if (u.done.anf == 1 && hemora::settings::integer("OHNE_KT_KONS_BEGL_BEI_AUSGABE") == 0 && svc.konsbegleitschein_bar)
+                svc.konsbegleitschein_bar(u.sknr, u.sbart, u.pnr, u.done.aufnahme, QStringLiteral("NEIN"), 0, db1);
+        });
+    }
+    p(9, [&] {
+        if (hemora::settings::integer("KONSEIN_DRUCK") != 1) return;
+        for (const ListedUnit& u : units) {
+            if (u.done.key.isEmpty()) continue;
+            const Recordset rs = db1.query(QStringLiteral("SELECT KR_TEST FROM blutart WHERE blutart = ? AND aktiv = -1"), {u.sbart});
+            if (!rs.isEOF() && rs.field(QStringLiteral("KR_TEST")).toInt() == -1 && svc.kons_ein_etikette)
+                svc.kons_ein_etikette(u.sknr, u.sbart, u.sbgr, u.sabldat);
+        }
+    });
+    return true;
 }
 
 // ---- delivery-note lines

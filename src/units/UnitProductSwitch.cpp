@@ -5,6 +5,7 @@
 #include "core/HemoraError.h"
 #include "core/Module2.h"
 #include "core/Settings.h"
+#include "core/TableLock.h"
 #include "core/VbStrings.h"
 #include "data/Module5.h"
 #include "data/Module7_lookups.h"
@@ -64,6 +65,12 @@ Switched switchUnitProduct(const QString& knr, const QString& oldBart, const QSt
     const auto textOf = [&](const char* c) {
         return stock.isNull(QString::fromLatin1(c)) ? QString("") : trim(stock.text(QString::fromLatin1(c)));
     };
+    // The unit under its new product is decided once: a receipt or another switch to that key waits.
+    db::lockKey(db, QStringLiteral("blutban1"), {trim(knr), trim(newBart)});
+    if (trim(newBart) != trim(oldBart) &&
+        !db.query(QStringLiteral("SELECT 1 FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1"), {knr, trim(newBart)}).isEOF())
+        throw HemoraError(err::InternalError, QStringLiteral("Die Konserve ") + knr + QLatin1Char(' ') + trim(newBart) +
+                                                  QStringLiteral(" steht bereits im Bestand."));
     const QString key = newKey(newBart, knr, oldBart, textOf("intb1old"));
     Switched out{textOf("abldat"), textOf("Abldatum")};
 

@@ -82,16 +82,15 @@ void frmKonsEin::Command2_Click()
     bool missingFile = false;
     QString usedFile = typedFile;
     Write_spec_for_hemora::ReceiptOutcome outcome;
+    bool received = false;
     // The units, the delivery record and the logger data stand or fall together.
     p(5, [&] {
         const std::vector<Write_spec_for_hemora::KonsEinRow> rows = list_->rows();
-        Module9::frame::atomically(dbKonsEin_, [&] {
-            outcome = {};
+        short P = 0;
+        received = Write_spec_for_hemora::sel_kons_to_write(T, L, P, F, rows, dbKonsEin_, &outcome, [&] {
             // A retried unit starts again from the values as they were.
             QString t = T, n = N, i = instNr, file = typedFile;
-            short P = 0;
             missingFile = false;
-            Write_spec_for_hemora::sel_kons_to_write(T, L, P, F, rows, dbKonsEin_, &outcome);
             if (loggerStation && P == 1) {
                 if (lastRecording) {
                     // The latest delivery, not whichever row the server returns last.
@@ -131,7 +130,7 @@ void frmKonsEin::Command2_Click()
             usedFile = file;
         });
     });
-    const bool stored = p.outcome() == Proc::Completed;
+    const bool stored = received && p.outcome() == Proc::Completed;
     if (stored) sTTDatei_ = usedFile;
     if (stored && missingFile) logMissingFile(usedFile);
     if (stored) menus::say(receiptSaid(outcome.stored, L));

@@ -328,6 +328,9 @@ void frmKonsZuweis::Command5_Click()
             released = 0;
             kRestStored.clear();
             const bool several = settings::integer("MEHRFACHKREUZEN") == 1;
+            // Every unit's stock row and assignment first, the request's count after them: the
+            // documented lock order, so an assignment or verdict never waits on this in reverse.
+            std::vector<Shown> open;
             for (const Shown& s : sel) {
                 const db::Recordset unit = db1.query(
                     QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db1.forUpdate(),
@@ -336,18 +339,18 @@ void frmKonsZuweis::Command5_Click()
                                                                   "Aufnahme = ? AND stat = 'RES' AND aktiv = -1") +
                                                        db1.forUpdate(),
                                                    {s.knr, s.bart, sPnr, sAufnahme});
-                bool open = !unit.isEOF() && !zu.isEOF();
-                if (open) {
+                bool stillOpen = !unit.isEOF() && !zu.isEOF();
+                if (stillOpen) {
                     const QString stat = vb::trim(unit.text(QStringLiteral("stat")));
-                    open = stat == QLatin1String("RES") || stat == QLatin1String("BER") || stat == QLatin1String("BEE");
-                    if (open && !several)
-                        open = vb::trim(unit.text(QStringLiteral("Pnr"))) == vb::trim(sPnr) &&
-                               vb::trim(unit.text(QStringLiteral("AUFNAHME"))) == vb::trim(sAufnahme);
+                    stillOpen = stat == QLatin1String("RES") || stat == QLatin1String("BER") || stat == QLatin1String("BEE");
+                    if (stillOpen && !several)
+                        stillOpen = vb::trim(unit.text(QStringLiteral("Pnr"))) == vb::trim(sPnr) &&
+                                    vb::trim(unit.text(QStringLiteral("AUFNAHME"))) == vb::trim(sAufnahme);
                 }
-                if (!open) {
-                    moved << s.knr;
-                    continue;
-                }
+                if (stillOpen) open.push_back(s);
+                else moved << s.knr;
+            }
+            for (const Shown& s : open) {
                 if (several) DB_UPDATE::Update_Blutban1_reset_PNR_AUFNAHME_STATUS(s.knr, s.bart, db1);
                 else DB_UPDATE::update_blutban1(-1, QString(), s.knr, s.bart, QString(), QString(), db1);
                 const db::Recordset rs = lockedCounts();

@@ -368,7 +368,7 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
     // The report row, the request counters, the unit's status and the result row stand or fall
     // together: a unit is never ready for issue without its result row, nor freed without its
     // request counted back. The verdict was made for this patient's reservation of the unit: both
-    // rows are read under lock first, and a unit no longer reserved for the patient gets nothing.
+    // rows are read under lock first (stock row, then reservation), and a unit no longer reserved for the patient gets nothing.
     const QString pnr = trim(datastr[3]), aufnahme = trim(datastr[4]), knr = trim(datastr[1]), bart = trim(datastr[2]);
     const bool several = settings::integer(QStringLiteral("MEHRFACHKREUZEN")) == 1;
     bool reserved = false;
@@ -385,14 +385,16 @@ frmKrtst::VerdictRows frmKrtst::commitVerdictRows(std::vector<QString>& datastr,
             row = {};
             released.reset();
             std::vector<QString> d = datastr;
+            // The stock row before the reservation, as the issue and the release take them: two
+            // units of work on one unit never wait for each other's rows.
+            const db::Recordset unit = db.query(
+                QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
+                {knr, bart});
             const db::Recordset own = db.query(
                 QStringLiteral("SELECT stat FROM konszu WHERE pnr = ? AND aufnahme = ? AND knr = ? AND bart = ? AND stat = 'RES' "
                                "AND aktiv = -1") +
                     db.forUpdate(),
                 {pnr, aufnahme, knr, bart});
-            const db::Recordset unit = db.query(
-                QStringLiteral("SELECT stat, Pnr, AUFNAHME FROM blutban1 WHERE knr = ? AND bart = ? AND aktiv = -1") + db.forUpdate(),
-                {knr, bart});
             // With several crossmatches the stock row may name another reservation of the unit, one
             // already crossmatched for another patient included: her own reservation decides.
             const QString stockStat = unit.isEOF() ? QString() : trim(unit.text(QStringLiteral("stat")));

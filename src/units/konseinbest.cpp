@@ -474,30 +474,37 @@ void konseinbest::Command1_Click()
         stamp = now.toString(QStringLiteral("yyyy.MM.dd")) + now.toString(QStringLiteral("hh:mm:ss"));
     });
     Write_spec_for_hemora::ReceiptOutcome outcome;
+    bool received = false;
+    QStringList closedMeanwhile;
     p(3, [&] {
         const std::vector<Write_spec_for_hemora::KonsEinRow> rows = list_->rows();
-        Module9::frame::atomically(db1_, [&] {
-            short count = 0;
-            outcome = {};
-            Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_, &outcome);
+        short count = 0;
+        received = Write_spec_for_hemora::sel_kons_to_write(stamp, sLsNr_, count, QString(""), rows, db1_, &outcome, [&] {
+            closedMeanwhile.clear();
             // The lines of the units the stock now holds close with their storing, in one unit of
             // work; a unit not stored keeps its open line.
             for (const TakenLine& t : taken_) {
                 const bool listed = std::any_of(outcome.kept.begin(), outcome.kept.end(), [&](const auto& k) {
                     return vb::trim(k.first) == t.knr && vb::trim(k.second) == t.bart;
                 });
-                if (listed)
+                if (listed &&
                     db1_.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = ? AND bart = ? AND posnr = ? AND aktiv = -1"),
-                                 {t.knr, t.bart, t.posnr});
+                                 {t.knr, t.bart, t.posnr}) == 0)
+                    closedMeanwhile << QStringLiteral("Konserve ") + t.knr + QLatin1Char(' ') + t.bart + QStringLiteral(" (Position ") +
+                                           t.posnr + QLatin1Char(')');
             }
         });
     });
     // Nothing stored: the list stays so the user can save again.
-    if (p.outcome() != Proc::Completed) return;
+    if (!received || p.outcome() != Proc::Completed) return;
     taken_.clear();
     menus::say(receiptSaid(outcome.stored, vb::trim(sLsNr_).isEmpty() ? Lbl_LsNr_->text() : sLsNr_));
     if (!outcome.notStored.isEmpty())
         platform::MsgBox(QStringLiteral("Nicht gespeichert (die Lieferdatei-Zeile bleibt offen):\r\n") + outcome.notStored.join(QStringLiteral("\r\n")),
+                         platform::vbOKOnly | platform::vbExclamation, windowTitle());
+    // Another workstation closed the line meanwhile: the unit is in stock once, the line named.
+    if (!closedMeanwhile.isEmpty())
+        platform::MsgBox(QStringLiteral("Lieferdatei-Zeile nicht mehr offen:\r\n") + closedMeanwhile.join(QStringLiteral("\r\n")),
                          platform::vbOKOnly | platform::vbExclamation, windowTitle());
     closeScreen();
 }

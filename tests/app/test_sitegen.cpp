@@ -254,6 +254,9 @@ TEST_P(SiteGen, TheCheckNamesEachBrokenRule)
          "UPDATE Patdat SET kisnr = NULL WHERE kisnr = 'FQ1' AND pnr <> 'Q1'", "Fall bei Aufnahmen mehrerer Patienten"},
         {"INSERT INTO SAPANF (patid, fallnummer, orderid) VALUES ('LQ9', 'FQ1', 'O1')", "DELETE FROM SAPANF WHERE orderid = 'O1'",
          "SAP-Auftrag auf der Aufnahme eines anderen Patienten"},
+        {"INSERT INTO SAPMAT_KOMMUNIKATION (PK, SENDKEY, KNR, BART, BEWEGUNGSART, AKTIV) VALUES ('202600000077', "
+         "'202600000077', 'NIEDA', 'EK', 'WEE', -1)",
+         "DELETE FROM SAPMAT_KOMMUNIKATION WHERE PK = '202600000077'", "SAP-Wareneingang ohne Konserve"},
         {"UPDATE Patdat SET TAGESNUMM = (SELECT MAX(TAGESNUMM) FROM Patdat)", nullptr,
          "Tagesnummer bei mehr als einer Aufnahme"},
     };

@@ -488,6 +488,39 @@ TEST_P(StatusUnits, AssignmentRepairNeverBringsBackAReleasedReservation)
     EXPECT_EQ(errors(), 0);
 }
 
+// With several crossmatches the list names a unit reserved in stock and prepared for another
+// patient: the rebuild's locked read holds it too, so a take-back or booking of it waits for the
+// rebuild instead of taking it first and deadlocking on the list. The repair leaves it as it is.
+TEST_P(StatusUnits, AssignmentRepairLocksEveryUnitTheListNames)
+{
+    if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite locks the whole file for every writer";
+    patient(QStringLiteral("P1"));
+    admission(QStringLiteral("P1"), QStringLiteral("0001"));
+    unit(QStringLiteral("U2"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
+    assignment(QStringLiteral("U2"), QStringLiteral("P7"), QStringLiteral("0001"), QStringLiteral("BER"));
+    unit(QStringLiteral("U3"), QStringLiteral("RES"), QStringLiteral("P1"), QStringLiteral("0001"));
+    db::Database other = openAnother();
+    const auto lockedElsewhere = [&](const char* knr) {
+        try {
+            other.transaction([&] {
+                other.query(QStringLiteral("SELECT knr FROM blutban1 WHERE knr = ? FOR UPDATE NOWAIT"), {QString::fromLatin1(knr)});
+            }, 1);
+            return false;
+        } catch (const HemoraError&) {
+            return true;
+        }
+    };
+    db().transaction([&] {
+        Module9::update_konszu(db());
+        EXPECT_TRUE(lockedElsewhere("U2"));
+        EXPECT_FALSE(lockedElsewhere("U3"));
+    });
+    other.close();
+    EXPECT_EQ(value(QStringLiteral("SELECT stat FROM blutban1 WHERE KNR = 'U2'")), QStringLiteral("RES"));
+    EXPECT_EQ(count(QStringLiteral("konszu"), QStringLiteral("knr = 'U2' AND stat = 'BER'")), 1);
+    EXPECT_EQ(errors(), 0);
+}
+
 TEST_P(StatusUnits, ArchivingCopiesLogsAndDeletesTheSameRows)
 {
     unit(QStringLiteral("V1"), QStringLiteral("VER"), QStringLiteral("P1"), QStringLiteral("0001"));

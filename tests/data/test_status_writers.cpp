@@ -1,5 +1,6 @@
 // Received units, reaction detail rows, lab values, delivery-note lines, report and patient row
 // updates, and the result, request and patient edits.
+#include "core/TableLock.h"
 #include "data/BloodGroupCheck.h"
 #include "core/VbStrings.h"
 #include "test_status_fixture.h"
@@ -133,8 +134,8 @@ TEST_P(StatusWriters, TwoReceiptsOfOneUnitStoreItOnce)
     std::thread other([&] {
         db::Database own = openAnother();
         own.transaction([&] {
-            if (own.engine() == schema::Engine::PostgreSQL)
-                own.executePassThrough(QStringLiteral("LOCK TABLE blutban1 IN SHARE ROW EXCLUSIVE MODE"));
+            // The unit's key, as every receipt of it takes it.
+            db::lockKey(own, QStringLiteral("blutban1"), {QStringLiteral("900 "), QStringLiteral("EK")});
             own.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
                                        "VALUES ('EK900x', '900', 'EK', 'A  pos', '2020.09.30', '30.09.2020', '', -1)"));
             receiving = true;
@@ -599,36 +600,43 @@ TEST_P(StatusEdits, CoombsValidationMarkGoesOnlyToTheRowsTheResultChanged)
 
 HEMORA_DB_TEST_SUITE(StatusEdits);
 
-// A receipt saved in its unit of work, as the receipt screens save it: on the server the stock is
-// locked once for all its units (the lock lasts to the unit's end), and each unit is logged and
-// stored as when it was locked for each.
+// A receipt takes each unit's key, never the stock table: another workstation's issue or
+// assignment of a unit in stock does not wait for it. It runs its own unit of work; called inside
+// an open one (where its messages and prints would stand under the locks) it stores nothing.
 namespace {
-int gStockLocks = 0;
+int gStockLocks = 0, gKeyLocks = 0;
 }
-TEST_P(StatusWriters, AReceiptLocksTheStockOnceForAllItsUnits)
+TEST_P(StatusWriters, AReceiptLocksEachUnitsKeyNotTheStock)
 {
-    gStockLocks = 0;
+    gStockLocks = gKeyLocks = 0;
     db::setStatementWatcher([](const db::Database&, const QString& sql) {
         if (sql.startsWith(QLatin1String("LOCK TABLE")) && sql.contains(QLatin1String("blutban1"), Qt::CaseInsensitive)) ++gStockLocks;
+        if (sql.contains(QLatin1String("pg_advisory_xact_lock"))) ++gKeyLocks;
     });
     platform::ScriptedDialogs dialogs;
     short vorhanden = 0;
-    Module9::frame::atomically(db(), [&] {
-        receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("901"), QString("")),
-                 receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("902"), QString("")),
-                 receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("901"), QString(""))},
-                vorhanden);
-    });
-    // Outside a unit of work each unit takes it itself.
-    receive({receiptRow(QStringLiteral("0  neg"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("903"), QString("")),
-             receiptRow(QStringLiteral("0  neg"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("904"), QString(""))},
+    receive({receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("901"), QString("")),
+             receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("902"), QString("")),
+             receiptRow(QStringLiteral("A  pos"), QStringLiteral("EK"), QStringLiteral("30.09.2020"), QStringLiteral("901"), QString(""))},
             vorhanden);
     db::setStatementWatcher(nullptr);
-    EXPECT_EQ(gStockLocks, db().engine() == schema::Engine::PostgreSQL ? 3 : 0);
-    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('901', '902', '903', '904')")), 4);
+    EXPECT_EQ(gStockLocks, 0);
+    EXPECT_EQ(gKeyLocks, db().engine() == schema::Engine::PostgreSQL ? 3 : 0);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR IN ('901', '902')")), 2);
     EXPECT_EQ(platform::script::shownPrompts(), QStringList{"Konserve\nBlutart = EK\nKonservennummer: 901\nBereits vorhanden"});
-    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 4);
+    EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 2);
     EXPECT_EQ(errors(), 0);
+
+    ErrDesk::instance().scriptChoices({2});
+    bool stored = true;
+    EXPECT_THROW(Module9::frame::atomically(db(), [&] {
+        stored = Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""),
+                                                          {receiptRow(QStringLiteral("0  neg"), QStringLiteral("EK"),
+                                                                      QStringLiteral("30.09.2020"), QStringLiteral("903"), QString(""))},
+                                                          db());
+    }), HemoraError);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = '903'")), 0);
 }
 
 // The receipt log is opened once for a receipt: the kept file takes each line at once, in order,

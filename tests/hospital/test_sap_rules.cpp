@@ -3,6 +3,9 @@
 #include "SapFixture.h"
 #include "core/ErrDesk.h"
 #include "core/HemoraError.h"
+#include "core/Proc.h"
+
+#include <QFile>
 
 #include "hospital/sap/frmSAPMAT1.h"
 #include "hospital/sap/frmSAPMATNR.h"
@@ -410,6 +413,100 @@ TEST_P(SapRules, MasterDataLookupsTakeTheLastValue)
     EXPECT_EQ(nr + "/" + pos, "B1/P2");
     GetBestellRetourPos(QStringLiteral("I1"), QStringLiteral("M1"), nr, pos, db());
     EXPECT_EQ(nr + "/" + pos, "/");
+}
+
+// Goods-in asks its SAP question before its unit of work, so another workstation writes the stock
+// while it stands. The answer rests on the unit's bookings as they stood: changed meanwhile, the
+// receipt is undone and says so. Bookings stand or fall with the receipt and are made only for the
+// units it stored.
+TEST_P(SapRules, GoodsInAsksBeforeItsUnitAndBooksWithIt)
+{
+    installBookingHooks();
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    gLogKonserven = QStringLiteral("WS1_Konserven.log");
+    const auto unitRow = [](const char* knr, const char* supplier) {
+        return Write_spec_for_hemora::KonsEinRow{
+            {QStringLiteral("Blutgruppe"), QStringLiteral("Blutart"), QStringLiteral("Ablaufdatum"), QStringLiteral("Kons.Nr.:"),
+             QStringLiteral("Standort"), QStringLiteral("PNR"), QStringLiteral("Hersteller"), QStringLiteral("BartTyp"),
+             QStringLiteral("Suchlänge")},
+            {QStringLiteral("A +"), QStringLiteral("EK"), QStringLiteral("30.04.2026"), QString::fromLatin1(knr), QStringLiteral("KS1"),
+             QString(), QString::fromLatin1(supplier), QStringLiteral("EKT"), QStringLiteral("8")}};
+    };
+    const auto receive = [&](const std::vector<Write_spec_for_hemora::KonsEinRow>& rows) {
+        short vorhanden = 0;
+        return Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2026.03.3110:00:00"), QStringLiteral("LS5"), vorhanden,
+                                                        QString(""), rows, db());
+    };
+    const auto fresh = [&] {
+        db().execute(QStringLiteral("DELETE FROM blutban1"));
+        db().execute(QStringLiteral("DELETE FROM SAPMAT_KOMMUNIKATION"));
+        db().execute(QStringLiteral("DELETE FROM SAPMAT_KOMMUNIKATION_PK"));
+        QFile::remove(platform::ProgramFile(gLogKonserven));
+        platform::script::clearShown();
+    };
+    const auto readLog = [] {
+        QFile f(platform::ProgramFile(gLogKonserven));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    const QString stockUnit = QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                             "VALUES (?, ?, 'EK', 'A +', '2026.04.30', '30.04.2026', '', -1)");
+    struct Case {
+        const char* name;
+        bool changeMeanwhile;
+    };
+    for (const Case& c : {Case{"answered", false}, Case{"bookings changed meanwhile", true}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        booked(QStringLiteral("WAE"));
+        bool askedInUnit = true;
+        frmSAPMATChoice::setUserForTest([&](frmSAPMATChoice& dlg) {
+            askedInUnit = db().inTransaction();
+            // Another workstation stores a unit while the question stands.
+            db::Database other = openAnother();
+            other.transaction([&] { other.execute(stockUnit, {QStringLiteral("EKOTHER"), QStringLiteral("OTHER")}); });
+            if (c.changeMeanwhile)
+                other.transaction([&] {
+                    other.execute(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION (PK, SENDKEY, KNR, BART, BEWEGUNGSART, AKTIV) "
+                                                 "VALUES ('202699999999', '202699999999', 'K1', 'EK', 'SWAE', -1)"));
+                });
+            other.close();
+            dlg.findChild<QRadioButton*>(QStringLiteral("oSWAE"))->click();
+            dlg.pbWeiter()->click();
+        });
+        const bool stored = receive({unitRow("K1", "I1")});
+        EXPECT_FALSE(askedInUnit);
+        EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'OTHER'")), 1);
+        EXPECT_EQ(stored, !c.changeMeanwhile);
+        EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr = 'K1'")), c.changeMeanwhile ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = 'K1' AND BEWEGUNGSART = 'SWAE'")), 1);
+        EXPECT_EQ(shown(), c.changeMeanwhile ? QStringList{"Die SAP-Buchungen der Konserve K1 EK wurden inzwischen geändert; bitte erneut speichern."}
+                                             : QStringList{});
+        EXPECT_EQ(readLog().count(QStringLiteral("KONERVENEINGANG K1 ")), c.changeMeanwhile ? 0 : 1);
+    }
+    frmSAPMATChoice::setUserForTest(nullptr);
+
+    // A unit the stock holds books nothing and is named; its neighbour books its own receipt.
+    fresh();
+    db().execute(stockUnit, {QStringLiteral("EKK2"), QStringLiteral("K2")});
+    EXPECT_TRUE(receive({unitRow("K2", "I1"), unitRow("K3", "I1")}));
+    EXPECT_EQ(shown(), QStringList{"Konserve\nBlutart = EK\nKonservennummer: K2\nBereits vorhanden"});
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = 'K2'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = 'K3' AND BEWEGUNGSART = 'WEE'")), 1);
+
+    // A receipt undone by a failing unit leaves no booking of any of its units.
+    fresh();
+    ErrDesk::instance().scriptChoices({1, 1, 1});
+    Proc::failStepForTest(QStringLiteral("f_write_to_kons"), 2);
+    EXPECT_FALSE(receive({unitRow("K4", "I1"), unitRow("K5", "I2")}));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("knr IN ('K4', 'K5')")), 0);
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION")), 0);
+    EXPECT_EQ(count(QStringLiteral("SAPMAT_KOMMUNIKATION_PK")), 0);
+    EXPECT_EQ(readLog().count(QStringLiteral("KONERVENEINGANG ")), 0);
+
+    Module9::statusServices().SAPMATBuchung4KonsEingang = nullptr;
+    hemora::stock::resetStockHooks();
+    QFile::remove(platform::ProgramFile(gLogKonserven));
+    gLogKonserven.clear();
 }
 
 HEMORA_DB_TEST_SUITE(SapRules);

@@ -70,6 +70,13 @@ void expectWholeReceipts(db::Database& db, const QStringList& acked)
                   [&](const QVariantList& r) { ++pairs[r.at(0).toString().mid(1).toLongLong() / 2]; });
     for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
         EXPECT_EQ(it.value(), 2) << "receipt " << it.key() << " stored in part";
+    // Each stored unit with its one SAP goods receipt (a booking without its unit is the site
+    // check's "SAP-Wareneingang ohne Konserve").
+    db.forEachRow(QStringLiteral("SELECT b.KNR, (SELECT COUNT(*) FROM SAPMAT_KOMMUNIKATION s WHERE s.KNR = b.KNR AND s.BART = b.bart "
+                                 "AND s.AKTIV = -1 AND s.BEWEGUNGSART IN ('WEE', 'WAID')) FROM blutban1 b WHERE b.KNR LIKE 'R%' AND b.AKTIV = -1"),
+                  {}, [&](const QVariantList& r) {
+                      EXPECT_EQ(r.at(1).toInt(), 1) << r.at(0).toString().toStdString() << ": stored without its one SAP goods receipt";
+                  });
 }
 
 // A delivery file's units are taken whole: every acknowledged one is in the stock; a line closed

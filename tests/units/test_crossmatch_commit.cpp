@@ -440,6 +440,33 @@ TEST_P(CrossmatchCommit, ARejectedUnitCountsBackOnTheStoredRequest)
     EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K2'"), "NEIN");
 }
 
+// A verdict takes the shared rows in the order every unit of work takes them: the unit's stock row,
+// then its reservation, then the request's count. An issue or release of the same unit, which
+// takes the stock row first, never waits on it in reverse.
+namespace {
+QStringList gLockedReads;
+}
+TEST_P(CrossmatchCommit, AVerdictLocksTheStockRowBeforeTheReservationAndTheRequest)
+{
+    if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite takes the whole file for every writer";
+    db().execute("UPDATE patkr_a SET Kanz = 3, K_rest = 2");
+    unit("K1");
+    frmKrtst* s = verdictPanel({"K1"});
+    chooseVerdict(s, "NEIN");
+    gLockedReads.clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (!sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive)) return;
+        for (const char* table : {"blutban1", "konszu", "patkr_a"})
+            if (sql.contains(QLatin1String(" FROM ") + QLatin1String(table), Qt::CaseInsensitive) && !gLockedReads.contains(QLatin1String(table)))
+                gLockedReads << QString::fromLatin1(table);
+    });
+    s->Command8->click();
+    db::setStatementWatcher(nullptr);
+    ASSERT_GE(gLockedReads.size(), 2);
+    EXPECT_EQ(gLockedReads.mid(0, 2), (QStringList{"blutban1", "konszu"}));
+    EXPECT_EQ(value("SELECT KR_OK FROM kr_anal WHERE knr = 'K1'"), "NEIN");
+}
+
 // Three units of one patient: the next opens with "JA" and an empty text, the collective finding
 // and the internal remark come once at the end. A single unit prints its own finding instead.
 TEST_P(CrossmatchCommit, ASeriesEndsWithOneCollectiveFindingAndOneRemark)

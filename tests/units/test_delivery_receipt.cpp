@@ -482,6 +482,30 @@ TEST_P(DeliveryReceipt, AnImportOnAnotherWorkstationReplacesTheOpenRows)
               (QStringList{"F000002/-1", "F000003/-1"}));
 }
 
+// Another workstation took a marked unit in from its line meanwhile: this save finds it in stock,
+// stores the other, and names the line it no longer found open.
+TEST_P(DeliveryReceipt, AMarkedLineClosedMeanwhileIsNamed)
+{
+    mark(0);
+    mark(1);
+    takeOver();
+    ASSERT_EQ(receivedUnits(), (QStringList{"F000001", "F000002"}));
+    db::Database other = openAnother();
+    other.transaction([&] {
+        other.execute(QStringLiteral("INSERT INTO blutban1 (INTB1OLD, KNR, bart, BGR, abldat, ABLDATUM, stat, AKTIV) "
+                                     "VALUES ('EKF000001x', 'F000001', 'EK', 'A +', '2026.04.20', '20.04.2026', '', -1)"));
+        other.execute(QStringLiteral("UPDATE konsein SET aktiv = 0 WHERE knr = 'F000001'"));
+    });
+    other.close();
+    platform::script::clearShown();
+    rw<QPushButton>("Command1")->click();
+    EXPECT_EQ(prompts(), (QStringList{"Konserve\nBlutart = EK\nKonservennummer: F000001\nBereits vorhanden",
+                                      "Lieferdatei-Zeile nicht mehr offen:\r\nKonserve F000001 EK (Position 001)"}));
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'F000001'")), 1);
+    EXPECT_EQ(count(QStringLiteral("blutban1"), QStringLiteral("KNR = 'F000002' AND AKTIV = -1")), 1);
+    EXPECT_EQ(openRows(), QStringList{"F000003"});
+}
+
 HEMORA_DB_TEST_SUITE(DeliveryReceipt);
 
 }  // namespace

@@ -35,6 +35,22 @@ const QString P2 = QStringLiteral("00000002");
 const QString A1 = QStringLiteral("0001");
 
 struct UnitAssignment : KonsZuweisTest {
+    // K1 and K2 (group A +) assigned to P1's request of two, the request opened again.
+    void reserveTwo()
+    {
+        patient(P1, QStringLiteral("A +"));
+        request(P1, A1, "EK3", 2, 2);
+        unit("K1", "EK3", QStringLiteral("A +"));
+        unit("K2", "EK3", QStringLiteral("A +"));
+        openScreen();
+        openRequest();
+        selectCandidate(QStringLiteral("K1"));
+        selectCandidate(QStringLiteral("K2"));
+        zu_->Command4->click();
+        ASSERT_EQ(counts(P1), QStringLiteral("2|0"));
+        openRequest();
+    }
+
     void addTables(schema::Catalog& c) override
     {
         KonsZuweisTest::addTables(c);
@@ -117,6 +133,33 @@ TEST_P(UnitAssignment, AUnitIssuedOrReleasedElsewhereBeforeItsMovementGetsNone)
         zu_.reset();
         ++n;
     }
+}
+
+// Releasing several reserved units takes every unit's stock row and assignment before the
+// request's count, as every unit of work takes them: never a stock row after the request.
+namespace {
+QStringList gLockedReads;
+}
+TEST_P(UnitAssignment, AReleaseLocksEveryUnitBeforeTheRequest)
+{
+    if (db().engine() != schema::Engine::PostgreSQL) GTEST_SKIP() << "SQLite takes the whole file for every writer";
+    reserveTwo();
+    ASSERT_FALSE(HasFatalFailure());
+    selectReserved(QStringLiteral("K1"));
+    selectReserved(QStringLiteral("K2"));
+    gLockedReads.clear();
+    db::setStatementWatcher([](const db::Database&, const QString& sql) {
+        if (!sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive)) return;
+        for (const char* table : {"blutban1", "konszu", "patkr_a"})
+            if (sql.contains(QLatin1String(" FROM ") + QLatin1String(table), Qt::CaseInsensitive)) gLockedReads << QString::fromLatin1(table);
+    });
+    zu_->Command5->click();
+    db::setStatementWatcher(nullptr);
+    const qsizetype lastStock = gLockedReads.lastIndexOf(QStringLiteral("blutban1")), firstRequest = gLockedReads.indexOf(QStringLiteral("patkr_a"));
+    EXPECT_EQ(gLockedReads.count(QStringLiteral("blutban1")), 2) << gLockedReads.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(firstRequest < 0 || lastStock < firstRequest) << gLockedReads.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(counts(P1), QStringLiteral("2|2"));
+    EXPECT_EQ(konszu(QStringLiteral("K2")), QStringLiteral("<none>"));
 }
 
 TEST_P(UnitAssignment, UnitJourneyWithCrossmatchFromCandidateToMovementAndBack)
@@ -327,17 +370,8 @@ TEST_P(UnitAssignment, ReleaseFreesOnlyAUnitStillReservedForThisPatient)
         db().execute(QStringLiteral("DELETE FROM konszu"));
         db().execute(QStringLiteral("DELETE FROM Patkr_a"));
         db().execute(QStringLiteral("DELETE FROM patstamm"));
-        patient(P1, QStringLiteral("A +"));
-        request(P1, A1, "EK3", 2, 2);
-        unit("K1", "EK3", QStringLiteral("A +"));
-        unit("K2", "EK3", QStringLiteral("A +"));
-        openScreen();
-        openRequest();
-        selectCandidate(QStringLiteral("K1"));
-        selectCandidate(QStringLiteral("K2"));
-        zu_->Command4->click();
-        ASSERT_EQ(counts(P1), QStringLiteral("2|0"));
-        openRequest();
+        reserveTwo();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(cells(zu_->SSDBGrid2, "KNR").size(), 2);
         // Meanwhile on another workstation: K1 crossmatched and issued to this patient.
         db().execute(QStringLiteral("UPDATE blutban1 SET stat = 'AUS' WHERE KNR = 'K1'"));

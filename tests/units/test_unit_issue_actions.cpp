@@ -211,6 +211,16 @@ TEST_P(IssueActions, SwitchShelfLifeKeyAndStampAsOneTable)
             EXPECT_EQ(s.abldatum, QString::fromLatin1(k.abldatumAfter)) << k.why;
         }
     }
+    // The unit under its new product is decided once: already in stock so, the switch changes nothing.
+    db().execute(QStringLiteral("DELETE FROM blutban1"));
+    db().execute(QStringLiteral("DELETE FROM ban1old"));
+    row("blutban1", {"INTB1OLD", "KNR", "bart", "abldat", "stat", "AKTIV"}, {"EKU1", "U1", "EK", "2027.03.31", "BER", -1});
+    row("blutban1", {"INTB1OLD", "KNR", "bart", "abldat", "stat", "AKTIV"}, {"EKBU1", "U1", "EKB", "2027.03.31", "", -1});
+    EXPECT_THROW(db().transaction([&] {
+        unitswitch::switchUnitProduct(QStringLiteral("U1"), QStringLiteral("EK"), QStringLiteral("EKB"), QVariant(), db());
+    }), HemoraError);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT bart FROM blutban1 ORDER BY bart")), (QStringList{"EK", "EKB"}));
+    EXPECT_EQ(count(QStringLiteral("ban1old")), 0);
     EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("U1"), QStringLiteral("EK"), k46), (QStringLiteral("EKB") + k46).left(47));
     EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("U1"), QStringLiteral("EK"), k45), QStringLiteral("EKB") + k45);
     EXPECT_EQ(unitswitch::newKey(QStringLiteral("EKB"), QStringLiteral("K1"), QStringLiteral("EKK"), QStringLiteral("EKKK12026.03.3110:15:00")),

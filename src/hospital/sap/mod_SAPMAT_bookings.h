@@ -6,6 +6,7 @@
 // error reaches the calling procedure's handler.
 #pragma once
 #include "core/Db.h"
+#include "data/Module9.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,13 +57,18 @@ private:
 // resultCode "0" when stored, "HMR_1" without a key, else the failing error's number and text.
 void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfdaten& kopf, QString& resultCode,
                                 QString& resultText);
+// The same inside the caller's unit of work: key, file counter and row on its connection; a
+// failure raises and undoes the unit with everything else it wrote.
+void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfdaten& kopf, hemora::db::Database& db);
 // A new row key (year and eight digits), taken on a connection of its own; none when no key could be
 // allocated.
 std::optional<QString> GetPK4SAPMATKommunikation();
 // The next eight-digit counter of the current year; raises when none could be allocated.
 QString GetLfdNr4Dateiname();
 // "HM_SAP_IN_" + date and time + plant + counter + reference + product code + movement type + ".TXT".
-QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart);
+// With `db` inside its unit of work the counter is drawn on that connection.
+QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart,
+                            hemora::db::Database* db = nullptr);
 // The journal files of the day: the journal and its fallback.
 QString JournalPath(bool fallback);
 
@@ -124,6 +130,13 @@ void ClearSAPMATBuchung(SAPMATKopfdaten& kopf, SAPMATBuchungsdaten& buchung);
 void SAPMATBuchung4KonsEingang(const QString& bart, const QString& knr, const QString& lsWannein, const QString& lsNr,
                                const QString& instnr, const QString& abldat, const QString& bgr, const QString& barttyp,
                                const QString& bartcode, Db& db);
+// The receipt rule as a plan: its question and messages now, its rows written by the receipt's
+// unit of work once the unit's active bookings (RestingBookings) are found unchanged under its lock.
+Module9::ReceiptBooking PlanBuchung4KonsEingang(const QString& bart, const QString& knr, const QString& lsWannein,
+                                                const QString& lsNr, const QString& instnr, const QString& abldat,
+                                                const QString& bgr, const QString& barttyp, const QString& bartcode, Db& db);
+// The unit's active bookings, key and movement type each, in key order.
+QString RestingBookings(const QString& knr, const QString& bart, Db& db);
 void SAPMATBuchung4KonsLoeschen(const QString& bart, const QString& knr, Db& db);
 void SAPMATBuchung4KonsRetour(const QString& bart, const QString& knr, Db& db);
 void SAPMATBuchung4KonsVernichten(const QString& bart, const QString& knr, Db& db);

@@ -157,13 +157,15 @@ std::optional<QString> GetPK4SAPMATKommunikation()
 
 QString GetLfdNr4Dateiname() { return allocate(drawCounter); }
 
-QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart)
+QString GetDateiname4Senden(const QString& werk, const QString& referenz, const QString& bart, const QString& bewegungsart,
+                            db::Database* db)
 {
     // A planned booking draws its counter when its rows are written.
     if (gPlanning) {
         gPendingName = QStringList{werk, referenz, bart, bewegungsart};
         return QString();
     }
+    if (db && db->inTransaction()) return fileName(werk, referenz, bart, bewegungsart, drawCounter(*db));
     return fileName(werk, referenz, bart, bewegungsart, GetLfdNr4Dateiname());
 }
 
@@ -244,6 +246,18 @@ void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfda
     }
     resultCode = QStringLiteral("0");
     resultText = QString();
+}
+
+void Insert2SAPMATKommunikation(const SAPMATBuchungsdaten& buchung, SAPMATKopfdaten& kopf, db::Database& db)
+{
+    if (gPlanning) {
+        QString code, text;
+        Insert2SAPMATKommunikation(buchung, kopf, code, text);
+        return;
+    }
+    if (!db.inTransaction())
+        throw HemoraError(err::InternalError, QStringLiteral("SAP-Buchung außerhalb der Transaktion ihrer Konserve"));
+    storeRow(db, drawKey(db), buchung, kopf);
 }
 
 PlannedBookings planBookings(const std::function<void()>& rule)

@@ -263,9 +263,32 @@ hemora::stock::StockHooks::Booking planned(const QString& bart, const QString& k
 
 }  // namespace
 
+QString RestingBookings(const QString& knr, const QString& bart, Db& db)
+{
+    QStringList rows;
+    const auto rs = db.query(QStringLiteral("SELECT PK, BEWEGUNGSART FROM SAPMAT_KOMMUNIKATION WHERE KNR = ? AND BART = ? AND "
+                                            "AKTIV = -1 ORDER BY PK"),
+                             {rtrim(knr), rtrim(bart)});
+    for (const auto& r : rs.rows()) rows << rtrim(r.at(0).toString()) + QLatin1Char(' ') + rtrim(r.at(1).toString());
+    return rows.join(QLatin1Char(';'));
+}
+
+Module9::ReceiptBooking PlanBuchung4KonsEingang(const QString& bart, const QString& knr, const QString& lsWannein,
+                                                const QString& lsNr, const QString& instnr, const QString& abldat,
+                                                const QString& bgr, const QString& barttyp, const QString& bartcode, Db& db)
+{
+    Module9::ReceiptBooking b;
+    b.rested = RestingBookings(knr, bart, db);
+    b.restedNow = [knr, bart](Db& into) { return RestingBookings(knr, bart, into); };
+    auto plan = std::make_shared<const PlannedBookings>(
+        planBookings([&] { SAPMATBuchung4KonsEingang(bart, knr, lsWannein, lsNr, instnr, abldat, bgr, barttyp, bartcode, db); }));
+    if (!plan->empty()) b.write = [plan](Db& into) { plan->write(into); };
+    return b;
+}
+
 void installBookingHooks()
 {
-    Module9::statusServices().SAPMATBuchung4KonsEingang = &SAPMATBuchung4KonsEingang;
+    Module9::statusServices().SAPMATBuchung4KonsEingang = &PlanBuchung4KonsEingang;
     hemora::stock::stockHooks().SAPMATBuchung4KonsVernichten = &planned<&SAPMATBuchung4KonsVernichten>;
     hemora::stock::stockHooks().SAPMATBuchung4KonsRetour = &planned<&SAPMATBuchung4KonsRetour>;
     hemora::stock::stockHooks().SAPMATBuchung4KonsLoeschen = &planned<&SAPMATBuchung4KonsLoeschen>;

@@ -45,7 +45,7 @@ void common(const Movement& m, K& k, B& b, const QString& reference, const QStri
     k[K::STATUS] = waid ? QStringLiteral("WAID") : QStringLiteral("NEU");
     k[K::WEREIN] = hemora::gUserCode.trimmed();
     if (k[K::WANNEIN].isNull()) k[K::WANNEIN] = mod_tools::CreateWannein();
-    k[K::DATEINAME4SENDEN] = waid ? QString() : GetDateiname4Senden(werk(), reference, k[K::BART], QString::fromLatin1(m.type));
+    k[K::DATEINAME4SENDEN] = waid ? QString() : GetDateiname4Senden(werk(), reference, k[K::BART], QString::fromLatin1(m.type), &db);
     k[K::SAPERRORCODE] = k[K::SAPERRORTEXT] = k[K::HMRERRORCODE] = k[K::HMRERRORTEXT] = QString();
     b.set(B::BELEGDATUM, hemora::clock::now().toString(QStringLiteral("yyyyMMdd")));
     b.set(B::BUCHUNGSDATUM, QStringLiteral("JJJJMMDD"));
@@ -76,9 +76,14 @@ void common(const Movement& m, K& k, B& b, const QString& reference, const QStri
 }
 
 // Hands the pair to the outbox; a booking that is not stored is reported. WEE tries four times,
-// 500 ms apart, before it reports.
-void store(const Movement& m, K& k, const B& b)
+// 500 ms apart, before it reports. Inside the caller's unit of work the row is stored on its
+// connection and a failure undoes the unit, so nobody waits or is told anything there.
+void store(const Movement& m, K& k, const B& b, Db& db)
 {
+    if (db.inTransaction()) {
+        Insert2SAPMATKommunikation(b, k, db);
+        return;
+    }
     const int attempts = QLatin1String(m.type) == QLatin1String("WEE") ? 4 : 1;
     QString code, text;
     for (int i = 1; i <= attempts; ++i) {
@@ -138,7 +143,7 @@ void receipt(const Movement& m, const QString& bart, const QString& knr, const Q
     b.set(B::BESTELLPOSITION, pos);
     b.set(B::KONSERVE_SPENDENNR, donation(bartcode, bgr, knr));
     common(m, k, b, lsNr, QString(), waid ? GetSAPMATKostenstelle(instnr, db) : QString(), db);
-    store(m, k, b);
+    store(m, k, b, db);
 }
 
 // WAIB and SWAIB: a discard in the blood bank and its cancellation.
@@ -151,7 +156,7 @@ void bloodBankDiscard(const Movement& m, const QString& bart, const QString& knr
     b.set(B::PATIENTENKENNUNG, rtrim(patient));
     b.set(B::KONSERVE_SPENDENNR, spendenNr);
     common(m, k, b, knr, QString(), QString(), db);
-    store(m, k, b);
+    store(m, k, b, db);
 }
 
 // WAIC, SWAIC, WAIA, SWAIA: an outflow to a ward's cost centre and its cancellation.
@@ -167,7 +172,7 @@ void wardOutflow(const Movement& m, const QString& bart, const QString& knr, con
     b.set(B::PATIENTENKENNUNG, rtrim(patient));
     b.set(B::KONSERVE_SPENDENNR, donation(Module7::GetBartCode4Blutart(bart, db), bgr, knr));
     common(m, k, b, knr, kostenstelle, QString(), db);
-    store(m, k, b);
+    store(m, k, b, db);
 }
 
 // The copied records: a new booking built from a stored one.
@@ -175,7 +180,7 @@ void copied(const Movement& m, K& k, B& b, Db& db)
 {
     k[K::WANNEIN] = QString();
     common(m, k, b, b.get(B::LSNUMMER), QString(), QString(), db);
-    store(m, k, b);
+    store(m, k, b, db);
 }
 
 }  // namespace

@@ -309,6 +309,8 @@ int main(int argc, char** argv)
         Module10::syspara_defaults();
         gDatabase = sqlite ? QString() : QStringLiteral("SQLSERVER");
     }
+    // The receipt books its SAP goods receipts with its units: both stand or neither.
+    if (write == QLatin1String("receipt")) settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
     for (long i = 0; count < 0 || i < count; ++i) {
         platform::script::clearShown();
         if (write == QLatin1String("patdat")) {
