@@ -143,11 +143,6 @@ void frmPateinneux1::leaveField(Field f)
     case Field::TVname: TVname_LostFocus(); break;
     case Field::TPnr: TPnr_LostFocus(); break;
     case Field::TKisNr: Tkisnr_LostFocus(); break;
-    case Field::Arzt_0: Arzt_LostFocus(0); break;
-    case Field::Arzt_1: Arzt_LostFocus(1); break;
-    case Field::TAnm: remarkLostFocus(f, "[frmPateinneux1] Private Sub TAnm_LostFocus()"); break;
-    case Field::TDiagnose: remarkLostFocus(f, "[frmPateinneux1] Private Sub TDiagnose_LostFocus()"); break;
-    case Field::TInt: remarkLostFocus(f, "[frmPateinneux1] Private Sub TInt_LostFocus()"); break;
     case Field::TGebdat: TGebdat_lostfocus(); break;
     case Field::vorname: vorname_LostFocus(); break;
     default: break;
@@ -586,17 +581,6 @@ void frmPateinneux1::LkisMeldung_Change()
 }
 
 // ---- request fields
-
-void frmPateinneux1::Arzt_LostFocus(int index)
-{
-    Proc p("[frmPateinneux1] Private Sub Arzt_LostFocus()");
-    p(1, [&] {
-        const Field f = index == 0 ? Field::Arzt_0 : Field::Arzt_1;
-        QString t = fieldText(f);
-        Module8::commacheck(t);
-        setFieldText(f, t);
-    });
-}
 
 void frmPateinneux1::ComboBart_Click()
 {

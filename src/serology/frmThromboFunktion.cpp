@@ -386,7 +386,6 @@ void frmThromboFunktion::CWeiter_Click()
             return;
         }
     }
-    p(1, [&] { hs::checkSummaryCommas(Text1); });
     // Only the admission's open requests take the values: a stored finding keeps them, and a request
     // withdrawn or stored elsewhere meanwhile is never printed as stored.
     p.guard(2, [&] {

@@ -288,9 +288,8 @@ void frmKonsZuweis::Command1_Click()
     p(4, [&] { remark(Check10, 2); });
     p(5, [&] { remark(Check9, 4); });
     p(6, [&] {
-        QString free = vb::trim(Text1->toPlainText());
+        const QString free = vb::trim(Text1->toPlainText());
         if (free.size() <= 1 || knr.isEmpty()) return;
-        Module8::commacheck(free);
         Module5::write_to_kt_bef_a(sPnr, sAufnahme, knr, bart, free, QString(), db1);
     });
     p(7, [&] { zuweisung_start(); });

@@ -35,13 +35,13 @@ struct AdmissionFields : AdmissionTest {
     }
 };
 
-TEST_P(AdmissionFields, RemarksLoseCommasAndLineBreaks)
+TEST_P(AdmissionFields, RemarksKeepWhatWasTyped)
 {
     frmPateinneux1& s = open();
-    for (S::Field f : {S::Field::TAnm, S::Field::TDiagnose, S::Field::TInt}) {
-        s.setFieldText(f, QStringLiteral("a,b;c\r\nd "));
+    for (S::Field f : {S::Field::TAnm, S::Field::TDiagnose, S::Field::TInt, S::Field::Arzt_0, S::Field::Arzt_1}) {
+        s.setFieldText(f, QStringLiteral("TEP, Nachf.; Dr. A"));
         s.leaveField(f);
-        EXPECT_EQ(s.fieldText(f), "a b c  d ") << int(f);
+        EXPECT_EQ(s.fieldText(f), QStringLiteral("TEP, Nachf.; Dr. A")) << int(f);
     }
 }
 

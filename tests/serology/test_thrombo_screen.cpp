@@ -269,7 +269,7 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
     const QString key = column(QStringLiteral("SELECT INTTHR FROM THR_BEFUN WHERE pnr = 'P77' AND Aufnahme = '0001' AND werein = 12")).value(0);
     const QString row = thrStored(key);
     EXPECT_EQ(row.section(QLatin1Char('|'), 0, 16),
-              QStringLiteral("212|900|-|1400|+|500|N|1000|N|1000,5|N|||14.03.2024|unauffällig  bitte Kontrolle|NEU|12"));
+              QStringLiteral("212|900|-|1400|+|500|N|1000|N|1000,5|N|||14.03.2024|unauffällig, bitte\nKontrolle|NEU|12"));
     EXPECT_EQ(row.section(QLatin1Char('|'), 17).size(), 18);
     EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 1, 1), "alt");
     EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 16, 16), "7");

@@ -651,7 +651,7 @@ TEST_P(UnitAssignment, FindingsTextPageWritesItsRemarksForTheFirstUnitThenAssign
     QStringList remarks = dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A"));
     remarks.sort();
     EXPECT_EQ(remarks, (QStringList{QStringLiteral("F1: :"), QStringLiteral("F1:Kreuzprobe verträglich:"),
-                                    QStringLiteral("F1:frei text  zwei:")}));
+                                    QStringLiteral("F1:frei,text;\nzwei:")}));
     EXPECT_EQ(stock(QStringLiteral("F2"), "FFP"), QStringLiteral("00000001|0001|BER|-1"));
     EXPECT_TRUE(zu_->Picture12->isHidden());
     EXPECT_FALSE(zu_->Frame1->isHidden());
