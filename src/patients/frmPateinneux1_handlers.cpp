@@ -13,6 +13,7 @@
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/Module10_files.h"
 #include "core/Module2.h"
@@ -511,8 +512,8 @@ void frmPateinneux1::Tname_LostFocus()
             setButtonEnabled(Button::CSuchen, true);
             return;
         }
-        if (settings::integer("NAME_FIRST") != 1)
-            platform::MsgBox(QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"), platform::vbOKOnly);
+        // A hint on the status line: a box would swallow the keys typed on into the next field.
+        if (settings::integer("NAME_FIRST") != 1) menus::say(QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"));
         platform::DoEvents();
     });
 }
