@@ -418,6 +418,7 @@ void frmPateinneux1::CSuchen_Click()
         });
         if (criteria) {
             QString name, vname, pnr;
+            bool queued = false;
             p(8, [&] {
                 name = vb::trim(fieldText(Field::Tname)).toUpper();
                 vname = vb::trim(fieldText(Field::TVname)).toUpper();
@@ -430,6 +431,7 @@ void frmPateinneux1::CSuchen_Click()
                 if (sql.isEmpty()) return;
                 const db::Recordset rs = db_.query(sql, params);
                 if (!rs.isEOF() && gAcuteIssueMode == 0) {
+                    queued = true;
                     tab_->setCurrentIndex(1);
                     platform::MsgBox(QStringLiteral("Ein Patient mit dem Namen ") + name + QLatin1Char(' ') + vname +
                                          QStringLiteral(" befindet sich bereits in Ihrer Arbeitsliste"),
@@ -463,6 +465,8 @@ void frmPateinneux1::CSuchen_Click()
                 setButtonEnabled(Button::CAufnehmen, any);
                 setGridCaption(Grid::PatDat, any ? QStringLiteral("Gefundene Patienten")
                                                  : QStringLiteral("Keine Patienten mit diesen Suchkriterien vorhanden!"));
+                // Found only in the queue: the queue stays forward, where she is.
+                if (!any && queued) tab_->setCurrentIndex(1);
             });
             p(13, [&] {
                 setGridVisible(Grid::PatDat, true);

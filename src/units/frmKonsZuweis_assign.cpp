@@ -258,6 +258,7 @@ void frmKonsZuweis::Command4_Click()
         if (!((chkFK->isChecked() || bKrTest == 0) && settings::integer("ANM_BEI_KONSERVENZUWEISUNG") == 1)) return;
         page3 = true;
         for (int k = 0; k < 6; ++k) LBeftext[k]->setText(settings::text(QStringLiteral("KR_BEFUND_TEXT_%1").arg(k + 1)));
+        showFindingLines();
         Frame2->hide();
         Picture12->show();
         Picture12->raise();

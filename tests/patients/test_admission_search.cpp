@@ -126,12 +126,21 @@ TEST_P(AdmissionSearch, WorkListWarningOutsideAcuteIssueOnly)
     s.search();
     EXPECT_EQ(prompts(), QStringList{"Ein Patient mit dem Namen MUSTER EVA befindet sich bereits in Ihrer Arbeitsliste"});
     EXPECT_EQ(platform::script::shown().first().buttons, platform::vbExclamation);
-    EXPECT_EQ(s.currentTab(), 0);
+    // Found in the queue alone: the queue stays forward, not an empty search page.
+    EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 0);
+    EXPECT_EQ(s.currentTab(), 1);
 
     platform::script::clearShown();
     gAcuteIssueMode = -1;
     s.search();
     EXPECT_TRUE(prompts().isEmpty());
+
+    // Also in the master: the found patients are forward.
+    gAcuteIssueMode = 0;
+    s.setFieldText(S::Field::TVname, QString());
+    s.search();
+    EXPECT_GT(s.gridRowCount(S::Grid::PatDat), 0);
+    EXPECT_EQ(s.currentTab(), 0);
 }
 
 TEST_P(AdmissionSearch, NameNormalisation)

@@ -119,6 +119,12 @@ TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
     ASSERT_TRUE(s);
     userDoubleClickRow(*s->SSDBGrid1, 0);
     ASSERT_EQ(s->Label1->text(), "P1");
+    // Each graded box shows the range it is graded against.
+    QStringList ranges;
+    for (int i = 0; i < 5; ++i)
+        if (auto* l = s->findChild<QLabel*>(QStringLiteral("Label_Range%1").arg(i)); l && l->isVisibleTo(s)) ranges << l->text();
+    EXPECT_EQ(ranges, (QStringList{"Normbereich 941 - 1563", "Normbereich 945 - 1361", "Normbereich 311 - 1071",
+                                   "Normbereich 449 - 1166", "Normbereich 896 - 2013"}));
     // An empty box left right after opening.
     typeInto(s->value[0], QString());
     click(s->Text2);
