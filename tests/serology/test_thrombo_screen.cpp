@@ -119,6 +119,7 @@ TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
     ASSERT_TRUE(s);
     userDoubleClickRow(*s->SSDBGrid1, 0);
     ASSERT_EQ(s->Label1->text(), "P1");
+    if (const QString dir = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !dir.isEmpty()) s->grab().save(dir + QStringLiteral("/frmThromboFunktion.png"));
     // Each graded box shows the range it is graded against.
     QStringList ranges;
     for (int i = 0; i < 5; ++i)
