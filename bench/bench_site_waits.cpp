@@ -747,6 +747,71 @@ void BM_FurtherAdmissionStoreFloor(benchmark::State& state)
     b.check(state);
 }
 
+// ---- a new patient's admission with its two day labels ("Weiter" of the admission screen)
+
+void BM_NewAdmissionStore(benchmark::State& state)
+{
+    using S = hemora::IAdmissionScreen;
+    asUser();
+    mainWindow();
+    hemora::settings::setInteger(QStringLiteral("PAT_LFDNR"), 1);
+    hemora::settings::setInteger(QStringLiteral("ANZAHL_TAGESETIKETTEN"), 2);
+    QString ward;
+    {
+        auto db = openSite();
+        ward = db.query(QStringLiteral("SELECT MIN(stat) AS stat FROM konten WHERE aktiv = -1")).text(QStringLiteral("stat")).trimmed();
+    }
+    press("PAt_auf");
+    auto* s = qobject_cast<hemora::frmPateinneux1*>(hemora::screens::instance(hemora::frmPateinneux1::Name));
+    if (!s) {
+        state.SkipWithError("the admission screen did not open");
+        return;
+    }
+    QCoreApplication::processEvents();
+    auto* weiter = s->findChild<QPushButton*>(QStringLiteral("CWeiter"));
+    StatementCount statements;
+    QStringList stored;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s->setFieldText(S::Field::Tname, newSurname());
+        s->search();
+        s->CNeuaufnahme_Click();
+        s->setFieldText(S::Field::vorname, QStringLiteral("EVA"));
+        s->setFieldText(S::Field::TGebdat, QStringLiteral("14.07.1980"));
+        s->setBoxState(S::Box::OptionGeschlecht_1, 1);
+        s->chooseListEntry(S::List::ComboStat, ward);
+        s->setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
+        printers()->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        statements.resume();
+        weiter->click();
+        QCoreApplication::processEvents();
+        statements.pause();
+        state.PauseTiming();
+        // "Aufnahme 0001 für Patient <pnr> gespeichert"
+        stored << hemora::menus::said().section(QLatin1Char(' '), 4, 4);
+        int labels = 0;
+        for (const hemora::reports::PrintJob& j : printers()->jobs())
+            if (j.document.compare(QStringLiteral("TAGETIK.rpt"), Qt::CaseInsensitive) == 0) labels += j.copies;
+        state.ResumeTiming();
+        if (labels != 2) {
+            state.SkipWithError("the two day labels were not printed");
+            break;
+        }
+    }
+    statements.report(state);
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 1);
+    closeScreen(hemora::frmPateinneux1::Name);
+    hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 0);
+    auto db = openSite();
+    for (const QString& pnr : stored)
+        if (pnr.isEmpty() || db.scalar(QStringLiteral("SELECT COUNT(*) FROM Patdat WHERE pnr = ? AND aktiv = -1"), {pnr})->toInt() != 1) {
+            state.SkipWithError("a new admission was not stored");
+            break;
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -773,7 +838,8 @@ int main(int argc, char** argv)
                  {"BM_ScreeningCommit", BM_ScreeningCommit},
                  {"BM_ScreeningCommitFloor", BM_ScreeningCommitFloor},
                  {"BM_FurtherAdmissionStore", BM_FurtherAdmissionStore},
-                 {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor}})
+                 {"BM_FurtherAdmissionStoreFloor", BM_FurtherAdmissionStoreFloor},
+                 {"BM_NewAdmissionStore", BM_NewAdmissionStore}})
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(commits());
     });
 }

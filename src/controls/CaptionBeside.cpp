@@ -1,6 +1,7 @@
 #include "controls/CaptionBeside.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QEvent>
 #include <QLabel>
 
@@ -30,6 +31,13 @@ void captionBeside(QCheckBox* box, std::initializer_list<QLabel*> captions)
         caption->installEventFilter(new TicksBox(box, caption));
         caption->setCursor(Qt::PointingHandCursor);
     }
+}
+
+void hideWithoutCaption(QCheckBox* box, std::initializer_list<QLabel*> captions)
+{
+    const bool says = std::any_of(captions.begin(), captions.end(), [](const QLabel* c) { return !c->text().trimmed().isEmpty(); });
+    if (!says) box->setChecked(false);
+    box->setVisible(says);
 }
 
 }  // namespace hemora

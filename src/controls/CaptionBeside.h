@@ -10,5 +10,8 @@ class QLabel;
 namespace hemora {
 
 void captionBeside(QCheckBox* box, std::initializer_list<QLabel*> captions);
+// Once the captions got their texts: a box whose captions are all empty says nothing and is hidden,
+// unticked, so no empty line is stored.
+void hideWithoutCaption(QCheckBox* box, std::initializer_list<QLabel*> captions);
 
 }  // namespace hemora

@@ -254,7 +254,6 @@ void write_to_befuakan(const QString& Aufnahme, const QString& art, QString& Inh
         Inhalt = hemora::vb::trim(Inhalt);
         if (hemora::vb::trim(datum_an).isEmpty()) datum_an = QStringLiteral(" ");
         else if (datum_an.mid(4, 1) == QLatin1String(".")) datum_an = ymdToDmy(datum_an);
-        if (hemora::gDbArt == QLatin1String("SQLSERVER")) Inhalt.replace(QLatin1Char(','), QLatin1Char('|'));
         Row(QStringLiteral("befuakan"))("Intbakan", key)("Aufnahme", hemora::vb::trim(Aufnahme))("Art", hemora::vb::trim(art))(
             "Inhalt", Inhalt)("ANM", hemora::vb::trim(Anm))("Datum", hemora::vb::trim(datum_an).left(10))("JOBNR", hemora::vb::trim(jobnr))(
             "COMPNAME", hemora::vb::trim(hemora::gWorkstation))("PRINTDATE", today())("aktiv", -1)

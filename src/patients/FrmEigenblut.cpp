@@ -137,7 +137,7 @@ FrmEigenblut::FrmEigenblut(QWidget* parent) : QWidget(parent)
     HScroll1_->setTracking(false);
     connect(HScroll1_, &QScrollBar::valueChanged, this,
             [this] { guarded("FrmEigenblut", "HScroll1_Change", [this] { HScroll1_Change(); }); });
-    for (QLineEdit* e : {TKNR_, TDatum_, TMenge_, TGeschw_, TAbnPers_, TAbnZw_}) e->installEventFilter(this);
+    for (QLineEdit* e : {TKNR_, TDatum_, TMenge_, TGeschw_}) e->installEventFilter(this);
 }
 
 FrmEigenblut::~FrmEigenblut() = default;
@@ -415,8 +415,6 @@ bool FrmEigenblut::eventFilter(QObject* watched, QEvent* event)
             else if (watched == TDatum_) TDatum_LostFocus();
             else if (watched == TMenge_) TMenge_LostFocus();
             else if (watched == TGeschw_) TGeschw_LostFocus();
-            else if (watched == TAbnPers_) TAbnPers_LostFocus();
-            else if (watched == TAbnZw_) TAbnZw_LostFocus();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -453,21 +451,10 @@ void amountLostFocus(QLineEdit* e, const char* signature)
         e->setText(v > 999 ? QString() : QString::number(v));
     });
 }
-void textLostFocus(QLineEdit* e, const char* signature)
-{
-    Proc p(signature);
-    p(1, [&] {
-        QString t = e->text();
-        Module8::commacheck(t);
-        e->setText(t);
-    });
-}
 }  // namespace
 
 void FrmEigenblut::TMenge_LostFocus() { amountLostFocus(TMenge_, "[FrmEigenblut] Private Sub TMenge_LostFocus()"); }
 void FrmEigenblut::TGeschw_LostFocus() { amountLostFocus(TGeschw_, "[FrmEigenblut] Private Sub TGeschw_LostFocus()"); }
-void FrmEigenblut::TAbnPers_LostFocus() { textLostFocus(TAbnPers_, "[FrmEigenblut] Private Sub TAbnPers_LostFocus()"); }
-void FrmEigenblut::TAbnZw_LostFocus() { textLostFocus(TAbnZw_, "[FrmEigenblut] Private Sub TAbnZw_LostFocus()"); }
 
 void FrmEigenblut::Check1_Click() { TAbnZw_->setVisible(Check1_->isChecked()); }
 

@@ -64,8 +64,6 @@ public:
     void TDatum_LostFocus();
     void TMenge_LostFocus();
     void TGeschw_LostFocus();
-    void TAbnPers_LostFocus();
-    void TAbnZw_LostFocus();
     void HScroll1_Change();
 
     // Shared procedures.

@@ -330,9 +330,7 @@ void frmPatListnew::CSpeichern_Click()
                 // The remarks belong to the patient's latest admission.
                 const auto remark = [&](QPlainTextEdit* field, const char* table) {
                     if (vb::trim(field->toPlainText()).isEmpty()) return;
-                    QString text = field->toPlainText();
-                    Module8::commacheck(text);
-                    field->setPlainText(text);
+                    const QString text = field->toPlainText();
                     QString aufnahme;
                     Module7::get_last_aufnahme(pnr, aufnahme, dbPatList_);
                     Module5::write_to_anmerkung(pnr, aufnahme, vb::trim(text), QString::fromLatin1(table), dbPatList_);

@@ -325,6 +325,10 @@ QWidget* frmPateinneux1::buildRequestTab()
     kp->addWidget(label(Caption::LblKonserveAusgegeben, "LblKonserveAusgegeben", QStringLiteral("Ausgegebene Konserven")), 5, 3);
     kp->addWidget(label(Caption::L_Transfusionszwischenfall, "L_Transfusionszwischenfall"), 6, 0, 1, 2);
     kp->addWidget(label(Caption::AK_TXT, "AK_TXT"), 6, 2, 1, 2);
+    // The blinking notes keep their rows, so the boxes below never move under the pointer.
+    for (Caption c : {Caption::LabelInfo, Caption::Label24, Caption::LIntAnm, Caption::lblEigenblut,
+                      Caption::LblKonserveAusgegeben, Caption::L_AKST})
+        screens::keepPlaceWhenHidden({captions_[at(c)]});
     kp->addWidget(label(Caption::L_GebName_Mehrfach, "L_GebName_Mehrfach"), 7, 0);
     kp->addWidget(label(Caption::L_titel_mehrfach, "L_titel_mehrfach"), 7, 1);
     QGroupBox* frame1 = group(known, "Frame1", QString());

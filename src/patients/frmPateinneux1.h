@@ -249,7 +249,6 @@ private:
     void tkisnr3_Change();
     void LAufnahme_Change();
     void LkisMeldung_Change();
-    void Arzt_LostFocus(int index);
     void ComboBart_Click();
     void Ch_Kreuzblut_Click();
     void ChBgrBest_Click();
@@ -272,7 +271,6 @@ private:
     QLabel* title(Title t) const;
     // Field handlers that clean, check and preset (frmPateinneux1_fields.cpp).
     bool fieldEvent(QObject* watched, QEvent* event);
-    void remarkLostFocus(Field f, const char* procedure);
     void TGebdat_lostfocus();
     void TKlasse_click();
     void TKlasse_KeyPress(int& keyAscii);

@@ -57,16 +57,6 @@ bool frmPateinneux1::fieldEvent(QObject* watched, QEvent* event)
     return key == 0;
 }
 
-void frmPateinneux1::remarkLostFocus(Field f, const char* procedure)
-{
-    Proc p(procedure);
-    p(1, [&] {
-        QString t = fieldText(f);
-        Module8::commacheck(t);
-        setFieldText(f, t);
-    });
-}
-
 void frmPateinneux1::TGebdat_lostfocus()
 {
     Proc p("[frmPateinneux1] Private Sub TGebdat_lostfocus()");

@@ -13,6 +13,7 @@
 #include "core/AnsiFile.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
+#include "core/MainMenu.h"
 #include "core/MenuService.h"
 #include "core/Module10_files.h"
 #include "core/Module2.h"
@@ -143,11 +144,6 @@ void frmPateinneux1::leaveField(Field f)
     case Field::TVname: TVname_LostFocus(); break;
     case Field::TPnr: TPnr_LostFocus(); break;
     case Field::TKisNr: Tkisnr_LostFocus(); break;
-    case Field::Arzt_0: Arzt_LostFocus(0); break;
-    case Field::Arzt_1: Arzt_LostFocus(1); break;
-    case Field::TAnm: remarkLostFocus(f, "[frmPateinneux1] Private Sub TAnm_LostFocus()"); break;
-    case Field::TDiagnose: remarkLostFocus(f, "[frmPateinneux1] Private Sub TDiagnose_LostFocus()"); break;
-    case Field::TInt: remarkLostFocus(f, "[frmPateinneux1] Private Sub TInt_LostFocus()"); break;
     case Field::TGebdat: TGebdat_lostfocus(); break;
     case Field::vorname: vorname_LostFocus(); break;
     default: break;
@@ -422,6 +418,7 @@ void frmPateinneux1::CSuchen_Click()
         });
         if (criteria) {
             QString name, vname, pnr;
+            bool queued = false;
             p(8, [&] {
                 name = vb::trim(fieldText(Field::Tname)).toUpper();
                 vname = vb::trim(fieldText(Field::TVname)).toUpper();
@@ -434,6 +431,7 @@ void frmPateinneux1::CSuchen_Click()
                 if (sql.isEmpty()) return;
                 const db::Recordset rs = db_.query(sql, params);
                 if (!rs.isEOF() && gAcuteIssueMode == 0) {
+                    queued = true;
                     tab_->setCurrentIndex(1);
                     platform::MsgBox(QStringLiteral("Ein Patient mit dem Namen ") + name + QLatin1Char(' ') + vname +
                                          QStringLiteral(" befindet sich bereits in Ihrer Arbeitsliste"),
@@ -467,6 +465,8 @@ void frmPateinneux1::CSuchen_Click()
                 setButtonEnabled(Button::CAufnehmen, any);
                 setGridCaption(Grid::PatDat, any ? QStringLiteral("Gefundene Patienten")
                                                  : QStringLiteral("Keine Patienten mit diesen Suchkriterien vorhanden!"));
+                // Found only in the queue: the queue stays forward, where she is.
+                if (!any && queued) tab_->setCurrentIndex(1);
             });
             p(13, [&] {
                 setGridVisible(Grid::PatDat, true);
@@ -516,8 +516,8 @@ void frmPateinneux1::Tname_LostFocus()
             setButtonEnabled(Button::CSuchen, true);
             return;
         }
-        if (settings::integer("NAME_FIRST") != 1)
-            platform::MsgBox(QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"), platform::vbOKOnly);
+        // A hint on the status line: a box would swallow the keys typed on into the next field.
+        if (settings::integer("NAME_FIRST") != 1) menus::say(QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"));
         platform::DoEvents();
     });
 }
@@ -586,17 +586,6 @@ void frmPateinneux1::LkisMeldung_Change()
 }
 
 // ---- request fields
-
-void frmPateinneux1::Arzt_LostFocus(int index)
-{
-    Proc p("[frmPateinneux1] Private Sub Arzt_LostFocus()");
-    p(1, [&] {
-        const Field f = index == 0 ? Field::Arzt_0 : Field::Arzt_1;
-        QString t = fieldText(f);
-        Module8::commacheck(t);
-        setFieldText(f, t);
-    });
-}
 
 void frmPateinneux1::ComboBart_Click()
 {

@@ -345,6 +345,9 @@ void frmAK4KonsZuweis::Form_Load()
     p(3, [&] { requery_list(); });
     p(4, [&] {
         for (int k = 0; k < 6; ++k) LBeftext[k]->setText(settings::text(QStringLiteral("KR_BEFUND_TEXT_%1").arg(k + 1)));
+        hideWithoutCaption(Check11, {LBeftext[0], LBeftext[1]});
+        hideWithoutCaption(Check10, {LBeftext[2], LBeftext[3]});
+        hideWithoutCaption(Check9, {LBeftext[4], LBeftext[5]});
     });
     p(5, [&] {
         Picture12->hide();

@@ -179,11 +179,8 @@ void frmBgranalyse::pbBefWeiter_Click()
                     const QString b = trim(LBeftext[2 * i + 1]->text());
                     if (Check[i]->isChecked() && (!a.isEmpty() || !b.isEmpty())) text(a + QLatin1Char(' ') + b);
                 }
-                QString free = trim(efBefundtxt->toPlainText());
-                if (!free.isEmpty()) {
-                    Module8::commacheck(free);
-                    text(free);
-                }
+                const QString free = trim(efBefundtxt->toPlainText());
+                if (!free.isEmpty()) text(free);
                 QString station, aufCopy = auf;
                 Module7::get_station(pnr, aufCopy, station, dbBgr);
                 Module10::ana_anz(QStringLiteral("BGR"), 0, station, dbBgr);

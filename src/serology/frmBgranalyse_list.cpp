@@ -1,6 +1,7 @@
 // frmBgranalyse: the work list of open analyses, its two loads and its grid events, and the
 // stepping through the marked patients.
 #include "serology/frmBgranalyse.h"
+#include "controls/CaptionBeside.h"
 #include "serology/frmBgranalyse_p.h"
 
 #include "controls/vlxChoice.h"
@@ -87,6 +88,7 @@ void frmBgranalyse::reset_patbgr_a_intdruck()
 void frmBgranalyse::listLoadCommon()
 {
     for (int i = 1; i <= 6; ++i) LBeftext[size_t(i - 1)]->setText(settings::text(QStringLiteral("BG_BEFUND_TEXT_%1").arg(i)));
+    for (size_t i = 0; i < Check.size(); ++i) hideWithoutCaption(Check[i], {LBeftext[2 * i], LBeftext[2 * i + 1]});
     timer(1)->start();
     vlxPosNegNT1->setMode(QStringLiteral("Kell"));
     vlxPosNegNT2->setMode(QStringLiteral("AK-Suchtest"));

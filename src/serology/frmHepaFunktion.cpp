@@ -320,20 +320,10 @@ void showListFace(ScreenControls& c)
     c.SSDBGrid1->setVisible(true);
 }
 
-void checkSummaryCommas(QPlainTextEdit* summary)
-{
-    QString t = summary->toPlainText();
-    if (trim(t).isEmpty()) return;
-    Module8::commacheck(t);
-    summary->setPlainText(t);
-}
-
 void fileInternalRemark(QLineEdit* remark, const QString& pnr, const QString& aufnahme, db::Database& db)
 {
-    QString t = remark->text();
+    const QString t = remark->text();
     if (trim(t).isEmpty()) return;
-    Module8::commacheck(t);
-    remark->setText(t);
     Module5::write_to_anmerkung(pnr, aufnahme, t, QStringLiteral("IntAnm"), db);
 }
 

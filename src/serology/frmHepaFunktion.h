@@ -118,9 +118,7 @@ void withdrawMarkedRequests(hemora::db::Database& db, const QString& table, hemo
 void showOldFindings(ScreenControls& c);
 // Back from the entry face to the list face.
 void showListFace(ScreenControls& c);
-// The summary's commas checked (an empty summary stays as it is).
-void checkSummaryCommas(QPlainTextEdit* summary);
-// A non-empty internal remark, its commas checked, filed under the admission.
+// A non-empty internal remark, filed under the admission as typed.
 void fileInternalRemark(QLineEdit* remark, const QString& pnr, const QString& aufnahme, hemora::db::Database& db);
 // The admission's ward for the findings print.
 QString station(const QString& pnr, const QString& aufnahme, hemora::db::Database& db);

@@ -68,7 +68,6 @@ void frmHepaFunktion::CWeiter_Click()
                          platform::vbExclamation, windowTitle());
         return;
     }
-    p(1, [&] { hs::checkSummaryCommas(Text1); });
     // Only the admission's open requests take the result: a finished finding keeps its result,
     // time and user, and a request withdrawn or stored at another workstation meanwhile is never
     // printed as though this result had been stored. One statement, so a second workstation's

@@ -161,6 +161,11 @@ frmThromboFunktion::frmThromboFunktion(QWidget* parent) : QWidget(parent)
         rows->addWidget(value[i], 1 + i, 1);
         rows->addWidget(unit, 1 + i, 2);
         rows->addWidget(gradeBox[i], 1 + i, 3);
+        // The range the grade is read against, beside it.
+        if (!cofactor)
+            rows->addWidget(namedLabel(FAKErgebnis, QStringLiteral("Label_Range%1").arg(i),
+                                       QStringLiteral("Normbereich %1 - %2").arg(kTests[i].lower).arg(kTests[i].upper)),
+                            1 + i, 4);
         if (cofactor) {
             for (QWidget* w : std::initializer_list<QWidget*>{caption, value[i], unit, gradeBox[i]}) {
                 w->setVisible(false);
@@ -386,7 +391,6 @@ void frmThromboFunktion::CWeiter_Click()
             return;
         }
     }
-    p(1, [&] { hs::checkSummaryCommas(Text1); });
     // Only the admission's open requests take the values: a stored finding keeps them, and a request
     // withdrawn or stored elsewhere meanwhile is never printed as stored.
     p.guard(2, [&] {

@@ -286,8 +286,7 @@ void Frm_Konserven_Anmerkung::Command3_Click()
     RemarkResult result = RemarkResult::Failed;
     p(1, [&] {
         const bool first = Text2_->isEnabled();
-        QString text = vb::trim(first ? Text2_->toPlainText() : Text3_->toPlainText());
-        Module8::commacheck(text);
+        const QString text = vb::trim(first ? Text2_->toPlainText() : Text3_->toPlainText());
         result = hemora::stock::storeUnitRemark(unitKey_, text, !first, db_);
     });
     if (result == RemarkResult::Gone) {

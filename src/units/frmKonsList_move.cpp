@@ -124,7 +124,6 @@ MoveResult moveUnitOutOfStock(const StockMove& move, db::Database& db, QString* 
                                  QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
             QString remark = hemora::vb::trim(move.remark);
             if (!rows.rows().empty() && !remark.isEmpty()) {
-                Module8::commacheck(remark);
                 Module2::DBExecute(QStringLiteral("INSERT INTO kons_anm (intb1old, anmerkung) VALUES (?, ?)"), db,
                                    {keyOfUnit, remark});
             }

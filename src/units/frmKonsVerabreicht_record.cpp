@@ -213,7 +213,6 @@ void frmKonsVerabreicht::Command1_Click()
                 if (!trim(Text3_->toPlainText()).isEmpty()) {
                     Label5_->setText(QStringLiteral("Verabreichte Konserven Anmerkungen eintragen"));
                     remark = Text3_->toPlainText();
-                    Module8::commacheck(remark);
                     Module5::write_to_verabreicht_anm(knr, bart, aufnahme, pnr, remark, mDb_);
                 }
                 Label5_->setText(QStringLiteral("Status der Konserve in der Blutbank auf >VER< ändern"));

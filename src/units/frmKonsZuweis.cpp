@@ -363,7 +363,15 @@ void frmKonsZuweis::Form_Load()
     p(7, [&] { ssdbgrid1_fill(); });
     p(8, [&] {
         for (int k = 0; k < 6; ++k) LBeftext[k]->setText(settings::text(QStringLiteral("KR_BEFUND_TEXT_%1").arg(k + 1)));
+        showFindingLines();
     });
+}
+
+void frmKonsZuweis::showFindingLines()
+{
+    hideWithoutCaption(Check11, {LBeftext[0], LBeftext[1]});
+    hideWithoutCaption(Check10, {LBeftext[2], LBeftext[3]});
+    hideWithoutCaption(Check9, {LBeftext[4], LBeftext[5]});
 }
 
 void frmKonsZuweis::closeEvent(QCloseEvent* event)

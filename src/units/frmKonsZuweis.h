@@ -120,6 +120,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The findings page's boxes: one whose lines are empty is hidden.
+    void showFindingLines();
     void buildControls();
     void set_page2();
     void set_header();

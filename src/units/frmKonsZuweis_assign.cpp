@@ -258,6 +258,7 @@ void frmKonsZuweis::Command4_Click()
         if (!((chkFK->isChecked() || bKrTest == 0) && settings::integer("ANM_BEI_KONSERVENZUWEISUNG") == 1)) return;
         page3 = true;
         for (int k = 0; k < 6; ++k) LBeftext[k]->setText(settings::text(QStringLiteral("KR_BEFUND_TEXT_%1").arg(k + 1)));
+        showFindingLines();
         Frame2->hide();
         Picture12->show();
         Picture12->raise();
@@ -288,9 +289,8 @@ void frmKonsZuweis::Command1_Click()
     p(4, [&] { remark(Check10, 2); });
     p(5, [&] { remark(Check9, 4); });
     p(6, [&] {
-        QString free = vb::trim(Text1->toPlainText());
+        const QString free = vb::trim(Text1->toPlainText());
         if (free.size() <= 1 || knr.isEmpty()) return;
-        Module8::commacheck(free);
         Module5::write_to_kt_bef_a(sPnr, sAufnahme, knr, bart, free, QString(), db1);
     });
     p(7, [&] { zuweisung_start(); });

@@ -71,6 +71,8 @@ void paint(QWidget* w, QColor c)
 }
 
 const char* kGreen = "background-color: #00C000;";
+// A title bar's icon, its three buttons and margins.
+constexpr int kTitleFrame = 180;
 
 }  // namespace
 
@@ -91,7 +93,8 @@ konseinok::konseinok(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(check_);
     layout->addWidget(weiter_);
-    setFixedSize(320, 110);
+    // Wide enough for the whole title beside the frame's icon and buttons.
+    setFixedSize(std::max(320, fontMetrics().horizontalAdvance(windowTitle()) + kTitleFrame), 110);
     connect(weiter_, &QPushButton::clicked, this, &QDialog::accept);
 }
 

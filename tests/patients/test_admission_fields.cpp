@@ -35,13 +35,13 @@ struct AdmissionFields : AdmissionTest {
     }
 };
 
-TEST_P(AdmissionFields, RemarksLoseCommasAndLineBreaks)
+TEST_P(AdmissionFields, RemarksKeepWhatWasTyped)
 {
     frmPateinneux1& s = open();
-    for (S::Field f : {S::Field::TAnm, S::Field::TDiagnose, S::Field::TInt}) {
-        s.setFieldText(f, QStringLiteral("a,b;c\r\nd "));
+    for (S::Field f : {S::Field::TAnm, S::Field::TDiagnose, S::Field::TInt, S::Field::Arzt_0, S::Field::Arzt_1}) {
+        s.setFieldText(f, QStringLiteral("TEP, Nachf.; Dr. A"));
         s.leaveField(f);
-        EXPECT_EQ(s.fieldText(f), "a b c  d ") << int(f);
+        EXPECT_EQ(s.fieldText(f), QStringLiteral("TEP, Nachf.; Dr. A")) << int(f);
     }
 }
 
@@ -65,12 +65,14 @@ TEST_P(AdmissionFields, ANameIsCheckedOnlyWhenLeftForAnotherControlOfTheScreen)
         name->setFocus(Qt::MouseFocusReason);
         name->clear();
         platform::script::clearShown();
+        menus::say(QString());
         next->setFocus(Qt::MouseFocusReason);
-        return platform::script::shown().size();
+        // A hint on the status line, no box taking the keys typed on.
+        EXPECT_TRUE(platform::script::shown().isEmpty());
+        return menus::said();
     };
-    EXPECT_EQ(leaveFor(other), 0);
-    EXPECT_EQ(leaveFor(edit("TVname")), 1);
-    EXPECT_EQ(platform::script::shown().value(0).prompt, QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"));
+    EXPECT_EQ(leaveFor(other), "");
+    EXPECT_EQ(leaveFor(edit("TVname")), QStringLiteral("Der Name muß mindestens 2 Zeichen lang sein!"));
     name->setFocus(Qt::MouseFocusReason);
     name->clear();
     platform::script::clearShown();

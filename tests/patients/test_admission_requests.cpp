@@ -135,14 +135,6 @@ TEST_P(AdmissionRequests, CrossmatchSampleStampLastsWithinOneAdmissionOnly)
     EXPECT_EQ(s.sKreuzblutBis(), "0");
 }
 
-TEST_P(AdmissionRequests, PhysicianFieldsLoseSeparators)
-{
-    frmPateinneux1& s = open();
-    s.setFieldText(S::Field::Arzt_0, QStringLiteral("Dr. A,B;C"));
-    s.leaveField(S::Field::Arzt_0);
-    EXPECT_EQ(s.fieldText(S::Field::Arzt_0), "Dr. A B C");
-}
-
 TEST_P(AdmissionRequests, WardPreselectionFromTheAccount)
 {
     struct Case {

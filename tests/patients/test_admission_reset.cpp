@@ -161,6 +161,46 @@ TEST_P(AdmissionReset, NoticesBlink)
     }
 }
 
+TEST_P(AdmissionReset, BlinkingNotesMoveNothingBelowThem)
+{
+    setSetting(QStringLiteral("AKSUCHTEST_BLINKEN"), 1);
+    setSetting(QStringLiteral("KONS_AUSGABE_ANZEIGE"), 1);
+    frmPateinneux1& s = open();
+    s.timer1()->stop();
+    using C = S::Caption;
+    s.setRemarksNote(QStringLiteral("Anmerkungen für Patienten gefunden!"));
+    s.setCaption(C::Label24, QStringLiteral("Transfusionsanmerkungen vorhanden!"));
+    s.setCaption(C::LIntAnm, QStringLiteral("Interne Anmerkungen vorhanden!"));
+    s.setCaption(C::L_AKST, QStringLiteral("AK-ST positiv"));
+    s.setCaption(C::LAK, QStringLiteral("Anti-K"));
+    s.setCaption(C::AK_TXT, QStringLiteral("Antikörper bekannt"));
+    for (C c : {C::LabelInfo, C::Label24, C::LIntAnm, C::lblEigenblut, C::LblKonserveAusgegeben, C::L_AKST})
+        s.setCaptionVisible(c, true);
+    // A further admission: the known patient's panel with its notes.
+    s.setPanelVisible(S::Panel::PicPatN2, true);
+    s.setPanelVisible(S::Panel::PicNeuaufnahme, false);
+    s.setCurrentTab(2);
+    s.window()->show();
+    s.window()->adjustSize();
+    QApplication::processEvents();
+    auto where = [&] {
+        QApplication::processEvents();
+        QStringList at;
+        for (const char* name : {"C_AK_scr", "ChAKUnter", "FrameAnalysen", "LAK", "AK_TXT", "L_Transfusionszwischenfall"})
+            if (auto* w = child<QWidget>(name)) at << QStringLiteral("%1 %2,%3 %4x%5").arg(QString::fromLatin1(name)).arg(w->mapTo(&s, QPoint()).x()).arg(w->mapTo(&s, QPoint()).y()).arg(w->width()).arg(w->height());
+        return at;
+    };
+    const QStringList before = where();
+    ASSERT_EQ(before.size(), 6);
+    s.Timer1_Timer();  // dark phase
+    ASSERT_FALSE(s.isCaptionVisible(C::LabelInfo));
+    EXPECT_EQ(where(), before);
+    s.Timer1_Timer();  // lit again
+    ASSERT_TRUE(s.isCaptionVisible(C::LabelInfo));
+    EXPECT_EQ(where(), before);
+    closeScreen();
+}
+
 TEST_P(AdmissionReset, AdmissionNumberOffersTheLongBloodGroup)
 {
     setSetting(QStringLiteral("BGR_LANG4AUTOMAT"), 1);

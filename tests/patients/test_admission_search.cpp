@@ -1,6 +1,7 @@
 // The local patient search of the admission screen, its statement and its search-field handlers.
 #include "controls/DataGrid.h"
 #include "core/ErrDesk.h"
+#include "core/MainMenu.h"
 #include "patients/AdmissionFixture.h"
 #include "patients/Module6_admission.h"
 
@@ -93,6 +94,7 @@ TEST_P(AdmissionSearch, CriteriaMessagesAndCaptions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::script::clearShown();
+        menus::say(QString());
         s.setFieldText(S::Field::TKisNr, QString());
         s.setFieldText(S::Field::Tname, c.tname);
         s.setFieldText(S::Field::TVname, c.tvname);
@@ -101,7 +103,11 @@ TEST_P(AdmissionSearch, CriteriaMessagesAndCaptions)
         s.setGridCaption(S::Grid::PatDat, QStringLiteral("-"));
         s.clearGrid(S::Grid::PatDat);
         s.search();
-        EXPECT_EQ(prompts(), c.prompts);
+        // The short name is a hint on the status line; the others are boxes.
+        QStringList boxes = c.prompts;
+        const bool hint = boxes.removeAll(shortName) > 0;
+        EXPECT_EQ(prompts(), boxes);
+        EXPECT_EQ(menus::said() == shortName, hint) << menus::said().toStdString();
         EXPECT_EQ(found(s), c.rows);
         if (!c.caption.isEmpty()) {
             EXPECT_EQ(s.gridCaption(S::Grid::PatDat), c.caption);
@@ -120,12 +126,21 @@ TEST_P(AdmissionSearch, WorkListWarningOutsideAcuteIssueOnly)
     s.search();
     EXPECT_EQ(prompts(), QStringList{"Ein Patient mit dem Namen MUSTER EVA befindet sich bereits in Ihrer Arbeitsliste"});
     EXPECT_EQ(platform::script::shown().first().buttons, platform::vbExclamation);
-    EXPECT_EQ(s.currentTab(), 0);
+    // Found in the queue alone: the queue stays forward, not an empty search page.
+    EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 0);
+    EXPECT_EQ(s.currentTab(), 1);
 
     platform::script::clearShown();
     gAcuteIssueMode = -1;
     s.search();
     EXPECT_TRUE(prompts().isEmpty());
+
+    // Also in the master: the found patients are forward.
+    gAcuteIssueMode = 0;
+    s.setFieldText(S::Field::TVname, QString());
+    s.search();
+    EXPECT_GT(s.gridRowCount(S::Grid::PatDat), 0);
+    EXPECT_EQ(s.currentTab(), 0);
 }
 
 TEST_P(AdmissionSearch, NameNormalisation)
@@ -168,7 +183,8 @@ TEST_P(AdmissionSearch, FieldHandlers)
     EXPECT_EQ(found(s), QStringList{"M2403002"});
     s.setFieldText(S::Field::TPnr, QString());
     s.leaveField(S::Field::TPnr);
-    EXPECT_EQ(prompts(), (QStringList{"Der Name muß mindestens 2 Zeichen lang sein!", "Keine Suchkriterien eingegeben"}));
+    EXPECT_EQ(prompts(), QStringList{"Keine Suchkriterien eingegeben"});
+    EXPECT_EQ(menus::said(), "Der Name muß mindestens 2 Zeichen lang sein!");
 
     // Entering the number fields empties the other search fields.
     s.setFieldText(S::Field::Tname, QStringLiteral("X"));
@@ -209,9 +225,11 @@ TEST_P(AdmissionSearch, ACaseNumberGoesToTheHospitalSystemRoad)
     EXPECT_TRUE(s.isButtonEnabled(S::Button::CSuchen));
     // With GET_FROM_DUKO 2 the number is no criterion and the search lists everyone.
     platform::script::clearShown();
+    menus::say(QString());
     setSetting(QStringLiteral("GET_FROM_DUKO"), 2);
     s.search();
-    EXPECT_EQ(prompts(), QStringList{"Der Name muß mindestens 2 Zeichen lang sein!"});
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(u'|').toStdString();
+    EXPECT_EQ(menus::said(), "Der Name muß mindestens 2 Zeichen lang sein!");
     EXPECT_EQ(s.gridRowCount(S::Grid::PatDat), 5);
 }
 

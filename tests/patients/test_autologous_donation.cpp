@@ -306,16 +306,14 @@ TEST_P(AutologousDonation, FieldHandlers)
     };
     const Case cases[] = {
         {"TMenge", "abc", "0"},     {"TMenge", "12a", "12"},   {"TMenge", " 45", "45"}, {"TGeschw", "999", "999"},
-        {"TGeschw", "", "0"},       {"TAbnPers", "Sr. A,B;C", "Sr. A B C"}, {"TAbnZw", "a,b", "a b"},
+        {"TGeschw", "", "0"},
     };
     for (const Case& c : cases) {
         QLineEdit* e = ebField(c.field);
         e->setText(QString::fromUtf8(c.typed));
         const QString name = QString::fromLatin1(c.field);
         if (name == QLatin1String("TMenge")) eb()->TMenge_LostFocus();
-        else if (name == QLatin1String("TGeschw")) eb()->TGeschw_LostFocus();
-        else if (name == QLatin1String("TAbnPers")) eb()->TAbnPers_LostFocus();
-        else eb()->TAbnZw_LostFocus();
+        else eb()->TGeschw_LostFocus();
         EXPECT_EQ(e->text(), c.after) << c.field << " " << c.typed;
     }
     // The unit number and the date go through the field checks, which show their own messages.
@@ -337,11 +335,12 @@ TEST_P(AutologousDonation, FieldHandlers)
     // The incident text shows while the box is ticked and keeps its text.
     auto* check1 = eb()->findChild<QCheckBox*>(QStringLiteral("Check1"));
     EXPECT_FALSE(ebField("TAbnZw")->isVisibleTo(eb()));
+    ebField("TAbnZw")->setText(QStringLiteral("a,b"));
     check1->setChecked(true);
     EXPECT_TRUE(ebField("TAbnZw")->isVisibleTo(eb()));
     check1->setChecked(false);
     EXPECT_FALSE(ebField("TAbnZw")->isVisibleTo(eb()));
-    EXPECT_EQ(ebField("TAbnZw")->text(), "a b");
+    EXPECT_EQ(ebField("TAbnZw")->text(), "a,b");
 }
 
 // ---- storing
@@ -352,7 +351,9 @@ TEST_P(AutologousDonation, RecordsTheDonationAfterTheAdmission)
     frmPateinneux1& s = tickedNewPatient();
     fillDonation();
     eb()->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
-    ebField("TAbnZw")->setText(QStringLiteral("Kreislauf"));
+    // Typed texts are stored as typed, commas and all.
+    ebField("TAbnZw")->setText(QStringLiteral("Kreislauf, kurz; erholt"));
+    ebField("TAbnPers")->setText(QStringLiteral("Sr. Anna, Dr. B"));
     // HEMORA_SCREENSHOTS names a folder for a picture of the filled screen.
     if (const QString dir = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !dir.isEmpty()) {
         eb()->grab().save(dir + QStringLiteral("/FrmEigenblut.png"));
@@ -376,12 +377,12 @@ TEST_P(AutologousDonation, RecordsTheDonationAfterTheAdmission)
     EXPECT_EQ(d.text(QStringLiteral("zeit")), "14:22");
     EXPECT_EQ(d.field(QStringLiteral("geschwind")).toInt(), 60);
     EXPECT_EQ(d.field(QStringLiteral("zwfall")).toInt(), -1);
-    EXPECT_EQ(d.text(QStringLiteral("abperson")), "Sr. Anna");
+    EXPECT_EQ(d.text(QStringLiteral("abperson")), "Sr. Anna, Dr. B");
     EXPECT_EQ(d.field(QStringLiteral("aktiv")).toInt(), -1);
     EXPECT_EQ(column(QStringLiteral("SELECT pnr || '|' || COALESCE(Aufnahme, '<NULL>') || '|' || knr || '|' || "
                                     "COALESCE(bart, '<NULL>') || '|' || Werein FROM eigblut")),
               QStringList{"M2403001||12345||12"});
-    EXPECT_EQ(column(QStringLiteral("SELECT aufnahme || '|' || descr FROM eigzw")), QStringList{"0001|Kreislauf"});
+    EXPECT_EQ(column(QStringLiteral("SELECT aufnahme || '|' || descr FROM eigzw")), QStringList{"0001|Kreislauf, kurz; erholt"});
     EXPECT_EQ(orders(pnr, QStringLiteral("0001")),
               (QStringList{"A1|Hb|g/dl|-1|13.5|12", "A2|Hkt| |0||12", "A5|Ferritin|ng/ml|-1|80|12"}));
     EXPECT_EQ(booked, QStringList{"M2403001/0001 EB 1"});

@@ -197,8 +197,9 @@ TEST_P(PatientEdit, SaveStoresANewVersionWithItsServiceRowsRemarksAndLog)
                     });
     EXPECT_EQ(rows, (QStringList{"open|MAIER-HUBER|ANNA|M|1971.03.05", "sent|HUBER|ANNA|W|1970.02.01"}));
     // The remark, cleaned in the field and in the row, for the latest admission.
-    EXPECT_EQ(w<QPlainTextEdit>("Text_Anm")->toPlainText(), "Name  laut Pass  korrigiert");
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Aufnahme || '|' || Anm1 FROM Dat_An"))->toString(), "2|Name  laut Pass  korrigiert");
+    // Stored as typed: only the separated files the remark goes into blank its separators.
+    EXPECT_EQ(w<QPlainTextEdit>("Text_Anm")->toPlainText(), "Name, laut Pass;\nkorrigiert");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Aufnahme || '|' || Anm1 FROM Dat_An"))->toString(), "2|Name, laut Pass;\nkorrigiert");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM IntAnm")), 0);
     const QStringList log = readLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(log.size(), 2);

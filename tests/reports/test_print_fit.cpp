@@ -143,3 +143,67 @@ TEST(PrintFit, NoLineRunsPastItsBoxOnScreenOrPaper)
 }
 
 }  // namespace
+
+namespace {
+
+// The texts a template draws at 300 dpi from the given formulas and one saved row.
+std::vector<DrawnText> drawn(const QString& name, const QList<std::pair<QString, QString>>& formulas,
+                             const QStringList& columns = {}, const QStringList& row = {})
+{
+    reports::Template t = reports::loadTemplate(qEnvironmentVariable("HEMORA_SOURCE_DIR") + QStringLiteral("/templates/") + name);
+    if (!columns.isEmpty()) {
+        t.hasSavedData = true;
+        t.savedColumns = columns;
+        t.savedRows = {row};
+    }
+    reports::Report r(std::move(t));
+    for (const auto& [f, v] : formulas) EXPECT_TRUE(r.setFormula(f, v)) << f.toStdString();
+    const reports::Rendered& out = r.render();
+    if (out.pages.empty()) return {};
+    RecordingPage page(out.pageSize, 300);
+    QPainter painter(&page);
+    reports::paintPage(painter, out, 0, 300);
+    painter.end();
+    return page.engine.drawn;
+}
+
+const DrawnText* find(const std::vector<DrawnText>& texts, const QString& text)
+{
+    const auto it = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& d) { return d.text == text; });
+    return it == texts.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+// A sample's day and DiaMed labels say which number they carry, and the work sheet's unit number
+// ends before its product.
+TEST(PrintFit, LabelsNameTheirNumberAndTheUnitNumberKeepsOffItsProduct)
+{
+    if (qEnvironmentVariable("HEMORA_SOURCE_DIR").isEmpty()) GTEST_SKIP() << "HEMORA_SOURCE_DIR not set";
+    const struct {
+        const char* name;
+        const char* field;
+        const char* number;
+        const char* caption;
+    } labels[] = {{"TAGETIK.rpt", "PATTAGNR", "20261228001", "Tagesnr."}, {"DIAMEDETIK.RPT", "DiaMedNr", "2026122801", "DiaMed-Nr."}};
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.name);
+        const auto texts = drawn(QString::fromLatin1(l.name), {{QString::fromLatin1(l.field), QString::fromLatin1(l.number)}});
+        const DrawnText* number = find(texts, QString::fromLatin1(l.number));
+        const DrawnText* caption = find(texts, QString::fromLatin1(l.caption));
+        ASSERT_TRUE(number && caption);
+        EXPECT_LT(caption->at.x() + caption->width, number->at.x());
+        EXPECT_NEAR(caption->at.y(), number->at.y(), 40);  // one line, at 300 dpi
+        // Without a number the caption stays off too.
+        EXPECT_FALSE(find(drawn(QString::fromLatin1(l.name), {}), QString::fromLatin1(l.caption)));
+    }
+    const auto sheet = drawn(QStringLiteral("krtestb.rpt"), {},
+                             {"pnr", "aufnahme", "name", "vorname", "gebdat", "geschlecht", "patbgr", "station", "konto",
+                              "tagesnumm", "knr", "bart", "bezeichnun", "bgr", "abldat"},
+                             {"P1", "0002", "VIERKANT", "ANNA", "", "W", "A +", "CHIR", "K", "1", "DFB1309001-0002-EK-1", "EK",
+                              "Erythrozytenkonzentrat", "A +", ""});
+    const DrawnText* knr = find(sheet, QStringLiteral("DFB1309001-0002-EK-1"));
+    const DrawnText* bart = find(sheet, QStringLiteral("EK"));
+    ASSERT_TRUE(knr && bart);
+    EXPECT_LT(knr->at.x() + knr->width + 30, bart->at.x()) << "the unit number runs into its product";
+}

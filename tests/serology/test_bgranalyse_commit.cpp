@@ -420,7 +420,7 @@ TEST_P(BgrCommit, DoubleDeterminationByTwoUsersUpToTheFindingsPage)
     EXPECT_EQ(value("SELECT code2 FROM patbgr_a WHERE pnr = '100' AND aktiv = -1"), "13");
     EXPECT_EQ(column("SELECT Inhalt FROM befuakan ORDER BY Intbakan"),
               (QStringList{"Die Beschriftung der eingesandten Probe ist mangelhaft! Für die Identität derselben wird keine Gewähr übernommen!",
-                           "Kälteagglutinine  bitte Kontrolle  danke"}));
+                           "Kälteagglutinine, bitte\nKontrolle; danke"}));
     EXPECT_EQ(value("SELECT Anm FROM IntAnm WHERE pnr = '100'"), "intern");
     EXPECT_EQ(value("SELECT anzahl FROM bgranz"), "1");
     EXPECT_TRUE(s->pbBefWeiter->isEnabled());

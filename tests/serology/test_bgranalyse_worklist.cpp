@@ -58,6 +58,10 @@ TEST_P(BgrWorkList, BloodGroupModeListsWhatThisUserStillHasToRead)
     EXPECT_EQ(s->gridPatienten->row(0).cell(QStringLiteral("name")), QStringLiteral("Cron"));
     EXPECT_EQ(s->gridPatienten->row(0).cell(QStringLiteral("CODE1")), QStringLiteral("7"));
     EXPECT_EQ(s->LBeftext[4]->text(), QStringLiteral("Die Beschriftung der eingesandten Probe ist mangelhaft!"));
+    // The findings page's second box has no lines (texts 3 and 4 are empty): hidden, not a bare box.
+    EXPECT_FALSE(s->Check[0]->isHidden());
+    EXPECT_TRUE(s->Check[1]->isHidden());
+    EXPECT_FALSE(s->Check[2]->isHidden());
     EXPECT_FALSE(item("BGR")->isEnabled());
     EXPECT_FALSE(item("rhesus")->isEnabled());
 }

@@ -176,7 +176,7 @@ TEST_P(HepaTest, OptionsAndTypingFillTheDisplays)
 
 // ---- the commit -----------------------------------------------------------------------------
 
-TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAndPrints)
+TEST_P(HepaTest, CommitStoresTheDisplaysTheRemarkAsTypedFilesTheInternalRemarkAndPrints)
 {
     patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
     patient(QStringLiteral("P2"), QStringLiteral("HUBER"), QStringLiteral("ZOE"));
@@ -208,7 +208,7 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
              type(s->Text1, QStringLiteral("\"d\" 'e' "));
              typeInto(s->Text2, QStringLiteral(" intern, mit; Satz"));
          },
-         "a b c \"d\" 'e'", "positiv", texts.at(1), " intern  mit  Satz", "P1|0001|MAYER|ANNA|07.03.1950|A +|W|INT||Unterschrift des Arztes"},
+         "a,b;c\n\"d\" 'e'", "positiv", texts.at(1), " intern, mit; Satz", "P1|0001|MAYER|ANNA|07.03.1950|A +|W|INT||Unterschrift des Arztes"},
         // "&Weiter" pressed straight from the free text: leaving it runs before the click.
         {"P2",
          [&] {
@@ -252,7 +252,7 @@ TEST_P(HepaTest, CommitStoresTheDisplaysCleansTheRemarkFilesTheInternalRemarkAnd
 }
 
 // The cleaned remark stands in its box until the panel is left.
-TEST_P(HepaTest, CommitShowsTheCleanedRemarkWhilePrinting)
+TEST_P(HepaTest, CommitShowsTheRemarkAsTypedWhilePrinting)
 {
     patient(QStringLiteral("P1"), QStringLiteral("MAYER"), QStringLiteral("ANNA"));
     admission(QStringLiteral("P1"), QStringLiteral("0001"));
@@ -265,8 +265,8 @@ TEST_P(HepaTest, CommitShowsTheCleanedRemarkWhilePrinting)
     click(s->Option1[0]);
     s->Text1->setPlainText(QStringLiteral("x,y\nz;"));
     click(s->CWeiter);
-    EXPECT_EQ(shown, "x y z ");
-    EXPECT_EQ(value(QStringLiteral("SELECT s_ANMERKUNG FROM HEPA_BEFUN")), "x y z");
+    EXPECT_EQ(shown, "x,y\nz;");
+    EXPECT_EQ(value(QStringLiteral("SELECT s_ANMERKUNG FROM HEPA_BEFUN")), "x,y\nz;");
     EXPECT_EQ(printed(0), "P1|0001|MAYER|ANNA|07.03.1950|A +|W|CHI||Unterschrift des Arztes");
 }
 
@@ -542,7 +542,7 @@ TEST_P(HepaTest, JourneyFromTheAdmissionsRequestToTheDuplicate)
     ASSERT_FALSE(rs.isEOF());
     EXPECT_EQ(rs.text(QStringLiteral("s_ERGEBNIS")), "positiv");
     EXPECT_EQ(rs.text(QStringLiteral("s_BEFUND")), frmHepaFunktion::interpretationCaptions().at(1));
-    EXPECT_EQ(rs.text(QStringLiteral("s_ANMERKUNG")), "HIPA positiv  bitte Kontrolle");
+    EXPECT_EQ(rs.text(QStringLiteral("s_ANMERKUNG")), "HIPA positiv, bitte\nKontrolle");
     EXPECT_EQ(rs.field(QStringLiteral("werein")).toInt(), 12);
     EXPECT_EQ(rs.text(QStringLiteral("wannein")).size(), 18);
     EXPECT_EQ(value(QStringLiteral("SELECT Anm FROM IntAnm WHERE Pnr = 'P77' AND Aufnahme = '0001' AND aktiv = -1")), "Arzt informiert");

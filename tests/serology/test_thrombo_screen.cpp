@@ -119,6 +119,13 @@ TEST_P(ThromboTest, GradedBoxesClassTheirValuesWhenLeft)
     ASSERT_TRUE(s);
     userDoubleClickRow(*s->SSDBGrid1, 0);
     ASSERT_EQ(s->Label1->text(), "P1");
+    if (const QString dir = qEnvironmentVariable("HEMORA_SCREENSHOTS"); !dir.isEmpty()) s->grab().save(dir + QStringLiteral("/frmThromboFunktion.png"));
+    // Each graded box shows the range it is graded against.
+    QStringList ranges;
+    for (int i = 0; i < 5; ++i)
+        if (auto* l = s->findChild<QLabel*>(QStringLiteral("Label_Range%1").arg(i)); l && l->isVisibleTo(s)) ranges << l->text();
+    EXPECT_EQ(ranges, (QStringList{"Normbereich 941 - 1563", "Normbereich 945 - 1361", "Normbereich 311 - 1071",
+                                   "Normbereich 449 - 1166", "Normbereich 896 - 2013"}));
     // An empty box left right after opening.
     typeInto(s->value[0], QString());
     click(s->Text2);
@@ -269,7 +276,7 @@ TEST_P(ThromboTest, JourneyAndOpenRowsOnly)
     const QString key = column(QStringLiteral("SELECT INTTHR FROM THR_BEFUN WHERE pnr = 'P77' AND Aufnahme = '0001' AND werein = 12")).value(0);
     const QString row = thrStored(key);
     EXPECT_EQ(row.section(QLatin1Char('|'), 0, 16),
-              QStringLiteral("212|900|-|1400|+|500|N|1000|N|1000,5|N|||14.03.2024|unauffällig  bitte Kontrolle|NEU|12"));
+              QStringLiteral("212|900|-|1400|+|500|N|1000|N|1000,5|N|||14.03.2024|unauffällig, bitte\nKontrolle|NEU|12"));
     EXPECT_EQ(row.section(QLatin1Char('|'), 17).size(), 18);
     EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 1, 1), "alt");
     EXPECT_EQ(thrStored(QStringLiteral("P770001f")).section(QLatin1Char('|'), 16, 16), "7");

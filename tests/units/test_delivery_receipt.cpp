@@ -279,6 +279,8 @@ TEST_P(DeliveryReceipt, NothingMarkedOrTheDialogClosedTakesNothingOver)
     EXPECT_EQ(openRows().size(), 3);
     konseinok::setUserForTest([&](konseinok& d) {
         EXPECT_EQ(d.windowTitle(), "Konserveneingang nach Bestellung");
+        // The whole title shows beside the title bar's icon and buttons.
+        EXPECT_GE(d.width(), d.fontMetrics().horizontalAdvance(d.windowTitle()) + 180);
         EXPECT_FALSE(d.Check1()->isChecked()) << "the condition stood confirmed unseen";
         d.close();
     });

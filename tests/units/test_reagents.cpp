@@ -281,14 +281,14 @@ TEST_P(Reagents, TwoWorkstationsTakingInLotsAtOnceDrawDistinctNumbers)
 
 TEST_P(Reagents, LeavingTheMakerCleansItAndListsItsProducts)
 {
-    lot(1, QStringLiteral("Bio Lab"), QStringLiteral("Anti-B"), kFuture);
-    lot(2, QStringLiteral("Bio Lab"), QStringLiteral("Anti-A"), kFuture, -1, 0, -1);
+    lot(1, QStringLiteral("Bio, Lab"), QStringLiteral("Anti-B"), kFuture);
+    lot(2, QStringLiteral("Bio, Lab"), QStringLiteral("Anti-A"), kFuture, -1, 0, -1);
     lot(3, QStringLiteral("Serolab"), QStringLiteral("Anti-D"), kFuture);
     openAndFill();
     w<QComboBox>("cbProdukt")->setEditText(QStringLiteral("vorher"));
-    w<QComboBox>("cbHersteller")->setEditText(QStringLiteral("  Bio,Lab "));
+    w<QComboBox>("cbHersteller")->setEditText(QStringLiteral("  Bio, Lab "));
     win_->cbHersteller_LostFocus();
-    EXPECT_EQ(w<QComboBox>("cbHersteller")->currentText(), QStringLiteral("Bio Lab"));
+    EXPECT_EQ(w<QComboBox>("cbHersteller")->currentText(), QStringLiteral("Bio, Lab"));
     auto* products = w<QComboBox>("cbProdukt");
     QStringList items;
     for (int i = 0; i < products->count(); ++i) items << products->itemText(i);
@@ -647,8 +647,8 @@ TEST_P(Reagents, NewLotFieldRulesCleanAndCheckOnLeaving)
         const char* after;
         QStringList prompts;
     } cases[] = {
-        {2, " CH,1;a ", "CH 1 a", {}},
-        {5, " 5;Stk ", "5 Stk", {}},
+        {2, " CH,1;a ", "CH,1;a", {}},
+        {5, " 5;Stk ", "5;Stk", {}},
         {3, "1.2.2026", "01.02.2026", {}},
         {4, "", "", {}},
         {4, "01.13.2027", "15.12.2026", {QStringLiteral("Sie haben ein falsches Datum eingegeben\n(Form = TT.MM.JJJ oder JJJJ.MM.TT)!")}},

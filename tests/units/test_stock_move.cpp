@@ -69,7 +69,7 @@ TEST_P(StockMove, ForwardingMovesTheUnitIntoTheHistoryWithItsRemarkAndLogLine)
     EXPECT_EQ(one(QStringLiteral("SELECT wannaus FROM ban1old")), QStringLiteral("2026.03.3110:15:00"));
     EXPECT_EQ(one(QStringLiteral("SELECT aktiv FROM ban1old")), QStringLiteral("-1"));
     EXPECT_EQ(dbColumn(QStringLiteral("SELECT anmerkung FROM kons_anm WHERE intb1old = 'F1EK2026.03.3110:15:00'")),
-              QStringList{"kalt  beschädigt  zurück"});
+              QStringList{"kalt, beschädigt;\nzurück"});
     EXPECT_EQ(count(QStringLiteral("VERNI")), 0);
     EXPECT_EQ(count(QStringLiteral("liefer_daten")), 0);
     EXPECT_EQ(logBytes(), QByteArray("KONSVERBAR WTGF1 EK A +\t2026.04.20 7 2026.03.0109:00:00 12 2026.03.3110:15:00\r\n"));

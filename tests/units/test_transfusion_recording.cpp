@@ -98,7 +98,7 @@ TEST_P(TransfusionRecording, OutcomesBySettings)
              t.v<QComboBox>("Combo2")->setCurrentText(QStringLiteral("INN"));
              t.v<QPlainTextEdit>("Text3")->setPlainText(QStringLiteral("gut, vertragen"));
          },
-         {"verabanm: U1/gut  vertragen", "stats: VERAB/2603/EK/A +/INN/1", "pat_stat: INN/-1;CHIR/0"}},
+         {"verabanm: U1/gut, vertragen", "stats: VERAB/2603/EK/A +/INN/1", "pat_stat: INN/-1;CHIR/0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -677,15 +677,17 @@ TEST_P(UnitAssignment, FindingsTextPageWritesItsRemarksForTheFirstUnitThenAssign
     EXPECT_FALSE(zu_->Picture12->isHidden());
     EXPECT_TRUE(zu_->Frame2->isHidden());
     EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("<NULL>|<NULL>|<NULL>|-1"));
+    // A box whose lines are empty says nothing: hidden, it stores no blank line.
+    EXPECT_FALSE(zu_->Check11->isHidden());
+    EXPECT_TRUE(zu_->Check10->isHidden());
+    EXPECT_TRUE(zu_->Check9->isHidden());
     zu_->Check11->setChecked(true);
-    zu_->Check9->setChecked(true);  // two empty lines: one blank
     zu_->Text1->setPlainText(QStringLiteral("frei,text;\nzwei"));
     zu_->Command1->click();
-    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A ORDER BY Intktbefa")).size(), 3);
+    EXPECT_EQ(dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A ORDER BY Intktbefa")).size(), 2);
     QStringList remarks = dbColumn(QStringLiteral("SELECT knr || ':' || anm || ':' FROM KT_BEF_A"));
     remarks.sort();
-    EXPECT_EQ(remarks, (QStringList{QStringLiteral("F1: :"), QStringLiteral("F1:Kreuzprobe verträglich:"),
-                                    QStringLiteral("F1:frei text  zwei:")}));
+    EXPECT_EQ(remarks, (QStringList{QStringLiteral("F1:Kreuzprobe verträglich:"), QStringLiteral("F1:frei,text;\nzwei:")}));
     EXPECT_EQ(stock(QStringLiteral("F2"), "FFP"), QStringLiteral("00000001|0001|BER|-1"));
     EXPECT_TRUE(zu_->Picture12->isHidden());
     EXPECT_FALSE(zu_->Frame1->isHidden());

@@ -286,7 +286,7 @@ TEST_P(UnitHistory, AUnitsJourneyFromItsRemarkToTheHistoryReport)
         return listed(QStringLiteral("Anmerkung"));
     };
     remark("Text2", QStringLiteral("Erstes, Wort"), "Command3");
-    EXPECT_EQ(shown(), QStringList{"Erstes  Wort"});
+    EXPECT_EQ(shown(), QStringList{"Erstes, Wort"});
     remark("Text3", QStringLiteral("ersetzt"), "Command3");
     EXPECT_EQ(shown(), QStringList{"ersetzt"});
     remark(nullptr, QString(), "Command1");

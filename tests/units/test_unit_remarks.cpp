@@ -110,23 +110,23 @@ TEST_P(UnitRemarks, FirstRemarkReplacedThenWithdrawnAndTheMenuItemComesBack)
     press("Command3");
     EXPECT_FALSE(window());
     EXPECT_TRUE(item()->isEnabled());
-    EXPECT_EQ(remarks(QStringLiteral("K10001")), QStringList{"Antikörper  Anti-K  bitte rückfragen|-1"});
+    EXPECT_EQ(remarks(QStringLiteral("K10001")), QStringList{"Antikörper, Anti-K; bitte\nrückfragen|-1"});
     EXPECT_EQ(one(QStringLiteral("SELECT werein FROM kons_anmerkung")), QStringLiteral("12"));
     EXPECT_EQ(one(QStringLiteral("SELECT wannein FROM kons_anmerkung")), QStringLiteral("2026.03.3110:15:00"));
 
     // The stock list shows it.
     openList();
     selectUnit(QStringLiteral("K10001"));
-    EXPECT_EQ(listed(QStringLiteral("Anmerkung")), (QStringList{"Antikörper  Anti-K  bitte rückfragen", ""}));
+    EXPECT_EQ(listed(QStringLiteral("Anmerkung")), (QStringList{"Antikörper, Anti-K; bitte\nrückfragen", ""}));
 
     // With a remark the window shows it read only and takes a change text in its place.
     open();
     search(QStringLiteral("K10001"));
-    EXPECT_EQ(state(), QStringLiteral("shows:Antikörper  Anti-K  bitte rückfragen"));
+    EXPECT_EQ(state(), QStringLiteral("shows:Antikörper, Anti-K; bitte\nrückfragen"));
     write("Text3", QStringLiteral(" geprüft "));
     press("Command3");
     EXPECT_FALSE(window());
-    EXPECT_EQ(remarks(QStringLiteral("K10001")), (QStringList{"geprüft|-1", "Antikörper  Anti-K  bitte rückfragen|0"}));
+    EXPECT_EQ(remarks(QStringLiteral("K10001")), (QStringList{"geprüft|-1", "Antikörper, Anti-K; bitte\nrückfragen|0"}));
 
     open();
     search(QStringLiteral("K10001"));
@@ -134,7 +134,7 @@ TEST_P(UnitRemarks, FirstRemarkReplacedThenWithdrawnAndTheMenuItemComesBack)
     press("Command1");
     EXPECT_FALSE(window());
     EXPECT_TRUE(item()->isEnabled());
-    EXPECT_EQ(remarks(QStringLiteral("K10001")), (QStringList{"Antikörper  Anti-K  bitte rückfragen|0", "geprüft|0"}));
+    EXPECT_EQ(remarks(QStringLiteral("K10001")), (QStringList{"Antikörper, Anti-K; bitte\nrückfragen|0", "geprüft|0"}));
     EXPECT_TRUE(prompts().isEmpty());
 }
 

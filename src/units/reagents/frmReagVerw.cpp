@@ -607,17 +607,14 @@ void frmReagVerw::pbAdd_Click()
     p(2, [&] {
         hst = vb::trim(cbHersteller_->currentText());
         if (hst.isEmpty()) say("Sie haben keinen Hersteller eingegeben!");
-        else Module8::commacheck(hst);
     });
     p(3, [&] {
         pbez = vb::trim(cbProdukt_->currentText());
         if (pbez.isEmpty() && !fault) say("Sie haben keine Produktbezeichnung eingegeben!");
-        else Module8::commacheck(pbez);
     });
     p(4, [&] {
         chb = vb::trim(efEintrag_[2]->text());
         if (chb.isEmpty() && !fault) say("Sie haben keine Chargenbezeichnung eingegeben!");
-        else Module8::commacheck(chb);
     });
     p(5, [&] {
         hdat = vb::trim(efEintrag_[3]->text());
@@ -635,7 +632,6 @@ void frmReagVerw::pbAdd_Click()
     p(7, [&] {
         menge = vb::trim(efEintrag_[5]->text());
         if (menge.isEmpty() && !fault) menge = QStringLiteral(" ");
-        else Module8::commacheck(menge);
     });
     p(8, [&] {
         if (fault) return;
@@ -774,7 +770,6 @@ void frmReagVerw::cbHersteller_LostFocus()
     QString maker;
     p(1, [&] {
         maker = vb::trim(cbHersteller_->currentText());
-        Module8::commacheck(maker);
         cbHersteller_->setEditText(maker);
     });
     p(2, [&] {
@@ -799,10 +794,8 @@ void frmReagVerw::efEintrag_LostFocus(int index)
     QLineEdit* field = efEintrag_[static_cast<size_t>(index)];
     p(1, [&] {
         QString t = vb::trim(field->text());
-        if (index == 2 || index == 5) {
-            Module8::commacheck(t);
-            field->setText(t);
-        } else if (!t.isEmpty()) {
+        if (index == 2 || index == 5) field->setText(t);
+        else if (!t.isEmpty()) {
             short err = 0;
             Module8::datum_check(t, err);
             field->setText(err == 0 ? t : rvTodayDmy());
