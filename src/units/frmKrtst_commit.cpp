@@ -126,12 +126,6 @@ void frmKrtst::Command8_Click()
         timer1_->stop();
         set_screen_c8();
     });
-    p(2, [&] {
-        if (trim(Text1->text()).isEmpty()) return;
-        QString t = Text1->text();
-        Module8::commacheck(t);
-        Text1->setText(t);
-    });
     p(3, [&] {
         aufnahme = trim(Label23->text());
         pnr = trim(Label9->text());
@@ -161,11 +155,8 @@ void frmKrtst::Command8_Click()
         for (int i = 0; i < 3; ++i)
             if (Check[i]->isChecked())
                 anm_text(pnr, aufnahme, knr, bart, LBeftext[2 * i]->text() + QLatin1Char(' ') + LBeftext[2 * i + 1]->text());
-        if (trim(Text1->text()).size() > 1) {
-            QString t = Text1->text();
-            Module8::commacheck(t);
-            anm_text(pnr, aufnahme, knr, bart, t);
-        }
+        // The remark is stored as typed.
+        if (trim(Text1->text()).size() > 1) anm_text(pnr, aufnahme, knr, bart, Text1->text());
     });
     p(8, [&] {
         datastr[1] = knr;

@@ -107,7 +107,7 @@ bool konseinok::ask(QWidget* parent)
         if (dlg.isVisible()) dlg.reject();
         return dlg.result() == QDialog::Accepted && dlg.Check1()->isChecked();
     }
-    return dlg.exec() == QDialog::Accepted && dlg.Check1()->isChecked();
+    return platform::execModal(dlg) == QDialog::Accepted && dlg.Check1()->isChecked();
 }
 
 void konseinok::setUserForTest(std::function<void(konseinok&)> user) { okTestUser() = std::move(user); }

@@ -12,7 +12,6 @@ const std::vector<Allowed> kWriters = {
     {QStringLiteral("src/data/Module8_texts.cpp"), QStringLiteral("defines the blanking")},
     {QStringLiteral("src/data/Module8_checks.h"), QStringLiteral("declares it")},
     {QStringLiteral("src/hospital/exports/KisBefundFile.cpp"), QStringLiteral("the hospital system's ','-separated findings file")},
-    {QStringLiteral("src/units/frmKrtst_commit.cpp"), QStringLiteral("the crossmatch remark: leaves with that screen's own rework")},
 };
 
 std::vector<Finding> findings(const std::vector<SourceFile>& files, const std::vector<Allowed>& allow)

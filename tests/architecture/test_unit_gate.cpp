@@ -254,12 +254,7 @@ const std::vector<AllowedFunction> kUnitFunctions = {
 };
 
 // Units whose rework stands apart, each with its reason; their bodies are not read here for now.
-const std::vector<Allowed> kUnitsApart = {
-    {QStringLiteral("src/units/frmKonsEin_save.cpp"),
-     QStringLiteral("temporary: goods-in's receipt, its questions, prints and SAP bookings planned before its unit in their own rework")},
-    {QStringLiteral("src/units/konseinbest.cpp"),
-     QStringLiteral("temporary: goods-in's receipt against the delivery file, reworked with the receipt")},
-};
+const std::vector<Allowed> kUnitsApart = {};
 
 bool functionAllowed(const QString& path, const QString& name)
 {
@@ -486,8 +481,6 @@ TEST(UnitOfWorkGate, DialogsOpenOnlyThroughThePlatform)
     const std::vector<Allowed> allow = {
         {QStringLiteral("src/platform/"), QStringLiteral("the dialogs themselves, behind the refusal inside a unit")},
         {QStringLiteral("src/core/frmAbout.cpp"), QStringLiteral("the printer setup of the about box, shown through execModal")},
-        // Temporary: the receipt's own dialog moves with the receipt's rework of its unit.
-        {QStringLiteral("src/units/konseinbest.cpp"), QStringLiteral("the receipt's question, reworked with the receipt's unit")},
     };
     std::vector<Finding> found;
     for (const SourceFile& f : loadAll(QStringLiteral("src"))) {
