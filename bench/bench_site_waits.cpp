@@ -656,13 +656,10 @@ void BM_ScreeningCommitFloor(benchmark::State& state)
 
 // ---- a further admission's store ("Weiter" of the admission screen for a known patient)
 
-void BM_FurtherAdmissionStore(benchmark::State& state)
+// The admission screen opened from the menu, and the site's first ward; nullptr (the benchmark
+// skipped) when the screen did not open.
+hemora::frmPateinneux1* openAdmission(benchmark::State& state, QString& ward)
 {
-    using S = hemora::IAdmissionScreen;
-    asUser();
-    mainWindow();
-    const std::vector<Admission> known = newPatients("WA", commits(), QStringLiteral("A +"));
-    QString ward;
     {
         auto db = openSite();
         ward = db.query(QStringLiteral("SELECT MIN(stat) AS stat FROM konten WHERE aktiv = -1")).text(QStringLiteral("stat")).trimmed();
@@ -671,9 +668,21 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
     auto* s = qobject_cast<hemora::frmPateinneux1*>(hemora::screens::instance(hemora::frmPateinneux1::Name));
     if (!s) {
         state.SkipWithError("the admission screen did not open");
-        return;
+        return nullptr;
     }
     QCoreApplication::processEvents();
+    return s;
+}
+
+void BM_FurtherAdmissionStore(benchmark::State& state)
+{
+    using S = hemora::IAdmissionScreen;
+    asUser();
+    mainWindow();
+    const std::vector<Admission> known = newPatients("WA", commits(), QStringLiteral("A +"));
+    QString ward;
+    auto* s = openAdmission(state, ward);
+    if (!s) return;
     auto* weiter = s->findChild<QPushButton*>(QStringLiteral("CWeiter"));
     StatementCount statements;
     size_t next = 0;
@@ -757,17 +766,8 @@ void BM_NewAdmissionStore(benchmark::State& state)
     hemora::settings::setInteger(QStringLiteral("PAT_LFDNR"), 1);
     hemora::settings::setInteger(QStringLiteral("ANZAHL_TAGESETIKETTEN"), 2);
     QString ward;
-    {
-        auto db = openSite();
-        ward = db.query(QStringLiteral("SELECT MIN(stat) AS stat FROM konten WHERE aktiv = -1")).text(QStringLiteral("stat")).trimmed();
-    }
-    press("PAt_auf");
-    auto* s = qobject_cast<hemora::frmPateinneux1*>(hemora::screens::instance(hemora::frmPateinneux1::Name));
-    if (!s) {
-        state.SkipWithError("the admission screen did not open");
-        return;
-    }
-    QCoreApplication::processEvents();
+    auto* s = openAdmission(state, ward);
+    if (!s) return;
     auto* weiter = s->findChild<QPushButton*>(QStringLiteral("CWeiter"));
     StatementCount statements;
     QStringList stored;

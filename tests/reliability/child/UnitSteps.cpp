@@ -94,9 +94,11 @@ void receiveWith(const QStringList& units, const QString& product, const QString
 
 void receive(const QStringList& units, const QString& product) { receiveWith(units, product, QString(), nullptr); }
 
-bool receiveTyped(const QString& typed)
+namespace {
+// The receipt screen with one EK unit of group `abo` + typed in under the delivery note `lsnr`
+// (expiry in three weeks) and "Konserve aufnehmen" pressed.
+std::unique_ptr<frmKonsEin> enterOneUnit(const QString& lsnr, const QString& abo, const QString& knr)
 {
-    settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
     auto s = std::make_unique<frmKonsEin>();
     s->show();
     auto* products = control<QComboBox>(s.get(), "Combo1");
@@ -104,14 +106,22 @@ bool receiveTyped(const QString& typed)
     if (products->currentIndex() == at) s->Combo1_Click();
     else products->setCurrentIndex(at);
     control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
-    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-V"));
-    // A B unit: the journey's stock-list steps take free A units.
-    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("B"))) fail(QStringLiteral("group"));
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(lsnr);
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), abo)) fail(QStringLiteral("group"));
     if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
     control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
-    control<QLineEdit>(s.get(), "Text3")->setText(typed);
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
     platform::script::clearShown();
     control<QPushButton>(s.get(), "Command1")->click();
+    return s;
+}
+}  // namespace
+
+bool receiveTyped(const QString& typed)
+{
+    settings::setText(QStringLiteral("LS_LIEFERANT"), QStringLiteral("KORNAU_ISBT128_V2.2"));
+    // A B unit: the journey's stock-list steps take free A units.
+    auto s = enterOneUnit(QStringLiteral("LS-V"), QStringLiteral("B"), typed);
     if (s->list()->grdGrid1()->rowCount() == 0) {
         if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(QStringLiteral("passt nicht zu ihrem Prüfzeichen")))
             fail(QStringLiteral("a typed number was neither taken nor refused: ") + typed);
@@ -177,19 +187,7 @@ void receiveWith(const QStringList& units, const QString& product, const QString
 // "held" (the entry found it in the stock already) or "duplicate" (the save found it there).
 void receiveTwin(const QString& knr)
 {
-    auto s = std::make_unique<frmKonsEin>();
-    s->show();
-    auto* products = control<QComboBox>(s.get(), "Combo1");
-    const int at = products->findText(QStringLiteral("EK"));
-    if (products->currentIndex() == at) s->Combo1_Click();
-    else products->setCurrentIndex(at);
-    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
-    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-T"));
-    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
-    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
-    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
-    control<QLineEdit>(s.get(), "Text3")->setText(knr);
-    control<QPushButton>(s.get(), "Command1")->click();
+    auto s = enterOneUnit(QStringLiteral("LS-T"), QStringLiteral("A"), knr);
     if (s->list()->grdGrid1()->rowCount() == 0) {
         ack(QStringLiteral("held ") + knr);
         s->close();
