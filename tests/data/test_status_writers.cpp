@@ -627,8 +627,9 @@ TEST_P(StatusWriters, AReceiptLocksEachUnitsKeyNotTheStock)
     EXPECT_EQ(readLog(gLogKonserven).count(QStringLiteral("KONERVENEINGANG ")), 2);
     EXPECT_EQ(errors(), 0);
 
+    // Refused whole: the step's error leaves the open unit unchanged, nothing is stored.
     ErrDesk::instance().scriptChoices({2});
-    bool stored = true;
+    bool stored = false;
     EXPECT_THROW(Module9::frame::atomically(db(), [&] {
         stored = Write_spec_for_hemora::sel_kons_to_write(QStringLiteral("2020.09.3014:00:00"), QStringLiteral("LS1"), vorhanden, QString(""),
                                                           {receiptRow(QStringLiteral("0  neg"), QStringLiteral("EK"),
