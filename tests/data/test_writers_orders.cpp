@@ -205,8 +205,8 @@ TEST_P(OrderWriters, PrintJobLines)
     setRandomForTest([] { return 0.0; });
     QString inhalt = " a,b,c ", datum = "2020.09.30";
     write_to_befuakan(" 0001 ", "DCT: ", inhalt, " anm ", datum, " 5 ", 7, db());
-    const bool server = isServer();  // the tests' server kind is "SQLSERVER"
-    EXPECT_EQ(inhalt, server ? "a|b|c" : "a,b,c");
+    // The line is a bound value: stored as typed on every engine, never with its commas replaced.
+    EXPECT_EQ(inhalt, "a,b,c");
     EXPECT_EQ(datum, "30.09.2020");
     auto rs = rows("SELECT * FROM befuakan");
     EXPECT_EQ(rs.text("Intbakan"), "00012020.09.3014:05:09000071");
