@@ -158,7 +158,9 @@ TEST_P(Exchange, OwnConnectionRowIsCommittedWhileTheCallerReads)
         modLindgau4dll::InsertBefundDetail(d, n, db());
         if (isServer()) seen = third.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE LFDNR = 6"))->toInt();
     });
-    if (isServer()) EXPECT_EQ(seen, 0);
+    if (isServer()) {
+        EXPECT_EQ(seen, 0);
+    }
     EXPECT_EQ(third.scalar(QStringLiteral("SELECT COUNT(*) FROM LINDGAUBefundDetail WHERE LFDNR = 6"))->toInt(), 1);
     EXPECT_THROW(db().transaction([&] {
         modLindgau4dll::InsertBefundDetail(d, n, db());
