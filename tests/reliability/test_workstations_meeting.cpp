@@ -408,6 +408,39 @@ TEST_P(MeetingRaceTest, ACrossmatchMeetingAnIssueToAnotherPatientLeavesNobodyEls
     }
 }
 
+// With several crossmatches a unit reserved in stock for one patient and ready for a second: the
+// issue list's rebuild meets the barcode take-back of the same units. Neither waits on the other
+// into a window (a deadlock reruns its unit whole); each unit is issued or taken back, never both.
+TEST_P(MeetingRaceTest, ARebuildMeetingATakeBackOfAUnitReadyForASecondPatient)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:Q00000001:") + Site::requestPatient(1), each));
+    {
+        db::Database db = site.open();
+        crossmatchSeveral(db);
+        for (int i = 0; i < each; ++i) {
+            const QString knr = QStringLiteral("Q%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+            ASSERT_NO_FATAL_FAILURE(readyAlsoFor(db, knr, Site::requestPatient(2)));
+            db.execute(QStringLiteral("INSERT INTO kr_anal (INTKRANAL, pnr, aufnahme, knr, bart, KR_OK, aktiv) "
+                                      "VALUES (?, ?, '0001', ?, 'EK', 'JA', -1)"),
+                       {QStringLiteral("X2-") + knr, Site::requestPatient(2), knr});
+        }
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("bcwithdrawone:Q00000001::multi"), QStringLiteral("issueone:Q00000001::multi")}, each);
+    figures("rebuildtakeback", acked);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString knr = QStringLiteral("Q%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        EXPECT_FALSE(acked.at(0).contains(QStringLiteral("withdrawn ") + knr) && acked.at(1).contains(QStringLiteral("issued ") + knr))
+            << knr.toStdString() << ": taken back and issued";
+        EXPECT_LE(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {knr}), 1) << knr.toStdString();
+    }
+}
+
 // Two workstations putting the same administered units back to issued, and billing their emergency
 // service, at once: each unit comes back from the history once and whole, and is billed once.
 TEST_P(MeetingRaceTest, TwoCorrectionsOfOneAdministeredUnitChangeItOnce)
