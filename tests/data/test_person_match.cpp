@@ -1,5 +1,6 @@
 // The rule that decides which master row an outside person is: the hospital number decides, a
 // namesake of another number is never taken, several without a decision are chosen by a person.
+#include "units/TransfusionTables.h"
 #include "LookupFixture.h"
 
 #include "core/HemoraError.h"
@@ -67,12 +68,11 @@ TEST_F(PersonMatch, NamesAreComparedInTheirCleanedForm)
 // The taken person is made only by the gate: a Choose's row is taken only when it was offered, a
 // row carrying another number never; a new patient only while no active row carries the number.
 struct PersonGate : test::LookupTest {
-    void SetUp() override
+    // The feed's cases as the gate reads them, in the table a site has.
+    void addTables(schema::Catalog& c) override
     {
-        LookupTest::SetUp();
-        // The feed's cases as the gate reads them.
-        db().execute(QStringLiteral("CREATE TABLE InPat (MAC VARCHAR(30), LIC VARCHAR(30), wannein VARCHAR(18), aktiv SMALLINT, "
-                                    "IntPatPK VARCHAR(14), StatusUebernahme VARCHAR(10))"));
+        LookupTest::addTables(c);
+        if (!c.table(QStringLiteral("InPat"))) c.add(schema::inPatTable());
     }
     void inPat(const char* mac, const char* lic, const char* when)
     {
