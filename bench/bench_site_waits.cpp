@@ -656,6 +656,18 @@ void BM_ScreeningCommitFloor(benchmark::State& state)
 
 // ---- a further admission's store ("Weiter" of the admission screen for a known patient)
 
+// The admission's "Weiter" pressed and timed to the settled screen, with its statements counted.
+void pressTimed(benchmark::State& state, StatementCount& statements, QPushButton* weiter)
+{
+    printers()->clear();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    statements.resume();
+    weiter->click();
+    QCoreApplication::processEvents();
+    statements.pause();
+}
+
 // The admission screen opened from the menu, and the site's first ward; nullptr (the benchmark
 // skipped) when the screen did not open.
 hemora::frmPateinneux1* openAdmission(benchmark::State& state, QString& ward)
@@ -701,13 +713,7 @@ void BM_FurtherAdmissionStore(benchmark::State& state)
         s->setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
         s->setFieldText(S::Field::TAnm, QStringLiteral("Kreuzblut bis morgen"));
         s->setFieldText(S::Field::TInt, QStringLiteral("Station ruft an"));
-        printers()->clear();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        statements.resume();
-        weiter->click();
-        QCoreApplication::processEvents();
-        statements.pause();
+        pressTimed(state, statements, weiter);
     }
     statements.report(state);
     hemora::settings::setInteger(QStringLiteral("ALDRUCK_STOP"), 1);
@@ -781,13 +787,7 @@ void BM_NewAdmissionStore(benchmark::State& state)
         s->setBoxState(S::Box::OptionGeschlecht_1, 1);
         s->chooseListEntry(S::List::ComboStat, ward);
         s->setFieldText(S::Field::Arzt_0, QStringLiteral("DR. WEISS"));
-        printers()->clear();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        statements.resume();
-        weiter->click();
-        QCoreApplication::processEvents();
-        statements.pause();
+        pressTimed(state, statements, weiter);
         state.PauseTiming();
         // "Aufnahme 0001 für Patient <pnr> gespeichert"
         stored << hemora::menus::said().section(QLatin1Char(' '), 4, 4);
