@@ -239,14 +239,15 @@ bool determinationClosed(hemora::db::Database& db, const QString& pnr, const QSt
 void retireWaitingOrders(hemora::db::Database& db, const QString& pnr, const QString& aufnahme)
 {
     if (!determinationClosed(db, pnr, aufnahme)) return;
-    const QString tests = QStringLiteral("('BGR', 'BGR2', 'BGRO50', 'BGRNB', 'BGRNB2')");
-    const hemora::db::Params key{hemora::vb::trim(pnr), hemora::vb::trim(aufnahme)};
+    hemora::db::Params params{hemora::vb::trim(pnr), hemora::vb::trim(aufnahme)};
+    for (const QString& t : groupTests()) params << t;
+    const QString tests = QLatin1Char('(') + QStringList(groupTests().size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
     db.execute(QStringLiteral("UPDATE ASTMSamples SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST IN ") + tests +
                    QStringLiteral(" AND ASTMSTATUS IN ('NEW', 'WAITR') AND AKTIV = -1"),
-               key);
+               params);
     db.execute(QStringLiteral("UPDATE ASTMSampleDetail SET AKTIV = 0 WHERE PNR = ? AND AUFNAHME = ? AND HEMORATEST IN ") + tests +
                    QStringLiteral(" AND DETAILSTATUS IN ('NEW', 'WAITR') AND AKTIV = -1"),
-               key);
+               params);
 }
 
 }  // namespace bloodgroup
