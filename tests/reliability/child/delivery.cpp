@@ -151,6 +151,15 @@ bool importAndSave(const QString& folder, const QStringList& dins, const std::ve
     for (const QString& n : named)
         if (!platform::script::shownPrompts().join(QLatin1Char('\n')).contains(n)) stop(QStringLiteral("a refused line was not named: ") + n);
     child<QPushButton>(receipt, "Command2")->click();
+    if (receipt->list()->grdGrid1()->rowCount() != listed) {
+        // Replaced between the marking and the take-over: nothing of it to store.
+        for (const QString& knr : dins)
+            if (!db.scalar(QStringLiteral("SELECT 1 FROM konsein WHERE knr = ? AND aktiv = -1"), {knr})) {
+                delete screens::instance(QStringLiteral("konseinbest"));
+                delete screens::instance(QStringLiteral("frmLiDi"));
+                return false;
+            }
+    }
     if (receipt->list()->grdGrid1()->rowCount() != listed)
         stop(QStringLiteral("the takeover did not take every unit: %1 of %2 listed, %3 lines marked of %4")
                  .arg(receipt->list()->grdGrid1()->rowCount())
