@@ -122,6 +122,13 @@ void expectJourneys(db::Database& db, const QStringList& acked)
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {din}), 1) << a.toStdString();
         } else if (verb == QLatin1String("refusedline") || verb == QLatin1String("mistyped")) {
             EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR LIKE ?"), {din + QLatin1Char('%')}), 0) << a.toStdString();
+        } else if (verb == QLatin1String("expiry")) {
+            // The label's expiry, wherever the unit went.
+            for (const char* table : {"blutban1", "ban1old"})
+                EXPECT_EQ(rows(db, QString::fromLatin1(table), QStringLiteral("KNR = ? AND bart = 'EK' AND COALESCE(abldat, '') <> ?"),
+                               {din, a.section(QLatin1Char(' '), 2, 2)}),
+                          0)
+                    << table << ": " << a.toStdString();
         }
     }
     // A transfused unit put back to issued by the status correction: its restore decides over the

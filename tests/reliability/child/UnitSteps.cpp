@@ -79,6 +79,7 @@
 #include <memory>
 #include <type_traits>
 #include <unistd.h>
+#include <optional>
 
 namespace hemora::reliability {
 
@@ -96,8 +97,9 @@ void receive(const QStringList& units, const QString& product) { receiveWith(uni
 
 namespace {
 // The receipt screen with one EK unit of group `abo` + typed in under the delivery note `lsnr`
-// (expiry in three weeks) and "Konserve aufnehmen" pressed.
-std::unique_ptr<frmKonsEin> enterOneUnit(const QString& lsnr, const QString& abo, const QString& knr)
+// (expiry `expiry`, "dd.MM.yyyy", in three weeks when none is given) and "Konserve aufnehmen" pressed.
+std::unique_ptr<frmKonsEin> enterOneUnit(const QString& lsnr, const QString& abo, const QString& knr,
+                                         const std::optional<QString>& expiry = std::nullopt)
 {
     auto s = std::make_unique<frmKonsEin>();
     s->show();
@@ -109,13 +111,39 @@ std::unique_ptr<frmKonsEin> enterOneUnit(const QString& lsnr, const QString& abo
     control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(lsnr);
     if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), abo)) fail(QStringLiteral("group"));
     if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
-    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text2")->setText(expiry.value_or(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy"))));
     control<QLineEdit>(s.get(), "Text3")->setText(knr);
     platform::script::clearShown();
     control<QPushButton>(s.get(), "Command1")->click();
     return s;
 }
 }  // namespace
+
+void receiveLabelled(const QString& knr, const QDate& expiry, int slip, db::Database& db)
+{
+    const QString label = expiry.toString(QStringLiteral("dd.MM.yyyy"));
+    // 1: the date forgotten; 2: yesterday's date typed.
+    const QString first = slip == 1 ? QString() : slip == 2 ? clock::today().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")) : label;
+    auto s = enterOneUnit(QStringLiteral("LS-J"), QStringLiteral("A"), knr, first);
+    if (slip != 0) {
+        const QString shown = platform::script::shownPrompts().join(QLatin1Char('\n'));
+        const QString expected = slip == 1 ? QStringLiteral("Das Ablaufdatum der Konserve fehlt!")
+                                           : QStringLiteral("Es wurde ein Ablaufdatum kleiner als das heutige Datum eingegeben");
+        if (s->list()->grdGrid1()->rowCount() != 0 || !shown.contains(expected))
+            fail(QStringLiteral("a label without a valid expiry was taken: ") + knr + QStringLiteral(" (") + shown + QLatin1Char(')'));
+        if (control<QLineEdit>(s.get(), "Text3")->text() != knr) fail(QStringLiteral("the refused unit's number was not kept: ") + knr);
+        control<QLineEdit>(s.get(), "Text2")->setText(label);
+        platform::script::clearShown();
+        control<QPushButton>(s.get(), "Command1")->click();
+    }
+    if (s->list()->grdGrid1()->rowCount() != 1) fail(QStringLiteral("the receipt did not take ") + knr);
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    const auto stored = db.scalar(QStringLiteral("SELECT abldat FROM blutban1 WHERE KNR = ? AND bart = 'EK' AND AKTIV = -1"), {knr});
+    if (!stored || stored->toString().trimmed() != expiry.toString(QStringLiteral("yyyy.MM.dd")))
+        fail(QStringLiteral("the unit ") + knr + QStringLiteral(" was stored with the expiry ") + (stored ? stored->toString() : QString()) +
+             QStringLiteral(", its label says ") + label);
+}
 
 bool receiveTyped(const QString& typed)
 {

@@ -18,11 +18,15 @@ QString unitNumber(const QString& first, long i);
 
 // The receipt screen: `units` of `product` taken in (A +, expiry in three weeks), then saved.
 void receive(const QStringList& units, const QString& product = QStringLiteral("EK"));
-// The same with one unit more, which another receipt stores after it was listed here and before
-// the save: the save names it, stores the others and counts only them.
+// The receipt screen: one EK unit (A +) whose label gives `expiry`, saved; `slip` first enters it with
+// the label's date missing or already past, which must be refused with the number kept. The stored
+// expiry is the label's.
+void receiveLabelled(const QString& knr, const QDate& expiry, int slip, hemora::db::Database& db);
 // The receipt screen under the ISBT 128 setting, a donation number typed with its check character:
 // listed and stored under the number alone (true), or refused as not matching it (false).
 bool receiveTyped(const QString& typed);
+// The same as `receive` with one unit more, which another receipt stores after it was listed here and
+// before the save: the save names it, stores the others and counts only them.
 void receiveBesideADuplicate(const QStringList& units, const QString& duplicate, hemora::db::Database& db);
 
 // The receipt screen on one unit another workstation may be taking in at the same moment: "stored",

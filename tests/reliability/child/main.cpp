@@ -31,7 +31,8 @@
 //                                ISBT 128 file of a good unit beside a line to refuse, and a donation
 //                                number typed with its check character, right or transposed; after
 //                                the receipt a transient failure (busy file, deadlock) at a random
-//                                step of the next unit, which reruns it whole
+//                                step of the next unit, which reruns it whole; each unit's label
+//                                gives its own expiry, now and then first typed missing or past
 //   road:<first unit>[:<pnr>]    a unit without crossmatch received (every other one's delivery data
 //                                corrected), assigned, issued (together with a unit of the shared
 //                                request another workstation may be issuing), transfused and moved
@@ -579,8 +580,11 @@ int main(int argc, char** argv)
             const QString knr = unitNumber(argument, i);
             // The receipt's own unit is left out: its questions and prints are reworked apart.
             Proc::failStepForTest(QString(), 0);
-            receive({knr});
+            // Each unit's label gives its own expiry; now and then it is first typed missing or past.
+            const QDate expiry = clock::today().addDays(int(QRandomGenerator::global()->bounded(3, 36)));
+            receiveLabelled(knr, expiry, i % 5 == 1 ? 1 : i % 5 == 3 ? 2 : 0, db);
             ack(QStringLiteral("received ") + knr);
+            ack(QStringLiteral("expiry ") + knr + QLatin1Char(' ') + expiry.toString(QStringLiteral("yyyy.MM.dd")));
             Proc::failStepForTest(QString(), int(QRandomGenerator::global()->bounded(1, 8)),
                                   db.isServer() ? err::SerializationFailure : err::Locked);
             // Every other unit goes to the shared request; each round also takes a unit of the
