@@ -319,12 +319,13 @@ void frmKonsZuweis::Command5_Click()
     // reserved and whose stock row still stands for it (not issued meanwhile) is freed and counted
     // back; the freed stock rows, the request's count and the removed assignment rows stand or fall
     // together.
-    QStringList moved;
+    QStringList moved, awaitingCrossmatch;
     int released = 0;
     QString kRestStored;
     p(3, [&] {
         Module9::frame::atomically(db1, [&] {
             moved.clear();
+            awaitingCrossmatch.clear();
             released = 0;
             kRestStored.clear();
             const bool several = settings::integer("MEHRFACHKREUZEN") == 1;
@@ -346,6 +347,20 @@ void frmKonsZuweis::Command5_Click()
                     if (stillOpen && !several)
                         stillOpen = vb::trim(unit.text(QStringLiteral("Pnr"))) == vb::trim(sPnr) &&
                                     vb::trim(unit.text(QStringLiteral("AUFNAHME"))) == vb::trim(sAufnahme);
+                }
+                // Released as an emergency with its crossmatch to follow: the unit is on its way to
+                // her ward and keeps her reservation, so freeing its stock row would offer it to
+                // another patient and count it back to her request a second time.
+                if (stillOpen) {
+                    const db::Recordset finding = db1.query(QStringLiteral("SELECT NACHTEST FROM ktstbef WHERE pnr = ? AND aufnahme = ? "
+                                                                           "AND knr = ? AND bart = ?") +
+                                                                db1.forUpdate(),
+                                                            {sPnr, sAufnahme, s.knr, s.bart});
+                    if (!finding.isEOF() && !finding.isNull(QStringLiteral("NACHTEST")) &&
+                        finding.field(QStringLiteral("NACHTEST")).toInt() == -1) {
+                        awaitingCrossmatch << s.knr;
+                        continue;
+                    }
                 }
                 if (stillOpen) open.push_back(s);
                 else moved << s.knr;
@@ -371,6 +386,11 @@ void frmKonsZuweis::Command5_Click()
         if (!moved.isEmpty())
             platform::MsgBox(QStringLiteral("Die Konserve ") + moved.join(QStringLiteral(", ")) +
                                  QStringLiteral(" wurde inzwischen an einem anderen Arbeitsplatz weiterbearbeitet und nicht freigegeben."),
+                             platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
+        if (!awaitingCrossmatch.isEmpty())
+            platform::MsgBox(QStringLiteral("Die Konserve ") + awaitingCrossmatch.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" wurde ohne Kreuzprobe für den Patienten freigegeben, die Kreuzprobe steht noch aus: "
+                                                "sie bleibt ihm zugeordnet und wurde nicht freigegeben."),
                              platform::vbExclamation, QStringLiteral("Konservenzuweisung"));
     });
     p(4, [&] {

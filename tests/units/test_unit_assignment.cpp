@@ -544,12 +544,25 @@ TEST_P(UnitAssignment, ReTestPendingKeepsTheAssignmentRowReservedOnAssignAndRele
     zu_->Command4->click();
     EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("00000001|0001|BER|-1"));
     EXPECT_EQ(konszu(QStringLiteral("F1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
-    // The reserved list shows it; releasing frees the stock but keeps the row.
+    // The reserved list shows it; released as an emergency with its crossmatch to follow it stays
+    // hers whole: neither its stock row freed for another patient nor her request counted back.
+    const QString before = counts(P1);
+    openRequest();
+    selectReserved(QStringLiteral("F1"));
+    platform::script::clearShown();
+    zu_->Command5->click();
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("Die Konserve F1 wurde ohne Kreuzprobe für den Patienten freigegeben, die Kreuzprobe "
+                                                    "steht noch aus: sie bleibt ihm zugeordnet und wurde nicht freigegeben.")});
+    EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("00000001|0001|BER|-1"));
+    EXPECT_EQ(konszu(QStringLiteral("F1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    EXPECT_EQ(counts(P1), before);
+    // Once its crossmatch followed, the release frees it as any other.
+    db().execute(QStringLiteral("UPDATE ktstbef SET NACHTEST = 0 WHERE KNR = 'F1'"));
     openRequest();
     selectReserved(QStringLiteral("F1"));
     zu_->Command5->click();
     EXPECT_EQ(stock(QStringLiteral("F1"), "FFP"), QStringLiteral("|||-1"));
-    EXPECT_EQ(konszu(QStringLiteral("F1")), QStringLiteral("00000001|0001|RES|0|A +|2026.04.20"));
+    EXPECT_EQ(konszu(QStringLiteral("F1")), QStringLiteral("<none>"));
 }
 
 TEST_P(UnitAssignment, ForeignCrossmatchedBoxDecidesTheStatus)

@@ -93,6 +93,7 @@
 //                                workstation (by default this one): "id <request id>"
 //   docid:<folder>               a transfusion report handed to the archive with its PDF in
 //                                <folder>, as workstation "WSD": "doc <document id>"
+//   and the writes of LockRaces.h
 #include "FindingSteps.h"
 #include "UnitSteps.h"
 #include "Workstation.h"
@@ -100,6 +101,7 @@
 #include "RequestIdRound.h"
 #include "PersonEvents.h"
 #include "GroupEvents.h"
+#include "LockRaces.h"
 #include "app/Screens.h"
 #include "reliability/child/delivery.h"
 #include "archive/Lindgau_konsverab.h"
@@ -858,6 +860,8 @@ int main(int argc, char** argv)
                 if (copy == 0) fail(QStringLiteral("the lot was not extended: ") + chb);
                 ack(QStringLiteral("copy %1").arg(copy));
             }
+        } else if (lockraces::handles(write)) {
+            lockraces::round(write, argument, second, i, db);
         } else {
             return 2;
         }

@@ -1,0 +1,98 @@
+#include "LockRaces.h"
+#include "UnitSteps.h"
+#include "Workstation.h"
+
+#include "controls/UserActions.h"
+#include "core/MDIForm1.h"
+#include "core/MDIForm1_menus.h"
+#include "core/MainMenu.h"
+#include "core/MenuService.h"
+#include "core/ScreenRegistry.h"
+#include "platform/Platform.h"
+#include "units/frmKonsZuweis.h"
+#include "units/frmKrtst.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+namespace hemora::reliability::lockraces {
+
+namespace {
+
+void releaseHeld(const QString& pnr, const QString& knr)
+{
+    auto z = openRequest(pnr, QStringLiteral("EK"));
+    if (pick(z->SSDBGrid2, knr) != knr) {
+        ack(QStringLiteral("unlisted ") + knr);
+        z->close();
+        return;
+    }
+    z->SSDBGRID2_Click();
+    platform::script::clearShown();
+    z->Command5->click();
+    const bool kept = !platform::script::shownPrompts().filter(QStringLiteral("nicht freigegeben")).isEmpty();
+    ack((kept ? QStringLiteral("kept ") : QStringLiteral("released ")) + knr);
+    z->close();
+}
+
+// The verdict button turns JA, NEIN, OHNE KREUZTEST in this order from its unchosen look.
+void judge(const QString& pnr, const QString& knr, int presses)
+{
+    static MDIForm1* main = nullptr;
+    if (!main) {
+        main = new MDIForm1;
+        menus::build(*main);
+        main->show();
+    }
+    QAction* command = menus::item(QStringLiteral("Kreuztest"), main);
+    command->setEnabled(true);
+    menus::show(command, true);
+    command->trigger();
+    auto* s = qobject_cast<frmKrtst*>(screens::instance(QStringLiteral("frmKrtst")));
+    if (!s) {
+        ack(QStringLiteral("locked ") + knr);
+        return;
+    }
+    QMetaObject::invokeMethod(s->Timer2(), "timeout", Qt::DirectConnection);
+    int at = -1;
+    for (int r = 0; r < s->SSDBGrid1->rowCount(); ++r)
+        if (s->SSDBGrid1->cell(r, QStringLiteral("PNR")) == pnr && s->SSDBGrid1->cell(r, QStringLiteral("KNR")) == knr) at = r;
+    if (at < 0) {
+        ack(QStringLiteral("unlisted ") + knr);
+    } else {
+        test::userClickRow(*s->SSDBGrid1, at);
+        s->Command3->click();
+        for (int n = 0; n < presses; ++n) s->CommandButton1->click();
+        const QString code = presses == 1 ? QStringLiteral("JA") : presses == 2 ? QStringLiteral("NEIN") : QStringLiteral("O_KT");
+        // "OHNE KREUZTEST" here is the emergency release, the crossmatch to follow.
+        if (presses == 3) s->Check5->setChecked(true);
+        s->Command1->click();
+        platform::script::clearShown();
+        s->Command8->click();
+        const bool refused = !platform::script::shownPrompts().filter(QStringLiteral("nicht mehr für diesen Patienten reserviert")).isEmpty();
+        ack(refused ? QStringLiteral("refused ") + knr : QStringLiteral("judged ") + knr + QLatin1Char(' ') + code);
+    }
+    if (QWidget* w = screens::instance(QStringLiteral("frmKrtst"))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+        else w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+bool handles(const QString& write) { return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby"); }
+
+void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
+{
+    Q_UNUSED(db);
+    const QString knr = unitNumber(argument, i);
+    if (write == QLatin1String("releaseheld")) releaseHeld(second, knr);
+    else if (write == QLatin1String("verdictby")) judge(second, knr, int(i % 3) + 1);
+}
+
+}  // namespace hemora::reliability::lockraces

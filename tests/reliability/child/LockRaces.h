@@ -1,0 +1,24 @@
+// Workstations meeting on the rows one unit of work locks while another holds them: a release, a
+// verdict, goods-in's bindings and questions, a patient's formula. Each acknowledges what its own
+// commit left, so the test can tell which of the two stood.
+//   releaseheld:<first unit>:<pnr>  the reserved unit of the round released from the request of <pnr>
+//                                   on the assignment screen: "released", "kept" (changed on another
+//                                   workstation meanwhile, the screen says so) or "unlisted"
+//   verdictby:<first unit>:<pnr>    the unit of the round judged for <pnr> on the crossmatch screen,
+//                                   by turns "JA", "NEIN" and "OHNE KREUZTEST" with the crossmatch to
+//                                   follow: "judged <unit> <code>", "refused" (no longer reserved for
+//                                   her), "unlisted" or "locked" (another workstation holds the screen)
+#pragma once
+#include "core/Db.h"
+
+#include <QString>
+
+namespace hemora::reliability::lockraces {
+
+// Whether `write` is one of these.
+bool handles(const QString& write);
+
+// Round `i` of `write`.
+void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db);
+
+}  // namespace hemora::reliability::lockraces

@@ -1,0 +1,76 @@
+// Workstations meeting on rows one unit of work locks while another already holds some of them:
+// neither waits into a window (a deadlock or serialization failure reruns its unit whole), and each
+// row ends as one of the two left it.
+#include "MeetingRaceTest.h"
+#include "SiteChecks.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace hemora;
+using namespace hemora::reliability;
+
+namespace {
+
+QString unit(const char* letter, int i) { return QLatin1String(letter) + QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')); }
+
+// The step a workstation acknowledged for a unit ("released K…", "judged K… JA"): its verb and the
+// rest, empty when it named the unit in none.
+QString stepFor(const QStringList& acked, const QString& knr)
+{
+    for (const QString& a : acked)
+        if (a.section(QLatin1Char(' '), 1, 1) == knr) return a.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + a.section(QLatin1Char(' '), 2);
+    return QString();
+}
+
+// The assignment screen releasing her reserved units back to the stock while the crossmatch
+// screen judges the same units for her, by turns compatible, incompatible and released as an
+// emergency with the crossmatch to follow. Each unit is released or judged, never both: a released
+// unit is free with no verdict stored, a judged one stands as its verdict left it, and her request's
+// count adds up.
+TEST_P(MeetingRaceTest, AReleaseMeetingAVerdictLeavesEachUnitReleasedOrJudged)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    const QString patient = Site::requestPatient(1);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:Z00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site, {QStringLiteral("releaseheld:Z00000001:") + patient, QStringLiteral("verdictby:Z00000001:") + patient}, each);
+    figures("releaseverdict", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+    for (int i = 0; i < each; ++i) {
+        const QString knr = unit("Z", i);
+        const QString released = stepFor(acked[0], knr), judged = stepFor(acked[1], knr);
+        const bool wasReleased = released.startsWith(QLatin1String("released ")), wasJudged = judged.startsWith(QLatin1String("judged "));
+        EXPECT_EQ(int(wasReleased) + int(wasJudged), 1) << knr.toStdString() << ": " << released.toStdString() << " / " << judged.toStdString();
+        const qint64 held = rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1 AND stat IN ('RES', 'BER', 'BEE')"), {knr});
+        const qint64 free = rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND (stat IS NULL OR stat NOT IN ('RES', 'BER', 'BEE'))"), {knr});
+        const qint64 verdicts = rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr = ? AND aktiv = -1"), {knr});
+        if (wasReleased) {
+            EXPECT_EQ(held, 0) << knr.toStdString() << ": released and still held";
+            EXPECT_EQ(free, 1) << knr.toStdString() << ": released and not free";
+            EXPECT_EQ(verdicts, 0) << knr.toStdString() << ": a verdict stored for a released unit";
+        } else if (wasJudged) {
+            const QString code = judged.section(QLatin1Char(' '), 1, 1);
+            EXPECT_GE(rows(db, QStringLiteral("kr_anal"), QStringLiteral("knr = ? AND KR_OK = ?"), {knr, code}), 1) << knr.toStdString() << ": " << code.toStdString() << " lost";
+            if (code == QLatin1String("NEIN")) {
+                EXPECT_EQ(held, 0) << knr.toStdString() << ": incompatible and still held";
+                EXPECT_EQ(free, 1) << knr.toStdString() << ": incompatible and not free";
+            } else {
+                // Compatible: ready for her. Released as an emergency: hers, reserved until its
+                // crossmatch follows.
+                const QString stats = code == QLatin1String("JA") ? QStringLiteral("('BER', 'BEE')") : QStringLiteral("('RES')");
+                EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND pnr = ? AND aktiv = -1 AND stat IN ") + stats, {knr, patient}), 1)
+                    << knr.toStdString() << ": " << code.toStdString() << " and no longer hers";
+                EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1 AND Pnr = ? AND stat IN ") + stats, {knr, patient}), 1)
+                    << knr.toStdString() << ": " << code.toStdString() << " and its stock row no longer hers";
+            }
+        }
+    }
+}
+
+}  // namespace
