@@ -73,4 +73,52 @@ TEST_P(MeetingRaceTest, AReleaseMeetingAVerdictLeavesEachUnitReleasedOrJudged)
     }
 }
 
+// Autologous units taken in for her, each bound to her standing request of its product, while a
+// second workstation assigns units to her and a third finds reserved units of hers incompatible:
+// each autologous unit is stored once, ready for her with its movement, and every request of hers
+// counts what it holds.
+TEST_P(MeetingRaceTest, AnAutologousReceiptMeetingAnAssignmentAndANeinBindsEachUnitOnce)
+{
+    Site site(GetParam());
+    const int each = rounds(10, 5);
+    const QString patient = Site::requestPatient(1);
+    {
+        db::Database db = site.open();
+        db.execute(QStringLiteral("INSERT INTO blutart (blutart, BEZEICHNUN, HALTBAR, pos, KR_TEST, EIGENBLUT, BARTTYP, CHB, slen, aktiv) "
+                                  "VALUES ('EB', 'Eigenblut', 35, 5, 0, -1, 'EBT', 0, 10, -1)"));
+        db.execute(QStringLiteral("INSERT INTO Patkr_a (pnr, aufnahme, BART, Kanz, K_rest, bgrMuster, autosearch, aktiv) "
+                                  "VALUES (?, '0001', 'EB', ?, ?, 'A +', 0, -1)"),
+                   {patient, Site::kRequested, Site::kRequested});
+    }
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("reserved:X00000001:") + patient, each));
+    site.startTogether();
+    const std::vector<QStringList> acked =
+        race(site,
+             {QStringLiteral("autologous:A00000001:") + patient, QStringLiteral("take:Y00000001:") + patient,
+              QStringLiteral("reject:X00000001:") + patient},
+             each);
+    figures("autologous", acked);
+    ASSERT_EQ(acked.size(), 3u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+    EXPECT_EQ(acked[0].size(), each) << acked[0].join(QLatin1String(", ")).toStdString();
+    for (const QString& a : acked[0]) {
+        const QString knr = a.section(QLatin1Char(' '), 1, 1);
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND bart = 'EB' AND AKTIV = -1 AND Pnr = ? AND AUFNAHME = '0001' "
+                                                                      "AND stat IN ('BER', 'BEE')"),
+                       {knr, patient}),
+                  1)
+            << knr.toStdString() << ": not stored once ready for her";
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND pnr = ? AND aktiv = -1 AND stat IN ('BER', 'BEE')"), {knr, patient}), 1)
+            << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("konsbew"), QStringLiteral("knr = ? AND pnr = ? AND aktiv = -1"), {knr, patient}), 1) << knr.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("eigblut"), QStringLiteral("knr = ? AND aktiv = -1"), {knr}), 1) << knr.toStdString();
+    }
+    EXPECT_EQ(acked[2].filter(QRegularExpression(QStringLiteral("^crossmatched "))).size(), each) << acked[2].join(QLatin1String(", ")).toStdString();
+    for (int i = 0; i < each; ++i)
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {unit("X", i)}), 0)
+            << unit("X", i).toStdString() << ": incompatible and still held";
+}
+
 }  // namespace

@@ -9,12 +9,17 @@
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
 #include "platform/Platform.h"
+#include "units/frmKonsEin.h"
+#include "units/frmKonsEinList.h"
 #include "units/frmKonsZuweis.h"
 #include "units/frmKrtst.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -83,16 +88,45 @@ void judge(const QString& pnr, const QString& knr, int presses)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)
+{
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(QStringLiteral("EB"));
+    if (at < 0) fail(QStringLiteral("no product EB"));
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    if (control(s.get(), "Frame9")->isHidden()) fail(QStringLiteral("EB is not taken in as autologous"));
+    control<QComboBox>(s.get(), "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-A"));
+    s->setAutologousPatient(pnr, QStringLiteral("Huber"), QStringLiteral("Eva"), QStringLiteral("A +"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() != 1)
+        fail(QStringLiteral("the autologous unit was not taken: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
+    control<QPushButton>(s.get(), "Command2")->click();
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved"));
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM blutban1 WHERE KNR = ? AND bart = 'EB' AND AKTIV = -1"), {knr}))
+        fail(QStringLiteral("the autologous unit was not stored: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
+    ack(QStringLiteral("stored ") + knr);
+}
+
 }  // namespace
 
-bool handles(const QString& write) { return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby"); }
+bool handles(const QString& write)
+{
+    return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous");
+}
 
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
 {
-    Q_UNUSED(db);
     const QString knr = unitNumber(argument, i);
     if (write == QLatin1String("releaseheld")) releaseHeld(second, knr);
     else if (write == QLatin1String("verdictby")) judge(second, knr, int(i % 3) + 1);
+    else if (write == QLatin1String("autologous")) receiveAutologous(second, knr, db);
 }
 
 }  // namespace hemora::reliability::lockraces

@@ -8,6 +8,9 @@
 //                                   by turns "JA", "NEIN" and "OHNE KREUZTEST" with the crossmatch to
 //                                   follow: "judged <unit> <code>", "refused" (no longer reserved for
 //                                   her), "unlisted" or "locked" (another workstation holds the screen)
+//   autologous:<first unit>:<pnr>   an autologous EB unit of group A + taken in for <pnr> on the
+//                                   receipt screen and saved, bound to her standing EB request:
+//                                   "stored <unit>"
 #pragma once
 #include "core/Db.h"
 
