@@ -121,4 +121,39 @@ TEST_P(MeetingRaceTest, AnAutologousReceiptMeetingAnAssignmentAndANeinBindsEachU
             << unit("X", i).toStdString() << ": incompatible and still held";
 }
 
+// Her Rh formula stored again and again while another workstation assigns units to her: the
+// master and her Rh row change together, each store stands, and every assignment read her group
+// whole, as it stood before a store or after it.
+TEST_P(MeetingRaceTest, AnRhFormulaStoreMeetingAnAssignmentLeavesHerGroupWhole)
+{
+    Site site(GetParam());
+    const int each = rounds(12, 6);
+    const QString patient = Site::requestPatient(1);
+    {
+        db::Database db = site.open();
+        db.execute(QStringLiteral("INSERT INTO patbgr_a (Intpatbgr, pnr, Aufnahme, BGR, code1, code2, AB0D3, Druck, aktiv) "
+                                  "VALUES (?, ?, '0001', 'A +', -9999, -9999, 'RH', 0, -1)"),
+                   {patient + QStringLiteral("RH"), patient});
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("rhformula:") + patient, QStringLiteral("take:Y00000001:") + patient}, each);
+    figures("rhformula", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    expectJourneys(db, {});
+    ASSERT_EQ(acked[0].size(), each) << acked[0].join(QLatin1String(", ")).toStdString();
+    const QString last = acked[0].back().section(QLatin1Char(' '), 2);
+    EXPECT_EQ(tableRows(db, QStringLiteral("SELECT Bgr FROM patstamm WHERE pnr = '") + patient + QStringLiteral("' AND aktiv = -1")), QStringList{last});
+    EXPECT_EQ(tableRows(db, QStringLiteral("SELECT BGR FROM patbgr_a WHERE pnr = '") + patient + QStringLiteral("' AND AB0D3 = 'RH' AND aktiv = -1")),
+              QStringList{last});
+    const QStringList whole{QStringLiteral("A +"), QStringLiteral("A +CcD.ee-"), QStringLiteral("A +ccD.Ee-")};
+    // An assignment whose list was read before a store assigns nothing and says so.
+    EXPECT_EQ(acked[1].filter(QRegularExpression(QStringLiteral("^(completed|lost) "))).size(), each) << acked[1].join(QLatin1String(", ")).toStdString();
+    for (const QString& a : acked[1].filter(QRegularExpression(QStringLiteral("^lost "))))
+        EXPECT_EQ(rows(db, QStringLiteral("konszu"), QStringLiteral("knr = ? AND aktiv = -1"), {a.section(QLatin1Char(' '), 1, 1)}), 0) << a.toStdString();
+    for (const QString& g : tableRows(db, QStringLiteral("SELECT DISTINCT bgr FROM konszu WHERE pnr = '") + patient + QStringLiteral("' AND knr LIKE 'Y%'")))
+        EXPECT_TRUE(whole.contains(g)) << "an assignment read her group as " << g.toStdString();
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
 #include "platform/Platform.h"
+#include "serology/mod_rhformel.h"
 #include "units/frmKonsEin.h"
 #include "units/frmKonsEinList.h"
 #include "units/frmKonsZuweis.h"
@@ -118,7 +119,8 @@ void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)
 
 bool handles(const QString& write)
 {
-    return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous");
+    return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous") ||
+           write == QLatin1String("rhformula");
 }
 
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
@@ -127,6 +129,18 @@ void round(const QString& write, const QString& argument, const QString& second,
     if (write == QLatin1String("releaseheld")) releaseHeld(second, knr);
     else if (write == QLatin1String("verdictby")) judge(second, knr, int(i % 3) + 1);
     else if (write == QLatin1String("autologous")) receiveAutologous(second, knr, db);
+    else if (write == QLatin1String("rhformula")) {
+        // Ten stores a round: an assignment's round takes about as long.
+        QString group;
+        for (int k = 0; k < 10; ++k) {
+            group = k % 2 == 0 ? QStringLiteral("A +CcD.ee-") : QStringLiteral("A +ccD.Ee-");
+            const mod_rhformel::RhFormelStore r = mod_rhformel::StoreErgRhFormel(argument, QStringLiteral("0001"), group, db);
+            if (!r.stored)
+                fail(QStringLiteral("the formula was not stored: ") + r.refusal + QLatin1Char(' ') + r.groups.master + QLatin1Char('/') +
+                     r.groups.request);
+        }
+        ack(QStringLiteral("formula %1 ").arg(i) + group);
+    }
 }
 
 }  // namespace hemora::reliability::lockraces

@@ -11,6 +11,9 @@
 //   autologous:<first unit>:<pnr>   an autologous EB unit of group A + taken in for <pnr> on the
 //                                   receipt screen and saved, bound to her standing EB request:
 //                                   "stored <unit>"
+//   rhformula:<pnr>                 her Rh formula stored for admission 0001 as the analysis screen's
+//                                   commit stores it, ten times a round by turns "A +CcD.ee-" and
+//                                   "A +ccD.Ee-": "formula <round> <group last stored>"
 #pragma once
 #include "core/Db.h"
 
