@@ -156,4 +156,41 @@ TEST_P(MeetingRaceTest, AnRhFormulaStoreMeetingAnAssignmentLeavesHerGroupWhole)
         EXPECT_TRUE(whole.contains(g)) << "an assignment read her group as " << g.toStdString();
 }
 
+// Goods-in takes back units it gave to an external house: before its unit of work it asks which
+// SAP booking follows, and while the question stands another workstation issues a unit from the
+// list (goods-in answers only once that issue is through). Nothing waits on goods-in's locks, each
+// unit is stored with the one booking chosen, and every issue went out.
+TEST_P(MeetingRaceTest, AnIssueWhileGoodsInsSapQuestionStandsWaitsForNothing)
+{
+    Site site(GetParam());
+    const int each = rounds(8, 4);
+    ASSERT_NO_FATAL_FAILURE(prepare(site, QStringLiteral("ready:D00000001:") + Site::requestPatient(1), each));
+    {
+        db::Database db = site.open();
+        db.execute(QStringLiteral("INSERT INTO inst (INSTNAME, INSTNR, pos, Aktiv, extern) VALUES ('Klinik Süd', '200', 2, -1, -1)"));
+        for (int i = 0; i < each; ++i) {
+            const QString pk = QStringLiteral("2025%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+            db.execute(QStringLiteral("INSERT INTO SAPMAT_KOMMUNIKATION (PK, SENDKEY, KNR, BART, BEWEGUNGSART, AKTIV, LSNUMMER, "
+                                      "KONSERVE_SPENDENNR, PATIENTENKENNUNG, MATERIALNUMMER) VALUES (?, ?, ?, 'EK', 'WAE', -1, 'LS-W', ?, 'PAT', 'M1')"),
+                       {pk, pk, unit("U", i), unit("U", i)});
+        }
+    }
+    site.startTogether();
+    const std::vector<QStringList> acked = race(site, {QStringLiteral("sapasked:U00000001"), QStringLiteral("issueasked:D00000001")}, each);
+    figures("sapasked", acked);
+    ASSERT_EQ(acked.size(), 2u);
+    db::Database db = site.open();
+    expectConsistent(db, QStringLiteral("after the race"));
+    for (int i = 0; i < each; ++i) {
+        const QString u = unit("U", i), d = unit("D", i);
+        EXPECT_TRUE(acked[0].contains(QStringLiteral("stored ") + u)) << u.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND AKTIV = -1"), {u}), 1) << u.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = ? AND AKTIV = -1 AND BEWEGUNGSART <> 'WAE'"), {u}), 1)
+            << u.toStdString() << ": not one booking for the unit stored";
+        EXPECT_EQ(rows(db, QStringLiteral("SAPMAT_KOMMUNIKATION"), QStringLiteral("KNR = ? AND BEWEGUNGSART = 'SWAE'"), {u}), 1) << u.toStdString();
+        EXPECT_TRUE(acked[1].contains(QStringLiteral("issued ") + d)) << d.toStdString();
+        EXPECT_EQ(rows(db, QStringLiteral("blutban1"), QStringLiteral("KNR = ? AND stat = 'AUS' AND AKTIV = -1"), {d}), 1) << d.toStdString();
+    }
+}
+
 }  // namespace

@@ -9,6 +9,9 @@
 #include "core/MenuService.h"
 #include "core/ScreenRegistry.h"
 #include "platform/Platform.h"
+#include "core/Settings.h"
+#include "core/UnitOfWork.h"
+#include "hospital/sap/frmSAPMAT1.h"
 #include "serology/mod_rhformel.h"
 #include "units/frmKonsEin.h"
 #include "units/frmKonsEinList.h"
@@ -20,6 +23,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <QThread>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -115,12 +122,79 @@ void receiveAutologous(const QString& pnr, const QString& knr, db::Database& db)
     ack(QStringLiteral("stored ") + knr);
 }
 
+// The two workstations' marks in their shared folder.
+QString mark(const QString& what, long i) { return qEnvironmentVariable("HEMORA_SHARED_DIR") + QLatin1Char('/') + what + QString::number(i); }
+
+bool waitFor(const QString& file, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(file)) {
+        if (waited.elapsed() > ms) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void touch(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) fail(QStringLiteral("no mark ") + file);
+}
+
+void receiveAsked(const QString& knr, long i)
+{
+    settings::setInteger(QStringLiteral("BEFUND_LINDGAU"), 1);
+    bool asked = false;
+    frmSAPMATChoice::setUserForTest([&](frmSAPMATChoice& dlg) {
+        asked = true;
+        if (db::unitOpen()) fail(QStringLiteral("the SAP question stands inside a unit of work"));
+        touch(mark(QStringLiteral("asking-"), i));
+        if (!waitFor(mark(QStringLiteral("issued-"), i), 60000)) fail(QStringLiteral("no issue came through while the SAP question stood"));
+        dlg.first()->click();
+        dlg.pbWeiter()->click();
+    });
+    auto s = std::make_unique<frmKonsEin>();
+    s->show();
+    auto* products = control<QComboBox>(s.get(), "Combo1");
+    const int at = products->findText(QStringLiteral("EK"));
+    if (products->currentIndex() == at) s->Combo1_Click();
+    else products->setCurrentIndex(at);
+    auto* suppliers = control<QComboBox>(s.get(), "Combo2");
+    int external = -1;
+    for (int n = 0; n < suppliers->count(); ++n)
+        if (suppliers->itemText(n).endsWith(QLatin1String("\t200"))) external = n;
+    if (external < 0) fail(QStringLiteral("no external supplier 200"));
+    suppliers->setCurrentIndex(external);
+    control<QLineEdit>(s.get(), "Txt_LSNummer")->setText(QStringLiteral("LS-X"));
+    if (!test::userPick(*control<vlxBlutgruppe>(s.get(), "vlxBlutgruppe1"), QStringLiteral("A"))) fail(QStringLiteral("group"));
+    if (!test::userPick(*control<vlxRh>(s.get(), "vlxRh1"), QStringLiteral("+"))) fail(QStringLiteral("Rh"));
+    control<QLineEdit>(s.get(), "Text2")->setText(QDate::currentDate().addDays(21).toString(QStringLiteral("dd.MM.yyyy")));
+    control<QLineEdit>(s.get(), "Text3")->setText(knr);
+    platform::script::clearShown();
+    control<QPushButton>(s.get(), "Command1")->click();
+    if (s->list()->grdGrid1()->rowCount() != 1) fail(QStringLiteral("the unit was not taken: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
+    control<QPushButton>(s.get(), "Command2")->click();
+    frmSAPMATChoice::setUserForTest(nullptr);
+    if (!s->isHidden()) fail(QStringLiteral("the receipt was not saved: ") + platform::script::shownPrompts().join(QLatin1Char('|')));
+    if (!asked) fail(QStringLiteral("goods-in did not ask for the booking of ") + knr);
+    ack(QStringLiteral("stored ") + knr);
+}
+
+void issueAsked(const QString& knr, long i, db::Database& db)
+{
+    if (!waitFor(mark(QStringLiteral("asking-"), i), 120000)) fail(QStringLiteral("goods-in never asked in round %1").arg(i));
+    const bool issued = issue(knr, db);
+    touch(mark(QStringLiteral("issued-"), i));
+    if (!issued) fail(QStringLiteral("not issued while the SAP question stood: ") + knr);
+}
+
 }  // namespace
 
 bool handles(const QString& write)
 {
     return write == QLatin1String("releaseheld") || write == QLatin1String("verdictby") || write == QLatin1String("autologous") ||
-           write == QLatin1String("rhformula");
+           write == QLatin1String("rhformula") || write == QLatin1String("sapasked") || write == QLatin1String("issueasked");
 }
 
 void round(const QString& write, const QString& argument, const QString& second, long i, db::Database& db)
@@ -129,6 +203,8 @@ void round(const QString& write, const QString& argument, const QString& second,
     if (write == QLatin1String("releaseheld")) releaseHeld(second, knr);
     else if (write == QLatin1String("verdictby")) judge(second, knr, int(i % 3) + 1);
     else if (write == QLatin1String("autologous")) receiveAutologous(second, knr, db);
+    else if (write == QLatin1String("sapasked")) receiveAsked(knr, i);
+    else if (write == QLatin1String("issueasked")) issueAsked(knr, i, db);
     else if (write == QLatin1String("rhformula")) {
         // Ten stores a round: an assignment's round takes about as long.
         QString group;

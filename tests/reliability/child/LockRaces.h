@@ -14,6 +14,13 @@
 //   rhformula:<pnr>                 her Rh formula stored for admission 0001 as the analysis screen's
 //                                   commit stores it, ten times a round by turns "A +CcD.ee-" and
 //                                   "A +ccD.Ee-": "formula <round> <group last stored>"
+//   sapasked:<first unit>           an EK unit given earlier to an external house (its last SAP
+//                                   booking WAE) taken back in from it: goods-in asks which booking
+//                                   follows, and the question stands until the workstation doing
+//                                   "issueasked" has issued its unit of the round (at most a minute),
+//                                   then "SWAE" is chosen: "stored <unit>"
+//   issueasked:<first unit>         the ready unit of the round issued from the list while the
+//                                   other workstation's question stands: "issued <unit>"
 #pragma once
 #include "core/Db.h"
 
